@@ -226,8 +226,9 @@ const SkeletonPose* AbReferencePose(const AvatarConstant& avatar)
 float4* AbKindValues(ValueArray& values, uint32_t kind, uint32_t& count)
 {
     count = kind == 1 ? values.m_PositionCount : kind == 2 ? values.m_QuaternionCount : values.m_ScaleCount;
-    return kind == 1 ? values.m_PositionValues.Get() : kind == 2 ? values.m_QuaternionValues.Get()
-                                                                 : values.m_ScaleValues.Get();
+    return kind == 1   ? values.m_PositionValues.Get()
+           : kind == 2 ? values.m_QuaternionValues.Get()
+                       : values.m_ScaleValues.Get();
 }
 
 const float4* AbKindValues(const ValueArray& values, uint32_t kind, uint32_t& count)
@@ -374,7 +375,8 @@ ControllerBindings* AbCreateControllerBindings(const AnimationSetBindings& set, 
     // their path (without a hierarchy: of the direct child that plays the
     // path's skeleton node).
     GenericAnimationBindingCache& cache = GetAnimationBindingRegistry();
-    auto transformFor = [&](uint32_t path) -> Transform* {
+    auto transformFor = [&](uint32_t path) -> Transform*
+    {
         if (!optimized)
         {
             const AbPathEntry* e = AbFindPath(paths, path);
@@ -396,8 +398,8 @@ ControllerBindings* AbCreateControllerBindings(const AnimationSetBindings& set, 
         Transform* transform = transformFor(binding.path);
         if (!transform)
             continue;
-        const int type = generic ? cache.BindGeneric(binding, *transform, curve)
-                                 : cache.BindPPtrGeneric(binding, *transform, curve);
+        const int type =
+            generic ? cache.BindGeneric(binding, *transform, curve) : cache.BindPPtrGeneric(binding, *transform, curve);
         if (type == -1)
             curve = GenericBoundCurve();
         else
@@ -640,7 +642,8 @@ void WriteTransformValues(const ControllerBindings& bindings, const ValueArray& 
 void NotifyAnimatedTransforms(Transform& root, const ControllerBindings* controller, const AvatarBindings* avatar,
                               bool childrenOnly)
 {
-    auto send = [&](uint32_t bits) {
+    auto send = [&](uint32_t bits)
+    {
         if (!bits)
             return;
         if (!childrenOnly)

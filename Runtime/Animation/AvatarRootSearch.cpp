@@ -67,8 +67,8 @@ int CountMatchingSkeletonNodes(const Transform& transform, const kinvora::Skelet
     return sum;
 }
 
-int CountChildrenMatchingNameIDs(const Transform& transform, const kinvora::Skeleton& skeleton,
-                                 const uint32_t* nameIDs, uint32_t nameIDCount)
+int CountChildrenMatchingNameIDs(const Transform& transform, const kinvora::Skeleton& skeleton, const uint32_t* nameIDs,
+                                 uint32_t nameIDCount)
 {
     if (!nameIDs)
         return 0;

@@ -38,8 +38,8 @@ int CountMatchingSkeletonNodes(const Transform& transform, const kinvora::Skelet
 
 // For every child of `transform` and every name identifier (at most one per
 // skeleton node), 1 when the CRC-32 of the child's name equals it.
-int CountChildrenMatchingNameIDs(const Transform& transform, const kinvora::Skeleton& skeleton,
-                                 const uint32_t* nameIDs, uint32_t nameIDCount);
+int CountChildrenMatchingNameIDs(const Transform& transform, const kinvora::Skeleton& skeleton, const uint32_t* nameIDs,
+                                 uint32_t nameIDCount);
 
 // The transform and then, depth first, each child's hierarchy.
 void CollectTransformHierarchy(Transform& transform, std::vector<Transform*>& list);

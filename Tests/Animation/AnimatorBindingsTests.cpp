@@ -50,11 +50,13 @@ template <class TransferFunction> void BindingsTargetComponent::Transfer(Transfe
 IMPLEMENT_OBJECT_SERIALIZE(BindingsTargetComponent)
 
 // The geometry classes too: skinned meshes pick the node they follow.
-bool s_BindingsTestClasses = AddTestClassRecorder([] {
-    BindingsTargetComponent::RegisterClassInfo();
-    RecordGeometryClasses();
-    RegisterMeshRendererClasses();
-});
+bool s_BindingsTestClasses = AddTestClassRecorder(
+    []
+    {
+        BindingsTargetComponent::RegisterClassInfo();
+        RecordGeometryClasses();
+        RegisterMeshRendererClasses();
+    });
 
 uint32_t AbtCrc(const char* text)
 {
@@ -231,11 +233,11 @@ TEST_F(AnimatorBindingsTest, WritesSkipTheExcludedTransformAndNotifyOnce)
     Transform* bone1 = Node("Bone1", root);
     Transform* bone2 = Node("Bone2", bone1);
     auto* target = AddComponent<BindingsTargetComponent>(bone1->GetGameObject());
-    AnimationSetBindings* set = Set(12, {0, 1, 0, 1, 1, 2},
-                                    {TransformCurve(0, 1), TransformCurve(AbtCrc("Bone1"), 1),
-                                     TransformCurve(AbtCrc("Bone1/Bone2"), 2), AbtField("Bone1", "m_Speed"),
-                                     AbtField("Bone1", "m_Weight"), TransformCurve(AbtCrc("Bone1/Bone2"), 1),
-                                     TransformCurve(AbtCrc("Bone1"), 3)});
+    AnimationSetBindings* set =
+        Set(12, {0, 1, 0, 1, 1, 2},
+            {TransformCurve(0, 1), TransformCurve(AbtCrc("Bone1"), 1), TransformCurve(AbtCrc("Bone1/Bone2"), 2),
+             AbtField("Bone1", "m_Speed"), AbtField("Bone1", "m_Weight"), TransformCurve(AbtCrc("Bone1/Bone2"), 1),
+             TransformCurve(AbtCrc("Bone1"), 3)});
     ControllerBindings* b = Bind(*set, *root, *Avatar(kSampleAvatarChain), false);
     ASSERT_NE(nullptr, b);
     ASSERT_EQ(5u, b->transformCount);
@@ -284,8 +286,9 @@ TEST_F(AnimatorBindingsTest, DestroyedTargetsAreUnboundNotRead)
     Transform* bone1 = Node("Bone1", root);
     Transform* bone2 = Node("Bone2", bone1);
     auto* target = AddComponent<BindingsTargetComponent>(bone2->GetGameObject());
-    AnimationSetBindings* set = Set(5, {}, {TransformCurve(AbtCrc("Bone1/Bone2"), 1),
-                                            AbtField("Bone1/Bone2", "m_Speed"), AbtField("Bone1/Bone2", "m_Weight")});
+    AnimationSetBindings* set = Set(5, {},
+                                    {TransformCurve(AbtCrc("Bone1/Bone2"), 1), AbtField("Bone1/Bone2", "m_Speed"),
+                                     AbtField("Bone1/Bone2", "m_Weight")});
     ControllerBindings* b = Bind(*set, *root, *Avatar(kSampleAvatarChain), false);
     ASSERT_NE(nullptr, b);
     ASSERT_EQ(bone2, b->transforms[0].transform);
@@ -333,8 +336,8 @@ TEST_F(AnimatorBindingsTest, WithoutAHierarchyDirectChildrenGetWorldPoses)
     // bone (the hash of the bone's path).
     Transform* skin = Node("Skin", root);
     auto* renderer = AddComponent<SkinnedMeshRenderer>(skin->GetGameObject());
-    auto* mesh = static_cast<Mesh*>(
-        CreateObjectFromClassID(Mesh::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+    auto* mesh =
+        static_cast<Mesh*>(CreateObjectFromClassID(Mesh::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
     mesh->Reset();
     mesh->m_RootBoneNameHash = AbtCrc("Bone1/Bone2");
     renderer->SetMesh(PPtr<Mesh>(mesh));
@@ -364,8 +367,8 @@ TEST_F(AnimatorBindingsTest, WithoutAHierarchyDirectChildrenGetWorldPoses)
     EXPECT_EQ(Vector3f(4, 5, 6), skin->GetPosition());
     EXPECT_EQ(Vector3f(0, 0, 0), deep->GetLocalPosition());
 
-    AnimationSetBindings* set = Set(5, {}, {TransformCurve(AbtCrc("Bone1"), 1), AbtField("Bone1/Bone2", "m_Speed"),
-                                            AbtField("Other", "m_Speed")});
+    AnimationSetBindings* set = Set(
+        5, {}, {TransformCurve(AbtCrc("Bone1"), 1), AbtField("Bone1/Bone2", "m_Speed"), AbtField("Other", "m_Speed")});
     ControllerBindings* b = Bind(*set, *root, avatar, true);
     ASSERT_NE(nullptr, b);
     EXPECT_EQ(0u, b->transformCount);
@@ -377,8 +380,8 @@ TEST_F(AnimatorBindingsTest, WithoutAHierarchyDirectChildrenGetWorldPoses)
         if (b->genericCurves[i].bindType != kGenericUnbound)
         {
             ++bound;
-            EXPECT_EQ(&bone2->GetGameObject(), &static_cast<Korva::Component*>(b->genericCurves[i].targetObject)
-                                                    ->GetGameObject());
+            EXPECT_EQ(&bone2->GetGameObject(),
+                      &static_cast<Korva::Component*>(b->genericCurves[i].targetObject)->GetGameObject());
         }
     EXPECT_EQ(1, bound);
     // Bone1's position value starts from the avatar's pose.

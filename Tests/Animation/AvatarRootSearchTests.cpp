@@ -82,8 +82,8 @@ TEST_F(AvatarRootSearchTest, ShuffledChildrenStillMatchEveryNode)
     const Case cases[] = {
         {"skeleton order", {{"Character", -1}, {"A", 0}, {"B", 1}, {"C", 1}, {"D", 1}, {"E", 0}}},
         {"shuffled", {{"Character", -1}, {"E", 0}, {"A", 0}, {"D", 2}, {"B", 2}, {"C", 2}}},
-        {"reversed with strangers", {{"Character", -1}, {"X", 0}, {"E", 0}, {"A", 0}, {"D", 3}, {"Y", 3}, {"C", 3},
-                                     {"B", 3}}},
+        {"reversed with strangers",
+         {{"Character", -1}, {"X", 0}, {"E", 0}, {"A", 0}, {"D", 3}, {"Y", 3}, {"C", 3}, {"B", 3}}},
     };
     for (const Case& c : cases)
     {
@@ -101,8 +101,8 @@ TEST_F(AvatarRootSearchTest, TheBestCandidateWinsAndTheEarlierOneOnATie)
         Scene({{"Character", -1}, {"Mesh", 0}, {"Rig", 0}, {"A", 2}, {"B", 3}, {"C", 3}, {"E", 2}, {"A", 1}});
     EXPECT_EQ(nested[2], ByPath(*nested[0])) << "Rig matches 4 nodes, Mesh 1";
 
-    std::vector<Transform*> tie = Scene({{"Character", -1}, {"Rig1", 0}, {"A", 1}, {"B", 2}, {"Rig2", 0}, {"E", 4},
-                                         {"A", 4}});
+    std::vector<Transform*> tie =
+        Scene({{"Character", -1}, {"Rig1", 0}, {"A", 1}, {"B", 2}, {"Rig2", 0}, {"E", 4}, {"A", 4}});
     EXPECT_EQ(2, CountMatchingSkeletonNodes(*tie[1], *m_Skeleton, 0, kPathHashInitialState));
     EXPECT_EQ(2, CountMatchingSkeletonNodes(*tie[4], *m_Skeleton, 0, kPathHashInitialState));
     EXPECT_EQ(tie[1], ByPath(*tie[0]));
@@ -114,8 +114,8 @@ TEST_F(AvatarRootSearchTest, TheBestCandidateWinsAndTheEarlierOneOnATie)
 // Flattened hierarchies are matched by the names of direct children only.
 TEST_F(AvatarRootSearchTest, ByNameOnlyDirectChildrenCount)
 {
-    std::vector<Transform*> t = Scene({{"Character", -1}, {"Body", 0}, {"A", 1}, {"E", 1}, {"B", 1}, {"Q", 0},
-                                       {"A", 5}, {"C", 6}, {"D", 6}});
+    std::vector<Transform*> t =
+        Scene({{"Character", -1}, {"Body", 0}, {"A", 1}, {"E", 1}, {"B", 1}, {"Q", 0}, {"A", 5}, {"C", 6}, {"D", 6}});
     EXPECT_EQ(3, CountChildrenMatchingNameIDs(*t[1], *m_Skeleton, m_NameIDs.data(), 6));
     EXPECT_EQ(1, CountChildrenMatchingNameIDs(*t[5], *m_Skeleton, m_NameIDs.data(), 6));
     EXPECT_EQ(t[1], FindAvatarRoot(*m_Skeleton, m_NameIDs.data(), 6, *t[0], false));
