@@ -154,14 +154,15 @@ void AbControllerObjectEvent(void* owner, Object* object, int eventCode)
     for (uint32_t i = 0; i < b->transformCount; ++i)
         if (b->transforms[i].transform == object)
             b->transforms[i].transform = nullptr;
-    for (GenericBoundCurve* curves : {b->genericCurves, b->referenceCurves})
+    auto unbind = [object](GenericBoundCurve* curves, uint32_t n)
     {
-        const uint32_t n = curves == b->genericCurves ? b->genericCount : b->referenceCount;
         for (uint32_t i = 0; i < n; ++i)
             if (curves[i].bindType != kGenericUnbound &&
-                (AbCurveTarget(curves[i]) == object || curves[i].custom.targetObject == object))
+                (curves[i].targetObject == object || curves[i].custom.targetObject == object))
                 curves[i] = GenericBoundCurve();
-    }
+    };
+    unbind(b->genericCurves, b->genericCount);
+    unbind(b->referenceCurves, b->referenceCount);
     AbForget(b->watched, object);
 }
 
