@@ -87,6 +87,19 @@ struct alignas(16) AvatarEvalMemory
     float m_PivotWeight = 0.5f;
     bool m_FirstEval = true;
     bool m_SkeletonPoseOutputReady = false;
+    static const char* TypeName() { return "AvatarMemory"; }
+    // Copying the memory needs ControllerMemory complete (ControllerRecords.h).
+    template <class C> void Transfer(C& c)
+    {
+        c.Field(m_ControllerMemory, "m_ControllerMemory");
+        c.Field(m_AvatarX, "m_AvatarX");
+        c.Field(m_LeftFootX, "m_LeftFootX");
+        c.Field(m_RightFootX, "m_RightFootX");
+        c.Field(m_Pivot, "m_Pivot");
+        c.Field(m_PivotWeight, "m_PivotWeight");
+        c.Field(m_FirstEval, "m_FirstEval");
+        c.Field(m_SkeletonPoseOutputReady, "m_SkeletonPoseOutputReady");
+    }
 };
 
 struct alignas(16) AvatarEvalWorkspace

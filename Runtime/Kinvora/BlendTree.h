@@ -123,6 +123,8 @@ struct BlendTreeMemory
 {
     uint32_t m_NodeCount = 0;
     OffsetPtr<float> m_NodeDurationArray;
+    static const char* TypeName() { return "BlendTreeMemory"; }
+    template <class C> void Transfer(C& c) { c.Array(m_NodeCount, m_NodeDurationArray, "m_NodeDurationArray"); }
 };
 
 struct BlendTreeLeafOutput

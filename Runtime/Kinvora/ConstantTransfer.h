@@ -71,6 +71,13 @@ template <class T> constexpr uint32_t ConstantAlignment()
     return alignof(T) >= 16 ? 16u : 4u;
 }
 
+template <class T> struct IsOffsetLink : std::false_type
+{
+};
+template <class T> struct IsOffsetLink<OffsetPtr<T>> : std::true_type
+{
+};
+
 template <class T> struct IsConstantScalar
 {
     static const bool value = std::is_same<T, int32_t>::value || std::is_same<T, uint32_t>::value ||
@@ -218,20 +225,7 @@ public:
         else if constexpr (kKind == kBlob)
         {
             Scalar(count, "count");
-            T* elements = link.Get();
-            bool nonNull = elements && count > 0;
-            m_Visitor.Link(nonNull, alignof(T));
-            if (nonNull)
-            {
-                m_Visitor.Push(uint32_t(sizeof(T) * count), elements, alignof(T));
-                for (uint32_t i = 0; i < count; ++i)
-                {
-                    m_Visitor.PadTo(uint32_t(sizeof(T) * i));
-                    ElementContent(elements[i]);
-                }
-                m_Visitor.PadTo(uint32_t(sizeof(T) * count));
-                m_Visitor.Pop();
-            }
+            BlobElements(count, link);
         }
         else if constexpr (kKind == kWrite)
         {
@@ -283,6 +277,25 @@ public:
                 for (uint32_t i = 0; i < count && !cache.HasFailed(); ++i)
                     Field(elements[i], "data");
         }
+    }
+
+    // A second array that uses the count member of an earlier one (the
+    // animator memory's per-layer arrays). Working memory is only ever
+    // blob-copied, never stored, so no other pass takes it.
+    template <class T> void SharedCountArray(uint32_t count, OffsetPtr<T>& link, const char* name)
+    {
+        static_assert(kKind == kBlob || kKind == kDescribe, "shared-count arrays are only blob-copied");
+        if constexpr (kKind == kDescribe)
+        {
+            m_Visitor.BeginNode(name, "vector", &link, 0);
+            m_Visitor.BeginArray("Array", "Array", nullptr, 0);
+            T prototype{};
+            Field(prototype, "data");
+            m_Visitor.EndArray();
+            m_Visitor.EndNode();
+        }
+        else
+            BlobElements(count, link);
     }
 
     template <class T, uint32_t N> void Field(staticvector<T, N>& vector, const char* name)
@@ -386,13 +399,33 @@ private:
         }
     }
 
+    // The link of a counted array and, when it has elements, the elements
+    // appended at their alignment.
+    template <class T> void BlobElements(uint32_t count, OffsetPtr<T>& link)
+    {
+        T* elements = link.Get();
+        bool nonNull = elements && count > 0;
+        m_Visitor.Link(nonNull, alignof(T));
+        if (nonNull)
+        {
+            m_Visitor.Push(uint32_t(sizeof(T) * count), elements, alignof(T));
+            for (uint32_t i = 0; i < count; ++i)
+            {
+                m_Visitor.PadTo(uint32_t(sizeof(T) * i));
+                ElementContent(elements[i]);
+            }
+            m_Visitor.PadTo(uint32_t(sizeof(T) * count));
+            m_Visitor.Pop();
+        }
+    }
+
     // An array element in a blob: its members at their offsets from the
-    // element's own start.
+    // element's own start (a link element carries its pointee along).
     template <class T> void ElementContent(T& element)
     {
         if constexpr (IsConstantScalar<T>::value)
             Scalar(element, "data");
-        else if constexpr (std::is_same<T, float4>::value || std::is_same<T, xform>::value)
+        else if constexpr (std::is_same<T, float4>::value || std::is_same<T, xform>::value || IsOffsetLink<T>::value)
             Field(element, "data");
         else
         {

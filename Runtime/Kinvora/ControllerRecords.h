@@ -126,8 +126,20 @@ struct LayerBlendingState
     OffsetPtr<RootMotionOutput> m_MotionBlending;
     OffsetPtr<HumanPose> m_HumanPoseBlending;
     float m_BlendFactor = 0;
+    static const char* TypeName() { return "BlendingState"; }
+    template <class C> void Transfer(C& c)
+    {
+        c.Field(m_DynamicValuesBlending, "m_DynamicValuesBlending");
+        c.Field(m_DynamicValuesBlendingMask, "m_DynamicValuesBlendingMask");
+        c.Field(m_MotionBlending, "m_MotionBlending");
+        c.Field(m_HumanPoseBlending, "m_HumanPoseBlending");
+        c.Field(m_BlendFactor, "m_BlendFactor");
+    }
 };
 
+// The controller's part of an animator's working memory. The per-layer
+// blending states and weights share "m_LayerCount", so the two arrays always
+// have the same length.
 struct ControllerMemory
 {
     uint32_t m_StateMachineCount = 0;
@@ -136,6 +148,14 @@ struct ControllerMemory
     OffsetPtr<LayerBlendingState> m_InteruptedTransitionsBlendingStateArray;
     OffsetPtr<float> m_LayerWeights;
     OffsetPtr<ValueArray> m_Values;
+    static const char* TypeName() { return "ControllerMemory"; }
+    template <class C> void Transfer(C& c)
+    {
+        c.Array(m_StateMachineCount, m_StateMachineMemory, "m_StateMachineMemory");
+        c.Array(m_LayerCount, m_InteruptedTransitionsBlendingStateArray, "m_InteruptedTransitionsBlendingStateArray");
+        c.SharedCountArray(m_LayerCount, m_LayerWeights, "m_LayerWeights");
+        c.Field(m_Values, "m_Values");
+    }
 };
 
 struct LayerMotionScratch

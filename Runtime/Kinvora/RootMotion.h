@@ -21,6 +21,19 @@ struct alignas(16) RootMotionOutput
     xform m_PrevRightFootX;
     xform m_TargetX;
     float m_GravityWeight = 0;
+    static const char* TypeName() { return "MotionOutput"; }
+    template <class C> void Transfer(C& c)
+    {
+        c.Field(m_DX, "m_DX");
+        c.Field(m_MotionX, "m_MotionX");
+        c.Field(m_MotionStartX, "m_MotionStartX");
+        c.Field(m_MotionStopX, "m_MotionStopX");
+        c.Field(m_PrevRootX, "m_PrevRootX");
+        c.Field(m_PrevLeftFootX, "m_PrevLeftFootX");
+        c.Field(m_PrevRightFootX, "m_PrevRightFootX");
+        c.Field(m_TargetX, "m_TargetX");
+        c.Field(m_GravityWeight, "m_GravityWeight");
+    }
 };
 
 RootMotionOutput* InitRootMotionOutput(RootMotionOutput* out);

@@ -149,6 +149,13 @@ struct StateMemory
     OffsetPtr<OffsetPtr<BlendTreeMemory>> m_BlendTreeMemoryArray;
     float m_PreviousTime = 0;
     float m_Duration = 0;
+    static const char* TypeName() { return "StateMemory"; }
+    template <class C> void Transfer(C& c)
+    {
+        c.Array(m_BlendTreeCount, m_BlendTreeMemoryArray, "m_BlendTreeMemoryArray");
+        c.Field(m_PreviousTime, "m_PreviousTime");
+        c.Field(m_Duration, "m_Duration");
+    }
 };
 
 struct StateMachineMemory
@@ -166,6 +173,21 @@ struct StateMachineMemory
     bool m_InInterruptedTransition = false;
     bool m_InTransition = false;
     bool m_ActiveGotoState = false;
+    static const char* TypeName() { return "StateMachineMemory"; }
+    template <class C> void Transfer(C& c)
+    {
+        c.Array(m_MotionSetCount, m_MotionSetAutoWeightArray, "m_MotionSetAutoWeightArray");
+        c.Array(m_StateMemoryCount, m_StateMemoryArray, "m_StateMemoryArray");
+        c.Field(m_CurrentStateIndex, "m_CurrentStateIndex");
+        c.Field(m_NextStateIndex, "m_NextStateIndex");
+        c.Field(m_TransitionId, "m_TransitionId");
+        c.Field(m_TransitionTime, "m_TransitionTime");
+        c.Field(m_TransitionDuration, "m_TransitionDuration");
+        c.Field(m_TransitionOffset, "m_TransitionOffset");
+        c.Field(m_InInterruptedTransition, "m_InInterruptedTransition");
+        c.Field(m_InTransition, "m_InTransition");
+        c.Field(m_ActiveGotoState, "m_ActiveGotoState");
+    }
 };
 
 struct TransitionWorkspace

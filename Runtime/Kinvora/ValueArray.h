@@ -90,6 +90,16 @@ struct ValueArrayMask
     OffsetPtr<bool> m_QuaternionValues;
     uint32_t m_ScaleCount = 0;
     OffsetPtr<bool> m_ScaleValues;
+    static const char* TypeName() { return "ValueArrayMask"; }
+    template <class C> void Transfer(C& c)
+    {
+        c.Array(m_BoolCount, m_BoolValues, "m_BoolValues");
+        c.Array(m_IntCount, m_IntValues, "m_IntValues");
+        c.Array(m_FloatCount, m_FloatValues, "m_FloatValues");
+        c.Array(m_PositionCount, m_PositionValues, "m_PositionValues");
+        c.Array(m_QuaternionCount, m_QuaternionValues, "m_QuaternionValues");
+        c.Array(m_ScaleCount, m_ScaleValues, "m_ScaleValues");
+    }
 };
 
 // Element constructors: a head with no entries, and `count` entries of type
