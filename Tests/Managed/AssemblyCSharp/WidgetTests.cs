@@ -32,6 +32,9 @@ namespace AssemblyCSharp.Tests
                 { "a&bs;b", "ab" },
                 { "a&esc;b", "ab" },
                 { "&b&bs;s;", "" },
+                { "&b&esc;s;", "" },
+                { "&&b&esc;s;esc;", "" },
+                { "&e&bs;sc;\\", "&bs;" },
                 { "noooooooooo", "n*" },
                 { "FREE GEMS here", "* here" },
             };
