@@ -32,6 +32,9 @@ namespace AssemblyCSharp.Tests
                 { "a&bs;b", "ab" },
                 { "a&esc;b", "ab" },
                 { "&b&bs;s;", "" },
+                { "&b&esc;s;", "" },
+                { "&&b&esc;s;esc;", "" },
+                { "&e&bs;sc;\\", "&bs;" },
                 { "noooooooooo", "n*" },
                 { "FREE GEMS here", "* here" },
             };
@@ -327,23 +330,24 @@ namespace AssemblyCSharp.Tests
         }
 
         [Test]
-        public void RunPiecesKeepFriBidiOrderForOneWordAndReadingOrderForSeveral()
+        public void RunPiecesKeepTheReadingOrderOfLeftToRightRuns()
         {
-            // Shaped, a text with no left-to-right run or a run of one word is
-            // in FriBidi's visual order, and the run step leaves it so.
-            string[] agree = { "שלום עולם", "שלום abc עולם", "מספר 12 כאן", "(שלום) עולם" };
+            // Shaped, a left-to-right run already reads in order (FriBidi's
+            // visual order), whatever its number of words: the run step keeps
+            // it so, its words and the spaces between them included.
+            string[] agree = { "שלום עולם", "שלום abc עולם", "מספר 12 כאן", "(שלום) עולם", "שלום abc def עולם",
+                               "שלום one two three עולם", "abc def שלום", "שלום 12 34 עולם", "שלום abc 1 2 עולם" };
             foreach (string logical in agree)
             {
                 string visual = FriBidi(logical);
                 Assert.AreEqual(visual, RtlTextUtil.ShapeKeepingRuns(logical, true, false, 0, false), logical);
                 Assert.AreEqual(visual, RtlTextUtil.ReverseRunPieces(visual, false), logical);
             }
-            string m = RtlLabelFixer.DirectionMark;
-            Assert.AreEqual("םלוע def" + m + "abc םולש", RtlTextUtil.ReverseRunPieces("םלוע abc def םולש", false),
-                            "the words of a longer run are put in reverse order");
+            Assert.AreEqual("םלוע abc def םולש", RtlTextUtil.ReverseRunPieces("םלוע abc def םולש", false),
+                            "the words of a longer run stay in reading order");
             Assert.AreEqual("   ", RtlTextUtil.ReverseRunPieces("   ", false), "a run of spaces is never rewritten");
             Assert.AreEqual("abc def", RtlTextUtil.ReverseRunPieces("abc def", true), "with skipWhole a whole-text run stays");
-            Assert.AreEqual("def" + m + "abc", RtlTextUtil.ReverseRunPieces("abc def", false));
+            Assert.AreEqual("abc def", RtlTextUtil.ReverseRunPieces("abc def", false));
         }
 
         [Test]

@@ -3,10 +3,12 @@ using System.Collections.Generic;
 using System.Text;
 using System.Text.RegularExpressions;
 
-// Shapes a right-to-left text and then puts the words of each run of
+// Shapes a right-to-left text and then puts the pieces of each run of
 // left-to-right material (words of Latin letters and digits with single
-// spaces between them) back into reading order inside it. A run starts and
-// ends with a word, so the spaces around it stay where they are.
+// spaces between them) into reading order inside it. A run starts and ends
+// with a word, so the spaces around it stay where they are. The shaper
+// already lays a left-to-right run out in reading order, words included, so
+// a run is one piece: reversing the words would read them backwards.
 public static class RtlTextUtil
 {
     public const string RunPattern = ProtocolNames.Widgets.RtlRunPattern;

@@ -114,10 +114,15 @@ public class TextFilter
     {
         if (string.IsNullOrEmpty(text))
             return text ?? "";
-        // Removed until none is left: a removal must not join the pieces
-        // around it into a new escape text.
-        string s = RemoveAll(text, EscapeFour);
-        s = RemoveAll(s, EscapeFive);
+        // Removed until neither is left: a removal of either must not join
+        // the pieces around it into a new escape text of the other kind.
+        string s = text;
+        string before;
+        do
+        {
+            before = s;
+            s = RemoveAll(RemoveAll(s, EscapeFour), EscapeFive);
+        } while (s.Length != before.Length);
         s = s.Replace(Source, EscapeFour);
         if (lowerCase)
             s = s.ToLower(CultureInfo.InvariantCulture);
