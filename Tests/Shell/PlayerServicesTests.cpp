@@ -472,7 +472,12 @@ TEST(PlayerServices, PlatformCallsEndInOneResultAndTheAccountStaysInItsOwnFile)
         "PlatformProbe: call 5 code 0\n", "PlatformProbe: call 6 code 0\n", "PlatformProbe: call 7 code 0\n",
         "PlatformProbe: call 8 code 0\n",
         // An unreadable answer, a refused game log-in, an unreachable service.
-        "PlatformProbe: call 9 code -2 (", "PlatformProbe: call 10 code 0\n", "PlatformProbe: log-in flow code -5 (",
+        "PlatformProbe: call 9 code -2 (", "PlatformProbe: call 10 code 0\n",
+        // A server-given address must be https, on the allow-list and without
+        // a user part before the game's requests follow it.
+        "PlatformProbe: plain server follows False\n", "PlatformProbe: user-part server follows False\n",
+        "PlatformProbe: other host server follows False\n", "PlatformProbe: allowed server follows True\n",
+        "PlatformProbe: log-in flow code -5 (",
         "PlatformProbe: unreachable code -1 (", "PlatformProbe: stored u1 file True\n",
     };
     for (const std::string& line : lines)

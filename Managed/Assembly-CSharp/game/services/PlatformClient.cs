@@ -381,10 +381,11 @@ public static class AccountStore
         string server = parsed.HasKey(ProtocolNames.Members.Server) ? JsonText.ToDisplayString(parsed.Find(ProtocolNames.Members.Server)) : null;
         if (!string.IsNullOrEmpty(server))
         {
-            if (GameConfig.Instance.IsAllowedAddress(server))
+            string reason;
+            if (GameConfig.Instance.IsAllowedServerAddress(server, out reason))
                 GameConfig.Instance.serverAddress = server;
             else
-                Debug.LogError("AccountStore: the account's server is not on the allowed host list; the address stays");
+                Debug.LogError("AccountStore: the account's server is refused (" + reason + "); the address stays");
         }
         if (checkRequired && !parsed.HasKey(ProtocolNames.PlatformCalls.AccountId))
             return false;
