@@ -222,6 +222,8 @@ TEST(PlayerServices, RequestsEndInOneCallbackEachAndTheLogKeepsAnswersOut)
               output.find("ServicesProbe: /api/progress failure-handler message=the request timed out | callback "
                           "success=False handled=False message=the request timed out errno=(none) data=(none) | callbacks 1\n"))
         << output;
+    // A plain download is handed over only once finished, whatever the time-out.
+    EXPECT_NE(std::string::npos, output.find("ServicesProbe: held fetch done True body True\n")) << output;
     const size_t reset = output.find("ServicesProbe: /api/entries failure-handler message=");
     ASSERT_NE(std::string::npos, reset) << output;
     EXPECT_NE(std::string::npos, output.find("| callbacks 1\n", reset)) << output;
@@ -269,14 +271,15 @@ TEST(PlayerServices, RequestsEndInOneCallbackEachAndTheLogKeepsAnswersOut)
     EXPECT_NE(std::string::npos, output.find("ServicesProbe: 10006 leaves the dialog flag False\n")) << output;
     EXPECT_NE(std::string::npos, output.find("ServicesProbe: code 5 leaves the dialog flag True\n")) << output;
 
-    // The peer's record: seven requests (and the timed-out one) with consecutive numbers from 1000 to
+    // The peer's record (without the plain download, which has no number):
+    // seven requests (and the timed-out one) with consecutive numbers from 1000 to
     // 9998 on (the transport may retry the one whose connection was reset on
     // a reused connection), the query string's parts, the first a GET without
     // a form and the others posts with it, and from the second request on the
     // echo value of the last answer that set one.
     std::vector<std::string> records;
     for (const std::string& r : ServicesLines(ReadText(peer.state + "/requests.jsonl")))
-        if (r.find("\"form_kind\": 1") == std::string::npos)
+        if (r.find("\"form_kind\": 1") == std::string::npos || r.find("\"request_number\": null") != std::string::npos)
             continue;
         else if (records.empty() || ServicesNumber(r, "request_number") != ServicesNumber(records.back(), "request_number"))
             records.push_back(r);

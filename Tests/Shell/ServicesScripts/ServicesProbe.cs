@@ -110,6 +110,17 @@ public class ServicesProbe : MonoBehaviour
         yield return StartCoroutine(Send(ProtocolNames.Paths.Entries, form));
         HttpRequester.Instance().timeoutSeconds = 1f;
         yield return StartCoroutine(Send(ProtocolNames.Paths.Progress, form));
+        // A plain download reaches its callee finished, also when it takes
+        // longer than the requests' time-out.
+        WWW fetched = null;
+        HttpRequester.Instance().FetchFromServer(ProtocolNames.Paths.Progress, d => fetched = d);
+        float fetchStarted = Time.realtimeSinceStartup;
+        while (fetched == null && Time.realtimeSinceStartup - fetchStarted < 40f)
+            yield return null;
+        Console.WriteLine("ServicesProbe: held fetch done " + (fetched != null && fetched.isDone) + " body " +
+                          (fetched != null && fetched.isDone && string.IsNullOrEmpty(fetched.error) && fetched.bytes.Length > 0));
+        if (fetched != null)
+            fetched.Dispose();
         HttpRequester.Instance().timeoutSeconds = HttpRequester.DefaultTimeoutSeconds;
         System.Text.StringBuilder names = new System.Text.StringBuilder();
         for (int i = 0; i < m_List.transform.childCount; ++i)

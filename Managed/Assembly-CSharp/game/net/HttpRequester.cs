@@ -359,7 +359,7 @@ public abstract class RequestRoutine : CoroutineObject
             m_Started = Time.realtimeSinceStartup;
             download = Begin();
         }
-        if (!download.isDone && Elapsed() < owner.timeoutSeconds)
+        if (!download.isDone && (!TimesOut() || Elapsed() < owner.timeoutSeconds))
             return Suspend(1, null);
         string error = download.isDone ? download.error : HttpRequester.TimeoutText;
         try
@@ -375,6 +375,9 @@ public abstract class RequestRoutine : CoroutineObject
     }
 
     protected virtual bool KeepsDownload() { return false; }
+
+    // Whether the requester's time-out ends the wait.
+    protected virtual bool TimesOut() { return true; }
 
     public override void Dispose()
     {
@@ -455,6 +458,9 @@ public sealed class JsonRequestRoutine : RequestRoutine
 
 // A plain download handed to its callback whatever its outcome; the callee
 // checks its error and reads its bytes, so the download is not released here.
+// It is handed over only once finished: an unfinished download has no error
+// yet and would pass for a good one, so the requests' time-out does not end
+// it (the web request's own connect and stall time-outs still do).
 public sealed class DownloadRoutine : RequestRoutine
 {
     public readonly DownloadCallback callback;
@@ -470,4 +476,6 @@ public sealed class DownloadRoutine : RequestRoutine
     protected override void Finish(string error) { callback(download); }
 
     protected override bool KeepsDownload() { return true; }
+
+    protected override bool TimesOut() { return false; }
 }
