@@ -333,7 +333,8 @@ std::string ServicesAssets()
            ServicesPrefab(7004, "Button") + "  m_Father = ref 7003\n" +
            ServicesPrefab(7010, "Dialog") +
            ServicesPrefab(7020, "ModalBackground") + ServicesPrefab(7022, "TransitionBlocker") + ServicesPrefab(7024, "Toast") +
-           "object 7040 TextAsset\n  m_Name = \"text_en_table\"\n  m_Script = \"{\\\"greeting\\\": \\\"hello\\\"}\"\n"
+           "object 7040 TextAsset\n  m_Name = \"text_en_table\"\n  m_Script = \"{\\\"greeting\\\": \\\"hello\\\", "
+           "\\\"exit.question\\\": \\\"Leave the game?\\\"}\"\n"
            "object 7041 TextAsset\n  m_Name = \"words_en\"\n  m_Script = \"{\\\"words\\\": [\\\"bad\\\"]}\"\n";
 }
 
@@ -414,6 +415,39 @@ TEST(PlayerServices, TheConfigurationStartsInOrderAndTheScreenStackPlacesEveryKi
     std::string again;
     EXPECT_EQ(0, RunPlayer("KORVA_BUNDLE_PATH=" + bundle + " KORVA_HOME=" + home, "-frames 200", &again)) << again;
     EXPECT_NE(std::string::npos, again.find("ScreenStackProbe: kept volumes 0.25 0.50\n")) << again;
+}
+
+TEST(PlayerServices, TheBackKeyClosesThePopupThenTheTopScreenThenAsksToLeave)
+{
+    std::string error;
+    const std::string bundle =
+        MakeServicesBundle("BackKeyProbe", ServicesAssets() + ServicesPrefab(7026, "ExitPopup"),
+                           std::string(kServicesResources) + ", [\"screens/common/exitpopup\", ref \"sharedassets0.assets\" 7026]",
+                           &error);
+    ASSERT_FALSE(bundle.empty()) << error;
+    const std::string input = bundle + "/input.txt";
+    WriteTextFile(input, "20 key escape down\n21 key escape up\n"
+                         "30 key escape down\n31 key escape up\n"
+                         "40 key escape down\n41 key escape up\n");
+    std::string output;
+    EXPECT_EQ(0, RunPlayer("KORVA_BUNDLE_PATH=" + bundle + " KORVA_HOME=" + bundle + "/home",
+                           "-frames 120 -input " + input, &output))
+        << output;
+    const std::vector<std::string> lines = {
+        "BackKeyProbe: ready depth 2 popups 1\n",
+        // The shown popup goes first, its choice callback told 0.
+        "BackKeyProbe: popup back: popups 0 choice 0 depth 2\n",
+        "BackKeyProbe: screen back: depth 1 top Main\n",
+        // On the first screen the exit question opens above everything.
+        "BackKeyProbe: exit popup -1300 asks Leave the game? depth 1\n",
+    };
+    const std::vector<long> at = ServicesPositions(output, lines);
+    for (size_t i = 0; i < lines.size(); ++i)
+    {
+        ASSERT_GE(at[i], 0) << "missing: " << lines[i] << "\n" << output;
+        if (i > 0)
+            EXPECT_LT(at[i - 1], at[i]) << lines[i - 1] << " before " << lines[i];
+    }
 }
 
 TEST(PlayerServices, TheDebugConsoleKeepsItsLinesAndRunsTypedCommands)
