@@ -29,6 +29,18 @@ public class PlatformProbe : MonoBehaviour
         yield return null;
         yield return null;
         Console.WriteLine("PlatformProbe: identity " + config.deviceIdReady + " service " + (PlatformClient.serviceAddress.Length > 0));
+        // A record an older build kept in the preferences survives a move to a
+        // file that cannot be written.
+        PlayerPrefs.SetString(ProtocolNames.Prefs.Account, "{\"" + ProtocolNames.PlatformCalls.AccountId + "\": \"u5\"}");
+        AccountStore.folder = "/nonexistent-korva-folder";
+        AccountStore.Load();
+        Console.WriteLine("PlatformProbe: unwritable move kept " + PlayerPrefs.HasKey(ProtocolNames.Prefs.Account) + " account " +
+                          AccountStore.AccountId());
+        AccountStore.folder = null;
+        AccountStore.Load();
+        Console.WriteLine("PlatformProbe: move kept " + PlayerPrefs.HasKey(ProtocolNames.Prefs.Account) + " account " +
+                          AccountStore.AccountId() + " stored " + AccountStore.StoredAccountId());
+        AccountStore.Clear();
         PlatformClient.Call1("user1", "pw-secret-9", Catch());
         yield return StartCoroutine(Wait("call 1"));
         Console.WriteLine("PlatformProbe: account " + AccountStore.AccountId() + " server follows " +

@@ -399,16 +399,22 @@ public static class AccountStore
 
     public static void Load()
     {
-        // A record an older build kept in the preferences moves to the file.
+        // A record an older build kept in the preferences moves to the file;
+        // the key goes only once the file holds it, so a failed write loses
+        // nothing (the record is used from the key until a move succeeds).
+        string unmoved = null;
         if (PlayerPrefs.HasKey(ProtocolNames.Prefs.Account))
         {
             string old = PlayerPrefs.GetString(ProtocolNames.Prefs.Account);
-            PlayerPrefs.DeleteKey(ProtocolNames.Prefs.Account);
-            PlayerPrefs.Save();
-            if (!string.IsNullOrEmpty(old))
-                WriteRecord(FilePath(), old);
+            if (string.IsNullOrEmpty(old) || WriteRecord(FilePath(), old))
+            {
+                PlayerPrefs.DeleteKey(ProtocolNames.Prefs.Account);
+                PlayerPrefs.Save();
+            }
+            else
+                unmoved = old;
         }
-        string text = ReadRecord();
+        string text = unmoved ?? ReadRecord();
         if (text == null)
             return;
         JsonData parsed = Parse(text);
@@ -423,6 +429,11 @@ public static class AccountStore
 
     public static void Clear()
     {
+        if (PlayerPrefs.HasKey(ProtocolNames.Prefs.Account))
+        {
+            PlayerPrefs.DeleteKey(ProtocolNames.Prefs.Account);
+            PlayerPrefs.Save();
+        }
         try
         {
             File.Delete(FilePath());
