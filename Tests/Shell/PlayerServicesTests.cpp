@@ -189,6 +189,7 @@ TEST(PlayerServices, RequestsEndInOneCallbackEachAndTheLogKeepsAnswersOut)
         "MaterialUse": {"fault": "badjson"},
         "Entries": {"fault": "reset"},
         "Progress": {"fault": "delay", "seconds": 4},
+        "SignIn": {"code": 1, "fault": "delay", "seconds": 2},
         "2:Cards": {"code": 10006},
         "2:Items": {"code": 5}}})");
     ASSERT_TRUE(peer.started) << peer.log;
@@ -222,6 +223,11 @@ TEST(PlayerServices, RequestsEndInOneCallbackEachAndTheLogKeepsAnswersOut)
               output.find("ServicesProbe: /api/progress failure-handler message=the request timed out | callback "
                           "success=False handled=False message=the request timed out errno=(none) data=(none) | callbacks 1\n"))
         << output;
+    // The time-out counts wall time, not frames.
+    EXPECT_NE(std::string::npos,
+              output.find("ServicesProbe: /api/signin/rewards failure-handler message=the request timed out | callback "
+                          "success=False handled=False message=the request timed out errno=(none) data=(none) | callbacks 1\n"))
+        << output;
     // A plain download is handed over only once finished, whatever the time-out.
     EXPECT_NE(std::string::npos, output.find("ServicesProbe: held fetch done True body True\n")) << output;
     const size_t reset = output.find("ServicesProbe: /api/entries failure-handler message=");
@@ -236,7 +242,7 @@ TEST(PlayerServices, RequestsEndInOneCallbackEachAndTheLogKeepsAnswersOut)
             if (line.size() > 31 && line.compare(line.size() - 31, 31, "answer empty=True handled=False") == 0)
                 ++cleared;
         }
-    EXPECT_EQ(8u, answers) << output;
+    EXPECT_EQ(9u, answers) << output;
     EXPECT_EQ(answers, cleared) << "the handler's mark never outlives the answer\n" << output;
 
     // The log has path, number, code and time, and nothing of the answers or
@@ -272,7 +278,7 @@ TEST(PlayerServices, RequestsEndInOneCallbackEachAndTheLogKeepsAnswersOut)
     EXPECT_NE(std::string::npos, output.find("ServicesProbe: code 5 leaves the dialog flag True\n")) << output;
 
     // The peer's record (without the plain download, which has no number):
-    // seven requests (and the timed-out one) with consecutive numbers from 1000 to
+    // seven requests (and the two timed-out ones, not checked here) with consecutive numbers from 1000 to
     // 9998 on (the transport may retry the one whose connection was reset on
     // a reused connection), the query string's parts, the first a GET without
     // a form and the others posts with it, and from the second request on the
@@ -283,7 +289,8 @@ TEST(PlayerServices, RequestsEndInOneCallbackEachAndTheLogKeepsAnswersOut)
             continue;
         else if (records.empty() || ServicesNumber(r, "request_number") != ServicesNumber(records.back(), "request_number"))
             records.push_back(r);
-    ASSERT_EQ(8u, records.size()) << ReadText(peer.state + "/requests.jsonl");
+    ASSERT_EQ(9u, records.size()) << ReadText(peer.state + "/requests.jsonl");
+    records.pop_back();
     records.pop_back();
     const long first = ServicesNumber(records[0], "request_number");
     EXPECT_GE(first, 1000);
@@ -338,15 +345,20 @@ std::string ServicesAssets()
            "object 7041 TextAsset\n  m_Name = \"words_en\"\n  m_Script = \"{\\\"words\\\": [\\\"bad\\\"]}\"\n";
 }
 
-std::vector<long> ServicesPositions(const std::string& output, const std::vector<std::string>& lines)
+// Every line appears in the output, each after the one before it.
+::testing::AssertionResult ServicesInOrder(const std::string& output, const std::vector<std::string>& lines)
 {
-    std::vector<long> at;
-    for (const std::string& line : lines)
+    size_t last = 0;
+    for (size_t i = 0; i < lines.size(); ++i)
     {
-        const size_t found = output.find(line);
-        at.push_back(found == std::string::npos ? -1 : long(found));
+        const size_t found = output.find(lines[i]);
+        if (found == std::string::npos)
+            return ::testing::AssertionFailure() << "missing: " << lines[i] << "\n" << output;
+        if (i > 0 && found <= last)
+            return ::testing::AssertionFailure() << lines[i - 1] << " before " << lines[i] << "\n" << output;
+        last = found;
     }
-    return at;
+    return ::testing::AssertionSuccess();
 }
 } // namespace
 
@@ -368,13 +380,7 @@ TEST(PlayerServices, TheConfigurationStartsInOrderAndTheScreenStackPlacesEveryKi
     for (int i = 1; i <= 14; ++i)
         steps.push_back("GameConfig: start " + std::to_string(i) + ": ");
     steps.push_back("ScreenStackProbe: first volumes 1.00 1.00\n");
-    const std::vector<long> at = ServicesPositions(output, steps);
-    for (size_t i = 0; i < steps.size(); ++i)
-    {
-        ASSERT_GE(at[i], 0) << "missing: " << steps[i] << "\n" << output;
-        if (i > 0)
-            EXPECT_LT(at[i - 1], at[i]) << steps[i - 1] << " before " << steps[i];
-    }
+    ASSERT_TRUE(ServicesInOrder(output, steps));
     const std::vector<std::string> lines = {
         "ScreenStackProbe: music source Music\n",
         "ScreenStackProbe: text hello missing True masked a ***, ***der day\n",
@@ -441,13 +447,7 @@ TEST(PlayerServices, TheBackKeyClosesThePopupThenTheTopScreenThenAsksToLeave)
         // On the first screen the exit question opens above everything.
         "BackKeyProbe: exit popup -1300 asks Leave the game? depth 1\n",
     };
-    const std::vector<long> at = ServicesPositions(output, lines);
-    for (size_t i = 0; i < lines.size(); ++i)
-    {
-        ASSERT_GE(at[i], 0) << "missing: " << lines[i] << "\n" << output;
-        if (i > 0)
-            EXPECT_LT(at[i - 1], at[i]) << lines[i - 1] << " before " << lines[i];
-    }
+    EXPECT_TRUE(ServicesInOrder(output, lines));
 }
 
 TEST(PlayerServices, TheDebugConsoleKeepsItsLinesAndRunsTypedCommands)

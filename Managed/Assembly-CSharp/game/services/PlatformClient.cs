@@ -186,8 +186,9 @@ public static class PlatformClient
     static IEnumerator CallRoutine(string service, string body, bool login, PlatformAnswerCallback callback)
     {
         WWW download = new WWW(serviceAddress + ProtocolNames.PlatformService.CallPath, Encoding.UTF8.GetBytes(body));
-        float started = Time.realtimeSinceStartup;
-        while (!download.isDone && Time.realtimeSinceStartup - started < HttpRequester.Instance().timeoutSeconds)
+        // The time-out is wall time, as the requester's.
+        System.Diagnostics.Stopwatch clock = System.Diagnostics.Stopwatch.StartNew();
+        while (!download.isDone && clock.Elapsed.TotalSeconds < HttpRequester.Instance().timeoutSeconds)
             yield return null;
         string error = download.isDone ? download.error : HttpRequester.TimeoutText;
         JsonData answer = null;
