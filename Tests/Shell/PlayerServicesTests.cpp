@@ -189,6 +189,7 @@ TEST(PlayerServices, RequestsEndInOneCallbackEachAndTheLogKeepsAnswersOut)
         "MaterialUse": {"fault": "badjson"},
         "Entries": {"fault": "reset"},
         "Progress": {"fault": "delay", "seconds": 4},
+        "SignIn": {"code": 1, "fault": "delay", "seconds": 2},
         "2:Cards": {"code": 10006},
         "2:Items": {"code": 5}}})");
     ASSERT_TRUE(peer.started) << peer.log;
@@ -222,6 +223,13 @@ TEST(PlayerServices, RequestsEndInOneCallbackEachAndTheLogKeepsAnswersOut)
               output.find("ServicesProbe: /api/progress failure-handler message=the request timed out | callback "
                           "success=False handled=False message=the request timed out errno=(none) data=(none) | callbacks 1\n"))
         << output;
+    // The time-out counts wall time, not frames.
+    EXPECT_NE(std::string::npos,
+              output.find("ServicesProbe: /api/signin/rewards failure-handler message=the request timed out | callback "
+                          "success=False handled=False message=the request timed out errno=(none) data=(none) | callbacks 1\n"))
+        << output;
+    // A plain download is handed over only once finished, whatever the time-out.
+    EXPECT_NE(std::string::npos, output.find("ServicesProbe: held fetch done True body True\n")) << output;
     const size_t reset = output.find("ServicesProbe: /api/entries failure-handler message=");
     ASSERT_NE(std::string::npos, reset) << output;
     EXPECT_NE(std::string::npos, output.find("| callbacks 1\n", reset)) << output;
@@ -234,7 +242,7 @@ TEST(PlayerServices, RequestsEndInOneCallbackEachAndTheLogKeepsAnswersOut)
             if (line.size() > 31 && line.compare(line.size() - 31, 31, "answer empty=True handled=False") == 0)
                 ++cleared;
         }
-    EXPECT_EQ(8u, answers) << output;
+    EXPECT_EQ(9u, answers) << output;
     EXPECT_EQ(answers, cleared) << "the handler's mark never outlives the answer\n" << output;
 
     // The log has path, number, code and time, and nothing of the answers or
@@ -269,18 +277,20 @@ TEST(PlayerServices, RequestsEndInOneCallbackEachAndTheLogKeepsAnswersOut)
     EXPECT_NE(std::string::npos, output.find("ServicesProbe: 10006 leaves the dialog flag False\n")) << output;
     EXPECT_NE(std::string::npos, output.find("ServicesProbe: code 5 leaves the dialog flag True\n")) << output;
 
-    // The peer's record: seven requests (and the timed-out one) with consecutive numbers from 1000 to
+    // The peer's record (without the plain download, which has no number):
+    // seven requests (and the two timed-out ones, not checked here) with consecutive numbers from 1000 to
     // 9998 on (the transport may retry the one whose connection was reset on
     // a reused connection), the query string's parts, the first a GET without
     // a form and the others posts with it, and from the second request on the
     // echo value of the last answer that set one.
     std::vector<std::string> records;
     for (const std::string& r : ServicesLines(ReadText(peer.state + "/requests.jsonl")))
-        if (r.find("\"form_kind\": 1") == std::string::npos)
+        if (r.find("\"form_kind\": 1") == std::string::npos || r.find("\"request_number\": null") != std::string::npos)
             continue;
         else if (records.empty() || ServicesNumber(r, "request_number") != ServicesNumber(records.back(), "request_number"))
             records.push_back(r);
-    ASSERT_EQ(8u, records.size()) << ReadText(peer.state + "/requests.jsonl");
+    ASSERT_EQ(9u, records.size()) << ReadText(peer.state + "/requests.jsonl");
+    records.pop_back();
     records.pop_back();
     const long first = ServicesNumber(records[0], "request_number");
     EXPECT_GE(first, 1000);
@@ -330,19 +340,25 @@ std::string ServicesAssets()
            ServicesPrefab(7004, "Button") + "  m_Father = ref 7003\n" +
            ServicesPrefab(7010, "Dialog") +
            ServicesPrefab(7020, "ModalBackground") + ServicesPrefab(7022, "TransitionBlocker") + ServicesPrefab(7024, "Toast") +
-           "object 7040 TextAsset\n  m_Name = \"text_en_table\"\n  m_Script = \"{\\\"greeting\\\": \\\"hello\\\"}\"\n"
+           "object 7040 TextAsset\n  m_Name = \"text_en_table\"\n  m_Script = \"{\\\"greeting\\\": \\\"hello\\\", "
+           "\\\"exit.question\\\": \\\"Leave the game?\\\"}\"\n"
            "object 7041 TextAsset\n  m_Name = \"words_en\"\n  m_Script = \"{\\\"words\\\": [\\\"bad\\\"]}\"\n";
 }
 
-std::vector<long> ServicesPositions(const std::string& output, const std::vector<std::string>& lines)
+// Every line appears in the output, each after the one before it.
+::testing::AssertionResult ServicesInOrder(const std::string& output, const std::vector<std::string>& lines)
 {
-    std::vector<long> at;
-    for (const std::string& line : lines)
+    size_t last = 0;
+    for (size_t i = 0; i < lines.size(); ++i)
     {
-        const size_t found = output.find(line);
-        at.push_back(found == std::string::npos ? -1 : long(found));
+        const size_t found = output.find(lines[i]);
+        if (found == std::string::npos)
+            return ::testing::AssertionFailure() << "missing: " << lines[i] << "\n" << output;
+        if (i > 0 && found <= last)
+            return ::testing::AssertionFailure() << lines[i - 1] << " before " << lines[i] << "\n" << output;
+        last = found;
     }
-    return at;
+    return ::testing::AssertionSuccess();
 }
 } // namespace
 
@@ -364,13 +380,7 @@ TEST(PlayerServices, TheConfigurationStartsInOrderAndTheScreenStackPlacesEveryKi
     for (int i = 1; i <= 14; ++i)
         steps.push_back("GameConfig: start " + std::to_string(i) + ": ");
     steps.push_back("ScreenStackProbe: first volumes 1.00 1.00\n");
-    const std::vector<long> at = ServicesPositions(output, steps);
-    for (size_t i = 0; i < steps.size(); ++i)
-    {
-        ASSERT_GE(at[i], 0) << "missing: " << steps[i] << "\n" << output;
-        if (i > 0)
-            EXPECT_LT(at[i - 1], at[i]) << steps[i - 1] << " before " << steps[i];
-    }
+    ASSERT_TRUE(ServicesInOrder(output, steps));
     const std::vector<std::string> lines = {
         "ScreenStackProbe: music source Music\n",
         "ScreenStackProbe: text hello missing True masked a ***, ***der day\n",
@@ -411,6 +421,33 @@ TEST(PlayerServices, TheConfigurationStartsInOrderAndTheScreenStackPlacesEveryKi
     std::string again;
     EXPECT_EQ(0, RunPlayer("KORVA_BUNDLE_PATH=" + bundle + " KORVA_HOME=" + home, "-frames 200", &again)) << again;
     EXPECT_NE(std::string::npos, again.find("ScreenStackProbe: kept volumes 0.25 0.50\n")) << again;
+}
+
+TEST(PlayerServices, TheBackKeyClosesThePopupThenTheTopScreenThenAsksToLeave)
+{
+    std::string error;
+    const std::string bundle =
+        MakeServicesBundle("BackKeyProbe", ServicesAssets() + ServicesPrefab(7026, "ExitPopup"),
+                           std::string(kServicesResources) + ", [\"screens/common/exitpopup\", ref \"sharedassets0.assets\" 7026]",
+                           &error);
+    ASSERT_FALSE(bundle.empty()) << error;
+    const std::string input = bundle + "/input.txt";
+    WriteTextFile(input, "20 key escape down\n21 key escape up\n"
+                         "30 key escape down\n31 key escape up\n"
+                         "40 key escape down\n41 key escape up\n");
+    std::string output;
+    EXPECT_EQ(0, RunPlayer("KORVA_BUNDLE_PATH=" + bundle + " KORVA_HOME=" + bundle + "/home",
+                           "-frames 120 -input " + input, &output))
+        << output;
+    const std::vector<std::string> lines = {
+        "BackKeyProbe: ready depth 2 popups 1\n",
+        // The shown popup goes first, its choice callback told 0.
+        "BackKeyProbe: popup back: popups 0 choice 0 depth 2\n",
+        "BackKeyProbe: screen back: depth 1 top Main\n",
+        // On the first screen the exit question opens above everything.
+        "BackKeyProbe: exit popup -1300 asks Leave the game? depth 1\n",
+    };
+    EXPECT_TRUE(ServicesInOrder(output, lines));
 }
 
 TEST(PlayerServices, TheDebugConsoleKeepsItsLinesAndRunsTypedCommands)
@@ -465,6 +502,9 @@ TEST(PlayerServices, PlatformCallsEndInOneResultAndTheAccountStaysInItsOwnFile)
     EXPECT_EQ(0, ServicesRun(bundle, deployment, "", &output)) << output;
     const std::vector<std::string> lines = {
         "PlatformProbe: identity True service True\n",
+        // An old preferences record moves to the file only when the file is
+        // written; until then it stays where it was and is still used.
+        "PlatformProbe: unwritable move kept True account u5\n", "PlatformProbe: move kept False account u5 stored u5\n",
         "PlatformProbe: call 1 code 0\n",
         // The account's server is on the allow-list and becomes the game's.
         "PlatformProbe: account u1 server follows True\n",
@@ -472,7 +512,12 @@ TEST(PlayerServices, PlatformCallsEndInOneResultAndTheAccountStaysInItsOwnFile)
         "PlatformProbe: call 5 code 0\n", "PlatformProbe: call 6 code 0\n", "PlatformProbe: call 7 code 0\n",
         "PlatformProbe: call 8 code 0\n",
         // An unreadable answer, a refused game log-in, an unreachable service.
-        "PlatformProbe: call 9 code -2 (", "PlatformProbe: call 10 code 0\n", "PlatformProbe: log-in flow code -5 (",
+        "PlatformProbe: call 9 code -2 (", "PlatformProbe: call 10 code 0\n",
+        // A server-given address must be https, on the allow-list and without
+        // a user part before the game's requests follow it.
+        "PlatformProbe: plain server follows False\n", "PlatformProbe: user-part server follows False\n",
+        "PlatformProbe: other host server follows False\n", "PlatformProbe: allowed server follows True\n",
+        "PlatformProbe: log-in flow code -5 (",
         "PlatformProbe: unreachable code -1 (", "PlatformProbe: stored u1 file True\n",
     };
     for (const std::string& line : lines)

@@ -241,6 +241,15 @@ public class GameConfig : MonoBehaviour
     }
 
     // True when the address's host is on the deployment's allow-list.
+    // True when a server hands out an address the game may switch to: an
+    // https address on the allow-list with no user part, so that a record
+    // from a server can neither move the game's requests (log-in tokens
+    // among them) to plain http nor to a host of its own choosing.
+    public bool IsAllowedServerAddress(string address, out string reason)
+    {
+        return new HostAllowList(allowedHosts).AllowsAddress(address, out reason);
+    }
+
     public bool IsAllowedAddress(string address)
     {
         string host = HttpRequester.HostOf(address);

@@ -290,6 +290,18 @@ namespace AssemblyCSharp.Tests
             Assert.IsFalse(second.IsSuccess());
             second.SetFailure("down");
             Assert.IsFalse(second.IsSuccess());
+            // A code that is there but no number is a failure, though it reads 0.
+            object[][] seconds = {
+                new object[] { "{\"status\":\"0\"}", true }, new object[] { "{\"other\":1}", true },
+                new object[] { "{\"status\":\"refused\"}", false }, new object[] { "{\"status\":[0]}", false },
+                new object[] { "{\"status\":{}}", false },
+            };
+            foreach (object[] c in seconds)
+            {
+                second.SetRoot(Answer((string)c[0]));
+                Assert.AreEqual(c[1], second.IsSuccess(), (string)c[0]);
+                Assert.AreEqual(0, second.GetCode(), (string)c[0]);
+            }
         }
 
         [Test]

@@ -29,6 +29,18 @@ public class PlatformProbe : MonoBehaviour
         yield return null;
         yield return null;
         Console.WriteLine("PlatformProbe: identity " + config.deviceIdReady + " service " + (PlatformClient.serviceAddress.Length > 0));
+        // A record an older build kept in the preferences survives a move to a
+        // file that cannot be written.
+        PlayerPrefs.SetString(ProtocolNames.Prefs.Account, "{\"" + ProtocolNames.PlatformCalls.AccountId + "\": \"u5\"}");
+        AccountStore.folder = "/nonexistent-korva-folder";
+        AccountStore.Load();
+        Console.WriteLine("PlatformProbe: unwritable move kept " + PlayerPrefs.HasKey(ProtocolNames.Prefs.Account) + " account " +
+                          AccountStore.AccountId());
+        AccountStore.folder = null;
+        AccountStore.Load();
+        Console.WriteLine("PlatformProbe: move kept " + PlayerPrefs.HasKey(ProtocolNames.Prefs.Account) + " account " +
+                          AccountStore.AccountId() + " stored " + AccountStore.StoredAccountId());
+        AccountStore.Clear();
         PlatformClient.Call1("user1", "pw-secret-9", Catch());
         yield return StartCoroutine(Wait("call 1"));
         Console.WriteLine("PlatformProbe: account " + AccountStore.AccountId() + " server follows " +
@@ -51,6 +63,19 @@ public class PlatformProbe : MonoBehaviour
         yield return StartCoroutine(Wait("call 9"));
         PlatformClient.Call10("o1", "p1", "1", "EUR", "n", "e", "0", Catch());
         yield return StartCoroutine(Wait("call 10"));
+        // A server-given address moves the game only to an https host of the
+        // allow-list without a user part.
+        string game = config.serverAddress;
+        foreach (string[] offered in new[] { new[] { "plain", "http://127.0.0.1:9" },
+                                             new[] { "user-part", "https://u:p@127.0.0.1:9" },
+                                             new[] { "other host", "https://localhost:9" },
+                                             new[] { "allowed", "https://127.0.0.1:7" } })
+        {
+            AccountStore.SaveUnchecked("{\"" + ProtocolNames.PlatformCalls.AccountId + "\": \"u9\", \"" +
+                                       ProtocolNames.Members.Server + "\": \"" + offered[1] + "\"}");
+            Console.WriteLine("PlatformProbe: " + offered[0] + " server follows " + (config.serverAddress == offered[1]));
+            config.serverAddress = game;
+        }
         PlatformClient.LoginFlow("user1", "pw-secret-9", "role", Catch());
         yield return StartCoroutine(Wait("log-in flow"));
         string saved = PlatformClient.serviceAddress;

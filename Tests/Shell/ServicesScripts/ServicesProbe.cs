@@ -11,7 +11,17 @@ public class ServicesProbe : MonoBehaviour
     readonly List<string> m_Events = new List<string>();
     int m_Callbacks;
 
+    // While set, every frame lasts 50 ms of wall time, so the frame clock
+    // runs at a third of the wall clock.
+    bool m_SlowFrames;
+
     void Awake() { ProbeUI.MakeRoot(); }
+
+    void Update()
+    {
+        if (m_SlowFrames)
+            System.Threading.Thread.Sleep(50);
+    }
 
     void Start()
     {
@@ -110,6 +120,22 @@ public class ServicesProbe : MonoBehaviour
         yield return StartCoroutine(Send(ProtocolNames.Paths.Entries, form));
         HttpRequester.Instance().timeoutSeconds = 1f;
         yield return StartCoroutine(Send(ProtocolNames.Paths.Progress, form));
+        // A plain download reaches its callee finished, also when it takes
+        // longer than the requests' time-out.
+        WWW fetched = null;
+        HttpRequester.Instance().FetchFromServer(ProtocolNames.Paths.Progress, d => fetched = d);
+        float fetchStarted = Time.realtimeSinceStartup;
+        while (fetched == null && Time.realtimeSinceStartup - fetchStarted < 40f)
+            yield return null;
+        Console.WriteLine("ServicesProbe: held fetch done " + (fetched != null && fetched.isDone) + " body " +
+                          (fetched != null && fetched.isDone && string.IsNullOrEmpty(fetched.error) && fetched.bytes.Length > 0));
+        if (fetched != null)
+            fetched.Dispose();
+        // The time-out is wall time: with frames three times slower than the
+        // wall clock, an answer held 2 s still outlasts a 1 s time-out.
+        m_SlowFrames = true;
+        yield return StartCoroutine(Send(RequestPaths.SignIn, form));
+        m_SlowFrames = false;
         HttpRequester.Instance().timeoutSeconds = HttpRequester.DefaultTimeoutSeconds;
         System.Text.StringBuilder names = new System.Text.StringBuilder();
         for (int i = 0; i < m_List.transform.childCount; ++i)

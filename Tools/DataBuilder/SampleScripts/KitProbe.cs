@@ -183,8 +183,10 @@ public class KitProbe : MonoBehaviour
         AssetLoader loader = AssetLoader.Instance();
         bool ready = false;
         loader.DownloadIndex(() => ready = true);
-        float started = Time.realtimeSinceStartup;
-        while (!ready && Time.realtimeSinceStartup - started < 20f)
+        // The waits are wall time: headless frames are virtual and may run
+        // far ahead of the downloads.
+        System.Diagnostics.Stopwatch waited = System.Diagnostics.Stopwatch.StartNew();
+        while (!ready && waited.Elapsed.TotalSeconds < 20.0)
             yield return null;
         Console.WriteLine("KitProbe loader index: " + loader.bundles.Count + " bundles, " + loader.assetIndex.Count +
                           " assets");
@@ -195,8 +197,8 @@ public class KitProbe : MonoBehaviour
             fromLoader = text != null ? text.text : null;
             done = true;
         });
-        started = Time.realtimeSinceStartup;
-        while (!done && Time.realtimeSinceStartup - started < 20f)
+        waited = System.Diagnostics.Stopwatch.StartNew();
+        while (!done && waited.Elapsed.TotalSeconds < 20.0)
             yield return null;
         TextAsset fromResources = Resources.Load("tables/cards") as TextAsset;
         BundleRecord content;

@@ -326,16 +326,19 @@ public class HttpRequester : MonoBehaviour
     }
 }
 
-// One download with the requester's time-out: the routine is advanced every
-// frame until the download is done or the time is up, then hands the outcome
-// to its Finish step once (steps: 0 not started, 1 waiting, -1 finished).
+// One download with the requester's time-out, counted in wall time: the
+// routine is advanced every frame until the download is done or the time is
+// up, then hands the outcome to its Finish step once (steps: 0 not started,
+// 1 waiting, -1 finished).
 public abstract class RequestRoutine : CoroutineObject
 {
     public readonly HttpRequester owner;
     public readonly string address;
     public readonly string what;
     public WWW download;
-    float m_Started;
+    // Wall time: the engine's frame clock is a virtual one in headless runs
+    // and can run well ahead of or behind the network.
+    readonly System.Diagnostics.Stopwatch m_Clock = new System.Diagnostics.Stopwatch();
 
     protected RequestRoutine(HttpRequester owner, string address, string what)
     {
@@ -346,7 +349,7 @@ public abstract class RequestRoutine : CoroutineObject
 
     protected override int SuspensionPoints { get { return 1; } }
 
-    public float Elapsed() { return Time.realtimeSinceStartup - m_Started; }
+    public float Elapsed() { return (float)m_Clock.Elapsed.TotalSeconds; }
 
     protected abstract WWW Begin();
 
@@ -356,10 +359,10 @@ public abstract class RequestRoutine : CoroutineObject
     {
         if (from == 0)
         {
-            m_Started = Time.realtimeSinceStartup;
+            m_Clock.Start();
             download = Begin();
         }
-        if (!download.isDone && Elapsed() < owner.timeoutSeconds)
+        if (!download.isDone && (!TimesOut() || Elapsed() < owner.timeoutSeconds))
             return Suspend(1, null);
         string error = download.isDone ? download.error : HttpRequester.TimeoutText;
         try
@@ -375,6 +378,9 @@ public abstract class RequestRoutine : CoroutineObject
     }
 
     protected virtual bool KeepsDownload() { return false; }
+
+    // Whether the requester's time-out ends the wait.
+    protected virtual bool TimesOut() { return true; }
 
     public override void Dispose()
     {
@@ -455,6 +461,9 @@ public sealed class JsonRequestRoutine : RequestRoutine
 
 // A plain download handed to its callback whatever its outcome; the callee
 // checks its error and reads its bytes, so the download is not released here.
+// It is handed over only once finished: an unfinished download has no error
+// yet and would pass for a good one, so the requests' time-out does not end
+// it (the web request's own connect and stall time-outs still do).
 public sealed class DownloadRoutine : RequestRoutine
 {
     public readonly DownloadCallback callback;
@@ -470,4 +479,6 @@ public sealed class DownloadRoutine : RequestRoutine
     protected override void Finish(string error) { callback(download); }
 
     protected override bool KeepsDownload() { return true; }
+
+    protected override bool TimesOut() { return false; }
 }

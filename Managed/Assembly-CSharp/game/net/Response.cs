@@ -154,7 +154,29 @@ public class Response2 : AnswerBase
         }
     }
 
-    public bool IsSuccess() { return root != null && GetCode() == 0; }
+    // A code of 0, or none at all; a code member that is no number (a text
+    // that is not one, a list, an object) reads 0 but is a failure.
+    public bool IsSuccess() { return root != null && GetCode() == 0 && CodeIsNumber(); }
+
+    bool CodeIsNumber()
+    {
+        if (!root.HasKey(ProtocolNames.Members.Code2))
+            return true;
+        JsonData code = root.Find(ProtocolNames.Members.Code2);
+        if (code == null)
+            return true;
+        if (code.IsArray() || code.IsObject())
+            return false;
+        try
+        {
+            JsonText.ToInt(code);
+            return true;
+        }
+        catch (Exception)
+        {
+            return false;
+        }
+    }
 
     public JsonData GetRoot() { return root; }
 }

@@ -186,8 +186,9 @@ public static class PlatformClient
     static IEnumerator CallRoutine(string service, string body, bool login, PlatformAnswerCallback callback)
     {
         WWW download = new WWW(serviceAddress + ProtocolNames.PlatformService.CallPath, Encoding.UTF8.GetBytes(body));
-        float started = Time.realtimeSinceStartup;
-        while (!download.isDone && Time.realtimeSinceStartup - started < HttpRequester.Instance().timeoutSeconds)
+        // The time-out is wall time, as the requester's.
+        System.Diagnostics.Stopwatch clock = System.Diagnostics.Stopwatch.StartNew();
+        while (!download.isDone && clock.Elapsed.TotalSeconds < HttpRequester.Instance().timeoutSeconds)
             yield return null;
         string error = download.isDone ? download.error : HttpRequester.TimeoutText;
         JsonData answer = null;
@@ -381,10 +382,11 @@ public static class AccountStore
         string server = parsed.HasKey(ProtocolNames.Members.Server) ? JsonText.ToDisplayString(parsed.Find(ProtocolNames.Members.Server)) : null;
         if (!string.IsNullOrEmpty(server))
         {
-            if (GameConfig.Instance.IsAllowedAddress(server))
+            string reason;
+            if (GameConfig.Instance.IsAllowedServerAddress(server, out reason))
                 GameConfig.Instance.serverAddress = server;
             else
-                Debug.LogError("AccountStore: the account's server is not on the allowed host list; the address stays");
+                Debug.LogError("AccountStore: the account's server is refused (" + reason + "); the address stays");
         }
         if (checkRequired && !parsed.HasKey(ProtocolNames.PlatformCalls.AccountId))
             return false;
@@ -398,16 +400,22 @@ public static class AccountStore
 
     public static void Load()
     {
-        // A record an older build kept in the preferences moves to the file.
+        // A record an older build kept in the preferences moves to the file;
+        // the key goes only once the file holds it, so a failed write loses
+        // nothing (the record is used from the key until a move succeeds).
+        string unmoved = null;
         if (PlayerPrefs.HasKey(ProtocolNames.Prefs.Account))
         {
             string old = PlayerPrefs.GetString(ProtocolNames.Prefs.Account);
-            PlayerPrefs.DeleteKey(ProtocolNames.Prefs.Account);
-            PlayerPrefs.Save();
-            if (!string.IsNullOrEmpty(old))
-                WriteRecord(FilePath(), old);
+            if (string.IsNullOrEmpty(old) || WriteRecord(FilePath(), old))
+            {
+                PlayerPrefs.DeleteKey(ProtocolNames.Prefs.Account);
+                PlayerPrefs.Save();
+            }
+            else
+                unmoved = old;
         }
-        string text = ReadRecord();
+        string text = unmoved ?? ReadRecord();
         if (text == null)
             return;
         JsonData parsed = Parse(text);
@@ -422,6 +430,11 @@ public static class AccountStore
 
     public static void Clear()
     {
+        if (PlayerPrefs.HasKey(ProtocolNames.Prefs.Account))
+        {
+            PlayerPrefs.DeleteKey(ProtocolNames.Prefs.Account);
+            PlayerPrefs.Save();
+        }
         try
         {
             File.Delete(FilePath());

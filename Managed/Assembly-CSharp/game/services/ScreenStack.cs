@@ -609,6 +609,10 @@ public class ScreenStack
             if (panel == null)
                 return;
             panel.SetVisible(true);
+            // The popup's label asks the exit question.
+            TwoLabelPanel labels = panel as TwoLabelPanel;
+            if (labels != null)
+                labels.SetMessage(TextTable.Instance().Get(ExitTextKey) ?? ExitTextKey);
             panel.SetChoiceCallback(choice => {
                 if (choice == 1)
                     Application.Quit();
