@@ -890,6 +890,15 @@ void NetworkManager::ProcessPacket(NetKit::Packet& packet, uint8_t id)
         return;
     }
     case kMsgClientWelcome:
+        // Only the server this peer connected to (or the proxy that stands
+        // for it) welcomes it; a welcome sent to a server by one of its
+        // clients would turn the server into a client.
+        if (m_PeerType == kServer ||
+            (packet.address != m_ServerAddress && !(m_UseProxy && packet.address == m_ProxyAddress)))
+        {
+            LogError(NM_FMT("Ignored a client welcome from %s, which is not this peer's server", from.c_str()));
+            return;
+        }
         HandleClientInit(packet);
         return;
     case kMsgClientHello:
@@ -905,6 +914,14 @@ void NetworkManager::ProcessPacket(NetKit::Packet& packet, uint8_t id)
     case kMsgProxyRelayed:
         if (m_PeerType != kServer)
             break;
+        // A relayed message names the client it speaks for; only the proxy
+        // this server set up with may do that, or any client could speak
+        // for another player.
+        if (!m_UseProxy || packet.address != m_ProxyAddress)
+        {
+            LogError(NM_FMT("Ignored a relayed message from %s, which is not this server's proxy", from.c_str()));
+            return;
+        }
         HandleRelayed(packet);
         return;
     case kMsgProxyServerSetup:
@@ -965,6 +982,16 @@ void NetworkManager::RegisterNewClient(NetKit::Packet& packet, const NetKit::Sys
         DropMalformed("client hello", packet);
         return;
     }
+    // A connection says hello once: a second hello would add another row
+    // and more view-id batches for the same address.
+    const NetKit::SystemAddress clientAddress = relayedAddress.IsUnassigned() ? packet.address : relayedAddress;
+    for (const PlayerEntry& existing : m_Players)
+        if (existing.address == clientAddress)
+        {
+            LogError(NM_FMT("Ignored a repeated hello from %s, already player %d",
+                            NetworkManagerAddressText(clientAddress).c_str(), existing.playerID));
+            return;
+        }
     const int player = ++m_HighestPlayerID;
     LogInfo(2, NM_FMT("Network protocol version %d connected", (int)version));
     m_Scratch.Reset();
