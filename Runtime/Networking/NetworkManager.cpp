@@ -220,6 +220,9 @@ int NetworkManager::ConnectToGuid(uint64_t guid, int listenPort, const std::stri
 
 bool NetworkManager::ConnectToProxy()
 {
+    ResolveServiceAddress(m_ProxyAddress, GetDefaultProxyHost(),
+                          "Cannot resolve proxy address, make sure you are connected to the internet before connecting "
+                          "to a server.");
     return m_Peer.Connect(m_ProxyAddress.ToString(false).c_str(), m_ProxyAddress.port, m_ProxyPassword.data(),
                           (int)m_ProxyPassword.size());
 }
@@ -788,8 +791,12 @@ void NetworkManager::ProcessPacket(NetKit::Packet& packet, uint8_t id)
         FailedToConnect(id);
         return;
     case NetKit::kEventInvalidPassword:
-        LogError("The remote system is using a password and has refused our connection because we did not set the "
-                 "correct password.");
+        if (!m_ProxyAddress.IsUnassigned() && packet.address == m_ProxyAddress)
+            LogError("The proxy server is using a password and has refused our connection because we did not set it "
+                     "correctly.");
+        else
+            LogError("The remote system is using a password and has refused our connection because we did not set "
+                     "the correct password.");
         FailedToConnect(id);
         return;
     case NetKit::kEventModifiedPacket:
