@@ -359,7 +359,12 @@ TEST(NetworkManagerSession, ASessionThroughALossyRelayKeepsReliableCallsOnceAndI
     ASSERT_EQ(0, server.manager.InitializeServer(4, 0, false));
     LossyRelay relay((uint16_t)server.manager.GetOwnLocalPort(), 15, 25, 11);
     ASSERT_EQ(0, client.manager.Connect("127.0.0.1", relay.GetPort(), 0, ""));
-    ASSERT_TRUE(RunManagersUntil({&server, &client}, [&] { return client.manager.GetPeerType() == kClient; }));
+    // The relay drops handshake datagrams too, and their resends back off:
+    // on a loaded machine the welcome can take longer than an ordinary
+    // connect is given.
+    ASSERT_TRUE(RunManagersUntil(
+        {&server, &client}, [&] { return client.manager.GetPeerType() == kClient; }, 30000))
+        << (client.messages.empty() ? std::string() : client.messages.back());
     EXPECT_EQ(1, client.manager.GetPlayerID());
     std::vector<uint32_t> atServer, atClient;
     server.manager.RegisterRPC("Move",
