@@ -458,7 +458,16 @@ void Peer::Pump(int timeoutMs)
                 HandleControl(*link, event.packet->data, event.packet->dataLength);
             else if (link && link->accepted && event.packet->dataLength > 0 &&
                      event.packet->data[0] == kEventNatPunchGo)
-                HandleNatPunchGo(*link, event.packet->data, event.packet->dataLength);
+            {
+                // The go-ahead names an address to connect to; only a
+                // facilitator this peer connected to may give it, never
+                // one of the peers that connected here.
+                if (link->outgoing)
+                    HandleNatPunchGo(*link, event.packet->data, event.packet->dataLength);
+                else
+                    ConsolePrint("Network kit: dropped a punch-through answer from %s, which is not a facilitator\n",
+                                 link->address.ToString().c_str());
+            }
             else if (link && link->accepted && NetPeerIsLocalEventId(event.packet->data, event.packet->dataLength))
                 ConsolePrint("Network kit: dropped a message from %s that poses as the kit's own event %u\n",
                              link->address.ToString().c_str(),

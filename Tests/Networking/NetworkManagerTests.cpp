@@ -428,7 +428,7 @@ TEST(NetworkManagerSession, AClientCannotPoseAsTheKitTheProxyOrTheServer)
     const NetKit::SystemAddress secondAddress = server.GetPlayerAddress(2);
 
     NetworkLogCapture log;
-    std::vector<NetKit::BitStream> forged(6);
+    std::vector<NetKit::BitStream> forged(7);
     forged[0].WriteUInt8(NetKit::kEventDisconnectionNotification);
     forged[1].WriteUInt8(NetKit::kEventTimestamp);
     forged[1].WriteUInt64(0);
@@ -445,6 +445,13 @@ TEST(NetworkManagerSession, AClientCannotPoseAsTheKitTheProxyOrTheServer)
         forged[4].WriteUInt32(w);
     forged[5].WriteUInt8(NetKit::kEventNatPunchSucceeded);
     forged[5].WriteUInt8(1);
+    // A facilitator's go-ahead, sending the server to an address of the
+    // client's choosing.
+    forged[6].WriteUInt8(NetKit::kEventNatPunchGo);
+    forged[6].WriteUInt8(1);
+    forged[6].WriteUInt32(~NetKit::SystemAddress::FromText("127.0.0.1", 0).binaryAddress);
+    forged[6].WriteUInt16(9);
+    forged[6].WriteUInt64(42);
     for (const NetKit::BitStream& message : forged)
         ASSERT_TRUE(first.GetPeer().Send(message, 1, NetKit::kReliableOrdered, 0, first.GetServerAddress(), false));
     first.GetPeer().Flush();
@@ -460,6 +467,8 @@ TEST(NetworkManagerSession, AClientCannotPoseAsTheKitTheProxyOrTheServer)
     EXPECT_EQ(1, server.GetPlayers()[0].playerID);
     EXPECT_EQ(2, server.GetPlayers()[1].playerID);
     EXPECT_EQ(before, rig.Joined(0));
+    EXPECT_FALSE(log.Has("Successfully performed NAT punchthrough")) << log.Text();
+    EXPECT_TRUE(server.GetServerAddress().IsUnassigned()) << server.GetServerAddress().ToString();
     EXPECT_EQ(0, server.GetOwner(NetworkViewID::Allocated(1)));
     server.Disconnect(0, true);
 }
