@@ -680,6 +680,15 @@ void NetworkManager::ShutdownNetwork()
 void NetworkManager::ProcessPacket(NetKit::Packet& packet, uint8_t id)
 {
     const std::string from = NetworkManagerAddressText(packet.address);
+    // Punch-through results are the facilitator's to give; from anyone else
+    // they would only be made-up connection failures.
+    if ((id == NetKit::kEventNatTargetNotConnected || id == NetKit::kEventNatTargetConnectionLost ||
+         id == NetKit::kEventNatPunchFailed) &&
+        packet.address != m_FacilitatorAddress)
+    {
+        LogError(NM_FMT("Ignored a punch-through result from %s, which is not the NAT facilitator", from.c_str()));
+        return;
+    }
     switch (id)
     {
     case 1:

@@ -428,7 +428,7 @@ TEST(NetworkManagerSession, AClientCannotPoseAsTheKitTheProxyOrTheServer)
     const NetKit::SystemAddress secondAddress = server.GetPlayerAddress(2);
 
     NetworkLogCapture log;
-    std::vector<NetKit::BitStream> forged(7);
+    std::vector<NetKit::BitStream> forged(8);
     forged[0].WriteUInt8(NetKit::kEventDisconnectionNotification);
     forged[1].WriteUInt8(NetKit::kEventTimestamp);
     forged[1].WriteUInt64(0);
@@ -452,6 +452,10 @@ TEST(NetworkManagerSession, AClientCannotPoseAsTheKitTheProxyOrTheServer)
     forged[6].WriteUInt32(~NetKit::SystemAddress::FromText("127.0.0.1", 0).binaryAddress);
     forged[6].WriteUInt16(9);
     forged[6].WriteUInt64(42);
+    // A facilitator's failure notice, which would reach the server's
+    // scripts as a failed connection.
+    forged[7].WriteUInt8(NetKit::kEventNatTargetNotConnected);
+    forged[7].WriteUInt64(42);
     for (const NetKit::BitStream& message : forged)
         ASSERT_TRUE(first.GetPeer().Send(message, 1, NetKit::kReliableOrdered, 0, first.GetServerAddress(), false));
     first.GetPeer().Flush();
@@ -461,6 +465,7 @@ TEST(NetworkManagerSession, AClientCannotPoseAsTheKitTheProxyOrTheServer)
 
     EXPECT_TRUE(log.Has("Ignored a relayed message from")) << log.Text();
     EXPECT_TRUE(log.Has("Ignored a repeated hello from")) << log.Text();
+    EXPECT_TRUE(log.Has("Ignored a punch-through result from")) << log.Text();
     EXPECT_EQ(kServer, server.GetPeerType());
     EXPECT_EQ(0, server.GetPlayerID());
     ASSERT_EQ(2u, server.GetPlayers().size());
