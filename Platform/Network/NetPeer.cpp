@@ -290,6 +290,42 @@ void Peer::Queue(uint8_t id, const SystemAddress& address, const Guid& guid, con
     m_Received.push_back(packet);
 }
 
+// The id a message counts by: its first byte, or the byte after the time
+// when it starts with the time-stamp marker.
+static uint8_t NetPeerMessageId(const uint8_t* data, size_t length)
+{
+    if (length == 0)
+        return 0;
+    return data[0] == kEventTimestamp && length > 9 ? data[9] : data[0];
+}
+
+// Connection, refusal, pong and punch-through results are events this kit
+// makes itself from what happens on a link; a remote peer sending one of
+// these ids as data would pass for a disconnection, a refusal or a new
+// connection, so such messages never reach the application.
+static bool NetPeerIsLocalEventId(const uint8_t* data, size_t length)
+{
+    switch (NetPeerMessageId(data, length))
+    {
+    case kEventConnectionAccepted:
+    case kEventConnectionAttemptFailed:
+    case kEventAlreadyConnected:
+    case kEventNewIncomingConnection:
+    case kEventNoFreeIncomingConnections:
+    case kEventDisconnectionNotification:
+    case kEventConnectionLost:
+    case kEventPublicKeyMismatch:
+    case kEventConnectionBanned:
+    case kEventInvalidPassword:
+    case kEventModifiedPacket:
+    case kEventPong:
+    case kEventNatPunchSucceeded:
+        return true;
+    default:
+        return false;
+    }
+}
+
 void Peer::ForgetLink(ENetPeer* peer)
 {
     delete (Link*)peer->data;
@@ -422,7 +458,20 @@ void Peer::Pump(int timeoutMs)
                 HandleControl(*link, event.packet->data, event.packet->dataLength);
             else if (link && link->accepted && event.packet->dataLength > 0 &&
                      event.packet->data[0] == kEventNatPunchGo)
-                HandleNatPunchGo(*link, event.packet->data, event.packet->dataLength);
+            {
+                // The go-ahead names an address to connect to; only a
+                // facilitator this peer connected to may give it, never
+                // one of the peers that connected here.
+                if (link->outgoing)
+                    HandleNatPunchGo(*link, event.packet->data, event.packet->dataLength);
+                else
+                    ConsolePrint("Network kit: dropped a punch-through answer from %s, which is not a facilitator\n",
+                                 link->address.ToString().c_str());
+            }
+            else if (link && link->accepted && NetPeerIsLocalEventId(event.packet->data, event.packet->dataLength))
+                ConsolePrint("Network kit: dropped a message from %s that poses as the kit's own event %u\n",
+                             link->address.ToString().c_str(),
+                             (unsigned)NetPeerMessageId(event.packet->data, event.packet->dataLength));
             else if (link && link->accepted && event.packet->dataLength > 0)
             {
                 Packet* packet = new Packet;

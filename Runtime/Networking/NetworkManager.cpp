@@ -220,6 +220,9 @@ int NetworkManager::ConnectToGuid(uint64_t guid, int listenPort, const std::stri
 
 bool NetworkManager::ConnectToProxy()
 {
+    ResolveServiceAddress(m_ProxyAddress, GetDefaultProxyHost(),
+                          "Cannot resolve proxy address, make sure you are connected to the internet before connecting "
+                          "to a server.");
     return m_Peer.Connect(m_ProxyAddress.ToString(false).c_str(), m_ProxyAddress.port, m_ProxyPassword.data(),
                           (int)m_ProxyPassword.size());
 }
@@ -677,6 +680,15 @@ void NetworkManager::ShutdownNetwork()
 void NetworkManager::ProcessPacket(NetKit::Packet& packet, uint8_t id)
 {
     const std::string from = NetworkManagerAddressText(packet.address);
+    // Punch-through results are the facilitator's to give; from anyone else
+    // they would only be made-up connection failures.
+    if ((id == NetKit::kEventNatTargetNotConnected || id == NetKit::kEventNatTargetConnectionLost ||
+         id == NetKit::kEventNatPunchFailed) &&
+        packet.address != m_FacilitatorAddress)
+    {
+        LogError(NM_FMT("Ignored a punch-through result from %s, which is not the NAT facilitator", from.c_str()));
+        return;
+    }
     switch (id)
     {
     case 1:
@@ -788,8 +800,12 @@ void NetworkManager::ProcessPacket(NetKit::Packet& packet, uint8_t id)
         FailedToConnect(id);
         return;
     case NetKit::kEventInvalidPassword:
-        LogError("The remote system is using a password and has refused our connection because we did not set the "
-                 "correct password.");
+        if (!m_ProxyAddress.IsUnassigned() && packet.address == m_ProxyAddress)
+            LogError("The proxy server is using a password and has refused our connection because we did not set it "
+                     "correctly.");
+        else
+            LogError("The remote system is using a password and has refused our connection because we did not set "
+                     "the correct password.");
         FailedToConnect(id);
         return;
     case NetKit::kEventModifiedPacket:
@@ -890,6 +906,15 @@ void NetworkManager::ProcessPacket(NetKit::Packet& packet, uint8_t id)
         return;
     }
     case kMsgClientWelcome:
+        // Only the server this peer connected to (or the proxy that stands
+        // for it) welcomes it; a welcome sent to a server by one of its
+        // clients would turn the server into a client.
+        if (m_PeerType == kServer ||
+            (packet.address != m_ServerAddress && !(m_UseProxy && packet.address == m_ProxyAddress)))
+        {
+            LogError(NM_FMT("Ignored a client welcome from %s, which is not this peer's server", from.c_str()));
+            return;
+        }
         HandleClientInit(packet);
         return;
     case kMsgClientHello:
@@ -905,6 +930,14 @@ void NetworkManager::ProcessPacket(NetKit::Packet& packet, uint8_t id)
     case kMsgProxyRelayed:
         if (m_PeerType != kServer)
             break;
+        // A relayed message names the client it speaks for; only the proxy
+        // this server set up with may do that, or any client could speak
+        // for another player.
+        if (!m_UseProxy || packet.address != m_ProxyAddress)
+        {
+            LogError(NM_FMT("Ignored a relayed message from %s, which is not this server's proxy", from.c_str()));
+            return;
+        }
         HandleRelayed(packet);
         return;
     case kMsgProxyServerSetup:
@@ -965,6 +998,16 @@ void NetworkManager::RegisterNewClient(NetKit::Packet& packet, const NetKit::Sys
         DropMalformed("client hello", packet);
         return;
     }
+    // A connection says hello once: a second hello would add another row
+    // and more view-id batches for the same address.
+    const NetKit::SystemAddress clientAddress = relayedAddress.IsUnassigned() ? packet.address : relayedAddress;
+    for (const PlayerEntry& existing : m_Players)
+        if (existing.address == clientAddress)
+        {
+            LogError(NM_FMT("Ignored a repeated hello from %s, already player %d",
+                            NetworkManagerAddressText(clientAddress).c_str(), existing.playerID));
+            return;
+        }
     const int player = ++m_HighestPlayerID;
     LogInfo(2, NM_FMT("Network protocol version %d connected", (int)version));
     m_Scratch.Reset();

@@ -19,6 +19,7 @@ namespace
 std::string s_LocalAddressProbe = "192.0.2.1";
 std::string s_DefaultConnectionTesterHost;
 std::string s_DefaultFacilitatorHost;
+std::string s_DefaultProxyHost;
 } // namespace
 
 void SetDefaultFacilitatorHost(const char* host)
@@ -29,6 +30,16 @@ void SetDefaultFacilitatorHost(const char* host)
 const char* GetDefaultFacilitatorHost()
 {
     return s_DefaultFacilitatorHost.c_str();
+}
+
+void SetDefaultProxyHost(const char* host)
+{
+    s_DefaultProxyHost = host ? host : "";
+}
+
+const char* GetDefaultProxyHost()
+{
+    return s_DefaultProxyHost.c_str();
 }
 
 void SetDefaultConnectionTesterHost(const char* host)

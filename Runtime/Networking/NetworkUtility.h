@@ -17,11 +17,14 @@ typedef char IPAddressList[kMaxIPAddresses][kIPAddressSlot];
 void SetLocalAddressProbe(const char* dottedAddress);
 const char* GetLocalAddressProbe();
 
-// The default host of the connection tester (looked up while its address
-// is unset); a setting with no value until one is given.
+// The default hosts of the connection tester, the NAT facilitator and the
+// proxy (looked up while that address is unset); settings with no value
+// until one is given.
 void SetDefaultConnectionTesterHost(const char* host);
 void SetDefaultFacilitatorHost(const char* host);
 const char* GetDefaultFacilitatorHost();
+void SetDefaultProxyHost(const char* host);
+const char* GetDefaultProxyHost();
 const char* GetDefaultConnectionTesterHost();
 
 std::string GetLocalIP();

@@ -359,7 +359,12 @@ TEST(NetworkManagerSession, ASessionThroughALossyRelayKeepsReliableCallsOnceAndI
     ASSERT_EQ(0, server.manager.InitializeServer(4, 0, false));
     LossyRelay relay((uint16_t)server.manager.GetOwnLocalPort(), 15, 25, 11);
     ASSERT_EQ(0, client.manager.Connect("127.0.0.1", relay.GetPort(), 0, ""));
-    ASSERT_TRUE(RunManagersUntil({&server, &client}, [&] { return client.manager.GetPeerType() == kClient; }));
+    // The relay drops handshake datagrams too, and their resends back off:
+    // on a loaded machine the welcome can take longer than an ordinary
+    // connect is given.
+    ASSERT_TRUE(RunManagersUntil(
+        {&server, &client}, [&] { return client.manager.GetPeerType() == kClient; }, 30000))
+        << (client.messages.empty() ? std::string() : client.messages.back());
     EXPECT_EQ(1, client.manager.GetPlayerID());
     std::vector<uint32_t> atServer, atClient;
     server.manager.RegisterRPC("Move",
@@ -403,4 +408,72 @@ TEST(NetworkManagerSession, ASessionThroughALossyRelayKeepsReliableCallsOnceAndI
     }
     EXPECT_GT(relay.GetDropped(), 0);
     EXPECT_GT(relay.GetReordered(), 0);
+}
+
+// What one client sends to the server cannot pass for the kit's own events,
+// for the proxy speaking for another player, for a second arrival, or for
+// the server's own welcome.
+TEST(NetworkManagerSession, AClientCannotPoseAsTheKitTheProxyOrTheServer)
+{
+    NetworkManagerRig rig;
+    NetworkManager& server = rig.Add();
+    NetworkManager& first = rig.Add();
+    NetworkManager& second = rig.Add();
+    ASSERT_EQ(0, server.InitializeServer(4, 0, false));
+    ASSERT_EQ(0, first.Connect("127.0.0.1", ServerPort(server), 0, ""));
+    ASSERT_TRUE(rig.RunUntil([&] { return first.GetPeerType() == kClient; }));
+    ASSERT_EQ(0, second.Connect("127.0.0.1", ServerPort(server), 0, ""));
+    ASSERT_TRUE(rig.RunUntil([&] { return second.GetPeerType() == kClient; }));
+    const std::string before = rig.Joined(0);
+    const NetKit::SystemAddress secondAddress = server.GetPlayerAddress(2);
+
+    NetworkLogCapture log;
+    std::vector<NetKit::BitStream> forged(8);
+    forged[0].WriteUInt8(NetKit::kEventDisconnectionNotification);
+    forged[1].WriteUInt8(NetKit::kEventTimestamp);
+    forged[1].WriteUInt64(0);
+    forged[1].WriteUInt8(NetKit::kEventInvalidPassword);
+    // The proxy's wrapper, speaking for the second player.
+    forged[2].WriteUInt8(kMsgProxyRelayed);
+    forged[2].WriteUInt32(~secondAddress.binaryAddress);
+    forged[2].WriteUInt16(secondAddress.port);
+    forged[2].WriteUInt8(NetKit::kEventDisconnectionNotification);
+    forged[3].WriteUInt8(kMsgClientHello);
+    forged[3].WriteUInt32(1);
+    forged[4].WriteUInt8(kMsgClientWelcome);
+    for (uint32_t w : {1u, 0u, 7u, 50u, 0u})
+        forged[4].WriteUInt32(w);
+    forged[5].WriteUInt8(NetKit::kEventNatPunchSucceeded);
+    forged[5].WriteUInt8(1);
+    // A facilitator's go-ahead, sending the server to an address of the
+    // client's choosing.
+    forged[6].WriteUInt8(NetKit::kEventNatPunchGo);
+    forged[6].WriteUInt8(1);
+    forged[6].WriteUInt32(~NetKit::SystemAddress::FromText("127.0.0.1", 0).binaryAddress);
+    forged[6].WriteUInt16(9);
+    forged[6].WriteUInt64(42);
+    // A facilitator's failure notice, which would reach the server's
+    // scripts as a failed connection.
+    forged[7].WriteUInt8(NetKit::kEventNatTargetNotConnected);
+    forged[7].WriteUInt64(42);
+    for (const NetKit::BitStream& message : forged)
+        ASSERT_TRUE(first.GetPeer().Send(message, 1, NetKit::kReliableOrdered, 0, first.GetServerAddress(), false));
+    first.GetPeer().Flush();
+    rig.RunUntil([] { return false; }, 600);
+
+    EXPECT_TRUE(log.Has("Ignored a client welcome from")) << log.Text();
+
+    EXPECT_TRUE(log.Has("Ignored a relayed message from")) << log.Text();
+    EXPECT_TRUE(log.Has("Ignored a repeated hello from")) << log.Text();
+    EXPECT_TRUE(log.Has("Ignored a punch-through result from")) << log.Text();
+    EXPECT_EQ(kServer, server.GetPeerType());
+    EXPECT_EQ(0, server.GetPlayerID());
+    ASSERT_EQ(2u, server.GetPlayers().size());
+    EXPECT_EQ(1, server.GetPlayers()[0].playerID);
+    EXPECT_EQ(2, server.GetPlayers()[1].playerID);
+    EXPECT_EQ(before, rig.Joined(0));
+    EXPECT_FALSE(log.Has("Successfully performed NAT punchthrough")) << log.Text();
+    EXPECT_TRUE(server.GetServerAddress().IsUnassigned()) << server.GetServerAddress().ToString();
+    EXPECT_EQ(0, server.GetOwner(NetworkViewID::Allocated(1)));
+    server.Disconnect(0, true);
 }

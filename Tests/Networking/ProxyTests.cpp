@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/Networking/NetworkManager.h"
+#include "Runtime/Networking/NetworkUtility.h"
 #include "Tests/Networking/NetworkTestBits.h"
 #include "Tests/Networking/SessionProcess.h"
 
@@ -57,4 +58,48 @@ TEST(ProxyServer, TheProxyRelaysASessionBothWays)
     EXPECT_EQ("OnPlayerDisconnected(1)", server.messages.back());
     proxy.CloseInput();
     EXPECT_EQ(0, proxy.Wait());
+}
+
+// With its address unset the proxy is the default proxy host; a proxy that
+// refuses the password says so as the proxy, not as the server.
+TEST(ProxyServer, AnUnsetProxyIsTheDefaultHostAndItsRefusalIsNamed)
+{
+    NetKit::Peer proxy;
+    ASSERT_TRUE(proxy.Startup(4, 0, "127.0.0.1"));
+    proxy.SetMaximumIncomingConnections(4);
+    proxy.SetIncomingPassword("proxy-secret", 12);
+    NetKit::SystemAddress unset;
+    unset.port = proxy.GetInternalID().port;
+
+    NetworkLogCapture log;
+    RecordingManager client;
+    client.manager.SetUseProxy(true);
+    client.manager.SetProxyAddress(unset);
+    client.manager.SetProxyPassword("not-the-secret");
+    SetDefaultProxyHost("");
+    client.manager.Connect("127.0.0.1", 9, 0, "");
+    EXPECT_TRUE(log.Has("Cannot resolve proxy address, make sure you are connected to the internet before connecting "
+                        "to a server."))
+        << log.Text();
+
+    SetDefaultProxyHost("127.0.0.1");
+    ASSERT_EQ(0, client.manager.Connect("127.0.0.1", 9, 0, ""));
+    EXPECT_EQ(NetKit::SystemAddress::FromText("127.0.0.1", unset.port), client.manager.GetProxyAddress());
+    const uint64_t end = NetKit::GetTimeMS() + 5000;
+    while (client.messages.empty() && NetKit::GetTimeMS() < end)
+    {
+        proxy.Service(1);
+        while (NetKit::Packet* packet = proxy.Receive())
+            proxy.DeallocatePacket(packet);
+        client.manager.GetPeer().Service(1);
+        client.manager.UpdateNetwork();
+    }
+    SetDefaultProxyHost("");
+    EXPECT_EQ((std::vector<std::string>{"OnFailedToConnect(23)"}), client.messages);
+    EXPECT_TRUE(log.Has("The proxy server is using a password and has refused our connection because we did not set "
+                        "it correctly."))
+        << log.Text();
+    EXPECT_FALSE(log.Has("The remote system is using a password")) << log.Text();
+    EXPECT_FALSE(log.Has("not-the-secret")) << log.Text();
+    client.manager.Disconnect(0, true);
 }
