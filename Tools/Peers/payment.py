@@ -11,7 +11,8 @@ as the clients do). Answers have the platform's shape {"returnCode": "0",
 "inAppPurchaseJson" checks the receipt in its "token" member (Base64 of the
 store's receipt text) with the store's public key: a good receipt is
 confirmed (code "0"), once per transaction: uploading it again confirms it
-again without a second purchase being counted; a bad one is refused.
+again without a second purchase being counted; a bad one, or one for another
+product than the call's productId, is refused.
 The pay page (GET of the pay path) takes two routes: the native payment's
 (any members, productId among them, then payment_channel=Alipay and
 clientType=iosNewWindow last) and the platform library's (exactly the eight
@@ -181,6 +182,12 @@ class Handler(peerlib.PeerHandler):
         except (binascii.Error, UnicodeError, store_receipt.ReceiptError) as e:
             entry["receipt"] = "refused: %s" % e
             return {"code": "1", "msg": "the receipt does not hold"}
+        # A receipt credits only the product the purchase names: a receipt of
+        # a cheaper product cannot pay for another one.
+        named = parameters.get(s.p["PayProductId"])
+        if named is not None and named != fields["product"]:
+            entry["receipt"] = "refused: the receipt is for another product"
+            return {"code": "1", "msg": "the receipt is for another product"}
         with s.lock:
             count = s.confirmed.get(fields["transaction"], 0) + 1
             s.confirmed[fields["transaction"]] = count
