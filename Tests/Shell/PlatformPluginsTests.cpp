@@ -138,6 +138,9 @@ TEST(PlatformTextCoding, DecodersSkipOrRefuseAsEachShould)
         {"YQ==YWJj", "a"},           // the first "=" ends the input
         {"YWI", "ab"},               // a short last group still gives its bytes
         {"Y", ""},                   // a lone character gives none
+        {"Y=", "`"},                 // ... but one before the "=" gives a byte
+        {"YW=", "a"},
+        {"YWJ=YWJj", "ab"},
         {"\xC3\xA9YWJj", ""},        // not ASCII: no bytes
     };
     for (const Case& c : cases)
