@@ -517,7 +517,21 @@ TEST(PaymentService, RefusedRequestsAndFailedPaymentsEndAtOnce)
         const std::vector<std::string>& t = ToastView::ShownTexts();
         return std::find(t.begin(), t.end(), "No product") != t.end();
     }));
+    // A request that never became a payment keeps no record: a stale one
+    // would stay for good and could lend its parameters to a later purchase.
+    EXPECT_TRUE(manager.GetPaymentService()->Records().All().empty());
     manager.Reset();
+
+    // Payments off on the device: the alert, and no record either.
+    PaymentRig off("", "product gem.10 0.99 Gems\npayments off\n");
+    ASSERT_TRUE(off.peer.started) << off.peer.log;
+    const size_t alerts = ShownPaymentAlerts().size();
+    off.service->PayWithParameters(0, off.Parameters("gem.10", "o-6"));
+    EXPECT_EQ(alerts + 1, ShownPaymentAlerts().size());
+    EXPECT_TRUE(off.service->Records().All().empty());
+    PurchaseRecords onDisk(off.records);
+    onDisk.Load();
+    EXPECT_TRUE(onDisk.All().empty());
 }
 
 TEST(PaymentService, ThePayPageEncodesEveryValueAndOpensInTheGame)

@@ -234,20 +234,23 @@ void InAppPurchaseManager::InitWithTransactionObserver(Store::TransactionObserve
     m_Queue.AddObserver(observer);
 }
 
-void InAppPurchaseManager::Purchase(const std::string& productId, std::function<void()> paying)
+void InAppPurchaseManager::Purchase(const std::string& productId, std::function<void()> paying,
+                                    std::function<void()> refused)
 {
     if (!m_Queue.CanMakePayments())
     {
         SystemLog("不允许程序内付费购买");
         ShowPaymentAlert("Alert", "You can\xE2\x80\x98t purchase in app store",
                          "Close\xEF\xBC\x88\xE5\x85\xB3\xE9\x97\xAD\xEF\xBC\x89");
+        if (refused)
+            refused();
         return;
     }
     SystemLog("允许程序内付费购买");
     SystemLog("Product id: %s", productId.c_str());
     ToastView::ShowWithText("Querying product information from app store", 3.0f);
     std::weak_ptr<bool> alive = m_Alive;
-    m_Queue.RequestProducts({productId}, [this, alive, paying](const std::vector<Store::Product>& products,
+    m_Queue.RequestProducts({productId}, [this, alive, paying, refused](const std::vector<Store::Product>& products,
                                                                 const std::vector<std::string>&) {
         if (alive.expired())
             return;
@@ -257,6 +260,8 @@ void InAppPurchaseManager::Purchase(const std::string& productId, std::function<
         {
             ToastView::ShowWithText("No product", 5.0f);
             SystemLog("request Product error, no product");
+            if (refused)
+                refused();
             return;
         }
         ToastView::ShowWithText("Purchasing...", 5.0f);
@@ -345,15 +350,25 @@ void PaymentService::PayWithParameters(int mode, const PlatformJson& parameters)
             return;
         }
         std::weak_ptr<bool> alive = m_Alive;
-        m_Manager.Purchase(productId, [this, alive, request] {
-            if (alive.expired())
-                return;
-            if (PurchaseRecords::Record* r = m_Records.ByRequest(request))
-            {
-                r->state = "paying";
+        m_Manager.Purchase(
+            productId,
+            [this, alive, request] {
+                if (alive.expired())
+                    return;
+                if (PurchaseRecords::Record* r = m_Records.ByRequest(request))
+                {
+                    r->state = "paying";
+                    m_Records.Save();
+                }
+            },
+            [this, alive, request] {
+                // No payment was added, so nothing can be charged: a record
+                // kept here would never end.
+                if (alive.expired())
+                    return;
+                m_Records.Remove(request);
                 m_Records.Save();
-            }
-        });
+            });
         return;
     }
     if (mode == 1)

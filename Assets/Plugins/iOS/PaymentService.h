@@ -73,8 +73,9 @@ public:
     ~InAppPurchaseManager() { *m_Alive = false; }
     void InitWithTransactionObserver(Store::TransactionObserver* observer);
     // The product request, then (with exactly one product) the payment.
-    // `paying` runs when the payment is added.
-    void Purchase(const std::string& productId, std::function<void()> paying);
+    // `paying` runs when the payment is added; `refused` when none will be
+    // (payments off, or not exactly one product came back).
+    void Purchase(const std::string& productId, std::function<void()> paying, std::function<void()> refused);
     bool HasProduct() const { return m_HasProduct; }
     const Store::Product& Product() const { return m_Product; }
     Store::PaymentQueue& Queue() { return m_Queue; }
