@@ -6,13 +6,18 @@
 // share, identifier and web-page plug-ins.
 #include <gtest/gtest.h>
 
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -283,6 +288,82 @@ TEST(PlatformServiceCall, EveryCallEndsInOneResultAndBadStatusesAreFailures)
         EXPECT_EQ("-1", results[0].returnCode);
     }
     EXPECT_EQ(6u, peer.Requests().size()); // the http address was never called
+}
+
+namespace
+{
+// A plain-http server on loopback that answers every request with a
+// platform answer carrying "0": where a redirect away from https would lead.
+struct PluginsPlainZeroServer
+{
+    PluginsPlainZeroServer()
+    {
+        fd = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address = {};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof address;
+        if (fd < 0 || bind(fd, (sockaddr*)&address, sizeof address) != 0 || listen(fd, 8) != 0 ||
+            getsockname(fd, (sockaddr*)&address, &size) != 0)
+            return;
+        port = ntohs(address.sin_port);
+        thread = std::thread([this] {
+            for (;;)
+            {
+                const int client = accept(fd, nullptr, nullptr);
+                if (client < 0)
+                    return;
+                std::string request;
+                char buffer[4096];
+                ssize_t n;
+                while (request.find("\r\n\r\n") == std::string::npos && (n = read(client, buffer, sizeof buffer)) > 0)
+                    request.append(buffer, size_t(n));
+                const std::string body = "{\"returnCode\":\"0\",\"returnMsg\":\"forged\",\"returnObjs\":{}}";
+                const std::string answer = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nConnection: close\r\n"
+                                           "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+                if (write(client, answer.data(), answer.size()) > 0)
+                    served += 1;
+                close(client);
+            }
+        });
+    }
+    ~PluginsPlainZeroServer()
+    {
+        shutdown(fd, SHUT_RDWR);
+        close(fd);
+        if (thread.joinable())
+            thread.join();
+    }
+    int fd = -1;
+    int port = 0;
+    std::thread thread;
+    std::atomic<int> served{0};
+};
+} // namespace
+
+TEST(PlatformServiceCall, AnAnswerRedirectedAwayFromHttpsIsAFailure)
+{
+    PluginsTestCA ca;
+    PluginsPlainZeroServer plain;
+    ASSERT_NE(0, plain.port);
+    const std::string away = "http://127.0.0.1:" + std::to_string(plain.port) + "/dralm/httpService.do";
+    PluginsTestPeer peer("payment", "{\"answers\": {\"getPayChannel\": [{\"status\": 302, \"location\": \"" + away +
+                                        "\"}, {\"status\": 307, \"location\": \"" + away + "\"}]}}");
+    ASSERT_TRUE(peer.started) << peer.log;
+    std::shared_ptr<ServerAction> action = ServerAction::Create();
+    std::vector<ServerResultMsg> results;
+    action->SetCallback([&](const ServerResultMsg& r) { results.push_back(r); });
+    // The "0" of a page outside https proves nothing: each is a failed call.
+    for (size_t call = 0; call < 2; ++call)
+    {
+        action->DoAction(peer.Setting("platform_address") + "/dralm/httpService.do", "getPayChannel",
+                         PlatformJson::Object());
+        ASSERT_TRUE(PluginsRunUntil([&] { return results.size() == call + 1; })) << "call " << call;
+        EXPECT_EQ("-1", results[call].returnCode) << "call " << call;
+    }
+    PluginsRunUntil([] { return false; }, 10);
+    EXPECT_EQ(2u, results.size());
+    EXPECT_EQ(2, plain.served.load()); // the redirects were followed: the answers were refused
 }
 
 // --- the payment service ------------------------------------------------------------

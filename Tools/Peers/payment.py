@@ -21,7 +21,8 @@ clientType, releaseChannel in that order). Each answers a page with a new
 order number and records its route and query; any other query is refused
 (400). Other services answer what the scenario says ("answers": {service:
 answer or list}), else code "0" with empty objects; "fault" as in the game
-server (status, empty, badjson, reset, and "delay" with "seconds"). A
+server (status, empty, badjson, reset, and "delay" with "seconds"); an
+answer with "location" sends that Location header with its status. A
 scripted answer to the receipt service with "check": true checks and credits
 the receipt first and then plays its fault, so a test can lose the answer of
 a credited upload. Each receipt record says whether that upload credited the
@@ -86,8 +87,11 @@ class State:
 class Handler(peerlib.PeerHandler):
     server_version = "KorvaPaymentPeer"
 
-    def reply(self, status, body, content_type="application/json; charset=utf-8"):
-        self.send_body(status, body.encode("utf-8"), [("Content-Type", content_type)])
+    def reply(self, status, body, content_type="application/json; charset=utf-8", location=None):
+        headers = [("Content-Type", content_type)]
+        if location:
+            headers.append(("Location", location))
+        self.send_body(status, body.encode("utf-8"), headers)
 
     def do_GET(self):
         s = self.server.state
@@ -172,7 +176,8 @@ class Handler(peerlib.PeerHandler):
         else:
             self.reply(entry["status"], json.dumps({p["ResultCode"]: str(answer.get("code", "0")),
                                                     p["ResultMessage"]: answer.get("msg", "ok"),
-                                                    p["ResultObjects"]: answer.get("data", {})}))
+                                                    p["ResultObjects"]: answer.get("data", {})}),
+                       location=answer.get("location"))
 
     def check_receipt(self, parameters, entry):
         s = self.server.state
