@@ -567,6 +567,30 @@ TEST(PaymentService, TwoPurchasesOfOneProductKeepTheirOwnParameters)
     EXPECT_TRUE(rig.service->Records().All().empty());
 }
 
+TEST(PaymentService, ARecordLeftByAnEarlierRunNeverLendsItsParametersToANewPayment)
+{
+    // The earlier run stopped after the payment was added and before the
+    // store kept it: its record waits, bound to no transaction.
+    PaymentRig rig("");
+    ASSERT_TRUE(rig.peer.started) << rig.peer.log;
+    rig.Stop();
+    {
+        PurchaseRecords earlier(rig.records);
+        earlier.Load();
+        const std::string request = earlier.Add("gem.10", rig.Parameters("gem.10", "earlier"));
+        earlier.ByRequest(request)->state = "paying";
+        ASSERT_TRUE(earlier.Save());
+    }
+    rig.Start();
+    rig.service->PayWithParameters(0, rig.Parameters("gem.10", "now"));
+    ASSERT_TRUE(PluginsRunUntil([&] { return rig.messages.Count("OnDralmBuyComplete") == 1; }));
+    const std::vector<PlatformJson> uploads = rig.Uploads();
+    ASSERT_EQ(1u, uploads.size());
+    EXPECT_EQ("now", uploads[0].Find("parameters")->TextOf("order"));
+    ASSERT_EQ(1u, rig.service->Records().All().size());
+    EXPECT_EQ("earlier", rig.service->Records().All()[0].parameters.TextOf("order"));
+}
+
 TEST(PaymentService, RefusedRequestsAndFailedPaymentsEndAtOnce)
 {
     PaymentRig rig("", "product gem.10 0.99 Gems\npurchase failed card declined\n");

@@ -195,10 +195,11 @@ PurchaseRecords::Record* PurchaseRecords::ByTransaction(const std::string& trans
     return nullptr;
 }
 
-PurchaseRecords::Record* PurchaseRecords::OldestUnbound(const std::string& product, const std::string& state)
+PurchaseRecords::Record* PurchaseRecords::OldestUnbound(const std::string& product, const std::string& state,
+                                                        const std::function<bool(const Record&)>& accept)
 {
     for (Record& r : m_Records)
-        if (r.product == product && r.state == state && r.transaction.empty())
+        if (r.product == product && r.state == state && r.transaction.empty() && (!accept || accept(r)))
             return &r;
     return nullptr;
 }
@@ -339,6 +340,7 @@ void PaymentService::PayWithParameters(int mode, const PlatformJson& parameters)
         }
         const std::string productId = product->text;
         const std::string request = m_Records.Add(productId, parameters);
+        m_OwnRequests.insert(request);
         if (!m_Records.Save())
         {
             // Without its record a purchase could be charged and never
@@ -457,8 +459,12 @@ void PaymentService::UpdatedTransactions(const std::vector<Store::Transaction>& 
         case Store::TransactionState::Purchasing:
             // The payment the service added: its record is bound to the
             // transaction now, so two purchases of one product stay apart.
+            // An earlier run's record whose payment the store never kept
+            // is not this payment's.
             if (!m_Records.ByTransaction(t.identifier))
-                if (PurchaseRecords::Record* r = m_Records.OldestUnbound(t.productIdentifier, "paying"))
+                if (PurchaseRecords::Record* r = m_Records.OldestUnbound(
+                        t.productIdentifier, "paying",
+                        [this](const PurchaseRecords::Record& own) { return m_OwnRequests.count(own.request) != 0; }))
                 {
                     r->transaction = t.identifier;
                     m_Records.Save();
@@ -469,6 +475,17 @@ void PaymentService::UpdatedTransactions(const std::vector<Store::Transaction>& 
         default: break;
         }
     }
+}
+
+PurchaseRecords::Record* PaymentService::EarlierRecordFor(const std::string& product, const std::string& state)
+{
+    // A transaction this run saw purchasing is bound already; one it did not
+    // comes from an earlier run, so that run's records go first and this
+    // run's payments under way keep theirs where possible.
+    if (PurchaseRecords::Record* r = m_Records.OldestUnbound(
+            product, state, [this](const PurchaseRecords::Record& r) { return m_OwnRequests.count(r.request) == 0; }))
+        return r;
+    return m_Records.OldestUnbound(product, state);
 }
 
 void PaymentService::Failed(const Store::Transaction& transaction)
@@ -482,7 +499,7 @@ void PaymentService::Failed(const Store::Transaction& transaction)
     // the scripts told, instead of coming back at every start.
     PurchaseRecords::Record* r = m_Records.ByTransaction(transaction.identifier);
     if (!r)
-        r = m_Records.OldestUnbound(transaction.productIdentifier, "paying");
+        r = EarlierRecordFor(transaction.productIdentifier, "paying");
     if (r)
     {
         m_Records.Remove(r->request);
@@ -499,9 +516,9 @@ void PaymentService::Purchased(const Store::Transaction& transaction)
     ToastView::ShowWithText("Pay success", 3.0f);
     PurchaseRecords::Record* r = m_Records.ByTransaction(transaction.identifier);
     if (!r)
-        r = m_Records.OldestUnbound(transaction.productIdentifier, "paying");
+        r = EarlierRecordFor(transaction.productIdentifier, "paying");
     if (!r)
-        r = m_Records.OldestUnbound(transaction.productIdentifier, "requested");
+        r = EarlierRecordFor(transaction.productIdentifier, "requested");
     std::shared_ptr<Upload> upload = std::make_shared<Upload>();
     upload->transaction = transaction.identifier;
     upload->product = transaction.productIdentifier;
