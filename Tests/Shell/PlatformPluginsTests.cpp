@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -835,6 +836,19 @@ TEST(SharePlugin, MasksHideTheirActivitiesAndResultsGoToTheScripts)
     EXPECT_EQ("", sheets[1]->items[0].value);
     EXPECT_EQ(ShareSheet::Item::kURL, sheets[1]->items[1].kind);
     EXPECT_EQ(1u, sheets[2]->items.size()); // the outside file is left out
+    // A game file that cannot be read goes as its address; a missing name
+    // that climbs out of the game's folders is still left out.
+    _share("missing", "", (documents + "/share-test-missing.png").c_str(), 0);
+    _share("climbs", "", (documents + "/../../../etc/share-test-missing").c_str(), 0);
+    _share("dots", "", (documents + "/..").c_str(), 0);
+    ASSERT_EQ(6u, sheets.size());
+    ASSERT_EQ(2u, sheets[3]->items.size());
+    EXPECT_EQ(ShareSheet::Item::kURL, sheets[3]->items[1].kind);
+    char realDocuments[PATH_MAX];
+    ASSERT_TRUE(realpath(documents.c_str(), realDocuments));
+    EXPECT_EQ("file://" + std::string(realDocuments) + "/share-test-missing.png", sheets[3]->items[1].value);
+    EXPECT_EQ(1u, sheets[4]->items.size());
+    EXPECT_EQ(1u, sheets[5]->items.size());
 
     sheets[0]->Complete(Diffusion::kSystemActivities[4], true); // mail
     sheets[1]->Complete("activity.custom.test", true);
