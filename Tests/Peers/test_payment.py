@@ -89,6 +89,19 @@ class PaymentWire(unittest.TestCase):
                 self.assertEqual(doc[self.p["ResultCode"]], "1")
                 self.assertTrue(self.last()["receipt"].startswith("refused"))
 
+    def test_a_receipt_for_another_product_is_refused_and_credits_nothing(self):
+        p = self.p
+        cheap = self.signed_receipt("t-5", product="gems.6")
+        doc = self.upload(cheap)
+        self.assertEqual(doc[p["ResultCode"]], "1")
+        self.assertEqual(self.last()["receipt"], "refused: the receipt is for another product")
+        self.assertNotIn("credited", self.last())
+        # The transaction was not counted: its own product's upload is the first.
+        token = base64.b64encode(cheap.encode()).decode()
+        status, data = self.call("inAppPurchaseJson", {"productId": "gems.6", "token": token, "currency": "\u00a5"})
+        self.assertEqual((status, json.loads(data)[p["ResultObjects"]]["uploads"]), (200, 1))
+        self.assertTrue(self.last()["credited"])
+
     def test_both_result_shapes_and_faults(self):
         p = self.p
         status, data = self.call("getPayChannel", {"gameName": "g", "udid": "d"})

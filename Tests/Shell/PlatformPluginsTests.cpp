@@ -6,13 +6,19 @@
 // share, identifier and web-page plug-ins.
 #include <gtest/gtest.h>
 
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <climits>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -138,6 +144,9 @@ TEST(PlatformTextCoding, DecodersSkipOrRefuseAsEachShould)
         {"YQ==YWJj", "a"},           // the first "=" ends the input
         {"YWI", "ab"},               // a short last group still gives its bytes
         {"Y", ""},                   // a lone character gives none
+        {"Y=", "`"},                 // ... but one before the "=" gives a byte
+        {"YW=", "a"},
+        {"YWJ=YWJj", "ab"},
         {"\xC3\xA9YWJj", ""},        // not ASCII: no bytes
     };
     for (const Case& c : cases)
@@ -280,6 +289,82 @@ TEST(PlatformServiceCall, EveryCallEndsInOneResultAndBadStatusesAreFailures)
         EXPECT_EQ("-1", results[0].returnCode);
     }
     EXPECT_EQ(6u, peer.Requests().size()); // the http address was never called
+}
+
+namespace
+{
+// A plain-http server on loopback that answers every request with a
+// platform answer carrying "0": where a redirect away from https would lead.
+struct PluginsPlainZeroServer
+{
+    PluginsPlainZeroServer()
+    {
+        fd = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address = {};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof address;
+        if (fd < 0 || bind(fd, (sockaddr*)&address, sizeof address) != 0 || listen(fd, 8) != 0 ||
+            getsockname(fd, (sockaddr*)&address, &size) != 0)
+            return;
+        port = ntohs(address.sin_port);
+        thread = std::thread([this] {
+            for (;;)
+            {
+                const int client = accept(fd, nullptr, nullptr);
+                if (client < 0)
+                    return;
+                std::string request;
+                char buffer[4096];
+                ssize_t n;
+                while (request.find("\r\n\r\n") == std::string::npos && (n = read(client, buffer, sizeof buffer)) > 0)
+                    request.append(buffer, size_t(n));
+                const std::string body = "{\"returnCode\":\"0\",\"returnMsg\":\"forged\",\"returnObjs\":{}}";
+                const std::string answer = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nConnection: close\r\n"
+                                           "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+                if (write(client, answer.data(), answer.size()) > 0)
+                    served += 1;
+                close(client);
+            }
+        });
+    }
+    ~PluginsPlainZeroServer()
+    {
+        shutdown(fd, SHUT_RDWR);
+        close(fd);
+        if (thread.joinable())
+            thread.join();
+    }
+    int fd = -1;
+    int port = 0;
+    std::thread thread;
+    std::atomic<int> served{0};
+};
+} // namespace
+
+TEST(PlatformServiceCall, AnAnswerRedirectedAwayFromHttpsIsAFailure)
+{
+    PluginsTestCA ca;
+    PluginsPlainZeroServer plain;
+    ASSERT_NE(0, plain.port);
+    const std::string away = "http://127.0.0.1:" + std::to_string(plain.port) + "/dralm/httpService.do";
+    PluginsTestPeer peer("payment", "{\"answers\": {\"getPayChannel\": [{\"status\": 302, \"location\": \"" + away +
+                                        "\"}, {\"status\": 307, \"location\": \"" + away + "\"}]}}");
+    ASSERT_TRUE(peer.started) << peer.log;
+    std::shared_ptr<ServerAction> action = ServerAction::Create();
+    std::vector<ServerResultMsg> results;
+    action->SetCallback([&](const ServerResultMsg& r) { results.push_back(r); });
+    // The "0" of a page outside https proves nothing: each is a failed call.
+    for (size_t call = 0; call < 2; ++call)
+    {
+        action->DoAction(peer.Setting("platform_address") + "/dralm/httpService.do", "getPayChannel",
+                         PlatformJson::Object());
+        ASSERT_TRUE(PluginsRunUntil([&] { return results.size() == call + 1; })) << "call " << call;
+        EXPECT_EQ("-1", results[call].returnCode) << "call " << call;
+    }
+    PluginsRunUntil([] { return false; }, 10);
+    EXPECT_EQ(2u, results.size());
+    EXPECT_EQ(2, plain.served.load()); // the redirects were followed: the answers were refused
 }
 
 // --- the payment service ------------------------------------------------------------
@@ -483,6 +568,30 @@ TEST(PaymentService, TwoPurchasesOfOneProductKeepTheirOwnParameters)
     EXPECT_TRUE(rig.service->Records().All().empty());
 }
 
+TEST(PaymentService, ARecordLeftByAnEarlierRunNeverLendsItsParametersToANewPayment)
+{
+    // The earlier run stopped after the payment was added and before the
+    // store kept it: its record waits, bound to no transaction.
+    PaymentRig rig("");
+    ASSERT_TRUE(rig.peer.started) << rig.peer.log;
+    rig.Stop();
+    {
+        PurchaseRecords earlier(rig.records);
+        earlier.Load();
+        const std::string request = earlier.Add("gem.10", rig.Parameters("gem.10", "earlier"));
+        earlier.ByRequest(request)->state = "paying";
+        ASSERT_TRUE(earlier.Save());
+    }
+    rig.Start();
+    rig.service->PayWithParameters(0, rig.Parameters("gem.10", "now"));
+    ASSERT_TRUE(PluginsRunUntil([&] { return rig.messages.Count("OnDralmBuyComplete") == 1; }));
+    const std::vector<PlatformJson> uploads = rig.Uploads();
+    ASSERT_EQ(1u, uploads.size());
+    EXPECT_EQ("now", uploads[0].Find("parameters")->TextOf("order"));
+    ASSERT_EQ(1u, rig.service->Records().All().size());
+    EXPECT_EQ("earlier", rig.service->Records().All()[0].parameters.TextOf("order"));
+}
+
 TEST(PaymentService, RefusedRequestsAndFailedPaymentsEndAtOnce)
 {
     PaymentRig rig("", "product gem.10 0.99 Gems\npurchase failed card declined\n");
@@ -514,7 +623,21 @@ TEST(PaymentService, RefusedRequestsAndFailedPaymentsEndAtOnce)
         const std::vector<std::string>& t = ToastView::ShownTexts();
         return std::find(t.begin(), t.end(), "No product") != t.end();
     }));
+    // A request that never became a payment keeps no record: a stale one
+    // would stay for good and could lend its parameters to a later purchase.
+    EXPECT_TRUE(manager.GetPaymentService()->Records().All().empty());
     manager.Reset();
+
+    // Payments off on the device: the alert, and no record either.
+    PaymentRig off("", "product gem.10 0.99 Gems\npayments off\n");
+    ASSERT_TRUE(off.peer.started) << off.peer.log;
+    const size_t alerts = ShownPaymentAlerts().size();
+    off.service->PayWithParameters(0, off.Parameters("gem.10", "o-6"));
+    EXPECT_EQ(alerts + 1, ShownPaymentAlerts().size());
+    EXPECT_TRUE(off.service->Records().All().empty());
+    PurchaseRecords onDisk(off.records);
+    onDisk.Load();
+    EXPECT_TRUE(onDisk.All().empty());
 }
 
 TEST(PaymentService, ThePayPageEncodesEveryValueAndOpensInTheGame)
@@ -713,6 +836,19 @@ TEST(SharePlugin, MasksHideTheirActivitiesAndResultsGoToTheScripts)
     EXPECT_EQ("", sheets[1]->items[0].value);
     EXPECT_EQ(ShareSheet::Item::kURL, sheets[1]->items[1].kind);
     EXPECT_EQ(1u, sheets[2]->items.size()); // the outside file is left out
+    // A game file that cannot be read goes as its address; a missing name
+    // that climbs out of the game's folders is still left out.
+    _share("missing", "", (documents + "/share-test-missing.png").c_str(), 0);
+    _share("climbs", "", (documents + "/../../../etc/share-test-missing").c_str(), 0);
+    _share("dots", "", (documents + "/..").c_str(), 0);
+    ASSERT_EQ(6u, sheets.size());
+    ASSERT_EQ(2u, sheets[3]->items.size());
+    EXPECT_EQ(ShareSheet::Item::kURL, sheets[3]->items[1].kind);
+    char realDocuments[PATH_MAX];
+    ASSERT_TRUE(realpath(documents.c_str(), realDocuments));
+    EXPECT_EQ("file://" + std::string(realDocuments) + "/share-test-missing.png", sheets[3]->items[1].value);
+    EXPECT_EQ(1u, sheets[4]->items.size());
+    EXPECT_EQ(1u, sheets[5]->items.size());
 
     sheets[0]->Complete(Diffusion::kSystemActivities[4], true); // mail
     sheets[1]->Complete("activity.custom.test", true);

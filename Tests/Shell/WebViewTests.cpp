@@ -10,6 +10,7 @@
 #include "Platform/Screen/PlatformScreen.h"
 #include "Platform/URLLoading/URLConnection.h"
 #include "Runtime/Player/Startup/PlayerInitialization.h"
+#include "Tests/Shell/ShellTestSupport.h"
 #include "Tools/LoopbackHttp/LoopbackHttpServer.h"
 
 namespace
@@ -308,4 +309,22 @@ TEST(WebViewPlugin, MessagesComeOnlyFromHostsOnTheAllowList)
     testing::internal::CaptureStdout();
     queue.SendMessage();
     testing::internal::GetCapturedStdout();
+}
+
+TEST(WebViewPlugin, ADamagedDeploymentFileAllowsNoHost)
+{
+    const std::string folder = MakeTempFolder("korva-webview-allow");
+    std::vector<std::string> hosts = {"left.over"};
+    EXPECT_FALSE(ReadWebViewAllowList(folder + "/none.json", &hosts)); // no file: the list does not apply
+    EXPECT_TRUE(hosts.empty());
+    WriteTextFile(folder + "/good.json", "{\"allowed_hosts\": [\"shop.example\", \"127.0.0.1\"]}");
+    EXPECT_TRUE(ReadWebViewAllowList(folder + "/good.json", &hosts));
+    EXPECT_EQ((std::vector<std::string>{"shop.example", "127.0.0.1"}), hosts);
+    WriteTextFile(folder + "/damaged.json", "{\"allowed_hosts\": [\"shop.example\"");
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(ReadWebViewAllowList(folder + "/damaged.json", &hosts)); // it applies, and allows nothing
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(hosts.empty());
+    EXPECT_FALSE(WebViewHostAllowed("https://shop.example/", hosts));
+    EXPECT_NE(std::string::npos, out.find("the allow-list cannot be read")) << out;
 }

@@ -11,7 +11,8 @@ as the clients do). Answers have the platform's shape {"returnCode": "0",
 "inAppPurchaseJson" checks the receipt in its "token" member (Base64 of the
 store's receipt text) with the store's public key: a good receipt is
 confirmed (code "0"), once per transaction: uploading it again confirms it
-again without a second purchase being counted; a bad one is refused.
+again without a second purchase being counted; a bad one, or one for another
+product than the call's productId, is refused.
 The pay page (GET of the pay path) takes two routes: the native payment's
 (any members, productId among them, then payment_channel=Alipay and
 clientType=iosNewWindow last) and the platform library's (exactly the eight
@@ -20,7 +21,8 @@ clientType, releaseChannel in that order). Each answers a page with a new
 order number and records its route and query; any other query is refused
 (400). Other services answer what the scenario says ("answers": {service:
 answer or list}), else code "0" with empty objects; "fault" as in the game
-server (status, empty, badjson, reset, and "delay" with "seconds"). A
+server (status, empty, badjson, reset, and "delay" with "seconds"); an
+answer with "location" sends that Location header with its status. A
 scripted answer to the receipt service with "check": true checks and credits
 the receipt first and then plays its fault, so a test can lose the answer of
 a credited upload. Each receipt record says whether that upload credited the
@@ -85,8 +87,11 @@ class State:
 class Handler(peerlib.PeerHandler):
     server_version = "KorvaPaymentPeer"
 
-    def reply(self, status, body, content_type="application/json; charset=utf-8"):
-        self.send_body(status, body.encode("utf-8"), [("Content-Type", content_type)])
+    def reply(self, status, body, content_type="application/json; charset=utf-8", location=None):
+        headers = [("Content-Type", content_type)]
+        if location:
+            headers.append(("Location", location))
+        self.send_body(status, body.encode("utf-8"), headers)
 
     def do_GET(self):
         s = self.server.state
@@ -171,7 +176,8 @@ class Handler(peerlib.PeerHandler):
         else:
             self.reply(entry["status"], json.dumps({p["ResultCode"]: str(answer.get("code", "0")),
                                                     p["ResultMessage"]: answer.get("msg", "ok"),
-                                                    p["ResultObjects"]: answer.get("data", {})}))
+                                                    p["ResultObjects"]: answer.get("data", {})}),
+                       location=answer.get("location"))
 
     def check_receipt(self, parameters, entry):
         s = self.server.state
@@ -181,6 +187,12 @@ class Handler(peerlib.PeerHandler):
         except (binascii.Error, UnicodeError, store_receipt.ReceiptError) as e:
             entry["receipt"] = "refused: %s" % e
             return {"code": "1", "msg": "the receipt does not hold"}
+        # A receipt credits only the product the purchase names: a receipt of
+        # a cheaper product cannot pay for another one.
+        named = parameters.get(s.p["PayProductId"])
+        if named is not None and named != fields["product"]:
+            entry["receipt"] = "refused: the receipt is for another product"
+            return {"code": "1", "msg": "the receipt is for another product"}
         with s.lock:
             count = s.confirmed.get(fields["transaction"], 0) + 1
             s.confirmed[fields["transaction"]] = count

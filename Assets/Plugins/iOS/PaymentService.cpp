@@ -195,10 +195,11 @@ PurchaseRecords::Record* PurchaseRecords::ByTransaction(const std::string& trans
     return nullptr;
 }
 
-PurchaseRecords::Record* PurchaseRecords::OldestUnbound(const std::string& product, const std::string& state)
+PurchaseRecords::Record* PurchaseRecords::OldestUnbound(const std::string& product, const std::string& state,
+                                                        const std::function<bool(const Record&)>& accept)
 {
     for (Record& r : m_Records)
-        if (r.product == product && r.state == state && r.transaction.empty())
+        if (r.product == product && r.state == state && r.transaction.empty() && (!accept || accept(r)))
             return &r;
     return nullptr;
 }
@@ -234,20 +235,23 @@ void InAppPurchaseManager::InitWithTransactionObserver(Store::TransactionObserve
     m_Queue.AddObserver(observer);
 }
 
-void InAppPurchaseManager::Purchase(const std::string& productId, std::function<void()> paying)
+void InAppPurchaseManager::Purchase(const std::string& productId, std::function<void()> paying,
+                                    std::function<void()> refused)
 {
     if (!m_Queue.CanMakePayments())
     {
         SystemLog("不允许程序内付费购买");
         ShowPaymentAlert("Alert", "You can\xE2\x80\x98t purchase in app store",
                          "Close\xEF\xBC\x88\xE5\x85\xB3\xE9\x97\xAD\xEF\xBC\x89");
+        if (refused)
+            refused();
         return;
     }
     SystemLog("允许程序内付费购买");
     SystemLog("Product id: %s", productId.c_str());
     ToastView::ShowWithText("Querying product information from app store", 3.0f);
     std::weak_ptr<bool> alive = m_Alive;
-    m_Queue.RequestProducts({productId}, [this, alive, paying](const std::vector<Store::Product>& products,
+    m_Queue.RequestProducts({productId}, [this, alive, paying, refused](const std::vector<Store::Product>& products,
                                                                 const std::vector<std::string>&) {
         if (alive.expired())
             return;
@@ -257,6 +261,8 @@ void InAppPurchaseManager::Purchase(const std::string& productId, std::function<
         {
             ToastView::ShowWithText("No product", 5.0f);
             SystemLog("request Product error, no product");
+            if (refused)
+                refused();
             return;
         }
         ToastView::ShowWithText("Purchasing...", 5.0f);
@@ -334,6 +340,7 @@ void PaymentService::PayWithParameters(int mode, const PlatformJson& parameters)
         }
         const std::string productId = product->text;
         const std::string request = m_Records.Add(productId, parameters);
+        m_OwnRequests.insert(request);
         if (!m_Records.Save())
         {
             // Without its record a purchase could be charged and never
@@ -345,15 +352,25 @@ void PaymentService::PayWithParameters(int mode, const PlatformJson& parameters)
             return;
         }
         std::weak_ptr<bool> alive = m_Alive;
-        m_Manager.Purchase(productId, [this, alive, request] {
-            if (alive.expired())
-                return;
-            if (PurchaseRecords::Record* r = m_Records.ByRequest(request))
-            {
-                r->state = "paying";
+        m_Manager.Purchase(
+            productId,
+            [this, alive, request] {
+                if (alive.expired())
+                    return;
+                if (PurchaseRecords::Record* r = m_Records.ByRequest(request))
+                {
+                    r->state = "paying";
+                    m_Records.Save();
+                }
+            },
+            [this, alive, request] {
+                // No payment was added, so nothing can be charged: a record
+                // kept here would never end.
+                if (alive.expired())
+                    return;
+                m_Records.Remove(request);
                 m_Records.Save();
-            }
-        });
+            });
         return;
     }
     if (mode == 1)
@@ -442,8 +459,12 @@ void PaymentService::UpdatedTransactions(const std::vector<Store::Transaction>& 
         case Store::TransactionState::Purchasing:
             // The payment the service added: its record is bound to the
             // transaction now, so two purchases of one product stay apart.
+            // An earlier run's record whose payment the store never kept
+            // is not this payment's.
             if (!m_Records.ByTransaction(t.identifier))
-                if (PurchaseRecords::Record* r = m_Records.OldestUnbound(t.productIdentifier, "paying"))
+                if (PurchaseRecords::Record* r = m_Records.OldestUnbound(
+                        t.productIdentifier, "paying",
+                        [this](const PurchaseRecords::Record& own) { return m_OwnRequests.count(own.request) != 0; }))
                 {
                     r->transaction = t.identifier;
                     m_Records.Save();
@@ -454,6 +475,17 @@ void PaymentService::UpdatedTransactions(const std::vector<Store::Transaction>& 
         default: break;
         }
     }
+}
+
+PurchaseRecords::Record* PaymentService::EarlierRecordFor(const std::string& product, const std::string& state)
+{
+    // A transaction this run saw purchasing is bound already; one it did not
+    // comes from an earlier run, so that run's records go first and this
+    // run's payments under way keep theirs where possible.
+    if (PurchaseRecords::Record* r = m_Records.OldestUnbound(
+            product, state, [this](const PurchaseRecords::Record& r) { return m_OwnRequests.count(r.request) == 0; }))
+        return r;
+    return m_Records.OldestUnbound(product, state);
 }
 
 void PaymentService::Failed(const Store::Transaction& transaction)
@@ -467,7 +499,7 @@ void PaymentService::Failed(const Store::Transaction& transaction)
     // the scripts told, instead of coming back at every start.
     PurchaseRecords::Record* r = m_Records.ByTransaction(transaction.identifier);
     if (!r)
-        r = m_Records.OldestUnbound(transaction.productIdentifier, "paying");
+        r = EarlierRecordFor(transaction.productIdentifier, "paying");
     if (r)
     {
         m_Records.Remove(r->request);
@@ -484,9 +516,9 @@ void PaymentService::Purchased(const Store::Transaction& transaction)
     ToastView::ShowWithText("Pay success", 3.0f);
     PurchaseRecords::Record* r = m_Records.ByTransaction(transaction.identifier);
     if (!r)
-        r = m_Records.OldestUnbound(transaction.productIdentifier, "paying");
+        r = EarlierRecordFor(transaction.productIdentifier, "paying");
     if (!r)
-        r = m_Records.OldestUnbound(transaction.productIdentifier, "requested");
+        r = EarlierRecordFor(transaction.productIdentifier, "requested");
     std::shared_ptr<Upload> upload = std::make_shared<Upload>();
     upload->transaction = transaction.identifier;
     upload->product = transaction.productIdentifier;

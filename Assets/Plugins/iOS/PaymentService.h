@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -53,8 +54,10 @@ public:
 
     Record* ByRequest(const std::string& request);
     Record* ByTransaction(const std::string& transaction);
-    // The oldest record of the product in the state that no transaction owns.
-    Record* OldestUnbound(const std::string& product, const std::string& state);
+    // The oldest record of the product in the state that no transaction owns
+    // (and that `accept` takes, when given).
+    Record* OldestUnbound(const std::string& product, const std::string& state,
+                          const std::function<bool(const Record&)>& accept = nullptr);
     std::string Add(const std::string& product, const PlatformJson& parameters);
     void Remove(const std::string& request);
     const std::vector<Record>& All() const { return m_Records; }
@@ -73,8 +76,9 @@ public:
     ~InAppPurchaseManager() { *m_Alive = false; }
     void InitWithTransactionObserver(Store::TransactionObserver* observer);
     // The product request, then (with exactly one product) the payment.
-    // `paying` runs when the payment is added.
-    void Purchase(const std::string& productId, std::function<void()> paying);
+    // `paying` runs when the payment is added; `refused` when none will be
+    // (payments off, or not exactly one product came back).
+    void Purchase(const std::string& productId, std::function<void()> paying, std::function<void()> refused);
     bool HasProduct() const { return m_HasProduct; }
     const Store::Product& Product() const { return m_Product; }
     Store::PaymentQueue& Queue() { return m_Queue; }
@@ -135,6 +139,9 @@ private:
     void Attempt(const std::shared_ptr<Upload>& upload);
     void Result(const std::shared_ptr<Upload>& upload, const ServerResultMsg& result);
     void ReportPaymentFinished(const ServerResultMsg& result);
+    // The unbound record of a transaction the store reports without having
+    // reported it purchasing in this run: an earlier run's first.
+    PurchaseRecords::Record* EarlierRecordFor(const std::string& product, const std::string& state);
     // A call with "gameName", "udid" and `extra`, its result to `report`.
     void ChannelCall(const char* service, const PlatformJson& extra,
                      void (VeskPaymentDelegate::*report)(const ServerResultMsg&));
@@ -144,6 +151,9 @@ private:
     InAppPurchaseManager m_Manager;
     PurchaseRecords m_Records;
     std::set<std::string> m_Uploading;
+    // The requests this service made: only these are bound to the payments
+    // it adds.
+    std::set<std::string> m_OwnRequests;
     std::shared_ptr<bool> m_Alive;
 };
 

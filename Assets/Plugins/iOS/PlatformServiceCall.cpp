@@ -101,9 +101,16 @@ struct ServerAction::Receiver : URLConnectionDelegate
     void DidReceiveResponse(URLConnection& connection, const URLResponse& response) override
     {
         action->m_ReceivedData.clear();
-        if (AcceptedServiceStatus(response.statusCode))
+        // A redirect may have led off https: an answer from there proves
+        // nothing (a "0" could be anyone's) and counts as a failed call.
+        const bool secure = response.url.empty() || IsSecureWebAddress(response.url);
+        if (secure && AcceptedServiceStatus(response.statusCode))
             return;
-        SystemLog("Passport-connection:-didReceiveResponse: Bad http status code: %d", response.statusCode);
+        if (secure)
+            SystemLog("Passport-connection:-didReceiveResponse: Bad http status code: %d", response.statusCode);
+        else
+            SystemLog("service call %s refused: its answer came from an address that is not https",
+                      action->m_ServiceName.c_str());
         refused = true;
         connection.Cancel();
         // A refused call is a failed try, never a silent end.

@@ -38,6 +38,22 @@ std::string ShareRealPath(const std::string& path)
     return realpath(path.c_str(), resolved) ? std::string(resolved) : std::string();
 }
 
+// The resolved path of a file text: an existing file's real path; for one
+// that does not exist (it is shared as its address), its folder's real path
+// and its own name, which may not step up a folder.
+std::string ShareResolvedPath(const std::string& path)
+{
+    const std::string real = ShareRealPath(path);
+    if (!real.empty())
+        return real;
+    const size_t slash = path.rfind('/');
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    if (name.empty() || name == "." || name == "..")
+        return std::string();
+    const std::string folder = ShareRealPath(slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash));
+    return folder.empty() ? std::string() : folder + (folder.back() == '/' ? "" : "/") + name;
+}
+
 bool ShareInside(const std::string& path, const std::string& folder)
 {
     const std::string root = folder.empty() ? std::string() : ShareRealPath(folder);
@@ -108,7 +124,7 @@ Diffusion& Diffusion::SharedInstance()
 
 bool Diffusion::IsGameFile(const std::string& path)
 {
-    const std::string real = ShareRealPath(path);
+    const std::string real = ShareResolvedPath(path);
     if (real.empty())
         return false;
     for (const std::string& folder : {GetApplicationBundleFolder(), GetApplicationDocumentsFolder(),
@@ -131,9 +147,9 @@ void Diffusion::Share(const std::string& text, const std::string& url, const std
         if (!IsGameFile(path))
             SystemLog("Diffusion: a file outside the game's folders is not shared");
         else if (ShareLooksLikeImage(path))
-            sheet->items.push_back({ShareSheet::Item::kImage, ShareRealPath(path)});
+            sheet->items.push_back({ShareSheet::Item::kImage, ShareResolvedPath(path)});
         else
-            sheet->items.push_back({ShareSheet::Item::kURL, "file://" + ShareRealPath(path)});
+            sheet->items.push_back({ShareSheet::Item::kURL, "file://" + ShareResolvedPath(path)});
     }
     for (const auto& activity : m_CustomActivities)
         sheet->applicationActivities.push_back(activity->ActivityType());

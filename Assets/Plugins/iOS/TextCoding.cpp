@@ -98,10 +98,14 @@ CodingBytes Base64DecodingLenient(const std::string& text)
             return out;
     uint32_t group = 0;
     int count = 0;
+    bool padded = false;
     for (unsigned char c : text)
     {
         if (c == '=')
+        {
+            padded = true;
             break;
+        }
         const int v = CodingValueOf(c);
         if (v < 0)
             continue;
@@ -115,9 +119,11 @@ CodingBytes Base64DecodingLenient(const std::string& text)
             count = 0;
         }
     }
-    // A padded group: two or three characters before the "=" give one or
-    // two bytes; a lone character gives none.
-    if (count == 2)
+    // The group the "=" ends: one or two characters before it give one
+    // byte, three give two. Unpadded, a lone last character gives none.
+    if (count == 1 && padded)
+        out.push_back(uint8_t(group << 2));
+    else if (count == 2)
         out.push_back(uint8_t(group >> 4));
     else if (count == 3)
     {

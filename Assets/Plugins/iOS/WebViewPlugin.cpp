@@ -1,5 +1,7 @@
 #include "Assets/Plugins/iOS/WebViewPlugin.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cctype>
 #include <vector>
@@ -73,14 +75,7 @@ WebViewAllowList& WebViewAllowed()
     if (!list.known)
     {
         list.known = true;
-        FlatJsonObject settings;
-        std::string error;
-        const std::string path = DeploymentFile::DefaultPath();
-        if (!path.empty() && DeploymentFile::Read(path, &settings, &error))
-        {
-            list.fromDeployment = true;
-            list.hosts = settings.Texts(ProtocolNames::Deployment::AllowedHosts);
-        }
+        list.fromDeployment = ReadWebViewAllowList(DeploymentFile::DefaultPath(), &list.hosts);
     }
     return list;
 }
@@ -93,6 +88,25 @@ std::string WebViewLowerHost(std::string host)
     return host;
 }
 } // namespace
+
+bool ReadWebViewAllowList(const std::string& path, std::vector<std::string>* hosts)
+{
+    hosts->clear();
+    struct stat st;
+    if (path.empty() || stat(path.c_str(), &st) != 0)
+        return false;
+    // A deployment file that is there but cannot be read allows no host: a
+    // damaged file never lifts the list.
+    FlatJsonObject settings;
+    std::string error;
+    if (!DeploymentFile::Read(path, &settings, &error))
+    {
+        WarningString("WebViewPlugin: the allow-list cannot be read, so no page may send messages: " + error);
+        return true;
+    }
+    *hosts = settings.Texts(ProtocolNames::Deployment::AllowedHosts);
+    return true;
+}
 
 void SetWebViewAllowedHosts(const std::vector<std::string>& hosts)
 {

@@ -59,6 +59,10 @@ private:
 // ("allowed_hosts"), read at the first message. Without a deployment file
 // (a bare sample run) only the same-site rule applies. Tests set the list.
 void SetWebViewAllowedHosts(const std::vector<std::string>& hosts);
+// The allow-list of the deployment file at `path` into `hosts`: true when the
+// list applies (the file exists; unreadable, it allows nothing), false when
+// there is no file.
+bool ReadWebViewAllowList(const std::string& path, std::vector<std::string>* hosts);
 void ClearWebViewAllowedHosts();
 // Whether the address's host is on the list (case ignored, a trailing dot
 // ignored); an empty list allows nothing.
