@@ -225,6 +225,32 @@ namespace AssemblyCSharp.Tests
             Assert.AreEqual(1, seen.Count);
         }
 
+        static byte[] FromHex(string hex)
+        {
+            string[] parts = hex.Split('-');
+            byte[] bytes = new byte[parts.Length];
+            for (int i = 0; i < parts.Length; ++i)
+                bytes[i] = Convert.ToByte(parts[i], 16);
+            return bytes;
+        }
+
+        [Test]
+        public void AnAddressHostMatchesOnlyTheCertificatesAddressEntries()
+        {
+            // 127.0.0.1, ::1 and the name localhost, as a test server's certificate lists them.
+            byte[] names = FromHex("30-23-87-04-7F-00-00-01-87-10-00-00-00-00-00-00-00-00-00-00-00-00-00-00-00-01-82-09-6C-6F-63-61-6C-68-6F-73-74");
+            Assert.IsTrue(SocketLink.NamesAddress(names, new byte[] { 127, 0, 0, 1 }));
+            byte[] six = new byte[16];
+            six[15] = 1;
+            Assert.IsTrue(SocketLink.NamesAddress(names, six));
+            Assert.IsFalse(SocketLink.NamesAddress(names, new byte[] { 127, 0, 0, 2 }));
+            // The name's bytes are not an address entry, even where they spell one.
+            Assert.IsFalse(SocketLink.NamesAddress(FromHex("30-06-82-04-7F-00-00-01"), new byte[] { 127, 0, 0, 1 }));
+            // Cut or overlong lists are refused, not read past their end.
+            foreach (string bad in new[] { "30-23-87-04-7F-00-00", "30-06-87-09-7F-00-00-01", "31-06-87-04-7F-00-00-01", "30", "" })
+                Assert.IsFalse(SocketLink.NamesAddress(bad.Length == 0 ? new byte[0] : FromHex(bad), new byte[] { 127, 0, 0, 1 }), bad);
+        }
+
         // A chat centre without its engine object: the constructor of an
         // engine component is the engine's, so the fields are set here.
         static ChatCenter Center(Func<float> clock, List<string> log)

@@ -4,10 +4,12 @@ using System.Globalization;
 using System.IO;
 using System.Net;
 using System.Net.Security;
+using System.Security.Authentication;
 using System.Net.Sockets;
 using System.Security.Cryptography.X509Certificates;
 using System.Threading;
 using GameJson;
+using Mono.Security.Interface;
 using KorvaEngine;
 
 // The game's one connection to the chat and notice server. The login-data
@@ -347,8 +349,15 @@ public class SocketLink
             m_Tcp = new TcpClient(AddressFamily.InterNetwork);
             m_Tcp.NoDelay = true;
             m_Tcp.Connect(m_Host, m_Port);
-            m_Stream = new SslStream(m_Tcp.GetStream(), false, CheckCertificate);
-            m_Stream.AuthenticateAsClient(m_Host);
+            // The runtime's standard checks: the certificate must chain to a
+            // trusted root and carry the host's name.
+            MonoTlsSettings settings = MonoTlsSettings.CopyDefaultSettings();
+            if (!string.IsNullOrEmpty(m_CaFile))
+                settings.TrustAnchors = new X509CertificateCollection { ReadAuthority(m_CaFile) };
+            settings.RemoteCertificateValidationCallback = CheckCertificate;
+            IMonoSslStream tls = MonoTlsProviderFactory.GetProvider().CreateSslStream(m_Tcp.GetStream(), false, settings);
+            tls.AuthenticateAsClientAsync(m_Host, null, SslProtocols.Tls12, false).Wait();
+            m_Stream = tls.SslStream;
             if (m_Closed)
                 return;
             lock (m_Login)
@@ -370,7 +379,7 @@ public class SocketLink
         {
             if (!m_Closed && !m_Open)
                 lock (m_Lock)
-                    m_Failure = "the connection failed: " + e.GetType().Name + ": " + e.Message;
+                    m_Failure = "the connection failed: " + Describe(e);
         }
         finally
         {
@@ -378,24 +387,94 @@ public class SocketLink
         }
     }
 
-    // The server's certificate must carry the connection's host name and
-    // chain to the deployment's CA; the machine's own roots are not asked.
-    bool CheckCertificate(object sender, X509Certificate certificate, X509Chain chain, SslPolicyErrors errors)
+    // The failure and its causes, by type and message.
+    static string Describe(Exception e)
     {
-        if ((errors & (SslPolicyErrors.RemoteCertificateNotAvailable | SslPolicyErrors.RemoteCertificateNameMismatch)) != 0)
-            return false;
-        if (errors == SslPolicyErrors.None)
+        string text = e.GetType().Name + ": " + e.Message;
+        for (Exception inner = e.InnerException; inner != null; inner = inner.InnerException)
+            text += " <- " + inner.GetType().Name + ": " + inner.Message;
+        return text;
+    }
+
+    // The runtime's own checks stand, except that its TLS layer matches host
+    // names only: a host given as an IP address is matched here against the
+    // certificate's IP address entries. A chain or any other error refuses.
+    bool CheckCertificate(string targetHost, X509Certificate certificate, X509Chain chain, MonoSslPolicyErrors errors)
+    {
+        if (errors == MonoSslPolicyErrors.None)
             return true;
-        if (string.IsNullOrEmpty(m_CaFile) || !File.Exists(m_CaFile))
+        IPAddress address;
+        if (errors != MonoSslPolicyErrors.RemoteCertificateNameMismatch || certificate == null || !IPAddress.TryParse(m_Host, out address))
             return false;
-        X509Certificate2 authority = new X509Certificate2(m_CaFile);
-        X509Chain own = new X509Chain();
-        own.ChainPolicy.RevocationMode = X509RevocationMode.NoCheck;
-        own.ChainPolicy.VerificationFlags = X509VerificationFlags.AllowUnknownCertificateAuthority;
-        own.ChainPolicy.ExtraStore.Add(authority);
-        if (!own.Build(new X509Certificate2(certificate)))
+        byte[] wanted = address.GetAddressBytes();
+        foreach (X509Extension extension in new X509Certificate2(certificate).Extensions)
+            if (extension.Oid.Value == "2.5.29.17" && NamesAddress(extension.RawData, wanted))
+                return true;
+        return false;
+    }
+
+    // Whether a subject-alternative-name list (a DER sequence of general
+    // names) holds the address among its IP address entries (context tag 7).
+    public static bool NamesAddress(byte[] der, byte[] address)
+    {
+        int at = 0, end;
+        if (!ReadHeader(der, ref at, out end, 0x30) || end != der.Length)
             return false;
-        X509ChainElement root = own.ChainElements[own.ChainElements.Count - 1];
-        return root.Certificate.Thumbprint == authority.Thumbprint;
+        while (at < end)
+        {
+            byte tag = der[at];
+            int valueEnd;
+            if (!ReadHeader(der, ref at, out valueEnd, tag) || valueEnd > end)
+                return false;
+            if (tag == 0x87 && valueEnd - at == address.Length)
+            {
+                bool same = true;
+                for (int i = 0; i < address.Length; ++i)
+                    same &= der[at + i] == address[i];
+                if (same)
+                    return true;
+            }
+            at = valueEnd;
+        }
+        return false;
+    }
+
+    static bool ReadHeader(byte[] der, ref int at, out int end, byte tag)
+    {
+        end = 0;
+        if (at + 2 > der.Length || der[at] != tag)
+            return false;
+        int length = der[at + 1];
+        at += 2;
+        if (length >= 0x80)
+        {
+            int count = length & 0x7f;
+            if (count == 0 || count > 3 || at + count > der.Length)
+                return false;
+            length = 0;
+            for (int i = 0; i < count; ++i)
+                length = length << 8 | der[at++];
+        }
+        end = at + length;
+        return end <= der.Length;
+    }
+
+    // The deployment's CA certificate (PEM or DER), the trust anchor of the
+    // channel besides the machine's own roots.
+    static X509Certificate ReadAuthority(string file)
+    {
+        byte[] bytes = File.ReadAllBytes(file);
+        string text = System.Text.Encoding.ASCII.GetString(bytes);
+        const string begin = "-----BEGIN CERTIFICATE-----", end = "-----END CERTIFICATE-----";
+        int from = text.IndexOf(begin, StringComparison.Ordinal);
+        if (from >= 0)
+        {
+            from += begin.Length;
+            int to = text.IndexOf(end, from, StringComparison.Ordinal);
+            if (to < 0)
+                throw new InvalidDataException("the CA file has no end marker");
+            bytes = Convert.FromBase64String(text.Substring(from, to - from));
+        }
+        return new X509Certificate(bytes);
     }
 }
