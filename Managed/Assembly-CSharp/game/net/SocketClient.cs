@@ -189,11 +189,8 @@ public class SocketClient
                 return true;
             connected = true;
         }
-        if (!socket.IsOpen())
-        {
-            Close();
-            return false;
-        }
+        // What arrived before the stream ended is still handled.
+        bool open = socket.IsOpen();
         byte[] chunk;
         while ((chunk = socket.TakeChunk()) != null)
         {
@@ -204,6 +201,11 @@ public class SocketClient
             }
             if (!connected || socket == null)
                 return true;
+        }
+        if (!open)
+        {
+            Close();
+            return false;
         }
         return true;
     }
@@ -272,6 +274,7 @@ public class SocketLink
     public const int ReadSize = 16384;
 
     readonly object m_Lock = new object();
+    readonly object m_WriteLock = new object();
     readonly Queue<byte[]> m_Chunks = new Queue<byte[]>();
     readonly string m_Host;
     readonly int m_Port;
@@ -317,7 +320,7 @@ public class SocketLink
     {
         try
         {
-            lock (m_Login)
+            lock (m_WriteLock)
                 m_Stream.Write(bytes, 0, count);
             return true;
         }
@@ -360,7 +363,7 @@ public class SocketLink
             m_Stream = tls.SslStream;
             if (m_Closed)
                 return;
-            lock (m_Login)
+            lock (m_WriteLock)
                 m_Stream.Write(m_Login, 0, m_Login.Length);
             m_Open = true;
             byte[] buffer = new byte[ReadSize];
