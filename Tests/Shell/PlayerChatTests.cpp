@@ -166,3 +166,19 @@ TEST(PlayerChat, AChannelWhoseCertificateNoTrustedRootSignsIsRefused)
     EXPECT_NE(std::string::npos, output.find("SocketClient: the connection failed: ")) << output;
     EXPECT_TRUE(peer.Records("\"id\": 100,").empty()) << ReadText(peer.state + "/requests.jsonl");
 }
+
+// A head whose length is -4 would never advance the cutter: the client
+// refuses the stream, closes, and the centre's next check logs in afresh.
+TEST(PlayerChat, ANegativeLengthClosesTheChannelAndTheCentreReconnects)
+{
+    std::string error;
+    const std::string bundle = MakeChatBundle(&error);
+    ASSERT_FALSE(bundle.empty()) << error;
+    ChatPeer peer(R"({"socket": {"after_login": [{"hex": "fcffffff0100"}]}})");
+    ASSERT_TRUE(peer.started) << peer.log;
+
+    std::string output;
+    EXPECT_EQ(0, ChatRun(bundle, peer, "CHAT_PROBE_RECONNECT=1", &output)) << output;
+    EXPECT_NE(std::string::npos, output.find("ChatProbe: done logins=2")) << output;
+    EXPECT_EQ(2u, peer.Records("\"id\": 100,").size()) << ReadText(peer.state + "/requests.jsonl");
+}
