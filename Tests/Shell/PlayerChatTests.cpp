@@ -182,3 +182,22 @@ TEST(PlayerChat, ANegativeLengthClosesTheChannelAndTheCentreReconnects)
     EXPECT_NE(std::string::npos, output.find("ChatProbe: done logins=2")) << output;
     EXPECT_EQ(2u, peer.Records("\"id\": 100,").size()) << ReadText(peer.state + "/requests.jsonl");
 }
+
+// A chat centre placed in the scene is the one used, and its handlers are
+// registered too: the login answer and a line reach it.
+TEST(PlayerChat, AChatCentreFoundInTheSceneGetsItsHandlers)
+{
+    std::string error;
+    const std::string bundle = MakeChatBundle(&error);
+    ASSERT_FALSE(bundle.empty()) << error;
+    ChatPeer peer(R"({"socket": {"after_login": [
+        {"id": 113, "kind": 101, "texts": ["u2", "Ann", "player-7", "found"]},
+        {"id": 112, "kind": 105, "texts": ["bot", "bot", "", "{}"]}]}})");
+    ASSERT_TRUE(peer.started) << peer.log;
+
+    std::string output;
+    EXPECT_EQ(0, ChatRun(bundle, peer, "CHAT_PROBE_IN_SCENE=1", &output)) << output;
+    EXPECT_NE(std::string::npos, output.find("ChatProbe: centre on Scene Chat\n")) << output;
+    EXPECT_NE(std::string::npos, output.find("ChatProbe: done logins=1 connected=True")) << output;
+    EXPECT_NE(std::string::npos, output.find("text=found\n")) << output;
+}

@@ -19,7 +19,11 @@ public class ChatProbe : MonoBehaviour
         ChatPlayer.groupNumber = () => 37;
         GameConfig config = GameConfig.Instance;
         Console.WriteLine("ChatProbe: config " + (config != null));
+        // A chat centre already in the scene, found rather than made.
+        if (Environment.GetEnvironmentVariable("CHAT_PROBE_IN_SCENE") == "1")
+            new GameObject("Scene Chat").AddComponent<ChatCenter>();
         ChatCenter.Instance().Connect();
+        Console.WriteLine("ChatProbe: centre on " + ChatCenter.Instance().gameObject.name);
         StartCoroutine(Run());
     }
 
