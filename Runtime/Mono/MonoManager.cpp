@@ -211,6 +211,12 @@ bool InitializeScriptingRuntime(const std::vector<std::string>& paths, const std
     s_RootDomain = mono_jit_init_version("Korva Root Domain", kRuntimeVersion);
     if (!s_RootDomain)
         return false;
+    // The class library's network classes read their settings through the
+    // domain's configuration file, and fail without one (the first TLS stream
+    // of a script). The file beside the assemblies need not exist: the
+    // machine's settings then apply.
+    if (!paths.empty())
+        mono_domain_set_config(s_RootDomain, (paths[0] + "/").c_str(), "KorvaPlayer.config");
 
     mono_thread_set_main(mono_thread_current());
     s_MainScriptingThread = pthread_self();

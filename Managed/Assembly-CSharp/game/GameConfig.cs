@@ -344,7 +344,10 @@ public class GameConfig : MonoBehaviour
             PlayerPrefs.Save();
         }
         restarting = true;
-        DebugConsole.Log("GameConfig: player session, chat and guided flow are not built yet; nothing to reset");
+        ChatCenter chat = ChatCenter.Instance();
+        chat.Disconnect();
+        chat.ClearMessages();
+        DebugConsole.Log("GameConfig: player session and guided flow are not built yet; nothing to reset");
         LoadScene(StartScene);
     }
 

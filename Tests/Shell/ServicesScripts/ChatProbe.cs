@@ -1,0 +1,68 @@
+using System;
+using System.Collections;
+using GameJson;
+using KorvaEngine;
+
+// A level script that signs a player in at the game-server peer's socket
+// channel through the chat centre and prints what the centre received: its
+// login, the messages of its list and whether it reconnected. It quits once
+// a private line and a system notice are in, or after a time limit.
+public class ChatProbe : MonoBehaviour
+{
+    public const float LimitSeconds = 40f;
+
+    void Start()
+    {
+        JsonData account = JsonText.Parse("{\"" + ProtocolNames.PlatformCalls.AccountId + "\": \"acc-probe\"}");
+        AccountStore.account = account;
+        ChatPlayer.id = () => "player-7";
+        ChatPlayer.groupNumber = () => 37;
+        GameConfig config = GameConfig.Instance;
+        Console.WriteLine("ChatProbe: config " + (config != null));
+        // A chat centre already in the scene, found rather than made.
+        if (Environment.GetEnvironmentVariable("CHAT_PROBE_IN_SCENE") == "1")
+            new GameObject("Scene Chat").AddComponent<ChatCenter>();
+        ChatCenter.Instance().Connect();
+        Console.WriteLine("ChatProbe: centre on " + ChatCenter.Instance().gameObject.name);
+        StartCoroutine(Run());
+    }
+
+    IEnumerator Run()
+    {
+        float started = Time.realtimeSinceStartup;
+        bool wantsReconnect = Environment.GetEnvironmentVariable("CHAT_PROBE_RECONNECT") == "1";
+        float limit = Environment.GetEnvironmentVariable("CHAT_PROBE_SHORT") == "1" ? 8f : LimitSeconds;
+        int logins = 0;
+        bool wasLoggedIn = false;
+        while (Time.realtimeSinceStartup - started < limit)
+        {
+            ChatCenter center = ChatCenter.Instance();
+            if (center.loggedIn && !wasLoggedIn)
+            {
+                ++logins;
+                Console.WriteLine("ChatProbe: logged in " + logins);
+            }
+            wasLoggedIn = center.loggedIn;
+            if (wantsReconnect ? logins >= 2 : HasPrivateAndNotice(center))
+                break;
+            yield return null;
+        }
+        ChatCenter chat = ChatCenter.Instance();
+        foreach (ChatMessage m in chat.GetMessages())
+            Console.WriteLine("ChatProbe: message tab=" + m.tab + " kind=" + m.kind + " system=" + m.system + " from=" +
+                              m.senderId + " name=" + m.senderName + " text=" + (m.text ?? "").Replace("\n", "\\n"));
+        Console.WriteLine("ChatProbe: done logins=" + logins + " connected=" + chat.client.IsConnected());
+        Application.Quit();
+    }
+
+    static bool HasPrivateAndNotice(ChatCenter center)
+    {
+        bool line = false, notice = false;
+        foreach (ChatMessage m in center.GetMessages())
+        {
+            line |= m.tab == ProtocolNames.Chat.TabPrivate && m.kind == 101;
+            notice |= m.kind == 105;
+        }
+        return line && notice;
+    }
+}
