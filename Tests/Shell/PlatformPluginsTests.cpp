@@ -362,7 +362,9 @@ TEST(PlatformServiceCall, AnAnswerRedirectedAwayFromHttpsIsAFailure)
         ASSERT_TRUE(PluginsRunUntil([&] { return results.size() == call + 1; })) << "call " << call;
         EXPECT_EQ("-1", results[call].returnCode) << "call " << call;
     }
-    PluginsRunUntil([] { return false; }, 10);
+    // The plain server counts an answer once its write returns, which may be
+    // after the player has read it: wait for the count, not a fixed time.
+    PluginsRunUntil([&] { return plain.served.load() == 2; });
     EXPECT_EQ(2u, results.size());
     EXPECT_EQ(2, plain.served.load()); // the redirects were followed: the answers were refused
 }
