@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/Shaders/StampedMap.h"
 #include "Runtime/Shaders/ThreadSharedObject.h"
 
 class Texture;
@@ -30,7 +31,9 @@ public:
         int32_t offset;
         int32_t count;
     };
-    typedef std::map<int32_t, float> Floats;
+    // Floats carry a stamp of their key set, so a material can keep a
+    // pointer to a float it sets often (Material::SetFloat).
+    typedef StampedMap<int32_t, float> Floats;
     typedef std::map<int32_t, Vector4> Vectors;
     typedef std::map<int32_t, ArrayRange> Arrays;
     typedef std::map<int32_t, ComputeBufferID> Buffers;
@@ -53,6 +56,15 @@ public:
     ~PropertySheet() override;
 
     void SetFloat(int32_t id, float value) { m_Floats[id] = value; }
+    // SetFloat that answers where the value lives; the place holds while the
+    // float map's stamp (GetFloatsStamp) stays the same.
+    float* SetFloatInPlace(int32_t id, float value)
+    {
+        float& slot = m_Floats[id];
+        slot = value;
+        return &slot;
+    }
+    uint64_t GetFloatsStamp() const { return m_Floats.GetStamp(); }
     // 1 when the id was new, 0 when its value was overwritten.
     int SetVector(int32_t id, const float value[4]);
     int SetVector4(int32_t id, float x, float y, float z, float w);
