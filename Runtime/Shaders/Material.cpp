@@ -431,6 +431,7 @@ void Material::SetFloat(int32_t id, float value)
             *slot.saved = value;
         m_PropertiesChanged = true;
         *slot.sheet = value;
+        m_Properties->NoteValuesChanged();
         return;
     }
 

@@ -441,3 +441,33 @@ TEST_F(MaterialTest, RepeatedSetFloatFollowsChangesToBothSheetsBetweenCalls)
     EXPECT_EQ(0.6f, material->GetFloat(shine));
     EXPECT_EQ(0.6f, material->GetSavedProperties().m_Floats.at(shine));
 }
+
+// A float set again through the remembered place still reaches the next draw
+// of a program pass that reads it (the pass set up again with nothing else
+// changed).
+TEST_F(MaterialTest, AFloatSetAgainReachesTheProgramThatReadsIt)
+{
+    const std::string program = "!!GLES\n#ifdef VERTEX\nattribute vec4 _glesVertex;\nuniform mat4 glstate_matrix_mvp;\n"
+                                "void main() { gl_Position = glstate_matrix_mvp * _glesVertex; }\n#endif\n"
+                                "#ifdef FRAGMENT\nuniform float _Level;\n"
+                                "void main() { gl_FragColor = vec4(_Level, 0.0, 0.0, 1.0); }\n#endif\n";
+    const std::string text = "Shader \"Test/Level\" { Properties { _Level (\"Level\", Float) = 0 } SubShader { Pass { "
+                             "Cull Off ZTest Always Program \"vp\" { SubProgram \"gles \" { \"" +
+                             program + "\" } } } } }";
+    Material* material = NewMaterial(NewShader(text.c_str()));
+    const int32_t level = PropertyID("_Level");
+    // A colour-only clear leaves the pass state the device holds alone.
+    auto drawnRed = [&]
+    {
+        const float black[4] = {0, 0, 0, 1};
+        device->Clear(kGfxClearColor, black, 1.0f, 0);
+        material->SetPass(0, 0);
+        DrawImmediateQuad();
+        return Channel(Pixel(8, 8), 0);
+    };
+    for (float value : {1.0f, 0.0f, 1.0f, 0.0f})
+    {
+        material->SetFloat(level, value);
+        EXPECT_NEAR(int(value * 255), drawnRed(), 2) << value;
+    }
+}

@@ -174,6 +174,7 @@ GfxDeviceGLES20& GetGLES20Device()
 
 void GfxDeviceGLES20::InvalidateState()
 {
+    PassStateChanged();
     m_FogParams.mode = -1;
     m_FogParams.color = ColorRGBAf(-1.0f, -1.0f, -1.0f, -1.0f);
     m_FogParams.start = m_FogParams.end = m_FogParams.density = -1.0f;
@@ -244,6 +245,7 @@ void GfxDeviceGLES20::SetBlendState(const DeviceBlendState* state, float alphaRe
     DeviceStateGLES20& s = m_State;
     if (state == s.currentBlendState && alphaRef == s.alphaTestRef)
         return;
+    PassStateChanged();
     s.currentBlendState = state;
     if (!state)
         return;
@@ -318,6 +320,7 @@ void GfxDeviceGLES20::SetDepthState(const DeviceDepthState* state)
     DeviceStateGLES20& s = m_State;
     if (state == s.currentDepthState)
         return;
+    PassStateChanged();
     s.currentDepthState = state;
     if (!state)
         return;
@@ -345,6 +348,7 @@ void GfxDeviceGLES20::SetStencilState(const DeviceStencilState* state, int stenc
     DeviceStateGLES20& s = m_State;
     if (state == s.currentStencilState && stencilRef == s.stencilRef)
         return;
+    PassStateChanged();
     s.currentStencilState = state;
     if (!state)
         return;
@@ -371,6 +375,7 @@ void GfxDeviceGLES20::SetStencilState(const DeviceStencilState* state, int stenc
 
 void GfxDeviceGLES20::SetRasterState(const DeviceRasterState* state)
 {
+    PassStateChanged();
     DeviceStateGLES20& s = m_State;
     if (!state)
     {
@@ -545,6 +550,7 @@ void GfxDeviceGLES20::Clear(uint32_t clearFlags, const float color[4], float dep
             g_GL.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
             m_State.colorMask = 15;
             m_State.currentBlendState = nullptr;
+            PassStateChanged();
         }
         g_GL.ClearColor(color[0], color[1], color[2], color[3]);
         mask |= GL_COLOR_BUFFER_BIT;
@@ -554,6 +560,7 @@ void GfxDeviceGLES20::Clear(uint32_t clearFlags, const float color[4], float dep
         g_GL.DepthMask(GL_TRUE);
         m_State.depthWrite = 1;
         m_State.currentDepthState = nullptr;
+        PassStateChanged();
         g_GL.ClearDepthf(depth);
         mask |= GL_DEPTH_BUFFER_BIT;
     }
@@ -567,6 +574,7 @@ void GfxDeviceGLES20::Clear(uint32_t clearFlags, const float color[4], float dep
 
 void GfxDeviceGLES20::ForceDepthTestOff()
 {
+    PassStateChanged();
     m_State.depthFunc = GL_NEVER;
     g_GL.Disable(GL_DEPTH_TEST);
 }
@@ -867,6 +875,7 @@ void GfxDeviceGLES20::DestroySubProgram(Glimweave::SubProgram* subProgram)
 }
 void GfxDeviceGLES20::SetLightingModes(bool lighting, bool separateSpecular, int colorMaterial)
 {
+    PassStateChanged();
     m_State.lightingEnabled = lighting;
     m_State.separateSpecular = separateSpecular;
     m_State.colorMaterialMode = colorMaterial;
@@ -874,6 +883,7 @@ void GfxDeviceGLES20::SetLightingModes(bool lighting, bool separateSpecular, int
 void GfxDeviceGLES20::SetMaterialColors(const ColorRGBAf& ambient, const ColorRGBAf& diffuse,
                                         const ColorRGBAf& specular, const ColorRGBAf& emission, float shininess)
 {
+    PassStateChanged();
     auto store = [](float* out, const ColorRGBAf& c)
     {
         out[0] = c.r;
@@ -889,6 +899,7 @@ void GfxDeviceGLES20::SetMaterialColors(const ColorRGBAf& ambient, const ColorRG
 }
 void GfxDeviceGLES20::SetColor(const ColorRGBAf& color)
 {
+    PassStateChanged();
     m_State.currentColor[0] = color.r;
     m_State.currentColor[1] = color.g;
     m_State.currentColor[2] = color.b;
@@ -917,10 +928,12 @@ void GfxDeviceGLES20::SetAmbientColor(const float rgba[4])
 }
 void GfxDeviceGLES20::EnableFog(const FogParams& fog)
 {
+    PassStateChanged();
     m_FogParams = fog;
 }
 void GfxDeviceGLES20::DisableFog()
 {
+    PassStateChanged();
     m_FogParams.mode = kFogDisabled;
 }
 VBO* GfxDeviceGLES20::CreateVBO()
@@ -969,6 +982,7 @@ bool GfxDeviceGLES20::ReadbackImage(ImageReference& image, int x, int y, int wid
 void GfxDeviceGLES20::SetShaderProgram(GpuProgram* const programs[6], GpuProgramParameters* const params[6],
                                        const uint8_t* const values[6])
 {
+    PassStateChanged();
     GpuProgramGL* program = static_cast<GpuProgramGL*>(programs[1]);
     if (program && program->GetKind() == kGpuProgramKindGLSL && params[1])
     {
@@ -1246,6 +1260,7 @@ void GfxDeviceGLES20::ReleaseContextResources()
 void GfxDeviceGLES20::SetTextureStages(TextureCombinersHandle combiners, const TexEnvData* records,
                                        const float constantColors[][4])
 {
+    PassStateChanged();
     const int count = combiners ? combiners->stageCount : 0;
     const int units = std::min(count, gGraphicsCaps.maxTexImageUnits);
     for (int i = 0; i < units; ++i)
