@@ -375,8 +375,9 @@ void GfxDeviceGLES20::SetStencilState(const DeviceStencilState* state, int stenc
 
 void GfxDeviceGLES20::SetRasterState(const DeviceRasterState* state)
 {
-    PassStateChanged();
     DeviceStateGLES20& s = m_State;
+    if (state != s.currentRasterState)
+        PassStateChanged();
     if (!state)
     {
         s.currentRasterState = nullptr;
@@ -386,6 +387,7 @@ void GfxDeviceGLES20::SetRasterState(const DeviceRasterState* state)
     const RasterStateDesc& d = state->desc;
     if (d.cullMode != s.cullMode)
     {
+        PassStateChanged();
         switch (d.cullMode)
         {
         case kCullOff:
@@ -408,6 +410,7 @@ void GfxDeviceGLES20::SetRasterState(const DeviceRasterState* state)
     const float units = float(d.depthBias);
     if (factor != s.polygonOffsetFactor || units != s.polygonOffsetUnits)
     {
+        PassStateChanged();
         g_GL.PolygonOffset(factor, units);
         if (factor != 0.0f || units != 0.0f)
             g_GL.Enable(GL_POLYGON_OFFSET_FILL);
@@ -875,7 +878,9 @@ void GfxDeviceGLES20::DestroySubProgram(Glimweave::SubProgram* subProgram)
 }
 void GfxDeviceGLES20::SetLightingModes(bool lighting, bool separateSpecular, int colorMaterial)
 {
-    PassStateChanged();
+    if (lighting != m_State.lightingEnabled || separateSpecular != m_State.separateSpecular ||
+        colorMaterial != m_State.colorMaterialMode)
+        PassStateChanged();
     m_State.lightingEnabled = lighting;
     m_State.separateSpecular = separateSpecular;
     m_State.colorMaterialMode = colorMaterial;
@@ -883,27 +888,32 @@ void GfxDeviceGLES20::SetLightingModes(bool lighting, bool separateSpecular, int
 void GfxDeviceGLES20::SetMaterialColors(const ColorRGBAf& ambient, const ColorRGBAf& diffuse,
                                         const ColorRGBAf& specular, const ColorRGBAf& emission, float shininess)
 {
-    PassStateChanged();
-    auto store = [](float* out, const ColorRGBAf& c)
+    // The pass-state count moves only when a stored bit changes.
+    bool changed = false;
+    auto store = [&changed](float* out, const ColorRGBAf& c)
     {
-        out[0] = c.r;
-        out[1] = c.g;
-        out[2] = c.b;
-        out[3] = c.a;
+        const float in[4] = {c.r, c.g, c.b, c.a};
+        if (std::memcmp(out, in, sizeof(in)) != 0)
+        {
+            std::memcpy(out, in, sizeof(in));
+            changed = true;
+        }
     };
     store(m_State.materialAmbient, ambient);
     store(m_State.materialDiffuse, diffuse);
     store(m_State.materialSpecular, specular);
     store(m_State.materialEmission, emission);
-    m_State.materialShininess = shininess * 128.0f;
+    const float scaled = shininess * 128.0f;
+    if (changed || std::memcmp(&scaled, &m_State.materialShininess, sizeof(scaled)) != 0)
+        PassStateChanged();
+    m_State.materialShininess = scaled;
 }
 void GfxDeviceGLES20::SetColor(const ColorRGBAf& color)
 {
-    PassStateChanged();
-    m_State.currentColor[0] = color.r;
-    m_State.currentColor[1] = color.g;
-    m_State.currentColor[2] = color.b;
-    m_State.currentColor[3] = color.a;
+    const float in[4] = {color.r, color.g, color.b, color.a};
+    if (std::memcmp(m_State.currentColor, in, sizeof(in)) != 0)
+        PassStateChanged();
+    std::memcpy(m_State.currentColor, in, sizeof(in));
 }
 void GfxDeviceGLES20::DisableLightsFrom(int firstLight)
 {
@@ -928,12 +938,14 @@ void GfxDeviceGLES20::SetAmbientColor(const float rgba[4])
 }
 void GfxDeviceGLES20::EnableFog(const FogParams& fog)
 {
-    PassStateChanged();
+    if (std::memcmp(&fog, &m_FogParams, sizeof(fog)) != 0)
+        PassStateChanged();
     m_FogParams = fog;
 }
 void GfxDeviceGLES20::DisableFog()
 {
-    PassStateChanged();
+    if (m_FogParams.mode != kFogDisabled)
+        PassStateChanged();
     m_FogParams.mode = kFogDisabled;
 }
 VBO* GfxDeviceGLES20::CreateVBO()
@@ -982,18 +994,23 @@ bool GfxDeviceGLES20::ReadbackImage(ImageReference& image, int x, int y, int wid
 void GfxDeviceGLES20::SetShaderProgram(GpuProgram* const programs[6], GpuProgramParameters* const params[6],
                                        const uint8_t* const values[6])
 {
-    PassStateChanged();
     GpuProgramGL* program = static_cast<GpuProgramGL*>(programs[1]);
     if (program && program->GetKind() == kGpuProgramKindGLSL && params[1])
     {
+        const size_t size = size_t(params[1]->GetValuesSize());
+        std::vector<uint8_t>& stored = m_State.activeProgramValues;
+        if (m_State.activeGpuProgram != program || m_State.activeProgramParameters != params[1] ||
+            stored.size() != size || (size && values[1] && std::memcmp(stored.data(), values[1], size) != 0))
+            PassStateChanged();
         m_State.activeGpuProgram = static_cast<GlslGpuProgramGLES20*>(program);
         m_State.activeProgramParameters = params[1];
-        const size_t size = size_t(params[1]->GetValuesSize());
-        m_State.activeProgramValues.resize(size);
+        stored.resize(size);
         if (size && values[1])
-            std::memcpy(m_State.activeProgramValues.data(), values[1], size);
+            std::memcpy(stored.data(), values[1], size);
         return;
     }
+    if (m_State.activeGpuProgram || m_State.activeProgramParameters || !m_State.activeProgramValues.empty())
+        PassStateChanged();
     m_State.activeGpuProgram = nullptr;
     m_State.activeProgramParameters = nullptr;
     m_State.activeProgramValues.clear();
