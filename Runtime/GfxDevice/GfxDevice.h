@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -339,6 +340,13 @@ public:
     void SetInsideFrame(bool inside) { m_InsideFrame = inside; }
     bool IsRecording() const { return m_Recording; }
     bool IsThreadableDevice() const { return m_Threadable; }
+    // A count that moves with every call that may change the render state a
+    // pass sets (fog, programs and their values, lighting modes, material
+    // colours, the colour, the four state objects and their references), and
+    // this device's identity among all devices made: a pass that finds both
+    // where it left them knows the device still holds what the pass set.
+    uint32_t GetPassStateSerial() const { return m_PassStateSerial; }
+    uint64_t GetDeviceIdentity() const { return m_DeviceIdentity; }
     int GetRenderer() const { return m_RendererKind; }
     bool UsesOpenGLTextureCoords() const { return m_OpenGLConventions; }
     bool UsesHalfTexelOffset() const { return m_HalfTexelOffset; }
@@ -376,6 +384,13 @@ protected:
     void OnCreate();
     void LogRecordingUnsupported() const;
 
+    void PassStateChanged() { ++m_PassStateSerial; }
+    static uint64_t NextDeviceIdentity()
+    {
+        static std::atomic<uint64_t> s_Devices{0};
+        return s_Devices.fetch_add(1, std::memory_order_relaxed) + 1;
+    }
+
     BuiltinParamValues m_BuiltinParams;
     FogParams m_FogParams;
     GfxDeviceStats m_Stats;
@@ -389,6 +404,8 @@ protected:
     bool m_OpenGLConventions = false;
     bool m_HalfTexelOffset = false;
     int m_MaxQueuedFrames = -1;
+    uint32_t m_PassStateSerial = 0;
+    uint64_t m_DeviceIdentity = NextDeviceIdentity();
     RenderSurfaceHandle m_BackBufferColor = nullptr;
     RenderSurfaceHandle m_BackBufferDepth = nullptr;
     VBORegistryNode m_VBOList;

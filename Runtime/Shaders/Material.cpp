@@ -362,14 +362,21 @@ void Material::UpdateHashes()
     runtime->PrepareStateObjects(int32_t(m_StateKey), m_Properties);
 }
 
+bool Material::IsKnownHashFree(int32_t id, uint32_t generation) const
+{
+    for (const HashFreeProperty& known : m_HashFree)
+        if (known.id == id && known.generation == generation && known.shader == m_Shader.m_InstanceID)
+            return true;
+    return false;
+}
+
 void Material::UpdateHashesForProperty(int32_t id)
 {
     if (!m_Properties)
         return;
     const uint32_t generation = Shader::GetPropertyUseGeneration();
-    for (const HashFreeProperty& known : m_HashFree)
-        if (known.id == id && known.generation == generation && known.shader == m_Shader.m_InstanceID)
-            return;
+    if (IsKnownHashFree(id, generation))
+        return;
     Shader* shader = ResolveOwnShader();
     IntShader* runtime = RuntimeShaderOf(shader);
     bool used = false;
@@ -412,14 +419,46 @@ bool Material::ConvertsColor(int32_t id) const
 
 void Material::SetFloat(int32_t id, float value)
 {
+    // A script setting one float every frame: the same steps as below through
+    // the places remembered from the last call, while nothing could have
+    // moved them.
+    FloatSlot& slot = m_FloatSlot;
+    if (slot.id == id && m_Properties && slot.sheetStamp == m_Properties->GetFloatsStamp() &&
+        slot.savedStamp == m_SavedProperties.m_Floats.GetStamp() && slot.shader == m_Shader.m_InstanceID &&
+        slot.generation == Shader::GetPropertyUseGeneration())
+    {
+        if (slot.saved)
+            *slot.saved = value;
+        m_PropertiesChanged = true;
+        *slot.sheet = value;
+        m_Properties->NoteValuesChanged();
+        return;
+    }
+
     auto saved = m_SavedProperties.m_Floats.find(id);
+    float* savedValue = nullptr;
     if (saved != m_SavedProperties.m_Floats.end())
+    {
         saved->second = value;
+        savedValue = &saved->second;
+    }
     PropertySheet* sheet = GetProperties();
     m_PropertiesChanged = true;
-    if (sheet)
-        sheet->SetFloat(id, value);
+    float* sheetValue = sheet ? sheet->SetFloatInPlace(id, value) : nullptr;
     UpdateHashesForProperty(id);
+
+    slot = FloatSlot();
+    const uint32_t generation = Shader::GetPropertyUseGeneration();
+    if (sheetValue && m_Properties == sheet && IsKnownHashFree(id, generation))
+    {
+        slot.id = id;
+        slot.shader = m_Shader.m_InstanceID;
+        slot.generation = generation;
+        slot.savedStamp = m_SavedProperties.m_Floats.GetStamp();
+        slot.sheetStamp = sheet->GetFloatsStamp();
+        slot.saved = savedValue;
+        slot.sheet = sheetValue;
+    }
 }
 
 void Material::SnapshotProperty(int32_t id, PropertySnapshot& out)

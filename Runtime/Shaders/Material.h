@@ -193,6 +193,25 @@ private:
     };
     HashFreeProperty m_HashFree[4];
     uint32_t m_HashFreeNext = 0;
+    // Where the float last set through SetFloat lives, when no hash reads
+    // it: its saved value (null without a saved entry) and its runtime
+    // value. Good while both float maps keep their stamps and the property
+    // stays hash-free (the shader and its property use unchanged); a zero
+    // sheet stamp is no slot.
+    struct FloatSlot
+    {
+        int32_t id = 0;
+        int32_t shader = 0;
+        uint32_t generation = 0;
+        uint64_t savedStamp = 0;
+        uint64_t sheetStamp = 0;
+        float* saved = nullptr;
+        float* sheet = nullptr;
+    };
+    FloatSlot m_FloatSlot;
+    // Whether the hash-free memory holds the id for the current shader and
+    // generation.
+    bool IsKnownHashFree(int32_t id, uint32_t generation) const;
 };
 
 template <class TransferFunction> void Material::Transfer(TransferFunction& transfer)

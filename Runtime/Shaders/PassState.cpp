@@ -125,6 +125,7 @@ PassState::~PassState()
 
 void PassState::ReleasePrograms()
 {
+    Forget();
     for (Program*& p : m_Programs)
     {
         if (p)
@@ -136,6 +137,7 @@ void PassState::ReleasePrograms()
 void PassState::Build(const ParserPassState& parsed, std::vector<int32_t>& subShaderUsed,
                       ProgramPropertySizes& passUsed)
 {
+    Forget();
     m_Shininess = ConvertValue(parsed.shininess);
     RegisterPropertyUse(m_Shininess.propertyID, 4, subShaderUsed, passUsed);
     m_Lighting = parsed.lighting != 0;
@@ -188,6 +190,7 @@ void PassState::Build(const ParserPassState& parsed, std::vector<int32_t>& subSh
 
 uint32_t PassState::SetProgram(int kind, Program* program)
 {
+    Forget();
     if (!program || kind < 0 || kind >= kProgramKinds)
         return 0;
     if (!program->IsValid())
@@ -207,6 +210,7 @@ void PassState::CreateStateObjects(int32_t key, const PropertySheet* sheet)
     for (const PassStateObjects& o : m_StateObjects)
         if (o.key == key)
             return;
+    Forget();
     BlendStateDesc blend;
     blend.Clear();
     blend.srcBlend = ResolveClamped(m_Blend[0], sheet, 0, 10);
@@ -273,6 +277,7 @@ void PassState::CreateStateObjects(int32_t key, const PropertySheet* sheet)
 
 void PassState::CollectPropertyReferences(const PropertySheet& defaults, std::vector<int32_t>& shaderReferences)
 {
+    Forget();
     m_PropertyRefs.clear();
     m_DependsOnProperties = false;
     const ShaderPropertyValueRef* refs[] = {&m_Blend[7],  &m_Blend[0],  &m_Blend[1],        &m_Blend[2],
@@ -345,11 +350,92 @@ ColorRGBAf ConstantColor(const ShaderColorValueRef& c)
 {
     return ColorRGBAf(c.r.value, c.g.value, c.b.value, c.a.value);
 }
+
+bool IsBuiltinRef(const ShaderPropertyValueRef& ref)
+{
+    return ref.propertyID != -1 && (ref.propertyID & FastPropertyName::kGroupMask) != 0;
+}
+
+bool IsBuiltinColorRef(const ShaderColorValueRef& c)
+{
+    return IsBuiltinRef(ShaderPropertyValueRef{0, c.colorPropertyID}) || IsBuiltinRef(c.r) || IsBuiltinRef(c.g) ||
+           IsBuiltinRef(c.b) || IsBuiltinRef(c.a);
+}
 } // namespace
+
+bool PassState::IsUnchangedApplication(const GfxDevice& device, int32_t key, const PropertySheet* sheet) const
+{
+    const AppliedRecord& r = m_Applied;
+    if (r.device != device.GetDeviceIdentity() || r.deviceSerial != device.GetPassStateSerial() ||
+        device.IsRecording() || r.key != key || r.sheet != sheet || r.stencilAllowed != g_PassStencilAllowed ||
+        !(r.keywords == g_ShaderKeywords) || (m_FogMode == -1 && g_SceneFogMode != 0))
+        return false;
+    if (sheet && (r.sheetIdentity != sheet->GetIdentity() || r.sheetChanges != sheet->GetValueChanges()))
+        return false;
+    const PropertySheet& global = GetGlobalProperties();
+    return r.globalIdentity == global.GetIdentity() && r.globalChanges == global.GetValueChanges();
+}
+
+bool PassState::IsRememberable(const GfxDevice& device, SubProgram* const subPrograms[], int setIndex) const
+{
+    const int fogMode = m_FogMode == -1 ? g_SceneFogMode : m_FogMode;
+    // Without a vertex program the pass binds texture combiners afterwards,
+    // which reads textures no count follows.
+    if (!device.IsThreadableDevice() || device.IsRecording() || fogMode != 0 || m_DependsOnProperties ||
+        m_StateObjects.empty() || !subPrograms[kProgramVertex])
+        return false;
+    // Built-in values change with every draw and no count follows them.
+    if (IsBuiltinColorRef(m_Color) || IsBuiltinColorRef(m_Ambient) || IsBuiltinColorRef(m_Diffuse) ||
+        IsBuiltinColorRef(m_Specular) || IsBuiltinColorRef(m_Emission) || IsBuiltinRef(m_Shininess) ||
+        IsBuiltinRef(m_AlphaRef) || IsBuiltinRef(m_StencilRef))
+        return false;
+    for (int k = 0; k < kProgramKinds; ++k)
+    {
+        SubProgram* sp = subPrograms[k];
+        if (!sp)
+            continue;
+        GpuProgramParameters* set = sp->GetParameters(setIndex);
+        if (set->GetStatus() != 2)
+            set = sp->GetParameters(0);
+        // Textures and buffers change behind the sheets (uploads, resizes).
+        if (set->GetStatus() != 2 || !set->GetTextureParams().empty() || !set->GetBufferParams().empty())
+            return false;
+        for (const GpuProgramParameters::ValueParameter& p : set->GetValueParams())
+            if (p.nameID != -1 && (p.nameID & FastPropertyName::kGroupMask) != 0)
+                return false;
+    }
+    return true;
+}
+
+void PassState::Remember(const GfxDevice& device, int32_t key, const PropertySheet* sheet,
+                         const VertexChannelMap* channels)
+{
+    AppliedRecord& r = m_Applied;
+    r.device = device.GetDeviceIdentity();
+    r.deviceSerial = device.GetPassStateSerial();
+    r.sheet = sheet;
+    r.sheetIdentity = sheet ? sheet->GetIdentity() : 0;
+    r.sheetChanges = sheet ? sheet->GetValueChanges() : 0;
+    const PropertySheet& global = GetGlobalProperties();
+    r.globalIdentity = global.GetIdentity();
+    r.globalChanges = global.GetValueChanges();
+    r.keywords = g_ShaderKeywords;
+    r.key = key;
+    r.stencilAllowed = g_PassStencilAllowed;
+    r.channels = channels;
+}
 
 const VertexChannelMap* PassState::Apply(int32_t key, const PropertySheet* sheet)
 {
     GfxDevice& device = GetGfxDevice();
+    // Nothing this application reads has changed since the last one and the
+    // device still holds what it set: every call below would find its value
+    // in place.
+    if (m_Applied.device != 0 && IsUnchangedApplication(device, key, sheet))
+        return m_Applied.channels;
+    Forget();
+    const int32_t givenKey = key;
+    int setIndex = 0;
     const int fogMode = m_FogMode == -1 ? g_SceneFogMode : m_FogMode;
     if (fogMode != 0)
         GraphicsHelper::EnableFog(fogMode, m_FogStart, m_FogEnd, m_FogDensity, m_FogColor, sheet);
@@ -370,7 +456,7 @@ const VertexChannelMap* PassState::Apply(int32_t key, const PropertySheet* sheet
         int deviceFog = device.GetFogParams().mode;
         if (deviceFog < 0 || deviceFog >= kFogModeCount)
             deviceFog = 0;
-        const int setIndex = (renderer == 0 || renderer == 8 || renderer == 10 || renderer == 11) ? deviceFog : 0;
+        setIndex = (renderer == 0 || renderer == 8 || renderer == 10 || renderer == 11) ? deviceFog : 0;
         GpuProgram* gpuPrograms[kProgramKinds] = {};
         GpuProgramParameters* params[kProgramKinds] = {};
         uint8_t* values[kProgramKinds] = {};
@@ -459,6 +545,9 @@ const VertexChannelMap* PassState::Apply(int32_t key, const PropertySheet* sheet
             device.SetStencilState(entry->stencil, ResolveClamped(m_StencilRef, sheet, -2147483647 - 1, 2147483647));
     }
     SubProgram* vertex = subPrograms[kProgramVertex];
-    return vertex ? &vertex->GetChannels() : nullptr;
+    const VertexChannelMap* channels = vertex ? &vertex->GetChannels() : nullptr;
+    if (IsRememberable(device, subPrograms, setIndex))
+        Remember(device, givenKey, sheet, channels);
+    return channels;
 }
 } // namespace Glimweave

@@ -4,16 +4,19 @@
 #include <vector>
 
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/Shaders/ShaderKeywords.h"
 
 struct DeviceBlendState;
 struct DeviceDepthState;
 struct DeviceRasterState;
 struct DeviceStencilState;
 struct ProgramPropertySizes;
+class GfxDevice;
 
 namespace Glimweave
 {
 class Program;
+class SubProgram;
 class PropertySheet;
 struct ParserColor;
 struct ParserPassState;
@@ -108,6 +111,35 @@ public:
     StencilGroupRef m_StencilGroups[3]; // general, front, back
 
 private:
+    // The last application, remembered when everything it read is covered by
+    // a count that moves on change: the device's pass-state count after the
+    // application (any later call that may change fog, programs, lighting,
+    // colours or state objects moves it), the given and the global sheet's
+    // change counts, the keywords, the key, the stencil switch and the scene
+    // fog. While all stand, applying again would set what the device holds.
+    struct AppliedRecord
+    {
+        uint64_t device = 0; // the device's identity; 0 remembers nothing
+        uint32_t deviceSerial = 0;
+        const PropertySheet* sheet = nullptr;
+        uint64_t sheetIdentity = 0;
+        uint32_t sheetChanges = 0;
+        uint64_t globalIdentity = 0;
+        uint32_t globalChanges = 0;
+        ShaderKeywordSet keywords;
+        int32_t key = 0;
+        bool stencilAllowed = false;
+        const VertexChannelMap* channels = nullptr;
+    };
+    bool IsUnchangedApplication(const GfxDevice& device, int32_t key, const PropertySheet* sheet) const;
+    // Whether an application with these variants read only what the record
+    // covers: a vertex program, no fog, no state key of its own, no built-in
+    // value and no texture or buffer the programs sample.
+    bool IsRememberable(const GfxDevice& device, SubProgram* const subPrograms[], int setIndex) const;
+    void Remember(const GfxDevice& device, int32_t key, const PropertySheet* sheet, const VertexChannelMap* channels);
+    void Forget() { m_Applied.device = 0; }
+
+    AppliedRecord m_Applied;
     // The blend set-up of the first cache entry, which the support test reads.
     BlendStateDesc m_FirstBlendDesc;
 };

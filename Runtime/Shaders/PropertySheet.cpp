@@ -66,6 +66,7 @@ PropertySheet::~PropertySheet()
 
 float* PropertySheet::DerivedVector(int32_t id, const char* suffix, const Vector4& initial, TexEnvEntry& entry)
 {
+    NoteValuesChanged();
     FastPropertyName name;
     name.index = id;
     const std::string derived = std::string(name.GetName()) + suffix;
@@ -103,6 +104,7 @@ void PropertySheet::UpdateTexEnvVectors(int32_t id, TexEnvEntry& entry)
 
 PropertySheet::TexEnvEntry& PropertySheet::AddTexEnv(int32_t id, TexEnv* env)
 {
+    NoteValuesChanged();
     TexEnvEntry& entry =
         m_TexEnvs.insert(std::make_pair(id, TexEnvEntry{nullptr, nullptr, nullptr, nullptr})).first->second;
     if (entry.texEnv != env)
@@ -115,6 +117,7 @@ PropertySheet::TexEnvEntry& PropertySheet::AddTexEnv(int32_t id, TexEnv* env)
 
 PropertySheet::TexEnvEntry& PropertySheet::GetOrCreateTexEnvEntry(int32_t id)
 {
+    NoteValuesChanged();
     auto found = m_TexEnvs.find(id);
     if (found != m_TexEnvs.end())
     {
@@ -138,6 +141,7 @@ const PropertySheet::TexEnvEntry* PropertySheet::FindTexEnvEntry(int32_t id) con
 
 void PropertySheet::RefreshSTVector(const TexEnvEntry& entry)
 {
+    NoteValuesChanged();
     const TexEnv& env = *entry.texEnv;
     entry.stVector[0] = env.m_UVScale[0] * env.m_Scale[0];
     entry.stVector[1] = env.m_UVScale[1] * env.m_Scale[1];
@@ -147,6 +151,7 @@ void PropertySheet::RefreshSTVector(const TexEnvEntry& entry)
 
 void PropertySheet::SetTexture(int32_t id, Texture* texture)
 {
+    NoteValuesChanged();
     TexEnvEntry& entry = GetOrCreateTexEnvEntry(id);
     TexEnv& env = *entry.texEnv;
     if (texture)
@@ -180,6 +185,7 @@ void PropertySheet::SetTexture(int32_t id, Texture* texture)
 void PropertySheet::SetTextureWithPlacement(int32_t id, Texture* texture, float scaleX, float scaleY,
                                             float offsetX, float offsetY)
 {
+    NoteValuesChanged();
     SetTexture(id, texture);
     TexEnvEntry& entry = m_TexEnvs.find(id)->second;
     entry.texEnv->SetOffset(offsetX, offsetY);
@@ -190,6 +196,7 @@ void PropertySheet::SetTextureWithPlacement(int32_t id, Texture* texture, float 
 void PropertySheet::SetTextureWithID(int32_t id, TextureID textureID, int width, int height, float texelSizeX,
                                      float texelSizeY, float uvScaleX, float uvScaleY)
 {
+    NoteValuesChanged();
     TexEnvEntry& entry = GetOrCreateTexEnvEntry(id);
     if (textureID == 0)
     {
@@ -206,6 +213,7 @@ void PropertySheet::SetTextureWithID(int32_t id, TextureID textureID, int width,
 
 void PropertySheet::SetTextureOffset(int32_t id, float x, float y)
 {
+    NoteValuesChanged();
     TexEnvEntry& entry = GetOrCreateTexEnvEntry(id);
     entry.texEnv->SetOffset(x, y);
     entry.stVector[2] = x;
@@ -214,6 +222,7 @@ void PropertySheet::SetTextureOffset(int32_t id, float x, float y)
 
 void PropertySheet::SetTextureScale(int32_t id, float x, float y)
 {
+    NoteValuesChanged();
     TexEnvEntry& entry = GetOrCreateTexEnvEntry(id);
     entry.texEnv->SetScale(x, y);
     entry.stVector[0] = x * entry.texEnv->m_UVScale[0];
@@ -222,6 +231,7 @@ void PropertySheet::SetTextureScale(int32_t id, float x, float y)
 
 void PropertySheet::SetTextureScaleOffsetComponent(int32_t id, int index, float value)
 {
+    NoteValuesChanged();
     if (index < 0 || index > 3)
         return;
     TexEnvEntry& entry = GetOrCreateTexEnvEntry(id);
@@ -231,11 +241,13 @@ void PropertySheet::SetTextureScaleOffsetComponent(int32_t id, int index, float 
 
 int PropertySheet::SetVector(int32_t id, const float value[4])
 {
+    NoteValuesChanged();
     return SetVector4(id, value[0], value[1], value[2], value[3]);
 }
 
 int PropertySheet::SetVector4(int32_t id, float x, float y, float z, float w)
 {
+    NoteValuesChanged();
     auto inserted = m_Vectors.insert(std::make_pair(id, Vector4{x, y, z, w}));
     if (!inserted.second)
         inserted.first->second = Vector4{x, y, z, w};
@@ -244,6 +256,7 @@ int PropertySheet::SetVector4(int32_t id, float x, float y, float z, float w)
 
 void PropertySheet::SetVectorComponent(int32_t id, int index, float value)
 {
+    NoteValuesChanged();
     if (index < 0 || index > 3)
         return;
     Vector4& v = m_Vectors.insert(std::make_pair(id, Vector4{0, 0, 0, 0})).first->second;
@@ -252,6 +265,7 @@ void PropertySheet::SetVectorComponent(int32_t id, int index, float value)
 
 void PropertySheet::SetValueArray(int32_t id, int count, const float* values)
 {
+    NoteValuesChanged();
     if (count < 0 || (count > 0 && !values))
         return;
     auto found = m_Arrays.find(id);
@@ -272,6 +286,7 @@ void PropertySheet::SetValueArray(int32_t id, int count, const float* values)
 
 void PropertySheet::LerpProperties(const PropertySheet& from, const PropertySheet& to, float t)
 {
+    NoteValuesChanged();
     for (const auto& f : from.m_Floats)
     {
         auto other = to.m_Floats.find(f.first);
@@ -309,6 +324,7 @@ ComputeBufferID PropertySheet::GetComputeBuffer(int32_t id) const
 
 void PropertySheet::RemoveArray(int32_t id)
 {
+    NoteValuesChanged();
     auto array = m_Arrays.find(id);
     if (array == m_Arrays.end())
         return;

@@ -1,11 +1,13 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <set>
 #include <vector>
 
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/Shaders/StampedMap.h"
 #include "Runtime/Shaders/ThreadSharedObject.h"
 
 class Texture;
@@ -30,7 +32,9 @@ public:
         int32_t offset;
         int32_t count;
     };
-    typedef std::map<int32_t, float> Floats;
+    // Floats carry a stamp of their key set, so a material can keep a
+    // pointer to a float it sets often (Material::SetFloat).
+    typedef StampedMap<int32_t, float> Floats;
     typedef std::map<int32_t, Vector4> Vectors;
     typedef std::map<int32_t, ArrayRange> Arrays;
     typedef std::map<int32_t, ComputeBufferID> Buffers;
@@ -52,7 +56,21 @@ public:
     PropertySheet(const PropertySheet& other);
     ~PropertySheet() override;
 
-    void SetFloat(int32_t id, float value) { m_Floats[id] = value; }
+    void SetFloat(int32_t id, float value)
+    {
+        NoteValuesChanged();
+        m_Floats[id] = value;
+    }
+    // SetFloat that answers where the value lives; the place holds while the
+    // float map's stamp (GetFloatsStamp) stays the same.
+    float* SetFloatInPlace(int32_t id, float value)
+    {
+        NoteValuesChanged();
+        float& slot = m_Floats[id];
+        slot = value;
+        return &slot;
+    }
+    uint64_t GetFloatsStamp() const { return m_Floats.GetStamp(); }
     // 1 when the id was new, 0 when its value was overwritten.
     int SetVector(int32_t id, const float value[4]);
     int SetVector4(int32_t id, float x, float y, float z, float w);
@@ -61,13 +79,29 @@ public:
     void SetVectorComponent(int32_t id, int index, float value);
     // Stores count floats; a negative count stores nothing.
     void SetValueArray(int32_t id, int count, const float* values);
-    void MarkColorProperty(int32_t id) { m_ColorProperties.insert(id); }
-    void SetComputeBuffer(int32_t id, ComputeBufferID handle) { m_Buffers[id] = handle; }
+    void MarkColorProperty(int32_t id)
+    {
+        NoteValuesChanged();
+        m_ColorProperties.insert(id);
+    }
+    void SetComputeBuffer(int32_t id, ComputeBufferID handle)
+    {
+        NoteValuesChanged();
+        m_Buffers[id] = handle;
+    }
     // Remove the id's float, vector or array value. An array range at the end
     // of the value store is given back, so an override that is added and
     // removed every frame does not grow it.
-    void RemoveFloat(int32_t id) { m_Floats.erase(id); }
-    void RemoveVector(int32_t id) { m_Vectors.erase(id); }
+    void RemoveFloat(int32_t id)
+    {
+        NoteValuesChanged();
+        m_Floats.erase(id);
+    }
+    void RemoveVector(int32_t id)
+    {
+        NoteValuesChanged();
+        m_Vectors.erase(id);
+    }
     void RemoveArray(int32_t id);
     // Every float and vector of from moves towards to's value (0 when to
     // lacks the id) by t; textures, arrays and buffers are untouched.
@@ -104,9 +138,27 @@ public:
     const Buffers& GetBuffers() const { return m_Buffers; }
     const std::set<int32_t>& GetColorProperties() const { return m_ColorProperties; }
 
+    // Which sheet this is among all sheets made, and a count of the changes
+    // to its values (texture environments included): a reader that
+    // remembered both knows that the values are the ones it read while both
+    // stay the same. Whoever stores through a remembered place (the one
+    // SetFloatInPlace answers, a texture entry's vectors) notes it here.
+    uint64_t GetIdentity() const { return m_Identity; }
+    uint32_t GetValueChanges() const { return m_ValueChanges; }
+    void NoteValuesChanged() { ++m_ValueChanges; }
+
     void* m_Owner = nullptr; // the material that owns the sheet, set by the material
 
 private:
+    static uint64_t NextIdentity()
+    {
+        // Sheets are made on loading threads too.
+        static std::atomic<uint64_t> s_Sheets{0};
+        return s_Sheets.fetch_add(1, std::memory_order_relaxed) + 1;
+    }
+
+    uint64_t m_Identity = NextIdentity();
+    uint32_t m_ValueChanges = 0;
     Floats m_Floats;
     Vectors m_Vectors;
     Arrays m_Arrays;

@@ -9,6 +9,7 @@
 #include "Runtime/Core/Math/Vector2.h"
 #include "Runtime/Core/Serialize/SerializeTraits.h"
 #include "Runtime/Shaders/SerializedPropertyName.h"
+#include "Runtime/Shaders/StampedMap.h"
 
 class Texture;
 namespace Glimweave
@@ -67,7 +68,8 @@ class KorvaPropertySheet
 {
 public:
     typedef std::map<int32_t, KorvaTexEnv> TexEnvMap;
-    typedef std::map<int32_t, float> FloatMap;
+    // Floats carry a stamp of their key set (see the runtime sheet's).
+    typedef StampedMap<int32_t, float> FloatMap;
     typedef std::map<int32_t, ColorRGBAf> ColorMap;
 
     TexEnvMap m_TexEnvs;
@@ -115,13 +117,14 @@ private:
         }
     };
 
-    template <class Value, class TransferFunction>
-    static void TransferMap(std::map<int32_t, Value>& map, const char* name, TransferFunction& transfer);
+    template <class MapType, class TransferFunction>
+    static void TransferMap(MapType& map, const char* name, TransferFunction& transfer);
 };
 
-template <class Value, class TransferFunction>
-void KorvaPropertySheet::TransferMap(std::map<int32_t, Value>& map, const char* name, TransferFunction& transfer)
+template <class MapType, class TransferFunction>
+void KorvaPropertySheet::TransferMap(MapType& map, const char* name, TransferFunction& transfer)
 {
+    typedef typename MapType::mapped_type Value;
     StoredMap<Value> stored;
     if (!transfer.IsReading())
     {

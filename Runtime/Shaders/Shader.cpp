@@ -210,16 +210,7 @@ const char* FindRenamedShader(const std::string& oldName)
 
 // ---------------------------------------------------------------- Shader
 
-namespace
-{
-// Shaders may be made on the loading thread.
-std::atomic<uint32_t> s_PropertyUseGeneration{1};
-} // namespace
-
-uint32_t Shader::GetPropertyUseGeneration()
-{
-    return s_PropertyUseGeneration.load(std::memory_order_relaxed);
-}
+std::atomic<uint32_t> Shader::s_PropertyUseGeneration{1};
 
 void Shader::PropertyUseChanged()
 {

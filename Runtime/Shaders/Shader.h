@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <map>
 #include <string>
 #include <utility>
@@ -74,9 +75,11 @@ public:
     // Changes whenever a shader appears, goes or changes its runtime form
     // (its passes and the properties they use): what a material learnt about
     // its shader's use of a property holds while this stays the same.
-    static uint32_t GetPropertyUseGeneration();
+    static uint32_t GetPropertyUseGeneration() { return s_PropertyUseGeneration.load(std::memory_order_relaxed); }
 
 private:
+    // Shaders may be made on the loading thread.
+    static std::atomic<uint32_t> s_PropertyUseGeneration;
     static void PropertyUseChanged();
     void ForgetRuntimeForm();
 

@@ -84,6 +84,7 @@ TexEnv::~TexEnv()
 
 void TexEnv::Register(Texture* texture)
 {
+    NoteOwnerValuesChanged();
     m_Texture = texture;
     if (s_Services.addUser)
         s_Services.addUser(texture, this);
@@ -91,12 +92,19 @@ void TexEnv::Register(Texture* texture)
 
 void TexEnv::Unregister()
 {
+    NoteOwnerValuesChanged();
     if (!m_Texture)
         return;
     if (s_Services.removeUser)
         s_Services.removeUser(m_Texture, this);
     m_Texture = nullptr;
     m_UserIndex = -1;
+}
+
+void TexEnv::NoteOwnerValuesChanged()
+{
+    if (m_OwnerSheet)
+        m_OwnerSheet->NoteValuesChanged();
 }
 
 void TexEnv::MarkOwnerChanged()
@@ -107,6 +115,7 @@ void TexEnv::MarkOwnerChanged()
 
 void TexEnv::SetTexture(TextureID id, int dimension, Texture* texture, float* stVector)
 {
+    NoteOwnerValuesChanged();
     m_STVector = stVector;
     m_AssignedTextureID = id;
     if (id != 0)
@@ -139,6 +148,7 @@ void TexEnv::SetTexture(TextureID id, int dimension, Texture* texture, float* st
 
 void TexEnv::SetTextureID(TextureID id, float uvScaleX, float uvScaleY)
 {
+    NoteOwnerValuesChanged();
     m_TextureID = id;
     m_MipBias = 0.0f;
     Unregister();
@@ -149,6 +159,7 @@ void TexEnv::SetTextureID(TextureID id, float uvScaleX, float uvScaleY)
 
 void TexEnv::SetTextureFromObject(Texture* texture, float* texelSize, int builtinVector)
 {
+    NoteOwnerValuesChanged();
     if (!texture)
     {
         SetTexture(0, 0, nullptr, nullptr);
@@ -169,6 +180,7 @@ void TexEnv::SetTextureFromObject(Texture* texture, float* texelSize, int builti
 
 void TexEnv::SetScale(float x, float y)
 {
+    NoteOwnerValuesChanged();
     if (std::fabs(x - 1.0f) < 0.000001f && std::fabs(y - 1.0f) < 0.000001f)
     {
         m_Scale[0] = m_Scale[1] = 1.0f;
@@ -184,6 +196,7 @@ void TexEnv::SetScale(float x, float y)
 
 void TexEnv::SetOffset(float x, float y)
 {
+    NoteOwnerValuesChanged();
     if (std::fabs(x) < 0.000001f && std::fabs(y) < 0.000001f)
     {
         m_Offset[0] = m_Offset[1] = 0.0f;
@@ -199,6 +212,7 @@ void TexEnv::SetOffset(float x, float y)
 
 void TexEnv::SetScaleOffsetComponent(int index, float value)
 {
+    NoteOwnerValuesChanged();
     if (index < 0 || index > 3)
         return;
     m_IdentityMatrix = false;
@@ -214,6 +228,7 @@ void TexEnv::SetScaleOffsetComponent(int index, float value)
 
 void TexEnv::SetMatrix(const float matrix[16])
 {
+    NoteOwnerValuesChanged();
     m_MatrixPropertyID = -1;
     std::memcpy(m_Matrix, matrix, sizeof(m_Matrix));
     m_IdentityMatrix = false;
@@ -221,12 +236,14 @@ void TexEnv::SetMatrix(const float matrix[16])
 
 void TexEnv::SetMipBias(float bias)
 {
+    NoteOwnerValuesChanged();
     m_MipBias = bias;
     MarkOwnerChanged();
 }
 
 void TexEnv::SetUVScale(float x, float y)
 {
+    NoteOwnerValuesChanged();
     m_UVScale[0] = x;
     m_UVScale[1] = y;
     if (m_STVector)

@@ -64,7 +64,11 @@ public:
     void SetOffset(float x, float y);
     void SetScaleOffsetComponent(int index, float value);
     void SetMatrix(const float matrix[16]);
-    void SetTexGen(int mode) { m_TexGenMode = mode; }
+    void SetTexGen(int mode)
+    {
+        NoteOwnerValuesChanged();
+        m_TexGenMode = mode;
+    }
     void SetMipBias(float bias);
     void SetUVScale(float x, float y);
 
@@ -74,6 +78,7 @@ public:
     // Called by the texture's user list when it (re)places this environment.
     void SetUsedTexture(Texture* texture, int index)
     {
+        NoteOwnerValuesChanged();
         m_Texture = texture;
         m_UserIndex = index;
     }
@@ -100,6 +105,9 @@ private:
     void Register(Texture* texture);
     void Unregister();
     void MarkOwnerChanged();
+    // The owning sheet counts every change of an environment as a change of
+    // its values.
+    void NoteOwnerValuesChanged();
 };
 
 // The six environments without a texture, one per dimension (index =

@@ -383,3 +383,91 @@ TEST_F(MaterialTest, StateKeyFollowsThePropertiesTheCurrentShaderReads)
     other->SetFloat(id, 2);
     EXPECT_NE(otherFront, other->GetStateKey());
 }
+
+// SetFloat remembers where the float it set lives; whatever moves or removes
+// that place between two calls (an entry removed or added in either sheet, a
+// rebuilt or copied sheet, a shader that starts reading the property) makes
+// the next call take the full way.
+TEST_F(MaterialTest, RepeatedSetFloatFollowsChangesToBothSheetsBetweenCalls)
+{
+    Material* material = NewMaterial(colorShader);
+    const int32_t shine = PropertyID("_Shininess");
+    const int32_t loose = PropertyID("_LooseFloat");
+    KorvaPropertySheet::FloatMap& saved = material->GetSavedProperties().m_Floats;
+
+    // The runtime entry removed behind the material's back is made again.
+    material->SetFloat(loose, 1);
+    material->GetProperties()->RemoveFloat(loose);
+    material->SetFloat(loose, 2);
+    EXPECT_EQ(2.0f, material->GetFloat(loose));
+    EXPECT_EQ(0u, saved.count(loose));
+
+    // A saved entry that appears is written from then on; one that goes is
+    // not made again.
+    saved[loose] = 0;
+    material->SetFloat(loose, 3);
+    EXPECT_EQ(3.0f, saved.at(loose));
+    material->SetFloat(shine, 0.25f);
+    material->SetFloat(shine, 0.5f);
+    saved.erase(shine);
+    material->SetFloat(shine, 0.75f);
+    EXPECT_EQ(0u, saved.count(shine));
+    EXPECT_EQ(0.75f, material->GetFloat(shine));
+
+    // A saved sheet replaced wholesale (read back, copied from another
+    // material) is written in its new place.
+    Material* other = NewMaterial(colorShader);
+    material->SetFloat(shine, 0.1f);
+    material->CopyPropertiesFrom(*other);
+    material->SetFloat(shine, 0.2f);
+    EXPECT_EQ(0.2f, material->GetSavedProperties().m_Floats.at(shine));
+    EXPECT_EQ(0.2f, material->GetFloat(shine));
+    EXPECT_EQ(0.5f, other->GetFloat(shine)) << "the copied-from material keeps its own value";
+
+    // A rebuilt runtime sheet gets the value; a holder of the old sheet sees
+    // no later change.
+    material->SetFloat(shine, 0.3f);
+    Glimweave::PropertySheet* old = material->GetProperties();
+    old->AddRef();
+    material->BuildProperties();
+    material->SetFloat(shine, 0.4f);
+    EXPECT_EQ(0.4f, material->GetFloat(shine));
+    EXPECT_EQ(0.3f, old->GetFloats().at(shine));
+    old->Release();
+
+    // A sheet dropped between two calls is built again before the store.
+    material->InvalidateProperties();
+    material->SetFloat(shine, 0.6f);
+    EXPECT_EQ(0.6f, material->GetFloat(shine));
+    EXPECT_EQ(0.6f, material->GetSavedProperties().m_Floats.at(shine));
+}
+
+// A float set again through the remembered place still reaches the next draw
+// of a program pass that reads it (the pass set up again with nothing else
+// changed).
+TEST_F(MaterialTest, AFloatSetAgainReachesTheProgramThatReadsIt)
+{
+    const std::string program = "!!GLES\n#ifdef VERTEX\nattribute vec4 _glesVertex;\nuniform mat4 glstate_matrix_mvp;\n"
+                                "void main() { gl_Position = glstate_matrix_mvp * _glesVertex; }\n#endif\n"
+                                "#ifdef FRAGMENT\nuniform float _Level;\n"
+                                "void main() { gl_FragColor = vec4(_Level, 0.0, 0.0, 1.0); }\n#endif\n";
+    const std::string text = "Shader \"Test/Level\" { Properties { _Level (\"Level\", Float) = 0 } SubShader { Pass { "
+                             "Cull Off ZTest Always Program \"vp\" { SubProgram \"gles \" { \"" +
+                             program + "\" } } } } }";
+    Material* material = NewMaterial(NewShader(text.c_str()));
+    const int32_t level = PropertyID("_Level");
+    // A colour-only clear leaves the pass state the device holds alone.
+    auto drawnRed = [&]
+    {
+        const float black[4] = {0, 0, 0, 1};
+        device->Clear(kGfxClearColor, black, 1.0f, 0);
+        material->SetPass(0, 0);
+        DrawImmediateQuad();
+        return Channel(Pixel(8, 8), 0);
+    };
+    for (float value : {1.0f, 0.0f, 1.0f, 0.0f})
+    {
+        material->SetFloat(level, value);
+        EXPECT_NEAR(int(value * 255), drawnRed(), 2) << value;
+    }
+}

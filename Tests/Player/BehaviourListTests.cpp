@@ -169,3 +169,52 @@ TEST_F(BehaviourListTest, EnabledIsStoredAsAnAlignedByteAfterTheComponent)
     b->PostLoad(1);
     EXPECT_FALSE(b->IsAddedToManager());
 }
+
+// From its second run on, the list calls a behaviour that offers a direct
+// call without asking the behaviour. Whatever the direct call relied on
+// (the linked instance, the game object, its activity, the behaviour's own
+// call table) that changes in between sends the next call the full way, and
+// the call after that is direct again, on what holds now.
+TEST_F(BehaviourListTest, DirectCallsFollowTheInstanceTheGameObjectAndItsActivity)
+{
+    TestBehaviour* a = Make("a");
+    TestBehaviour* b = Make("b");
+    for (TestBehaviour* t : {a, b})
+    {
+        t->offerDirectCall = true;
+        t->SetManagedObject(&t->m_Targets[0]);
+    }
+    EXPECT_EQ(RunUpdate(), (Trace{"U:a", "U:b"}));
+    EXPECT_EQ(RunUpdate(), (Trace{"D0:a", "D0:b"}));
+
+    // Another instance linked: the next call is made on it.
+    a->SetManagedObject(&a->m_Targets[1]);
+    EXPECT_EQ(RunUpdate(), (Trace{"U:a", "D0:b"}));
+    EXPECT_EQ(RunUpdate(), (Trace{"D1:a", "D0:b"}));
+    InvalidateBehaviourDirectCalls();
+    EXPECT_EQ(RunUpdate(), (Trace{"U:a", "U:b"}));
+    EXPECT_EQ(RunUpdate(), (Trace{"D1:a", "D0:b"}));
+
+    // Moved to another game object.
+    Korva::GameObject* other = MakeGameObject("Other");
+    b->SetGameObjectInternal(other);
+    EXPECT_EQ(RunUpdate(), (Trace{"D1:a", "U:b"}));
+    EXPECT_EQ(RunUpdate(), (Trace{"D1:a", "D0:b"}));
+
+    // The game object it points at goes inactive (the object it was attached
+    // to keeps it listed): the direct call stops, and the behaviour is asked
+    // every time until the game object is active again.
+    other->Deactivate(0);
+    EXPECT_EQ(RunUpdate(), (Trace{"D1:a", "U:b"}));
+    EXPECT_EQ(RunUpdate(), (Trace{"D1:a", "U:b"}));
+    other->Activate();
+    EXPECT_EQ(RunUpdate(), (Trace{"D1:a", "U:b"}));
+    EXPECT_EQ(RunUpdate(), (Trace{"D1:a", "D0:b"}));
+
+    // An instance unlinked: no direct call without one.
+    a->SetManagedObject(nullptr);
+    EXPECT_EQ(RunUpdate(), (Trace{"U:a", "D0:b"}));
+    EXPECT_EQ(RunUpdate(), (Trace{"U:a", "D0:b"}));
+    b->SetManagedObject(nullptr);
+    b->SetGameObjectInternal(go);
+}

@@ -34,6 +34,26 @@ public:
             onLateUpdate();
     }
 
+    // Stand-ins for a script instance: linked as the managed object, an
+    // Update made through the direct call records "D<index>:" and the label.
+    struct DirectTarget
+    {
+        TestBehaviour* owner;
+        int index;
+    };
+    // Offers the lists a direct Update call on the linked target while the
+    // game object is active, as a script component does.
+    bool GetDirectCall(BehaviourCallKind kind, BehaviourDirectCall& out) override
+    {
+        if (!offerDirectCall || kind != kBehaviourCallUpdate || !GetManagedObject() || !IsGameObjectActive())
+            return false;
+        out.function = &CallDirect;
+        out.instance = GetManagedObject();
+        out.instanceID = GetInstanceID();
+        out.onException = nullptr;
+        return true;
+    }
+
     std::string m_Label;
     std::vector<std::string>* m_Trace = nullptr;
     int m_OrderKey = 0;
@@ -41,6 +61,8 @@ public:
     std::function<void()> onLateUpdate;
     int addCount = 0;
     int removeCount = 0;
+    bool offerDirectCall = false;
+    DirectTarget m_Targets[2] = {{this, 0}, {this, 1}};
 
 protected:
     void AddToManager() override
@@ -59,6 +81,12 @@ protected:
     }
 
 private:
+    static void* CallDirect(void* instance, void**)
+    {
+        DirectTarget* target = static_cast<DirectTarget*>(instance);
+        target->owner->Record(("D" + std::to_string(target->index) + ":").c_str());
+        return nullptr;
+    }
     void Record(const char* prefix)
     {
         if (m_Trace)

@@ -662,3 +662,61 @@ TEST_F(ShaderModelTest, MoreTextureStagesThanTheDeviceHoldsMakeThePassUnsupporte
     EXPECT_NE(nullptr, eight);
     delete eight;
 }
+
+// A program pass applied again with nothing changed leaves the device as it
+// is; whatever changed in between (the sheet's values, the global sheet's,
+// the device's state through another pass or a direct call) is set again.
+TEST_F(ShaderModelTest, ReapplyingAProgramPassFollowsItsSheetsAndTheDevicesState)
+{
+    const std::string flat = std::string("Shader \"Flat\" { Properties { _Color (\"c\", Color) = (0,1,0,1) } "
+                                         "SubShader { Pass { Cull Off ZWrite Off Program \"vp\" { SubProgram "
+                                         "\"gles \" { \"") +
+                             kColorProgram + "\" } } } } }";
+    // Draws nothing: the destination is kept whatever the colour.
+    const std::string keep = std::string("Shader \"Keep\" { SubShader { Pass { Cull Off Blend Zero One Program "
+                                         "\"vp\" { SubProgram \"gles \" { \"") +
+                             kColorProgram + "\" } } } } }";
+    ShaderErrors errors;
+    IntShader* shader = Build(flat, errors);
+    IntShader* other = Build(keep, errors);
+    ASSERT_NE(nullptr, shader);
+    ASSERT_NE(nullptr, other);
+    PropertySheet* sheet = shader->CreatePropertySheet();
+    // A colour-only clear changes none of the state a pass sets.
+    auto drawn = [&](IntShader& s, const PropertySheet* values)
+    {
+        const float black[4] = {0, 0, 0, 1};
+        device->Clear(kGfxClearColor, black, 1.0f, 0);
+        DrawQuad(s, values);
+        return Pixel(8, 8);
+    };
+    ExpectNear(0x00FF00FF, drawn(*shader, sheet));
+    ExpectNear(0x00FF00FF, drawn(*shader, sheet));
+    sheet->SetVector4(ID("_Color"), 1, 0, 0, 1);
+    ExpectNear(0xFF0000FF, drawn(*shader, sheet));
+
+    // Another pass's blend keeps the cleared black; the first pass sets its
+    // own blend again.
+    EXPECT_EQ(0x000000FFu, drawn(*other, sheet));
+    ExpectNear(0xFF0000FF, drawn(*shader, sheet));
+    // The same through the device directly.
+    const PassStateObjects& keepState = other->GetSubShader(0).GetPass(0)->m_State.GetStateObjects()[0];
+    ExpectNear(0xFF0000FF, drawn(*shader, sheet));
+    device->SetBlendState(keepState.blend, 0);
+    ExpectNear(0xFF0000FF, drawn(*shader, sheet));
+
+    // A sheet without the colour reads the global sheet's.
+    PropertySheet* bare = new PropertySheet();
+    PropertySheet& global = GetGlobalProperties();
+    global.SetVector4(ID("_Color"), 0, 0, 1, 1);
+    ExpectNear(0x0000FFFF, drawn(*shader, bare));
+    ExpectNear(0x0000FFFF, drawn(*shader, bare));
+    global.SetVector4(ID("_Color"), 1, 1, 0, 1);
+    ExpectNear(0xFFFF00FF, drawn(*shader, bare));
+    global.RemoveVector(ID("_Color"));
+    ExpectNear(0x00000000, drawn(*shader, bare));
+    bare->Release();
+    sheet->Release();
+    delete other;
+    delete shader;
+}

@@ -1,4 +1,5 @@
 #include "Runtime/Core/BaseClasses/BaseObject.h"
+#include "Runtime/Core/BaseClasses/ObjectLinkEpoch.h"
 
 #include "Runtime/Core/Memory/AllocatorRouter.h"
 #include "Runtime/Core/Memory/BaseAllocator.h"
@@ -68,6 +69,7 @@ void Object::SetManagedObject(void* managedObject)
         m_ManagedHandle =
             g_ManagedLinkHooks && g_ManagedLinkHooks->pinObject ? g_ManagedLinkHooks->pinObject(managedObject) : 0;
         m_ManagedObject = managedObject;
+        ObjectLinksChanged();
         return;
     }
     if (!m_ManagedObject)
@@ -81,4 +83,5 @@ void Object::SetManagedObject(void* managedObject)
     }
     m_ManagedHandle = 0;
     m_ManagedObject = nullptr;
+    ObjectLinksChanged();
 }

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "Runtime/Core/BaseClasses/ObjectLinkEpoch.h"
 #include "Runtime/Core/GameCode/GameObject.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Messages/MessageHandler.h"
@@ -25,6 +26,7 @@ int32_t Component::GetGameObjectInstanceID() const
 void Component::SetGameObjectInternal(GameObject* gameObject)
 {
     m_GameObject.Set(gameObject);
+    ObjectLinksChanged();
 }
 
 void Component::PostLoad(int mode)

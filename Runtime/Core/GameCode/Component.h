@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "Runtime/Core/BaseClasses/EditorExtension.h"
+#include "Runtime/Core/BaseClasses/ObjectLinkEpoch.h"
 #include "Runtime/Core/BaseClasses/PPtr.h"
 #include "Runtime/Core/Serialize/TransferFlags.h"
 
@@ -65,6 +66,9 @@ template <class TransferFunction> void Component::Transfer(TransferFunction& tra
     int32_t before = reference.instanceID;
     transfer.Transfer(reference, "m_GameObject", 0x10041);
     if (transfer.IsReading() || (transfer.IsRemapping() && reference.instanceID != before))
+    {
         m_GameObject.SetInstanceID(reference.instanceID);
+        ObjectLinksChanged();
+    }
 }
 } // namespace Korva

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "Runtime/Core/BaseClasses/ObjectLinkEpoch.h"
 #include "Runtime/Core/BaseClasses/PostLoadQueue.h"
 #include "Runtime/Core/GameCode/GameObjectUtility.h"
 #include "Runtime/Core/GameCode/TransformHierarchyAccess.h"
@@ -303,6 +304,7 @@ void GameObject::ActivationPassStep(GameObject& go, int deactivateMode, PostLoad
     else
     {
         go.m_IsActiveCached = 255;
+        ObjectLinksChanged();
         state = go.IsActiveInHierarchy();
         changed = state != (old != 0);
     }

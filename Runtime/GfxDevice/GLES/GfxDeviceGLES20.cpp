@@ -174,6 +174,7 @@ GfxDeviceGLES20& GetGLES20Device()
 
 void GfxDeviceGLES20::InvalidateState()
 {
+    PassStateChanged();
     m_FogParams.mode = -1;
     m_FogParams.color = ColorRGBAf(-1.0f, -1.0f, -1.0f, -1.0f);
     m_FogParams.start = m_FogParams.end = m_FogParams.density = -1.0f;
@@ -244,6 +245,7 @@ void GfxDeviceGLES20::SetBlendState(const DeviceBlendState* state, float alphaRe
     DeviceStateGLES20& s = m_State;
     if (state == s.currentBlendState && alphaRef == s.alphaTestRef)
         return;
+    PassStateChanged();
     s.currentBlendState = state;
     if (!state)
         return;
@@ -318,6 +320,7 @@ void GfxDeviceGLES20::SetDepthState(const DeviceDepthState* state)
     DeviceStateGLES20& s = m_State;
     if (state == s.currentDepthState)
         return;
+    PassStateChanged();
     s.currentDepthState = state;
     if (!state)
         return;
@@ -345,6 +348,7 @@ void GfxDeviceGLES20::SetStencilState(const DeviceStencilState* state, int stenc
     DeviceStateGLES20& s = m_State;
     if (state == s.currentStencilState && stencilRef == s.stencilRef)
         return;
+    PassStateChanged();
     s.currentStencilState = state;
     if (!state)
         return;
@@ -372,6 +376,8 @@ void GfxDeviceGLES20::SetStencilState(const DeviceStencilState* state, int stenc
 void GfxDeviceGLES20::SetRasterState(const DeviceRasterState* state)
 {
     DeviceStateGLES20& s = m_State;
+    if (state != s.currentRasterState)
+        PassStateChanged();
     if (!state)
     {
         s.currentRasterState = nullptr;
@@ -381,6 +387,7 @@ void GfxDeviceGLES20::SetRasterState(const DeviceRasterState* state)
     const RasterStateDesc& d = state->desc;
     if (d.cullMode != s.cullMode)
     {
+        PassStateChanged();
         switch (d.cullMode)
         {
         case kCullOff:
@@ -403,6 +410,7 @@ void GfxDeviceGLES20::SetRasterState(const DeviceRasterState* state)
     const float units = float(d.depthBias);
     if (factor != s.polygonOffsetFactor || units != s.polygonOffsetUnits)
     {
+        PassStateChanged();
         g_GL.PolygonOffset(factor, units);
         if (factor != 0.0f || units != 0.0f)
             g_GL.Enable(GL_POLYGON_OFFSET_FILL);
@@ -545,6 +553,7 @@ void GfxDeviceGLES20::Clear(uint32_t clearFlags, const float color[4], float dep
             g_GL.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
             m_State.colorMask = 15;
             m_State.currentBlendState = nullptr;
+            PassStateChanged();
         }
         g_GL.ClearColor(color[0], color[1], color[2], color[3]);
         mask |= GL_COLOR_BUFFER_BIT;
@@ -554,6 +563,7 @@ void GfxDeviceGLES20::Clear(uint32_t clearFlags, const float color[4], float dep
         g_GL.DepthMask(GL_TRUE);
         m_State.depthWrite = 1;
         m_State.currentDepthState = nullptr;
+        PassStateChanged();
         g_GL.ClearDepthf(depth);
         mask |= GL_DEPTH_BUFFER_BIT;
     }
@@ -567,6 +577,7 @@ void GfxDeviceGLES20::Clear(uint32_t clearFlags, const float color[4], float dep
 
 void GfxDeviceGLES20::ForceDepthTestOff()
 {
+    PassStateChanged();
     m_State.depthFunc = GL_NEVER;
     g_GL.Disable(GL_DEPTH_TEST);
 }
@@ -867,6 +878,9 @@ void GfxDeviceGLES20::DestroySubProgram(Glimweave::SubProgram* subProgram)
 }
 void GfxDeviceGLES20::SetLightingModes(bool lighting, bool separateSpecular, int colorMaterial)
 {
+    if (lighting != m_State.lightingEnabled || separateSpecular != m_State.separateSpecular ||
+        colorMaterial != m_State.colorMaterialMode)
+        PassStateChanged();
     m_State.lightingEnabled = lighting;
     m_State.separateSpecular = separateSpecular;
     m_State.colorMaterialMode = colorMaterial;
@@ -874,25 +888,32 @@ void GfxDeviceGLES20::SetLightingModes(bool lighting, bool separateSpecular, int
 void GfxDeviceGLES20::SetMaterialColors(const ColorRGBAf& ambient, const ColorRGBAf& diffuse,
                                         const ColorRGBAf& specular, const ColorRGBAf& emission, float shininess)
 {
-    auto store = [](float* out, const ColorRGBAf& c)
+    // The pass-state count moves only when a stored bit changes.
+    bool changed = false;
+    auto store = [&changed](float* out, const ColorRGBAf& c)
     {
-        out[0] = c.r;
-        out[1] = c.g;
-        out[2] = c.b;
-        out[3] = c.a;
+        const float in[4] = {c.r, c.g, c.b, c.a};
+        if (std::memcmp(out, in, sizeof(in)) != 0)
+        {
+            std::memcpy(out, in, sizeof(in));
+            changed = true;
+        }
     };
     store(m_State.materialAmbient, ambient);
     store(m_State.materialDiffuse, diffuse);
     store(m_State.materialSpecular, specular);
     store(m_State.materialEmission, emission);
-    m_State.materialShininess = shininess * 128.0f;
+    const float scaled = shininess * 128.0f;
+    if (changed || std::memcmp(&scaled, &m_State.materialShininess, sizeof(scaled)) != 0)
+        PassStateChanged();
+    m_State.materialShininess = scaled;
 }
 void GfxDeviceGLES20::SetColor(const ColorRGBAf& color)
 {
-    m_State.currentColor[0] = color.r;
-    m_State.currentColor[1] = color.g;
-    m_State.currentColor[2] = color.b;
-    m_State.currentColor[3] = color.a;
+    const float in[4] = {color.r, color.g, color.b, color.a};
+    if (std::memcmp(m_State.currentColor, in, sizeof(in)) != 0)
+        PassStateChanged();
+    std::memcpy(m_State.currentColor, in, sizeof(in));
 }
 void GfxDeviceGLES20::DisableLightsFrom(int firstLight)
 {
@@ -917,10 +938,14 @@ void GfxDeviceGLES20::SetAmbientColor(const float rgba[4])
 }
 void GfxDeviceGLES20::EnableFog(const FogParams& fog)
 {
+    if (std::memcmp(&fog, &m_FogParams, sizeof(fog)) != 0)
+        PassStateChanged();
     m_FogParams = fog;
 }
 void GfxDeviceGLES20::DisableFog()
 {
+    if (m_FogParams.mode != kFogDisabled)
+        PassStateChanged();
     m_FogParams.mode = kFogDisabled;
 }
 VBO* GfxDeviceGLES20::CreateVBO()
@@ -972,14 +997,20 @@ void GfxDeviceGLES20::SetShaderProgram(GpuProgram* const programs[6], GpuProgram
     GpuProgramGL* program = static_cast<GpuProgramGL*>(programs[1]);
     if (program && program->GetKind() == kGpuProgramKindGLSL && params[1])
     {
+        const size_t size = size_t(params[1]->GetValuesSize());
+        std::vector<uint8_t>& stored = m_State.activeProgramValues;
+        if (m_State.activeGpuProgram != program || m_State.activeProgramParameters != params[1] ||
+            stored.size() != size || (size && values[1] && std::memcmp(stored.data(), values[1], size) != 0))
+            PassStateChanged();
         m_State.activeGpuProgram = static_cast<GlslGpuProgramGLES20*>(program);
         m_State.activeProgramParameters = params[1];
-        const size_t size = size_t(params[1]->GetValuesSize());
-        m_State.activeProgramValues.resize(size);
+        stored.resize(size);
         if (size && values[1])
-            std::memcpy(m_State.activeProgramValues.data(), values[1], size);
+            std::memcpy(stored.data(), values[1], size);
         return;
     }
+    if (m_State.activeGpuProgram || m_State.activeProgramParameters || !m_State.activeProgramValues.empty())
+        PassStateChanged();
     m_State.activeGpuProgram = nullptr;
     m_State.activeProgramParameters = nullptr;
     m_State.activeProgramValues.clear();
@@ -1246,6 +1277,7 @@ void GfxDeviceGLES20::ReleaseContextResources()
 void GfxDeviceGLES20::SetTextureStages(TextureCombinersHandle combiners, const TexEnvData* records,
                                        const float constantColors[][4])
 {
+    PassStateChanged();
     const int count = combiners ? combiners->stageCount : 0;
     const int units = std::min(count, gGraphicsCaps.maxTexImageUnits);
     for (int i = 0; i < units; ++i)

@@ -335,6 +335,7 @@ bool GfxDeviceGLES20::SetRenderTargets(int colorCount, RenderSurfaceHandle* colo
     EnterTarget();
     // The colour mask depends on the target: the next blend state re-applies it.
     m_State.currentBlendState = nullptr;
+    PassStateChanged();
     return true;
 }
 

@@ -1,5 +1,6 @@
 #include "Runtime/Player/Behaviour/BehaviourManager.h"
 
+#include "Runtime/Core/BaseClasses/ObjectLinkEpoch.h"
 #include "Runtime/Core/GameCode/GameObject.h"
 #include "Runtime/Player/Behaviour/Behaviour.h"
 
@@ -10,7 +11,9 @@ uint32_t s_DirectCallGeneration = 1;
 
 void InvalidateBehaviourDirectCalls()
 {
-    s_DirectCallGeneration++;
+    // 0 marks a record without a direct call.
+    if (++s_DirectCallGeneration == 0)
+        s_DirectCallGeneration = 1;
 }
 
 BaseBehaviourManager::~BaseBehaviourManager()
@@ -84,29 +87,45 @@ void BaseBehaviourManager::RunList()
         const size_t end = list.active;
         for (size_t i = 0; i < end; ++i)
         {
+            // Every call may change what the next record relies on, so the
+            // counts are read for each.
+            const uint32_t epoch = GetObjectLinkEpoch();
             if (i + 4 < end)
             {
+                // Records whose facts must be read again: bring their
+                // behaviour and game object closer.
                 const BehaviourRecord& ahead = list.records[i + 4];
-                __builtin_prefetch(ahead.owner);
-                __builtin_prefetch(ahead.gameObject);
+                if (ahead.linkEpoch != epoch)
+                {
+                    __builtin_prefetch(ahead.owner);
+                    __builtin_prefetch(ahead.gameObject);
+                }
             }
             BehaviourRecord& record = list.records[i];
             Behaviour* owner = record.owner;
             if (!owner)
                 continue;
-            if (record.armed && record.generation == s_DirectCallGeneration &&
-                owner->GetManagedObject() == record.direct.instance && owner->GetGameObjectPtr() == record.gameObject &&
-                record.gameObject->IsActiveInHierarchy())
+            if (record.generation == s_DirectCallGeneration)
             {
-                // The same call the behaviour would make, without its checks
-                // (they held when the call was set up and nothing they read
-                // has changed since).
-                const BehaviourDirectCall call = record.direct;
-                void* exception = nullptr;
-                call.function(call.instance, &exception);
-                if (exception)
-                    call.onException(exception, call.instanceID);
-                continue;
+                bool holds = record.linkEpoch == epoch;
+                if (!holds && owner->GetManagedObject() == record.direct.instance &&
+                    owner->GetGameObjectPtr() == record.gameObject && record.gameObject->IsActiveInHierarchy())
+                {
+                    record.linkEpoch = epoch;
+                    holds = true;
+                }
+                if (holds)
+                {
+                    // The same call the behaviour would make, without its
+                    // checks (they held when the call was set up and nothing
+                    // they read has changed since).
+                    const BehaviourDirectCall call = record.direct;
+                    void* exception = nullptr;
+                    call.function(call.instance, &exception);
+                    if (exception)
+                        call.onException(exception, call.instanceID);
+                    continue;
+                }
             }
             BehaviourListNode* node = record.node;
             CallOnBehaviour(*owner);
@@ -115,10 +134,11 @@ void BaseBehaviourManager::RunList()
             BehaviourRecord& again = list.records[i];
             if (again.node == node)
             {
-                again.armed = owner->GetDirectCall(m_Kind, again.direct);
+                const uint32_t seen = GetObjectLinkEpoch();
+                const bool armed = owner->GetDirectCall(m_Kind, again.direct);
                 again.gameObject = owner->GetGameObjectPtr();
-                again.generation = s_DirectCallGeneration;
-                again.armed = again.armed && again.gameObject;
+                again.generation = armed && again.gameObject ? s_DirectCallGeneration : 0;
+                again.linkEpoch = seen;
             }
         }
     }

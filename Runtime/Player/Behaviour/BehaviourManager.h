@@ -73,11 +73,16 @@ struct BehaviourRecord
     Behaviour* owner;
     // Set after a full call whose behaviour offered a direct call; good while
     // the generation stands, the instance is the behaviour's and its game
-    // object is the same and active.
+    // object is the same and active. Generation 0 is no direct call (the
+    // count starts at 1).
     BehaviourDirectCall direct;
     Korva::GameObject* gameObject = nullptr;
     uint32_t generation = 0;
-    bool armed = false;
+    // The object-link count (ObjectLinkEpoch.h) when the instance, the game
+    // object and its activity were last seen to hold: while it stands they
+    // still do, and the call is made without reading the behaviour or its
+    // game object.
+    uint32_t linkEpoch = 0;
 };
 
 // The behaviours of one order key, in list order: the first `active` records
