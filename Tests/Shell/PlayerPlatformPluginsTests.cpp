@@ -23,30 +23,11 @@ namespace
 // A bundle whose first level carries the plug-ins' probe script.
 std::string MakePluginsBundle(std::string* error)
 {
-    const std::string root = MakeTempFolder("korva-plugins-");
-    const std::string assemblies = root + "/assemblies";
-    std::system(("mkdir -p '" + assemblies + "/Managed' && cp '" + std::string(KORVA_SAMPLE_BUNDLE) +
-                 "'/Data/Managed/*.dll '" + assemblies + "/Managed/' && cp '" + SHELL_PLUGINS_PROBE_DLL + "' '" +
-                 assemblies + "/Managed/'")
-                    .c_str());
     std::string description = ReadText(KORVA_SAMPLE_DESCRIPTION);
     ReplaceAll(description, "m_ClassName = \"FrameCounter\"\n  m_AssemblyName = \"SampleScripts.dll\"",
                "m_ClassName = \"PluginsProbe\"\n  m_AssemblyName = \"PluginsProbe.dll\"");
     ReplaceAll(description, "\"SampleScripts.dll\"]", "\"SampleScripts.dll\", \"PluginsProbe.dll\"]");
-    WriteTextFile(root + "/level.txt", description);
-    const std::string content =
-        std::string(KORVA_SAMPLE_DESCRIPTION).substr(0, std::string(KORVA_SAMPLE_DESCRIPTION).rfind('/')) +
-        "/SampleContent";
-    const std::string build = "cp -r '" + content + "' '" + root + "/' && " + std::string(KORVA_DATA_BUILDER_EXE) +
-                              " " + root + "/level.txt " + root + "/Data " + assemblies + " > " + root +
-                              "/build.log 2>&1 && mkdir -p " + root + "/Data/Managed && cp " + assemblies +
-                              "/Managed/* " + root + "/Data/Managed/";
-    if (std::system(build.c_str()) != 0)
-    {
-        *error = ReadText(root + "/build.log");
-        return "";
-    }
-    return root;
+    return MakeBundleWithProbeAssembly(description, SHELL_PLUGINS_PROBE_DLL, "korva-plugins-", error);
 }
 
 // The player's settings: the payment peer's server pairs and store key, the

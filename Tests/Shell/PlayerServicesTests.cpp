@@ -39,12 +39,6 @@ void ServicesReplace(std::string& text, const std::string& from, const std::stri
 std::string MakeServicesBundle(const std::string& probe, const std::string& assets, const std::string& resources,
                                std::string* error, const std::string& tail = "")
 {
-    const std::string root = MakeTempFolder("korva-services-");
-    const std::string assemblies = root + "/assemblies";
-    std::system(("mkdir -p '" + assemblies + "/Managed' && cp '" + std::string(KORVA_SAMPLE_BUNDLE) +
-                 "'/Data/Managed/*.dll '" + assemblies + "/Managed/' && cp '" + SHELL_SERVICES_PROBE_DLL + "' '" +
-                 assemblies + "/Managed/'")
-                    .c_str());
     std::string description = ReadText(KORVA_SAMPLE_DESCRIPTION);
     ServicesReplace(description, "m_ClassName = \"FrameCounter\"\n  m_AssemblyName = \"SampleScripts.dll\"",
                     "m_ClassName = \"" + probe + "\"\n  m_AssemblyName = \"ServicesProbe.dll\"");
@@ -55,20 +49,7 @@ std::string MakeServicesBundle(const std::string& probe, const std::string& asse
                         "[\"uisounds/click\", ref \"sharedassets0.assets\" 952], " + resources + "]");
     description += tail;
     ServicesReplace(description, "\"SampleScripts.dll\"]", "\"SampleScripts.dll\", \"ServicesProbe.dll\"]");
-    WriteTextFile(root + "/level.txt", description);
-    const std::string content =
-        std::string(KORVA_SAMPLE_DESCRIPTION).substr(0, std::string(KORVA_SAMPLE_DESCRIPTION).rfind('/')) +
-        "/SampleContent";
-    const std::string build = "cp -r '" + content + "' '" + root + "/' && " + std::string(KORVA_DATA_BUILDER_EXE) +
-                              " " + root + "/level.txt " + root + "/Data " + assemblies + " > " + root +
-                              "/build.log 2>&1 && mkdir -p " + root + "/Data/Managed && cp " + assemblies +
-                              "/Managed/* " + root + "/Data/Managed/";
-    if (std::system(build.c_str()) != 0)
-    {
-        *error = ReadText(root + "/build.log");
-        return "";
-    }
-    return root;
+    return MakeBundleWithProbeAssembly(description, SHELL_SERVICES_PROBE_DLL, "korva-services-", error);
 }
 
 std::string ServicesPrefabText(int id, const std::string& name)

@@ -29,12 +29,6 @@ void WidgetsReplace(std::string& text, const std::string& from, const std::strin
 // font, and the probe's assembly beside the others.
 std::string MakeWidgetsBundle(std::string* error)
 {
-    const std::string root = MakeTempFolder("korva-widgets-");
-    const std::string assemblies = root + "/assemblies";
-    std::system(("mkdir -p '" + assemblies + "/Managed' && cp '" + std::string(KORVA_SAMPLE_BUNDLE) +
-                 "'/Data/Managed/*.dll '" + assemblies + "/Managed/' && cp '" + SHELL_WIDGETS_PROBE_DLL + "' '" +
-                 assemblies + "/Managed/'")
-                    .c_str());
     std::string description = ReadText(KORVA_SAMPLE_DESCRIPTION);
     WidgetsReplace(description, "m_ClassName = \"FrameCounter\"\n  m_AssemblyName = \"SampleScripts.dll\"",
                    "m_ClassName = \"WidgetsProbe\"\n  m_AssemblyName = \"WidgetsProbe.dll\"");
@@ -46,19 +40,7 @@ std::string MakeWidgetsBundle(std::string* error)
                    "[\"uisounds/click\", ref \"sharedassets0.assets\" 952], [\"fonts/gamefont31\", prefab \"RichFont\"], "
                    "[\"fonts/gamefont31b\", prefab \"RichFont\"], [\"fonts/gamefont31i\", prefab \"RichFont\"], "
                    "[\"fonts/kits16\", prefab \"RichFont\"]]");
-    WriteTextFile(root + "/level.txt", description);
-    const std::string sample = KORVA_SAMPLE_DESCRIPTION;
-    const std::string content = sample.substr(0, sample.rfind('/')) + "/SampleContent";
-    const std::string build = "cp -r '" + content + "' '" + root + "/' && " + std::string(KORVA_DATA_BUILDER_EXE) +
-                              " " + root + "/level.txt " + root + "/Data " + assemblies + " > " + root +
-                              "/build.log 2>&1 && mkdir -p " + root + "/Data/Managed && cp " + assemblies +
-                              "/Managed/* " + root + "/Data/Managed/";
-    if (std::system(build.c_str()) != 0)
-    {
-        *error = ReadText(root + "/build.log");
-        return "";
-    }
-    return root;
+    return MakeBundleWithProbeAssembly(description, SHELL_WIDGETS_PROBE_DLL, "korva-widgets-", error);
 }
 
 // The content kit with the widget screen's probe in its start scene, set to

@@ -237,6 +237,30 @@ std::string MakeBundleWithScript(const std::string& scriptClass, std::string* er
     return MakeBundleFromDescription(SampleDescriptionWithScript(scriptClass), error);
 }
 
+std::string MakeBundleWithProbeAssembly(const std::string& description, const std::string& probeDll,
+                                        const std::string& folderPrefix, std::string* error)
+{
+    const std::string root = MakeTempFolder(folderPrefix.c_str());
+    const std::string assemblies = root + "/assemblies";
+    std::system(("mkdir -p '" + assemblies + "/Managed' && cp '" + std::string(KORVA_SAMPLE_BUNDLE) +
+                 "'/Data/Managed/*.dll '" + assemblies + "/Managed/' && cp '" + probeDll + "' '" + assemblies +
+                 "/Managed/'")
+                    .c_str());
+    WriteTextFile(root + "/level.txt", description);
+    const std::string sample = KORVA_SAMPLE_DESCRIPTION;
+    const std::string content = sample.substr(0, sample.rfind('/')) + "/SampleContent";
+    const std::string build = "cp -r '" + content + "' '" + root + "/' && " + std::string(KORVA_DATA_BUILDER_EXE) +
+                              " " + root + "/level.txt " + root + "/Data " + assemblies + " > " + root +
+                              "/build.log 2>&1 && mkdir -p " + root + "/Data/Managed && cp " + assemblies +
+                              "/Managed/* " + root + "/Data/Managed/";
+    if (std::system(build.c_str()) != 0)
+    {
+        *error = ReadText(root + "/build.log");
+        return "";
+    }
+    return root;
+}
+
 std::string MakeSmallBundleWithScript(const std::string& scriptClass, std::string* error)
 {
     // The settings managers start-up preloads and the global managers the

@@ -80,6 +80,13 @@ std::string MakeBundleFromDescription(const std::string& description, std::strin
 // A bundle of the sample level whose script component runs `scriptClass`.
 std::string MakeBundleWithScript(const std::string& scriptClass, std::string* error);
 
+// A bundle built from `description` with the sample bundle's assemblies and
+// the probe assembly `probeDll` beside them (the data builder lays out the
+// probe's script fields from that folder); empty, and the builder's output
+// in error, when the description does not build.
+std::string MakeBundleWithProbeAssembly(const std::string& description, const std::string& probeDll,
+                                        const std::string& folderPrefix, std::string* error);
+
 // A bundle of one small level: the global managers and a game object whose
 // script component runs `scriptClass`, with nothing to draw. For probes that
 // wait on the network or on files, so that the frames they wait through do
