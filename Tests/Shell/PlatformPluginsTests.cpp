@@ -322,8 +322,11 @@ struct PluginsPlainZeroServer
                 const std::string body = "{\"returnCode\":\"0\",\"returnMsg\":\"forged\",\"returnObjs\":{}}";
                 const std::string answer = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nConnection: close\r\n"
                                            "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
-                if (write(client, answer.data(), answer.size()) > 0)
-                    served += 1;
+                // Counted before the answer goes out, so that a caller that
+                // has read the answer always sees the count.
+                served += 1;
+                ssize_t written = write(client, answer.data(), answer.size());
+                (void)written;
                 close(client);
             }
         });
@@ -362,9 +365,7 @@ TEST(PlatformServiceCall, AnAnswerRedirectedAwayFromHttpsIsAFailure)
         ASSERT_TRUE(PluginsRunUntil([&] { return results.size() == call + 1; })) << "call " << call;
         EXPECT_EQ("-1", results[call].returnCode) << "call " << call;
     }
-    // The plain server counts an answer once its write returns, which may be
-    // after the player has read it: wait for the count, not a fixed time.
-    PluginsRunUntil([&] { return plain.served.load() == 2; });
+    PluginsRunUntil([] { return false; }, 10);
     EXPECT_EQ(2u, results.size());
     EXPECT_EQ(2, plain.served.load()); // the redirects were followed: the answers were refused
 }
