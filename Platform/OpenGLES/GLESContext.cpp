@@ -37,21 +37,6 @@ EGLContext s_WindowContext = EGL_NO_CONTEXT;
 GLuint s_WindowProgram = 0, s_WindowTexture = 0, s_WindowFramebuffer = 0;
 bool s_WindowFailed = false;
 
-GLuint CompileWindowShader(GLenum type, const char* source)
-{
-    GLuint shader = glCreateShader(type);
-    glShaderSource(shader, 1, &source, nullptr);
-    glCompileShader(shader);
-    GLint ok = 0;
-    glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
-    if (!ok)
-    {
-        glDeleteShader(shader);
-        return 0;
-    }
-    return shader;
-}
-
 // The window's own context, sharing objects (the layer's renderbuffer) with
 // the context that presents.
 bool PrepareWindowContext(const GLESContext* share)
@@ -70,8 +55,8 @@ bool PrepareWindowContext(const GLESContext* share)
                                     "varying vec2 uv;\n"
                                     "uniform sampler2D frame;\n"
                                     "void main() { gl_FragColor = vec4(texture2D(frame, uv).rgb, 1.0); }\n";
-    GLuint vertex = CompileWindowShader(GL_VERTEX_SHADER, kVertex);
-    GLuint fragment = CompileWindowShader(GL_FRAGMENT_SHADER, kFragment);
+    GLuint vertex = CompileGLESShader(GL_VERTEX_SHADER, kVertex);
+    GLuint fragment = CompileGLESShader(GL_FRAGMENT_SHADER, kFragment);
     if (!vertex || !fragment)
         return false;
     s_WindowProgram = glCreateProgram();
@@ -139,6 +124,21 @@ std::string EGLErrorText(const char* what)
     return buffer;
 }
 } // namespace
+
+unsigned CompileGLESShader(unsigned type, const char* source)
+{
+    GLuint shader = glCreateShader(type);
+    glShaderSource(shader, 1, &source, nullptr);
+    glCompileShader(shader);
+    GLint ok = 0;
+    glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+    if (!ok)
+    {
+        glDeleteShader(shader);
+        return 0;
+    }
+    return shader;
+}
 
 bool InitializeGLESPlatform(std::string* error)
 {

@@ -48,6 +48,10 @@ GLESContext* CreateGLESContext(int apiLevel, GLESContext* share, std::string* er
 void DestroyGLESContext(GLESContext* context);
 int GetGLESContextAPI(const GLESContext* context);
 
+// A compiled shader of the given GL type (vertex or fragment) in the current
+// context; 0, with nothing left behind, when it does not compile.
+unsigned CompileGLESShader(unsigned type, const char* source);
+
 bool SetCurrentGLESContext(GLESContext* context);
 GLESContext* GetCurrentGLESContext();
 

@@ -97,26 +97,11 @@ std::vector<std::pair<const void*, unsigned>>& ToastOrphanTextures()
     return textures;
 }
 
-GLuint ToastShader(GLenum type, const char* text)
-{
-    GLuint shader = glCreateShader(type);
-    glShaderSource(shader, 1, &text, nullptr);
-    glCompileShader(shader);
-    GLint ok = 0;
-    glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
-    if (!ok)
-    {
-        glDeleteShader(shader);
-        return 0;
-    }
-    return shader;
-}
-
 // A linked program of the two texts, its attributes "a_Position" at 0 and
 // "a_UV" at 1; 0 when it does not build.
 GLuint ToastLinkProgram(const char* vertex, const char* fragment)
 {
-    GLuint vs = ToastShader(GL_VERTEX_SHADER, vertex), fs = ToastShader(GL_FRAGMENT_SHADER, fragment);
+    GLuint vs = CompileGLESShader(GL_VERTEX_SHADER, vertex), fs = CompileGLESShader(GL_FRAGMENT_SHADER, fragment);
     if (!vs || !fs)
     {
         glDeleteShader(vs);
