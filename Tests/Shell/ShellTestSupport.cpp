@@ -209,21 +209,32 @@ std::string SampleDescriptionWithScript(const std::string& scriptClass)
     return description;
 }
 
+namespace
+{
+// Builds `description` into root/Data with the data builder: the images it
+// names lie beside it, its script fields are laid out with the assemblies
+// of `assembliesData` (a folder holding Managed/). False, and the builder's
+// output in error, when it does not build.
+bool ShellBuildDataFolder(const std::string& root, const std::string& description, const std::string& assembliesData,
+                          std::string* error)
+{
+    WriteTextFile(root + "/level.txt", description);
+    const std::string content = std::filesystem::path(KORVA_SAMPLE_DESCRIPTION).parent_path().string() + "/SampleContent";
+    const std::string command = "cp -r '" + content + "' '" + root + "/' && " + std::string(KORVA_DATA_BUILDER_EXE) +
+                                " " + root + "/level.txt " + root + "/Data " + assembliesData + " > " + root +
+                                "/build.log 2>&1";
+    if (std::system(command.c_str()) == 0)
+        return true;
+    *error = ReadText(root + "/build.log");
+    return false;
+}
+} // namespace
+
 std::string MakeBundleFromDescription(const std::string& description, std::string* error)
 {
     const std::string root = MakeTempFolder("korva-script-bundle-");
-    WriteTextFile(root + "/level.txt", description);
-    // The images the description names lie beside it; its script fields are
-    // laid out with the sample bundle's assemblies.
-    const std::string content = std::filesystem::path(KORVA_SAMPLE_DESCRIPTION).parent_path().string() + "/SampleContent";
-    const std::string command = "cp -r '" + content + "' '" + root + "/' && " + std::string(KORVA_DATA_BUILDER_EXE) +
-                                " " + root + "/level.txt " + root + "/Data " + std::string(KORVA_SAMPLE_BUNDLE) +
-                                "/Data > " + root + "/build.log 2>&1";
-    if (std::system(command.c_str()) != 0)
-    {
-        *error = ReadText(root + "/build.log");
+    if (!ShellBuildDataFolder(root, description, std::string(KORVA_SAMPLE_BUNDLE) + "/Data", error))
         return "";
-    }
     mkdir((root + "/Data/Managed").c_str(), 0755);
     for (const char* file : {"KorvaEngine.dll", "KorvaEngine.dll.mdb", "Assembly-CSharp-firstpass.dll",
                              "Assembly-CSharp-firstpass.dll.mdb", "Assembly-CSharp.dll", "Assembly-CSharp.dll.mdb",
@@ -246,16 +257,13 @@ std::string MakeBundleWithProbeAssembly(const std::string& description, const st
                  "'/Data/Managed/*.dll '" + assemblies + "/Managed/' && cp '" + probeDll + "' '" + assemblies +
                  "/Managed/'")
                     .c_str());
-    WriteTextFile(root + "/level.txt", description);
-    const std::string sample = KORVA_SAMPLE_DESCRIPTION;
-    const std::string content = sample.substr(0, sample.rfind('/')) + "/SampleContent";
-    const std::string build = "cp -r '" + content + "' '" + root + "/' && " + std::string(KORVA_DATA_BUILDER_EXE) +
-                              " " + root + "/level.txt " + root + "/Data " + assemblies + " > " + root +
-                              "/build.log 2>&1 && mkdir -p " + root + "/Data/Managed && cp " + assemblies +
-                              "/Managed/* " + root + "/Data/Managed/";
-    if (std::system(build.c_str()) != 0)
+    if (!ShellBuildDataFolder(root, description, assemblies, error))
+        return "";
+    if (std::system(("mkdir -p '" + root + "/Data/Managed' && cp '" + assemblies + "'/Managed/* '" + root +
+                     "/Data/Managed/'")
+                        .c_str()) != 0)
     {
-        *error = ReadText(root + "/build.log");
+        *error = "the assemblies could not be copied into " + root + "/Data/Managed";
         return "";
     }
     return root;
