@@ -53,10 +53,11 @@ int main(int argc, char** argv)
     MonoObject* result = mono_runtime_invoke(run, nullptr, args, &exception);
     if (exception)
     {
-        MonoString* text = mono_object_to_string(exception, nullptr);
-        char* utf8 = text ? mono_string_to_utf8(text) : nullptr;
-        std::fprintf(stderr, "test run failed: %s\n", utf8 ? utf8 : "(unprintable exception)");
-        mono_free(utf8);
+        // Only the class name: formatting an exception that escaped into the
+        // host can abort the embedded runtime (the runner reports its own
+        // failures in managed code before they get here).
+        MonoClass* type = mono_object_get_class(exception);
+        std::fprintf(stderr, "test run failed: %s.%s\n", mono_class_get_namespace(type), mono_class_get_name(type));
         return 2;
     }
     std::fflush(stdout);

@@ -10,9 +10,21 @@ namespace KorvaTest
     {
         public static int Run(string assemblyPath, string filter)
         {
-            Assembly assembly = Assembly.LoadFrom(assemblyPath);
+            // A test assembly that cannot be loaded is reported here, in
+            // managed code: handing its exception back to the native host and
+            // formatting it there aborts the embedded runtime.
+            Type[] types;
+            try
+            {
+                Assembly assembly = Assembly.LoadFrom(assemblyPath);
+                types = assembly.GetTypes().OrderBy(t => t.FullName, StringComparer.Ordinal).ToArray();
+            }
+            catch (Exception e)
+            {
+                Console.WriteLine("FAIL cannot load the test assembly " + assemblyPath + ": " + e.GetType().Name + ": " + e.Message);
+                return -1;
+            }
             int passed = 0, failed = 0;
-            Type[] types = assembly.GetTypes().OrderBy(t => t.FullName, StringComparer.Ordinal).ToArray();
             foreach (Type type in types)
             {
                 MethodInfo[] methods = type.GetMethods(BindingFlags.Public | BindingFlags.Static | BindingFlags.Instance | BindingFlags.DeclaredOnly);
