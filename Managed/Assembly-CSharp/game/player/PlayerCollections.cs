@@ -1,7 +1,6 @@
 using System;
 using System.Collections.Generic;
 using GameJson;
-using KorvaEngine;
 
 // What the card collections read of a card template: the two per-level
 // arrays, values A and B, the rank and the template id as numbers.
@@ -444,7 +443,7 @@ public class CardGroupSet
 
     public void SortCards(int mode)
     {
-        Debug.Log(ProtocolNames.Collections.SortLog);
+        PlayerLog.engine(ProtocolNames.Collections.SortLog);
         cardSortMode = mode;
         orderedCards = RecordOrder.SortCards(cardIndex.Values, mode);
     }

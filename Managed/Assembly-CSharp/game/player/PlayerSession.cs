@@ -610,7 +610,10 @@ public class PlayerSession : MonoBehaviour
         amount = 0;
         JsonData data = answer != null && answer.IsSuccess() ? answer.GetData() : null;
         JsonData member = data != null && data.IsObject() ? data.Find(ProtocolNames.Player.Currency) : null;
-        return member != null && RecordRead.TryParseInt(member.ToText(), out amount) && amount >= 0;
+        if (member != null && RecordRead.TryParseInt(member.ToText(), out amount) && amount >= 0)
+            return true;
+        amount = 0;
+        return false;
     }
 
     // Takes the amount the server's answer names off the player's currency;

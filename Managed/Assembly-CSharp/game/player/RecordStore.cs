@@ -55,7 +55,7 @@ public class RecordBoard
         RecordBoard board = new RecordBoard();
         if (data == null)
             return board;
-        Debug.Log(ProtocolNames.Board.LogPrefix + JsonText.Write(data));
+        PlayerLog.engine(ProtocolNames.Board.LogPrefix + JsonText.Write(data));
         board.entries = Member(data, ProtocolNames.Board.Entries);
         board.first = Member(data, ProtocolNames.Board.First);
         board.second = Member(data, ProtocolNames.Board.Second);
