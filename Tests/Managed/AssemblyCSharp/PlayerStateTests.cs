@@ -586,5 +586,43 @@ namespace AssemblyCSharp.Tests
             Assert.AreEqual(s + "5" + sep + "2", PlayerSession.LevelChangeText(gains(10, 20, 3), gains(15, 22, 3)));
             Assert.AreEqual(s + "-5" + sep + "-2", PlayerSession.LevelChangeText(gains(15, 22, 4), gains(10, 20, 3)));
         }
+        [Test]
+        public void TheCollectionsReadTheRealTemplateAndProgressTables()
+        {
+            Setup();
+            DataLog.engine = text => s_Log.Add(text);
+            DataLog.console = text => s_Log.Add(text);
+            DataLog.consoleAlt = text => s_Log.Add(text);
+            string c = "'" + ProtocolNames.CardTemplate.Key + "': '$K', '" + ProtocolNames.CardTemplate.Name + "': 'n', '" +
+                       ProtocolNames.CardTemplate.M04 + "': 7, '" + ProtocolNames.CardTemplate.M07 + "': $B, '" +
+                       ProtocolNames.CardTemplate.M08 + "': '$R', '" + ProtocolNames.CardTemplate.ArrayA + "': [1, 2], '" +
+                       ProtocolNames.CardTemplate.ArrayB + "': [3, 4]";
+            DataTable cards = new DataTable(("[{" + c.Replace("$K", "5").Replace("$B", "40").Replace("$R", "2") + "}, {" +
+                                             c.Replace("$K", "6").Replace("$B", "90").Replace("$R", "x") + "}]").Replace('\'', '"'));
+            CardTemplateValues five = TableLookups.Card(cards, "5");
+            Assert.AreEqual("7 40 2 5 4", five.valueA + " " + five.valueB + " " + five.rank + " " + five.id + " " + five.arrayB[1]);
+            Assert.IsNull(TableLookups.Card(cards, "6"), "a rank that is no number counts as no template");
+            Assert.IsNull(TableLookups.Card(cards, "7"));
+
+            string g = "[{'" + ProtocolNames.GroupDefinition.Id + "': 'A', '" + ProtocolNames.GroupDefinition.Position + "': 0, '" +
+                       ProtocolNames.GroupDefinition.Steps + "': [" + StepRow("a0", "A", 0, 0) + ", " + StepRow("a1", "A", 1, 2) + "]}, {'" +
+                       ProtocolNames.GroupDefinition.Id + "': 'B', '" + ProtocolNames.GroupDefinition.Position + "': 1, '" +
+                       ProtocolNames.GroupDefinition.M07 + "': 'A', '" + ProtocolNames.GroupDefinition.M04 + "': 3, '" +
+                       ProtocolNames.GroupDefinition.Steps + "': [" + StepRow("b0", "B", 0, 3) + "]}]";
+            ProgressTable table = new ProgressTable(g.Replace('\'', '"'));
+            ProgressStepInfo a1 = TableLookups.Step(table, "a1");
+            Assert.AreEqual("A 1 a0 True False", a1.groupKey + " " + a1.position + " " + a1.previousKey + " " + a1.previousMustComplete + " " + a1.opensGroup);
+            Assert.IsTrue(TableLookups.Step(table, "b0").opensGroup);
+            Assert.IsNull(TableLookups.Step(table, "zz"));
+            ProgressGroupInfo b = TableLookups.Group(table.FindGroup("B"));
+            Assert.AreEqual("A 3 1", b.prerequisiteKey + " " + b.requiredTotal + " " + b.stepCount);
+            Assert.IsNull(TableLookups.Group(table.FindGroup("A")).prerequisiteKey);
+        }
+
+        static string StepRow(string key, string group, int position, int type)
+        {
+            return "{'" + ProtocolNames.StepDefinition.Key + "': '" + key + "', '" + ProtocolNames.StepDefinition.Id + "': '" + group +
+                   "', '" + ProtocolNames.StepDefinition.Position + "': " + position + ", '" + ProtocolNames.StepDefinition.Type + "': " + type + "}";
+        }
     }
 }

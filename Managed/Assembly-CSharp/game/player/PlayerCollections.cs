@@ -26,8 +26,8 @@ public class ItemTemplateValues
 // table holds no such template or its values are no numbers.
 public static class PlayerTemplates
 {
-    public static Func<string, CardTemplateValues> card = id => null;
-    public static Func<string, ItemTemplateValues> item = id => null;
+    public static Func<string, CardTemplateValues> card = id => TableLookups.Card(SharedInstance<DataTable>.Instance(), id);
+    public static Func<string, ItemTemplateValues> item = id => TableLookups.Item(SharedInstance<ItemTemplateTable>.Instance(), id);
 }
 
 // A card with its template looked up once for one sort or sum. A card whose

@@ -13,14 +13,7 @@ public class PageCursor
     public int page = FirstPage;
     public int size = DefaultSize;
 
-    static PageCursor s_Shared;
-
-    public static PageCursor Shared()
-    {
-        if (s_Shared == null)
-            s_Shared = new PageCursor();
-        return s_Shared;
-    }
+    public static PageCursor Shared() { return SharedInstance<PageCursor>.Instance(); }
 
     public void Restart()
     {
@@ -464,7 +457,7 @@ public class PlayerSession : MonoBehaviour
         else
             DebugConsole.LogTimedAlt("PlayerSession: no notice queue is attached; the level-change notice is not shown");
         if (fresh.GetLevel() == AdEventLevel)
-            vesk_adv_lib.IosHelper.ReportEvent(ProtocolNames.Session.LevelEvent, fresh.GetId());
+            vesk_adv_lib.IosHelper.ReportAdEvent(ProtocolNames.Session.LevelEvent, fresh.GetId());
     }
 
     public void OnGuideNotice(int choice)

@@ -32,9 +32,10 @@ public class ProgressStepInfo
 // table order and lookups by key, none for a key the table does not hold.
 public static class ProgressDefinitions
 {
-    public static Func<IEnumerable<ProgressGroupInfo>> groups = () => new ProgressGroupInfo[0];
-    public static Func<string, ProgressGroupInfo> group = key => null;
-    public static Func<string, ProgressStepInfo> step = key => null;
+    public static Func<IEnumerable<ProgressGroupInfo>> groups = () => TableLookups.Groups(SharedInstance<ProgressTable>.Instance());
+    public static Func<string, ProgressGroupInfo> group = key =>
+        key != null ? TableLookups.Group(SharedInstance<ProgressTable>.Instance().FindGroup(key)) : null;
+    public static Func<string, ProgressStepInfo> step = key => TableLookups.Step(SharedInstance<ProgressTable>.Instance(), key);
 }
 
 // The steps of one group, each at its position in the group.
