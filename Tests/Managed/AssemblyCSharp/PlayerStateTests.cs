@@ -21,7 +21,7 @@ namespace AssemblyCSharp.Tests
         {
             s_Log.Clear();
             PlayerLog.engine = text => s_Log.Add(text);
-            PlayerLog.console = text => s_Log.Add(text);
+            PlayerLog.warning = text => s_Log.Add(text);
             PlayerLog.notify = text => s_Log.Add(text);
             Dictionary<string, CardTemplateValues> cards = new Dictionary<string, CardTemplateValues>();
             cards["1"] = Card(new[] { 10, 20, 30 }, new[] { 5, 50, 500 }, 7, 40, 2, 1);

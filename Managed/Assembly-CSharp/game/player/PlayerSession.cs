@@ -231,7 +231,7 @@ public class PlayerSession : MonoBehaviour
         int start, count;
         if (!PageCursor.Shared().TryGetRange(out start, out count))
         {
-            DebugConsole.LogTimedAlt("PlayerSession: the page cursor is out of range; no page is asked for");
+            Debug.LogWarning("PlayerSession: the page cursor is out of range; no page is asked for");
             return;
         }
         MultipartForm form = new MultipartForm();
@@ -258,7 +258,7 @@ public class PlayerSession : MonoBehaviour
         JsonData data = answer.GetData();
         if (data == null || !(data.IsObject() || data.IsArray()))
         {
-            DebugConsole.LogTimedAlt("PlayerSession: the " + what + " answer holds no data; nothing is stored");
+            Debug.LogWarning("PlayerSession: the " + what + " answer holds no data; nothing is stored");
             return false;
         }
         try
@@ -271,7 +271,7 @@ public class PlayerSession : MonoBehaviour
             if (!(e is RecordError || e is ArgumentException || e is FormatException || e is InvalidCastException ||
                   e is OverflowException || e is JsonError))
                 throw;
-            DebugConsole.LogTimedAlt("PlayerSession: the " + what + " answer is refused (" + e.Message + "); nothing is stored");
+            Debug.LogWarning("PlayerSession: the " + what + " answer is refused (" + e.Message + "); nothing is stored");
             return false;
         }
     }
@@ -455,7 +455,7 @@ public class PlayerSession : MonoBehaviour
             screens.EnqueueNotice(LevelNoticeDepth, OnGuideNotice);
         }
         else
-            DebugConsole.LogTimedAlt("PlayerSession: no notice queue is attached; the level-change notice is not shown");
+            Debug.LogWarning("PlayerSession: no notice queue is attached; the level-change notice is not shown");
         if (fresh.GetLevel() == AdEventLevel)
             vesk_adv_lib.IosHelper.ReportAdEvent(ProtocolNames.Session.LevelEvent, fresh.GetId());
     }
@@ -531,7 +531,7 @@ public class PlayerSession : MonoBehaviour
                 break;
         }
         if (overlay == null || screens == null || !screens.FillLabelHolder(overlay, ProtocolNames.TextKeys.FinishNowCost, args, confirm))
-            DebugConsole.LogTimedAlt("PlayerSession: the finish-now overlay cannot be filled");
+            Debug.LogWarning("PlayerSession: the finish-now overlay cannot be filled");
     }
 
     // n / d rounded up; negative seconds count as none.
@@ -617,7 +617,7 @@ public class PlayerSession : MonoBehaviour
         int amount;
         if (!TryAnswerAmount(answer, out amount))
         {
-            DebugConsole.LogTimedAlt(what + ": the answer names no amount; the currency is left as it is");
+            Debug.LogWarning(what + ": the answer names no amount; the currency is left as it is");
             return;
         }
         if (shared == null)

@@ -159,7 +159,7 @@ public class ProgressBook
     {
         ProgressGroup group = GetGroup(record.GetGroupKey());
         if (group == null || !group.Put(record))
-            PlayerLog.console("ProgressBook: the step " + record.GetKey() + " has no place in its group");
+            PlayerLog.warning("ProgressBook: the step " + record.GetKey() + " has no place in its group");
     }
 
     public ProgressRecord GetRecord(string key) { return CardGroup.Find(records, key); }

@@ -152,7 +152,7 @@ public class RecordStore : MonoBehaviour
             return;
         }
         if (data != null)
-            DebugConsole.LogTimedAlt("RecordStore: the board answer has no board number; the board is kept");
+            Debug.LogWarning("RecordStore: the board answer has no board number; the board is kept");
         Messaging.Send(ProtocolNames.Messages.OnRecordBoardFailed);
     }
 
