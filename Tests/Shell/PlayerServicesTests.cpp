@@ -322,7 +322,7 @@ std::string ServicesAssets()
            ServicesPrefab(7010, "Dialog") +
            ServicesPrefab(7020, "ModalBackground") + ServicesPrefab(7022, "TransitionBlocker") + ServicesPrefab(7024, "Toast") +
            "object 7040 TextAsset\n  m_Name = \"text_en_table\"\n  m_Script = \"{\\\"greeting\\\": \\\"hello\\\", "
-           "\\\"exit.question\\\": \\\"Leave the game?\\\"}\"\n"
+           "\\\"exit.question\\\": \\\"Leave the game?\\\", \\\"identity.text\\\": \\\"Group $0\\\"}\"\n"
            "object 7041 TextAsset\n  m_Name = \"words_en\"\n  m_Script = \"{\\\"words\\\": [\\\"bad\\\"]}\"\n";
 }
 
@@ -710,6 +710,7 @@ TEST(PlayerServices, TheSessionLoadsThePlayerAtThePeerAndTheBoardActsThere)
         "SessionProbe: bought True currency 350\n",
         "SessionProbe: finish-now took 7 paid answers 1\n",
         "SessionProbe: cards none peers none items 1\n",
+        "SessionProbe: identity popup identity.leader | Group Red Fox\n",
         "SessionProbe: done\n",
     };
     EXPECT_TRUE(ServicesInOrder(output, lines));

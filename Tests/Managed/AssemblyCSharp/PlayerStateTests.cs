@@ -624,5 +624,21 @@ namespace AssemblyCSharp.Tests
             return "{'" + ProtocolNames.StepDefinition.Key + "': '" + key + "', '" + ProtocolNames.StepDefinition.Id + "': '" + group +
                    "', '" + ProtocolNames.StepDefinition.Position + "': " + position + ", '" + ProtocolNames.StepDefinition.Type + "': " + type + "}";
         }
+        [Test]
+        public void TheGroupPopupsKeysFollowTheIdentity()
+        {
+            string u = ProtocolNames.Records.UserNumber, v = ProtocolNames.Records.IdentityValue2;
+            string[][] cases = {
+                new[] { null, ProtocolNames.TextKeys.IdentityNoGroup },
+                new[] { "{'" + u + "': 0, '" + v + "': 1}", ProtocolNames.TextKeys.IdentityNoGroup },
+                new[] { "{'" + u + "': 0, '" + v + "': 5}", ProtocolNames.TextKeys.IdentityNoGroup },
+                new[] { "{'" + u + "': 3, '" + v + "': 1}", ProtocolNames.TextKeys.IdentityLeader },
+                new[] { "{'" + u + "': 3, '" + v + "': 2}", ProtocolNames.TextKeys.IdentityMember },
+                new[] { "{'" + u + "': 3}", ProtocolNames.TextKeys.IdentityMember },
+                new[] { "{'" + u + "': 'x', '" + v + "': 1}", ProtocolNames.TextKeys.IdentityNoGroup },
+            };
+            foreach (string[] c in cases)
+                Assert.AreEqual(c[1], ScreenOpenCallbacks.IdentityTitleKey(c[0] == null ? null : new SocketIdentity(J(c[0]))), c[0] ?? "none");
+        }
     }
 }

@@ -191,6 +191,27 @@ public class SessionProbe : MonoBehaviour
         Say("cards " + (session.GetCards() == null ? "none" : "stored") + " peers " + (session.GetPeers() == null ? "none" : "stored") +
             " items " + (session.GetItems() != null ? session.GetItems().GetItemCount().ToString() : "none"));
 
+        // An opened popup gets the arguments captured at the opening and the
+        // key pair of the identity the session holds when it exists.
+        GameObject dialog = (GameObject)Resources.Load(ScreenStack.ScreenFolder + "Common/Dialog");
+        TwoLabelPanel panel = dialog.AddComponent<TwoLabelPanel>();
+        panel.titleLabel = new GameObject("Title").AddComponent<UITextWidget>();
+        panel.messageLabel = new GameObject("Message").AddComponent<UITextWidget>();
+        panel.titleLabel.transform.parent = panel.messageLabel.transform.parent = dialog.transform;
+        string[] args = { "Red Fox" };
+        GameObject popup = null;
+        ScreenCallback fill = ScreenOpenCallbacks.IdentityPanel(args);
+        args[0] = "changed later";
+        session.SetSocketIdentity(new SocketIdentity(GameJson.JsonText.Parse("{\"" + ProtocolNames.Records.UserNumber + "\": 3, \"" +
+                                                                            ProtocolNames.Records.IdentityValue2 + "\": 1}")));
+        stack.OpenOverlay("Common/Dialog", s => {
+            fill(s);
+            popup = s;
+        });
+        yield return StartCoroutine(Until(() => popup != null));
+        TwoLabelPanel opened = popup.GetComponent<TwoLabelPanel>();
+        Say("identity popup " + opened.titleLabel.Text + " | " + opened.messageLabel.Text);
+
         session.NotifyIfChanged();
         Say("changed heard " + m_Main.changed);
         for (int i = 0; i < 3; ++i)

@@ -122,7 +122,66 @@ public class PlayerSession : MonoBehaviour
 
     public static PlayerSession Instance() { return SceneSingleton.Find(ref instance, ProtocolNames.Objects.PlayerSession); }
 
-    void Awake() { EnsureSingle(); }
+    void Awake()
+    {
+        EnsureSingle();
+        if (this != null && instance == this)
+            AttachChat();
+    }
+
+    // What the chat handlers read and change of the player's state.
+    static void AttachChat()
+    {
+        ChatPlayer.id = () => {
+            PlayerData p = Instance().player;
+            return p != null ? p.GetId() : "";
+        };
+        ChatPlayer.groupNumber = () => {
+            SocketIdentity identity = Instance().socketIdentity;
+            int number;
+            return identity != null && RecordRead.TryParseInt(RecordRead.TextOrEmpty(identity.node, ProtocolNames.Records.UserNumber), out number)
+                       ? number
+                       : 0;
+        };
+        ChatPlayer.boardGroup = () => {
+            RecordBoard board = RecordStore.Instance().GetBoard();
+            return board != null ? (int?)board.GetValue(RecordBoard.GroupValueIndex) : null;
+        };
+        ChatPlayer.setRecordMember = (member, value) => {
+            PlayerData p = Instance().player;
+            if (p == null)
+                return;
+            if (member == 47 && value is bool)
+                p.SetMember47((bool)value);
+            else if (member == 8 && value is int)
+                p.SetMember08((int)value);
+        };
+        ChatPlayer.addToRecordMember = member => {
+            PlayerData p = Instance().player;
+            if (p == null)
+                return;
+            if (member == 42)
+                p.SetMember42(p.GetMember42() + 1);
+            else if (member == 35)
+                p.SetMember35(p.GetMember35() + 1);
+        };
+        ChatPlayer.requestPlayer = () => Instance().RequestPlayer();
+        ChatPlayer.requestSocketIdentity = () => Instance().RequestSocketIdentity();
+        ChatPlayer.replaceIdentity = data => {
+            SocketIdentity identity = data != null && data.IsObject() ? new SocketIdentity(data) : null;
+            Instance().SetSocketIdentity(identity);
+            int number = ChatPlayer.groupNumber();
+            return new KeyValuePair<int, string>(number, identity != null ? RecordRead.TextOrEmpty(data, ProtocolNames.Records.PeerText4) : "");
+        };
+        ChatPlayer.cardTemplate = key => {
+            CardInfo info = key != null ? SharedInstance<DataTable>.Instance().Find(key) : null;
+            return info != null ? new[] { info.GetKey(), info.GetName() } : null;
+        };
+        ChatPlayer.itemTemplate = key => {
+            RuneInfo info = key != null ? SharedInstance<ItemTemplateTable>.Instance().Find(key) : null;
+            return info != null ? new[] { info.GetKey(), info.GetName() } : null;
+        };
+    }
 
     void Start() { StartTick(); }
 

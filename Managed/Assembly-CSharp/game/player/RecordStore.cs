@@ -24,6 +24,8 @@ public class RecordBoard
 {
     public const int SlotCount = 4;
     public const int ValueCount = 13;
+    // The tenth value: the board's group, the chat's board channel.
+    public const int GroupValueIndex = 9;
 
     public JsonData entries;
     public JsonData first;
