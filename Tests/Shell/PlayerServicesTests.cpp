@@ -679,7 +679,7 @@ TEST(PlayerServices, TheSessionLoadsThePlayerAtThePeerAndTheBoardActsThere)
                             "\"Cards\": {\"data\": {\"owned_cards\": [{\"card_id\": \"c1\", \"template_id\": \"1\", \"level\": 0}, "
                             "{\"card_id\": \"c1\", \"template_id\": \"2\", \"level\": 0}]}}, "
                             "\"Peers\": {\"hostile\": \"huge_array\", \"member\": \"peers\", \"size\": 250000}, "
-                            "\"Items\": {\"data\": {\"owned_items\": [{\"item_id\": \"i1\", \"template_id\": \"10\", \"level\": 1, "
+                            "\"Page\": {\"data\": [1, 2]}, \"Items\": {\"data\": {\"owned_items\": [{\"item_id\": \"i1\", \"template_id\": \"10\", \"level\": 1, "
                             "\"value2\": 0}]}}}}");
     ASSERT_TRUE(peer.started) << peer.log;
 
@@ -696,12 +696,13 @@ TEST(PlayerServices, TheSessionLoadsThePlayerAtThePeerAndTheBoardActsThere)
         // A level change (to 8, which reports an ad event) queues its notice at depth -1200.
         "SessionProbe: notice text level up 5 / 2 / 1\n",
         "SessionProbe: notice queued at -1200\n",
-        "SessionProbe: guide step 19\n",
+        "SessionProbe: guide step run\n",
         "SessionProbe: day change after 1001\n",
         "SessionProbe: level change name ann level 8 currency 500 level mark 1 main heard 2 detail closed True\n",
         "SessionProbe: after log-out none broadcast False\n",
         "SessionProbe: second log-in closed False\n",
         "SessionProbe: reloaded name ann level 8 currency 480\n",
+        "SessionProbe: refresh True after reset stopped True again True tick True\n",
         "SessionProbe: player flag before False\n",
         "SessionProbe: player flag after True key a7.1001.flag\n",
         "SessionProbe: board 77 slot 0 a 6 slot 3 none value 1 5\n",
@@ -710,6 +711,8 @@ TEST(PlayerServices, TheSessionLoadsThePlayerAtThePeerAndTheBoardActsThere)
         "SessionProbe: bought True currency 350\n",
         "SessionProbe: finish-now took 7 paid answers 1\n",
         "SessionProbe: cards none peers none items 1\n",
+        "SessionProbe: cached 1\n",
+        "SessionProbe: page True\n",
         "SessionProbe: identity popup identity.leader | Group Red Fox\n",
         "SessionProbe: done\n",
     };
@@ -738,6 +741,10 @@ TEST(PlayerServices, TheSessionLoadsThePlayerAtThePeerAndTheBoardActsThere)
     ASSERT_EQ(1u, finishes.size());
     EXPECT_NE(std::string::npos, finishes[0].find("[[\"gold\", \"10\"]]")) << finishes[0];
     EXPECT_EQ(2u, SessionRecords(peer.state, "AccountLogin").size());
+    // Page 3 of 10 asks from 20; a cursor at page 0 asks nothing.
+    const std::vector<std::string> pages = SessionRecords(peer.state, "Page");
+    ASSERT_EQ(1u, pages.size());
+    EXPECT_NE(std::string::npos, pages[0].find("[[\"start\", \"20\"], [\"count\", \"10\"]]")) << pages[0];
 
     // The open screen shows the name and a bar as wide as the currency (343).
     std::vector<uint8_t> rgba;

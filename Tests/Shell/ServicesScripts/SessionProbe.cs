@@ -36,8 +36,8 @@ public class SessionScreenProbe : MonoBehaviour
     }
 }
 
-// The screens' side of the session as the probe sees it: every notice,
-// daily reset and guide step is printed.
+// The screens' side of the session as the probe sees it: every notice and
+// daily reset is printed; a notice is answered at once.
 public class ProbeSessionScreens : ISessionScreens
 {
     public void PushNotice(string text) { SessionProbe.Say("notice text " + text); }
@@ -46,13 +46,12 @@ public class ProbeSessionScreens : ISessionScreens
     {
         SessionProbe.Say("notice queued at " + depth);
         callback(1);
+        SessionProbe.Say("guide step run");
     }
 
     public void CheckDayChange(PlayerData previous) { SessionProbe.Say("day change after " + (previous != null ? previous.GetId() : "none")); }
 
     public bool FillLabelHolder(GameObject overlay, string textKey, string[] args, ChoiceCallback confirm) { return false; }
-
-    public void RunGuideStep(int step) { SessionProbe.Say("guide step " + step); }
 }
 
 // A level script for the player session and the record store against the
@@ -132,8 +131,13 @@ public class SessionProbe : MonoBehaviour
         Say("level change " + Describe(session.GetPlayer()) + " level mark " + session.levelMark + " main heard " + m_Main.players +
             " detail closed " + (m_Detail == null));
 
-        // A log-out closes the session: a player answer clears the player and is not broadcast.
+        // A log-out closes the session: a player answer clears the player and
+        // is not broadcast. The refresh, started once, stops with it.
+        session.StartRefresh();
+        session.StartRefresh();
+        bool refreshing = session.IsInvoking(PlayerSession.RefreshMethod);
         session.Reset();
+        bool stopped = !session.IsInvoking(PlayerSession.RefreshMethod) && !session.refreshStarted;
         int heard = m_Main.players;
         bool asked = false;
         HttpRequester.Instance().Send(ProtocolNames.Paths.Player, null, answer => {
@@ -145,6 +149,9 @@ public class SessionProbe : MonoBehaviour
         yield return StartCoroutine(LogIn("second log-in"));
         yield return StartCoroutine(LoadPlayer());
         Say("reloaded " + Describe(session.GetPlayer()));
+        session.StartRefresh();
+        Say("refresh " + refreshing + " after reset stopped " + stopped + " again " + session.IsInvoking(PlayerSession.RefreshMethod) +
+            " tick " + session.IsInvoking(PlayerSession.TickMethod));
 
         AccountStore.Save("{\"" + ProtocolNames.PlatformCalls.AccountId + "\": \"a7\"}");
         Say("player flag before " + AccountStore.GetPlayerFlag());
@@ -190,6 +197,19 @@ public class SessionProbe : MonoBehaviour
         yield return StartCoroutine(Until(() => m_Main.cards > 0 && m_Main.peers > 0 && m_Main.items > 0));
         Say("cards " + (session.GetCards() == null ? "none" : "stored") + " peers " + (session.GetPeers() == null ? "none" : "stored") +
             " items " + (session.GetItems() != null ? session.GetItems().GetItemCount().ToString() : "none"));
+
+        // The first cached value stays.
+        session.CacheIfMissing("k", 1);
+        session.CacheIfMissing("k", 2);
+        Say("cached " + session.cache["k"]);
+
+        // Page 3 of 10 asks from 20.
+        PageCursor.Shared().page = 3;
+        session.RequestPage();
+        PageCursor.Shared().page = 0;
+        session.RequestPage();
+        yield return StartCoroutine(Until(() => session.GetPage() != null));
+        Say("page " + (session.GetPage() != null));
 
         // An opened popup gets the arguments captured at the opening and the
         // key pair of the identity the session holds when it exists.

@@ -51,9 +51,9 @@ public class PagedAnswer
 }
 
 // What the session needs of the screens it shows things on: the notice
-// queue, the screens' daily reset, the finish-now overlay's label holder and
-// the guided flow. The screens attach their implementation once; until then
-// each use is a log line.
+// queue, the screens' daily reset and the finish-now overlay's label holder.
+// The screens attach their implementation once; until then each use is a log
+// line.
 public interface ISessionScreens
 {
     void PushNotice(string text);
@@ -61,7 +61,6 @@ public interface ISessionScreens
     void CheckDayChange(PlayerData previous);
     // False when the overlay has no label holder.
     bool FillLabelHolder(GameObject overlay, string textKey, string[] args, ChoiceCallback confirm);
-    void RunGuideStep(int step);
 }
 
 // The signed-in player's state: the records built from the server's answers,
@@ -519,13 +518,8 @@ public class PlayerSession : MonoBehaviour
             vesk_adv_lib.IosHelper.ReportAdEvent(ProtocolNames.Session.LevelEvent, fresh.GetId());
     }
 
-    public void OnGuideNotice(int choice)
-    {
-        if (screens != null)
-            screens.RunGuideStep(LevelNoticeStep);
-        else
-            DebugConsole.Log("PlayerSession: no guided flow is attached");
-    }
+    // The choice is not read: closing the notice runs the guided flow's step.
+    public void OnGuideNotice(int choice) { GameFlow.Instance().RunStep(LevelNoticeStep); }
 
     public void ReplaceTextSet(JsonData node)
     {
