@@ -334,14 +334,20 @@ public class PlayerSession : MonoBehaviour
         }
     }
 
+    // A collection loaded from a successful answer, as TryBuild refuses.
+    static bool TryLoad<T>(Response answer, string what, out T record) where T : class, IAnswerRecord, new()
+    {
+        return TryBuild(answer, what, data => {
+            T loaded = new T();
+            loaded.Load(data);
+            return loaded;
+        }, out record);
+    }
+
     public void OnProgress(Response answer)
     {
         ProgressBook book;
-        if (TryBuild(answer, "progress", data => {
-                ProgressBook b = new ProgressBook();
-                b.Load(data);
-                return b;
-            }, out book))
+        if (TryLoad(answer, "progress", out book))
         {
             progress = book;
             progress.stamp = answer.GetTime();
@@ -352,11 +358,7 @@ public class PlayerSession : MonoBehaviour
     public void OnEntries(Response answer)
     {
         EntryBook book;
-        if (TryBuild(answer, "entry", data => {
-                EntryBook b = new EntryBook();
-                b.Load(data);
-                return b;
-            }, out book))
+        if (TryLoad(answer, "entry", out book))
             entries = book;
         Broadcast(ProtocolNames.Messages.OnEntries, answer);
     }
@@ -382,11 +384,7 @@ public class PlayerSession : MonoBehaviour
     void StoreCardGroups(Response answer, string message)
     {
         CardGroupSet set;
-        if (TryBuild(answer, "card group", data => {
-                CardGroupSet s = new CardGroupSet();
-                s.Load(data);
-                return s;
-            }, out set))
+        if (TryLoad(answer, "card group", out set))
             cardGroups = set;
         Broadcast(message, answer);
     }
@@ -394,11 +392,7 @@ public class PlayerSession : MonoBehaviour
     public void OnCards(Response answer)
     {
         CardStore store;
-        if (TryBuild(answer, "card", data => {
-                CardStore s = new CardStore();
-                s.Load(data);
-                return s;
-            }, out store))
+        if (TryLoad(answer, "card", out store))
             cards = store;
         Broadcast(ProtocolNames.Messages.OnCards, answer);
     }
@@ -406,11 +400,7 @@ public class PlayerSession : MonoBehaviour
     public void OnItems(Response answer)
     {
         ItemStore store;
-        if (TryBuild(answer, "item", data => {
-                ItemStore s = new ItemStore();
-                s.Load(data);
-                return s;
-            }, out store))
+        if (TryLoad(answer, "item", out store))
             items = store;
         Broadcast(ProtocolNames.Messages.OnItems, answer);
     }
@@ -418,11 +408,7 @@ public class PlayerSession : MonoBehaviour
     public void OnPeers(Response answer)
     {
         PeerList list;
-        if (TryBuild(answer, "peer", data => {
-                PeerList l = new PeerList();
-                l.Load(data);
-                return l;
-            }, out list))
+        if (TryLoad(answer, "peer", out list))
             peers = list;
         Broadcast(ProtocolNames.Messages.OnPeers, answer);
     }

@@ -127,7 +127,7 @@ public class ProgressGroup
 
 // The player's progress through the steps of the progress definition: the
 // records of the progress answer by step key, placed into their groups.
-public class ProgressBook
+public class ProgressBook : IAnswerRecord
 {
     public JsonData node;
     public Dictionary<string, ProgressRecord> records;
