@@ -671,7 +671,8 @@ TEST(PlayerServices, TheSessionLoadsThePlayerAtThePeerAndTheBoardActsThere)
     ServicesGameServer peer("{\"answers\": {\"AccountLogin\": {\"data\": {\"id\": \"1001\"}}, \"Player\": [" +
                             SessionPlayer(1, 500, 0, 0, 0) + ", " + SessionPlayer(1, 500, 10, 20, 3) + ", " +
                             SessionPlayer(8, 500, 15, 22, 4) + ", " + SessionPlayer(8, 500, 15, 22, 4) + ", " +
-                            SessionPlayer(8, 480, 15, 22, 4) + ", " + SessionPlayer(8, 480, 15, 22, 4) + "], " +
+                            SessionPlayer(8, 480, 15, 22, 4) + ", " + SessionPlayer(8, 480, 15, 22, 4) + ", " +
+                            "{\"data\": {\"id\": \"1001\", \"name\": \"eve\", \"gold\": 1}}], " +
                             "\"RecordRefresh\": {\"data\": {\"board_no\": 77, \"b01\": 5, \"slots\": [" + SessionSlot("a", 6) + ", " +
                             SessionSlot("b", 7) + ", " + SessionSlot("c", 8) + ", {\"name\": \"d\"}]}}, " +
                             "\"RecordSubmit\": {\"data\": {}}, \"RecordClaim\": {\"data\": {\"gold\": \"30\"}}, "
@@ -711,6 +712,7 @@ TEST(PlayerServices, TheSessionLoadsThePlayerAtThePeerAndTheBoardActsThere)
         "SessionProbe: bought True currency 350\n",
         "SessionProbe: finish-now took 7 paid answers 1\n",
         "SessionProbe: cards none peers none items 1\n",
+        "SessionProbe: bad player answer kept name ann level 8 currency 343\n",
         "SessionProbe: cached 1\n",
         "SessionProbe: page True\n",
         "SessionProbe: identity popup identity.leader | Group Red Fox\n",
@@ -718,6 +720,8 @@ TEST(PlayerServices, TheSessionLoadsThePlayerAtThePeerAndTheBoardActsThere)
     };
     EXPECT_TRUE(ServicesInOrder(output, lines));
     EXPECT_NE(std::string::npos, output.find("PlayerSession: the card answer is refused (the card id c1 occurs twice in the answer)"))
+        << output;
+    EXPECT_NE(std::string::npos, output.find("PlayerSession: the player answer is refused (the record has no member level)"))
         << output;
     EXPECT_NE(std::string::npos, output.find("SessionProbe: changed heard ")) << output;
     EXPECT_EQ(std::string::npos, output.find("SessionProbe: changed heard 0\n")) << output;

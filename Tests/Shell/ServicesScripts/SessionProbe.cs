@@ -198,6 +198,10 @@ public class SessionProbe : MonoBehaviour
         Say("cards " + (session.GetCards() == null ? "none" : "stored") + " peers " + (session.GetPeers() == null ? "none" : "stored") +
             " items " + (session.GetItems() != null ? session.GetItems().GetItemCount().ToString() : "none"));
 
+        // A player answer without a level keeps the record it had.
+        yield return StartCoroutine(LoadPlayer());
+        Say("bad player answer kept " + Describe(session.GetPlayer()));
+
         // The first cached value stays.
         session.CacheIfMissing("k", 1);
         session.CacheIfMissing("k", 2);
