@@ -666,7 +666,10 @@ int SessionLitPixels(const std::vector<uint8_t>& rgba, unsigned width, unsigned 
 TEST(PlayerServices, TheSessionLoadsThePlayerAtThePeerAndTheBoardActsThere)
 {
     std::string error;
-    const std::string bundle = MakeServicesBundle("SessionProbe", ServicesAssets(), kServicesResources, &error);
+    const std::string bundle = MakeServicesBundle("SessionProbe", ServicesAssets() + ServicesPrefab(7090, "FinishNow"),
+                                                  std::string(kServicesResources) +
+                                                      ", [\"screens/common/finishnow\", ref \"sharedassets0.assets\" 7090]",
+                                                  &error);
     ASSERT_FALSE(bundle.empty()) << error;
     ServicesGameServer peer("{\"answers\": {\"AccountLogin\": {\"data\": {\"id\": \"1001\"}}, \"Player\": [" +
                             SessionPlayer(1, 500, 0, 0, 0) + ", " + SessionPlayer(1, 500, 10, 20, 3) + ", " +
@@ -677,6 +680,7 @@ TEST(PlayerServices, TheSessionLoadsThePlayerAtThePeerAndTheBoardActsThere)
                             SessionSlot("b", 7) + ", " + SessionSlot("c", 8) + ", {\"name\": \"d\"}]}}, " +
                             "\"RecordSubmit\": {\"data\": {}}, \"RecordClaim\": {\"data\": {\"gold\": \"30\"}}, "
                             "\"RecordBuy\": {\"data\": {}}, \"FinishNow1\": {\"data\": {\"gold\": \"7\"}}, "
+                            "\"FinishNow2\": {\"data\": {\"gold\": \"20\"}}, "
                             "\"Cards\": {\"data\": {\"owned_cards\": [{\"card_id\": \"c1\", \"template_id\": \"1\", \"level\": 0}, "
                             "{\"card_id\": \"c1\", \"template_id\": \"2\", \"level\": 0}]}}, "
                             "\"Peers\": {\"hostile\": \"huge_array\", \"member\": \"peers\", \"size\": 250000}, "
@@ -711,8 +715,11 @@ TEST(PlayerServices, TheSessionLoadsThePlayerAtThePeerAndTheBoardActsThere)
         "SessionProbe: claim took 30\n",
         "SessionProbe: bought True currency 350\n",
         "SessionProbe: finish-now took 7 paid answers 1\n",
+        "SessionProbe: finish-now overlay FinishNow finishnow.cost cost none confirms False\n",
+        "SessionProbe: finish-now overlay FinishNow finishnow.cost cost 20 confirms True\n",
+        "SessionProbe: finish-now overlay took 20\n",
         "SessionProbe: cards none peers none items 1\n",
-        "SessionProbe: bad player answer kept name ann level 8 currency 343\n",
+        "SessionProbe: bad player answer kept name ann level 8 currency 323\n",
         "SessionProbe: cached 1\n",
         "SessionProbe: page True\n",
         "SessionProbe: identity popup identity.leader | Group Red Fox\n",
@@ -744,18 +751,21 @@ TEST(PlayerServices, TheSessionLoadsThePlayerAtThePeerAndTheBoardActsThere)
     const std::vector<std::string> finishes = SessionRecords(peer.state, "FinishNow1");
     ASSERT_EQ(1u, finishes.size());
     EXPECT_NE(std::string::npos, finishes[0].find("[[\"gold\", \"10\"]]")) << finishes[0];
+    const std::vector<std::string> finishes2 = SessionRecords(peer.state, "FinishNow2");
+    ASSERT_EQ(1u, finishes2.size());
+    EXPECT_NE(std::string::npos, finishes2[0].find("[[\"gold\", \"20\"]]")) << finishes2[0];
     EXPECT_EQ(2u, SessionRecords(peer.state, "AccountLogin").size());
     // Page 3 of 10 asks from 20; a cursor at page 0 asks nothing.
     const std::vector<std::string> pages = SessionRecords(peer.state, "Page");
     ASSERT_EQ(1u, pages.size());
     EXPECT_NE(std::string::npos, pages[0].find("[[\"start\", \"20\"], [\"count\", \"10\"]]")) << pages[0];
 
-    // The open screen shows the name and a bar as wide as the currency (343).
+    // The open screen shows the name and a bar as wide as the currency (323).
     std::vector<uint8_t> rgba;
     unsigned width = 0, height = 0;
     ASSERT_TRUE(ReadPng(shot, rgba, width, height)) << output;
-    const uint8_t* inBar = PixelAt(rgba, width, height, 333, height - 1 - 220);
-    const uint8_t* pastBar = PixelAt(rgba, width, height, 353, height - 1 - 220);
+    const uint8_t* inBar = PixelAt(rgba, width, height, 313, height - 1 - 220);
+    const uint8_t* pastBar = PixelAt(rgba, width, height, 333, height - 1 - 220);
     EXPECT_TRUE(inBar[1] > 200 && inBar[0] < 60 && inBar[2] < 60) << int(inBar[0]) << " " << int(inBar[1]) << " " << int(inBar[2]);
     EXPECT_FALSE(pastBar[1] > 200 && pastBar[0] < 60 && pastBar[2] < 60) << "the bar ends at the currency";
     EXPECT_GT(SessionLitPixels(rgba, width, height, 20, 200, 100, 140), 40) << "the name and currency label";

@@ -7,7 +7,7 @@ using KorvaEngine;
 // wide in pixels as the player's currency.
 public class SessionScreenProbe : MonoBehaviour
 {
-    public int players, boards, boardFailures, submitted = -1, cards, items, peers, paid, changed;
+    public int players, boards, boardFailures, submitted = -1, cards, items, peers, paid, paidOther, changed;
     static Texture2D s_Green;
 
     void OnPlayer(Response answer) { ++players; }
@@ -18,6 +18,7 @@ public class SessionScreenProbe : MonoBehaviour
     void OnItems(Response answer) { ++items; }
     void OnPeers(Response answer) { ++peers; }
     void OnFinishNow1(Response answer) { ++paid; }
+    void OnFinishNow2(Response answer) { ++paidOther; }
     void OnPlayerChanged() { ++changed; }
 
     void OnGUI()
@@ -51,7 +52,15 @@ public class ProbeSessionScreens : ISessionScreens
 
     public void CheckDayChange(PlayerData previous) { SessionProbe.Say("day change after " + (previous != null ? previous.GetId() : "none")); }
 
-    public bool FillLabelHolder(GameObject overlay, string textKey, string[] args, ChoiceCallback confirm) { return false; }
+    // The finish-now overlay: its key, cost and whether it confirms; a
+    // confirming one is confirmed at once.
+    public bool FillLabelHolder(GameObject overlay, string textKey, string[] args, ChoiceCallback confirm)
+    {
+        SessionProbe.Say("finish-now overlay " + overlay.name + " " + textKey + " cost " + (args[0] ?? "none") + " confirms " + (confirm != null));
+        if (confirm != null)
+            confirm(1);
+        return true;
+    }
 }
 
 // A level script for the player session and the record store against the
@@ -189,6 +198,13 @@ public class SessionProbe : MonoBehaviour
         session.ConfirmFinishNow1(1);
         yield return StartCoroutine(Until(() => m_Main.paid > 0));
         Say("finish-now took " + (beforePaid - session.GetPlayer().GetCurrency()) + " paid answers " + m_Main.paid);
+
+        // The overlay of kind 1 at 61 seconds asks 20 and sends it; a kind
+        // outside 0 to 3 has no cost and no confirmation.
+        session.OpenFinishNowDialog(7, 61);
+        session.OpenFinishNowDialog(1, 61);
+        yield return StartCoroutine(Until(() => m_Main.paidOther > 0));
+        Say("finish-now overlay took " + (beforePaid - 7 - session.GetPlayer().GetCurrency()));
 
         // Answers that break their records store nothing but still reach the screens.
         session.RequestCards();
