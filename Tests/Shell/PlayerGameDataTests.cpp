@@ -45,11 +45,11 @@ std::string GameDataTextAsset(int id, const std::string& name, const std::string
 }
 
 int GameDataRun(const std::string& bundle, const std::string& deployment, const std::string& arguments,
-                std::string* output)
+                std::string* output, const std::string& environment = "", int frames = 100000)
 {
-    return RunPlayer("KORVA_BUNDLE_PATH=" + bundle + " KORVA_HOME=" + bundle + "/home KORVA_DEPLOYMENT_FILE=" + deployment +
-                         " KORVA_URL_CA_FILE=" + KORVA_PEERS_TLS_DIR + "/ca.pem",
-                     "-frames 100000" + arguments, output);
+    return RunPlayer(environment + "KORVA_BUNDLE_PATH=" + bundle + " KORVA_HOME=" + bundle + "/home KORVA_DEPLOYMENT_FILE=" +
+                         deployment + " KORVA_URL_CA_FILE=" + KORVA_PEERS_TLS_DIR + "/ca.pem",
+                     "-frames " + std::to_string(frames) + arguments, output);
 }
 
 class GameDataPeer
@@ -169,4 +169,161 @@ TEST(PlayerGameData, TablesStartFromTheirCopiesThenTheDownloadAndABrokenDownload
     }
     EXPECT_EQ(cardsCopy, ReadText(copies + "/cardinfo_p0.tbl"));
     EXPECT_EQ(progressCopy, ReadText(copies + "/progressgroups_p0.tbl"));
+}
+
+namespace
+{
+// A quad of the built-in mesh in an unlit colour, `w` x `h` UI units at
+// (x, y) below the prefab transform `parent`, with the path ids from `id`.
+std::string GameDataQuad(int id, int parent, const std::string& name, int x, int y, int w, int h, const std::string& colour)
+{
+    const std::string i = std::to_string(id);
+    return "object " + i + " GameObject\n  m_Name = \"" + name + "\"\n  m_IsActive = true\n  component " + std::to_string(id + 1) +
+           "\n  component " + std::to_string(id + 2) + "\n  component " + std::to_string(id + 3) + "\nobject " +
+           std::to_string(id + 1) + " Transform\n  m_Father = ref " + std::to_string(parent) + "\n  m_LocalPosition.x = " +
+           std::to_string(x) + "\n  m_LocalPosition.y = " + std::to_string(y) + "\n  m_LocalScale.x = " + std::to_string(w) +
+           "\n  m_LocalScale.y = " + std::to_string(h) + "\n  m_LocalScale.z = 1\nobject " + std::to_string(id + 2) +
+           " MeshFilter\n  m_Mesh = ref \"library/korva default resources\" 10202\nobject " + std::to_string(id + 3) +
+           " MeshRenderer\n  m_CastShadows = false\n  m_Materials = [ref " + std::to_string(id + 4) + "]\nobject " +
+           std::to_string(id + 4) + " Material\n  m_Name = \"" + name + " Colour\"\n"
+           "  m_Shader = ref \"library/korva default resources\" 10002\n"
+           "  m_SavedProperties.m_Colors = [[[\"_Color\"], [" + colour + ", 1]]]\n";
+}
+
+// An empty child at (x, y) below `parent`.
+std::string GameDataNode(int id, int parent, const std::string& name, int x, int y)
+{
+    return "object " + std::to_string(id) + " GameObject\n  m_Name = \"" + name + "\"\n  m_IsActive = true\n  component " +
+           std::to_string(id + 1) + "\nobject " + std::to_string(id + 1) + " Transform\n  m_Father = ref " + std::to_string(parent) +
+           "\n  m_LocalPosition.x = " + std::to_string(x) + "\n  m_LocalPosition.y = " + std::to_string(y) + "\n";
+}
+
+// A prefab root whose transform `id + 1` holds the children's transforms.
+std::string GameDataRoot(int id, const std::string& name, const std::vector<int>& children)
+{
+    std::string refs;
+    for (int child : children)
+        refs += (refs.empty() ? "ref " : ", ref ") + std::to_string(child + 1);
+    return "object " + std::to_string(id) + " GameObject\n  m_Name = \"" + name + "\"\n  m_IsActive = true\n  component " +
+           std::to_string(id + 1) + "\nobject " + std::to_string(id + 1) + " Transform\n  m_Children = [" + refs + "]\n";
+}
+
+// The main screen (a red target at (120, -150) and a yellow decoy at
+// (-150, 200)), the guide dialog (a green panel in the middle) and the hint
+// panel (four blockers and a blue marker left of the target).
+std::string GuideAssets()
+{
+    return GameDataRoot(7200, "Main", {7210, 7220}) + GameDataQuad(7210, 7201, "Target", 120, -150, 80, 80, "1, 0, 0") +
+           GameDataQuad(7220, 7201, "Decoy", -150, 200, 80, 80, "1, 1, 0") + GameDataRoot(7300, "Dialog", {7310}) +
+           GameDataQuad(7310, 7301, "Panel", 0, 0, 300, 200, "0, 1, 0") +
+           GameDataRoot(7400, "Hint", {7410, 7420, 7430, 7440, 7450}) + GameDataNode(7410, 7401, "Left", -240, 0) +
+           GameDataNode(7420, 7401, "Right", 240, 0) + GameDataNode(7430, 7401, "Top", 0, 360) +
+           GameDataNode(7440, 7401, "Bottom", 0, -360) + GameDataQuad(7450, 7401, "Arrow", 40, -150, 40, 40, "0, 0, 1");
+}
+
+const char* kGuideResources = "[\"screens/main\", ref \"sharedassets0.assets\" 7200], "
+                              "[\"screens/guide/dialog\", ref \"sharedassets0.assets\" 7300], "
+                              "[\"screens/guide/hint\", ref \"sharedassets0.assets\" 7400]";
+
+const char* kGuidePlayer = R"("Player": {"code": 1, "data": {"id": "u7", "name": "Ayla", "level": "1", "gain1": "0",
+    "gain2": "0", "gain3": "0", "reset_mark": "3", "map": {}}})";
+} // namespace
+
+namespace
+{
+// The scripted taps through the first guide: "d" the dialog in the middle,
+// "t" the highlighted target, "x" the decoy (swallowed by the blocker frame
+// while a hint is up, answered once the guide is over). Taps every 10 frames
+// from frame 40 (frames last 30 ms in the probe).
+std::string GuideTaps(const std::string& bundle, const std::string& taps)
+{
+    std::string lines;
+    int frame = 40;
+    for (char tap : taps)
+    {
+        const std::string at = tap == 'd' ? "320 480" : tap == 't' ? "480 680" : "120 214";
+        lines += std::to_string(frame) + " touch 1 began " + at + "\n" + std::to_string(frame + 1) + " touch 1 ended " + at + "\n";
+        frame += 10;
+    }
+    const std::string input = bundle + "/guide_input.txt";
+    WriteTextFile(input, lines);
+    return " -input " + input;
+}
+
+bool GuideColourAt(const std::string& png, unsigned x, unsigned y, int r, int g, int b, std::string* seen)
+{
+    std::vector<uint8_t> rgba;
+    unsigned width = 0, height = 0;
+    if (!ReadPng(png, rgba, width, height))
+    {
+        *seen = "no frame " + png;
+        return false;
+    }
+    const uint8_t* p = PixelAt(rgba, width, height, x, y);
+    *seen = std::to_string(p[0]) + " " + std::to_string(p[1]) + " " + std::to_string(p[2]) + " at " + std::to_string(x) + "," +
+            std::to_string(y) + " of " + std::to_string(width) + "x" + std::to_string(height);
+    return std::abs(p[0] - r) < 40 && std::abs(p[1] - g) < 40 && std::abs(p[2] - b) < 40;
+}
+
+size_t GuideCount(const std::string& text, const std::string& part)
+{
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++n;
+    return n;
+}
+} // namespace
+
+TEST(PlayerGameData, AScriptedInputTapsThroughTheFirstGuideWhileThePeerRecordsItsSaves)
+{
+    std::string error;
+    const std::string bundle = GameDataBundle("GuideProbe", GuideAssets(), kGuideResources, &error);
+    ASSERT_FALSE(bundle.empty()) << error;
+    // The first completion save is refused: the guide saves again later.
+    GameDataPeer peer(std::string(R"({"answers": {)") + kGuidePlayer +
+                      R"(, "StepSave": [{"code": 0, "msg": "busy"}, {"code": 1, "data": {}}]}})");
+    ASSERT_TRUE(peer.started) << peer.log;
+
+    // A first run stops in the middle of the guide (at step 6).
+    std::string output;
+    EXPECT_EQ(0, GameDataRun(bundle, peer.state + "/deployment.json", GuideTaps(bundle, "ddxtdt"), &output,
+                             "GUIDE_PROBE_STOP_AT=6 ", 2500)) << output;
+    EXPECT_TRUE(GameDataInOrder(output, {"GuideProbe: player Ayla\n", "GuideProbe: guides 10 first True progress 0 second flag True\n",
+                                         "GuideProbe: step 1 dialog", "GuideProbe: step 2 dialog", "GuideProbe: step 3 hint",
+                                         "GuideProbe: step 4 dialog", "GuideProbe: step 5 hint", "GuideProbe: step 6 dialog",
+                                         "GuideProbe: stopped at 6 pending first True progress 0"}));
+    std::string requests = peer.Requests();
+    EXPECT_EQ(2u, GuideCount(requests, "\"name\": \"GuideReport\"")) << requests;
+    EXPECT_EQ(0u, GuideCount(requests, "\"name\": \"StepSave\"")) << requests;
+
+    // The restarted player builds the guide again and is tapped through all
+    // of it; its completion reaches the peer on the second try.
+    output.clear();
+    EXPECT_EQ(0, GameDataRun(bundle, peer.state + "/deployment.json", GuideTaps(bundle, "ddxtdtdtdtdtddtddtddx"), &output, "",
+                             2500)) << output;
+    std::vector<std::string> steps = {"GuideProbe: guides 10 first True progress 0"};
+    for (int n = 1; n <= 20; ++n)
+        if (n != 19)
+            steps.push_back("GuideProbe: step " + std::to_string(n) + " ");
+    steps.push_back("GuideProbe: stopped at 20 pending first False progress 21 hints 8\n");
+    steps.push_back("GuideProbe: done\n");
+    EXPECT_TRUE(GameDataInOrder(output, steps));
+    // Once the guide is over the decoy answers its tap.
+    EXPECT_TRUE(GameDataInOrder(output, {"GuideProbe: step 20 ", "GuideProbe: decoy clicked\n"}));
+    // The blocker frame reaches from each blocker to the target's nearer edge.
+    EXPECT_NE(std::string::npos, output.find("GuideProbe: hint guide.hint left 320x640@160,0 right 80x640@-40,0 "
+                                             "top 480x470@0,-235 bottom 480x170@0,85\n")) << output;
+    // While a hint is up, the decoy's tap lands on the frame and nothing else.
+    EXPECT_EQ(1u, GuideCount(output, "\nGuideProbe: tap on decoy\n")) << output;
+    EXPECT_EQ(7u, GuideCount(output, "\nGuideProbe: tap on target\n")) << output;
+    std::string seen;
+    EXPECT_TRUE(GuideColourAt(bundle + "/home/Documents/guide_dialog.png", 320, 480, 0, 255, 0, &seen)) << seen;
+    EXPECT_TRUE(GuideColourAt(bundle + "/home/Documents/guide_hint.png", 480, 280, 255, 0, 0, &seen)) << seen;
+    EXPECT_TRUE(GuideColourAt(bundle + "/home/Documents/guide_hint.png", 373, 280, 0, 0, 255, &seen)) << seen;
+    EXPECT_FALSE(GuideColourAt(bundle + "/home/Documents/guide_hint.png", 320, 480, 0, 255, 0, &seen)) << "no dialog: " << seen;
+
+    requests = peer.Requests();
+    EXPECT_EQ(2u + 4u, GuideCount(requests, "\"name\": \"GuideReport\"")) << requests;
+    EXPECT_EQ(2u, GuideCount(requests, "\"name\": \"StepSave\"")) << requests;
+    EXPECT_EQ(2u, GuideCount(requests, "guide_first:21")) << requests;
 }
