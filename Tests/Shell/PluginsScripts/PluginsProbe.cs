@@ -29,7 +29,7 @@ public class PluginsProbe : MonoBehaviour
         if (m_Mode == "buy")
         {
             vesk_adv_lib.IosHelper.Init("game-7");
-            vesk_adv_lib.IosHelper.ReportEvent("launch", "u-7");
+            vesk_adv_lib.IosHelper.ReportAdEvent("launch", "u-7");
             string product = Environment.GetEnvironmentVariable("PLUGINS_PROBE_PRODUCT") ?? "gem.10";
             NativePlugins.InAppPurchase("{\"productId\":\"" + product + "\",\"order\":\"o-level\",\"userName\":\"player\"}");
         }
@@ -89,7 +89,7 @@ public class PluginsProbe : MonoBehaviour
         NativePlugins.iosLogin(null); Called("iosLogin");
         NativePlugins._GetIDFA(); Called("_GetIDFA");
         vesk_adv_lib.IosHelper.Init(null); Called("vq_ad_init");
-        vesk_adv_lib.IosHelper.ReportEvent(null, null); Called("vq_ad_reportEvent");
+        vesk_adv_lib.IosHelper.ReportAdEvent(null, null); Called("vq_ad_reportEvent");
         NativePlugins.InAppPurchase(null); Called("InAppPurchase");
         NativePlugins.OpenWebView(null); Called("OpenWebView");
         NativePlugins.OpenWebBrowser("javascript:alert(1)"); Called("OpenWebBrowser");
