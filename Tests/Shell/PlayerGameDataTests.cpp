@@ -361,3 +361,27 @@ TEST(PlayerGameData, GuidesFollowTheirTriggersPrerequisitesLevelsAndSaves)
     EXPECT_EQ(2u, GuideCount(requests, "guide_cards:9")) << requests;
     EXPECT_EQ(5u, GuideCount(requests, "guide_mail:3")) << requests;
 }
+
+TEST(PlayerGameData, GuidePanelsShowTheirTextAndPicturesAsTheContentSays)
+{
+    std::string error;
+    const std::string bundle = GameDataBundle("GuidePanelsProbe", GameDataTextAsset(7500, "words", "{\"w\": 1}"),
+                                              "[\"guide/pictures/atlas\", ref \"sharedassets0.assets\" 951], "
+                                              "[\"guide/pictures/words\", ref \"sharedassets0.assets\" 7500]",
+                                              &error);
+    ASSERT_FALSE(bundle.empty()) << error;
+    std::string output;
+    EXPECT_EQ(0, RunPlayer("KORVA_BUNDLE_PATH=" + bundle + " KORVA_HOME=" + bundle + "/home", "-frames 300", &output)) << output;
+    EXPECT_TRUE(GameDataInOrder(output, {
+        // A text replaces the keyed text; a press without a callback does nothing.
+        "GuidePanelsProbe: text panel Tap the card key exit.question\n",
+        "GuidePanelsProbe: pressed True\n",
+        "GuidePanelsProbe: atlas: label shows Atlas | first ",
+        " holder True caption Atlas extra True | second holder False extra False\n",
+        // Not a texture, or no such picture: no texture, the caption shows.
+        "GuidePanelsProbe: words: label shows Words | first none holder True caption Words extra True | second holder False extra False\n",
+        "GuidePanelsProbe: missing: label shows Missing | first none holder True caption Missing extra True",
+        "GuidePanelsProbe: no picture: label shows None | first none holder False caption Missing extra False",
+        "GuidePanelsProbe: done\n"}));
+    EXPECT_EQ(std::string::npos, output.find("GuidePanelsProbe: atlas: label shows Atlas | first none")) << output;
+}
