@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "Runtime/Core/BaseClasses/PPtr.h"
 #include "Runtime/Core/Containers/dynamic_array.h"
@@ -12,6 +14,8 @@
 #include "Runtime/Player/Behaviour/Behaviour.h"
 #include "Runtime/Player/Utilities/UserList.h"
 #include "Runtime/Animation/RuntimeAnimatorController.h"
+#include "Runtime/Animation/AnimatorRecorder.h"
+#include "Runtime/Animation/AnimatorScriptRecords.h"
 
 class Animator;
 class Avatar;
@@ -181,6 +185,106 @@ public:
     // script operations
     // (parameters, triggers, go-to-state requests, layer weights, state
     // queries, recording and the managed API's other members)
+
+    // Warnings of this animator: logged naming it, only while its
+    // log-warnings flag is set.
+    void LogWarning(const std::string& message) const;
+
+    // Parameters by name hash; each returns an AnimatorParameterResult code.
+    int SetFloat(uint32_t id, float value);
+    int SetFloatDamp(uint32_t id, float value, float dampTime, float deltaTime);
+    int GetFloat(uint32_t id, float& value);
+    int SetBool(uint32_t id, bool value);
+    int GetBool(uint32_t id, bool& value);
+    int SetInteger(uint32_t id, int32_t value);
+    int GetInteger(uint32_t id, int32_t& value);
+    int SetTrigger(uint32_t id) { return SetBool(id, true); }
+    int ResetTrigger(uint32_t id) { return SetBool(id, false); }
+    int IsParameterControlledByCurve(uint32_t id);
+    // The warning of a nonzero code, naming the parameter by its name or as
+    // "Hash 123".
+    void ReportParameterError(int result, const std::string& name) const;
+    void ReportParameterErrorByHash(int result, int32_t hash) const;
+
+    // Layers, states and transitions.
+    int GetLayerCount();
+    bool ValidateLayer(int layer);
+    std::string GetLayerName(int layer);
+    float GetLayerWeight(int layer);
+    void SetLayerWeight(int layer, float weight);
+    bool GetAnimatorStateInfo(int layer, bool current, AnimatorStateInfo& info);
+    bool GetAnimatorTransitionInfo(int layer, AnimatorTransitionInfo& info);
+    void GetAnimationClipState(int layer, bool current, std::vector<AnimatorClipInfo>& clips);
+    bool IsInTransition(int layer);
+    void GotoState(int layer, uint32_t stateHash, float normalizedTime, float transitionDuration,
+                   float transitionTime);
+
+    // Target matching requests.
+    void MatchTarget(const Vector3f& position, const Quaternionf& rotation, int target,
+                     const Vector3f& positionWeights, float rotationWeight, float startTime, float targetTime);
+    void InterruptMatchTarget(bool completeMatch);
+    void SetTarget(int target, float targetTime);
+    Quaternionf GetScriptTargetRotation() const;
+
+    // IK goals, look-at, body and root of the human pose and the avatar's
+    // memory; goals outside 0..3 are refused.
+    Vector3f GetIKPosition(int goal);
+    void SetIKPosition(int goal, const Vector3f& position);
+    Quaternionf GetIKRotation(int goal);
+    void SetIKRotation(int goal, const Quaternionf& rotation);
+    float GetIKPositionWeight(int goal);
+    void SetIKPositionWeight(int goal, float weight);
+    float GetIKRotationWeight(int goal);
+    void SetIKRotationWeight(int goal, float weight);
+    void SetLookAtPosition(const Vector3f& position);
+    void SetLookAtWeight(float weight, float bodyWeight, float headWeight, float eyesWeight, float clampWeight);
+    Vector3f GetBodyPosition();
+    void SetBodyPosition(const Vector3f& position);
+    Quaternionf GetBodyRotation();
+    void SetBodyRotation(const Quaternionf& rotation);
+    Vector3f GetRootPosition();
+    void SetRootPosition(const Vector3f& position);
+    Quaternionf GetRootRotation();
+    void SetRootRotation(const Quaternionf& rotation);
+    float GetGravityWeight();
+    float GetPivotWeight();
+    float GetFeetPivotActive();
+    void SetFeetPivotActive(float value);
+    bool GetStabilizeFeet();
+    void SetStabilizeFeet(bool value);
+    bool GetLayersAffectMassCenter();
+    void SetLayersAffectMassCenter(bool value);
+
+    // The avatar's answers (neutral without one) and its bones.
+    bool IsOptimizable() const;
+    bool IsHuman() const;
+    bool HasRootMotion() const;
+    float GetHumanScale() const;
+    float GetLeftFeetBottomHeight() const;
+    float GetRightFeetBottomHeight() const;
+    Transform* GetBoneTransform(int humanBone);
+    bool IsBoneTransform(const Transform* transform);
+    bool IsInManagerList() const { return m_FrameListIndex != -1 || m_FixedListIndex != -1; }
+
+    // Recording and playback.
+    void StartRecording(int frameCount);
+    void StopRecording();
+    void StartPlayback();
+    void StopPlayback();
+    float GetPlaybackTimeChecked();
+    void SetPlaybackTimeChecked(float time);
+    float GetRecorderStartTime() const { return m_Recorder.GetStartTime(); }
+    float GetRecorderStopTime() const { return m_Recorder.GetStopTime(); }
+    void SeekPlayback(float time);
+    // Relocates the working memory into one block (once); false when the
+    // block could not be had (the memory is then gone until the next bind).
+    bool SnapshotMemory();
+    AnimatorRecorder& GetRecorder() { return m_Recorder; }
+
+private:
+    AnimatorRecorder m_Recorder{kMemAnimation};
+
+public:
 
 protected:
     void AddToManager() override;
