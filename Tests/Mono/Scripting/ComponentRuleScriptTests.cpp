@@ -157,7 +157,7 @@ TEST(ScriptComponentRules, UnmetScriptRequirementsAreLoggedAndTheScriptStillAdde
     EXPECT_TRUE(Has(text, "Adding component failed. Add required component of type 'Camera' or 'Skybox' or "
                           "'CircleCollider2D' or 'PolygonCollider2D' or 'BoxCollider2D' or 'EdgeCollider2D' or "
                           "'ConstantForce' or "
-                          "'AudioListener' or 'AudioSource' or 'GUILayer' or 'Light' or 'Animation' or 'MonoBehaviour' or 'Projector' "
+                          "'AudioListener' or 'AudioSource' or 'GUILayer' or 'Animator' or 'Light' or 'Animation' or 'MonoBehaviour' or 'Projector' "
                           "or 'Halo' or 'LensFlare' or 'FlareLayer' or 'HaloLayer' or 'GUITexture' or 'GUIText' or "
                           "'NetworkView' or "
                           "'InteractiveCloth' or 'SkinnedCloth' or "
