@@ -272,8 +272,7 @@ MonoBoolean Animator_get_hasTransformHierarchy(ScriptingObjectPtr self)
 }
 MonoBoolean Animator_get_isMatchingTarget(ScriptingObjectPtr self)
 {
-    Animator& a = AnimatorOrThrow(self);
-    return a.IsBound() && a.IsMatchingTarget();
+    return AnimatorOrThrow(self).IsMatchingTargetInCurrentState();
 }
 MonoBoolean Animator_get_isInManagerList(ScriptingObjectPtr self) { return AnimatorOrThrow(self).IsInManagerList(); }
 float Animator_get_humanScale(ScriptingObjectPtr self) { return AnimatorOrThrow(self).GetHumanScale(); }

@@ -223,6 +223,9 @@ public:
     void MatchTarget(const Vector3f& position, const Quaternionf& rotation, int target,
                      const Vector3f& positionWeights, float rotationWeight, float startTime, float targetTime);
     void InterruptMatchTarget(bool completeMatch);
+    // A match is under way in layer 0's current state (bound, started, and
+    // started in the state that plays now).
+    bool IsMatchingTargetInCurrentState();
     void SetTarget(int target, float targetTime);
     Quaternionf GetScriptTargetRotation() const;
 

@@ -409,7 +409,7 @@ void Animator::MatchTarget(const Vector3f& position, const Quaternionf& rotation
 {
     if (!AsoTargetValid(target))
         return;
-    if (IsMatchingTarget() || !IsBound() || !m_Set.avatarInput)
+    if (IsMatchingTargetInCurrentState() || !IsBound() || !m_Set.avatarInput)
         return;
     if (!ValidateLayer(0))
         return;
@@ -448,6 +448,20 @@ void Animator::MatchTarget(const Vector3f& position, const Quaternionf& rotation
     m_Set.avatarInput->m_TargetTime = end < start ? end + 1 : end;
 }
 
+bool Animator::IsMatchingTargetInCurrentState()
+{
+    if (!IsMatchingTarget() || !IsBound() || !m_Set.controllerConstant || m_Set.controllerConstant->m_LayerCount == 0)
+        return false;
+    const uint32_t machine = AsoLayer(m_Set, 0).m_StateMachineIndex;
+    if (machine >= m_Set.controllerConstant->m_StateMachineCount || machine >= m_Set.controllerMemory->m_StateMachineCount)
+        return false;
+    const StateConstant* state = nullptr;
+    const StateMemory* memory = nullptr;
+    if (!AsoState(m_Set, 0, AsoMachineMemory(m_Set, 0).m_CurrentStateIndex, state, memory))
+        return false;
+    return uint32_t(GetMatchStateID()) == state->m_NameID || uint32_t(GetMatchStateID()) == state->m_PathID;
+}
+
 void Animator::InterruptMatchTarget(bool completeMatch)
 {
     if (completeMatch)
@@ -460,7 +474,7 @@ void Animator::SetTarget(int target, float targetTime)
 {
     if (!AsoTargetValid(target) || !IsBound() || !m_Set.avatarInput)
         return;
-    if (IsMatchingTarget())
+    if (IsMatchingTargetInCurrentState())
     {
         ErrorString("Calling Animator::SetTarget while already Matching Target does not have any effect");
         return;

@@ -376,7 +376,7 @@ TEST_F(AnimatorScriptTest, MatchTargetWindows)
     {
         animator->MatchTarget(Vector3f(1, 2, 3), Quaternionf(0, 0, 0, 0), 1, Vector3f(1, 0, 1), 0.5f, w.start,
                               w.target);
-        EXPECT_TRUE(animator->IsMatchingTarget()) << w.start;
+        EXPECT_TRUE(animator->IsMatchingTargetInCurrentState()) << w.start;
         EXPECT_NEAR(w.expectedStart, animator->GetMatchStartTime(), 1e-5f) << w.start;
         EXPECT_NEAR(w.expectedEnd, animator->GetEvaluationSet().avatarInput->m_TargetTime, 1e-5f) << w.start;
         EXPECT_EQ(1, animator->GetEvaluationSet().avatarInput->m_TargetIndex);
@@ -389,8 +389,18 @@ TEST_F(AnimatorScriptTest, MatchTargetWindows)
         animator->InterruptMatchTarget(false);
         EXPECT_FALSE(animator->IsMatchingTarget());
     }
-    Machine(*animator); // the transition warning needs a running transition
-    const_cast<StateMachineMemory&>(Machine(*animator)).m_InTransition = true;
+    // A match started in a state that no longer plays is over for scripts:
+    // a new one may start in the current state.
+    StateMachineMemory& machine = const_cast<StateMachineMemory&>(Machine(*animator));
+    animator->MatchTarget(Vector3f(1, 2, 3), Quaternionf(), 1, Vector3f(1, 1, 1), 0, 0.7f, 0.9f);
+    EXPECT_TRUE(animator->IsMatchingTargetInCurrentState());
+    machine.m_CurrentStateIndex = 1;
+    EXPECT_FALSE(animator->IsMatchingTargetInCurrentState());
+    animator->MatchTarget(Vector3f(1, 2, 3), Quaternionf(), 1, Vector3f(1, 1, 1), 0, 0.7f, 0.9f);
+    EXPECT_EQ(int32_t(StringToHash("Walk")), animator->GetMatchStateID());
+    animator->InterruptMatchTarget(false);
+    machine.m_CurrentStateIndex = 0;
+    machine.m_InTransition = true; // the transition warning needs a running transition
     LogCapture log;
     animator->MatchTarget(Vector3f(1, 2, 3), Quaternionf(), 1, Vector3f(1, 1, 1), 0, 0.1f, 0.9f);
     EXPECT_EQ(1u, log.Count("Calling Animator.MatchTarget while in transition does not have any effect"));
