@@ -68,7 +68,10 @@ Animator::Animator(MemLabel label, ObjectCreationMode mode) : Behaviour(label, m
 Animator::~Animator()
 {
     // The engine deactivates an object before destroying it; an animator
-    // destroyed without that still frees its records here.
+    // destroyed without that still frees its records here and leaves the
+    // manager's lists, which would otherwise keep a freed animator.
+    if (m_FrameListIndex != -1 || m_FixedListIndex != -1)
+        RemoveFromManager();
     DestroySet(m_Set, m_Allocator);
     m_AvatarNode.Detach();
     m_ControllerNode.Detach();
@@ -254,6 +257,11 @@ void Animator::Bind()
     if (!go || !go->IsActiveInHierarchy())
         return;
     Unbind();
+    // The controller is asked first: making its animation set again tells
+    // its users of the change, which would unbind a half-made set.
+    RuntimeAnimatorController* controller = m_Controller.Get();
+    const ControllerConstant* constant = controller ? controller->GetControllerConstant() : nullptr;
+    AnimationSetBindings* animationSet = controller ? controller->GetAnimationSetBindings() : nullptr;
     const AvatarConstant* avatarConstant = nullptr;
     if (Avatar* avatar = m_Avatar.Get())
     {
@@ -265,22 +273,18 @@ void Animator::Bind()
         DestroySet(m_Set, m_Allocator);
         return;
     }
-    RuntimeAnimatorController* controller = m_Controller.Get();
     if (!controller)
         return;
     controller->GetUsers().Add(m_ControllerNode);
-    const ControllerConstant* constant = controller->GetControllerConstant();
-    AnimationSetBindings* animationSet = controller->GetAnimationSetBindings();
     if (!constant || !animationSet)
         return;
     if (!CreateControllerState(*constant, *animationSet, m_Allocator, m_Set))
     {
         // A half-made controller state is dropped whole; the avatar side
         // stays, so the animator reads as not bound.
-        AnimatorEvaluationSet avatarOnly = m_Set;
-        DestroyControllerEvalWorkspace(avatarOnly.controllerWorkspace, m_Allocator);
-        DestroyClipSetMemory(avatarOnly.clipSetMemory, m_Allocator);
-        DestroyControllerBindings(avatarOnly.controllerBindings, m_Allocator);
+        DestroyControllerEvalWorkspace(m_Set.controllerWorkspace, m_Allocator);
+        DestroyClipSetMemory(m_Set.clipSetMemory, m_Allocator);
+        DestroyControllerBindings(m_Set.controllerBindings, m_Allocator);
         m_Set.controllerWorkspace = nullptr;
         m_Set.clipSetMemory = nullptr;
         m_Set.controllerBindings = nullptr;

@@ -11,6 +11,7 @@
 #include "Runtime/Animation/AnimationSet.h"
 #include "Runtime/Animation/Animator.h"
 #include "Runtime/Animation/AnimatorBindings.h"
+#include "Runtime/Animation/Avatar.h"
 #include "Runtime/Animation/RuntimeAnimatorController.h"
 #include "Runtime/Core/GameCode/GameObject.h"
 #include "Runtime/Core/Jobs/JobScheduler.h"
@@ -18,6 +19,9 @@
 #include "Runtime/Core/Messages/RootMotionData.h"
 #include "Runtime/Core/Transform/Transform.h"
 #include "Runtime/Kinvora/AvatarPoseStages.h"
+#include "Runtime/Kinvora/BlendTree.h"
+#include "Runtime/Kinvora/Crc32.h"
+#include "Runtime/Kinvora/HumanPoseOps.h"
 #include "Runtime/Kinvora/KinvoraMath.h"
 
 using namespace kinvora;
@@ -529,4 +533,102 @@ const SkeletonPose* Animator::GetSkeletonPoseOutput() const
         !m_Set.avatarMemory->m_SkeletonPoseOutputReady)
         return nullptr;
     return m_Set.avatarOutput->m_SkeletonPose;
+}
+
+bool Animator::SampleAnimationClip(AnimationClip& clip, float time)
+{
+    if (!clip.IsAnimatorMotion())
+        return false;
+    ReleaseSamplingSet();
+    Transform* own = AnimatorOwnTransform(*this);
+    Avatar* avatar = m_Avatar.Get();
+    AnimatorEvaluationSet& set = m_SamplingSet;
+    memory::Allocator& allocator = m_SamplingAllocator;
+    if (!own || !CreateAvatarState(avatar ? avatar->GetAsset() : nullptr, allocator, set))
+    {
+        ReleaseSamplingSet();
+        return false;
+    }
+    const AvatarConstant& avatarConstant = *set.avatarConstant;
+    const bool human = AvatarIsHuman(avatarConstant);
+    ClipMuscleConstant* muscle = clip.GetMuscleClip();
+    if (!muscle)
+    {
+        // Nothing to sample through the animator: a human is put into its
+        // default pose (every muscle at its default, the root at the
+        // origin) and the caller samples the clip's other curves.
+        if (human && set.avatarWorkspace->m_HumanLocalPose && set.avatarOutput->m_HumanPose &&
+            set.avatarOutput->m_MassCenterPose && set.avatarOutput->m_SkeletonPose && set.avatarBindings)
+        {
+            ResetHumanPose(*set.avatarOutput->m_HumanPose);
+            ResetHumanPose(*set.avatarOutput->m_MassCenterPose);
+            set.avatarMemory->m_AvatarX = xform();
+            HumanPoseToSkeletonPose(*avatarConstant.m_Human, *set.avatarOutput->m_MassCenterPose, nullptr, xform(),
+                                    *set.avatarWorkspace->m_WorkspaceHumanPose, *set.avatarWorkspace->m_HumanLocalPose,
+                                    *set.avatarWorkspace->m_HumanGlobalPose);
+            FinishSkeletonPose(avatarConstant, *set.avatarInput, *set.avatarOutput, *set.avatarMemory,
+                               *set.avatarWorkspace);
+            WriteSkeletonPose(*set.avatarBindings, *set.avatarOutput->m_SkeletonPose);
+            NotifyAnimatedTransforms(*own, nullptr, set.avatarBindings, false);
+        }
+        return false;
+    }
+
+    // A controller of one layer whose one state plays the clip.
+    const uint32_t clipID = StringToHash(clip.GetName());
+    BlendTreeConstant* tree = CreateSingleClipBlendTree(0, allocator);
+    StateConstant* state =
+        tree ? CreateStateConstant(nullptr, 0, 1.0f, true, false, 0, &tree, 1, clipID, clipID, 0, false, allocator)
+             : nullptr;
+    StateMachineConstant* machine = state ? CreateStateMachineConstant(&state, 1, 0, nullptr, 0, 1, allocator) : nullptr;
+    LayerConstant* layer = machine ? CreateLayerConstant(0, 0, allocator) : nullptr;
+    if (layer)
+    {
+        layer->m_BodyMask = FullHumanPoseMask();
+        layer->m_DefaultWeight = 1.0f;
+    }
+    ValueArrayConstant* parameters = layer ? CreateValueArrayConstant(nullptr, 0, allocator) : nullptr;
+    ValueArray* defaults = parameters ? CreateValueArray(parameters, allocator) : nullptr;
+    ControllerConstant* controller =
+        parameters ? CreateControllerConstant(1, &layer, 1, &machine, parameters, defaults, allocator) : nullptr;
+    AnimationClipList clips;
+    clips.push_back(PPtr<AnimationClip>(&clip));
+    set.ownControllerConstant = controller;
+    set.ownAnimationSet = controller ? CreateAnimationSet(controller, clips, allocator) : nullptr;
+    if (!set.ownAnimationSet || !CreateControllerState(*controller, *set.ownAnimationSet, allocator, set))
+    {
+        ReleaseSamplingSet();
+        return false;
+    }
+
+    // The state at the clip's time, evaluated without advancing.
+    const float length = muscle->m_StopTime - muscle->m_StartTime;
+    const float normalized = length > 0 ? (time - muscle->m_StartTime) / length : 0.0f;
+    StateMachineMemory* machineMemory = set.controllerMemory->m_StateMachineMemory[0].Get();
+    if (machineMemory && machineMemory->m_StateMemoryCount)
+        machineMemory->m_StateMemoryArray[0]->m_PreviousTime = normalized;
+    set.avatarInput->m_DeltaTime = 0;
+    EvaluateStateMachines(&avatarConstant, *set.avatarInput, set.avatarOutput, *set.avatarMemory,
+                          *set.avatarWorkspace, set.controllerConstant);
+    EvaluateControllerLayers(*set.controllerBindings->outputs, *set.avatarInput, *set.avatarOutput,
+                             *set.avatarMemory, *set.avatarWorkspace, *set.clipSetMemory);
+    if (human)
+    {
+        EvaluateHumanSkeletonPose(avatarConstant, *set.avatarInput, *set.avatarOutput, *set.avatarMemory,
+                                  *set.avatarWorkspace, set.controllerConstant);
+        EvaluateIKPass(avatarConstant, *set.avatarInput, *set.avatarOutput, *set.avatarMemory, *set.avatarWorkspace,
+                       true);
+        FinishSkeletonPose(avatarConstant, *set.avatarInput, *set.avatarOutput, *set.avatarMemory,
+                           *set.avatarWorkspace);
+        if (set.avatarBindings && set.avatarOutput->m_SkeletonPose)
+            WriteSkeletonPose(*set.avatarBindings, *set.avatarOutput->m_SkeletonPose);
+    }
+    if (const ValueArray* values = set.avatarOutput->m_DynamicValues)
+    {
+        WriteTransformValues(*set.controllerBindings, *values, nullptr);
+        NotifyAnimatedTransforms(*own, set.controllerBindings, set.avatarBindings, false);
+        ApplyGenericValues(*set.controllerBindings, *values);
+        ApplyReferenceValues(*set.controllerBindings, *values);
+    }
+    return true;
 }
