@@ -1,4 +1,5 @@
 #include <cmath>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -13,11 +14,14 @@
 #include "Runtime/Core/BaseClasses/IAnimation.h"
 #include "Runtime/Core/BaseClasses/ModuleInterfaces.h"
 #include "Runtime/Core/GameCode/GameObject.h"
+#include "Runtime/Core/Jobs/JobScheduler.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Messages/MessageHandler.h"
 #include "Runtime/Core/Messages/MessageIdentifiers.h"
 #include "Runtime/Core/Transform/Transform.h"
 #include "Runtime/Geometry/Mesh/MeshRenderer.h"
+#include "Runtime/Kinvora/BlendTree.h"
+#include "Runtime/Kinvora/Crc32.h"
 #include "Runtime/Player/GameObjects/GameObjectDestruction.h"
 #include "Tests/Animation/AnimationTestSupport.h"
 #include "Tests/Animation/ControllerFixture.h"
@@ -506,4 +510,185 @@ TEST_F(AnimatorTest, TheAnimationInterfaceSkinsFromTheAvatarPose)
     EXPECT_NEAR(matrices[1].GetPosition().x, out[1].GetPosition().x, 1e-4f);
     EXPECT_NEAR(matrices[1].GetPosition().z + 10, out[1].GetPosition().z, 1e-4f);
 }
+} // namespace animator_tests
+
+namespace animator_tests
+{
+// The 55-node T-pose human on a hierarchy built from its node paths.
+Korva::GameObject* MakeHumanHierarchy(const char* name)
+{
+    Korva::GameObject* root = MakeGameObject(name);
+    std::map<std::string, Transform*> byPath;
+    byPath[""] = TransformOf(*root);
+    for (const std::string& path : SampleAvatarNodePaths(kSampleAvatarHuman))
+    {
+        if (path.empty())
+            continue;
+        const size_t slash = path.rfind('/');
+        Transform* parent = slash == std::string::npos ? byPath[""] : byPath.at(path.substr(0, slash));
+        Transform* t = TransformOf(*MakeGameObject(path.substr(slash == std::string::npos ? 0 : slash + 1).c_str()));
+        t->Reparent(parent, kReparentNoOptions);
+        byPath[path] = t;
+    }
+    return root;
+}
+
+class AnimatorHumanTest : public AnimatorTest
+{
+protected:
+    // A human animator whose controller has one state (no clip curves) on
+    // every layer; `ikPass[i]` is layer i's IK pass.
+    Animator* MakeHuman(const std::vector<bool>& ikPass)
+    {
+        using namespace kinvora;
+        character = MakeHumanHierarchy("Human");
+        avatar = static_cast<Avatar*>(
+            CreateObjectFromClassID(Avatar::GetClassIDStatic(), 0, kMemAnimation, kCreateObjectDefault));
+        avatar->Reset();
+        EXPECT_TRUE(FillSampleAvatar(*avatar, kSampleAvatarHuman));
+        controller = static_cast<AnimatorController*>(
+            CreateObjectFromClassID(AnimatorController::GetClassIDStatic(), 0, kMemAnimation, kCreateObjectDefault));
+        controller->Reset();
+        memory::Allocator& a = controller->GetConstantAllocator();
+        BlendTreeConstant* tree = CreateSingleClipBlendTree(1, a);
+        StateConstant* state =
+            CreateStateConstant(nullptr, 0, 1, true, false, 0, &tree, 1, StringToHash("Stand"), StringToHash("Stand"), 0,
+                                true, a);
+        StateMachineConstant* machine = CreateStateMachineConstant(&state, 1, 0, nullptr, 0, 1, a);
+        std::vector<LayerConstant*> layers;
+        for (bool ik : ikPass)
+        {
+            LayerConstant* layer = CreateLayerConstant(0, 0, a);
+            layer->m_IKPass = ik;
+            layer->m_DefaultWeight = 1;
+            layer->m_BodyMask = FullHumanPoseMask();
+            layers.push_back(layer);
+        }
+        ValueArrayConstant* values = CreateValueArrayConstant(nullptr, 0, a);
+        ControllerConstant* constant = CreateControllerConstant(uint32_t(layers.size()), layers.data(), 1, &machine,
+                                                                values, CreateValueArray(values, a), a);
+        AnimationClip* clip = NewClip("Stand");
+        controller_fixture::GiveMuscleClip(*clip, 0, {}, {});
+        clip->m_AnimationType = AnimationClip::kHumanoid;
+        AnimationClipList clips(layers.size(), PPtr<AnimationClip>(clip));
+        EXPECT_TRUE(controller->SetController(constant, clips, ControllerNameTable()));
+        animator = AddComponent<Animator>(*character);
+        animator->SetAvatar(PPtr<Avatar>(avatar));
+        animator->SetRuntimeAnimatorController(PPtr<RuntimeAnimatorController>(controller));
+        return animator;
+    }
+};
+
+TEST_F(AnimatorHumanTest, OnlyLayersWithAnIKPassGetTheCallback)
+{
+    MakeHuman({false, true});
+    ASSERT_TRUE(animator->IsBound());
+    ASSERT_TRUE(kinvora::AvatarIsHuman(*animator->GetAvatarConstant()));
+    auto* receiver = AddComponent<AnimatorCallbackReceiver>(*character);
+    animator->Update(0.1f);
+    EXPECT_EQ(std::vector<int>{1}, receiver->m_IKLayers);
+    animator->Update(0.1f);
+    EXPECT_EQ((std::vector<int>{1, 1}), receiver->m_IKLayers);
+}
+
+// Matching whose target time is not after the current time completes at
+// the next evaluation: with all weights 1 the root lands on the match
+// position and rotation. With weights (1, 0, 1) on an avatar turned on its
+// side, the avatar's own up axis keeps its motion, whatever the world axes.
+TEST_F(AnimatorHumanTest, TargetMatchingLandsOnTheMatch)
+{
+    struct Case
+    {
+        Quaternionf avatarRotation;
+        Vector3f weights;
+        Vector3f expected;
+    };
+    const float s = 0.70710678f;
+    const Case cases[] = {
+        {Quaternionf(), Vector3f(1, 1, 1), Vector3f(1, 2, 3)},
+        // Turned a quarter about z: the avatar's up axis is world -x.
+        {Quaternionf(0, 0, s, s), Vector3f(1, 0, 1), Vector3f(0, 2, 3)},
+    };
+    for (const Case& c : cases)
+    {
+        MakeHuman({true});
+        TransformOf(*character)->SetRotation(c.avatarRotation);
+        ASSERT_TRUE(animator->IsBound());
+        animator->Update(0.1f);
+        const Quaternionf turn(0, s, 0, s);
+        animator->SetMatch(int(kinvora::StringToHash("Stand")), 0.0f, Vector3f(1, 2, 3), turn, c.weights, 1.0f);
+        kinvora::AvatarEvalInput& input = *animator->GetEvaluationSet().avatarInput;
+        input.m_TargetIndex = 0;
+        input.m_TargetTime = 0;
+        animator->Update(0.1f);
+        const Vector3f p = TransformOf(*character)->GetPosition();
+        EXPECT_NEAR(c.expected.x, p.x, 1e-3f);
+        EXPECT_NEAR(c.expected.y, p.y, 1e-3f);
+        EXPECT_NEAR(c.expected.z, p.z, 1e-3f);
+        EXPECT_FALSE(animator->IsMatchingTarget()) << "the match completed";
+        if (c.weights.y == 1)
+            ExpectQuaternionNear(turn, TransformOf(*character)->GetRotation(), "landed on the match rotation");
+        ASSERT_TRUE(DestroyObjectChecked(animator, false));
+    }
+}
+
+// The same hundred animators give the same poses with the jobs on 0, 1 and
+// 7 workers: generic rigs with and without their hierarchy, rigs without an
+// avatar, and humans. (Also the group that runs under ThreadSanitizer.)
+class AnimatorWorkersTest : public AnimatorTest, public ::testing::WithParamInterface<int>
+{
+protected:
+    void TearDown() override
+    {
+        DestroyJobScheduler();
+        AnimatorTest::TearDown();
+    }
+};
+
+TEST_P(AnimatorWorkersTest, AHundredAnimatorsPlayAlike)
+{
+    CreateJobScheduler(GetParam());
+    MakeCharacter();
+    std::vector<Animator*> animators;
+    std::vector<Korva::GameObject*> tips;
+    Avatar* human = static_cast<Avatar*>(
+        CreateObjectFromClassID(Avatar::GetClassIDStatic(), 0, kMemAnimation, kCreateObjectDefault));
+    human->Reset();
+    ASSERT_TRUE(FillSampleAvatar(*human, kSampleAvatarHuman));
+    for (int i = 0; i < 100; ++i)
+    {
+        const bool isHuman = i % 10 == 9;
+        Korva::GameObject* root = isHuman ? MakeHumanHierarchy("Human") : MakeGameObject("Character");
+        Korva::GameObject* tip = nullptr;
+        if (!isHuman)
+        {
+            Korva::GameObject* b1 = MakeGameObject("Bone1");
+            tip = MakeGameObject("Bone2");
+            TransformOf(*b1)->Reparent(TransformOf(*root), kReparentNoOptions);
+            TransformOf(*tip)->Reparent(TransformOf(*b1), kReparentNoOptions);
+            TransformOf(*tip)->SetLocalPosition(Vector3f(0, 1, 0));
+        }
+        Animator* a = AddComponent<Animator>(*root);
+        if (isHuman)
+            a->SetAvatar(PPtr<Avatar>(human));
+        else if (i % 3 != 2)
+            a->SetAvatar(PPtr<Avatar>(avatar));
+        a->SetRuntimeAnimatorController(PPtr<RuntimeAnimatorController>(controller));
+        animators.push_back(a);
+        tips.push_back(tip);
+    }
+    for (int frame = 0; frame < 15; ++frame)
+        Animator::UpdateAnimators(animators.data(), int(animators.size()), 0.1f, true, true);
+    for (size_t i = 0; i < animators.size(); ++i)
+    {
+        ASSERT_TRUE(animators[i]->GetEvaluationSet().IsBound()) << i;
+        if (!tips[i])
+            continue;
+        const Vector3f tip = TransformOf(*tips[i])->GetPosition();
+        EXPECT_NEAR(-1.0f, tip.x, 1e-4f) << i;
+        EXPECT_NEAR(0.0f, tip.y, 1e-4f) << i;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Workers, AnimatorWorkersTest, ::testing::Values(0, 1, 7));
 } // namespace animator_tests
