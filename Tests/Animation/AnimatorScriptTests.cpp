@@ -129,6 +129,9 @@ TEST_F(AnimatorScriptTest, CurvesPlaybackAndDampedWrites)
     EXPECT_EQ(kParameterDone, driven->IsParameterControlledByCurve(kAstJump));
     EXPECT_EQ(kParameterDoesNotExist, driven->IsParameterControlledByCurve(7));
     EXPECT_EQ(kParameterControlledByCurve, driven->SetFloat(kAstSpeed, 9));
+    EXPECT_EQ(kParameterControlledByCurve, driven->SetInteger(kAstSpeed, 9)) << "the curve is told before the type";
+    int32_t asInteger = 5;
+    EXPECT_EQ(kParameterTypeMismatch, driven->GetInteger(kAstSpeed, asInteger)) << "reads are not refused by curves";
 
     Animator* animator = NewAnimator(Hero());
     ASSERT_TRUE(animator->IsBound());
