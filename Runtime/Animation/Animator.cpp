@@ -1,5 +1,7 @@
 #include "Runtime/Animation/Animator.h"
 
+#include <algorithm>
+
 #include "Runtime/Animation/AnimationSet.h"
 #include "Runtime/Animation/AnimatorBindings.h"
 #include "Runtime/Animation/AnimatorManager.h"
@@ -10,6 +12,7 @@
 #include "Runtime/Core/BaseClasses/EventManager.h"
 #include "Runtime/Core/GameCode/GameObject.h"
 #include "Runtime/Core/Managers/ManagerContext.h"
+#include "Runtime/Core/Memory/MemoryManager.h"
 #include "Runtime/Core/Messages/MessageHandler.h"
 #include "Runtime/Core/Messages/MessageIdentifiers.h"
 #include "Runtime/Core/Transform/Transform.h"
@@ -251,6 +254,31 @@ void Animator::DestroySet(AnimatorEvaluationSet& set, memory::Allocator& allocat
     set = AnimatorEvaluationSet();
 }
 
+bool Animator::BindInto(RuntimeAnimatorController* controller, const ControllerConstant* constant,
+                        AnimationSetBindings* animationSet, const AvatarConstant* avatarConstant)
+{
+    if (!CreateAvatarState(avatarConstant, m_Allocator, m_Set))
+    {
+        DestroySet(m_Set, m_Allocator);
+        return false;
+    }
+    if (!controller || !constant || !animationSet)
+        return true;
+    if (CreateControllerState(*constant, *animationSet, m_Allocator, m_Set))
+        return true;
+    // A half-made controller state is dropped whole; the avatar side stays,
+    // so the animator reads as not bound.
+    DestroyControllerEvalWorkspace(m_Set.controllerWorkspace, m_Allocator);
+    DestroyClipSetMemory(m_Set.clipSetMemory, m_Allocator);
+    DestroyControllerBindings(m_Set.controllerBindings, m_Allocator);
+    m_Set.controllerWorkspace = nullptr;
+    m_Set.clipSetMemory = nullptr;
+    m_Set.controllerBindings = nullptr;
+    m_Set.controllerConstant = nullptr;
+    m_Set.avatarWorkspace->m_ControllerWorkspace = nullptr;
+    return false;
+}
+
 void Animator::Bind()
 {
     Korva::GameObject* go = GetGameObjectPtr();
@@ -268,39 +296,67 @@ void Animator::Bind()
         avatarConstant = avatar->GetAsset();
         avatar->GetUsers().Add(m_AvatarNode);
     }
-    if (!CreateAvatarState(avatarConstant, m_Allocator, m_Set))
+    if (controller)
+        controller->GetUsers().Add(m_ControllerNode);
+    // The set goes into one block, as large as the last binding needed; a
+    // block that proves too small is given up for one twice its size.
+    const uint32_t kFirstBlock = 0x4000, kLargestBlock = 0x10000000;
+    uint32_t size = std::max(m_LastSetSize, kFirstBlock);
+    bool bound = false;
+    while (size <= kLargestBlock && m_Allocator.Reserve(size))
     {
+        bound = BindInto(controller, constant, animationSet, avatarConstant);
+        if (bound || !m_Allocator.WasExhausted())
+            break;
         DestroySet(m_Set, m_Allocator);
-        return;
+        size *= 2;
     }
-    if (!controller)
-        return;
-    controller->GetUsers().Add(m_ControllerNode);
-    if (!constant || !animationSet)
-        return;
-    if (!CreateControllerState(*constant, *animationSet, m_Allocator, m_Set))
-    {
-        // A half-made controller state is dropped whole; the avatar side
-        // stays, so the animator reads as not bound.
-        DestroyControllerEvalWorkspace(m_Set.controllerWorkspace, m_Allocator);
-        DestroyClipSetMemory(m_Set.clipSetMemory, m_Allocator);
-        DestroyControllerBindings(m_Set.controllerBindings, m_Allocator);
-        m_Set.controllerWorkspace = nullptr;
-        m_Set.clipSetMemory = nullptr;
-        m_Set.controllerBindings = nullptr;
-        m_Set.controllerConstant = nullptr;
-        m_Set.avatarWorkspace->m_ControllerWorkspace = nullptr;
+    if (bound)
+        m_LastSetSize = m_Allocator.GetUsed();
+    else if (controller && constant && animationSet)
         ErrorStringObject(FormatString("Animator '%s' could not bind its controller '%s'.", GetName(),
                                        controller->GetName())
                               .c_str(),
                           GetInstanceID());
+}
+
+bool AnimatorSetAllocator::Reserve(uint32_t size)
+{
+    Release();
+    m_Block = static_cast<uint8_t*>(AllocateMemory(size, 16, m_Label, 0, __FILE__, __LINE__));
+    if (!m_Block)
+        return false;
+    m_Size = size;
+    return true;
+}
+
+void AnimatorSetAllocator::Release()
+{
+    if (m_Block)
+        FreeMemory(m_Block, m_Label);
+    m_Block = nullptr;
+    m_Size = m_Used = 0;
+    m_Exhausted = false;
+}
+
+void* AnimatorSetAllocator::Allocate(uint32_t size, uint32_t alignment)
+{
+    const uint32_t align = alignment < 16 ? 16 : alignment;
+    const uint64_t start = (uint64_t(m_Used) + align - 1) & ~uint64_t(align - 1);
+    if (!m_Block || start + size > m_Size)
+    {
+        m_Exhausted = true;
+        return nullptr;
     }
+    m_Used = uint32_t(start + size);
+    return m_Block + start;
 }
 
 void Animator::Unbind()
 {
     InvokeObjectEventCallbacks(this, kAnimatorUnboundEvent);
     DestroySet(m_Set, m_Allocator);
+    m_Allocator.Release();
     m_AvatarNode.Detach();
     m_ControllerNode.Detach();
     ReleaseSamplingSet();

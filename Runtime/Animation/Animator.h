@@ -57,6 +57,38 @@ struct AnimatorEvaluationSet
     bool IsBound() const { return avatarMemory && controllerMemory; }
 };
 
+// The allocator of an animator's main set: every record in one block of its
+// own. The records link to each other by 32-bit self-relative offsets, and
+// separate heap blocks on this machine can lie further apart than such an
+// offset reaches; in one block every link fits. Allocation fails (null)
+// once the block is full; the animator then binds again with a larger one.
+class AnimatorSetAllocator : public kinvora::memory::Allocator
+{
+public:
+    explicit AnimatorSetAllocator(MemLabel label) : m_Label(label) {}
+    ~AnimatorSetAllocator() { Release(); }
+    AnimatorSetAllocator(const AnimatorSetAllocator&) = delete;
+    AnimatorSetAllocator& operator=(const AnimatorSetAllocator&) = delete;
+
+    // A fresh empty block of `size` bytes in place of the old one; false
+    // when the memory cannot be had.
+    bool Reserve(uint32_t size);
+    void Release();
+    void* Allocate(uint32_t size, uint32_t alignment) override;
+    void Deallocate(void*) override {}
+    uint32_t GetCapacity() const { return m_Size; }
+    uint32_t GetUsed() const { return m_Used; }
+    // Whether a request did not fit since the last Reserve.
+    bool WasExhausted() const { return m_Exhausted; }
+
+private:
+    MemLabel m_Label;
+    uint8_t* m_Block = nullptr;
+    uint32_t m_Size = 0;
+    uint32_t m_Used = 0;
+    bool m_Exhausted = false;
+};
+
 // What the recorder lends the evaluation: the time of its cursor, a seek in
 // playback, and taking the current memory as the next frame. Filled once by
 // the recorder's owner; while empty no animator can be recording or playing
@@ -303,6 +335,9 @@ private:
                                kinvora::memory::Allocator& allocator, AnimatorEvaluationSet& set);
     void DestroySet(AnimatorEvaluationSet& set, kinvora::memory::Allocator& allocator);
     void SeedAvatarX(kinvora::AvatarEvalMemory& memory);
+    // One attempt at binding into the main set's current block.
+    bool BindInto(RuntimeAnimatorController* controller, const kinvora::ControllerConstant* constant,
+                  AnimationSetBindings* animationSet, const kinvora::AvatarConstant* avatarConstant);
 
     // Evaluation steps (AnimatorEvaluation.cpp).
     void PrepareDeltaTime(float deltaTime);
@@ -333,7 +368,9 @@ private:
     int32_t m_FrameListIndex = -1;
     int32_t m_FixedListIndex = -1;
     bool m_Visible = false;
-    kinvora::memory::KinvoraAllocator m_Allocator{kMemAnimation};
+    AnimatorSetAllocator m_Allocator{kMemAnimation};
+    // The bytes the last binding took: the next one starts with a block of it.
+    uint32_t m_LastSetSize = 0;
     AnimatorEvaluationSet m_Set;
     kinvora::memory::ChainedAllocator m_SamplingAllocator{0x40000};
     AnimatorEvaluationSet m_SamplingSet;
