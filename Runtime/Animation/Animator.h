@@ -318,6 +318,9 @@ public:
 
 private:
     AnimatorRecorder m_Recorder{kMemAnimation};
+    // The relocated working memory while recording or playing back (the main
+    // set's block cannot give its records back one by one).
+    AnimatorMemoryBlock m_MemoryBlock{kMemAnimation};
 
 public:
 

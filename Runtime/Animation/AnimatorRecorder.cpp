@@ -140,3 +140,19 @@ uint32_t AnimatorRecorder::GetFrameSize(const AvatarEvalMemory* frame) const
             return f.size;
     return 0;
 }
+
+void* AnimatorMemoryBlock::Allocate(uint32_t size, uint32_t alignment)
+{
+    Deallocate(m_Block);
+    m_Block = m_Heap.Allocate(size, alignment);
+    return m_Block;
+}
+
+void AnimatorMemoryBlock::Deallocate(void* block)
+{
+    if (block && block == m_Block)
+    {
+        m_Heap.Deallocate(m_Block);
+        m_Block = nullptr;
+    }
+}

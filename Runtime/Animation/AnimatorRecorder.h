@@ -64,3 +64,26 @@ private:
     int m_Cursor = -1;
     kinvora::memory::KinvoraAllocator m_Allocator;
 };
+
+// The block an animator's relocated working memory lives in while it
+// records or plays back: one heap block at a time, given back when the next
+// one is taken and when its owner goes. The memory's links all point inside
+// it, so it may lie anywhere.
+class AnimatorMemoryBlock : public kinvora::memory::Allocator
+{
+public:
+    explicit AnimatorMemoryBlock(MemLabel label) : m_Heap(label) {}
+    ~AnimatorMemoryBlock() { Deallocate(m_Block); }
+    AnimatorMemoryBlock(const AnimatorMemoryBlock&) = delete;
+    AnimatorMemoryBlock& operator=(const AnimatorMemoryBlock&) = delete;
+
+    // Gives the previous block back and takes a new one; null when the
+    // memory cannot be had.
+    void* Allocate(uint32_t size, uint32_t alignment) override;
+    // Only the current block is given back; anything else is not ours.
+    void Deallocate(void* block) override;
+
+private:
+    kinvora::memory::KinvoraAllocator m_Heap;
+    void* m_Block = nullptr;
+};

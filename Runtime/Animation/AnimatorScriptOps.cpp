@@ -767,7 +767,7 @@ bool Animator::SnapshotMemory()
     if (m_Set.memoryBlobSize != 0 || !m_Set.avatarMemory)
         return m_Set.avatarMemory != nullptr;
     uint32_t size = 0;
-    AvatarEvalMemory* block = SnapshotAvatarMemory(*m_Set.avatarMemory, m_Allocator, size);
+    AvatarEvalMemory* block = SnapshotAvatarMemory(*m_Set.avatarMemory, m_MemoryBlock, size);
     if (m_Set.controllerMemory)
         DestroyControllerMemory(m_Set.controllerMemory, m_Allocator);
     DestroyAvatarEvalMemory(m_Set.avatarMemory, m_Allocator);
@@ -853,9 +853,8 @@ void Animator::SeekPlayback(float time)
     const uint32_t size = m_Recorder.GetFrameSize(frame);
     if (!m_Set.avatarMemory || size > m_Set.memoryBlobSize)
     {
-        if (m_Set.avatarMemory)
-            m_Allocator.Deallocate(m_Set.avatarMemory);
-        m_Set.avatarMemory = static_cast<AvatarEvalMemory*>(m_Allocator.Allocate(size, 16));
+        // The block taken gives the current one back.
+        m_Set.avatarMemory = static_cast<AvatarEvalMemory*>(m_MemoryBlock.Allocate(size, 16));
         m_Set.controllerMemory = nullptr;
         m_Set.memoryBlobSize = 0;
         if (!m_Set.avatarMemory)
