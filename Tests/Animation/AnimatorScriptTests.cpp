@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -360,6 +361,43 @@ TEST_F(AnimatorScriptTest, IKGoalsAndLookAtRoundTrip)
     EXPECT_EQ(0.5f, pose->m_LookAtWeight.y);
     EXPECT_EQ(0.5f, pose->m_LookAtWeight.z);
     EXPECT_EQ(0.5f, pose->m_LookAtWeight.w);
+}
+
+// A human animator on the T-pose hierarchy answers its bones by human bone
+// number; numbers outside the bones, negatives included, give null.
+TEST_F(AnimatorScriptTest, BonesOfAHumanAnimator)
+{
+    Korva::GameObject* root = MakeGameObject("Human");
+    std::map<std::string, Transform*> byPath{{"", TransformOf(*root)}};
+    for (const std::string& path : SampleAvatarNodePaths(kSampleAvatarHuman))
+    {
+        if (path.empty())
+            continue;
+        const size_t slash = path.rfind('/');
+        Transform* t = TransformOf(*MakeGameObject(path.substr(slash == std::string::npos ? 0 : slash + 1).c_str()));
+        t->Reparent(slash == std::string::npos ? byPath[""] : byPath.at(path.substr(0, slash)), kReparentNoOptions);
+        byPath[path] = t;
+    }
+    auto* avatar = static_cast<Avatar*>(
+        CreateObjectFromClassID(Avatar::GetClassIDStatic(), 0, kMemAnimation, kCreateObjectDefault));
+    avatar->Reset();
+    ASSERT_TRUE(FillSampleAvatar(*avatar, kSampleAvatarHuman));
+    auto* animator = AddComponent<Animator>(*root);
+    animator->SetAvatar(PPtr<Avatar>(avatar));
+    animator->SetRuntimeAnimatorController(PPtr<RuntimeAnimatorController>(Hero()));
+    ASSERT_TRUE(animator->IsBound());
+    Transform* hips = animator->GetBoneTransform(0);
+    ASSERT_NE(nullptr, hips);
+    EXPECT_EQ(std::string("Hips"), hips->GetGameObject().GetName());
+    Transform* head = animator->GetBoneTransform(10);
+    ASSERT_NE(nullptr, head);
+    EXPECT_EQ(std::string("Head"), head->GetGameObject().GetName());
+    EXPECT_TRUE(animator->IsBoneTransform(hips));
+    EXPECT_FALSE(animator->IsBoneTransform(TransformOf(*MakeGameObject("Stranger"))));
+    for (int bone : {-1, 54, 1000, std::numeric_limits<int>::min()})
+        EXPECT_EQ(nullptr, animator->GetBoneTransform(bone)) << bone;
+    animator->SetBodyPosition(Vector3f(1, 2, 3));
+    EXPECT_EQ(Vector3f(1, 2, 3), animator->GetBodyPosition()) << "a human keeps its body transform";
 }
 
 // Target matching: a window already passed in a looping state waits for
