@@ -25,6 +25,7 @@
 #include "Runtime/Kinvora/BlendTree.h"
 #include "Runtime/Kinvora/Crc32.h"
 #include "Runtime/Player/GameObjects/GameObjectDestruction.h"
+#include "Runtime/Player/Loop/PlayerLoopHooks.h"
 #include "Tests/Animation/AnimationTestSupport.h"
 #include "Tests/Animation/ControllerFixture.h"
 #include "Tools/DataBuilder/SampleAvatars.h"
@@ -303,6 +304,17 @@ TEST_F(AnimatorTest, ManagerListsSwapOnRemovalAndFollowAnimatePhysics)
     EXPECT_EQ(-1, animator->GetFixedListIndex());
     animator->SetEnabled(true);
     EXPECT_EQ(2, animator->GetFrameListIndex());
+    // The four player-loop entries run the passes; without a clock (delta
+    // time 0) they leave the listed animators alone.
+    const PlayerLoopHooks& hooks = GetPlayerLoopHooks();
+    ASSERT_TRUE(hooks.kinvoraFixedStepBegin && hooks.kinvoraUpdateBegin && hooks.kinvoraUpdateEnd &&
+                hooks.kinvoraFixedStepEnd);
+    TransformOf(*bone1)->SetLocalRotation(AtQuarterTurnZ());
+    hooks.kinvoraUpdateBegin();
+    hooks.kinvoraUpdateEnd();
+    ExpectQuaternionNear(AtQuarterTurnZ(), Bone1Rotation(), "no pose written");
+    animator->Update(0.0f);
+    ExpectQuaternionNear(Quaternionf(), Bone1Rotation(), "a pass with delta 0 does write one");
     // Without a controller an animator is not listed.
     animator->SetRuntimeAnimatorController(PPtr<RuntimeAnimatorController>());
     EXPECT_EQ(-1, animator->GetFrameListIndex());
