@@ -16,6 +16,7 @@
 #include "Runtime/Core/Messages/MessageHandler.h"
 #include "Runtime/Core/Messages/MessageIdentifiers.h"
 #include "Runtime/Core/Transform/Transform.h"
+#include "Runtime/Kinvora/HumanTrait.h"
 #include "Runtime/Player/Time/TimeManager.h"
 
 using namespace kinvora;
@@ -94,6 +95,8 @@ void Animator::InitializeClass()
                            kDidModifyAvatar.parameterClassID);
     RegisterMessageHandler(GetClassIDStatic(), kDidAddComponent, &AnimatorComponentAdded,
                            kDidAddComponent.parameterClassID);
+    // The human curve names the clips' muscle curves are found by.
+    InitHumanCurveNames();
 }
 
 template <class TransferFunction> void Animator::Transfer(TransferFunction& transfer)

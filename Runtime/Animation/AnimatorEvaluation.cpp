@@ -493,9 +493,13 @@ void Animator::WriteOutput()
     const SkeletonPose* defaults = avatar.m_AvatarSkeletonPose.Get();
     if (!skeleton || !pose || !defaults || !values || skeleton->m_NodeCount == 0)
         return;
+    // The root node is the animator's place in the world (a human's is set
+    // so by the pose stages), so the pose is a world pose like the one the
+    // skinning interface makes before the first evaluation; the values fill
+    // the nodes below it.
     if (!human)
         pose->m_X[0] = set.avatarMemory->m_AvatarX;
-    const uint32_t firstNode = human || avatar.m_RootMotionBoneIndex != -1 ? 1 : 0;
+    const uint32_t firstNode = 1;
     ValuesToSkeletonPose(*skeleton, *defaults, *values, set.controllerBindings->outputs->m_SkeletonBindings, *pose,
                          human ? avatar.m_HumanSkeletonReverseIndexArray.Get() : nullptr, firstNode);
     SkeletonPoseComputeGlobal(*skeleton, *pose, *pose);

@@ -19,10 +19,13 @@
 #include "Runtime/Core/Messages/MessageHandler.h"
 #include "Runtime/Core/Messages/MessageIdentifiers.h"
 #include "Runtime/Core/Transform/Transform.h"
+#include "Runtime/Geometry/Mesh/Mesh.h"
 #include "Runtime/Geometry/Mesh/MeshRenderer.h"
+#include "Runtime/Geometry/Mesh/SkinnedMeshRenderer.h"
 #include "Runtime/Kinvora/BlendTree.h"
 #include "Runtime/Kinvora/Crc32.h"
 #include "Runtime/Player/GameObjects/GameObjectDestruction.h"
+#include "Runtime/Player/Loop/PlayerLoopHooks.h"
 #include "Tests/Animation/AnimationTestSupport.h"
 #include "Tests/Animation/ControllerFixture.h"
 #include "Tools/DataBuilder/SampleAvatars.h"
@@ -301,6 +304,17 @@ TEST_F(AnimatorTest, ManagerListsSwapOnRemovalAndFollowAnimatePhysics)
     EXPECT_EQ(-1, animator->GetFixedListIndex());
     animator->SetEnabled(true);
     EXPECT_EQ(2, animator->GetFrameListIndex());
+    // The four player-loop entries run the passes; without a clock (delta
+    // time 0) they leave the listed animators alone.
+    const PlayerLoopHooks& hooks = GetPlayerLoopHooks();
+    ASSERT_TRUE(hooks.kinvoraFixedStepBegin && hooks.kinvoraUpdateBegin && hooks.kinvoraUpdateEnd &&
+                hooks.kinvoraFixedStepEnd);
+    TransformOf(*bone1)->SetLocalRotation(AtQuarterTurnZ());
+    hooks.kinvoraUpdateBegin();
+    hooks.kinvoraUpdateEnd();
+    ExpectQuaternionNear(AtQuarterTurnZ(), Bone1Rotation(), "no pose written");
+    animator->Update(0.0f);
+    ExpectQuaternionNear(Quaternionf(), Bone1Rotation(), "a pass with delta 0 does write one");
     // Without a controller an animator is not listed.
     animator->SetRuntimeAnimatorController(PPtr<RuntimeAnimatorController>());
     EXPECT_EQ(-1, animator->GetFrameListIndex());
@@ -493,6 +507,7 @@ TEST_F(AnimatorTest, TheAnimationInterfaceSkinsFromTheAvatarPose)
         optimized->Update(0.1f);
     ASSERT_NE(nullptr, skinning->GetAvatarGlobalPose(*optimized));
     ASSERT_TRUE(skinning->ComputeSkinMatrices(*optimized, nodes, 2, matrices));
+    EXPECT_NEAR(3.0f, matrices[0].GetPosition().x, 1e-4f) << "the pose is placed where the animator is";
     const Vector3f tip = matrices[1].GetPosition() - matrices[0].GetPosition();
     EXPECT_GT(std::fabs(tip.x - restTip.x) + std::fabs(tip.y - restTip.y), 0.5f) << "the swung pose, not the rest pose";
 
@@ -691,4 +706,85 @@ TEST_P(AnimatorWorkersTest, AHundredAnimatorsPlayAlike)
 }
 
 INSTANTIATE_TEST_SUITE_P(Workers, AnimatorWorkersTest, ::testing::Values(0, 1, 7));
+} // namespace animator_tests
+
+namespace animator_tests
+{
+// A skinned mesh below an animator without a transform hierarchy skins from
+// the animator's pose: before the first evaluation the avatar's default
+// pose at the animator's place, afterwards the evaluated one. The strip's
+// bottom row follows Bone1 (at y 1 in the rig's pose), its top row Bone2
+// (y 2); the renderer stands where the animator does, at x 3.
+TEST_F(AnimatorTest, SkinnedMeshesBelowAnOptimizedAnimatorFollowItsPose)
+{
+    MakeCharacter();
+    Korva::GameObject* root = MakeGameObject("Optimized");
+    TransformOf(*root)->SetPosition(Vector3f(3, 0, 0));
+    Animator* optimized = AddComponent<Animator>(*root);
+    optimized->SetAvatar(PPtr<Avatar>(avatar));
+    optimized->SetRuntimeAnimatorController(PPtr<RuntimeAnimatorController>(controller));
+    std::vector<uint8_t> bytes = Write(*optimized);
+    bytes[bytes.size() - 2] = 0; // no transform hierarchy
+    ASSERT_TRUE(Read(*optimized, bytes));
+    optimized->PostLoad(0);
+
+    Mesh* mesh =
+        static_cast<Mesh*>(CreateObjectFromClassID(Mesh::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+    mesh->Reset();
+    std::vector<Vector3f> positions;
+    std::vector<BoneInfluence> skin;
+    for (int row = 0; row < 2; ++row)
+        for (int side = 0; side < 2; ++side)
+        {
+            positions.push_back(Vector3f(side == 0 ? -0.2f : 0.2f, float(row + 1), 0));
+            BoneInfluence influence;
+            influence.boneIndex[0] = row;
+            influence.weight[0] = 1;
+            skin.push_back(influence);
+        }
+    const uint32_t indices[] = {1, 0, 2, 1, 2, 3};
+    mesh->SetVertices(positions.data(), int(positions.size()));
+    mesh->SetIndices(indices, 6, 0, kPrimitiveTriangles);
+    Matrix4x4f poses[2];
+    poses[0].SetTranslate(Vector3f(0, -1, 0));
+    poses[1].SetTranslate(Vector3f(0, -2, 0));
+    mesh->SetBindposes(poses, 2);
+    mesh->SetBoneWeights(skin.data(), int(skin.size()));
+    mesh->m_BoneNameHashes = {AnimatorTestsCrc("Bone1"), AnimatorTestsCrc("Bone1/Bone2")};
+    Korva::GameObject* skinObject = MakeGameObject("Skin");
+    TransformOf(*skinObject)->Reparent(TransformOf(*root), kReparentNoOptions);
+    auto* renderer = AddComponent<SkinnedMeshRenderer>(*skinObject);
+    renderer->SetMesh(PPtr<Mesh>(mesh));
+    renderer->SetQuality(1);
+
+    Mesh* baked =
+        static_cast<Mesh*>(CreateObjectFromClassID(Mesh::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+    baked->Reset();
+    ASSERT_TRUE(renderer->BakeMesh(*baked));
+    std::vector<Vector3f> rest(4);
+    baked->GetVertices(rest.data());
+    EXPECT_NEAR(0.2f, rest[3].x, 1e-4f) << "the default pose: the strip as modelled";
+    EXPECT_NEAR(2.0f, rest[3].y, 1e-4f);
+
+    // Swung: Bone1 a quarter turn about z, so Bone2 sits one unit left of
+    // Bone1 and the top row lies across it.
+    for (int i = 0; i < 12; ++i)
+        optimized->Update(0.1f);
+    ASSERT_TRUE(renderer->BakeMesh(*baked));
+    std::vector<Vector3f> swung(4);
+    baked->GetVertices(swung.data());
+    EXPECT_NEAR(0.0f, swung[0].x, 1e-4f);
+    EXPECT_NEAR(0.8f, swung[0].y, 1e-4f);
+    EXPECT_NEAR(-1.0f, swung[2].x, 1e-4f);
+    EXPECT_NEAR(0.8f, swung[2].y, 1e-4f);
+    EXPECT_NEAR(-1.0f, swung[3].x, 1e-4f);
+    EXPECT_NEAR(1.2f, swung[3].y, 1e-4f);
+
+    // A mesh whose bones and bind poses differ in number is not bound.
+    mesh->m_BoneNameHashes.push_back(AnimatorTestsCrc("Extra"));
+    renderer->MeshModified();
+    LogCapture log;
+    EXPECT_FALSE(renderer->BakeMesh(*baked)) << "no transforms either";
+    EXPECT_TRUE(log.Contains("Bones do not match bindpose.")) << log.Text();
+}
 } // namespace animator_tests
