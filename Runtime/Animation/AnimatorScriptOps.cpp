@@ -751,6 +751,32 @@ void AsoRecordFrame(Animator& animator, float deltaTime)
         animator.GetRecorder().RecordFrame(deltaTime, *set.avatarMemory);
 }
 
+// Whether a recorded frame has the layout of the working memory it would
+// replace: the same machines, states, motion sets, layers and values. A
+// frame of another controller (recorded before the animator changed its
+// controller) would be read past its arrays.
+bool AsoFrameFits(const AvatarEvalMemory& frame, const ControllerMemory* current)
+{
+    const ControllerMemory* recorded = frame.m_ControllerMemory.Get();
+    if (!recorded || !current || recorded->m_StateMachineCount != current->m_StateMachineCount ||
+        recorded->m_LayerCount != current->m_LayerCount)
+        return false;
+    for (uint32_t i = 0; i < current->m_StateMachineCount; ++i)
+    {
+        const StateMachineMemory* a = recorded->m_StateMachineMemory[i].Get();
+        const StateMachineMemory* b = current->m_StateMachineMemory[i].Get();
+        if (!a || !b || a->m_StateMemoryCount != b->m_StateMemoryCount || a->m_MotionSetCount != b->m_MotionSetCount)
+            return false;
+    }
+    const ValueArray* a = recorded->m_Values.Get();
+    const ValueArray* b = current->m_Values.Get();
+    if (!a || !b)
+        return a == b;
+    return a->m_BoolCount == b->m_BoolCount && a->m_IntCount == b->m_IntCount && a->m_FloatCount == b->m_FloatCount &&
+           a->m_PositionCount == b->m_PositionCount && a->m_QuaternionCount == b->m_QuaternionCount &&
+           a->m_ScaleCount == b->m_ScaleCount;
+}
+
 // The evaluation reaches the recorder through these; only the recorder's
 // operations below change the recorder mode, so they install them.
 void AsoInstallRecorderHooks()
@@ -845,8 +871,12 @@ void Animator::SeekPlayback(float time)
     else if (time > m_Recorder.GetStopTime())
         LogWarning("Animator Recorder does not have recorded data at given time, Animator will update based on "
                    "current AnimatorParameters");
-    IsBound();
-    SnapshotMemory();
+    if (!IsBound() || !SnapshotMemory() || !AsoFrameFits(*frame, m_Set.controllerMemory))
+    {
+        LogWarning("Can't playback from recorder, no recorded data found");
+        m_PlaybackDelta = m_PlaybackTime = 0;
+        return;
+    }
     m_PlaybackTime = time;
     // A frame is a relocated block: a byte copy of it is valid wherever it
     // lands, in the current block when it fits, else in a new one.

@@ -505,5 +505,29 @@ TEST_F(AnimatorScriptTest, RecordingAndPlayback)
     EXPECT_EQ(Animator::kRecorderNone, animator->GetRecorderMode()) << "stopping recording also ends playback";
     animator->Update(0.1f);
     EXPECT_TRUE(animator->IsBound()) << "a relocated memory evaluates and keeps its state";
+
+    // Frames recorded with another controller are not copied into this
+    // one's memory (they would be read past its arrays).
+    auto* bigger = static_cast<AnimatorController*>(
+        CreateObjectFromClassID(AnimatorController::GetClassIDStatic(), 0, kMemAnimation, kCreateObjectDefault));
+    bigger->Reset();
+    ASSERT_TRUE(bigger->SetController(TwoStateController(bigger->GetConstantAllocator(), {11, 22, 33}),
+                                      {PPtr<AnimationClip>(NewClip("A")), PPtr<AnimationClip>(NewClip("B")),
+                                       PPtr<AnimationClip>(NewClip("C"))},
+                                      {}));
+    animator->SetRuntimeAnimatorController(PPtr<RuntimeAnimatorController>(bigger));
+    ASSERT_TRUE(animator->IsBound());
+    animator->SetLayerWeight(0, 0.75f);
+    animator->StartPlayback();
+    {
+        LogCapture log;
+        animator->SetPlaybackTimeChecked(0.3f);
+        EXPECT_EQ(1u, log.Count("Can't playback from recorder, no recorded data found"));
+    }
+    EXPECT_EQ(0.75f, animator->GetLayerWeight(0)) << "the memory is left as it was";
+    EXPECT_EQ(3u, Machine(*animator).m_StateMemoryCount);
+    animator->StopPlayback();
+    animator->Update(0.1f);
+    EXPECT_TRUE(animator->IsBound());
 }
 } // namespace animator_script_tests
