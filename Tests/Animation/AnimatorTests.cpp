@@ -18,6 +18,7 @@
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Messages/MessageHandler.h"
 #include "Runtime/Core/Messages/MessageIdentifiers.h"
+#include "Runtime/Core/Messages/RootMotionData.h"
 #include "Runtime/Core/Transform/Transform.h"
 #include "Runtime/Geometry/Mesh/Mesh.h"
 #include "Runtime/Geometry/Mesh/MeshRenderer.h"
@@ -56,12 +57,37 @@ public:
     std::vector<int> m_IKLayers;
 };
 
+// A component that moves its object itself, as a rigid body does: it takes
+// the built-in root motion and marks it handled.
+class AnimatorMotionTaker : public Korva::Component
+{
+    DECLARE_OBJECT_CLASS(AnimatorMotionTaker, Korva::Component, 227, "AnimatorMotionTaker", false)
+public:
+    AnimatorMotionTaker(MemLabel label, ObjectCreationMode mode) : Korva::Component(label, mode) {}
+    static void InitializeClass()
+    {
+        RegisterMessageHandler(
+            GetClassIDStatic(), kAnimatorMoveBuiltin,
+            [](Object* receiver, int, MessageArgument& data)
+            {
+                auto* self = static_cast<AnimatorMotionTaker*>(receiver);
+                RootMotionData* motion = data.GetObject<RootMotionData>();
+                self->m_Taken.x += motion->deltaPosition.x;
+                motion->didApply = true;
+            },
+            kAnimatorMoveBuiltin.parameterClassID);
+    }
+    Vector3f m_Taken = Vector3f(0, 0, 0);
+};
+
 bool s_AnimatorTestClasses = AddTestClassRecorder(
     []
     {
         RegisterClassCallbacks(AnimatorCallbackReceiver::GetClassIDStatic(),
                                &AnimatorCallbackReceiver::RegisterClassInfo,
                                &AnimatorCallbackReceiver::InitializeClass, nullptr, nullptr);
+        RegisterClassCallbacks(AnimatorMotionTaker::GetClassIDStatic(), &AnimatorMotionTaker::RegisterClassInfo,
+                               &AnimatorMotionTaker::InitializeClass, nullptr, nullptr);
     });
 
 uint32_t AnimatorTestsCrc(const char* text)
@@ -456,8 +482,16 @@ TEST_F(AnimatorTest, RootMotionMovesTheObjectUnlessAReceiverTakesIt)
     EXPECT_NEAR(5.0f, animator->GetEvaluationSet().avatarMemory->m_AvatarX.t.x, 1e-5f);
     EXPECT_NEAR(0.02f, animator->GetDeltaPosition().x, 1e-4f) << "the delta is still there for the script";
 
-    // Root motion switched off: nothing moves the object.
+    // A component that moves the object itself takes the built-in motion:
+    // the animator then leaves the transform alone.
     ASSERT_TRUE(DestroyObjectChecked(receiver, false));
+    auto* taker = AddComponent<AnimatorMotionTaker>(*character);
+    Frames(10, 0.02f);
+    EXPECT_NEAR(0.2f, taker->m_Taken.x, 2e-3f);
+    EXPECT_NEAR(5.0f, TransformOf(*character)->GetPosition().x, 1e-5f);
+    ASSERT_TRUE(DestroyObjectChecked(taker, false));
+
+    // Root motion switched off: nothing moves the object.
     animator->SetApplyRootMotion(false);
     Frames(10, 0.02f);
     EXPECT_NEAR(5.0f, TransformOf(*character)->GetPosition().x, 1e-5f);
@@ -489,7 +523,11 @@ TEST_F(AnimatorTest, TheAnimationInterfaceSkinsFromTheAvatarPose)
     EXPECT_EQ(2, indices[1]);
     indices[0] = indices[1] = indices[2] = 7;
     const uint32_t unmatched[3] = {hashes[0], hashes[2], hashes[1]};
-    EXPECT_FALSE(skinning->MapBoneHashesToSkeleton(*optimized, unmatched, 3, indices));
+    {
+        LogCapture log;
+        EXPECT_FALSE(skinning->MapBoneHashesToSkeleton(*optimized, unmatched, 3, indices));
+        EXPECT_TRUE(log.Contains("The input bones do not match the skeleton of the Avatar(Chain Avatar).")) << log.Text();
+    }
     EXPECT_EQ(1, indices[0]) << "indices before the unmatched hash are written";
     EXPECT_EQ(7, indices[1]);
     EXPECT_EQ(7, indices[2]);
