@@ -9,7 +9,7 @@
 
 #include "Runtime/Animation/Animation.h"
 #include "Runtime/Animation/AnimationClip.h"
-#include "Runtime/Animation/ClipSampling.h"
+#include "Runtime/Animation/OneShotSampling.h"
 #include "Runtime/Animation/RuntimeAnimatorController.h"
 #include "Runtime/Core/BaseClasses/ClassRegistry.h"
 #include "Runtime/Core/GameCode/GameObject.h"
@@ -625,7 +625,8 @@ ScriptingArrayPtr AnimatorOverrideController_GetOverrideClips(ScriptingObjectPtr
 void GameObject_SampleAnimation(ScriptingObjectPtr self, ScriptingObjectPtr clip, float time)
 {
     auto* go = static_cast<Korva::GameObject*>(ScriptingObjectToObjectOrThrow(self, 1));
-    SampleAnimationClip(*go, ClipOrThrow(clip), time);
+    AnimationClip& sampled = ClipOrThrow(clip);
+    SampleClipOnGameObject(*go, sampled, time, sampled.m_WrapMode);
 }
 } // namespace
 

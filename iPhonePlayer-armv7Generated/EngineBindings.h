@@ -202,6 +202,8 @@ void RegisterGUIUtilityInternalCalls();
 // The native halves of the managed AnimationEvent, AnimationClip, Animation
 // and AnimationState, and GameObject.SampleAnimation.
 void RegisterAnimationInternalCalls();
+// The native halves of the managed Animator and AnimationInfo.
+void RegisterAnimatorInternalCalls();
 // The native halves of the managed HumanTrait, Avatar and AvatarBuilder.
 void RegisterAvatarInternalCalls();
 // The native halves of the managed NavMeshAgent, NavMesh, OffMeshLink,

@@ -224,6 +224,7 @@ void RegisterEngineApiInternalCalls()
     RegisterGradientInternalCalls();
     RegisterAnimationCurveInternalCalls();
     RegisterAnimationInternalCalls();
+    RegisterAnimatorInternalCalls();
     RegisterAvatarInternalCalls();
     RegisterLightProbesInternalCalls();
     RegisterLightmapSettingsInternalCalls();

@@ -6,6 +6,8 @@
 
 #include "Runtime/Animation/Animation.h"
 #include "Runtime/Animation/AnimationBinder.h"
+#include "Runtime/Animation/Animator.h"
+#include "Runtime/Animation/AnimatorManager.h"
 #include "Runtime/Animation/AnimatorController.h"
 #include "Runtime/Animation/Avatar.h"
 #include "Runtime/Animation/GenericBinding.h"
@@ -105,6 +107,21 @@ void InitializeAnimatorOverrideControllerClass()
 {
     AnimatorOverrideController::InitializeClass();
 }
+void RegisterAnimatorClass()
+{
+    Animator::RegisterClassInfo();
+}
+void InitializeAnimatorClass()
+{
+    Animator::InitializeClass();
+    CreateAnimatorManager();
+    CreateKinvoraAnimation();
+}
+void CleanupAnimatorClass()
+{
+    DestroyAnimatorManager();
+    DestroyKinvoraAnimation();
+}
 } // namespace
 
 void LegacyAnimationUpdateHook()
@@ -151,6 +168,8 @@ void RegisterAnimationModuleClasses()
     RegisterClassCallbacks(AnimatorController::GetClassIDStatic(), &RegisterAnimatorControllerClass,
                            &InitializeAnimatorControllerClass, nullptr, nullptr);
     RegisterClassCallbacks(Avatar::GetClassIDStatic(), &RegisterAvatarClass, &InitializeAvatarClass, nullptr, nullptr);
+    RegisterClassCallbacks(Animator::GetClassIDStatic(), &RegisterAnimatorClass, &InitializeAnimatorClass, nullptr,
+                           &CleanupAnimatorClass);
 }
 
 void RegisterAnimationModule()

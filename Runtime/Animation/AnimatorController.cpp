@@ -183,7 +183,9 @@ bool AnimatorController::SetController(ControllerConstant* constant, const Anima
 // change may free: it is dropped at once and made again when next asked for.
 void AnimatorController::OnMotionModified()
 {
-    const bool hadSet = m_AnimationSetBindings != nullptr;
+    // A second change before the set was made again (a clip the controller
+    // lists twice tells it twice) keeps it due for rebuilding.
+    const bool hadSet = m_AnimationSetBindings != nullptr || m_AnimationSetStale;
     ReleaseAnimationSet();
     m_AnimationSetStale = hadSet;
     NotifyUsers(kDidModifyAnimatorController);

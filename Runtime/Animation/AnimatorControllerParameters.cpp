@@ -37,10 +37,12 @@ int AcpSlot(const ControllerParameterAccess& access, uint32_t id, uint32_t typeA
     int result = AcpFind(access, id, parameter);
     if (result != kParameterDone)
         return result;
-    if (parameter->m_Type != typeA && parameter->m_Type != typeB)
-        return kParameterTypeMismatch;
+    // A write to a curve-driven parameter is refused as such before its
+    // type is looked at.
     if (writing && AcpDrivenByCurve(access, id))
         return kParameterControlledByCurve;
+    if (parameter->m_Type != typeA && parameter->m_Type != typeB)
+        return kParameterTypeMismatch;
     ValueArray& v = *access.values;
     if constexpr (sizeof(T) == 1)
         slot = parameter->m_Index < v.m_BoolCount ? v.m_BoolValues.Get() + parameter->m_Index : nullptr;

@@ -106,3 +106,21 @@ TEST(InternalCallRegistration, NetworkingRegistersItsCalls)
     EXPECT_EQ(1u, s_Bindings.count("KorvaEngine.Ping::.ctor"));
     EXPECT_EQ(1u, s_Bindings.count("KorvaEngine.Network::INTERNAL_CALL_Instantiate"));
 }
+
+// The animator's 107 calls and the clip lookup of its clip records.
+TEST(InternalCallRegistration, AnimatorRegistersItsCalls)
+{
+    s_Bindings.clear();
+    s_Recording = true;
+    RegisterInternalCalls();
+    s_Recording = false;
+    const std::pair<const char*, int> classes[] = {{"KorvaEngine.Animator::", 107},
+                                                   {"KorvaEngine.AnimationInfo::", 1}};
+    for (const auto& c : classes)
+    {
+        int count = 0;
+        for (const auto& binding : s_Bindings)
+            count += binding.first.compare(0, std::strlen(c.first), c.first) == 0 ? 1 : 0;
+        EXPECT_EQ(c.second, count) << c.first;
+    }
+}

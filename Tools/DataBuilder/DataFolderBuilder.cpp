@@ -53,6 +53,7 @@
 #include "Tools/DataBuilder/NavMeshBake.h"
 #include "Tools/DataBuilder/OcclusionBake.h"
 #include "Tools/DataBuilder/SampleAvatars.h"
+#include "Tools/DataBuilder/SampleCharacter.h"
 #include "Tools/DataBuilder/PictureAtlas.h"
 #include "Tools/DataBuilder/SampleTerrain.h"
 #include "Tools/DataBuilder/SampleTextContent.h"
@@ -464,7 +465,7 @@ bool Apply(Context& c, const std::string& fileName, TypeTreeValue& target, const
             !IsSampleMeshObject(file, value.pathID) && !IsBuiltinFontObject(file, value.pathID) &&
             !IsBuiltinSkinObject(file, value.pathID) && !IsSampleTextureObject(file, value.pathID) &&
             !IsSampleTerrainObject(file, value.pathID) && !IsSampleTextContentObject(file, value.pathID) &&
-            !IsSampleAvatarObject(file, value.pathID))
+            !IsSampleAvatarObject(file, value.pathID) && !IsSampleCharacterObject(file, value.pathID))
             return c.Fail(line, "field '" + field + "' refers to object " + std::to_string(value.pathID) +
                                     ", which is not described in '" + file + "'");
         SetReference(target, c.manager.InstanceIDForPath(file, value.pathID), 0);
@@ -776,6 +777,7 @@ bool MakeGeneratedObjects(Context& c, const DataDescription& description, MadeOb
         keep(MakeSampleMeshesForFile(file.name));
         keep(MakeSampleTexturesForFile(file.name));
         keep(MakeSampleAvatarsForFile(file.name));
+        keep(MakeSampleCharacterAssetsForFile(file.name));
         keep(MakeSampleTerrainForFile(file.name));
         keep(MakeSampleTextContentForFile(file.name));
         keep(MakeBuiltinFontForFile(file.name));

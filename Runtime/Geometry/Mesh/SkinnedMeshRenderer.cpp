@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "Runtime/Core/BaseClasses/EventManager.h"
+#include "Runtime/Core/BaseClasses/IAnimation.h"
 #include "Runtime/Core/BaseClasses/IPhysics.h"
 #include "Runtime/Core/BaseClasses/ModuleInterfaces.h"
 #include "Runtime/Core/GameCode/GameObject.h"
@@ -77,6 +79,7 @@ SkinnedMeshRenderer::SkinnedMeshRenderer(MemLabel label, ObjectCreationMode mode
 
 SkinnedMeshRenderer::~SkinnedMeshRenderer()
 {
+    UnbindFromAnimator();
     LeaveVisibleList();
     if (m_CachedMesh)
         m_CachedMesh->RemoveMessageUser(this);
@@ -129,6 +132,64 @@ void SkinnedMeshRenderer::Deactivate(int mode)
 {
     Super::Deactivate(mode);
     LeaveVisibleList();
+    UnbindFromAnimator();
+}
+
+void SkinnedMeshRenderer::UnbindFromAnimator()
+{
+    if (m_Animator)
+        RemoveObjectEventCallback(m_Animator, &SkinnedMeshRenderer::AnimatorEventCallback, this);
+    m_Animator = nullptr;
+    m_AnimatorBones.clear();
+    m_AnimatorChecked = false;
+}
+
+void SkinnedMeshRenderer::AnimatorEventCallback(void* userData, Object*, int eventCode)
+{
+    auto* self = static_cast<SkinnedMeshRenderer*>(userData);
+    // Destroyed: forget it (its callbacks go with it). Unbound: its skeleton
+    // may change, so the bones are mapped again before the next skin.
+    if (eventCode == 2)
+    {
+        self->m_Animator = nullptr;
+        self->m_AnimatorBones.clear();
+        self->m_AnimatorChecked = false;
+    }
+    else if (eventCode == 3)
+        self->m_AnimatorChecked = false;
+}
+
+void SkinnedMeshRenderer::BindToAnimator()
+{
+    UnbindFromAnimator();
+    m_AnimatorChecked = true;
+    const int kAnimatorClassID = 95;
+    Object* animator = nullptr;
+    for (Transform* t = GetRenderTransform(); t && !animator; t = t->GetFather())
+        if (Korva::GameObject* go = t->GetGameObjectPtr())
+            animator = go->FindComponentDerivedFrom(kAnimatorClassID);
+    IAnimation* animation = GetAnimationInterface();
+    Mesh* mesh = m_CachedMesh;
+    if (!animator || !animation || !mesh || mesh->GetBindposes().empty())
+        return;
+    // A mesh that names no bones is skinned from transforms only.
+    const std::vector<uint32_t>& hashes = mesh->m_BoneNameHashes;
+    if (hashes.empty())
+        return;
+    if (hashes.size() != mesh->GetBindposes().size())
+    {
+        ErrorStringObject("Bones do not match bindpose.", GetInstanceID());
+        return;
+    }
+    std::vector<uint16_t> bones(hashes.size());
+    const bool mapped = animation->MapBoneHashesToSkeleton(*animator, hashes.data(), int(hashes.size()), bones.data());
+    // Mapping may bind the animator, which tells its listeners: the callback
+    // is added afterwards.
+    m_Animator = animator;
+    AddObjectEventCallback(animator, &SkinnedMeshRenderer::AnimatorEventCallback, this);
+    m_AnimatorChecked = true;
+    if (mapped)
+        m_AnimatorBones.swap(bones);
 }
 
 void SkinnedMeshRenderer::RefreshMesh()
@@ -142,6 +203,7 @@ void SkinnedMeshRenderer::RefreshMesh()
         m_CachedMesh = mesh;
         if (mesh)
             mesh->AddMessageUser(this);
+        m_AnimatorChecked = false;
         m_DirtyAABB = true;
         TransformChanged();
     }
@@ -434,6 +496,10 @@ SkinnedMeshSkinTarget& SkinnedMeshRenderer::SyncSkinTarget()
     for (size_t i = 0; i < m_Bones.size(); ++i)
         t.bones[i] = m_Bones[i].Get();
     t.root = GetRootTransform();
+    if (!m_AnimatorChecked)
+        BindToAnimator();
+    t.animator = m_AnimatorBones.empty() ? nullptr : m_Animator;
+    t.animatorBones = m_AnimatorBones;
     t.blendShapeWeights = m_BlendShapeWeights;
     t.quality = m_Quality;
     return t;

@@ -86,7 +86,11 @@ public:
     static void SkinClothTargets(std::vector<SkinnedMeshSkinTarget*>& prepared);
 
     // Mesh messages.
-    void MeshModified() { m_Skin.meshChanged = true; }
+    void MeshModified()
+    {
+        m_Skin.meshChanged = true;
+        m_AnimatorChecked = false;
+    }
     void MeshDeleted();
 
 private:
@@ -98,6 +102,12 @@ private:
     void LeaveVisibleList();
     // Copies what the skinning pass reads into the pass's record.
     SkinnedMeshSkinTarget& SyncSkinTarget();
+    // Skinning from an animator's pose: the animator on the game object or
+    // above, and the skeleton nodes of the mesh's bones; looked up again
+    // after the animator unbinds or the mesh changes.
+    void BindToAnimator();
+    void UnbindFromAnimator();
+    static void AnimatorEventCallback(void* userData, Object* sender, int eventCode);
     // Merges the bones' cached boxes moved by `matrices`; false when the
     // mesh's bones or box cache do not cover `count` bones.
     bool MergeBoneBounds(const Matrix4x4f* matrices, int count, MinMaxAABB& out) const;
@@ -115,4 +125,7 @@ private:
     bool m_InVisibleList = false;
     Korva::Component* m_Cloth = nullptr;
     SkinnedMeshSkinTarget m_Skin;
+    Object* m_Animator = nullptr;
+    std::vector<uint16_t> m_AnimatorBones;
+    bool m_AnimatorChecked = false;
 };

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <string>
 
+#include "Runtime/Core/BaseClasses/IAnimation.h"
+#include "Runtime/Core/BaseClasses/ModuleInterfaces.h"
 #include "Runtime/Core/Jobs/JobScheduler.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Math/MathKernels.h"
@@ -113,10 +115,41 @@ void SkinnedMeshSkinTarget::ReleaseBuffers()
     vbo = nullptr;
 }
 
+// The bones of an animator's pose through the animation interface: the
+// evaluated pose by the interface's skin-matrix job, else the matrices it
+// computes (the avatar's default pose before the first evaluation), then
+// the base matrix and the bind poses.
+bool CalculateAnimatorSkinMatrices(const SkinnedMeshSkinTarget& target, const Matrix4x4f& base, Matrix4x4f* out)
+{
+    IAnimation* animation = GetAnimationInterface();
+    const std::vector<Matrix4x4f>& poses = target.mesh->GetBindposes();
+    const int count = int(poses.size());
+    if (!animation)
+        return false;
+    if (const kinvora::SkeletonPose* pose = animation->GetAvatarGlobalPose(*target.animator))
+    {
+        SkinMatrixJobData job;
+        job.pose = pose;
+        job.boneIndices = target.animatorBones.data();
+        job.baseMatrix = base;
+        job.boneCount = count;
+        job.bindPoses = poses.data();
+        job.output = out;
+        animation->GetSkinMatrixJob()(&job);
+        return true;
+    }
+    if (!animation->ComputeSkinMatrices(*target.animator, target.animatorBones.data(), count, out))
+        return false;
+    MultiplyMatrixArrayWithBase(&base, out, poses.data(), out, size_t(count));
+    return true;
+}
+
 bool CalculateSkinMatrices(const SkinnedMeshSkinTarget& target, const Matrix4x4f& base, Matrix4x4f* out)
 {
     const std::vector<Matrix4x4f>& poses = target.mesh->GetBindposes();
     const size_t count = poses.size();
+    if (count > 0 && target.animator && target.animatorBones.size() >= count)
+        return CalculateAnimatorSkinMatrices(target, base, out);
     if (count == 0 || target.bones.size() < count)
         return false;
     bool resolved = false;

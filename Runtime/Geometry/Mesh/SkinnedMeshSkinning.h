@@ -22,6 +22,8 @@ enum
 
 // What the skinning pass reads and keeps of one skinned mesh renderer: its
 // mesh, bones, root, blend-shape weights and its own vertex buffer.
+class Object;
+
 struct SkinnedMeshSkinTarget
 {
     int32_t instanceID = 0;
@@ -38,6 +40,11 @@ struct SkinnedMeshSkinTarget
     bool needsSkin = true;
     bool meshChanged = true;
     std::vector<uint8_t> cpuSkinBuffer;
+    // Bones taken from an animator's evaluated skeleton pose (an animator
+    // without a transform hierarchy) instead of transforms: the animator
+    // and, per bind pose, its skeleton node; null and empty otherwise.
+    Object* animator = nullptr;
+    std::vector<uint16_t> animatorBones;
 
     // Deletes the vertex buffer through the device.
     void ReleaseBuffers();

@@ -1,0 +1,638 @@
+// One update of a group of animators: the controllers are evaluated in
+// parallel jobs, one per animator, and the results applied on the main
+// thread between the job groups (events, root motion, the IK callbacks, the
+// notifications and the property writes). Each group is waited for before
+// the next step begins; no lock is taken.
+
+#include <cmath>
+
+#include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/AnimationEvent.h"
+#include "Runtime/Animation/AnimationSet.h"
+#include "Runtime/Animation/Animator.h"
+#include "Runtime/Animation/AnimatorBindings.h"
+#include "Runtime/Animation/Avatar.h"
+#include "Runtime/Animation/RuntimeAnimatorController.h"
+#include "Runtime/Core/GameCode/GameObject.h"
+#include "Runtime/Core/Jobs/JobScheduler.h"
+#include "Runtime/Core/Messages/MessageIdentifiers.h"
+#include "Runtime/Core/Messages/RootMotionData.h"
+#include "Runtime/Core/Transform/Transform.h"
+#include "Runtime/Kinvora/AvatarPoseStages.h"
+#include "Runtime/Kinvora/BlendTree.h"
+#include "Runtime/Kinvora/Crc32.h"
+#include "Runtime/Kinvora/HumanPoseOps.h"
+#include "Runtime/Kinvora/KinvoraMath.h"
+
+using namespace kinvora;
+using namespace kinvora::math;
+
+namespace
+{
+// The lists one update collects. Kept from update to update so that an
+// update allocates nothing once the lists have grown; a script callback
+// that updates animators by hand nests one level deeper.
+struct AnimatorUpdateLists
+{
+    dynamic_array<Animator*> bound{kMemDynamicArray};
+    dynamic_array<Animator*> visible{kMemDynamicArray};
+    dynamic_array<Animator*> human{kMemDynamicArray};
+};
+const int kAnimatorUpdateDepths = 4;
+AnimatorUpdateLists s_AnimatorUpdateLists[kAnimatorUpdateDepths];
+int s_AnimatorUpdateDepth = 0;
+
+// Runs `function` for every animator of the list as one job group and
+// waits for it; without a scheduler (or a free group) on this thread.
+void RunAnimatorJobs(const dynamic_array<Animator*>& list, JobFunction function)
+{
+    const int count = int(list.size());
+    if (count == 0)
+        return;
+    JobScheduler* scheduler = GetJobScheduler();
+    const int group = scheduler ? scheduler->ClaimGroup(count) : -1;
+    if (group < 0)
+    {
+        for (Animator* animator : list)
+            function(animator);
+        return;
+    }
+    for (Animator* animator : list)
+        if (!scheduler->AddJob(group, function, animator, nullptr))
+            function(animator);
+    scheduler->CompleteGroup(group);
+}
+
+Transform* AnimatorOwnTransform(const Animator& animator)
+{
+    Korva::GameObject* go = animator.GetGameObjectPtr();
+    return go ? static_cast<Transform*>(go->GetTransformPtr()) : nullptr;
+}
+
+Vector3f EvalVector(const float4& v)
+{
+    return Vector3f(v.x, v.y, v.z);
+}
+
+Quaternionf EvalQuaternion(const float4& q)
+{
+    const float4 n = Normalize4(q);
+    if (Dot4(n, n) == 0)
+        return Quaternionf();
+    return Quaternionf(n.x, n.y, n.z, n.w);
+}
+
+bool EvalIsHuman(const AnimatorEvaluationSet& set)
+{
+    return set.avatarConstant && AvatarIsHuman(*set.avatarConstant);
+}
+} // namespace
+
+float4 AnimatorGoalAxisOffset(int goal)
+{
+    switch (goal)
+    {
+    case 0:
+    case 1:
+        return float4(0.5f, -0.5f, 0.5f, 0.5f);
+    case 2:
+        return float4(0.707107f, 0, 0.707107f, 0);
+    case 3:
+        return float4(0, 0.707107f, 0, 0.707107f);
+    default:
+        return QuatIdentity();
+    }
+}
+
+void Animator::UpdateAnimators(Animator* const* animators, int count, float deltaTime, bool firstPass,
+                               bool secondPass)
+{
+    AnimatorUpdateLists ownLists;
+    AnimatorUpdateLists& lists =
+        s_AnimatorUpdateDepth < kAnimatorUpdateDepths ? s_AnimatorUpdateLists[s_AnimatorUpdateDepth] : ownLists;
+    ++s_AnimatorUpdateDepth;
+
+    if (firstPass)
+    {
+        lists.bound.clear();
+        for (int i = 0; i < count; ++i)
+            if (animators[i] && animators[i]->IsBound())
+                lists.bound.push_back(animators[i]);
+        for (Animator* animator : lists.bound)
+            animator->PrepareDeltaTime(deltaTime);
+        RunAnimatorJobs(lists.bound, &Animator::EvaluateControllerJob);
+        // Events and root-motion callbacks may run scripts that unbind an
+        // animator; each step checks the set again.
+        for (Animator* animator : lists.bound)
+        {
+            if (animator->m_Set.IsBound())
+                animator->FireAnimationEvents();
+            if (animator->m_Set.IsBound())
+                animator->ApplyRootMotion();
+        }
+    }
+
+    if (secondPass)
+    {
+        lists.visible.clear();
+        lists.human.clear();
+        uint32_t maxLayers = 0;
+        for (int i = 0; i < count; ++i)
+        {
+            Animator* animator = animators[i];
+            if (!animator || !animator->m_Visible || !animator->IsBound())
+                continue;
+            AnimatorEvaluationSet& set = animator->m_Set;
+            lists.visible.push_back(animator);
+            if (set.controllerConstant && set.controllerConstant->m_LayerCount > maxLayers)
+                maxLayers = set.controllerConstant->m_LayerCount;
+            set.controllerWorkspace->m_WriteBackPending = true;
+            if (EvalIsHuman(set))
+            {
+                set.controllerWorkspace->m_IKPassPending = true;
+                lists.human.push_back(animator);
+            }
+        }
+        RunAnimatorJobs(lists.human, &Animator::EvaluateHumanPoseJob);
+        RunAnimatorJobs(lists.human, &Animator::EvaluateIKJob);
+        RunAnimatorJobs(lists.human, &Animator::WriteOutputJob);
+        for (uint32_t layer = 0; layer < maxLayers; ++layer)
+        {
+            for (Animator* animator : lists.human)
+            {
+                AnimatorEvaluationSet& set = animator->m_Set;
+                if (!set.IsBound())
+                    continue;
+                const ControllerConstant* controller = set.controllerConstant;
+                const LayerConstant* constant =
+                    layer < controller->m_LayerCount ? controller->m_LayerArray[layer].Get() : nullptr;
+                Korva::GameObject* go = animator->GetGameObjectPtr();
+                bool ik = constant && constant->m_IKPass;
+                if (ik && go && go->AnyComponentWillHandle(kAnimatorIK))
+                {
+                    MessageArgument argument = MessageArgument::FromInt(int(layer));
+                    go->SendMessageToComponents(kAnimatorIK, argument);
+                }
+                // The callback may have unbound the animator.
+                if (!set.IsBound())
+                    continue;
+                set.controllerWorkspace->m_IKPassPending = ik;
+                set.controllerWorkspace->m_WriteBackPending = ik;
+            }
+            RunAnimatorJobs(lists.human, &Animator::EvaluateIKJob);
+            RunAnimatorJobs(lists.human, &Animator::WriteOutputJob);
+        }
+        RunAnimatorJobs(lists.visible, &Animator::WriteOutputJob);
+        for (Animator* animator : lists.visible)
+            animator->FinishFrame(deltaTime);
+    }
+    --s_AnimatorUpdateDepth;
+}
+
+void Animator::Update(float deltaTime)
+{
+    Animator* self = this;
+    UpdateAnimators(&self, 1, deltaTime, true, true);
+}
+
+bool Animator::InPlayback() const
+{
+    return m_RecorderMode == kRecorderPlayback || (m_RecorderMode == kRecorderRecord && m_Speed < 0);
+}
+
+void Animator::PrepareDeltaTime(float deltaTime)
+{
+    AnimatorRecorderHooks& hooks = GetAnimatorRecorderHooks();
+    if (m_RecorderMode == kRecorderRecord && m_Speed < 0)
+    {
+        if (hooks.cursorTime && hooks.seekPlayback)
+            hooks.seekPlayback(*this, hooks.cursorTime(*this) + m_Speed * deltaTime);
+    }
+    else
+        m_Set.avatarInput->m_DeltaTime = m_Speed * deltaTime;
+    if (InPlayback())
+    {
+        m_Set.avatarInput->m_DeltaTime = m_PlaybackDelta;
+        m_PlaybackDelta = 0;
+    }
+}
+
+void Animator::RecordFrame(float deltaTime)
+{
+    AnimatorRecorderHooks& hooks = GetAnimatorRecorderHooks();
+    if (m_RecorderMode == kRecorderRecord && !(m_Speed < 0) && hooks.recordFrame)
+        hooks.recordFrame(*this, m_Speed * deltaTime);
+}
+
+int Animator::EvaluateControllerJob(void* userData)
+{
+    static_cast<Animator*>(userData)->EvaluateController();
+    return 0;
+}
+
+int Animator::EvaluateHumanPoseJob(void* userData)
+{
+    AnimatorEvaluationSet& set = static_cast<Animator*>(userData)->m_Set;
+    EvaluateHumanSkeletonPose(*set.avatarConstant, *set.avatarInput, *set.avatarOutput, *set.avatarMemory,
+                              *set.avatarWorkspace, set.controllerConstant);
+    return 0;
+}
+
+int Animator::EvaluateIKJob(void* userData)
+{
+    static_cast<Animator*>(userData)->EvaluateIK();
+    return 0;
+}
+
+int Animator::WriteOutputJob(void* userData)
+{
+    static_cast<Animator*>(userData)->WriteOutput();
+    return 0;
+}
+
+void Animator::EvaluateController()
+{
+    AnimatorEvaluationSet& set = m_Set;
+    const AvatarConstant& avatar = *set.avatarConstant;
+    m_DeltaPosition = Vector3f(0, 0, 0);
+    m_DeltaRotation = Quaternionf();
+    EvaluateStateMachines(&avatar, *set.avatarInput, set.avatarOutput, *set.avatarMemory, *set.avatarWorkspace,
+                          set.controllerConstant);
+    EvaluateControllerLayers(*set.controllerBindings->outputs, *set.avatarInput, *set.avatarOutput,
+                             *set.avatarMemory, *set.avatarWorkspace, *set.clipSetMemory);
+    RootMotionOutput* motion = set.avatarOutput->m_MotionOutput;
+    const xform& avatarX = set.avatarMemory->m_AvatarX;
+    const bool human = AvatarIsHuman(avatar);
+    const bool rootMotionNode = avatar.m_RootMotionBoneIndex != -1;
+    if (motion && human)
+    {
+        const float scale = avatar.m_Human->m_Scale;
+        motion->m_TargetX.t = motion->m_TargetX.t * scale;
+        UpdateTargetMatching(m_CompleteMatch);
+        m_CompleteMatch = false;
+        m_DeltaPosition = EvalVector(QuatRotate(Normalize4(avatarX.q), motion->m_DX.t * avatarX.s * scale));
+        m_DeltaRotation = EvalQuaternion(motion->m_DX.q);
+    }
+    else if (motion && rootMotionNode)
+    {
+        m_DeltaPosition = EvalVector(QuatRotate(Normalize4(avatarX.q), motion->m_DX.t * avatarX.s));
+        m_DeltaRotation = EvalQuaternion(motion->m_DX.q);
+    }
+    if (human || rootMotionNode)
+        kinvora::ApplyRootMotion(avatar, set.avatarInput, *set.avatarOutput, *set.avatarMemory);
+    if (motion && human)
+    {
+        const xform& a = set.avatarMemory->m_AvatarX;
+        m_TargetPosition = EvalVector(XformPoint(a, motion->m_TargetX.t));
+        m_TargetRotation = EvalQuaternion(QuatMul(a.q, motion->m_TargetX.q));
+        m_PivotPosition = EvalVector(XformPoint(a, set.avatarMemory->m_Pivot));
+    }
+}
+
+void Animator::UpdateTargetMatching(bool complete)
+{
+    AnimatorEvaluationSet& set = m_Set;
+    if (!set.IsBound() || !IsMatchingTarget())
+        return;
+    RootMotionOutput* motion = set.avatarOutput->m_MotionOutput;
+    if (!motion)
+        return;
+    // Layer 0's current state: its normalized time and its length.
+    float t = 0, length = 1;
+    const ControllerConstant& controller = *set.controllerConstant;
+    if (controller.m_LayerCount > 0)
+    {
+        const LayerConstant* layer = controller.m_LayerArray[0].Get();
+        const uint32_t machineIndex = layer ? layer->m_StateMachineIndex : 0xFFFFFFFFu;
+        if (machineIndex < set.controllerMemory->m_StateMachineCount && machineIndex < controller.m_StateMachineCount)
+        {
+            const StateMachineMemory* machine = set.controllerMemory->m_StateMachineMemory[machineIndex].Get();
+            if (machine && machine->m_CurrentStateIndex < machine->m_StateMemoryCount)
+            {
+                const StateMemory* state = machine->m_StateMemoryArray[machine->m_CurrentStateIndex].Get();
+                const StateMachineConstant* machineConstant = controller.m_StateMachineArray[machineIndex].Get();
+                const StateConstant* stateConstant =
+                    machineConstant && machine->m_CurrentStateIndex < machineConstant->m_StateConstantCount
+                        ? machineConstant->m_StateConstantArray[machine->m_CurrentStateIndex].Get()
+                        : nullptr;
+                // Matching ends when layer 0 has left the state it started in.
+                if (stateConstant && uint32_t(m_MatchStateID) != stateConstant->m_NameID &&
+                    uint32_t(m_MatchStateID) != stateConstant->m_PathID)
+                {
+                    EndMatch();
+                    return;
+                }
+                if (state)
+                {
+                    t = state->m_PreviousTime;
+                    length = state->m_Duration;
+                }
+            }
+        }
+    }
+    if (t < m_MatchStartTime)
+        return;
+    const float remaining = std::max(set.avatarInput->m_TargetTime - t, 0.0f);
+    float fraction = 1.0f;
+    if (remaining > 0)
+    {
+        fraction = length != 0 ? (set.avatarInput->m_DeltaTime / length) / remaining : 1.0f;
+        fraction = std::min(std::max(fraction, 0.0f), 1.0f);
+    }
+    const int target = set.avatarInput->m_TargetIndex;
+    xform part = motion->m_TargetX;
+    if (complete)
+    {
+        fraction = 1.0f;
+        const HumanPose* pose = set.avatarOutput->m_HumanPose;
+        if (target == 1 && pose)
+            part = pose->m_RootX;
+        else if (target >= 2 && target <= 5 && pose)
+            part = pose->m_GoalArray[target - 2].m_X;
+        else
+        {
+            part.t = float4(0, 0, 0, 0);
+            part.q = QuatIdentity();
+        }
+    }
+    if (target >= 2 && target <= 5)
+        part.q = QuatMul(part.q, AnimatorGoalAxisOffset(target - 2));
+
+    xform& d = motion->m_DX;
+    const xform& a = set.avatarMemory->m_AvatarX;
+    const float h = !set.avatarConstant->m_Human.IsNull() ? set.avatarConstant->m_Human->m_Scale : 1.0f;
+    const float4 matchPosition(m_MatchPosition.x, m_MatchPosition.y, m_MatchPosition.z, 0);
+    const float4 weights(m_MatchPositionWeights.x, m_MatchPositionWeights.y, m_MatchPositionWeights.z, 0);
+    const float4 world = a.t + QuatRotate(a.q, a.s * (d.t * h + QuatRotate(d.q, part.t)));
+    const float4 error = QuatRotate(QuatConj(a.q), matchPosition - world);
+    const float4 correction = (weights * error) * fraction * ClampedReciprocal(a.s * h);
+    const float4 oldRotation = d.q;
+    d.t = d.t + float4(correction.x, correction.y, correction.z, 0);
+
+    const float4 current = QuatMul(QuatMul(a.q, oldRotation), part.q);
+    const float4 matchRotation(m_MatchRotation.x, m_MatchRotation.y, m_MatchRotation.z, m_MatchRotation.w);
+    float4 r = QuatMul(matchRotation, QuatConj(current));
+    if (r.w < 0)
+        r = -r;
+    const float k = fraction * m_MatchRotationWeight;
+    const float4 c = Normalize4(QuatIdentity() * (1 - k) + r * k);
+    d.q = QuatMul(QuatMul(QuatMul(QuatConj(a.q), c), a.q), oldRotation);
+    if (fraction >= 1.0f)
+        EndMatch();
+}
+
+void Animator::FireAnimationEvents()
+{
+    if (!m_FireEvents)
+        return;
+    RuntimeAnimatorController* controller = m_Controller.Get();
+    const ControllerEvalWorkspace* workspace = m_Set.controllerWorkspace;
+    if (!controller || !workspace || workspace->m_ClipPlaybackInfoCount == 0)
+        return;
+    controller->CollectAnimationClips(m_EventClips);
+    // The infos are copied out first: an event's script may rebind the
+    // animator, which frees the workspace.
+    const uint32_t count = workspace->m_ClipPlaybackInfoCount;
+    for (uint32_t i = 0; i < count && m_Set.controllerWorkspace == workspace; ++i)
+    {
+        const ClipPlaybackInfo info = workspace->m_ClipPlaybackInfoArray[i];
+        if (info.m_ClipIndex < 0 || size_t(info.m_ClipIndex) >= m_EventClips.size())
+            continue;
+        AnimationClip* clip = m_EventClips[info.m_ClipIndex].Get();
+        if (!clip || !clip->HasEvents())
+            continue;
+        if (info.m_Reverse)
+            FireAnimationClipEvents(*clip, info.m_Time, info.m_PreviousTime, *this);
+        else
+            FireAnimationClipEvents(*clip, info.m_PreviousTime, info.m_Time, *this);
+    }
+}
+
+void Animator::ApplyRootMotion()
+{
+    Transform* own = AnimatorOwnTransform(*this);
+    Korva::GameObject* go = GetGameObjectPtr();
+    if (!own || !go)
+        return;
+    xform& avatarX = m_Set.avatarMemory->m_AvatarX;
+    if (InPlayback())
+    {
+        own->SetPositionAndRotation(EvalVector(avatarX.t), EvalQuaternion(avatarX.q));
+        return;
+    }
+    if (go->AnyComponentWillHandle(kAnimatorMove))
+    {
+        MessageArgument none;
+        go->SendMessageToComponents(kAnimatorMove, none);
+    }
+    else if (m_ApplyRootMotion)
+        ApplyBuiltinRootMotion();
+    if (!m_Set.IsBound())
+        return;
+    const Vector3f p = own->GetPosition();
+    const Quaternionf q = own->GetRotation();
+    xform& x = m_Set.avatarMemory->m_AvatarX;
+    x.t = float4(p.x, p.y, p.z, 0);
+    x.q = float4(q.x, q.y, q.z, q.w);
+}
+
+void Animator::ApplyBuiltinRootMotion()
+{
+    Transform* own = AnimatorOwnTransform(*this);
+    Korva::GameObject* go = GetGameObjectPtr();
+    const xform& avatarX = m_Set.avatarMemory->m_AvatarX;
+    RootMotionData data;
+    data.deltaPosition = m_DeltaPosition;
+    data.targetRotation = EvalQuaternion(avatarX.q);
+    const RootMotionOutput* motion = m_Set.avatarOutput ? m_Set.avatarOutput->m_MotionOutput : nullptr;
+    data.gravityWeight = motion ? motion->m_GravityWeight : 0.0f;
+    data.didApply = false;
+    MessageArgument argument(kRootMotionParameter, reinterpret_cast<intptr_t>(&data));
+    go->SendMessageToComponents(kAnimatorMoveBuiltin, argument);
+    if (!data.didApply && m_Set.IsBound())
+    {
+        const xform& x = m_Set.avatarMemory->m_AvatarX;
+        own->SetPositionAndRotation(EvalVector(x.t), EvalQuaternion(x.q));
+    }
+}
+
+void Animator::EvaluateIK()
+{
+    AnimatorEvaluationSet& set = m_Set;
+    if (!set.controllerWorkspace->m_IKPassPending)
+        return;
+    EvaluateIKPass(*set.avatarConstant, *set.avatarInput, *set.avatarOutput, *set.avatarMemory, *set.avatarWorkspace,
+                   true);
+    FinishSkeletonPose(*set.avatarConstant, *set.avatarInput, *set.avatarOutput, *set.avatarMemory,
+                       *set.avatarWorkspace);
+}
+
+void Animator::WriteOutput()
+{
+    AnimatorEvaluationSet& set = m_Set;
+    if (!set.controllerWorkspace->m_WriteBackPending)
+        return;
+    set.controllerWorkspace->m_WriteBackPending = false;
+    const AvatarConstant& avatar = *set.avatarConstant;
+    const bool human = AvatarIsHuman(avatar);
+    const ValueArray* values = set.avatarOutput->m_DynamicValues;
+    SkeletonPose* pose = set.avatarOutput->m_SkeletonPose;
+    if (m_HasTransformHierarchy)
+    {
+        if (human && pose && set.avatarBindings)
+            WriteSkeletonPose(*set.avatarBindings, *pose);
+        if (values)
+        {
+            const Transform* excluded = human || avatar.m_RootMotionBoneIndex != -1 ? AnimatorOwnTransform(*this)
+                                                                                     : nullptr;
+            WriteTransformValues(*set.controllerBindings, *values, excluded);
+        }
+        return;
+    }
+    const Skeleton* skeleton = avatar.m_AvatarSkeleton.Get();
+    const SkeletonPose* defaults = avatar.m_AvatarSkeletonPose.Get();
+    if (!skeleton || !pose || !defaults || !values || skeleton->m_NodeCount == 0)
+        return;
+    // The root node is the animator's place in the world (a human's is set
+    // so by the pose stages), so the pose is a world pose like the one the
+    // skinning interface makes before the first evaluation; the values fill
+    // the nodes below it.
+    if (!human)
+        pose->m_X[0] = set.avatarMemory->m_AvatarX;
+    const uint32_t firstNode = 1;
+    ValuesToSkeletonPose(*skeleton, *defaults, *values, set.controllerBindings->outputs->m_SkeletonBindings, *pose,
+                         human ? avatar.m_HumanSkeletonReverseIndexArray.Get() : nullptr, firstNode);
+    SkeletonPoseComputeGlobal(*skeleton, *pose, *pose);
+    set.avatarMemory->m_SkeletonPoseOutputReady = true;
+}
+
+void Animator::FinishFrame(float deltaTime)
+{
+    AnimatorEvaluationSet& set = m_Set;
+    Korva::GameObject* go = GetGameObjectPtr();
+    Transform* own = AnimatorOwnTransform(*this);
+    if (!set.IsBound() || !go || !own || !go->IsActiveInHierarchy())
+        return;
+    const ValueArray* values = set.avatarOutput->m_DynamicValues;
+    if (m_HasTransformHierarchy)
+    {
+        const bool childrenOnly = EvalIsHuman(set) || set.avatarConstant->m_RootMotionBoneIndex != -1;
+        NotifyAnimatedTransforms(*own, set.controllerBindings, set.avatarBindings, childrenOnly);
+    }
+    else if (set.avatarMemory->m_SkeletonPoseOutputReady && set.avatarBindings && set.avatarOutput->m_SkeletonPose)
+        WriteExposedTransforms(*set.avatarBindings, *set.avatarOutput->m_SkeletonPose);
+    if (values && set.controllerBindings)
+    {
+        ApplyGenericValues(*set.controllerBindings, *values);
+        ApplyReferenceValues(*set.controllerBindings, *values);
+    }
+    RecordFrame(deltaTime);
+    if (set.avatarMemory)
+        set.avatarMemory->m_FirstEval = set.avatarMemory->m_FirstEval && deltaTime == 0;
+}
+
+const SkeletonPose* Animator::GetSkeletonPoseOutput() const
+{
+    if (!m_Set.avatarConstant || !m_Set.avatarMemory || !m_Set.avatarOutput ||
+        !m_Set.avatarMemory->m_SkeletonPoseOutputReady)
+        return nullptr;
+    return m_Set.avatarOutput->m_SkeletonPose;
+}
+
+bool Animator::SampleAnimationClip(AnimationClip& clip, float time)
+{
+    if (!clip.IsAnimatorMotion())
+        return false;
+    ReleaseSamplingSet();
+    Transform* own = AnimatorOwnTransform(*this);
+    Avatar* avatar = m_Avatar.Get();
+    AnimatorEvaluationSet& set = m_SamplingSet;
+    memory::Allocator& allocator = m_SamplingAllocator;
+    if (!own || !CreateAvatarState(avatar ? avatar->GetAsset() : nullptr, allocator, set))
+    {
+        ReleaseSamplingSet();
+        return false;
+    }
+    const AvatarConstant& avatarConstant = *set.avatarConstant;
+    const bool human = AvatarIsHuman(avatarConstant);
+    ClipMuscleConstant* muscle = clip.GetMuscleClip();
+    if (!muscle)
+    {
+        // Nothing to sample through the animator: a human is put into its
+        // default pose (every muscle at its default, the root at the
+        // origin) and the caller samples the clip's other curves.
+        if (human && set.avatarWorkspace->m_HumanLocalPose && set.avatarOutput->m_HumanPose &&
+            set.avatarOutput->m_MassCenterPose && set.avatarOutput->m_SkeletonPose && set.avatarBindings)
+        {
+            ResetHumanPose(*set.avatarOutput->m_HumanPose);
+            ResetHumanPose(*set.avatarOutput->m_MassCenterPose);
+            set.avatarMemory->m_AvatarX = xform();
+            HumanPoseToSkeletonPose(*avatarConstant.m_Human, *set.avatarOutput->m_MassCenterPose, nullptr, xform(),
+                                    *set.avatarWorkspace->m_WorkspaceHumanPose, *set.avatarWorkspace->m_HumanLocalPose,
+                                    *set.avatarWorkspace->m_HumanGlobalPose);
+            FinishSkeletonPose(avatarConstant, *set.avatarInput, *set.avatarOutput, *set.avatarMemory,
+                               *set.avatarWorkspace);
+            WriteSkeletonPose(*set.avatarBindings, *set.avatarOutput->m_SkeletonPose);
+            NotifyAnimatedTransforms(*own, nullptr, set.avatarBindings, false);
+        }
+        return false;
+    }
+
+    // A controller of one layer whose one state plays the clip.
+    const uint32_t clipID = StringToHash(clip.GetName());
+    BlendTreeConstant* tree = CreateSingleClipBlendTree(0, allocator);
+    StateConstant* state =
+        tree ? CreateStateConstant(nullptr, 0, 1.0f, true, false, 0, &tree, 1, clipID, clipID, 0, false, allocator)
+             : nullptr;
+    StateMachineConstant* machine = state ? CreateStateMachineConstant(&state, 1, 0, nullptr, 0, 1, allocator) : nullptr;
+    LayerConstant* layer = machine ? CreateLayerConstant(0, 0, allocator) : nullptr;
+    if (layer)
+    {
+        layer->m_BodyMask = FullHumanPoseMask();
+        layer->m_DefaultWeight = 1.0f;
+    }
+    ValueArrayConstant* parameters = layer ? CreateValueArrayConstant(nullptr, 0, allocator) : nullptr;
+    ValueArray* defaults = parameters ? CreateValueArray(parameters, allocator) : nullptr;
+    ControllerConstant* controller =
+        parameters ? CreateControllerConstant(1, &layer, 1, &machine, parameters, defaults, allocator) : nullptr;
+    AnimationClipList clips;
+    clips.push_back(PPtr<AnimationClip>(&clip));
+    set.ownControllerConstant = controller;
+    set.ownAnimationSet = controller ? CreateAnimationSet(controller, clips, allocator) : nullptr;
+    if (!set.ownAnimationSet || !CreateControllerState(*controller, *set.ownAnimationSet, allocator, set))
+    {
+        ReleaseSamplingSet();
+        return false;
+    }
+
+    // The state at the clip's time, evaluated without advancing.
+    const float length = muscle->m_StopTime - muscle->m_StartTime;
+    const float normalized = length > 0 ? (time - muscle->m_StartTime) / length : 0.0f;
+    StateMachineMemory* machineMemory = set.controllerMemory->m_StateMachineMemory[0].Get();
+    if (machineMemory && machineMemory->m_StateMemoryCount)
+        machineMemory->m_StateMemoryArray[0]->m_PreviousTime = normalized;
+    set.avatarInput->m_DeltaTime = 0;
+    EvaluateStateMachines(&avatarConstant, *set.avatarInput, set.avatarOutput, *set.avatarMemory,
+                          *set.avatarWorkspace, set.controllerConstant);
+    EvaluateControllerLayers(*set.controllerBindings->outputs, *set.avatarInput, *set.avatarOutput,
+                             *set.avatarMemory, *set.avatarWorkspace, *set.clipSetMemory);
+    if (human)
+    {
+        EvaluateHumanSkeletonPose(avatarConstant, *set.avatarInput, *set.avatarOutput, *set.avatarMemory,
+                                  *set.avatarWorkspace, set.controllerConstant);
+        EvaluateIKPass(avatarConstant, *set.avatarInput, *set.avatarOutput, *set.avatarMemory, *set.avatarWorkspace,
+                       true);
+        FinishSkeletonPose(avatarConstant, *set.avatarInput, *set.avatarOutput, *set.avatarMemory,
+                           *set.avatarWorkspace);
+        if (set.avatarBindings && set.avatarOutput->m_SkeletonPose)
+            WriteSkeletonPose(*set.avatarBindings, *set.avatarOutput->m_SkeletonPose);
+    }
+    if (const ValueArray* values = set.avatarOutput->m_DynamicValues)
+    {
+        WriteTransformValues(*set.controllerBindings, *values, nullptr);
+        NotifyAnimatedTransforms(*own, set.controllerBindings, set.avatarBindings, false);
+        ApplyGenericValues(*set.controllerBindings, *values);
+        ApplyReferenceValues(*set.controllerBindings, *values);
+    }
+    return true;
+}

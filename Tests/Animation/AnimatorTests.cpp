@@ -1,0 +1,828 @@
+#include <cmath>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <zlib.h>
+
+#include "Runtime/Animation/AnimatorController.h"
+#include "Runtime/Animation/Animator.h"
+#include "Runtime/Animation/AnimatorBindings.h"
+#include "Runtime/Animation/AnimatorManager.h"
+#include "Runtime/Animation/Avatar.h"
+#include "Runtime/Animation/OneShotSampling.h"
+#include "Runtime/Core/BaseClasses/IAnimation.h"
+#include "Runtime/Core/BaseClasses/ModuleInterfaces.h"
+#include "Runtime/Core/GameCode/GameObject.h"
+#include "Runtime/Core/Jobs/JobScheduler.h"
+#include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Messages/MessageHandler.h"
+#include "Runtime/Core/Messages/MessageIdentifiers.h"
+#include "Runtime/Core/Messages/RootMotionData.h"
+#include "Runtime/Core/Transform/Transform.h"
+#include "Runtime/Geometry/Mesh/Mesh.h"
+#include "Runtime/Geometry/Mesh/MeshRenderer.h"
+#include "Runtime/Geometry/Mesh/SkinnedMeshRenderer.h"
+#include "Runtime/Kinvora/BlendTree.h"
+#include "Runtime/Kinvora/Crc32.h"
+#include "Runtime/Player/GameObjects/GameObjectDestruction.h"
+#include "Runtime/Player/Loop/PlayerLoopHooks.h"
+#include "Tests/Animation/AnimationTestSupport.h"
+#include "Tests/Animation/ControllerFixture.h"
+#include "Tools/DataBuilder/SampleAvatars.h"
+#include "Tools/DataBuilder/SampleCharacter.h"
+
+namespace animator_tests
+{
+// A component that takes the animator's root-motion and IK callbacks, as a
+// script does, and records them.
+class AnimatorCallbackReceiver : public Korva::Component
+{
+    DECLARE_OBJECT_CLASS(AnimatorCallbackReceiver, Korva::Component, 226, "AnimatorCallbackReceiver", false)
+public:
+    AnimatorCallbackReceiver(MemLabel label, ObjectCreationMode mode) : Korva::Component(label, mode) {}
+    static void InitializeClass()
+    {
+        RegisterMessageHandler(
+            GetClassIDStatic(), kAnimatorMove,
+            [](Object* receiver, int, MessageArgument&) { ++static_cast<AnimatorCallbackReceiver*>(receiver)->m_Moves; },
+            kAnimatorMove.parameterClassID);
+        RegisterMessageHandler(
+            GetClassIDStatic(), kAnimatorIK,
+            [](Object* receiver, int, MessageArgument& data)
+            { static_cast<AnimatorCallbackReceiver*>(receiver)->m_IKLayers.push_back(int(data.value)); },
+            kAnimatorIK.parameterClassID);
+    }
+    int m_Moves = 0;
+    std::vector<int> m_IKLayers;
+};
+
+// A component that moves its object itself, as a rigid body does: it takes
+// the built-in root motion and marks it handled.
+class AnimatorMotionTaker : public Korva::Component
+{
+    DECLARE_OBJECT_CLASS(AnimatorMotionTaker, Korva::Component, 227, "AnimatorMotionTaker", false)
+public:
+    AnimatorMotionTaker(MemLabel label, ObjectCreationMode mode) : Korva::Component(label, mode) {}
+    static void InitializeClass()
+    {
+        RegisterMessageHandler(
+            GetClassIDStatic(), kAnimatorMoveBuiltin,
+            [](Object* receiver, int, MessageArgument& data)
+            {
+                auto* self = static_cast<AnimatorMotionTaker*>(receiver);
+                RootMotionData* motion = data.GetObject<RootMotionData>();
+                self->m_Taken.x += motion->deltaPosition.x;
+                motion->didApply = true;
+            },
+            kAnimatorMoveBuiltin.parameterClassID);
+    }
+    Vector3f m_Taken = Vector3f(0, 0, 0);
+};
+
+bool s_AnimatorTestClasses = AddTestClassRecorder(
+    []
+    {
+        RegisterClassCallbacks(AnimatorCallbackReceiver::GetClassIDStatic(),
+                               &AnimatorCallbackReceiver::RegisterClassInfo,
+                               &AnimatorCallbackReceiver::InitializeClass, nullptr, nullptr);
+        RegisterClassCallbacks(AnimatorMotionTaker::GetClassIDStatic(), &AnimatorMotionTaker::RegisterClassInfo,
+                               &AnimatorMotionTaker::InitializeClass, nullptr, nullptr);
+    });
+
+uint32_t AnimatorTestsCrc(const char* text)
+{
+    return uint32_t(crc32(0, reinterpret_cast<const Bytef*>(text), uInt(std::strlen(text))));
+}
+
+Quaternionf AtQuarterTurnZ()
+{
+    const float s = 0.70710678f;
+    return Quaternionf(0, 0, s, s);
+}
+
+void ExpectQuaternionNear(const Quaternionf& expected, const Quaternionf& actual, const char* what = "")
+{
+    SCOPED_TRACE(what);
+    const float tolerance = 1e-4f;
+    EXPECT_NEAR(expected.x, actual.x, tolerance);
+    EXPECT_NEAR(expected.y, actual.y, tolerance);
+    EXPECT_NEAR(expected.z, actual.z, tolerance);
+    EXPECT_NEAR(expected.w, actual.w, tolerance);
+}
+
+// The sample character on a real hierarchy: "Character" with "Bone1" and,
+// one unit up it, "Bone1/Bone2".
+class AnimatorTest : public AnimationTest
+{
+protected:
+    void SetUp() override
+    {
+        AnimationTest::SetUp();
+        ASSERT_NE(nullptr, GetAnimatorManager()) << "the animator class's start-up made the manager";
+    }
+
+    void MakeCharacter(bool withAvatar = true)
+    {
+        character = MakeGameObject("Character");
+        bone1 = MakeGameObject("Bone1");
+        bone2 = MakeGameObject("Bone2");
+        TransformOf(*bone1)->Reparent(TransformOf(*character), kReparentNoOptions);
+        TransformOf(*bone2)->Reparent(TransformOf(*bone1), kReparentNoOptions);
+        TransformOf(*bone2)->SetLocalPosition(Vector3f(0, 1, 0));
+        idle = NewClip("Idle");
+        swing = NewClip("Swing");
+        ASSERT_TRUE(FillSampleCharacterClip(*idle, kSampleCharacterIdle));
+        ASSERT_TRUE(FillSampleCharacterClip(*swing, kSampleCharacterSwing));
+        controller = static_cast<AnimatorController*>(
+            CreateObjectFromClassID(AnimatorController::GetClassIDStatic(), 0, kMemAnimation, kCreateObjectDefault));
+        controller->Reset();
+        controller->SetName("Character Controller");
+        ASSERT_TRUE(FillSampleCharacterController(*controller, *idle, *swing));
+        if (withAvatar)
+        {
+            avatar = static_cast<Avatar*>(
+                CreateObjectFromClassID(Avatar::GetClassIDStatic(), 0, kMemAnimation, kCreateObjectDefault));
+            avatar->Reset();
+            ASSERT_TRUE(FillSampleAvatar(*avatar, kSampleAvatarChain));
+        }
+        animator = AddComponent<Animator>(*character);
+        animator->SetAvatar(PPtr<Avatar>(avatar));
+        animator->SetRuntimeAnimatorController(PPtr<RuntimeAnimatorController>(controller));
+    }
+
+    void Frames(int count, float dt)
+    {
+        for (int i = 0; i < count; ++i)
+            animator->Update(dt);
+    }
+
+    Quaternionf Bone1Rotation() { return TransformOf(*bone1)->GetLocalRotation(); }
+
+    Korva::GameObject* character = nullptr;
+    Korva::GameObject* bone1 = nullptr;
+    Korva::GameObject* bone2 = nullptr;
+    AnimationClip* idle = nullptr;
+    AnimationClip* swing = nullptr;
+    AnimatorController* controller = nullptr;
+    Avatar* avatar = nullptr;
+    Animator* animator = nullptr;
+};
+
+TEST_F(AnimatorTest, PlaysIdleThenSwingsByExitTime)
+{
+    MakeCharacter();
+    ASSERT_TRUE(animator->IsBound());
+    EXPECT_EQ(avatar->GetAsset(), animator->GetAvatarConstant());
+    EXPECT_EQ(0, animator->GetFrameListIndex()) << "enabled, active, with a controller: in the frame list";
+    // Bone1 is turned away first, so that the Idle pose is seen written.
+    TransformOf(*bone1)->SetLocalRotation(AtQuarterTurnZ());
+    Frames(5, 0.1f);
+    ExpectQuaternionNear(Quaternionf(), Bone1Rotation());
+    Frames(7, 0.1f);
+    ExpectQuaternionNear(AtQuarterTurnZ(), Bone1Rotation());
+    const Vector3f tip = TransformOf(*bone2)->GetPosition();
+    EXPECT_NEAR(-1.0f, tip.x, 1e-4f);
+    EXPECT_NEAR(0.0f, tip.y, 1e-4f);
+    EXPECT_EQ(Vector3f(0, 0, 0), animator->GetDeltaPosition()) << "a generic rig without root motion";
+}
+
+TEST_F(AnimatorTest, WithoutAnAvatarTheGenericCurvesStillPlay)
+{
+    MakeCharacter(false);
+    ASSERT_TRUE(animator->IsBound());
+    ASSERT_NE(nullptr, animator->GetAvatarConstant()) << "a default constant";
+    EXPECT_EQ(-1, animator->GetAvatarConstant()->m_RootMotionBoneIndex);
+    Frames(12, 0.1f);
+    ExpectQuaternionNear(AtQuarterTurnZ(), Bone1Rotation());
+    EXPECT_EQ(Vector3f(0, 0, 0), animator->GetDeltaPosition());
+    EXPECT_EQ(Vector3f(0, 0, 0), TransformOf(*character)->GetPosition());
+}
+
+TEST_F(AnimatorTest, StoredFieldsRoundTripInFileOrder)
+{
+    MakeCharacter();
+    const std::vector<uint8_t> bytes = Write(*animator);
+    // After the behaviour's fields: two references (instance id and path
+    // id 0), the culling mode and three one-byte switches, aligned.
+    ASSERT_GE(bytes.size(), 24u);
+    const size_t at = bytes.size() - 24;
+    int32_t words[5];
+    std::memcpy(words, bytes.data() + at, sizeof(words));
+    EXPECT_EQ(avatar->GetInstanceID(), words[0]);
+    EXPECT_EQ(0, words[1]);
+    EXPECT_EQ(controller->GetInstanceID(), words[2]);
+    EXPECT_EQ(0, words[3]);
+    EXPECT_EQ(0, words[4]);
+    EXPECT_EQ(1, bytes[at + 20]) << "apply root motion";
+    EXPECT_EQ(0, bytes[at + 21]) << "animate physics";
+    EXPECT_EQ(1, bytes[at + 22]) << "transform hierarchy";
+
+    // Read into another animator (over its own game object reference).
+    Animator* copy = AddComponent<Animator>(*MakeGameObject("Copy"));
+    std::vector<uint8_t> changed = Write(*copy);
+    ASSERT_EQ(bytes.size(), changed.size());
+    std::copy(bytes.begin() + long(at), bytes.end(), changed.begin() + long(at));
+    changed[at + 16] = 1; // culling mode 1
+    changed[at + 21] = 1; // animate physics
+    changed[at + 22] = 0; // no transform hierarchy
+    ASSERT_TRUE(Read(*copy, changed));
+    EXPECT_EQ(avatar, copy->GetAvatar().Get());
+    EXPECT_EQ(controller, copy->GetRuntimeAnimatorController().Get());
+    EXPECT_EQ(1, copy->GetCullingMode());
+    EXPECT_TRUE(copy->GetApplyRootMotion());
+    EXPECT_TRUE(copy->GetAnimatePhysics());
+    EXPECT_FALSE(copy->GetHasTransformHierarchy());
+    EXPECT_EQ(changed, Write(*copy));
+
+    copy->Reset();
+    EXPECT_EQ(0, copy->GetCullingMode());
+    EXPECT_TRUE(copy->GetApplyRootMotion());
+    EXPECT_FALSE(copy->GetAnimatePhysics());
+    EXPECT_TRUE(copy->GetHasTransformHierarchy());
+}
+
+TEST_F(AnimatorTest, AssetChangesUnbindAndTheNextUpdateBindsAgain)
+{
+    MakeCharacter();
+    ASSERT_TRUE(animator->GetEvaluationSet().IsBound());
+    Frames(12, 0.1f);
+    ExpectQuaternionNear(AtQuarterTurnZ(), Bone1Rotation());
+
+    // An edited controller: both states now play Idle.
+    ASSERT_TRUE(FillSampleCharacterController(*controller, *idle, *idle));
+    EXPECT_FALSE(animator->GetEvaluationSet().IsBound()) << "unbound before its records could be read";
+    Frames(12, 0.1f);
+    EXPECT_TRUE(animator->GetEvaluationSet().IsBound());
+    ExpectQuaternionNear(Quaternionf(), Bone1Rotation(), "the new controller is played");
+
+    // A clip change reaches the animator through the controller.
+    idle->ClipWasModified(false);
+    EXPECT_FALSE(animator->GetEvaluationSet().IsBound());
+    // So does an avatar change.
+    EXPECT_TRUE(animator->IsBound());
+    ASSERT_TRUE(FillSampleAvatar(*avatar, kSampleAvatarChain));
+    EXPECT_FALSE(animator->GetEvaluationSet().IsBound());
+    EXPECT_TRUE(animator->IsBound());
+
+    // Setting the same controller changes nothing.
+    const AnimatorEvaluationSet before = animator->GetEvaluationSet();
+    animator->SetRuntimeAnimatorController(PPtr<RuntimeAnimatorController>(controller));
+    EXPECT_EQ(before.avatarMemory, animator->GetEvaluationSet().avatarMemory);
+    EXPECT_EQ(0, animator->GetFrameListIndex());
+}
+
+TEST_F(AnimatorTest, DestroyedTransformsAndAssetsAreNeverRead)
+{
+    MakeCharacter();
+    Frames(3, 0.1f);
+    // Bone2's transform goes while the animator is bound: its bindings are
+    // cleared first, the next frames write around it.
+    DestroyGameObjectHierarchy(*bone2);
+    bone2 = nullptr;
+    Frames(12, 0.1f);
+    ExpectQuaternionNear(AtQuarterTurnZ(), Bone1Rotation());
+    // The controller goes: the animator unbinds and stays unbound.
+    ASSERT_TRUE(DestroyObjectChecked(controller, false));
+    controller = nullptr;
+    EXPECT_FALSE(animator->IsBound());
+    Frames(2, 0.1f);
+    // The avatar goes too; the animator binds no more and updates skip it.
+    ASSERT_TRUE(DestroyObjectChecked(avatar, false));
+    avatar = nullptr;
+    EXPECT_FALSE(animator->IsBound());
+}
+
+TEST_F(AnimatorTest, ManagerListsSwapOnRemovalAndFollowAnimatePhysics)
+{
+    MakeCharacter();
+    AnimatorManager& manager = *GetAnimatorManager();
+    std::vector<Animator*> others;
+    for (int i = 0; i < 3; ++i)
+    {
+        Animator* other = AddComponent<Animator>(*MakeGameObject("Other"));
+        other->SetRuntimeAnimatorController(PPtr<RuntimeAnimatorController>(controller));
+        others.push_back(other);
+    }
+    ASSERT_EQ(4u, manager.GetFrameList().size());
+    EXPECT_EQ(3, others[2]->GetFrameListIndex());
+
+    // Removing the first moves the last into its place.
+    animator->SetEnabled(false);
+    EXPECT_EQ(-1, animator->GetFrameListIndex());
+    EXPECT_EQ(0, others[2]->GetFrameListIndex());
+    EXPECT_EQ(others[2], manager.GetFrameList()[0]);
+    // Removing the last only shrinks the list.
+    others[1]->SetEnabled(false);
+    ASSERT_EQ(2u, manager.GetFrameList().size());
+    EXPECT_EQ(1, others[0]->GetFrameListIndex());
+
+    // Animate physics moves an enabled animator to the fixed-step list.
+    others[0]->SetAnimatePhysics(true);
+    EXPECT_EQ(-1, others[0]->GetFrameListIndex());
+    EXPECT_EQ(0, others[0]->GetFixedListIndex());
+    EXPECT_EQ(1u, manager.GetFixedList().size());
+    others[0]->SetAnimatePhysics(false);
+    EXPECT_EQ(1, others[0]->GetFrameListIndex());
+    EXPECT_TRUE(manager.GetFixedList().empty());
+
+    // Disabled: in no list; enabled again, back in one.
+    EXPECT_EQ(-1, animator->GetFixedListIndex());
+    animator->SetEnabled(true);
+    EXPECT_EQ(2, animator->GetFrameListIndex());
+    // The four player-loop entries run the passes; without a clock (delta
+    // time 0) they leave the listed animators alone.
+    const PlayerLoopHooks& hooks = GetPlayerLoopHooks();
+    ASSERT_TRUE(hooks.kinvoraFixedStepBegin && hooks.kinvoraUpdateBegin && hooks.kinvoraUpdateEnd &&
+                hooks.kinvoraFixedStepEnd);
+    TransformOf(*bone1)->SetLocalRotation(AtQuarterTurnZ());
+    hooks.kinvoraUpdateBegin();
+    hooks.kinvoraUpdateEnd();
+    ExpectQuaternionNear(AtQuarterTurnZ(), Bone1Rotation(), "no pose written");
+    animator->Update(0.0f);
+    ExpectQuaternionNear(Quaternionf(), Bone1Rotation(), "a pass with delta 0 does write one");
+    // Without a controller an animator is not listed.
+    animator->SetRuntimeAnimatorController(PPtr<RuntimeAnimatorController>());
+    EXPECT_EQ(-1, animator->GetFrameListIndex());
+    EXPECT_FALSE(animator->IsBound());
+    // A destroyed animator leaves its list.
+    DestroyGameObjectHierarchy(*others[2]->GetGameObjectPtr());
+    ASSERT_EQ(1u, manager.GetFrameList().size());
+    EXPECT_EQ(others[0], manager.GetFrameList()[0]);
+}
+
+TEST_F(AnimatorTest, CulledAnimatorsAdvanceButWriteNoPose)
+{
+    MakeCharacter();
+    animator->SetCullingMode(Animator::kCullBasedOnRenderers);
+    EXPECT_FALSE(animator->IsVisible()) << "no renderer below it";
+    TransformOf(*bone1)->SetLocalRotation(AtQuarterTurnZ());
+    Frames(5, 0.1f);
+    ExpectQuaternionNear(AtQuarterTurnZ(), Bone1Rotation(), "not written while culled");
+
+    // A renderer added later is picked up at once; when it becomes visible
+    // the animator catches up in the same call, with the frame's delta time.
+    auto* renderer = AddComponent<MeshRenderer>(*character);
+    ASSERT_EQ(1u, animator->GetCullingRenderers().size());
+    EXPECT_FALSE(animator->IsVisible());
+    animator->Update(0.1f);
+    ExpectQuaternionNear(AtQuarterTurnZ(), Bone1Rotation());
+    renderer->BecameVisible();
+    EXPECT_TRUE(animator->IsVisible());
+    animator->Update(0.1f);
+    ExpectQuaternionNear(Quaternionf(), Bone1Rotation(), "the pose is written again");
+    renderer->BecameInvisible();
+    EXPECT_FALSE(animator->IsVisible());
+
+    // Its only renderer destroyed, the animator stays invisible.
+    renderer->BecameVisible();
+    ASSERT_TRUE(DestroyObjectChecked(renderer, false));
+    EXPECT_TRUE(animator->GetCullingRenderers().empty());
+    EXPECT_FALSE(animator->IsVisible());
+
+    animator->SetCullingMode(Animator::kCullAlwaysAnimate);
+    EXPECT_TRUE(animator->IsVisible());
+}
+
+TEST_F(AnimatorTest, PassOneAloneAdvancesAndALaterPassTwoWrites)
+{
+    MakeCharacter();
+    Animator* self = animator;
+    Animator::UpdateAnimators(&self, 1, 0.0f, true, true);
+    EXPECT_TRUE(animator->GetEvaluationSet().avatarMemory->m_FirstEval) << "a zero delta keeps the first evaluation";
+    TransformOf(*bone1)->SetLocalRotation(AtQuarterTurnZ());
+    for (int i = 0; i < 5; ++i)
+        Animator::UpdateAnimators(&self, 1, 0.1f, true, false);
+    ExpectQuaternionNear(AtQuarterTurnZ(), Bone1Rotation(), "pass one writes no pose");
+    EXPECT_TRUE(animator->GetEvaluationSet().avatarMemory->m_FirstEval) << "only pass two ends the first evaluation";
+    Animator::UpdateAnimators(&self, 1, 0.1f, false, true);
+    ExpectQuaternionNear(Quaternionf(), Bone1Rotation());
+    EXPECT_FALSE(animator->GetEvaluationSet().avatarMemory->m_FirstEval);
+}
+
+TEST_F(AnimatorTest, SamplingGoesThroughTheAnimatorOrTheKeyFrameCurves)
+{
+    MakeCharacter();
+    // An animator clip on a game object with an animator: through it.
+    SampleClipOnGameObject(*character, *swing, 0.5f, 0);
+    ExpectQuaternionNear(AtQuarterTurnZ(), Bone1Rotation());
+    SampleClipOnGameObject(*character, *idle, 0.5f, 0);
+    ExpectQuaternionNear(Quaternionf(), Bone1Rotation());
+    EXPECT_TRUE(animator->GetEvaluationSet().IsBound()) << "sampling leaves the main set alone";
+
+    // A legacy clip: the animator declines it and the curves are written.
+    AnimationClip* legacy = NewClip("Legacy");
+    AnimationCurve x = Linear(0, 0, 1, 4);
+    legacy->SetCurve("Bone1", 4, 0, "m_LocalPosition.x", &x);
+    AnimationCurve one;
+    one.AddKey(Keyframe(0, 0.5f));
+    legacy->SetCurve("Bone1/Bone2", 4, 0, "m_LocalPosition.y", &one);
+    EXPECT_FALSE(animator->SampleAnimationClip(*legacy, 0.5f));
+    SampleClipOnGameObject(*character, *legacy, 0.5f, 0);
+    EXPECT_NEAR(2.0f, TransformOf(*bone1)->GetLocalPosition().x, 1e-4f);
+    EXPECT_EQ(1.0f, TransformOf(*bone2)->GetLocalPosition().y) << "a curve with one key is skipped";
+
+    // Without an animator the key-frame curves of an animator clip apply; a
+    // rotation that evaluates to zero is the identity.
+    Korva::GameObject* plain = MakeGameObject("Plain");
+    Korva::GameObject* plainBone = MakeGameObject("Bone1");
+    TransformOf(*plainBone)->Reparent(TransformOf(*plain), kReparentNoOptions);
+    TransformOf(*plainBone)->SetLocalRotation(AtQuarterTurnZ());
+    AnimationCurve zero = Linear(0, 0, 1, 0);
+    for (const char* axis : {"m_LocalRotation.x", "m_LocalRotation.y", "m_LocalRotation.z", "m_LocalRotation.w"})
+        swing->SetCurve("Bone1", 4, 0, axis, &zero);
+    ASSERT_EQ(1u, swing->GetRotationCurves().size());
+    SampleClipOnGameObject(*plain, *swing, 0.5f, 0);
+    ExpectQuaternionNear(Quaternionf(), TransformOf(*plainBone)->GetLocalRotation());
+}
+
+TEST_F(AnimatorTest, RootMotionMovesTheObjectUnlessAReceiverTakesIt)
+{
+    using namespace kinvora;
+    character = MakeGameObject("Mover");
+    avatar = static_cast<Avatar*>(
+        CreateObjectFromClassID(Avatar::GetClassIDStatic(), 0, kMemAnimation, kCreateObjectDefault));
+    avatar->Reset();
+    ASSERT_TRUE(FillSampleAvatar(*avatar, kSampleAvatarRootBone));
+    // One clip whose motion goes 2 units along x in 2 seconds.
+    AnimationClip* walk = NewClip("Walk");
+    controller_fixture::GiveMuscleClip(*walk, 1, {}, {});
+    walk->m_AnimationType = AnimationClip::kGeneric;
+    ClipMuscleConstant* muscle = walk->GetMuscleClip();
+    DenseClip& dense = muscle->m_Clip->m_DenseClip;
+    dense.m_SampleArray[1] = 2;
+    dense.m_SampleRate = 0.5f;
+    muscle->m_IndexArray[0] = 0;
+    muscle->m_StopTime = 2;
+    muscle->m_MotionStopX.t = float4(2, 0, 0, 0);
+    muscle->m_KeepOriginalPositionY = false;
+    muscle->m_LoopTime = true;
+    controller = static_cast<AnimatorController*>(
+        CreateObjectFromClassID(AnimatorController::GetClassIDStatic(), 0, kMemAnimation, kCreateObjectDefault));
+    controller->Reset();
+    AnimationClipList clips;
+    clips.push_back(PPtr<AnimationClip>(walk));
+    ASSERT_TRUE(controller->SetController(controller_fixture::TwoStateController(controller->GetConstantAllocator(), {1}),
+                                          clips, ControllerNameTable()));
+    animator = AddComponent<Animator>(*character);
+    animator->SetAvatar(PPtr<Avatar>(avatar));
+    animator->SetRuntimeAnimatorController(PPtr<RuntimeAnimatorController>(controller));
+    ASSERT_TRUE(animator->IsBound());
+    Frames(10, 0.02f);
+    EXPECT_NEAR(0.02f, animator->GetDeltaPosition().x, 1e-4f);
+    EXPECT_NEAR(0.2f, TransformOf(*character)->GetPosition().x, 2e-3f) << "built-in root motion moves the object";
+
+    // A receiver of "OnAnimatorMove" moves it instead; the animator reads
+    // the transform back.
+    auto* receiver = AddComponent<AnimatorCallbackReceiver>(*character);
+    TransformOf(*character)->SetPosition(Vector3f(5, 0, 0));
+    Frames(10, 0.02f);
+    EXPECT_EQ(10, receiver->m_Moves);
+    EXPECT_NEAR(5.0f, TransformOf(*character)->GetPosition().x, 1e-5f);
+    EXPECT_NEAR(5.0f, animator->GetEvaluationSet().avatarMemory->m_AvatarX.t.x, 1e-5f);
+    EXPECT_NEAR(0.02f, animator->GetDeltaPosition().x, 1e-4f) << "the delta is still there for the script";
+
+    // A component that moves the object itself takes the built-in motion:
+    // the animator then leaves the transform alone.
+    ASSERT_TRUE(DestroyObjectChecked(receiver, false));
+    auto* taker = AddComponent<AnimatorMotionTaker>(*character);
+    Frames(10, 0.02f);
+    EXPECT_NEAR(0.2f, taker->m_Taken.x, 2e-3f);
+    EXPECT_NEAR(5.0f, TransformOf(*character)->GetPosition().x, 1e-5f);
+    ASSERT_TRUE(DestroyObjectChecked(taker, false));
+
+    // Root motion switched off: nothing moves the object.
+    animator->SetApplyRootMotion(false);
+    Frames(10, 0.02f);
+    EXPECT_NEAR(5.0f, TransformOf(*character)->GetPosition().x, 1e-5f);
+}
+
+// Skinning from an animator's pose: only for animators without a transform
+// hierarchy, whose avatar skeleton names the bones.
+TEST_F(AnimatorTest, TheAnimationInterfaceSkinsFromTheAvatarPose)
+{
+    MakeCharacter();
+    IAnimation* skinning = GetAnimationInterface();
+    ASSERT_NE(nullptr, skinning);
+    uint16_t indices[3] = {7, 7, 7};
+    const uint32_t hashes[3] = {AnimatorTestsCrc("Bone1"), AnimatorTestsCrc("Bone1/Bone2"), AnimatorTestsCrc("Nope")};
+    EXPECT_FALSE(skinning->MapBoneHashesToSkeleton(*animator, hashes, 2, indices)) << "it has a hierarchy";
+    EXPECT_EQ(7, indices[0]);
+
+    Animator* optimized = AddComponent<Animator>(*MakeGameObject("Optimized"));
+    optimized->SetAvatar(PPtr<Avatar>(avatar));
+    optimized->SetRuntimeAnimatorController(PPtr<RuntimeAnimatorController>(controller));
+    std::vector<uint8_t> bytes = Write(*optimized);
+    bytes[bytes.size() - 2] = 0; // no transform hierarchy
+    ASSERT_TRUE(Read(*optimized, bytes));
+    optimized->PostLoad(0);
+    TransformOf(*optimized->GetGameObjectPtr())->SetPosition(Vector3f(3, 0, 0));
+    EXPECT_TRUE(skinning->MapBoneHashesToSkeleton(*optimized, hashes, 0, indices));
+    EXPECT_TRUE(skinning->MapBoneHashesToSkeleton(*optimized, hashes, 2, indices));
+    EXPECT_EQ(1, indices[0]);
+    EXPECT_EQ(2, indices[1]);
+    indices[0] = indices[1] = indices[2] = 7;
+    const uint32_t unmatched[3] = {hashes[0], hashes[2], hashes[1]};
+    {
+        LogCapture log;
+        EXPECT_FALSE(skinning->MapBoneHashesToSkeleton(*optimized, unmatched, 3, indices));
+        EXPECT_TRUE(log.Contains("The input bones do not match the skeleton of the Avatar(Chain Avatar).")) << log.Text();
+    }
+    EXPECT_EQ(1, indices[0]) << "indices before the unmatched hash are written";
+    EXPECT_EQ(7, indices[1]);
+    EXPECT_EQ(7, indices[2]);
+
+    // Before the first evaluation: the default pose at the animator's place.
+    EXPECT_EQ(nullptr, skinning->GetAvatarGlobalPose(*optimized));
+    const uint16_t nodes[2] = {0, 2};
+    Matrix4x4f matrices[2];
+    ASSERT_TRUE(skinning->ComputeSkinMatrices(*optimized, nodes, 2, matrices));
+    EXPECT_NEAR(3.0f, matrices[0].GetPosition().x, 1e-5f);
+    const Vector3f restTip = matrices[1].GetPosition() - matrices[0].GetPosition();
+
+    // After an evaluation the pose is the animator's own.
+    for (int i = 0; i < 12; ++i)
+        optimized->Update(0.1f);
+    ASSERT_NE(nullptr, skinning->GetAvatarGlobalPose(*optimized));
+    ASSERT_TRUE(skinning->ComputeSkinMatrices(*optimized, nodes, 2, matrices));
+    EXPECT_NEAR(3.0f, matrices[0].GetPosition().x, 1e-4f) << "the pose is placed where the animator is";
+    const Vector3f tip = matrices[1].GetPosition() - matrices[0].GetPosition();
+    EXPECT_GT(std::fabs(tip.x - restTip.x) + std::fabs(tip.y - restTip.y), 0.5f) << "the swung pose, not the rest pose";
+
+    // The job multiplies by the base matrix and the bind poses.
+    SkinMatrixJobData job;
+    job.pose = skinning->GetAvatarGlobalPose(*optimized);
+    job.boneIndices = nodes;
+    job.boneCount = 2;
+    Matrix4x4f bind[2];
+    Matrix4x4f out[2];
+    job.bindPoses = bind;
+    job.output = out;
+    job.baseMatrix.SetTranslate(Vector3f(0, 0, 10));
+    skinning->GetSkinMatrixJob()(&job);
+    EXPECT_NEAR(matrices[1].GetPosition().x, out[1].GetPosition().x, 1e-4f);
+    EXPECT_NEAR(matrices[1].GetPosition().z + 10, out[1].GetPosition().z, 1e-4f);
+}
+} // namespace animator_tests
+
+namespace animator_tests
+{
+// The 55-node T-pose human on a hierarchy built from its node paths.
+Korva::GameObject* MakeHumanHierarchy(const char* name)
+{
+    Korva::GameObject* root = MakeGameObject(name);
+    std::map<std::string, Transform*> byPath;
+    byPath[""] = TransformOf(*root);
+    for (const std::string& path : SampleAvatarNodePaths(kSampleAvatarHuman))
+    {
+        if (path.empty())
+            continue;
+        const size_t slash = path.rfind('/');
+        Transform* parent = slash == std::string::npos ? byPath[""] : byPath.at(path.substr(0, slash));
+        Transform* t = TransformOf(*MakeGameObject(path.substr(slash == std::string::npos ? 0 : slash + 1).c_str()));
+        t->Reparent(parent, kReparentNoOptions);
+        byPath[path] = t;
+    }
+    return root;
+}
+
+class AnimatorHumanTest : public AnimatorTest
+{
+protected:
+    // A human animator whose controller has one state (no clip curves) on
+    // every layer; `ikPass[i]` is layer i's IK pass.
+    Animator* MakeHuman(const std::vector<bool>& ikPass)
+    {
+        using namespace kinvora;
+        character = MakeHumanHierarchy("Human");
+        avatar = static_cast<Avatar*>(
+            CreateObjectFromClassID(Avatar::GetClassIDStatic(), 0, kMemAnimation, kCreateObjectDefault));
+        avatar->Reset();
+        EXPECT_TRUE(FillSampleAvatar(*avatar, kSampleAvatarHuman));
+        controller = static_cast<AnimatorController*>(
+            CreateObjectFromClassID(AnimatorController::GetClassIDStatic(), 0, kMemAnimation, kCreateObjectDefault));
+        controller->Reset();
+        memory::Allocator& a = controller->GetConstantAllocator();
+        BlendTreeConstant* tree = CreateSingleClipBlendTree(1, a);
+        StateConstant* state =
+            CreateStateConstant(nullptr, 0, 1, true, false, 0, &tree, 1, StringToHash("Stand"), StringToHash("Stand"), 0,
+                                true, a);
+        StateMachineConstant* machine = CreateStateMachineConstant(&state, 1, 0, nullptr, 0, 1, a);
+        std::vector<LayerConstant*> layers;
+        for (bool ik : ikPass)
+        {
+            LayerConstant* layer = CreateLayerConstant(0, 0, a);
+            layer->m_IKPass = ik;
+            layer->m_DefaultWeight = 1;
+            layer->m_BodyMask = FullHumanPoseMask();
+            layers.push_back(layer);
+        }
+        ValueArrayConstant* values = CreateValueArrayConstant(nullptr, 0, a);
+        ControllerConstant* constant = CreateControllerConstant(uint32_t(layers.size()), layers.data(), 1, &machine,
+                                                                values, CreateValueArray(values, a), a);
+        AnimationClip* clip = NewClip("Stand");
+        controller_fixture::GiveMuscleClip(*clip, 0, {}, {});
+        clip->m_AnimationType = AnimationClip::kHumanoid;
+        AnimationClipList clips(layers.size(), PPtr<AnimationClip>(clip));
+        EXPECT_TRUE(controller->SetController(constant, clips, ControllerNameTable()));
+        animator = AddComponent<Animator>(*character);
+        animator->SetAvatar(PPtr<Avatar>(avatar));
+        animator->SetRuntimeAnimatorController(PPtr<RuntimeAnimatorController>(controller));
+        return animator;
+    }
+};
+
+TEST_F(AnimatorHumanTest, OnlyLayersWithAnIKPassGetTheCallback)
+{
+    MakeHuman({false, true});
+    ASSERT_TRUE(animator->IsBound());
+    ASSERT_TRUE(kinvora::AvatarIsHuman(*animator->GetAvatarConstant()));
+    auto* receiver = AddComponent<AnimatorCallbackReceiver>(*character);
+    animator->Update(0.1f);
+    EXPECT_EQ(std::vector<int>{1}, receiver->m_IKLayers);
+    animator->Update(0.1f);
+    EXPECT_EQ((std::vector<int>{1, 1}), receiver->m_IKLayers);
+}
+
+// Matching whose target time is not after the current time completes at
+// the next evaluation: with all weights 1 the root lands on the match
+// position and rotation. With weights (1, 0, 1) on an avatar turned on its
+// side, the avatar's own up axis keeps its motion, whatever the world axes.
+TEST_F(AnimatorHumanTest, TargetMatchingLandsOnTheMatch)
+{
+    struct Case
+    {
+        Quaternionf avatarRotation;
+        Vector3f weights;
+        Vector3f expected;
+    };
+    const float s = 0.70710678f;
+    const Case cases[] = {
+        {Quaternionf(), Vector3f(1, 1, 1), Vector3f(1, 2, 3)},
+        // Turned a quarter about z: the avatar's up axis is world -x.
+        {Quaternionf(0, 0, s, s), Vector3f(1, 0, 1), Vector3f(0, 2, 3)},
+    };
+    for (const Case& c : cases)
+    {
+        MakeHuman({true});
+        TransformOf(*character)->SetRotation(c.avatarRotation);
+        ASSERT_TRUE(animator->IsBound());
+        animator->Update(0.1f);
+        const Quaternionf turn(0, s, 0, s);
+        animator->SetMatch(int(kinvora::StringToHash("Stand")), 0.0f, Vector3f(1, 2, 3), turn, c.weights, 1.0f);
+        kinvora::AvatarEvalInput& input = *animator->GetEvaluationSet().avatarInput;
+        input.m_TargetIndex = 0;
+        input.m_TargetTime = 0;
+        animator->Update(0.1f);
+        const Vector3f p = TransformOf(*character)->GetPosition();
+        EXPECT_NEAR(c.expected.x, p.x, 1e-3f);
+        EXPECT_NEAR(c.expected.y, p.y, 1e-3f);
+        EXPECT_NEAR(c.expected.z, p.z, 1e-3f);
+        EXPECT_FALSE(animator->IsMatchingTarget()) << "the match completed";
+        if (c.weights.y == 1)
+            ExpectQuaternionNear(turn, TransformOf(*character)->GetRotation(), "landed on the match rotation");
+        ASSERT_TRUE(DestroyObjectChecked(animator, false));
+    }
+}
+
+// The same hundred animators give the same poses with the jobs on 0, 1 and
+// 7 workers: generic rigs with and without their hierarchy, rigs without an
+// avatar, and humans. (Also the group that runs under ThreadSanitizer.)
+class AnimatorWorkersTest : public AnimatorTest, public ::testing::WithParamInterface<int>
+{
+protected:
+    void TearDown() override
+    {
+        DestroyJobScheduler();
+        AnimatorTest::TearDown();
+    }
+};
+
+TEST_P(AnimatorWorkersTest, AHundredAnimatorsPlayAlike)
+{
+    CreateJobScheduler(GetParam());
+    MakeCharacter();
+    std::vector<Animator*> animators;
+    std::vector<Korva::GameObject*> tips;
+    Avatar* human = static_cast<Avatar*>(
+        CreateObjectFromClassID(Avatar::GetClassIDStatic(), 0, kMemAnimation, kCreateObjectDefault));
+    human->Reset();
+    ASSERT_TRUE(FillSampleAvatar(*human, kSampleAvatarHuman));
+    for (int i = 0; i < 100; ++i)
+    {
+        const bool isHuman = i % 10 == 9;
+        Korva::GameObject* root = isHuman ? MakeHumanHierarchy("Human") : MakeGameObject("Character");
+        Korva::GameObject* tip = nullptr;
+        if (!isHuman)
+        {
+            Korva::GameObject* b1 = MakeGameObject("Bone1");
+            tip = MakeGameObject("Bone2");
+            TransformOf(*b1)->Reparent(TransformOf(*root), kReparentNoOptions);
+            TransformOf(*tip)->Reparent(TransformOf(*b1), kReparentNoOptions);
+            TransformOf(*tip)->SetLocalPosition(Vector3f(0, 1, 0));
+        }
+        Animator* a = AddComponent<Animator>(*root);
+        if (isHuman)
+            a->SetAvatar(PPtr<Avatar>(human));
+        else if (i % 3 != 2)
+            a->SetAvatar(PPtr<Avatar>(avatar));
+        a->SetRuntimeAnimatorController(PPtr<RuntimeAnimatorController>(controller));
+        animators.push_back(a);
+        tips.push_back(tip);
+    }
+    for (int frame = 0; frame < 15; ++frame)
+        Animator::UpdateAnimators(animators.data(), int(animators.size()), 0.1f, true, true);
+    for (size_t i = 0; i < animators.size(); ++i)
+    {
+        ASSERT_TRUE(animators[i]->GetEvaluationSet().IsBound()) << i;
+        if (!tips[i])
+            continue;
+        const Vector3f tip = TransformOf(*tips[i])->GetPosition();
+        EXPECT_NEAR(-1.0f, tip.x, 1e-4f) << i;
+        EXPECT_NEAR(0.0f, tip.y, 1e-4f) << i;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Workers, AnimatorWorkersTest, ::testing::Values(0, 1, 7));
+} // namespace animator_tests
+
+namespace animator_tests
+{
+// A skinned mesh below an animator without a transform hierarchy skins from
+// the animator's pose: before the first evaluation the avatar's default
+// pose at the animator's place, afterwards the evaluated one. The strip's
+// bottom row follows Bone1 (at y 1 in the rig's pose), its top row Bone2
+// (y 2); the renderer stands where the animator does, at x 3.
+TEST_F(AnimatorTest, SkinnedMeshesBelowAnOptimizedAnimatorFollowItsPose)
+{
+    MakeCharacter();
+    Korva::GameObject* root = MakeGameObject("Optimized");
+    TransformOf(*root)->SetPosition(Vector3f(3, 0, 0));
+    Animator* optimized = AddComponent<Animator>(*root);
+    optimized->SetAvatar(PPtr<Avatar>(avatar));
+    optimized->SetRuntimeAnimatorController(PPtr<RuntimeAnimatorController>(controller));
+    std::vector<uint8_t> bytes = Write(*optimized);
+    bytes[bytes.size() - 2] = 0; // no transform hierarchy
+    ASSERT_TRUE(Read(*optimized, bytes));
+    optimized->PostLoad(0);
+
+    Mesh* mesh =
+        static_cast<Mesh*>(CreateObjectFromClassID(Mesh::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+    mesh->Reset();
+    std::vector<Vector3f> positions;
+    std::vector<BoneInfluence> skin;
+    for (int row = 0; row < 2; ++row)
+        for (int side = 0; side < 2; ++side)
+        {
+            positions.push_back(Vector3f(side == 0 ? -0.2f : 0.2f, float(row + 1), 0));
+            BoneInfluence influence;
+            influence.boneIndex[0] = row;
+            influence.weight[0] = 1;
+            skin.push_back(influence);
+        }
+    const uint32_t indices[] = {1, 0, 2, 1, 2, 3};
+    mesh->SetVertices(positions.data(), int(positions.size()));
+    mesh->SetIndices(indices, 6, 0, kPrimitiveTriangles);
+    Matrix4x4f poses[2];
+    poses[0].SetTranslate(Vector3f(0, -1, 0));
+    poses[1].SetTranslate(Vector3f(0, -2, 0));
+    mesh->SetBindposes(poses, 2);
+    mesh->SetBoneWeights(skin.data(), int(skin.size()));
+    mesh->m_BoneNameHashes = {AnimatorTestsCrc("Bone1"), AnimatorTestsCrc("Bone1/Bone2")};
+    Korva::GameObject* skinObject = MakeGameObject("Skin");
+    TransformOf(*skinObject)->Reparent(TransformOf(*root), kReparentNoOptions);
+    auto* renderer = AddComponent<SkinnedMeshRenderer>(*skinObject);
+    renderer->SetMesh(PPtr<Mesh>(mesh));
+    renderer->SetQuality(1);
+
+    Mesh* baked =
+        static_cast<Mesh*>(CreateObjectFromClassID(Mesh::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+    baked->Reset();
+    ASSERT_TRUE(renderer->BakeMesh(*baked));
+    std::vector<Vector3f> rest(4);
+    baked->GetVertices(rest.data());
+    EXPECT_NEAR(0.2f, rest[3].x, 1e-4f) << "the default pose: the strip as modelled";
+    EXPECT_NEAR(2.0f, rest[3].y, 1e-4f);
+
+    // Swung: Bone1 a quarter turn about z, so Bone2 sits one unit left of
+    // Bone1 and the top row lies across it.
+    for (int i = 0; i < 12; ++i)
+        optimized->Update(0.1f);
+    ASSERT_TRUE(renderer->BakeMesh(*baked));
+    std::vector<Vector3f> swung(4);
+    baked->GetVertices(swung.data());
+    EXPECT_NEAR(0.0f, swung[0].x, 1e-4f);
+    EXPECT_NEAR(0.8f, swung[0].y, 1e-4f);
+    EXPECT_NEAR(-1.0f, swung[2].x, 1e-4f);
+    EXPECT_NEAR(0.8f, swung[2].y, 1e-4f);
+    EXPECT_NEAR(-1.0f, swung[3].x, 1e-4f);
+    EXPECT_NEAR(1.2f, swung[3].y, 1e-4f);
+
+    // A mesh whose bones and bind poses differ in number is not bound.
+    mesh->m_BoneNameHashes.push_back(AnimatorTestsCrc("Extra"));
+    renderer->MeshModified();
+    LogCapture log;
+    EXPECT_FALSE(renderer->BakeMesh(*baked)) << "no transforms either";
+    EXPECT_TRUE(log.Contains("Bones do not match bindpose.")) << log.Text();
+}
+} // namespace animator_tests
