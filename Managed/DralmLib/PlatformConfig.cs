@@ -8,7 +8,7 @@ namespace Dralm
 
     public enum ReleaseChannel { Official = 0, Partner = 1 }
 
-    public enum Locale { Unset = 0, zh_CN = 1, zh_TW = 2, en = 3, ko = 4, fr = 5, de = 6, es = 7, ja = 8 }
+    public enum Locale { Unset = 0, zh = 1, zh_TW = 2, en = 3, ko = 4, fr = 5, de = 6, es = 7, ja = 8 }
 
     // The four platform addresses of one server set.
     public sealed class PlatformServerSet
