@@ -680,6 +680,17 @@ TEST(PlayerServices, ThePlatformFrontLoadsChannelsAndProductsAndShowsAFailedPaym
             services.push_back(record.substr(at + 12, record.find('"', at + 12) - at - 12));
     }
     EXPECT_EQ((std::vector<std::string>{"getPayChannel", "getPayChannelProduct"}), services) << output;
+    // Of two web payments in one frame only the second page opened, with the
+    // library's eight members in their order (the peer's "library" route).
+    EXPECT_NE(std::string::npos, output.find("PlatformFrontProbe: web pay waiting 1\n")) << output;
+    EXPECT_NE(std::string::npos, output.find("PlatformFrontProbe: web pay opened True\n")) << output;
+    std::vector<std::string> pages;
+    for (const std::string& record : ServicesLines(ReadText(peer.state + "/requests.jsonl")))
+        if (record.find("\"route\": \"library\"") != std::string::npos)
+            pages.push_back(record);
+    ASSERT_EQ(1u, pages.size()) << ReadText(peer.state + "/requests.jsonl");
+    EXPECT_NE(std::string::npos, pages[0].find("[\"productId\", \"gem.60\"]")) << pages[0];
+    EXPECT_NE(std::string::npos, pages[0].find("[\"payment_channel\", \"paypalWeb1\"]")) << pages[0];
     // The account key the front hands the library stays out of the log.
     const size_t key = deployment.find("\"account_key\": \"");
     ASSERT_NE(std::string::npos, key);

@@ -9,8 +9,9 @@ using KorvaEngine;
 // start it loads the pay channels and a channel's products from the payment
 // peer (printing the thread each answer came on), fills the goods catalogue
 // from a catalogue message made of those products, asks for the platform
-// extension's panel, and buys a product that the store layer fails; the
-// failure notice is captured in "notice.png". Then it quits.
+// extension's panel, buys a product that the store layer fails (the
+// failure notice is captured in "notice.png") and opens two web pay pages in
+// one frame. Then it quits.
 public class PlatformFrontProbe : MonoBehaviour
 {
     int m_MainThread;
@@ -98,6 +99,18 @@ public class PlatformFrontProbe : MonoBehaviour
         yield return null;
         yield return null;
         Console.WriteLine("PlatformFrontProbe: pay callback " + (answer ?? "none"));
+
+        // Two web payments within one frame: the opener opens only the
+        // second pay page, on its next frame, in the in-game web view.
+        pay.Pay((PayType)7, "dev-1", "player", "role-1", "gem.10", null, r => answer = "web");
+        pay.Pay((PayType)7, "dev-1", "player", "role-1", "gem.60", null, r => answer = "web");
+        Console.WriteLine("PlatformFrontProbe: web pay waiting " + WebPageOpener.Instance.mode);
+        yield return null;
+        yield return null;
+        Console.WriteLine("PlatformFrontProbe: web pay opened " + (WebPageOpener.Instance.mode == 0));
+        float asked = Time.realtimeSinceStartup;
+        while (Time.realtimeSinceStartup - asked < 3f)
+            yield return null;
         Console.WriteLine("PlatformFrontProbe: done");
         Application.Quit();
     }
