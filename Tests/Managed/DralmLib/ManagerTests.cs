@@ -130,6 +130,17 @@ namespace DralmLib.Tests
         }
 
         [Test]
+        public void TheDefaultExtensionAnswersOnceWithTheEmptyText()
+        {
+            List<string> answers = new List<string>();
+            DefaultPlatformExtension extension = new DefaultPlatformExtension();
+            extension.Authorise(1, 2, 3, answers.Add);
+            Assert.AreEqual("", string.Join("|", answers.ToArray()));
+            Assert.AreEqual(1, answers.Count);
+            Assert.IsFalse(extension.IsAvailable());
+        }
+
+        [Test]
         public void RecordsReadTextFormsAndWriteTheirLists()
         {
             DeviceInfo info = DeviceInfo.FromJson("{\"model\":5,\"udid\":\"d-1\",\"carrier\":null}");
