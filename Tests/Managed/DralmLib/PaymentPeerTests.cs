@@ -72,6 +72,54 @@ namespace DralmLib.Tests
             Assert.AreEqual(400L, records[3]["status"], "an empty body is no service call");
         }
 
+        [Test]
+        public void AnUploadStreamsItsFileInChunksWithProgressToTheTotal()
+        {
+            byte[] file = new byte[10000];
+            new Random(7).NextBytes(file);
+            List<long[]> progress = new List<long[]>();
+            Support.Results<string> done = new Support.Results<string>();
+            int before = Support.PeerRequestCount(Payment);
+            using (System.IO.MemoryStream stream = new System.IO.MemoryStream(file))
+            {
+                HttpUtil.Upload(Support.PaymentAddress() + "/upload", stream, "file", "save.bin",
+                                (sent, total) => { lock (progress) progress.Add(new[] {sent, total}); }, done.Add);
+                Assert.IsNull(done.Wait(1)[0], "the peer has no upload path: a 404");
+            }
+            long[] last = progress[progress.Count - 1];
+            Assert.AreEqual(last[1], last[0], "the last progress reaches the total");
+            // The header, chunks of 4096, 4096 and 1808 bytes, then the closing text.
+            Assert.AreEqual(5, progress.Count);
+            Assert.AreEqual(4096L, progress[2][0] - progress[1][0]);
+            Assert.AreEqual(1808L, progress[3][0] - progress[2][0]);
+            Dictionary<string, object> record = Support.PeerRequests(Payment, before)[0];
+            Assert.IsTrue(((string)record["content_type"]).StartsWith("multipart/form-data; boundary="), (string)record["content_type"]);
+            Assert.AreEqual(404L, record["status"]);
+        }
+
+        [Test]
+        public void WholeTextFilesAreWrittenAndReadWithoutErrors()
+        {
+            string folder = System.IO.Path.Combine(System.IO.Path.GetTempPath(), "dralm-files-" + Guid.NewGuid().ToString("N"));
+            System.IO.Directory.CreateDirectory(folder);
+            try
+            {
+                string path = System.IO.Path.Combine(folder, "a.txt");
+                FileUtil.WriteText(path, "中 text");
+                Assert.AreEqual("中 text", FileUtil.ReadText(path));
+                Assert.AreEqual(8, System.IO.File.ReadAllBytes(path).Length, "UTF-8 without a byte-order mark");
+                FileUtil.WriteText(path, null);
+                Assert.AreEqual("", FileUtil.ReadText(path));
+                Assert.IsNull(FileUtil.ReadText(System.IO.Path.Combine(folder, "missing.txt")));
+                FileUtil.WriteText(System.IO.Path.Combine(folder, "no/such/folder.txt"), "x");
+                Assert.IsFalse(System.IO.File.Exists(System.IO.Path.Combine(folder, "no/such/folder.txt")));
+            }
+            finally
+            {
+                System.IO.Directory.Delete(folder, true);
+            }
+        }
+
         static void Stopwatch(Func<bool> done)
         {
             for (int i = 0; i < 100 && !done(); ++i)
