@@ -38,7 +38,7 @@ public class MainMenuScreen : MonoBehaviour
 
     public static bool ApplyGoodsCatalogue(string text)
     {
-        Debug.Log(CatalogueLogPrefix + (text != null ? text.Length + " characters" : "none"));
+        Debug.Log(CatalogueLogPrefix + text);
         string refusal;
         List<GoodsData> entries = ReadGoodsCatalogue(text, out refusal);
         if (entries == null)
