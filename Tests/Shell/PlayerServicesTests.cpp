@@ -657,6 +657,8 @@ TEST(PlayerServices, ThePlatformFrontLoadsChannelsAndProductsAndShowsAFailedPaym
                              "PlatformFrontProbe: catalogue 2 has gem.10 True group gems\n",
                              "PlatformFrontProbe: after a malformed message 2\n",
                              "PlatformFrontProbe: panel opened False\n",
+                             "PlatformFrontProbe: receiver got from native same True name 55\n",
+                             "the receiver's action failed\n",
                              "PlatformFrontProbe: purchase failed gem.10\n",
                              "PlatformFrontProbe: pay callback none\n"})
         EXPECT_NE(std::string::npos, output.find(line)) << line << output;

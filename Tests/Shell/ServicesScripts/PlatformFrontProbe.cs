@@ -84,6 +84,18 @@ public class PlatformFrontProbe : MonoBehaviour
         Console.WriteLine("PlatformFrontProbe: after a malformed message " + MainMenuScreen.GoodsCatalogue.Count);
         Console.WriteLine("PlatformFrontProbe: panel opened " + front.OpenPlatformPanel(t => {}, c => {}));
 
+        // The library's message receiver: one object kept across levels,
+        // texts handed to its action, an action's exception logged.
+        PlatformMessageReceiver receiver = PlatformMessageReceiver.Instance;
+        string received = null;
+        receiver.textAction = t => received = t;
+        receiver.gameObject.SendMessage("OnPlatformText", "from native");
+        Console.WriteLine("PlatformFrontProbe: receiver got " + received + " same " + ReferenceEquals(receiver, PlatformMessageReceiver.Instance) +
+                          " name " + receiver.gameObject.name.Length);
+        receiver.textAction = t => { throw new InvalidOperationException("the receiver's action failed"); };
+        receiver.gameObject.SendMessage("OnPlatformText", "again");
+        receiver.textAction = null;
+
         answer = null;
         front.Pay(channel.products[0], code => answer = "code " + code);
         yield return StartCoroutine(Wait(() => m_Failed));
