@@ -347,7 +347,8 @@ public class GameConfig : MonoBehaviour
         ChatCenter chat = ChatCenter.Instance();
         chat.Disconnect();
         chat.ClearMessages();
-        DebugConsole.Log("GameConfig: player session and guided flow are not built yet; nothing to reset");
+        PlayerSession.Instance().Reset();
+        DebugConsole.Log("GameConfig: the guided flow is not built yet; nothing to reset");
         LoadScene(StartScene);
     }
 
@@ -419,6 +420,7 @@ public class GameConfig : MonoBehaviour
         if (!versionPromptDone && serverContentVersion != acceptedContentVersion)
         {
             versionPromptDone = true;
+            PlayerSession.Instance().ready = false;
             answer.handled = true;
             ScreenStack.Instance().OpenWithCallback(UpdateScreenPath, null);
         }

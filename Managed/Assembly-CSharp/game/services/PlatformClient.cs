@@ -256,6 +256,9 @@ public static class PlatformClient
                 callback(Failed(-5, GameLoginText));
                 return;
             }
+            // A new log-in: the session takes player answers again after a
+            // log-out closed it.
+            PlayerSession.Instance().OnLogin();
             HttpRequester.Instance().Send(ProtocolNames.Paths.Player, null, entry => {
                 if (!entry.IsSuccess())
                 {
@@ -467,6 +470,36 @@ public static class AccountStore
         return parsed != null && parsed.HasKey(ProtocolNames.PlatformCalls.AccountId)
                    ? JsonText.ToDisplayString(parsed.Find(ProtocolNames.PlatformCalls.AccountId)) ?? ""
                    : "";
+    }
+
+    // The per-player flag: an integer preference under the stored account's
+    // id, the separator, the session's player id and a fixed suffix. False
+    // without a stored account or a player.
+    public static string PlayerFlagKey()
+    {
+        string account = StoredAccountId();
+        PlayerData player = PlayerSession.Instance().GetPlayer();
+        if (string.IsNullOrEmpty(account) || player == null)
+            return null;
+        return account + ProtocolNames.Prefs.PrefsSeparator + player.GetId() + ProtocolNames.Prefs.PlayerFlagSuffix;
+    }
+
+    public static bool GetPlayerFlag()
+    {
+        string key = PlayerFlagKey();
+        return key != null && PlayerPrefs.GetInt(key, 0) == 1;
+    }
+
+    public static void SetPlayerFlag(bool flag)
+    {
+        string key = PlayerFlagKey();
+        if (key == null)
+        {
+            DebugConsole.Log("AccountStore: no account or player; the player flag is not stored");
+            return;
+        }
+        PlayerPrefs.SetInt(key, flag ? 1 : 0);
+        PlayerPrefs.Save();
     }
 
     public static int GetGlobalOption() { return PlayerPrefs.GetInt(ProtocolNames.Prefs.GlobalOption, 1); }

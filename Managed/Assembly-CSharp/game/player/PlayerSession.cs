@@ -1,0 +1,631 @@
+using System;
+using System.Collections.Generic;
+using System.Globalization;
+using GameJson;
+using KorvaEngine;
+
+// Where the paged request starts: page from 1, page size 10.
+public class PageCursor
+{
+    public const int FirstPage = 1;
+    public const int DefaultSize = 10;
+
+    public int page = FirstPage;
+    public int size = DefaultSize;
+
+    static PageCursor s_Shared;
+
+    public static PageCursor Shared()
+    {
+        if (s_Shared == null)
+            s_Shared = new PageCursor();
+        return s_Shared;
+    }
+
+    public void Restart()
+    {
+        page = FirstPage;
+        size = DefaultSize;
+    }
+
+    // The start field of a page: (page - 1) * size. A cursor a screen moved
+    // below page 1 or to a size below 1, or past what 32 bits hold, asks for
+    // nothing rather than for a negative or wrapped start.
+    public bool TryGetRange(out int start, out int count)
+    {
+        start = 0;
+        count = 0;
+        if (page < FirstPage || size < 1)
+            return false;
+        long first = ((long)page - 1) * size;
+        if (first > int.MaxValue)
+            return false;
+        start = (int)first;
+        count = size;
+        return true;
+    }
+}
+
+// The data node of one paged answer.
+public class PagedAnswer
+{
+    public readonly JsonData node;
+
+    public PagedAnswer(JsonData data)
+    {
+        node = data;
+    }
+}
+
+// What the session needs of the screens it shows things on: the notice
+// queue, the screens' daily reset, the finish-now overlay's label holder and
+// the guided flow. The screens attach their implementation once; until then
+// each use is a log line.
+public interface ISessionScreens
+{
+    void PushNotice(string text);
+    void EnqueueNotice(int depth, ChoiceCallback callback);
+    void CheckDayChange(PlayerData previous);
+    // False when the overlay has no label holder.
+    bool FillLabelHolder(GameObject overlay, string textKey, string[] args, ChoiceCallback confirm);
+    void RunGuideStep(int step);
+}
+
+// The signed-in player's state: the records built from the server's answers,
+// the plain slots the screens share, one request per record kind (each
+// answer stored, then broadcast to the open screens), a one-second tick, a
+// five-minute refresh and the finish-now dialog.
+public class PlayerSession : MonoBehaviour
+{
+    // The level-change notice goes to the notice queue at this depth.
+    public const int LevelNoticeDepth = -1200;
+    public const int LevelNoticeStep = 19;
+    public const int AdEventLevel = 8;
+    public const float TickDelay = 10f;
+    public const float TickRepeat = 1f;
+    public const float RefreshSeconds = 300f;
+    public const string TickMethod = "NotifyIfChanged";
+    public const string RefreshMethod = "RequestPlayer";
+
+    static PlayerSession instance;
+
+    public static ISessionScreens screens;
+
+    public Dictionary<object, object> cache = new Dictionary<object, object>();
+    public PlayerData player;
+    public ProgressBook progress;
+    public EntryBook entries;
+    public SocketIdentity socketIdentity;
+    public PagedAnswer page;
+    public CardGroupSet cardGroups;
+    public CardStore cards;
+    public ItemStore items;
+    public PeerList peers;
+
+    public object tagSlot;
+    public string fixedText = ProtocolNames.Session.DefaultText;
+    public Dictionary<string, string> textMap = new Dictionary<string, string>();
+    public int finishNowSeconds;
+    public object screenObject;
+    public int firstLevel;
+    public int levelMark;
+    public bool screenFlag1;
+    public bool screenFlag2;
+    public bool screenFlag3;
+    public bool screenFlag4;
+    public int returnMode;
+    public int screenValue1;
+    public int screenValue2;
+    // The session's ready flag: cleared by the configuration when the server
+    // announces new content, read by the screens.
+    public bool ready = true;
+    public int screenValue;
+    public int selection = -1;
+    public bool hold;
+    public bool refreshStarted;
+    // Set by a log-out; while set, a player answer only clears the player.
+    // The next game log-in clears it.
+    public bool closed;
+
+    public static PlayerSession Instance() { return SceneSingleton.Find(ref instance, ProtocolNames.Objects.PlayerSession); }
+
+    void Awake() { EnsureSingle(); }
+
+    void Start() { StartTick(); }
+
+    void OnDisable() { StopTick(); }
+
+    public void EnsureSingle()
+    {
+        if (Instance() != this)
+            DestroyImmediate(gameObject);
+    }
+
+    public void CacheIfMissing(object key, object value)
+    {
+        if (key != null && !cache.ContainsKey(key))
+            cache.Add(key, value);
+    }
+
+    public PlayerData GetPlayer() { return player; }
+    public ProgressBook GetProgress() { return progress; }
+    public EntryBook GetEntries() { return entries; }
+    public SocketIdentity GetSocketIdentity() { return socketIdentity; }
+    public void SetSocketIdentity(SocketIdentity value) { socketIdentity = value; }
+    public PagedAnswer GetPage() { return page; }
+    public CardGroupSet GetCardGroups() { return cardGroups; }
+    public CardStore GetCards() { return cards; }
+    public ItemStore GetItems() { return items; }
+    public PeerList GetPeers() { return peers; }
+    public object GetScreenObject() { return screenObject; }
+    public void SetScreenObject(object value) { screenObject = value; }
+    public bool GetHold() { return hold; }
+    public void SetHold(bool value) { hold = value; }
+
+    // The card groups and the card and item stores each hold their own record
+    // of an owned card or item; these keep both in step.
+    public void UpdateCardLevelPair(string id, int level, int value2)
+    {
+        if (cardGroups != null)
+            cardGroups.UpdateCardLevelPair(id, level, value2);
+        if (cards != null)
+            cards.UpdateCardLevelPair(id, level, value2);
+    }
+
+    public void UpdateCardOptions(string id, int a, int b, int c)
+    {
+        if (cardGroups != null)
+            cardGroups.UpdateCardOptions(id, a, b, c);
+        if (cards != null)
+            cards.UpdateCardOptions(id, a, b, c);
+    }
+
+    public void UpdateItemLevelPair(string id, int level, int value2)
+    {
+        if (cardGroups != null)
+            cardGroups.UpdateItemLevelPair(id, level, value2);
+        if (items != null)
+            items.UpdateItemLevelPair(id, level, value2);
+    }
+
+    public void StartTick()
+    {
+        DebugConsole.Log(ProtocolNames.Session.TickStarted);
+        InvokeRepeating(TickMethod, TickDelay, TickRepeat);
+    }
+
+    public void StopTick()
+    {
+        CancelInvoke(TickMethod);
+        DebugConsole.Log(ProtocolNames.Session.TickStopped);
+    }
+
+    public void StartRefresh()
+    {
+        if (refreshStarted)
+            return;
+        refreshStarted = true;
+        InvokeRepeating(RefreshMethod, RefreshSeconds, RefreshSeconds);
+    }
+
+    public void NotifyIfChanged()
+    {
+        PlayerData shared = Instance().player;
+        if (shared != null && shared.IsChanged())
+            shared.NotifyChanged();
+    }
+
+    // A new game log-in: player answers are stored again.
+    public void OnLogin()
+    {
+        if (closed)
+            DebugConsole.Log("PlayerSession: a new log-in; player answers are taken again");
+        closed = false;
+    }
+
+    public void RequestPlayer() { Send(ProtocolNames.Paths.Player, null, OnPlayer); }
+    public void RequestProgress() { Send(ProtocolNames.Paths.Progress, null, OnProgress); }
+    public void RequestEntries() { Send(ProtocolNames.Paths.Entries, null, OnEntries); }
+    public void RequestSocketIdentity() { Send(ProtocolNames.Paths.SocketIdentity, null, OnSocketIdentity); }
+    public void RequestCardGroups() { Send(ProtocolNames.Paths.CardGroups, null, OnCardGroups); }
+    public void RequestCardGroupsLogged() { Send(RequestPaths.CardGroups, null, OnCardGroupsLogged); }
+    public void RequestCards() { Send(ProtocolNames.Paths.Cards, null, OnCards); }
+    public void RequestItems() { Send(ProtocolNames.Paths.Items, null, OnItems); }
+    public void RequestPeers() { Send(ProtocolNames.Paths.Peers, null, OnPeers); }
+
+    public void RequestPage()
+    {
+        int start, count;
+        if (!PageCursor.Shared().TryGetRange(out start, out count))
+        {
+            DebugConsole.LogTimedAlt("PlayerSession: the page cursor is out of range; no page is asked for");
+            return;
+        }
+        MultipartForm form = new MultipartForm();
+        form.AddField(ProtocolNames.Fields.Start, RecordRead.Decimal(start));
+        form.AddField(ProtocolNames.Fields.Count, RecordRead.Decimal(count));
+        Send(ProtocolNames.Paths.Page, form, OnPage);
+    }
+
+    static void Send(string path, MultipartForm form, ResponseCallback handler) { HttpRequester.Instance().Send(path, form, handler); }
+
+    static void Broadcast(string message, Response answer) { Messaging.Broadcast(message, answer); }
+
+    // Builds a record from a successful answer's data. An answer whose data
+    // is no object or array, or whose records break their rules (a repeated
+    // id, an element that is no object, a number that is none), stores
+    // nothing: the previous record stays and the failure is logged.
+    delegate T RecordBuilder<T>(JsonData data);
+
+    static bool TryBuild<T>(Response answer, string what, RecordBuilder<T> build, out T record) where T : class
+    {
+        record = null;
+        if (!answer.IsSuccess())
+            return false;
+        JsonData data = answer.GetData();
+        if (data == null || !(data.IsObject() || data.IsArray()))
+        {
+            DebugConsole.LogTimedAlt("PlayerSession: the " + what + " answer holds no data; nothing is stored");
+            return false;
+        }
+        try
+        {
+            record = build(data);
+            return record != null;
+        }
+        catch (Exception e)
+        {
+            if (!(e is RecordError || e is ArgumentException || e is FormatException || e is InvalidCastException ||
+                  e is OverflowException || e is JsonError))
+                throw;
+            DebugConsole.LogTimedAlt("PlayerSession: the " + what + " answer is refused (" + e.Message + "); nothing is stored");
+            return false;
+        }
+    }
+
+    public void OnProgress(Response answer)
+    {
+        ProgressBook book;
+        if (TryBuild(answer, "progress", data => {
+                ProgressBook b = new ProgressBook();
+                b.Load(data);
+                return b;
+            }, out book))
+        {
+            progress = book;
+            progress.stamp = answer.GetTime();
+        }
+        Broadcast(ProtocolNames.Messages.OnProgress, answer);
+    }
+
+    public void OnEntries(Response answer)
+    {
+        EntryBook book;
+        if (TryBuild(answer, "entry", data => {
+                EntryBook b = new EntryBook();
+                b.Load(data);
+                return b;
+            }, out book))
+            entries = book;
+        Broadcast(ProtocolNames.Messages.OnEntries, answer);
+    }
+
+    public void OnSocketIdentity(Response answer)
+    {
+        SocketIdentity identity;
+        if (TryBuild(answer, "socket identity", data => new SocketIdentity(data), out identity))
+            socketIdentity = identity;
+        Broadcast(ProtocolNames.Messages.OnSocketIdentity, answer);
+    }
+
+    public void OnCardGroups(Response answer) { StoreCardGroups(answer, ProtocolNames.Messages.OnCardGroups); }
+
+    public void OnCardGroupsLogged(Response answer)
+    {
+        JsonData data = answer.IsSuccess() ? answer.GetData() : null;
+        if (data != null)
+            DebugConsole.Log(JsonText.Write(data));
+        StoreCardGroups(answer, ProtocolNames.Messages.OnCardGroupsLogged);
+    }
+
+    void StoreCardGroups(Response answer, string message)
+    {
+        CardGroupSet set;
+        if (TryBuild(answer, "card group", data => {
+                CardGroupSet s = new CardGroupSet();
+                s.Load(data);
+                return s;
+            }, out set))
+            cardGroups = set;
+        Broadcast(message, answer);
+    }
+
+    public void OnCards(Response answer)
+    {
+        CardStore store;
+        if (TryBuild(answer, "card", data => {
+                CardStore s = new CardStore();
+                s.Load(data);
+                return s;
+            }, out store))
+            cards = store;
+        Broadcast(ProtocolNames.Messages.OnCards, answer);
+    }
+
+    public void OnItems(Response answer)
+    {
+        ItemStore store;
+        if (TryBuild(answer, "item", data => {
+                ItemStore s = new ItemStore();
+                s.Load(data);
+                return s;
+            }, out store))
+            items = store;
+        Broadcast(ProtocolNames.Messages.OnItems, answer);
+    }
+
+    public void OnPeers(Response answer)
+    {
+        PeerList list;
+        if (TryBuild(answer, "peer", data => {
+                PeerList l = new PeerList();
+                l.Load(data);
+                return l;
+            }, out list))
+            peers = list;
+        Broadcast(ProtocolNames.Messages.OnPeers, answer);
+    }
+
+    public void OnPage(Response answer)
+    {
+        PagedAnswer paged;
+        if (TryBuild(answer, "page", data => new PagedAnswer(data), out paged))
+            page = paged;
+        Broadcast(ProtocolNames.Messages.OnPage, answer);
+    }
+
+    public void OnPlayer(Response answer)
+    {
+        if (hold)
+            return;
+        if (closed)
+        {
+            player = null;
+            return;
+        }
+        PlayerData fresh;
+        if (TryBuild(answer, "player", data => data.IsObject() ? CheckedPlayer(data) : null, out fresh))
+            TakePlayer(fresh);
+        Broadcast(ProtocolNames.Messages.OnPlayer, answer);
+    }
+
+    // The record is taken only when the members the session itself reads
+    // (id, level, the three gains, the reset mark) are there and numbers.
+    static PlayerData CheckedPlayer(JsonData data)
+    {
+        PlayerData record = new PlayerData(data);
+        if (record.GetId().Length == 0)
+            throw new RecordError("the player has an empty id");
+        record.GetLevel();
+        record.GetGain1();
+        record.GetGain2();
+        record.GetGain3();
+        record.GetResetMark();
+        return record;
+    }
+
+    void TakePlayer(PlayerData fresh)
+    {
+        PlayerData old = player;
+        player = fresh;
+        if (old != null && old.GetLevel() != fresh.GetLevel())
+            AnnounceLevelChange(old, fresh);
+        if (screens != null)
+            screens.CheckDayChange(old);
+        else
+            DebugConsole.Log("PlayerSession: no daily reset is attached");
+        string id = fresh.GetId();
+        PlayerPrefs.SetString(LastSeenKey(id), DateTime.Now.ToString(ProtocolNames.Session.LastSeenFormat, CultureInfo.InvariantCulture));
+        PlayerPrefs.SetString(ResetMarkKey(id), RecordRead.Decimal(fresh.GetResetMark()));
+        PlayerPrefs.Save();
+        if (firstLevel == 0)
+            firstLevel = levelMark = fresh.GetLevel();
+    }
+
+    // The preference keys of one player: a fixed prefix, the player id and a
+    // suffix, so that no player id can reach another player's keys or a key
+    // of the game's own.
+    public static string LastSeenKey(string playerId) { return PlayerKey(playerId, ProtocolNames.Prefs.LastSeenSuffix); }
+    public static string ResetMarkKey(string playerId) { return PlayerKey(playerId, ProtocolNames.Prefs.ResetMarkSuffix); }
+
+    public static string PlayerKey(string playerId, string suffix)
+    {
+        return ProtocolNames.Prefs.PlayerPrefix + Uri.EscapeDataString(playerId ?? "") + suffix;
+    }
+
+    public static string LevelChangeText(PlayerData old, PlayerData fresh)
+    {
+        string s = ProtocolNames.Session.LevelText + RecordRead.Decimal(fresh.GetGain1() - old.GetGain1()) +
+                   ProtocolNames.Session.LevelSeparator + RecordRead.Decimal(fresh.GetGain2() - old.GetGain2());
+        if (fresh.GetGain3() > old.GetGain3())
+            s += ProtocolNames.Session.LevelSeparator + RecordRead.Decimal(fresh.GetGain3() - old.GetGain3());
+        return s;
+    }
+
+    void AnnounceLevelChange(PlayerData old, PlayerData fresh)
+    {
+        string s = LevelChangeText(old, fresh);
+        DebugConsole.Log(ProtocolNames.Session.LevelLogPrefix + s);
+        if (screens != null)
+        {
+            screens.PushNotice(s);
+            screens.EnqueueNotice(LevelNoticeDepth, OnGuideNotice);
+        }
+        else
+            DebugConsole.LogTimedAlt("PlayerSession: no notice queue is attached; the level-change notice is not shown");
+        if (fresh.GetLevel() == AdEventLevel)
+            vesk_adv_lib.IosHelper.ReportEvent(ProtocolNames.Session.LevelEvent, fresh.GetId());
+    }
+
+    public void OnGuideNotice(int choice)
+    {
+        if (screens != null)
+            screens.RunGuideStep(LevelNoticeStep);
+        else
+            DebugConsole.Log("PlayerSession: no guided flow is attached");
+    }
+
+    public void ReplaceTextSet(JsonData node)
+    {
+        textMap.Clear();
+        if (node == null || !node.IsArray() || RecordRead.ToNumber(node) <= 0)
+            return;
+        for (int i = 0; i < node.Count(); ++i)
+        {
+            string text = JsonText.ToDisplayString(node.ItemAt(i));
+            if (text != null)
+                textMap[text] = text;
+        }
+    }
+
+    public void Reset()
+    {
+        CancelInvoke(RefreshMethod);
+        refreshStarted = false;
+        player = null;
+        progress = null;
+        entries = null;
+        socketIdentity = null;
+        page = null;
+        cardGroups = null;
+        cards = null;
+        items = null;
+        peers = null;
+        closed = true;
+        firstLevel = levelMark = 0;
+        PageCursor.Shared().Restart();
+    }
+
+    // Finish-now: the remaining seconds become a currency cost; the player
+    // confirms in an overlay and the matching request goes out.
+    public void OpenFinishNowDialog(int kind, int seconds)
+    {
+        finishNowSeconds = seconds;
+        ScreenStack.Instance().OpenOverlay(ProtocolNames.ContentResources.FinishNow, overlay => FillNowDialog(overlay, kind));
+    }
+
+    public void FillNowDialog(GameObject overlay, int kind)
+    {
+        string[] args = new string[1];
+        ChoiceCallback confirm = null;
+        switch (kind)
+        {
+            case 0:
+                confirm = ConfirmFinishNow1;
+                args[0] = RecordRead.Decimal(FinishNowCost1(finishNowSeconds));
+                break;
+            case 1:
+                confirm = ConfirmFinishNow2;
+                args[0] = RecordRead.Decimal(FinishNowCost2(finishNowSeconds));
+                break;
+            case 2:
+                confirm = ConfirmFinishNow3;
+                args[0] = RecordRead.Decimal(FinishNowCost3(finishNowSeconds));
+                break;
+            case 3:
+                confirm = ConfirmFinishNow4;
+                args[0] = RecordRead.Decimal(FinishNowCost4(finishNowSeconds));
+                break;
+        }
+        if (overlay == null || screens == null || !screens.FillLabelHolder(overlay, ProtocolNames.TextKeys.FinishNowCost, args, confirm))
+            DebugConsole.LogTimedAlt("PlayerSession: the finish-now overlay cannot be filled");
+    }
+
+    // n / d rounded up; negative seconds count as none.
+    public static int CeilDiv(int n, int d)
+    {
+        if (n <= 0)
+            return 0;
+        return n / d + (n % d > 0 ? 1 : 0);
+    }
+
+    public static int FinishNowCost1(int seconds) { return 5 * CeilDiv(seconds, 600); }
+    public static int FinishNowCost2(int seconds) { return 10 * CeilDiv(seconds, 60); }
+    public static int FinishNowCost3(int seconds) { return 5 * CeilDiv(seconds, 60); }
+    public static int FinishNowCost4(int seconds) { return CeilDiv(seconds, 60); }
+
+    static MultipartForm CurrencyForm(int cost)
+    {
+        MultipartForm form = new MultipartForm();
+        form.AddField(ProtocolNames.Fields.Currency, RecordRead.Decimal(cost));
+        return form;
+    }
+
+    public void ConfirmFinishNow1(int choice)
+    {
+        if (choice == 1)
+            Send(ProtocolNames.Paths.FinishNow1, CurrencyForm(FinishNowCost1(finishNowSeconds)), OnFinishNowPaid1);
+    }
+
+    public void ConfirmFinishNow2(int choice)
+    {
+        if (choice == 1)
+            Send(ProtocolNames.Paths.FinishNow2, CurrencyForm(FinishNowCost2(finishNowSeconds)), OnFinishNowPaid2);
+    }
+
+    public void ConfirmFinishNow3(int choice)
+    {
+        if (choice == 1)
+            Send(ProtocolNames.Paths.FinishNow3, null, OnFinishNowDone3);
+    }
+
+    public void ConfirmFinishNow4(int choice)
+    {
+        if (choice == 1)
+            Send(ProtocolNames.Paths.FinishNow4, null, OnFinishNowDone4);
+    }
+
+    public void OnFinishNowPaid1(Response answer)
+    {
+        if (answer.IsSuccess())
+            DeductFromAnswer(answer, "PlayerSession: finish-now");
+        Broadcast(ProtocolNames.Messages.OnFinishNow1, answer);
+    }
+
+    public void OnFinishNowPaid2(Response answer)
+    {
+        if (answer.IsSuccess())
+            DeductFromAnswer(answer, "PlayerSession: finish-now");
+        Broadcast(ProtocolNames.Messages.OnFinishNow2, answer);
+    }
+
+    public void OnFinishNowDone3(Response answer) { Broadcast(ProtocolNames.Messages.OnFinishNow3, answer); }
+
+    public void OnFinishNowDone4(Response answer) { Broadcast(ProtocolNames.Messages.OnFinishNow4, answer); }
+
+    // The amount a successful answer's data names under the currency member,
+    // when it is a decimal integer of at least 0; none otherwise.
+    public static bool TryAnswerAmount(Response answer, out int amount)
+    {
+        amount = 0;
+        JsonData data = answer != null && answer.IsSuccess() ? answer.GetData() : null;
+        JsonData member = data != null && data.IsObject() ? data.Find(ProtocolNames.Player.Currency) : null;
+        return member != null && RecordRead.TryParseInt(member.ToText(), out amount) && amount >= 0;
+    }
+
+    // Takes the amount the server's answer names off the player's currency;
+    // an amount that is missing, negative or no number changes nothing.
+    public static void DeductFromAnswer(Response answer, string what)
+    {
+        PlayerData shared = Instance().player;
+        int amount;
+        if (!TryAnswerAmount(answer, out amount))
+        {
+            DebugConsole.LogTimedAlt(what + ": the answer names no amount; the currency is left as it is");
+            return;
+        }
+        if (shared == null)
+            return;
+        shared.SetCurrency(shared.GetCurrency() - amount);
+    }
+}

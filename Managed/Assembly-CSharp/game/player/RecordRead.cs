@@ -1,0 +1,100 @@
+using System;
+using System.Globalization;
+using GameJson;
+
+// A member of an answer that is missing where it must be, or that holds no
+// decimal integer where one is needed: an error of the answer.
+public class RecordError : Exception
+{
+    public RecordError(string message) : base(message) { }
+}
+
+// The ways the player's records read and write one member of their JSON
+// object. The plain shapes need the member; the guarded ones answer 0 or the
+// empty text for members the server may leave out.
+public static class RecordRead
+{
+    public static string Text(JsonData node, string name)
+    {
+        JsonData member = node != null ? node.Find(name) : null;
+        if (member == null)
+            throw new RecordError("the record has no member " + name);
+        return member.ToText();
+    }
+
+    public static int ParseInt(string text, string name)
+    {
+        int value;
+        if (text == null || !int.TryParse(text, NumberStyles.AllowLeadingSign, CultureInfo.InvariantCulture, out value))
+            throw new RecordError("the member " + name + " holds no decimal integer");
+        return value;
+    }
+
+    // A decimal integer text, or false for anything else (no exception).
+    public static bool TryParseInt(string text, out int value)
+    {
+        return int.TryParse(text, NumberStyles.AllowLeadingSign, CultureInfo.InvariantCulture, out value);
+    }
+
+    public static int Int(JsonData node, string name) { return ParseInt(Text(node, name), name); }
+
+    public static int IntOrZeroIfAbsent(JsonData node, string name)
+    {
+        return node == null || node.Find(name) == null ? 0 : Int(node, name);
+    }
+
+    public static int IntUnlessPresent(JsonData node, string name)
+    {
+        return node == null || !node.HasKey(name) ? 0 : Int(node, name);
+    }
+
+    public static int IntOrZeroIfZero(JsonData node, string name)
+    {
+        return ToNumber(node != null ? node.Find(name) : null) == 0 ? 0 : Int(node, name);
+    }
+
+    public static bool Flag(JsonData node, string name) { return Int(node, name) != 0; }
+
+    public static string TextOrEmpty(JsonData node, string name)
+    {
+        JsonData member = node != null && node.HasKey(name) ? node.Find(name) : null;
+        return member != null ? member.ToText() ?? "" : "";
+    }
+
+    // The integer a node stands for: an object's or array's count, a
+    // scalar's value; 0 for none and for a scalar that is no number.
+    public static int ToNumber(JsonData node)
+    {
+        if (node == null)
+            return 0;
+        if (node.IsArray() || node.IsObject())
+            return node.Count();
+        object scalar = node.GetScalar();
+        if (scalar == null)
+            return 0;
+        if (scalar is bool)
+            return (bool)scalar ? 1 : 0;
+        try
+        {
+            return Convert.ToInt32(scalar, CultureInfo.InvariantCulture);
+        }
+        catch (Exception)
+        {
+            return 0;
+        }
+    }
+
+    public static void SetInt(JsonData node, string name, int value) { node.SetMember(name, JsonText.FromInt(value)); }
+
+    public static void SetText(JsonData node, string name, string value) { node.SetMember(name, JsonText.FromString(value)); }
+
+    // The array member when the node holds it as an array with at least one
+    // element; otherwise none.
+    public static JsonData NonEmptyArray(JsonData node, string name)
+    {
+        JsonData member = node != null && node.HasKey(name) ? node.Find(name) : null;
+        return member != null && member.IsArray() && member.Count() > 0 ? member : null;
+    }
+
+    public static string Decimal(int value) { return value.ToString(CultureInfo.InvariantCulture); }
+}
