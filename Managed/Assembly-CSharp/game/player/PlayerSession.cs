@@ -464,7 +464,7 @@ public class PlayerSession : MonoBehaviour
         else
             DebugConsole.LogTimedAlt("PlayerSession: no notice queue is attached; the level-change notice is not shown");
         if (fresh.GetLevel() == AdEventLevel)
-            vesk_adv_lib.IosHelper.ReportEvent(ProtocolNames.Session.LevelEvent, fresh.GetId());
+            vesk_adv_lib.IosHelper.ReportAdEvent(ProtocolNames.Session.LevelEvent, fresh.GetId());
     }
 
     public void OnGuideNotice(int choice)
