@@ -12,7 +12,7 @@ public static class StarRow
             if (row == null)
                 return;
             if (prefab == null)
-                DebugConsole.Log(ProtocolNames.Popups.NoStarPrefab + StarPath);
+                PopupLog.Warn(ProtocolNames.Popups.NoStarPrefab + StarPath);
             for (int i = 0; prefab != null && i < count; ++i)
             {
                 GameObject star = Object.Instantiate(prefab) as GameObject;
@@ -75,7 +75,7 @@ public class SixSlotCardPanel : MonoBehaviour
     {
         if (k < 0 || k >= SlotCount)
         {
-            DebugConsole.Log(ProtocolNames.Popups.NoSuchSlot + k);
+            PopupLog.Warn(ProtocolNames.Popups.NoSuchSlot + k);
             return;
         }
         SetActive(slots[k], true);
@@ -84,7 +84,7 @@ public class SixSlotCardPanel : MonoBehaviour
         int count;
         if (!int.TryParse(countText, NumberStyles.Integer, CultureInfo.InvariantCulture, out count))
         {
-            DebugConsole.Log(ProtocolNames.Popups.CountNotNumber + (countText ?? "").Length);
+            PopupLog.Warn(ProtocolNames.Popups.CountNotNumber + (countText ?? "").Length);
             count = 0;
         }
         names[k].SetText(count != 0 ? card.name + PopupText.Lookup(SeparatorKey) + countText : card.name);

@@ -108,7 +108,7 @@ public class ConfirmPopup : PopupBase
         int number;
         if (!int.TryParse(typed, NumberStyles.Integer, CultureInfo.InvariantCulture, out number))
         {
-            DebugConsole.Log(ProtocolNames.Popups.CodeNotNumber + typed.Length);
+            PopupLog.Warn(ProtocolNames.Popups.CodeNotNumber + typed.Length);
             return false;
         }
         return number == expectedNumber;

@@ -116,7 +116,7 @@ public static class NoticeFollowUp
         int level;
         if (!int.TryParse(levelText, NumberStyles.Integer, CultureInfo.InvariantCulture, out level))
         {
-            DebugConsole.Log(ProtocolNames.Popups.LevelNotNumber + (levelText ?? "(none)"));
+            PopupLog.Warn(ProtocolNames.Popups.LevelNotNumber + (levelText ?? "(none)"));
             return false;
         }
         if (level <= PopupRecords.PlayerLevel())
@@ -139,7 +139,7 @@ public static class NoticeFollowUp
         int id;
         if (!int.TryParse(recordId, NumberStyles.Integer, CultureInfo.InvariantCulture, out id))
         {
-            DebugConsole.Log(ProtocolNames.Popups.RecordNotNumber + (recordId ?? "(none)"));
+            PopupLog.Warn(ProtocolNames.Popups.RecordNotNumber + (recordId ?? "(none)"));
             return false;
         }
         if (id <= highest)
@@ -179,7 +179,7 @@ public static class NoticeFills
         PrefabFactory window = popup != null ? popup.GetComponent<PrefabFactory>() : null;
         if (window == null)
         {
-            DebugConsole.Log(ProtocolNames.Popups.NoticeNoWindow);
+            PopupLog.Warn(ProtocolNames.Popups.NoticeNoWindow);
             return;
         }
         window.LoadByName(contentName, () => {
@@ -187,7 +187,7 @@ public static class NoticeFills
             if (content != null)
                 fill(content);
             else
-                DebugConsole.Log(ProtocolNames.Popups.NoticeNoContent + contentName);
+                PopupLog.Warn(ProtocolNames.Popups.NoticeNoContent + contentName);
         });
     }
 
@@ -198,7 +198,7 @@ public static class NoticeFills
         JsonData node = data != null && data.HasKey(ProtocolNames.Popups.RewardAmount) ? data.Find(ProtocolNames.Popups.RewardAmount) : null;
         if (node == null || type < 0 || type > 3)
         {
-            DebugConsole.Log(ProtocolNames.Popups.RewardUnfit + type);
+            PopupLog.Warn(ProtocolNames.Popups.RewardUnfit + type);
             return null;
         }
         string amount = node.ToText();
@@ -249,7 +249,7 @@ public static class NoticeFills
             shown[i] = byNumber[order[i]];
             if (shown[i] == null)
             {
-                DebugConsole.Log(ProtocolNames.Popups.SummaryUnfit + order[i]);
+                PopupLog.Warn(ProtocolNames.Popups.SummaryUnfit + order[i]);
                 return null;
             }
         }

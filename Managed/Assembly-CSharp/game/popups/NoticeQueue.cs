@@ -327,7 +327,7 @@ public static class NoticeFill
             rewards = window.content.GetComponent<SixSlotCardPanel>();
         if (rewards == null)
         {
-            DebugConsole.Log(ProtocolNames.Popups.NoticeNoRewards + notice.kind);
+            PopupLog.Warn(ProtocolNames.Popups.NoticeNoRewards + notice.kind);
             return;
         }
         rewards.Reset(false);
@@ -367,7 +367,7 @@ public static class NoticeQueue
             string refusal;
             NoticeSpec spec = NoticeSpec.Read(text, out refusal);
             if (spec == null)
-                DebugConsole.Log(ProtocolNames.Popups.NoticeDropped + refusal);
+                PopupLog.Warn(ProtocolNames.Popups.NoticeDropped + refusal);
             else
                 shown.Add(spec);
         }
@@ -392,7 +392,7 @@ public static class NoticeQueue
         PrefabFactory window = popup != null ? popup.GetComponent<PrefabFactory>() : null;
         if (window == null)
         {
-            DebugConsole.Log(ProtocolNames.Popups.NoticeNoWindow);
+            PopupLog.Warn(ProtocolNames.Popups.NoticeNoWindow);
             if (callback != null)
                 callback(1);
             return;
@@ -472,7 +472,7 @@ public static class MarqueeQueue
             if (text == null || name == null || id == null ||
                 !int.TryParse(kindText, NumberStyles.Integer, CultureInfo.InvariantCulture, out kind))
             {
-                DebugConsole.Log(ProtocolNames.Popups.MarqueeSkipped + i);
+                PopupLog.Warn(ProtocolNames.Popups.MarqueeSkipped + i);
                 continue;
             }
             if (id == ProtocolNames.Popups.MarqueeSelf)
@@ -510,7 +510,7 @@ public static class MarqueeQueue
         ScreenStack.Instance().OpenNotice(PopupPath, popup => {
             if (popup == null)
             {
-                DebugConsole.Log(ProtocolNames.Popups.MarqueeNoWindow);
+                PopupLog.Warn(ProtocolNames.Popups.MarqueeNoWindow);
                 if (callback != null)
                     callback(1);
                 return;

@@ -324,7 +324,8 @@ public class OptionListPopup : MonoBehaviour
 
     public void SetSelectedKey(string key) { selectedKey = key; }
 
-    public void Select(string key)
+    // A row's tap, entered by the rows' select message.
+    public void OnOptionListSelected(string key)
     {
         selectedKey = key;
         gameObject.BroadcastMessage(MarkMessage, key, SendMessageOptions.DontRequireReceiver);
@@ -360,7 +361,7 @@ public class OptionListItem : MonoBehaviour
         if (label != null)
             label.SetText(labelText);
         if (marked)
-            ShowMark(key);
+            OnOptionMarked(key);
     }
 
     public void OnClick()
@@ -370,7 +371,8 @@ public class OptionListItem : MonoBehaviour
         SendMessageUpwards(OptionListPopup.SelectMessage, key, SendMessageOptions.RequireReceiver);
     }
 
-    public void ShowMark(string selected)
+    // Entered by the popup's mark message to every row.
+    public void OnOptionMarked(string selected)
     {
         isMarked = string.Equals(selected, key, System.StringComparison.Ordinal);
         if (markImage != null)

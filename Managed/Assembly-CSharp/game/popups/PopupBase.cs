@@ -51,3 +51,14 @@ public class PopupBase : PopupPanel
 
     protected static bool RightToLeft() { return GameConfig.GetLocale() == GameConfig.RightToLeftLocale; }
 }
+
+// The popups' refusals and failures: on the game's console and in the
+// engine log, where they are seen without a console.
+public static class PopupLog
+{
+    public static void Warn(string line)
+    {
+        DebugConsole.Log(line);
+        Debug.LogWarning(line);
+    }
+}

@@ -58,7 +58,7 @@ public class PrefabFactory : PopupBase
             if (asset != null && this != null)
                 PlaceContent(name, asset);
             else if (asset == null)
-                DebugConsole.Log(ProtocolNames.Popups.FrameNoContent + name);
+                PopupLog.Warn(ProtocolNames.Popups.FrameNoContent + name);
             if (loaded != null)
                 loaded();
         });

@@ -70,7 +70,7 @@ public class StatusWaitScreen : MonoBehaviour
         ++answers;
         if (!answer.IsSuccess())
         {
-            DebugConsole.Log(ProtocolNames.Popups.StatusFailed + answer.GetCode());
+            PopupLog.Warn(ProtocolNames.Popups.StatusFailed + answer.GetCode());
             return;
         }
         JsonData data = answer.GetData();

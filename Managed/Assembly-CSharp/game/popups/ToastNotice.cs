@@ -77,6 +77,6 @@ public sealed class IdleToastRoutine : CoroutineObject
         if (notice != null)
             notice.SetText(m_Key, m_Arguments);
         else
-            DebugConsole.LogTimedAlt(ProtocolNames.Popups.ToastNoComponent);
+            PopupLog.Warn(ProtocolNames.Popups.ToastNoComponent);
     }
 }
