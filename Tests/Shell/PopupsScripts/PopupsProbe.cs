@@ -706,41 +706,49 @@ public class PopupsProbe : MonoBehaviour
 
     // --- the benchmark ---
 
-    // Frame times while 50 queued notices chain (each closed when it has
-    // slid in), against 50 openings of the same frame prefab without the
-    // queue (the floor).
+    // Wall-clock figures of a burst of 50 notices: the call that opens them
+    // and the frames while they chain (the front one closed each frame),
+    // against opening the same window prefab 50 times directly and closing
+    // it the same way (the floor). Lines "PopupsBench <name> <value>".
     IEnumerator BenchSuite()
     {
-        for (int pass = 0; pass < 2; ++pass)
-        {
-            bool queued = pass == 0;
-            if (queued)
+        for (int round = 0; round < 3; ++round)
+            for (int pass = 0; pass < 2; ++pass)
             {
-                for (int i = 0; i < 50; ++i)
-                    NoticeQueue.Push("notice.coin_" + i);
-                NoticeQueue.Show(null);
+                bool queued = pass == 0;
+                System.Diagnostics.Stopwatch clock = System.Diagnostics.Stopwatch.StartNew();
+                if (queued)
+                {
+                    for (int i = 0; i < 50; ++i)
+                        NoticeQueue.Push("notice.counts_101*" + i + "_102*" + (i + 1));
+                    NoticeQueue.Show(null);
+                }
+                else
+                    for (int i = 0; i < 50; ++i)
+                        Open(ProtocolNames.Popups.NoticePopup, -500);
+                double openMs = clock.Elapsed.TotalMilliseconds;
+                int frames = 0, filled = 0;
+                double worst = 0, total = 0;
+                while (Front() != null)
+                {
+                    PrefabFactory f = Front().GetComponent<PrefabFactory>();
+                    if (f.content != null)
+                        ++filled;
+                    clock = System.Diagnostics.Stopwatch.StartNew();
+                    f.Confirm();
+                    yield return null;
+                    double ms = clock.Elapsed.TotalMilliseconds;
+                    worst = Math.Max(worst, ms);
+                    total += ms;
+                    ++frames;
+                }
+                if (round == 0)
+                    continue;
+                string name = queued ? "queued" : "direct";
+                Console.WriteLine("PopupsBench " + name + "_open_ms " + openMs.ToString("0.000"));
+                Console.WriteLine("PopupsBench " + name + "_frame_ms " + (total / frames).ToString("0.000"));
+                Console.WriteLine("PopupsBench " + name + "_worst_frame_ms " + worst.ToString("0.000"));
+                Console.WriteLine("PopupsBench " + name + "_windows " + frames + " filled " + filled);
             }
-            else
-                for (int i = 0; i < 50; ++i)
-                    Open(ProtocolNames.Popups.NoticePopup, -500);
-            float realStart = Time.realtimeSinceStartup;
-            int frames = 0;
-            float worst = 0f, last = Time.realtimeSinceStartup;
-            while (Front() != null)
-            {
-                PrefabFactory f = Front().GetComponent<PrefabFactory>();
-                if (f.content == null && queued)
-                    Log("bench missing content");
-                f.Confirm();
-                yield return null;
-                float now = Time.realtimeSinceStartup;
-                worst = Mathf.Max(worst, now - last);
-                last = now;
-                ++frames;
-            }
-            float total = Time.realtimeSinceStartup - realStart;
-            Log("bench " + (queued ? "queued" : "direct") + " frames " + frames + " mean_ms " + (total * 1000f / frames).ToString("0.00") +
-                " worst_ms " + (worst * 1000f).ToString("0.00"));
-        }
     }
 }
