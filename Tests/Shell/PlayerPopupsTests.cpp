@@ -188,6 +188,24 @@ TEST(PlayerPopups, PopupsNoticesPanelsAndTimersBehaveInThePlayer)
         "slot free True",
     });
     EXPECT_NE(std::string::npos, output.find("MarqueeQueue: an element without its members is skipped: 2")) << output;
+
+    // The four-choice buttons tapped through the UI camera's ray report 2, 3,
+    // 4 and 0; a holder's button reports each press and keeps its callback
+    // (a closed popup drops it); a reward popup without ids only sets its
+    // keys; the small outcome popup's grade and number rules; the timed
+    // sequences of a slot screen on the game's clock; a screen that holds
+    // toasts closes after the asset release and reports.
+    ExpectLines(output, {
+        "four choice 2 closed ; 3 closed ; 4 closed ; 0 closed ; ",
+        "label holder [Level 4] button 2 heard 2 calls 2",
+        "choice [Notice] heard 010 after close True",
+        "reward popup empty icons 0 keys [Reward|New record] icons 2 0 1 PlaceholderPicture",
+        "lite grade 6 D 6 extra True grade 5 GradeTop numbers keep D second 2 grade 1 extra False image False tip [Tip: Tip 7: "
+        "check your lineup before a battle.]",
+        "sequence dots [.][..][...][.] cooldowns [1 00:01 0 64 01:04][0 00:00 0 63 01:03][0 00:00 0 62 01:02][0 00:00 0 61 "
+        "01:01] advances at 17 34 51 68 overlay message [Status] main shown False",
+        "outcome screen held True reported True ref released True closed True top Title",
+    });
     EXPECT_NE(std::string::npos, output.find("ConfirmPopup: the typed code is no number; refused, length 4")) << output;
     EXPECT_NE(std::string::npos, output.find("SixSlotCardPanel: no slot 6")) << output;
     float gone = 0;
@@ -202,7 +220,9 @@ TEST(PlayerPopups, TheStatusPollAndAClaimsNoticesAndToastReachThePlayer)
     PluginsTestPeer peer("game_server", R"({"answers": {
         "StatusWait": {"code": 0, "msg": "still waiting"},
         "RewardClaim": {"code": 1, "data": {"gains": ["notice.gain_Gold_250", "notice.card_101_x2",
-                                                      "notice.counts_101*2_102*5"]},
+                                                      "notice.counts_101*2_102*5"], "amount": "12345",
+                                            "totals": {"v1": 1, "v2": 2, "v4": 4, "v5": 5, "v6": 6, "v7": 7},
+                                            "extra": {"v3": 3}},
                         "notices": [{"msg": "Claimed"}]}}})");
     ASSERT_TRUE(peer.started) << peer.log;
     std::string error;
@@ -249,6 +269,17 @@ TEST(PlayerPopups, TheStatusPollAndAClaimsNoticesAndToastReachThePlayer)
     EXPECT_TRUE(PixelNear(documents + "notice2.png", 120, 516, {40, 90, 200}));
     EXPECT_TRUE(PixelNear(documents + "notice3.png", 120, 516, {230, 130, 30}));
     EXPECT_TRUE(PixelNear(documents + "toast.png", 440, 500, {240, 220, 40}));
-    // Under the window, its frame's panel; beside it, no notice colour.
+    // The notices are gone when the toast shows.
     EXPECT_FALSE(PixelNear(documents + "toast.png", 120, 516, {230, 130, 30}));
+
+    // Fill callbacks made in the answer's handler keep their values after
+    // the requester has reset the shared answer: the reward (5 characters:
+    // the icon further left), the summary in its label order, the dialog's
+    // argument as it was when the callback was made.
+    ExpectLines(output, {
+        "fills after the reset: the shared answer is empty True",
+        "fill reward amount [+12345] icon IconGold caption [Gold] holder x -90",
+        "fill summary 1 7 6 4 2 5 3 ",
+        "fill dialog [Pay 7?|Notice]",
+    });
 }

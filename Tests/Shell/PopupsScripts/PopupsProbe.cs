@@ -117,6 +117,199 @@ public class PopupsProbe : MonoBehaviour
             yield return toast.Current;
         OptionMenus();
         MarqueeMessages();
+        IEnumerator taps = SmallPopups();
+        while (taps.MoveNext())
+            yield return taps.Current;
+        LiteOutcome();
+        IEnumerator sequences = Sequences();
+        while (sequences.MoveNext())
+            yield return sequences.Current;
+    }
+
+    static GameObject ChildObject(GameObject parent, string name)
+    {
+        GameObject o = new GameObject(name);
+        o.transform.parent = parent.transform;
+        return o;
+    }
+
+    static T Child<T>(GameObject parent, string name) where T : Component { return ChildObject(parent, name).AddComponent<T>(); }
+
+    static IEnumerator Tap(Vector2 at)
+    {
+        UICamera camera = FindObjectOfType(typeof(UICamera)) as UICamera;
+        camera.ProcessTouch(1, at, TouchStage.Began, 1);
+        yield return null;
+        camera.ProcessTouch(1, at, TouchStage.Ended, 1);
+        yield return null;
+    }
+
+    // The four-choice buttons tapped through the UI camera; the small
+    // popups' setters and buttons.
+    IEnumerator SmallPopups()
+    {
+        // Screen positions from the bottom left: the buttons lie at (-100, 60),
+        // (100, 60), (-100, -60) and (100, -60) from the centre.
+        Vector2[] buttons = { new Vector2(220, 540), new Vector2(420, 540), new Vector2(220, 420), new Vector2(420, 420) };
+        StringBuilder results = new StringBuilder();
+        for (int i = 0; i < 4; ++i)
+        {
+            GameObject popup = Open("Common/FourChoice", -500);
+            FourChoicePopup four = popup.GetComponent<FourChoicePopup>();
+            four.SetResultCallback(r => results.Append(r).Append(" "));
+            // The new colliders take touches from the next frame.
+            yield return null;
+            IEnumerator tap = Tap(buttons[i]);
+            while (tap.MoveNext())
+                yield return tap.Current;
+            results.Append(popup == null ? "closed " : "open ").Append(four != null && four.choiceCallback != null ? "kept; " : "; ");
+        }
+        Log("four choice " + results);
+        CloseAllPopups();
+
+        GameObject holder = new GameObject("Label Holder");
+        LabelHolder labels = holder.AddComponent<LabelHolder>();
+        labels.label = Child<GameTextLabel>(holder, "Label");
+        labels.SetTextAndArray(ProtocolNames.TextKeys.NoticeLevel, new string[] { "4" });
+        labels.SetTextAndArray(ProtocolNames.TextKeys.NoticeLevel, null);
+        int heard = -1, calls = 0;
+        labels.SetResultCallback(r => { heard = r; ++calls; });
+        labels.OnButton2();
+        labels.OnButton2();
+        Log("label holder [" + Text(labels.label) + "] button 2 heard " + heard + " calls " + calls);
+        Destroy(holder);
+
+        GameObject choiceObject = new GameObject("Choice");
+        ChoicePopup choice = choiceObject.AddComponent<ChoicePopup>();
+        choice.label = Child<GameTextLabel>(choiceObject, "Label");
+        StringBuilder choices = new StringBuilder();
+        choice.SetResultCallback(r => choices.Append(r));
+        choice.SetTextKey(ProtocolNames.TextKeys.PopupTitle);
+        choice.OnNo();
+        choice.OnYes();
+        choice.Close(false);
+        choice.OnYes();
+        Log("choice [" + Text(choice.label) + "] heard " + choices + " after close " + (choice.choiceCallback == null));
+        Destroy(choiceObject);
+
+        GameObject rewardObject = new GameObject("Reward");
+        RewardPopup reward = rewardObject.AddComponent<RewardPopup>();
+        reward.firstLabelObject = Child<GameTextLabel>(rewardObject, "First").gameObject;
+        reward.secondLabelObject = Child<GameTextLabel>(rewardObject, "Second").gameObject;
+        reward.iconContainer = ChildObject(rewardObject, "Icons").transform;
+        GameObject template = new GameObject("Icon");
+        template.AddComponent<UITextureWidget>();
+        reward.iconTemplate = template;
+        reward.Show(ProtocolNames.TextKeys.Notice1, ProtocolNames.TextKeys.Notice2, new string[0]);
+        int empty = reward.iconContainer.transform.childCount;
+        reward.Show(ProtocolNames.TextKeys.Notice1, ProtocolNames.TextKeys.Notice2, new string[] { "101", "102" });
+        yield return null;
+        Transform icons = reward.iconContainer.transform;
+        Log("reward popup empty icons " + empty + " keys [" + Text(reward.firstLabelObject.GetComponent<GameTextLabel>()) + "|" +
+            Text(reward.secondLabelObject.GetComponent<GameTextLabel>()) + "] icons " + icons.childCount + " " + icons.GetChild(0).name + " " +
+            icons.GetChild(1).name + " " + icons.GetChild(1).GetComponent<UIWidget>().GetTexture().name);
+        Destroy(rewardObject);
+        Destroy(template);
+    }
+
+    void LiteOutcome()
+    {
+        GameObject root = new GameObject("Lite");
+        ResultPopupLite lite = root.AddComponent<ResultPopupLite>();
+        lite.outcomeImage = Child<UIImageWidget>(root, "Outcome");
+        lite.firstNumberLabel = Child<UITextWidget>(root, "First");
+        lite.thirdNumberLabel = Child<UITextWidget>(root, "Third");
+        lite.secondNumberLabel = Child<UITextWidget>(root, "Second");
+        lite.textLabelA = Child<UITextWidget>(root, "TextA");
+        lite.textLabelB = Child<UITextWidget>(root, "TextB");
+        lite.textLabelC = Child<UITextWidget>(root, "TextC");
+        lite.tipLabel = Child<GameTextLabel>(root, "Tip");
+        lite.sectionA = ChildObject(root, "A");
+        lite.sectionB = ChildObject(root, "B");
+        lite.sectionC = ChildObject(root, "C");
+        lite.sectionD = ChildObject(root, "D");
+        lite.sectionE = ChildObject(root, "E");
+        lite.gradeImage = Child<UIImageWidget>(root, "Grade");
+        lite.gradeFirstLabel = Child<UITextWidget>(root, "GradeFirst");
+        lite.gradeSecondLabel = Child<UITextWidget>(root, "GradeSecond");
+        lite.gradeExtra = ChildObject(root, "Extra");
+        lite.ShowGrade(10, 6, 3);
+        string six = Sections(lite) + " " + lite.gradeImage.GetImageName() + " extra " + lite.gradeExtra.activeSelf;
+        lite.ShowGrade(10, 5, 3);
+        string five = lite.gradeImage.GetImageName();
+        lite.ShowFirstNumber(1);
+        lite.ShowThirdNumber(3);
+        string numbers = Sections(lite);
+        lite.ShowSecondNumber(2);
+        lite.ShowGrade(10, 1, 3);
+        string low = "extra " + lite.gradeExtra.activeSelf + " image " + lite.gradeImage.gameObject.activeSelf;
+        lite.ShowTip("7");
+        Log("lite grade 6 " + six + " grade 5 " + five + " numbers keep " + numbers + " second " + lite.secondNumberLabel.Text +
+            " grade 1 " + low + " tip [" + lite.tipLabel.GetText() + "]");
+        Destroy(root);
+    }
+
+    // The screens' timed sequences on the game's clock.
+    IEnumerator Sequences()
+    {
+        GameObject holder = new GameObject("Sequences");
+        SlotTimerScreen screen = holder.AddComponent<SlotTimerScreen>();
+        screen.statusLabel = Child<UITextWidget>(holder, "Status");
+        screen.mainObject = ChildObject(holder, "Main");
+        for (int i = 0; i < SlotTimerScreen.SlotCount; ++i)
+        {
+            screen.slotLabels[i] = Child<UITextWidget>(holder, "Slot" + i);
+            screen.slotObjects[i] = screen.slotLabels[i].gameObject;
+        }
+        screen.cooldowns = new int[] { 2, 0, -1, 65 };
+        screen.countdown = -1;
+        screen.StartCoroutine("LoadingDots");
+        screen.StartCoroutine("SlotCooldowns");
+        screen.StartCoroutine("RepeatedAdvance");
+        float start = Time.time;
+        StringBuilder dots = new StringBuilder(), cool = new StringBuilder(), advances = new StringBuilder();
+        int seen = 0, sample = 0;
+        while (Time.time - start < 74f)
+        {
+            float t = Time.time - start;
+            if (screen.advances != seen)
+            {
+                seen = screen.advances;
+                advances.Append(Mathf.RoundToInt(t)).Append(" ");
+            }
+            if (sample < 4 && t >= sample + 0.5f)
+            {
+                ++sample;
+                dots.Append("[").Append(screen.statusLabel.Text).Append("]");
+                cool.Append("[").Append(screen.cooldowns[0]).Append(" ").Append(screen.slotLabels[0].Text).Append(" ")
+                    .Append(screen.cooldowns[1]).Append(" ").Append(screen.cooldowns[3]).Append(" ").Append(screen.slotLabels[3].Text).Append("]");
+            }
+            yield return null;
+        }
+        GameObject overlay = Front();
+        Log("sequence dots " + dots + " cooldowns " + cool + " advances at " + advances + "overlay " +
+            (overlay != null ? overlay.name + " [" + Text(overlay.GetComponent<TwoLabelPanel>().firstLabelObject.GetComponent<GameTextLabel>()) + "]" : "none") +
+            " main shown " + screen.mainObject.activeSelf);
+        CloseAllPopups();
+        Destroy(holder);
+
+        // A screen that holds toasts back while it shows its answer closes
+        // after the unused assets are released, then reports.
+        GameObject opened = null;
+        ScreenStack.Instance().OpenWithCallback(ProtocolNames.Widgets.WidgetScreen, o => opened = o);
+        OutcomeScreen outcome = opened.AddComponent<OutcomeScreen>();
+        string reported = "none";
+        outcome.completion = (won, reference) => reported = won + " " + reference;
+        outcome.result = 1;
+        outcome.reference = "ref";
+        outcome.ShowAnswer();
+        bool held = PopupRecords.ToastsHeld();
+        outcome.Close();
+        start = Time.time;
+        while (reported == "none" && Time.time - start < 5f)
+            yield return null;
+        Log("outcome screen held " + held + " reported " + reported + " released " + !PopupRecords.ToastsHeld() + " closed " +
+            (opened == null) + " top " + ScreenStack.Instance().Top().name);
     }
 
     // Two popups in a row: the second waits out of view until the first
@@ -654,10 +847,20 @@ public class PopupsProbe : MonoBehaviour
         // notice list becomes a toast, which waits until they are closed.
         PopupRecords.SetToastsHeld(true);
         bool answered = false;
+        ScreenCallback rewardFill = null, summaryFill = null, dialogFill = null;
+        Response shared = null;
         MultipartForm form = new MultipartForm();
         form.AddField(ProtocolNames.Fields.Id, "claim-1");
         HttpRequester.Instance().Send(ProtocolNames.Paths.RewardClaim, form, answer => {
             answered = true;
+            shared = answer;
+            // Fill callbacks made now, run after the requester has reset its
+            // shared answer.
+            rewardFill = NoticeFills.Reward(answer, 0);
+            summaryFill = NoticeFills.Summary(answer);
+            string[] arguments = { "7" };
+            dialogFill = DialogFills.TwoLabels(ProtocolNames.TextKeys.ConfirmAmount, arguments);
+            arguments[0] = "changed";
             JsonData data = answer.GetData();
             JsonData list = data != null && data.HasKey("gains") ? data.Find("gains") : null;
             for (int i = 0; list != null && i < list.Count(); ++i)
@@ -702,6 +905,28 @@ public class PopupsProbe : MonoBehaviour
         Application.CaptureScreenshot("toast.png");
         yield return null;
         yield return null;
+
+        Log("fills after the reset: the shared answer is empty " + shared.IsEmpty());
+        GameObject reward = Open(ProtocolNames.Popups.NoticePopup, -1200);
+        rewardFill(reward);
+        NoticeContent r = reward.GetComponent<PrefabFactory>().content.GetComponent<NoticeContent>();
+        Log("fill reward amount [" + r.amount.Text + "] icon " + r.icon.GetImageName() + " caption [" + r.caption.GetText() +
+            "] holder x " + r.icon.transform.parent.localPosition.x);
+        CloseAllPopups();
+        GameObject summary = Open(ProtocolNames.Popups.NoticePopup, -1200);
+        summaryFill(summary);
+        NoticeContent sc = summary.GetComponent<PrefabFactory>().content.GetComponent<NoticeContent>();
+        StringBuilder values = new StringBuilder();
+        foreach (GameTextLabel v in sc.values)
+            values.Append(Text(v)).Append(" ");
+        Log("fill summary " + values);
+        CloseAllPopups();
+        GameObject dialog = Open(ProtocolNames.ContentResources.MessagePopup, -500);
+        dialogFill(dialog);
+        TwoLabelPanel panel = dialog.GetComponent<TwoLabelPanel>();
+        Log("fill dialog [" + Text(panel.firstLabelObject.GetComponent<GameTextLabel>()) + "|" +
+            Text(panel.secondLabelObject.GetComponent<GameTextLabel>()) + "]");
+        CloseAllPopups();
     }
 
     // --- the benchmark ---
