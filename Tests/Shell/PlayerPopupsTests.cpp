@@ -147,6 +147,16 @@ TEST(PlayerPopups, PopupsNoticesPanelsAndTimersBehaveInThePlayer)
                                "an empty notice", "notice kind 2 needs a number", "notice kind 15 holds 7 rewards; 1 to 6 fit"})
         EXPECT_NE(std::string::npos, output.find(std::string("NoticeQueue: a notice is dropped: ") + reason)) << reason;
 
+    // Backdrops that arrive after their windows opened: the windows keep the
+    // notices' order and each is filled once its backdrop is there.
+    ExpectLines(output, {
+        "late backdrops at first -C- then Rewards title=[-] panel=[You received] slots=[0:Flame Knight x2 stars 5;1:Tide Mage x5 "
+        "stars 2;] / Gain title=[Reward] args=[Gold|9|] optional=True / Picture title=[-] text=[You found Tide Mage?] "
+        "picture=True PlaceholderPicture / ",
+        "late backdrops heard 1",
+    });
+    EXPECT_NE(std::string::npos, output.find("AssetLoader: bundle late.bundle cannot be loaded")) << output;
+
     ExpectLines(output, {
         // Shown one after another; the caller hears once, after the last.
         "chain Coins: 1 z -500 heard 0; Coins: 2 z -500 heard 0; Coins: 3 z -500 heard 0; after 1 still queued 1",

@@ -99,6 +99,9 @@ public class PopupsProbe : MonoBehaviour
         IEnumerator kinds = NoticeKindsTable();
         while (kinds.MoveNext())
             yield return kinds.Current;
+        IEnumerator late = LateBackdrops();
+        while (late.MoveNext())
+            yield return late.Current;
         IEnumerator chain = Chaining();
         while (chain.MoveNext())
             yield return chain.Current;
@@ -492,6 +495,45 @@ public class PopupsProbe : MonoBehaviour
         for (int i = 0; i < windows.Count; ++i)
             Log("kind " + i + " " + Describe(windows[i]));
         CloseAllPopups();
+    }
+
+    // Backdrops that arrive frames after their windows opened (the bundle
+    // that should hold them fails to download, so the loader falls back to
+    // the built-in resources later): each window is filled when its own
+    // backdrop has arrived, and the windows keep the notices' order.
+    IEnumerator LateBackdrops()
+    {
+        AssetLoader loader = AssetLoader.Instance();
+        int source = GameConfig.Instance.assetSource;
+        GameConfig.Instance.assetSource = 2;
+        loader.SetBundleBase("https://127.0.0.1:9/");
+        loader.ParseIndex("{\"bundles\": [[\"late.bundle\", 1]], \"assets\": [[\"assets/notices/rewards\", " +
+                          "\"KorvaEngine.GameObject\", \"late.bundle\"], [\"assets/notices/picture\", \"KorvaEngine.GameObject\", " +
+                          "\"late.bundle\"]]}");
+        NoticeQueue.Push("notice.counts_101*2_102*5");
+        NoticeQueue.Push("notice.gain_Gold_9");
+        NoticeQueue.Push("notice.found_102_?");
+        int heard = 0;
+        NoticeQueue.Show(c => ++heard);
+        List<GameObject> windows = Queue();
+        StringBuilder first = new StringBuilder();
+        foreach (GameObject w in windows)
+            first.Append(w.GetComponent<PrefabFactory>().content != null ? "C" : "-");
+        float start = Time.time;
+        while (windows[0].GetComponent<PrefabFactory>().content == null && Time.time - start < 10f)
+            yield return null;
+        while (windows[2].GetComponent<PrefabFactory>().content == null && Time.time - start < 10f)
+            yield return null;
+        yield return null;
+        StringBuilder later = new StringBuilder();
+        foreach (GameObject w in windows)
+            later.Append(Describe(w)).Append(" / ");
+        Log("late backdrops at first " + first + " then " + later);
+        while (Front() != null)
+            Front().GetComponent<PrefabFactory>().Confirm();
+        Log("late backdrops heard " + heard);
+        loader.ParseIndex("{\"bundles\": [], \"assets\": []}");
+        GameConfig.Instance.assetSource = source;
     }
 
     // Three notices: shown one after another; the caller hears once, when
