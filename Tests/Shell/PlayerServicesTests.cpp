@@ -322,7 +322,7 @@ std::string ServicesAssets()
            ServicesPrefab(7010, "Dialog") +
            ServicesPrefab(7020, "ModalBackground") + ServicesPrefab(7022, "TransitionBlocker") + ServicesPrefab(7024, "Toast") +
            "object 7040 TextAsset\n  m_Name = \"text_en_table\"\n  m_Script = \"{\\\"greeting\\\": \\\"hello\\\", "
-           "\\\"exit.question\\\": \\\"Leave the game?\\\"}\"\n"
+           "\\\"exit.question\\\": \\\"Leave the game?\\\", \\\"identity.text\\\": \\\"Group $0\\\"}\"\n"
            "object 7041 TextAsset\n  m_Name = \"words_en\"\n  m_Script = \"{\\\"words\\\": [\\\"bad\\\"]}\"\n";
 }
 
@@ -614,4 +614,159 @@ TEST(PlayerServices, ATapOpensASampleScreenThatShowsItsPanelOnceItsDataArrived)
     EXPECT_NE(std::string::npos, output.find("TapProbe: done True\n")) << output;
     EXPECT_TRUE(ServicesMiddleIsRed(bundle + "/home/Documents/screen.png")) << output;
     EXPECT_NE(std::string::npos, ReadText(peer.state + "/requests.jsonl").find("\"name\": \"Page\"")) << output;
+}
+
+namespace
+{
+// One player answer of the session test: the members the session reads.
+std::string SessionPlayer(int level, int gold, int gain1, int gain2, int gain3)
+{
+    return "{\"data\": {\"id\": \"1001\", \"name\": \"ann\", \"level\": " + std::to_string(level) + ", \"gold\": " +
+           std::to_string(gold) + ", \"gain1\": " + std::to_string(gain1) + ", \"gain2\": " + std::to_string(gain2) +
+           ", \"gain3\": " + std::to_string(gain3) + ", \"reset_mark\": 4}}";
+}
+
+std::string SessionSlot(const std::string& name, int last)
+{
+    return "{\"name\": \"" + name + "\", \"type\": 1, \"v2\": 2, \"v3\": 3, \"v4\": 4, \"v5\": 5, \"v6\": " + std::to_string(last) + "}";
+}
+
+// The peer's records of one path, in order.
+std::vector<std::string> SessionRecords(const std::string& state, const std::string& name)
+{
+    std::vector<std::string> found;
+    for (const std::string& r : ServicesLines(ReadText(state + "/requests.jsonl")))
+        if (r.find("\"name\": \"" + name + "\"") != std::string::npos)
+            found.push_back(r);
+    return found;
+}
+
+// Pixels of a band (GUI coordinates, y from the top) that are near white.
+int SessionLitPixels(const std::vector<uint8_t>& rgba, unsigned width, unsigned height, unsigned x0, unsigned x1, unsigned y0,
+                     unsigned y1)
+{
+    int lit = 0;
+    for (unsigned x = x0; x < x1 && x < width; ++x)
+        for (unsigned y = y0; y < y1 && y < height; ++y)
+        {
+            const uint8_t* p = PixelAt(rgba, width, height, x, height - 1 - y);
+            lit += (p[0] > 200 && p[1] > 200 && p[2] > 200) ? 1 : 0;
+        }
+    return lit;
+}
+} // namespace
+
+// The player session and the record store against the game-server peer: the
+// game log-in, the player's load, a level change, a log-out that closes the
+// session and a second log-in that opens it again, the board's four requests
+// with the forms the peer sees, the finish-now paid by the answer's amount,
+// refused answers that store nothing, per-player preferences, broadcasts that
+// reach the open screen and not the closed one, and a screen that shows the
+// player's name and currency.
+TEST(PlayerServices, TheSessionLoadsThePlayerAtThePeerAndTheBoardActsThere)
+{
+    std::string error;
+    const std::string bundle = MakeServicesBundle("SessionProbe", ServicesAssets() + ServicesPrefab(7090, "FinishNow"),
+                                                  std::string(kServicesResources) +
+                                                      ", [\"screens/common/finishnow\", ref \"sharedassets0.assets\" 7090]",
+                                                  &error);
+    ASSERT_FALSE(bundle.empty()) << error;
+    ServicesGameServer peer("{\"answers\": {\"AccountLogin\": {\"data\": {\"id\": \"1001\"}}, \"Player\": [" +
+                            SessionPlayer(1, 500, 0, 0, 0) + ", " + SessionPlayer(1, 500, 10, 20, 3) + ", " +
+                            SessionPlayer(8, 500, 15, 22, 4) + ", " + SessionPlayer(8, 500, 15, 22, 4) + ", " +
+                            SessionPlayer(8, 480, 15, 22, 4) + ", " + SessionPlayer(8, 480, 15, 22, 4) + ", " +
+                            "{\"data\": {\"id\": \"1001\", \"name\": \"eve\", \"gold\": 1}}], " +
+                            "\"RecordRefresh\": {\"data\": {\"board_no\": 77, \"b01\": 5, \"slots\": [" + SessionSlot("a", 6) + ", " +
+                            SessionSlot("b", 7) + ", " + SessionSlot("c", 8) + ", {\"name\": \"d\"}]}}, " +
+                            "\"RecordSubmit\": {\"data\": {}}, \"RecordClaim\": {\"data\": {\"gold\": \"30\"}}, "
+                            "\"RecordBuy\": {\"data\": {}}, \"FinishNow1\": {\"data\": {\"gold\": \"7\"}}, "
+                            "\"FinishNow2\": {\"data\": {\"gold\": \"20\"}}, "
+                            "\"Cards\": {\"data\": {\"owned_cards\": [{\"card_id\": \"c1\", \"template_id\": \"1\", \"level\": 0}, "
+                            "{\"card_id\": \"c1\", \"template_id\": \"2\", \"level\": 0}]}}, "
+                            "\"Peers\": {\"hostile\": \"huge_array\", \"member\": \"peers\", \"size\": 250000}, "
+                            "\"Page\": {\"data\": [1, 2]}, \"Items\": {\"data\": {\"owned_items\": [{\"item_id\": \"i1\", \"template_id\": \"10\", \"level\": 1, "
+                            "\"value2\": 0}]}}}}");
+    ASSERT_TRUE(peer.started) << peer.log;
+
+    std::string output;
+    EXPECT_EQ(0, ServicesRun(bundle, peer.state + "/deployment.json", "", &output)) << output;
+    ASSERT_NE(std::string::npos, output.find("SessionProbe: done\n")) << output;
+    const std::string shot = bundle + "/home/Documents/session.png";
+
+    const std::vector<std::string> lines = {
+        "SessionProbe: log-in closed False\n",
+        "SessionProbe: day change after none\n",
+        "SessionProbe: loaded name ann level 1 currency 500 first level 1 detail heard 1\n",
+        "SessionProbe: last seen kept True reset mark 4\n",
+        // A level change (to 8, which reports an ad event) queues its notice at depth -1200.
+        "SessionProbe: notice text level up 5 / 2 / 1\n",
+        "SessionProbe: notice queued at -1200\n",
+        "SessionProbe: guide step run\n",
+        "SessionProbe: day change after 1001\n",
+        "SessionProbe: level change name ann level 8 currency 500 level mark 1 main heard 2 detail closed True\n",
+        "SessionProbe: after log-out none broadcast False\n",
+        "SessionProbe: second log-in closed False\n",
+        "SessionProbe: reloaded name ann level 8 currency 480\n",
+        "SessionProbe: refresh True after reset stopped True again True tick True\n",
+        "SessionProbe: player flag before False\n",
+        "SessionProbe: player flag after True key a7.1001.flag\n",
+        "SessionProbe: board 77 slot 0 a 6 slot 3 none value 1 5\n",
+        "SessionProbe: submitted 2 boards 2\n",
+        "SessionProbe: claim took 30\n",
+        "SessionProbe: bought True currency 350\n",
+        "SessionProbe: finish-now took 7 paid answers 1\n",
+        "SessionProbe: finish-now overlay FinishNow finishnow.cost cost none confirms False\n",
+        "SessionProbe: finish-now overlay FinishNow finishnow.cost cost 20 confirms True\n",
+        "SessionProbe: finish-now overlay took 20\n",
+        "SessionProbe: cards none peers none items 1\n",
+        "SessionProbe: bad player answer kept name ann level 8 currency 323\n",
+        "SessionProbe: cached 1\n",
+        "SessionProbe: page True\n",
+        "SessionProbe: identity popup identity.leader | Group Red Fox\n",
+        "SessionProbe: done\n",
+    };
+    EXPECT_TRUE(ServicesInOrder(output, lines));
+    EXPECT_NE(std::string::npos, output.find("PlayerSession: the card answer is refused (the card id c1 occurs twice in the answer)"))
+        << output;
+    EXPECT_NE(std::string::npos, output.find("PlayerSession: the player answer is refused (the record has no member level)"))
+        << output;
+    EXPECT_NE(std::string::npos, output.find("SessionProbe: changed heard ")) << output;
+    EXPECT_EQ(std::string::npos, output.find("SessionProbe: changed heard 0\n")) << output;
+
+    // The peer saw the forms: the board's refresh kind, the submit's four
+    // numbers, the buy's mode and id, and one finish-now (choice 0 sends
+    // nothing) asking the cost of 601 seconds.
+    const std::vector<std::string> refreshes = SessionRecords(peer.state, "RecordRefresh");
+    ASSERT_EQ(2u, refreshes.size()) << ReadText(peer.state + "/requests.jsonl");
+    EXPECT_NE(std::string::npos, refreshes[0].find("\"form\": [[\"type\", \"2\"]]")) << refreshes[0];
+    const std::vector<std::string> submits = SessionRecords(peer.state, "RecordSubmit");
+    ASSERT_EQ(1u, submits.size());
+    EXPECT_NE(std::string::npos, submits[0].find("[[\"board_no\", \"77\"], [\"board_target\", \"5\"], [\"board_position\", \"2\"], "
+                                                 "[\"board_confirm\", \"1\"]]"))
+        << submits[0];
+    const std::vector<std::string> buys = SessionRecords(peer.state, "RecordBuy");
+    ASSERT_EQ(1u, buys.size());
+    EXPECT_NE(std::string::npos, buys[0].find("[[\"buy_mode\", \"1\"], [\"buy_id\", \"7\"]]")) << buys[0];
+    EXPECT_EQ(1u, SessionRecords(peer.state, "RecordClaim").size());
+    const std::vector<std::string> finishes = SessionRecords(peer.state, "FinishNow1");
+    ASSERT_EQ(1u, finishes.size());
+    EXPECT_NE(std::string::npos, finishes[0].find("[[\"gold\", \"10\"]]")) << finishes[0];
+    const std::vector<std::string> finishes2 = SessionRecords(peer.state, "FinishNow2");
+    ASSERT_EQ(1u, finishes2.size());
+    EXPECT_NE(std::string::npos, finishes2[0].find("[[\"gold\", \"20\"]]")) << finishes2[0];
+    EXPECT_EQ(2u, SessionRecords(peer.state, "AccountLogin").size());
+    // Page 3 of 10 asks from 20; a cursor at page 0 asks nothing.
+    const std::vector<std::string> pages = SessionRecords(peer.state, "Page");
+    ASSERT_EQ(1u, pages.size());
+    EXPECT_NE(std::string::npos, pages[0].find("[[\"start\", \"20\"], [\"count\", \"10\"]]")) << pages[0];
+
+    // The open screen shows the name and a bar as wide as the currency (323).
+    std::vector<uint8_t> rgba;
+    unsigned width = 0, height = 0;
+    ASSERT_TRUE(ReadPng(shot, rgba, width, height)) << output;
+    const uint8_t* inBar = PixelAt(rgba, width, height, 313, height - 1 - 220);
+    const uint8_t* pastBar = PixelAt(rgba, width, height, 333, height - 1 - 220);
+    EXPECT_TRUE(inBar[1] > 200 && inBar[0] < 60 && inBar[2] < 60) << int(inBar[0]) << " " << int(inBar[1]) << " " << int(inBar[2]);
+    EXPECT_FALSE(pastBar[1] > 200 && pastBar[0] < 60 && pastBar[2] < 60) << "the bar ends at the currency";
+    EXPECT_GT(SessionLitPixels(rgba, width, height, 20, 200, 100, 140), 40) << "the name and currency label";
 }

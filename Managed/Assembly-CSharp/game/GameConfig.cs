@@ -348,7 +348,7 @@ public class GameConfig : MonoBehaviour
         chat.Disconnect();
         chat.ClearMessages();
         PlayerSession.Instance().Reset();
-        DebugConsole.Log("GameConfig: the guided flow is not built yet; nothing to reset");
+        GameFlow.Instance().Reset();
         LoadScene(StartScene);
     }
 

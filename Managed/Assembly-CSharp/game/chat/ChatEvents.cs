@@ -222,7 +222,8 @@ public static class ChatEvents
             send(ProtocolNames.Messages.OnGroupJoined);
             center.EnterGroupChannel();
         }
-        OpenMessage(null, null, identity.Value);
+        ScreenStack.Instance().OpenOverlay(ProtocolNames.ContentResources.MessagePopup,
+                                           ScreenOpenCallbacks.IdentityPanel(new[] { identity.Value }));
     }
 
     // The message popup with two text keys, or with one argument filled into

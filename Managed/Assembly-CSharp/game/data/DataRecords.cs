@@ -27,7 +27,11 @@ public static class DataLog
 {
     public static Action<string> engine = text => Debug.Log(text);
     public static Action<string> console = text => DebugConsole.Log(text);
-    public static Action<string> consoleAlt = text => DebugConsole.LogTimedAlt(text);
+    // Refusals also go to the engine log, so they are seen without a console.
+    public static Action<string> consoleAlt = text => {
+        Debug.LogWarning(text);
+        DebugConsole.LogTimedAlt(text);
+    };
 }
 
 // Typed reads of one member of a table row.

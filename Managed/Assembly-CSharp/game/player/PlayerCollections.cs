@@ -1,7 +1,6 @@
 using System;
 using System.Collections.Generic;
 using GameJson;
-using KorvaEngine;
 
 // What the card collections read of a card template: the two per-level
 // arrays, values A and B, the rank and the template id as numbers.
@@ -27,8 +26,8 @@ public class ItemTemplateValues
 // table holds no such template or its values are no numbers.
 public static class PlayerTemplates
 {
-    public static Func<string, CardTemplateValues> card = id => null;
-    public static Func<string, ItemTemplateValues> item = id => null;
+    public static Func<string, CardTemplateValues> card = id => TableLookups.Card(SharedInstance<DataTable>.Instance(), id);
+    public static Func<string, ItemTemplateValues> item = id => TableLookups.Item(SharedInstance<ItemTemplateTable>.Instance(), id);
 }
 
 // A card with its template looked up once for one sort or sum. A card whose
@@ -105,6 +104,12 @@ struct ItemSortKey
         }
         return key;
     }
+}
+
+// A record built from an answer's data node.
+public interface IAnswerRecord
+{
+    void Load(JsonData data);
 }
 
 // The orders of the card and item lists. Every comparer is ascending; cards
@@ -255,6 +260,20 @@ public static class RecordOrder
         return element;
     }
 
+    // The records of a list member, each an object, indexed by their key.
+    public static T[] ReadList<T>(JsonData list, string what, Func<JsonData, T> make, Func<T, string> keyOf,
+                                  Dictionary<string, T> index)
+    {
+        T[] records = new T[list.Count()];
+        for (int i = 0; i < records.Length; ++i)
+        {
+            T record = make(ObjectAt(list, i, what));
+            AddUnique(index, keyOf(record), record, what + " id");
+            records[i] = record;
+        }
+        return records;
+    }
+
     // A key that occurs twice in one answer is an error of the answer.
     public static void AddUnique<T>(Dictionary<string, T> index, string key, T record, string what)
     {
@@ -265,7 +284,7 @@ public static class RecordOrder
 }
 
 // The cards and items of one card group.
-public class CardGroup
+public class CardGroup : IAnswerRecord
 {
     public CardData[] cards;
     public Dictionary<string, CardData> cardIndex = new Dictionary<string, CardData>();
@@ -300,13 +319,7 @@ public class CardGroup
         list = RecordRead.NonEmptyArray(data, ProtocolNames.Collections.GroupItems);
         if (list != null)
         {
-            items = new ItemData[list.Count()];
-            for (int i = 0; i < items.Length; ++i)
-            {
-                ItemData item = new ItemData(RecordOrder.ObjectAt(list, i, "group item"));
-                RecordOrder.AddUnique(itemIndex, item.GetId(), item, "item id");
-                items[i] = item;
-            }
+            items = RecordOrder.ReadList(list, "group item", n => new ItemData(n), r => r.GetId(), itemIndex);
         }
     }
 
@@ -367,7 +380,7 @@ public class CardGroup
 }
 
 // Every card group of the player, with indexes over all groups.
-public class CardGroupSet
+public class CardGroupSet : IAnswerRecord
 {
     public CardGroup[] groups;
     public Dictionary<string, CardGroup> groupIndex = new Dictionary<string, CardGroup>();
@@ -444,7 +457,7 @@ public class CardGroupSet
 
     public void SortCards(int mode)
     {
-        Debug.Log(ProtocolNames.Collections.SortLog);
+        PlayerLog.engine(ProtocolNames.Collections.SortLog);
         cardSortMode = mode;
         orderedCards = RecordOrder.SortCards(cardIndex.Values, mode);
     }
@@ -486,7 +499,7 @@ public class CardGroupSet
 }
 
 // The player's card store.
-public class CardStore
+public class CardStore : IAnswerRecord
 {
     public CardData[] cards;
     public Dictionary<string, CardData> cardIndex = new Dictionary<string, CardData>();
@@ -501,13 +514,7 @@ public class CardStore
         JsonData list = RecordRead.NonEmptyArray(data, ProtocolNames.Collections.StoreCards);
         if (list == null)
             return;
-        cards = new CardData[list.Count()];
-        for (int i = 0; i < cards.Length; ++i)
-        {
-            CardData card = new CardData(RecordOrder.ObjectAt(list, i, "card"));
-            RecordOrder.AddUnique(cardIndex, card.GetId(), card, "card id");
-            cards[i] = card;
-        }
+        cards = RecordOrder.ReadList(list, "card", n => new CardData(n), c => c.GetId(), cardIndex);
         topValueB = RecordOrder.TopValueB(cards, topValueB);
     }
 
@@ -547,7 +554,7 @@ public class CardStore
 }
 
 // The player's item store.
-public class ItemStore
+public class ItemStore : IAnswerRecord
 {
     public ItemData[] items;
     public Dictionary<string, ItemData> itemIndex = new Dictionary<string, ItemData>();
@@ -561,13 +568,7 @@ public class ItemStore
         JsonData list = RecordRead.NonEmptyArray(data, ProtocolNames.Collections.StoreItems);
         if (list == null)
             return;
-        items = new ItemData[list.Count()];
-        for (int i = 0; i < items.Length; ++i)
-        {
-            ItemData item = new ItemData(RecordOrder.ObjectAt(list, i, "item"));
-            RecordOrder.AddUnique(itemIndex, item.GetId(), item, "item id");
-            items[i] = item;
-        }
+        items = RecordOrder.ReadList(list, "item", n => new ItemData(n), r => r.GetId(), itemIndex);
     }
 
     public ItemData GetItem(string id) { return CardGroup.Find(itemIndex, id); }
@@ -590,7 +591,7 @@ public class ItemStore
 }
 
 // The other players listed for this one.
-public class PeerList
+public class PeerList : IAnswerRecord
 {
     public JsonData node;
     public PeerData[] peers;
@@ -602,13 +603,7 @@ public class PeerList
         JsonData list = RecordRead.NonEmptyArray(data, ProtocolNames.Collections.Peers);
         if (list == null)
             return;
-        peers = new PeerData[list.Count()];
-        for (int i = 0; i < peers.Length; ++i)
-        {
-            PeerData peer = new PeerData(RecordOrder.ObjectAt(list, i, "peer"));
-            RecordOrder.AddUnique(peerIndex, peer.GetId(), peer, "peer id");
-            peers[i] = peer;
-        }
+        peers = RecordOrder.ReadList(list, "peer", n => new PeerData(n), p => p.GetId(), peerIndex);
     }
 
     public PeerData GetPeer(string id) { return CardGroup.Find(peerIndex, id); }
@@ -665,7 +660,7 @@ public class PeerList
 }
 
 // The listed entries, by key.
-public class EntryBook
+public class EntryBook : IAnswerRecord
 {
     public ListedEntry[] entries;
     public Dictionary<string, ListedEntry> entryIndex = new Dictionary<string, ListedEntry>();
@@ -677,13 +672,7 @@ public class EntryBook
         JsonData list = RecordRead.NonEmptyArray(data, ProtocolNames.Collections.Entries);
         if (list == null)
             return;
-        entries = new ListedEntry[list.Count()];
-        for (int i = 0; i < entries.Length; ++i)
-        {
-            ListedEntry entry = new ListedEntry(RecordOrder.ObjectAt(list, i, "entry"));
-            RecordOrder.AddUnique(entryIndex, entry.GetKey(), entry, "entry key");
-            entries[i] = entry;
-        }
+        entries = RecordOrder.ReadList(list, "entry", n => new ListedEntry(n), e => e.GetKey(), entryIndex);
     }
 
     public ListedEntry GetEntry(string key) { return CardGroup.Find(entryIndex, key); }

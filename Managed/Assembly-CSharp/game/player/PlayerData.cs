@@ -220,7 +220,7 @@ public class PlayerData
     {
         if (!m_Changed)
             return;
-        Messaging.Send(ProtocolNames.Messages.OnPlayerChanged);
+        PlayerLog.notify(ProtocolNames.Messages.OnPlayerChanged);
         m_Changed = false;
     }
 

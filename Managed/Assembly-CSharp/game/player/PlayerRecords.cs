@@ -1,6 +1,5 @@
 using System;
 using GameJson;
-using KorvaEngine;
 
 // Thin views of one JSON object each: every accessor reads or writes its
 // member of the shared node, so a change made through one record or
@@ -52,7 +51,7 @@ public class ListedEntry : NodeRecord
         string[] texts = new string[list.Count()];
         for (int i = 0; i < texts.Length; ++i)
             texts[i] = JsonText.ToDisplayString(list.ItemAt(i));
-        Debug.Log(JsonText.Write(list));
+        PlayerLog.engine(JsonText.Write(list));
         return texts;
     }
 

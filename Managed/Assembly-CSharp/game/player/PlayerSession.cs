@@ -13,14 +13,7 @@ public class PageCursor
     public int page = FirstPage;
     public int size = DefaultSize;
 
-    static PageCursor s_Shared;
-
-    public static PageCursor Shared()
-    {
-        if (s_Shared == null)
-            s_Shared = new PageCursor();
-        return s_Shared;
-    }
+    public static PageCursor Shared() { return SharedInstance<PageCursor>.Instance(); }
 
     public void Restart()
     {
@@ -58,9 +51,9 @@ public class PagedAnswer
 }
 
 // What the session needs of the screens it shows things on: the notice
-// queue, the screens' daily reset, the finish-now overlay's label holder and
-// the guided flow. The screens attach their implementation once; until then
-// each use is a log line.
+// queue, the screens' daily reset and the finish-now overlay's label holder.
+// The screens attach their implementation once; until then each use is a log
+// line.
 public interface ISessionScreens
 {
     void PushNotice(string text);
@@ -68,7 +61,6 @@ public interface ISessionScreens
     void CheckDayChange(PlayerData previous);
     // False when the overlay has no label holder.
     bool FillLabelHolder(GameObject overlay, string textKey, string[] args, ChoiceCallback confirm);
-    void RunGuideStep(int step);
 }
 
 // The signed-in player's state: the records built from the server's answers,
@@ -129,7 +121,66 @@ public class PlayerSession : MonoBehaviour
 
     public static PlayerSession Instance() { return SceneSingleton.Find(ref instance, ProtocolNames.Objects.PlayerSession); }
 
-    void Awake() { EnsureSingle(); }
+    void Awake()
+    {
+        EnsureSingle();
+        if (this != null && instance == this)
+            AttachChat();
+    }
+
+    // What the chat handlers read and change of the player's state.
+    static void AttachChat()
+    {
+        ChatPlayer.id = () => {
+            PlayerData p = Instance().player;
+            return p != null ? p.GetId() : "";
+        };
+        ChatPlayer.groupNumber = () => {
+            SocketIdentity identity = Instance().socketIdentity;
+            int number;
+            return identity != null && RecordRead.TryParseInt(RecordRead.TextOrEmpty(identity.node, ProtocolNames.Records.UserNumber), out number)
+                       ? number
+                       : 0;
+        };
+        ChatPlayer.boardGroup = () => {
+            RecordBoard board = RecordStore.Instance().GetBoard();
+            return board != null ? (int?)board.GetValue(RecordBoard.GroupValueIndex) : null;
+        };
+        ChatPlayer.setRecordMember = (member, value) => {
+            PlayerData p = Instance().player;
+            if (p == null)
+                return;
+            if (member == 47 && value is bool)
+                p.SetMember47((bool)value);
+            else if (member == 8 && value is int)
+                p.SetMember08((int)value);
+        };
+        ChatPlayer.addToRecordMember = member => {
+            PlayerData p = Instance().player;
+            if (p == null)
+                return;
+            if (member == 42)
+                p.SetMember42(p.GetMember42() + 1);
+            else if (member == 35)
+                p.SetMember35(p.GetMember35() + 1);
+        };
+        ChatPlayer.requestPlayer = () => Instance().RequestPlayer();
+        ChatPlayer.requestSocketIdentity = () => Instance().RequestSocketIdentity();
+        ChatPlayer.replaceIdentity = data => {
+            SocketIdentity identity = data != null && data.IsObject() ? new SocketIdentity(data) : null;
+            Instance().SetSocketIdentity(identity);
+            int number = ChatPlayer.groupNumber();
+            return new KeyValuePair<int, string>(number, identity != null ? RecordRead.TextOrEmpty(data, ProtocolNames.Records.PeerText4) : "");
+        };
+        ChatPlayer.cardTemplate = key => {
+            CardInfo info = key != null ? SharedInstance<DataTable>.Instance().Find(key) : null;
+            return info != null ? new[] { info.GetKey(), info.GetName() } : null;
+        };
+        ChatPlayer.itemTemplate = key => {
+            RuneInfo info = key != null ? SharedInstance<ItemTemplateTable>.Instance().Find(key) : null;
+            return info != null ? new[] { info.GetKey(), info.GetName() } : null;
+        };
+    }
 
     void Start() { StartTick(); }
 
@@ -238,7 +289,7 @@ public class PlayerSession : MonoBehaviour
         int start, count;
         if (!PageCursor.Shared().TryGetRange(out start, out count))
         {
-            DebugConsole.LogTimedAlt("PlayerSession: the page cursor is out of range; no page is asked for");
+            Debug.LogWarning("PlayerSession: the page cursor is out of range; no page is asked for");
             return;
         }
         MultipartForm form = new MultipartForm();
@@ -265,7 +316,7 @@ public class PlayerSession : MonoBehaviour
         JsonData data = answer.GetData();
         if (data == null || !(data.IsObject() || data.IsArray()))
         {
-            DebugConsole.LogTimedAlt("PlayerSession: the " + what + " answer holds no data; nothing is stored");
+            Debug.LogWarning("PlayerSession: the " + what + " answer holds no data; nothing is stored");
             return false;
         }
         try
@@ -278,19 +329,25 @@ public class PlayerSession : MonoBehaviour
             if (!(e is RecordError || e is ArgumentException || e is FormatException || e is InvalidCastException ||
                   e is OverflowException || e is JsonError))
                 throw;
-            DebugConsole.LogTimedAlt("PlayerSession: the " + what + " answer is refused (" + e.Message + "); nothing is stored");
+            Debug.LogWarning("PlayerSession: the " + what + " answer is refused (" + e.Message + "); nothing is stored");
             return false;
         }
+    }
+
+    // A collection loaded from a successful answer, as TryBuild refuses.
+    static bool TryLoad<T>(Response answer, string what, out T record) where T : class, IAnswerRecord, new()
+    {
+        return TryBuild(answer, what, data => {
+            T loaded = new T();
+            loaded.Load(data);
+            return loaded;
+        }, out record);
     }
 
     public void OnProgress(Response answer)
     {
         ProgressBook book;
-        if (TryBuild(answer, "progress", data => {
-                ProgressBook b = new ProgressBook();
-                b.Load(data);
-                return b;
-            }, out book))
+        if (TryLoad(answer, "progress", out book))
         {
             progress = book;
             progress.stamp = answer.GetTime();
@@ -301,11 +358,7 @@ public class PlayerSession : MonoBehaviour
     public void OnEntries(Response answer)
     {
         EntryBook book;
-        if (TryBuild(answer, "entry", data => {
-                EntryBook b = new EntryBook();
-                b.Load(data);
-                return b;
-            }, out book))
+        if (TryLoad(answer, "entry", out book))
             entries = book;
         Broadcast(ProtocolNames.Messages.OnEntries, answer);
     }
@@ -331,11 +384,7 @@ public class PlayerSession : MonoBehaviour
     void StoreCardGroups(Response answer, string message)
     {
         CardGroupSet set;
-        if (TryBuild(answer, "card group", data => {
-                CardGroupSet s = new CardGroupSet();
-                s.Load(data);
-                return s;
-            }, out set))
+        if (TryLoad(answer, "card group", out set))
             cardGroups = set;
         Broadcast(message, answer);
     }
@@ -343,11 +392,7 @@ public class PlayerSession : MonoBehaviour
     public void OnCards(Response answer)
     {
         CardStore store;
-        if (TryBuild(answer, "card", data => {
-                CardStore s = new CardStore();
-                s.Load(data);
-                return s;
-            }, out store))
+        if (TryLoad(answer, "card", out store))
             cards = store;
         Broadcast(ProtocolNames.Messages.OnCards, answer);
     }
@@ -355,11 +400,7 @@ public class PlayerSession : MonoBehaviour
     public void OnItems(Response answer)
     {
         ItemStore store;
-        if (TryBuild(answer, "item", data => {
-                ItemStore s = new ItemStore();
-                s.Load(data);
-                return s;
-            }, out store))
+        if (TryLoad(answer, "item", out store))
             items = store;
         Broadcast(ProtocolNames.Messages.OnItems, answer);
     }
@@ -367,11 +408,7 @@ public class PlayerSession : MonoBehaviour
     public void OnPeers(Response answer)
     {
         PeerList list;
-        if (TryBuild(answer, "peer", data => {
-                PeerList l = new PeerList();
-                l.Load(data);
-                return l;
-            }, out list))
+        if (TryLoad(answer, "peer", out list))
             peers = list;
         Broadcast(ProtocolNames.Messages.OnPeers, answer);
     }
@@ -462,18 +499,13 @@ public class PlayerSession : MonoBehaviour
             screens.EnqueueNotice(LevelNoticeDepth, OnGuideNotice);
         }
         else
-            DebugConsole.LogTimedAlt("PlayerSession: no notice queue is attached; the level-change notice is not shown");
+            Debug.LogWarning("PlayerSession: no notice queue is attached; the level-change notice is not shown");
         if (fresh.GetLevel() == AdEventLevel)
             vesk_adv_lib.IosHelper.ReportAdEvent(ProtocolNames.Session.LevelEvent, fresh.GetId());
     }
 
-    public void OnGuideNotice(int choice)
-    {
-        if (screens != null)
-            screens.RunGuideStep(LevelNoticeStep);
-        else
-            DebugConsole.Log("PlayerSession: no guided flow is attached");
-    }
+    // The choice is not read: closing the notice runs the guided flow's step.
+    public void OnGuideNotice(int choice) { GameFlow.Instance().RunStep(LevelNoticeStep); }
 
     public void ReplaceTextSet(JsonData node)
     {
@@ -538,7 +570,7 @@ public class PlayerSession : MonoBehaviour
                 break;
         }
         if (overlay == null || screens == null || !screens.FillLabelHolder(overlay, ProtocolNames.TextKeys.FinishNowCost, args, confirm))
-            DebugConsole.LogTimedAlt("PlayerSession: the finish-now overlay cannot be filled");
+            Debug.LogWarning("PlayerSession: the finish-now overlay cannot be filled");
     }
 
     // n / d rounded up; negative seconds count as none.
@@ -610,7 +642,10 @@ public class PlayerSession : MonoBehaviour
         amount = 0;
         JsonData data = answer != null && answer.IsSuccess() ? answer.GetData() : null;
         JsonData member = data != null && data.IsObject() ? data.Find(ProtocolNames.Player.Currency) : null;
-        return member != null && RecordRead.TryParseInt(member.ToText(), out amount) && amount >= 0;
+        if (member != null && RecordRead.TryParseInt(member.ToText(), out amount) && amount >= 0)
+            return true;
+        amount = 0;
+        return false;
     }
 
     // Takes the amount the server's answer names off the player's currency;
@@ -621,7 +656,7 @@ public class PlayerSession : MonoBehaviour
         int amount;
         if (!TryAnswerAmount(answer, out amount))
         {
-            DebugConsole.LogTimedAlt(what + ": the answer names no amount; the currency is left as it is");
+            Debug.LogWarning(what + ": the answer names no amount; the currency is left as it is");
             return;
         }
         if (shared == null)

@@ -32,9 +32,10 @@ public class ProgressStepInfo
 // table order and lookups by key, none for a key the table does not hold.
 public static class ProgressDefinitions
 {
-    public static Func<IEnumerable<ProgressGroupInfo>> groups = () => new ProgressGroupInfo[0];
-    public static Func<string, ProgressGroupInfo> group = key => null;
-    public static Func<string, ProgressStepInfo> step = key => null;
+    public static Func<IEnumerable<ProgressGroupInfo>> groups = () => TableLookups.Groups(SharedInstance<ProgressTable>.Instance());
+    public static Func<string, ProgressGroupInfo> group = key =>
+        key != null ? TableLookups.Group(SharedInstance<ProgressTable>.Instance().FindGroup(key)) : null;
+    public static Func<string, ProgressStepInfo> step = key => TableLookups.Step(SharedInstance<ProgressTable>.Instance(), key);
 }
 
 // The steps of one group, each at its position in the group.
@@ -126,7 +127,7 @@ public class ProgressGroup
 
 // The player's progress through the steps of the progress definition: the
 // records of the progress answer by step key, placed into their groups.
-public class ProgressBook
+public class ProgressBook : IAnswerRecord
 {
     public JsonData node;
     public Dictionary<string, ProgressRecord> records;
@@ -158,7 +159,7 @@ public class ProgressBook
     {
         ProgressGroup group = GetGroup(record.GetGroupKey());
         if (group == null || !group.Put(record))
-            DebugConsole.LogTimedAlt("ProgressBook: the step " + record.GetKey() + " has no place in its group");
+            PlayerLog.warning("ProgressBook: the step " + record.GetKey() + " has no place in its group");
     }
 
     public ProgressRecord GetRecord(string key) { return CardGroup.Find(records, key); }

@@ -9,6 +9,17 @@ public class RecordError : Exception
     public RecordError(string message) : base(message) { }
 }
 
+// Where the plain record classes write their log lines (the engine log, at
+// information and warning level) and send their messages to the open
+// screens; each can be pointed elsewhere where no engine runs.
+public static class PlayerLog
+{
+    public static Action<string> engine = text => KorvaEngine.Debug.Log(text);
+    public static Action<string> warning = text => KorvaEngine.Debug.LogWarning(text);
+    // A message without argument to the open screens.
+    public static Action<string> notify = message => Messaging.Send(message);
+}
+
 // The ways the player's records read and write one member of their JSON
 // object. The plain shapes need the member; the guarded ones answer 0 or the
 // empty text for members the server may leave out.

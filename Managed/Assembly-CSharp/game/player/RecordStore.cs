@@ -24,6 +24,8 @@ public class RecordBoard
 {
     public const int SlotCount = 4;
     public const int ValueCount = 13;
+    // The tenth value: the board's group, the chat's board channel.
+    public const int GroupValueIndex = 9;
 
     public JsonData entries;
     public JsonData first;
@@ -55,7 +57,7 @@ public class RecordBoard
         RecordBoard board = new RecordBoard();
         if (data == null)
             return board;
-        Debug.Log(ProtocolNames.Board.LogPrefix + JsonText.Write(data));
+        PlayerLog.engine(ProtocolNames.Board.LogPrefix + JsonText.Write(data));
         board.entries = Member(data, ProtocolNames.Board.Entries);
         board.first = Member(data, ProtocolNames.Board.First);
         board.second = Member(data, ProtocolNames.Board.Second);
@@ -152,7 +154,7 @@ public class RecordStore : MonoBehaviour
             return;
         }
         if (data != null)
-            DebugConsole.LogTimedAlt("RecordStore: the board answer has no board number; the board is kept");
+            Debug.LogWarning("RecordStore: the board answer has no board number; the board is kept");
         Messaging.Send(ProtocolNames.Messages.OnRecordBoardFailed);
     }
 

@@ -1,0 +1,576 @@
+using System;
+using System.Collections.Generic;
+using System.Globalization;
+using GameJson;
+using KorvaEngine;
+using G = ProtocolNames.Guides;
+
+// What a screen passes with a trigger so that a guide step can point at it.
+public interface GuideTarget
+{
+    void OnGuideStepBegins();
+    void OnGuideStepEnds();
+    bool IsGuideStepActive();
+    void ShowGuideHint(string hint);
+}
+
+// The player's side of the guides: level, name and the stored progress per
+// guide key, read from the session's player record. Without a player the
+// level and every progress read 0.
+public static class GuidePlayer
+{
+    public static PlayerData Player() { return PlayerSession.Instance().GetPlayer(); }
+
+    public static int Level()
+    {
+        PlayerData player = Player();
+        if (player == null)
+            return 0;
+        try
+        {
+            return player.GetLevel();
+        }
+        catch (Exception e)
+        {
+            DebugConsole.LogTimedAlt(GameFlow.LogPrefix + "the player's level does not read: " + e.Message);
+            return 0;
+        }
+    }
+
+    public static string Name()
+    {
+        PlayerData player = Player();
+        return player != null ? player.GetName() : "";
+    }
+
+    public static int Progress(string key)
+    {
+        PlayerData player = Player();
+        if (player == null)
+            return 0;
+        try
+        {
+            return player.GetMapValue(key);
+        }
+        catch (Exception e)
+        {
+            DebugConsole.LogTimedAlt(GameFlow.LogPrefix + "the progress of " + key + " does not read: " + e.Message);
+            return 0;
+        }
+    }
+
+    public static void RaiseProgress(string key, int value)
+    {
+        PlayerData player = Player();
+        if (player != null)
+            player.RaiseMapValue(key, value);
+    }
+}
+
+// Guides by their minimum level, lowest first.
+public class GuideLevelOrder : IComparer<Guide>
+{
+    public int Compare(Guide a, Guide b) { return a.minLevel - b.minLevel; }
+}
+
+// The guided sequences of the game: pending guides by key, the started ones
+// in start order (only the head runs), and the ready flag of the built set.
+public class GameFlow
+{
+    public const string LogPrefix = "GameFlow: ";
+    public const string NotReadyLine = LogPrefix + "a trigger before the guides are built: ";
+    // Completion saves of a finished guide are retried after 3, 6, 12, ...
+    // seconds, at most this many times; then the flow logs and carries on.
+    public const int CompletionTries = 5;
+    public const float CompletionFirstDelay = 3f;
+    public const int MaxNotes = 64;
+
+    public string textA;
+    public string textB;
+    public string textC;
+    public Dictionary<string, Guide> pending = new Dictionary<string, Guide>();
+    public Queue<Guide> active = new Queue<Guide>();
+    public bool ready;
+
+    public static GameFlow Instance() { return SharedInstance<GameFlow>.Instance(); }
+
+    public void RunStep(int trigger) { RunStepWithTarget(trigger, null); }
+
+    public void RunStepWithTarget(int trigger, GuideTarget target)
+    {
+        if (!ready)
+        {
+            DebugConsole.LogTimedAlt(NotReadyLine + trigger);
+            return;
+        }
+        if (pending.Count == 0)
+            return;
+        if (active.Count > 0)
+        {
+            Guide head = active.Peek();
+            if (head.Check(trigger, target) == 2)
+            {
+                ScreenStack.Instance().SetInputBlocker(true);
+                active.Dequeue();
+                pending.Remove(head.key);
+            }
+        }
+        List<Guide> startable = new List<Guide>();
+        foreach (Guide guide in pending.Values)
+            if (!guide.running && !guide.queued && guide.Check(trigger, target) == 1)
+                startable.Add(guide);
+        // A stable sort: guides of one level keep the table's order.
+        SortedRecordList<Guide> ordered = new SortedRecordList<Guide>(new GuideLevelOrder());
+        foreach (Guide guide in startable)
+            ordered.Add(guide);
+        foreach (Guide guide in ordered)
+        {
+            guide.queued = true;
+            active.Enqueue(guide);
+        }
+        while (active.Count > 0 && !active.Peek().running)
+            if (active.Peek().Start(trigger, target) == 2)
+                active.Dequeue();
+    }
+
+    public void Reset()
+    {
+        pending.Clear();
+        active.Clear();
+        ScreenStack.Instance().SetInputBlocker(true);
+        ready = false;
+    }
+
+    public bool IsFinished(string key) { return !pending.ContainsKey(key); }
+
+    public void BuildGuides()
+    {
+        if (ready)
+            return;
+        Reset();
+        textA = TextTable.Instance().Get(ProtocolNames.TextKeys.GuideTextA);
+        textB = TextTable.Instance().Get(ProtocolNames.TextKeys.GuideTextB);
+        textC = TextTable.Instance().Get(ProtocolNames.TextKeys.GuideTextC);
+        foreach (GuideDefinition definition in GuideBook.Guides)
+        {
+            if (GuidePlayer.Progress(definition.key) >= definition.buildLimit)
+                continue;
+            if (definition.key == G.Key1)
+                PrepareFirstGuide();
+            Guide guide = new Guide(this, definition);
+            pending[definition.key] = guide;
+        }
+        ready = true;
+        DebugConsole.Log(LogPrefix + "guides built: " + pending.Count);
+    }
+
+    static void PrepareFirstGuide()
+    {
+        GameObject splash = GameObject.Find(G.SplashObject);
+        if (splash != null)
+            KorvaEngine.Object.Destroy(splash);
+        PlayerSession.Instance().screenFlag2 = true;
+        RequestBuilder.Instance().BuildSessionBody(ProtocolNames.AdEvent.GuideStartEvent);
+    }
+
+    // Sends one progress value of a guide to the server.
+    public static void SendSave(string key, int value, ResponseCallback callback)
+    {
+        MultipartForm form = new MultipartForm();
+        form.AddField(ProtocolNames.Fields.GuideStep, key + ProtocolNames.Fields.GuideSeparator + value.ToString(CultureInfo.InvariantCulture));
+        HttpRequester.Instance().Send(ProtocolNames.Paths.StepSave, form, callback);
+    }
+}
+
+// One guide: its start conditions, its steps and where it stands.
+public class Guide
+{
+    public readonly GameFlow flow;
+    public string key;
+    public string prerequisite;
+    public string startPath;
+    public List<int> triggers = new List<int>();
+    public List<GuideStep> steps;
+    public Queue<string> notes = new Queue<string>();
+    public int minLevel;
+    public int finalStep;
+    public int completion;
+    public int index = -1;
+    public bool running;
+    public bool queued;
+    public int completionTries;
+
+    public Guide(GameFlow flow, GuideDefinition definition)
+    {
+        this.flow = flow;
+        key = definition.key;
+        prerequisite = definition.prerequisite;
+        startPath = definition.startPath;
+        minLevel = definition.minLevel;
+        finalStep = definition.finalStep;
+        completion = definition.completion;
+        foreach (int trigger in definition.triggers)
+            AddTrigger(trigger);
+        foreach (GuideStepRow row in definition.steps)
+            AddStep(row.Make(this));
+    }
+
+    public void AddTrigger(int trigger)
+    {
+        if (!triggers.Contains(trigger))
+            triggers.Add(trigger);
+    }
+
+    public void AddStep(GuideStep step)
+    {
+        if (steps == null)
+            steps = new List<GuideStep>();
+        steps.Add(step);
+    }
+
+    public int StepCount() { return steps == null ? 0 : steps.Count; }
+
+    GuideStep Current() { return index >= 0 && index < StepCount() ? steps[index] : null; }
+
+    public int Check(int trigger, GuideTarget target)
+    {
+        if (!running)
+        {
+            if (!triggers.Contains(trigger))
+                return 0;
+            if (prerequisite != null && !flow.IsFinished(prerequisite))
+                return 0;
+            return GuidePlayer.Level() < minLevel ? 0 : 1;
+        }
+        GuideStep step = Current();
+        if (step == null)
+            return 0;
+        int r = step.Check(trigger, target);
+        if (r == 2)
+            r = Advance(trigger, target);
+        return r == 1 ? 0 : r;
+    }
+
+    public int Start(int trigger, GuideTarget target)
+    {
+        running = true;
+        queued = false;
+        index = -1;
+        int r = Advance(trigger, target);
+        if (r == 0)
+            r = 1;
+        ScreenStack stack = ScreenStack.Instance();
+        if (startPath != null)
+        {
+            if (!stack.IsTop(startPath) && stack.BackTo(startPath) == null)
+            {
+                stack.BackToFirst();
+                if (!stack.IsFirst(startPath))
+                    stack.Open(startPath);
+            }
+        }
+        else if (key == G.Key7 && stack.Top() != null)
+            stack.Top().SendMessage(G.StartMessage, G.Key2, SendMessageOptions.DontRequireReceiver);
+        return r;
+    }
+
+    public int Advance(int trigger, GuideTarget target)
+    {
+        while (true)
+        {
+            ++index;
+            if (index >= StepCount())
+            {
+                Finish();
+                return 2;
+            }
+            int r = steps[index].Try(trigger, target);
+            if (r != 2)
+                return r;
+        }
+    }
+
+    public void Finish()
+    {
+        GuideStep last = StepCount() > 0 ? steps[StepCount() - 1] : null;
+        PlayerSession session = PlayerSession.Instance();
+        if (session.screenFlag3 && last != null && last.dialogPath == G.FlagDialogPath)
+        {
+            session.screenFlag3 = false;
+            session.screenFlag1 = true;
+        }
+        if (GuidePlayer.Progress(key) < completion)
+            SaveCompletion(last);
+    }
+
+    // The completion save of a finished guide: retried with a growing delay
+    // up to a limit, then logged and left (the next start builds the guide
+    // again, since its progress stays below completion).
+    void SaveCompletion(GuideStep last)
+    {
+        GameFlow.SendSave(key, completion, answer => {
+            if (answer != null && answer.IsSuccess())
+            {
+                completionTries = 0;
+                if (last != null)
+                    last.StoreProgress(completion);
+                else
+                    GuidePlayer.RaiseProgress(key, completion);
+                return;
+            }
+            ++completionTries;
+            if (completionTries >= GameFlow.CompletionTries)
+            {
+                DebugConsole.Log(GameFlow.LogPrefix + "the completion of " + key + " is not saved after " + completionTries + " tries; it is saved at a later start");
+                completionTries = 0;
+                return;
+            }
+            float delay = GameFlow.CompletionFirstDelay * (1 << (completionTries - 1));
+            DebugConsole.Log(GameFlow.LogPrefix + "the completion of " + key + " is not saved; again in " + delay + " s");
+            GameConfig.Instance.DelayFor(() => {
+                if (GuidePlayer.Progress(key) < completion)
+                    SaveCompletion(last);
+            }, delay);
+        });
+    }
+}
+
+// One step of a guide.
+public class GuideStep
+{
+    public string text1, text2, text3, text4, text5, text6;
+    public string dialogPath;
+    public JsonData data;
+    public string hint;
+    public GuideTarget target;
+    public Guide guide;
+    public GameObject dialog;
+    public int number;
+    public bool saveProgress;
+    public int reportId = -1;
+    public bool showNote;
+    public int startTrigger;
+    public int endTrigger = 1;
+    public bool notifyTarget;
+    public bool dialogFlag;
+    public bool executed;
+    public bool progressSaved;
+
+    public GuideStep(Guide guide) { this.guide = guide; }
+
+    GameFlow Flow() { return guide.flow; }
+
+    public int Try(int trigger, GuideTarget target)
+    {
+        if (startTrigger != 0 && startTrigger != trigger)
+            return 0;
+        Execute(target);
+        return executed ? 1 : 2;
+    }
+
+    public int Check(int trigger, GuideTarget target)
+    {
+        if (!executed)
+        {
+            if (trigger != startTrigger)
+                return 0;
+            Execute(target);
+            return executed ? 1 : 2;
+        }
+        if (trigger != endTrigger)
+            return 0;
+        int stored = GuidePlayer.Progress(guide.key);
+        if (saveProgress && !progressSaved && stored <= number && !(guide.key == G.Key5 && number == 3) &&
+            !GameConfig.Instance.skipGuideSave)
+        {
+            GameFlow.SendSave(guide.key, number + 1, OnProgressSaved);
+            ScreenStack.Instance().CloseTop(null);
+            return 0;
+        }
+        if (number == guide.finalStep && stored < guide.completion)
+        {
+            ScreenStack.Instance().CloseTop(null);
+            GameFlow.SendSave(guide.key, guide.completion, OnCompletionSaved);
+            return 0;
+        }
+        Finish();
+        return 2;
+    }
+
+    public void Execute(GuideTarget target)
+    {
+        executed = true;
+        this.target = target;
+        if (notifyTarget && target != null)
+            target.OnGuideStepBegins();
+        if (data != null)
+        {
+            ShowNotices();
+            return;
+        }
+        if (!string.IsNullOrEmpty(hint) && target != null)
+            target.ShowGuideHint(hint);
+        if (showNote && target != null && guide.notes.Count > 0)
+            target.ShowGuideHint(guide.notes.Dequeue());
+        if (dialogPath != null)
+            ScreenStack.Instance().OpenNotice(dialogPath, OnDialogOpened);
+        else
+            ScreenStack.Instance().SetInputBlocker(true);
+        if (endTrigger == 0)
+            Finish();
+    }
+
+    // A notice step: one notice per part of the data's lists; the first and
+    // third lists (and the pair's name, count times) are also kept as the
+    // guide's notes when it has none yet.
+    void ShowNotices()
+    {
+        bool keep = guide.notes.Count == 0;
+        List<string> notices = new List<string>();
+        AddParts(notices, DataMember.Node(data, G.NoticeListA), G.NoticePrefixA, keep);
+        JsonData pair = DataMember.Node(data, G.NoticePair);
+        string[] parts = pair != null && pair.ToText() != null ? pair.ToText().Split('_') : new string[0];
+        int count;
+        if (parts.Length == 2 && int.TryParse(parts[1], NumberStyles.None, CultureInfo.InvariantCulture, out count))
+        {
+            notices.Add(G.NoticePrefixPair + parts[0] + G.NoticeCountSeparator + parts[1]);
+            for (int i = 0; keep && i < count && guide.notes.Count < GameFlow.MaxNotes; ++i)
+                guide.notes.Enqueue(G.NoticePrefixPair + parts[0]);
+        }
+        AddParts(notices, DataMember.Node(data, G.NoticeListC), G.NoticePrefixC, keep);
+        JsonData scalar = DataMember.Node(data, G.NoticeScalar);
+        if (scalar != null && !scalar.IsArray() && !scalar.IsObject())
+            notices.Add(G.NoticePrefixScalar + scalar.ToText() + G.NoticeSuffixScalar);
+        // The game's notice row is not part of this build: the notices are
+        // logged and the step goes on as if the player had closed them.
+        DebugConsole.Log(GameFlow.LogPrefix + "notices of " + guide.key + ": " + string.Join(" | ", notices.ToArray()));
+        ScreenStack.Instance().SetInputBlocker(true);
+        OnNoticeClosed(1);
+    }
+
+    void AddParts(List<string> notices, JsonData list, string prefix, bool keep)
+    {
+        string text = list != null ? list.ToText() : null;
+        if (string.IsNullOrEmpty(text) || list.IsArray() || list.IsObject())
+            return;
+        foreach (string part in text.Split('_'))
+        {
+            if (notices.Count >= GameFlow.MaxNotes)
+                return;
+            notices.Add(prefix + part);
+            if (keep && guide.notes.Count < GameFlow.MaxNotes)
+                guide.notes.Enqueue(prefix + part);
+        }
+    }
+
+    public void OnDialogOpened(GameObject screen)
+    {
+        dialog = screen;
+        GuideDialog component = screen != null ? screen.GetComponent<GuideDialog>() : null;
+        if (component == null)
+        {
+            // No dialog to close: the step ends as if it had been closed, so
+            // the guide never waits for a dialog that is not there.
+            DebugConsole.LogTimedAlt(GameFlow.LogPrefix + "no guide dialog for " + guide.key + " step " + number);
+            OnNoticeClosed(0);
+            return;
+        }
+        component.ShowStep(this);
+        component.closeCallback = OnNoticeClosed;
+    }
+
+    public void OnNoticeClosed(int choice) { Flow().RunStepWithTarget(endTrigger, target); }
+
+    public void Finish()
+    {
+        executed = false;
+        if (notifyTarget && target != null)
+            target.OnGuideStepEnds();
+        target = null;
+        ScreenStack.Instance().SetInputBlocker(false);
+        if (dialogPath != null)
+        {
+            ScreenStack.Instance().CloseNotice(dialog);
+            dialog = null;
+        }
+        if (reportId != -1)
+        {
+            MultipartForm form = new MultipartForm();
+            form.AddField(ProtocolNames.Fields.Report, reportId.ToString(CultureInfo.InvariantCulture));
+            int id = reportId;
+            HttpRequester.Instance().Send(ProtocolNames.Paths.GuideReport, form, answer => DebugConsole.Log(GameFlow.LogPrefix + "report " + id));
+        }
+    }
+
+    public void StoreProgress(int value) { GuidePlayer.RaiseProgress(guide.key, value); }
+
+    public void OnProgressSaved(Response answer)
+    {
+        ScreenStack.Instance().ShowTopOnly(null);
+        if (answer == null || !answer.IsSuccess())
+            return;
+        progressSaved = true;
+        StoreProgress(number + 1);
+        JsonData answered = answer.GetData();
+        AddNotes(DataMember.Node(answered, G.NoteListA), G.NoticePrefixA);
+        AddNotes(DataMember.Node(answered, G.NoteListC), G.NoticePrefixC);
+        Flow().RunStepWithTarget(endTrigger, target);
+    }
+
+    void AddNotes(JsonData list, string prefix)
+    {
+        string text = list != null && !list.IsArray() && !list.IsObject() ? list.ToText() : null;
+        if (string.IsNullOrEmpty(text))
+            return;
+        foreach (string part in text.Split('_'))
+            if (guide.notes.Count < GameFlow.MaxNotes)
+                guide.notes.Enqueue(prefix + part);
+    }
+
+    public void OnCompletionSaved(Response answer)
+    {
+        ScreenStack.Instance().ShowTopOnly(null);
+        if (answer == null || !answer.IsSuccess())
+            return;
+        StoreProgress(guide.completion);
+        Flow().RunStepWithTarget(endTrigger, target);
+    }
+
+    // The step's content as its panel shows it.
+    public GuideStepContent Content()
+    {
+        GuideStepContent content = new GuideStepContent();
+        content.text = text3;
+        content.firstCaption = text1;
+        content.firstPicture = text4;
+        content.secondPicture = text5;
+        content.secondCaption = text6;
+        return content;
+    }
+}
+
+// The component of the guide dialog: shows its step on the dialog's panel
+// and tells the flow when the player closes it.
+public class GuideDialog : MonoBehaviour
+{
+    public ChoiceCallback closeCallback;
+    public GuideStep step;
+
+    public void ShowStep(GuideStep shown)
+    {
+        step = shown;
+        GuideStepPanel panel = GetComponent<GuideStepPanel>();
+        if (panel == null)
+            return;
+        panel.Show(shown.Content());
+        panel.SetDoneCallback(done => Close());
+    }
+
+    public void Close()
+    {
+        ChoiceCallback callback = closeCallback;
+        closeCallback = null;
+        if (callback != null)
+            callback(1);
+    }
+}

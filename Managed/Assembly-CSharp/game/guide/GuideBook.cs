@@ -1,0 +1,144 @@
+using GameJson;
+using G = ProtocolNames.Guides;
+
+// One step of the guide table in short form: its progress number, its start
+// and end triggers, its kind and its report id (-1 none). Kinds: 'D' the
+// guide dialog with the player's name and text B, 'C' the guide dialog with
+// text C and the dialog flag, 'F' the flag screen's dialog, 'H' a hint on the
+// target, 'N' the guide's oldest note on the target, 'X' a row of notices;
+// a trailing 'S' also saves the step's progress.
+public struct GuideStepRow
+{
+    public int number;
+    public int start;
+    public int end;
+    public string kind;
+    public int report;
+
+    public GuideStepRow(int number, int start, int end, string kind, int report = -1)
+    {
+        this.number = number;
+        this.start = start;
+        this.end = end;
+        this.kind = kind;
+        this.report = report;
+    }
+
+    public GuideStep Make(Guide guide)
+    {
+        GuideStep step = new GuideStep(guide);
+        step.number = number;
+        step.startTrigger = start;
+        step.endTrigger = end;
+        step.reportId = report;
+        step.saveProgress = kind.EndsWith("S");
+        GameFlow flow = guide.flow;
+        switch (kind[0])
+        {
+            case 'D':
+                step.dialogPath = G.DialogPath;
+                step.text1 = GuidePlayer.Name();
+                step.text3 = flow.textB;
+                break;
+            case 'C':
+                step.dialogPath = G.DialogPath;
+                step.text3 = flow.textC;
+                step.dialogFlag = true;
+                break;
+            case 'F':
+                step.dialogPath = G.FlagDialogPath;
+                step.text3 = flow.textC;
+                break;
+            case 'H':
+                step.hint = G.HintText;
+                step.notifyTarget = true;
+                break;
+            case 'N':
+                step.showNote = true;
+                step.notifyTarget = true;
+                break;
+            case 'X':
+                step.data = JsonText.Parse(G.NoticeData);
+                break;
+        }
+        return step;
+    }
+}
+
+// A guide of the table: its key, the progress below which it is built, its
+// start conditions, its last numbers and its steps.
+public class GuideDefinition
+{
+    public string key;
+    public int buildLimit;
+    public string prerequisite;
+    public int minLevel;
+    public int[] triggers;
+    public string startPath;
+    public int finalStep;
+    public int completion;
+    public GuideStepRow[] steps;
+}
+
+// The game's ten guides (109 steps).
+public static class GuideBook
+{
+    static GuideStepRow R(int number, int start, int end, string kind, int report = -1)
+    {
+        return new GuideStepRow(number, start, end, kind, report);
+    }
+
+    static GuideDefinition Guide(string key, int buildLimit, string prerequisite, int minLevel, int[] triggers,
+                                 string startPath, int finalStep, int completion, params GuideStepRow[] steps)
+    {
+        GuideDefinition d = new GuideDefinition();
+        d.key = key;
+        d.buildLimit = buildLimit;
+        d.prerequisite = prerequisite;
+        d.minLevel = minLevel;
+        d.triggers = triggers;
+        d.startPath = startPath;
+        d.finalStep = finalStep;
+        d.completion = completion;
+        d.steps = steps;
+        return d;
+    }
+
+    public static readonly GuideDefinition[] Guides = {
+        // The first guide: the main screen's controls, one after the other.
+        Guide(G.Key1, 20, null, 1, new[] { 2 }, G.StartPath1, 21, 21,
+              R(1, 2, 1, "D"), R(2, 0, 1, "C"), R(3, 0, 3, "H", 4), R(4, 21, 1, "D", 5), R(5, 0, 4, "H"),
+              R(6, 22, 1, "C"), R(7, 0, 5, "H"), R(8, 23, 1, "D", 6), R(9, 0, 22, "H"), R(10, 24, 1, "C"),
+              R(11, 0, 30, "H"), R(12, 25, 1, "D", 7), R(13, 0, 1, "C"), R(14, 0, 31, "H"), R(15, 26, 1, "D"),
+              R(16, 0, 1, "C"), R(17, 0, 32, "H"), R(18, 0, 1, "D"), R(19, 0, 0, "H"), R(20, 0, 1, "C")),
+        Guide(G.Key2, 16, G.Key1, 1, new[] { 2, 3 }, G.StartPath2, 16, 17,
+              R(1, 0, 1, "D"), R(2, 0, 6, "H", 8), R(3, 7, 1, "C", 9), R(5, 0, 8, "H"), R(6, 0, 1, "D", 10),
+              R(8, 0, 9, "HS"), R(10, 0, 1, "C", 11), R(12, 10, 11, "N"), R(14, 0, 1, "D", 12), R(15, 0, 12, "H"),
+              R(16, 0, 1, "F")),
+        Guide(G.Key3, 17, null, 7, new[] { 19, 2 }, G.StartPath1, 18, 17,
+              R(1, 0, 1, "D"), R(2, 0, 13, "H"), R(3, 0, 1, "C"), R(4, 0, 1, "X"), R(5, 14, 1, "D"),
+              R(6, 0, 15, "H"), R(7, 0, 1, "C"), R(8, 0, 16, "H"), R(9, 0, 1, "DS"), R(10, 17, 1, "C"),
+              R(11, 0, 18, "N"), R(12, 0, 1, "D"), R(13, 0, 20, "H"), R(14, 0, 1, "C"), R(15, 33, 1, "D"),
+              R(16, 0, 34, "H"), R(17, 0, 1, "C"), R(18, 0, 1, "D")),
+        Guide(G.Key4, 9, null, 6, new[] { 19, 2 }, G.StartPath1, 9, 15,
+              R(1, 0, 1, "D"), R(2, 0, 35, "H"), R(3, 0, 1, "C"), R(4, 36, 1, "D"), R(5, 0, 37, "HS"),
+              R(6, 0, 1, "C"), R(7, 0, 38, "H"), R(8, 0, 1, "D"), R(9, 0, 1, "C"), R(10, 39, 1, "D"),
+              R(11, 0, 1, "C"), R(12, 0, 1, "D"), R(13, 0, 1, "C"), R(14, 0, 1, "D"), R(15, 0, 1, "C")),
+        Guide(G.Key5, 16, null, 21, new[] { 19, 2 }, G.StartPath1, 19, 19,
+              R(1, 0, 1, "D"), R(2, 0, 13, "H"), R(3, 0, 1, "CS"), R(4, 0, 14, "H"), R(5, 0, 1, "D"),
+              R(6, 15, 1, "C"), R(7, 0, 16, "H"), R(8, 0, 1, "D"), R(9, 0, 1, "C"), R(10, 17, 1, "D"),
+              R(11, 0, 18, "H"), R(12, 0, 1, "C"), R(13, 0, 1, "D"), R(14, 20, 1, "C"), R(15, 0, 33, "H"),
+              R(16, 0, 1, "D"), R(17, 0, 1, "C"), R(18, 0, 34, "H"), R(19, 0, 1, "D")),
+        Guide(G.Key6, 5, G.Key5, 21, new[] { 40 }, null, 5, 5,
+              R(2, 0, 1, "D"), R(3, 0, 41, "H"), R(4, 0, 1, "C"), R(5, 0, 1, "D")),
+        Guide(G.Key7, 7, G.Key2, 1, new[] { 27 }, null, 7, 7,
+              R(2, 0, 1, "D"), R(3, 0, 6, "H"), R(4, 0, 1, "C"), R(5, 7, 1, "D"), R(6, 0, 8, "N"), R(7, 0, 1, "C")),
+        Guide(G.Key8, 3, G.Key7, 1, new[] { 28 }, null, 3, 3,
+              R(1, 0, 1, "D"), R(2, 0, 9, "H"), R(3, 0, 1, "C")),
+        Guide(G.Key9, 9, null, 11, new[] { 19, 2 }, G.StartPath1, 9, 9,
+              R(1, 0, 1, "D"), R(2, 0, 35, "H"), R(3, 0, 1, "X"), R(4, 36, 1, "C"), R(5, 0, 37, "H"),
+              R(6, 0, 1, "D"), R(7, 0, 38, "N"), R(8, 0, 1, "C"), R(9, 0, 1, "D")),
+        Guide(G.Key10, 4, G.Key2, 1, new[] { 29 }, null, 4, 4,
+              R(1, 0, 1, "D"), R(2, 0, 10, "H"), R(3, 0, 1, "C"), R(4, 0, 1, "D")),
+    };
+}

@@ -1,0 +1,215 @@
+using System;
+using System.Collections;
+using System.Threading;
+using KorvaEngine;
+using G = ProtocolNames.Guides;
+
+// Forwards a tap ("Clicked") on its object to the guide panel of the
+// object or to the probe screen.
+public class GuideProbeButton : MonoBehaviour
+{
+    public GuideStepPanel panel;
+    public GuideProbeScreen screen;
+    public string what;
+
+    void Clicked()
+    {
+        Console.WriteLine("GuideProbe: tap on " + what);
+        if (panel != null)
+            panel.OnPressed();
+        if (screen != null)
+            screen.OnTap(what);
+    }
+}
+
+// The main screen of the probe: the guide target with one highlighted
+// control ("Target") and one the guide does not point at ("Decoy"). Its
+// control reports the end trigger of the hint step and then, as the screen it
+// would open, the next step's start trigger.
+public class GuideProbeScreen : MonoBehaviour, GuideTarget
+{
+    static readonly int[] s_EndTriggers = { 3, 4, 5, 22, 30, 31, 32 };
+    static readonly int[] s_NextStarts = { 21, 22, 23, 24, 25, 26, 0 };
+    public int taps;
+    public GameObject hint;
+    public int hints;
+
+    public void OnGuideStepBegins() { Console.WriteLine("GuideProbe: step begins on the screen"); }
+
+    public void OnGuideStepEnds()
+    {
+        if (hint != null)
+            Destroy(hint);
+        hint = null;
+    }
+
+    public bool IsGuideStepActive() { return hint != null; }
+
+    // The hint panel: a blocker frame around the target and a marker beside it.
+    public void ShowGuideHint(string text)
+    {
+        ++hints;
+        GameObject prefab = Resources.Load("screens/guide/hint") as GameObject;
+        hint = Instantiate(prefab) as GameObject;
+        hint.transform.parent = ScreenStack.Instance().uiCamera.transform;
+        hint.transform.localScale = Vector3.one;
+        hint.transform.localPosition = new Vector3(0f, 0f, -500f);
+        InputBlockerFrame frame = hint.GetComponent<InputBlockerFrame>();
+        frame.target = transform.FindChild("Target").gameObject;
+        GuideStepContent content = new GuideStepContent();
+        content.text = text;
+        hint.GetComponent<GuideStepPanel>().Show(content);
+        Console.WriteLine("GuideProbe: hint " + text + " left " + Size(frame.leftBlocker) + " right " + Size(frame.rightBlocker) +
+                          " top " + Size(frame.topBlocker) + " bottom " + Size(frame.bottomBlocker));
+    }
+
+    static string Size(BoxCollider box) { return box.size.x + "x" + box.size.y + "@" + box.center.x + "," + box.center.y; }
+
+    public void OnTap(string what)
+    {
+        if (what == "decoy")
+        {
+            Console.WriteLine("GuideProbe: decoy clicked");
+            return;
+        }
+        int i = taps++;
+        if (i >= s_EndTriggers.Length)
+            return;
+        GameFlow.Instance().RunStepWithTarget(s_EndTriggers[i], this);
+        if (s_NextStarts[i] != 0)
+            StartCoroutine(ReportLater(s_NextStarts[i]));
+    }
+
+    IEnumerator ReportLater(int trigger)
+    {
+        yield return null;
+        GameFlow.Instance().RunStepWithTarget(trigger, this);
+    }
+}
+
+// A level script: logs the player in at the game server, builds the guides,
+// opens the main screen, which starts the first guide, and follows the guide
+// while a scripted input file taps through its dialogs and highlighted
+// controls. Frames last 30 ms so the taps of the input file meet the steps.
+// GUIDE_PROBE_STOP_AT stops the run when that step number is reached (a
+// restart in the middle of the guide).
+public class GuideProbe : MonoBehaviour
+{
+    int m_LastNumber;
+    bool m_DialogShot;
+    bool m_HintShot;
+
+    void Awake()
+    {
+        GameObject root = new GameObject("UI Root");
+        root.AddComponent<UIScreenScaler>();
+        GameObject cameraObject = new GameObject("UI Camera");
+        cameraObject.transform.parent = root.transform;
+        Camera ui = cameraObject.AddComponent<Camera>();
+        ui.orthographic = true;
+        ui.orthographicSize = 1f;
+        ui.clearFlags = CameraClearFlags.Depth;
+        ui.depth = 50f;
+        cameraObject.AddComponent<UICamera>();
+        PreparePrefabs();
+    }
+
+    // The prefabs carry only transforms and meshes; the components are
+    // added to the loaded prefabs, so every copy has them.
+    static void PreparePrefabs()
+    {
+        GameObject main = Resources.Load("screens/main") as GameObject;
+        GuideProbeScreen screen = main.AddComponent<GuideProbeScreen>();
+        foreach (string name in new[] { "Target", "Decoy" })
+        {
+            GameObject control = main.transform.FindChild(name).gameObject;
+            control.AddComponent<BoxCollider>();
+            GuideProbeButton button = control.AddComponent<GuideProbeButton>();
+            button.screen = screen;
+            button.what = name.ToLowerInvariant();
+        }
+        GameObject dialog = Resources.Load("screens/guide/dialog") as GameObject;
+        dialog.AddComponent<GuideDialog>();
+        GuideTextPanel panel = dialog.AddComponent<GuideTextPanel>();
+        BoxCollider area = dialog.AddComponent<BoxCollider>();
+        area.size = new Vector3(300f, 200f, 1f);
+        GuideProbeButton press = dialog.AddComponent<GuideProbeButton>();
+        press.panel = panel;
+        press.what = "dialog";
+        GameObject hint = Resources.Load("screens/guide/hint") as GameObject;
+        hint.AddComponent<GuideTextPanel>();
+        InputBlockerFrame frame = hint.AddComponent<InputBlockerFrame>();
+        frame.leftBlocker = hint.transform.FindChild("Left").gameObject.AddComponent<BoxCollider>();
+        frame.rightBlocker = hint.transform.FindChild("Right").gameObject.AddComponent<BoxCollider>();
+        frame.topBlocker = hint.transform.FindChild("Top").gameObject.AddComponent<BoxCollider>();
+        frame.bottomBlocker = hint.transform.FindChild("Bottom").gameObject.AddComponent<BoxCollider>();
+    }
+
+    void Update() { Thread.Sleep(30); }
+
+    IEnumerator Start()
+    {
+        string stop = Environment.GetEnvironmentVariable("GUIDE_PROBE_STOP_AT");
+        int stopAt = string.IsNullOrEmpty(stop) ? 0 : int.Parse(stop);
+        GameConfig config = GameConfig.Instance;
+        yield return null;
+        Camera ui = ScreenStack.Instance().uiCamera.GetComponent<Camera>();
+        Console.WriteLine("GuideProbe: screen " + Screen.width + "x" + Screen.height);
+        PlayerSession session = PlayerSession.Instance();
+        HttpRequester.Instance().Send(ProtocolNames.Paths.Player, null, answer => {
+            Console.WriteLine("GuideProbe: player answer " + answer.IsSuccess() + " " + (answer.message ?? "") + " frame " + Time.frameCount);
+            session.OnPlayer(answer);
+            Console.WriteLine("GuideProbe: player " + (session.GetPlayer() != null ? session.GetPlayer().GetName() : "none"));
+        });
+        for (int i = 0; i < 300 && session.GetPlayer() == null; ++i)
+            yield return null;
+        GameFlow flow = GameFlow.Instance();
+        flow.BuildGuides();
+        Console.WriteLine("GuideProbe: guides " + flow.pending.Count + " first " + flow.pending.ContainsKey(G.Key1) +
+                          " progress " + GuidePlayer.Progress(G.Key1) + " second flag " + session.screenFlag2);
+        GuideProbeScreen screen = null;
+        ScreenStack.Instance().OpenWithCallback(G.StartPath1, opened => {
+            screen = opened.GetComponent<GuideProbeScreen>();
+            Vector3 target = ui.WorldToScreenPoint(opened.transform.FindChild("Target").position);
+            Vector3 decoy = ui.WorldToScreenPoint(opened.transform.FindChild("Decoy").position);
+            Console.WriteLine("GuideProbe: target at " + (int)target.x + "," + (int)target.y + " decoy at " + (int)decoy.x + "," + (int)decoy.y +
+                              " frame " + Time.frameCount);
+            flow.RunStepWithTarget(2, screen);
+        });
+        Guide first = flow.pending.ContainsKey(G.Key1) ? flow.pending[G.Key1] : null;
+        for (int frame = 0; first != null && frame < 1500; ++frame)
+        {
+            GuideStep step = first.index >= 0 && first.index < first.StepCount() ? first.steps[first.index] : null;
+            int number = step != null && step.executed ? step.number : 0;
+            if (number != 0 && number != m_LastNumber)
+            {
+                m_LastNumber = number;
+                Console.WriteLine("GuideProbe: step " + number + (step.dialogPath != null ? " dialog" : " hint") + " frame " + Time.frameCount);
+                if (number == stopAt)
+                    break;
+                if (step.dialogPath != null && !m_DialogShot)
+                {
+                    m_DialogShot = true;
+                    yield return null;
+                    Application.CaptureScreenshot("guide_dialog.png");
+                }
+                if (step.dialogPath == null && !m_HintShot)
+                {
+                    m_HintShot = true;
+                    yield return null;
+                    Application.CaptureScreenshot("guide_hint.png");
+                }
+            }
+            if (!flow.pending.ContainsKey(G.Key1) && GuidePlayer.Progress(G.Key1) >= first.completion)
+                break;
+            yield return null;
+        }
+        Console.WriteLine("GuideProbe: stopped at " + m_LastNumber + " pending first " + flow.pending.ContainsKey(G.Key1) +
+                          " progress " + GuidePlayer.Progress(G.Key1) + " hints " + (screen != null ? screen.hints : -1));
+        // The input file's last tap lands on the decoy once no hint covers it.
+        for (int i = 0; i < 40; ++i)
+            yield return null;
+        Console.WriteLine("GuideProbe: done");
+        Application.Quit();
+    }
+}
