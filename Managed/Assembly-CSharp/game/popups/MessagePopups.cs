@@ -150,8 +150,16 @@ public class TwoLabelPanel : PopupBase
             first.SetText(text);
     }
 
-    // The screen stack's exit question shows a looked-up text as the message.
-    public void SetMessage(string text) { SetFirstText(text); }
+    // A text of its own in place of the message's key: the key is cleared
+    // first, as a keyed label shows its key's text again when it starts.
+    public void SetMessage(string text)
+    {
+        GameTextLabel first = LabelOf(firstLabelObject);
+        if (first == null)
+            return;
+        first.SetTextKey("");
+        first.SetText(text);
+    }
 
     public void OnConfirm() { CloseWith(1); }
 }
