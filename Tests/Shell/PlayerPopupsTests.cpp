@@ -215,6 +215,20 @@ TEST(PlayerPopups, PopupsNoticesPanelsAndTimersBehaveInThePlayer)
         "sequence dots [.][..][...][.] cooldowns [1 00:01 0 64 01:04][0 00:00 0 63 01:03][0 00:00 0 62 01:02][0 00:00 0 61 "
         "01:01] advances at 17 34 51 68 overlay message [Status] main shown False",
         "outcome screen held True reported True ref released True closed True top Title",
+        // A detail result announces a rare card after its follow-up story
+        // notice; for a reward record only the reward dialog opens.
+        "detail rare story [Guide: welcome] dialogs announce.rare story slot free True",
+        "detail reward dialogs announce.reward story False text [Aria, you received: Silver chest] single True",
+        // The five-second title, the menus' caption keys, the label
+        // alignment and the delayed refresh.
+        "five seconds title [Please wait] first False counts [Time left -5-] [Time left -4-] [Time left -3-] [Time left -2-] "
+        "[Time left -1-] [hidden] first True",
+        "five seconds off title [Ready] first True count False",
+        "captions before init unchanged True 1=option.sort.level 4=option.sort.type 95=option.sort.new 96=option.sort.old "
+        "99=option.sort.all 0=option.sort.none 97=option.sort.none 98=option.sort.none s1=option.filter.fire "
+        "s4=option.filter.earth s5=option.filter.any b1=option.view.one b5=option.view.five b6=option.view.any ",
+        "aligned x for 62.5 after 100: 162.5 moved True y 7 z -1 in the fixed locale (664.0, 7.0, -1.0) opened widgets",
+        "refresh after 0.9 s 0 after 1.2 s 1",
     });
     EXPECT_NE(std::string::npos, output.find("ConfirmPopup: the typed code is no number; refused, length 4")) << output;
     EXPECT_NE(std::string::npos, output.find("SixSlotCardPanel: no slot 6")) << output;
@@ -229,6 +243,7 @@ TEST(PlayerPopups, TheStatusPollAndAClaimsNoticesAndToastReachThePlayer)
 {
     PluginsTestPeer peer("game_server", R"({"answers": {
         "StatusWait": {"code": 0, "msg": "still waiting"},
+        "RewardClaimed": {"code": 1, "data": {}},
         "RewardClaim": {"code": 1, "data": {"gains": ["notice.gain_Gold_250", "notice.card_101_x2",
                                                       "notice.counts_101*2_102*5"], "amount": "12345",
                                             "totals": {"v1": 1, "v2": 2, "v4": 4, "v5": 5, "v6": 6, "v7": 7},
@@ -250,7 +265,8 @@ TEST(PlayerPopups, TheStatusPollAndAClaimsNoticesAndToastReachThePlayer)
             ++polls;
     EXPECT_EQ(4u, polls) << ReadText(peer.state + "/requests.jsonl");
     EXPECT_EQ("poll countdown [--:--:--]", PopupsLine(output, "poll countdown"));
-    EXPECT_EQ("poll answers 4 after 16 s countdown [--:--:--]", PopupsLine(output, "poll answers"));
+    EXPECT_EQ("poll countdown from 3662 [01:01:01] 3661", PopupsLine(output, "poll countdown from"));
+    EXPECT_EQ("poll answers 4 after 16 s countdown [01:00:48]", PopupsLine(output, "poll answers"));
     EXPECT_EQ(4u, CountConsoleLines(output, "StatusWaitScreen: the status request failed, code 0")) << output;
 
     // The claim's three notices in order, then the toast; each drawn.
@@ -286,7 +302,23 @@ TEST(PlayerPopups, TheStatusPollAndAClaimsNoticesAndToastReachThePlayer)
     // the requester has reset the shared answer: the reward (5 characters:
     // the icon further left), the summary in its label order, the dialog's
     // argument as it was when the callback was made.
+    // The reward dialog claims once, with the record's id, and the
+    // successful claim reloads the player.
+    size_t claims = 0, playerAfter = 0;
+    for (const PlatformJson& record : peer.Requests())
+    {
+        if (record.TextOf("name") == "RewardClaimed")
+        {
+            ++claims;
+            EXPECT_NE(std::string::npos, record.Write().find("\"r9\"")) << record.Write();
+        }
+        else if (record.TextOf("name") == "Player" && claims > 0)
+            ++playerAfter;
+    }
+    EXPECT_EQ(1u, claims) << ReadText(peer.state + "/requests.jsonl");
+    EXPECT_EQ(1u, playerAfter) << ReadText(peer.state + "/requests.jsonl");
     ExpectLines(output, {
+        "reward dialog kept after 3 True closed by its button True",
         "fills after the reset: the shared answer is empty True",
         "fill reward amount [+12345] icon IconGold caption [Gold] holder x -90",
         "fill summary 1 7 6 4 2 5 3 ",

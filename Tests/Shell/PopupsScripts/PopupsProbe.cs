@@ -127,6 +127,133 @@ public class PopupsProbe : MonoBehaviour
         IEnumerator sequences = Sequences();
         while (sequences.MoveNext())
             yield return sequences.Current;
+        IEnumerator details = DetailResults();
+        while (details.MoveNext())
+            yield return details.Current;
+        IEnumerator titles = TitlesAndCaptions();
+        while (titles.MoveNext())
+            yield return titles.Current;
+    }
+
+    static string DialogKeys()
+    {
+        StringBuilder keys = new StringBuilder();
+        foreach (GameObject o in Queue())
+        {
+            MessageDialog d = o.GetComponent<MessageDialog>();
+            if (d != null)
+                keys.Append(d.label.GetTextKey()).Append(" ");
+        }
+        return keys.ToString();
+    }
+
+    // A detail result's continuation: follow-up notices on the first
+    // opening, then the announcement of a rare card, or only the reward
+    // dialog for a reward record; the level check after the story notices.
+    IEnumerator DetailResults()
+    {
+        JsonData followUps = JsonText.Parse("[{\"content\": \"welcome\", \"kind\": 1, \"sender\": \"Guide\", \"sender_id\": \"g\"}]");
+        JsonData data = JsonText.Parse("{\"level\": 12}");
+        NoticeFollowUp.DetailResultAfterNotices(true, followUps, false, "", "", PopupRecords.FindCard("101"), data, "level")(1);
+        string story = MarqueeQueue.Current != null ? MarqueeQueue.Current.GetComponent<StoryWindow>().line.Text : "none";
+        string dialogs = DialogKeys();
+        MarqueeQueue.Current.GetComponent<StoryWindow>().OnFinished();
+        Log("detail rare story [" + story + "] dialogs " + dialogs + "story slot free " + (MarqueeQueue.Current == null));
+        CloseAllPopups();
+        NoticeFollowUp.DetailResultAfterNotices(false, followUps, true, "Silver chest", "r9", PopupRecords.FindCard("101"), data, "level")(1);
+        GameObject reward = Front();
+        MessageDialog dialog = reward != null ? reward.GetComponent<MessageDialog>() : null;
+        Log("detail reward dialogs " + DialogKeys() + "story " + (MarqueeQueue.Current != null) + " text [" +
+            (dialog != null ? Text(dialog.label) : "") + "] single " + (dialog != null && dialog.singleLayout.activeSelf));
+        CloseAllPopups();
+        yield return null;
+    }
+
+    IEnumerator TitlesAndCaptions()
+    {
+        GameObject holder = new GameObject("Countdown Title");
+        CountdownTitleScreen title = holder.AddComponent<CountdownTitleScreen>();
+        title.titleLabel = Child<GameTextLabel>(holder, "Title");
+        title.firstObject = ChildObject(holder, "First");
+        title.countdownLabel = Child<GameTextLabel>(holder, "Count");
+        title.Show(1);
+        StringBuilder shown = new StringBuilder("title [" + Text(title.titleLabel) + "] first " + title.firstObject.activeSelf + " counts");
+        float start = Time.time;
+        for (int second = 0; second < 6; ++second)
+        {
+            while (Time.time - start < second + 0.5f)
+                yield return null;
+            shown.Append(" [").Append(title.countdownLabel.gameObject.activeSelf ? Text(title.countdownLabel) : "hidden").Append("]");
+        }
+        Log("five seconds " + shown + " first " + title.firstObject.activeSelf);
+        title.Show(0);
+        Log("five seconds off title [" + Text(title.titleLabel) + "] first " + title.firstObject.activeSelf + " count " +
+            title.countdownLabel.gameObject.activeSelf);
+        Destroy(holder);
+
+        GameObject captions = new GameObject("Captions");
+        captions.AddComponent<GameTextLabel>();
+        OptionCaptionLabel first = captions.AddComponent<OptionCaptionLabel>();
+        OptionCaptionLabelB third = captions.AddComponent<OptionCaptionLabelB>();
+        first.ShowFirstSet(1);
+        bool before = captions.GetComponent<GameTextLabel>().GetTextKey() == "";
+        first.Init();
+        third.Init();
+        StringBuilder keys = new StringBuilder();
+        foreach (int v in new int[] { 1, 4, 95, 96, 99, 0, 97, 98 })
+        {
+            first.ShowFirstSet(v);
+            keys.Append(v).Append("=").Append(captions.GetComponent<GameTextLabel>().GetTextKey()).Append(" ");
+        }
+        foreach (int v in new int[] { 1, 4, 5 })
+        {
+            first.ShowSecondSet(v);
+            keys.Append("s").Append(v).Append("=").Append(captions.GetComponent<GameTextLabel>().GetTextKey()).Append(" ");
+        }
+        foreach (int v in new int[] { 1, 5, 6 })
+        {
+            third.ShowValue(v);
+            keys.Append("b").Append(v).Append("=").Append(captions.GetComponent<GameTextLabel>().GetTextKey()).Append(" ");
+        }
+        Log("captions before init unchanged " + before + " " + keys);
+        Destroy(captions);
+
+        // The label alignment after an opening, and a refresh a second later.
+        GameObject aligned = new GameObject("Aligned Screen");
+        AlignedLabelScreen align = aligned.AddComponent<AlignedLabelScreen>();
+        align.firstObject = ChildObject(aligned, "First Label");
+        align.firstObject.transform.localPosition = new Vector3(100f, 5f, 0f);
+        GameObject follower = new GameObject(ProtocolNames.Popups.AlignSecondObject);
+        follower.transform.localPosition = new Vector3(0f, 7f, -1f);
+        TextTailMarker.LastPrintedWidth = 62.5f;
+        align.AlignAfterOpening(ProtocolNames.Widgets.WidgetScreen);
+        yield return null;
+        yield return null;
+        // The printer sets the pen position whenever a text is printed, so
+        // the position is checked against the rule, and the follower moved.
+        string plain = "x for 62.5 after 100: " + LabelAlignRoutine.AlignedX(62.5f, 100f) + " moved " +
+                       (follower.transform.localPosition.x != 0f) + " y " + follower.transform.localPosition.y + " z " +
+                       follower.transform.localPosition.z;
+        GameConfig.Instance.localeCode1 = ProtocolNames.Popups.CountdownPlainLocale;
+        align.StartCoroutine(new LabelAlignRoutine(align));
+        yield return null;
+        yield return null;
+        GameConfig.Instance.localeCode1 = GameConfig.DefaultLocale;
+        Log("aligned " + plain + " in the fixed locale " + follower.transform.localPosition + " opened " + ScreenStack.Instance().Top().name);
+        ScreenStack.Instance().Back(ScreenStack.Instance().Top());
+        Destroy(aligned);
+        Destroy(follower);
+        GameObject panelObject = new GameObject("Status Panel");
+        RecordStatusPanel panel = panelObject.AddComponent<RecordStatusPanel>();
+        panel.RefreshLater();
+        start = Time.time;
+        while (Time.time - start < 0.9f)
+            yield return null;
+        int early = panel.refreshes;
+        while (Time.time - start < 1.2f)
+            yield return null;
+        Log("refresh after 0.9 s " + early + " after 1.2 s " + panel.refreshes);
+        Destroy(panelObject);
     }
 
     static GameObject ChildObject(GameObject parent, string name)
@@ -874,6 +1001,10 @@ public class PopupsProbe : MonoBehaviour
         while (Time.time - start < 1.5f)
             yield return null;
         Log("poll countdown [" + countdown.GetComponent<UITextWidget>().Text + "]");
+        wait.remainingSeconds = 3662;
+        while (Time.time - start < 2.5f)
+            yield return null;
+        Log("poll countdown from 3662 [" + countdown.GetComponent<UITextWidget>().Text + "] " + wait.remainingSeconds);
         while (Time.time - start < 16f)
             yield return null;
         Log("poll answers " + wait.answers + " after 16 s countdown [" + countdown.GetComponent<UITextWidget>().Text + "]");
@@ -947,6 +1078,21 @@ public class PopupsProbe : MonoBehaviour
         Application.CaptureScreenshot("toast.png");
         yield return null;
         yield return null;
+
+        // The reward dialog: choice 3 does nothing, its button claims once.
+        GameObject rewardDialog = Open(NoticeFollowUp.AnnouncePath, -1200);
+        NoticeFollowUp.RewardDialog("Silver chest", "r9")(rewardDialog);
+        MessageDialog claim = rewardDialog.GetComponent<MessageDialog>();
+        claim.choiceCallback(3);
+        bool kept = claim.choiceCallback != null;
+        yield return null;
+        IEnumerator press = Tap(new Vector2(Screen.width / 2f, Screen.height / 2f - 80f));
+        while (press.MoveNext())
+            yield return press.Current;
+        Log("reward dialog kept after 3 " + kept + " closed by its button " + (rewardDialog == null));
+        start = Time.time;
+        while (Time.time - start < 3f)
+            yield return null;
 
         Log("fills after the reset: the shared answer is empty " + shared.IsEmpty());
         GameObject reward = Open(ProtocolNames.Popups.NoticePopup, -1200);

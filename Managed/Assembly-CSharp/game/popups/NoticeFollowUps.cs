@@ -125,6 +125,64 @@ public static class NoticeFollowUp
         return true;
     }
 
+    // The reward dialog of a detail result: the second record's info text
+    // and the player's name. Its button (choice 4) claims the reward once;
+    // any other choice leaves the dialog as it is.
+    public static ScreenCallback RewardDialog(string infoText, string recordId)
+    {
+        return popup => {
+            MessageDialog dialog = popup != null ? popup.GetComponent<MessageDialog>() : null;
+            if (dialog == null)
+                return;
+            string[] arguments = { infoText, PopupRecords.PlayerAltName() };
+            dialog.Show(ProtocolNames.TextKeys.AnnounceReward, arguments, true, MessageDialog.SingleButtonMode, 1);
+            dialog.SetResultCallback(choice => {
+                if (choice != 4)
+                    return;
+                MultipartForm form = new MultipartForm();
+                form.AddField(ProtocolNames.Fields.Id, recordId);
+                HttpRequester.Instance().Send(ProtocolNames.Paths.RewardClaimed, form, RewardClaimed());
+                dialog.SetResultCallback(null);
+            });
+        };
+    }
+
+    static ResponseCallback rewardClaimed;
+
+    // A claimed reward reloads the player.
+    static ResponseCallback RewardClaimed()
+    {
+        if (rewardClaimed == null)
+            rewardClaimed = answer => {
+                if (answer.IsSuccess())
+                    PopupRecords.RequestPlayer();
+            };
+        return rewardClaimed;
+    }
+
+    // The continuation of a detail result once the notices are shown: the
+    // record's follow-up notices on its first opening, then the reward dialog
+    // (a reward record) or the rare card's announcement, then the story
+    // notices, the guided flow's step 3 and the level check. The answer's
+    // level is taken now, before the shared answer is reset.
+    public static ChoiceCallback DetailResultAfterNotices(bool firstTime, JsonData followUps, bool rewardRecord, string infoText,
+                                                          string rewardId, CardFacts rare, JsonData data, string levelMember)
+    {
+        string level = LevelText(data, levelMember);
+        return choice => {
+            if (firstTime && followUps != null && followUps.IsArray() && followUps.Count() > 0)
+                MarqueeQueue.Load(followUps);
+            if (rewardRecord)
+                ScreenStack.Instance().OpenAtDepth(AnnouncePath, AnnounceDepth, RewardDialog(infoText, rewardId));
+            else
+                Announce(rare);
+            MarqueeQueue.ShowNext(shown => {
+                GameFlow.Instance().RunStep(3);
+                LevelCheck(level);
+            });
+        };
+    }
+
     // The highest record id announced to the player on this device; every
     // player has a key of their own.
     public static string MarkKey(string playerId) { return PlayerSession.PlayerKey(playerId, ProtocolNames.Prefs.AnnouncedSuffix); }

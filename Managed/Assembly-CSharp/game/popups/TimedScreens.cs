@@ -465,3 +465,93 @@ public sealed class CloseAfterUnloadRoutine : CoroutineObject
         return false;
     }
 }
+
+// A screen that lines a second object up behind the text printed last,
+// right after it opened another screen.
+public class AlignedLabelScreen : MonoBehaviour
+{
+    public GameObject firstObject;
+    public GameObject secondObject;
+
+    public void AlignAfterOpening(string path)
+    {
+        ScreenStack.Instance().Open(path);
+        StartCoroutine(new LabelAlignRoutine(this));
+    }
+}
+
+// After the physics step: the second object goes to the end of the printed
+// text, measured from the first object (a fixed x in one locale); missing
+// objects are looked up by their fixed names, and nothing moves without the
+// first one.
+public sealed class LabelAlignRoutine : CoroutineObject
+{
+    public const float FixedLocaleX = 664f;
+
+    readonly AlignedLabelScreen m_Screen;
+
+    public LabelAlignRoutine(AlignedLabelScreen screen) { m_Screen = screen; }
+
+    protected override int SuspensionPoints { get { return 1; } }
+
+    public static float AlignedX(float printed, float firstX)
+    {
+        return (float)((double)printed / 31.0 * 31.0 + firstX);
+    }
+
+    protected override bool Resume(int from)
+    {
+        if (from == 0)
+            return Suspend(1, new WaitForFixedUpdate());
+        AlignedLabelScreen s = m_Screen;
+        if (s.firstObject == null)
+            s.firstObject = GameObject.Find(ProtocolNames.Popups.AlignFirstObject);
+        if (s.secondObject == null)
+            s.secondObject = GameObject.Find(ProtocolNames.Popups.AlignSecondObject);
+        if (s.firstObject == null || s.secondObject == null)
+            return false;
+        Vector3 p = s.secondObject.transform.localPosition;
+        float x = AlignedX(TextTailMarker.LastPrintedWidth, s.firstObject.transform.localPosition.x);
+        if (GameConfig.GetLocale() == ProtocolNames.Popups.CountdownPlainLocale)
+            x = FixedLocaleX;
+        s.secondObject.transform.localPosition = new Vector3(x, p.y, p.z);
+        return false;
+    }
+}
+
+// A panel of a record's status that refreshes a second after it is asked.
+public class RecordStatusPanel : MonoBehaviour
+{
+    public const string RefreshRoutineName = ProtocolNames.Popups.StatusRefreshRoutine;
+
+    public int refreshes;
+
+    public void RefreshLater() { StartCoroutine(new DelayedRefreshRoutine(this)); }
+
+    // Counts the refresh and starts the panel's countdown coroutine again.
+    public void Refresh()
+    {
+        ++refreshes;
+        StopCoroutine(RefreshRoutineName);
+        StartCoroutine(RefreshRoutineName);
+    }
+
+    public System.Collections.IEnumerator StatusCountdown() { return new TwoSecondWaitRoutine(); }
+}
+
+public sealed class DelayedRefreshRoutine : CoroutineObject
+{
+    readonly RecordStatusPanel m_Panel;
+
+    public DelayedRefreshRoutine(RecordStatusPanel panel) { m_Panel = panel; }
+
+    protected override int SuspensionPoints { get { return 1; } }
+
+    protected override bool Resume(int from)
+    {
+        if (from == 0)
+            return Suspend(1, new WaitForSeconds(1f));
+        m_Panel.Refresh();
+        return false;
+    }
+}
