@@ -170,7 +170,7 @@ TEST(PlayerPopups, PopupsNoticesPanelsAndTimersBehaveInThePlayer)
         // The slide from the right edge, for three screens and this one.
         "slide x 960x640 1310 1136x640 1486 1024x768 1203",
         "slide start 776 body 776 collider False waiting tween False body 776",
-        "slide in body 0 waiting body 776",
+        "slide in body 0 waiting body 776 collider True",
         "slide empty content True background (600.0, 320.0, 1.0)",
         "slide reward background (700.0, 350.0, 1.0)",
         "slide out from 0 to -776",

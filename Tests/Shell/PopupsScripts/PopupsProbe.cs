@@ -741,7 +741,7 @@ public class PopupsProbe : MonoBehaviour
         for (int i = 0; i < 30; ++i)
             yield return null;
         Log("slide in body " + a.slideTween.transform.localPosition.x.ToString("0") + " waiting body " +
-            b.slideTween.transform.localPosition.x.ToString("0"));
+            b.slideTween.transform.localPosition.x.ToString("0") + " collider " + shown.GetComponent<Collider>().enabled);
         a.LoadByName("no-such-content");
         a.SendToContent(null, "x");
         a.SendToContent(ProtocolNames.Popups.MsgTitle, "x");
