@@ -124,7 +124,7 @@ TEST(PlayerPopups, PopupsNoticesPanelsAndTimersBehaveInThePlayer)
     // on (the caller then hears 1 at once).
     ExpectLines(output, {
         "unfit notices opened 0 callback 1 with 1",
-        "kinds opened 16 at depth -500",
+        "kinds opened 17 at depth -500",
         "kind 0 Gain title=[Reward] args=[Gold|250|] optional=True",
         "kind 1 Gain title=[Reward] args=[Gold|100|Day 3] optional=True",
         "kind 2 Gain title=[New record] args=[Best|0|] optional=False",
@@ -141,7 +141,10 @@ TEST(PlayerPopups, PopupsNoticesPanelsAndTimersBehaveInThePlayer)
         "kind 13 Picture title=[-] text=[You found Flame Knight!] picture=True PlaceholderCard",
         "kind 14 Rewards title=[-] panel=[You received] slots=[0:Flame Knight x1 stars 5;1:Tide Mage x1 stars 2;2:Flame Knight x1 stars 5;]",
         "kind 15 Rewards title=[-] panel=[You received] slots=[0:Flame Knight x2 stars 5;1:Tide Mage x5 stars 2;]",
+        // A card the table does not know leaves its slot empty.
+        "kind 16 Rewards title=[-] panel=[You received] slots=[0:Flame Knight x1 stars 5;1: stars 0;]",
     });
+    EXPECT_NE(std::string::npos, output.find("SixSlotCardPanel: the card table has no card for slot 1")) << output;
     for (const char* reason : {"an unknown notice kind", "notice kind 0 needs 3 fields, it has 2",
                                "notice kind 14 holds 7 ids; 1 to 6 fit", "reward 1 of notice kind 15 is not an id and a count",
                                "an empty notice", "notice kind 2 needs a number", "notice kind 15 holds 7 rewards; 1 to 6 fit"})

@@ -602,7 +602,7 @@ public class PopupsProbe : MonoBehaviour
         "notice.gain_Gold_250", "notice.daily_Gold_100_Day 3", "notice.record_Best_0", "notice.text_Maintenance at noon",
         "notice.level_12_30_5", "notice.card_101_x2", "notice.cardnew_102", "notice.cardup_101", "notice.rune_201",
         "notice.runeup_999", "notice.coin_500", "notice.gem_20", "notice.point_7", "notice.found_101_!",
-        "notice.rewards_101*102*101", "notice.counts_101*2_102*5" };
+        "notice.rewards_101*102*101", "notice.counts_101*2_102*5", "notice.rewards_101*999" };
     static readonly string[] s_Unfit = { "notice.bogus_1", "notice.gain_only", "notice.rewards_1*2*3*4*5*6*7",
                                          "notice.counts_101", "", "notice.record_Best_x", "notice.counts_1*1_2*2_3*3_4*4_5*5_6*6_7*7" };
 

@@ -80,6 +80,13 @@ public class SixSlotCardPanel : MonoBehaviour
         }
         SetActive(slots[k], true);
         CardFacts card = PopupRecords.FindCard(cardId);
+        if (!card.found)
+        {
+            // A card the table does not know shows an empty slot.
+            PopupLog.Warn(ProtocolNames.Popups.NoSuchCard + k);
+            names[k].SetText("");
+            return;
+        }
         AssetLoader.Instance().LoadAsync(IconPath.ForId(card.key), StarRow.PictureOn(pictures[k]));
         int count;
         if (!int.TryParse(countText, NumberStyles.Integer, CultureInfo.InvariantCulture, out count))
