@@ -35,7 +35,6 @@ public static class PlayerTemplates
 // outside the template's per-level arrays counts as one without a template.
 struct CardSortKey
 {
-    public CardData card;
     public bool missing;
     public int level;
     public int arrayA;
@@ -43,13 +42,10 @@ struct CardSortKey
     public int score;
     public int rank;
     public int id;
-    public int order;
 
-    public static CardSortKey Of(CardData card, int order)
+    public static CardSortKey Of(CardData card)
     {
         CardSortKey key = new CardSortKey();
-        key.card = card;
-        key.order = order;
         key.level = card.GetLevel();
         CardTemplateValues t = PlayerTemplates.card(card.GetTemplateId());
         key.missing = t == null || t.arrayA == null || t.arrayB == null || key.level < 0 || key.level >= t.arrayA.Length ||
@@ -80,19 +76,15 @@ struct CardSortKey
 
 struct ItemSortKey
 {
-    public ItemData item;
     public bool missing;
     public int level;
     public int valueB;
     public int rank;
     public int id;
-    public int order;
 
-    public static ItemSortKey Of(ItemData item, int order)
+    public static ItemSortKey Of(ItemData item)
     {
         ItemSortKey key = new ItemSortKey();
-        key.item = item;
-        key.order = order;
         key.level = item.GetLevel();
         ItemTemplateValues t = PlayerTemplates.item(item.GetTemplateId());
         key.missing = t == null;
@@ -165,37 +157,37 @@ public static class RecordOrder
         return x.id.CompareTo(y.id);
     }
 
-    // The records in the comparer's order, each template looked up once.
+    // The records in the comparer's order, each template looked up once;
+    // records that compare equal keep the order they were added in.
+    static List<R> StableSort<R, K>(ICollection<R> records, Func<R, K> keyOf, Comparison<K> compare)
+    {
+        R[] all = new R[records.Count];
+        records.CopyTo(all, 0);
+        K[] keys = new K[all.Length];
+        int[] order = new int[all.Length];
+        for (int i = 0; i < all.Length; ++i)
+        {
+            keys[i] = keyOf(all[i]);
+            order[i] = i;
+        }
+        Array.Sort(order, (a, b) => {
+            int c = compare(keys[a], keys[b]);
+            return c != 0 ? c : a.CompareTo(b);
+        });
+        List<R> ordered = new List<R>(all.Length);
+        foreach (int i in order)
+            ordered.Add(all[i]);
+        return ordered;
+    }
+
     public static List<CardData> SortCards(ICollection<CardData> cards, int mode)
     {
-        CardSortKey[] keys = new CardSortKey[cards.Count];
-        int n = 0;
-        foreach (CardData card in cards)
-            keys[n] = CardSortKey.Of(card, n++);
-        Array.Sort(keys, (a, b) => {
-            int c = CompareCards(mode, ref a, ref b);
-            return c != 0 ? c : a.order.CompareTo(b.order);
-        });
-        List<CardData> ordered = new List<CardData>(keys.Length);
-        foreach (CardSortKey key in keys)
-            ordered.Add(key.card);
-        return ordered;
+        return StableSort(cards, c => CardSortKey.Of(c), (x, y) => CompareCards(mode, ref x, ref y));
     }
 
     public static List<ItemData> SortItems(ICollection<ItemData> items, int mode)
     {
-        ItemSortKey[] keys = new ItemSortKey[items.Count];
-        int n = 0;
-        foreach (ItemData item in items)
-            keys[n] = ItemSortKey.Of(item, n++);
-        Array.Sort(keys, (a, b) => {
-            int c = CompareItems(mode, ref a, ref b);
-            return c != 0 ? c : a.order.CompareTo(b.order);
-        });
-        List<ItemData> ordered = new List<ItemData>(keys.Length);
-        foreach (ItemSortKey key in keys)
-            ordered.Add(key.item);
-        return ordered;
+        return StableSort(items, i => ItemSortKey.Of(i), (x, y) => CompareItems(mode, ref x, ref y));
     }
 
     // The sums over cards with a template, in index order.
@@ -206,7 +198,6 @@ public static class RecordOrder
     static int Sum(IEnumerable<CardData> cards, int what)
     {
         int sum = 0;
-        int order = 0;
         foreach (CardData card in cards)
         {
             if (what == 2)
@@ -216,7 +207,7 @@ public static class RecordOrder
                     sum += t.valueA;
                 continue;
             }
-            CardSortKey key = CardSortKey.Of(card, order++);
+            CardSortKey key = CardSortKey.Of(card);
             if (!key.missing)
                 sum += what == 0 ? key.arrayB : key.arrayA;
         }
