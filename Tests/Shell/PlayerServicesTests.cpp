@@ -694,10 +694,12 @@ TEST(PlayerServices, TheSessionLoadsThePlayerAtThePeerAndTheBoardActsThere)
     const std::string shot = bundle + "/home/Documents/session.png";
 
     const std::vector<std::string> lines = {
+        "SessionProbe: screens attached True\n",
         "SessionProbe: log-in closed False\n",
         "SessionProbe: day change after none\n",
         "SessionProbe: loaded name ann level 1 currency 500 first level 1 detail heard 1\n",
         "SessionProbe: last seen kept True reset mark 4\n",
+        "SessionProbe: day check same False other mark True other day True\n",
         // A level change (to 8, which reports an ad event) queues its notice at depth -1200.
         "SessionProbe: notice text level up 5 / 2 / 1\n",
         "SessionProbe: notice queued at -1200\n",

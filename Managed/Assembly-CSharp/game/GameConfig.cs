@@ -158,6 +158,7 @@ public class GameConfig : MonoBehaviour
         Step(11, "screen stack");
         if (ScreenStack.Instance() == null)
             DebugConsole.LogTimedAlt("GameConfig: no screen stack");
+        PlayerSession.screens = new SessionScreens();
         Step(12, "rich text");
         HtMarkup.MarkupEngine.SetLogger(new HtMarkup.GuiMarkupLogger());
         HtMarkup.MarkupEngine.MinimumLogLevel = 3;

@@ -116,8 +116,10 @@ public class SessionProbe : MonoBehaviour
 
     IEnumerator Run()
     {
-        PlayerSession.screens = new ProbeSessionScreens();
+        // The configuration attached the game's own screens side at its start.
         yield return null;
+        Say("screens attached " + (PlayerSession.screens is SessionScreens));
+        PlayerSession.screens = new ProbeSessionScreens();
         yield return null;
         ScreenStack stack = ScreenStack.Instance();
         GameObject main = null, detail = null;
@@ -132,6 +134,18 @@ public class SessionProbe : MonoBehaviour
         Say("loaded " + Describe(session.GetPlayer()) + " first level " + session.firstLevel + " detail heard " + m_Detail.players);
         Say("last seen kept " + PlayerPrefs.HasKey(PlayerSession.LastSeenKey("1001")) + " reset mark " +
             PlayerPrefs.GetString(PlayerSession.ResetMarkKey("1001")));
+        // The day-change check against the values the session just stored:
+        // nothing changed, then another reset mark, then another day.
+        bool same = DayChange.Check(null);
+        PlayerPrefs.SetString(PlayerSession.ResetMarkKey("1001"), "3");
+        bool otherMark = DayChange.Check(null);
+        PlayerPrefs.SetString(PlayerSession.ResetMarkKey("1001"), "4");
+        string seen = PlayerPrefs.GetString(PlayerSession.LastSeenKey("1001"));
+        PlayerPrefs.SetString(PlayerSession.LastSeenKey("1001"),
+                              DateTime.Now.AddDays(-1).ToString(ProtocolNames.Session.LastSeenFormat, System.Globalization.CultureInfo.InvariantCulture));
+        bool otherDay = DayChange.Check(null);
+        PlayerPrefs.SetString(PlayerSession.LastSeenKey("1001"), seen);
+        Say("day check same " + same + " other mark " + otherMark + " other day " + otherDay);
 
         // The detail screen closes; the next broadcast reaches only the open one.
         stack.Back(detail);
