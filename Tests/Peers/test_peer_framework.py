@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """The peers' common ground and the protocol registry's generator."""
 import json
+import re
 import os
 import subprocess
 import sys
@@ -54,8 +55,13 @@ class Generator(unittest.TestCase):
         for cls, rows in table.items():
             self.assertIn("namespace %s\n{" % cls, outputs["N.h"])
             for name, text in rows.items():
-                self.assertIn("public const string %s = %s;" % (name, json.dumps(text, ensure_ascii=True)),
-                              outputs["N.cs"], "%s.%s" % (cls, name))
+                # The C# literal may spell a character as an escape; what it
+                # reads as must be the registry's text.
+                literals = re.findall(r'public const string %s = "((?:[^"\\]|\\.)*)";' % re.escape(name), outputs["N.cs"])
+                decoded = [re.sub(r'\\(u[0-9a-fA-F]{4}|.)',
+                                  lambda m: chr(int(m.group(1)[1:], 16)) if m.group(1)[0] == "u" and len(m.group(1)) == 5
+                                  else m.group(1), literal) for literal in literals]
+                self.assertIn(text, decoded, "%s.%s" % (cls, name))
 
     def test_escapes_reach_the_csharp_literal(self):
         result, outputs = run_generator("## Odd (`Odd`)\n\n" + ROW_HEAD +
