@@ -248,7 +248,12 @@ void Animator::DestroySet(AnimatorEvaluationSet& set, memory::Allocator& allocat
     DestroyAvatarBindings(set.avatarBindings, allocator);
     DestroyAvatarEvalOutput(set.avatarOutput, allocator);
     DestroyAvatarEvalInput(set.avatarInput, allocator);
-    DestroyAvatarEvalMemory(set.avatarMemory, allocator);
+    // A relocated memory is one block of its own (recording and playback),
+    // taken from the Animation heap, not from the set's allocator.
+    if (set.memoryBlobSize)
+        FreeMemory(set.avatarMemory, kMemAnimation);
+    else
+        DestroyAvatarEvalMemory(set.avatarMemory, allocator);
     DestroyAvatarEvalWorkspace(set.avatarWorkspace, allocator);
     if (set.ownsAvatarConstant)
         DestroyAvatarConstant(const_cast<AvatarConstant*>(set.avatarConstant), allocator);
