@@ -50,11 +50,18 @@ public:
         RegisterMessageHandler(
             GetClassIDStatic(), kAnimatorIK,
             [](Object* receiver, int, MessageArgument& data)
-            { static_cast<AnimatorCallbackReceiver*>(receiver)->m_IKLayers.push_back(int(data.value)); },
+            {
+                auto* self = static_cast<AnimatorCallbackReceiver*>(receiver);
+                self->m_IKLayers.push_back(int(data.value));
+                if (self->m_UnbindOnIK)
+                    self->m_UnbindOnIK->SetRuntimeAnimatorController(PPtr<RuntimeAnimatorController>());
+            },
             kAnimatorIK.parameterClassID);
     }
     int m_Moves = 0;
     std::vector<int> m_IKLayers;
+    // A script that takes the controller away in its IK callback.
+    Animator* m_UnbindOnIK = nullptr;
 };
 
 // A component that moves its object itself, as a rigid body does: it takes
@@ -642,6 +649,18 @@ TEST_F(AnimatorHumanTest, OnlyLayersWithAnIKPassGetTheCallback)
     EXPECT_EQ(std::vector<int>{1}, receiver->m_IKLayers);
     animator->Update(0.1f);
     EXPECT_EQ((std::vector<int>{1, 1}), receiver->m_IKLayers);
+}
+
+// An IK callback that unbinds its animator: the later steps of the frame
+// leave it alone instead of reading its freed records.
+TEST_F(AnimatorHumanTest, AnIKCallbackMayUnbindItsAnimator)
+{
+    MakeHuman({true, true});
+    auto* receiver = AddComponent<AnimatorCallbackReceiver>(*character);
+    receiver->m_UnbindOnIK = animator;
+    animator->Update(0.1f);
+    EXPECT_EQ(std::vector<int>{0}, receiver->m_IKLayers) << "layer 1 is not called once unbound";
+    EXPECT_FALSE(animator->IsBound());
 }
 
 // Matching whose target time is not after the current time completes at
