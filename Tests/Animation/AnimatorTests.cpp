@@ -16,6 +16,7 @@
 #include "Runtime/Core/GameCode/GameObject.h"
 #include "Runtime/Core/Jobs/JobScheduler.h"
 #include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Managers/ManagerContext.h"
 #include "Runtime/Core/Messages/MessageHandler.h"
 #include "Runtime/Core/Messages/MessageIdentifiers.h"
 #include "Runtime/Core/Messages/RootMotionData.h"
@@ -27,6 +28,7 @@
 #include "Runtime/Kinvora/Crc32.h"
 #include "Runtime/Player/GameObjects/GameObjectDestruction.h"
 #include "Runtime/Player/Loop/PlayerLoopHooks.h"
+#include "Runtime/Player/Time/TimeManager.h"
 #include "Tests/Animation/AnimationTestSupport.h"
 #include "Tests/Animation/ControllerFixture.h"
 #include "Tools/DataBuilder/SampleAvatars.h"
@@ -843,5 +845,76 @@ TEST_F(AnimatorTest, SkinnedMeshesBelowAnOptimizedAnimatorFollowItsPose)
     LogCapture log;
     EXPECT_FALSE(renderer->BakeMesh(*baked)) << "no transforms either";
     EXPECT_TRUE(log.Contains("Bones do not match bindpose.")) << log.Text();
+}
+} // namespace animator_tests
+
+namespace animator_tests
+{
+// With the clock running: the player-loop entries update the frame list
+// with the frame's delta time, and a culled animator whose renderer becomes
+// visible catches up at once, without waiting for the next update.
+class AnimatorClockTest : public AnimatorTest
+{
+protected:
+    void SetUp() override
+    {
+        AnimatorTest::SetUp();
+        time = static_cast<TimeManager*>(
+            CreateObjectFromClassID(TimeManager::GetClassIDStatic(), 0, kMemManager, kCreateObjectDefault));
+        time->Reset();
+        SetGameManagerAtIndex(kTimeManager, time);
+    }
+    void TearDown() override
+    {
+        SetGameManagerAtIndex(kTimeManager, nullptr);
+        AnimatorTest::TearDown();
+    }
+    void Tick()
+    {
+        time->SetTime(time->GetCurTime() + 0.1);
+    }
+    TimeManager* time = nullptr;
+};
+
+TEST_F(AnimatorClockTest, TheLoopEntriesAndTheCatchUpUseTheFramesDeltaTime)
+{
+    MakeCharacter();
+    const PlayerLoopHooks& hooks = GetPlayerLoopHooks();
+    for (int i = 0; i < 12; ++i)
+    {
+        Tick();
+        hooks.kinvoraUpdateBegin();
+        hooks.kinvoraUpdateEnd();
+    }
+    ExpectQuaternionNear(AtQuarterTurnZ(), Bone1Rotation(), "twelve frames of 0.1 s: Swing");
+    // The fixed-step entries update only animators that animate physics.
+    TransformOf(*bone1)->SetLocalRotation(Quaternionf());
+    hooks.kinvoraFixedStepBegin();
+    hooks.kinvoraFixedStepEnd();
+    ExpectQuaternionNear(Quaternionf(), Bone1Rotation(), "not in the fixed-step list");
+    animator->SetAnimatePhysics(true);
+    hooks.kinvoraFixedStepBegin();
+    hooks.kinvoraFixedStepEnd();
+    ExpectQuaternionNear(AtQuarterTurnZ(), Bone1Rotation(), "the fixed step's pass");
+    animator->SetAnimatePhysics(false);
+
+    // Culled, then seen again: the pose is written in the same call.
+    animator->SetCullingMode(Animator::kCullBasedOnRenderers);
+    auto* renderer = AddComponent<MeshRenderer>(*character);
+    TransformOf(*bone1)->SetLocalRotation(Quaternionf());
+    Tick();
+    hooks.kinvoraUpdateBegin();
+    hooks.kinvoraUpdateEnd();
+    ExpectQuaternionNear(Quaternionf(), Bone1Rotation(), "culled: not written");
+    renderer->BecameVisible();
+    ExpectQuaternionNear(AtQuarterTurnZ(), Bone1Rotation(), "caught up at once");
+
+    // A time scale of 0: the frame entries do nothing.
+    time->SetTimeScale(0);
+    time->SetTime(time->GetCurTime());
+    TransformOf(*bone1)->SetLocalRotation(Quaternionf());
+    hooks.kinvoraUpdateBegin();
+    hooks.kinvoraUpdateEnd();
+    ExpectQuaternionNear(Quaternionf(), Bone1Rotation(), "delta time 0");
 }
 } // namespace animator_tests
