@@ -748,6 +748,14 @@ TEST_P(AnimatorWorkersTest, AHundredAnimatorsPlayAlike)
         else if (i % 3 != 2)
             a->SetAvatar(PPtr<Avatar>(avatar));
         a->SetRuntimeAnimatorController(PPtr<RuntimeAnimatorController>(controller));
+        // Every other human keeps its pose as a skeleton pose instead.
+        if (isHuman && i % 20 == 19)
+        {
+            std::vector<uint8_t> bytes = Write(*a);
+            bytes[bytes.size() - 2] = 0; // no transform hierarchy
+            ASSERT_TRUE(Read(*a, bytes));
+            a->PostLoad(0);
+        }
         animators.push_back(a);
         tips.push_back(tip);
     }
@@ -756,6 +764,8 @@ TEST_P(AnimatorWorkersTest, AHundredAnimatorsPlayAlike)
     for (size_t i = 0; i < animators.size(); ++i)
     {
         ASSERT_TRUE(animators[i]->GetEvaluationSet().IsBound()) << i;
+        if (i % 20 == 19)
+            EXPECT_NE(nullptr, animators[i]->GetSkeletonPoseOutput()) << i;
         if (!tips[i])
             continue;
         const Vector3f tip = TransformOf(*tips[i])->GetPosition();
