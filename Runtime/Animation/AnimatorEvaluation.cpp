@@ -141,8 +141,10 @@ void Animator::UpdateAnimators(Animator* const* animators, int count, float delt
         uint32_t maxLayers = 0;
         for (int i = 0; i < count; ++i)
         {
+            // Only animators bound already: one bound here has no evaluated
+            // output yet, and writing it would put zeros into its hierarchy.
             Animator* animator = animators[i];
-            if (!animator || !animator->m_Visible || !animator->IsBound())
+            if (!animator || !animator->m_Visible || !animator->m_Set.IsBound())
                 continue;
             AnimatorEvaluationSet& set = animator->m_Set;
             lists.visible.push_back(animator);

@@ -407,6 +407,14 @@ TEST_F(AnimatorTest, PassOneAloneAdvancesAndALaterPassTwoWrites)
     Animator::UpdateAnimators(&self, 1, 0.1f, false, true);
     ExpectQuaternionNear(Quaternionf(), Bone1Rotation());
     EXPECT_FALSE(animator->GetEvaluationSet().avatarMemory->m_FirstEval);
+
+    // Unbound (its controller edited) and given pass two alone: nothing is
+    // written from records that were never evaluated.
+    ASSERT_TRUE(FillSampleCharacterController(*controller, *idle, *swing));
+    TransformOf(*bone1)->SetLocalRotation(AtQuarterTurnZ());
+    Animator::UpdateAnimators(&self, 1, 0.1f, false, true);
+    ExpectQuaternionNear(AtQuarterTurnZ(), Bone1Rotation(), "not written by pass two alone");
+    EXPECT_FALSE(animator->GetEvaluationSet().IsBound());
 }
 
 TEST_F(AnimatorTest, SamplingGoesThroughTheAnimatorOrTheKeyFrameCurves)
