@@ -248,11 +248,9 @@ void Animator::DestroySet(AnimatorEvaluationSet& set, memory::Allocator& allocat
     DestroyAvatarBindings(set.avatarBindings, allocator);
     DestroyAvatarEvalOutput(set.avatarOutput, allocator);
     DestroyAvatarEvalInput(set.avatarInput, allocator);
-    // A relocated memory is one block of its own (recording and playback),
-    // taken from the Animation heap, not from the set's allocator.
-    if (set.memoryBlobSize)
-        FreeMemory(set.avatarMemory, kMemAnimation);
-    else
+    // A relocated memory belongs to the recorder's block, not to the set's
+    // allocator, which frees nothing piece by piece.
+    if (!set.memoryBlobSize)
         DestroyAvatarEvalMemory(set.avatarMemory, allocator);
     DestroyAvatarEvalWorkspace(set.avatarWorkspace, allocator);
     if (set.ownsAvatarConstant)

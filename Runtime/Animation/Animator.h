@@ -43,9 +43,8 @@ struct AnimatorEvaluationSet
     kinvora::ClipSetMemory* clipSetMemory = nullptr;
     // Byte size of the avatar memory once relocated into one block
     // (recording and playback), else 0: a relocated memory (with its
-    // controller memory inside) is one block allocated with AllocateMemory
-    // under the Animation label and freed as such; a live one belongs to the
-    // set's allocator.
+    // controller memory inside) belongs to the block that holds it; a live
+    // one belongs to the set's allocator.
     uint32_t memoryBlobSize = 0;
     bool ownsAvatarConstant = false;
     // The set's own animation set (clip sampling builds one for its clip).
