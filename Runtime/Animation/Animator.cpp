@@ -248,7 +248,10 @@ void Animator::DestroySet(AnimatorEvaluationSet& set, memory::Allocator& allocat
     DestroyAvatarBindings(set.avatarBindings, allocator);
     DestroyAvatarEvalOutput(set.avatarOutput, allocator);
     DestroyAvatarEvalInput(set.avatarInput, allocator);
-    DestroyAvatarEvalMemory(set.avatarMemory, allocator);
+    // A relocated memory belongs to the recorder's block, not to the set's
+    // allocator, which frees nothing piece by piece.
+    if (!set.memoryBlobSize)
+        DestroyAvatarEvalMemory(set.avatarMemory, allocator);
     DestroyAvatarEvalWorkspace(set.avatarWorkspace, allocator);
     if (set.ownsAvatarConstant)
         DestroyAvatarConstant(const_cast<AvatarConstant*>(set.avatarConstant), allocator);

@@ -46,8 +46,9 @@ struct AnimatorEvaluationSet
     // The clips' sampling caches of the controller's clip set.
     kinvora::ClipSetMemory* clipSetMemory = nullptr;
     // Byte size of the avatar memory once relocated into one block
-    // (recording and playback), else 0: a relocated memory is freed as one
-    // block, a live one record by record.
+    // (recording and playback), else 0: a relocated memory (with its
+    // controller memory inside) belongs to the block that holds it; a live
+    // one belongs to the set's allocator.
     uint32_t memoryBlobSize = 0;
     bool ownsAvatarConstant = false;
     // The set's own animation set (clip sampling builds one for its clip).

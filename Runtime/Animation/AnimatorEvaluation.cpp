@@ -37,6 +37,8 @@ struct AnimatorUpdateLists
     dynamic_array<Animator*> bound{kMemDynamicArray};
     dynamic_array<Animator*> visible{kMemDynamicArray};
     dynamic_array<Animator*> human{kMemDynamicArray};
+    // The animators of a step that have work in it.
+    dynamic_array<Animator*> pending{kMemDynamicArray};
 };
 const int kAnimatorUpdateDepths = 4;
 AnimatorUpdateLists s_AnimatorUpdateLists[kAnimatorUpdateDepths];
@@ -139,8 +141,10 @@ void Animator::UpdateAnimators(Animator* const* animators, int count, float delt
         uint32_t maxLayers = 0;
         for (int i = 0; i < count; ++i)
         {
+            // Only animators bound already: one bound here has no evaluated
+            // output yet, and writing it would put zeros into its hierarchy.
             Animator* animator = animators[i];
-            if (!animator || !animator->m_Visible || !animator->IsBound())
+            if (!animator || !animator->m_Visible || !animator->m_Set.IsBound())
                 continue;
             AnimatorEvaluationSet& set = animator->m_Set;
             lists.visible.push_back(animator);
@@ -179,10 +183,20 @@ void Animator::UpdateAnimators(Animator* const* animators, int count, float delt
                 set.controllerWorkspace->m_IKPassPending = ik;
                 set.controllerWorkspace->m_WriteBackPending = ik;
             }
-            RunAnimatorJobs(lists.human, &Animator::EvaluateIKJob);
-            RunAnimatorJobs(lists.human, &Animator::WriteOutputJob);
+            // Only the animators whose layer has an IK pass have work here.
+            lists.pending.clear();
+            for (Animator* animator : lists.human)
+                if (animator->m_Set.IsBound() && animator->m_Set.controllerWorkspace->m_IKPassPending)
+                    lists.pending.push_back(animator);
+            RunAnimatorJobs(lists.pending, &Animator::EvaluateIKJob);
+            RunAnimatorJobs(lists.pending, &Animator::WriteOutputJob);
         }
-        RunAnimatorJobs(lists.visible, &Animator::WriteOutputJob);
+        // The animators whose pose is not written yet: the generic ones.
+        lists.pending.clear();
+        for (Animator* animator : lists.visible)
+            if (animator->m_Set.IsBound() && animator->m_Set.controllerWorkspace->m_WriteBackPending)
+                lists.pending.push_back(animator);
+        RunAnimatorJobs(lists.pending, &Animator::WriteOutputJob);
         for (Animator* animator : lists.visible)
             animator->FinishFrame(deltaTime);
     }

@@ -16,6 +16,7 @@
 #include "Runtime/Core/GameCode/GameObject.h"
 #include "Runtime/Core/Jobs/JobScheduler.h"
 #include "Runtime/Core/Logging/LogAssert.h"
+#include "Runtime/Core/Managers/ManagerContext.h"
 #include "Runtime/Core/Messages/MessageHandler.h"
 #include "Runtime/Core/Messages/MessageIdentifiers.h"
 #include "Runtime/Core/Messages/RootMotionData.h"
@@ -27,6 +28,7 @@
 #include "Runtime/Kinvora/Crc32.h"
 #include "Runtime/Player/GameObjects/GameObjectDestruction.h"
 #include "Runtime/Player/Loop/PlayerLoopHooks.h"
+#include "Runtime/Player/Time/TimeManager.h"
 #include "Tests/Animation/AnimationTestSupport.h"
 #include "Tests/Animation/ControllerFixture.h"
 #include "Tools/DataBuilder/SampleAvatars.h"
@@ -50,11 +52,18 @@ public:
         RegisterMessageHandler(
             GetClassIDStatic(), kAnimatorIK,
             [](Object* receiver, int, MessageArgument& data)
-            { static_cast<AnimatorCallbackReceiver*>(receiver)->m_IKLayers.push_back(int(data.value)); },
+            {
+                auto* self = static_cast<AnimatorCallbackReceiver*>(receiver);
+                self->m_IKLayers.push_back(int(data.value));
+                if (self->m_UnbindOnIK)
+                    self->m_UnbindOnIK->SetRuntimeAnimatorController(PPtr<RuntimeAnimatorController>());
+            },
             kAnimatorIK.parameterClassID);
     }
     int m_Moves = 0;
     std::vector<int> m_IKLayers;
+    // A script that takes the controller away in its IK callback.
+    Animator* m_UnbindOnIK = nullptr;
 };
 
 // A component that moves its object itself, as a rigid body does: it takes
@@ -398,6 +407,14 @@ TEST_F(AnimatorTest, PassOneAloneAdvancesAndALaterPassTwoWrites)
     Animator::UpdateAnimators(&self, 1, 0.1f, false, true);
     ExpectQuaternionNear(Quaternionf(), Bone1Rotation());
     EXPECT_FALSE(animator->GetEvaluationSet().avatarMemory->m_FirstEval);
+
+    // Unbound (its controller edited) and given pass two alone: nothing is
+    // written from records that were never evaluated.
+    ASSERT_TRUE(FillSampleCharacterController(*controller, *idle, *swing));
+    TransformOf(*bone1)->SetLocalRotation(AtQuarterTurnZ());
+    Animator::UpdateAnimators(&self, 1, 0.1f, false, true);
+    ExpectQuaternionNear(AtQuarterTurnZ(), Bone1Rotation(), "not written by pass two alone");
+    EXPECT_FALSE(animator->GetEvaluationSet().IsBound());
 }
 
 TEST_F(AnimatorTest, SamplingGoesThroughTheAnimatorOrTheKeyFrameCurves)
@@ -644,6 +661,18 @@ TEST_F(AnimatorHumanTest, OnlyLayersWithAnIKPassGetTheCallback)
     EXPECT_EQ((std::vector<int>{1, 1}), receiver->m_IKLayers);
 }
 
+// An IK callback that unbinds its animator: the later steps of the frame
+// leave it alone instead of reading its freed records.
+TEST_F(AnimatorHumanTest, AnIKCallbackMayUnbindItsAnimator)
+{
+    MakeHuman({true, true});
+    auto* receiver = AddComponent<AnimatorCallbackReceiver>(*character);
+    receiver->m_UnbindOnIK = animator;
+    animator->Update(0.1f);
+    EXPECT_EQ(std::vector<int>{0}, receiver->m_IKLayers) << "layer 1 is not called once unbound";
+    EXPECT_FALSE(animator->IsBound());
+}
+
 // Matching whose target time is not after the current time completes at
 // the next evaluation: with all weights 1 the root lands on the match
 // position and rotation. With weights (1, 0, 1) on an avatar turned on its
@@ -727,6 +756,14 @@ TEST_P(AnimatorWorkersTest, AHundredAnimatorsPlayAlike)
         else if (i % 3 != 2)
             a->SetAvatar(PPtr<Avatar>(avatar));
         a->SetRuntimeAnimatorController(PPtr<RuntimeAnimatorController>(controller));
+        // Every other human keeps its pose as a skeleton pose instead.
+        if (isHuman && i % 20 == 19)
+        {
+            std::vector<uint8_t> bytes = Write(*a);
+            bytes[bytes.size() - 2] = 0; // no transform hierarchy
+            ASSERT_TRUE(Read(*a, bytes));
+            a->PostLoad(0);
+        }
         animators.push_back(a);
         tips.push_back(tip);
     }
@@ -735,6 +772,8 @@ TEST_P(AnimatorWorkersTest, AHundredAnimatorsPlayAlike)
     for (size_t i = 0; i < animators.size(); ++i)
     {
         ASSERT_TRUE(animators[i]->GetEvaluationSet().IsBound()) << i;
+        if (i % 20 == 19)
+            EXPECT_NE(nullptr, animators[i]->GetSkeletonPoseOutput()) << i;
         if (!tips[i])
             continue;
         const Vector3f tip = TransformOf(*tips[i])->GetPosition();
@@ -824,5 +863,76 @@ TEST_F(AnimatorTest, SkinnedMeshesBelowAnOptimizedAnimatorFollowItsPose)
     LogCapture log;
     EXPECT_FALSE(renderer->BakeMesh(*baked)) << "no transforms either";
     EXPECT_TRUE(log.Contains("Bones do not match bindpose.")) << log.Text();
+}
+} // namespace animator_tests
+
+namespace animator_tests
+{
+// With the clock running: the player-loop entries update the frame list
+// with the frame's delta time, and a culled animator whose renderer becomes
+// visible catches up at once, without waiting for the next update.
+class AnimatorClockTest : public AnimatorTest
+{
+protected:
+    void SetUp() override
+    {
+        AnimatorTest::SetUp();
+        time = static_cast<TimeManager*>(
+            CreateObjectFromClassID(TimeManager::GetClassIDStatic(), 0, kMemManager, kCreateObjectDefault));
+        time->Reset();
+        SetGameManagerAtIndex(kTimeManager, time);
+    }
+    void TearDown() override
+    {
+        SetGameManagerAtIndex(kTimeManager, nullptr);
+        AnimatorTest::TearDown();
+    }
+    void Tick()
+    {
+        time->SetTime(time->GetCurTime() + 0.1);
+    }
+    TimeManager* time = nullptr;
+};
+
+TEST_F(AnimatorClockTest, TheLoopEntriesAndTheCatchUpUseTheFramesDeltaTime)
+{
+    MakeCharacter();
+    const PlayerLoopHooks& hooks = GetPlayerLoopHooks();
+    for (int i = 0; i < 12; ++i)
+    {
+        Tick();
+        hooks.kinvoraUpdateBegin();
+        hooks.kinvoraUpdateEnd();
+    }
+    ExpectQuaternionNear(AtQuarterTurnZ(), Bone1Rotation(), "twelve frames of 0.1 s: Swing");
+    // The fixed-step entries update only animators that animate physics.
+    TransformOf(*bone1)->SetLocalRotation(Quaternionf());
+    hooks.kinvoraFixedStepBegin();
+    hooks.kinvoraFixedStepEnd();
+    ExpectQuaternionNear(Quaternionf(), Bone1Rotation(), "not in the fixed-step list");
+    animator->SetAnimatePhysics(true);
+    hooks.kinvoraFixedStepBegin();
+    hooks.kinvoraFixedStepEnd();
+    ExpectQuaternionNear(AtQuarterTurnZ(), Bone1Rotation(), "the fixed step's pass");
+    animator->SetAnimatePhysics(false);
+
+    // Culled, then seen again: the pose is written in the same call.
+    animator->SetCullingMode(Animator::kCullBasedOnRenderers);
+    auto* renderer = AddComponent<MeshRenderer>(*character);
+    TransformOf(*bone1)->SetLocalRotation(Quaternionf());
+    Tick();
+    hooks.kinvoraUpdateBegin();
+    hooks.kinvoraUpdateEnd();
+    ExpectQuaternionNear(Quaternionf(), Bone1Rotation(), "culled: not written");
+    renderer->BecameVisible();
+    ExpectQuaternionNear(AtQuarterTurnZ(), Bone1Rotation(), "caught up at once");
+
+    // A time scale of 0: the frame entries do nothing.
+    time->SetTimeScale(0);
+    time->SetTime(time->GetCurTime());
+    TransformOf(*bone1)->SetLocalRotation(Quaternionf());
+    hooks.kinvoraUpdateBegin();
+    hooks.kinvoraUpdateEnd();
+    ExpectQuaternionNear(Quaternionf(), Bone1Rotation(), "delta time 0");
 }
 } // namespace animator_tests
