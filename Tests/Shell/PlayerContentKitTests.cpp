@@ -112,7 +112,8 @@ std::string MakeKitBundle(bool instantiate, std::string* error, bool throughLoad
         return "";
     }
     std::system(("mkdir -p '" + root + "/Data/Managed'").c_str());
-    for (const char* file : {"KorvaEngine.dll", "Assembly-CSharp-firstpass.dll", "Assembly-CSharp.dll", "SampleScripts.dll"})
+    for (const char* file :
+         {"KorvaEngine.dll", "Assembly-CSharp-firstpass.dll", "DralmLib.dll", "Assembly-CSharp.dll", "SampleScripts.dll"})
         CopyFile(std::string(KORVA_SAMPLE_BUNDLE) + "/Data/Managed/" + file, root + "/Data/Managed/" + file);
     return root;
 }

@@ -770,3 +770,86 @@ TEST(PlayerServices, TheSessionLoadsThePlayerAtThePeerAndTheBoardActsThere)
     EXPECT_FALSE(pastBar[1] > 200 && pastBar[0] < 60 && pastBar[2] < 60) << "the bar ends at the currency";
     EXPECT_GT(SessionLitPixels(rgba, width, height, 20, 200, 100, 140), 40) << "the name and currency label";
 }
+
+TEST(PlayerServices, ThePlatformFrontLoadsChannelsAndProductsAndShowsAFailedPaymentsNotice)
+{
+    std::string error;
+    const std::string bundle = MakeServicesBundle(
+        "PlatformFrontProbe", ServicesPrefabText(7030, "message") + ServicesRedPanel(7031, 7060),
+        "[\"screens/message\", ref \"sharedassets0.assets\" 7030]", &error);
+    ASSERT_FALSE(bundle.empty()) << error;
+    ServicesGameServer peer(ReadText(std::string(KORVA_SOURCE_DIR) + "/Tests/Peers/scenarios/dralm_library.json"),
+                            "payment");
+    ASSERT_TRUE(peer.started) << peer.log;
+    // The platform library's TLS (the runtime's) matches DNS names only: the
+    // peer is named "localhost". Its trust store, in a home of the run's own,
+    // holds the peers' test CA.
+    std::string deployment = ReadText(peer.state + "/deployment.json");
+    ReplaceAll(deployment, "\"https://127.0.0.1:", "\"https://localhost:");
+    WriteTextFile(bundle + "/deployment.json", deployment);
+    const std::string monoHome = bundle + "/mono-home";
+    ASSERT_EQ(0, std::system(("HOME=" + monoHome + " XDG_CONFIG_HOME=" + monoHome + "/.config cert-sync --quiet --user " +
+                              KORVA_PEERS_TLS_DIR + "/ca.pem > /dev/null 2>&1")
+                                 .c_str()));
+    WriteTextFile(bundle + "/store.txt", "product gem.10 0.99 Ten gems\npurchase failed the card was declined\n");
+
+    std::string output;
+    const int status = RunPlayer("KORVA_BUNDLE_PATH=" + bundle + " KORVA_HOME=" + bundle + "/home KORVA_DEPLOYMENT_FILE=" +
+                                     bundle + "/deployment.json KORVA_URL_CA_FILE=" + KORVA_PEERS_TLS_DIR +
+                                     "/ca.pem HOME=" + monoHome + " XDG_CONFIG_HOME=" + monoHome +
+                                     "/.config KORVA_STORE_SCRIPT=" + bundle + "/store.txt KORVA_STORE_KEY_FILE=" +
+                                     peer.state + "/store.private.pem",
+                                 "-frames 100000", &output);
+    EXPECT_EQ(0, status) << output;
+    ASSERT_NE(std::string::npos, output.find("PlatformFrontProbe: done\n")) << output;
+    // At start the front configured the library once, with the deployment's
+    // platform address and the default locale's language.
+    for (const char* line : {"PlatformFrontProbe: configured True again same True service path True language en\n",
+                             "PlatformFrontProbe: channels asked True\n",
+                             "PlatformFrontProbe: channels code 0 on main count 2\n",
+                             "PlatformFrontProbe: products code 0 on main ids gem.10,gem.60\n",
+                             "PlatformFrontProbe: products again True on main\n",
+                             "PlatformFrontProbe: catalogue 2 has gem.10 True group gems\n",
+                             "PlatformFrontProbe: after a malformed message 2\n",
+                             "PlatformFrontProbe: panel opened False\n",
+                             "PlatformFrontProbe: receiver got from native same True name 55\n",
+                             "the receiver's action failed\n",
+                             "PlatformFrontProbe: purchase failed gem.10\n",
+                             "PlatformFrontProbe: pay callback none\n"})
+        EXPECT_NE(std::string::npos, output.find(line)) << line << output;
+    // One purchase entry call with the nine purchase members, failed by the store.
+    const std::string entryLine = "parameter is\xEF\xBC\x9A" "mode 0, 9 members\n";
+    const size_t entry = output.find(entryLine);
+    EXPECT_NE(std::string::npos, entry) << output;
+    EXPECT_EQ(std::string::npos, output.find("parameter is", entry + entryLine.size())) << "one entry call\n" << output;
+    EXPECT_NE(std::string::npos, output.find("pay error:: the card was declined")) << output;
+    // The notice: no text for the result key, so the fallback key's, drawn.
+    EXPECT_NE(std::string::npos, output.find("PlatformFront: result notice pay_result_store shown as ")) << output;
+    EXPECT_NE(std::string::npos, output.find("PlatformFrontProbe: notice key is the fallback True")) << output;
+    EXPECT_NE(std::string::npos, output.find("PlatformFrontProbe: notice shown True")) << output;
+    EXPECT_TRUE(ServicesMiddleIsRed(bundle + "/home/Documents/notice.png")) << "the notice is drawn\n" << output;
+    // The calls the library made, as the peer recorded them.
+    std::vector<std::string> services;
+    for (const std::string& record : ServicesLines(ReadText(peer.state + "/requests.jsonl")))
+    {
+        const size_t at = record.find("\"service\": \"");
+        if (at != std::string::npos)
+            services.push_back(record.substr(at + 12, record.find('"', at + 12) - at - 12));
+    }
+    EXPECT_EQ((std::vector<std::string>{"getPayChannel", "getPayChannelProduct"}), services) << output;
+    // Of two web payments in one frame only the second page opened, with the
+    // library's eight members in their order (the peer's "library" route).
+    EXPECT_NE(std::string::npos, output.find("PlatformFrontProbe: web pay waiting 1\n")) << output;
+    EXPECT_NE(std::string::npos, output.find("PlatformFrontProbe: web pay opened True\n")) << output;
+    std::vector<std::string> pages;
+    for (const std::string& record : ServicesLines(ReadText(peer.state + "/requests.jsonl")))
+        if (record.find("\"route\": \"library\"") != std::string::npos)
+            pages.push_back(record);
+    ASSERT_EQ(1u, pages.size()) << ReadText(peer.state + "/requests.jsonl");
+    EXPECT_NE(std::string::npos, pages[0].find("[\"productId\", \"gem.60\"]")) << pages[0];
+    EXPECT_NE(std::string::npos, pages[0].find("[\"payment_channel\", \"paypalWeb1\"]")) << pages[0];
+    // The account key the front hands the library stays out of the log.
+    const size_t key = deployment.find("\"account_key\": \"");
+    ASSERT_NE(std::string::npos, key);
+    EXPECT_EQ(std::string::npos, output.find(deployment.substr(key + 16, 32))) << "the account key is not logged";
+}

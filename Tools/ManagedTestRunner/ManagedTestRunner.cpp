@@ -29,6 +29,10 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "managed runtime failed to start\n");
         return 2;
     }
+    // The class library's network classes read their settings through the
+    // domain's configuration file and fail without one; the file need not
+    // exist (the machine's settings then apply).
+    mono_domain_set_config(domain, (std::string(KORVA_MANAGED_DIR) + "/").c_str(), "ManagedTestRunner.config");
     // The engine's math calls touch no engine state, so the value types'
     // native halves are the real ones here too.
     RegisterMathInternalCalls();

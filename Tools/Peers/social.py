@@ -134,20 +134,25 @@ class Handler(peerlib.PeerHandler):
             if not redirect:
                 return self.error(400, "invalid_request", "no redirect address")
             user = "u" + secrets.token_hex(4)
+            # The client's state goes back unchanged with every answer
+            # (RFC 6749, 4.1.2 and 4.2.2), so the client can tell its own
+            # sign-in from a forged redirect.
+            state = fields.get(p["State"])
+            back = "&" + urllib.parse.urlencode({p["State"]: state}) if state is not None else ""
             if s.scenario.get("cancel"):
-                return 302, None, [("Location", redirect + "?" + p["CancelMarker"])]
+                return 302, None, [("Location", redirect + "?" + p["CancelMarker"] + back)]
             kind = fields.get(p["ResponseType"])
             if kind == "code":
                 code = secrets.token_urlsafe(12)
                 with s.lock:
                     s.codes[code] = (redirect, user, time.time() + CODE_LIFETIME)
-                return 302, None, [("Location", redirect + "?" + p["CodeMember"] + "=" + code)]
+                return 302, None, [("Location", redirect + "?" + p["CodeMember"] + "=" + code + back)]
             if kind == "token":
                 token = secrets.token_urlsafe(16)
                 with s.lock:
                     s.tokens[token] = user
                 fragment = urllib.parse.urlencode({p["AccessToken"]: token, p["Lifetime"]: TOKEN_LIFETIME,
-                                                   p["UserId"]: user})
+                                                   p["UserId"]: user}) + back
                 return 302, None, [("Location", redirect + "#" + fragment)]
             return self.error(400, "unsupported_response_type", "response type code or token")
         if path == p["LandingPath"]:

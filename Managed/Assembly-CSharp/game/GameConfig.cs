@@ -80,6 +80,11 @@ public class GameConfig : MonoBehaviour
     public bool errorDialogOpen;
     // Hosts a server may hand out (account host, asset base, links).
     public List<string> allowedHosts = new List<string>();
+    // The platform library's account key, from the deployment file: kept out
+    // of the serialised fields and never logged.
+    string m_PlatformAccountKey = "";
+
+    internal string platformAccountKey { get { return m_PlatformAccountKey; } }
 
     public static GameConfig Instance
     {
@@ -138,7 +143,8 @@ public class GameConfig : MonoBehaviour
         SoundSettings.Instance().Attach();
         Step(7, "text table");
         TextTable.Shared().EnsureLoaded();
-        Step(8, "platform library front not built yet; account store");
+        Step(8, "platform library front; account store");
+        PlatformFront.Instance().Init();
         AccountStore.Load();
         Step(9, "content version");
         serverContentVersion = acceptedContentVersion = -1;
@@ -226,6 +232,7 @@ public class GameConfig : MonoBehaviour
         secondServerAddress = serverAddress;
         downloadAddress = Setting(settings, ProtocolNames.Deployment.DownloadAddress);
         platformServiceAddress = Setting(settings, ProtocolNames.Deployment.PlatformAddress);
+        m_PlatformAccountKey = Setting(settings, ProtocolNames.Deployment.AccountKey);
         bundleAddress = Setting(settings, ProtocolNames.Deployment.BundleAddress);
         allowedHosts.Clear();
         JsonData hosts = settings.HasKey(ProtocolNames.Deployment.AllowedHosts) ? settings.Find(ProtocolNames.Deployment.AllowedHosts) : null;

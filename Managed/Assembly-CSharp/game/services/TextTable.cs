@@ -165,6 +165,13 @@ public class TextTable
             DebugConsole.Log("TextTable: no text for " + key);
             key = FallbackKey;
         }
+        ShowMessagePopup(key);
+    }
+
+    // Opens the message popup on the next frame with the key's text and the
+    // fixed second text.
+    public static void ShowMessagePopup(string key)
+    {
         GameConfig.Instance.Delay(() => ScreenStack.Instance().OpenOverlay(MessagePopupPath, popup => {
             TwoLabelPanel panel = popup != null ? popup.GetComponentInChildren<TwoLabelPanel>() : null;
             if (panel != null)
