@@ -823,6 +823,8 @@ TEST(PlayerServices, ThePlatformFrontLoadsChannelsAndProductsAndShowsAFailedPaym
                              "PlatformFrontProbe: panel opened False\n",
                              "PlatformFrontProbe: receiver got from native same True name 55\n",
                              "the receiver's action failed\n",
+                             "PlatformFrontProbe: redirect handed on True\n",
+                             "DralmLib: platform message of 52 characters\n",
                              "PlatformFrontProbe: purchase failed gem.10\n",
                              "PlatformFrontProbe: pay callback none\n"})
         EXPECT_NE(std::string::npos, output.find(line)) << line << output;
@@ -857,6 +859,7 @@ TEST(PlayerServices, ThePlatformFrontLoadsChannelsAndProductsAndShowsAFailedPaym
     ASSERT_EQ(1u, pages.size()) << ReadText(peer.state + "/requests.jsonl");
     EXPECT_NE(std::string::npos, pages[0].find("[\"productId\", \"gem.60\"]")) << pages[0];
     EXPECT_NE(std::string::npos, pages[0].find("[\"payment_channel\", \"paypalWeb1\"]")) << pages[0];
+    EXPECT_EQ(std::string::npos, output.find("tok-4417")) << "a redirect's token is not logged\n" << output;
     // The deployment (by host name, with its account key) gives the front
     // nothing to complain about.
     EXPECT_EQ(std::string::npos, output.find("PlatformFront: the ")) << output;

@@ -102,6 +102,11 @@ public class PlatformFrontProbe : MonoBehaviour
                           " name " + receiver.gameObject.name.Length);
         receiver.textAction = t => { throw new InvalidOperationException("the receiver's action failed"); };
         receiver.gameObject.SendMessage("OnPlatformText", "again");
+        // A sign-in's redirect reaches its client through the receiver; the
+        // token it carries stays out of the log.
+        receiver.textAction = t => received = t;
+        receiver.gameObject.SendMessage("OnPlatformText", "korva-game://signed-in#access_token=tok-4417&state=s");
+        Console.WriteLine("PlatformFrontProbe: redirect handed on " + received.EndsWith("tok-4417&state=s"));
         receiver.textAction = null;
 
         // The payment names the session's player: its record's third member
