@@ -62,9 +62,12 @@ namespace Dralm
             DontDestroyOnLoad(gameObject);
         }
 
+        // The text itself is not logged: the sign-in clients take redirect
+        // addresses through this message, and those carry access tokens and
+        // codes.
         public void OnPlatformText(string text)
         {
-            PlatformLog.Text(text);
+            PlatformLog.Text("DralmLib: platform message of " + (text != null ? text.Length : 0) + " characters");
             Action<string> action = textAction;
             if (action == null)
                 return;

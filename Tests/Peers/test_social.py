@@ -93,6 +93,22 @@ class SocialWire(unittest.TestCase):
         status, _, doc = self.request("GET", p["ProfilePath"], {p["AccessToken"]: values[p["AccessToken"]]})
         self.assertEqual((status, doc[p["UserId"]]), (200, values[p["UserId"]]))
 
+    def test_the_state_goes_back_unchanged_and_only_when_sent(self):
+        # RFC 6749, 4.1.2 and 4.2.2: a client that sends a state gets it back
+        # with the code or the token; a client that sends none (the native
+        # social glue) gets the answer it always had.
+        p = self.p
+        for response_type, mark in (("code", "?"), ("token", "#")):
+            status, location, _ = self.request("GET", p["AuthorisePath"], {
+                p["ClientId"]: self.app_key, p["RedirectUri"]: REDIRECT, p["ResponseType"]: response_type,
+                p["State"]: "s 1&x=y"})
+            self.assertEqual(status, 302)
+            values = dict(urllib.parse.parse_qsl(location.partition(mark)[2]))
+            self.assertEqual(values[p["State"]], "s 1&x=y", location)
+            plain = self.authorise(response_type)[1]
+            self.assertNotIn(p["State"] + "=", plain)
+        self.assertEqual(self.exchange(self.code_of(self.authorise("code")[1]))[0], 200)
+
     def test_refusals(self):
         p = self.p
         code = self.code_of(self.authorise("code")[1])

@@ -503,6 +503,11 @@ TEST(PlayerServices, PlatformCallsEndInOneResultAndTheAccountStaysInItsOwnFile)
     };
     for (const std::string& line : lines)
         EXPECT_NE(std::string::npos, output.find(line)) << line << output;
+    // The peer's deployment names it by IP address, which the platform
+    // library's TLS cannot verify: the front says so at set-up.
+    EXPECT_NE(std::string::npos, output.find("PlatformFront: the platform address names the IP address 127.0.0.1, but the "
+                                             "platform library verifies certificates against host names only"))
+        << output;
     // Login fields and the account record never reach the log.
     for (const char* secret : {"pw-secret-9", "pw-secret-10", "tok-secret", "ses-secret", "sig-secret"})
         EXPECT_EQ(std::string::npos, output.find(secret)) << secret;
@@ -813,9 +818,15 @@ TEST(PlayerServices, ThePlatformFrontLoadsChannelsAndProductsAndShowsAFailedPaym
                              "PlatformFrontProbe: products again True on main\n",
                              "PlatformFrontProbe: catalogue 2 has gem.10 True group gems\n",
                              "PlatformFrontProbe: after a malformed message 2\n",
+                             "PlatformFrontProbe: after a second message 1 first gone True group coins\n",
+                             "PlatformFrontProbe: unknown channel asked True\n",
+                             "PlatformFront: no loaded pay channel has the id ch99",
+                             "PlatformFrontProbe: paid as user ann-77 role 1001 unknown channel silent\n",
                              "PlatformFrontProbe: panel opened False\n",
                              "PlatformFrontProbe: receiver got from native same True name 55\n",
                              "the receiver's action failed\n",
+                             "PlatformFrontProbe: redirect handed on True\n",
+                             "DralmLib: platform message of 52 characters\n",
                              "PlatformFrontProbe: purchase failed gem.10\n",
                              "PlatformFrontProbe: pay callback none\n"})
         EXPECT_NE(std::string::npos, output.find(line)) << line << output;
@@ -850,6 +861,10 @@ TEST(PlayerServices, ThePlatformFrontLoadsChannelsAndProductsAndShowsAFailedPaym
     ASSERT_EQ(1u, pages.size()) << ReadText(peer.state + "/requests.jsonl");
     EXPECT_NE(std::string::npos, pages[0].find("[\"productId\", \"gem.60\"]")) << pages[0];
     EXPECT_NE(std::string::npos, pages[0].find("[\"payment_channel\", \"paypalWeb1\"]")) << pages[0];
+    EXPECT_EQ(std::string::npos, output.find("tok-4417")) << "a redirect's token is not logged\n" << output;
+    // The deployment (by host name, with its account key) gives the front
+    // nothing to complain about.
+    EXPECT_EQ(std::string::npos, output.find("PlatformFront: the ")) << output;
     // The account key the front hands the library stays out of the log.
     const size_t key = deployment.find("\"account_key\": \"");
     ASSERT_NE(std::string::npos, key);

@@ -62,10 +62,15 @@ namespace Dralm
             Pay(ParsePayType(product.channel.payTypeName), udid, userName, gameRoleId, product.productId, state, completion);
         }
 
-        // A value name (case-sensitive) or a decimal number.
+        // One value name (case-sensitive) or a decimal number. A list of
+        // names ("Alipay, Card"), which the runtime's parser would combine
+        // into a third pay type, is refused like any other text.
         public static PayType ParsePayType(string name)
         {
-            return (PayType)Enum.Parse(typeof(PayType), name.Trim(), false);
+            string text = name.Trim();
+            if (text.IndexOf(',') >= 0)
+                throw new ArgumentException("not one pay type: " + text);
+            return (PayType)Enum.Parse(typeof(PayType), text, false);
         }
 
         public void GetPayChannels(object state, Action<ServerResultMsg> completion)

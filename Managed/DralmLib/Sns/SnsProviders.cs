@@ -246,7 +246,7 @@ namespace Dralm.Plugin.SNS
                 string text = answer;
                 try
                 {
-                    code = Classify(answer);
+                    code = ClassifyAnswer(answer);
                 }
                 catch (Exception e)
                 {
@@ -258,7 +258,8 @@ namespace Dralm.Plugin.SNS
             });
         }
 
-        ResultCode Classify(string answer)
+        // The result code of an answer text (null when the request failed).
+        public ResultCode ClassifyAnswer(string answer)
         {
             if (answer == null)
                 return ResultCode.NoAnswer;
@@ -296,9 +297,10 @@ namespace Dralm.Plugin.SNS
             string code = ErrorCodeOf(doc, "code");
             if (code == null)
                 return ResultCode.Success;
+            // The two prefixes must not overlap, or the second could never match.
             if (code.StartsWith("inv", StringComparison.Ordinal))
                 return ResultCode.NetworkRefusal;
-            if (code.StartsWith("invalid_client", StringComparison.Ordinal))
+            if (code.StartsWith("unknown_client", StringComparison.Ordinal))
                 return ResultCode.NetworkError;
             return ResultCode.Failure;
         }

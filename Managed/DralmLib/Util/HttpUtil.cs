@@ -67,8 +67,9 @@ namespace Dralm
                                 body.Write(bytes, 0, bytes.Length);
                         }
                     }
-                    catch (Exception)
+                    catch (Exception e)
                     {
+                        LogFailure(request.RequestUri, e);
                         request.Abort();
                         done(null);
                         return;
@@ -76,8 +77,9 @@ namespace Dralm
                     Receive(request, done);
                 }, null);
             }
-            catch (Exception)
+            catch (Exception e)
             {
+                LogNotSent(e);
                 FailLater(done);
             }
         }
@@ -125,8 +127,9 @@ namespace Dralm
                             report(sent, total);
                         }
                     }
-                    catch (Exception)
+                    catch (Exception e)
                     {
+                        LogFailure(request.RequestUri, e);
                         request.Abort();
                         done(null);
                         return;
@@ -134,8 +137,9 @@ namespace Dralm
                     Receive(request, done);
                 }, null);
             }
-            catch (Exception)
+            catch (Exception e)
             {
+                LogNotSent(e);
                 FailLater(done);
             }
         }
@@ -156,6 +160,38 @@ namespace Dralm
             request.Headers.Add("Cache-Control", "no-cache");
         }
 
+        // Every failure is one log line with its cause. Only the address's
+        // scheme, host and port are named: paths and queries can carry
+        // tokens.
+        static void LogFailure(Uri address, Exception e)
+        {
+            string origin = address != null ? address.GetLeftPart(UriPartial.Authority) : "an address";
+            string reason = e.GetType().Name;
+            string hint = "";
+            WebException web = e as WebException;
+            if (web != null)
+            {
+                HttpWebResponse response = web.Response as HttpWebResponse;
+                if (response != null)
+                {
+                    reason = "HTTP status " + (int)response.StatusCode;
+                    response.Close();
+                }
+                else
+                {
+                    reason = web.Status.ToString();
+                }
+                // The runtime's TLS matches a certificate to the host's DNS
+                // name only, never to an IP address it names.
+                bool tls = web.Status == WebExceptionStatus.TrustFailure || web.Status == WebExceptionStatus.SecureChannelFailure;
+                if (tls && address != null && (address.HostNameType == UriHostNameType.IPv4 || address.HostNameType == UriHostNameType.IPv6))
+                    hint = ": the address names an IP address, and certificates are verified against host names only; name the server by its host name";
+            }
+            PlatformLog.Text("DralmLib: the request to " + origin + " failed (" + reason + ")" + hint);
+        }
+
+        static void LogNotSent(Exception e) { PlatformLog.Text("DralmLib: a request was not sent: " + e.Message); }
+
         // A failure found before the request went out still reaches the
         // completion on a worker thread, never on the caller's.
         static void FailLater(HttpCompletion done)
@@ -169,8 +205,9 @@ namespace Dralm
             {
                 request.BeginGetResponse(delegate(IAsyncResult arrived) { Arrived(request, arrived, done); }, null);
             }
-            catch (Exception)
+            catch (Exception e)
             {
+                LogFailure(request.RequestUri, e);
                 request.Abort();
                 FailLater(done);
             }
@@ -186,8 +223,9 @@ namespace Dralm
                     using (StreamReader reader = new StreamReader(response.GetResponseStream(), Encoding.UTF8, true))
                         text = reader.ReadToEnd();
                 }
-                catch (Exception)
+                catch (Exception e)
                 {
+                    LogFailure(request.RequestUri, e);
                     text = null;
                 }
                 done(text);

@@ -245,8 +245,10 @@ namespace Dralm
                     // An exponent form of a whole number (1e3) that the
                     // integer parser does not take.
                     double value;
+                    // 2^63 itself is out of range: (double)long.MaxValue
+                    // rounds up to it, so the upper bound is exclusive.
                     if (double.TryParse(word, NumberStyles.Any, s_Culture, out value) && value == Math.Floor(value) &&
-                        value >= long.MinValue && value <= long.MaxValue)
+                        value >= -9223372036854775808.0 && value < 9223372036854775808.0)
                         return (long)value;
                     return 0L;
                 }

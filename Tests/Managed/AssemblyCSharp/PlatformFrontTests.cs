@@ -18,6 +18,32 @@ namespace AssemblyCSharp.Tests
                 Assert.AreEqual(cases[i, 1], PlatformFront.LanguageNumber((string)cases[i, 0]), "locale " + cases[i, 0]);
         }
 
+        // The deployment's platform settings that keep the library from
+        // working are named at set-up instead of failing every call silently.
+        [Test]
+        public void UnusablePlatformSettingsAreNamed()
+        {
+            object[,] cases = {
+                {"https://pay.example:8443", "k", ""},
+                {"http://localhost:80", "k", ""},
+                {"", "k", "no platform address"},
+                {null, null, "no platform address|no platform account key"},
+                {"pay.example", "k", "not an http or https address"},
+                {"ftp://pay.example", "k", "not an http or https address"},
+                {"https://127.0.0.1:8443", "k", "names the IP address 127.0.0.1"},
+                {"https://[::1]:8443", "", "names the IP address|no platform account key"},
+                {"http://127.0.0.1:8080", "k", ""},
+            };
+            for (int i = 0; i < cases.GetLength(0); ++i)
+            {
+                List<string> problems = PlatformFront.DeploymentProblems((string)cases[i, 0], (string)cases[i, 1]);
+                string[] expected = ((string)cases[i, 2]).Length > 0 ? ((string)cases[i, 2]).Split('|') : new string[0];
+                Assert.AreEqual(expected.Length, problems.Count, "problems of " + cases[i, 0] + ": " + string.Join("; ", problems.ToArray()));
+                for (int k = 0; k < expected.Length; ++k)
+                    Assert.IsTrue(problems[k].Contains(expected[k]), problems[k]);
+            }
+        }
+
         static string Entry(string id, string group)
         {
             return "{\"" + ProtocolNames.Records.GoodsId + "\": " + id + ", \"" + ProtocolNames.Records.GoodsGroup + "\": " + group + "}";

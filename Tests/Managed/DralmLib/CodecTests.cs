@@ -55,6 +55,9 @@ namespace DralmLib.Tests
                 {"\"open", "s:open"}, {"\"a\\u4e2D\\n\\/\\q\"", "s:a\u4e2d\n/"},
                 {"{\"x\":[1,{\"y\":null}],\"z\":\"t\"} trailing", "{x=[l:1,{y=null}],z=s:t}"},
                 {"[1,2", "null"}, {"{\"a\":", "null"}, {"12x", "l:0"},
+                // Whole numbers past 64 bits do not wrap to the other sign.
+                {"9223372036854775807", "l:9223372036854775807"}, {"9223372036854775808", "l:0"}, {"1e19", "l:0"},
+                {"-9223372036854775808", "l:-9223372036854775808"},
             };
             for (int i = 0; i < cases.GetLength(0); ++i)
                 Assert.AreEqual(cases[i, 1], Show(Json.Deserialize(cases[i, 0])), "reading " + cases[i, 0]);

@@ -182,6 +182,9 @@ namespace DralmLib.Tests
             Assert.AreEqual(PayType.AppStore, PayService.ParsePayType(" AppStore "));
             Assert.AreEqual((PayType)12, PayService.ParsePayType("12"));
             Assert.Throws<ArgumentException>(() => PayService.ParsePayType("appstore"));
+            // A list of names is no pay type (the runtime would combine 1 and 4 into 5).
+            Assert.Throws<ArgumentException>(() => PayService.ParsePayType("Alipay, Card"));
+            Assert.Throws<ArgumentException>(() => PayService.ParsePayType("1,4"));
         }
 
         [Test]

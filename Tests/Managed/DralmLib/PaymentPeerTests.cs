@@ -72,6 +72,90 @@ namespace DralmLib.Tests
             Assert.AreEqual(400L, records[3]["status"], "an empty body is no service call");
         }
 
+        // The log lines added while `body` ran.
+        static List<string> LoggedBy(Action body)
+        {
+            int before = Support.LogLines().Length;
+            body();
+            return Support.LogLines().Skip(before).ToList();
+        }
+
+        static string Failed(string url)
+        {
+            Support.Results<string> results = new Support.Results<string>();
+            HttpUtil.Get(url, results.Add);
+            Assert.IsNull(results.Wait(1)[0], url);
+            return url;
+        }
+
+        [Test]
+        public void EveryTransportFailureIsLoggedWithItsCauseButNeverItsPathOrQuery()
+        {
+            string address = Support.PaymentAddress();
+            string origin = new Uri(address).GetLeftPart(UriPartial.Authority);
+            List<string> lines = LoggedBy(() => Failed(address + "/nowhere/private?access_token=sekrit"));
+            Assert.IsTrue(lines.Contains("DralmLib: the request to " + origin + " failed (HTTP status 404)"), string.Join("\n", lines.ToArray()));
+            Assert.IsFalse(lines.Any(l => l.Contains("sekrit") || l.Contains("private")), "no path or query in the log");
+            // A deployment that names the peer by its IP address: the
+            // certificate is refused, and the line says why.
+            string byAddress = address.Replace("://localhost:", "://127.0.0.1:");
+            lines = LoggedBy(() => Failed(byAddress + "/dralm/httpService.do"));
+            Assert.IsTrue(lines.Any(l => l.StartsWith("DralmLib: the request to " + new Uri(byAddress).GetLeftPart(UriPartial.Authority) + " failed (") &&
+                                         l.Contains("names an IP address")), string.Join("\n", lines.ToArray()));
+            lines = LoggedBy(() => Failed("https://localhost:1/x"));
+            Assert.IsTrue(lines.Any(l => l.StartsWith("DralmLib: the request to https://localhost:1 failed (") && !l.Contains("IP address")),
+                          string.Join("\n", lines.ToArray()));
+            lines = LoggedBy(() => Failed("file:///etc/hostname"));
+            Assert.IsTrue(lines.Contains("DralmLib: a request was not sent: not an http address"), string.Join("\n", lines.ToArray()));
+        }
+
+        // Pay-channel answers no peer scenario sends: each is delivered once,
+        // with the code it reads as, and leaves only the well-formed channels.
+        [Test]
+        public void HostileChannelAnswersAreDeliveredAndLeaveOnlyWellFormedChannels()
+        {
+            Support.InitializedManager();
+            string deep = new string('[', 100000);
+            System.Text.StringBuilder many = new System.Text.StringBuilder("[");
+            for (int i = 0; i < 20000; ++i)
+                many.Append(i > 0 ? "," : "").Append("{\\\"pcId\\\":\\\"c").Append(i).Append("\\\",\\\"payType\\\":\\\"AppStore\\\"}");
+            object[,] cases = {
+                {200, "{\"returnCode\":\"0\",\"returnObjs\":{}}", 0, 0},
+                {200, "{\"returnCode\":\"0\",\"returnObjs\":{\"payChannels\":[{\"pcId\":\"a\"}]}}", 0, 0},
+                {200, "{\"returnCode\":\"0\",\"returnObjs\":{\"payChannels\":\"not json\"}}", 0, 0},
+                {200, "{\"returnCode\":\"0\",\"returnObjs\":{\"payChannels\":\"[{\\\"pcId\\\":\\\"a\\\"},1,null,\\\"x\\\"]\"}}", 0, 1},
+                {200, "{\"returnCode\":\"0\",\"returnObjs\":{\"payChannels\":\"" + deep + "\"}}", 0, 0},
+                {200, "{\"returnCode\":\"0\",\"returnObjs\":{\"payChannels\":\"" + many + "]\"}}", 0, 20000},
+                {200, deep, -1, 0}, {200, "{\"returnCode\":\"x\"}", -1, 0}, {200, "", -1, 0},
+                {500, "{\"returnCode\":\"0\",\"returnObjs\":{\"payChannels\":\"[{}]\"}}", -1, 0},
+                {503, "busy", -1, 0},
+            };
+            using (Support.AnswerServer server = new Support.AnswerServer(null))
+            {
+                PlatformServerSet set = new PlatformServerSet(server.Address + "/dralm/httpService.do", "", "", "");
+                PlatformConfig.SetServerSet(PlatformConfig.ServerSetKind.Alternate, set);
+                try
+                {
+                    new PlatformConfig().SetServer(false, false);
+                    for (int i = 0; i < cases.GetLength(0); ++i)
+                    {
+                        KeyValuePair<int, string> answer = new KeyValuePair<int, string>((int)cases[i, 0], (string)cases[i, 1]);
+                        server.Answer = body => answer;
+                        PayService pay = new PayService(PlatformManager.Instance.GetConfig(), null);
+                        Support.Results<ServerResultMsg> results = new Support.Results<ServerResultMsg>();
+                        pay.GetPayChannels(null, results.Action);
+                        string which = "case " + i + " (" + answer.Key + ")";
+                        Assert.AreEqual(cases[i, 2], results.Wait(1)[0].returnCode, which);
+                        Assert.AreEqual(cases[i, 3], pay.payChannels.Count, which);
+                    }
+                }
+                finally
+                {
+                    Support.InitializedManager();
+                }
+            }
+        }
+
         [Test]
         public void AnUploadStreamsItsFileInChunksWithProgressToTheTotal()
         {

@@ -157,6 +157,34 @@ namespace DralmLib.Tests
             Assert.AreEqual("2:", refusal.calls.Wait(1)[0], "an error status (the network refuses the missing token) is no answer");
         }
 
+        // Every network's answer texts and the result codes they give: no
+        // answer, an answer that is no JSON object, success, and each
+        // network's two recognised errors and any other error.
+        [Test]
+        public void AnswersAreClassifiedByEachNetworksErrorCodes()
+        {
+            object[,] cases = {
+                {SnsKind.Token, null, 2}, {SnsKind.Token, "not json", 4}, {SnsKind.Token, "[]", 4}, {SnsKind.Token, "{}", 0},
+                {SnsKind.Token, "{\"error\":{\"code\":\"invalid_token\"}}", 3},
+                {SnsKind.Token, "{\"error\":{\"code\":\"unknown_client_id\"}}", 1},
+                {SnsKind.Token, "{\"error\":{\"code\":\"busy\"}}", 4}, {SnsKind.Token, "{\"error\":\"flat\"}", 0},
+                {SnsKind.TokenUid, "{\"error\":{\"code\":\"unknown_client\"}}", 1},
+                {SnsKind.TokenUid, "{\"error\":{\"code\":\"inv\"}}", 3},
+                {SnsKind.TokenQuery, "{\"error\":{\"error_code\":\"21\"}}", 3},
+                {SnsKind.TokenQuery, "{\"error\":{\"error_code\":1}}", 1},
+                {SnsKind.TokenQuery, "{\"error\":{\"error_code\":\"210\"}}", 4},
+                {SnsKind.Code, "{\"error_code\":\"invalid_grant\"}", 3}, {SnsKind.Code, "{\"error_code\":\"unknown\"}", 1},
+                {SnsKind.Code, "{\"error_code\":7}", 4}, {SnsKind.CodeQuiet, "{\"error_code\":\"unk\"}", 1},
+                {SnsKind.CodeQuiet, "{\"data\":1}", 0},
+            };
+            for (int i = 0; i < cases.GetLength(0); ++i)
+            {
+                SnsProvider provider = Provider((SnsKind)cases[i, 0]);
+                Assert.AreEqual((ResultCode)(int)cases[i, 2], provider.ClassifyAnswer((string)cases[i, 1]),
+                                cases[i, 0] + " answer " + (cases[i, 1] ?? "null"));
+            }
+        }
+
         // The oracle: the same parameters (the fields the peer received, but
         // the signature), signed with Python's hmac over the OAuth base text.
         const string Oracle =

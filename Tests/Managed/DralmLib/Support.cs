@@ -149,6 +149,62 @@ namespace DralmLib.Tests
             }
         }
 
+        // A plain-http server on the loopback that answers every request with
+        // the status and body its answer function gives for the request's
+        // body: hostile answers that no peer scenario holds.
+        public sealed class AnswerServer : IDisposable
+        {
+            readonly System.Net.HttpListener m_Listener = new System.Net.HttpListener();
+            readonly Thread m_Thread;
+            public readonly string Address;
+            public volatile Func<string, KeyValuePair<int, string>> Answer;
+
+            public AnswerServer(Func<string, KeyValuePair<int, string>> answer)
+            {
+                Answer = answer;
+                System.Net.Sockets.TcpListener probe = new System.Net.Sockets.TcpListener(System.Net.IPAddress.Loopback, 0);
+                probe.Start();
+                int port = ((System.Net.IPEndPoint)probe.LocalEndpoint).Port;
+                probe.Stop();
+                Address = "http://localhost:" + port;
+                m_Listener.Prefixes.Add(Address + "/");
+                m_Listener.Start();
+                m_Thread = new Thread(Serve) {IsBackground = true};
+                m_Thread.Start();
+            }
+
+            void Serve()
+            {
+                while (true)
+                {
+                    System.Net.HttpListenerContext context;
+                    try
+                    {
+                        context = m_Listener.GetContext();
+                    }
+                    catch (Exception)
+                    {
+                        return;
+                    }
+                    string body;
+                    using (StreamReader reader = new StreamReader(context.Request.InputStream))
+                        body = reader.ReadToEnd();
+                    KeyValuePair<int, string> answer = Answer(body);
+                    byte[] bytes = System.Text.Encoding.UTF8.GetBytes(answer.Value);
+                    context.Response.StatusCode = answer.Key;
+                    context.Response.ContentLength64 = bytes.Length;
+                    context.Response.OutputStream.Write(bytes, 0, bytes.Length);
+                    context.Response.Close();
+                }
+            }
+
+            public void Dispose()
+            {
+                m_Listener.Stop();
+                m_Listener.Close();
+            }
+        }
+
         // Runs a Python script with one JSON value (written ASCII-only, so no
         // console encoding is involved) as sys.argv[1]'s file; its output.
         public static string Python(string script, object input)

@@ -82,6 +82,14 @@ public class PlatformFrontProbe : MonoBehaviour
                           MainMenuScreen.GoodsCatalogue.ContainsKey(ids[0]) + " group " + MainMenuScreen.GoodsCatalogue[ids[0]].group);
         menu.SendMessage("LoadGoodsCatalogue", "[{\"" + ProtocolNames.Records.GoodsId + "\": \"x\"}]");
         Console.WriteLine("PlatformFrontProbe: after a malformed message " + MainMenuScreen.GoodsCatalogue.Count);
+        // A second good message replaces the whole catalogue.
+        menu.SendMessage("LoadGoodsCatalogue", "[{\"" + ProtocolNames.Records.GoodsId + "\": \"gem.99\", \"" +
+                                               ProtocolNames.Records.GoodsGroup + "\": \"coins\"}]");
+        Console.WriteLine("PlatformFrontProbe: after a second message " + MainMenuScreen.GoodsCatalogue.Count + " first gone " +
+                          !MainMenuScreen.GoodsCatalogue.ContainsKey(ids[0]) + " group " + MainMenuScreen.GoodsCatalogue["gem.99"].group);
+        // A channel that is not loaded: asked, but nothing will call back.
+        string unknown = null;
+        Console.WriteLine("PlatformFrontProbe: unknown channel asked " + front.LoadChannelProducts("ch99", none => unknown = "called"));
         Console.WriteLine("PlatformFrontProbe: panel opened " + front.OpenPlatformPanel(t => {}, c => {}));
 
         // The library's message receiver: one object kept across levels,
@@ -94,10 +102,23 @@ public class PlatformFrontProbe : MonoBehaviour
                           " name " + receiver.gameObject.name.Length);
         receiver.textAction = t => { throw new InvalidOperationException("the receiver's action failed"); };
         receiver.gameObject.SendMessage("OnPlatformText", "again");
+        // A sign-in's redirect reaches its client through the receiver; the
+        // token it carries stays out of the log.
+        receiver.textAction = t => received = t;
+        receiver.gameObject.SendMessage("OnPlatformText", "korva-game://signed-in#access_token=tok-4417&state=s");
+        Console.WriteLine("PlatformFrontProbe: redirect handed on " + received.EndsWith("tok-4417&state=s"));
         receiver.textAction = null;
 
+        // The payment names the session's player: its record's third member
+        // as the user name and its id as the role.
+        PlayerSession session = PlayerSession.Instance();
+        session.player = new PlayerData(GameJson.JsonText.Parse("{\"" + ProtocolNames.Player.Id + "\": \"1001\", \"" +
+                                                                ProtocolNames.Player.Member03 + "\": \"ann-77\"}"));
         answer = null;
         front.Pay(channel.products[0], code => answer = "code " + code);
+        Dictionary<string, object> sent = AppStorePayRequest.Instance.Parameters;
+        Console.WriteLine("PlatformFrontProbe: paid as user " + sent["userName"] + " role " + sent["gameRoleId"] + " unknown channel " +
+                          (unknown ?? "silent"));
         yield return StartCoroutine(Wait(() => m_Failed));
         yield return StartCoroutine(Wait(() => GameObject.Find(TextTable.MessagePopupPath) != null));
         GameObject notice = GameObject.Find(TextTable.MessagePopupPath);

@@ -22,10 +22,11 @@ public class PlatformFront
     static readonly object s_Lock = new object();
     static Dictionary<string, int> s_Languages;
 
-    // The player record's third member and the player's identifier; the
-    // player session sets them once the player is known.
+    // The player record's third member and the player's identifier. The
+    // player session connects both to its player when it wakes; before
+    // that, and while no player is loaded, they are empty.
     public static Func<string> playerText = () => "";
-    public static Func<string> playerId = () => ChatPlayer.id();
+    public static Func<string> playerId = () => "";
 
     public AccountService firstService;
     public ChannelListService secondService;
@@ -70,6 +71,8 @@ public class PlatformFront
         // is the same host's pay path (the platform setting names a profile,
         // not an address).
         string address = game.platformServiceAddress;
+        foreach (string problem in DeploymentProblems(address, game.platformAccountKey))
+            Debug.LogError("PlatformFront: " + problem);
         PlatformServerSet set = new PlatformServerSet(address + ProtocolNames.PlatformService.CallPath, address + ProtocolNames.PlatformService.PayPath,
                                                       address + ProtocolNames.PlatformService.CallPath, address + ProtocolNames.PlatformService.CallPath);
         PlatformConfig.SetServerSet(PlatformConfig.ServerSetKind.Release, set);
@@ -89,12 +92,31 @@ public class PlatformFront
             firstService = manager.GetAccountService();
             secondService = manager.GetChannelListService();
             paymentService = manager.GetPayService();
+            Debug.Log("PlatformFront: platform library configured (language " + language + ")");
         }
         catch (Exception e)
         {
             Debug.LogError("PlatformFront: the platform library could not be set up: " + e.Message);
         }
-        Debug.Log("PlatformFront: platform library configured (language " + language + ")");
+    }
+
+    // What in the deployment's platform settings keeps the library from
+    // working, each as one text; none when they are usable.
+    public static List<string> DeploymentProblems(string address, string accountKey)
+    {
+        List<string> problems = new List<string>();
+        Uri uri;
+        if (string.IsNullOrEmpty(address))
+            problems.Add("the deployment gives no platform address: every platform call will fail");
+        else if (!Uri.TryCreate(address, UriKind.Absolute, out uri) || (uri.Scheme != Uri.UriSchemeHttps && uri.Scheme != Uri.UriSchemeHttp))
+            problems.Add("the platform address is not an http or https address: every platform call will fail");
+        else if (uri.Scheme == Uri.UriSchemeHttps && (uri.HostNameType == UriHostNameType.IPv4 || uri.HostNameType == UriHostNameType.IPv6))
+            problems.Add("the platform address names the IP address " + uri.Host +
+                         ", but the platform library verifies certificates against host names only: every platform call will fail;" +
+                         " name the server by its host name");
+        if (string.IsNullOrEmpty(accountKey))
+            problems.Add("the deployment gives no platform account key");
+        return problems;
     }
 
     // The answer's result code, on the main thread.
@@ -123,18 +145,21 @@ public class PlatformFront
         PayService pay = paymentService;
         if (pay == null)
             return false;
-        List<PayChannelRecord> channels = pay.payChannels;
-        if (channels == null)
-            return true;
+        List<PayChannelRecord> channels = pay.payChannels ?? new List<PayChannelRecord>();
+        bool matched = false;
         foreach (PayChannelRecord channel in channels.ToArray())
         {
             if (channel == null || channel.channelId != channelId)
                 continue;
+            matched = true;
             if (channel.products == null)
                 pay.GetPayChannelProducts(channelId, null, ToMainThread(callback));
             else
                 GameConfig.Instance.DelayWithArg(callback, null, 0f);
         }
+        // Nothing will call back: say so rather than leave the screen waiting silently.
+        if (!matched)
+            Debug.LogWarning("PlatformFront: no loaded pay channel has the id " + channelId);
         return true;
     }
 

@@ -125,7 +125,24 @@ public class PlayerSession : MonoBehaviour
     {
         EnsureSingle();
         if (this != null && instance == this)
+        {
             AttachChat();
+            AttachPlatform();
+        }
+    }
+
+    // The platform front's payments name the session's player: the record's
+    // third member and the player's id, empty while no player is loaded.
+    static void AttachPlatform()
+    {
+        PlatformFront.playerText = () => {
+            PlayerData p = Instance().player;
+            return p != null ? p.GetMember03() : "";
+        };
+        PlatformFront.playerId = () => {
+            PlayerData p = Instance().player;
+            return p != null ? p.GetId() : "";
+        };
     }
 
     // What the chat handlers read and change of the player's state.
