@@ -1,4 +1,5 @@
 using System;
+using System.Globalization;
 using System.Collections.Generic;
 using System.Text;
 using Dralm.Model;
@@ -71,12 +72,13 @@ namespace Dralm
             return a.ToString();
         }
 
-        // The page reads its members unescaped, as the platform's pay page
-        // expects them.
+        // Every value is escaped, so that a player's name or a product id
+        // holding '&', '=' or '#' cannot add members to the pay page's
+        // address or cut it; the page reads them back decoded.
         static void Append(StringBuilder a, string name, object value)
         {
             a.Append(a.ToString().IndexOf('?') < 0 ? '?' : '&').Append(name).Append('=');
-            a.Append(value != null ? value.ToString() : "");
+            a.Append(Uri.EscapeDataString(value != null ? Convert.ToString(value, CultureInfo.InvariantCulture) : ""));
         }
 
         public override void Start(Action<ServerResultMsg> completion)

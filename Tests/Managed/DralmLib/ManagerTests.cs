@@ -188,15 +188,19 @@ namespace DralmLib.Tests
         }
 
         [Test]
-        public void WebPayAddressesCarryTheEightMembersUnescaped()
+        public void WebPayAddressesCarryTheEightMembersEscaped()
         {
             Support.InitializedManager();
             WebPayRequest request = (WebPayRequest)PayRequestFactory.CreatePayRequest((PayType)7);
             request.Parameters = new Dictionary<string, object> {
                 {"udid", "d"}, {"gameRoleId", 9}, {"userName", "a b"}, {"gameName", "korva"}, {"productId", "gem.10"},
                 {"clientType", "IosApp"}, {"releaseChannel", null}};
-            Assert.AreEqual(PlatformConfig.payPageAddress + "?udid=d&gameRoleId=9&userName=a b&gameName=korva&productId=gem.10" +
+            Assert.AreEqual(PlatformConfig.payPageAddress + "?udid=d&gameRoleId=9&userName=a%20b&gameName=korva&productId=gem.10" +
                             "&payment_channel=paypalWeb1&clientType=IosApp&releaseChannel=", request.PageAddress());
+            // A name holding the address's own marks adds no member.
+            request.Parameters["userName"] = "x&productId=gem.1#";
+            string address = request.PageAddress();
+            Assert.IsTrue(address.Contains("&userName=x%26productId%3Dgem.1%23&gameName="), address);
             request.Parameters.Remove("udid");
             Assert.Throws<KeyNotFoundException>(() => request.PageAddress());
         }
