@@ -50,6 +50,7 @@ bool SerializedFile::InitializeRead(const std::string& path, ResourceImage* imag
     m_ReadOffset = readOffset;
     for (int i = 0; i < kResourceImageCount; ++i)
         m_Images[i] = images ? images[i] : nullptr;
+    m_Cursor.reset();
     m_Reader.reset(new FileCacherRead(path, blockSize, maxBlocks));
     return FinalizeInit(options);
 }
@@ -60,6 +61,7 @@ bool SerializedFile::InitializeMemoryBlocks(const std::string& path, uint8_t** b
     m_PathName = path;
     m_ReadOffset = readOffset;
     m_Memory = true;
+    m_Cursor.reset();
     m_Reader.reset(new MemoryCacherReadBlocks(blocks, length, kMemoryBlockSize));
     return FinalizeInit(options);
 }
@@ -482,12 +484,33 @@ void SerializedFile::ReadObject(int32_t pathID, int32_t instanceID, ObjectCreati
             // The object's fields are read straight through the file's
             // block cache; positions stay absolute, so padding lands where
             // the writer put it.
-            CachedReader cache(*m_Reader, start, uint32_t(entry->byteSize));
-            cache.SetResourceImages(m_Images);
-            BinaryStreamReader reader(cache, options);
-            object->ReadBinary(reader);
-            readOk = !cache.HasFailed();
-            consumed = int32_t(cache.End() - start);
+            if (!m_CursorBusy)
+            {
+                // The file's own cursor keeps the block it ended in locked
+                // for the next object, which mostly starts in it.
+                if (!m_Cursor)
+                {
+                    m_Cursor.reset(new CachedReader(*m_Reader, start, uint32_t(entry->byteSize)));
+                    m_Cursor->SetResourceImages(m_Images);
+                }
+                else
+                    m_Cursor->Reposition(start, uint32_t(entry->byteSize));
+                m_CursorBusy = true;
+                BinaryStreamReader reader(*m_Cursor, options);
+                object->ReadBinary(reader);
+                m_CursorBusy = false;
+                readOk = !m_Cursor->HasFailed();
+                consumed = int32_t(m_Cursor->GetPosition() - start);
+            }
+            else
+            {
+                CachedReader cache(*m_Reader, start, uint32_t(entry->byteSize));
+                cache.SetResourceImages(m_Images);
+                BinaryStreamReader reader(cache, options);
+                object->ReadBinary(reader);
+                readOk = !cache.HasFailed();
+                consumed = int32_t(cache.End() - start);
+            }
         }
         else
         {

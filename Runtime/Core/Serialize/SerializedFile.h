@@ -11,6 +11,7 @@
 #include "Runtime/Core/Serialize/TypeTree.h"
 
 class Object;
+class CachedReader;
 
 // The newest file format this player reads and writes, and the engine version
 // text its files carry.
@@ -131,5 +132,11 @@ private:
     std::vector<FileIdentifier> m_Externals;
     std::vector<SerializedTypeRecord> m_TypeRecords;
     std::unique_ptr<CacheReaderBase> m_Reader;
+    // The cursor the objects are read through, one after another, made on
+    // the first read (after m_Reader, so it lets go of its block first). A
+    // read that starts while it is in use (an object read from inside
+    // another's) makes a cursor of its own.
+    std::unique_ptr<CachedReader> m_Cursor;
+    bool m_CursorBusy = false;
     ResourceImage* m_Images[kResourceImageCount] = {nullptr, nullptr, nullptr};
 };
