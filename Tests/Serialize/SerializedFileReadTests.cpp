@@ -330,7 +330,9 @@ TEST_F(SerializedFileReadTest, ObjectsReadInAnyOrderReadTheirOwnBytes)
             wrong += static_cast<TestLevelManager*>(object)->m_Setting != pathID;
             mismatches += capture.Contains("Mismatched serialization") ? 1 : 0;
             if (pathID != 1800)
+            {
                 EXPECT_EQ("", capture.Text()) << pathID;
+            }
             Object::DestroyAndFree(object);
         }
         EXPECT_EQ(1, failed);

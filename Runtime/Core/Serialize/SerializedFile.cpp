@@ -157,6 +157,84 @@ bool SerializedFile::ReadHeader()
 // Stored size of one object-table entry with 4-byte path ids.
 static const uint32_t kObjectEntrySize = 4 + 4 + 4 + 4 + 2 + 2;
 
+namespace
+{
+enum ObjectRowResult
+{
+    kObjectRowsDecoded,
+    kObjectRowBadPathID,
+    kObjectRowBad
+};
+
+template <bool Swapped> inline uint32_t ObjectRowWord(const uint8_t* p)
+{
+    uint32_t v;
+    std::memcpy(&v, p, 4);
+    return Swapped ? __builtin_bswap32(v) : v;
+}
+
+template <bool Swapped> inline uint16_t ObjectRowHalf(const uint8_t* p)
+{
+    uint16_t v;
+    std::memcpy(&v, p, 2);
+    return Swapped ? __builtin_bswap16(v) : v;
+}
+
+// The object table's rows, checked and appended in order: one loop per
+// byte order and path-id width, so that the loop itself tests neither. A
+// row that fails stops the decoding; a bad path id is handed back for the
+// message.
+template <bool Swapped, bool LongIDs>
+ObjectRowResult DecodeObjectRows(const uint8_t* table, int32_t count, uint32_t dataOffset, uint32_t objectLimit,
+                           std::vector<SerializedObjectEntry>& out, int64_t& badPathID)
+{
+    constexpr size_t kRowSize = kObjectEntrySize + (LongIDs ? 4 : 0);
+    int32_t previous = 0; // path ids are at least 1
+    for (int32_t i = 0; i < count; ++i)
+    {
+        const uint8_t* row = table + size_t(i) * kRowSize;
+        int64_t pathID;
+        if (LongIDs)
+        {
+            const uint64_t low = ObjectRowWord<Swapped>(row + (Swapped ? 4 : 0));
+            const uint64_t high = ObjectRowWord<Swapped>(row + (Swapped ? 0 : 4));
+            pathID = int64_t((high << 32) | low);
+            row += 8;
+        }
+        else
+        {
+            pathID = int32_t(ObjectRowWord<Swapped>(row));
+            row += 4;
+        }
+        if (!IsValidSerializedPathID(pathID))
+        {
+            badPathID = pathID;
+            return kObjectRowBadPathID;
+        }
+        const int32_t byteStart = int32_t(ObjectRowWord<Swapped>(row));
+        const int32_t byteSize = int32_t(ObjectRowWord<Swapped>(row + 4));
+        int32_t typeID = int32_t(ObjectRowWord<Swapped>(row + 8));
+        int16_t classID = int16_t(ObjectRowHalf<Swapped>(row + 12));
+        const int16_t destroyed = int16_t(ObjectRowHalf<Swapped>(row + 14));
+        if (byteStart < 0 || byteSize < 0)
+            return kObjectRowBad;
+        const int64_t start = int64_t(byteStart) + dataOffset;
+        if (start + byteSize > int64_t(objectLimit) || start > INT32_MAX)
+            return kObjectRowBad;
+        if (typeID == 1012)
+            typeID = 1011;
+        if (classID == 1012)
+            classID = 1011;
+        // Lookups are binary searches: the table must be in path-id order.
+        if (int32_t(pathID) <= previous)
+            return kObjectRowBad;
+        previous = int32_t(pathID);
+        out.push_back(SerializedObjectEntry{int32_t(pathID), int32_t(start), byteSize, typeID, classID, destroyed});
+    }
+    return kObjectRowsDecoded;
+}
+} // namespace
+
 bool SerializedFile::ParseMetadata(const uint8_t* data, uint32_t size, uint32_t dataOffset, uint32_t objectLimit)
 {
     MetadataReader in(data, size, m_Swapped);
@@ -211,65 +289,25 @@ bool SerializedFile::ParseMetadata(const uint8_t* data, uint32_t size, uint32_t 
     const uint8_t* table = in.TakeBytes(uint32_t(objectCount) * entrySize);
     if (!table && objectCount != 0)
         return false;
-    const bool swapped = m_Swapped;
-    auto word = [swapped](const uint8_t* p)
-    {
-        uint32_t v;
-        std::memcpy(&v, p, 4);
-        return swapped ? __builtin_bswap32(v) : v;
-    };
-    auto half = [swapped](const uint8_t* p)
-    {
-        uint16_t v;
-        std::memcpy(&v, p, 2);
-        return swapped ? __builtin_bswap16(v) : v;
-    };
-    // Each row is decoded once, in place, into its entry (a failure leaves
-    // the table to the caller, which clears it).
+    // Each row is decoded once into its entry (a failure leaves the table
+    // to the caller, which clears it).
     m_Objects.clear();
     m_Objects.reserve(size_t(objectCount));
-    for (int32_t i = 0; i < objectCount; ++i)
+    int64_t badPathID = 0;
+    const bool swapped = m_Swapped;
+    const ObjectRowResult result =
+        swapped ? (longIDs ? DecodeObjectRows<true, true> : DecodeObjectRows<true, false>)(
+                      table, objectCount, dataOffset, objectLimit, m_Objects, badPathID)
+                : (longIDs ? DecodeObjectRows<false, true> : DecodeObjectRows<false, false>)(
+                      table, objectCount, dataOffset, objectLimit, m_Objects, badPathID);
+    if (result == kObjectRowBadPathID)
     {
-        const uint8_t* row = table + size_t(i) * entrySize;
-        SerializedObjectEntry& entry = m_Objects.emplace_back();
-        int64_t pathID;
-        if (longIDs)
-        {
-            uint64_t low = word(row + (swapped ? 4 : 0)), high = word(row + (swapped ? 0 : 4));
-            pathID = int64_t((high << 32) | low);
-            row += 8;
-        }
-        else
-        {
-            pathID = int32_t(word(row));
-            row += 4;
-        }
-        if (!IsValidSerializedPathID(pathID))
-        {
-            ErrorString(Format("The file '%s' holds an object with path id %lld, outside 1 to %d.", m_PathName.c_str(),
-                               (long long)pathID, kMaxSerializedPathID));
-            return false;
-        }
-        entry.pathID = int32_t(pathID);
-        int32_t byteStart = int32_t(word(row));
-        entry.byteSize = int32_t(word(row + 4));
-        entry.typeID = int32_t(word(row + 8));
-        entry.classID = int16_t(half(row + 12));
-        entry.destroyed = int16_t(half(row + 14));
-        if (byteStart < 0 || entry.byteSize < 0)
-            return false;
-        int64_t start = int64_t(byteStart) + dataOffset;
-        if (start + entry.byteSize > int64_t(objectLimit) || start > INT32_MAX)
-            return false;
-        entry.byteStart = int32_t(start);
-        if (entry.typeID == 1012)
-            entry.typeID = 1011;
-        if (entry.classID == 1012)
-            entry.classID = 1011;
-        // Lookups are binary searches: the table must be in path-id order.
-        if (i > 0 && m_Objects[size_t(i) - 1].pathID >= entry.pathID)
-            return false;
+        ErrorString(Format("The file '%s' holds an object with path id %lld, outside 1 to %d.", m_PathName.c_str(),
+                           (long long)badPathID, kMaxSerializedPathID));
+        return false;
     }
+    if (result != kObjectRowsDecoded)
+        return false;
 
     if (!m_Objects.empty() && typeTreeCount == 0 && !IsBuiltinResources())
     {
