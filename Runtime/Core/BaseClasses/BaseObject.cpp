@@ -36,7 +36,8 @@ Object::Object(MemLabel label, ObjectCreationMode)
 
 Object::~Object()
 {
-    SetManagedObject(nullptr);
+    if (m_ManagedObject)
+        SetManagedObject(nullptr);
 }
 
 void Object::SetHideFlags(int flags)

@@ -456,6 +456,61 @@ static void DiscardObject(Object* object, ObjectCreationMode mode)
         DeleteObject(object);
 }
 
+// An object read while the file's cursor is in use (from inside another
+// object's read): a cursor of its own over the same block cache.
+__attribute__((noinline)) bool SerializedFile::ReadWithOwnCursor(Object& object, uint32_t start, uint32_t size,
+                                                                 uint32_t options, int32_t& consumed)
+{
+    CachedReader cache(*m_Reader, start, size);
+    cache.SetResourceImages(m_Images);
+    BinaryStreamReader reader(cache, options);
+    object.ReadBinary(reader);
+    const bool readOk = !cache.HasFailed();
+    consumed = int32_t(cache.End() - start);
+    return readOk;
+}
+
+// An object whose file stores a type tree of its class: read straight when
+// the tree is the object's own layout, else carried over field by field
+// (renamed fields from their old names). The entry was checked against the
+// file size when the table was read, so the buffer is never larger than the
+// file.
+__attribute__((noinline)) bool SerializedFile::ReadStoredLayout(Object& object, const TypeTree& storedTree,
+                                                                const SerializedObjectEntry& entry, uint32_t start,
+                                                                uint32_t options, int32_t& consumed,
+                                                                int32_t& expectedSize)
+{
+    TypeTree current;
+    GenerateTypeTree(object, current, 0);
+    if (TypeTreesEqual(storedTree, current))
+        return ReadWithOwnCursor(object, start, uint32_t(entry.byteSize), options, consumed);
+
+    dynamic_array<uint8_t> bytes(kMemSerialization);
+    bytes.resize(size_t(entry.byteSize));
+    if (!ReadRange(start, uint32_t(entry.byteSize), bytes.data()))
+        return false;
+    TypeTreeValue stored, converted;
+    size_t position = 0;
+    dynamic_array<uint8_t> defaults(kMemSerialization);
+    WriteObjectToVector(object, defaults, 0);
+    size_t defaultPosition = 0;
+    if (!ReadTypeTreeValue(storedTree, bytes.data(), bytes.size(), position, stored) || position != bytes.size() ||
+        !ReadTypeTreeValue(current, defaults.data(), defaults.size(), defaultPosition, converted))
+        return false;
+    ConvertTypeTreeValue(ClassIDToName(entry.classID).c_str(), stored, converted);
+    std::vector<uint8_t> out;
+    WriteTypeTreeValue(converted, out);
+    bytes.assign(out.begin(), out.end());
+    expectedSize = int32_t(out.size());
+    CachedReader cache(bytes.data(), bytes.size(), m_PathName.c_str());
+    cache.SetResourceImages(m_Images);
+    BinaryStreamReader reader(cache, options);
+    object.ReadBinary(reader);
+    const bool readOk = !cache.HasFailed();
+    consumed = int32_t(cache.End());
+    return readOk;
+}
+
 void SerializedFile::ReadObject(int32_t pathID, int32_t instanceID, ObjectCreationMode mode, bool isPersistent,
                                 Object*& object)
 {
@@ -507,82 +562,33 @@ void SerializedFile::ReadObject(int32_t pathID, int32_t instanceID, ObjectCreati
         int32_t consumed = 0;
         bool readOk = true;
 
-        bool convert = false;
         // The object's own layout is described only when the file stores
-        // one to compare it with.
-        std::unique_ptr<TypeTree> current;
+        // one to compare it with; data stored under another layout is
+        // carried over field by field.
         if (storedTree)
+            readOk = ReadStoredLayout(*object, *storedTree, *entry, start, options, consumed, expectedSize);
+        else if (!m_CursorBusy)
         {
-            current.reset(new TypeTree());
-            GenerateTypeTree(*object, *current, 0);
-            convert = !TypeTreesEqual(*storedTree, *current);
-        }
-        if (!convert)
-        {
-            // The object's fields are read straight through the file's
-            // block cache; positions stay absolute, so padding lands where
-            // the writer put it.
-            if (!m_CursorBusy)
+            // The object's fields are read straight through the file's block
+            // cache; positions stay absolute, so padding lands where the
+            // writer put it. The file's own cursor keeps the block it ended
+            // in locked for the next object, which mostly starts in it.
+            if (!m_Cursor)
             {
-                // The file's own cursor keeps the block it ended in locked
-                // for the next object, which mostly starts in it.
-                if (!m_Cursor)
-                {
-                    m_Cursor.reset(new CachedReader(*m_Reader, start, uint32_t(entry->byteSize)));
-                    m_Cursor->SetResourceImages(m_Images);
-                }
-                else
-                    m_Cursor->Reposition(start, uint32_t(entry->byteSize));
-                m_CursorBusy = true;
-                BinaryStreamReader reader(*m_Cursor, options);
-                object->ReadBinary(reader);
-                m_CursorBusy = false;
-                readOk = !m_Cursor->HasFailed();
-                consumed = int32_t(m_Cursor->GetPosition() - start);
+                m_Cursor.reset(new CachedReader(*m_Reader, start, uint32_t(entry->byteSize)));
+                m_Cursor->SetResourceImages(m_Images);
             }
             else
-            {
-                CachedReader cache(*m_Reader, start, uint32_t(entry->byteSize));
-                cache.SetResourceImages(m_Images);
-                BinaryStreamReader reader(cache, options);
-                object->ReadBinary(reader);
-                readOk = !cache.HasFailed();
-                consumed = int32_t(cache.End() - start);
-            }
+                m_Cursor->Reposition(start, uint32_t(entry->byteSize));
+            m_CursorBusy = true;
+            BinaryStreamReader reader(*m_Cursor, options);
+            object->ReadBinary(reader);
+            m_CursorBusy = false;
+            readOk = !m_Cursor->HasFailed();
+            consumed = int32_t(m_Cursor->GetPosition() - start);
         }
         else
-        {
-            // Data stored under another layout of the class is carried over
-            // field by field (renamed fields from their old names). The
-            // entry was checked against the file size when the table was
-            // read, so the buffer is never larger than the file.
-            dynamic_array<uint8_t> bytes(kMemSerialization);
-            bytes.resize(size_t(entry->byteSize));
-            readOk = ReadRange(start, uint32_t(entry->byteSize), bytes.data());
-            TypeTreeValue stored, converted;
-            size_t position = 0;
-            dynamic_array<uint8_t> defaults(kMemSerialization);
-            WriteObjectToVector(*object, defaults, 0);
-            size_t defaultPosition = 0;
-            if (readOk && ReadTypeTreeValue(*storedTree, bytes.data(), bytes.size(), position, stored) &&
-                position == bytes.size() &&
-                ReadTypeTreeValue(*current, defaults.data(), defaults.size(), defaultPosition, converted))
-            {
-                ConvertTypeTreeValue(ClassIDToName(entry->classID).c_str(), stored, converted);
-                std::vector<uint8_t> out;
-                WriteTypeTreeValue(converted, out);
-                bytes.assign(out.begin(), out.end());
-                expectedSize = int32_t(out.size());
-                CachedReader cache(bytes.data(), bytes.size(), m_PathName.c_str());
-                cache.SetResourceImages(m_Images);
-                BinaryStreamReader reader(cache, options);
-                object->ReadBinary(reader);
-                readOk = !cache.HasFailed();
-                consumed = int32_t(cache.End());
-            }
-            else
-                readOk = false;
-        }
+            readOk = ReadWithOwnCursor(*object, start, uint32_t(entry->byteSize), options, consumed);
         if (!readOk)
         {
             ErrorString(Format("The data of object %d (class %d) in file '%s' is corrupted; the object is not "

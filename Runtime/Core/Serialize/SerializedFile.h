@@ -115,6 +115,9 @@ private:
     bool ReadHeader();
     bool ParseMetadata(const uint8_t* data, uint32_t size, uint32_t dataOffset, uint32_t objectLimit);
     const SerializedObjectEntry* FindEntry(int32_t pathID) const;
+    bool ReadWithOwnCursor(Object& object, uint32_t start, uint32_t size, uint32_t options, int32_t& consumed);
+    bool ReadStoredLayout(Object& object, const TypeTree& storedTree, const SerializedObjectEntry& entry,
+                          uint32_t start, uint32_t options, int32_t& consumed, int32_t& expectedSize);
     // Copies [position, position + size) of the source through its block cache.
     bool ReadRange(uint32_t position, uint32_t size, uint8_t* dst);
 
