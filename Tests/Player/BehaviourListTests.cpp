@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "Runtime/Core/Serialize/SerializeUtility.h"
 #include "Runtime/Player/GameObjects/GameObjectDestruction.h"
 #include "Tests/Player/FieldTransfer.h"
 #include "Tests/Player/PlayerObjectTest.h"
@@ -208,6 +209,18 @@ TEST_F(BehaviourListTest, DirectCallsFollowTheInstanceTheGameObjectAndItsActivit
     EXPECT_EQ(RunUpdate(), (Trace{"D1:a", "U:b"}));
     EXPECT_EQ(RunUpdate(), (Trace{"D1:a", "U:b"}));
     other->Activate();
+    EXPECT_EQ(RunUpdate(), (Trace{"D1:a", "U:b"}));
+    EXPECT_EQ(RunUpdate(), (Trace{"D1:a", "D0:b"}));
+
+    // Read back from bytes that name another game object: the read moves
+    // it, and the direct call waits until the facts were checked again.
+    dynamic_array<uint8_t> onOther(kMemSerialization);
+    WriteObjectToVector(*b, onOther, 0);
+    b->SetGameObjectInternal(go);
+    EXPECT_EQ(RunUpdate(), (Trace{"D1:a", "U:b"}));
+    EXPECT_EQ(RunUpdate(), (Trace{"D1:a", "D0:b"}));
+    ASSERT_TRUE(ReadObjectFromVector(*b, onOther, 0));
+    EXPECT_EQ(other, b->GetGameObjectPtr());
     EXPECT_EQ(RunUpdate(), (Trace{"D1:a", "U:b"}));
     EXPECT_EQ(RunUpdate(), (Trace{"D1:a", "D0:b"}));
 

@@ -1,6 +1,7 @@
 // Reading serialised files: every kind of damaged file is refused with a
 // clear message and loads nothing of what is bad.
 #include <cstring>
+#include <vector>
 
 #include "Runtime/Core/Files/File.h"
 #include "Runtime/Core/Serialize/BinaryStreamReader.h"
@@ -279,6 +280,64 @@ TEST_F(SerializedFileReadTest, ObjectsWhoseBytesDisagreeWithTheirClass)
         file.ReadObject(4, 0, kCreateObjectDefault, true, object);
         EXPECT_EQ(nullptr, object);
         EXPECT_TRUE(capture.Contains("Could not produce class with ID 152"));
+    }
+}
+
+// A file's objects are read through one cursor that keeps its block from one
+// object to the next: whatever the order, and after objects that failed,
+// every object reads its own bytes and only those.
+TEST_F(SerializedFileReadTest, ObjectsReadInAnyOrderReadTheirOwnBytes)
+{
+    // 4-byte objects over several 7168-byte blocks, one in the middle too
+    // short for its class, one with bytes its class leaves unread.
+    SerializedFileWriter writer;
+    const int kCount = 5000;
+    const int kShort = 2500;
+    for (int i = 1; i <= kCount; ++i)
+    {
+        const uint8_t data[6] = {uint8_t(i), uint8_t(i >> 8), 0, 0, 0xEE, 0xEE};
+        writer.AddObject(i, 202, data, i == kShort ? 2 : (i == 1800 ? 6 : 4));
+    }
+    ReadBytes bytes;
+    writer.WriteToBuffer(bytes);
+    SerializedFile file;
+    ASSERT_TRUE(Open(bytes, file));
+
+    std::vector<int> forward, backward, strided;
+    for (int i = 1; i <= kCount; ++i)
+        forward.push_back(i);
+    backward.assign(forward.rbegin(), forward.rend());
+    for (int start = 0; start < 7; ++start)
+        for (int i = 1 + start; i <= kCount; i += 7)
+            strided.push_back(i);
+    for (const std::vector<int>* order : {&forward, &backward, &strided})
+    {
+        int failed = 0, wrong = 0, mismatches = 0;
+        for (int pathID : *order)
+        {
+            OutputCapture capture;
+            Object* object = nullptr;
+            // An id of its own keeps the object out of the object table.
+            file.ReadObject(pathID, 1000000 + 2 * pathID, kCreateObjectDontRegister, true, object);
+            if (pathID == kShort)
+            {
+                EXPECT_EQ(nullptr, object);
+                EXPECT_TRUE(capture.Contains("Position out of bounds!")) << capture.Text();
+                failed += object == nullptr;
+                continue;
+            }
+            ASSERT_NE(nullptr, object) << pathID << capture.Text();
+            wrong += static_cast<TestLevelManager*>(object)->m_Setting != pathID;
+            mismatches += capture.Contains("Mismatched serialization") ? 1 : 0;
+            if (pathID != 1800)
+            {
+                EXPECT_EQ("", capture.Text()) << pathID;
+            }
+            Object::DestroyAndFree(object);
+        }
+        EXPECT_EQ(1, failed);
+        EXPECT_EQ(0, wrong);
+        EXPECT_EQ(1, mismatches) << "only the object with bytes left over reports them";
     }
 }
 

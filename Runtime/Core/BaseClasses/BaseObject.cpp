@@ -24,15 +24,20 @@ Object::Object(MemLabel label, ObjectCreationMode)
       m_ManagedObject(nullptr)
 {
     // Only the heap allocators know a block start; an object made under a
-    // label they serve is marked as living on the heap.
-    if (BaseAllocator* allocator = GetAllocatorRouter().GetAllocatorForLabel(label))
+    // label they serve is marked as living on the heap. The default heaps
+    // answer with the block itself, without being asked.
+    AllocatorRouter& router = GetAllocatorRouter();
+    if (router.IsServedByDefaultHeap(label))
+        m_Bits |= kHeapBit;
+    else if (BaseAllocator* allocator = router.GetAllocatorForLabel(label))
         if (allocator->GetBlockStart(this))
             m_Bits |= kHeapBit;
 }
 
 Object::~Object()
 {
-    SetManagedObject(nullptr);
+    if (m_ManagedObject)
+        SetManagedObject(nullptr);
 }
 
 void Object::SetHideFlags(int flags)

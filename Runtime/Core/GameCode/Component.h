@@ -68,7 +68,11 @@ template <class TransferFunction> void Component::Transfer(TransferFunction& tra
     if (transfer.IsReading() || (transfer.IsRemapping() && reference.instanceID != before))
     {
         m_GameObject.SetInstanceID(reference.instanceID);
-        ObjectLinksChanged();
+        // The same id names the same game object: only a different one is a
+        // change the call lists must see (the count is a full barrier to
+        // move, and a loaded component without a game object reads 0 over 0).
+        if (reference.instanceID != before)
+            ObjectLinksChanged();
     }
 }
 } // namespace Korva

@@ -105,7 +105,7 @@ void AllocationStatistics::HandOver(Record& record, ptrdiff_t pending)
 {
     const ptrdiff_t before = m_HandedOver.fetch_add(pending, std::memory_order_relaxed);
     RaisePeak(before + record.highest.load(std::memory_order_relaxed));
-    record.pending.store(0, std::memory_order_relaxed);
+    record.base.store(record.base.load(std::memory_order_relaxed) + size_t(pending), std::memory_order_relaxed);
     record.highest.store(0, std::memory_order_relaxed);
 }
 

@@ -63,15 +63,14 @@ public:
             AddShared(record, size);
             return;
         }
-        Bump(record.allocated, size);
+        const size_t allocated = record.allocated.load(std::memory_order_relaxed) + size;
+        record.allocated.store(allocated, std::memory_order_relaxed);
         Bump(record.count, 1);
-        const ptrdiff_t pending = record.pending.load(std::memory_order_relaxed) + ptrdiff_t(size);
+        const ptrdiff_t pending = ptrdiff_t(allocated - record.base.load(std::memory_order_relaxed));
         if (pending > record.highest.load(std::memory_order_relaxed))
             record.highest.store(pending, std::memory_order_relaxed);
         if (pending >= kHandOverBytes)
             HandOver(record, pending);
-        else
-            record.pending.store(pending, std::memory_order_relaxed);
     }
 
     void Remove(size_t size, int slot)
@@ -82,13 +81,12 @@ public:
             RemoveShared(record, size);
             return;
         }
-        Bump(record.allocated, size_t(0) - size);
+        const size_t allocated = record.allocated.load(std::memory_order_relaxed) - size;
+        record.allocated.store(allocated, std::memory_order_relaxed);
         Bump(record.count, size_t(0) - 1);
-        const ptrdiff_t pending = record.pending.load(std::memory_order_relaxed) - ptrdiff_t(size);
+        const ptrdiff_t pending = ptrdiff_t(allocated - record.base.load(std::memory_order_relaxed));
         if (pending <= -kHandOverBytes)
             HandOver(record, pending);
-        else
-            record.pending.store(pending, std::memory_order_relaxed);
     }
 
     size_t AllocatedBytes() const;
@@ -102,7 +100,9 @@ private:
     {
         std::atomic<size_t> allocated{0}; // may wrap: blocks are freed on other threads
         std::atomic<size_t> count{0};
-        std::atomic<ptrdiff_t> pending{0};
+        // The record's allocated bytes when it last handed its sum over:
+        // the sum not handed over yet is allocated - base.
+        std::atomic<size_t> base{0};
         std::atomic<ptrdiff_t> highest{0};
     };
 

@@ -41,6 +41,12 @@ public:
         return label >= 0 && label < kMemLabelCount ? m_Labels[label] : nullptr;
     }
     BaseAllocator* FindOwningAllocator(const void* block) const;
+    // True when the label is served by one of the default heap allocators
+    // the set-up created (they know the start of every block they give).
+    bool IsServedByDefaultHeap(MemLabel label) const
+    {
+        return label >= 0 && label < kMemLabelCount && m_DefaultHeaps[label] != nullptr;
+    }
 
     // Every engine thread attaches on entry (0 picks the default stack size)
     // and detaches on exit. The main thread's first attach sets up the label

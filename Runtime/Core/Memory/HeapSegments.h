@@ -94,6 +94,18 @@ struct CacheLimitTable
 };
 inline constexpr CacheLimitTable kCacheLimits{};
 
+// The class sizes looked up, for the allocate and free paths.
+struct ClassSizeTable
+{
+    uint32_t size[kClassCount];
+    constexpr ClassSizeTable() : size()
+    {
+        for (int sizeClass = 0; sizeClass < kClassCount; ++sizeClass)
+            size[sizeClass] = uint32_t(ClassSize(sizeClass));
+    }
+};
+inline constexpr ClassSizeTable kClassSizes{};
+
 static_assert(ClassSize(kClassCount - 1) == kLargestClassSize, "the last class is the largest");
 static_assert(ClassUnits(kClassCount - 1) <= kUnitCount - kFirstDataUnit, "the largest span fits a segment");
 
@@ -103,7 +115,8 @@ static_assert(ClassUnits(kClassCount - 1) <= kUnitCount - kFirstDataUnit, "the l
 // A free reads its block's class and size from the record alone.
 inline uint32_t SlotRecord(int sizeClass, size_t size, size_t gap)
 {
-    return uint32_t((ClassSize(sizeClass) - gap - size) << 15) | uint32_t(sizeClass << 8) | uint32_t((gap >> 5) << 1) |
+    return uint32_t((kClassSizes.size[sizeClass] - gap - size) << 15) | uint32_t(sizeClass << 8) |
+           uint32_t((gap >> 5) << 1) |
            1u;
 }
 inline size_t RecordGap(uint32_t record)
@@ -116,7 +129,7 @@ inline int RecordClass(uint32_t record)
 }
 inline size_t RecordSize(uint32_t record)
 {
-    return ClassSize(RecordClass(record)) - RecordGap(record) - (record >> 15);
+    return kClassSizes.size[RecordClass(record)] - RecordGap(record) - (record >> 15);
 }
 static_assert(ClassSize(kClassCount - 1) - ClassSize(kClassCount - 2) + kLargestClassAlignment < (size_t(1) << 16),
               "the slack fits its 16 bits");

@@ -194,8 +194,10 @@ void* SegmentHeap::TakeShared(int sizeClass)
     return FetchSlots(sizeClass, 1, &slot, nullptr) ? slot : nullptr;
 }
 
-void* SegmentHeap::Refill(ThreadCache& cache, int sizeClass)
+void* SegmentHeap::Refill(ThreadCache& cache, int sizeClass, int thread)
 {
+    if (thread == AllocatorThreadSlot::kSharedSlot || !m_CachesEnabled)
+        return TakeShared(sizeClass);
     if (!cache.slots && !CreateCache(cache))
         return TakeShared(sizeClass);
     void** slots = cache.slots + kCacheLimits.offset[sizeClass];

@@ -126,42 +126,40 @@ private:
         HeapSegments::PageRecord* partial = nullptr;
     };
 
+    // The shared slot's cache, and every cache while caching is off, stays
+    // empty and without an array: their calls always take the slow paths,
+    // which serve them from the shared pages.
     void* TakeSlot(int sizeClass, int thread)
     {
-        if (thread == AllocatorThreadSlot::kSharedSlot || !m_CachesEnabled)
-            return TakeShared(sizeClass);
         ThreadCache& cache = m_Caches[thread];
         const unsigned count = cache.counts[sizeClass];
         if (!count)
-            return Refill(cache, sizeClass);
+            return Refill(cache, sizeClass, thread);
         cache.counts[sizeClass] = uint16_t(count - 1);
         return cache.slots[HeapSegments::kCacheLimits.offset[sizeClass] + count - 1];
     }
 
     void GiveSlot(int sizeClass, void* slot, int thread)
     {
-        if (thread != AllocatorThreadSlot::kSharedSlot && m_CachesEnabled)
+        ThreadCache& cache = m_Caches[thread];
+        const unsigned count = cache.counts[sizeClass];
+        if (count < HeapSegments::kCacheLimits.limit[sizeClass] && cache.slots)
         {
-            ThreadCache& cache = m_Caches[thread];
-            const unsigned count = cache.counts[sizeClass];
-            if (count < HeapSegments::kCacheLimits.limit[sizeClass] && cache.slots)
-            {
-                cache.slots[HeapSegments::kCacheLimits.offset[sizeClass] + count] = slot;
-                cache.counts[sizeClass] = uint16_t(count + 1);
-                return;
-            }
-            if (cache.slots)
-            {
-                ReturnHalf(cache, sizeClass);
-                cache.slots[HeapSegments::kCacheLimits.offset[sizeClass] + cache.counts[sizeClass]++] = slot;
-                return;
-            }
+            cache.slots[HeapSegments::kCacheLimits.offset[sizeClass] + count] = slot;
+            cache.counts[sizeClass] = uint16_t(count + 1);
+            return;
+        }
+        if (cache.slots)
+        {
+            ReturnHalf(cache, sizeClass);
+            cache.slots[HeapSegments::kCacheLimits.offset[sizeClass] + cache.counts[sizeClass]++] = slot;
+            return;
         }
         ReturnSlots(sizeClass, &slot, 1);
     }
 
     void* TakeShared(int sizeClass);
-    void* Refill(ThreadCache& cache, int sizeClass);
+    void* Refill(ThreadCache& cache, int sizeClass, int thread);
     void ReturnHalf(ThreadCache& cache, int sizeClass);
     void Flush(ThreadCache& cache);
     bool CreateCache(ThreadCache& cache);
@@ -196,7 +194,7 @@ private:
     MapPagesFunction m_MapPages;
     UnmapPagesFunction m_UnmapPages;
     bool m_CachesEnabled;
-    ThreadCache m_Caches[AllocatorThreadSlot::kSlotCount];
+    ThreadCache m_Caches[AllocatorThreadSlot::kSlotCount + 1]; // the last for the shared slot
     ClassPages m_Classes[HeapSegments::kClassCount];
     std::atomic<bool> m_SegmentsLocked{false};
     // Under the segment lock: the small-block segments, the large blocks and

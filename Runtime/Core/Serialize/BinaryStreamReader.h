@@ -131,7 +131,20 @@ public:
             m_Cache.Read((void*)&c[0], size_t(count) * sizeof(Element));
     }
 
-    void TransferPPtr(int32_t& instanceID);
+    // A reference is stored as (file id, path id); in a file's stream the
+    // pair is translated to an instance id, a null path id to none. Inline:
+    // objects hold many references, most of them null.
+    void TransferPPtr(int32_t& instanceID)
+    {
+        const int32_t fileID = m_Cache.ReadInt32();
+        const int32_t pathID = m_Cache.ReadInt32();
+        if (!(m_Options & kTransferFileRefs))
+            instanceID = fileID;
+        else if (pathID == 0)
+            instanceID = 0;
+        else
+            instanceID = TranslateFileReference(fileID, pathID);
+    }
     void ReadRaw(void* dst, size_t size) { m_Cache.Read(dst, size); }
     // Bytes without a type (their count read before with ReadArraySize):
     // read into dst, or skipped when dst is null, then aligned. Nothing at
@@ -154,6 +167,7 @@ public:
 
 private:
     bool CheckCount(int32_t count, size_t minElementSize, const char* what);
+    static int32_t TranslateFileReference(int32_t fileID, int32_t pathID);
 
     // An array stored in the resource image: the stream holds (byte size,
     // offset). Plain byte-copyable elements are taken from the image; the

@@ -48,11 +48,51 @@ void CachedReader::LockBlock(int32_t block)
     UnlockBlock();
     m_Source->LockCacheBlock(block, &m_BlockBegin, &m_BlockEnd);
     m_Block = block;
-    // The fast path covers the block's valid bytes inside the range.
+    SetFastWindow();
+}
+
+// The fast path covers the block's valid bytes inside the range.
+void CachedReader::SetFastWindow()
+{
     m_FastOrigin = m_BlockBegin;
-    m_FastStart = size_t(block) * m_BlockSize;
+    m_FastStart = size_t(m_Block) * m_BlockSize;
     size_t valid = m_BlockBegin ? size_t(m_BlockEnd - m_BlockBegin) : 0;
     m_FastEnd = m_Failed || !m_BlockBegin ? 0 : std::min(m_FastStart + valid, m_Size);
+}
+
+void CachedReader::Reposition(uint32_t position, uint32_t size)
+{
+    m_Start = position;
+    m_Size = size_t(position) + size;
+    m_Position = position;
+    m_Failed = false;
+    m_ActiveImage = nullptr;
+    m_ResourceImage = nullptr;
+    m_ResourceImageSize = 0;
+    m_ResourceImagePending = false;
+    if (!m_Source)
+    {
+        m_FastEnd = m_Size;
+        return;
+    }
+    // As the constructor: the block of the first byte is locked (kept when
+    // it is the one held), a range past the source's end is reported.
+    if (position > m_SourceLength)
+    {
+        UnlockBlock();
+        CheckRange(0);
+        return;
+    }
+    if (size == 0 || position == m_SourceLength)
+    {
+        UnlockBlock();
+        return;
+    }
+    const int32_t block = int32_t(position / m_BlockSize);
+    if (block == m_Block)
+        SetFastWindow();
+    else
+        LockBlock(block);
 }
 
 void CachedReader::UnlockBlock()

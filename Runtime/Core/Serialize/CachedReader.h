@@ -71,6 +71,12 @@ public:
     std::string GetPathName() const;
     // Releases the locked block; returns the position.
     size_t End();
+    // Starts the cursor afresh on [position, position + size) of the same
+    // block source, as a new cursor would be (no failure, no active
+    // resource image), keeping its locked block when the range starts in
+    // it: a file's objects are read one after another through one cursor
+    // without a lock and an unlock of the block for each.
+    void Reposition(uint32_t position, uint32_t size);
 
     // The file's three resource images ("resG", "res", "resS"; any may be null).
     void SetResourceImages(ResourceImage* const images[3]);
@@ -109,6 +115,8 @@ private:
     void ReadFromBlocks(uint8_t* dst, size_t size);
     void LockBlock(int32_t block);
     void UnlockBlock();
+    // The fast path's window over the locked block, cut at the range end.
+    void SetFastWindow();
 
     // Memory mode: the data; block mode: the source and its locked block.
     const uint8_t* m_Data = nullptr;

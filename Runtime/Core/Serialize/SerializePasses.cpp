@@ -32,14 +32,9 @@ void BinaryStreamWriter::TransferPPtr(int32_t& instanceID)
     }
 }
 
-void BinaryStreamReader::TransferPPtr(int32_t& instanceID)
+int32_t BinaryStreamReader::TranslateFileReference(int32_t fileID, int32_t pathID)
 {
-    int32_t fileID = m_Cache.ReadInt32();
-    int32_t pathID = m_Cache.ReadInt32();
-    if (m_Options & kTransferFileRefs)
-        instanceID = pathID == 0 ? 0 : FileAndPathIDToInstanceID(fileID, pathID);
-    else
-        instanceID = fileID;
+    return FileAndPathIDToInstanceID(fileID, pathID);
 }
 
 size_t MinimumStreamSize(const TypeTree& node)

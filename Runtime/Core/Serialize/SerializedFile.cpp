@@ -50,6 +50,7 @@ bool SerializedFile::InitializeRead(const std::string& path, ResourceImage* imag
     m_ReadOffset = readOffset;
     for (int i = 0; i < kResourceImageCount; ++i)
         m_Images[i] = images ? images[i] : nullptr;
+    m_Cursor.reset();
     m_Reader.reset(new FileCacherRead(path, blockSize, maxBlocks));
     return FinalizeInit(options);
 }
@@ -60,6 +61,7 @@ bool SerializedFile::InitializeMemoryBlocks(const std::string& path, uint8_t** b
     m_PathName = path;
     m_ReadOffset = readOffset;
     m_Memory = true;
+    m_Cursor.reset();
     m_Reader.reset(new MemoryCacherReadBlocks(blocks, length, kMemoryBlockSize));
     return FinalizeInit(options);
 }
@@ -155,6 +157,84 @@ bool SerializedFile::ReadHeader()
 // Stored size of one object-table entry with 4-byte path ids.
 static const uint32_t kObjectEntrySize = 4 + 4 + 4 + 4 + 2 + 2;
 
+namespace
+{
+enum ObjectRowResult
+{
+    kObjectRowsDecoded,
+    kObjectRowBadPathID,
+    kObjectRowBad
+};
+
+template <bool Swapped> inline uint32_t ObjectRowWord(const uint8_t* p)
+{
+    uint32_t v;
+    std::memcpy(&v, p, 4);
+    return Swapped ? __builtin_bswap32(v) : v;
+}
+
+template <bool Swapped> inline uint16_t ObjectRowHalf(const uint8_t* p)
+{
+    uint16_t v;
+    std::memcpy(&v, p, 2);
+    return Swapped ? __builtin_bswap16(v) : v;
+}
+
+// The object table's rows, checked and appended in order: one loop per
+// byte order and path-id width, so that the loop itself tests neither. A
+// row that fails stops the decoding; a bad path id is handed back for the
+// message.
+template <bool Swapped, bool LongIDs>
+ObjectRowResult DecodeObjectRows(const uint8_t* table, int32_t count, uint32_t dataOffset, uint32_t objectLimit,
+                           std::vector<SerializedObjectEntry>& out, int64_t& badPathID)
+{
+    constexpr size_t kRowSize = kObjectEntrySize + (LongIDs ? 4 : 0);
+    int32_t previous = 0; // path ids are at least 1
+    for (int32_t i = 0; i < count; ++i)
+    {
+        const uint8_t* row = table + size_t(i) * kRowSize;
+        int64_t pathID;
+        if (LongIDs)
+        {
+            const uint64_t low = ObjectRowWord<Swapped>(row + (Swapped ? 4 : 0));
+            const uint64_t high = ObjectRowWord<Swapped>(row + (Swapped ? 0 : 4));
+            pathID = int64_t((high << 32) | low);
+            row += 8;
+        }
+        else
+        {
+            pathID = int32_t(ObjectRowWord<Swapped>(row));
+            row += 4;
+        }
+        if (!IsValidSerializedPathID(pathID))
+        {
+            badPathID = pathID;
+            return kObjectRowBadPathID;
+        }
+        const int32_t byteStart = int32_t(ObjectRowWord<Swapped>(row));
+        const int32_t byteSize = int32_t(ObjectRowWord<Swapped>(row + 4));
+        int32_t typeID = int32_t(ObjectRowWord<Swapped>(row + 8));
+        int16_t classID = int16_t(ObjectRowHalf<Swapped>(row + 12));
+        const int16_t destroyed = int16_t(ObjectRowHalf<Swapped>(row + 14));
+        if (byteStart < 0 || byteSize < 0)
+            return kObjectRowBad;
+        const int64_t start = int64_t(byteStart) + dataOffset;
+        if (start + byteSize > int64_t(objectLimit) || start > INT32_MAX)
+            return kObjectRowBad;
+        if (typeID == 1012)
+            typeID = 1011;
+        if (classID == 1012)
+            classID = 1011;
+        // Lookups are binary searches: the table must be in path-id order.
+        if (int32_t(pathID) <= previous)
+            return kObjectRowBad;
+        previous = int32_t(pathID);
+        out.push_back(SerializedObjectEntry{int32_t(pathID), int32_t(start), byteSize, typeID, classID, destroyed});
+    }
+    return kObjectRowsDecoded;
+}
+} // namespace
+
 bool SerializedFile::ParseMetadata(const uint8_t* data, uint32_t size, uint32_t dataOffset, uint32_t objectLimit)
 {
     MetadataReader in(data, size, m_Swapped);
@@ -209,65 +289,25 @@ bool SerializedFile::ParseMetadata(const uint8_t* data, uint32_t size, uint32_t 
     const uint8_t* table = in.TakeBytes(uint32_t(objectCount) * entrySize);
     if (!table && objectCount != 0)
         return false;
-    const bool swapped = m_Swapped;
-    auto word = [swapped](const uint8_t* p)
-    {
-        uint32_t v;
-        std::memcpy(&v, p, 4);
-        return swapped ? __builtin_bswap32(v) : v;
-    };
-    auto half = [swapped](const uint8_t* p)
-    {
-        uint16_t v;
-        std::memcpy(&v, p, 2);
-        return swapped ? __builtin_bswap16(v) : v;
-    };
-    // Each row is decoded once, in place, into its entry (a failure leaves
-    // the table to the caller, which clears it).
+    // Each row is decoded once into its entry (a failure leaves the table
+    // to the caller, which clears it).
     m_Objects.clear();
     m_Objects.reserve(size_t(objectCount));
-    for (int32_t i = 0; i < objectCount; ++i)
+    int64_t badPathID = 0;
+    const bool swapped = m_Swapped;
+    const ObjectRowResult result =
+        swapped ? (longIDs ? DecodeObjectRows<true, true> : DecodeObjectRows<true, false>)(
+                      table, objectCount, dataOffset, objectLimit, m_Objects, badPathID)
+                : (longIDs ? DecodeObjectRows<false, true> : DecodeObjectRows<false, false>)(
+                      table, objectCount, dataOffset, objectLimit, m_Objects, badPathID);
+    if (result == kObjectRowBadPathID)
     {
-        const uint8_t* row = table + size_t(i) * entrySize;
-        SerializedObjectEntry& entry = m_Objects.emplace_back();
-        int64_t pathID;
-        if (longIDs)
-        {
-            uint64_t low = word(row + (swapped ? 4 : 0)), high = word(row + (swapped ? 0 : 4));
-            pathID = int64_t((high << 32) | low);
-            row += 8;
-        }
-        else
-        {
-            pathID = int32_t(word(row));
-            row += 4;
-        }
-        if (!IsValidSerializedPathID(pathID))
-        {
-            ErrorString(Format("The file '%s' holds an object with path id %lld, outside 1 to %d.", m_PathName.c_str(),
-                               (long long)pathID, kMaxSerializedPathID));
-            return false;
-        }
-        entry.pathID = int32_t(pathID);
-        int32_t byteStart = int32_t(word(row));
-        entry.byteSize = int32_t(word(row + 4));
-        entry.typeID = int32_t(word(row + 8));
-        entry.classID = int16_t(half(row + 12));
-        entry.destroyed = int16_t(half(row + 14));
-        if (byteStart < 0 || entry.byteSize < 0)
-            return false;
-        int64_t start = int64_t(byteStart) + dataOffset;
-        if (start + entry.byteSize > int64_t(objectLimit) || start > INT32_MAX)
-            return false;
-        entry.byteStart = int32_t(start);
-        if (entry.typeID == 1012)
-            entry.typeID = 1011;
-        if (entry.classID == 1012)
-            entry.classID = 1011;
-        // Lookups are binary searches: the table must be in path-id order.
-        if (i > 0 && m_Objects[size_t(i) - 1].pathID >= entry.pathID)
-            return false;
+        ErrorString(Format("The file '%s' holds an object with path id %lld, outside 1 to %d.", m_PathName.c_str(),
+                           (long long)badPathID, kMaxSerializedPathID));
+        return false;
     }
+    if (result != kObjectRowsDecoded)
+        return false;
 
     if (!m_Objects.empty() && typeTreeCount == 0 && !IsBuiltinResources())
     {
@@ -416,6 +456,61 @@ static void DiscardObject(Object* object, ObjectCreationMode mode)
         DeleteObject(object);
 }
 
+// An object read while the file's cursor is in use (from inside another
+// object's read): a cursor of its own over the same block cache.
+__attribute__((noinline)) bool SerializedFile::ReadWithOwnCursor(Object& object, uint32_t start, uint32_t size,
+                                                                 uint32_t options, int32_t& consumed)
+{
+    CachedReader cache(*m_Reader, start, size);
+    cache.SetResourceImages(m_Images);
+    BinaryStreamReader reader(cache, options);
+    object.ReadBinary(reader);
+    const bool readOk = !cache.HasFailed();
+    consumed = int32_t(cache.End() - start);
+    return readOk;
+}
+
+// An object whose file stores a type tree of its class: read straight when
+// the tree is the object's own layout, else carried over field by field
+// (renamed fields from their old names). The entry was checked against the
+// file size when the table was read, so the buffer is never larger than the
+// file.
+__attribute__((noinline)) bool SerializedFile::ReadStoredLayout(Object& object, const TypeTree& storedTree,
+                                                                const SerializedObjectEntry& entry, uint32_t start,
+                                                                uint32_t options, int32_t& consumed,
+                                                                int32_t& expectedSize)
+{
+    TypeTree current;
+    GenerateTypeTree(object, current, 0);
+    if (TypeTreesEqual(storedTree, current))
+        return ReadWithOwnCursor(object, start, uint32_t(entry.byteSize), options, consumed);
+
+    dynamic_array<uint8_t> bytes(kMemSerialization);
+    bytes.resize(size_t(entry.byteSize));
+    if (!ReadRange(start, uint32_t(entry.byteSize), bytes.data()))
+        return false;
+    TypeTreeValue stored, converted;
+    size_t position = 0;
+    dynamic_array<uint8_t> defaults(kMemSerialization);
+    WriteObjectToVector(object, defaults, 0);
+    size_t defaultPosition = 0;
+    if (!ReadTypeTreeValue(storedTree, bytes.data(), bytes.size(), position, stored) || position != bytes.size() ||
+        !ReadTypeTreeValue(current, defaults.data(), defaults.size(), defaultPosition, converted))
+        return false;
+    ConvertTypeTreeValue(ClassIDToName(entry.classID).c_str(), stored, converted);
+    std::vector<uint8_t> out;
+    WriteTypeTreeValue(converted, out);
+    bytes.assign(out.begin(), out.end());
+    expectedSize = int32_t(out.size());
+    CachedReader cache(bytes.data(), bytes.size(), m_PathName.c_str());
+    cache.SetResourceImages(m_Images);
+    BinaryStreamReader reader(cache, options);
+    object.ReadBinary(reader);
+    const bool readOk = !cache.HasFailed();
+    consumed = int32_t(cache.End());
+    return readOk;
+}
+
 void SerializedFile::ReadObject(int32_t pathID, int32_t instanceID, ObjectCreationMode mode, bool isPersistent,
                                 Object*& object)
 {
@@ -467,61 +562,33 @@ void SerializedFile::ReadObject(int32_t pathID, int32_t instanceID, ObjectCreati
         int32_t consumed = 0;
         bool readOk = true;
 
-        bool convert = false;
         // The object's own layout is described only when the file stores
-        // one to compare it with.
-        std::unique_ptr<TypeTree> current;
+        // one to compare it with; data stored under another layout is
+        // carried over field by field.
         if (storedTree)
+            readOk = ReadStoredLayout(*object, *storedTree, *entry, start, options, consumed, expectedSize);
+        else if (!m_CursorBusy)
         {
-            current.reset(new TypeTree());
-            GenerateTypeTree(*object, *current, 0);
-            convert = !TypeTreesEqual(*storedTree, *current);
-        }
-        if (!convert)
-        {
-            // The object's fields are read straight through the file's
-            // block cache; positions stay absolute, so padding lands where
-            // the writer put it.
-            CachedReader cache(*m_Reader, start, uint32_t(entry->byteSize));
-            cache.SetResourceImages(m_Images);
-            BinaryStreamReader reader(cache, options);
-            object->ReadBinary(reader);
-            readOk = !cache.HasFailed();
-            consumed = int32_t(cache.End() - start);
-        }
-        else
-        {
-            // Data stored under another layout of the class is carried over
-            // field by field (renamed fields from their old names). The
-            // entry was checked against the file size when the table was
-            // read, so the buffer is never larger than the file.
-            dynamic_array<uint8_t> bytes(kMemSerialization);
-            bytes.resize(size_t(entry->byteSize));
-            readOk = ReadRange(start, uint32_t(entry->byteSize), bytes.data());
-            TypeTreeValue stored, converted;
-            size_t position = 0;
-            dynamic_array<uint8_t> defaults(kMemSerialization);
-            WriteObjectToVector(*object, defaults, 0);
-            size_t defaultPosition = 0;
-            if (readOk && ReadTypeTreeValue(*storedTree, bytes.data(), bytes.size(), position, stored) &&
-                position == bytes.size() &&
-                ReadTypeTreeValue(*current, defaults.data(), defaults.size(), defaultPosition, converted))
+            // The object's fields are read straight through the file's block
+            // cache; positions stay absolute, so padding lands where the
+            // writer put it. The file's own cursor keeps the block it ended
+            // in locked for the next object, which mostly starts in it.
+            if (!m_Cursor)
             {
-                ConvertTypeTreeValue(ClassIDToName(entry->classID).c_str(), stored, converted);
-                std::vector<uint8_t> out;
-                WriteTypeTreeValue(converted, out);
-                bytes.assign(out.begin(), out.end());
-                expectedSize = int32_t(out.size());
-                CachedReader cache(bytes.data(), bytes.size(), m_PathName.c_str());
-                cache.SetResourceImages(m_Images);
-                BinaryStreamReader reader(cache, options);
-                object->ReadBinary(reader);
-                readOk = !cache.HasFailed();
-                consumed = int32_t(cache.End());
+                m_Cursor.reset(new CachedReader(*m_Reader, start, uint32_t(entry->byteSize)));
+                m_Cursor->SetResourceImages(m_Images);
             }
             else
-                readOk = false;
+                m_Cursor->Reposition(start, uint32_t(entry->byteSize));
+            m_CursorBusy = true;
+            BinaryStreamReader reader(*m_Cursor, options);
+            object->ReadBinary(reader);
+            m_CursorBusy = false;
+            readOk = !m_Cursor->HasFailed();
+            consumed = int32_t(m_Cursor->GetPosition() - start);
         }
+        else
+            readOk = ReadWithOwnCursor(*object, start, uint32_t(entry->byteSize), options, consumed);
         if (!readOk)
         {
             ErrorString(Format("The data of object %d (class %d) in file '%s' is corrupted; the object is not "

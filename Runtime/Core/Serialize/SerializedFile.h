@@ -11,6 +11,7 @@
 #include "Runtime/Core/Serialize/TypeTree.h"
 
 class Object;
+class CachedReader;
 
 // The newest file format this player reads and writes, and the engine version
 // text its files carry.
@@ -114,6 +115,9 @@ private:
     bool ReadHeader();
     bool ParseMetadata(const uint8_t* data, uint32_t size, uint32_t dataOffset, uint32_t objectLimit);
     const SerializedObjectEntry* FindEntry(int32_t pathID) const;
+    bool ReadWithOwnCursor(Object& object, uint32_t start, uint32_t size, uint32_t options, int32_t& consumed);
+    bool ReadStoredLayout(Object& object, const TypeTree& storedTree, const SerializedObjectEntry& entry,
+                          uint32_t start, uint32_t options, int32_t& consumed, int32_t& expectedSize);
     // Copies [position, position + size) of the source through its block cache.
     bool ReadRange(uint32_t position, uint32_t size, uint8_t* dst);
 
@@ -131,5 +135,11 @@ private:
     std::vector<FileIdentifier> m_Externals;
     std::vector<SerializedTypeRecord> m_TypeRecords;
     std::unique_ptr<CacheReaderBase> m_Reader;
+    // The cursor the objects are read through, one after another, made on
+    // the first read (after m_Reader, so it lets go of its block first). A
+    // read that starts while it is in use (an object read from inside
+    // another's) makes a cursor of its own.
+    std::unique_ptr<CachedReader> m_Cursor;
+    bool m_CursorBusy = false;
     ResourceImage* m_Images[kResourceImageCount] = {nullptr, nullptr, nullptr};
 };

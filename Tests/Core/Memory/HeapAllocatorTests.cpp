@@ -432,6 +432,47 @@ TEST(KorvaDefaultAllocator, PeakFollowsTheHighestTotal)
     EXPECT_LE(shared.PeakAllocatedBytes(), size_t(kThreads) * 1000000);
 }
 
+// Threads beyond the per-thread slots share one slot, which keeps no cache
+// of its own: their blocks are taken from and given back to the shared
+// pages directly, with the same answers and counts as every other thread's.
+TEST(KorvaDefaultAllocator, ThreadsBeyondTheSlotsShareOnePath)
+{
+    KorvaDefaultAllocator<> heap("test");
+    const int kThreads = AllocatorThreadSlot::kSlotCount + 8;
+    const int kBlocks = 40;
+    std::atomic<int> ready{0}, sharers{0}, wrong{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back(
+            [&, t]
+            {
+                std::vector<void*> mine;
+                for (int i = 0; i < kBlocks; ++i)
+                {
+                    void* block = heap.Allocate(size_t(16 + (t * 37 + i * 101) % 3000), 16);
+                    wrong += block == nullptr;
+                    mine.push_back(block);
+                }
+                // Every thread holds its slot until all have allocated.
+                ready.fetch_add(1);
+                while (ready.load() < kThreads)
+                    std::this_thread::yield();
+                sharers += AllocatorThreadSlot::CurrentSlot() == AllocatorThreadSlot::kSharedSlot;
+                for (int i = 0; i < kBlocks; ++i)
+                {
+                    wrong += heap.BlockRequestedSize(mine[size_t(i)]) != size_t(16 + (t * 37 + i * 101) % 3000);
+                    wrong += !heap.DeallocateIfOwned(mine[size_t(i)]);
+                    wrong += heap.Contains(mine[size_t(i)]);
+                }
+            });
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_GT(sharers.load(), 0) << "some threads ran on the shared slot";
+    EXPECT_EQ(0, wrong.load());
+    EXPECT_EQ(0u, heap.AllocationCount());
+    EXPECT_EQ(0u, heap.AllocatedBytes());
+}
+
 // --- pool heap allocator ---
 
 TEST(DynamicHeapAllocator, SmallRequestsShareOnePoolThatGoesWhenEmpty)
