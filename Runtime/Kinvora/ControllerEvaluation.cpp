@@ -147,7 +147,9 @@ void CeEvaluateLayerMotions(CeLayerContext& c, const StateOutput& side, float si
                      *c.controller.m_ClipValueMask);
         OrValueArrayMask(*c.controller.m_LayerMask, *c.controller.m_ClipValueMask);
         const bool loopBlend = clip.m_LoopTime && clip.m_LoopBlend;
-        if (loopBlend)
+        // An additive layer subtracts the clip's start values, so they are
+        // this clip's own also when it does not loop-blend.
+        if (loopBlend || c.additive)
             CeLoadClipValueDeltas(clip, entry, *c.controller.m_ClipValueMask, *c.controller.m_ClipStartValues,
                                   *c.controller.m_ClipStopValues);
         if (motion)

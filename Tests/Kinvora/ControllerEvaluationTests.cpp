@@ -225,6 +225,30 @@ TEST(KinvoraControllerEvaluation, TheLayerTakesTheRootMotionOutOfTheBone)
     EXPECT_EQ(before, allocator.m_Allocations);
 }
 
+TEST(KinvoraControllerEvaluation, AnAdditiveLayerIsRelativeToItsOwnClipsStart)
+{
+    // Layer 0 made additive plays a clip that does not loop-blend; its float
+    // curve starts at 0.25. The start values left by an earlier clip (7)
+    // must not be its reference.
+    memory::ChainedAllocator constants(1 << 16);
+    CountingKinvoraAllocator allocator;
+    TwoLayerAnimator a(constants, allocator);
+    a.controller->m_LayerArray[0]->m_LayerBlendingMode = 1;
+    ValueDelta* deltas = memory::ConstructArray<ValueDelta>(constants, 1, 4);
+    deltas[0].m_Start = 0.25f;
+    deltas[0].m_Stop = 2;
+    a.clip->m_ValueArrayDelta.Set(deltas);
+    a.clip->m_ValueArrayDeltaCount = 1;
+    ControllerEvalWorkspace& w = *a.workspace->m_ControllerWorkspace;
+    w.m_ClipStartValues->m_FloatValues[0] = 7;
+    a.input->m_DeltaTime = 0.5f;
+    EvaluateStateMachines(a.avatar, *a.input, a.output, *a.memory, *a.workspace, a.controller);
+    bool direct = false;
+    ASSERT_EQ(1u, EvaluateLayer(a.bindings, *a.input, 0, *a.memory, *a.workspace, nullptr, *a.clipMemory, direct));
+    // Half a second into the clip: the curve reads 0.5, less its start.
+    EXPECT_NEAR(0.25f, w.m_LayerValues->m_FloatValues[0], 1e-5f);
+}
+
 TEST(KinvoraControllerEvaluation, ClipCurvesToValues)
 {
     memory::ChainedAllocator allocator(1 << 14);
