@@ -7,6 +7,7 @@
 #include "Runtime/Kinvora/HumanClip.h"
 #include "Runtime/Kinvora/HumanPoseOps.h"
 #include "Runtime/Kinvora/KinvoraMath.h"
+#include "Runtime/Kinvora/Skeleton.h"
 #include "Runtime/Kinvora/ValueArrayBlend.h"
 
 namespace kinvora
@@ -146,7 +147,9 @@ void CeEvaluateLayerMotions(CeLayerContext& c, const StateOutput& side, float si
                      *c.controller.m_ClipValueMask);
         OrValueArrayMask(*c.controller.m_LayerMask, *c.controller.m_ClipValueMask);
         const bool loopBlend = clip.m_LoopTime && clip.m_LoopBlend;
-        if (loopBlend)
+        // An additive layer subtracts the clip's start values, so they are
+        // this clip's own also when it does not loop-blend.
+        if (loopBlend || c.additive)
             CeLoadClipValueDeltas(clip, entry, *c.controller.m_ClipValueMask, *c.controller.m_ClipStartValues,
                                   *c.controller.m_ClipStopValues);
         if (motion)
@@ -169,6 +172,9 @@ void CeEvaluateLayerMotions(CeLayerContext& c, const StateOutput& side, float si
                     SubtractHumanPose(pose, pose, reference);
                 }
             }
+            else
+                RootMotionFromSkeleton(c.bindings, *motion, destination, *c.controller.m_ClipStartValues,
+                                       *c.controller.m_ClipStopValues, c.workspace);
             const int32_t gravityIndex = set.m_GravityWeightIndex;
             const ValueArrayMask& mask = *c.controller.m_ClipValueMask;
             const bool written = gravityIndex >= 0 && uint32_t(gravityIndex) < mask.m_FloatCount &&
@@ -254,6 +260,80 @@ void ClipToValues(const ValueArray& defaults, const ClipSetEntry& entry, const f
         if (v < clipMask.m_IntCount)
             clipMask.m_IntValues[v] = idx >= 0;
     }
+}
+
+void SkeletonValuesToRootMotion(const ControllerBindingSet& bindings, const xform& motionX, ValueArray& values,
+                                AvatarEvalWorkspace& workspace)
+{
+    const AvatarConstant* avatar = bindings.m_AvatarConstant;
+    if (!avatar || avatar->m_RootMotionSkeleton.IsNull() || avatar->m_AvatarSkeleton.IsNull() ||
+        !bindings.m_SkeletonBindings || !workspace.m_RootMotionLocalPose || !workspace.m_RootMotionGlobalPose)
+        return;
+    const Skeleton& chain = *avatar->m_RootMotionSkeleton;
+    SkeletonPose& local = *workspace.m_RootMotionLocalPose;
+    SkeletonPose& global = *workspace.m_RootMotionGlobalPose;
+    const uint32_t n = chain.m_NodeCount;
+    if (n == 0 || local.m_Count < n || global.m_Count < n)
+        return;
+    const int32_t bone = int32_t(n) - 1;
+    const int32_t* map = avatar->m_RootMotionSkeletonIndexArray.Get();
+    const uint32_t mapCount = map ? avatar->m_RootMotionSkeletonIndexCount : 0;
+    const uint32_t avatarNodes = avatar->m_AvatarSkeleton->m_NodeCount;
+    const SkeletonPose* defaults = avatar->m_AvatarSkeletonPose.Get();
+    // The avatar node of a chain node, or -1 when it has none.
+    auto avatarNode = [&](int32_t k) {
+        const int32_t a = uint32_t(k) < mapCount ? map[k] : -1;
+        return a >= 0 && uint32_t(a) < avatarNodes ? a : -1;
+    };
+
+    // The bone and its ancestors below the root, from their bound values;
+    // what no value animates keeps the avatar's own pose.
+    for (int32_t k = bone; k > 0; k = chain.m_Node[k].m_ParentId)
+    {
+        const int32_t a = avatarNode(k);
+        if (a < 0)
+            continue;
+        const int32_t* b = bindings.m_SkeletonBindings + 3 * a;
+        const xform d = defaults && uint32_t(a) < defaults->m_Count ? defaults->m_X[a] : xform();
+        xform& x = local.m_X[k];
+        x.t = b[0] >= 0 && uint32_t(b[0]) < values.m_PositionCount ? values.m_PositionValues[b[0]] : d.t;
+        x.q = b[1] >= 0 && uint32_t(b[1]) < values.m_QuaternionCount ? values.m_QuaternionValues[b[1]] : d.q;
+        x.s = b[2] >= 0 && uint32_t(b[2]) < values.m_ScaleCount ? values.m_ScaleValues[b[2]] : d.s;
+    }
+    local.m_X[0] = xform();
+    SkeletonPoseComputeGlobal(chain, local, global);
+
+    // The motion becomes the root; the bone's parent follows it and the bone
+    // is re-expressed under that parent so that its global xform stays.
+    local.m_X[0] = motionX;
+    const int32_t parent = chain.m_Node[bone].m_ParentId;
+    if (avatar->m_RootMotionBoneIndex > 0 && parent >= 0)
+        SkeletonPoseComputeGlobalChain(chain, local, global, parent, 0);
+    SkeletonPoseComputeLocalChain(chain, global, local, bone, bone);
+    local.m_X[0] = xform();
+
+    for (int32_t k = bone; k > 0; k = chain.m_Node[k].m_ParentId)
+    {
+        const int32_t a = avatarNode(k);
+        if (a < 0)
+            continue;
+        const int32_t* b = bindings.m_SkeletonBindings + 3 * a;
+        const xform& x = local.m_X[k];
+        if (b[0] >= 0 && uint32_t(b[0]) < values.m_PositionCount)
+            values.m_PositionValues[b[0]] = x.t;
+        if (b[1] >= 0 && uint32_t(b[1]) < values.m_QuaternionCount)
+            values.m_QuaternionValues[b[1]] = x.q;
+        if (b[2] >= 0 && uint32_t(b[2]) < values.m_ScaleCount)
+            values.m_ScaleValues[b[2]] = x.s;
+    }
+}
+
+void RootMotionFromSkeleton(const ControllerBindingSet& bindings, const RootMotionOutput& motion, ValueArray& values,
+                            ValueArray& startValues, ValueArray& stopValues, AvatarEvalWorkspace& workspace)
+{
+    SkeletonValuesToRootMotion(bindings, motion.m_MotionStartX, startValues, workspace);
+    SkeletonValuesToRootMotion(bindings, motion.m_MotionStopX, stopValues, workspace);
+    SkeletonValuesToRootMotion(bindings, motion.m_MotionX, values, workspace);
 }
 
 void EvaluateStateMachines(const AvatarConstant*, const AvatarEvalInput& input, AvatarEvalOutput*,

@@ -34,6 +34,16 @@ void EvaluateControllerLayers(const ControllerBindingSet& bindings, const Avatar
 uint32_t EvaluateLayer(const ControllerBindingSet& bindings, const AvatarEvalInput& input, uint32_t layer,
                        AvatarEvalMemory& memory, AvatarEvalWorkspace& workspace, AvatarEvalOutput* directOutput,
                        ClipSetMemory& clipMemory, bool& direct);
+// A generic avatar's root-motion bone: the motion xform becomes the root of
+// the root-motion chain and the bone's bound values are re-expressed under
+// it, so the bone keeps its place in the world while the root carries the
+// motion.
+void SkeletonValuesToRootMotion(const ControllerBindingSet& bindings, const xform& motionX, ValueArray& values,
+                                AvatarEvalWorkspace& workspace);
+// The same for a motion's start, stop and current xforms with the start,
+// stop and sampled values.
+void RootMotionFromSkeleton(const ControllerBindingSet& bindings, const RootMotionOutput& motion, ValueArray& values,
+                            ValueArray& startValues, ValueArray& stopValues, AvatarEvalWorkspace& workspace);
 void ClipToValues(const ValueArray& defaults, const ClipSetEntry& entry, const float* curves, int32_t integerStride,
                   ValueArray& destination, ValueArrayMask& clipMask);
 void AccumulateLayerRootMotion(const RootMotionOutput& src, uint32_t layer, float weight, bool additive,
