@@ -54,7 +54,10 @@ public class MenuRefreshPlan
         plan.gems = Decimal(p.GetGems());
         plan.coins = Decimal(p.GetCoins());
         string portrait = p.GetPortraitId();
-        if (s.portraitKey != portrait)
+        // The icon paths are made of decimal ids only; another id from the
+        // server loads no picture instead of failing the whole refresh.
+        int number;
+        if (s.portraitKey != portrait && int.TryParse(portrait, NumberStyles.None, CultureInfo.InvariantCulture, out number))
             plan.portraitPath = IconPath.Resolve(portrait, Decimal(p.GetPortraitVariant()));
         plan.portraitKey = portrait;
         plan.markerOn = p.GetMarkerFlag() != 0;

@@ -92,6 +92,8 @@ public class PointLabel : MonoBehaviour
 // answer's cost.
 public class PointRefillButton : MonoBehaviour
 {
+    public const string RefusedLine = "PointRefillButton: the refill answer lacks its numbers; nothing changes";
+
     static ScreenCallback s_Fill;
 
     public void OnClick()
@@ -136,7 +138,7 @@ public class PointRefillButton : MonoBehaviour
         if (profile == null || data == null || !Number(data, S.RefillCost, out cost) || !Number(data, S.RefillCountMember, out count) ||
             !Number(data, S.RefillNextCost, out next))
         {
-            Debug.LogWarning("PointRefillButton: the refill answer lacks its numbers; nothing changes");
+            PlayerLog.warning(RefusedLine);
             return false;
         }
         profile.SetGems(profile.GetGems() - cost);
