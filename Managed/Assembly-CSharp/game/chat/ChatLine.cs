@@ -246,6 +246,7 @@ public class ChatLine : MonoBehaviour
     // The markup engine adds no spacing below a label's last line; the
     // stacking subtracts this much.
     public const float LineSpacing = 0f;
+    public const string OpensLine = "ChatLine: a link opens ";
     // The width chat text is shaped to under the right-to-left locale.
     public static float RtlLineWidth;
 
@@ -299,6 +300,7 @@ public class ChatLine : MonoBehaviour
         string screen, argument;
         if (link == null || !ChatLineText.ReadLink(link.linkText, out screen, out argument))
             return;
+        Debug.Log(OpensLine + screen + " " + argument);
         if (screen == ProtocolNames.Screens.LinkPlayer)
         {
             // The player's own id opens nothing.

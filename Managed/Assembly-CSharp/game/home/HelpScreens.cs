@@ -202,7 +202,8 @@ public class HelpListScreen : HelpPagesScreen
     public void OnScreenOpen(ScreenOptions options)
     {
         HttpRequester.Instance().Send(ProtocolNames.Paths.HelpList, null, OnList);
-        ScreenStack.Instance().CloseTop(gameObject);
+        if (options != null)
+            options.animate = true;
         string locale = GameConfig.GetLocale();
         if (baseLocaleObject != null)
         {

@@ -62,15 +62,17 @@ public class HomeScreen : MonoBehaviour
     // The screen's own object as the screen stack knows it.
     GameObject Self { get { return gameObject; } }
 
-    // The screen stack's opening message. The screen puts up the waiting
-    // overlay itself and keeps it until the load's eight answers are in.
+    // The screen stack's opening message. The screen asks for the waiting
+    // overlay (the stack hides it behind the transition) and keeps it until
+    // the load's eight answers are in.
     public void OnScreenOpen(ScreenOptions options)
     {
         PlayerPrefs.SetString(ProtocolNames.Prefs.RoleCreated, ProtocolNames.Prefs.Marker);
         PlayerPrefs.Save();
         Application.runInBackground = false;
         LoadAll();
-        ScreenStack.Instance().CloseTop(Self);
+        if (options != null)
+            options.animate = true;
         AssetLoader.Instance().LoadAsync(S.HomeMusic, asset => {
             AudioClip clip = asset as AudioClip;
             if (clip != null)
