@@ -59,7 +59,8 @@ TEST(PlayerHome, TheHomeScreenJoinsItsEightAnswersThenItsChatShowsMaskedLinkedLi
     const std::string cardReference = "[url=card::][c][key=101] [b][forged<b>[/b][/c]]";
     PluginsTestPeer peer("game_server", R"({"answers": {
         "AccountLogin": {"data": {"id": "1001"}},
-        "Player": {"data": {"id": "1001", "name": "Ann", "level": 12, "gold": 30}},
+        "Player": {"data": {"id": "1001", "name": "Ann", "level": 12, "gold": 30, "gain1": 0, "gain2": 0, "gain3": 0,
+                            "reset_mark": 0, "kind": 1, "hint": 1}},
         "Entries": {"code": 0, "msg": "no entries today"},
         "HomeNotice": {"data": {"title": "Welcome"}},
         "HomeBanner": {"fault": "delay", "seconds": 2, "data": "https://elsewhere.invalid/banner.png"}},
@@ -117,6 +118,9 @@ TEST(PlayerHome, TheHomeScreenJoinsItsEightAnswersThenItsChatShowsMaskedLinkedLi
     EXPECT_NE(std::string::npos, notice.find("<link target=player_actions:u9>Cy&lt;i&gt;</link>")) << notice;
     EXPECT_NE(std::string::npos, output.find("HomeProbe link card_detail:101\n")) << output;
     EXPECT_EQ("card link at 320 700", HomeLine(output, "card link at")) << output;
+    // The badge count 1 with no badge state yet lights the badge.
+    EXPECT_NE(std::string::npos, HomeLine(output, "badge shown ").find("badge shown True intro shown False")) << output;
+    EXPECT_NE(std::string::npos, HomeLine(output, "badge shown ").find("state 2")) << output;
     EXPECT_EQ("ready before the tap True", HomeLine(output, "ready before the tap").substr(0, 25)) << output;
 
     // The drawn lines: white text on the world line, the private line's

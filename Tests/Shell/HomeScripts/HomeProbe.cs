@@ -136,6 +136,9 @@ public class HomeProbe : MonoBehaviour
         Log("tap point hits " + (hits ? hit.collider.gameObject.name + " " + (hit.collider.GetComponent<RichTextLink>() != null ? hit.collider.GetComponent<RichTextLink>().linkText : "-") : "nothing"));
         Vector3 moved = camera.WorldToScreenPoint(cardLink.transform.position);
         Log("card link at " + F(moved.x) + " " + F(Screen.height - moved.y));
+        Log("badge shown " + (home.badge != null && home.badge.activeSelf) + " intro shown " + (home.hiddenAtOpen != null && home.hiddenAtOpen.activeSelf) +
+            " at " + F(Time.time) + " s invoking " + home.IsInvoking(ProtocolNames.Screens.CheckBadge) + " state " +
+            new HomeProfile(PlayerSession.Instance().GetPlayer()).GetBadgeState());
         Application.CaptureScreenshot("chat.png");
         yield return null;
         Log("ready before the tap " + (Time.frameCount < tapFrame) + " frame " + Time.frameCount);
