@@ -140,3 +140,61 @@ TEST(PlayerHome, TheHomeScreenJoinsItsEightAnswersThenItsChatShowsMaskedLinkedLi
     ASSERT_TRUE(ReadPng(bundle + "/home/Documents/card.png", rgba, width, height));
     EXPECT_GT(HomeCount(rgba, width, height, HomeRect{300, 460, 340, 500}, 200, 40, 160), 1000u) << "the card screen's fill";
 }
+
+// The screens' steps one at a time in the player, against the peer for the
+// player record, the refill and the help list: the chat screen's private
+// prefix and channel rules, the group channel's retry, the resume's
+// refreshes, the click relays, the point pool and its refill, the chat
+// indicator's pulse, the hub's one badge, the extras menu's level lock, the
+// help list's pages and the main menu's countdown.
+TEST(PlayerHome, TheScreensStepsBehaveInThePlayer)
+{
+    PluginsTestPeer peer("game_server", R"({"answers": {
+        "Player": {"data": {"id": "1001", "name": "Ann", "level": 12, "gold": 50, "gain1": 0, "gain2": 0, "gain3": 0,
+                            "reset_mark": 0, "kind": 1, "energy": 1, "energy_cap": 100, "refill_cost": 10, "timer": 75}},
+        "PointRefill": {"data": {"cost": 10, "refill_counter": 2, "next_fee": 15}},
+        "HelpList": {"data": {"list": [{"title": "First", "content": "one\\ntwo"}, {"title": "Second", "content": "three"}]}}}})");
+    ASSERT_TRUE(peer.started) << peer.log;
+    std::string error;
+    const std::string bundle = MakeKitBundleWithProbe(
+        SHELL_HOME_PROBE_DLL, "prefab HomeProbe 1100\n  node \"Home Probe\"\n    script HomeProbe HomeProbe.dll\n      suite = \"units\"\nend\n",
+        "korva-home-units-", &error);
+    ASSERT_FALSE(bundle.empty()) << error;
+    std::string output;
+    ASSERT_EQ(0, RunPlayer("KORVA_BUNDLE_PATH=" + bundle + " KORVA_HOME=" + bundle + "/home KORVA_DEPLOYMENT_FILE=" +
+                               peer.state + "/deployment.json KORVA_URL_CA_FILE=" + KORVA_PEERS_TLS_DIR + "/ca.pem",
+                           "-frames 20000", &output))
+        << output;
+    ASSERT_NE(std::string::npos, output.find("HomeProbe done")) << output;
+    for (const std::string line : {
+             "profile level 12",
+             "private prefix [To Ann: ] input [To Ann: ] channel direct shown True lines 1",
+             "prefix guard input [To Ann: ]",
+             "prefix only sends nothing: input [To Ann: ] notice message",
+             "same channel keeps lines True",
+             "another channel clears lines 0",
+             "group channel without a record all",
+             "group channel after the record notices rank code 3",
+             "resume refreshes later True",
+             "relay A reached its parent",
+             "relay B without a receiver went on",
+             "points fill 0.05 label [1 pt/100]",
+             "refilled gems 40 fill 0.21 label [21 pt/100] cost 15",
+             "hub badges 1",
+             "hub badges after 0",
+             "extras at level 12 notice message",
+             "help rows 2 000 001",
+             "help detail True title [First] body [one||  two]",
+             "help back list True detail False labels []",
+             "menu level [12] clock [00:01:13] started True",
+             "menu idle clock [--:--:--]",
+         })
+        EXPECT_NE(std::string::npos, output.find("HomeProbe " + line + "\n")) << line << "\n  nearest: " << HomeLine(output, line.substr(0, 12));
+    EXPECT_NE(std::string::npos, HomeLine(output, "pulse ").find("pulse 1.00 0.00 0.33 0.65 1.00")) << HomeLine(output, "pulse ");
+    EXPECT_NE(std::string::npos, HomeLine(output, "pulse ").find("stopped True rests 1.00")) << HomeLine(output, "pulse ");
+    EXPECT_NE(std::string::npos, HomeLine(output, "menu countdown goes on [").find("[00:01:1")) << output;
+    size_t refills = 0;
+    for (const PlatformJson& record : peer.Requests())
+        refills += record.TextOf("name") == "PointRefill";
+    EXPECT_EQ(1u, refills) << ReadText(peer.state + "/requests.jsonl");
+}

@@ -12,6 +12,7 @@ using KorvaEngine;
 // opened. Screenshots: chat.png with the lines, card.png after the tap.
 public class HomeProbe : MonoBehaviour
 {
+    public string suite = "home";
     public int tapFrame = 2500;
     public float tapX = 320f, tapY = 700f;
 
@@ -19,7 +20,7 @@ public class HomeProbe : MonoBehaviour
 
     static string F(float v) { return ((int)Math.Round(v)).ToString(System.Globalization.CultureInfo.InvariantCulture); }
 
-    void Start() { StartCoroutine(Run()); }
+    void Start() { StartCoroutine(suite == "units" ? Units() : Run()); }
 
     // Each frame takes at least 4 ms of wall time, so that the scripted
     // tap's frame comes well after the peer's answers.
@@ -153,9 +154,240 @@ public class HomeProbe : MonoBehaviour
         Application.Quit();
     }
 
+    // --- the units suite: one behaviour at a time ---
+
+    static GameObject Child(GameObject parent, string name)
+    {
+        GameObject go = new GameObject(name);
+        if (parent != null)
+            go.transform.parent = parent.transform;
+        return go;
+    }
+
+    static UITextWidget Label(GameObject parent, string name)
+    {
+        UITextWidget w = Child(parent, name).AddComponent<UITextWidget>();
+        GameObject font = Resources.Load(ProtocolNames.ContentResources.KitFont) as GameObject;
+        if (font != null)
+            w.SetFont(font.GetComponent<UIFontAsset>());
+        return w;
+    }
+
+    static string FrontPopup()
+    {
+        Queue<GameObject> q = ScreenStack.Instance().popupQueue;
+        return q.Count > 0 && q.Peek() != null ? q.Peek().name : "none";
+    }
+
+    static void CloseFrontPopups()
+    {
+        ScreenStack stack = ScreenStack.Instance();
+        for (int i = 0; i < 10 && stack.popupQueue.Count > 0; ++i)
+        {
+            GameObject front = stack.popupQueue.Peek();
+            PopupPanel panel = front != null ? front.GetComponentInChildren<PopupPanel>() : null;
+            if (panel != null)
+                panel.OnBackKey(false);
+            else
+                stack.ClosePopup(front);
+        }
+    }
+
+    static IEnumerator Seconds(float seconds)
+    {
+        float start = Time.time;
+        while (Time.time - start < seconds)
+            yield return null;
+    }
+
+    IEnumerator Units()
+    {
+        yield return StartCoroutine(Until(() => TextTable.Instance().Get(ProtocolNames.TextKeys.PopupTitle) != null));
+        ScreenStack stack = ScreenStack.Instance();
+        PlayerSession.Instance().RequestPlayer();
+        yield return StartCoroutine(Until(() => HomeProfile.Current() != null));
+        HomeProfile profile = HomeProfile.Current();
+        Log("profile level " + (profile != null ? profile.GetLevel() : -1));
+
+        // The chat screen: a private chat's prefix alone sends nothing and
+        // shows the empty-message notice; the selected channel's lines stay
+        // when it is selected again; the group channel waits for its record.
+        GameObject chatObject = Child(null, "Chat Units");
+        ChatScreen chat = chatObject.AddComponent<ChatScreen>();
+        chat.lineContainer = Child(chatObject, "Lines").transform;
+        chat.widthReference = Child(chatObject, "Width").transform;
+        UITextEntry input = Child(chatObject, "Input").AddComponent<UITextEntry>();
+        input.label = Label(input.gameObject, "Label");
+        chat.input = input;
+        yield return null;
+        ChatCenter center = ChatCenter.Instance();
+        center.AddMessage(new ChatMessage { tab = ProtocolNames.Chat.TabPrivate, senderId = "u2", senderName = "Ann", channel = "1001", text = "hi" });
+        chat.SetPrivateTarget("u2", "Ann");
+        yield return StartCoroutine(Until(() => chat.lines.Count >= 1));
+        Log("private prefix [" + chat.privatePrefix + "] input [" + input.GetText() + "] channel " + chat.channel + " shown " + chat.IsShown() +
+            " lines " + chat.lines.Count);
+        input.SetText("To");
+        yield return null;
+        Log("prefix guard input [" + input.GetText() + "]");
+        chat.OnSend();
+        yield return null;
+        yield return null;
+        Log("prefix only sends nothing: input [" + input.GetText() + "] notice " + FrontPopup());
+        CloseFrontPopups();
+        ChatLine kept = chat.lines[0];
+        chat.SelectChannel(ChatChannels.Private);
+        yield return null;
+        Log("same channel keeps lines " + (chat.lines.Count == 1 && chat.lines[0] == kept));
+        chat.SelectChannel(ChatChannels.All);
+        Log("another channel clears lines " + chat.lines.Count);
+        ChatScreen.groupRank = () => null;
+        chat.OpenGroupChannel();
+        yield return StartCoroutine(Seconds(2.5f));
+        Log("group channel without a record " + chat.channel);
+        ChatScreen.groupRank = () => 3;
+        yield return StartCoroutine(Seconds(1.2f));
+        Log("group channel after the record " + chat.channel + " rank code " + chat.groupRankCode);
+        Destroy(chatObject);
+
+        // The home screen's resume schedules two more player requests.
+        GameObject homeObject = Child(null, "Home Units");
+        HomeScreen home = homeObject.AddComponent<HomeScreen>();
+        homeObject.SendMessage("OnApplicationPause", false);
+        Log("resume refreshes later " + home.IsInvoking(ProtocolNames.Screens.RefreshPlayer));
+        Destroy(homeObject);
+
+        // The relays: a parent that takes the message, and none.
+        GameObject parent = Child(null, "Relay Parent");
+        parent.AddComponent<HomeProbeRelayTarget>();
+        GameObject relay = Child(parent, "Relay");
+        relay.AddComponent<ClickRelayA>().OnClick();
+        GameObject lone = Child(null, "Lone Relay");
+        lone.AddComponent<ClickRelayB>().OnClick();
+        Log("relay B without a receiver went on");
+        Destroy(parent);
+        Destroy(lone);
+
+        // The point pool: bar, label and a refill at the peer.
+        GameObject bar = Child(null, "Point Bar");
+        UIImageWidget fill = bar.AddComponent<UIImageWidget>();
+        PointBar pointBar = bar.AddComponent<PointBar>();
+        UITextWidget text = Label(null, "Point Label");
+        PointLabel pointLabel = text.gameObject.AddComponent<PointLabel>();
+        pointBar.Refresh();
+        pointLabel.Refresh();
+        Log("points fill " + fill.GetFillRatio().ToString("0.00") + " label [" + text.Text + "]");
+        PointRefillButton.OnChoice(1);
+        int energy = profile.GetEnergy();
+        yield return StartCoroutine(Until(() => HomeProfile.Current().GetEnergy() != energy));
+        pointBar.Refresh();
+        pointLabel.Refresh();
+        Log("refilled gems " + HomeProfile.Current().GetGems() + " fill " + fill.GetFillRatio().ToString("0.00") + " label [" + text.Text +
+            "] cost " + HomeProfile.Current().GetRefillCost());
+        Destroy(bar);
+        Destroy(text.gameObject);
+
+        // The chat indicator pulses while lines are unread.
+        GameObject indicatorObject = Child(null, "Indicator");
+        UIImageWidget pulse = indicatorObject.AddComponent<UIImageWidget>();
+        ChatNoticeIndicator indicator = indicatorObject.AddComponent<ChatNoticeIndicator>();
+        center.SetUnread(true);
+        string seen = "";
+        float last = -1f;
+        float started = Time.time;
+        while (Time.time - started < 2f)
+        {
+            float now = pulse.GetFillRatio();
+            if (now != last)
+                seen += now.ToString("0.00") + " ";
+            last = now;
+            yield return null;
+        }
+        center.SetUnread(false);
+        yield return null;
+        yield return null;
+        Log("pulse " + seen + "stopped " + !indicator.pulsing + " rests " + pulse.GetFillRatio().ToString("0.00"));
+        Destroy(indicatorObject);
+
+        // The hub keeps one badge while items are new.
+        GameObject hubObject = Child(null, "Hub Units");
+        MenuHubScreen hub = hubObject.AddComponent<MenuHubScreen>();
+        hub.badgeParent = Child(hubObject, "Badge Parent");
+        hub.badgePrefab = Child(null, "Badge Prefab");
+        HomeProfile.Current().Write(ProtocolNames.Screens.NewItemCount, 2);
+        hub.RefreshBadge();
+        hub.RefreshBadge();
+        Log("hub badges " + hub.badgeParent.transform.childCount);
+        HomeProfile.Current().Write(ProtocolNames.Screens.NewItemCount, 0);
+        hub.RefreshBadge();
+        yield return null;
+        Log("hub badges after " + hub.badgeParent.transform.childCount);
+        Destroy(hubObject);
+
+        // The extras menu: level 12 shows the locked notice.
+        GameObject extrasObject = Child(null, "Extras Units");
+        ExtrasMenu extras = extrasObject.AddComponent<ExtrasMenu>();
+        extras.OpenLevelLocked();
+        yield return StartCoroutine(Until(() => FrontPopup() != "none"));
+        Log("extras at level " + HomeProfile.Current().GetLevel() + " notice " + FrontPopup());
+        CloseFrontPopups();
+        Destroy(extrasObject);
+
+        // The help list from the peer, its detail page and its back button.
+        GameObject helpObject = Child(null, "Help Units");
+        GameObject listPage = Child(helpObject, "List Page");
+        GameObject detailPage = Child(helpObject, "Detail Page");
+        detailPage.SetActive(false);
+        GameObject rowPrefab = Child(null, "Row Prefab");
+        HelpListItem rowItem = rowPrefab.AddComponent<HelpListItem>();
+        rowItem.titleLabel = Label(rowPrefab, "Title");
+        HelpListScreen help = helpObject.AddComponent<HelpListScreen>();
+        help.itemPrefab = rowPrefab;
+        help.itemGrid = Child(listPage, "Grid").AddComponent<UIChildLayout>();
+        help.listPage = listPage;
+        help.detailPage = detailPage;
+        help.bodyLabel = Label(detailPage, "Body");
+        help.titleLabel = Label(detailPage, "Title");
+        help.OnScreenOpen(new ScreenOptions());
+        yield return StartCoroutine(Until(() => help.itemGrid.transform.childCount >= 2));
+        Transform grid = help.itemGrid.transform;
+        Log("help rows " + grid.childCount + " " + grid.GetChild(0).name + " " + grid.GetChild(1).name);
+        grid.GetChild(0).GetComponent<HelpListItem>().OnClick();
+        Log("help detail " + detailPage.activeSelf + " title [" + help.titleLabel.Text + "] body [" + help.bodyLabel.Text.Replace("\n", "|") + "]");
+        help.OnBack();
+        Log("help back list " + listPage.activeSelf + " detail " + detailPage.activeSelf + " labels [" + help.titleLabel.Text +
+            help.bodyLabel.Text + "]");
+        Destroy(helpObject);
+        Destroy(rowPrefab);
+
+        // The main menu's countdown runs once and writes its clock.
+        GameObject menuObject = Child(null, "Menu Units");
+        MainMenuScreen menu = menuObject.AddComponent<MainMenuScreen>();
+        menu.timerText = Label(menuObject, "Clock");
+        menu.levelText = Label(menuObject, "Level");
+        menu.timerPanel = Child(menuObject, "Timer Panel").transform;
+        menu.Refresh();
+        yield return StartCoroutine(Seconds(2.5f));
+        Log("menu level [" + menu.levelText.Text + "] clock [" + menu.timerText.Text + "] started " + menu.timerStarted);
+        HomeProfile.Current().Write(ProtocolNames.Screens.TimerSeconds, 0);
+        menu.Refresh();
+        Log("menu idle clock [" + menu.timerText.Text + "]");
+        yield return StartCoroutine(Seconds(1.2f));
+        Log("menu countdown goes on [" + menu.timerText.Text + "]");
+        Destroy(menuObject);
+
+        Log("done");
+        Application.Quit();
+    }
+
     static HomeScreen FindHome()
     {
         GameObject top = ScreenStack.Instance().Top();
         return top != null ? top.GetComponent<HomeScreen>() : null;
     }
+}
+
+// Takes the first relay's message.
+public class HomeProbeRelayTarget : MonoBehaviour
+{
+    public void OnRelayedClickA1() { Console.WriteLine("HomeProbe relay A reached its parent"); }
 }
