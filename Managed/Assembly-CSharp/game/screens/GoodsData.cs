@@ -20,7 +20,7 @@ public class GoodsData
 
 // The main menu screen's process-wide goods catalogue: goods by identifier,
 // filled from the catalogue message.
-public class MainMenuScreen : MonoBehaviour
+public partial class MainMenuScreen : MonoBehaviour
 {
     public const string CatalogueLogPrefix = "MainMenuScreen: goods catalogue ";
     // More entries than any catalogue holds: a longer list is refused whole.

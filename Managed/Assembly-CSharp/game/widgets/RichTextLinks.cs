@@ -13,7 +13,8 @@ public static class RichTextLinks
 
     public static readonly string[] Screens = {
         ProtocolNames.ContentResources.MainScreen, ProtocolNames.ContentResources.MessagePopup,
-        ProtocolNames.ContentResources.TitleScreen, ProtocolNames.Widgets.WidgetScreen };
+        ProtocolNames.ContentResources.TitleScreen, ProtocolNames.Widgets.WidgetScreen,
+        ProtocolNames.Screens.LinkCard, ProtocolNames.Screens.LinkItem, ProtocolNames.Screens.LinkPlayer };
 
     public static bool IsAllowed(string link)
     {

@@ -1,0 +1,63 @@
+using KorvaEngine;
+using S = ProtocolNames.Screens;
+
+// A small menu of three entries shown by the player's data and the
+// configuration; its second entry opens only above level 17.
+public class ExtrasMenu : MonoBehaviour
+{
+    public const int LockedUpTo = 17;
+
+    public UIWidget entryA;
+    public UIWidget entryB;
+    public UIWidget entryC;
+
+    static ScreenCallback s_FillLocked;
+
+    // Which entries a player and configuration show: A, B, C.
+    public static bool[] Shown(HomeProfile profile, bool serverFlag)
+    {
+        bool a = profile != null && profile.GetSideDecorationCount() > 0;
+        bool b = profile != null && profile.GetSideDecorationGate() > 0 && profile.GetExtraState() == 1;
+        return new[] { a, b, serverFlag };
+    }
+
+    void Start()
+    {
+        ScreenStack.Instance().ShowTopOnly(gameObject);
+        bool[] shown = Shown(HomeProfile.Current(), GameConfig.Instance.serverFlag);
+        if (entryA != null)
+            entryA.gameObject.SetActive(shown[0]);
+        if (entryC != null)
+        {
+            entryC.gameObject.SetActive(false);
+            if (shown[2])
+                entryC.gameObject.SetActive(true);
+        }
+        if (entryB != null)
+            entryB.gameObject.SetActive(shown[1]);
+    }
+
+    public void OpenFirst() { ScreenStack.Instance().Open(S.ExtrasFirst); }
+    public void OpenThird() { ScreenStack.Instance().Open(S.ExtrasThird); }
+
+    public void OpenLevelLocked()
+    {
+        if (HomeProfile.Opens(HomeProfile.Current(), LockedUpTo))
+        {
+            ScreenStack.Instance().Open(S.ExtrasLockedScreen);
+            return;
+        }
+        if (s_FillLocked == null)
+            s_FillLocked = FillLockedNotice;
+        ScreenStack.Instance().OpenOverlay(TextTable.MessagePopupPath, s_FillLocked);
+    }
+
+    public static void FillLockedNotice(GameObject popup)
+    {
+        TwoLabelPanel panel = popup != null ? popup.GetComponentInChildren<TwoLabelPanel>() : null;
+        if (panel != null)
+            panel.SetTexts(ProtocolNames.TextKeys.ExtrasLocked, ProtocolNames.TextKeys.FriendNoticeTitle);
+    }
+
+    public void OnBack() { ScreenStack.Instance().Back(gameObject); }
+}

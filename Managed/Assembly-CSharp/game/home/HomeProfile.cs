@@ -1,0 +1,77 @@
+using System;
+using GameJson;
+using P = ProtocolNames.Screens;
+
+// The player record's members that the home screen, the main menus, the
+// top bar and the extras menu read and write. A member that is missing or
+// no number reads 0, so a record without them shows nothing lit.
+public class HomeProfile
+{
+    public readonly PlayerData record;
+
+    public HomeProfile(PlayerData data) { record = data; }
+
+    // The session's player as the screens read it; null before the player
+    // answer arrived.
+    public static Func<PlayerData> current = () => {
+        PlayerSession session = PlayerSession.Instance();
+        return session != null ? session.GetPlayer() : null;
+    };
+
+    public static HomeProfile Current()
+    {
+        PlayerData data = current();
+        return data != null && data.node != null ? new HomeProfile(data) : null;
+    }
+
+    JsonData Node { get { return record.node; } }
+
+    public int Read(string name)
+    {
+        int value;
+        return RecordRead.TryParseInt(RecordRead.TextOrEmpty(Node, name), out value) ? value : 0;
+    }
+
+    public void Write(string name, int value) { RecordRead.SetInt(Node, name, value); }
+
+    public int GetLevel() { return Read(ProtocolNames.Player.Level); }
+    public string GetName() { return RecordRead.TextOrEmpty(Node, ProtocolNames.Player.Name); }
+    public string GetUserId() { return RecordRead.TextOrEmpty(Node, ProtocolNames.Player.Id); }
+    public int GetGems() { return Read(ProtocolNames.Player.Currency); }
+    public void SetGems(int value) { Write(ProtocolNames.Player.Currency, value); }
+    public int GetCoins() { return Read(P.Coins); }
+    public int GetEnergy() { return Read(P.Energy); }
+    public void SetEnergy(int value) { Write(P.Energy, value); }
+    public int GetEnergyCap() { return Read(P.EnergyCap); }
+    public int GetRefillCost() { return Read(P.RefillCostMember); }
+    public void SetRefillCost(int value) { Write(P.RefillCostMember, value); }
+    public void SetRefillCount(int value) { Write(P.RefillCount, value); }
+    public string GetPortraitId() { return RecordRead.TextOrEmpty(Node, P.Portrait); }
+    public int GetPortraitVariant() { return Read(P.PortraitVariant); }
+    public int GetGroupId() { return Read(P.GroupId); }
+    public int GetHintFlag() { return Read(P.HintFlag); }
+    public int GetBadgeState() { return RecordRead.TextOrEmpty(Node, P.BadgeState).Length == 0 ? -1 : Read(P.BadgeState); }
+    public void SetBadgeState(int value) { Write(P.BadgeState, value); }
+    public void SetBadgeFlag(int value) { Write(P.BadgeFlag, value); }
+    public int GetMarkerFlag() { return Read(P.MarkerFlag); }
+    public int GetSideDecorationCount() { return Read(P.SideCount); }
+    public int GetSideDecorationGate() { return Read(P.SideGate); }
+    public int GetTopDecorationCount() { return Read(P.TopCount); }
+    public int GetNoticeA() { return Read(P.NoticeA); }
+    public int GetNoticeB() { return Read(P.NoticeB); }
+    public int GetNoticeC() { return Read(P.NoticeC); }
+    public int GetNoticeD() { return Read(P.NoticeD); }
+    public int GetNoticeE() { return Read(P.NoticeE); }
+    public int GetTimerSeconds() { return Read(P.TimerSeconds); }
+    public int GetShiftedPanelFlag() { return Read(P.ShiftedFlag); }
+    public int GetCountValue() { return Read(P.CountValue); }
+    public int GetExtraState() { return Read(P.ExtraState); }
+    public int GetUnreadFlag() { return Read(P.UnreadFlag); }
+    public void SetUnreadFlag(int value) { Write(P.UnreadFlag, value); }
+    public void SetSeenFlag(int value) { Write(P.SeenFlag, value); }
+    public int GetNewItemCount() { return Read(P.NewItemCount); }
+    public int GetNoticeFlag() { return Read(P.NoticeFlag); }
+
+    // The level gates of the screens: a feature opens above its level.
+    public static bool Opens(HomeProfile profile, int above) { return profile != null && profile.GetLevel() > above; }
+}

@@ -1,0 +1,322 @@
+using System;
+using KorvaEngine;
+using S = ProtocolNames.Screens;
+
+// The join of one load's eight answers. Each load has its own number, and
+// each of its eight requests answers once: an answer of an earlier load, a
+// second answer to one request, or an answer that no request of this load
+// asked for changes nothing. Another screen's broadcast of the same answer
+// therefore cannot finish a load early.
+public class LoadJoin
+{
+    public const int Requests = 8;
+
+    public int load;
+    public int pending;
+    public bool done;
+    readonly bool[] m_Answered = new bool[Requests];
+
+    public int Begin()
+    {
+        ++load;
+        pending = Requests;
+        done = false;
+        Array.Clear(m_Answered, 0, Requests);
+        return load;
+    }
+
+    // True exactly once per load: for the answer that completes it.
+    public bool Answer(int forLoad, int request)
+    {
+        if (forLoad != load || done || request < 0 || request >= Requests || m_Answered[request])
+            return false;
+        m_Answered[request] = true;
+        if (--pending > 0)
+            return false;
+        done = true;
+        return true;
+    }
+}
+
+// The home screen: on opening it records that a role exists, starts the
+// music and loads the player's data with eight requests, staying hidden
+// behind the waiting overlay until all eight answered; then it shows
+// itself, starts the chat channel and, once per load, the server notice.
+public class HomeScreen : MonoBehaviour
+{
+    public const int BannerByteCap = 2 * 1024 * 1024;
+    public const int Request0Player = 0, RequestNotice = 6, RequestBanner = 7;
+
+    public UITextureWidget bannerTexture;
+    public ChatScreen chat;
+    public GameObject badge;
+    public GameJson.JsonData noticeData;
+    public GameObject hiddenAtOpen;
+    public DateTime serverTime;
+    public bool loaded;
+    public readonly LoadJoin join = new LoadJoin();
+
+    public bool LoadDone { get { return join.done; } }
+    public int Pending { get { return join.pending; } }
+
+    // The screen's own object as the screen stack knows it.
+    GameObject Self { get { return gameObject; } }
+
+    // The screen stack's opening message. The screen asks for the waiting
+    // overlay (the stack hides it behind the transition) and keeps it until
+    // the load's eight answers are in.
+    public void OnScreenOpen(ScreenOptions options)
+    {
+        PlayerPrefs.SetString(ProtocolNames.Prefs.RoleCreated, ProtocolNames.Prefs.Marker);
+        PlayerPrefs.Save();
+        Application.runInBackground = false;
+        LoadAll();
+        if (options != null)
+            options.animate = true;
+        AssetLoader.Instance().LoadAsync(S.HomeMusic, asset => {
+            AudioClip clip = asset as AudioClip;
+            if (clip != null)
+                SoundSettings.Instance().PlayMusic(clip);
+        });
+        InvokeRepeating(S.CheckBadge, 2f, 360f);
+        if (hiddenAtOpen != null)
+            hiddenAtOpen.SetActive(false);
+    }
+
+    public void LoadAll()
+    {
+        PlayerSession session = PlayerSession.Instance();
+        int load = join.Begin();
+        HttpRequester http = HttpRequester.Instance();
+        // Each request's own callback hands the answer to the session, which
+        // stores and broadcasts it, and then counts it for this load.
+        http.Send(ProtocolNames.Paths.Player, null, a => { session.OnPlayer(a); OnPlayerInfo(a, load); });
+        http.Send(ProtocolNames.Paths.Progress, null, a => { session.OnProgress(a); OnOneAnswer(load, 1); });
+        http.Send(ProtocolNames.Paths.SocketIdentity, null, a => { session.OnSocketIdentity(a); OnOneAnswer(load, 2); });
+        http.Send(ProtocolNames.Paths.Entries, null, a => { session.OnEntries(a); OnOneAnswer(load, 3); });
+        http.Send(ProtocolNames.Paths.Cards, null, a => { session.OnCards(a); OnOneAnswer(load, 4); });
+        http.Send(ProtocolNames.Paths.Items, null, a => { session.OnItems(a); OnOneAnswer(load, 5); });
+        http.Send(ProtocolNames.Paths.HomeNotice, null, a => OnNoticeAnswer(a, load));
+        http.Send(ProtocolNames.Paths.HomeBanner, null, a => OnBannerAnswer(a, load));
+    }
+
+    public void OnOneAnswer(int load, int request)
+    {
+        if (!join.Answer(load, request))
+            return;
+        ScreenStack.Instance().ShowTopOnly(Self);
+        loaded = true;
+        if (HomeProfile.Current() != null)
+            GameFlow.Instance().RunStep(2);
+    }
+
+    public void OnPlayerInfo(Response answer, int load)
+    {
+        if (answer.IsSuccess())
+        {
+            PlayerSession.Instance().StartTick();
+            ChatCenter center = ChatCenter.Instance();
+            if (!GameConfig.Instance.socketConnected && !center.active)
+                center.Connect();
+        }
+        OnOneAnswer(load, Request0Player);
+    }
+
+    public void OnNoticeAnswer(Response answer, int load)
+    {
+        OnOneAnswer(load, RequestNotice);
+        if (!answer.IsSuccess())
+            return;
+        noticeData = answer.GetData();
+        serverTime = answer.HasServerTime() ? answer.GetServerTime() : DateTime.Now;
+    }
+
+    // The banner's address must be an https address on the deployment's
+    // allow-list; any other is logged and not fetched.
+    public void OnBannerAnswer(Response answer, int load)
+    {
+        GameJson.JsonData data = answer.IsSuccess() ? answer.GetData() : null;
+        string address = data != null ? data.ToText() ?? "" : "";
+        if (address.Length > 0)
+        {
+            string reason;
+            if (GameConfig.Instance.IsAllowedServerAddress(address, out reason))
+                HttpRequester.Instance().Fetch(address, OnBannerTexture);
+            else
+                Debug.LogWarning(S.BannerRefused + reason);
+        }
+        OnOneAnswer(load, RequestBanner);
+    }
+
+    public void OnBannerTexture(WWW download)
+    {
+        if (download == null || !string.IsNullOrEmpty(download.error))
+            return;
+        byte[] bytes = download.bytes;
+        if (bytes == null || bytes.Length > BannerByteCap)
+        {
+            Debug.LogWarning(S.BannerTooLarge + (bytes != null ? bytes.Length : 0));
+            return;
+        }
+        Texture2D texture = download.texture;
+        if (texture != null && bannerTexture != null)
+        {
+            bannerTexture.SetTexture(texture);
+            bannerTexture.gameObject.SetActive(true);
+        }
+    }
+
+    void Update()
+    {
+        if (!loaded || HomeProfile.Current() == null)
+            return;
+        loaded = false;
+        if (noticeData == null)
+        {
+            DebugConsole.Log(S.NoNoticeLine);
+            return;
+        }
+        if (GameFlow.Instance().active.Count == 0)
+        {
+            GameJson.JsonData data = noticeData;
+            DateTime time = serverTime;
+            ScreenStack.Instance().OpenWithCallback(S.NoticePopup, popup => {
+                if (popup != null)
+                    popup.SendMessage(S.LinkArgumentMessage, data, SendMessageOptions.DontRequireReceiver);
+            });
+            DebugConsole.Log(S.NoticePopup + " " + time.ToString("u"));
+        }
+    }
+
+    void OnApplicationPause(bool paused)
+    {
+        DebugConsole.Log(S.PauseLine + paused);
+        if (paused)
+        {
+            SoundSettings.Instance().PauseMusic();
+            return;
+        }
+        SoundSettings.Instance().ResumeMusic();
+        RefreshPlayer();
+        Invoke(S.RefreshPlayer, 15f);
+        Invoke(S.RefreshPlayer, 30f);
+    }
+
+    public void StopMusic()
+    {
+        if ((int)Application.platform != 7)
+            SoundSettings.Instance().StopMusic();
+    }
+
+    public void RefreshPlayer() { PlayerSession.Instance().RequestPlayer(); }
+
+    public void CheckBadge()
+    {
+        HomeProfile profile = HomeProfile.Current();
+        if (profile == null)
+        {
+            Invoke(S.CheckBadge, 1f);
+            return;
+        }
+        if (profile.GetHintFlag() == 1 && profile.GetBadgeState() == -1)
+        {
+            profile.SetBadgeState(2);
+            profile.SetBadgeFlag(1);
+        }
+        if (badge != null)
+            badge.SetActive(profile.GetBadgeState() == 2);
+    }
+
+    // What a gated button does at a level: open its screen, or show its
+    // locked notice.
+    public static string GateFor(int level, int above, string path, string lockedKey) { return level > above ? path : lockedKey; }
+
+    void Open(string path) { ScreenStack.Instance().Open(path); }
+
+    void OpenGated(int above, string path, string lockedKey)
+    {
+        HomeProfile profile = HomeProfile.Current();
+        if (HomeProfile.Opens(profile, above))
+            Open(path);
+        else
+            ChatScreen.ShowNotice(lockedKey);
+    }
+
+    void HideChat()
+    {
+        if (chat != null && chat.IsShown())
+            chat.HidePanel();
+    }
+
+    public void OnFirstFeature() { HideChat(); Open(S.HomeFeature1); }
+    public void OnSecondFeature() { Open(S.HomeFeature2); }
+
+    public void OnBadgeFeature()
+    {
+        HomeProfile profile = HomeProfile.Current();
+        if (badge != null && badge.activeSelf && profile != null)
+        {
+            badge.SetActive(false);
+            profile.SetBadgeState(1);
+            profile.SetBadgeFlag(1);
+        }
+        Open(S.HomeBadgeFeature);
+    }
+
+    public void OnTabPopupFirst() { OpenTabPopup(0); }
+    public void OnTabPopupSecond() { OpenTabPopup(1); }
+
+    void OpenTabPopup(int tab)
+    {
+        ScreenStack.Instance().OpenWithCallback(S.HomeTabPopup, popup => {
+            if (popup != null)
+                popup.SendMessage(S.LinkArgumentMessage, tab, SendMessageOptions.DontRequireReceiver);
+        });
+    }
+
+    public void OnLevel11Feature() { OpenGated(10, S.HomeFeature11, ProtocolNames.TextKeys.HomeLocked11); }
+    public void OnListFeature() { Open(S.HomeList); }
+    public void OnLevel7Feature() { HideChat(); OpenGated(6, S.HomeFeature7, ProtocolNames.TextKeys.HomeLocked7); }
+    public void OnLevel21Feature() { OpenGated(20, S.HomeFeature21, ProtocolNames.TextKeys.HomeLocked21); }
+    public void OnPlain1() { Open(S.HomePlain1); }
+    public void OnPlain2() { Open(S.HomePlain2); }
+    public void OnPlain3() { Open(S.HomePlain3); }
+    public void OnPlain4() { Open(S.HomePlain4); }
+    public void OnPlain5() { Open(S.HomePlain5); }
+
+    public void OnGroupEntry()
+    {
+        RefreshPlayer();
+        HomeProfile profile = HomeProfile.Current();
+        if (profile == null || profile.GetLevel() < 18)
+        {
+            LockedAtDepth(S.HomeLocked18);
+            return;
+        }
+        if (profile.GetGroupId() == 0)
+        {
+            LockedAtDepth(ProtocolNames.TextKeys.HomeNoGroup);
+            return;
+        }
+        MultipartForm form = new MultipartForm();
+        form.AddField(ProtocolNames.Fields.GroupEntryKey, 1);
+        HttpRequester.Instance().Send(ProtocolNames.Paths.GroupEntry, form, OnGroupEntryAnswer);
+    }
+
+    void LockedAtDepth(string key)
+    {
+        ScreenStack.Instance().ShowTopOnly(Self);
+        ScreenStack.Instance().OpenAtDepth(TextTable.MessagePopupPath, PlayerSession.LevelNoticeDepth, popup => {
+            TwoLabelPanel panel = popup != null ? popup.GetComponentInChildren<TwoLabelPanel>() : null;
+            if (panel != null)
+                panel.SetTexts(key, TextTable.MessageSecondKey);
+        });
+    }
+
+    public void OnGroupEntryAnswer(Response answer)
+    {
+        ScreenStack.Instance().ShowTopOnly(Self);
+        if (answer.IsSuccess())
+            Open(S.GroupScreen);
+    }
+}

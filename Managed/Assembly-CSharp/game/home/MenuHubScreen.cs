@@ -1,0 +1,194 @@
+using KorvaEngine;
+using S = ProtocolNames.Screens;
+
+// The game's hub of screen buttons: eight plain openers and four with a
+// step first, the markers fed from the player record, a log-out button
+// behind a confirmation and a button that opens the game's web page in the
+// device's browser. Some objects exist only for some locales, and two
+// buttons trade places at start.
+public class MenuHubScreen : MonoBehaviour
+{
+    public static readonly Vector3 FirstSwappedAt = new Vector3(480f, -260f, 0f);
+    public static readonly Vector3 SecondSwappedAt = new Vector3(320f, -260f, 0f);
+
+    public GameObject badgeParent;
+    public GameObject badgePrefab;
+    public GameObject localeObjectA;
+    public GameObject replacedButton;
+    public GameObject replacedCompanion;
+    public GameObject localeObjectB;
+    public int value;
+    public string webLink = S.HubWebLink;
+    public string altWebLink = S.HubAltWebLink;
+    public GameObject badge;
+    public GameObject unreadMarker;
+    public Component firstSwapped;
+    public Component secondSwapped;
+    public Component announcementMarker;
+
+    static ScreenCallback s_LogOutOpened;
+    static ChoiceCallback s_LogOutResult;
+
+    static void Open(string path) { ScreenStack.Instance().Open(path); }
+
+    public void OpenScreenA() { Open(S.HubScreenA); }
+    public void OpenScreenB() { Open(S.HubScreenB); }
+    public void OpenScreenC() { Open(S.HubScreenC); }
+    public void OpenScreenD() { Open(S.HubScreenD); }
+    public void OpenScreenE() { Open(S.HubScreenE); }
+    public void OpenScreenF() { Open(S.HubScreenF); }
+    public void OpenScreenG() { Open(S.HubScreenG); }
+    public void OpenScreenH() { Open(S.HubScreenH); }
+
+    public void OpenUnreadScreen()
+    {
+        HomeProfile profile = HomeProfile.Current();
+        if (profile != null && profile.GetUnreadFlag() == 1)
+        {
+            profile.SetUnreadFlag(0);
+            profile.SetSeenFlag(1);
+            if (unreadMarker != null)
+                unreadMarker.SetActive(false);
+        }
+        Open(S.HubUnreadScreen);
+    }
+
+    public void OpenListPlain() { PlayerSession.Instance().screenFlag4 = false; Open(S.HubListScreen); }
+    public void OpenListVariant() { PlayerSession.Instance().screenFlag4 = true; Open(S.HubListScreen); }
+    public void OpenFromMenu() { PlayerSession.Instance().returnMode = 1; Open(S.HubFromMenuScreen); }
+    public void OnBack() { ScreenStack.Instance().Back(gameObject); }
+    public int GetValue() { return value; }
+
+    static bool IsFontLocale(string locale) { return locale == S.HubFontLocale; }
+
+    public void OnStart()
+    {
+        string locale = GameConfig.GetLocale();
+        if (locale == S.HubLinkLocale)
+            webLink = altWebLink;
+        if (secondSwapped != null)
+        {
+            secondSwapped.transform.localPosition = SecondSwappedAt;
+            secondSwapped.gameObject.SetActive(true);
+        }
+        if (firstSwapped != null)
+        {
+            firstSwapped.transform.localPosition = FirstSwappedAt;
+            firstSwapped.gameObject.SetActive(false);
+        }
+        if ((IsFontLocale(locale) || locale == GameConfig.RightToLeftLocale) && localeObjectB != null)
+            localeObjectB.SetActive(true);
+        HomeProfile profile = HomeProfile.Current();
+        if (announcementMarker != null)
+        {
+            announcementMarker.gameObject.SetActive(false);
+            if (profile != null && profile.GetNoticeFlag() == 0)
+                announcementMarker.gameObject.SetActive(true);
+        }
+        ReplaceButton();
+    }
+
+    void Start() { OnStart(); }
+
+    public void ReplaceButton()
+    {
+        if (replacedButton == null)
+            return;
+        if (localeObjectB != null)
+        {
+            UITextWidget text = localeObjectB.GetComponentInChildren<UITextWidget>();
+            if (text != null)
+                text.SetText(S.HubReplacedText);
+            Transform child = localeObjectB.transform.Find(S.HubReplacedChild);
+            UIImageWidget image = child != null ? child.GetComponent<UIImageWidget>() : null;
+            if (image != null)
+                image.SetImageName(S.HubReplacedImage);
+        }
+        HidePair();
+    }
+
+    void HidePair()
+    {
+        if (replacedButton == null)
+            return;
+        replacedButton.SetActive(false);
+        if (replacedCompanion != null)
+            replacedCompanion.SetActive(false);
+    }
+
+    public void OnPlayer(Response answer) { Refresh(); }
+
+    public void Refresh()
+    {
+        Debug.Log(S.HubRefreshLine);
+        HomeProfile profile = HomeProfile.Current();
+        if (unreadMarker != null)
+            unreadMarker.SetActive(profile != null && profile.GetUnreadFlag() == 1);
+        RefreshBadge();
+        if (localeObjectA != null)
+            localeObjectA.SetActive(true);
+        HidePair();
+        string locale = GameConfig.GetLocale();
+        if (locale == S.HubLocaleC)
+        {
+            if (localeObjectA != null)
+                localeObjectA.SetActive(false);
+        }
+        else if (IsFontLocale(locale))
+        {
+            if (localeObjectA != null)
+                localeObjectA.SetActive(true);
+            HidePair();
+        }
+    }
+
+    // One badge while the new-item count is above 0, none otherwise.
+    public void RefreshBadge()
+    {
+        HomeProfile profile = HomeProfile.Current();
+        int count = profile != null ? profile.GetNewItemCount() : 0;
+        if (count > 0 && badge == null && badgePrefab != null && badgeParent != null)
+        {
+            badge = (GameObject)Instantiate(badgePrefab);
+            badge.transform.parent = badgeParent.transform;
+            badge.transform.localPosition = new Vector3(-10f, -10f, -2f);
+            badge.transform.localScale = Vector3.one;
+        }
+        else if (count <= 0 && badge != null)
+        {
+            Destroy(badge);
+            badge = null;
+        }
+    }
+
+    public void AskLogOut()
+    {
+        if (s_LogOutResult == null)
+            s_LogOutResult = result => {
+                if (result == 1)
+                    GameConfig.Instance.Restart();
+            };
+        if (s_LogOutOpened == null)
+            s_LogOutOpened = popup => {
+                ConfirmPopup confirm = popup != null ? popup.GetComponentInChildren<ConfirmPopup>() : null;
+                if (confirm == null)
+                    return;
+                confirm.SetTextKey(S.HubLogOutKey);
+                confirm.SetResultCallback(s_LogOutResult);
+            };
+        ScreenStack.Instance().OpenOverlay(S.HubLogOutPopup, s_LogOutOpened);
+    }
+
+    // A set link opens the game's own page, whatever the link's text.
+    public void OpenWebLink()
+    {
+        if (string.IsNullOrEmpty(webLink))
+            return;
+        webLink = S.HubOpenedLink;
+        NativePlugins.OpenWebBrowser(webLink);
+    }
+
+    public void OnNothing1() { }
+    public void OnNothing2() { }
+    public void OnNothing3() { }
+}

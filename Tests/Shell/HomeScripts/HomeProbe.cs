@@ -1,0 +1,393 @@
+using System;
+using System.Collections;
+using System.Collections.Generic;
+using GameJson;
+using KorvaEngine;
+
+// Logs in at the game-server peer, opens the content kit's home screen
+// through the screen stack and logs ("HomeProbe <what>") how it waits for
+// its eight answers, then the chat lines its panel shows from the peer's
+// socket lines. It moves the card link of the world line to a fixed screen
+// point, which the test's scripted input taps, and logs the screen the tap
+// opened. Screenshots: chat.png with the lines, card.png after the tap.
+public class HomeProbe : MonoBehaviour
+{
+    public string suite = "home";
+    public int tapFrame = 2500;
+    public float tapX = 320f, tapY = 700f;
+
+    static void Log(string line) { Console.WriteLine("HomeProbe " + line); }
+
+    static string F(float v) { return ((int)Math.Round(v)).ToString(System.Globalization.CultureInfo.InvariantCulture); }
+
+    void Start() { StartCoroutine(suite == "units" ? Units() : Run()); }
+
+    // Each frame takes at least 4 ms of wall time, so that the scripted
+    // tap's frame comes well after the peer's answers.
+    void Update() { System.Threading.Thread.Sleep(4); }
+
+    // Waits in wall time (at most 30 s) until the condition holds.
+    static IEnumerator Until(Func<bool> condition)
+    {
+        System.Diagnostics.Stopwatch clock = System.Diagnostics.Stopwatch.StartNew();
+        while (!condition() && clock.Elapsed.TotalSeconds < 30)
+            yield return null;
+    }
+
+    IEnumerator Run()
+    {
+        yield return StartCoroutine(Until(() => TextTable.Instance().Get(ProtocolNames.TextKeys.PopupTitle) != null));
+        Log("screen " + Screen.width + "x" + Screen.height);
+        SharedInstance<DataTable>.Instance().Fill(JsonText.Parse("[{\"key\": \"101\", \"name\": \"Flame Knight\", \"grade\": 5, \"type\": \"1\"}]"));
+
+        PlatformResult login = null;
+        JsonData account = JsonText.Parse("{\"" + ProtocolNames.PlatformCalls.AccountId + "\": \"1001\", \"" +
+                                          ProtocolNames.PlatformCalls.AccountToken + "\": \"t\"}");
+        PlatformClient.GameLogin(account, "", "", "", r => login = r);
+        yield return StartCoroutine(Until(() => login != null));
+        AccountStore.account = account;
+        Log("logged in " + (login != null));
+
+        ScreenStack stack = ScreenStack.Instance();
+        stack.Open(ProtocolNames.Screens.HomeScreen);
+        HomeScreen home = null;
+        yield return StartCoroutine(Until(() => (home = FindHome()) != null));
+        if (home == null)
+        {
+            Log("no home screen");
+            Application.Quit();
+            yield break;
+        }
+        // While answers are missing the screen stays behind the waiting
+        // overlay; each change of the count is logged once.
+        int lastPending = -1;
+        bool hiddenWhileWaiting = true;
+        System.Diagnostics.Stopwatch wall = System.Diagnostics.Stopwatch.StartNew();
+        while (!home.LoadDone && wall.Elapsed.TotalSeconds < 30)
+        {
+            if (home.Pending != lastPending)
+            {
+                lastPending = home.Pending;
+                Log("waiting pending " + lastPending + " overlay " + stack.IsTransitionRunning() + " z " + F(home.transform.localPosition.z));
+            }
+            hiddenWhileWaiting &= stack.IsTransitionRunning();
+            yield return null;
+        }
+        Log("joined " + home.LoadDone + " pending " + home.Pending + " hidden while waiting " + hiddenWhileWaiting + " overlay now " +
+            stack.IsTransitionRunning() + " z " + F(home.transform.localPosition.z));
+        ChatCenter center = ChatCenter.Instance();
+        yield return StartCoroutine(Until(() => center.loggedIn));
+        Log("chat logged in " + center.loggedIn);
+
+        // The refused answer's error dialog is dismissed, as a player would.
+        int dismissed = 0;
+        while (stack.popupQueue.Count > 0 && dismissed < 10)
+        {
+            GameObject front = stack.popupQueue.Peek();
+            PopupPanel panel = front != null ? front.GetComponentInChildren<PopupPanel>() : null;
+            Log("dismiss " + (front != null ? front.name : "none"));
+            if (panel != null)
+                panel.OnBackKey(false);
+            else
+                stack.ClosePopup(front);
+            ++dismissed;
+            yield return null;
+        }
+        ChatScreen chat = home.chat;
+        chat.ShowPanel();
+        yield return StartCoroutine(Until(() => chat.lines != null && chat.lines.Count >= 3));
+        // A frame for the labels to draw.
+        yield return null;
+        yield return null;
+        Camera camera = stack.uiCamera != null ? stack.uiCamera.GetComponent<Camera>() : null;
+        RichTextLink cardLink = null;
+        foreach (ChatLine line in chat.lines)
+        {
+            UIRichTextLabel label = line.GetComponent<UIRichTextLabel>();
+            Log("line " + line.message.tab + " [" + label.Text.Replace("\n", "|") + "]");
+            foreach (RichTextLink link in line.GetComponentsInChildren<RichTextLink>())
+            {
+                Log("link " + link.linkText);
+                if (link.linkText.StartsWith(ProtocolNames.Screens.LinkCard))
+                    cardLink = link;
+            }
+        }
+        if (cardLink == null || camera == null)
+        {
+            Log("no card link");
+            Application.Quit();
+            yield break;
+        }
+        // The lines move so that the card link's centre is at the tap point.
+        Vector3 at = camera.WorldToScreenPoint(cardLink.transform.position);
+        Vector3 target = camera.ScreenToWorldPoint(new Vector3(tapX, Screen.height - tapY, at.z));
+        Vector3 shift = target - cardLink.transform.position;
+        chat.lineContainer.position += new Vector3(shift.x, shift.y, 0f);
+        yield return null;
+        foreach (ChatLine line in chat.lines)
+        {
+            UIRichTextLabel label = line.GetComponent<UIRichTextLabel>();
+            Vector3 topLeft = camera.WorldToScreenPoint(line.transform.position);
+            Vector3 bottomRight = camera.WorldToScreenPoint(line.transform.TransformPoint(new Vector3(label.maxWidth, -line.GetHeight(), 0f)));
+            Log("rect " + line.message.tab + " " + F(topLeft.x) + " " + F(Screen.height - topLeft.y) + " " + F(bottomRight.x) + " " +
+                F(Screen.height - bottomRight.y));
+        }
+        RaycastHit hit;
+        bool hits = UICamera.CastPointerRay(new Vector3(tapX, Screen.height - tapY, 0f), out hit);
+        Log("tap point hits " + (hits ? hit.collider.gameObject.name + " " + (hit.collider.GetComponent<RichTextLink>() != null ? hit.collider.GetComponent<RichTextLink>().linkText : "-") : "nothing"));
+        Vector3 moved = camera.WorldToScreenPoint(cardLink.transform.position);
+        Log("card link at " + F(moved.x) + " " + F(Screen.height - moved.y));
+        Log("badge shown " + (home.badge != null && home.badge.activeSelf) + " intro shown " + (home.hiddenAtOpen != null && home.hiddenAtOpen.activeSelf) +
+            " at " + F(Time.time) + " s invoking " + home.IsInvoking(ProtocolNames.Screens.CheckBadge) + " state " +
+            new HomeProfile(PlayerSession.Instance().GetPlayer()).GetBadgeState());
+        Application.CaptureScreenshot("chat.png");
+        yield return null;
+        Log("ready before the tap " + (Time.frameCount < tapFrame) + " frame " + Time.frameCount);
+        while (Time.frameCount < tapFrame + 40 && (stack.Top() == null || stack.Top().name != ProtocolNames.Screens.LinkCard))
+            yield return null;
+        yield return null;
+        yield return null;
+        Log("top screen " + (stack.Top() != null ? stack.Top().name : "none"));
+        Application.CaptureScreenshot("card.png");
+        yield return null;
+        Log("done");
+        Application.Quit();
+    }
+
+    // --- the units suite: one behaviour at a time ---
+
+    static GameObject Child(GameObject parent, string name)
+    {
+        GameObject go = new GameObject(name);
+        if (parent != null)
+            go.transform.parent = parent.transform;
+        return go;
+    }
+
+    static UITextWidget Label(GameObject parent, string name)
+    {
+        UITextWidget w = Child(parent, name).AddComponent<UITextWidget>();
+        GameObject font = Resources.Load(ProtocolNames.ContentResources.KitFont) as GameObject;
+        if (font != null)
+            w.SetFont(font.GetComponent<UIFontAsset>());
+        return w;
+    }
+
+    static string FrontPopup()
+    {
+        Queue<GameObject> q = ScreenStack.Instance().popupQueue;
+        return q.Count > 0 && q.Peek() != null ? q.Peek().name : "none";
+    }
+
+    static void CloseFrontPopups()
+    {
+        ScreenStack stack = ScreenStack.Instance();
+        for (int i = 0; i < 10 && stack.popupQueue.Count > 0; ++i)
+        {
+            GameObject front = stack.popupQueue.Peek();
+            PopupPanel panel = front != null ? front.GetComponentInChildren<PopupPanel>() : null;
+            if (panel != null)
+                panel.OnBackKey(false);
+            else
+                stack.ClosePopup(front);
+        }
+    }
+
+    static IEnumerator Seconds(float seconds)
+    {
+        float start = Time.time;
+        while (Time.time - start < seconds)
+            yield return null;
+    }
+
+    IEnumerator Units()
+    {
+        yield return StartCoroutine(Until(() => TextTable.Instance().Get(ProtocolNames.TextKeys.PopupTitle) != null));
+        ScreenStack stack = ScreenStack.Instance();
+        PlayerSession.Instance().RequestPlayer();
+        yield return StartCoroutine(Until(() => HomeProfile.Current() != null));
+        HomeProfile profile = HomeProfile.Current();
+        Log("profile level " + (profile != null ? profile.GetLevel() : -1));
+
+        // The chat screen: a private chat's prefix alone sends nothing and
+        // shows the empty-message notice; the selected channel's lines stay
+        // when it is selected again; the group channel waits for its record.
+        GameObject chatObject = Child(null, "Chat Units");
+        ChatScreen chat = chatObject.AddComponent<ChatScreen>();
+        chat.lineContainer = Child(chatObject, "Lines").transform;
+        chat.widthReference = Child(chatObject, "Width").transform;
+        UITextEntry input = Child(chatObject, "Input").AddComponent<UITextEntry>();
+        input.label = Label(input.gameObject, "Label");
+        chat.input = input;
+        yield return null;
+        ChatCenter center = ChatCenter.Instance();
+        center.AddMessage(new ChatMessage { tab = ProtocolNames.Chat.TabPrivate, senderId = "u2", senderName = "Ann", channel = "1001", text = "hi" });
+        chat.SetPrivateTarget("u2", "Ann");
+        yield return StartCoroutine(Until(() => chat.lines.Count >= 1));
+        Log("private prefix [" + chat.privatePrefix + "] input [" + input.GetText() + "] channel " + chat.channel + " shown " + chat.IsShown() +
+            " lines " + chat.lines.Count);
+        input.SetText("To");
+        yield return null;
+        Log("prefix guard input [" + input.GetText() + "]");
+        chat.OnSend();
+        yield return null;
+        yield return null;
+        Log("prefix only sends nothing: input [" + input.GetText() + "] notice " + FrontPopup());
+        CloseFrontPopups();
+        ChatLine kept = chat.lines[0];
+        chat.SelectChannel(ChatChannels.Private);
+        yield return null;
+        Log("same channel keeps lines " + (chat.lines.Count == 1 && chat.lines[0] == kept));
+        chat.SelectChannel(ChatChannels.All);
+        Log("another channel clears lines " + chat.lines.Count);
+        ChatScreen.groupRank = () => null;
+        chat.OpenGroupChannel();
+        yield return StartCoroutine(Seconds(2.5f));
+        Log("group channel without a record " + chat.channel);
+        ChatScreen.groupRank = () => 3;
+        yield return StartCoroutine(Seconds(1.2f));
+        Log("group channel after the record " + chat.channel + " rank code " + chat.groupRankCode);
+        Destroy(chatObject);
+
+        // The home screen's resume schedules two more player requests.
+        GameObject homeObject = Child(null, "Home Units");
+        HomeScreen home = homeObject.AddComponent<HomeScreen>();
+        homeObject.SendMessage("OnApplicationPause", false);
+        Log("resume refreshes later " + home.IsInvoking(ProtocolNames.Screens.RefreshPlayer));
+        Destroy(homeObject);
+
+        // The relays: a parent that takes the message, and none.
+        GameObject parent = Child(null, "Relay Parent");
+        parent.AddComponent<HomeProbeRelayTarget>();
+        GameObject relay = Child(parent, "Relay");
+        relay.AddComponent<ClickRelayA>().OnClick();
+        GameObject lone = Child(null, "Lone Relay");
+        lone.AddComponent<ClickRelayB>().OnClick();
+        Log("relay B without a receiver went on");
+        Destroy(parent);
+        Destroy(lone);
+
+        // The point pool: bar, label and a refill at the peer.
+        GameObject bar = Child(null, "Point Bar");
+        UIImageWidget fill = bar.AddComponent<UIImageWidget>();
+        PointBar pointBar = bar.AddComponent<PointBar>();
+        UITextWidget text = Label(null, "Point Label");
+        PointLabel pointLabel = text.gameObject.AddComponent<PointLabel>();
+        pointBar.Refresh();
+        pointLabel.Refresh();
+        Log("points fill " + fill.GetFillRatio().ToString("0.00") + " label [" + text.Text + "]");
+        PointRefillButton.OnChoice(1);
+        int energy = profile.GetEnergy();
+        yield return StartCoroutine(Until(() => HomeProfile.Current().GetEnergy() != energy));
+        pointBar.Refresh();
+        pointLabel.Refresh();
+        Log("refilled gems " + HomeProfile.Current().GetGems() + " fill " + fill.GetFillRatio().ToString("0.00") + " label [" + text.Text +
+            "] cost " + HomeProfile.Current().GetRefillCost());
+        Destroy(bar);
+        Destroy(text.gameObject);
+
+        // The chat indicator pulses while lines are unread.
+        GameObject indicatorObject = Child(null, "Indicator");
+        UIImageWidget pulse = indicatorObject.AddComponent<UIImageWidget>();
+        ChatNoticeIndicator indicator = indicatorObject.AddComponent<ChatNoticeIndicator>();
+        center.SetUnread(true);
+        string seen = "";
+        float last = -1f;
+        float started = Time.time;
+        while (Time.time - started < 2f)
+        {
+            float now = pulse.GetFillRatio();
+            if (now != last)
+                seen += now.ToString("0.00") + " ";
+            last = now;
+            yield return null;
+        }
+        center.SetUnread(false);
+        yield return null;
+        yield return null;
+        Log("pulse " + seen + "stopped " + !indicator.pulsing + " rests " + pulse.GetFillRatio().ToString("0.00"));
+        Destroy(indicatorObject);
+
+        // The hub keeps one badge while items are new.
+        GameObject hubObject = Child(null, "Hub Units");
+        MenuHubScreen hub = hubObject.AddComponent<MenuHubScreen>();
+        hub.badgeParent = Child(hubObject, "Badge Parent");
+        hub.badgePrefab = Child(null, "Badge Prefab");
+        HomeProfile.Current().Write(ProtocolNames.Screens.NewItemCount, 2);
+        hub.RefreshBadge();
+        hub.RefreshBadge();
+        Log("hub badges " + hub.badgeParent.transform.childCount);
+        HomeProfile.Current().Write(ProtocolNames.Screens.NewItemCount, 0);
+        hub.RefreshBadge();
+        yield return null;
+        Log("hub badges after " + hub.badgeParent.transform.childCount);
+        Destroy(hubObject);
+
+        // The extras menu: level 12 shows the locked notice.
+        GameObject extrasObject = Child(null, "Extras Units");
+        ExtrasMenu extras = extrasObject.AddComponent<ExtrasMenu>();
+        extras.OpenLevelLocked();
+        yield return StartCoroutine(Until(() => FrontPopup() != "none"));
+        Log("extras at level " + HomeProfile.Current().GetLevel() + " notice " + FrontPopup());
+        CloseFrontPopups();
+        Destroy(extrasObject);
+
+        // The help list from the peer, its detail page and its back button.
+        GameObject helpObject = Child(null, "Help Units");
+        GameObject listPage = Child(helpObject, "List Page");
+        GameObject detailPage = Child(helpObject, "Detail Page");
+        detailPage.SetActive(false);
+        GameObject rowPrefab = Child(null, "Row Prefab");
+        HelpListItem rowItem = rowPrefab.AddComponent<HelpListItem>();
+        rowItem.titleLabel = Label(rowPrefab, "Title");
+        HelpListScreen help = helpObject.AddComponent<HelpListScreen>();
+        help.itemPrefab = rowPrefab;
+        help.itemGrid = Child(listPage, "Grid").AddComponent<UIChildLayout>();
+        help.listPage = listPage;
+        help.detailPage = detailPage;
+        help.bodyLabel = Label(detailPage, "Body");
+        help.titleLabel = Label(detailPage, "Title");
+        help.OnScreenOpen(new ScreenOptions());
+        yield return StartCoroutine(Until(() => help.itemGrid.transform.childCount >= 2));
+        Transform grid = help.itemGrid.transform;
+        Log("help rows " + grid.childCount + " " + grid.GetChild(0).name + " " + grid.GetChild(1).name);
+        grid.GetChild(0).GetComponent<HelpListItem>().OnClick();
+        Log("help detail " + detailPage.activeSelf + " title [" + help.titleLabel.Text + "] body [" + help.bodyLabel.Text.Replace("\n", "|") + "]");
+        help.OnBack();
+        Log("help back list " + listPage.activeSelf + " detail " + detailPage.activeSelf + " labels [" + help.titleLabel.Text +
+            help.bodyLabel.Text + "]");
+        Destroy(helpObject);
+        Destroy(rowPrefab);
+
+        // The main menu's countdown runs once and writes its clock.
+        GameObject menuObject = Child(null, "Menu Units");
+        MainMenuScreen menu = menuObject.AddComponent<MainMenuScreen>();
+        menu.timerText = Label(menuObject, "Clock");
+        menu.levelText = Label(menuObject, "Level");
+        menu.timerPanel = Child(menuObject, "Timer Panel").transform;
+        menu.Refresh();
+        yield return StartCoroutine(Seconds(2.5f));
+        Log("menu level [" + menu.levelText.Text + "] clock [" + menu.timerText.Text + "] started " + menu.timerStarted);
+        HomeProfile.Current().Write(ProtocolNames.Screens.TimerSeconds, 0);
+        menu.Refresh();
+        Log("menu idle clock [" + menu.timerText.Text + "]");
+        yield return StartCoroutine(Seconds(1.2f));
+        Log("menu countdown goes on [" + menu.timerText.Text + "]");
+        Destroy(menuObject);
+
+        Log("done");
+        Application.Quit();
+    }
+
+    static HomeScreen FindHome()
+    {
+        GameObject top = ScreenStack.Instance().Top();
+        return top != null ? top.GetComponent<HomeScreen>() : null;
+    }
+}
+
+// Takes the first relay's message.
+public class HomeProbeRelayTarget : MonoBehaviour
+{
+    public void OnRelayedClickA1() { Console.WriteLine("HomeProbe relay A reached its parent"); }
+}

@@ -1,0 +1,200 @@
+// The home screen in the running player, on the content kit's start scene
+// against the game-server peer: after the game log-in it is opened through
+// the screen stack and stays behind the waiting overlay until its eight
+// answers are in (one of them a refusal, one held back by the peer), then
+// the chat centre logs in at the peer's socket channel. The chat panel
+// shows the peer's world line with its banned word masked, its sender's
+// markup escaped and its card reference as a link; a private line and a
+// system notice arrive too. A scripted tap on the card link opens the card
+// screen.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "Tests/Shell/PluginsTestPeer.h"
+#include "Tests/Shell/ShellTestSupport.h"
+
+namespace
+{
+std::string HomeLine(const std::string& output, const std::string& start)
+{
+    const size_t at = output.find("HomeProbe " + start);
+    if (at == std::string::npos)
+        return "(no line " + start + ")";
+    const size_t end = output.find('\n', at);
+    return output.substr(at + 10, end == std::string::npos ? std::string::npos : end - at - 10);
+}
+
+struct HomeRect
+{
+    int left = 0, top = 0, right = 0, bottom = 0;
+};
+
+HomeRect HomeRectOf(const std::string& output, const std::string& tab)
+{
+    HomeRect r;
+    std::sscanf(HomeLine(output, "rect " + tab + " ").c_str(), "rect %*s %d %d %d %d", &r.left, &r.top, &r.right, &r.bottom);
+    return r;
+}
+
+// Pixels inside the rectangle (top-left origin) near the colour.
+size_t HomeCount(const std::vector<uint8_t>& rgba, unsigned width, unsigned height, const HomeRect& r, int red, int green, int blue)
+{
+    size_t n = 0;
+    for (int y = std::max(0, r.top); y < std::min<int>(height, r.bottom); ++y)
+        for (int x = std::max(0, r.left); x < std::min<int>(width, r.right); ++x)
+        {
+            const uint8_t* p = PixelAt(rgba, width, height, x, height - 1 - y);
+            if (std::abs(p[0] - red) < 40 && std::abs(p[1] - green) < 40 && std::abs(p[2] - blue) < 40)
+                ++n;
+        }
+    return n;
+}
+} // namespace
+
+TEST(PlayerHome, TheHomeScreenJoinsItsEightAnswersThenItsChatShowsMaskedLinkedLinesAndATapFollowsTheLink)
+{
+    const std::string cardReference = "[url=card::][c][key=101] [b][forged<b>[/b][/c]]";
+    PluginsTestPeer peer("game_server", R"({"answers": {
+        "AccountLogin": {"data": {"id": "1001"}},
+        "Player": {"data": {"id": "1001", "name": "Ann", "level": 12, "gold": 30, "gain1": 0, "gain2": 0, "gain3": 0,
+                            "reset_mark": 0, "kind": 1, "hint": 1}},
+        "Entries": {"code": 0, "msg": "no entries today"},
+        "HomeNotice": {"data": {"title": "Welcome"}},
+        "HomeBanner": {"fault": "delay", "seconds": 2, "data": "https://elsewhere.invalid/banner.png"}},
+      "socket": {"after_login": [
+        {"id": 112, "kind": 101, "texts": ["u5", "<b>Bo</b>", "world.chat", "look )" + cardReference + R"( you idiot"]},
+        {"id": 113, "kind": 101, "texts": ["u2", "Ann2", "1001", "psst from Ann2"]},
+        {"id": 112, "kind": 105, "texts": ["bot", "bot", "", "{\"list\": [{\"type\": 1, \"id\": \"u9\", \"name\": \"Cy<i>\", \"value\": \"7\"}]}"]}]}})");
+    ASSERT_TRUE(peer.started) << peer.log;
+    std::string error;
+    const int tapFrame = 2500;
+    const std::string bundle = MakeKitBundleWithProbe(
+        SHELL_HOME_PROBE_DLL,
+        "prefab HomeProbe 1100\n  node \"Home Probe\"\n    script HomeProbe HomeProbe.dll\n      tapFrame = " +
+            std::to_string(tapFrame) + "\nend\n",
+        "korva-home-", &error);
+    ASSERT_FALSE(bundle.empty()) << error;
+    const std::string input = bundle + "/tap.txt";
+    WriteTextFile(input, std::to_string(tapFrame) + " touch 1 began 320 700\n" + std::to_string(tapFrame + 2) +
+                             " touch 1 ended 320 700\n");
+    std::string output;
+    ASSERT_EQ(0, RunPlayer("KORVA_BUNDLE_PATH=" + bundle + " KORVA_HOME=" + bundle + "/home KORVA_DEPLOYMENT_FILE=" +
+                               peer.state + "/deployment.json KORVA_URL_CA_FILE=" + KORVA_PEERS_TLS_DIR + "/ca.pem",
+                           "-frames " + std::to_string(tapFrame + 400) + " -input " + input, &output))
+        << output;
+    ASSERT_NE(std::string::npos, output.find("HomeProbe done")) << output;
+
+    // The join: the screen waits behind the overlay until the eighth answer
+    // (the banner, held back two seconds), a refusal counting as an answer.
+    EXPECT_NE(std::string::npos, output.find("HomeProbe waiting pending 8 overlay True")) << output;
+    EXPECT_NE(std::string::npos, output.find("HomeProbe waiting pending 1 overlay True")) << output;
+    EXPECT_EQ("joined True pending 0 hidden while waiting True overlay now False z 0", HomeLine(output, "joined")) << output;
+    for (const char* name : {"Player", "Progress", "SocketIdentity", "Entries", "Cards", "Items", "HomeNotice", "HomeBanner"})
+    {
+        size_t n = 0;
+        for (const PlatformJson& record : peer.Requests())
+            n += record.TextOf("name") == name;
+        EXPECT_GE(n, 1u) << name << "\n" << ReadText(peer.state + "/requests.jsonl");
+    }
+    // The banner's address is not on the allow-list: refused, not fetched.
+    EXPECT_NE(std::string::npos, output.find("HomeScreen: the banner address is refused: ")) << output;
+    EXPECT_EQ(std::string::npos, ReadText(peer.state + "/requests.jsonl").find("banner.png")) << output;
+
+    // After the join the chat centre logs in and enters its channels.
+    EXPECT_EQ("chat logged in True", HomeLine(output, "chat logged in")) << output;
+    // The world line: the banned word masked, the sender's markup escaped,
+    // the card a link showing the table's name, not the forged one.
+    const std::string world = HomeLine(output, "line world ");
+    EXPECT_NE(std::string::npos, world.find("<link target=player_actions:u5>&lt;b&gt;Bo&lt;/b&gt;</link>")) << world;
+    EXPECT_NE(std::string::npos, world.find("look <link target=card_detail:101>Flame Knight</link> you *]")) << world;
+    EXPECT_EQ(std::string::npos, world.find("idiot")) << world;
+    EXPECT_EQ(std::string::npos, world.find("forged")) << world;
+    EXPECT_NE(std::string::npos, HomeLine(output, "line direct ").find("<link target=player_actions:u2>Ann2</link>")) << output;
+    EXPECT_NE(std::string::npos, HomeLine(output, "line direct ").find("psst from Ann2]")) << output;
+    const std::string notice = HomeLine(output, "line sys [System notice");
+    EXPECT_NE(std::string::npos, notice.find("<link target=player_actions:u9>Cy&lt;i&gt;</link>")) << notice;
+    EXPECT_NE(std::string::npos, output.find("HomeProbe link card_detail:101\n")) << output;
+    EXPECT_EQ("card link at 320 700", HomeLine(output, "card link at")) << output;
+    // The badge count 1 with no badge state yet lights the badge.
+    EXPECT_NE(std::string::npos, HomeLine(output, "badge shown ").find("badge shown True intro shown False")) << output;
+    EXPECT_NE(std::string::npos, HomeLine(output, "badge shown ").find("state 2")) << output;
+    EXPECT_EQ("ready before the tap True", HomeLine(output, "ready before the tap").substr(0, 25)) << output;
+
+    // The drawn lines: white text on the world line, the private line's
+    // pink and the notice's yellow, on the home screen's backdrop.
+    std::vector<uint8_t> rgba;
+    unsigned width = 0, height = 0;
+    ASSERT_TRUE(ReadPng(bundle + "/home/Documents/chat.png", rgba, width, height));
+    EXPECT_GT(HomeCount(rgba, width, height, HomeRectOf(output, "world"), 255, 255, 255), 20u) << HomeLine(output, "rect world");
+    EXPECT_GT(HomeCount(rgba, width, height, HomeRectOf(output, "direct"), 255, 128, 255), 20u) << HomeLine(output, "rect direct");
+    EXPECT_GT(HomeCount(rgba, width, height, HomeRectOf(output, "sys"), 255, 235, 4), 20u) << HomeLine(output, "rect sys");
+    EXPECT_GT(HomeCount(rgba, width, height, HomeRect{0, 900, 60, 950}, 20, 60, 70), 1000u) << "the home backdrop";
+
+    // The scripted tap on the card link opens the card screen with the
+    // checked key.
+    EXPECT_NE(std::string::npos, output.find("ChatLine: a link opens card_detail 101\n")) << output;
+    EXPECT_EQ("top screen card_detail", HomeLine(output, "top screen")) << output;
+    ASSERT_TRUE(ReadPng(bundle + "/home/Documents/card.png", rgba, width, height));
+    EXPECT_GT(HomeCount(rgba, width, height, HomeRect{300, 460, 340, 500}, 200, 40, 160), 1000u) << "the card screen's fill";
+}
+
+// The screens' steps one at a time in the player, against the peer for the
+// player record, the refill and the help list: the chat screen's private
+// prefix and channel rules, the group channel's retry, the resume's
+// refreshes, the click relays, the point pool and its refill, the chat
+// indicator's pulse, the hub's one badge, the extras menu's level lock, the
+// help list's pages and the main menu's countdown.
+TEST(PlayerHome, TheScreensStepsBehaveInThePlayer)
+{
+    PluginsTestPeer peer("game_server", R"({"answers": {
+        "Player": {"data": {"id": "1001", "name": "Ann", "level": 12, "gold": 50, "gain1": 0, "gain2": 0, "gain3": 0,
+                            "reset_mark": 0, "kind": 1, "energy": 1, "energy_cap": 100, "refill_cost": 10, "timer": 75}},
+        "PointRefill": {"data": {"cost": 10, "refill_counter": 2, "next_fee": 15}},
+        "HelpList": {"data": {"list": [{"title": "First", "content": "one\\ntwo"}, {"title": "Second", "content": "three"}]}}}})");
+    ASSERT_TRUE(peer.started) << peer.log;
+    std::string error;
+    const std::string bundle = MakeKitBundleWithProbe(
+        SHELL_HOME_PROBE_DLL, "prefab HomeProbe 1100\n  node \"Home Probe\"\n    script HomeProbe HomeProbe.dll\n      suite = \"units\"\nend\n",
+        "korva-home-units-", &error);
+    ASSERT_FALSE(bundle.empty()) << error;
+    std::string output;
+    ASSERT_EQ(0, RunPlayer("KORVA_BUNDLE_PATH=" + bundle + " KORVA_HOME=" + bundle + "/home KORVA_DEPLOYMENT_FILE=" +
+                               peer.state + "/deployment.json KORVA_URL_CA_FILE=" + KORVA_PEERS_TLS_DIR + "/ca.pem",
+                           "-frames 20000", &output))
+        << output;
+    ASSERT_NE(std::string::npos, output.find("HomeProbe done")) << output;
+    for (const std::string line : {
+             "profile level 12",
+             "private prefix [To Ann: ] input [To Ann: ] channel direct shown True lines 1",
+             "prefix guard input [To Ann: ]",
+             "prefix only sends nothing: input [To Ann: ] notice message",
+             "same channel keeps lines True",
+             "another channel clears lines 0",
+             "group channel without a record all",
+             "group channel after the record notices rank code 3",
+             "resume refreshes later True",
+             "relay A reached its parent",
+             "relay B without a receiver went on",
+             "points fill 0.05 label [1 pt/100]",
+             "refilled gems 40 fill 0.21 label [21 pt/100] cost 15",
+             "hub badges 1",
+             "hub badges after 0",
+             "extras at level 12 notice message",
+             "help rows 2 000 001",
+             "help detail True title [First] body [one||  two]",
+             "help back list True detail False labels []",
+             "menu level [12] clock [00:01:13] started True",
+             "menu idle clock [--:--:--]",
+         })
+        EXPECT_NE(std::string::npos, output.find("HomeProbe " + line + "\n")) << line << "\n  nearest: " << HomeLine(output, line.substr(0, 12));
+    EXPECT_NE(std::string::npos, HomeLine(output, "pulse ").find("pulse 1.00 0.00 0.33 0.65 1.00")) << HomeLine(output, "pulse ");
+    EXPECT_NE(std::string::npos, HomeLine(output, "pulse ").find("stopped True rests 1.00")) << HomeLine(output, "pulse ");
+    EXPECT_NE(std::string::npos, HomeLine(output, "menu countdown goes on [").find("[00:01:1")) << output;
+    size_t refills = 0;
+    for (const PlatformJson& record : peer.Requests())
+        refills += record.TextOf("name") == "PointRefill";
+    EXPECT_EQ(1u, refills) << ReadText(peer.state + "/requests.jsonl");
+}
