@@ -327,3 +327,61 @@ TEST(PlayerGameData, AScriptedInputTapsThroughTheFirstGuideWhileThePeerRecordsIt
     EXPECT_EQ(2u, GuideCount(requests, "\"name\": \"StepSave\"")) << requests;
     EXPECT_EQ(2u, GuideCount(requests, "guide_first:21")) << requests;
 }
+
+TEST(PlayerGameData, GuidesFollowTheirTriggersPrerequisitesLevelsAndSaves)
+{
+    std::string error;
+    const std::string bundle = GameDataBundle("GuideRulesProbe", GameDataRoot(7300, "Dialog", {}),
+                                              "[\"screens/guide/dialog\", ref \"sharedassets0.assets\" 7300]", &error);
+    ASSERT_FALSE(bundle.empty()) << error;
+    GameDataPeer peer(R"({"answers": {"StepSave": [{"code": 0, "msg": "busy"},
+        {"code": 1, "data": {"notes_first": "a_b", "notes_third": [1, 2]}}, {"code": 0, "msg": "busy"}]}})");
+    ASSERT_TRUE(peer.started) << peer.log;
+    std::string output;
+    EXPECT_EQ(0, GameDataRun(bundle, peer.state + "/deployment.json", "", &output, "", 3000)) << output;
+    EXPECT_TRUE(GameDataInOrder(output, {
+        // A trigger nobody waits for and a guide whose prerequisite is
+        // pending change nothing.
+        "GuideRulesProbe: nobody waits: active 0 pending 10\n",
+        // After a log-out the finished guide is not built again.
+        "GuideRulesProbe: rebuilt 9 first False\n",
+        // Four guides start on one trigger: lowest minimum level first, only
+        // the head runs.
+        "GuideRulesProbe: started together guide_gear+ guide_battle- guide_maze- guide_territory-\n",
+        "GuideRulesProbe: fifth at 3 executed\n",
+        "GuideRulesProbe: fifth after step 3 at 4 executed progress 0\n",
+        "GuideRulesProbe: second after a refused save at 8 executed progress 0\n",
+        "GuideRulesProbe: second after the save at 10 executed progress 9 notes reward.a,reward.b\n",
+        "GuideRulesProbe: hint reward.a\n", "GuideRulesProbe: second at 12 executed\n",
+        "GameFlow: the completion of guide_mail is not saved; again in 0.05 s\n",
+        "GameFlow: the completion of guide_mail is not saved after 5 tries; it is saved at a later start\n",
+        "GuideRulesProbe: done\n"}));
+    const std::string requests = peer.Requests();
+    EXPECT_EQ(0u, GuideCount(requests, "guide_territory:")) << "the fifth guide's step 3 never saves\n" << requests;
+    EXPECT_EQ(2u, GuideCount(requests, "guide_cards:9")) << requests;
+    EXPECT_EQ(5u, GuideCount(requests, "guide_mail:3")) << requests;
+}
+
+TEST(PlayerGameData, GuidePanelsShowTheirTextAndPicturesAsTheContentSays)
+{
+    std::string error;
+    const std::string bundle = GameDataBundle("GuidePanelsProbe", GameDataTextAsset(7500, "words", "{\"w\": 1}"),
+                                              "[\"guide/pictures/atlas\", ref \"sharedassets0.assets\" 951], "
+                                              "[\"guide/pictures/words\", ref \"sharedassets0.assets\" 7500]",
+                                              &error);
+    ASSERT_FALSE(bundle.empty()) << error;
+    std::string output;
+    EXPECT_EQ(0, RunPlayer("KORVA_BUNDLE_PATH=" + bundle + " KORVA_HOME=" + bundle + "/home", "-frames 300", &output)) << output;
+    EXPECT_TRUE(GameDataInOrder(output, {
+        // A text replaces the keyed text; a press without a callback does nothing.
+        "GuidePanelsProbe: text panel Tap the card key exit.question\n",
+        "GuidePanelsProbe: pressed True\n",
+        "GuidePanelsProbe: atlas: label shows Atlas | first ",
+        " holder True caption Atlas extra True | second holder False extra False\n",
+        // Not a texture, or no such picture: no texture, the caption shows.
+        "GuidePanelsProbe: words: label shows Words | first none holder True caption Words extra True | second holder False extra False\n",
+        "GuidePanelsProbe: missing: label shows Missing | first none holder True caption Missing extra True",
+        "GuidePanelsProbe: no picture: label shows None | first none holder False caption Missing extra False",
+        "GuidePanelsProbe: done\n"}));
+    EXPECT_EQ(std::string::npos, output.find("GuidePanelsProbe: atlas: label shows Atlas | first none")) << output;
+}

@@ -32,7 +32,7 @@ public static class GuidePlayer
         }
         catch (Exception e)
         {
-            DebugConsole.LogTimedAlt(GameFlow.LogPrefix + "the player's level does not read: " + e.Message);
+            GameFlow.Log("the player's level does not read: " + e.Message);
             return 0;
         }
     }
@@ -54,7 +54,7 @@ public static class GuidePlayer
         }
         catch (Exception e)
         {
-            DebugConsole.LogTimedAlt(GameFlow.LogPrefix + "the progress of " + key + " does not read: " + e.Message);
+            GameFlow.Log("the progress of " + key + " does not read: " + e.Message);
             return 0;
         }
     }
@@ -81,8 +81,8 @@ public class GameFlow
     public const string NotReadyLine = LogPrefix + "a trigger before the guides are built: ";
     // Completion saves of a finished guide are retried after 3, 6, 12, ...
     // seconds, at most this many times; then the flow logs and carries on.
-    public const int CompletionTries = 5;
-    public const float CompletionFirstDelay = 3f;
+    public static int completionTries = 5;
+    public static float completionFirstDelay = 3f;
     public const int MaxNotes = 64;
 
     public string textA;
@@ -93,6 +93,13 @@ public class GameFlow
     public bool ready;
 
     public static GameFlow Instance() { return SharedInstance<GameFlow>.Instance(); }
+
+    // A line for the engine log and the debug console.
+    public static void Log(string text)
+    {
+        Debug.Log(LogPrefix + text);
+        DebugConsole.Log(LogPrefix + text);
+    }
 
     public void RunStep(int trigger) { RunStepWithTarget(trigger, null); }
 
@@ -161,7 +168,7 @@ public class GameFlow
             pending[definition.key] = guide;
         }
         ready = true;
-        DebugConsole.Log(LogPrefix + "guides built: " + pending.Count);
+        Log("guides built: " + pending.Count);
     }
 
     static void PrepareFirstGuide()
@@ -319,14 +326,14 @@ public class Guide
                 return;
             }
             ++completionTries;
-            if (completionTries >= GameFlow.CompletionTries)
+            if (completionTries >= GameFlow.completionTries)
             {
-                DebugConsole.Log(GameFlow.LogPrefix + "the completion of " + key + " is not saved after " + completionTries + " tries; it is saved at a later start");
+                GameFlow.Log("the completion of " + key + " is not saved after " + completionTries + " tries; it is saved at a later start");
                 completionTries = 0;
                 return;
             }
-            float delay = GameFlow.CompletionFirstDelay * (1 << (completionTries - 1));
-            DebugConsole.Log(GameFlow.LogPrefix + "the completion of " + key + " is not saved; again in " + delay + " s");
+            float delay = GameFlow.completionFirstDelay * (1 << (completionTries - 1));
+            GameFlow.Log("the completion of " + key + " is not saved; again in " + delay.ToString(CultureInfo.InvariantCulture) + " s");
             GameConfig.Instance.DelayFor(() => {
                 if (GuidePlayer.Progress(key) < completion)
                     SaveCompletion(last);
@@ -442,10 +449,11 @@ public class GuideStep
         if (scalar != null && !scalar.IsArray() && !scalar.IsObject())
             notices.Add(G.NoticePrefixScalar + scalar.ToText() + G.NoticeSuffixScalar);
         // The game's notice row is not part of this build: the notices are
-        // logged and the step goes on as if the player had closed them.
-        DebugConsole.Log(GameFlow.LogPrefix + "notices of " + guide.key + ": " + string.Join(" | ", notices.ToArray()));
+        // logged and the step goes on, on the next frame, as if the player
+        // had closed them.
+        GameFlow.Log("notices of " + guide.key + ": " + string.Join(" | ", notices.ToArray()));
         ScreenStack.Instance().SetInputBlocker(true);
-        OnNoticeClosed(1);
+        GameConfig.Instance.Delay(() => OnNoticeClosed(1));
     }
 
     void AddParts(List<string> notices, JsonData list, string prefix, bool keep)
@@ -469,10 +477,11 @@ public class GuideStep
         GuideDialog component = screen != null ? screen.GetComponent<GuideDialog>() : null;
         if (component == null)
         {
-            // No dialog to close: the step ends as if it had been closed, so
-            // the guide never waits for a dialog that is not there.
-            DebugConsole.LogTimedAlt(GameFlow.LogPrefix + "no guide dialog for " + guide.key + " step " + number);
-            OnNoticeClosed(0);
+            // No dialog to close: the step ends on the next frame as if it had
+            // been closed, so the guide never waits for a dialog that is not
+            // there (and never re-enters the run that opened it).
+            GameFlow.Log("no guide dialog for " + guide.key + " step " + number);
+            GameConfig.Instance.Delay(() => OnNoticeClosed(0));
             return;
         }
         component.ShowStep(this);

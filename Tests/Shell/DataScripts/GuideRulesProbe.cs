@@ -1,0 +1,142 @@
+using System;
+using System.Collections;
+using System.Collections.Generic;
+using GameJson;
+using KorvaEngine;
+using G = ProtocolNames.Guides;
+
+// The guided flow's rules in the running player, driven by triggers the way
+// screens report them: triggers nobody waits for, unmet prerequisites, the
+// level order of guides started together, the fifth guide's step 3, a step
+// save refused and sent again, notes from the save's answer, a rebuild
+// without finished guides and the completion save's retry limit.
+public class GuideRulesProbe : MonoBehaviour
+{
+    sealed class RulesTarget : GuideTarget
+    {
+        public void OnGuideStepBegins() { }
+        public void OnGuideStepEnds() { }
+        public bool IsGuideStepActive() { return false; }
+        public void ShowGuideHint(string hint) { Console.WriteLine("GuideRulesProbe: hint " + hint); }
+    }
+
+    static void Line(string text) { Console.WriteLine("GuideRulesProbe: " + text); }
+
+    static void SetPlayer(int level, string map)
+    {
+        PlayerSession.Instance().player = new PlayerData(JsonText.Parse("{\"id\": \"u9\", \"name\": \"Rin\", \"level\": \"" + level + "\", \"map\": " + map + "}"));
+    }
+
+    static void CloseDialog()
+    {
+        GameObject notice = ScreenStack.Instance().noticeObject;
+        GuideDialog dialog = notice != null ? notice.GetComponent<GuideDialog>() : null;
+        if (dialog == null)
+            Line("no dialog to close");
+        else
+            dialog.Close();
+    }
+
+    // An open dialog of a guide that is dropped goes with it.
+    static void DropDialog()
+    {
+        ScreenStack stack = ScreenStack.Instance();
+        if (stack.noticeObject != null)
+            stack.CloseNotice(stack.noticeObject);
+    }
+
+    static string Current(Guide guide)
+    {
+        GuideStep step = guide.index >= 0 && guide.index < guide.StepCount() ? guide.steps[guide.index] : null;
+        return step == null ? "none" : step.number + (step.executed ? " executed" : " waiting");
+    }
+
+    static IEnumerator Frames(int n)
+    {
+        for (int i = 0; i < n; ++i)
+            yield return null;
+    }
+
+    IEnumerator Start()
+    {
+        GameConfig config = GameConfig.Instance;
+        yield return null;
+        GameObject dialogPrefab = Resources.Load("screens/guide/dialog") as GameObject;
+        dialogPrefab.AddComponent<GuideDialog>();
+        dialogPrefab.AddComponent<GuideStepPanelPlain>();
+        GameFlow flow = GameFlow.Instance();
+        RulesTarget target = new RulesTarget();
+
+        SetPlayer(1, "{}");
+        flow.BuildGuides();
+        flow.RunStep(99);
+        flow.RunStep(3);
+        Line("nobody waits: active " + flow.active.Count + " pending " + flow.pending.Count);
+
+        DropDialog();
+        flow.Reset();
+        SetPlayer(1, "{\"" + G.Key1 + "\": \"21\"}");
+        flow.BuildGuides();
+        Line("rebuilt " + flow.pending.Count + " first " + flow.pending.ContainsKey(G.Key1));
+
+        DropDialog();
+        flow.Reset();
+        SetPlayer(30, "{\"" + G.Key1 + "\": \"21\"}");
+        flow.BuildGuides();
+        flow.RunStepWithTarget(19, target);
+        List<string> order = new List<string>();
+        foreach (Guide guide in flow.active)
+            order.Add(guide.key + (guide.running ? "+" : "-"));
+        Line("started together " + string.Join(" ", order.ToArray()));
+
+        // The fifth guide alone: its step 3 ends without a save.
+        DropDialog();
+        flow.Reset();
+        SetPlayer(21, "{\"" + G.Key1 + "\": \"21\", \"" + G.Key3 + "\": \"17\", \"" + G.Key4 + "\": \"9\", \"" + G.Key9 + "\": \"9\"}");
+        flow.BuildGuides();
+        flow.RunStepWithTarget(19, target);
+        Guide fifth = flow.pending[G.Key5];
+        CloseDialog();
+        flow.RunStepWithTarget(13, target);
+        Line("fifth at " + Current(fifth));
+        CloseDialog();
+        yield return StartCoroutine(Frames(20));
+        Line("fifth after step 3 at " + Current(fifth) + " progress " + GuidePlayer.Progress(G.Key5));
+
+        // The second guide: its save is refused, then sent again and taken,
+        // with notes from the answer.
+        DropDialog();
+        flow.Reset();
+        SetPlayer(1, "{\"" + G.Key1 + "\": \"21\"}");
+        flow.BuildGuides();
+        flow.RunStepWithTarget(2, target);
+        Guide second = flow.pending[G.Key2];
+        CloseDialog();
+        flow.RunStepWithTarget(6, target);
+        flow.RunStepWithTarget(7, target);
+        CloseDialog();
+        flow.RunStepWithTarget(8, target);
+        CloseDialog();
+        flow.RunStepWithTarget(9, target);
+        yield return StartCoroutine(Frames(40));
+        Line("second after a refused save at " + Current(second) + " progress " + GuidePlayer.Progress(G.Key2));
+        flow.RunStepWithTarget(9, target);
+        yield return StartCoroutine(Frames(40));
+        Line("second after the save at " + Current(second) + " progress " + GuidePlayer.Progress(G.Key2) + " notes " +
+             string.Join(",", second.notes.ToArray()));
+        CloseDialog();
+        flow.RunStepWithTarget(10, target);
+        Line("second at " + Current(second));
+
+        // A completion that the server keeps refusing is given up after the
+        // retry limit.
+        GameFlow.completionFirstDelay = 0.05f;
+        Guide mail = new Guide(flow, GuideBook.Guides[7]);
+        mail.Finish();
+        System.Diagnostics.Stopwatch clock = System.Diagnostics.Stopwatch.StartNew();
+        while (clock.Elapsed.TotalSeconds < 8)
+            yield return null;
+        Line("done");
+        Application.Quit();
+    }
+}
