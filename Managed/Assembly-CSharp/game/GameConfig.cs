@@ -78,6 +78,9 @@ public class GameConfig : MonoBehaviour
     public int serverContentVersion;
     public int acceptedContentVersion;
     public bool errorDialogOpen;
+    // When set, the loading screen does not go on without the prepared
+    // assets; when clear a failed preparation leaves the built-in ones.
+    public bool assetsRequired;
     // Hosts a server may hand out (account host, asset base, links).
     public List<string> allowedHosts = new List<string>();
 
