@@ -41,10 +41,15 @@ std::string LoginBundle(const std::string& probe, std::string* error)
     std::string description = ReadText(KORVA_SAMPLE_DESCRIPTION);
     LoginReplace(description, "\nfile sharedassets0.assets\n",
                  "\nfile sharedassets0.assets\n" + LoginTexts() + LoginPrefab(7010, "message") +
-                     LoginPrefab(7020, "ModalBackground") + LoginPrefab(7022, "TransitionBlocker"));
+                     LoginPrefab(7020, "ModalBackground") + LoginPrefab(7022, "TransitionBlocker") +
+                     LoginPrefab(7030, "Base") + LoginPrefab(7032, "role_create_panel") + LoginPrefab(7034, "homescreen") +
+                     LoginPrefab(7036, "IdentifierHolder"));
     LoginReplace(description, "[\"uisounds/click\", ref \"sharedassets0.assets\" 952]]",
                  "[\"uisounds/click\", ref \"sharedassets0.assets\" 952], [\"texts/text_en_table\", ref \"sharedassets0.assets\" 7040], "
-                 "[\"screens/message\", ref \"sharedassets0.assets\" 7010], "
+                 "[\"screens/message\", ref \"sharedassets0.assets\" 7010], [\"screens/base\", ref \"sharedassets0.assets\" 7030], "
+                 "[\"screens/login/role_create_panel\", ref \"sharedassets0.assets\" 7032], "
+                 "[\"screens/home/homescreen\", ref \"sharedassets0.assets\" 7034], "
+                 "[\"title/identifierholder\", ref \"sharedassets0.assets\" 7036], "
                  "[\"screens/common/modalbackground\", ref \"sharedassets0.assets\" 7020], "
                  "[\"screens/common/transitionblocker\", ref \"sharedassets0.assets\" 7022]]");
     LoginReplace(description, "m_ClassName = \"FrameCounter\"\n  m_AssemblyName = \"SampleScripts.dll\"",
@@ -58,12 +63,12 @@ std::string LoginBundle(const std::string& probe, std::string* error)
 class LoginPeer
 {
 public:
-    explicit LoginPeer(const std::string& scenario)
+    explicit LoginPeer(const std::string& scenario, const std::string& kind = "game_server")
     {
         state = MakeTempFolder("korva-login-peer") + "/state";
         const std::string scenarioFile = state + ".scenario.json";
         WriteTextFile(scenarioFile, scenario);
-        const std::string start = "python3 " + std::string(KORVA_SOURCE_DIR) + "/Tools/Peers/peer_ctl.py start game_server --state " +
+        const std::string start = "python3 " + std::string(KORVA_SOURCE_DIR) + "/Tools/Peers/peer_ctl.py start " + kind + " --state " +
                                   state + " --protocol " + KORVA_PROTOCOL_JSON + " --tls " + KORVA_PEERS_TLS_DIR +
                                   " --scenario " + scenarioFile + " > " + state + ".log 2>&1";
         started = std::system(start.c_str()) == 0;
@@ -84,11 +89,37 @@ public:
     bool started = false;
 };
 
+int LoginRun(const std::string& bundle, const std::string& deployment, std::string* output, const std::string& environment = "")
+{
+    return RunPlayer(environment + "KORVA_BUNDLE_PATH=" + bundle + " KORVA_HOME=" + bundle + "/home KORVA_DEPLOYMENT_FILE=" +
+                         deployment + " KORVA_URL_CA_FILE=" + KORVA_PEERS_TLS_DIR + "/ca.pem",
+                     "-frames 100000", output);
+}
+
 int LoginRun(const std::string& bundle, const LoginPeer& peer, std::string* output)
 {
-    return RunPlayer("KORVA_BUNDLE_PATH=" + bundle + " KORVA_HOME=" + bundle + "/home KORVA_DEPLOYMENT_FILE=" + peer.state +
-                         "/deployment.json KORVA_URL_CA_FILE=" + KORVA_PEERS_TLS_DIR + "/ca.pem",
-                     "-frames 100000", output);
+    return LoginRun(bundle, peer.state + "/deployment.json", output);
+}
+
+// One deployment file naming both peers (the first one's values first).
+std::string LoginDeployment(const std::string& bundle, const LoginPeer& game, const LoginPeer& payment)
+{
+    const std::string deployment = bundle + "/deployment.json";
+    const std::string merge = "python3 -c \"import json,sys; a=json.load(open(sys.argv[1])); a.update({k: v for k, v in "
+                              "json.load(open(sys.argv[2])).items() if k not in a}); json.dump(a, open(sys.argv[3], 'w'))\" " +
+                              game.state + "/deployment.json " + payment.state + "/deployment.json " + deployment;
+    return std::system(merge.c_str()) == 0 ? deployment : "";
+}
+
+// The recorded requests of one route, one line each: the field names in the
+// order the peer received them.
+std::string LoginFieldOrders(const LoginPeer& peer, const std::string& name)
+{
+    const std::string out = peer.state + "/fields-" + name + ".txt";
+    const std::string list = "python3 -c \"import json,sys\nfor l in open(sys.argv[1]):\n r=json.loads(l)\n if r.get('name')==sys.argv[2]: "
+                             "print(','.join(f[0] for f in r.get('form', [])))\" " +
+                             peer.state + "/requests.jsonl " + name + " > " + out;
+    return std::system(list.c_str()) == 0 ? ReadText(out) : "";
 }
 
 // Every line appears in the output, each after the one before it.
@@ -161,4 +192,97 @@ TEST(PlayerLogin, TheLoadingScreenFailsOnATableOrMandatoryAssetsAndOtherwiseGoes
     EXPECT_EQ(2, peer.Count("ProgressTable"));
     EXPECT_EQ(3, peer.Count("AssetAddress"));
     EXPECT_EQ(std::string::npos, output.find("LoadingScreen: asset base http://")) << output;
+}
+
+TEST(PlayerLogin, TheTitleScreenGetsTheIdentifierOnceAndStartsTheNextLevelOnOneTap)
+{
+    std::string error;
+    const std::string bundle = LoginBundle("LaunchProbe", &error);
+    ASSERT_FALSE(bundle.empty()) << error;
+    LoginPeer peer("{}");
+    ASSERT_TRUE(peer.started) << peer.log;
+    const std::string environment = "LOGIN_PROBE_MODE=title KORVA_ADVERTISING_ID=AD-LOGIN-7 ";
+    for (int run = 0; run < 2; ++run)
+    {
+        std::string output;
+        EXPECT_EQ(0, LoginRun(bundle, peer.state + "/deployment.json", &output, environment)) << output;
+        ASSERT_NE(std::string::npos, output.find("LaunchProbe: done\n")) << output;
+        EXPECT_TRUE(LoginInOrder(output, {
+            "TitleScreen: asking the identifier",
+            // The first start of the installation sets the marker; a later one finds it.
+            std::string("LaunchProbe: first launch before ") + (run == 0 ? "False" : "True") +
+                " marker done | content shown True | button before the follow-up False\n",
+            "LaunchProbe: receiver IDFA has its script True\n",
+            "LaunchProbe: identifier arrived True matches True | device id is the identifier True\n",
+            "LaunchProbe: button after the follow-up True | version Version number: 1.0.0\n",
+            "LaunchProbe: one receiver True objects named IDFA 1\n",
+            "TitleScreen: start tapped",
+            "LaunchProbe: after start button False scene change True\n",
+        }));
+        // The identifier reaches the configuration but never the log.
+        EXPECT_EQ(std::string::npos, output.find("AD-LOGIN-7")) << output;
+    }
+}
+
+// The platform registers a quick account; the game server logs it in as a
+// new player, then as one with a role; the passport front's account check
+// answers with a server list, then the kit front's stops the log-in.
+const char* kLoginLaunchGame = R"({"answers": {
+    "AccountLogin": [{"code": 1, "data": {"newplayer": 1, "extras": 1}}, {"code": 1, "data": {"newplayer": 0}},
+                     {"code": 1, "data": {"newplayer": 0}}],
+    "Player": {"code": 1, "data": {"name": "ann", "level": 3}},
+    "PassportLogin": [{"code": 1, "data": {"stop": 0, "servers": [{"id": 1}, {"id": 2}],
+                        "platform_account": {"uid": "p-1", "server_id": "7", "account_name": "ann", "session_key": "pass-session-secret"},
+                        "login": {"login_id": "L1", "nickname": "Ann", "avatar": "3", "gender": "f", "login_count": 4}}},
+                      {"code": 1, "data": {"stop": 1, "platform_account": {"uid": "k-1", "server_id": "7"},
+                        "login": {"login_id": "K1", "login_count": 1}}}]}})";
+const char* kLoginLaunchPayment = R"({"answers": {
+    "guestLogin": {"code": "0", "data": {"uid": "g-1", "account_name": "guest", "session_key": "guest-session-secret",
+                                         "account_uid": "gu-1", "account_sign": "guest-sign-secret"}}}})";
+
+TEST(PlayerLogin, TheLaunchRoadsLogInAtThePeersWithTheFieldsInOrder)
+{
+    std::string error;
+    const std::string bundle = LoginBundle("LaunchProbe", &error);
+    ASSERT_FALSE(bundle.empty()) << error;
+    LoginPeer game(kLoginLaunchGame);
+    ASSERT_TRUE(game.started) << game.log;
+    LoginPeer payment(kLoginLaunchPayment, "payment");
+    ASSERT_TRUE(payment.started) << payment.log;
+    const std::string deployment = LoginDeployment(bundle, game, payment);
+    ASSERT_FALSE(deployment.empty());
+    std::string output;
+    EXPECT_EQ(0, LoginRun(bundle, deployment, &output, "LOGIN_PROBE_MODE=launch ")) << output;
+    ASSERT_NE(std::string::npos, output.find("LaunchProbe: done\n")) << output;
+    EXPECT_TRUE(LoginInOrder(output, {
+        "LaunchProbe: mode 1 polls False watches False overlay False\n",
+        "LaunchScreen: no automatic registration; the overlay goes",
+        "LaunchProbe: mode 0 without registration overlay False\n",
+        "LaunchScreen: a new player: role creation",
+        // The account lives in its own file only.
+        "LaunchProbe: registered: account file True in the preferences False | top role_create_panel overlay False\n",
+        "LaunchProbe: role exists: top homescreen overlay False quit dialog False\n",
+        "LaunchScreen: the stored account has no id; it is deleted",
+        "LaunchProbe: record without id: file False account False\n",
+        // A different server identifier than stored: the content version restarts at 0.
+        "LaunchProbe: platform mode: answered True servers 2 stop False | polls False watches False | panel z 0 | content version 0\n",
+        "LaunchProbe: kit params a=1 t missing '' empty '' twice '' no mark ''\n",
+        "SdkLoginReceiver: the kit text is refused: a key is given twice",
+        "LaunchProbe: refused kit text values '' ''\n",
+        "LaunchProbe: kit: current True answered True stop True account mode 3 | waiting False panel z -50\n",
+        "LoginBridge: not on the allow-list, nothing loaded: System / System.Diagnostics.Process",
+        "LaunchProbe: bridge other False allowed but absent False\n",
+        "LaunchProbe: state texts False/False True/True True/True False/True False/False False/False\n",
+    }));
+    // The quick registration reached the platform once; the game log-ins
+    // carry their fields in order: the stored account's seven, then the
+    // passport front's twelve. The kit's stop sends no game log-in.
+    EXPECT_NE(std::string::npos, ReadText(payment.state + "/requests.jsonl").find("\"service\": \"guestLogin\""));
+    EXPECT_EQ("device_id,account,session,game_id,uid,sign,extra\ndevice_id,account,session,game_id,uid,sign,extra\n"
+              "account,login_type,nickname,avatar,gender,client_kind,login_id2,login_id3,login_id4,front,platform,login_count\n",
+              LoginFieldOrders(game, "AccountLogin"));
+    EXPECT_EQ("login_type,client,source,platform\nlogin_type,kit_uid,kit_token\n", LoginFieldOrders(game, "PassportLogin"));
+    // Tokens, kit texts and account answers never reach the log.
+    for (const char* secret : {"guest-session-secret", "guest-sign-secret", "pass-session-secret", "kit-token-secret", "kit-user-1"})
+        EXPECT_EQ(std::string::npos, output.find(secret)) << secret;
 }

@@ -453,6 +453,9 @@ public static class AccountStore
         return account != null && account.HasKey(key) ? JsonText.ToDisplayString(account.Find(key)) ?? "" : "";
     }
 
+    // A member of the stored record as text; the empty text without one.
+    public static string Get(string key) { return Member(key); }
+
     public static string Server() { return Member(ProtocolNames.Members.Server); }
     public static string AccountId() { return Member(ProtocolNames.PlatformCalls.AccountId); }
     public static string Token() { return Member(ProtocolNames.PlatformCalls.AccountToken); }
