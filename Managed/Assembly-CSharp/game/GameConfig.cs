@@ -89,6 +89,9 @@ public class GameConfig : MonoBehaviour
     public bool autoRegister;
     public bool roleExtras;
     public bool checkPending;
+    // The saved login's scramble key (8 hexadecimal digits), a deployment
+    // setting.
+    public string scrambleKey = "";
     // Hosts a server may hand out (account host, asset base, links).
     public List<string> allowedHosts = new List<string>();
 
@@ -255,6 +258,7 @@ public class GameConfig : MonoBehaviour
         downloadAddress = Setting(settings, ProtocolNames.Deployment.DownloadAddress);
         platformServiceAddress = Setting(settings, ProtocolNames.Deployment.PlatformAddress);
         bundleAddress = Setting(settings, ProtocolNames.Deployment.BundleAddress);
+        scrambleKey = Setting(settings, ProtocolNames.Deployment.ScrambleKey);
         allowedHosts.Clear();
         JsonData hosts = settings.HasKey(ProtocolNames.Deployment.AllowedHosts) ? settings.Find(ProtocolNames.Deployment.AllowedHosts) : null;
         if (hosts != null && hosts.IsArray())

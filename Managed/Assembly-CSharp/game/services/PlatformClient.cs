@@ -143,6 +143,10 @@ public static class PlatformClient
         return JsonText.Write(body);
     }
 
+    // One call of a service the ten calls above do not name (the account
+    // service's further operations).
+    public static void Call(string service, string[] pairs, PlatformAnswerCallback callback) { Post(service, pairs, false, callback); }
+
     static void Post(string service, string[] pairs, bool login, PlatformAnswerCallback callback)
     {
         GameConfig.Instance.StartCoroutine_Auto(CallRoutine(service, Body(service, pairs), login, callback));
