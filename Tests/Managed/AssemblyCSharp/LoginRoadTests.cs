@@ -161,5 +161,17 @@ namespace AssemblyCSharp.Tests
             }
             Assert.AreEqual("u1", SdkLoginReceiver.GetParam("token=t|uid=u1", "uid"));
         }
+
+        [Test]
+        public void RoleNamesPassOnlyTheFilterAndTheCharacterChecksAsTyped()
+        {
+            Assert.AreEqual(45, RoleCreationScreen.Forbidden.Length);
+            // The name the server gets is the typed one, and only when it passed.
+            foreach (string good in new[] { "Aren Stone", "名前", "Émile" })
+                Assert.AreEqual(good, RoleCreationScreen.CheckedName(good), good);
+            foreach (string bad in new[] { "DAMN it", "xDaMnx", "Ann\\Lee", "Ann\\", "a--b", "wait...", "at@home", "tab\tname",
+                                            "zzzzzzzzz", "", null })
+                Assert.IsNull(RoleCreationScreen.CheckedName(bad), bad ?? "null");
+        }
     }
 }
