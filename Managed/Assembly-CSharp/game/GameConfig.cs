@@ -92,6 +92,8 @@ public class GameConfig : MonoBehaviour
     // The saved login's scramble key (8 hexadecimal digits), a deployment
     // setting.
     public string scrambleKey = "";
+    // The chosen server's identifier (the server screens set it).
+    public string chosenServer = "";
     // Hosts a server may hand out (account host, asset base, links).
     public List<string> allowedHosts = new List<string>();
 

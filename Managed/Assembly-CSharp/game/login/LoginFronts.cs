@@ -16,6 +16,8 @@ public class AccountAnswerState
     public bool stopAfterAccount;
     public bool accountAnswered;
     public JsonData accountData;
+    // Further fields of the server selection form, in their order.
+    public List<KeyValuePair<string, string>> selectionFields = new List<KeyValuePair<string, string>>();
 
     // Takes the account answer's data: the flag, the server list and the
     // platform account (kept only in the account store's own file, never in
