@@ -63,14 +63,15 @@ std::string LoginBundle(const std::string& probe, std::string* error)
 class LoginPeer
 {
 public:
-    explicit LoginPeer(const std::string& scenario, const std::string& kind = "game_server")
+    explicit LoginPeer(const std::string& scenario, const std::string& kind = "game_server", const std::string& content = "")
     {
         state = MakeTempFolder("korva-login-peer") + "/state";
         const std::string scenarioFile = state + ".scenario.json";
         WriteTextFile(scenarioFile, scenario);
         const std::string start = "python3 " + std::string(KORVA_SOURCE_DIR) + "/Tools/Peers/peer_ctl.py start " + kind + " --state " +
                                   state + " --protocol " + KORVA_PROTOCOL_JSON + " --tls " + KORVA_PEERS_TLS_DIR +
-                                  " --scenario " + scenarioFile + " > " + state + ".log 2>&1";
+                                  " --scenario " + scenarioFile + (content.empty() ? "" : " --content " + content) + " > " + state +
+                                  ".log 2>&1";
         started = std::system(start.c_str()) == 0;
         if (!started)
             log = ReadText(state + ".log");
@@ -106,7 +107,8 @@ std::string LoginDeployment(const std::string& bundle, const LoginPeer& game, co
 {
     const std::string deployment = bundle + "/deployment.json";
     const std::string merge = "python3 -c \"import json,sys; a=json.load(open(sys.argv[1])); a.update({k: v for k, v in "
-                              "json.load(open(sys.argv[2])).items() if k not in a}); json.dump(a, open(sys.argv[3], 'w'))\" " +
+                              "json.load(open(sys.argv[2])).items() if k not in a}); a['scramble_key']='4bf000ff'; "
+                              "json.dump(a, open(sys.argv[3], 'w'))\" " +
                               game.state + "/deployment.json " + payment.state + "/deployment.json " + deployment;
     return std::system(merge.c_str()) == 0 ? deployment : "";
 }
@@ -285,4 +287,147 @@ TEST(PlayerLogin, TheLaunchRoadsLogInAtThePeersWithTheFieldsInOrder)
     // Tokens, kit texts and account answers never reach the log.
     for (const char* secret : {"guest-session-secret", "guest-sign-secret", "pass-session-secret", "kit-token-secret", "kit-user-1"})
         EXPECT_EQ(std::string::npos, output.find(secret)) << secret;
+}
+
+// The payment platform's value of `member` in every call of `service`, in order.
+std::string LoginPlatformValues(const LoginPeer& peer, const std::string& service, const std::string& member)
+{
+    const std::string out = peer.state + "/values-" + service + "-" + member + ".txt";
+    const std::string list = "python3 -c \"import json,sys\nfor l in open(sys.argv[1]):\n r=json.loads(l)\n if r.get('service')==sys.argv[2]: "
+                             "print(r.get('parameters', r.get('callPara', {})).get(sys.argv[3], '-'))\" " +
+                             peer.state + "/requests.jsonl " + service + " " + member + " > " + out;
+    return std::system(list.c_str()) == 0 ? ReadText(out) : "";
+}
+
+std::string LoginPlatformServices(const LoginPeer& peer)
+{
+    const std::string out = peer.state + "/services.txt";
+    const std::string list = "python3 -c \"import json,sys\nfor l in open(sys.argv[1]):\n r=json.loads(l)\n print(r.get('service', '-'))\" " +
+                             peer.state + "/requests.jsonl > " + out;
+    return std::system(list.c_str()) == 0 ? ReadText(out) : "";
+}
+
+// A content folder for the game server: the verification picture's page and
+// (when `withImage`) its picture, a small grey PNG.
+std::string LoginPictureContent(bool withImage)
+{
+    const std::string folder = MakeTempFolder("korva-login-content");
+    const std::string make = "python3 -c \"import os,struct,sys,zlib\nd=os.path.join(sys.argv[1],'pictures')\nos.makedirs(d)\n"
+                             "open(os.path.join(d,'verify.txt'),'w').write('page <key>code1.png</key> end')\n"
+                             "def c(k,b): return struct.pack('>I',len(b))+k+b+struct.pack('>I',zlib.crc32(k+b)&0xffffffff)\n"
+                             "png=b'\\x89PNG\\r\\n\\x1a\\n'+c(b'IHDR',struct.pack('>IIBBBBB',8,4,8,0,0,0,0))+c(b'IDAT',zlib.compress(b'\\x00\\x80'*0+(b'\\x00'+b'\\x80'*8)*4))+c(b'IEND',b'')\n"
+                             "sys.argv[2]=='1' and open(os.path.join(d,'code1.png'),'wb').write(png)\" " +
+                             folder + " " + (withImage ? "1" : "0");
+    return std::system(make.c_str()) == 0 ? folder : "";
+}
+
+const char* kLoginAccountsGame = R"({"answers": {
+    "AccountLogin": {"code": 1, "data": {}},
+    "Player": {"code": 1, "data": {"name": "ann", "level": 1}},
+    "CodeEntry": {"code": 1, "data": {}},
+    "ServerSelect": {"code": 1, "data": {}},
+    "RoleCreate": {"code": 1, "data": {}}}})";
+const char* kLoginAccountsPayment = R"({"answers": {
+    "accountLogin": {"code": "0", "data": {"uid": "a-1", "account_name": "ann", "session_key": "ann-session-secret",
+                                           "account_uid": "au-1", "account_sign": "ann-sign-secret"}},
+    "registerOptions": [{"code": "0", "data": {"picture_mode": "required", "default_server": "srv-0046",
+                          "server_list": "[{\"key\": \"srv-0046\", \"name\": \"A\"}, {\"key\": \"srv-0047\", \"name\": \"B\"}]"}},
+                        {"code": "0", "data": {"default_server": "srv-0046",
+                          "server_list": "[{\"key\": \"srv-0046\", \"name\": \"A\"}, {\"key\": \"srv-0047\", \"name\": \"B\"}]"}}],
+    "codeCheck": {"code": "0", "data": {}},
+    "accountCheck": {"code": "1", "data": {}},
+    "accountRegister": {"code": "0", "data": {"uid": "n-1", "account_name": "newbie", "session_key": "new-session-secret",
+                                              "account_uid": "nu-1", "account_sign": "new-sign-secret"}},
+    "accountBind": [{"code": "0", "data": {}}, {"code": "7", "data": {}}, {"fault": "badjson"}]}})";
+
+TEST(PlayerLogin, TheAccountScreensLogInRegisterBindAndKeepTheirChoicesAcrossARestart)
+{
+    std::string error;
+    const std::string bundle = LoginBundle("AccountsProbe", &error);
+    ASSERT_FALSE(bundle.empty()) << error;
+    const std::string content = LoginPictureContent(true);
+    ASSERT_FALSE(content.empty());
+    LoginPeer game(kLoginAccountsGame, "game_server", content);
+    ASSERT_TRUE(game.started) << game.log;
+    LoginPeer payment(kLoginAccountsPayment, "payment");
+    ASSERT_TRUE(payment.started) << payment.log;
+    const std::string deployment = LoginDeployment(bundle, game, payment);
+    ASSERT_FALSE(deployment.empty());
+    std::string output;
+    EXPECT_EQ(0, LoginRun(bundle, deployment, &output, "LOGIN_PROBE_MODE=accounts ")) << output;
+    ASSERT_NE(std::string::npos, output.find("AccountsProbe: done\n")) << output;
+    EXPECT_TRUE(LoginInOrder(output, {
+        "AccountsProbe: nothing saved: box False\n",
+        "AccountsProbe: logged in: top role_create_panel saved True in the preferences False\n",
+        "RegistrationScreen: picture shown",
+        "AccountsProbe: registration 0: picture required True shown True holder True key code1.png | servers 2 selected srv-0046\n",
+        "RegistrationScreen: step picture code", "RegistrationScreen: step account name", "RegistrationScreen: step registration",
+        "RegistrationScreen: step game log-in",
+        // Nine characters and more: the prefix names the server and is dropped from the stored code.
+        "AccountsProbe: registration 0 done: top role_create_panel invitation friend1\n",
+        "AccountsProbe: registration 1: picture required False shown False holder False key  | servers 2 selected srv-0046\n",
+        "AccountsProbe: registration 1 done: top role_create_panel invitation \n",
+        "AccountsProbe: binding: answer 0 reported 1 panel kept False | answer 1 reported 1 panel kept True | "
+        "answer 2 reported 1 panel kept True | code -5 reported 1 popups 0 | refusals account.password.short account.repeat.differs\n",
+        "AccountsProbe: code panel: input cleared True\n",
+        "AccountsProbe: server row: unknown state keeps its colour True | fifth grey True\n",
+        "AccountsProbe: server picked: label Loopback 2 chosen s-2\n",
+        "AccountsProbe: role created done\n",
+    }));
+    // The account service's steps in order: without a picture code the
+    // code check is skipped.
+    EXPECT_EQ("accountLogin\nregisterOptions\ncodeCheck\naccountCheck\naccountRegister\nregisterOptions\naccountCheck\naccountRegister\n"
+              "accountBind\naccountBind\naccountBind\n",
+              LoginPlatformServices(payment));
+    EXPECT_EQ("srv-0047\nsrv-0046\n", LoginPlatformValues(payment, "accountRegister", "serverCode"));
+    EXPECT_EQ("code1.png\n", LoginPlatformValues(payment, "codeCheck", "codeKey"));
+    // One ten-character code reached the game server; the refused role
+    // names did not; the server pick went with its fields in order.
+    EXPECT_EQ("code\n", LoginFieldOrders(game, "CodeEntry"));
+    EXPECT_EQ("roleName,role_extra,sex\n", LoginFieldOrders(game, "RoleCreate"));
+    EXPECT_NE(std::string::npos, game.Requests().find("[\"roleName\", \"Aren\"], [\"role_extra\", \"000000\"], [\"sex\", \"0\"]"))
+        << game.Requests();
+    EXPECT_EQ("from,srvid,extra_a\n", LoginFieldOrders(game, "ServerSelect"));
+    EXPECT_EQ(3, game.Count("AccountLogin")) << "the login screen and the two registrations log in; nothing else does";
+    for (const char* secret : {"pw-secret-1", "pw-secret-2", "pw-secret-3", "ann-session-secret", "new-session-secret", "third-0"})
+        EXPECT_EQ(std::string::npos, output.find(secret)) << secret;
+    // The saved login is a private file that holds no clear text.
+    const std::string saved = ReadText(bundle + "/home/Documents/login.saved");
+    EXPECT_FALSE(saved.empty());
+    EXPECT_EQ(std::string::npos, saved.find("ann"));
+    // No file of the run (preferences, account record, copies) holds a password in the clear.
+    EXPECT_NE(0, std::system(("grep -rqs -e pw-secret-1 -e pw-secret-2 " + bundle + "/home").c_str()));
+
+    // A restart reads the saved login and the picked server back.
+    std::string again;
+    EXPECT_EQ(0, LoginRun(bundle, deployment, &again, "LOGIN_PROBE_MODE=restart ")) << again;
+    EXPECT_TRUE(LoginInOrder(again, {
+        "AccountsProbe: after restart: account ann password kept True box True | server Loopback 2\n",
+        "LoginScreen: the saved login is unreadable and deleted",
+        "AccountsProbe: unreadable saved login kept False box False\n",
+    }));
+}
+
+TEST(PlayerLogin, AVerificationPictureThatNeverArrivesIsFetchedABoundedNumberOfTimes)
+{
+    std::string error;
+    const std::string bundle = LoginBundle("AccountsProbe", &error);
+    ASSERT_FALSE(bundle.empty()) << error;
+    const std::string content = LoginPictureContent(false);
+    ASSERT_FALSE(content.empty());
+    LoginPeer game("{}", "game_server", content);
+    ASSERT_TRUE(game.started) << game.log;
+    std::string output;
+    EXPECT_EQ(0, LoginRun(bundle, game.state + "/deployment.json", &output, "LOGIN_PROBE_MODE=picture ")) << output;
+    EXPECT_TRUE(LoginInOrder(output, {
+        "RegistrationScreen: the picture failed; attempt 1", "RegistrationScreen: the picture failed; attempt 2",
+        "RegistrationScreen: the picture failed; no more attempts after 3",
+        "AccountsProbe: picture failures 3 shown False\n",
+    }));
+    // Three pages and three pictures asked, then no more.
+    const std::string requests = game.Requests();
+    size_t pictures = 0;
+    for (size_t at = requests.find("code1.png\""); at != std::string::npos; at = requests.find("code1.png\"", at + 1))
+        ++pictures;
+    EXPECT_EQ(3u, pictures) << requests;
 }
