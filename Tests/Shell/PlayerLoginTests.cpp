@@ -35,21 +35,25 @@ std::string LoginPrefab(int id, const std::string& name)
 }
 
 // The sample level with the probe script `probe` of LoginProbe.dll, the
-// text table and the popups the screens open.
-std::string LoginBundle(const std::string& probe, std::string* error)
+// text table and the popups the screens open; `secondLevel` renames the
+// second level (the level the title's start loads).
+std::string LoginBundle(const std::string& probe, std::string* error, const std::string& secondLevel = "")
 {
     std::string description = ReadText(KORVA_SAMPLE_DESCRIPTION);
+    if (!secondLevel.empty())
+        LoginReplace(description, "Levels/Second.korvalevel", "Levels/" + secondLevel + ".korvalevel");
     LoginReplace(description, "\nfile sharedassets0.assets\n",
                  "\nfile sharedassets0.assets\n" + LoginTexts() + LoginPrefab(7010, "message") +
                      LoginPrefab(7020, "ModalBackground") + LoginPrefab(7022, "TransitionBlocker") +
                      LoginPrefab(7030, "Base") + LoginPrefab(7032, "role_create_panel") + LoginPrefab(7034, "homescreen") +
-                     LoginPrefab(7036, "IdentifierHolder"));
+                     LoginPrefab(7036, "IdentifierHolder") + LoginPrefab(7038, "loading"));
     LoginReplace(description, "[\"uisounds/click\", ref \"sharedassets0.assets\" 952]]",
                  "[\"uisounds/click\", ref \"sharedassets0.assets\" 952], [\"texts/text_en_table\", ref \"sharedassets0.assets\" 7040], "
                  "[\"screens/message\", ref \"sharedassets0.assets\" 7010], [\"screens/base\", ref \"sharedassets0.assets\" 7030], "
                  "[\"screens/login/role_create_panel\", ref \"sharedassets0.assets\" 7032], "
                  "[\"screens/home/homescreen\", ref \"sharedassets0.assets\" 7034], "
                  "[\"title/identifierholder\", ref \"sharedassets0.assets\" 7036], "
+                 "[\"screens/loading\", ref \"sharedassets0.assets\" 7038], "
                  "[\"screens/common/modalbackground\", ref \"sharedassets0.assets\" 7020], "
                  "[\"screens/common/transitionblocker\", ref \"sharedassets0.assets\" 7022]]");
     LoginReplace(description, "m_ClassName = \"FrameCounter\"\n  m_AssemblyName = \"SampleScripts.dll\"",
@@ -430,4 +434,100 @@ TEST(PlayerLogin, AVerificationPictureThatNeverArrivesIsFetchedABoundedNumberOfT
     for (size_t at = requests.find("code1.png\""); at != std::string::npos; at = requests.find("code1.png\"", at + 1))
         ++pictures;
     EXPECT_EQ(3u, pictures) << requests;
+}
+
+// A touch on the middle of the view every 20 frames: whatever button is up
+// gets it, once.
+std::string LoginTaps(const std::string& bundle)
+{
+    std::string lines;
+    // Each tap has a touch of its own, so a tap cut in half by the level
+    // load cannot hold the next ones.
+    for (int frame = 60, id = 1; frame < 60000; frame += 20, id = id % 9 + 1)
+        lines += std::to_string(frame) + " touch " + std::to_string(id) + " began 320 480\n" + std::to_string(frame + 1) + " touch " +
+                 std::to_string(id) + " ended 320 480\n";
+    const std::string input = bundle + "/road_input.txt";
+    WriteTextFile(input, lines);
+    return input;
+}
+
+bool LoginColourAt(const std::string& png, int r, int g, int b, std::string* seen)
+{
+    std::vector<uint8_t> rgba;
+    unsigned width = 0, height = 0;
+    if (!ReadPng(png, rgba, width, height))
+    {
+        *seen = "no frame " + png;
+        return false;
+    }
+    const uint8_t* p = PixelAt(rgba, width, height, 320, 480);
+    *seen = std::to_string(p[0]) + " " + std::to_string(p[1]) + " " + std::to_string(p[2]) + " of " + png;
+    return std::abs(p[0] - r) < 40 && std::abs(p[1] - g) < 40 && std::abs(p[2] - b) < 40;
+}
+
+const char* kLoginRoadGame = R"({"answers": {
+    "AccountLogin": {"code": 1, "data": {}},
+    "Player": {"code": 1, "data": {"name": "Roadie", "level": 1}},
+    "RoleCreate": {"code": 1, "data": {}},
+    "CardTable": {"code": 1, "data": {"rows": [{"key": "11", "name": "Ember", "grade": 5, "type": "1"}]}},
+    "ItemTable": {"code": 1, "data": {"rows": [{"rune_key": "31", "rune_name": "Flask", "grade": 5, "rune_type": "1"}]}},
+    "SkillTable": {"code": 1, "data": {"rows": [{"skill_key": "s1", "k04": 7}]}},
+    "ProgressTable": {"code": 1, "data": [{"id": "g0", "position": 0,
+        "steps": [{"step": "k1", "id": "g0", "position": 0, "step_type": 0}]}]},
+    "GameParams": {"code": 1, "data": {"gp01": 60}},
+    "AssetAddress": {"code": 0, "msg": "no assets"}}})";
+const char* kLoginRoadPayment = R"({"answers": {
+    "registerOptions": {"code": "0", "data": {"default_server": "srv-0046",
+                         "server_list": "[{\"key\": \"srv-0046\", \"name\": \"A\"}]"}},
+    "accountCheck": {"code": "1", "data": {}},
+    "accountRegister": {"code": "0", "data": {"uid": "r-1", "account_name": "roadrunner", "session_key": "road-session-secret",
+                                              "account_uid": "ru-1", "account_sign": "road-sign-secret"}}}})";
+
+TEST(PlayerLogin, AScriptedInputDrivesTheRoadFromTheTitleThroughRegistrationAndRoleCreationToHome)
+{
+    std::string error;
+    const std::string bundle = LoginBundle("RoadProbe", &error, "Enter");
+    ASSERT_FALSE(bundle.empty()) << error;
+    LoginPeer game(kLoginRoadGame);
+    ASSERT_TRUE(game.started) << game.log;
+    LoginPeer payment(kLoginRoadPayment, "payment");
+    ASSERT_TRUE(payment.started) << payment.log;
+    const std::string deployment = LoginDeployment(bundle, game, payment);
+    ASSERT_FALSE(deployment.empty());
+    std::string output;
+    EXPECT_EQ(0, RunPlayer("KORVA_ADVERTISING_ID=AD-ROAD-1 KORVA_BUNDLE_PATH=" + bundle + " KORVA_HOME=" + bundle +
+                               "/home KORVA_DEPLOYMENT_FILE=" + deployment + " KORVA_URL_CA_FILE=" + KORVA_PEERS_TLS_DIR + "/ca.pem",
+                           "-frames 60000 -input " + LoginTaps(bundle), &output))
+        << output;
+    ASSERT_NE(std::string::npos, output.find("RoadProbe: done\n")) << output;
+    EXPECT_TRUE(LoginInOrder(output, {
+        "RoadProbe: stage title\n", "RoadProbe: identifier True start button on True\n",
+        "RoadProbe: tap on start button\n", "TitleScreen: start tapped", "RoadProbe: level Enter\n",
+        "LaunchScreen: no automatic registration; the overlay goes", "RoadProbe: launch overlay False\n",
+        "RoadProbe: stage registration\n", "RoadProbe: tap on register button\n",
+        "RegistrationScreen: step account name", "RegistrationScreen: step registration", "RegistrationScreen: step game log-in",
+        "RoadProbe: registered and logged in: top role_create_panel\n",
+        "RoadProbe: stage role\n", "RoadProbe: tap on submit button\n", "RoleCreationScreen: role created",
+        "RoadProbe: role created done top loading\n",
+        "RoadProbe: stage loading\n", "LoadingScreen: done, data version",
+        "RoadProbe: loading finished ready True tables 2 assets 3\n",
+        "RoadProbe: stage home\n", "RoadProbe: home\n",
+    }));
+    // Each screen was up in its turn.
+    const std::vector<std::pair<std::string, std::vector<int>>> shots = {
+        {"title", {255, 0, 0}}, {"registration", {0, 255, 0}}, {"role", {0, 0, 255}}, {"loading", {255, 255, 0}}, {"home", {255, 255, 255}}};
+    for (const auto& shot : shots)
+    {
+        std::string seen;
+        EXPECT_TRUE(LoginColourAt(bundle + "/home/Documents/road_" + shot.first + ".png", shot.second[0], shot.second[1], shot.second[2], &seen))
+            << seen;
+    }
+    // The peers' records of each request, in the road's order.
+    EXPECT_EQ("registerOptions\naccountCheck\naccountRegister\n", LoginPlatformServices(payment));
+    EXPECT_EQ("device_id,account,session,game_id,uid,sign,extra\n", LoginFieldOrders(game, "AccountLogin"));
+    EXPECT_EQ("roleName,role_extra,sex\n", LoginFieldOrders(game, "RoleCreate"));
+    for (const char* name : {"Player", "ProgressTable", "CardTable", "ItemTable", "SkillTable", "GameParams", "AssetAddress"})
+        EXPECT_EQ(1, game.Count(name)) << name;
+    for (const char* secret : {"pw-road-secret", "road-session-secret", "road-sign-secret", "AD-ROAD-1"})
+        EXPECT_EQ(std::string::npos, output.find(secret)) << secret;
 }
