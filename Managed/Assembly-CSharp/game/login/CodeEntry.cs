@@ -137,7 +137,8 @@ public class AccountBindPanel : MonoBehaviour
             instance = (AccountBindPanel)found[0];
             return instance;
         }
-        GameObject made = Instantiate(Resources.Load(C.BindPanelPrefab)) as GameObject;
+        KorvaEngine.Object prefab = Resources.Load(C.BindPanelPrefab);
+        GameObject made = prefab != null ? Instantiate(prefab) as GameObject : null;
         if (made == null)
         {
             Debug.LogError(C.NoBindPanelLine);

@@ -28,7 +28,8 @@ public class TitleScreen : MonoBehaviour
         RequestBuilder.Instance().BuildSessionBody(T.LaunchEvent);
         if (IdentifierObject == null)
         {
-            GameObject made = Instantiate(Resources.Load(T.IdentifierPrefab)) as GameObject;
+            KorvaEngine.Object prefab = Resources.Load(T.IdentifierPrefab);
+            GameObject made = prefab != null ? Instantiate(prefab) as GameObject : null;
             if (made != null)
             {
                 made.name = ProtocolNames.Objects.IdfaReceiver;
