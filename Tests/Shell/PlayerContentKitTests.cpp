@@ -43,8 +43,7 @@ const char* const kKitTables[] = {"cards", "gear",     "skills", "chapters", "ma
                                   "slots", "progress", "params", "guides",   "constants"};
 // The game's script classes the kit's prefabs and scenes carry that later
 // issues build.
-const char* const kUnbuiltClasses[] = {"TitleScreen", "LoadingScreen", "MainScreen",
-                                       "CardRow",     "GearRow",       "LoginBridge"};
+const char* const kUnbuiltClasses[] = {"MainScreen", "CardRow", "GearRow"};
 
 template <size_t N> std::string QuotedList(const char* const (&items)[N], const std::string& prefix = "")
 {
@@ -146,7 +145,9 @@ struct KitRun
 // the missing-type lines of the classes later issues build.
 std::vector<std::string> ProblemLines(const std::string& output)
 {
-    std::set<std::string> allowed;
+    // The title screen starts the ad-event client and reports the launch;
+    // these runs have no deployment file, so the native service says so.
+    std::set<std::string> allowed = {"reportEvent refused: the ad cipher settings are missing or malformed"};
     for (const char* name : kUnbuiltClasses)
         allowed.insert(std::string("The class defined in script file named '") + name +
                        "' does not match the file name!");
@@ -166,7 +167,8 @@ std::vector<std::string> ProblemLines(const std::string& output)
         const bool goodPrefabLine = text.rfind("KitProbe instantiated ", 0) == 0 ||
                                     (text.rfind("KitProbe popup ", 0) == 0 &&
                                      text.find(" has its two labels") == text.size() - 19);
-        if (allowed.count(text) || text.find("GL_") != std::string::npos || goodPrefabLine)
+        const bool noDeployment = text.rfind("AdvertService: no deployment settings: the deployment file ", 0) == 0;
+        if (allowed.count(text) || text.find("GL_") != std::string::npos || goodPrefabLine || noDeployment)
             continue;
         for (const char* word : {"rror", "ailed", "issing", "not match", "cannot", "could not", "Unknown", "refused",
                                  "differ", "xception", "orrupt"})
@@ -221,10 +223,8 @@ TEST(PlayerContentKit, TheTitleSceneIsDrawnFromTheKit)
     KitRun run;
     ASSERT_TRUE(RunKit(false, run));
     EXPECT_EQ(std::vector<std::string>(), ProblemLines(run.output)) << run.output;
-    EXPECT_NE(std::string::npos,
-              run.output.find("The class defined in script file named 'TitleScreen' does not match the file name!"))
-        << "the title screen's own class is named as not built yet\n"
-        << run.output;
+    EXPECT_NE(std::string::npos, run.output.find("TitleScreen: the configuration version ")) << "the title screen's own script starts\n"
+                                                                                          << run.output;
     ASSERT_EQ(640u, run.width);
     ASSERT_EQ(960u, run.height);
     ExpectProbes(run.rgba, run.width, run.height, kTitleProbes);

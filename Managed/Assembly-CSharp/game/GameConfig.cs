@@ -40,6 +40,7 @@ public class GameConfig : MonoBehaviour
     public const string MarkupFontName = ProtocolNames.Objects.GameFont;
     public const int MarkupFontSize = 31;
     public const string StartLine = "GameConfig: start ";
+    public const string VersionText = "1.0.0";
 
     static GameConfig instance;
 
@@ -78,6 +79,21 @@ public class GameConfig : MonoBehaviour
     public int serverContentVersion;
     public int acceptedContentVersion;
     public bool errorDialogOpen;
+    // When set, the loading screen does not go on without the prepared
+    // assets; when clear a failed preparation leaves the built-in ones.
+    public bool assetsRequired;
+    public string versionText = VersionText;
+    // The launch road: register a quick account at once in the game's own
+    // login mode; the login answer's role-extras flag; a pending platform
+    // account check.
+    public bool autoRegister;
+    public bool roleExtras;
+    public bool checkPending;
+    // The saved login's scramble key (8 hexadecimal digits), a deployment
+    // setting.
+    public string scrambleKey = "";
+    // The chosen server's identifier (the server screens set it).
+    public string chosenServer = "";
     // Hosts a server may hand out (account host, asset base, links).
     public List<string> allowedHosts = new List<string>();
     // The platform library's account key, from the deployment file: kept out
@@ -197,7 +213,24 @@ public class GameConfig : MonoBehaviour
     }
 
     // The platform's device identifier; the fixed one only where a test asks.
-    public string GetDeviceId() { return useFixedDeviceId ? fixedDeviceId : SystemInfo.deviceUniqueIdentifier; }
+    // The advertising identifier once the identifier receiver has it, else
+    // the platform's device identifier.
+    public string GetDeviceId()
+    {
+        if (useFixedDeviceId)
+            return fixedDeviceId;
+        return !string.IsNullOrEmpty(SetUdid.Identifier) ? SetUdid.Identifier : SystemInfo.deviceUniqueIdentifier;
+    }
+
+    // The start-up values the title screen applies again: the frame rate and
+    // the never-sleep policy.
+    public void ApplyStartupSettings()
+    {
+        Application.targetFrameRate = TargetFrameRate;
+        Screen.sleepTimeout = -1;
+    }
+
+    public void StartAdHelper() { vesk_adv_lib.IosHelper.Init(ProtocolNames.AdEvent.GameText); }
 
     public object GetConnector()
     {
@@ -235,6 +268,7 @@ public class GameConfig : MonoBehaviour
         platformServiceAddress = Setting(settings, ProtocolNames.Deployment.PlatformAddress);
         m_PlatformAccountKey = Setting(settings, ProtocolNames.Deployment.AccountKey);
         bundleAddress = Setting(settings, ProtocolNames.Deployment.BundleAddress);
+        scrambleKey = Setting(settings, ProtocolNames.Deployment.ScrambleKey);
         allowedHosts.Clear();
         JsonData hosts = settings.HasKey(ProtocolNames.Deployment.AllowedHosts) ? settings.Find(ProtocolNames.Deployment.AllowedHosts) : null;
         if (hosts != null && hosts.IsArray())

@@ -79,6 +79,10 @@ public class HttpRequester : MonoBehaviour
         return true;
     }
 
+    // The requester keeps no lists of pending requests, so clearing the
+    // pending state only releases the screen stack's input blocker.
+    public static void ClearPending() { ScreenStack.Instance().SetInputBlocker(true); }
+
     public bool SendPlain(string address, MultipartForm form, ResponseCallback callback)
     {
         StartCoroutine_Auto(new HttpRequestRoutine(this, address, PathOf(address), form, callback, false));

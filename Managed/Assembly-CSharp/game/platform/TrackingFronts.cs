@@ -41,6 +41,8 @@ public class RequestBuilder : MonoBehaviour
     public void BuildSessionBody(string eventName) { }
 
     public void BuildStartEvent() { }
+
+    public void RefreshPlayer() { }
 }
 
 // The app-tracking component: the build's tracking settings and an enabled

@@ -118,6 +118,9 @@ public class PlayerSession : MonoBehaviour
     // Set by a log-out; while set, a player answer only clears the player.
     // The next game log-in clears it.
     public bool closed;
+    // Set while the platform asks for a new log-in; the platform's session
+    // reset clears it.
+    public bool relogin;
 
     public static PlayerSession Instance() { return SceneSingleton.Find(ref instance, ProtocolNames.Objects.PlayerSession); }
 

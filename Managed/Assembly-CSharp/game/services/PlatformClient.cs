@@ -143,6 +143,10 @@ public static class PlatformClient
         return JsonText.Write(body);
     }
 
+    // One call of a service the ten calls above do not name (the account
+    // service's further operations).
+    public static void Call(string service, string[] pairs, PlatformAnswerCallback callback) { Post(service, pairs, false, callback); }
+
     static void Post(string service, string[] pairs, bool login, PlatformAnswerCallback callback)
     {
         GameConfig.Instance.StartCoroutine_Auto(CallRoutine(service, Body(service, pairs), login, callback));
@@ -452,6 +456,9 @@ public static class AccountStore
     {
         return account != null && account.HasKey(key) ? JsonText.ToDisplayString(account.Find(key)) ?? "" : "";
     }
+
+    // A member of the stored record as text; the empty text without one.
+    public static string Get(string key) { return Member(key); }
 
     public static string Server() { return Member(ProtocolNames.Members.Server); }
     public static string AccountId() { return Member(ProtocolNames.PlatformCalls.AccountId); }

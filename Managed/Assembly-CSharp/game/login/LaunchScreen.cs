@@ -1,0 +1,259 @@
+using System.Collections;
+using GameJson;
+using KorvaEngine;
+using L = ProtocolNames.Launch;
+
+// What the launch screen and the platform event receiver do alike once an
+// account log-in answers: the role-creation screen for a new player, else
+// the player's information and then the home screen; and the watch step that
+// brings the login panel forward once the platform account check answered.
+public static class LoginContinuation
+{
+    // Answers a log-in; false when it failed (the caller's screen comes
+    // forward again).
+    public static void OnLoginAnswer(GameObject owner, Response answer, ResponseCallback onPlayerInfo, string logPrefix)
+    {
+        ScreenStack stack = ScreenStack.Instance();
+        if (answer == null || !answer.IsSuccess())
+        {
+            Debug.Log(L.LoginFailedLine + (answer != null ? answer.GetCode() : -1));
+            stack.ShowTopOnly(owner);
+            return;
+        }
+        JsonData data = answer.GetData();
+        if (data != null && data.IsObject() && data.HasKey(L.FeatureMember))
+            GameConfig.Instance.roleExtras = LoginForms.Number(data, L.FeatureMember) != 0;
+        if (logPrefix != null)
+            Debug.Log(logPrefix + answer.GetCode());
+        if (LoginForms.Number(data, L.NewPlayerMember) != 0)
+        {
+            Debug.Log(L.NewPlayerLine);
+            stack.ShowTopOnly(owner);
+            stack.Open(L.RoleScreen);
+            return;
+        }
+        HttpRequester.Instance().Send(ProtocolNames.Paths.Player, null, onPlayerInfo);
+    }
+
+    public static void OnPlayerInfoAnswer(Response answer)
+    {
+        Debug.Log(L.PlayerInfoLine + (answer != null ? answer.GetCode() : -1));
+        ScreenStack.Instance().ShowTopOnly(null);
+        if (answer != null && answer.IsSuccess())
+            ScreenStack.Instance().OpenWithCallback(L.HomeScreen, null);
+        else
+            DebugConsole.Log(L.PlayerInfoFailedLine);
+    }
+
+    // The watch step; true once it has seen the account answered (the
+    // caller then stops repeating it).
+    public static bool Watch(GameObject owner, ref GameObject loginPanel)
+    {
+        loginPanel = GameObject.Find(ProtocolNames.Objects.LoginObject);
+        if (loginPanel == null)
+            return false;
+        Debug.Log(L.WatchLine);
+        if (!PassportLogin.state.accountAnswered)
+            return false;
+        Debug.Log(L.WatchAnsweredLine);
+        ScreenStack.Instance().ShowTopOnly(owner);
+        if (PassportLogin.state.stopAfterAccount)
+        {
+            Debug.Log(L.WatchStopLine);
+            ScreenStack.Instance().ShowTopOnly(owner);
+            loginPanel.transform.localPosition = new Vector3(0f, 0f, -50f);
+        }
+        return true;
+    }
+
+    public static bool NeedsRole() { return !PlayerPrefs.HasKey(ProtocolNames.Prefs.RoleCreated); }
+}
+
+// The screen from start-up to the game: a platform account (registered at
+// once in the game's own login mode, or polled from the platform in modes 2
+// and 3), the game log-in with it, then role creation or the home screen.
+// The waiting overlay goes on every end of the road, also when the road
+// stops because automatic registration is off.
+public class LaunchScreen : MonoBehaviour
+{
+    public const float PollSeconds = 2f;
+    public const float WatchFirstSeconds = 3f;
+    public const float RetrySeconds = 3f;
+
+    public static int ProtocolVersion = 2;
+    static ScreenCallback s_ErrorPopup;
+
+    public GameObject loginPanel;
+
+    void Start() { RunLaunch(); }
+
+    public void RunLaunch()
+    {
+        Debug.Log(L.RunLine);
+        RequestBuilder.Instance().BuildSessionBody(L.StartEvent);
+        GameConfig config = GameConfig.Instance;
+        if (config.accountMode == 2 || config.accountMode == 3)
+        {
+            Debug.Log(L.PlatformModeLine);
+            InvokeRepeating(L.PollMethod, 0f, PollSeconds);
+            InvokeRepeating(L.WatchMethod, WatchFirstSeconds, PollSeconds);
+        }
+        if (config.accountMode != 0)
+            return;
+        Debug.Log(L.OwnModeLine);
+        ScreenStack stack = ScreenStack.Instance();
+        stack.CloseTop(gameObject);
+        if (!config.autoRegister)
+        {
+            // Nothing follows on this road: the player logs in by hand, so
+            // the waiting overlay must not stay.
+            Debug.Log(L.NoAutoRegisterLine);
+            stack.ShowTopOnly(gameObject);
+            return;
+        }
+        // The device identifier is never logged; only that one is known.
+        Debug.Log(L.DevicePrefix + (string.IsNullOrEmpty(config.GetDeviceId()) ? "none" : "known"));
+        PlatformClient.Call2(OnRegisterAnswer);
+    }
+
+    public void PollAccountCheck()
+    {
+        if (PassportLogin.state.accountAnswered)
+        {
+            Debug.Log(L.PollDoneLine);
+            CancelInvoke(L.PollMethod);
+            return;
+        }
+        Debug.Log(L.PollLine);
+        PassportLogin.Instance().Login(OnLoginAnswer);
+        Debug.Log(L.PollSentLine);
+    }
+
+    // The names the repeated invokes and the retry enter by.
+    public void CheckAccounts() { PollAccountCheck(); }
+    public void WatchAccount() { WatchAccountCheck(); }
+    public void RetryOnce() { Retry(); }
+
+    public void WatchAccountCheck()
+    {
+        if (LoginContinuation.Watch(gameObject, ref loginPanel))
+            CancelInvoke(L.WatchMethod);
+    }
+
+    public void Retry()
+    {
+        RunLaunch();
+        RequestBuilder.Instance().BuildSessionBody(L.RetryEvent);
+    }
+
+    public void OnRegisterAnswer(PlatformResult answer)
+    {
+        ScreenStack stack = ScreenStack.Instance();
+        if (answer == null || answer.code != 0)
+        {
+            Debug.Log(L.RegisterFailedLine + (answer != null ? answer.code : -1));
+            stack.ShowTopOnly(gameObject);
+            if (s_ErrorPopup == null)
+                s_ErrorPopup = FillErrorPopup;
+            stack.OpenOverlay(ProtocolNames.ContentResources.MessagePopup, s_ErrorPopup);
+            return;
+        }
+        JsonData data = answer.data;
+        JsonData code = data != null && data.IsObject() && data.HasKey(ProtocolNames.PlatformService.ResultCode)
+                            ? data.Find(ProtocolNames.PlatformService.ResultCode) : null;
+        Debug.Log(L.RegisterAnswerLine + " " + (code != null ? JsonText.ToDisplayString(code) : "none"));
+        if (code != null && code.SameAs(JsonText.FromString(ProtocolNames.PlatformService.SuccessCode)))
+        {
+            JsonData account = data.HasKey(ProtocolNames.PlatformService.ResultObjects) ? data.Find(ProtocolNames.PlatformService.ResultObjects) : null;
+            if (account != null && account.IsObject())
+            {
+                // The account goes to the account store's own file only.
+                AccountStore.SaveUnchecked(JsonText.Write(account));
+                vesk_adv_lib.IosHelper.ReportAdEvent(L.RegisterAdEvent, "");
+                QuickLogin.LoginIfAccountMode(OnLoginAnswer);
+            }
+            else
+            {
+                DebugConsole.Log(L.NoAccountLine);
+                Debug.Log(L.NoAccountLine);
+                stack.ShowTopOnly(gameObject);
+                Invoke(L.RetryMethod, RetrySeconds);
+            }
+            return;
+        }
+        stack.ShowTopOnly(gameObject);
+        TextTable.GetOrDefault(L.ErrorPrefix + (code != null ? JsonText.ToDisplayString(code) : ""));
+    }
+
+    public void OnLoginAnswer(Response answer) { LoginContinuation.OnLoginAnswer(gameObject, answer, OnPlayerInfoAnswer, null); }
+
+    public void OnPlayerInfoAnswer(Response answer) { LoginContinuation.OnPlayerInfoAnswer(answer); }
+
+    // With a role and a stored account the game log-in goes at once; a
+    // stored record without its id is deleted instead.
+    public void OnScreenOpen(ScreenOptions options)
+    {
+        if (NeedsRole() || AccountStore.account == null)
+            return;
+        if (AccountStore.account.Count() != 0 && !AccountStore.account.HasKey(ProtocolNames.PlatformCalls.AccountId))
+        {
+            Debug.Log(L.BadAccountLine);
+            AccountStore.Clear();
+            AccountStore.account = null;
+            return;
+        }
+        QuickLogin.LoginIfAccountMode(OnLoginAnswer);
+        ScreenStack.Instance().CloseTop(gameObject);
+    }
+
+    public bool ShowQuitDialog()
+    {
+        if (!NeedsRole())
+            return false;
+        ScreenStack.Instance().OpenOverlay(L.QuitDialog, FillQuitDialog);
+        return true;
+    }
+
+    public bool NeedsRole() { return LoginContinuation.NeedsRole(); }
+
+    public void ResetCheckState()
+    {
+        GameConfig.Instance.checkPending = false;
+        PassportLogin.state.accountAnswered = false;
+    }
+
+    public void ReportOpened() { RequestBuilder.Instance().BuildSessionBody(L.OpenedEvent); }
+
+    public void OpenSideScreen() { ScreenStack.Instance().Open(L.SideScreen); }
+
+    public IEnumerator Wait() { yield return new WaitForSeconds(2f); }
+
+    public void FillQuitDialog(GameObject dialog)
+    {
+        TwoLabelPanel panel = dialog != null ? dialog.GetComponent<TwoLabelPanel>() : null;
+        if (panel == null)
+        {
+            Debug.LogError(L.NoPanelLine);
+            return;
+        }
+        panel.SetTexts(ProtocolNames.TextKeys.QuitQuestion, ProtocolNames.TextKeys.PopupTitle);
+        panel.SetChoiceCallback(OnQuitDialogChoice);
+    }
+
+    public void OnQuitDialogChoice(int choice)
+    {
+        if (choice == 1)
+            Retry();
+        else
+            Application.Quit();
+    }
+
+    public static void FillErrorPopup(GameObject popup)
+    {
+        TwoLabelPanel panel = popup != null ? popup.GetComponent<TwoLabelPanel>() : null;
+        if (panel != null)
+            panel.SetTexts(ProtocolNames.TextKeys.LaunchNetworkError, ProtocolNames.TextKeys.ButtonOk);
+        else
+            Debug.LogError(L.NoPanelLine);
+    }
+}

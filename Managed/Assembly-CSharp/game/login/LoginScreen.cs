@@ -1,0 +1,170 @@
+using GameJson;
+using KorvaEngine;
+using A = ProtocolNames.Accounts;
+
+// The account log-in with a name and a password, optionally remembered:
+// after the account service accepts it, the account is kept, the game
+// server logs in and the login is saved (in its own private file) for the
+// next start.
+public class LoginScreen : MonoBehaviour
+{
+    public UITextEntry accountInput;
+    public UITextEntry passwordInput;
+    public UITickBox rememberBox;
+    public byte[] scrambleKey;
+
+    static ScreenCallback s_Alert;
+    static ScreenCallback s_NoAccountAlert;
+
+    void Awake()
+    {
+        if (scrambleKey == null)
+            scrambleKey = SavedLogin.Key();
+    }
+
+    static string TextOf(UITextEntry input) { return input != null ? input.text ?? "" : ""; }
+
+    void SetRemember(bool ticked)
+    {
+        if (rememberBox != null)
+            rememberBox.SetChecked(ticked);
+    }
+
+    public void LoadSavedLogin()
+    {
+        string saved = SavedLogin.Read();
+        if (saved == null)
+        {
+            SetRemember(false);
+            return;
+        }
+        JsonData record = null;
+        string text = scrambleKey != null ? SavedLogin.Unscramble(saved, scrambleKey) : null;
+        try
+        {
+            record = text != null ? JsonText.Parse(text) : null;
+        }
+        catch (System.Exception)
+        {
+            record = null;
+        }
+        if (record != null && record.IsObject() && record.HasKey(A.SavedAccountMember) && record.HasKey(A.SavedPasswordMember))
+        {
+            if (accountInput != null)
+                accountInput.text = LoginForms.Text(record, A.SavedAccountMember);
+            string password = LoginForms.Text(record, A.SavedPasswordMember);
+            if (password.Length == 0)
+                SetRemember(false);
+            else
+            {
+                SetRemember(true);
+                if (passwordInput != null)
+                    passwordInput.text = password;
+            }
+            return;
+        }
+        DebugConsole.Log(A.SavedRefusedLine);
+        Debug.Log(A.SavedRefusedLine);
+        SavedLogin.Delete();
+        SetRemember(false);
+    }
+
+    public void Login()
+    {
+        string account = TextOf(accountInput);
+        if (account.Length == 0)
+        {
+            TextTable.GetOrDefault(ProtocolNames.TextKeys.AccountNameEmpty);
+            return;
+        }
+        string password = TextOf(passwordInput);
+        if (password.Length == 0)
+        {
+            TextTable.GetOrDefault(ProtocolNames.TextKeys.PasswordEmpty);
+            return;
+        }
+        Debug.Log(A.LoginStepLine);
+        ScreenStack.Instance().CloseTop(gameObject);
+        AccountClient.Login(account, password, OnAccountLogin);
+    }
+
+    public void OnBack() { ScreenStack.Instance().Back(gameObject); }
+
+    public void OnNothing() { }
+
+    public void OnAccountLogin(PlatformResult result)
+    {
+        ScreenStack stack = ScreenStack.Instance();
+        Debug.Log(A.AccountCodeLine + (result != null ? result.code : -1));
+        if (result == null || result.code != 0)
+        {
+            stack.ShowTopOnly(gameObject);
+            AccountClient.ShowAlert(ref s_Alert);
+            return;
+        }
+        if (!AccountClient.StatusIsZero(result))
+        {
+            stack.ShowTopOnly(gameObject);
+            AccountClient.ShowStatus(result);
+            return;
+        }
+        JsonData account = AccountClient.AccountData(result);
+        if (account != null)
+        {
+            AccountStore.SaveUnchecked(JsonText.Write(account));
+            QuickLogin.Login(OnGameLogin);
+            return;
+        }
+        stack.ShowTopOnly(gameObject);
+        DebugConsole.Log(A.NoAccountDataLine);
+        AccountClient.ShowAlert(ref s_NoAccountAlert);
+    }
+
+    public void OnGameLogin(Response response)
+    {
+        ScreenStack stack = ScreenStack.Instance();
+        if (response == null || !response.IsSuccess())
+        {
+            Debug.Log(A.GameLoginFailedLine + (response != null ? response.GetCode() : -1));
+            stack.ShowTopOnly(gameObject);
+            return;
+        }
+        bool remember = rememberBox != null && rememberBox.IsChecked;
+        if (scrambleKey != null)
+            SavedLogin.Write(TextOf(accountInput), remember ? TextOf(passwordInput) : "", scrambleKey);
+        else
+            Debug.LogError(A.NoScrambleKeyLine);
+        ContinueAfterGameLogin(gameObject, response, true, OnPlayerInfo);
+    }
+
+    // What follows a game log-in of the login and registration screens: the
+    // configuration flag, a redirect to the second screen, or the player's
+    // information.
+    public static void ContinueAfterGameLogin(GameObject owner, Response response, bool backFirst, ResponseCallback onPlayerInfo)
+    {
+        ScreenStack stack = ScreenStack.Instance();
+        JsonData data = response.GetData();
+        if (data != null && data.IsObject() && data.HasKey(A.FlagMember))
+            GameConfig.Instance.serverFlag = LoginForms.Number(data, A.FlagMember) != 0;
+        if (LoginForms.Number(data, A.RedirectMember) != 0)
+        {
+            stack.ShowTopOnly(owner);
+            if (backFirst)
+                stack.Back(owner);
+            stack.Open(A.SecondScreen);
+            return;
+        }
+        DebugConsole.Log(A.PlayerInfoStepLine);
+        HttpRequester.Instance().Send(ProtocolNames.Paths.Player, null, onPlayerInfo);
+    }
+
+    public void OnPlayerInfo(Response response) { AnswerPlayerInfo(gameObject, response); }
+
+    public static void AnswerPlayerInfo(GameObject owner, Response response)
+    {
+        Debug.Log(A.PlayerInfoLine + (response != null ? response.GetCode() : -1));
+        ScreenStack.Instance().ShowTopOnly(owner);
+        if (response != null && response.IsSuccess())
+            ScreenStack.Instance().OpenWithCallback(ProtocolNames.Launch.RoleScreen, null);
+    }
+}

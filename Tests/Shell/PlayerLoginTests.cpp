@@ -1,0 +1,533 @@
+// The login road in the running player, against the game-server peer: the
+// loading screen refreshes the five data tables and asks for the asset base,
+// ends in the failure dialog when a table fails or the mandatory assets do,
+// and otherwise accepts the data version and goes on to the main scene.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "Tests/Shell/ShellTestSupport.h"
+
+namespace
+{
+void LoginReplace(std::string& text, const std::string& from, const std::string& to)
+{
+    const size_t at = text.find(from);
+    ASSERT_NE(std::string::npos, at) << from;
+    text.replace(at, from.size(), to);
+}
+
+// The English text table of the fixture: the tip lead and the 37 tips.
+std::string LoginTexts()
+{
+    std::string texts = "\\\"loading.tip.lead\\\": \\\"Tip: \\\"";
+    for (int i = 1; i <= 37; ++i)
+        texts += ", \\\"loading.tip." + std::to_string(i) + "\\\": \\\"number " + std::to_string(i) + "\\\"";
+    return "object 7040 TextAsset\n  m_Name = \"text_en_table\"\n  m_Script = \"{" + texts + "}\"\n";
+}
+
+std::string LoginPrefab(int id, const std::string& name)
+{
+    return "object " + std::to_string(id) + " GameObject\n  m_Name = \"" + name + "\"\n  m_IsActive = true\n  component " +
+           std::to_string(id + 1) + "\nobject " + std::to_string(id + 1) + " Transform\n";
+}
+
+// The sample level with the probe script `probe` of LoginProbe.dll, the
+// text table and the popups the screens open; `secondLevel` renames the
+// second level (the level the title's start loads).
+std::string LoginBundle(const std::string& probe, std::string* error, const std::string& secondLevel = "")
+{
+    std::string description = ReadText(KORVA_SAMPLE_DESCRIPTION);
+    if (!secondLevel.empty())
+        LoginReplace(description, "Levels/Second.korvalevel", "Levels/" + secondLevel + ".korvalevel");
+    LoginReplace(description, "\nfile sharedassets0.assets\n",
+                 "\nfile sharedassets0.assets\n" + LoginTexts() + LoginPrefab(7010, "message") +
+                     LoginPrefab(7020, "ModalBackground") + LoginPrefab(7022, "TransitionBlocker") +
+                     LoginPrefab(7030, "Base") + LoginPrefab(7032, "role_create_panel") + LoginPrefab(7034, "homescreen") +
+                     LoginPrefab(7036, "IdentifierHolder") + LoginPrefab(7038, "loading"));
+    LoginReplace(description, "[\"uisounds/click\", ref \"sharedassets0.assets\" 952]]",
+                 "[\"uisounds/click\", ref \"sharedassets0.assets\" 952], [\"texts/text_en_table\", ref \"sharedassets0.assets\" 7040], "
+                 "[\"screens/message\", ref \"sharedassets0.assets\" 7010], [\"screens/base\", ref \"sharedassets0.assets\" 7030], "
+                 "[\"screens/login/role_create_panel\", ref \"sharedassets0.assets\" 7032], "
+                 "[\"screens/home/homescreen\", ref \"sharedassets0.assets\" 7034], "
+                 "[\"title/identifierholder\", ref \"sharedassets0.assets\" 7036], "
+                 "[\"screens/loading\", ref \"sharedassets0.assets\" 7038], "
+                 "[\"screens/common/modalbackground\", ref \"sharedassets0.assets\" 7020], "
+                 "[\"screens/common/transitionblocker\", ref \"sharedassets0.assets\" 7022]]");
+    LoginReplace(description, "m_ClassName = \"FrameCounter\"\n  m_AssemblyName = \"SampleScripts.dll\"",
+                 "m_ClassName = \"" + probe + "\"\n  m_AssemblyName = \"LoginProbe.dll\"");
+    LoginReplace(description, "\"SampleScripts.dll\"]", "\"SampleScripts.dll\", \"LoginProbe.dll\"]");
+    return MakeBundleWithProbeAssembly(description, SHELL_LOGIN_PROBE_DLL, "korva-login-", error);
+}
+
+// The game-server peer with a scenario, started for one test and stopped
+// with it; its records of each request are read from its state folder.
+class LoginPeer
+{
+public:
+    explicit LoginPeer(const std::string& scenario, const std::string& kind = "game_server", const std::string& content = "")
+    {
+        state = MakeTempFolder("korva-login-peer") + "/state";
+        const std::string scenarioFile = state + ".scenario.json";
+        WriteTextFile(scenarioFile, scenario);
+        const std::string start = "python3 " + std::string(KORVA_SOURCE_DIR) + "/Tools/Peers/peer_ctl.py start " + kind + " --state " +
+                                  state + " --protocol " + KORVA_PROTOCOL_JSON + " --tls " + KORVA_PEERS_TLS_DIR +
+                                  " --scenario " + scenarioFile + (content.empty() ? "" : " --content " + content) + " > " + state +
+                                  ".log 2>&1";
+        started = std::system(start.c_str()) == 0;
+        if (!started)
+            log = ReadText(state + ".log");
+    }
+    ~LoginPeer() { std::system(("python3 " + std::string(KORVA_SOURCE_DIR) + "/Tools/Peers/peer_ctl.py stop --state " + state).c_str()); }
+    std::string Requests() const { return ReadText(state + "/requests.jsonl"); }
+    int Count(const std::string& name) const
+    {
+        const std::string text = Requests(), key = "\"name\": \"" + name + "\"";
+        int n = 0;
+        for (size_t at = text.find(key); at != std::string::npos; at = text.find(key, at + 1))
+            ++n;
+        return n;
+    }
+    std::string state, log;
+    bool started = false;
+};
+
+int LoginRun(const std::string& bundle, const std::string& deployment, std::string* output, const std::string& environment = "")
+{
+    return RunPlayer(environment + "KORVA_BUNDLE_PATH=" + bundle + " KORVA_HOME=" + bundle + "/home KORVA_DEPLOYMENT_FILE=" +
+                         deployment + " KORVA_URL_CA_FILE=" + KORVA_PEERS_TLS_DIR + "/ca.pem",
+                     "-frames 100000", output);
+}
+
+int LoginRun(const std::string& bundle, const LoginPeer& peer, std::string* output)
+{
+    return LoginRun(bundle, peer.state + "/deployment.json", output);
+}
+
+// One deployment file naming both peers (the first one's values first).
+std::string LoginDeployment(const std::string& bundle, const LoginPeer& game, const LoginPeer& payment)
+{
+    const std::string deployment = bundle + "/deployment.json";
+    const std::string merge = "python3 -c \"import json,sys; a=json.load(open(sys.argv[1])); a.update({k: v for k, v in "
+                              "json.load(open(sys.argv[2])).items() if k not in a}); a['scramble_key']='4bf000ff'; "
+                              "json.dump(a, open(sys.argv[3], 'w'))\" " +
+                              game.state + "/deployment.json " + payment.state + "/deployment.json " + deployment;
+    return std::system(merge.c_str()) == 0 ? deployment : "";
+}
+
+// The recorded requests of one route, one line each: the field names in the
+// order the peer received them.
+std::string LoginFieldOrders(const LoginPeer& peer, const std::string& name)
+{
+    const std::string out = peer.state + "/fields-" + name + ".txt";
+    const std::string list = "python3 -c \"import json,sys\nfor l in open(sys.argv[1]):\n r=json.loads(l)\n if r.get('name')==sys.argv[2]: "
+                             "print(','.join(f[0] for f in r.get('form', [])))\" " +
+                             peer.state + "/requests.jsonl " + name + " > " + out;
+    return std::system(list.c_str()) == 0 ? ReadText(out) : "";
+}
+
+// Every line appears in the output, each after the one before it.
+::testing::AssertionResult LoginInOrder(const std::string& output, const std::vector<std::string>& lines)
+{
+    size_t last = 0;
+    for (size_t i = 0; i < lines.size(); ++i)
+    {
+        const size_t found = output.find(lines[i], i == 0 ? 0 : last + 1);
+        if (found == std::string::npos)
+            return ::testing::AssertionFailure() << "missing (in order): " << lines[i] << "\n" << output;
+        last = found;
+    }
+    return ::testing::AssertionSuccess();
+}
+
+// The item table fails once; the asset address is refused by the server,
+// then names an allowed host where nothing answers, then a plain http one.
+const char* kLoginLoadingScenario = R"({"answers": {
+    "CardTable": {"code": 1, "data": {"rows": [{"key": "11", "name": "Ember", "grade": 5, "type": "1"}]}},
+    "ItemTable": [{"code": 0, "msg": "refused"},
+                  {"code": 1, "data": {"rows": [{"rune_key": "31", "rune_name": "Flask", "grade": 5, "rune_type": "1"}]}}],
+    "SkillTable": {"code": 1, "data": {"rows": [{"skill_key": "s1", "k04": 7}]}},
+    "ProgressTable": {"code": 1, "data": [{"id": "g0", "position": 0,
+        "steps": [{"step": "k1", "id": "g0", "position": 0, "step_type": 0}]}]},
+    "GameParams": {"code": 1, "data": {"gp01": 60}},
+    "AssetAddress": [{"code": 0, "msg": "no assets"},
+                     {"code": 1, "data": {"asset_address": "https://127.0.0.1:9/"}},
+                     {"code": 1, "data": {"asset_address": "http://127.0.0.1/assets/"}}]}})";
+} // namespace
+
+TEST(PlayerLogin, TheLoadingScreenFailsOnATableOrMandatoryAssetsAndOtherwiseGoesOnToTheMainScene)
+{
+    std::string error;
+    const std::string bundle = LoginBundle("LoadingProbe", &error);
+    ASSERT_FALSE(bundle.empty()) << error;
+    LoginPeer peer(kLoginLoadingScenario);
+    ASSERT_TRUE(peer.started) << peer.log;
+    std::string output;
+    EXPECT_EQ(0, LoginRun(bundle, peer, &output)) << output;
+    ASSERT_NE(std::string::npos, output.find("LoadingProbe: done\n")) << output;
+    EXPECT_TRUE(LoginInOrder(output, {
+        // Ten points a second, never past 99.
+        "LoadingProbe: advance 0.05 s from 0: 0.5, 1 s from 98.9: 99, 200 frames of 0.05 s: 99\n",
+        "LoadingProbe: first tip Tip: number ",
+        // Every table of the first run is loaded, in the screen's order.
+        "LoadingScreen: table forms", "LoadingScreen: table cards", "LoadingScreen: table equipment",
+        "LoadingScreen: table skills", "LoadingScreen: table parameters",
+        "LoadingScreen: a table load failed with code 0",
+        // The failed table keeps the count above zero while the other four succeed.
+        "LoadingProbe: first finished True tables 3 pending 1 assets 3 ready False group shown True | percent at most 99 True "
+        "label follows True | dialogs 1 | scene change False\n",
+        "LoadingProbe: restart callback set True kept True\n",
+        // Only the item table is loaded again; the allowed asset base fails
+        // its index, and the assets are mandatory.
+        "LoadingProbe: second finished True tables 2 pending 0 assets 3 ready False group shown True | percent at most 99 True "
+        "label follows True | dialogs 1 | scene change False\n",
+        "LoadingProbe: asset base after second https://127.0.0.1:9/\n",
+        // Versions differ: all five again; the plain-http base is refused and
+        // the assets are optional, so the game goes on.
+        "LoadingScreen: the asset base is refused: ",
+        "LoadingScreen: done, data version 3 to 5",
+        "LoadingProbe: third finished True tables 2 pending 0 assets 3 ready True group shown True | percent at most 99 True "
+        "label follows True | dialogs 0 | scene change True\n",
+        "LoadingProbe: accepted version 5 stored 5 asset base https://127.0.0.1:9/\n",
+    }));
+    // The second run asked for the item table only; the third for all five.
+    EXPECT_EQ(3, peer.Count("ItemTable"));
+    EXPECT_EQ(2, peer.Count("CardTable"));
+    EXPECT_EQ(2, peer.Count("ProgressTable"));
+    EXPECT_EQ(3, peer.Count("AssetAddress"));
+    EXPECT_EQ(std::string::npos, output.find("LoadingScreen: asset base http://")) << output;
+}
+
+TEST(PlayerLogin, TheTitleScreenGetsTheIdentifierOnceAndStartsTheNextLevelOnOneTap)
+{
+    std::string error;
+    const std::string bundle = LoginBundle("LaunchProbe", &error);
+    ASSERT_FALSE(bundle.empty()) << error;
+    LoginPeer peer("{}");
+    ASSERT_TRUE(peer.started) << peer.log;
+    const std::string environment = "LOGIN_PROBE_MODE=title KORVA_ADVERTISING_ID=AD-LOGIN-7 ";
+    for (int run = 0; run < 2; ++run)
+    {
+        std::string output;
+        EXPECT_EQ(0, LoginRun(bundle, peer.state + "/deployment.json", &output, environment)) << output;
+        ASSERT_NE(std::string::npos, output.find("LaunchProbe: done\n")) << output;
+        EXPECT_TRUE(LoginInOrder(output, {
+            "TitleScreen: asking the identifier",
+            // The first start of the installation sets the marker; a later one finds it.
+            std::string("LaunchProbe: first launch before ") + (run == 0 ? "False" : "True") +
+                " marker done | content shown True | button before the follow-up False\n",
+            "LaunchProbe: receiver IDFA has its script True\n",
+            "LaunchProbe: identifier arrived True matches True | device id is the identifier True\n",
+            "LaunchProbe: button after the follow-up True | version Version number: 1.0.0\n",
+            "LaunchProbe: one receiver True objects named IDFA 1\n",
+            "TitleScreen: start tapped",
+            "LaunchProbe: after start button False scene change True\n",
+        }));
+        // The identifier reaches the configuration but never the log.
+        EXPECT_EQ(std::string::npos, output.find("AD-LOGIN-7")) << output;
+    }
+}
+
+// The platform registers a quick account; the game server logs it in as a
+// new player, then as one with a role; the passport front's account check
+// answers with a server list, then the kit front's stops the log-in.
+const char* kLoginLaunchGame = R"({"answers": {
+    "AccountLogin": [{"code": 1, "data": {"newplayer": 1, "extras": 1}}, {"code": 1, "data": {"newplayer": 0}},
+                     {"code": 1, "data": {"newplayer": 0}}],
+    "Player": {"code": 1, "data": {"name": "ann", "level": 3}},
+    "PassportLogin": [{"code": 1, "data": {"stop": 0, "servers": [{"id": 1}, {"id": 2}],
+                        "platform_account": {"uid": "p-1", "server_id": "7", "account_name": "ann", "session_key": "pass-session-secret"},
+                        "login": {"login_id": "L1", "nickname": "Ann", "avatar": "3", "gender": "f", "login_count": 4}}},
+                      {"code": 1, "data": {"stop": 1, "platform_account": {"uid": "k-1", "server_id": "7"},
+                        "login": {"login_id": "K1", "login_count": 1}}}]}})";
+const char* kLoginLaunchPayment = R"({"answers": {
+    "guestLogin": {"code": "0", "data": {"uid": "g-1", "account_name": "guest", "session_key": "guest-session-secret",
+                                         "account_uid": "gu-1", "account_sign": "guest-sign-secret"}}}})";
+
+TEST(PlayerLogin, TheLaunchRoadsLogInAtThePeersWithTheFieldsInOrder)
+{
+    std::string error;
+    const std::string bundle = LoginBundle("LaunchProbe", &error);
+    ASSERT_FALSE(bundle.empty()) << error;
+    LoginPeer game(kLoginLaunchGame);
+    ASSERT_TRUE(game.started) << game.log;
+    LoginPeer payment(kLoginLaunchPayment, "payment");
+    ASSERT_TRUE(payment.started) << payment.log;
+    const std::string deployment = LoginDeployment(bundle, game, payment);
+    ASSERT_FALSE(deployment.empty());
+    std::string output;
+    EXPECT_EQ(0, LoginRun(bundle, deployment, &output, "LOGIN_PROBE_MODE=launch ")) << output;
+    ASSERT_NE(std::string::npos, output.find("LaunchProbe: done\n")) << output;
+    EXPECT_TRUE(LoginInOrder(output, {
+        "LaunchProbe: mode 1 polls False watches False overlay False\n",
+        "LaunchScreen: no automatic registration; the overlay goes",
+        "LaunchProbe: mode 0 without registration overlay False\n",
+        "LaunchScreen: a new player: role creation",
+        // The account lives in its own file only.
+        "LaunchProbe: registered: account file True in the preferences False | top role_create_panel overlay False\n",
+        "LaunchProbe: role exists: top homescreen overlay False quit dialog False\n",
+        "LaunchScreen: the stored account has no id; it is deleted",
+        "LaunchProbe: record without id: file False account False\n",
+        // A different server identifier than stored: the content version restarts at 0.
+        "LaunchProbe: platform mode: answered True servers 2 stop False | polls False watches False | panel z 0 | content version 0\n",
+        "LaunchProbe: kit params a=1 t missing '' empty '' twice '' no mark ''\n",
+        "SdkLoginReceiver: the kit text is refused: a key is given twice",
+        "LaunchProbe: refused kit text values '' ''\n",
+        "LaunchProbe: kit: current True answered True stop True account mode 3 | waiting False panel z -50\n",
+        "LoginBridge: not on the allow-list, nothing loaded: System / System.Diagnostics.Process",
+        "LaunchProbe: bridge other False allowed but absent False\n",
+        "LaunchProbe: state texts False/False True/True True/True False/True False/False False/False\n",
+    }));
+    // The quick registration reached the platform once; the game log-ins
+    // carry their fields in order: the stored account's seven, then the
+    // passport front's twelve. The kit's stop sends no game log-in.
+    EXPECT_NE(std::string::npos, ReadText(payment.state + "/requests.jsonl").find("\"service\": \"guestLogin\""));
+    EXPECT_EQ("device_id,account,session,game_id,uid,sign,extra\ndevice_id,account,session,game_id,uid,sign,extra\n"
+              "account,login_type,nickname,avatar,gender,client_kind,login_id2,login_id3,login_id4,front,platform,login_count\n",
+              LoginFieldOrders(game, "AccountLogin"));
+    EXPECT_EQ("login_type,client,source,platform\nlogin_type,kit_uid,kit_token\n", LoginFieldOrders(game, "PassportLogin"));
+    // Tokens, kit texts and account answers never reach the log.
+    for (const char* secret : {"guest-session-secret", "guest-sign-secret", "pass-session-secret", "kit-token-secret", "kit-user-1"})
+        EXPECT_EQ(std::string::npos, output.find(secret)) << secret;
+}
+
+// The payment platform's value of `member` in every call of `service`, in order.
+std::string LoginPlatformValues(const LoginPeer& peer, const std::string& service, const std::string& member)
+{
+    const std::string out = peer.state + "/values-" + service + "-" + member + ".txt";
+    const std::string list = "python3 -c \"import json,sys\nfor l in open(sys.argv[1]):\n r=json.loads(l)\n if r.get('service')==sys.argv[2]: "
+                             "print(r.get('parameters', r.get('callPara', {})).get(sys.argv[3], '-'))\" " +
+                             peer.state + "/requests.jsonl " + service + " " + member + " > " + out;
+    return std::system(list.c_str()) == 0 ? ReadText(out) : "";
+}
+
+std::string LoginPlatformServices(const LoginPeer& peer)
+{
+    const std::string out = peer.state + "/services.txt";
+    const std::string list = "python3 -c \"import json,sys\nfor l in open(sys.argv[1]):\n r=json.loads(l)\n print(r.get('service', '-'))\" " +
+                             peer.state + "/requests.jsonl > " + out;
+    return std::system(list.c_str()) == 0 ? ReadText(out) : "";
+}
+
+// A content folder for the game server: the verification picture's page and
+// (when `withImage`) its picture, a small grey PNG.
+std::string LoginPictureContent(bool withImage)
+{
+    const std::string folder = MakeTempFolder("korva-login-content");
+    const std::string make = "python3 -c \"import os,struct,sys,zlib\nd=os.path.join(sys.argv[1],'pictures')\nos.makedirs(d)\n"
+                             "open(os.path.join(d,'verify.txt'),'w').write('page <key>code1.png</key> end')\n"
+                             "def c(k,b): return struct.pack('>I',len(b))+k+b+struct.pack('>I',zlib.crc32(k+b)&0xffffffff)\n"
+                             "png=b'\\x89PNG\\r\\n\\x1a\\n'+c(b'IHDR',struct.pack('>IIBBBBB',8,4,8,0,0,0,0))+c(b'IDAT',zlib.compress(b'\\x00\\x80'*0+(b'\\x00'+b'\\x80'*8)*4))+c(b'IEND',b'')\n"
+                             "sys.argv[2]=='1' and open(os.path.join(d,'code1.png'),'wb').write(png)\" " +
+                             folder + " " + (withImage ? "1" : "0");
+    return std::system(make.c_str()) == 0 ? folder : "";
+}
+
+const char* kLoginAccountsGame = R"({"answers": {
+    "AccountLogin": {"code": 1, "data": {}},
+    "Player": {"code": 1, "data": {"name": "ann", "level": 1}},
+    "CodeEntry": {"code": 1, "data": {}},
+    "ServerSelect": {"code": 1, "data": {}},
+    "RoleCreate": {"code": 1, "data": {}}}})";
+const char* kLoginAccountsPayment = R"({"answers": {
+    "accountLogin": {"code": "0", "data": {"uid": "a-1", "account_name": "ann", "session_key": "ann-session-secret",
+                                           "account_uid": "au-1", "account_sign": "ann-sign-secret"}},
+    "registerOptions": [{"code": "0", "data": {"picture_mode": "required", "default_server": "srv-0046",
+                          "server_list": "[{\"key\": \"srv-0046\", \"name\": \"A\"}, {\"key\": \"srv-0047\", \"name\": \"B\"}]"}},
+                        {"code": "0", "data": {"default_server": "srv-0046",
+                          "server_list": "[{\"key\": \"srv-0046\", \"name\": \"A\"}, {\"key\": \"srv-0047\", \"name\": \"B\"}]"}}],
+    "codeCheck": {"code": "0", "data": {}},
+    "accountCheck": {"code": "1", "data": {}},
+    "accountRegister": {"code": "0", "data": {"uid": "n-1", "account_name": "newbie", "session_key": "new-session-secret",
+                                              "account_uid": "nu-1", "account_sign": "new-sign-secret"}},
+    "accountBind": [{"code": "0", "data": {}}, {"code": "7", "data": {}}, {"fault": "badjson"}]}})";
+
+TEST(PlayerLogin, TheAccountScreensLogInRegisterBindAndKeepTheirChoicesAcrossARestart)
+{
+    std::string error;
+    const std::string bundle = LoginBundle("AccountsProbe", &error);
+    ASSERT_FALSE(bundle.empty()) << error;
+    const std::string content = LoginPictureContent(true);
+    ASSERT_FALSE(content.empty());
+    LoginPeer game(kLoginAccountsGame, "game_server", content);
+    ASSERT_TRUE(game.started) << game.log;
+    LoginPeer payment(kLoginAccountsPayment, "payment");
+    ASSERT_TRUE(payment.started) << payment.log;
+    const std::string deployment = LoginDeployment(bundle, game, payment);
+    ASSERT_FALSE(deployment.empty());
+    std::string output;
+    EXPECT_EQ(0, LoginRun(bundle, deployment, &output, "LOGIN_PROBE_MODE=accounts ")) << output;
+    ASSERT_NE(std::string::npos, output.find("AccountsProbe: done\n")) << output;
+    EXPECT_TRUE(LoginInOrder(output, {
+        "AccountsProbe: nothing saved: box False\n",
+        "AccountsProbe: logged in: top role_create_panel saved True in the preferences False\n",
+        "RegistrationScreen: picture shown",
+        "AccountsProbe: registration 0: picture required True shown True holder True key code1.png | servers 2 selected srv-0046\n",
+        "RegistrationScreen: step picture code", "RegistrationScreen: step account name", "RegistrationScreen: step registration",
+        "RegistrationScreen: step game log-in",
+        // Nine characters and more: the prefix names the server and is dropped from the stored code.
+        "AccountsProbe: registration 0 done: top role_create_panel invitation friend1\n",
+        "AccountsProbe: registration 1: picture required False shown False holder False key  | servers 2 selected srv-0046\n",
+        "AccountsProbe: registration 1 done: top role_create_panel invitation \n",
+        "AccountsProbe: binding: answer 0 reported 1 panel kept False | answer 1 reported 1 panel kept True | "
+        "answer 2 reported 1 panel kept True | code -5 reported 1 popups 0 | refusals account.password.short account.repeat.differs\n",
+        "AccountsProbe: code panel: input cleared True\n",
+        "AccountsProbe: server row: unknown state keeps its colour True | fifth grey True\n",
+        "AccountsProbe: server picked: label Loopback 2 chosen s-2\n",
+        "AccountsProbe: role created done\n",
+    }));
+    // The account service's steps in order: without a picture code the
+    // code check is skipped.
+    EXPECT_EQ("accountLogin\nregisterOptions\ncodeCheck\naccountCheck\naccountRegister\nregisterOptions\naccountCheck\naccountRegister\n"
+              "accountBind\naccountBind\naccountBind\n",
+              LoginPlatformServices(payment));
+    EXPECT_EQ("srv-0047\nsrv-0046\n", LoginPlatformValues(payment, "accountRegister", "serverCode"));
+    EXPECT_EQ("code1.png\n", LoginPlatformValues(payment, "codeCheck", "codeKey"));
+    // One ten-character code reached the game server; the refused role
+    // names did not; the server pick went with its fields in order.
+    EXPECT_EQ("code\n", LoginFieldOrders(game, "CodeEntry"));
+    EXPECT_EQ("roleName,role_extra,sex\n", LoginFieldOrders(game, "RoleCreate"));
+    EXPECT_NE(std::string::npos, game.Requests().find("[\"roleName\", \"Aren\"], [\"role_extra\", \"000000\"], [\"sex\", \"0\"]"))
+        << game.Requests();
+    EXPECT_EQ("from,srvid,extra_a\n", LoginFieldOrders(game, "ServerSelect"));
+    EXPECT_EQ(3, game.Count("AccountLogin")) << "the login screen and the two registrations log in; nothing else does";
+    for (const char* secret : {"pw-secret-1", "pw-secret-2", "pw-secret-3", "ann-session-secret", "new-session-secret", "third-0"})
+        EXPECT_EQ(std::string::npos, output.find(secret)) << secret;
+    // The saved login is a private file that holds no clear text.
+    const std::string saved = ReadText(bundle + "/home/Documents/login.saved");
+    EXPECT_FALSE(saved.empty());
+    EXPECT_EQ(std::string::npos, saved.find("ann"));
+    // No file of the run (preferences, account record, copies) holds a password in the clear.
+    EXPECT_NE(0, std::system(("grep -rqs -e pw-secret-1 -e pw-secret-2 " + bundle + "/home").c_str()));
+
+    // A restart reads the saved login and the picked server back.
+    std::string again;
+    EXPECT_EQ(0, LoginRun(bundle, deployment, &again, "LOGIN_PROBE_MODE=restart ")) << again;
+    EXPECT_TRUE(LoginInOrder(again, {
+        "AccountsProbe: after restart: account ann password kept True box True | server Loopback 2\n",
+        "LoginScreen: the saved login is unreadable and deleted",
+        "AccountsProbe: unreadable saved login kept False box False\n",
+    }));
+}
+
+TEST(PlayerLogin, AVerificationPictureThatNeverArrivesIsFetchedABoundedNumberOfTimes)
+{
+    std::string error;
+    const std::string bundle = LoginBundle("AccountsProbe", &error);
+    ASSERT_FALSE(bundle.empty()) << error;
+    const std::string content = LoginPictureContent(false);
+    ASSERT_FALSE(content.empty());
+    LoginPeer game("{}", "game_server", content);
+    ASSERT_TRUE(game.started) << game.log;
+    std::string output;
+    EXPECT_EQ(0, LoginRun(bundle, game.state + "/deployment.json", &output, "LOGIN_PROBE_MODE=picture ")) << output;
+    EXPECT_TRUE(LoginInOrder(output, {
+        "RegistrationScreen: the picture failed; attempt 1", "RegistrationScreen: the picture failed; attempt 2",
+        "RegistrationScreen: the picture failed; no more attempts after 3",
+        "AccountsProbe: picture failures 3 shown False\n",
+    }));
+    // Three pages and three pictures asked, then no more.
+    const std::string requests = game.Requests();
+    size_t pictures = 0;
+    for (size_t at = requests.find("code1.png\""); at != std::string::npos; at = requests.find("code1.png\"", at + 1))
+        ++pictures;
+    EXPECT_EQ(3u, pictures) << requests;
+}
+
+// A touch on the middle of the view every 20 frames: whatever button is up
+// gets it, once.
+std::string LoginTaps(const std::string& bundle)
+{
+    std::string lines;
+    // Each tap has a touch of its own, so a tap cut in half by the level
+    // load cannot hold the next ones.
+    for (int frame = 60, id = 1; frame < 60000; frame += 20, id = id % 9 + 1)
+        lines += std::to_string(frame) + " touch " + std::to_string(id) + " began 320 480\n" + std::to_string(frame + 1) + " touch " +
+                 std::to_string(id) + " ended 320 480\n";
+    const std::string input = bundle + "/road_input.txt";
+    WriteTextFile(input, lines);
+    return input;
+}
+
+bool LoginColourAt(const std::string& png, int r, int g, int b, std::string* seen)
+{
+    std::vector<uint8_t> rgba;
+    unsigned width = 0, height = 0;
+    if (!ReadPng(png, rgba, width, height))
+    {
+        *seen = "no frame " + png;
+        return false;
+    }
+    const uint8_t* p = PixelAt(rgba, width, height, 320, 480);
+    *seen = std::to_string(p[0]) + " " + std::to_string(p[1]) + " " + std::to_string(p[2]) + " of " + png;
+    return std::abs(p[0] - r) < 40 && std::abs(p[1] - g) < 40 && std::abs(p[2] - b) < 40;
+}
+
+const char* kLoginRoadGame = R"({"answers": {
+    "AccountLogin": {"code": 1, "data": {}},
+    "Player": {"code": 1, "data": {"name": "Roadie", "level": 1}},
+    "RoleCreate": {"code": 1, "data": {}},
+    "CardTable": {"code": 1, "data": {"rows": [{"key": "11", "name": "Ember", "grade": 5, "type": "1"}]}},
+    "ItemTable": {"code": 1, "data": {"rows": [{"rune_key": "31", "rune_name": "Flask", "grade": 5, "rune_type": "1"}]}},
+    "SkillTable": {"code": 1, "data": {"rows": [{"skill_key": "s1", "k04": 7}]}},
+    "ProgressTable": {"code": 1, "data": [{"id": "g0", "position": 0,
+        "steps": [{"step": "k1", "id": "g0", "position": 0, "step_type": 0}]}]},
+    "GameParams": {"code": 1, "data": {"gp01": 60}},
+    "AssetAddress": {"code": 0, "msg": "no assets"}}})";
+const char* kLoginRoadPayment = R"({"answers": {
+    "registerOptions": {"code": "0", "data": {"default_server": "srv-0046",
+                         "server_list": "[{\"key\": \"srv-0046\", \"name\": \"A\"}]"}},
+    "accountCheck": {"code": "1", "data": {}},
+    "accountRegister": {"code": "0", "data": {"uid": "r-1", "account_name": "roadrunner", "session_key": "road-session-secret",
+                                              "account_uid": "ru-1", "account_sign": "road-sign-secret"}}}})";
+
+TEST(PlayerLogin, AScriptedInputDrivesTheRoadFromTheTitleThroughRegistrationAndRoleCreationToHome)
+{
+    std::string error;
+    const std::string bundle = LoginBundle("RoadProbe", &error, "Enter");
+    ASSERT_FALSE(bundle.empty()) << error;
+    LoginPeer game(kLoginRoadGame);
+    ASSERT_TRUE(game.started) << game.log;
+    LoginPeer payment(kLoginRoadPayment, "payment");
+    ASSERT_TRUE(payment.started) << payment.log;
+    const std::string deployment = LoginDeployment(bundle, game, payment);
+    ASSERT_FALSE(deployment.empty());
+    std::string output;
+    EXPECT_EQ(0, RunPlayer("KORVA_ADVERTISING_ID=AD-ROAD-1 KORVA_BUNDLE_PATH=" + bundle + " KORVA_HOME=" + bundle +
+                               "/home KORVA_DEPLOYMENT_FILE=" + deployment + " KORVA_URL_CA_FILE=" + KORVA_PEERS_TLS_DIR + "/ca.pem",
+                           "-frames 60000 -input " + LoginTaps(bundle), &output))
+        << output;
+    ASSERT_NE(std::string::npos, output.find("RoadProbe: done\n")) << output;
+    EXPECT_TRUE(LoginInOrder(output, {
+        "RoadProbe: stage title\n", "RoadProbe: identifier True start button on True\n",
+        "RoadProbe: tap on start button\n", "TitleScreen: start tapped", "RoadProbe: level Enter\n",
+        "LaunchScreen: no automatic registration; the overlay goes", "RoadProbe: launch overlay False\n",
+        "RoadProbe: stage registration\n", "RoadProbe: tap on register button\n",
+        "RegistrationScreen: step account name", "RegistrationScreen: step registration", "RegistrationScreen: step game log-in",
+        "RoadProbe: registered and logged in: top role_create_panel\n",
+        "RoadProbe: stage role\n", "RoadProbe: tap on submit button\n", "RoleCreationScreen: role created",
+        "RoadProbe: role created done top loading\n",
+        "RoadProbe: stage loading\n", "LoadingScreen: done, data version",
+        "RoadProbe: loading finished ready True tables 2 assets 3\n",
+        "RoadProbe: stage home\n", "RoadProbe: home\n",
+    }));
+    // Each screen was up in its turn.
+    const std::vector<std::pair<std::string, std::vector<int>>> shots = {
+        {"title", {255, 0, 0}}, {"registration", {0, 255, 0}}, {"role", {0, 0, 255}}, {"loading", {255, 255, 0}}, {"home", {255, 255, 255}}};
+    for (const auto& shot : shots)
+    {
+        std::string seen;
+        EXPECT_TRUE(LoginColourAt(bundle + "/home/Documents/road_" + shot.first + ".png", shot.second[0], shot.second[1], shot.second[2], &seen))
+            << seen;
+    }
+    // The peers' records of each request, in the road's order.
+    EXPECT_EQ("registerOptions\naccountCheck\naccountRegister\n", LoginPlatformServices(payment));
+    EXPECT_EQ("device_id,account,session,game_id,uid,sign,extra\n", LoginFieldOrders(game, "AccountLogin"));
+    EXPECT_EQ("roleName,role_extra,sex\n", LoginFieldOrders(game, "RoleCreate"));
+    for (const char* name : {"Player", "ProgressTable", "CardTable", "ItemTable", "SkillTable", "GameParams", "AssetAddress"})
+        EXPECT_EQ(1, game.Count(name)) << name;
+    for (const char* secret : {"pw-road-secret", "road-session-secret", "road-sign-secret", "AD-ROAD-1"})
+        EXPECT_EQ(std::string::npos, output.find(secret)) << secret;
+}
