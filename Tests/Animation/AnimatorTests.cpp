@@ -281,6 +281,27 @@ TEST_F(AnimatorTest, AssetChangesUnbindAndTheNextUpdateBindsAgain)
     EXPECT_EQ(0, animator->GetFrameListIndex());
 }
 
+// A script adding an event to a playing clip keeps the clip's animation:
+// the event list is the clip's own, read when events fire, and the muscle
+// clip does not depend on it.
+TEST_F(AnimatorTest, AnEventAddedAtRunTimeKeepsTheClipPlaying)
+{
+    MakeCharacter();
+    Frames(12, 0.1f);
+    ExpectQuaternionNear(AtQuarterTurnZ(), Bone1Rotation());
+    AnimationEvent added;
+    added.time = 0.5f;
+    added.functionName = "OnSwingHalfway";
+    added.messageOptions = 1; // no receiver required
+    swing->AddEvent(added);
+    ASSERT_TRUE(swing->HasEvents());
+    ASSERT_NE(nullptr, swing->GetMuscleClip()) << "the clip keeps what the animator plays";
+    TransformOf(*bone1)->SetLocalRotation(Quaternionf());
+    Frames(12, 0.1f);
+    EXPECT_TRUE(animator->IsBound());
+    ExpectQuaternionNear(AtQuarterTurnZ(), Bone1Rotation(), "Swing still turns Bone1");
+}
+
 TEST_F(AnimatorTest, DestroyedTransformsAndAssetsAreNeverRead)
 {
     MakeCharacter();
