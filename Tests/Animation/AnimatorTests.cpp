@@ -1016,3 +1016,35 @@ TEST_F(AnimatorTest, FramesAfterBindingAllocateNothing)
     ExpectQuaternionNear(AtQuarterTurnZ(), Bone1Rotation(), "the frames did play: Swing by exit time");
 }
 } // namespace animator_tests
+
+namespace animator_tests
+{
+// An animator whose controller has no animation set yet makes its avatar
+// records once, not at every update; once the controller gets its states
+// (it tells its users) the animator binds and plays.
+TEST_F(AnimatorTest, AControllerWithoutStatesIsBoundOnceUntilItChanges)
+{
+    MakeCharacter();
+    auto* empty = static_cast<AnimatorController*>(
+        CreateObjectFromClassID(AnimatorController::GetClassIDStatic(), 0, kMemAnimation, kCreateObjectDefault));
+    empty->Reset();
+    empty->SetName("Empty Controller");
+    animator->SetRuntimeAnimatorController(PPtr<RuntimeAnimatorController>(empty));
+    ASSERT_EQ(nullptr, empty->GetAnimationSetBindings());
+    Animator* const list[] = {animator};
+    Animator::UpdateAnimators(list, 1, 0.1f, true, true);
+    EXPECT_FALSE(animator->IsBound());
+    EXPECT_NE(nullptr, animator->GetAvatarConstant()) << "the avatar side is made";
+    const size_t before = AllocatorRouter::HeapAllocationsOnThisThread();
+    for (int frame = 0; frame < 100; ++frame)
+        Animator::UpdateAnimators(list, 1, 0.1f, true, true);
+    EXPECT_EQ(before, AllocatorRouter::HeapAllocationsOnThisThread()) << "no binding again at every update";
+
+    ASSERT_TRUE(FillSampleCharacterController(*empty, *idle, *swing));
+    TransformOf(*bone1)->SetLocalRotation(Quaternionf());
+    for (int frame = 0; frame < 12; ++frame)
+        Animator::UpdateAnimators(list, 1, 0.1f, true, true);
+    EXPECT_TRUE(animator->IsBound());
+    ExpectQuaternionNear(AtQuarterTurnZ(), Bone1Rotation(), "the filled controller plays");
+}
+} // namespace animator_tests
