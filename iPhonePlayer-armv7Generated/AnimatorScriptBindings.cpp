@@ -85,7 +85,7 @@ void AbRequireWeightMask()
 {
     static ManagedRecordCheck check;
     static const ManagedRecordField fields[] = {
-        ANIMATOR_RECORD_FIELD(AbWeightMask, positionWeights, "m_PositionXYZWeight"),
+        ANIMATOR_RECORD_FIELD(AbWeightMask, positionWeights, "m_PositionWeight"),
         ANIMATOR_RECORD_FIELD(AbWeightMask, rotationWeight, "m_RotationWeight"),
     };
     RequireManagedRecordLayout(check, "MatchTargetWeightMask", sizeof(AbWeightMask), fields,

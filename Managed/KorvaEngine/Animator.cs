@@ -169,16 +169,16 @@ namespace KorvaEngine
     // rotation.
     public struct MatchTargetWeightMask
     {
-        private Vector3 m_PositionXYZWeight;
+        private Vector3 m_PositionWeight;
         private float m_RotationWeight;
 
-        public MatchTargetWeightMask(Vector3 positionXYZWeight, float rotationWeight)
+        public MatchTargetWeightMask(Vector3 positionWeight, float rotationWeight)
         {
-            m_PositionXYZWeight = positionXYZWeight;
+            m_PositionWeight = positionWeight;
             m_RotationWeight = rotationWeight;
         }
 
-        public Vector3 positionXYZWeight { get { return m_PositionXYZWeight; } set { m_PositionXYZWeight = value; } }
+        public Vector3 positionWeight { get { return m_PositionWeight; } set { m_PositionWeight = value; } }
         public float rotationWeight { get { return m_RotationWeight; } set { m_RotationWeight = value; } }
     }
 

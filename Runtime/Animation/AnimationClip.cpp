@@ -267,7 +267,10 @@ void AnimationClip::AddEvent(const AnimationEvent& event)
     auto at = std::lower_bound(m_Events.begin(), m_Events.end(), copy.time,
                                [](const AnimationEvent& e, float t) { return e.time < t; });
     m_Events.insert(at, std::move(copy));
-    ClipWasModified(true);
+    // The muscle clip stays: events are read from this list when they fire
+    // and the animator's constant does not hold them, so dropping it would
+    // leave an animator clip silent for the rest of the run.
+    ClipWasModified(false);
 }
 
 std::pair<float, float> AnimationClip::GetRange()

@@ -317,6 +317,7 @@ void Animator::Bind()
         DestroySet(m_Set, m_Allocator);
         size *= 2;
     }
+    m_BindAttempted = !m_Set.IsBound();
     if (bound)
         m_LastSetSize = m_Allocator.GetUsed();
     else if (controller && constant && animationSet)
@@ -361,6 +362,7 @@ void* AnimatorSetAllocator::Allocate(uint32_t size, uint32_t alignment)
 void Animator::Unbind()
 {
     InvokeObjectEventCallbacks(this, kAnimatorUnboundEvent);
+    m_BindAttempted = false;
     DestroySet(m_Set, m_Allocator);
     m_Allocator.Release();
     m_AvatarNode.Detach();
@@ -382,7 +384,7 @@ void Animator::ReleaseSamplingSet()
 
 bool Animator::IsBound()
 {
-    if (!m_Set.avatarMemory || !m_Set.controllerMemory)
+    if ((!m_Set.avatarMemory || !m_Set.controllerMemory) && !m_BindAttempted)
         Bind();
     return m_Set.IsBound();
 }

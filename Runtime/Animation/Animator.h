@@ -375,6 +375,11 @@ private:
     AnimatorSetAllocator m_Allocator{kMemAnimation};
     // The bytes the last binding took: the next one starts with a block of it.
     uint32_t m_LastSetSize = 0;
+    // A binding was made with the present assets and left no controller
+    // state (a controller without an animation set, or one that could not
+    // bind): binding again gives the same until an asset changes or the
+    // animator is unbound, so the lazy bind does not repeat it every frame.
+    bool m_BindAttempted = false;
     AnimatorEvaluationSet m_Set;
     kinvora::memory::ChainedAllocator m_SamplingAllocator{0x40000};
     AnimatorEvaluationSet m_SamplingSet;

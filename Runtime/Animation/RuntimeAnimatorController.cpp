@@ -131,14 +131,20 @@ IMPLEMENT_OBJECT_SERIALIZE(AnimatorOverrideController)
 AnimationClipList AnimatorOverrideController::GetOriginalClips() const
 {
     AnimationClipList clips;
+    CollectOriginalClips(clips);
+    return clips;
+}
+
+void AnimatorOverrideController::CollectOriginalClips(AnimationClipList& clips) const
+{
+    clips.clear();
     RuntimeAnimatorController* base = m_Controller;
     // A base chain that leads back here has no clips of its own to give.
     if (!base || m_Collecting)
-        return clips;
+        return;
     m_Collecting = true;
     base->CollectAnimationClips(clips);
     m_Collecting = false;
-    return clips;
 }
 
 const AnimationClipOverride* AnimatorOverrideController::FindPair(int32_t originalInstanceID) const
@@ -151,7 +157,7 @@ const AnimationClipOverride* AnimatorOverrideController::FindPair(int32_t origin
 
 void AnimatorOverrideController::CollectAnimationClips(AnimationClipList& clips)
 {
-    clips = GetOriginalClips();
+    CollectOriginalClips(clips);
     for (PPtr<AnimationClip>& clip : clips)
     {
         const AnimationClipOverride* pair = FindPair(clip.GetInstanceID());

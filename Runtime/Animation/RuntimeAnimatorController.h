@@ -119,6 +119,9 @@ public:
 
 private:
     AnimationClip* FindBaseClipByName(const std::string& name) const;
+    // GetOriginalClips into the caller's list, which keeps its storage (the
+    // animator collects the clips every frame it checks events).
+    void CollectOriginalClips(AnimationClipList& clips) const;
     const AnimationClipOverride* FindPair(int32_t originalInstanceID) const;
     void Changed();
 

@@ -127,9 +127,9 @@ TEST_F(AnimationClipTest, EventsAreKeptInTimeOrderWithTheLaterOfEqualTimesFirst)
     EXPECT_EQ((std::vector<std::string>{"a2", "a", "b", "c"}), order);
 }
 
-// An animator clip loses its muscle clip on any edit, and nothing keeps a
-// pointer into the freed constant; continuity fixes and failed removals
-// keep it.
+// An animator clip loses its muscle clip on any curve edit, and nothing
+// keeps a pointer into the freed constant; continuity fixes, failed removals
+// and added events (which the constant does not hold) keep it.
 TEST_F(AnimationClipTest, EditsDropTheMuscleClipAndOnlyThey)
 {
     AnimationClip* clip = NewClip();
@@ -147,12 +147,12 @@ TEST_F(AnimationClipTest, EditsDropTheMuscleClipAndOnlyThey)
     EXPECT_NE(nullptr, clip->GetMuscleClip());
     AnimationEvent e;
     clip->AddEvent(e);
+    EXPECT_NE(nullptr, clip->GetMuscleClip());
+    EXPECT_EQ(2u, clip->GetBindingConstant().genericBindings.size());
+    clip->ClearCurves();
     EXPECT_EQ(nullptr, clip->GetMuscleClip());
     EXPECT_EQ(0, clip->GetAllocator().GetBlockCount());
     EXPECT_TRUE(clip->GetBindingConstant().genericBindings.empty());
-    install();
-    clip->ClearCurves();
-    EXPECT_EQ(nullptr, clip->GetMuscleClip());
     install();
     clip->m_AnimationType = 7;
     clip->CheckConsistency();

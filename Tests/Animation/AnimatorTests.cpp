@@ -1,11 +1,13 @@
 #include <cmath>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include <zlib.h>
 
 #include "Runtime/Animation/AnimatorController.h"
+#include "Runtime/Animation/RuntimeAnimatorController.h"
 #include "Runtime/Animation/Animator.h"
 #include "Runtime/Animation/AnimatorBindings.h"
 #include "Runtime/Animation/AnimatorManager.h"
@@ -17,6 +19,7 @@
 #include "Runtime/Core/Jobs/JobScheduler.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Managers/ManagerContext.h"
+#include "Runtime/Core/Memory/AllocatorRouter.h"
 #include "Runtime/Core/Messages/MessageHandler.h"
 #include "Runtime/Core/Messages/MessageIdentifiers.h"
 #include "Runtime/Core/Messages/RootMotionData.h"
@@ -279,6 +282,27 @@ TEST_F(AnimatorTest, AssetChangesUnbindAndTheNextUpdateBindsAgain)
     animator->SetRuntimeAnimatorController(PPtr<RuntimeAnimatorController>(controller));
     EXPECT_EQ(before.avatarMemory, animator->GetEvaluationSet().avatarMemory);
     EXPECT_EQ(0, animator->GetFrameListIndex());
+}
+
+// A script adding an event to a playing clip keeps the clip's animation:
+// the event list is the clip's own, read when events fire, and the muscle
+// clip does not depend on it.
+TEST_F(AnimatorTest, AnEventAddedAtRunTimeKeepsTheClipPlaying)
+{
+    MakeCharacter();
+    Frames(12, 0.1f);
+    ExpectQuaternionNear(AtQuarterTurnZ(), Bone1Rotation());
+    AnimationEvent added;
+    added.time = 0.5f;
+    added.functionName = "OnSwingHalfway";
+    added.messageOptions = 1; // no receiver required
+    swing->AddEvent(added);
+    ASSERT_TRUE(swing->HasEvents());
+    ASSERT_NE(nullptr, swing->GetMuscleClip()) << "the clip keeps what the animator plays";
+    TransformOf(*bone1)->SetLocalRotation(Quaternionf());
+    Frames(12, 0.1f);
+    EXPECT_TRUE(animator->IsBound());
+    ExpectQuaternionNear(AtQuarterTurnZ(), Bone1Rotation(), "Swing still turns Bone1");
 }
 
 TEST_F(AnimatorTest, DestroyedTransformsAndAssetsAreNeverRead)
@@ -934,5 +958,93 @@ TEST_F(AnimatorClockTest, TheLoopEntriesAndTheCatchUpUseTheFramesDeltaTime)
     hooks.kinvoraUpdateBegin();
     hooks.kinvoraUpdateEnd();
     ExpectQuaternionNear(Quaternionf(), Bone1Rotation(), "delta time 0");
+}
+} // namespace animator_tests
+
+namespace animator_tests
+{
+// A hundred frames of the animator update, once every animator is bound,
+// make no heap allocation: generic rigs with and without an avatar, a human,
+// and an override controller, with clip events and a state change on the
+// way. The jobs run on the calling thread, whose allocations are counted.
+TEST_F(AnimatorTest, FramesAfterBindingAllocateNothing)
+{
+    MakeCharacter();
+    AnimationEvent step;
+    step.time = 0.5f;
+    step.functionName = "OnStep";
+    step.messageOptions = 1; // no receiver required
+    idle->AddEvent(step);
+    swing->AddEvent(step);
+
+    std::vector<Animator*> animators{animator};
+    Animator* plain = AddComponent<Animator>(*MakeGameObject("Plain"));
+    plain->SetRuntimeAnimatorController(PPtr<RuntimeAnimatorController>(controller));
+    animators.push_back(plain);
+
+    Avatar* human = static_cast<Avatar*>(
+        CreateObjectFromClassID(Avatar::GetClassIDStatic(), 0, kMemAnimation, kCreateObjectDefault));
+    human->Reset();
+    ASSERT_TRUE(FillSampleAvatar(*human, kSampleAvatarHuman));
+    Animator* person = AddComponent<Animator>(*MakeHumanHierarchy("Human"));
+    person->SetAvatar(PPtr<Avatar>(human));
+    person->SetRuntimeAnimatorController(PPtr<RuntimeAnimatorController>(controller));
+    animators.push_back(person);
+
+    auto* overrides = static_cast<AnimatorOverrideController*>(CreateObjectFromClassID(
+        AnimatorOverrideController::GetClassIDStatic(), 0, kMemAnimation, kCreateObjectDefault));
+    overrides->Reset();
+    overrides->PostLoad(4);
+    overrides->SetController(PPtr<RuntimeAnimatorController>(controller));
+    overrides->SetClip(swing, idle);
+    Animator* overridden = AddComponent<Animator>(*MakeGameObject("Overridden"));
+    overridden->SetRuntimeAnimatorController(PPtr<RuntimeAnimatorController>(overrides));
+    animators.push_back(overridden);
+
+    for (int frame = 0; frame < 3; ++frame)
+        Animator::UpdateAnimators(animators.data(), int(animators.size()), 0.1f, true, true);
+    for (Animator* a : animators)
+        ASSERT_TRUE(a->GetEvaluationSet().IsBound());
+    // The count does see this thread's allocations.
+    const size_t probe = AllocatorRouter::HeapAllocationsOnThisThread();
+    std::vector<int>(16).swap(*std::make_unique<std::vector<int>>());
+    ASSERT_LT(probe, AllocatorRouter::HeapAllocationsOnThisThread());
+    const size_t before = AllocatorRouter::HeapAllocationsOnThisThread();
+    for (int frame = 0; frame < 100; ++frame)
+        Animator::UpdateAnimators(animators.data(), int(animators.size()), 0.1f, true, true);
+    EXPECT_EQ(before, AllocatorRouter::HeapAllocationsOnThisThread()) << "a hundred frames allocate nothing";
+    ExpectQuaternionNear(AtQuarterTurnZ(), Bone1Rotation(), "the frames did play: Swing by exit time");
+}
+} // namespace animator_tests
+
+namespace animator_tests
+{
+// An animator whose controller has no animation set yet makes its avatar
+// records once, not at every update; once the controller gets its states
+// (it tells its users) the animator binds and plays.
+TEST_F(AnimatorTest, AControllerWithoutStatesIsBoundOnceUntilItChanges)
+{
+    MakeCharacter();
+    auto* empty = static_cast<AnimatorController*>(
+        CreateObjectFromClassID(AnimatorController::GetClassIDStatic(), 0, kMemAnimation, kCreateObjectDefault));
+    empty->Reset();
+    empty->SetName("Empty Controller");
+    animator->SetRuntimeAnimatorController(PPtr<RuntimeAnimatorController>(empty));
+    ASSERT_EQ(nullptr, empty->GetAnimationSetBindings());
+    Animator* const list[] = {animator};
+    Animator::UpdateAnimators(list, 1, 0.1f, true, true);
+    EXPECT_FALSE(animator->IsBound());
+    EXPECT_NE(nullptr, animator->GetAvatarConstant()) << "the avatar side is made";
+    const size_t before = AllocatorRouter::HeapAllocationsOnThisThread();
+    for (int frame = 0; frame < 100; ++frame)
+        Animator::UpdateAnimators(list, 1, 0.1f, true, true);
+    EXPECT_EQ(before, AllocatorRouter::HeapAllocationsOnThisThread()) << "no binding again at every update";
+
+    ASSERT_TRUE(FillSampleCharacterController(*empty, *idle, *swing));
+    TransformOf(*bone1)->SetLocalRotation(Quaternionf());
+    for (int frame = 0; frame < 12; ++frame)
+        Animator::UpdateAnimators(list, 1, 0.1f, true, true);
+    EXPECT_TRUE(animator->IsBound());
+    ExpectQuaternionNear(AtQuarterTurnZ(), Bone1Rotation(), "the filled controller plays");
 }
 } // namespace animator_tests

@@ -138,6 +138,19 @@ void AllocatorRouter::SetupLabelAllocators()
     m_Active.store(defaultAllocator != nullptr && m_ThreadTemp != nullptr, std::memory_order_release);
 }
 
+// Heap requests (allocations and reallocations past the thread's temporary
+// stack) the calling thread has made: what a "no allocation per frame" check
+// compares before and after its frames.
+namespace
+{
+__thread size_t t_RouterHeapAllocations = 0;
+}
+
+size_t AllocatorRouter::HeapAllocationsOnThisThread()
+{
+    return t_RouterHeapAllocations;
+}
+
 void* AllocatorRouter::Allocate(size_t size, size_t alignment, MemLabel label, int options, const char* file, int line)
 {
     return AllocateInline(size, alignment, label, options, file, line);
@@ -149,7 +162,10 @@ __attribute__((always_inline)) inline void* AllocatorRouter::AllocateInline(size
 {
     alignment = RoundAllocationAlignment(alignment);
     if (!IsActive())
+    {
+        ++t_RouterHeapAllocations;
         return m_Fallback->Allocate(size, alignment);
+    }
 
     if (label == kMemTempAlloc)
     {
@@ -160,6 +176,7 @@ __attribute__((always_inline)) inline void* AllocatorRouter::AllocateInline(size
         label = kMemDefault; // the calling thread has no stack (or it could not overflow)
     }
 
+    ++t_RouterHeapAllocations;
     const MemLabel served = label >= 0 && label < kMemLabelCount ? label : kMemDefault;
     KorvaDefaultAllocator<LowLevelAllocator>* heap = m_DefaultHeaps[served];
     if (void* block = heap ? heap->AllocateInline(size, alignment) : m_Labels[served]->Allocate(size, alignment))
@@ -240,6 +257,7 @@ void* AllocatorRouter::Reallocate(void* block, size_t size, size_t alignment, Me
 
     if (!IsActive())
     {
+        ++t_RouterHeapAllocations;
         if (m_Fallback->Contains(block))
             return m_Fallback->Reallocate(block, size, alignment);
         EmitLogMessage("Could not reallocate a block that no allocator owns", 0, "", line, kLogModeError, 0, 0);
@@ -253,6 +271,7 @@ void* AllocatorRouter::Reallocate(void* block, size_t size, size_t alignment, Me
         label = kMemDefault;
     }
 
+    ++t_RouterHeapAllocations;
     BaseAllocator* allocator = AllocatorOrDefault(label);
     if (allocator->Contains(block))
     {

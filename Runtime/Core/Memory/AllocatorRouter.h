@@ -58,6 +58,10 @@ public:
 
     void EndFrame(int cleanup);
 
+    // Heap allocations and reallocations made on the calling thread since it
+    // started, under any label; the temporary stack's blocks do not count.
+    static size_t HeapAllocationsOnThisThread();
+
     size_t GetTotalAllocatedMemory() const;
     size_t GetTotalReservedMemory() const;
     size_t GetTotalUnusedReservedMemory() const { return GetTotalReservedMemory() - GetTotalAllocatedMemory(); }

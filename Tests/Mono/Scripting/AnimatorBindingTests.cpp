@@ -83,6 +83,11 @@ TEST(AnimatorBindings, UnboundNullAndDestroyedAnimators)
     EXPECT_EQ("NNNNNN NNNNNN", CallStaticString("AnimatorProbes", "NullAndDestroyed"));
 }
 
+TEST(AnimatorBindings, WeightMaskPropertiesSetAndRead)
+{
+    EXPECT_EQ("1,0.5 0,1,0.25", CallStaticString("AnimatorProbes", "WeightMask"));
+}
+
 // The name hash is zlib's CRC-32 of the UTF-8 bytes; null and "" give 0.
 TEST(AnimatorBindings, StringToHashIsTheCrcOfTheUtf8Bytes)
 {

@@ -126,6 +126,16 @@ namespace KorvaTests
             }
         }
 
+        // The weight mask's two properties, as a script sets and reads them.
+        public static string WeightMask()
+        {
+            MatchTargetWeightMask mask = new MatchTargetWeightMask(Vector3.one, 0.5f);
+            string text = mask.positionWeight.x + "," + mask.rotationWeight;
+            mask.positionWeight = new Vector3(0f, 1f, 0f);
+            mask.rotationWeight = 0.25f;
+            return text + " " + mask.positionWeight.x + "," + mask.positionWeight.y + "," + mask.rotationWeight;
+        }
+
         public static string Hashes()
         {
             return Animator.StringToHash(null) + " " + Animator.StringToHash("") + " " + Animator.StringToHash("Idle") + " " +
