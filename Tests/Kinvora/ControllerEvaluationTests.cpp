@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "Runtime/Core/Memory/AllocatorRouter.h"
 #include "Runtime/Kinvora/ControllerEvaluation.h"
 #include "Runtime/Kinvora/Crc32.h"
 #include "Runtime/Kinvora/Skeleton.h"
@@ -133,6 +134,9 @@ TEST(KinvoraControllerEvaluation, LayersFramesAndRootMotion)
     CountingKinvoraAllocator allocator;
     TwoLayerAnimator a(constants, allocator);
     const int before = allocator.m_Allocations;
+    // Beside the records' own allocator, no heap allocation of any label
+    // happens on this thread while the frames are evaluated.
+    const size_t heapBefore = AllocatorRouter::HeapAllocationsOnThisThread();
     for (int frame = 0; frame < 10; ++frame)
         a.Frame(0.02f);
     // Ten frames of 0.02 s in a 2 s clip: time 0.2 s.
@@ -146,6 +150,7 @@ TEST(KinvoraControllerEvaluation, LayersFramesAndRootMotion)
     for (int frame = 0; frame < 90; ++frame)
         a.Frame(0.02f);
     EXPECT_EQ(before, allocator.m_Allocations) << "a hundred frames allocate nothing";
+    EXPECT_EQ(heapBefore, AllocatorRouter::HeapAllocationsOnThisThread()) << "nor through the heap";
     EXPECT_NEAR(2.0f, a.memory->m_AvatarX.t.x, 1e-2f) << "the clip's whole motion, once";
 }
 
