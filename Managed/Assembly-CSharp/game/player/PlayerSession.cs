@@ -112,6 +112,8 @@ public class PlayerSession : MonoBehaviour
     // announces new content, read by the screens.
     public bool ready = true;
     public int screenValue;
+    // Set by a screen right before it opens the screen that reads it.
+    public int screenMode;
     public int selection = -1;
     public bool hold;
     public bool refreshStarted;

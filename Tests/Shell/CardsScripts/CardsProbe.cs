@@ -1,0 +1,504 @@
+using System;
+using System.Collections;
+using System.Collections.Generic;
+using GameJson;
+using KorvaEngine;
+using R = ProtocolNames.Records;
+using T = ProtocolNames.CardTemplate;
+using G = ProtocolNames.RuneTemplate;
+
+// Counts the selection-changed broadcasts that reach the UI root.
+public class SelectionCounter : MonoBehaviour
+{
+    public static int count;
+
+    public void OnSelectionChanged() { ++count; }
+}
+
+// A level script that runs the card screens' components in the player:
+// effects and number effects, the object list and camera fit, the card and
+// gear views on the session's owned cards and the game's templates, the pick
+// guard, and the card loop over 200 elements.
+public class CardsProbe : MonoBehaviour
+{
+    public static void Say(string text) { Console.WriteLine("CardsProbe: " + text); }
+
+    static GameObject Child(GameObject parent, string name)
+    {
+        GameObject child = new GameObject(name);
+        child.transform.parent = parent.transform;
+        return child;
+    }
+
+    static string Shown(Component c) { return c == null ? "none" : c.gameObject.activeSelf ? "on" : "off"; }
+
+    static string Image(UIImageWidget image) { return image.gameObject.activeSelf ? image.GetImageName() : "-"; }
+
+    IEnumerator Start()
+    {
+        GameConfig config = GameConfig.Instance;
+        yield return null;
+        yield return StartCoroutine(Effects());
+        Lists();
+        FillTables();
+        CardViews();
+        GearViews();
+        Picks();
+        yield return StartCoroutine(Loop());
+        Say("done");
+        Application.Quit();
+    }
+
+    // --- effects -----------------------------------------------------------
+
+    static Effect Disabled(Effect effect)
+    {
+        // Driven by hand with fixed steps; the engine's own start and frame
+        // stay out of it.
+        effect.enabled = false;
+        effect.OnStart();
+        return effect;
+    }
+
+    IEnumerator Effects()
+    {
+        GameObject plain = new GameObject("plain_effect");
+        GameObject flagged = new GameObject("flagged_effect");
+        Effect flag = flagged.AddComponent<Effect>();
+        flag.replaceFlag = true;
+        flag.replacementPrefab = plain;
+        GameObject self = new GameObject("self_effect");
+        Effect selfFlag = self.AddComponent<Effect>();
+        selfFlag.replaceFlag = true;
+        selfFlag.replacementPrefab = self;
+
+        Effect a = Effect.Spawn(plain);
+        Say("spawn plain " + a.gameObject.name + " added " + (a != null) + " duration " + a.duration + " speed " + a.speedFactor);
+        Effect b = Effect.Spawn(flagged);
+        Say("spawn flagged " + b.gameObject.name + " flag " + b.replaceFlag);
+        Say("spawn self-replacing " + (Effect.Spawn(self) == null ? "none" : "some"));
+
+        int finished = 0, timed = 0;
+        Effect e = Disabled(Effect.Spawn(plain));
+        e.AddFinishHandler(() => ++finished);
+        e.AddFinishHandler(() => finished += 10);
+        e.AddTimerHandler(() => ++timed);
+        float[] steps = { 0.1f, 0.1f, 0.04f, 0.02f };
+        foreach (float dt in steps)
+        {
+            e.Step(dt);
+            yield return null;
+            yield return null;
+            Say("after " + dt + " life " + e.lifeTimer.ToString("0.00") + " finished " + finished + " timed " + timed);
+        }
+        for (int i = 0; i < 20; ++i)
+            e.Step(0.1f);
+        yield return null;
+        yield return null;
+        Say("later finished " + finished + " alive " + e.alive + " object " + (e != null));
+
+        int delayed = 0;
+        Effect d = Disabled(Effect.Spawn(plain));
+        d.handlerDelay = 0.15f;
+        d.AddTimerHandler(() => ++delayed);
+        d.Step(0.1f);
+        Say("timed after 0.1 " + delayed);
+        d.Step(0.1f);
+        Say("timed after 0.2 " + delayed);
+        d.Step(0.1f);
+        Say("timed after 0.3 " + delayed);
+
+        int stopped = 0;
+        Effect s = Disabled(Effect.Spawn(plain));
+        s.AddFinishHandler(() => ++stopped);
+        s.Step(0.05f);
+        s.Stop();
+        s.Step(0.05f);
+        s.Step(0.05f);
+        yield return null;
+        yield return null;
+        Say("stopped finished " + stopped + " alive " + s.alive + " object " + (s != null));
+
+        bool called = false;
+        Effect loaded = null;
+        Effect.LoadByName("no_such_effect", x => { called = true; loaded = x; });
+        for (int i = 0; i < 30 && !called; ++i)
+            yield return null;
+        Say("missing prefab called " + called + " effect " + (loaded == null ? "none" : "some"));
+
+        GameObject numberObject = new GameObject("number_effect");
+        NumberEffect number = numberObject.AddComponent<NumberEffect>();
+        number.enabled = false;
+        number.numberLabel = Child(numberObject, "Number").AddComponent<UITextWidget>();
+        foreach (int v in new[] { 0, -3, 1, 12 })
+        {
+            number.SetNumber(v);
+            Say("number " + v + " shows " + number.numberLabel.Text);
+        }
+    }
+
+    // --- small behaviours --------------------------------------------------
+
+    void Lists()
+    {
+        GameObject row = new GameObject("Stars");
+        ObjectList list = row.AddComponent<ObjectList>();
+        list.objects = new GameObject[5];
+        for (int i = 0; i < 5; ++i)
+            list.objects[i] = Child(row, "star" + i);
+        foreach (int n in new[] { 0, 3, 5, 99, -1 })
+        {
+            list.ShowFirst(n);
+            string shown = "";
+            foreach (GameObject o in list.objects)
+                shown += o.activeSelf ? "1" : "0";
+            Say("show first " + n + " " + shown);
+        }
+        Camera camera = Camera.main;
+        if (camera == null)
+            camera = (Camera)UnityObjectOf(typeof(Camera));
+        GameObject background = new GameObject("Background");
+        CameraFitScaler scaler = background.AddComponent<CameraFitScaler>();
+        scaler.fitCamera = camera;
+        scaler.Apply();
+        Vector3 s = background.transform.localScale;
+        Say("fit " + camera.pixelWidth + "x" + camera.pixelHeight + " scale " + s.x + " " + s.y + " " + s.z);
+    }
+
+    static KorvaEngine.Object UnityObjectOf(Type type) { return KorvaEngine.Object.FindObjectOfType(type); }
+
+    // --- card and gear views -----------------------------------------------
+
+    static string Row(string key, string name, int grade, string type, int cost, string limit, string statsA)
+    {
+        return "{\"" + T.Key + "\": \"" + key + "\", \"" + T.Name + "\": \"" + name + "\", \"" + T.Grade + "\": " + grade +
+               ", \"" + T.TypeCode + "\": \"" + type + "\", \"" + T.M16 + "\": " + cost +
+               (limit != null ? ", \"" + T.M12 + "\": \"" + limit + "\"" : "") + ", \"" + T.ArrayA + "\": " + statsA +
+               ", \"" + T.ArrayB + "\": [5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20]}";
+    }
+
+    static string Owned(string id, string template, int level, int evolution)
+    {
+        return "{\"" + R.CardId + "\": \"" + id + "\", \"" + R.TemplateId + "\": \"" + template + "\", \"" + R.Level + "\": " + level +
+               (evolution >= 0 ? ", \"" + ProtocolNames.Cards.OwnedEvolution + "\": " + evolution : "") + "}";
+    }
+
+    static void FillTables()
+    {
+        string statsA = "[100, 101, 102, 103, 104, 105, 106, 107, 108, 109, 110, 111, 112, 113, 114, 115]";
+        SharedInstance<DataTable>.Instance().Fill(JsonText.Parse("[" +
+            Row("11", "Twelve chars", 3, "1", 9, "2", statsA) + ", " + Row("12", "Thirteen char", 5, "8", 4, "0", statsA) + ", " +
+            Row("13", "Short", 1, "zz", 12, null, "[1, 2]") + ", " + Row("14", "Abcdefghij\ud83d\ude00k", 2, "3", 1, "2", statsA) + "]"));
+        SharedInstance<ItemTemplateTable>.Instance().Fill(JsonText.Parse("[{\"" + G.Key + "\": \"31\", \"" + G.Name + "\": \"Flask\", \"" +
+            G.Grade + "\": 4, \"" + G.TypeCode + "\": \"2\"}]"));
+        List<string> owned = new List<string>();
+        owned.Add(Owned("c9", "11", 9, 1));
+        owned.Add(Owned("c10", "11", 10, 0));
+        owned.Add(Owned("c15", "12", 15, -1));
+        owned.Add(Owned("c2", "13", 2, 5));
+        owned.Add(Owned("cs", "14", 1, 0));
+        owned.Add(Owned("cx", "99", 1, 3));
+        for (int i = 0; i < 200; ++i)
+            owned.Add(Owned("loop" + i, i % 2 == 0 ? "11" : "12", i % 7, 0));
+        PlayerSession session = PlayerSession.Instance();
+        session.cards = new CardStore();
+        session.cards.Load(JsonText.Parse("{\"" + ProtocolNames.Collections.StoreCards + "\": [" + string.Join(", ", owned.ToArray()) + "]}"));
+        session.items = new ItemStore();
+        session.items.Load(JsonText.Parse("{\"" + ProtocolNames.Collections.StoreItems + "\": [{\"" + R.ItemId + "\": \"g1\", \"" +
+            R.TemplateId + "\": \"31\", \"" + R.Level + "\": 3}]}"));
+        Say("owned cards " + session.cards.GetCardCount() + " gear " + session.items.GetItemCount());
+    }
+
+    public static CardView MakeCardView(GameObject root)
+    {
+        CardView view = root.AddComponent<CardView>();
+        view.typeImage = Child(root, "Type").AddComponent<UIImageWidget>();
+        view.picture = Child(root, "Picture").AddComponent<UITextureWidget>();
+        view.firstStatLabel = Child(root, "StatA").AddComponent<UITextWidget>();
+        view.costLabel = Child(root, "Cost").AddComponent<UITextWidget>();
+        view.secondStatLabel = Child(root, "StatB").AddComponent<UITextWidget>();
+        view.levelLabel = Child(root, "Level").AddComponent<UITextWidget>();
+        view.nameLabel = Child(root, "Name").AddComponent<UITextWidget>();
+        GameObject stars = Child(root, "Stars");
+        view.starPips = stars.AddComponent<ObjectList>();
+        view.starPips.objects = new GameObject[5];
+        for (int i = 0; i < 5; ++i)
+            view.starPips.objects[i] = Child(stars, "star" + i);
+        view.pickedMarker = Child(root, "Picked").transform;
+        GameObject badge = Child(root, "Copies");
+        view.copyBadge = badge.transform;
+        view.copyCountLabel = Child(badge, "Count").AddComponent<UITextWidget>();
+        view.copyCaptionLabel = Child(badge, "Caption").AddComponent<UITextWidget>();
+        view.copyLimitLabel = Child(badge, "Limit").AddComponent<UITextWidget>();
+        view.costDigit = Child(root, "CostDigit").AddComponent<UIImageWidget>();
+        view.costTensDigit = Child(root, "CostTens").AddComponent<UIImageWidget>();
+        view.costUnitsDigit = Child(root, "CostUnits").AddComponent<UIImageWidget>();
+        view.levelDigit = Child(root, "LevelDigit").AddComponent<UIImageWidget>();
+        view.levelTensDigit = Child(root, "LevelTens").AddComponent<UIImageWidget>();
+        view.levelUnitsDigit = Child(root, "LevelUnits").AddComponent<UIImageWidget>();
+        view.badgeTexture5 = new Texture2D(2, 2) { name = "badge5" };
+        view.badgeTexture34 = new Texture2D(2, 2) { name = "badge34" };
+        view.badgeTexture12 = new Texture2D(2, 2) { name = "badge12" };
+        view.evolutionBadge = Child(root, "Badge").AddComponent<UITextureWidget>();
+        view.evolutionLabel = Child(root, "Evolution").AddComponent<UITextWidget>();
+        view.extraObject = Child(root, "Extra").transform;
+        return view;
+    }
+
+    static string Stars(ObjectList list)
+    {
+        int n = 0;
+        foreach (GameObject o in list.objects)
+            if (o.activeSelf)
+                ++n;
+        return n.ToString();
+    }
+
+    static string CardState(CardView v)
+    {
+        Texture badge = v.evolutionBadge.GetTexture();
+        return "name " + v.nameLabel.Text + " | type " + v.typeImage.GetImageName() + " | level " + Image(v.levelDigit) + " " +
+               Image(v.levelTensDigit) + Image(v.levelUnitsDigit) + " label " + Shown(v.levelLabel) + " | cost " + Image(v.costDigit) + " " +
+               Image(v.costTensDigit) + Image(v.costUnitsDigit) + " label " + v.costLabel.Text + " " + Shown(v.costLabel) +
+               " | stats " + v.firstStatLabel.Text + " " + v.secondStatLabel.Text + " | evolution " + Shown(v.evolutionLabel) + " " +
+               v.evolutionLabel.Text + " badge " + Shown(v.evolutionBadge) + " " + (badge != null ? badge.name : "none") +
+               " | stars " + Stars(v.starPips) + " | picked " + Shown(v.pickedMarker) + " " + v.picked;
+    }
+
+    void CardViews()
+    {
+        GameObject root = new GameObject("CardViewProbe");
+        CardView view = MakeCardView(root);
+        string[][] cases = { new[] { "c9", "9" }, new[] { "c10", "10" }, new[] { "c15", "15" }, new[] { "c2", "2" }, new[] { "cs", "1" } };
+        foreach (string[] c in cases)
+        {
+            view.extraObject.gameObject.SetActive(true);
+            view.Setup(c[0], int.Parse(c[1]), c[0] == "c10");
+            Say("card " + c[0] + ": " + CardState(view) + " | extra " + Shown(view.extraObject));
+        }
+        // A level beyond the stat table shows no stat.
+        view.Setup("c2", 5, false);
+        Say("card c2 at 5: " + CardState(view));
+        // An id nobody owns keeps the previous face; a card without a template
+        // keeps its id and evolution only.
+        view.Setup("nobody", 3, true);
+        Say("card nobody: id " + view.GetCardId() + " " + CardState(view));
+        view.Setup("cx", 3, true);
+        Say("card cx: id " + view.GetCardId() + " " + CardState(view));
+        for (int evolution = 0; evolution <= 6; ++evolution)
+        {
+            view.SetupWithEvolution("c10", 10, false, evolution);
+            Say("evolution " + evolution + ": " + CardState(view));
+        }
+        view.SetupWithTextNumbers("c9", 9, false, 2, true);
+        Say("as text: " + CardState(view));
+
+        view.Setup("c9", 9, false);
+        foreach (int n in new[] { 0, 1, 2 })
+        {
+            view.ShowCopies(n);
+            Color colour = view.copyCountLabel.GetColor();
+            Say("copies " + n + ": badge " + Shown(view.copyBadge) + " " + view.copyCountLabel.Text + " " + view.copyLimitLabel.Text +
+                " " + view.copyCaptionLabel.Text + " colour " + colour.r + " " + colour.g + " " + colour.b + " " + colour.a);
+        }
+        view.Setup("c15", 15, false);
+        view.ShowCopies(3);
+        Say("copies on an unlimited card: limit " + view.copyLimit + " badge " + Shown(view.copyBadge));
+
+        EnsureUiRoot();
+        SelectionCounter.count = 0;
+        view.Setup("c9", 9, false);
+        view.Deselect("other");
+        Say("card deselect other: broadcasts " + SelectionCounter.count + " picked " + view.picked);
+        view.Select("c9");
+        Say("card select own: broadcasts " + SelectionCounter.count + " picked " + view.picked + " " + Shown(view.pickedMarker));
+        view.Deselect("c9");
+        Say("card deselect own: broadcasts " + SelectionCounter.count + " picked " + view.picked);
+
+        view.SetAttachment(root.transform, false, 0);
+        root.transform.localScale = new Vector3(2f, 2f, 2f);
+        view.SetAttachment(null, false, 1);
+        Say("attachment null at an empty slot: scale " + root.transform.localScale.x + " entries " + view.attachments.Count);
+        view.SetAttachment(null, false, 0);
+        Say("attachment null at slot 0: scale " + root.transform.localScale.x + " entries " + view.attachments.Count);
+    }
+
+    static void EnsureUiRoot()
+    {
+        ScreenStack stack = ScreenStack.Instance();
+        if (stack.uiRoot == null)
+            stack.uiRoot = new GameObject("ProbeUIRoot").AddComponent<UIScreenScaler>();
+        if (stack.uiRoot.GetComponentInChildren<SelectionCounter>() == null)
+            Child(stack.uiRoot.gameObject, "Counter").AddComponent<SelectionCounter>();
+    }
+
+    void GearViews()
+    {
+        GameObject root = new GameObject("GearViewProbe");
+        GearView gear = root.AddComponent<GearView>();
+        gear.nameLabel = Child(root, "Name").AddComponent<UITextWidget>();
+        gear.starPips = Child(root, "Stars").AddComponent<ObjectList>();
+        gear.starPips.objects = new GameObject[5];
+        for (int i = 0; i < 5; ++i)
+            gear.starPips.objects[i] = Child(gear.starPips.gameObject, "star" + i);
+        gear.picture = Child(root, "Picture").AddComponent<UITextureWidget>();
+        gear.levelLabel = Child(root, "Level").AddComponent<UITextWidget>();
+        gear.pickedMarker = Child(root, "Picked").transform;
+        gear.typeImage = Child(root, "Type").AddComponent<UIImageWidget>();
+        gear.levelDigit = Child(root, "LevelDigit").AddComponent<UIImageWidget>();
+        gear.Setup("g1", 3, true);
+        Say("gear g1: name " + gear.nameLabel.Text + " type " + gear.typeImage.GetImageName() + " level " + Image(gear.levelDigit) +
+            " label " + Shown(gear.levelLabel) + " stars " + Stars(gear.starPips) + " picked " + Shown(gear.pickedMarker) + " id " + gear.GetGearId());
+        SelectionCounter.count = 0;
+        gear.Deselect("other");
+        Say("gear deselect other: broadcasts " + SelectionCounter.count + " picked " + gear.picked);
+        gear.Deselect("g1");
+        Say("gear deselect own: broadcasts " + SelectionCounter.count + " picked " + gear.picked);
+    }
+
+    // --- pick guard --------------------------------------------------------
+
+    void Picks()
+    {
+        GameObject root = new GameObject("PickProbe");
+        CardView view = MakeCardView(root);
+        CardPickGuard guard = CardPickGuard.Instance();
+        int notified = 0;
+        guard.SetNotify(() => ++notified);
+        List<string> toggles = new List<string>();
+        view.toggleCallback = (id, picked) => { toggles.Add(id + "=" + picked); return true; };
+        // count, template: the copies placed including the new one.
+        object[][] cases = { new object[] { "c9", 2 }, new object[] { "c9", 3 }, new object[] { "c15", 7 } };
+        foreach (object[] c in cases)
+        {
+            int placed = (int)c[1];
+            guard.SetCountProvider(template => placed);
+            view.Setup((string)c[0], 9, false);
+            toggles.Clear();
+            notified = 0;
+            SelectionCounter.count = 0;
+            view.OnClick();
+            Say("pick " + c[0] + " with " + placed + " placed: allowed " + guard.allowed + " picked " + view.picked + " marker " +
+                Shown(view.pickedMarker) + " toggles " + string.Join(",", toggles.ToArray()) + " notified " + notified +
+                " broadcasts " + SelectionCounter.count);
+        }
+        guard.SetCountProvider(null);
+        guard.allowed = true;
+    }
+
+    // --- card loop ---------------------------------------------------------
+
+    // Waits until the carousel's spring scroll has arrived.
+    static IEnumerator Settle(GameObject scroll)
+    {
+        yield return null;
+        for (int i = 0; i < 900; ++i)
+        {
+            SpringPosition spring = scroll.GetComponent<SpringPosition>();
+            if (spring == null || !spring.enabled)
+                break;
+            yield return null;
+        }
+    }
+
+    IEnumerator Loop()
+    {
+        GameObject template = new GameObject("CardViewTemplate");
+        MakeCardView(template);
+        template.transform.localPosition = new Vector3(0f, 0f, 5000f);
+
+        GameObject scroll = new GameObject("LoopScroll");
+        scroll.AddComponent<UIWidgetPanel>();
+        UIScrollArea area = scroll.AddComponent<UIScrollArea>();
+        area.keepContentInside = false;
+        GameObject loopObject = Child(scroll, "Loop");
+        // The band's references stay where the carousel's centre is while
+        // the content moves.
+        GameObject band = new GameObject("LoopBand");
+        GameObject centre = Child(band, "Centre");
+        GameObject edge = Child(band, "Edge");
+        edge.transform.localPosition = new Vector3(136f, 0f, 0f);
+        CardLoop loop = loopObject.AddComponent<CardLoop>();
+        loop.cardViewPrefab = template;
+        loop.centreReference = centre.transform;
+        loop.edgeReference = edge.transform;
+        yield return null;
+        loop.Bind((id, picked) => true, flag => { });
+        for (int i = 0; i < 200; ++i)
+            loop.AddElement("loop" + i, i % 7, false);
+        loop.Build(true);
+        yield return null;
+        Say("loop built views " + loop.transform.childCount + " slots " + loop.slots.Count + " orders " + loop.firstOrder + ".." + loop.lastOrder);
+
+        float[] positions = { -136f * 2, -136f * 3, -136f * 3.4f, -136f * 10, -136f * 199, -136f * 150.5f, 0f };
+        foreach (float x in positions)
+        {
+            SpringPosition spring = scroll.GetComponent<SpringPosition>();
+            if (spring != null)
+                spring.enabled = false;
+            scroll.transform.localPosition = new Vector3(x, 0f, 0f);
+            int before = loop.recycleCount;
+            yield return null;
+            GameObject centreView = loop.GetCentreObject();
+            string names = "";
+            foreach (CardLoopSlot slot in loop.slots)
+                names += slot.order + ":" + slot.view.localScale.x.ToString("0.00") + " ";
+            Say("loop at " + (x / 136f).ToString("0.0") + ": views " + loop.transform.childCount + " orders " + loop.firstOrder + ".." +
+                loop.lastOrder + " refills " + (loop.recycleCount - before) + " centre " + (centreView != null ? centreView.name : "none") +
+                " | " + names.Trim());
+        }
+
+        // A released drag snaps to the nearest element once the motion is
+        // over; a tapped view wins over the nearest.
+        scroll.transform.localPosition = new Vector3(-136f * 20.3f, 0f, 0f);
+        yield return null;
+        loop.OnDragReleased();
+        yield return StartCoroutine(Settle(scroll));
+        Say("snap from 20.3 to " + (scroll.transform.localPosition.x / -136f).ToString("0.00") + " interactive " + loop.interactive);
+        loop.SetSnapTarget(loop.slots[loop.slots.Count - 1].view);
+        int tapped = loop.slots[loop.slots.Count - 1].order;
+        loop.OnDragReleased();
+        yield return StartCoroutine(Settle(scroll));
+        Say("snap to tapped " + tapped + " at " + (scroll.transform.localPosition.x / -136f).ToString("0.00"));
+        foreach (int k in new[] { -5, 1000 })
+        {
+            loop.ScrollTo(k);
+            yield return StartCoroutine(Settle(scroll));
+            Say("scroll to " + k + " at " + (scroll.transform.localPosition.x / -136f).ToString("0.00") + " views " + loop.transform.childCount);
+        }
+        // A guide command that matches nothing leaves the views refusing
+        // toggles until the next spring scroll ends.
+        loop.guideTarget.Command("card_nosuch");
+        Say("command without match: interactive " + loop.interactive + " toggle " + loop.OnViewToggle("loop1", true));
+        loop.guideTarget.Command("card_loop40");
+        yield return StartCoroutine(Settle(scroll));
+        Say("command card_loop40 at " + (scroll.transform.localPosition.x / -136f).ToString("0.00") + " interactive " + loop.interactive);
+        loop.guideTarget.Command("freecard_12");
+        yield return StartCoroutine(Settle(scroll));
+        Say("command freecard_12 at " + (scroll.transform.localPosition.x / -136f).ToString("0.00"));
+        loop.guideTarget.Lock();
+        Say("locked " + loop.guideTarget.IsLocked() + " " + loop.locked + " area " + area.enabled);
+        loop.guideTarget.Unlock();
+
+        // Picks change the element data only.
+        loop.OnPickMessage(new PickMessage("loop3", true));
+        CardPickGuard.Instance().cardId = "loop4";
+        CardPickGuard.Instance().picked = true;
+        loop.OnPickConfirmed();
+        Say("picks: loop3 " + loop.elements[3].picked + " loop4 " + loop.elements[4].picked);
+
+        // Eleven elements or fewer are never recycled.
+        loop.Bind((id, picked) => true, flag => { });
+        for (int i = 0; i < 11; ++i)
+            loop.AddElement("loop" + i, 1, false);
+        loop.Build(true);
+        int refills = 0;
+        foreach (float x in new[] { -136f * 5, -136f * 10, 0f })
+        {
+            scroll.transform.localPosition = new Vector3(x, 0f, 0f);
+            yield return null;
+            refills += loop.recycleCount;
+        }
+        Say("eleven: views " + loop.slots.Count + " refills " + refills);
+    }
+}

@@ -1,0 +1,150 @@
+// The card screens' components in the running player: effects and number
+// effects, the object list and the camera fit, the card and gear views on
+// the session's owned cards and the game's templates, the pick guard and the
+// card loop over 200 elements.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Tests/Shell/ShellTestSupport.h"
+
+namespace
+{
+void CardsReplace(std::string& text, const std::string& from, const std::string& to)
+{
+    const size_t at = text.find(from);
+    ASSERT_NE(std::string::npos, at) << from;
+    text.replace(at, from.size(), to);
+}
+
+// The sample level with the probe script `probe` of CardsProbe.dll.
+std::string CardsBundle(const std::string& probe, std::string* error)
+{
+    std::string description = ReadText(KORVA_SAMPLE_DESCRIPTION);
+    CardsReplace(description, "m_ClassName = \"FrameCounter\"\n  m_AssemblyName = \"SampleScripts.dll\"",
+                 "m_ClassName = \"" + probe + "\"\n  m_AssemblyName = \"CardsProbe.dll\"");
+    CardsReplace(description, "\"SampleScripts.dll\"]", "\"SampleScripts.dll\", \"CardsProbe.dll\"]");
+    return MakeBundleWithProbeAssembly(description, SHELL_CARDS_PROBE_DLL, "korva-cards-", error);
+}
+
+// Every line appears in the output, each after the one before it.
+::testing::AssertionResult CardsInOrder(const std::string& output, const std::vector<std::string>& lines)
+{
+    size_t last = 0;
+    for (size_t i = 0; i < lines.size(); ++i)
+    {
+        const size_t found = output.find(lines[i], i == 0 ? 0 : last + 1);
+        if (found == std::string::npos)
+            return ::testing::AssertionFailure() << "missing (in order): " << lines[i] << "\n" << output;
+        last = found;
+    }
+    return ::testing::AssertionSuccess();
+}
+} // namespace
+
+TEST(PlayerCards, EffectsViewsPickGuardAndCardLoopWorkOnOwnedCards)
+{
+    std::string error;
+    const std::string bundle = CardsBundle("CardsProbe", &error);
+    ASSERT_FALSE(bundle.empty()) << error;
+    std::string output;
+    EXPECT_EQ(0, RunPlayer("KORVA_BUNDLE_PATH=" + bundle + " KORVA_HOME=" + bundle + "/home", "-frames 6000", &output)) << output;
+    EXPECT_TRUE(CardsInOrder(output, {
+        // A prefab without an effect gets one with the initial values; a
+        // flagged prefab gives its replacement; one that replaces itself
+        // gives none instead of spawning forever.
+        "CardsProbe: spawn plain plain_effect added True duration 0.5 speed 0.5\n",
+        "CardsProbe: spawn flagged plain_effect flag False\n",
+        "nothing is spawned for self_effect\n",
+        "CardsProbe: spawn self-replacing none\n",
+        // The life time is 0.5 x 0.5 s: both finish handlers run once, on a
+        // later frame, after 0.26 s and never again; without a handler delay
+        // the timed handler never fires; an effect without particles or
+        // animation lives on.
+        "CardsProbe: after 0.04 life 0.01 finished 0 timed 0\n",
+        "CardsProbe: after 0.02 life -0.01 finished 11 timed 0\n",
+        "CardsProbe: later finished 11 alive True object True\n",
+        "CardsProbe: timed after 0.1 0\n", "CardsProbe: timed after 0.2 1\n", "CardsProbe: timed after 0.3 1\n",
+        "CardsProbe: stopped finished 1 alive False object False\n",
+        "CardsProbe: missing prefab called True effect none\n",
+        "CardsProbe: number 0 shows 0\n", "CardsProbe: number -3 shows -3\n", "CardsProbe: number 1 shows +1\n",
+        "CardsProbe: number 12 shows +12\n",
+        "CardsProbe: show first 0 00000\n", "CardsProbe: show first 3 11100\n", "CardsProbe: show first 99 11111\n",
+        "CardsProbe: show first -1 00000\n", "CardsProbe: fit 640x960 scale 1792 2688 1\n"}));
+
+    EXPECT_TRUE(CardsInOrder(output, {
+        "CardsProbe: owned cards 206 gear 1\n",
+        // Level 9 at evolution 1: cost 9 + 1 shows the two digits 1 and 0.
+        "CardsProbe: card c9: name Twelve chars | type type_1 | level digit_9 -- label off | cost - digit_1digit_0 label 10 off | "
+        "stats 109 14 | evolution on +1 badge on badge12 | stars 3 | picked off False | extra off\n",
+        // Level 10 switches to the two level digits and the second type image.
+        "CardsProbe: card c10: name Twelve chars | type type_high_1 | level - digit_1digit_0 label off | cost digit_9 -- label 9 off | "
+        "stats 110 15 | evolution off",
+        " | stars 3 | picked on True | extra off\n",
+        // Thirteen characters are cut to eleven and the suffix.
+        "CardsProbe: card c15: name Thirteen ch\xE2\x80\xA6 | type type_high_8 | level - digit_1digit_5 label off | cost digit_4 -- label 4 off | "
+        "stats 115 20 | evolution off",
+        // A level beyond a stat table shows no stat, with a log line; an
+        // unknown type text gets the default image; evolution 5 adds 3.
+        "Cards: the level lies outside the stat table of template 13 2\n",
+        "CardsProbe: card c2: name Short | type type_none | level digit_2 -- label off | cost - digit_1digit_5 label 15 off | stats  7 | "
+        "evolution on MAX badge on badge5 | stars 1",
+        // The cut keeps a surrogate pair whole.
+        "CardsProbe: card cs: name Abcdefghij\xE2\x80\xA6 | type type_3",
+        // An unknown id keeps the previous face; a card without a template
+        // keeps only its id and evolution.
+        "CardsProbe: card nobody: id c2 name Short",
+        "CardsProbe: card cx: id cx name Short | type type_none | level digit_5 -- label off | cost - digit_1digit_5 label 15 off | stats  10 | "
+        "evolution on +3 badge on badge34",
+        // Evolutions 0 to 6 over template cost 9: bonus bands 0, 1, 1, 2, 2, 3, 0.
+        "CardsProbe: evolution 0: name Twelve chars | type type_high_1 | level - digit_1digit_0 label off | cost digit_9 -- label 9 off | "
+        "stats 110 15 | evolution off",
+        " badge off ",
+        "CardsProbe: evolution 1: ", "cost - digit_1digit_0 label 9 off | stats 110 15 | evolution on +1 badge on badge12",
+        "CardsProbe: evolution 2: ", "cost - digit_1digit_0 label 9 off | stats 110 15 | evolution on +2 badge on badge12",
+        "CardsProbe: evolution 3: ", "cost - digit_1digit_1 label 9 off | stats 110 15 | evolution on +3 badge on badge34",
+        "CardsProbe: evolution 4: ", "cost - digit_1digit_1 label 9 off | stats 110 15 | evolution on +4 badge on badge34",
+        "CardsProbe: evolution 5: ", "cost - digit_1digit_2 label 9 off | stats 110 15 | evolution on MAX badge on badge5",
+        "CardsProbe: evolution 6: ", "cost digit_9 -- label 9 off | stats 110 15 | evolution on MAX badge off",
+        "CardsProbe: as text: name Twelve chars | type type_1 | level - -- label on | cost - -- label 10 on",
+        "CardsProbe: copies 0: badge off",
+        "CardsProbe: copies 1: badge on 1 /2 cards.copies: colour 255 255 255 1\n",
+        "CardsProbe: copies 2: badge on 2 /2 cards.copies: colour 255 0 0 1\n",
+        "CardsProbe: copies on an unlimited card: limit 0 badge off\n",
+        // A foreign id: the card view broadcasts nothing, the gear view still does.
+        "CardsProbe: card deselect other: broadcasts 0 picked False\n", "CardsProbe: card select own: broadcasts 1 picked True on\n",
+        "CardsProbe: card deselect own: broadcasts 2 picked False\n",
+        "CardsProbe: attachment null at an empty slot: scale 2 entries 1\n", "CardsProbe: attachment null at slot 0: scale 0.5 entries 0\n",
+        "CardsProbe: gear g1: name Flask type gear_type_2 level digit_3 label off stars 4 picked on id g1\n",
+        "CardsProbe: gear deselect other: broadcasts 1 picked True\n", "CardsProbe: gear deselect own: broadcasts 2 picked False\n",
+        // Copy limit 2: a second copy passes, a third is refused and undone
+        // (the toggle heard twice, the second time with the state before the
+        // tap); limit 0 is unlimited.
+        "CardsProbe: pick c9 with 2 placed: allowed True picked True marker on toggles c9=True notified 1 broadcasts 1\n",
+        "CardsProbe: pick c9 with 3 placed: allowed False picked False marker off toggles c9=True,c9=False notified 0 broadcasts 1\n",
+        "CardsProbe: pick c15 with 7 placed: allowed True picked True marker on toggles c15=True notified 1 broadcasts 1\n"}));
+
+    EXPECT_TRUE(CardsInOrder(output, {
+        // 200 elements keep 11 views at every position; a view one step from
+        // the centre is outside the band; the centred view is drawn large.
+        "CardsProbe: loop built views 11 slots 11 orders 0..10\n",
+        "CardsProbe: loop at -2.0: views 11 orders 0..10 refills 0 centre view2 | 0:0.50 1:0.50 2:1.00 3:0.50 4:0.50 ",
+        "CardsProbe: loop at -3.0: views 11 orders 1..11 refills 1 centre view3 | 1:0.50 2:0.50 3:1.00 4:0.50 ",
+        "CardsProbe: loop at -3.4: views 11 orders 1..11 refills 0 centre none | 1:0.50 2:0.50 3:0.80 4:0.70 5:0.50 ",
+        "CardsProbe: loop at -10.0: views 11 orders 8..18 refills 7 centre view10 | 8:0.50 9:0.50 10:1.00 11:0.50 ",
+        "CardsProbe: loop at -199.0: views 11 orders 189..199 refills 181 centre view199 | ", " 198:0.50 199:1.00\n",
+        "CardsProbe: loop at -150.5: views 11 orders 149..159 refills 40 centre none | 149:0.50 150:0.75 151:0.75 152:0.50 ",
+        "CardsProbe: loop at 0.0: views 11 orders 0..10 refills 149 centre view0 | 0:1.00 1:0.50 ",
+        "CardsProbe: snap from 20.3 to 20.00 interactive True\n",
+        "CardsProbe: snap to tapped 28 at 28.00\n",
+        "CardsProbe: scroll to -5 at 0.00 views 11\n", "CardsProbe: scroll to 1000 at 199.00 views 11\n",
+        "CardsProbe: command without match: interactive False toggle False\n",
+        "CardsProbe: command card_loop40 at 40.00 interactive True\n",
+        // The first unpicked level-0 card of template 12 is element 7.
+        "CardsProbe: command freecard_12 at 7.00\n",
+        "CardsProbe: locked True True area False\n",
+        "CardsProbe: picks: loop3 True loop4 True\n",
+        "CardsProbe: eleven: views 11 refills 0\n",
+        "CardsProbe: done\n"}));
+}
