@@ -7,9 +7,16 @@ using KorvaEngine;
 // line), never an exception in the middle of filling a view. The roles are:
 // the key (id), the name, the grade (the star count), the type text, the
 // cost (accessor 16), the copy limit (accessor 12, text; 0 or missing means
-// unlimited) and the two per-level stat arrays A and B.
+// unlimited), the two per-level stat arrays A and B, the slot text
+// (accessor 3), the experience table (array C) and the three skill lists
+// (accessors 10, 11 and 14; missing lists are empty).
 public class CardFace
 {
+    public string slotText;
+    public int[] expTable;
+    public string skillListA;
+    public string skillListB;
+    public string skillListC;
     public string id;
     public string name;
     public string type;
@@ -41,6 +48,11 @@ public class CardFace
             face.copyLimit = CopyLimitOf(info.node);
             face.statsA = info.valuesA;
             face.statsB = info.valuesB;
+            face.slotText = info.GetM03();
+            face.expTable = info.valuesC;
+            face.skillListA = OptionalText(info.node, ProtocolNames.CardTemplate.M10);
+            face.skillListB = OptionalText(info.node, ProtocolNames.CardTemplate.M11);
+            face.skillListC = OptionalText(info.node, ProtocolNames.CardTemplate.M14);
             return face;
         }
         catch (DataRecordError error)
@@ -48,6 +60,13 @@ public class CardFace
             CardLog.Warn(ProtocolNames.Cards.BadTemplate + error.Message);
             return null;
         }
+    }
+
+    public static string OptionalText(JsonData row, string name)
+    {
+        JsonData member = DataMember.Node(row, name);
+        string text = member != null ? member.ToText() : null;
+        return text ?? "";
     }
 
     // The copy limit's text parsed; a missing member or the one-character
@@ -80,6 +99,10 @@ public class GearFace
     public string name;
     public string type;
     public int stars;
+    public string description;
+    public int[] expTable;
+    // The skill lists of gear levels 0 to 4 (accessors 5, 6, 8, 9 and 14).
+    public string[] skillLists;
 
     public static GearFace Find(string templateId)
     {
@@ -95,12 +118,35 @@ public class GearFace
             face.name = info.GetName();
             face.type = info.GetTypeCode();
             face.stars = info.GetGrade();
+            face.expTable = info.values;
+            face.skillLists = new[] {
+                CardFace.OptionalText(info.node, ProtocolNames.RuneTemplate.M05), CardFace.OptionalText(info.node, ProtocolNames.RuneTemplate.M06),
+                CardFace.OptionalText(info.node, ProtocolNames.RuneTemplate.M08), CardFace.OptionalText(info.node, ProtocolNames.RuneTemplate.M09),
+                CardFace.OptionalText(info.node, ProtocolNames.RuneTemplate.M14),
+            };
+            face.description = GearDescription.Of(info);
             return face;
         }
         catch (DataRecordError error)
         {
             CardLog.Warn(ProtocolNames.Cards.BadTemplate + error.Message);
             return null;
+        }
+    }
+}
+
+// A description member that is missing leaves the gear description empty.
+public static class GearDescription
+{
+    public static string Of(RuneInfo info)
+    {
+        try
+        {
+            return info.GetDescription();
+        }
+        catch (DataRecordError)
+        {
+            return "";
         }
     }
 }
