@@ -349,3 +349,36 @@ void StartEngineClasses()
         services.createInstanceIDTable();
     services.runClassPostInitializations();
 }
+
+std::string MakeKitBundleWithProbe(const std::string& probeDll, const std::string& probePrefabs,
+                                   const std::string& folderPrefix, std::string* error)
+{
+    const std::string root = MakeTempFolder(folderPrefix.c_str());
+    const std::string assemblies = root + "/assemblies";
+    std::system(("mkdir -p '" + assemblies + "/Managed' && cp '" + std::string(KORVA_SAMPLE_BUNDLE) +
+                 "'/Data/Managed/*.dll '" + assemblies + "/Managed/' && cp '" + probeDll + "' '" + assemblies +
+                 "/Managed/' && cp -r '" + KORVA_SOURCE_DIR + "/Tools/DataBuilder/GameContent' '" + root + "/kit'")
+                    .c_str());
+    std::string description = ReadText(root + "/kit/GameData.txt");
+    const std::string probeName = std::filesystem::path(probeDll).filename().string();
+    const std::string assembliesEnd = "\"Assembly-CSharp.dll\"]", scenesEnd = "\nfile sharedassets0.assets\n";
+    const size_t names = description.find(assembliesEnd), scene = description.find(scenesEnd);
+    if (names == std::string::npos || scene == std::string::npos)
+    {
+        *error = "the kit's description has no assembly list or no start scene";
+        return "";
+    }
+    description.insert(scene + 1, probePrefabs);
+    description.insert(names + assembliesEnd.size() - 1, ", \"" + probeName + "\"");
+    WriteTextFile(root + "/kit/GameData.txt", description);
+    const std::string build = std::string(KORVA_DATA_BUILDER_EXE) + " -registry " + KORVA_SOURCE_DIR +
+                              "/Managed/Assembly-CSharp/PROTOCOL.md " + root + "/kit/GameData.txt " + root + "/Data " +
+                              assemblies + " > " + root + "/build.log 2>&1 && mkdir -p " + root +
+                              "/Data/Managed && cp " + assemblies + "/Managed/* " + root + "/Data/Managed/";
+    if (std::system(build.c_str()) != 0)
+    {
+        *error = ReadText(root + "/build.log");
+        return "";
+    }
+    return root;
+}

@@ -87,6 +87,13 @@ std::string MakeBundleWithScript(const std::string& scriptClass, std::string* er
 std::string MakeBundleWithProbeAssembly(const std::string& description, const std::string& probeDll,
                                         const std::string& folderPrefix, std::string* error);
 
+// A bundle of the game's content kit with the probe assembly `probeDll`
+// beside the game's assemblies and `probePrefabs` (prefab descriptions of
+// the kit's form) added to its start scene; empty, and the builder's output
+// in error, when the kit does not build.
+std::string MakeKitBundleWithProbe(const std::string& probeDll, const std::string& probePrefabs,
+                                   const std::string& folderPrefix, std::string* error);
+
 // A bundle of one small level: the global managers and a game object whose
 // script component runs `scriptClass`, with nothing to draw. For probes that
 // wait on the network or on files, so that the frames they wait through do

@@ -399,6 +399,24 @@ public class GameConfig : MonoBehaviour
 
     // The answer is reset when this returns, so what the dialog shows later
     // is taken now.
+    // One toast per notice element, with its message as the argument; the
+    // message is shaped first in the right-to-left locale.
+    static void ShowNoticeToasts(JsonData notices)
+    {
+        DebugConsole.Log("GameConfig: " + notices.Count() + " notices as toasts");
+        for (int i = 0; i < notices.Count(); ++i)
+        {
+            JsonData element = notices.ItemAt(i);
+            JsonData message = element != null && element.IsObject() && element.HasKey(ProtocolNames.Members.Message)
+                                   ? element.Find(ProtocolNames.Members.Message)
+                                   : null;
+            string text = message != null ? message.ToText() : "";
+            if (GetLocale() == RightToLeftLocale)
+                text = RtlShaper.Shape(text, true, false, false, 0);
+            ToastNotice.Show(ProtocolNames.TextKeys.NoticeToast, new string[] { text });
+        }
+    }
+
     void OnAnswer(Response answer)
     {
         if (!answer.IsSuccess())
@@ -408,7 +426,7 @@ public class GameConfig : MonoBehaviour
         }
         JsonData notices = answer.GetNotices();
         if (notices != null && notices.IsArray() && notices.Count() > 0)
-            DebugConsole.Log("GameConfig: " + notices.Count() + " notices; toasts are not built yet");
+            ShowNoticeToasts(notices);
         JsonData version = answer.GetVersionInfo();
         if (version == null)
             return;

@@ -34,7 +34,8 @@ public class BackKeyProbe : MonoBehaviour
         ((GameObject)Resources.Load(ScreenStack.ScreenFolder + "Common/Dialog")).AddComponent<PopupPanel>();
         GameObject exitPrefab = (GameObject)Resources.Load(ScreenStack.ScreenFolder + ScreenStack.ExitPopupPath);
         TwoLabelPanel exitPanel = exitPrefab.AddComponent<TwoLabelPanel>();
-        exitPanel.messageLabel = exitPrefab.AddComponent<UITextWidget>();
+        exitPrefab.AddComponent<GameTextLabel>();
+        exitPanel.firstLabelObject = exitPrefab;
         stack.Open("Main");
         stack.Open("Game/Detail");
         int chosen = -1;
@@ -49,7 +50,7 @@ public class BackKeyProbe : MonoBehaviour
         GameObject exit = stack.exitPopup;
         TwoLabelPanel shown = exit != null ? exit.GetComponent<TwoLabelPanel>() : null;
         Say("exit popup " + (exit != null ? exit.transform.localPosition.z.ToString("0") : "none") + " asks " +
-            (shown != null && shown.messageLabel != null ? shown.messageLabel.Text : "nothing") + " depth " + stack.screens.Count);
+            (shown != null && shown.firstLabelObject != null ? shown.firstLabelObject.GetComponent<GameTextLabel>().GetText() : "nothing") + " depth " + stack.screens.Count);
         Application.Quit();
     }
 }

@@ -235,9 +235,11 @@ public class SessionProbe : MonoBehaviour
         // key pair of the identity the session holds when it exists.
         GameObject dialog = (GameObject)Resources.Load(ScreenStack.ScreenFolder + "Common/Dialog");
         TwoLabelPanel panel = dialog.AddComponent<TwoLabelPanel>();
-        panel.titleLabel = new GameObject("Title").AddComponent<UITextWidget>();
-        panel.messageLabel = new GameObject("Message").AddComponent<UITextWidget>();
-        panel.titleLabel.transform.parent = panel.messageLabel.transform.parent = dialog.transform;
+        panel.firstLabelObject = new GameObject("Message");
+        panel.secondLabelObject = new GameObject("Title");
+        panel.firstLabelObject.AddComponent<GameTextLabel>();
+        panel.secondLabelObject.AddComponent<GameTextLabel>();
+        panel.firstLabelObject.transform.parent = panel.secondLabelObject.transform.parent = dialog.transform;
         string[] args = { "Red Fox" };
         GameObject popup = null;
         ScreenCallback fill = ScreenOpenCallbacks.IdentityPanel(args);
@@ -250,7 +252,10 @@ public class SessionProbe : MonoBehaviour
         });
         yield return StartCoroutine(Until(() => popup != null));
         TwoLabelPanel opened = popup.GetComponent<TwoLabelPanel>();
-        Say("identity popup " + opened.titleLabel.Text + " | " + opened.messageLabel.Text);
+        // The title key on the panel's second label, the filled message on
+        // its first.
+        Say("identity popup " + opened.secondLabelObject.GetComponent<GameTextLabel>().GetTextKey() + " | " +
+            opened.firstLabelObject.GetComponent<GameTextLabel>().GetText());
 
         session.NotifyIfChanged();
         Say("changed heard " + m_Main.changed);

@@ -75,7 +75,7 @@ public class KitProbe : MonoBehaviour
             GameObject popup = prefab != null ? (GameObject)Instantiate(prefab) : null;
             TwoLabelPanel panel = popup != null ? popup.GetComponentInChildren<TwoLabelPanel>() : null;
             Console.WriteLine("KitProbe popup " + path +
-                              (panel != null && panel.titleLabel != null && panel.messageLabel != null
+                              (panel != null && panel.firstLabelObject != null && panel.secondLabelObject != null
                                    ? " has its two labels"
                                    : " is missing its two labels"));
             if (popup != null)

@@ -18,7 +18,8 @@ public static class ScreenOpenCallbacks
             Debug.LogWarning("ScreenOpenCallbacks: the " + what + " screen has no two-label panel");
             return;
         }
-        panel.SetTexts(titleKey, messageKey);
+        // The panel's first label is its message, the second its title.
+        panel.SetTexts(messageKey, titleKey);
         string template = TextTable.Instance().Get(messageKey);
         panel.SetMessage(TextFormat.Fill(template ?? messageKey, args ?? new object[0]));
     }

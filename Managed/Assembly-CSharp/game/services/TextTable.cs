@@ -182,30 +182,3 @@ public class TextTable
             texts[i] = RtlShaper.Shape(texts[i], true, false, false, ShapeLineLength);
     }
 }
-
-// A popup panel of two labels whose keys are looked up in the text table.
-public class TwoLabelPanel : PopupPanel
-{
-    public UITextWidget titleLabel;
-    public UITextWidget messageLabel;
-
-    public void SetTexts(string titleKey, string messageKey)
-    {
-        SetLabel(titleLabel, titleKey);
-        SetLabel(messageLabel, messageKey);
-    }
-
-    public void SetMessage(string text)
-    {
-        if (messageLabel != null)
-            messageLabel.SetText(text ?? "");
-    }
-
-    static void SetLabel(UITextWidget label, string key)
-    {
-        if (label == null)
-            return;
-        string text = string.IsNullOrEmpty(key) ? "" : TextTable.Instance().Get(key);
-        label.SetText(text ?? key);
-    }
-}

@@ -1,0 +1,1167 @@
+using System;
+using System.Collections;
+using System.Collections.Generic;
+using System.Text;
+using GameJson;
+using KorvaEngine;
+
+// Drives the game's popups in the running player on the content kit's start
+// scene and logs what they show ("PopupsProbe <what>"). The "units" suite
+// goes through the popups one behaviour at a time; the "peer" suite polls
+// the game server's status, and runs a claim whose answer queues three
+// notices and then a toast, with a screenshot of each window.
+public class PopupsProbe : MonoBehaviour
+{
+    public string suite = "units";
+
+    static void Log(string line) { Console.WriteLine("PopupsProbe " + line); }
+
+    static string Flat(string text) { return (text ?? "(null)").Replace("\n", "|"); }
+
+    void Start() { StartCoroutine(Run()); }
+
+    IEnumerator Run()
+    {
+        // The configuration's start sequence loads the text table.
+        for (int i = 0; i < 300 && TextTable.Instance().Get(ProtocolNames.TextKeys.PopupTitle) == null; ++i)
+            yield return null;
+        Log("ready texts " + (TextTable.Instance().Get(ProtocolNames.TextKeys.PopupTitle) != null) + " screen " +
+            Screen.width + "x" + Screen.height);
+        ScreenStack.Instance();
+        FillTables();
+        IEnumerator body = suite == "peer" ? PeerSuite() : (suite == "bench" ? BenchSuite() : UnitSuite());
+        while (body.MoveNext())
+            yield return body.Current;
+        Log("done");
+        Application.Quit();
+    }
+
+    // --- fixtures ---
+
+    static void FillTables()
+    {
+        try
+        {
+            SharedInstance<DataTable>.Instance().Fill(JsonText.Parse(
+                "[{\"key\": \"101\", \"name\": \"Flame Knight\", \"grade\": 5, \"type\": \"1\"}," +
+                " {\"key\": \"102\", \"name\": \"Tide Mage\", \"grade\": 2, \"type\": \"2\"}]"));
+            SharedInstance<ItemTemplateTable>.Instance().Fill(JsonText.Parse(
+                "[{\"rune_key\": \"201\", \"rune_name\": \"Ember Rune\", \"grade\": 3, \"rune_type\": \"1\"}]"));
+            PlayerSession.Instance().player = new PlayerData(JsonText.Parse(
+                "{\"id\": \"p7\", \"name\": \"Aria\", \"level\": 12, \"kind\": 1, \"p03\": \"0\"}"));
+            Log("tables cards " + PopupRecords.FindCard("101").name + " rune " + PopupRecords.FindRune("201").name +
+                " player " + PopupRecords.PlayerName() + " level " + PopupRecords.PlayerLevel());
+        }
+        catch (Exception e)
+        {
+            Log("fixture failed " + e.Message);
+        }
+    }
+
+    static List<GameObject> Queue() { return new List<GameObject>(ScreenStack.Instance().popupQueue); }
+
+    static GameObject Front()
+    {
+        Queue<GameObject> q = ScreenStack.Instance().popupQueue;
+        return q.Count > 0 ? q.Peek() : null;
+    }
+
+    // Closes every queued popup as a cancel (its callback hears 0).
+    static void CloseAllPopups()
+    {
+        while (Front() != null)
+        {
+            PopupPanel panel = Front().GetComponent<PopupPanel>();
+            if (panel != null)
+                panel.OnBackKey(false);
+            else
+                ScreenStack.Instance().ClosePopup(Front());
+        }
+    }
+
+    static string Z(GameObject o) { return o != null ? o.transform.localPosition.z.ToString("0") : "gone"; }
+
+    static GameObject Open(string path, int depth)
+    {
+        GameObject opened = null;
+        ScreenStack.Instance().OpenAtDepth(path, depth, p => opened = p);
+        return opened;
+    }
+
+    // --- the units suite ---
+
+    IEnumerator UnitSuite()
+    {
+        OverlayOrder();
+        TypedCode();
+        yield return null;
+        OutcomeSections();
+        IEnumerator kinds = NoticeKindsTable();
+        while (kinds.MoveNext())
+            yield return kinds.Current;
+        IEnumerator late = LateBackdrops();
+        while (late.MoveNext())
+            yield return late.Current;
+        IEnumerator chain = Chaining();
+        while (chain.MoveNext())
+            yield return chain.Current;
+        FollowUps();
+        IEnumerator slide = Slide();
+        while (slide.MoveNext())
+            yield return slide.Current;
+        IEnumerator panels = Panels();
+        while (panels.MoveNext())
+            yield return panels.Current;
+        IEnumerator timers = Countdowns();
+        while (timers.MoveNext())
+            yield return timers.Current;
+        IEnumerator toast = IdleToast();
+        while (toast.MoveNext())
+            yield return toast.Current;
+        OptionMenus();
+        MarqueeMessages();
+        IEnumerator taps = SmallPopups();
+        while (taps.MoveNext())
+            yield return taps.Current;
+        LiteOutcome();
+        IEnumerator sequences = Sequences();
+        while (sequences.MoveNext())
+            yield return sequences.Current;
+        IEnumerator details = DetailResults();
+        while (details.MoveNext())
+            yield return details.Current;
+        IEnumerator titles = TitlesAndCaptions();
+        while (titles.MoveNext())
+            yield return titles.Current;
+    }
+
+    static string DialogKeys()
+    {
+        StringBuilder keys = new StringBuilder();
+        foreach (GameObject o in Queue())
+        {
+            MessageDialog d = o.GetComponent<MessageDialog>();
+            if (d != null)
+                keys.Append(d.label.GetTextKey()).Append(" ");
+        }
+        return keys.ToString();
+    }
+
+    // A detail result's continuation: follow-up notices on the first
+    // opening, then the announcement of a rare card, or only the reward
+    // dialog for a reward record; the level check after the story notices.
+    IEnumerator DetailResults()
+    {
+        JsonData followUps = JsonText.Parse("[{\"content\": \"welcome\", \"kind\": 1, \"sender\": \"Guide\", \"sender_id\": \"g\"}]");
+        JsonData data = JsonText.Parse("{\"level\": 12}");
+        NoticeFollowUp.DetailResultAfterNotices(true, followUps, false, "", "", PopupRecords.FindCard("101"), data, "level")(1);
+        string story = MarqueeQueue.Current != null ? MarqueeQueue.Current.GetComponent<StoryWindow>().line.Text : "none";
+        string dialogs = DialogKeys();
+        MarqueeQueue.Current.GetComponent<StoryWindow>().OnFinished();
+        Log("detail rare story [" + story + "] dialogs " + dialogs + "story slot free " + (MarqueeQueue.Current == null));
+        CloseAllPopups();
+        NoticeFollowUp.DetailResultAfterNotices(false, followUps, true, "Silver chest", "r9", PopupRecords.FindCard("101"), data, "level")(1);
+        GameObject reward = Front();
+        MessageDialog dialog = reward != null ? reward.GetComponent<MessageDialog>() : null;
+        Log("detail reward dialogs " + DialogKeys() + "story " + (MarqueeQueue.Current != null) + " text [" +
+            (dialog != null ? Text(dialog.label) : "") + "] single " + (dialog != null && dialog.singleLayout.activeSelf));
+        CloseAllPopups();
+        yield return null;
+    }
+
+    IEnumerator TitlesAndCaptions()
+    {
+        GameObject holder = new GameObject("Countdown Title");
+        CountdownTitleScreen title = holder.AddComponent<CountdownTitleScreen>();
+        title.titleLabel = Child<GameTextLabel>(holder, "Title");
+        title.firstObject = ChildObject(holder, "First");
+        title.countdownLabel = Child<GameTextLabel>(holder, "Count");
+        title.Show(1);
+        StringBuilder shown = new StringBuilder("title [" + Text(title.titleLabel) + "] first " + title.firstObject.activeSelf + " counts");
+        float start = Time.time;
+        for (int second = 0; second < 6; ++second)
+        {
+            while (Time.time - start < second + 0.5f)
+                yield return null;
+            shown.Append(" [").Append(title.countdownLabel.gameObject.activeSelf ? Text(title.countdownLabel) : "hidden").Append("]");
+        }
+        Log("five seconds " + shown + " first " + title.firstObject.activeSelf);
+        title.Show(0);
+        Log("five seconds off title [" + Text(title.titleLabel) + "] first " + title.firstObject.activeSelf + " count " +
+            title.countdownLabel.gameObject.activeSelf);
+        Destroy(holder);
+
+        GameObject captions = new GameObject("Captions");
+        captions.AddComponent<GameTextLabel>();
+        OptionCaptionLabel first = captions.AddComponent<OptionCaptionLabel>();
+        OptionCaptionLabelB third = captions.AddComponent<OptionCaptionLabelB>();
+        first.ShowFirstSet(1);
+        bool before = captions.GetComponent<GameTextLabel>().GetTextKey() == "";
+        first.Init();
+        third.Init();
+        StringBuilder keys = new StringBuilder();
+        foreach (int v in new int[] { 1, 4, 95, 96, 99, 0, 97, 98 })
+        {
+            first.ShowFirstSet(v);
+            keys.Append(v).Append("=").Append(captions.GetComponent<GameTextLabel>().GetTextKey()).Append(" ");
+        }
+        foreach (int v in new int[] { 1, 4, 5 })
+        {
+            first.ShowSecondSet(v);
+            keys.Append("s").Append(v).Append("=").Append(captions.GetComponent<GameTextLabel>().GetTextKey()).Append(" ");
+        }
+        foreach (int v in new int[] { 1, 5, 6 })
+        {
+            third.ShowValue(v);
+            keys.Append("b").Append(v).Append("=").Append(captions.GetComponent<GameTextLabel>().GetTextKey()).Append(" ");
+        }
+        Log("captions before init unchanged " + before + " " + keys);
+        Destroy(captions);
+
+        // The label alignment after an opening, and a refresh a second later.
+        GameObject aligned = new GameObject("Aligned Screen");
+        AlignedLabelScreen align = aligned.AddComponent<AlignedLabelScreen>();
+        align.firstObject = ChildObject(aligned, "First Label");
+        align.firstObject.transform.localPosition = new Vector3(100f, 5f, 0f);
+        GameObject follower = new GameObject(ProtocolNames.Popups.AlignSecondObject);
+        follower.transform.localPosition = new Vector3(0f, 7f, -1f);
+        TextTailMarker.LastPrintedWidth = 62.5f;
+        align.AlignAfterOpening(ProtocolNames.Widgets.WidgetScreen);
+        yield return null;
+        yield return null;
+        // The printer sets the pen position whenever a text is printed, so
+        // the position is checked against the rule, and the follower moved.
+        string plain = "x for 62.5 after 100: " + LabelAlignRoutine.AlignedX(62.5f, 100f) + " moved " +
+                       (follower.transform.localPosition.x != 0f) + " y " + follower.transform.localPosition.y + " z " +
+                       follower.transform.localPosition.z;
+        GameConfig.Instance.localeCode1 = ProtocolNames.Popups.CountdownPlainLocale;
+        align.StartCoroutine(new LabelAlignRoutine(align));
+        yield return null;
+        yield return null;
+        GameConfig.Instance.localeCode1 = GameConfig.DefaultLocale;
+        Log("aligned " + plain + " in the fixed locale " + follower.transform.localPosition + " opened " + ScreenStack.Instance().Top().name);
+        ScreenStack.Instance().Back(ScreenStack.Instance().Top());
+        Destroy(aligned);
+        Destroy(follower);
+        GameObject panelObject = new GameObject("Status Panel");
+        RecordStatusPanel panel = panelObject.AddComponent<RecordStatusPanel>();
+        panel.RefreshLater();
+        start = Time.time;
+        while (Time.time - start < 0.9f)
+            yield return null;
+        int early = panel.refreshes;
+        while (Time.time - start < 1.2f)
+            yield return null;
+        Log("refresh after 0.9 s " + early + " after 1.2 s " + panel.refreshes);
+        Destroy(panelObject);
+    }
+
+    static GameObject ChildObject(GameObject parent, string name)
+    {
+        GameObject o = new GameObject(name);
+        o.transform.parent = parent.transform;
+        return o;
+    }
+
+    static T Child<T>(GameObject parent, string name) where T : Component { return ChildObject(parent, name).AddComponent<T>(); }
+
+    static IEnumerator Tap(Vector2 at)
+    {
+        UICamera camera = FindObjectOfType(typeof(UICamera)) as UICamera;
+        camera.ProcessTouch(1, at, TouchStage.Began, 1);
+        yield return null;
+        camera.ProcessTouch(1, at, TouchStage.Ended, 1);
+        yield return null;
+    }
+
+    // The four-choice buttons tapped through the UI camera; the small
+    // popups' setters and buttons.
+    IEnumerator SmallPopups()
+    {
+        // Screen positions from the bottom left: the buttons lie at (-100, 60),
+        // (100, 60), (-100, -60) and (100, -60) from the centre.
+        Vector2[] buttons = { new Vector2(220, 540), new Vector2(420, 540), new Vector2(220, 420), new Vector2(420, 420) };
+        StringBuilder results = new StringBuilder();
+        for (int i = 0; i < 4; ++i)
+        {
+            GameObject popup = Open("Common/FourChoice", -500);
+            FourChoicePopup four = popup.GetComponent<FourChoicePopup>();
+            four.SetResultCallback(r => results.Append(r).Append(" "));
+            // The new colliders take touches from the next frame.
+            yield return null;
+            IEnumerator tap = Tap(buttons[i]);
+            while (tap.MoveNext())
+                yield return tap.Current;
+            results.Append(popup == null ? "closed " : "open ").Append(four != null && four.choiceCallback != null ? "kept; " : "; ");
+        }
+        Log("four choice " + results);
+        CloseAllPopups();
+
+        GameObject holder = new GameObject("Label Holder");
+        LabelHolder labels = holder.AddComponent<LabelHolder>();
+        labels.label = Child<GameTextLabel>(holder, "Label");
+        labels.SetTextAndArray(ProtocolNames.TextKeys.NoticeLevel, new string[] { "4" });
+        labels.SetTextAndArray(ProtocolNames.TextKeys.NoticeLevel, null);
+        int heard = -1, calls = 0;
+        labels.SetResultCallback(r => { heard = r; ++calls; });
+        labels.OnButton2();
+        labels.OnButton2();
+        Log("label holder [" + Text(labels.label) + "] button 2 heard " + heard + " calls " + calls);
+        Destroy(holder);
+
+        GameObject choiceObject = new GameObject("Choice");
+        ChoicePopup choice = choiceObject.AddComponent<ChoicePopup>();
+        choice.label = Child<GameTextLabel>(choiceObject, "Label");
+        StringBuilder choices = new StringBuilder();
+        choice.SetResultCallback(r => choices.Append(r));
+        choice.SetTextKey(ProtocolNames.TextKeys.PopupTitle);
+        choice.OnNo();
+        choice.OnYes();
+        choice.Close(false);
+        choice.OnYes();
+        Log("choice [" + Text(choice.label) + "] heard " + choices + " after close " + (choice.choiceCallback == null));
+        Destroy(choiceObject);
+
+        GameObject rewardObject = new GameObject("Reward");
+        RewardPopup reward = rewardObject.AddComponent<RewardPopup>();
+        reward.firstLabelObject = Child<GameTextLabel>(rewardObject, "First").gameObject;
+        reward.secondLabelObject = Child<GameTextLabel>(rewardObject, "Second").gameObject;
+        reward.iconContainer = ChildObject(rewardObject, "Icons").transform;
+        GameObject template = new GameObject("Icon");
+        template.AddComponent<UITextureWidget>();
+        reward.iconTemplate = template;
+        reward.Show(ProtocolNames.TextKeys.Notice1, ProtocolNames.TextKeys.Notice2, new string[0]);
+        int empty = reward.iconContainer.transform.childCount;
+        reward.Show(ProtocolNames.TextKeys.Notice1, ProtocolNames.TextKeys.Notice2, new string[] { "101", "102" });
+        yield return null;
+        Transform icons = reward.iconContainer.transform;
+        Log("reward popup empty icons " + empty + " keys [" + Text(reward.firstLabelObject.GetComponent<GameTextLabel>()) + "|" +
+            Text(reward.secondLabelObject.GetComponent<GameTextLabel>()) + "] icons " + icons.childCount + " " + icons.GetChild(0).name + " " +
+            icons.GetChild(1).name + " " + icons.GetChild(1).GetComponent<UIWidget>().GetTexture().name);
+        Destroy(rewardObject);
+        Destroy(template);
+    }
+
+    void LiteOutcome()
+    {
+        GameObject root = new GameObject("Lite");
+        ResultPopupLite lite = root.AddComponent<ResultPopupLite>();
+        lite.outcomeImage = Child<UIImageWidget>(root, "Outcome");
+        lite.firstNumberLabel = Child<UITextWidget>(root, "First");
+        lite.thirdNumberLabel = Child<UITextWidget>(root, "Third");
+        lite.secondNumberLabel = Child<UITextWidget>(root, "Second");
+        lite.textLabelA = Child<UITextWidget>(root, "TextA");
+        lite.textLabelB = Child<UITextWidget>(root, "TextB");
+        lite.textLabelC = Child<UITextWidget>(root, "TextC");
+        lite.tipLabel = Child<GameTextLabel>(root, "Tip");
+        lite.sectionA = ChildObject(root, "A");
+        lite.sectionB = ChildObject(root, "B");
+        lite.sectionC = ChildObject(root, "C");
+        lite.sectionD = ChildObject(root, "D");
+        lite.sectionE = ChildObject(root, "E");
+        lite.gradeImage = Child<UIImageWidget>(root, "Grade");
+        lite.gradeFirstLabel = Child<UITextWidget>(root, "GradeFirst");
+        lite.gradeSecondLabel = Child<UITextWidget>(root, "GradeSecond");
+        lite.gradeExtra = ChildObject(root, "Extra");
+        lite.ShowGrade(10, 6, 3);
+        string six = Sections(lite) + " " + lite.gradeImage.GetImageName() + " extra " + lite.gradeExtra.activeSelf;
+        lite.ShowGrade(10, 5, 3);
+        string five = lite.gradeImage.GetImageName();
+        lite.ShowFirstNumber(1);
+        lite.ShowThirdNumber(3);
+        string numbers = Sections(lite);
+        lite.ShowSecondNumber(2);
+        lite.ShowGrade(10, 1, 3);
+        string low = "extra " + lite.gradeExtra.activeSelf + " image " + lite.gradeImage.gameObject.activeSelf;
+        lite.ShowTip("7");
+        Log("lite grade 6 " + six + " grade 5 " + five + " numbers keep " + numbers + " second " + lite.secondNumberLabel.Text +
+            " grade 1 " + low + " tip [" + lite.tipLabel.GetText() + "]");
+        Destroy(root);
+    }
+
+    // The screens' timed sequences on the game's clock.
+    IEnumerator Sequences()
+    {
+        GameObject holder = new GameObject("Sequences");
+        SlotTimerScreen screen = holder.AddComponent<SlotTimerScreen>();
+        screen.statusLabel = Child<UITextWidget>(holder, "Status");
+        screen.mainObject = ChildObject(holder, "Main");
+        for (int i = 0; i < SlotTimerScreen.SlotCount; ++i)
+        {
+            screen.slotLabels[i] = Child<UITextWidget>(holder, "Slot" + i);
+            screen.slotObjects[i] = screen.slotLabels[i].gameObject;
+        }
+        screen.cooldowns = new int[] { 2, 0, -1, 65 };
+        screen.countdown = -1;
+        screen.StartCoroutine("LoadingDots");
+        screen.StartCoroutine("SlotCooldowns");
+        screen.StartCoroutine("RepeatedAdvance");
+        float start = Time.time;
+        StringBuilder dots = new StringBuilder(), cool = new StringBuilder(), advances = new StringBuilder();
+        int seen = 0, sample = 0;
+        while (Time.time - start < 74f)
+        {
+            float t = Time.time - start;
+            if (screen.advances != seen)
+            {
+                seen = screen.advances;
+                advances.Append(Mathf.RoundToInt(t)).Append(" ");
+            }
+            if (sample < 4 && t >= sample + 0.5f)
+            {
+                ++sample;
+                dots.Append("[").Append(screen.statusLabel.Text).Append("]");
+                cool.Append("[").Append(screen.cooldowns[0]).Append(" ").Append(screen.slotLabels[0].Text).Append(" ")
+                    .Append(screen.cooldowns[1]).Append(" ").Append(screen.cooldowns[3]).Append(" ").Append(screen.slotLabels[3].Text).Append("]");
+            }
+            yield return null;
+        }
+        GameObject overlay = Front();
+        Log("sequence dots " + dots + " cooldowns " + cool + " advances at " + advances + "overlay " +
+            (overlay != null ? overlay.name + " [" + Text(overlay.GetComponent<TwoLabelPanel>().firstLabelObject.GetComponent<GameTextLabel>()) + "]" : "none") +
+            " main shown " + screen.mainObject.activeSelf);
+        CloseAllPopups();
+        Destroy(holder);
+
+        // A screen that holds toasts back while it shows its answer closes
+        // after the unused assets are released, then reports.
+        GameObject opened = null;
+        ScreenStack.Instance().OpenWithCallback(ProtocolNames.Widgets.WidgetScreen, o => opened = o);
+        OutcomeScreen outcome = opened.AddComponent<OutcomeScreen>();
+        string reported = "none";
+        outcome.completion = (won, reference) => reported = won + " " + reference;
+        outcome.result = 1;
+        outcome.reference = "ref";
+        outcome.ShowAnswer();
+        bool held = PopupRecords.ToastsHeld();
+        outcome.Close();
+        start = Time.time;
+        while (reported == "none" && Time.time - start < 5f)
+            yield return null;
+        Log("outcome screen held " + held + " reported " + reported + " released " + !PopupRecords.ToastsHeld() + " closed " +
+            (opened == null) + " top " + ScreenStack.Instance().Top().name);
+    }
+
+    // Two popups in a row: the second waits out of view until the first
+    // closes, then takes its depth and is revealed.
+    void OverlayOrder()
+    {
+        GameObject first = Open(ProtocolNames.ContentResources.MessagePopup, -500);
+        GameObject second = Open(ProtocolNames.Popups.NoticePopup, -700);
+        PrefabFactory frame = second.GetComponent<PrefabFactory>();
+        Log("overlay opened z " + Z(first) + " " + Z(second) + " waiting tween " + frame.slideTween.enabled);
+        first.GetComponent<TwoLabelPanel>().OnConfirm();
+        Log("overlay revealed z " + Z(second) + " tween " + frame.slideTween.enabled + " front " + (Front() == second));
+        CloseAllPopups();
+    }
+
+    void TypedCode()
+    {
+        string[] typed = { "1234", "1235", "12a4", "" };
+        foreach (string text in typed)
+        {
+            GameObject popup = Open("Common/Confirm", -500);
+            ConfirmPopup confirm = popup.GetComponent<ConfirmPopup>();
+            int result = -1;
+            confirm.SetResultCallback(r => result = r);
+            confirm.SetTextKey(ProtocolNames.TextKeys.MessageBody);
+            confirm.PrepareCode();
+            bool prompt = confirm.label.GetText().StartsWith(TextTable.Instance().Get(ProtocolNames.TextKeys.CodePrompt));
+            int drawn = confirm.expectedNumber;
+            confirm.expectedNumber = 1234;
+            confirm.numberInput.SetText(text);
+            string outcome;
+            try
+            {
+                confirm.OnConfirm();
+                outcome = "result " + result;
+            }
+            catch (Exception e)
+            {
+                outcome = "raised " + e.GetType().Name;
+            }
+            GameObject front = Front();
+            Log("code [" + text + "] " + outcome + " front " + (front != null ? front.name : "none") +
+                " drawn in range " + (drawn >= 1000 && drawn <= 9998) + " prompt " + prompt);
+            CloseAllPopups();
+        }
+        // Without a number to type, confirming reads no input.
+        GameObject plain = Open("Common/Confirm", -500);
+        ConfirmPopup noCode = plain.GetComponent<ConfirmPopup>();
+        int plainResult = -1;
+        noCode.SetResultCallback(r => plainResult = r);
+        noCode.numberInput.SetText("junk");
+        noCode.OnConfirm();
+        Log("code none result " + plainResult);
+        CloseAllPopups();
+    }
+
+    static string Sections(OutcomePopupBase p)
+    {
+        GameObject[] s = { p.sectionA, p.sectionB, p.sectionC, p.sectionD, p.sectionE };
+        StringBuilder b = new StringBuilder();
+        for (int i = 0; i < s.Length; ++i)
+            if (s[i].activeSelf)
+                b.Append("ABCDE"[i]);
+        return b.ToString();
+    }
+
+    void OutcomeSections()
+    {
+        GameObject popup = Open("Common/Result", -1300);
+        ResultPopup r = popup.GetComponent<ResultPopup>();
+        r.SetTexts("a", "b", "c");
+        Log("outcome texts " + Sections(r) + " [" + r.textLabelA.Text + r.textLabelB.Text + r.textLabelC.Text + "]");
+        r.ShowFirstNumber(11);
+        Log("outcome first " + Sections(r) + " " + r.firstNumberLabel.Text);
+        r.ShowThirdNumber(33);
+        Log("outcome third " + Sections(r) + " " + r.thirdNumberLabel.Text);
+        r.ShowSecondNumber(22);
+        Log("outcome second " + Sections(r) + " " + r.secondNumberLabel.Text);
+        r.ShowGrade(10, 1, 3);
+        Log("outcome grade 1 " + Sections(r) + " image " + r.gradeImage.gameObject.activeSelf);
+        r.ShowGrade(10, 6, 3);
+        Log("outcome grade 6 " + Sections(r) + " image " + r.gradeImage.gameObject.activeSelf + " " + r.gradeImage.GetImageName() +
+            " labels " + r.gradeFirstLabel.Text + " " + r.gradeSecondLabel.Text);
+        r.ShowGrade(10, 3, 3);
+        Log("outcome grade 3 image " + r.gradeImage.GetImageName());
+        r.SetTexts("a", "b", "c");
+        Log("outcome texts after grade " + Sections(r));
+        r.ShowDetails("detail", "one", ProtocolNames.Codes.NoneMarker);
+        Log("outcome details " + Sections(r) + " second shown " + r.detailArgTwo.gameObject.activeSelf);
+        r.ShowDetails("detail", "one", "two");
+        Log("outcome details two " + r.detailArgTwo.gameObject.activeSelf + " [" + r.detailArgTwo.GetProcessedText() + "]");
+        foreach (int level in new int[] { 6, 7 })
+        {
+            PlayerSession.Instance().player.SetLevel(level);
+            r.SetOutcome(false);
+            Log("outcome loss at " + level + " further " + r.furtherA.activeSelf + " " + r.furtherB.activeSelf + " image " +
+                r.outcomeImage.GetImageName() + " " + Sections(r));
+        }
+        r.SetOutcome(true);
+        Log("outcome win further " + r.furtherA.activeSelf + " " + r.furtherB.activeSelf + " image " + r.outcomeImage.GetImageName());
+        PlayerSession.Instance().player.SetLevel(12);
+        r.ShowTip("5");
+        Log("outcome tip [" + r.tipLabel.GetText() + "]");
+        r.ShowTip(ProtocolNames.Codes.NoneMarker);
+        Log("outcome random tip [" + r.tipLabel.GetText() + "]");
+        r.ShowHint("Bo", true);
+        Log("outcome hint [" + r.tipLabel.GetProcessedText() + "]");
+        r.ShowCount(4);
+        Log("outcome count [" + r.tipLabel.GetText() + "]");
+        int closed = -1;
+        r.SetResultCallback(c => closed = c);
+        PlayerSession.Instance().screenFlag3 = true;
+        r.OnClose();
+        Log("outcome closed " + closed + " pending " + PlayerSession.Instance().screenFlag3);
+        CloseAllPopups();
+    }
+
+    static string Text(UITextWidget w) { return w != null ? Flat(w.Text) : "-"; }
+
+    static string Text(GameTextLabel w) { return w != null ? Flat(w.GetProcessedText()) : "-"; }
+
+    static string Describe(GameObject window)
+    {
+        PrefabFactory frame = window.GetComponent<PrefabFactory>();
+        GameObject content = frame.content;
+        if (content == null)
+            return "no content";
+        NoticeBackdrop b = content.GetComponent<NoticeBackdrop>();
+        StringBuilder d = new StringBuilder(content.name.Replace(" Backdrop(Clone)", ""));
+        d.Append(" title=[").Append(Text(b.title)).Append("]");
+        if (b.subtitle != null)
+            d.Append(" sub=[").Append(Text(b.subtitle)).Append("]");
+        if (b.arguments != null && b.arguments.Length > 0 && b.arguments[0] != null)
+            d.Append(" args=[").Append(Text(b.arguments[0])).Append("|").Append(Text(b.arguments[1])).Append("|").Append(Text(b.arguments[2])).Append("]");
+        if (b.levelLabel != null)
+            d.Append(" level=[").Append(Text(b.levelLabel)).Append("]");
+        if (b.text != null)
+            d.Append(" text=[").Append(Text(b.text)).Append("]");
+        if (b.number != null)
+            d.Append(" number=[").Append(Text(b.number)).Append("] extra=[").Append(Text(b.extra)).Append("]");
+        if (b.icon != null)
+            d.Append(" icon=").Append(b.icon.GetTexture() != null ? b.icon.GetTexture().name : "none");
+        if (b.optional != null && b.optional.Length > 0 && b.optional[0] != null)
+            d.Append(" optional=").Append(b.optional[0].activeSelf);
+        if (b.pictureObject != null)
+            d.Append(" picture=").Append(b.pictureObject.activeSelf).Append(" ").Append(b.picture.GetTexture() != null ? b.picture.GetTexture().name : "none");
+        if (b.rewards != null)
+        {
+            SixSlotCardPanel r = b.rewards;
+            d.Append(" panel=[").Append(Text(r.title)).Append("] slots=[");
+            for (int i = 0; i < 6; ++i)
+                if (r.slots[i].gameObject.activeSelf)
+                    d.Append(i).Append(":").Append(r.names[i].Text).Append(" stars ").Append(r.starRows[i].transform.childCount).Append(";");
+            d.Append("]");
+        }
+        return d.ToString();
+    }
+
+    static readonly string[] s_Kinds = {
+        "notice.gain_Gold_250", "notice.daily_Gold_100_Day 3", "notice.record_Best_0", "notice.text_Maintenance at noon",
+        "notice.level_12_30_5", "notice.card_101_x2", "notice.cardnew_102", "notice.cardup_101", "notice.rune_201",
+        "notice.runeup_999", "notice.coin_500", "notice.gem_20", "notice.point_7", "notice.found_101_!",
+        "notice.rewards_101*102*101", "notice.counts_101*2_102*5", "notice.rewards_101*999" };
+    static readonly string[] s_Unfit = { "notice.bogus_1", "notice.gain_only", "notice.rewards_1*2*3*4*5*6*7",
+                                         "notice.counts_101", "", "notice.record_Best_x", "notice.counts_1*1_2*2_3*3_4*4_5*5_6*6_7*7" };
+
+    IEnumerator NoticeKindsTable()
+    {
+        foreach (string unfit in s_Unfit)
+            NoticeQueue.Push(unfit);
+        int heard = 0, value = -1;
+        NoticeQueue.Show(c => { ++heard; value = c; });
+        Log("unfit notices opened " + Queue().Count + " callback " + heard + " with " + value);
+        foreach (string notice in s_Kinds)
+            NoticeQueue.Push(notice);
+        NoticeQueue.Show(null);
+        yield return null;
+        List<GameObject> windows = Queue();
+        Log("kinds opened " + windows.Count + " at depth " + windows[0].GetComponent<PopupBase>().GetTag());
+        for (int i = 0; i < windows.Count; ++i)
+            Log("kind " + i + " " + Describe(windows[i]));
+        CloseAllPopups();
+    }
+
+    // Backdrops that arrive frames after their windows opened (the bundle
+    // that should hold them fails to download, so the loader falls back to
+    // the built-in resources later): each window is filled when its own
+    // backdrop has arrived, and the windows keep the notices' order.
+    IEnumerator LateBackdrops()
+    {
+        AssetLoader loader = AssetLoader.Instance();
+        int source = GameConfig.Instance.assetSource;
+        GameConfig.Instance.assetSource = 2;
+        loader.SetBundleBase("https://127.0.0.1:9/");
+        loader.ParseIndex("{\"bundles\": [[\"late.bundle\", 1]], \"assets\": [[\"assets/notices/rewards\", " +
+                          "\"KorvaEngine.GameObject\", \"late.bundle\"], [\"assets/notices/picture\", \"KorvaEngine.GameObject\", " +
+                          "\"late.bundle\"]]}");
+        NoticeQueue.Push("notice.counts_101*2_102*5");
+        NoticeQueue.Push("notice.gain_Gold_9");
+        NoticeQueue.Push("notice.found_102_?");
+        int heard = 0;
+        NoticeQueue.Show(c => ++heard);
+        List<GameObject> windows = Queue();
+        StringBuilder first = new StringBuilder();
+        foreach (GameObject w in windows)
+            first.Append(w.GetComponent<PrefabFactory>().content != null ? "C" : "-");
+        float start = Time.time;
+        while (windows[0].GetComponent<PrefabFactory>().content == null && Time.time - start < 10f)
+            yield return null;
+        while (windows[2].GetComponent<PrefabFactory>().content == null && Time.time - start < 10f)
+            yield return null;
+        yield return null;
+        StringBuilder later = new StringBuilder();
+        foreach (GameObject w in windows)
+            later.Append(Describe(w)).Append(" / ");
+        Log("late backdrops at first " + first + " then " + later);
+        while (Front() != null)
+            Front().GetComponent<PrefabFactory>().Confirm();
+        Log("late backdrops heard " + heard);
+        loader.ParseIndex("{\"bundles\": [], \"assets\": []}");
+        GameConfig.Instance.assetSource = source;
+    }
+
+    // Three notices: shown one after another; the caller hears once, when
+    // the last window closes. Notices pushed meanwhile wait for the next Show.
+    IEnumerator Chaining()
+    {
+        NoticeQueue.Push("notice.coin_1");
+        NoticeQueue.Push("notice.coin_2");
+        NoticeQueue.Push("notice.coin_3");
+        int heard = 0;
+        NoticeQueue.Show(c => ++heard);
+        NoticeQueue.Push("notice.coin_4");
+        yield return null;
+        StringBuilder order = new StringBuilder();
+        while (Front() != null)
+        {
+            GameObject front = Front();
+            order.Append(Describe(front).Contains("Coins: ") ? Text(front.GetComponent<PrefabFactory>().content.GetComponent<NoticeBackdrop>().text) : "?");
+            order.Append(" z ").Append(Z(front)).Append(" heard ").Append(heard).Append("; ");
+            front.GetComponent<PrefabFactory>().Confirm();
+        }
+        Log("chain " + order + "after " + heard + " still queued " + NoticeQueue.Count);
+        int empty = -1;
+        NoticeQueue.Show(null);
+        CloseAllPopups();
+        NoticeQueue.Show(c => empty = c);
+        Log("chain empty queue callback " + empty + " opened " + Queue().Count);
+    }
+
+    void FollowUps()
+    {
+        string player = PopupRecords.PlayerId();
+        PlayerPrefs.DeleteKey(NoticeFollowUp.MarkKey(player));
+        PlayerPrefs.DeleteKey(NoticeFollowUp.MarkKey("p8"));
+        StringBuilder marks = new StringBuilder();
+        foreach (string id in new string[] { "40", "40", "12", "57", "x9" })
+        {
+            bool raised = NoticeFollowUp.RaiseMark(player, id, NoticeFollowUp.HighestAnnounced(player));
+            marks.Append(id).Append(raised ? "+" : "=").Append(NoticeFollowUp.HighestAnnounced(player)).Append(" ");
+        }
+        Log("mark " + marks + "other player " + NoticeFollowUp.HighestAnnounced("p8") + " key " + NoticeFollowUp.MarkKey(player));
+        // The continuation stores the mark when the notices are gone.
+        int next = 0;
+        NoticeQueue.Show(NoticeFollowUp.RaiseMarkAfterNotices("63", () => ++next));
+        Log("mark after notices " + NoticeFollowUp.HighestAnnounced(player) + " next " + next);
+        JsonData data = JsonText.Parse("{\"level\": 13, \"same\": 12, \"word\": \"ten\"}");
+        Log("level check above " + NoticeFollowUp.LevelCheck(NoticeFollowUp.LevelText(data, "level")) + " equal " +
+            NoticeFollowUp.LevelCheck(NoticeFollowUp.LevelText(data, "same")) + " word " +
+            NoticeFollowUp.LevelCheck(NoticeFollowUp.LevelText(data, "word")) + " missing " +
+            NoticeFollowUp.LevelCheck(NoticeFollowUp.LevelText(data, "none")));
+        // A rare card is announced; a common one is not.
+        // The failed player reload of the level check opened the error
+        // dialog; it is closed first.
+        CloseAllPopups();
+        NoticeFollowUp.AnnounceAfterNotices(PopupRecords.FindCard("102"))(1);
+        Log("announce common opened " + Queue().Count);
+        NoticeQueue.Show(NoticeFollowUp.AnnounceAfterNotices(PopupRecords.FindCard("101")));
+        MessageDialog message = null;
+        foreach (GameObject o in Queue())
+            if (o.GetComponent<MessageDialog>() != null)
+                message = o.GetComponent<MessageDialog>();
+        Log("announce rare " + (message != null ? Text(message.label) + " depth " + message.GetTag() + " single " +
+                                                      message.singleLayout.activeSelf + " double " + message.doubleLayout.activeSelf
+                                                : "none"));
+        CloseAllPopups();
+    }
+
+    IEnumerator Slide()
+    {
+        Log("slide x 960x640 " + PrefabFactory.SlideStartX(960, 640) + " 1136x640 " + PrefabFactory.SlideStartX(1136, 640) +
+            " 1024x768 " + PrefabFactory.SlideStartX(1024, 768));
+        GameObject shown = Open(ProtocolNames.Popups.NoticePopup, -500);
+        GameObject waiting = Open(ProtocolNames.Popups.NoticePopup, -500);
+        PrefabFactory a = shown.GetComponent<PrefabFactory>(), b = waiting.GetComponent<PrefabFactory>();
+        Log("slide start " + a.slideTween.fromValue.x + " body " + a.slideTween.transform.localPosition.x.ToString("0") +
+            " collider " + shown.GetComponent<Collider>().enabled + " waiting tween " + b.slideTween.enabled + " body " +
+            b.slideTween.transform.localPosition.x.ToString("0"));
+        for (int i = 0; i < 30; ++i)
+            yield return null;
+        Log("slide in body " + a.slideTween.transform.localPosition.x.ToString("0") + " waiting body " +
+            b.slideTween.transform.localPosition.x.ToString("0") + " collider " + shown.GetComponent<Collider>().enabled);
+        a.LoadByName("no-such-content");
+        a.SendToContent(null, "x");
+        a.SendToContent(ProtocolNames.Popups.MsgTitle, "x");
+        Log("slide empty content " + (a.content == null) + " background " + a.background.transform.localScale);
+        a.LoadByName(ProtocolNames.Popups.RewardContent);
+        Log("slide reward background " + a.background.transform.localScale);
+        a.SlideOut();
+        Log("slide out from " + a.slideTween.fromValue.x + " to " + a.slideTween.toValue.x);
+        for (int i = 0; i < 30; ++i)
+            yield return null;
+        Log("slide out closed " + (shown == null) + " revealed front " + (Front() == waiting) + " tween " + b.slideTween.enabled);
+        CloseAllPopups();
+    }
+
+    IEnumerator Panels()
+    {
+        GameObject window = Open(ProtocolNames.Popups.NoticePopup, -500);
+        PrefabFactory frame = window.GetComponent<PrefabFactory>();
+        frame.LoadByName(ProtocolNames.Popups.Backdrop6);
+        SixSlotCardPanel six = frame.content.GetComponent<SixSlotCardPanel>();
+        six.Reset(true);
+        StringBuilder after = new StringBuilder();
+        for (int i = 0; i < 6; ++i)
+            after.Append(six.slots[i].gameObject.activeSelf ? "S" : "s").Append(six.extras[i].gameObject.activeSelf ? "E" : "e");
+        six.Reset(false);
+        after.Append(" ").Append(six.extras[0].gameObject.activeSelf ? "E" : "e");
+        six.SetSlot(0, "101", "0");
+        six.SetSlot(1, "102", "00");
+        six.SetSlot(2, "101", "3");
+        six.SetSlot(3, "102", "many");
+        six.SetSlot(6, "101", "1");
+        six.ShowStars(4, 0);
+        six.SetSlot(0, "101", "0");
+        yield return null;
+        Log("six reset " + after + " title [" + Text(six.title) + "] names [" + six.names[0].Text + "|" + six.names[1].Text + "|" +
+            six.names[2].Text + "|" + six.names[3].Text + "] stars " + six.starRows[0].transform.childCount + " " +
+            six.starRows[1].transform.childCount + " " + six.starRows[4].transform.childCount + " picture " +
+            (six.pictures[0].GetTexture() != null ? six.pictures[0].GetTexture().name : "none"));
+        CloseAllPopups();
+
+        // The item panel, driven by name through the frame.
+        foreach (string order in new string[] { "picture", "image", "both" })
+        {
+            GameObject w = Open(ProtocolNames.Popups.NoticePopup, -500);
+            PrefabFactory f = w.GetComponent<PrefabFactory>();
+            f.LoadByName("iteminfo");
+            if (order != "image")
+                f.SendToContent("SetPicture", IconPath.ForId("101"));
+            if (order != "picture")
+                f.SendToContent("SetImage", "IconGem");
+            ItemInfoPanel panel = f.content.GetComponent<ItemInfoPanel>();
+            Log("info " + order + " picture " + panel.picture.gameObject.activeSelf + " image " + panel.image.gameObject.activeSelf);
+            if (order == "both")
+            {
+                f.SendToContent("SetTitleKey", ProtocolNames.TextKeys.NoticeLevel);
+                f.SendToContent("SetTitleArguments", new string[] { "9" });
+                f.SendToContent("SetDescription", "A blade");
+                panel.lineA.gameObject.SetActive(false);
+                panel.lineD.gameObject.SetActive(false);
+                f.SendToContent("SetLineA", "a");
+                f.SendToContent("SetLineB", "b");
+                f.SendToContent("SetLineC", "c");
+                f.SendToContent("SetLineD", "d");
+                f.SendToContent("ShowStars", 3);
+                yield return null;
+                Log("info setters title [" + Text(panel.title) + "] description [" + panel.description.Text + "] lines [" +
+                    panel.lineA.Text + "|" + panel.lineB.Text + "|" + panel.lineC.Text + "|" + panel.lineD.Text + "] shown " +
+                    panel.lineA.gameObject.activeSelf + " " + panel.lineD.gameObject.activeSelf + " rtl " + panel.lineA.RightToLeft +
+                    " stars " + panel.starRow.transform.childCount);
+            }
+            CloseAllPopups();
+        }
+    }
+
+    IEnumerator Countdowns()
+    {
+        GameObject holder = new GameObject("Slot Timer");
+        SlotTimerScreen screen = holder.AddComponent<SlotTimerScreen>();
+        GameObject label = new GameObject("Countdown");
+        label.transform.parent = holder.transform;
+        label.AddComponent<UITextWidget>();
+        screen.countdownObject = label;
+        screen.countingObject = new GameObject("Counting");
+        screen.idleObject = new GameObject("Idle");
+        screen.countdown = 3;
+        screen.StartCoroutine(ProtocolNames.Popups.CountdownRoutineName);
+        StringBuilder steps = new StringBuilder();
+        float start = Time.time;
+        for (int second = 1; second <= 6; ++second)
+        {
+            while (Time.time - start < second + 0.5f)
+                yield return null;
+            steps.Append(screen.countdown).Append(" [").Append(label.GetComponent<UITextWidget>().Text).Append("] ")
+                .Append(screen.countingObject.activeSelf ? "counting" : "idle").Append(" up ").Append(screen.timeUps).Append("; ");
+        }
+        Log("countdown " + steps);
+        screen.countdown = SlotTimerScreen.NotRunning;
+        label.GetComponent<UITextWidget>().SetText("kept");
+        start = Time.time;
+        while (Time.time - start < 3.5f)
+            yield return null;
+        Log("countdown frozen " + screen.countdown + " [" + label.GetComponent<UITextWidget>().Text + "] up " + screen.timeUps);
+        Destroy(holder);
+
+        // The remaining time and the five-second title.
+        GameObject info = new GameObject("Player Info");
+        PlayerInfoScreen remaining = info.AddComponent<PlayerInfoScreen>();
+        remaining.timeLabel = info.AddComponent<UITextWidget>();
+        remaining.Fill(90062);
+        start = Time.time;
+        while (Time.time - start < 1.5f)
+            yield return null;
+        Log("remaining " + remaining.remainingSeconds + " [" + remaining.timeLabel.Text + "] same span of the day [" +
+            CountdownText.HoursMinutesSeconds(90061) + "]");
+        Destroy(info);
+    }
+
+    IEnumerator IdleToast()
+    {
+        PopupRecords.SetToastsHeld(true);
+        ToastNotice.Show(ProtocolNames.TextKeys.NoticeToast, new string[] { "held" });
+        float start = Time.time;
+        while (Time.time - start < 1f)
+            yield return null;
+        int waiting = ScreenStack.Instance().toastQueue.Count;
+        PopupRecords.SetToastsHeld(false);
+        float released = Time.time;
+        while (ScreenStack.Instance().toastQueue.Count == 0 && Time.time - released < 1f)
+            yield return null;
+        float after = Time.time - released;
+        GameObject toast = ScreenStack.Instance().toastQueue.Count > 0 ? ScreenStack.Instance().toastQueue.Peek() : null;
+        Log("toast held " + waiting + " shown after release " + (toast != null) + " within " + (after <= 0.05f + 1f / 30f) +
+            " text [" + (toast != null ? Text(toast.GetComponent<ToastNotice>().label) : "") + "]");
+        // Two in a row: the second waits for the first to finish.
+        ToastNotice.Show(ProtocolNames.TextKeys.NoticeToast, new string[] { "second" });
+        yield return null;
+        yield return null;
+        List<GameObject> toasts = new List<GameObject>(ScreenStack.Instance().toastQueue);
+        Log("toast queue " + toasts.Count + " second active " + (toasts.Count > 1 && toasts[1].activeSelf));
+        start = Time.time;
+        while (ScreenStack.Instance().toastQueue.Count > 1 && Time.time - start < 3f)
+            yield return null;
+        Log("toast first gone after " + (Time.time - start).ToString("0.0") + " s second active " +
+            (ScreenStack.Instance().toastQueue.Count == 1 && ScreenStack.Instance().toastQueue.Peek().activeSelf));
+        while (ScreenStack.Instance().toastQueue.Count > 0 && Time.time - start < 6f)
+            yield return null;
+    }
+
+    // The sort menu and the option list screen, built in place.
+    void OptionMenus()
+    {
+        GameObject menu = new GameObject("Menu");
+        ItemListBuilder builder = menu.AddComponent<ItemListBuilder>();
+        GameObject list = new GameObject("List");
+        list.transform.parent = menu.transform;
+        list.AddComponent<UIChildCentering>();
+        GameObject container = new GameObject("Rows");
+        container.transform.parent = list.transform;
+        builder.rowContainer = container.AddComponent<UIChildLayout>();
+        builder.rowContainer.cellSizeY = 40f;
+        GameObject row = new GameObject("Row");
+        row.AddComponent<GameTextLabel>();
+        row.AddComponent<ItemListRow>();
+        GameObject tap = new GameObject("Tap");
+        tap.transform.parent = row.transform;
+        tap.AddComponent<ItemListRowButton>();
+        builder.rowPrefab = row;
+        int[] values = { 0, 1, 2, 4, 3, 99, 2 };
+        foreach (int v in values)
+            builder.AddItem(OptionCaptions.FirstSet(v), v);
+        builder.Layout(7);
+        int before = builder.selectedValue;
+        builder.Layout(2);
+        StringBuilder heard = new StringBuilder();
+        builder.Show(v => heard.Append("select ").Append(v).Append(" "));
+        builder.SetResultCallback(r => heard.Append("result ").Append(r).Append(" "));
+        Transform rows = container.transform;
+        // A tap on a row the list has not centred sends nothing.
+        rows.GetChild(3).Find("Tap").GetComponent<ItemListRowButton>().OnClick();
+        list.GetComponent<UIChildCentering>().centredObject = rows.GetChild(5).gameObject;
+        rows.GetChild(5).Find("Tap").GetComponent<ItemListRowButton>().OnClick();
+        builder.Close(false);
+        Log("menu rows " + rows.childCount + " missing value keeps " + before + " marked " + builder.selectedValue + " caption [" +
+            Text(rows.GetChild(5).GetComponent<GameTextLabel>()) + "] heard " + heard);
+        Destroy(menu);
+        Destroy(row);
+
+        GameObject screen = new GameObject("Options");
+        OptionListPopup popup = screen.AddComponent<OptionListPopup>();
+        GameObject rowsObject = new GameObject("Rows");
+        rowsObject.transform.parent = screen.transform;
+        popup.rowContainer = rowsObject.AddComponent<UIChildLayout>();
+        GameObject itemPrefab = new GameObject("Item");
+        itemPrefab.AddComponent<OptionListItem>();
+        popup.rowPrefab = itemPrefab;
+        List<OptionRecord> options = new List<OptionRecord> { new OptionRecord("a", "Alpha"), new OptionRecord("b", "Beta") };
+        popup.SetSelectedKey("b");
+        popup.Fill(options);
+        popup.Fill(options);
+        OptionListItem marked = null;
+        StringBuilder names = new StringBuilder();
+        foreach (Transform t in rowsObject.transform)
+        {
+            names.Append(t.name).Append(" ");
+            if (t.GetComponent<OptionListItem>().isMarked)
+                marked = t.GetComponent<OptionListItem>();
+        }
+        popup.OnOptionListSelected("a");
+        Log("option rows " + names + "marked " + (marked != null ? marked.key : "none") + " after select a: " +
+            rowsObject.transform.GetChild(0).GetComponent<OptionListItem>().isMarked + " " +
+            rowsObject.transform.GetChild(1).GetComponent<OptionListItem>().isMarked + " key " + popup.selectedKey);
+        popup.SetSelectedKey("z");
+        popup.Fill(options);
+        int anyMarked = 0;
+        foreach (Transform t in rowsObject.transform)
+            if (t.GetComponent<OptionListItem>().isMarked)
+                ++anyMarked;
+        popup.Confirm();
+        Log("option unknown key marks " + anyMarked + " confirm off the stack keeps key " + popup.selectedKey);
+        Destroy(screen);
+        Destroy(itemPrefab);
+    }
+
+    void MarqueeMessages()
+    {
+        MarqueeQueue.Load(JsonText.Parse("[{\"content\": \"hello\", \"kind\": 1, \"sender\": \"Kai\", \"sender_id\": \"k1\"}," +
+                                         " {\"content\": \"second\", \"kind\": 2, \"sender\": \"Mo\", \"sender_id\": \"self\"}," +
+                                         " {\"content\": \"broken\", \"kind\": 2}]"));
+        Log("marquee queued " + MarqueeQueue.Count);
+        StringBuilder shown = new StringBuilder();
+        int done = 0;
+        MarqueeQueue.ShowNext(c => ++done);
+        for (int i = 0; i < 3 && MarqueeQueue.Current != null; ++i)
+        {
+            StoryWindow w = MarqueeQueue.Current.GetComponent<StoryWindow>();
+            MarqueeMessage m = w.shown;
+            shown.Append("[").Append(w.line.Text).Append("] first ").Append(m.firstName ?? "-").Append("/").Append(m.firstId ?? "-")
+                .Append(" second ").Append(m.secondName ?? "-").Append("/").Append(m.secondId ?? "-").Append("; ");
+            w.OnFinished();
+        }
+        Log("marquee " + shown + "done " + done + " slot free " + (MarqueeQueue.Current == null));
+    }
+
+    // --- the peer suite ---
+
+    IEnumerator PeerSuite()
+    {
+        // The status poll: a request at the start and every 5 seconds of the
+        // game's clock, failed answers or not; it stops with its screen.
+        GameObject holder = new GameObject("Status Wait");
+        StatusWaitScreen wait = holder.AddComponent<StatusWaitScreen>();
+        GameObject countdown = new GameObject("Countdown");
+        countdown.transform.parent = holder.transform;
+        countdown.AddComponent<UITextWidget>();
+        wait.countdownObject = countdown;
+        float start = Time.time;
+        while (Time.time - start < 1.5f)
+            yield return null;
+        Log("poll countdown [" + countdown.GetComponent<UITextWidget>().Text + "]");
+        wait.remainingSeconds = 3662;
+        while (Time.time - start < 2.5f)
+            yield return null;
+        Log("poll countdown from 3662 [" + countdown.GetComponent<UITextWidget>().Text + "] " + wait.remainingSeconds);
+        while (Time.time - start < 16f)
+            yield return null;
+        Log("poll answers " + wait.answers + " after 16 s countdown [" + countdown.GetComponent<UITextWidget>().Text + "]");
+        Destroy(holder);
+        start = Time.time;
+        while (Time.time - start < 11f)
+            yield return null;
+        Log("poll stopped with the screen");
+        // The failed answers opened the configuration's error dialog.
+        CloseAllPopups();
+
+        // The claim: its answer's data brings three notices; the answer's
+        // notice list becomes a toast, which waits until they are closed.
+        PopupRecords.SetToastsHeld(true);
+        bool answered = false;
+        ScreenCallback rewardFill = null, summaryFill = null, dialogFill = null;
+        Response shared = null;
+        MultipartForm form = new MultipartForm();
+        form.AddField(ProtocolNames.Fields.Id, "claim-1");
+        HttpRequester.Instance().Send(ProtocolNames.Paths.RewardClaim, form, answer => {
+            answered = true;
+            shared = answer;
+            // Fill callbacks made now, run after the requester has reset its
+            // shared answer.
+            rewardFill = NoticeFills.Reward(answer, 0);
+            summaryFill = NoticeFills.Summary(answer);
+            string[] arguments = { "7" };
+            dialogFill = DialogFills.TwoLabels(ProtocolNames.TextKeys.ConfirmAmount, arguments);
+            arguments[0] = "changed";
+            JsonData data = answer.GetData();
+            JsonData list = data != null && data.HasKey("gains") ? data.Find("gains") : null;
+            for (int i = 0; list != null && i < list.Count(); ++i)
+                NoticeQueue.Push(list.ItemAt(i).ToText());
+            Log("claim answered " + answer.IsSuccess() + " queued " + NoticeQueue.Count);
+            NoticeQueue.Show(c => {
+                Log("claim notices done " + c);
+                PopupRecords.SetToastsHeld(false);
+            });
+        });
+        start = Time.time;
+        while (!answered && Time.time - start < 60f)
+            yield return null;
+        UICamera camera = FindObjectOfType(typeof(UICamera)) as UICamera;
+        for (int n = 1; n <= 3; ++n)
+        {
+            float shownAt = Time.time;
+            while (Time.time - shownAt < 0.6f)
+                yield return null;
+            GameObject front = Front();
+            Log("claim window " + n + " " + (front != null ? Describe(front) : "none"));
+            Application.CaptureScreenshot("notice" + n + ".png");
+            yield return null;
+            yield return null;
+            // A tap on the window's button, through the UI camera's ray.
+            Vector2 button = new Vector2(Screen.width / 2f, Screen.height / 2f - 120f * Screen.height / 960f);
+            camera.ProcessTouch(1, button, TouchStage.Began, 1);
+            yield return null;
+            camera.ProcessTouch(1, button, TouchStage.Ended, 1);
+            yield return null;
+            Log("claim tapped " + n + " left " + Queue().Count);
+        }
+        start = Time.time;
+        while (ScreenStack.Instance().toastQueue.Count == 0 && Time.time - start < 5f)
+            yield return null;
+        Log("claim toast shown " + (ScreenStack.Instance().toastQueue.Count > 0));
+        start = Time.time;
+        while (Time.time - start < 0.5f)
+            yield return null;
+        GameObject toast = ScreenStack.Instance().toastQueue.Count > 0 ? ScreenStack.Instance().toastQueue.Peek() : null;
+        Log("claim toast [" + (toast != null ? Text(toast.GetComponent<ToastNotice>().label) : "") + "]");
+        Application.CaptureScreenshot("toast.png");
+        yield return null;
+        yield return null;
+
+        // The reward dialog: choice 3 does nothing, its button claims once.
+        GameObject rewardDialog = Open(NoticeFollowUp.AnnouncePath, -1200);
+        NoticeFollowUp.RewardDialog("Silver chest", "r9")(rewardDialog);
+        MessageDialog claim = rewardDialog.GetComponent<MessageDialog>();
+        claim.choiceCallback(3);
+        bool kept = claim.choiceCallback != null;
+        yield return null;
+        IEnumerator press = Tap(new Vector2(Screen.width / 2f, Screen.height / 2f - 80f));
+        while (press.MoveNext())
+            yield return press.Current;
+        Log("reward dialog kept after 3 " + kept + " closed by its button " + (rewardDialog == null));
+        start = Time.time;
+        while (Time.time - start < 3f)
+            yield return null;
+
+        Log("fills after the reset: the shared answer is empty " + shared.IsEmpty());
+        GameObject reward = Open(ProtocolNames.Popups.NoticePopup, -1200);
+        rewardFill(reward);
+        NoticeContent r = reward.GetComponent<PrefabFactory>().content.GetComponent<NoticeContent>();
+        Log("fill reward amount [" + r.amount.Text + "] icon " + r.icon.GetImageName() + " caption [" + r.caption.GetText() +
+            "] holder x " + r.icon.transform.parent.localPosition.x);
+        CloseAllPopups();
+        GameObject summary = Open(ProtocolNames.Popups.NoticePopup, -1200);
+        summaryFill(summary);
+        NoticeContent sc = summary.GetComponent<PrefabFactory>().content.GetComponent<NoticeContent>();
+        StringBuilder values = new StringBuilder();
+        foreach (GameTextLabel v in sc.values)
+            values.Append(Text(v)).Append(" ");
+        Log("fill summary " + values);
+        CloseAllPopups();
+        GameObject dialog = Open(ProtocolNames.ContentResources.MessagePopup, -500);
+        dialogFill(dialog);
+        TwoLabelPanel panel = dialog.GetComponent<TwoLabelPanel>();
+        Log("fill dialog [" + Text(panel.firstLabelObject.GetComponent<GameTextLabel>()) + "|" +
+            Text(panel.secondLabelObject.GetComponent<GameTextLabel>()) + "]");
+        CloseAllPopups();
+    }
+
+    // --- the benchmark ---
+
+    // Wall-clock figures of a burst of 50 notices: the call that opens them
+    // and the frames while they chain (the front one closed each frame),
+    // against opening the same window prefab 50 times directly and closing
+    // it the same way (the floor). Lines "PopupsBench <name> <value>".
+    IEnumerator BenchSuite()
+    {
+        for (int round = 0; round < 3; ++round)
+            for (int pass = 0; pass < 2; ++pass)
+            {
+                bool queued = pass == 0;
+                System.Diagnostics.Stopwatch clock = System.Diagnostics.Stopwatch.StartNew();
+                if (queued)
+                {
+                    for (int i = 0; i < 50; ++i)
+                        NoticeQueue.Push("notice.counts_101*" + i + "_102*" + (i + 1));
+                    NoticeQueue.Show(null);
+                }
+                else
+                    for (int i = 0; i < 50; ++i)
+                        Open(ProtocolNames.Popups.NoticePopup, -500);
+                double openMs = clock.Elapsed.TotalMilliseconds;
+                int frames = 0, filled = 0;
+                double worst = 0, total = 0;
+                while (Front() != null)
+                {
+                    PrefabFactory f = Front().GetComponent<PrefabFactory>();
+                    if (f.content != null)
+                        ++filled;
+                    clock = System.Diagnostics.Stopwatch.StartNew();
+                    f.Confirm();
+                    yield return null;
+                    double ms = clock.Elapsed.TotalMilliseconds;
+                    worst = Math.Max(worst, ms);
+                    total += ms;
+                    ++frames;
+                }
+                if (round == 0)
+                    continue;
+                string name = queued ? "queued" : "direct";
+                Console.WriteLine("PopupsBench " + name + "_open_ms " + openMs.ToString("0.000"));
+                Console.WriteLine("PopupsBench " + name + "_frame_ms " + (total / frames).ToString("0.000"));
+                Console.WriteLine("PopupsBench " + name + "_worst_frame_ms " + worst.ToString("0.000"));
+                Console.WriteLine("PopupsBench " + name + "_windows " + frames + " filled " + filled);
+            }
+    }
+}

@@ -1,0 +1,140 @@
+// The notice queue in the player: a burst of 50 queued notices (each filled
+// into its own sliding window) opened in one call and chaining, one closed
+// per frame, against 50 openings of the same window prefab straight through
+// the screen stack (the floor: no notice read, no backdrop, no fill). The
+// probe times the opening call and every frame on the wall clock and prints
+// one figure per line; the content kit is built once with the probe in its
+// start scene.
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+
+#include "bench/BenchIterations.h"
+
+namespace
+{
+struct PopupsBenchKit
+{
+    std::string root, error;
+
+    PopupsBenchKit()
+    {
+        char pattern[] = "/tmp/korva-popups-bench-XXXXXX";
+        if (!mkdtemp(pattern))
+        {
+            error = "no temporary folder";
+            return;
+        }
+        root = pattern;
+        const std::string managed = root + "/assemblies/Managed";
+        if (std::system(("mkdir -p " + managed + " && cp " + KORVA_SAMPLE_BUNDLE + "/Data/Managed/*.dll " + managed +
+                         " && cp " + POPUPS_PROBE_DLL + " " + managed + " && cp -R " + KORVA_SOURCE_DIR +
+                         "/Tools/DataBuilder/GameContent " + root + "/kit")
+                            .c_str()) != 0)
+        {
+            error = "the kit could not be copied";
+            return;
+        }
+        std::ifstream in(root + "/kit/GameData.txt");
+        std::stringstream text;
+        text << in.rdbuf();
+        std::string kit = text.str();
+        const std::string names = "\"Assembly-CSharp.dll\"]", scene = "\nfile sharedassets0.assets\n";
+        const size_t sceneAt = kit.find(scene), namesAt = kit.find(names);
+        if (sceneAt == std::string::npos || namesAt == std::string::npos)
+        {
+            error = "the kit has no start scene";
+            return;
+        }
+        kit.insert(sceneAt + 1, "prefab PopupsProbe 1100\n  node \"Popups Probe\"\n    script PopupsProbe PopupsProbe.dll\n"
+                                "      suite = \"bench\"\nend\n");
+        kit.insert(namesAt + names.size() - 1, ", \"PopupsProbe.dll\"");
+        std::ofstream(root + "/kit/GameData.txt") << kit;
+        if (std::system((std::string(KORVA_DATA_BUILDER_EXE) + " -registry " + KORVA_SOURCE_DIR +
+                         "/Managed/Assembly-CSharp/PROTOCOL.md " + root + "/kit/GameData.txt " + root + "/Data " + root +
+                         "/assemblies > " + root + "/build.log 2>&1 && mkdir -p " + root + "/Data/Managed && cp " +
+                         managed + "/* " + root + "/Data/Managed/")
+                            .c_str()) != 0)
+            error = "the kit did not build";
+    }
+
+    ~PopupsBenchKit()
+    {
+        if (!root.empty())
+            std::system(("rm -rf " + root).c_str());
+    }
+};
+
+PopupsBenchKit& PopupsBenchShared()
+{
+    static PopupsBenchKit kit;
+    return kit;
+}
+
+std::map<std::string, double> PopupsBenchRun(const PopupsBenchKit& kit)
+{
+    std::map<std::string, double> figures;
+    const std::string command = "KORVA_BUNDLE_PATH=" + kit.root + " KORVA_HOME=" + kit.root +
+                                "/home MESA_GLES_VERSION_OVERRIDE=2.0 " + KORVA_PLAYER_PATH + " -frames 20000 2>/dev/null";
+    FILE* out = popen(command.c_str(), "r");
+    if (!out)
+        return figures;
+    char line[512];
+    bool done = false;
+    while (std::fgets(line, sizeof line, out))
+    {
+        char name[128];
+        double value = 0;
+        if (std::sscanf(line, "PopupsBench %127s %lf", name, &value) == 2)
+            figures[name] += value;
+        done = done || std::string(line).rfind("PopupsProbe done", 0) == 0;
+    }
+    // The figures count once the probe has finished; the exit status is
+    // left out, as the player's shutdown may end the run with a signal
+    // after the probe is done (logged by the run, not by this benchmark).
+    pclose(out);
+    if (!done)
+        figures.clear();
+    return figures;
+}
+
+// One case per player run: the figures are means over the probe's two
+// measured rounds (a first round warms the loads and the JIT).
+void BM_PopupsNoticeBurst(benchmark::State& state)
+{
+    PopupsBenchKit& kit = PopupsBenchShared();
+    if (!kit.error.empty())
+    {
+        state.SkipWithError(kit.error.c_str());
+        return;
+    }
+    std::map<std::string, double> sums;
+    int runs = 0;
+    for (auto _ : state)
+    {
+        const std::map<std::string, double> figures = PopupsBenchRun(kit);
+        if (figures.count("queued_windows") == 0 || figures.at("queued_windows") != 100 ||
+            figures.count("direct_windows") == 0 || figures.at("direct_windows") != 100)
+        {
+            state.SkipWithError("the player run did not chain 50 windows in each measured round");
+            return;
+        }
+        for (const auto& f : figures)
+            sums[f.first] += f.second / 2;
+        ++runs;
+    }
+    for (const auto& s : sums)
+        if (s.first.find("_windows") == std::string::npos)
+            state.counters[s.first] = s.second / runs;
+}
+BENCHMARK(BM_PopupsNoticeBurst)->Iterations(KorvaBenchIterations(3))->Unit(benchmark::kMillisecond);
+} // namespace
+
+BENCHMARK_MAIN();
