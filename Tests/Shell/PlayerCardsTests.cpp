@@ -126,6 +126,59 @@ TEST(PlayerCards, EffectsViewsPickGuardAndCardLoopWorkOnOwnedCards)
         "CardsProbe: pick c15 with 7 placed: allowed True picked True marker on toggles c15=True notified 1 broadcasts 1\n"}));
 
     EXPECT_TRUE(CardsInOrder(output, {
+        // Level 4: list A in the compact list; the detail list holds all
+        // three, B marked with 5 and C with 10; the unknown skill 999 adds no
+        // row. The experience within the level and its span.
+        "CardsProbe: panel 11 at 4: name Twelve chars | level digit_4 -- | cost digit_9 -- | stats 104 9 | art art1 | max off | "
+        "evolution off  mark off none | extra off  | limit on cards.limit: 2 | type cards.type.1 | exp 25/50 fill 0.50 | "
+        "skills Strike/skill_7@0 Guard/skill_0@41 | details Strike Guard Second[5] Third[10]\n",
+        // Level 5: list B joins the compact list (icon -2 keeps its sign) and loses its mark.
+        "CardsProbe: panel 11 at 5: ", "exp 30/60 fill 0.50 | skills Strike/skill_7@0 Guard/skill_0@41 Second/skill_-2@82 | "
+        "details Strike Guard Second Third[10]\n",
+        "CardsProbe: panel 11 at 9: name Twelve chars | level digit_9 -- | ", "exp 50/100 fill 0.50",
+        // Level 10: two level digits, list C, the highest level's text and a full bar.
+        "CardsProbe: panel 11 at 10: name Twelve chars | level - digit_1digit_0 | ", "exp MAX LEVEL fill 1.00 | "
+        "skills Strike/skill_7@0 Guard/skill_0@41 Second/skill_-2@82 Third/skill_12@123 | details Strike Guard Second Third\n",
+        // Level 15 of type 5: no decoration; a copy limit of 0 hides its line.
+        "CardsProbe: panel 15 at 15: name Fifth | level - digit_1digit_5 | cost digit_3 -- | stats 115 20 | art art5 | max off | ",
+        "limit off ", "type cards.type.other",
+        // Level 15 of type 1: the decoration in the full display only.
+        "CardsProbe: panel plain 11 at 15: max off\n", "CardsProbe: panel full 11 at 15: max on\n",
+        // Evolutions 0 to 6 over cost 9.
+        "CardsProbe: panel evolution 0: name Twelve chars | level digit_9 -- | cost digit_9 -- | ", "evolution off  mark off none | extra off ",
+        "CardsProbe: panel evolution 1: ", "cost - digit_1digit_0 | ", "evolution on +1 mark on low | extra on ",
+        "CardsProbe: panel evolution 2: ", "cost - digit_1digit_0 | ", "evolution on +2 mark on low",
+        "CardsProbe: panel evolution 3: ", "cost - digit_1digit_1 | ", "evolution on +3 mark on mid",
+        "CardsProbe: panel evolution 4: ", "cost - digit_1digit_1 | ", "evolution on +4 mark on mid",
+        "CardsProbe: panel evolution 5: ", "cost - digit_1digit_2 | ", "evolution on MAX mark on top",
+        "CardsProbe: panel evolution 6: ", "cost digit_9 -- | ", "evolution on MAX mark off",
+        // An extra skill joins both lists.
+        "CardsProbe: panel extra skill: ", "skills Strike/skill_7@0 Guard/skill_0@41 Extra/skill_3@82 | details Strike Guard Second[5] Third[10] Extra\n",
+        // A level beyond a stat table shows no stat and logs it; an unknown
+        // template leaves the panel as it was.
+        "Cards: the level lies outside the stat table of template 13 4\n", "CardsProbe: panel beyond the tables: name Short | level digit_4 -- | "
+        "cost - digit_1digit_2 | stats  9 |",
+        "Cards: no template nosuch\n", "CardsProbe: panel unknown: name Short\n",
+        // Gear: the bar below the highest level, the maximum at level 4, no
+        // skill rows and untouched labels at level 7.
+        "CardsProbe: gear panel at 2: Flask gear_type_2 digit_2 cards.geartype.2 exp 20/40 fill 0.50 skill  rows 0\n",
+        "CardsProbe: gear panel at 3: Flask gear_type_2 digit_3 cards.geartype.2 exp 20/50 fill 0.40 skill Gear skill rows 1\n",
+        "CardsProbe: gear panel at 4: Flask gear_type_2 digit_4 cards.geartype.2 exp MAX LEVEL fill 1.00 skill Gear skill rows 1\n",
+        "CardsProbe: gear panel at 7: Flask gear_type_2 digit_7 cards.geartype.2 exp MAX LEVEL fill 1.00 skill Gear skill rows 1\n",
+        "CardsProbe: gear panel unknown: Flask\n",
+        // The popup: a pair shows the first item, the flip the second, the
+        // next flip closes with 2 and 4; below level 30 the badge is not touched.
+        "CardsProbe: popup buttons A on use B off\n",
+        "CardsProbe: popup pair shows Twelve chars single False second 12 badge off \n",
+        "CardsProbe: popup flipped shows Thirteen char single True\n",
+        "CardsProbe: popup closed: actions null:2 results 4\n",
+        "CardsProbe: popup underscore first shows Thirteen char single True\n",
+        "CardsProbe: popup owned c9: card on gear off Twelve chars id c9\n",
+        "CardsProbe: popup buttons: actions c9:1,c9:3,c9:0,c9:2 results 3,2,2,0\n",
+        "CardsProbe: popup owned nobody: card off gear off\n",
+        "ScreenOpener: no item detail popup opens from popups/item_info\n"}));
+
+    EXPECT_TRUE(CardsInOrder(output, {
         // 200 elements keep 11 views at every position; a view one step from
         // the centre is outside the band; the centred view is drawn large.
         "CardsProbe: loop built views 11 slots 11 orders 0..10\n",

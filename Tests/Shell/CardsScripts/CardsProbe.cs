@@ -44,6 +44,10 @@ public class CardsProbe : MonoBehaviour
         CardViews();
         GearViews();
         Picks();
+        Panels();
+        yield return null;
+        Popup();
+        yield return null;
         yield return StartCoroutine(Loop());
         Say("done");
         Application.Quit();
@@ -171,7 +175,8 @@ public class CardsProbe : MonoBehaviour
 
     static string Row(string key, string name, int grade, string type, int cost, string limit, string statsA)
     {
-        return "{\"" + T.Key + "\": \"" + key + "\", \"" + T.Name + "\": \"" + name + "\", \"" + T.Grade + "\": " + grade +
+        return "{\"" + T.M10 + "\": \"101_102\", \"" + T.M11 + "\": \"201\", \"" + T.M14 + "\": \"301_999\", \"" + T.M03 + "\": \"slot " + key +
+               "\", \"" + T.ArrayC + "\": [0, 10, 30, 60, 100, 150, 210, 280, 360, 450, 550, 660, 780, 910, 1050, 1200], \"" + T.Key + "\": \"" + key + "\", \"" + T.Name + "\": \"" + name + "\", \"" + T.Grade + "\": " + grade +
                ", \"" + T.TypeCode + "\": \"" + type + "\", \"" + T.M16 + "\": " + cost +
                (limit != null ? ", \"" + T.M12 + "\": \"" + limit + "\"" : "") + ", \"" + T.ArrayA + "\": " + statsA +
                ", \"" + T.ArrayB + "\": [5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20]}";
@@ -188,9 +193,13 @@ public class CardsProbe : MonoBehaviour
         string statsA = "[100, 101, 102, 103, 104, 105, 106, 107, 108, 109, 110, 111, 112, 113, 114, 115]";
         SharedInstance<DataTable>.Instance().Fill(JsonText.Parse("[" +
             Row("11", "Twelve chars", 3, "1", 9, "2", statsA) + ", " + Row("12", "Thirteen char", 5, "8", 4, "0", statsA) + ", " +
-            Row("13", "Short", 1, "zz", 12, null, "[1, 2]") + ", " + Row("14", "Abcdefghij\ud83d\ude00k", 2, "3", 1, "2", statsA) + "]"));
+            Row("13", "Short", 1, "zz", 12, null, "[1, 2]") + ", " + Row("14", "Abcdefghij\ud83d\ude00k", 2, "3", 1, "2", statsA) + ", " +
+            Row("15", "Fifth", 4, "5", 3, "0", statsA) + "]"));
+        SharedInstance<SkillTable>.Instance().Fill(JsonText.Parse("[" + Skill("101", "Strike", 7) + ", " + Skill("102", "Guard", 0) + ", " +
+            Skill("201", "Second", -2) + ", " + Skill("301", "Third", 12) + ", " + Skill("77", "Extra", 3) + ", " + Skill("401", "Gear skill", 5) + "]"));
         SharedInstance<ItemTemplateTable>.Instance().Fill(JsonText.Parse("[{\"" + G.Key + "\": \"31\", \"" + G.Name + "\": \"Flask\", \"" +
-            G.Grade + "\": 4, \"" + G.TypeCode + "\": \"2\"}]"));
+            G.Grade + "\": 4, \"" + G.TypeCode + "\": \"2\", \"" + G.Description + "\": \"bright\", \"" + G.M10 + "\": 6, \"" + G.M09 +
+            "\": \"401\", \"" + G.Values + "\": [0, 20, 50, 90, 140]}]"));
         List<string> owned = new List<string>();
         owned.Add(Owned("c9", "11", 9, 1));
         owned.Add(Owned("c10", "11", 10, 0));
@@ -207,6 +216,204 @@ public class CardsProbe : MonoBehaviour
         session.items.Load(JsonText.Parse("{\"" + ProtocolNames.Collections.StoreItems + "\": [{\"" + R.ItemId + "\": \"g1\", \"" +
             R.TemplateId + "\": \"31\", \"" + R.Level + "\": 3}]}"));
         Say("owned cards " + session.cards.GetCardCount() + " gear " + session.items.GetItemCount());
+    }
+
+    static string Skill(string key, string name, int icon)
+    {
+        return "{\"" + ProtocolNames.SkillTemplate.Key + "\": \"" + key + "\", \"" + ProtocolNames.SkillTemplate.M02 + "\": \"" + name + "\", \"" +
+               ProtocolNames.SkillTemplate.M04 + "\": " + icon + ", \"" + ProtocolNames.SkillTemplate.M11 + "\": \"about " + name + "\"}";
+    }
+
+    // --- detail panels and popup -------------------------------------------
+
+    static CardInfoPanel MakeCardPanel(GameObject root)
+    {
+        CardInfoPanel panel = root.AddComponent<CardInfoPanel>();
+        panel.typeImage = Child(root, "Type").AddComponent<UIImageWidget>();
+        panel.typeTexture = Child(root, "TypeArt").AddComponent<UITextureWidget>();
+        panel.picture = Child(root, "Picture").AddComponent<UITextureWidget>();
+        panel.slotLabel = Child(root, "Slot").AddComponent<UITextWidget>();
+        GameObject stars = Child(root, "Stars");
+        panel.stars = stars.AddComponent<ObjectList>();
+        panel.stars.objects = new GameObject[5];
+        for (int i = 0; i < 5; ++i)
+            panel.stars.objects[i] = Child(stars, "star" + i);
+        panel.nameLabel = Child(root, "Name").AddComponent<UITextWidget>();
+        panel.statALabel = Child(root, "StatA").AddComponent<UITextWidget>();
+        panel.statBLabel = Child(root, "StatB").AddComponent<UITextWidget>();
+        panel.levelLabel = Child(root, "Level").AddComponent<UITextWidget>();
+        panel.costLabel = Child(root, "Cost").AddComponent<UITextWidget>();
+        panel.skillList = Child(root, "Skills");
+        GameObject compact = new GameObject("SkillRowTemplate");
+        SkillRow row = compact.AddComponent<SkillRow>();
+        row.iconImage = Child(compact, "Icon").AddComponent<UIImageWidget>();
+        row.nameLabel = Child(compact, "Name").AddComponent<UITextWidget>();
+        compact.SetActive(false);
+        panel.skillRowTemplate = compact;
+        panel.detailList = Child(root, "Details");
+        GameObject detail = new GameObject("DetailRowTemplate");
+        SkillDetailRow detailRow = detail.AddComponent<SkillDetailRow>();
+        detailRow.nameLabel = Child(detail, "Name").AddComponent<UITextWidget>();
+        detailRow.descriptionLabel = Child(detail, "Description").AddComponent<UITextWidget>();
+        detailRow.unlockMarkA = Child(detail, "MarkA").AddComponent<GameTextLabel>();
+        detailRow.unlockMarkB = Child(detail, "MarkB").AddComponent<GameTextLabel>();
+        detailRow.unlockMarkA.gameObject.SetActive(false);
+        detailRow.unlockMarkB.gameObject.SetActive(false);
+        detail.SetActive(false);
+        panel.detailRowTemplate = detail;
+        panel.expFill = Child(root, "ExpFill").AddComponent<UIImageWidget>();
+        panel.expLabel = Child(root, "Exp").AddComponent<UITextWidget>();
+        panel.detailLevelLabel = Child(root, "DetailLevel").AddComponent<UITextWidget>();
+        panel.detailNameLabel = Child(root, "DetailName").AddComponent<UITextWidget>();
+        panel.typeNameLabel = Child(root, "TypeName").AddComponent<GameTextLabel>();
+        panel.titleLabel = Child(root, "Title").AddComponent<GameTextLabel>();
+        panel.progressObject = Child(root, "Progress");
+        panel.costDigit = Child(root, "CostDigit").AddComponent<UIImageWidget>();
+        panel.costTens = Child(root, "CostTens").AddComponent<UIImageWidget>();
+        panel.costUnits = Child(root, "CostUnits").AddComponent<UIImageWidget>();
+        panel.levelDigit = Child(root, "LevelDigit").AddComponent<UIImageWidget>();
+        panel.levelTens = Child(root, "LevelTens").AddComponent<UIImageWidget>();
+        panel.levelUnits = Child(root, "LevelUnits").AddComponent<UIImageWidget>();
+        panel.evolutionTextureTop = new Texture2D(2, 2) { name = "top" };
+        panel.evolutionTextureMid = new Texture2D(2, 2) { name = "mid" };
+        panel.evolutionTextureLow = new Texture2D(2, 2) { name = "low" };
+        panel.evolutionMark = Child(root, "EvolutionMark").AddComponent<UITextureWidget>();
+        panel.evolutionLabel = Child(root, "Evolution").AddComponent<UITextWidget>();
+        panel.extraCountLabel = Child(root, "ExtraCount").AddComponent<UITextWidget>();
+        panel.typeTexture1 = new Texture2D(2, 2) { name = "art1" };
+        panel.typeTexture5 = new Texture2D(2, 2) { name = "art5" };
+        panel.maxLevelMark1 = Child(root, "Max1").transform;
+        panel.maxLevelMark2 = Child(root, "Max2").transform;
+        panel.maxLevelMark3 = Child(root, "Max3").transform;
+        panel.maxLevelMark4 = Child(root, "Max4").transform;
+        GameObject limit = Child(root, "CopyLimit");
+        panel.copyLimitObject = limit.transform;
+        panel.copyLimitLabel = Child(limit, "Label").AddComponent<UITextWidget>();
+        panel.enabled = false;
+        panel.Init();
+        return panel;
+    }
+
+    static string Rows(GameObject list)
+    {
+        string rows = "";
+        for (int i = 0; i < list.transform.childCount; ++i)
+        {
+            Transform row = list.transform.GetChild(i);
+            SkillRow compact = row.GetComponent<SkillRow>();
+            SkillDetailRow detail = row.GetComponent<SkillDetailRow>();
+            if (compact != null)
+                rows += compact.nameLabel.Text + "/" + compact.iconImage.GetImageName() + "@" + row.localPosition.y + " ";
+            else if (detail != null)
+                rows += detail.nameLabel.Text + (detail.unlockMarkA.gameObject.activeSelf ? "[5]" : "") +
+                        (detail.unlockMarkB.gameObject.activeSelf ? "[10]" : "") + " ";
+        }
+        return rows.Trim();
+    }
+
+    static string PanelState(CardInfoPanel p)
+    {
+        Texture mark = p.evolutionMark.GetTexture();
+        Texture art = p.typeTexture.GetTexture();
+        return "name " + p.nameLabel.Text + " | level " + Image(p.levelDigit) + " " + Image(p.levelTens) + Image(p.levelUnits) + " | cost " +
+               Image(p.costDigit) + " " + Image(p.costTens) + Image(p.costUnits) + " | stats " + p.statALabel.Text + " " + p.statBLabel.Text +
+               " | art " + (art != null ? art.name : "none") + " | max " + Shown(p.maxLevelMark1) + " | evolution " + Shown(p.evolutionLabel) + " " +
+               p.evolutionLabel.Text + " mark " + Shown(p.evolutionMark) + " " + (mark != null ? mark.name : "none") + " | extra " +
+               Shown(p.extraCountLabel) + " " + p.extraCountLabel.Text + " | limit " + Shown(p.copyLimitObject) + " " + p.copyLimitLabel.Text +
+               " | type " + p.typeNameLabel.GetTextKey() + " | exp " + p.expLabel.Text + " fill " + p.expFill.GetFillRatio().ToString("0.00") +
+               " | skills " + Rows(p.skillList) + " | details " + Rows(p.detailList);
+    }
+
+    void Panels()
+    {
+        CardInfoPanel panel = MakeCardPanel(new GameObject("CardPanelProbe"));
+        object[][] cases = { new object[] { "11", 4, 125 }, new object[] { "11", 5, 180 }, new object[] { "11", 9, 500 }, new object[] { "11", 10, 550 },
+                             new object[] { "15", 15, 0 } };
+        foreach (object[] c in cases)
+        {
+            panel.ShowCardFull((string)c[0], (int)c[1], (int)c[2], 0, 0, 0);
+            Say("panel " + c[0] + " at " + c[1] + ": " + PanelState(panel));
+        }
+        panel.ShowCard("11", 15, 0);
+        Say("panel plain 11 at 15: max " + Shown(panel.maxLevelMark1));
+        panel.ShowCardFull("11", 15, 0, 0, 0, 0);
+        Say("panel full 11 at 15: max " + Shown(panel.maxLevelMark1));
+        for (int evolution = 0; evolution <= 6; ++evolution)
+        {
+            panel.ShowCardFull("11", 9, 450, evolution, 0, evolution);
+            Say("panel evolution " + evolution + ": " + PanelState(panel));
+        }
+        panel.ShowCardFull("11", 2, 10, 0, 77, 0);
+        Say("panel extra skill: " + PanelState(panel));
+        panel.ShowCardFull("13", 4, 0, 0, 0, 0);
+        Say("panel beyond the tables: " + PanelState(panel));
+        panel.ShowCardFull("nosuch", 4, 0, 0, 0, 0);
+        Say("panel unknown: name " + panel.nameLabel.Text);
+
+        GameObject gearRoot = new GameObject("GearPanelProbe");
+        GearInfoPanel gear = gearRoot.AddComponent<GearInfoPanel>();
+        gear.enabled = false;
+        gear.nameLabel = Child(gearRoot, "Name").AddComponent<UITextWidget>();
+        gear.typeImage = Child(gearRoot, "Type").AddComponent<UIImageWidget>();
+        gear.levelDigit = Child(gearRoot, "Level").AddComponent<UIImageWidget>();
+        gear.descriptionLabel = Child(gearRoot, "Description").AddComponent<UITextWidget>();
+        gear.expLabel = Child(gearRoot, "Exp").AddComponent<UITextWidget>();
+        gear.expFill = Child(gearRoot, "Fill").AddComponent<UIImageWidget>();
+        gear.typeNameLabel = Child(gearRoot, "TypeName").AddComponent<GameTextLabel>();
+        gear.skillNameLabel = Child(gearRoot, "SkillName").AddComponent<UITextWidget>();
+        gear.skillList = Child(gearRoot, "Skills");
+        gear.skillRowTemplate = panel.skillRowTemplate;
+        int[] gearExp = { 0, 0, 70, 110, 140, 0, 0, 0 };
+        foreach (int level in new[] { 2, 3, 4, 7 })
+        {
+            gear.Show("31", level, gearExp[level]);
+            Say("gear panel at " + level + ": " + gear.nameLabel.Text + " " + gear.typeImage.GetImageName() + " " + gear.levelDigit.GetImageName() +
+                " " + gear.typeNameLabel.GetTextKey() + " exp " + gear.expLabel.Text + " fill " + gear.expFill.GetFillRatio().ToString("0.00") +
+                " skill " + gear.skillNameLabel.Text + " rows " + gear.skillRowCount);
+        }
+        gear.Show("nosuch", 1, 0);
+        Say("gear panel unknown: " + gear.nameLabel.Text);
+    }
+
+    void Popup()
+    {
+        GameObject root = new GameObject("ItemPopupProbe");
+        ItemInfoPopup popup = root.AddComponent<ItemInfoPopup>();
+        popup.enabled = false;
+        popup.cardPanel = MakeCardPanel(Child(root, "CardPanel"));
+        GameObject gearObject = Child(root, "GearPanel");
+        popup.gearPanel = gearObject.AddComponent<GearInfoPanel>();
+        popup.gearPanel.enabled = false;
+        popup.buttonA = Child(root, "ButtonA").AddComponent<UIImageWidget>();
+        popup.buttonB = Child(root, "ButtonB").AddComponent<UIImageWidget>();
+        popup.badge = Child(root, "Badge").AddComponent<UIImageWidget>();
+        popup.badge.gameObject.SetActive(false);
+        List<string> actions = new List<string>();
+        List<int> results = new List<int>();
+        popup.SetResultCallback(r => results.Add(r));
+        popup.SetButtons("use", null, (id, code) => actions.Add((id ?? "null") + ":" + code));
+        Say("popup buttons A " + Shown(popup.buttonA) + " " + ((UIImageWidget)popup.buttonA).GetImageName() + " B " + Shown(popup.buttonB));
+        popup.ShowItemText("11_12", true);
+        Say("popup pair shows " + popup.cardPanel.nameLabel.Text + " single " + popup.single + " second " + popup.secondId + " badge " + Shown(popup.badge) + " " +
+            ((UIImageWidget)popup.badge).GetImageName());
+        popup.OnFlipHalf();
+        Say("popup flipped shows " + popup.cardPanel.nameLabel.Text + " single " + popup.single);
+        popup.OnFlip();
+        Say("popup closed: actions " + string.Join(",", actions.ToArray()) + " results " + string.Join(",", results.ConvertAll(r => r.ToString()).ToArray()));
+        popup.ShowItemText("_12");
+        Say("popup underscore first shows " + popup.cardPanel.nameLabel.Text + " single " + popup.single);
+        actions.Clear();
+        results.Clear();
+        popup.ShowOwnedCard("c9");
+        Say("popup owned c9: card " + Shown(popup.cardPanel) + " gear " + Shown(popup.gearPanel) + " " + popup.cardPanel.nameLabel.Text + " id " + popup.itemId);
+        popup.OnButtonC();
+        popup.OnButtonA();
+        popup.OnButtonB();
+        popup.Close(false);
+        Say("popup buttons: actions " + string.Join(",", actions.ToArray()) + " results " + string.Join(",", results.ConvertAll(r => r.ToString()).ToArray()));
+        popup.ShowOwnedCard("nobody");
+        Say("popup owned nobody: card " + Shown(popup.cardPanel) + " gear " + Shown(popup.gearPanel));
+        ScreenOpener.Open("11", null, null, null, false);
     }
 
     public static CardView MakeCardView(GameObject root)

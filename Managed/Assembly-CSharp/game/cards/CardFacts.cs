@@ -172,11 +172,24 @@ public static class OwnedItems
 
     // The evolution count of an owned card: 0 when its data has none or it
     // is no number.
-    public static int Evolution(CardData card)
+    public static int Evolution(CardData card) { return card != null ? OptionalInt(card.node, ProtocolNames.Cards.OwnedEvolution) : 0; }
+
+    public static int Exp(CardData card) { return card != null ? OptionalInt(card.node, ProtocolNames.Cards.OwnedExp) : 0; }
+
+    public static int ExtraSkill(CardData card) { return card != null ? OptionalInt(card.node, ProtocolNames.Cards.OwnedExtraSkill) : 0; }
+
+    public static int ExtraCount(CardData card) { return card != null ? OptionalInt(card.node, ProtocolNames.Cards.OwnedExtraCount) : 0; }
+
+    public static int GearExp(ItemData gear) { return gear != null ? OptionalInt(gear.node, ProtocolNames.Cards.OwnedExp) : 0; }
+
+    // A level that is no number reads 0 for the detail popups.
+    public static int Level(CardData card) { return card != null ? OptionalInt(card.node, ProtocolNames.Records.Level) : 0; }
+
+    public static int GearLevel(ItemData gear) { return gear != null ? OptionalInt(gear.node, ProtocolNames.Records.Level) : 0; }
+
+    public static int OptionalInt(JsonData node, string name)
     {
-        if (card == null || card.node == null)
-            return 0;
-        JsonData member = card.node.Find(ProtocolNames.Cards.OwnedEvolution);
+        JsonData member = node != null ? node.Find(name) : null;
         string text = member != null ? member.ToText() : null;
         int value;
         return text != null && int.TryParse(text, NumberStyles.AllowLeadingSign, CultureInfo.InvariantCulture, out value) ? value : 0;
