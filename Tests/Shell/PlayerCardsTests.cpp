@@ -179,6 +179,27 @@ TEST(PlayerCards, EffectsViewsPickGuardAndCardLoopWorkOnOwnedCards)
         "ScreenOpener: no item detail popup opens from popups/item_info\n"}));
 
     EXPECT_TRUE(CardsInOrder(output, {
+        // Top rows: a card with its name, an amount with its symbol, and a
+        // card id that is no number, which gets neither icon nor name; a
+        // single reward of kind 3 stays an empty row; ranges 10, 50 and 0
+        // run 0-10, 11-50 and 51 and beyond; a range below its start and a
+        // row of another kind stay blank and leave the start alone.
+        "Cards: an item id that is no number has no icon: ../x\n",
+        "CardsProbe: rewards standing 42 rows 9\n"
+        "reward0[reward_frame_1 - icon on badge reward_badge_1 name '1st' count 'Twelve chars']\n"
+        "reward1[reward_frame_3 reward_amount icon off badge reward_badge_1 name '2nd' count '500']\n"
+        "reward2[reward_frame_1 - icon on badge reward_badge_1 name '3rd' count '']\n"
+        "reward3[  icon on badge  name '' count '']\n"
+        "reward4[reward_frame_4 reward_range icon off badge reward_badge_3 name '0 - 10' count '300']\n"
+        "reward5[reward_frame_4 reward_range icon off badge reward_badge_3 name '11 - 50' count '200']\n"
+        "reward6[  icon on badge  name '' count '']\n"
+        "reward7[  icon on badge  name '' count '']\n"
+        "reward8[reward_frame_4 reward_range icon off badge reward_badge_3 name '51 - cards.rank.beyond' count '100']\n",
+        // An unknown card leaves the icon as it was.
+        "CardsProbe: reward icon 12 7 Thirteen char\n"}));
+    EXPECT_NE(std::string::npos, output.find("RewardListPopup: a range row is refused: {\"kind\":\"1\",\"value\":\"150\",\"upper\":\"20\"}")) << output;
+
+    EXPECT_TRUE(CardsInOrder(output, {
         // 200 elements keep 11 views at every position; a view one step from
         // the centre is outside the band; the centred view is drawn large.
         "CardsProbe: loop built views 11 slots 11 orders 0..10\n",

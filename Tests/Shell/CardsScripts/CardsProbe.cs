@@ -48,6 +48,7 @@ public class CardsProbe : MonoBehaviour
         yield return null;
         Popup();
         yield return null;
+        Rewards();
         yield return StartCoroutine(Loop());
         Say("done");
         Application.Quit();
@@ -414,6 +415,55 @@ public class CardsProbe : MonoBehaviour
         popup.ShowOwnedCard("nobody");
         Say("popup owned nobody: card " + Shown(popup.cardPanel) + " gear " + Shown(popup.gearPanel));
         ScreenOpener.Open("11", null, null, null, false);
+    }
+
+    // --- rewards -----------------------------------------------------------
+
+    static string EntryState(Transform row)
+    {
+        RewardEntry e = row.GetComponent<RewardEntry>();
+        return row.name + "[" + e.frameImage.GetImageName() + " " + (e.symbolImage.gameObject.activeSelf ? e.symbolImage.GetImageName() : "-") +
+               " icon " + Shown(e.icon) + " badge " + e.badgeImage.GetImageName() + " name '" + e.nameLabel.Text + "' count '" + e.countLabel.Text + "']";
+    }
+
+    void Rewards()
+    {
+        GameObject prefab = new GameObject("RewardEntryTemplate");
+        RewardEntry entry = prefab.AddComponent<RewardEntry>();
+        entry.symbolImage = Child(prefab, "Symbol").AddComponent<UIImageWidget>();
+        entry.icon = Child(prefab, "Icon").AddComponent<UITextureWidget>();
+        entry.secondCountLabel = Child(prefab, "Second").AddComponent<UITextWidget>();
+        entry.badgeImage = Child(prefab, "Badge").AddComponent<UIImageWidget>();
+        entry.nameLabel = Child(prefab, "Name").AddComponent<UITextWidget>();
+        entry.frameImage = Child(prefab, "Frame").AddComponent<UIImageWidget>();
+        entry.countLabel = Child(prefab, "Count").AddComponent<UITextWidget>();
+        prefab.SetActive(false);
+        GameObject root = new GameObject("RewardListProbe");
+        RewardListPopup popup = root.AddComponent<RewardListPopup>();
+        popup.entryPrefab = prefab;
+        popup.container = Child(root, "Rows").transform;
+        popup.standingLabel = Child(root, "Standing").AddComponent<UITextWidget>();
+        string k = ProtocolNames.Cards.RewardKindMember, v = ProtocolNames.Cards.RewardValueMember, n = ProtocolNames.Cards.RewardNumberMember,
+               u = ProtocolNames.Cards.RewardUpperMember;
+        JsonData top = JsonText.Parse("[{\"" + k + "\": \"4\", \"" + v + "\": \"11\", \"" + n + "\": \"1st\"}, {\"" + k + "\": \"3\", \"" + v +
+                                      "\": \"500\", \"" + n + "\": \"2nd\"}, {\"" + k + "\": \"4\", \"" + v + "\": \"../x\", \"" + n + "\": \"3rd\"}]");
+        JsonData single = JsonText.Parse("{\"" + k + "\": \"3\", \"" + v + "\": \"9\"}");
+        JsonData ranges = JsonText.Parse("[{\"" + k + "\": \"1\", \"" + v + "\": \"300\", \"" + u + "\": \"10\"}, {\"" + k + "\": \"1\", \"" + v +
+                                         "\": \"200\", \"" + u + "\": \"50\"}, {\"" + k + "\": \"3\", \"" + v + "\": \"7\"}, {\"" + k + "\": \"1\", \"" + v +
+                                         "\": \"150\", \"" + u + "\": \"20\"}, {\"" + k + "\": \"1\", \"" + v + "\": \"100\", \"" + u + "\": \"0\"}]");
+        popup.Open(42, top, single, ranges);
+        string rows = "";
+        for (int i = 0; i < popup.container.transform.childCount; ++i)
+            rows += EntryState(popup.container.transform.GetChild(i)) + "\n";
+        Say("rewards standing " + popup.standingLabel.Text + " rows " + popup.entryCounter + "\n" + rows.TrimEnd());
+
+        GameObject iconObject = new GameObject("RewardIconProbe");
+        RewardIcon icon = iconObject.AddComponent<RewardIcon>();
+        icon.picture = Child(iconObject, "Picture").AddComponent<UITextureWidget>();
+        icon.nameLabel = Child(iconObject, "Name").AddComponent<UITextWidget>();
+        icon.Set("12", 7);
+        icon.Set("nosuch", 3);
+        Say("reward icon " + icon.cardId + " " + icon.number + " " + icon.nameLabel.Text);
     }
 
     public static CardView MakeCardView(GameObject root)

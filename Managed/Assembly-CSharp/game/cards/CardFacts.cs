@@ -264,6 +264,19 @@ public static class CardLog
 // The resource paths and image names of card and gear pictures and types.
 public static class CardIcons
 {
+    // The icon path of an item id from an answer or a table; an id that is
+    // no decimal 32-bit number has no icon (the path rules read it as one).
+    public static string IconFor(string id, string variant)
+    {
+        int value;
+        if (!int.TryParse(id, NumberStyles.None, CultureInfo.InvariantCulture, out value))
+        {
+            CardLog.Warn(ProtocolNames.Cards.NoIcon + (id ?? "none"));
+            return null;
+        }
+        return IconPath.Resolve(id, variant);
+    }
+
     public static string CardPicture(string templateId) { return ProtocolNames.Cards.CardPictureFolder + templateId; }
 
     public static string GearPicture(string templateId) { return ProtocolNames.Cards.GearPictureFolder + templateId; }
