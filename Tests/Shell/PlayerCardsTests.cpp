@@ -200,6 +200,29 @@ TEST(PlayerCards, EffectsViewsPickGuardAndCardLoopWorkOnOwnedCards)
     EXPECT_NE(std::string::npos, output.find("RewardListPopup: a range row is refused: {\"kind\":\"1\",\"value\":\"150\",\"upper\":\"20\"}")) << output;
 
     EXPECT_TRUE(CardsInOrder(output, {
+        // Three of five slots open; the costs carry the evolution bonus
+        // (c9: 9 + 1); above the limit of 20 the total turns red; a fourth
+        // card finds no open slot.
+        "CardsProbe: slots open: _ _ _ L_ L_ | total 0 white limit 20 ids null,null,null\n",
+        "CardsProbe: slots add c10 True: c10$9 _ _ L_ L_ | total 9 white limit 20 ids c10,null,null\n",
+        "CardsProbe: slots add c9 True c15 True cs False: c10$9 c9$10 c15$4 L_ L_ | total 23 red limit 20\n",
+        "CardsProbe: slots count of 11 2 of 12 1 contains c9 True\n",
+        // A second removal finds nothing; after the slot is reused, removing
+        // the old id leaves the new card and its cost alone.
+        "CardsProbe: slots remove c10 True again False: _ c9$10 c15$4 L_ L_ | total 14 white limit 20\n",
+        "CardsProbe: slots add cs True: cs$1 c9$10 c15$4 L_ L_ | total 15 white limit 20\n",
+        "CardsProbe: slots remove c10 after reuse False: cs$1 c9$10 c15$4 L_ L_ | total 15 white limit 20\n",
+        "CardsProbe: slot locked: open False card True lock True\n",
+        // The guard counts placed copies through the panel: the third copy of
+        // a template with limit 2 is refused and taken out again.
+        "CardsProbe: slots pick c9: allowed True picked True c9$10 _ _ L_ L_ | total 10 white limit 20\n",
+        "CardsProbe: slots pick c10: allowed True picked True c9$10 c10$9 _ L_ L_ | total 19 white limit 20\n",
+        "CardsProbe: slots pick loop0: allowed False picked False c9$10 c10$9 _ L_ L_ | total 19 white limit 20\n",
+        // A second gear item of one template is refused while a slot is free.
+        "CardsProbe: gear slots add g1 True g2 False g3 True ids g1,g3\n",
+        "CardsProbe: gear slots remove g1 True again False add g2 True ids g2,g3 lock True False\n"}));
+
+    EXPECT_TRUE(CardsInOrder(output, {
         // 200 elements keep 11 views at every position; a view one step from
         // the centre is outside the band; the centred view is drawn large.
         "CardsProbe: loop built views 11 slots 11 orders 0..10\n",

@@ -49,6 +49,7 @@ public class CardsProbe : MonoBehaviour
         Popup();
         yield return null;
         Rewards();
+        Slots();
         yield return StartCoroutine(Loop());
         Say("done");
         Application.Quit();
@@ -200,7 +201,8 @@ public class CardsProbe : MonoBehaviour
             Skill("201", "Second", -2) + ", " + Skill("301", "Third", 12) + ", " + Skill("77", "Extra", 3) + ", " + Skill("401", "Gear skill", 5) + "]"));
         SharedInstance<ItemTemplateTable>.Instance().Fill(JsonText.Parse("[{\"" + G.Key + "\": \"31\", \"" + G.Name + "\": \"Flask\", \"" +
             G.Grade + "\": 4, \"" + G.TypeCode + "\": \"2\", \"" + G.Description + "\": \"bright\", \"" + G.M10 + "\": 6, \"" + G.M09 +
-            "\": \"401\", \"" + G.Values + "\": [0, 20, 50, 90, 140]}]"));
+            "\": \"401\", \"" + G.Values + "\": [0, 20, 50, 90, 140]}, {\"" + G.Key + "\": \"32\", \"" + G.Name + "\": \"Ring\", \"" + G.Grade +
+            "\": 2, \"" + G.TypeCode + "\": \"1\"}]"));
         List<string> owned = new List<string>();
         owned.Add(Owned("c9", "11", 9, 1));
         owned.Add(Owned("c10", "11", 10, 0));
@@ -215,7 +217,8 @@ public class CardsProbe : MonoBehaviour
         session.cards.Load(JsonText.Parse("{\"" + ProtocolNames.Collections.StoreCards + "\": [" + string.Join(", ", owned.ToArray()) + "]}"));
         session.items = new ItemStore();
         session.items.Load(JsonText.Parse("{\"" + ProtocolNames.Collections.StoreItems + "\": [{\"" + R.ItemId + "\": \"g1\", \"" +
-            R.TemplateId + "\": \"31\", \"" + R.Level + "\": 3}]}"));
+            R.TemplateId + "\": \"31\", \"" + R.Level + "\": 3}, {\"" + R.ItemId + "\": \"g2\", \"" + R.TemplateId + "\": \"31\", \"" + R.Level +
+            "\": 1}, {\"" + R.ItemId + "\": \"g3\", \"" + R.TemplateId + "\": \"32\", \"" + R.Level + "\": 0}]}"));
         Say("owned cards " + session.cards.GetCardCount() + " gear " + session.items.GetItemCount());
     }
 
@@ -464,6 +467,88 @@ public class CardsProbe : MonoBehaviour
         icon.Set("12", 7);
         icon.Set("nosuch", 3);
         Say("reward icon " + icon.cardId + " " + icon.number + " " + icon.nameLabel.Text);
+    }
+
+    // --- lineup edit slots --------------------------------------------------
+
+    static string CardSlots(LineupCardSlots panel)
+    {
+        string text = "";
+        foreach (LineupCardSlot slot in panel.slots)
+            text += (slot.IsLocked() ? "L" : "") + (slot.IsFilled() ? slot.GetCardId() + "$" + slot.GetCost() : "_") + " ";
+        Color c = panel.totalLabel.GetColor();
+        return text + "| total " + panel.totalLabel.Text + (c.g == 0f ? " red" : " white") + " limit " + panel.limitLabel.Text;
+    }
+
+    static string Ids(string[] ids)
+    {
+        return ids == null ? "none" : string.Join(",", System.Array.ConvertAll(ids, i => i ?? "null"));
+    }
+
+    void Slots()
+    {
+        PlayerSession.Instance().player = new PlayerData(JsonText.Parse("{\"" + ProtocolNames.Cards.PlayerCostLimit + "\": 20}"));
+        GameObject root = new GameObject("CardSlotsProbe");
+        LineupCardSlots panel = root.AddComponent<LineupCardSlots>();
+        panel.totalLabel = Child(root, "Total").AddComponent<UITextWidget>();
+        panel.limitLabel = Child(root, "Limit").AddComponent<UITextWidget>();
+        panel.slots = new LineupCardSlot[5];
+        for (int i = 0; i < 5; ++i)
+        {
+            GameObject o = Child(root, "slot" + i);
+            LineupCardSlot slot = o.AddComponent<LineupCardSlot>();
+            slot.openObject = Child(o, "Open");
+            slot.cardObject = Child(o, "Card");
+            slot.lockObject = Child(o, "Lock");
+            panel.slots[i] = slot;
+        }
+        panel.Reset();
+        panel.SetUnlocked(3, 0);
+        Say("slots open: " + CardSlots(panel) + " ids " + Ids(panel.Ids()));
+        Say("slots add c10 " + panel.Add("c10") + ": " + CardSlots(panel) + " ids " + Ids(panel.Ids()));
+        Say("slots add c9 " + panel.Add("c9") + " c15 " + panel.Add("c15") + " cs " + panel.Add("cs") + ": " + CardSlots(panel));
+        Say("slots count of 11 " + panel.CountTemplate("11") + " of 12 " + panel.CountTemplate("12") + " contains c9 " + panel.Contains("c9"));
+        Say("slots remove c10 " + panel.Remove("c10") + " again " + panel.Remove("c10") + ": " + CardSlots(panel));
+        Say("slots add cs " + panel.Add("cs") + ": " + CardSlots(panel));
+        Say("slots remove c10 after reuse " + panel.Remove("c10") + ": " + CardSlots(panel));
+        panel.slots[1].SetLocked(true, true);
+        Say("slot locked: open " + panel.slots[1].openObject.activeSelf + " card " + panel.slots[1].cardObject.activeSelf + " lock " +
+            panel.slots[1].lockObject.activeSelf);
+
+        // The guard counts the placed copies through the panel.
+        panel.SetUnlocked(3, 0);
+        GameObject viewRoot = new GameObject("SlotPickProbe");
+        CardView view = MakeCardView(viewRoot);
+        view.toggleCallback = (id, picked) => picked ? panel.Add(id) : panel.Remove(id);
+        int notified = 0;
+        CardPickGuard.Instance().SetNotify(() => ++notified);
+        foreach (string id in new[] { "c9", "c10", "loop0" })
+        {
+            view.Setup(id, 1, false);
+            view.OnClick();
+            Say("slots pick " + id + ": allowed " + CardPickGuard.Instance().allowed + " picked " + view.picked + " " + CardSlots(panel));
+        }
+        CardPickGuard.Instance().SetCountProvider(null);
+        CardPickGuard.Instance().allowed = true;
+
+        GameObject gearRoot = new GameObject("GearSlotsProbe");
+        LineupGearSlots gear = gearRoot.AddComponent<LineupGearSlots>();
+        gear.slots = new LineupGearSlot[3];
+        for (int i = 0; i < 3; ++i)
+        {
+            GameObject o = Child(gearRoot, "gear" + i);
+            LineupGearSlot slot = o.AddComponent<LineupGearSlot>();
+            Child(o, ProtocolNames.Cards.GearSlotLock).AddComponent<UIImageWidget>();
+            Child(o, "Picture").AddComponent<UITextureWidget>();
+            slot.enabled = false;
+            slot.Init();
+            gear.slots[i] = slot;
+        }
+        gear.Reset();
+        gear.SetUnlocked(2);
+        Say("gear slots add g1 " + gear.Add("g1") + " g2 " + gear.Add("g2") + " g3 " + gear.Add("g3") + " ids " + Ids(gear.Ids()));
+        Say("gear slots remove g1 " + gear.Remove("g1") + " again " + gear.Remove("g1") + " add g2 " + gear.Add("g2") + " ids " + Ids(gear.Ids()) +
+            " lock " + gear.slots[2].lockWidget.gameObject.activeSelf + " " + gear.slots[0].lockWidget.gameObject.activeSelf);
     }
 
     public static CardView MakeCardView(GameObject root)
