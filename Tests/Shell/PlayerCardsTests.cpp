@@ -74,7 +74,7 @@ TEST(PlayerCards, EffectsViewsPickGuardAndCardLoopWorkOnOwnedCards)
         "CardsProbe: show first -1 00000\n", "CardsProbe: fit 640x960 scale 1792 2688 1\n"}));
 
     EXPECT_TRUE(CardsInOrder(output, {
-        "CardsProbe: owned cards 206 gear 1\n",
+        "CardsProbe: owned cards 206 gear 3\n",
         // Level 9 at evolution 1: cost 9 + 1 shows the two digits 1 and 0.
         "CardsProbe: card c9: name Twelve chars | type type_1 | level digit_9 -- label off | cost - digit_1digit_0 label 10 off | "
         "stats 109 14 | evolution on +1 badge on badge12 | stars 3 | picked off False | extra off\n",
