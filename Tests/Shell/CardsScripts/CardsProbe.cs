@@ -190,7 +190,7 @@ public class CardsProbe : MonoBehaviour
                (evolution >= 0 ? ", \"" + ProtocolNames.Cards.OwnedEvolution + "\": " + evolution : "") + "}";
     }
 
-    static void FillTables()
+    public static void FillTables()
     {
         string statsA = "[100, 101, 102, 103, 104, 105, 106, 107, 108, 109, 110, 111, 112, 113, 114, 115]";
         SharedInstance<DataTable>.Instance().Fill(JsonText.Parse("[" +

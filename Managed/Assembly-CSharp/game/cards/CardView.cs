@@ -176,19 +176,7 @@ public class CardView : MonoBehaviour
 
     static void ShowDigits(int n, UIImageWidget single, UIImageWidget tens, UIImageWidget units)
     {
-        string singleName, tensName, unitsName;
-        CardRules.DigitNames(n, out singleName, out tensName, out unitsName);
-        bool one = singleName != null;
-        ViewParts.Show(single, one);
-        ViewParts.Show(tens, !one);
-        ViewParts.Show(units, !one);
-        if (one)
-            ViewParts.SetImage(single, singleName);
-        else
-        {
-            ViewParts.SetImage(tens, tensName);
-            ViewParts.SetImage(units, unitsName);
-        }
+        CardInfoPanel.Digits(n, single, tens, units);
     }
 
     public void SetupWithEvolution(string id, int level, bool picked, int evolution)
