@@ -223,6 +223,27 @@ TEST(PlayerCards, EffectsViewsPickGuardAndCardLoopWorkOnOwnedCards)
         "CardsProbe: gear slots remove g1 True again False add g2 True ids g2,g3 lock True False\n"}));
 
     EXPECT_TRUE(CardsInOrder(output, {
+        // The lineup answer is read whole or refused with its reason: a key
+        // twice, an id that is no owned item of its kind, an id twice in one
+        // lineup, more slots than a level-9 player has open.
+        "CardsProbe: lineups good: keys L1,L2,L3 L1 cards a1,null,a2 gear q1 default L2 card a2 True\n",
+        "CardsProbe: lineups twice: refused (the lineup key L1 occurs twice in the answer)\n",
+        "CardsProbe: lineups not owned: refused (lineup L1 names zz, which is no owned item of its kind)\n",
+        "CardsProbe: lineups gear as card: refused (lineup L1 names q1, which is no owned item of its kind)\n",
+        "CardsProbe: lineups same card twice: refused (lineup L1 names a1 twice)\n",
+        "CardsProbe: lineups beyond the slots: refused (lineup L1 fills 4 card_ids slots of 3 open)\n",
+        // A level-40 player gets six positions.
+        "CardsProbe: lineup slots by level 1:3/1 9:3/1 10:4/2 25:5/3 40:6/4 99:6/4\n",
+        // 150 in a level from 100 to 300: 150 missing, a quarter of the bar;
+        // the top level shows 0 and a full bar; the default lineup takes the
+        // default caption, the third key the numbered caption with 2; an
+        // active key that is no lineup leaves the line as it was.
+        "CardsProbe: info bar exp 150 in 100..300 active L2: Ann level 40 missing 150 ratio 0.25 limit 20 line Main values 20 21 stored kept\n",
+        "CardsProbe: info bar exp 900 in 800..-1 active L3: Ann level 40 missing 0 ratio 1.00 limit 20 line Lineup 2 values 30 31 stored kept\n",
+        "CardsProbe: info bar exp 5 in 0..10 active L1: Ann level 40 missing 5 ratio 0.50 limit 20 line Lineup 1 values 10 11 stored kept\n",
+        "CardsProbe: info bar exp 5 in 0..10 active L9: Ann level 40 missing 5 ratio 0.50 limit 20 line Lineup 1 values 10 0 stored kept\n"}));
+
+    EXPECT_TRUE(CardsInOrder(output, {
         // 200 elements keep 11 views at every position; a view one step from
         // the centre is outside the band; the centred view is drawn large.
         "CardsProbe: loop built views 11 slots 11 orders 0..10\n",

@@ -50,6 +50,7 @@ public class CardsProbe : MonoBehaviour
         yield return null;
         Rewards();
         Slots();
+        Lineups();
         yield return StartCoroutine(Loop());
         Say("done");
         Application.Quit();
@@ -549,6 +550,89 @@ public class CardsProbe : MonoBehaviour
         Say("gear slots add g1 " + gear.Add("g1") + " g2 " + gear.Add("g2") + " g3 " + gear.Add("g3") + " ids " + Ids(gear.Ids()));
         Say("gear slots remove g1 " + gear.Remove("g1") + " again " + gear.Remove("g1") + " add g2 " + gear.Add("g2") + " ids " + Ids(gear.Ids()) +
             " lock " + gear.slots[2].lockWidget.gameObject.activeSelf + " " + gear.slots[0].lockWidget.gameObject.activeSelf);
+    }
+
+    // --- lineup store and information bar ------------------------------------
+
+    static string LineupAnswer(string lineups)
+    {
+        return "{\"" + ProtocolNames.Collections.StoreCards + "\": [" + Owned("a1", "11", 1, 0) + ", " + Owned("a2", "12", 2, 0) + "], \"" +
+               ProtocolNames.Collections.StoreItems + "\": [{\"" + R.ItemId + "\": \"q1\", \"" + R.TemplateId + "\": \"31\", \"" + R.Level +
+               "\": 0}], \"" + ProtocolNames.Cards.LineupDefault + "\": \"L2\", \"" + ProtocolNames.Cards.LineupList + "\": [" + lineups + "]}";
+    }
+
+    static string LineupEntry(string key, string cards, string gear, int value)
+    {
+        return "{\"" + ProtocolNames.Cards.LineupKey + "\": \"" + key + "\", \"" + ProtocolNames.Cards.LineupCards + "\": " + cards + ", \"" +
+               ProtocolNames.Cards.LineupGear + "\": " + gear + ", \"" + ProtocolNames.Cards.LineupCardValue + "\": " + value + ", \"" +
+               ProtocolNames.Cards.LineupGearValue + "\": " + (value + 1) + "}";
+    }
+
+    void Lineups()
+    {
+        string good = LineupEntry("L1", "[\"a1\", \"~\", \"a2\"]", "[\"q1\"]", 10) + ", " + LineupEntry("L2", "[\"a2\"]", "[]", 20) + ", " +
+                      LineupEntry("L3", "[]", "[]", 30);
+        string[][] answers = {
+            new[] { "good", LineupAnswer(good) },
+            new[] { "twice", LineupAnswer(LineupEntry("L1", "[]", "[]", 1) + ", " + LineupEntry("L1", "[]", "[]", 2)) },
+            new[] { "not owned", LineupAnswer(LineupEntry("L1", "[\"zz\"]", "[]", 1)) },
+            new[] { "gear as card", LineupAnswer(LineupEntry("L1", "[\"q1\"]", "[]", 1)) },
+            new[] { "same card twice", LineupAnswer(LineupEntry("L1", "[\"a1\", \"a1\"]", "[]", 1)) },
+            new[] { "beyond the slots", LineupAnswer(LineupEntry("L1", "[\"a1\", \"~\", \"~\", \"a2\"]", "[]", 1)) },
+        };
+        LineupStore store = null;
+        foreach (string[] a in answers)
+        {
+            try
+            {
+                LineupStore read = LineupStore.Read(JsonText.Parse(a[1]), LineupRules.CardSlots(9), LineupRules.GearSlots(9));
+                if (store == null)
+                    store = read;
+                Say("lineups " + a[0] + ": keys " + string.Join(",", read.Keys().ToArray()) + " L1 cards " + Ids(read.Find("L1").CardIds()) +
+                    " gear " + Ids(read.Find("L1").GearIds()) + " default " + read.defaultKey + " card a2 " + (read.FindCard("a2") != null));
+            }
+            catch (RecordError e)
+            {
+                Say("lineups " + a[0] + ": refused (" + e.Message + ")");
+            }
+        }
+        string slots = "";
+        foreach (int level in new[] { 1, 9, 10, 25, 40, 99 })
+            slots += level + ":" + LineupRules.CardSlots(level) + "/" + LineupRules.GearSlots(level) + " ";
+        Say("lineup slots by level " + slots.Trim());
+
+        GameObject root = new GameObject("InfoBarProbe");
+        PlayerInfoBar bar = root.AddComponent<PlayerInfoBar>();
+        bar.nameLabel = Child(root, "Name").AddComponent<UITextWidget>();
+        bar.expLabel = Child(root, "Exp").AddComponent<UITextWidget>();
+        bar.expBar = Child(root, "Bar").AddComponent<UIImageWidget>();
+        bar.costLimitLabel = Child(root, "Cost").AddComponent<UITextWidget>();
+        bar.lineupCaptionLabel = Child(root, "Caption").AddComponent<UITextWidget>();
+        bar.lineupNumberLabel = Child(root, "Number").AddComponent<UITextWidget>();
+        bar.counterBLabel = Child(root, "CounterB").AddComponent<UITextWidget>();
+        bar.levelLabel = Child(root, "Level").AddComponent<UITextWidget>();
+        bar.storedInfoLabel = Child(root, "Stored").AddComponent<UITextWidget>();
+        PlayerInfoBar.lineups = store;
+        TextTable.Instance().root = JsonText.Parse("{\"" + ProtocolNames.Cards.DefaultLineupKey + "\": \"Main\", \"" +
+                                                   ProtocolNames.Cards.NumberedLineupKey + "\": \"Lineup $0\"}");
+        PlayerPrefs.SetString(ProtocolNames.Cards.InfoPrefsKey, "{\"" + ProtocolNames.Cards.InfoMember + "\": \"kept\"}");
+        string[][] players = { new[] { "150", "100", "300", "L2" }, new[] { "900", "800", "-1", "L3" }, new[] { "5", "0", "10", "L1" },
+                               new[] { "5", "0", "10", "L9" } };
+        foreach (string[] p in players)
+        {
+            PlayerSession.Instance().player = new PlayerData(JsonText.Parse("{\"" + ProtocolNames.Player.Name + "\": \"Ann\", \"" +
+                ProtocolNames.Player.Level + "\": \"40\", \"" + ProtocolNames.Cards.OwnedExp + "\": " + p[0] + ", \"" + ProtocolNames.Cards.PlayerLevelExp +
+                "\": " + p[1] + ", \"" + ProtocolNames.Cards.PlayerNextExp + "\": " + p[2] + ", \"" + ProtocolNames.Cards.PlayerActiveLineup + "\": \"" +
+                p[3] + "\", \"" + ProtocolNames.Cards.PlayerCostLimit + "\": 20}"));
+            bar.Refresh();
+            bar.RefreshLineupLine();
+            Say("info bar exp " + p[0] + " in " + p[1] + ".." + p[2] + " active " + p[3] + ": " + bar.nameLabel.Text + " level " + bar.levelLabel.Text +
+                " missing " + bar.expLabel.Text + " ratio " + bar.expBar.GetFillRatio().ToString("0.00") + " limit " + bar.costLimitLabel.Text +
+                " line " + bar.lineupCaptionLabel.Text + " values " + bar.lineupNumberLabel.Text + " " + bar.counterBLabel.Text + " stored " +
+                bar.storedInfoLabel.Text);
+        }
+        PlayerInfoBar.lineups = null;
+        TextTable.Instance().root = null;
     }
 
     public static CardView MakeCardView(GameObject root)
