@@ -244,6 +244,18 @@ TEST(PlayerCards, EffectsViewsPickGuardAndCardLoopWorkOnOwnedCards)
         "CardsProbe: info bar exp 5 in 0..10 active L9: Ann level 40 missing 5 ratio 0.50 limit 20 line Lineup 1 values 10 0 stored kept\n"}));
 
     EXPECT_TRUE(CardsInOrder(output, {
+        // Three of five slots open with the requirement 25 on the first
+        // locked one; a full grid places nothing more; a card without a
+        // template keeps its slot with the none marker; an emptied slot is
+        // reused and removing the old id again leaves the new card; all five
+        // open show no requirement; short names get their fillers.
+        "CardsProbe: grid 3 of 5: _ _ _ L_(Lv.25) L_ seen 20\n",
+        "CardsProbe: grid placed: c9 c15 cx L_(Lv.25) L_ | Twelve chars|Lv.9|ATK 109|HP 14 | cx |~\n",
+        "CardsProbe: grid reused: c9 c2 cx L_(Lv.25) L_ | c2 Short|ATK ~\n",
+        "CardsProbe: grid all open: c9 c2 cx _ _\n",
+        "CardsProbe: fillers: 2 '    ' 3 '   ' 4 '  ' 5 ''\n"}));
+
+    EXPECT_TRUE(CardsInOrder(output, {
         // 200 elements keep 11 views at every position; a view one step from
         // the centre is outside the band; the centred view is drawn large.
         "CardsProbe: loop built views 11 slots 11 orders 0..10\n",

@@ -51,6 +51,7 @@ public class CardsProbe : MonoBehaviour
         Rewards();
         Slots();
         Lineups();
+        Grids();
         yield return StartCoroutine(Loop());
         Say("done");
         Application.Quit();
@@ -612,7 +613,7 @@ public class CardsProbe : MonoBehaviour
         bar.counterBLabel = Child(root, "CounterB").AddComponent<UITextWidget>();
         bar.levelLabel = Child(root, "Level").AddComponent<UITextWidget>();
         bar.storedInfoLabel = Child(root, "Stored").AddComponent<UITextWidget>();
-        PlayerInfoBar.lineups = store;
+        LineupStore.current = store;
         TextTable.Instance().root = JsonText.Parse("{\"" + ProtocolNames.Cards.DefaultLineupKey + "\": \"Main\", \"" +
                                                    ProtocolNames.Cards.NumberedLineupKey + "\": \"Lineup $0\"}");
         PlayerPrefs.SetString(ProtocolNames.Cards.InfoPrefsKey, "{\"" + ProtocolNames.Cards.InfoMember + "\": \"kept\"}");
@@ -631,8 +632,63 @@ public class CardsProbe : MonoBehaviour
                 " line " + bar.lineupCaptionLabel.Text + " values " + bar.lineupNumberLabel.Text + " " + bar.counterBLabel.Text + " stored " +
                 bar.storedInfoLabel.Text);
         }
-        PlayerInfoBar.lineups = null;
+        LineupStore.current = null;
         TextTable.Instance().root = null;
+    }
+
+    // --- lineup grids --------------------------------------------------------
+
+    static string Grid(CardSlotGrid grid)
+    {
+        string text = "";
+        foreach (CardSlot slot in grid.slots)
+            text += (slot.IsLocked() ? "L" : "") + (slot.IsFilled() ? slot.GetCardId() : "_") +
+                    (slot.requirementLabel.gameObject.activeSelf ? "(" + slot.requirementLabel.Text + ")" : "") + " ";
+        return text.Trim();
+    }
+
+    void Grids()
+    {
+        GameObject root = new GameObject("CardGridProbe");
+        CardSlotGrid grid = root.AddComponent<CardSlotGrid>();
+        grid.enabled = false;
+        grid.slots = new CardSlot[5];
+        for (int i = 0; i < 5; ++i)
+        {
+            GameObject o = Child(root, "slot" + i);
+            CardSlot slot = o.AddComponent<CardSlot>();
+            slot.emptyObject = Child(o, "Empty");
+            slot.lockObject = Child(o, "Lock");
+            slot.filledObject = Child(o, "Filled");
+            slot.requirementLabel = Child(o, "Requirement").AddComponent<UITextWidget>();
+            slot.nameLabel = Child(o, "Name").AddComponent<UITextWidget>();
+            slot.firstStatLabel = Child(o, "StatA").AddComponent<UITextWidget>();
+            slot.secondStatLabel = Child(o, "StatB").AddComponent<UITextWidget>();
+            slot.levelLabel = Child(o, "Level").AddComponent<UITextWidget>();
+            grid.slots[i] = slot;
+        }
+        PlayerSession session = PlayerSession.Instance();
+        session.player = new PlayerData(JsonText.Parse("{\"" + ProtocolNames.Player.Level + "\": \"20\"}"));
+        session.lastCardSlotLevel = 19;
+        grid.Init();
+        grid.SetUnlocked(3, 25);
+        Say("grid 3 of 5: " + Grid(grid) + " seen " + session.lastCardSlotLevel);
+        grid.Place("c9");
+        grid.Place("c15");
+        grid.Place("cx");
+        grid.Place("c10");
+        Say("grid placed: " + Grid(grid) + " | " + grid.slots[0].nameLabel.Text + "|" + grid.slots[0].levelLabel.Text + "|" +
+            grid.slots[0].firstStatLabel.Text + "|" + grid.slots[0].secondStatLabel.Text + " | cx " + grid.slots[2].nameLabel.Text + "|" +
+            grid.slots[2].levelLabel.Text);
+        grid.Remove("c15");
+        grid.Place("c2");
+        grid.Remove("c15");
+        Say("grid reused: " + Grid(grid) + " | c2 " + grid.slots[1].nameLabel.Text + "|" + grid.slots[1].firstStatLabel.Text);
+        grid.SetUnlocked(5, 0);
+        Say("grid all open: " + Grid(grid));
+        Say("fillers: 2 '" + CardSlot.Filler("ab") + "' 3 '" + CardSlot.Filler("abc") + "' 4 '" + CardSlot.Filler("abcd") + "' 5 '" +
+            CardSlot.Filler("abcde") + "'");
+        session.player = null;
     }
 
     public static CardView MakeCardView(GameObject root)

@@ -29,6 +29,9 @@ public class Lineup
 // other kind, or more slots than the open slots refuse the whole answer.
 public class LineupStore
 {
+    // The player's lineups as last read; none until they arrive.
+    public static LineupStore current;
+
     public List<Lineup> lineups = new List<Lineup>();
     public Dictionary<string, Lineup> byKey = new Dictionary<string, Lineup>();
     public CardStore cards = new CardStore();
@@ -101,6 +104,19 @@ public class LineupStore
             ids[i] = id;
         }
         return ids;
+    }
+
+    // An owned card of the current lineups, else of the session's collection.
+    public static CardData CurrentCard(string id)
+    {
+        CardData card = current != null ? current.FindCard(id) : null;
+        return card ?? OwnedItems.FindCard(id);
+    }
+
+    public static ItemData CurrentGear(string id)
+    {
+        ItemData gear = current != null ? current.FindGear(id) : null;
+        return gear ?? OwnedItems.FindGear(id);
     }
 
     public Lineup Find(string key) { Lineup l; return key != null && byKey.TryGetValue(key, out l) ? l : null; }

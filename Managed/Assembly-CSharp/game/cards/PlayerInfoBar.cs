@@ -21,10 +21,6 @@ public class PlayerInfoBar : MonoBehaviour
     public UITextWidget levelLabel;
     public UIWidget avatar;
 
-    // The lineup store the bar reads; the session's owner sets it when the
-    // lineups arrive.
-    public static LineupStore lineups;
-
     public void SetFixedText()
     {
         if (fixedCaption != null)
@@ -84,7 +80,7 @@ public class PlayerInfoBar : MonoBehaviour
 
     public void RefreshLineupLine()
     {
-        LineupStore store = lineups;
+        LineupStore store = LineupStore.current;
         PlayerSession session = PlayerSession.Instance();
         PlayerData player = session != null ? session.GetPlayer() : null;
         if (store == null || player == null)
