@@ -112,6 +112,12 @@ public class PlayerSession : MonoBehaviour
     // announces new content, read by the screens.
     public bool ready = true;
     public int screenValue;
+    // Set by a screen right before it opens the screen that reads it.
+    public int screenMode;
+    // The player levels at which the lineup's card and gear slots were last
+    // shown (a level-up that opened a slot plays its effect once).
+    public int lastCardSlotLevel;
+    public int lastGearSlotLevel;
     public int selection = -1;
     public bool hold;
     public bool refreshStarted;

@@ -1,0 +1,370 @@
+using KorvaEngine;
+
+// Told how the item detail popup closed: the shown item's id and the action
+// code (3, 0 or 1 for its three action buttons, 2 for a plain close).
+public delegate void ItemActionCallback(string itemId, int code);
+
+// The detail popup of one card or gear item: it shows one of its two panels
+// and reports which of its action buttons was pressed.
+public class ItemInfoPopup : PopupBase
+{
+    public const int BadgeLevel = 30;
+    public const int FlipEvent = 41;
+
+    public CardInfoPanel cardPanel;
+    public GearInfoPanel gearPanel;
+    public string itemId;
+    public string secondId;
+    public GameTextLabel titleLabel;
+    public Component buttonB;
+    public Component buttonA;
+    public Component badge;
+    public Component extraObjectA;
+    public Component extraObjectB;
+    public Component marker;
+    public ItemActionCallback onAction;
+    public UITweener flipTween;
+    public bool hasSecond;
+    public bool single = true;
+    public bool showBadge;
+
+    void Start() { Init(); }
+
+    public void Init()
+    {
+        if (titleLabel != null)
+            titleLabel.SetTextKey(ProtocolNames.Cards.PopupTitleKey);
+        ViewParts.Show(extraObjectA, false);
+        ViewParts.Show(extraObjectB, false);
+        ViewParts.Show(marker, false);
+    }
+
+    static void SetButton(Component button, string image)
+    {
+        if (button == null)
+            return;
+        if (string.IsNullOrEmpty(image))
+        {
+            button.gameObject.SetActive(false);
+            return;
+        }
+        UIImageWidget widget = button.GetComponentInChildren<UIImageWidget>();
+        if (widget != null)
+            widget.SetImageName(image);
+    }
+
+    public void SetButtons(string imageA, string imageB, ItemActionCallback onAction)
+    {
+        SetButton(buttonA, imageA);
+        SetButton(buttonB, imageB);
+        this.onAction = onAction;
+    }
+
+    void ShowPanels(bool card, bool gear)
+    {
+        ViewParts.Show(cardPanel, card);
+        ViewParts.Show(gearPanel, gear);
+    }
+
+    void HideFlipAndBadge()
+    {
+        ViewParts.Show(flipTween, false);
+        ViewParts.Show(badge, false);
+    }
+
+    public void ShowCard(string id, int level, int exp, bool flag)
+    {
+        itemId = id;
+        ViewParts.Show(marker, false);
+        if (cardPanel != null)
+        {
+            cardPanel.ShowCard(id, level, exp);
+            cardPanel.ShowProgress(flag);
+        }
+        ShowPanels(true, false);
+        HideFlipAndBadge();
+    }
+
+    public void ShowCardFull(string id, int level, int exp, bool flag, int evolution, int extraSkill, int extraCount)
+    {
+        itemId = id;
+        ViewParts.Show(marker, false);
+        if (cardPanel != null)
+        {
+            cardPanel.ShowCardFull(id, level, exp, evolution, extraSkill, extraCount);
+            cardPanel.ShowProgress(flag);
+        }
+        ShowPanels(true, false);
+        HideFlipAndBadge();
+    }
+
+    public void ShowCardMarked(string id, int level, int exp, bool flag, bool showMarker)
+    {
+        DebugConsole.Log(ProtocolNames.Cards.MarkedLine + showMarker);
+        ShowCard(id, level, exp, flag);
+        ViewParts.Show(marker, showMarker);
+    }
+
+    public void ShowGear(string id, int level, int exp, bool flag)
+    {
+        itemId = id;
+        if (gearPanel != null)
+        {
+            gearPanel.Show(id, level, exp);
+            gearPanel.ShowProgress(flag);
+        }
+        ShowPanels(false, true);
+        HideFlipAndBadge();
+    }
+
+    public void ShowOwnedCard(string id)
+    {
+        CardData owned = OwnedItems.FindCard(id);
+        if (owned == null)
+        {
+            ShowPanels(false, false);
+            return;
+        }
+        itemId = id;
+        if (cardPanel != null)
+            cardPanel.ShowCardFull(owned.GetTemplateId(), OwnedItems.Level(owned), OwnedItems.Exp(owned), OwnedItems.Evolution(owned),
+                                   OwnedItems.ExtraSkill(owned), OwnedItems.ExtraCount(owned));
+        ShowPanels(true, false);
+        HideFlipAndBadge();
+    }
+
+    public void ShowOwnedGear(string id)
+    {
+        ItemData owned = OwnedItems.FindGear(id);
+        if (owned == null)
+        {
+            ShowPanels(false, false);
+            return;
+        }
+        itemId = id;
+        if (gearPanel != null)
+            gearPanel.Show(owned.GetTemplateId(), OwnedItems.GearLevel(owned), OwnedItems.GearExp(owned));
+        ShowPanels(false, true);
+        HideFlipAndBadge();
+    }
+
+    public void ShowItemText(string text) { ShowItemText(text, false); }
+
+    public void ShowItemText(string text, bool showBadge)
+    {
+        this.showBadge = showBadge;
+        if (showBadge && PlayerLevel() >= BadgeLevel && badge != null)
+        {
+            string name = ProtocolNames.Cards.BadgeImage;
+            if (GameConfig.GetLocale() == ProtocolNames.Cards.BadgeLocale)
+                name += GameConfig.GetLocale();
+            UIImageWidget image = badge.GetComponentInChildren<UIImageWidget>();
+            if (image != null)
+                image.SetImageName(name);
+            badge.gameObject.SetActive(true);
+        }
+        string shown = text ?? "";
+        int at = shown.IndexOf('_');
+        if (at <= 0)
+        {
+            single = true;
+            secondId = shown;
+        }
+        else
+        {
+            hasSecond = true;
+            single = false;
+            secondId = shown.Substring(at + 1);
+            shown = shown.Substring(0, at);
+        }
+        if (cardPanel != null)
+            cardPanel.ShowCard(shown, 0, 0);
+        ShowPanels(true, false);
+    }
+
+    static int PlayerLevel()
+    {
+        PlayerSession session = PlayerSession.Instance();
+        PlayerData player = session != null ? session.GetPlayer() : null;
+        if (player == null)
+            return 0;
+        try
+        {
+            return player.GetLevel();
+        }
+        catch (System.FormatException)
+        {
+            return 0;
+        }
+    }
+
+    void Action(int code)
+    {
+        if (onAction != null)
+            onAction(itemId, code);
+    }
+
+    void Result(int code)
+    {
+        if (choiceCallback != null)
+            choiceCallback(code);
+    }
+
+    void CloseOverlay() { ScreenStack.Instance().ClosePopup(gameObject); }
+
+    public void OnButtonA()
+    {
+        CloseOverlay();
+        Action(3);
+        Result(2);
+    }
+
+    public void OnButtonB()
+    {
+        CloseOverlay();
+        Action(0);
+        Result(2);
+    }
+
+    public void OnButtonC()
+    {
+        CloseOverlay();
+        Action(1);
+        Result(3);
+    }
+
+    public void OnFlip()
+    {
+        if (single)
+        {
+            CloseOverlay();
+            GameFlow.Instance().RunStep(FlipEvent);
+            Action(2);
+            Result(4);
+            return;
+        }
+        if (flipTween == null)
+            return;
+        flipTween.gameObject.SetActive(true);
+        flipTween.finishReceiver = gameObject;
+        flipTween.finishMessage = ProtocolNames.Cards.FlipHalfMethod;
+        flipTween.Run(true);
+    }
+
+    public void OnFlipHalf()
+    {
+        if (hasSecond)
+        {
+            // The second item is shown once; the next flip closes.
+            hasSecond = false;
+            ShowItemText(secondId, showBadge);
+            if (flipTween != null)
+            {
+                flipTween.finishMessage = null;
+                flipTween.Run(false);
+            }
+            return;
+        }
+        CloseOverlay();
+        Action(2);
+        Result(4);
+    }
+
+    public override void Close(bool flag)
+    {
+        CloseOverlay();
+        Action(2);
+        Result(0);
+        choiceCallback = null;
+    }
+}
+
+// The openers of the item detail popup: each loads the popup and, once it
+// exists, sets its buttons and then one content mode.
+public static class ScreenOpener
+{
+    public const string PopupPath = ProtocolNames.Cards.ItemPopupPath;
+    public const int Depth = -1300;
+
+    static void Configure(GameObject popup, string imageA, string imageB, ItemActionCallback onAction, System.Action<ItemInfoPopup> mode)
+    {
+        ItemInfoPopup info = popup != null ? popup.GetComponentInChildren<ItemInfoPopup>() : null;
+        if (info == null)
+        {
+            // A missing prefab or one without the popup component opens nothing.
+            CardLog.Warn(ProtocolNames.Cards.NoItemPopup + PopupPath);
+            return;
+        }
+        info.SetButtons(imageA, imageB, onAction);
+        mode(info);
+    }
+
+    static void Overlay(string imageA, string imageB, ItemActionCallback onAction, System.Action<ItemInfoPopup> mode)
+    {
+        ScreenStack.Instance().OpenOverlay(PopupPath, popup => Configure(popup, imageA, imageB, onAction, mode));
+    }
+
+    static void AtDepth(string imageA, string imageB, ItemActionCallback onAction, System.Action<ItemInfoPopup> mode)
+    {
+        ScreenStack.Instance().OpenAtDepth(PopupPath, Depth, popup => Configure(popup, imageA, imageB, onAction, mode));
+    }
+
+    public static void OpenCardDetailAlt(string id, string imageA, string imageB, object unused, ItemActionCallback onAction)
+    {
+        OpenCardDetail(id, imageA, imageB, onAction);
+    }
+
+    public static void OpenCardDetail(string id, string imageA, string imageB, ItemActionCallback onAction)
+    {
+        Overlay(imageA, imageB, onAction, p => p.ShowOwnedCard(id));
+    }
+
+    public static void OpenGearDetail(string id, string imageA, string imageB, ItemActionCallback onAction)
+    {
+        Overlay(imageA, imageB, onAction, p => p.ShowOwnedGear(id));
+    }
+
+    public static void OpenWithExtra(string id, string imageA, string imageB, ItemActionCallback onAction, bool flag, bool showMarker)
+    {
+        OpenWithExtraArgs(id, 0, 0, imageA, imageB, onAction, flag, showMarker);
+    }
+
+    public static void OpenWithExtraArgs(string id, int level, int exp, string imageA, string imageB, ItemActionCallback onAction, bool flag,
+                                         bool showMarker)
+    {
+        AtDepth(imageA, imageB, onAction, p => p.ShowCardMarked(id, level, exp, flag, showMarker));
+    }
+
+    public static void Open(string id, string imageA, string imageB, ItemActionCallback onAction, bool flag)
+    {
+        OpenWithArgs(id, 0, 0, imageA, imageB, onAction, flag);
+    }
+
+    public static void OpenWithArgs(string id, int level, int exp, string imageA, string imageB, ItemActionCallback onAction, bool flag)
+    {
+        AtDepth(imageA, imageB, onAction, p => p.ShowCard(id, level, exp, flag));
+    }
+
+    public static void OpenWithMoreArgs(string id, int level, int exp, int evolution, int extraSkill, int extraCount, string imageA,
+                                        string imageB, ItemActionCallback onAction, bool flag)
+    {
+        AtDepth(imageA, imageB, onAction, p => p.ShowCardFull(id, level, exp, flag, evolution, extraSkill, extraCount));
+    }
+
+    public static void OpenVariant(string id, string imageA, string imageB, ItemActionCallback onAction, bool flag)
+    {
+        OpenVariantWithArgs(id, 0, 0, imageA, imageB, onAction, flag);
+    }
+
+    public static void OpenVariantWithArgs(string id, int level, int exp, string imageA, string imageB, ItemActionCallback onAction, bool flag)
+    {
+        AtDepth(imageA, imageB, onAction, p => p.ShowGear(id, level, exp, flag));
+    }
+
+    public static void OpenPair(string text, ItemActionCallback onAction) { OpenPairWithFlag(text, false, onAction); }
+
+    public static void OpenPairWithFlag(string text, bool showBadge, ItemActionCallback onAction)
+    {
+        AtDepth(null, null, onAction, p => p.ShowItemText(text, showBadge));
+    }
+}

@@ -1,0 +1,108 @@
+using System;
+using System.Collections;
+using System.Collections.Generic;
+using System.Diagnostics;
+using KorvaEngine;
+
+// The card loop's frame work in the player: 1,000 elements dragged back and
+// forth for 3,000 frames (recycling, perspective and snap test of every
+// frame) against a strip of 11 views standing still (the floor: the same
+// perspective pass, no recycling). Each frame's carousel step is timed on
+// the wall clock; the managed heap's growth during the step and the views
+// re-filled are counted. One figure per line.
+public class CardsBenchProbe : MonoBehaviour
+{
+    public const int Frames = 3000;
+
+    static void Figure(string name, double value)
+    {
+        Console.WriteLine("CardsBench " + name + " " + value.ToString("0.###", System.Globalization.CultureInfo.InvariantCulture));
+    }
+
+    static CardLoop MakeLoop(out GameObject scroll)
+    {
+        GameObject template = new GameObject("BenchViewTemplate");
+        CardsProbe.MakeCardView(template);
+        template.transform.localPosition = new Vector3(0f, 0f, 5000f);
+        scroll = new GameObject("BenchScroll");
+        scroll.AddComponent<UIWidgetPanel>();
+        UIScrollArea area = scroll.AddComponent<UIScrollArea>();
+        area.keepContentInside = false;
+        GameObject loopObject = new GameObject("BenchLoop");
+        loopObject.transform.parent = scroll.transform;
+        GameObject band = new GameObject("BenchBand");
+        GameObject centre = new GameObject("Centre");
+        centre.transform.parent = band.transform;
+        GameObject edge = new GameObject("Edge");
+        edge.transform.parent = band.transform;
+        edge.transform.localPosition = new Vector3(136f, 0f, 0f);
+        CardLoop loop = loopObject.AddComponent<CardLoop>();
+        loop.cardViewPrefab = template;
+        loop.centreReference = centre.transform;
+        loop.edgeReference = edge.transform;
+        return loop;
+    }
+
+    IEnumerator Measure(string name, int elements, bool drag)
+    {
+        GameObject scroll;
+        CardLoop loop = MakeLoop(out scroll);
+        yield return null;
+        loop.enabled = false;
+        loop.Bind((id, picked) => true, flag => { });
+        for (int i = 0; i < elements; ++i)
+            loop.AddElement("loop" + (i % 200), i % 7, false);
+        loop.Build(true);
+        SpringPosition spring = scroll.GetComponent<SpringPosition>();
+        if (spring != null)
+            spring.enabled = false;
+        yield return null;
+        List<double> times = new List<double>(Frames);
+        long grown = 0;
+        Stopwatch watch = new Stopwatch();
+        float span = (elements - 1) * 136f;
+        float x = 0f, speed = 97f;
+        loop.recycleCount = 0;
+        for (int frame = 0; frame < Frames; ++frame)
+        {
+            if (drag)
+            {
+                x -= speed;
+                if (x < -span || x > 0f)
+                {
+                    speed = -speed;
+                    x = Mathf.Clamp(x, -span, 0f);
+                }
+            }
+            scroll.transform.localPosition = new Vector3(x, 0f, 0f);
+            long before = GC.GetTotalMemory(false);
+            watch.Reset();
+            watch.Start();
+            loop.Tick();
+            watch.Stop();
+            long after = GC.GetTotalMemory(false);
+            if (after > before)
+                grown += after - before;
+            times.Add(watch.Elapsed.TotalMilliseconds * 1000.0);
+            yield return null;
+        }
+        times.Sort();
+        Figure(name + "_p99_us", times[(int)(times.Count * 0.99)]);
+        Figure(name + "_median_us", times[times.Count / 2]);
+        Figure(name + "_heap_bytes_per_frame", (double)grown / Frames);
+        Figure(name + "_refills_per_frame", (double)loop.recycleCount / Frames);
+        Figure(name + "_views", loop.transform.childCount);
+        Destroy(scroll);
+    }
+
+    IEnumerator Start()
+    {
+        GameConfig config = GameConfig.Instance;
+        yield return null;
+        CardsProbe.FillTables();
+        yield return StartCoroutine(Measure("loop", 1000, true));
+        yield return StartCoroutine(Measure("floor", 11, false));
+        Console.WriteLine("CardsBenchProbe done");
+        Application.Quit();
+    }
+}

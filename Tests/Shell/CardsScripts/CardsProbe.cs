@@ -1,0 +1,986 @@
+using System;
+using System.Collections;
+using System.Collections.Generic;
+using GameJson;
+using KorvaEngine;
+using R = ProtocolNames.Records;
+using T = ProtocolNames.CardTemplate;
+using G = ProtocolNames.RuneTemplate;
+
+// Counts the selection-changed broadcasts that reach the UI root.
+public class SelectionCounter : MonoBehaviour
+{
+    public static int count;
+
+    public void OnSelectionChanged() { ++count; }
+}
+
+// A level script that runs the card screens' components in the player:
+// effects and number effects, the object list and camera fit, the card and
+// gear views on the session's owned cards and the game's templates, the pick
+// guard, and the card loop over 200 elements.
+public class CardsProbe : MonoBehaviour
+{
+    public static void Say(string text) { Console.WriteLine("CardsProbe: " + text); }
+
+    static GameObject Child(GameObject parent, string name)
+    {
+        GameObject child = new GameObject(name);
+        child.transform.parent = parent.transform;
+        return child;
+    }
+
+    static string Shown(Component c) { return c == null ? "none" : c.gameObject.activeSelf ? "on" : "off"; }
+
+    static string Image(UIImageWidget image) { return image.gameObject.activeSelf ? image.GetImageName() : "-"; }
+
+    IEnumerator Start()
+    {
+        GameConfig config = GameConfig.Instance;
+        yield return null;
+        yield return StartCoroutine(Effects());
+        Lists();
+        FillTables();
+        CardViews();
+        GearViews();
+        Picks();
+        Panels();
+        yield return null;
+        Popup();
+        yield return null;
+        Rewards();
+        Slots();
+        Lineups();
+        Grids();
+        yield return StartCoroutine(Loop());
+        Say("done");
+        Application.Quit();
+    }
+
+    // --- effects -----------------------------------------------------------
+
+    static Effect Disabled(Effect effect)
+    {
+        // Driven by hand with fixed steps; the engine's own start and frame
+        // stay out of it.
+        effect.enabled = false;
+        effect.OnStart();
+        return effect;
+    }
+
+    IEnumerator Effects()
+    {
+        GameObject plain = new GameObject("plain_effect");
+        GameObject flagged = new GameObject("flagged_effect");
+        Effect flag = flagged.AddComponent<Effect>();
+        flag.replaceFlag = true;
+        flag.replacementPrefab = plain;
+        GameObject self = new GameObject("self_effect");
+        Effect selfFlag = self.AddComponent<Effect>();
+        selfFlag.replaceFlag = true;
+        selfFlag.replacementPrefab = self;
+
+        Effect a = Effect.Spawn(plain);
+        Say("spawn plain " + a.gameObject.name + " added " + (a != null) + " duration " + a.duration + " speed " + a.speedFactor);
+        Effect b = Effect.Spawn(flagged);
+        Say("spawn flagged " + b.gameObject.name + " flag " + b.replaceFlag);
+        Say("spawn self-replacing " + (Effect.Spawn(self) == null ? "none" : "some"));
+
+        int finished = 0, timed = 0;
+        Effect e = Disabled(Effect.Spawn(plain));
+        e.AddFinishHandler(() => ++finished);
+        e.AddFinishHandler(() => finished += 10);
+        e.AddTimerHandler(() => ++timed);
+        float[] steps = { 0.1f, 0.1f, 0.04f, 0.02f };
+        foreach (float dt in steps)
+        {
+            e.Step(dt);
+            yield return null;
+            yield return null;
+            Say("after " + dt + " life " + e.lifeTimer.ToString("0.00") + " finished " + finished + " timed " + timed);
+        }
+        for (int i = 0; i < 20; ++i)
+            e.Step(0.1f);
+        yield return null;
+        yield return null;
+        Say("later finished " + finished + " alive " + e.alive + " object " + (e != null));
+
+        int delayed = 0;
+        Effect d = Disabled(Effect.Spawn(plain));
+        d.handlerDelay = 0.15f;
+        d.AddTimerHandler(() => ++delayed);
+        d.Step(0.1f);
+        Say("timed after 0.1 " + delayed);
+        d.Step(0.1f);
+        Say("timed after 0.2 " + delayed);
+        d.Step(0.1f);
+        Say("timed after 0.3 " + delayed);
+
+        int stopped = 0;
+        Effect s = Disabled(Effect.Spawn(plain));
+        s.AddFinishHandler(() => ++stopped);
+        s.Step(0.05f);
+        s.Stop();
+        s.Step(0.05f);
+        s.Step(0.05f);
+        yield return null;
+        yield return null;
+        Say("stopped finished " + stopped + " alive " + s.alive + " object " + (s != null));
+
+        bool called = false;
+        Effect loaded = null;
+        Effect.LoadByName("no_such_effect", x => { called = true; loaded = x; });
+        for (int i = 0; i < 30 && !called; ++i)
+            yield return null;
+        Say("missing prefab called " + called + " effect " + (loaded == null ? "none" : "some"));
+
+        GameObject numberObject = new GameObject("number_effect");
+        NumberEffect number = numberObject.AddComponent<NumberEffect>();
+        number.enabled = false;
+        number.numberLabel = Child(numberObject, "Number").AddComponent<UITextWidget>();
+        foreach (int v in new[] { 0, -3, 1, 12 })
+        {
+            number.SetNumber(v);
+            Say("number " + v + " shows " + number.numberLabel.Text);
+        }
+    }
+
+    // --- small behaviours --------------------------------------------------
+
+    void Lists()
+    {
+        GameObject row = new GameObject("Stars");
+        ObjectList list = row.AddComponent<ObjectList>();
+        list.objects = new GameObject[5];
+        for (int i = 0; i < 5; ++i)
+            list.objects[i] = Child(row, "star" + i);
+        foreach (int n in new[] { 0, 3, 5, 99, -1 })
+        {
+            list.ShowFirst(n);
+            string shown = "";
+            foreach (GameObject o in list.objects)
+                shown += o.activeSelf ? "1" : "0";
+            Say("show first " + n + " " + shown);
+        }
+        Camera camera = Camera.main;
+        if (camera == null)
+            camera = (Camera)UnityObjectOf(typeof(Camera));
+        GameObject background = new GameObject("Background");
+        CameraFitScaler scaler = background.AddComponent<CameraFitScaler>();
+        scaler.fitCamera = camera;
+        scaler.Apply();
+        Vector3 s = background.transform.localScale;
+        Say("fit " + camera.pixelWidth + "x" + camera.pixelHeight + " scale " + s.x + " " + s.y + " " + s.z);
+    }
+
+    static KorvaEngine.Object UnityObjectOf(Type type) { return KorvaEngine.Object.FindObjectOfType(type); }
+
+    // --- card and gear views -----------------------------------------------
+
+    static string Row(string key, string name, int grade, string type, int cost, string limit, string statsA)
+    {
+        return "{\"" + T.M10 + "\": \"101_102\", \"" + T.M11 + "\": \"201\", \"" + T.M14 + "\": \"301_999\", \"" + T.M03 + "\": \"slot " + key +
+               "\", \"" + T.ArrayC + "\": [0, 10, 30, 60, 100, 150, 210, 280, 360, 450, 550, 660, 780, 910, 1050, 1200], \"" + T.Key + "\": \"" + key + "\", \"" + T.Name + "\": \"" + name + "\", \"" + T.Grade + "\": " + grade +
+               ", \"" + T.TypeCode + "\": \"" + type + "\", \"" + T.M16 + "\": " + cost +
+               (limit != null ? ", \"" + T.M12 + "\": \"" + limit + "\"" : "") + ", \"" + T.ArrayA + "\": " + statsA +
+               ", \"" + T.ArrayB + "\": [5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20]}";
+    }
+
+    static string Owned(string id, string template, int level, int evolution)
+    {
+        return "{\"" + R.CardId + "\": \"" + id + "\", \"" + R.TemplateId + "\": \"" + template + "\", \"" + R.Level + "\": " + level +
+               (evolution >= 0 ? ", \"" + ProtocolNames.Cards.OwnedEvolution + "\": " + evolution : "") + "}";
+    }
+
+    public static void FillTables()
+    {
+        string statsA = "[100, 101, 102, 103, 104, 105, 106, 107, 108, 109, 110, 111, 112, 113, 114, 115]";
+        SharedInstance<DataTable>.Instance().Fill(JsonText.Parse("[" +
+            Row("11", "Twelve chars", 3, "1", 9, "2", statsA) + ", " + Row("12", "Thirteen char", 5, "8", 4, "0", statsA) + ", " +
+            Row("13", "Short", 1, "zz", 12, null, "[1, 2]") + ", " + Row("14", "Abcdefghij\ud83d\ude00k", 2, "3", 1, "2", statsA) + ", " +
+            Row("15", "Fifth", 4, "5", 3, "0", statsA) + "]"));
+        SharedInstance<SkillTable>.Instance().Fill(JsonText.Parse("[" + Skill("101", "Strike", 7) + ", " + Skill("102", "Guard", 0) + ", " +
+            Skill("201", "Second", -2) + ", " + Skill("301", "Third", 12) + ", " + Skill("77", "Extra", 3) + ", " + Skill("401", "Gear skill", 5) + "]"));
+        SharedInstance<ItemTemplateTable>.Instance().Fill(JsonText.Parse("[{\"" + G.Key + "\": \"31\", \"" + G.Name + "\": \"Flask\", \"" +
+            G.Grade + "\": 4, \"" + G.TypeCode + "\": \"2\", \"" + G.Description + "\": \"bright\", \"" + G.M10 + "\": 6, \"" + G.M09 +
+            "\": \"401\", \"" + G.Values + "\": [0, 20, 50, 90, 140]}, {\"" + G.Key + "\": \"32\", \"" + G.Name + "\": \"Ring\", \"" + G.Grade +
+            "\": 2, \"" + G.TypeCode + "\": \"1\"}]"));
+        List<string> owned = new List<string>();
+        owned.Add(Owned("c9", "11", 9, 1));
+        owned.Add(Owned("c10", "11", 10, 0));
+        owned.Add(Owned("c15", "12", 15, -1));
+        owned.Add(Owned("c2", "13", 2, 5));
+        owned.Add(Owned("cs", "14", 1, 0));
+        owned.Add(Owned("cx", "99", 1, 3));
+        for (int i = 0; i < 200; ++i)
+            owned.Add(Owned("loop" + i, i % 2 == 0 ? "11" : "12", i % 7, 0));
+        PlayerSession session = PlayerSession.Instance();
+        session.cards = new CardStore();
+        session.cards.Load(JsonText.Parse("{\"" + ProtocolNames.Collections.StoreCards + "\": [" + string.Join(", ", owned.ToArray()) + "]}"));
+        session.items = new ItemStore();
+        session.items.Load(JsonText.Parse("{\"" + ProtocolNames.Collections.StoreItems + "\": [{\"" + R.ItemId + "\": \"g1\", \"" +
+            R.TemplateId + "\": \"31\", \"" + R.Level + "\": 3}, {\"" + R.ItemId + "\": \"g2\", \"" + R.TemplateId + "\": \"31\", \"" + R.Level +
+            "\": 1}, {\"" + R.ItemId + "\": \"g3\", \"" + R.TemplateId + "\": \"32\", \"" + R.Level + "\": 0}]}"));
+        Say("owned cards " + session.cards.GetCardCount() + " gear " + session.items.GetItemCount());
+    }
+
+    static string Skill(string key, string name, int icon)
+    {
+        return "{\"" + ProtocolNames.SkillTemplate.Key + "\": \"" + key + "\", \"" + ProtocolNames.SkillTemplate.M02 + "\": \"" + name + "\", \"" +
+               ProtocolNames.SkillTemplate.M04 + "\": " + icon + ", \"" + ProtocolNames.SkillTemplate.M11 + "\": \"about " + name + "\"}";
+    }
+
+    // --- detail panels and popup -------------------------------------------
+
+    static CardInfoPanel MakeCardPanel(GameObject root)
+    {
+        CardInfoPanel panel = root.AddComponent<CardInfoPanel>();
+        panel.typeImage = Child(root, "Type").AddComponent<UIImageWidget>();
+        panel.typeTexture = Child(root, "TypeArt").AddComponent<UITextureWidget>();
+        panel.picture = Child(root, "Picture").AddComponent<UITextureWidget>();
+        panel.slotLabel = Child(root, "Slot").AddComponent<UITextWidget>();
+        GameObject stars = Child(root, "Stars");
+        panel.stars = stars.AddComponent<ObjectList>();
+        panel.stars.objects = new GameObject[5];
+        for (int i = 0; i < 5; ++i)
+            panel.stars.objects[i] = Child(stars, "star" + i);
+        panel.nameLabel = Child(root, "Name").AddComponent<UITextWidget>();
+        panel.statALabel = Child(root, "StatA").AddComponent<UITextWidget>();
+        panel.statBLabel = Child(root, "StatB").AddComponent<UITextWidget>();
+        panel.levelLabel = Child(root, "Level").AddComponent<UITextWidget>();
+        panel.costLabel = Child(root, "Cost").AddComponent<UITextWidget>();
+        panel.skillList = Child(root, "Skills");
+        GameObject compact = new GameObject("SkillRowTemplate");
+        SkillRow row = compact.AddComponent<SkillRow>();
+        row.iconImage = Child(compact, "Icon").AddComponent<UIImageWidget>();
+        row.nameLabel = Child(compact, "Name").AddComponent<UITextWidget>();
+        compact.SetActive(false);
+        panel.skillRowTemplate = compact;
+        panel.detailList = Child(root, "Details");
+        GameObject detail = new GameObject("DetailRowTemplate");
+        SkillDetailRow detailRow = detail.AddComponent<SkillDetailRow>();
+        detailRow.nameLabel = Child(detail, "Name").AddComponent<UITextWidget>();
+        detailRow.descriptionLabel = Child(detail, "Description").AddComponent<UITextWidget>();
+        detailRow.unlockMarkA = Child(detail, "MarkA").AddComponent<GameTextLabel>();
+        detailRow.unlockMarkB = Child(detail, "MarkB").AddComponent<GameTextLabel>();
+        detailRow.unlockMarkA.gameObject.SetActive(false);
+        detailRow.unlockMarkB.gameObject.SetActive(false);
+        detail.SetActive(false);
+        panel.detailRowTemplate = detail;
+        panel.expFill = Child(root, "ExpFill").AddComponent<UIImageWidget>();
+        panel.expLabel = Child(root, "Exp").AddComponent<UITextWidget>();
+        panel.detailLevelLabel = Child(root, "DetailLevel").AddComponent<UITextWidget>();
+        panel.detailNameLabel = Child(root, "DetailName").AddComponent<UITextWidget>();
+        panel.typeNameLabel = Child(root, "TypeName").AddComponent<GameTextLabel>();
+        panel.titleLabel = Child(root, "Title").AddComponent<GameTextLabel>();
+        panel.progressObject = Child(root, "Progress");
+        panel.costDigit = Child(root, "CostDigit").AddComponent<UIImageWidget>();
+        panel.costTens = Child(root, "CostTens").AddComponent<UIImageWidget>();
+        panel.costUnits = Child(root, "CostUnits").AddComponent<UIImageWidget>();
+        panel.levelDigit = Child(root, "LevelDigit").AddComponent<UIImageWidget>();
+        panel.levelTens = Child(root, "LevelTens").AddComponent<UIImageWidget>();
+        panel.levelUnits = Child(root, "LevelUnits").AddComponent<UIImageWidget>();
+        panel.evolutionTextureTop = new Texture2D(2, 2) { name = "top" };
+        panel.evolutionTextureMid = new Texture2D(2, 2) { name = "mid" };
+        panel.evolutionTextureLow = new Texture2D(2, 2) { name = "low" };
+        panel.evolutionMark = Child(root, "EvolutionMark").AddComponent<UITextureWidget>();
+        panel.evolutionLabel = Child(root, "Evolution").AddComponent<UITextWidget>();
+        panel.extraCountLabel = Child(root, "ExtraCount").AddComponent<UITextWidget>();
+        panel.typeTexture1 = new Texture2D(2, 2) { name = "art1" };
+        panel.typeTexture5 = new Texture2D(2, 2) { name = "art5" };
+        panel.maxLevelMark1 = Child(root, "Max1").transform;
+        panel.maxLevelMark2 = Child(root, "Max2").transform;
+        panel.maxLevelMark3 = Child(root, "Max3").transform;
+        panel.maxLevelMark4 = Child(root, "Max4").transform;
+        GameObject limit = Child(root, "CopyLimit");
+        panel.copyLimitObject = limit.transform;
+        panel.copyLimitLabel = Child(limit, "Label").AddComponent<UITextWidget>();
+        panel.enabled = false;
+        panel.Init();
+        return panel;
+    }
+
+    static string Rows(GameObject list)
+    {
+        string rows = "";
+        for (int i = 0; i < list.transform.childCount; ++i)
+        {
+            Transform row = list.transform.GetChild(i);
+            SkillRow compact = row.GetComponent<SkillRow>();
+            SkillDetailRow detail = row.GetComponent<SkillDetailRow>();
+            if (compact != null)
+                rows += compact.nameLabel.Text + "/" + compact.iconImage.GetImageName() + "@" + row.localPosition.y + " ";
+            else if (detail != null)
+                rows += detail.nameLabel.Text + (detail.unlockMarkA.gameObject.activeSelf ? "[5]" : "") +
+                        (detail.unlockMarkB.gameObject.activeSelf ? "[10]" : "") + " ";
+        }
+        return rows.Trim();
+    }
+
+    static string PanelState(CardInfoPanel p)
+    {
+        Texture mark = p.evolutionMark.GetTexture();
+        Texture art = p.typeTexture.GetTexture();
+        return "name " + p.nameLabel.Text + " | level " + Image(p.levelDigit) + " " + Image(p.levelTens) + Image(p.levelUnits) + " | cost " +
+               Image(p.costDigit) + " " + Image(p.costTens) + Image(p.costUnits) + " | stats " + p.statALabel.Text + " " + p.statBLabel.Text +
+               " | art " + (art != null ? art.name : "none") + " | max " + Shown(p.maxLevelMark1) + " | evolution " + Shown(p.evolutionLabel) + " " +
+               p.evolutionLabel.Text + " mark " + Shown(p.evolutionMark) + " " + (mark != null ? mark.name : "none") + " | extra " +
+               Shown(p.extraCountLabel) + " " + p.extraCountLabel.Text + " | limit " + Shown(p.copyLimitObject) + " " + p.copyLimitLabel.Text +
+               " | type " + p.typeNameLabel.GetTextKey() + " | exp " + p.expLabel.Text + " fill " + p.expFill.GetFillRatio().ToString("0.00") +
+               " | skills " + Rows(p.skillList) + " | details " + Rows(p.detailList);
+    }
+
+    void Panels()
+    {
+        CardInfoPanel panel = MakeCardPanel(new GameObject("CardPanelProbe"));
+        object[][] cases = { new object[] { "11", 4, 125 }, new object[] { "11", 5, 180 }, new object[] { "11", 9, 500 }, new object[] { "11", 10, 550 },
+                             new object[] { "15", 15, 0 } };
+        foreach (object[] c in cases)
+        {
+            panel.ShowCardFull((string)c[0], (int)c[1], (int)c[2], 0, 0, 0);
+            Say("panel " + c[0] + " at " + c[1] + ": " + PanelState(panel));
+        }
+        panel.ShowCard("11", 15, 0);
+        Say("panel plain 11 at 15: max " + Shown(panel.maxLevelMark1));
+        panel.ShowCardFull("11", 15, 0, 0, 0, 0);
+        Say("panel full 11 at 15: max " + Shown(panel.maxLevelMark1));
+        for (int evolution = 0; evolution <= 6; ++evolution)
+        {
+            panel.ShowCardFull("11", 9, 450, evolution, 0, evolution);
+            Say("panel evolution " + evolution + ": " + PanelState(panel));
+        }
+        panel.ShowCardFull("11", 2, 10, 0, 77, 0);
+        Say("panel extra skill: " + PanelState(panel));
+        panel.ShowCardFull("13", 4, 0, 0, 0, 0);
+        Say("panel beyond the tables: " + PanelState(panel));
+        panel.ShowCardFull("nosuch", 4, 0, 0, 0, 0);
+        Say("panel unknown: name " + panel.nameLabel.Text);
+
+        GameObject gearRoot = new GameObject("GearPanelProbe");
+        GearInfoPanel gear = gearRoot.AddComponent<GearInfoPanel>();
+        gear.enabled = false;
+        gear.nameLabel = Child(gearRoot, "Name").AddComponent<UITextWidget>();
+        gear.typeImage = Child(gearRoot, "Type").AddComponent<UIImageWidget>();
+        gear.levelDigit = Child(gearRoot, "Level").AddComponent<UIImageWidget>();
+        gear.descriptionLabel = Child(gearRoot, "Description").AddComponent<UITextWidget>();
+        gear.expLabel = Child(gearRoot, "Exp").AddComponent<UITextWidget>();
+        gear.expFill = Child(gearRoot, "Fill").AddComponent<UIImageWidget>();
+        gear.typeNameLabel = Child(gearRoot, "TypeName").AddComponent<GameTextLabel>();
+        gear.skillNameLabel = Child(gearRoot, "SkillName").AddComponent<UITextWidget>();
+        gear.skillList = Child(gearRoot, "Skills");
+        gear.skillRowTemplate = panel.skillRowTemplate;
+        int[] gearExp = { 0, 0, 70, 110, 140, 0, 0, 0 };
+        foreach (int level in new[] { 2, 3, 4, 7 })
+        {
+            gear.Show("31", level, gearExp[level]);
+            Say("gear panel at " + level + ": " + gear.nameLabel.Text + " " + gear.typeImage.GetImageName() + " " + gear.levelDigit.GetImageName() +
+                " " + gear.typeNameLabel.GetTextKey() + " exp " + gear.expLabel.Text + " fill " + gear.expFill.GetFillRatio().ToString("0.00") +
+                " skill " + gear.skillNameLabel.Text + " rows " + gear.skillRowCount);
+        }
+        gear.Show("nosuch", 1, 0);
+        Say("gear panel unknown: " + gear.nameLabel.Text);
+    }
+
+    void Popup()
+    {
+        GameObject root = new GameObject("ItemPopupProbe");
+        ItemInfoPopup popup = root.AddComponent<ItemInfoPopup>();
+        popup.enabled = false;
+        popup.cardPanel = MakeCardPanel(Child(root, "CardPanel"));
+        GameObject gearObject = Child(root, "GearPanel");
+        popup.gearPanel = gearObject.AddComponent<GearInfoPanel>();
+        popup.gearPanel.enabled = false;
+        popup.buttonA = Child(root, "ButtonA").AddComponent<UIImageWidget>();
+        popup.buttonB = Child(root, "ButtonB").AddComponent<UIImageWidget>();
+        popup.badge = Child(root, "Badge").AddComponent<UIImageWidget>();
+        popup.badge.gameObject.SetActive(false);
+        List<string> actions = new List<string>();
+        List<int> results = new List<int>();
+        popup.SetResultCallback(r => results.Add(r));
+        popup.SetButtons("use", null, (id, code) => actions.Add((id ?? "null") + ":" + code));
+        Say("popup buttons A " + Shown(popup.buttonA) + " " + ((UIImageWidget)popup.buttonA).GetImageName() + " B " + Shown(popup.buttonB));
+        popup.ShowItemText("11_12", true);
+        Say("popup pair shows " + popup.cardPanel.nameLabel.Text + " single " + popup.single + " second " + popup.secondId + " badge " + Shown(popup.badge) + " " +
+            ((UIImageWidget)popup.badge).GetImageName());
+        popup.OnFlipHalf();
+        Say("popup flipped shows " + popup.cardPanel.nameLabel.Text + " single " + popup.single);
+        popup.OnFlip();
+        Say("popup closed: actions " + string.Join(",", actions.ToArray()) + " results " + string.Join(",", results.ConvertAll(r => r.ToString()).ToArray()));
+        popup.ShowItemText("_12");
+        Say("popup underscore first shows " + popup.cardPanel.nameLabel.Text + " single " + popup.single);
+        actions.Clear();
+        results.Clear();
+        popup.ShowOwnedCard("c9");
+        Say("popup owned c9: card " + Shown(popup.cardPanel) + " gear " + Shown(popup.gearPanel) + " " + popup.cardPanel.nameLabel.Text + " id " + popup.itemId);
+        popup.OnButtonC();
+        popup.OnButtonA();
+        popup.OnButtonB();
+        popup.Close(false);
+        Say("popup buttons: actions " + string.Join(",", actions.ToArray()) + " results " + string.Join(",", results.ConvertAll(r => r.ToString()).ToArray()));
+        popup.ShowOwnedCard("nobody");
+        Say("popup owned nobody: card " + Shown(popup.cardPanel) + " gear " + Shown(popup.gearPanel));
+        ScreenOpener.Open("11", null, null, null, false);
+    }
+
+    // --- rewards -----------------------------------------------------------
+
+    static string EntryState(Transform row)
+    {
+        RewardEntry e = row.GetComponent<RewardEntry>();
+        return row.name + "[" + e.frameImage.GetImageName() + " " + (e.symbolImage.gameObject.activeSelf ? e.symbolImage.GetImageName() : "-") +
+               " icon " + Shown(e.icon) + " badge " + e.badgeImage.GetImageName() + " name '" + e.nameLabel.Text + "' count '" + e.countLabel.Text + "']";
+    }
+
+    void Rewards()
+    {
+        GameObject prefab = new GameObject("RewardEntryTemplate");
+        RewardEntry entry = prefab.AddComponent<RewardEntry>();
+        entry.symbolImage = Child(prefab, "Symbol").AddComponent<UIImageWidget>();
+        entry.icon = Child(prefab, "Icon").AddComponent<UITextureWidget>();
+        entry.secondCountLabel = Child(prefab, "Second").AddComponent<UITextWidget>();
+        entry.badgeImage = Child(prefab, "Badge").AddComponent<UIImageWidget>();
+        entry.nameLabel = Child(prefab, "Name").AddComponent<UITextWidget>();
+        entry.frameImage = Child(prefab, "Frame").AddComponent<UIImageWidget>();
+        entry.countLabel = Child(prefab, "Count").AddComponent<UITextWidget>();
+        prefab.SetActive(false);
+        GameObject root = new GameObject("RewardListProbe");
+        RewardListPopup popup = root.AddComponent<RewardListPopup>();
+        popup.entryPrefab = prefab;
+        popup.container = Child(root, "Rows").transform;
+        popup.standingLabel = Child(root, "Standing").AddComponent<UITextWidget>();
+        string k = ProtocolNames.Cards.RewardKindMember, v = ProtocolNames.Cards.RewardValueMember, n = ProtocolNames.Cards.RewardNumberMember,
+               u = ProtocolNames.Cards.RewardUpperMember;
+        JsonData top = JsonText.Parse("[{\"" + k + "\": \"4\", \"" + v + "\": \"11\", \"" + n + "\": \"1st\"}, {\"" + k + "\": \"3\", \"" + v +
+                                      "\": \"500\", \"" + n + "\": \"2nd\"}, {\"" + k + "\": \"4\", \"" + v + "\": \"../x\", \"" + n + "\": \"3rd\"}]");
+        JsonData single = JsonText.Parse("{\"" + k + "\": \"3\", \"" + v + "\": \"9\"}");
+        JsonData ranges = JsonText.Parse("[{\"" + k + "\": \"1\", \"" + v + "\": \"300\", \"" + u + "\": \"10\"}, {\"" + k + "\": \"1\", \"" + v +
+                                         "\": \"200\", \"" + u + "\": \"50\"}, {\"" + k + "\": \"3\", \"" + v + "\": \"7\"}, {\"" + k + "\": \"1\", \"" + v +
+                                         "\": \"150\", \"" + u + "\": \"20\"}, {\"" + k + "\": \"1\", \"" + v + "\": \"100\", \"" + u + "\": \"0\"}]");
+        popup.Open(42, top, single, ranges);
+        string rows = "";
+        for (int i = 0; i < popup.container.transform.childCount; ++i)
+            rows += EntryState(popup.container.transform.GetChild(i)) + "\n";
+        Say("rewards standing " + popup.standingLabel.Text + " rows " + popup.entryCounter + "\n" + rows.TrimEnd());
+
+        GameObject iconObject = new GameObject("RewardIconProbe");
+        RewardIcon icon = iconObject.AddComponent<RewardIcon>();
+        icon.picture = Child(iconObject, "Picture").AddComponent<UITextureWidget>();
+        icon.nameLabel = Child(iconObject, "Name").AddComponent<UITextWidget>();
+        icon.Set("12", 7);
+        icon.Set("nosuch", 3);
+        Say("reward icon " + icon.cardId + " " + icon.number + " " + icon.nameLabel.Text);
+    }
+
+    // --- lineup edit slots --------------------------------------------------
+
+    static string CardSlots(LineupCardSlots panel)
+    {
+        string text = "";
+        foreach (LineupCardSlot slot in panel.slots)
+            text += (slot.IsLocked() ? "L" : "") + (slot.IsFilled() ? slot.GetCardId() + "$" + slot.GetCost() : "_") + " ";
+        Color c = panel.totalLabel.GetColor();
+        return text + "| total " + panel.totalLabel.Text + (c.g == 0f ? " red" : " white") + " limit " + panel.limitLabel.Text;
+    }
+
+    static string Ids(string[] ids)
+    {
+        return ids == null ? "none" : string.Join(",", System.Array.ConvertAll(ids, i => i ?? "null"));
+    }
+
+    void Slots()
+    {
+        PlayerSession.Instance().player = new PlayerData(JsonText.Parse("{\"" + ProtocolNames.Cards.PlayerCostLimit + "\": 20}"));
+        GameObject root = new GameObject("CardSlotsProbe");
+        LineupCardSlots panel = root.AddComponent<LineupCardSlots>();
+        panel.totalLabel = Child(root, "Total").AddComponent<UITextWidget>();
+        panel.limitLabel = Child(root, "Limit").AddComponent<UITextWidget>();
+        panel.slots = new LineupCardSlot[5];
+        for (int i = 0; i < 5; ++i)
+        {
+            GameObject o = Child(root, "slot" + i);
+            LineupCardSlot slot = o.AddComponent<LineupCardSlot>();
+            slot.openObject = Child(o, "Open");
+            slot.cardObject = Child(o, "Card");
+            slot.lockObject = Child(o, "Lock");
+            panel.slots[i] = slot;
+        }
+        panel.Reset();
+        panel.SetUnlocked(3, 0);
+        Say("slots open: " + CardSlots(panel) + " ids " + Ids(panel.Ids()));
+        Say("slots add c10 " + panel.Add("c10") + ": " + CardSlots(panel) + " ids " + Ids(panel.Ids()));
+        Say("slots add c9 " + panel.Add("c9") + " c15 " + panel.Add("c15") + " cs " + panel.Add("cs") + ": " + CardSlots(panel));
+        Say("slots count of 11 " + panel.CountTemplate("11") + " of 12 " + panel.CountTemplate("12") + " contains c9 " + panel.Contains("c9"));
+        Say("slots remove c10 " + panel.Remove("c10") + " again " + panel.Remove("c10") + ": " + CardSlots(panel));
+        Say("slots add cs " + panel.Add("cs") + ": " + CardSlots(panel));
+        Say("slots remove c10 after reuse " + panel.Remove("c10") + ": " + CardSlots(panel));
+        panel.slots[1].SetLocked(true, true);
+        Say("slot locked: open " + panel.slots[1].openObject.activeSelf + " card " + panel.slots[1].cardObject.activeSelf + " lock " +
+            panel.slots[1].lockObject.activeSelf);
+
+        // The guard counts the placed copies through the panel.
+        panel.SetUnlocked(3, 0);
+        GameObject viewRoot = new GameObject("SlotPickProbe");
+        CardView view = MakeCardView(viewRoot);
+        view.toggleCallback = (id, picked) => picked ? panel.Add(id) : panel.Remove(id);
+        int notified = 0;
+        CardPickGuard.Instance().SetNotify(() => ++notified);
+        foreach (string id in new[] { "c9", "c10", "loop0" })
+        {
+            view.Setup(id, 1, false);
+            view.OnClick();
+            Say("slots pick " + id + ": allowed " + CardPickGuard.Instance().allowed + " picked " + view.picked + " " + CardSlots(panel));
+        }
+        CardPickGuard.Instance().SetCountProvider(null);
+        CardPickGuard.Instance().allowed = true;
+
+        GameObject gearRoot = new GameObject("GearSlotsProbe");
+        LineupGearSlots gear = gearRoot.AddComponent<LineupGearSlots>();
+        gear.slots = new LineupGearSlot[3];
+        for (int i = 0; i < 3; ++i)
+        {
+            GameObject o = Child(gearRoot, "gear" + i);
+            LineupGearSlot slot = o.AddComponent<LineupGearSlot>();
+            Child(o, ProtocolNames.Cards.GearSlotLock).AddComponent<UIImageWidget>();
+            Child(o, "Picture").AddComponent<UITextureWidget>();
+            slot.enabled = false;
+            slot.Init();
+            gear.slots[i] = slot;
+        }
+        gear.Reset();
+        gear.SetUnlocked(2);
+        Say("gear slots add g1 " + gear.Add("g1") + " g2 " + gear.Add("g2") + " g3 " + gear.Add("g3") + " ids " + Ids(gear.Ids()));
+        Say("gear slots remove g1 " + gear.Remove("g1") + " again " + gear.Remove("g1") + " add g2 " + gear.Add("g2") + " ids " + Ids(gear.Ids()) +
+            " lock " + gear.slots[2].lockWidget.gameObject.activeSelf + " " + gear.slots[0].lockWidget.gameObject.activeSelf);
+    }
+
+    // --- lineup store and information bar ------------------------------------
+
+    static string LineupAnswer(string lineups)
+    {
+        return "{\"" + ProtocolNames.Collections.StoreCards + "\": [" + Owned("a1", "11", 1, 0) + ", " + Owned("a2", "12", 2, 0) + "], \"" +
+               ProtocolNames.Collections.StoreItems + "\": [{\"" + R.ItemId + "\": \"q1\", \"" + R.TemplateId + "\": \"31\", \"" + R.Level +
+               "\": 0}], \"" + ProtocolNames.Cards.LineupDefault + "\": \"L2\", \"" + ProtocolNames.Cards.LineupList + "\": [" + lineups + "]}";
+    }
+
+    static string LineupEntry(string key, string cards, string gear, int value)
+    {
+        return "{\"" + ProtocolNames.Cards.LineupKey + "\": \"" + key + "\", \"" + ProtocolNames.Cards.LineupCards + "\": " + cards + ", \"" +
+               ProtocolNames.Cards.LineupGear + "\": " + gear + ", \"" + ProtocolNames.Cards.LineupCardValue + "\": " + value + ", \"" +
+               ProtocolNames.Cards.LineupGearValue + "\": " + (value + 1) + "}";
+    }
+
+    void Lineups()
+    {
+        string good = LineupEntry("L1", "[\"a1\", \"~\", \"a2\"]", "[\"q1\"]", 10) + ", " + LineupEntry("L2", "[\"a2\"]", "[]", 20) + ", " +
+                      LineupEntry("L3", "[]", "[]", 30);
+        string[][] answers = {
+            new[] { "good", LineupAnswer(good) },
+            new[] { "twice", LineupAnswer(LineupEntry("L1", "[]", "[]", 1) + ", " + LineupEntry("L1", "[]", "[]", 2)) },
+            new[] { "not owned", LineupAnswer(LineupEntry("L1", "[\"zz\"]", "[]", 1)) },
+            new[] { "gear as card", LineupAnswer(LineupEntry("L1", "[\"q1\"]", "[]", 1)) },
+            new[] { "same card twice", LineupAnswer(LineupEntry("L1", "[\"a1\", \"a1\"]", "[]", 1)) },
+            new[] { "beyond the slots", LineupAnswer(LineupEntry("L1", "[\"a1\", \"~\", \"~\", \"a2\"]", "[]", 1)) },
+        };
+        LineupStore store = null;
+        foreach (string[] a in answers)
+        {
+            try
+            {
+                LineupStore read = LineupStore.Read(JsonText.Parse(a[1]), LineupRules.CardSlots(9), LineupRules.GearSlots(9));
+                if (store == null)
+                    store = read;
+                Say("lineups " + a[0] + ": keys " + string.Join(",", read.Keys().ToArray()) + " L1 cards " + Ids(read.Find("L1").CardIds()) +
+                    " gear " + Ids(read.Find("L1").GearIds()) + " default " + read.defaultKey + " card a2 " + (read.FindCard("a2") != null));
+            }
+            catch (RecordError e)
+            {
+                Say("lineups " + a[0] + ": refused (" + e.Message + ")");
+            }
+        }
+        string slots = "";
+        foreach (int level in new[] { 1, 9, 10, 25, 40, 99 })
+            slots += level + ":" + LineupRules.CardSlots(level) + "/" + LineupRules.GearSlots(level) + " ";
+        Say("lineup slots by level " + slots.Trim());
+
+        GameObject root = new GameObject("InfoBarProbe");
+        PlayerInfoBar bar = root.AddComponent<PlayerInfoBar>();
+        bar.nameLabel = Child(root, "Name").AddComponent<UITextWidget>();
+        bar.expLabel = Child(root, "Exp").AddComponent<UITextWidget>();
+        bar.expBar = Child(root, "Bar").AddComponent<UIImageWidget>();
+        bar.costLimitLabel = Child(root, "Cost").AddComponent<UITextWidget>();
+        bar.lineupCaptionLabel = Child(root, "Caption").AddComponent<UITextWidget>();
+        bar.lineupNumberLabel = Child(root, "Number").AddComponent<UITextWidget>();
+        bar.counterBLabel = Child(root, "CounterB").AddComponent<UITextWidget>();
+        bar.levelLabel = Child(root, "Level").AddComponent<UITextWidget>();
+        bar.storedInfoLabel = Child(root, "Stored").AddComponent<UITextWidget>();
+        LineupStore.current = store;
+        TextTable.Instance().root = JsonText.Parse("{\"" + ProtocolNames.Cards.DefaultLineupKey + "\": \"Main\", \"" +
+                                                   ProtocolNames.Cards.NumberedLineupKey + "\": \"Lineup $0\"}");
+        PlayerPrefs.SetString(ProtocolNames.Cards.InfoPrefsKey, "{\"" + ProtocolNames.Cards.InfoMember + "\": \"kept\"}");
+        string[][] players = { new[] { "150", "100", "300", "L2" }, new[] { "900", "800", "-1", "L3" }, new[] { "5", "0", "10", "L1" },
+                               new[] { "5", "0", "10", "L9" } };
+        foreach (string[] p in players)
+        {
+            PlayerSession.Instance().player = new PlayerData(JsonText.Parse("{\"" + ProtocolNames.Player.Name + "\": \"Ann\", \"" +
+                ProtocolNames.Player.Level + "\": \"40\", \"" + ProtocolNames.Cards.OwnedExp + "\": " + p[0] + ", \"" + ProtocolNames.Cards.PlayerLevelExp +
+                "\": " + p[1] + ", \"" + ProtocolNames.Cards.PlayerNextExp + "\": " + p[2] + ", \"" + ProtocolNames.Cards.PlayerActiveLineup + "\": \"" +
+                p[3] + "\", \"" + ProtocolNames.Cards.PlayerCostLimit + "\": 20}"));
+            bar.Refresh();
+            bar.RefreshLineupLine();
+            Say("info bar exp " + p[0] + " in " + p[1] + ".." + p[2] + " active " + p[3] + ": " + bar.nameLabel.Text + " level " + bar.levelLabel.Text +
+                " missing " + bar.expLabel.Text + " ratio " + bar.expBar.GetFillRatio().ToString("0.00") + " limit " + bar.costLimitLabel.Text +
+                " line " + bar.lineupCaptionLabel.Text + " values " + bar.lineupNumberLabel.Text + " " + bar.counterBLabel.Text + " stored " +
+                bar.storedInfoLabel.Text);
+        }
+        LineupStore.current = null;
+        TextTable.Instance().root = null;
+    }
+
+    // --- lineup grids --------------------------------------------------------
+
+    static string Grid(CardSlotGrid grid)
+    {
+        string text = "";
+        foreach (CardSlot slot in grid.slots)
+            text += (slot.IsLocked() ? "L" : "") + (slot.IsFilled() ? slot.GetCardId() : "_") +
+                    (slot.requirementLabel.gameObject.activeSelf ? "(" + slot.requirementLabel.Text + ")" : "") + " ";
+        return text.Trim();
+    }
+
+    void Grids()
+    {
+        GameObject root = new GameObject("CardGridProbe");
+        CardSlotGrid grid = root.AddComponent<CardSlotGrid>();
+        grid.enabled = false;
+        grid.slots = new CardSlot[5];
+        for (int i = 0; i < 5; ++i)
+        {
+            GameObject o = Child(root, "slot" + i);
+            CardSlot slot = o.AddComponent<CardSlot>();
+            slot.emptyObject = Child(o, "Empty");
+            slot.lockObject = Child(o, "Lock");
+            slot.filledObject = Child(o, "Filled");
+            slot.requirementLabel = Child(o, "Requirement").AddComponent<UITextWidget>();
+            slot.nameLabel = Child(o, "Name").AddComponent<UITextWidget>();
+            slot.firstStatLabel = Child(o, "StatA").AddComponent<UITextWidget>();
+            slot.secondStatLabel = Child(o, "StatB").AddComponent<UITextWidget>();
+            slot.levelLabel = Child(o, "Level").AddComponent<UITextWidget>();
+            grid.slots[i] = slot;
+        }
+        PlayerSession session = PlayerSession.Instance();
+        session.player = new PlayerData(JsonText.Parse("{\"" + ProtocolNames.Player.Level + "\": \"20\"}"));
+        session.lastCardSlotLevel = 19;
+        grid.Init();
+        grid.SetUnlocked(3, 25);
+        Say("grid 3 of 5: " + Grid(grid) + " seen " + session.lastCardSlotLevel);
+        grid.Place("c9");
+        grid.Place("c15");
+        grid.Place("cx");
+        grid.Place("c10");
+        Say("grid placed: " + Grid(grid) + " | " + grid.slots[0].nameLabel.Text + "|" + grid.slots[0].levelLabel.Text + "|" +
+            grid.slots[0].firstStatLabel.Text + "|" + grid.slots[0].secondStatLabel.Text + " | cx " + grid.slots[2].nameLabel.Text + "|" +
+            grid.slots[2].levelLabel.Text);
+        grid.Remove("c15");
+        grid.Place("c2");
+        grid.Remove("c15");
+        Say("grid reused: " + Grid(grid) + " | c2 " + grid.slots[1].nameLabel.Text + "|" + grid.slots[1].firstStatLabel.Text);
+        grid.SetUnlocked(5, 0);
+        Say("grid all open: " + Grid(grid));
+        Say("fillers: 2 '" + CardSlot.Filler("ab") + "' 3 '" + CardSlot.Filler("abc") + "' 4 '" + CardSlot.Filler("abcd") + "' 5 '" +
+            CardSlot.Filler("abcde") + "'");
+        session.player = null;
+    }
+
+    public static CardView MakeCardView(GameObject root)
+    {
+        CardView view = root.AddComponent<CardView>();
+        view.typeImage = Child(root, "Type").AddComponent<UIImageWidget>();
+        view.picture = Child(root, "Picture").AddComponent<UITextureWidget>();
+        view.firstStatLabel = Child(root, "StatA").AddComponent<UITextWidget>();
+        view.costLabel = Child(root, "Cost").AddComponent<UITextWidget>();
+        view.secondStatLabel = Child(root, "StatB").AddComponent<UITextWidget>();
+        view.levelLabel = Child(root, "Level").AddComponent<UITextWidget>();
+        view.nameLabel = Child(root, "Name").AddComponent<UITextWidget>();
+        GameObject stars = Child(root, "Stars");
+        view.starPips = stars.AddComponent<ObjectList>();
+        view.starPips.objects = new GameObject[5];
+        for (int i = 0; i < 5; ++i)
+            view.starPips.objects[i] = Child(stars, "star" + i);
+        view.pickedMarker = Child(root, "Picked").transform;
+        GameObject badge = Child(root, "Copies");
+        view.copyBadge = badge.transform;
+        view.copyCountLabel = Child(badge, "Count").AddComponent<UITextWidget>();
+        view.copyCaptionLabel = Child(badge, "Caption").AddComponent<UITextWidget>();
+        view.copyLimitLabel = Child(badge, "Limit").AddComponent<UITextWidget>();
+        view.costDigit = Child(root, "CostDigit").AddComponent<UIImageWidget>();
+        view.costTensDigit = Child(root, "CostTens").AddComponent<UIImageWidget>();
+        view.costUnitsDigit = Child(root, "CostUnits").AddComponent<UIImageWidget>();
+        view.levelDigit = Child(root, "LevelDigit").AddComponent<UIImageWidget>();
+        view.levelTensDigit = Child(root, "LevelTens").AddComponent<UIImageWidget>();
+        view.levelUnitsDigit = Child(root, "LevelUnits").AddComponent<UIImageWidget>();
+        view.badgeTexture5 = new Texture2D(2, 2) { name = "badge5" };
+        view.badgeTexture34 = new Texture2D(2, 2) { name = "badge34" };
+        view.badgeTexture12 = new Texture2D(2, 2) { name = "badge12" };
+        view.evolutionBadge = Child(root, "Badge").AddComponent<UITextureWidget>();
+        view.evolutionLabel = Child(root, "Evolution").AddComponent<UITextWidget>();
+        view.extraObject = Child(root, "Extra").transform;
+        return view;
+    }
+
+    static string Stars(ObjectList list)
+    {
+        int n = 0;
+        foreach (GameObject o in list.objects)
+            if (o.activeSelf)
+                ++n;
+        return n.ToString();
+    }
+
+    static string CardState(CardView v)
+    {
+        Texture badge = v.evolutionBadge.GetTexture();
+        return "name " + v.nameLabel.Text + " | type " + v.typeImage.GetImageName() + " | level " + Image(v.levelDigit) + " " +
+               Image(v.levelTensDigit) + Image(v.levelUnitsDigit) + " label " + Shown(v.levelLabel) + " | cost " + Image(v.costDigit) + " " +
+               Image(v.costTensDigit) + Image(v.costUnitsDigit) + " label " + v.costLabel.Text + " " + Shown(v.costLabel) +
+               " | stats " + v.firstStatLabel.Text + " " + v.secondStatLabel.Text + " | evolution " + Shown(v.evolutionLabel) + " " +
+               v.evolutionLabel.Text + " badge " + Shown(v.evolutionBadge) + " " + (badge != null ? badge.name : "none") +
+               " | stars " + Stars(v.starPips) + " | picked " + Shown(v.pickedMarker) + " " + v.picked;
+    }
+
+    void CardViews()
+    {
+        GameObject root = new GameObject("CardViewProbe");
+        CardView view = MakeCardView(root);
+        string[][] cases = { new[] { "c9", "9" }, new[] { "c10", "10" }, new[] { "c15", "15" }, new[] { "c2", "2" }, new[] { "cs", "1" } };
+        foreach (string[] c in cases)
+        {
+            view.extraObject.gameObject.SetActive(true);
+            view.Setup(c[0], int.Parse(c[1]), c[0] == "c10");
+            Say("card " + c[0] + ": " + CardState(view) + " | extra " + Shown(view.extraObject));
+        }
+        // A level beyond the stat table shows no stat.
+        view.Setup("c2", 5, false);
+        Say("card c2 at 5: " + CardState(view));
+        // An id nobody owns keeps the previous face; a card without a template
+        // keeps its id and evolution only.
+        view.Setup("nobody", 3, true);
+        Say("card nobody: id " + view.GetCardId() + " " + CardState(view));
+        view.Setup("cx", 3, true);
+        Say("card cx: id " + view.GetCardId() + " " + CardState(view));
+        for (int evolution = 0; evolution <= 6; ++evolution)
+        {
+            view.SetupWithEvolution("c10", 10, false, evolution);
+            Say("evolution " + evolution + ": " + CardState(view));
+        }
+        view.SetupWithTextNumbers("c9", 9, false, 2, true);
+        Say("as text: " + CardState(view));
+
+        view.Setup("c9", 9, false);
+        foreach (int n in new[] { 0, 1, 2 })
+        {
+            view.ShowCopies(n);
+            Color colour = view.copyCountLabel.GetColor();
+            Say("copies " + n + ": badge " + Shown(view.copyBadge) + " " + view.copyCountLabel.Text + " " + view.copyLimitLabel.Text +
+                " " + view.copyCaptionLabel.Text + " colour " + colour.r + " " + colour.g + " " + colour.b + " " + colour.a);
+        }
+        view.Setup("c15", 15, false);
+        view.ShowCopies(3);
+        Say("copies on an unlimited card: limit " + view.copyLimit + " badge " + Shown(view.copyBadge));
+
+        EnsureUiRoot();
+        SelectionCounter.count = 0;
+        view.Setup("c9", 9, false);
+        view.Deselect("other");
+        Say("card deselect other: broadcasts " + SelectionCounter.count + " picked " + view.picked);
+        view.Select("c9");
+        Say("card select own: broadcasts " + SelectionCounter.count + " picked " + view.picked + " " + Shown(view.pickedMarker));
+        view.Deselect("c9");
+        Say("card deselect own: broadcasts " + SelectionCounter.count + " picked " + view.picked);
+
+        view.SetAttachment(root.transform, false, 0);
+        root.transform.localScale = new Vector3(2f, 2f, 2f);
+        view.SetAttachment(null, false, 1);
+        Say("attachment null at an empty slot: scale " + root.transform.localScale.x + " entries " + view.attachments.Count);
+        view.SetAttachment(null, false, 0);
+        Say("attachment null at slot 0: scale " + root.transform.localScale.x + " entries " + view.attachments.Count);
+    }
+
+    static void EnsureUiRoot()
+    {
+        ScreenStack stack = ScreenStack.Instance();
+        if (stack.uiRoot == null)
+            stack.uiRoot = new GameObject("ProbeUIRoot").AddComponent<UIScreenScaler>();
+        if (stack.uiRoot.GetComponentInChildren<SelectionCounter>() == null)
+            Child(stack.uiRoot.gameObject, "Counter").AddComponent<SelectionCounter>();
+    }
+
+    void GearViews()
+    {
+        GameObject root = new GameObject("GearViewProbe");
+        GearView gear = root.AddComponent<GearView>();
+        gear.nameLabel = Child(root, "Name").AddComponent<UITextWidget>();
+        gear.starPips = Child(root, "Stars").AddComponent<ObjectList>();
+        gear.starPips.objects = new GameObject[5];
+        for (int i = 0; i < 5; ++i)
+            gear.starPips.objects[i] = Child(gear.starPips.gameObject, "star" + i);
+        gear.picture = Child(root, "Picture").AddComponent<UITextureWidget>();
+        gear.levelLabel = Child(root, "Level").AddComponent<UITextWidget>();
+        gear.pickedMarker = Child(root, "Picked").transform;
+        gear.typeImage = Child(root, "Type").AddComponent<UIImageWidget>();
+        gear.levelDigit = Child(root, "LevelDigit").AddComponent<UIImageWidget>();
+        gear.Setup("g1", 3, true);
+        Say("gear g1: name " + gear.nameLabel.Text + " type " + gear.typeImage.GetImageName() + " level " + Image(gear.levelDigit) +
+            " label " + Shown(gear.levelLabel) + " stars " + Stars(gear.starPips) + " picked " + Shown(gear.pickedMarker) + " id " + gear.GetGearId());
+        SelectionCounter.count = 0;
+        gear.Deselect("other");
+        Say("gear deselect other: broadcasts " + SelectionCounter.count + " picked " + gear.picked);
+        gear.Deselect("g1");
+        Say("gear deselect own: broadcasts " + SelectionCounter.count + " picked " + gear.picked);
+    }
+
+    // --- pick guard --------------------------------------------------------
+
+    void Picks()
+    {
+        GameObject root = new GameObject("PickProbe");
+        CardView view = MakeCardView(root);
+        CardPickGuard guard = CardPickGuard.Instance();
+        int notified = 0;
+        guard.SetNotify(() => ++notified);
+        List<string> toggles = new List<string>();
+        view.toggleCallback = (id, picked) => { toggles.Add(id + "=" + picked); return true; };
+        // count, template: the copies placed including the new one.
+        object[][] cases = { new object[] { "c9", 2 }, new object[] { "c9", 3 }, new object[] { "c15", 7 } };
+        foreach (object[] c in cases)
+        {
+            int placed = (int)c[1];
+            guard.SetCountProvider(template => placed);
+            view.Setup((string)c[0], 9, false);
+            toggles.Clear();
+            notified = 0;
+            SelectionCounter.count = 0;
+            view.OnClick();
+            Say("pick " + c[0] + " with " + placed + " placed: allowed " + guard.allowed + " picked " + view.picked + " marker " +
+                Shown(view.pickedMarker) + " toggles " + string.Join(",", toggles.ToArray()) + " notified " + notified +
+                " broadcasts " + SelectionCounter.count);
+        }
+        guard.SetCountProvider(null);
+        guard.allowed = true;
+    }
+
+    // --- card loop ---------------------------------------------------------
+
+    // Waits until the carousel's spring scroll has arrived.
+    static IEnumerator Settle(GameObject scroll)
+    {
+        yield return null;
+        for (int i = 0; i < 900; ++i)
+        {
+            SpringPosition spring = scroll.GetComponent<SpringPosition>();
+            if (spring == null || !spring.enabled)
+                break;
+            yield return null;
+        }
+    }
+
+    IEnumerator Loop()
+    {
+        GameObject template = new GameObject("CardViewTemplate");
+        MakeCardView(template);
+        template.transform.localPosition = new Vector3(0f, 0f, 5000f);
+
+        GameObject scroll = new GameObject("LoopScroll");
+        scroll.AddComponent<UIWidgetPanel>();
+        UIScrollArea area = scroll.AddComponent<UIScrollArea>();
+        area.keepContentInside = false;
+        GameObject loopObject = Child(scroll, "Loop");
+        // The band's references stay where the carousel's centre is while
+        // the content moves.
+        GameObject band = new GameObject("LoopBand");
+        GameObject centre = Child(band, "Centre");
+        GameObject edge = Child(band, "Edge");
+        edge.transform.localPosition = new Vector3(136f, 0f, 0f);
+        CardLoop loop = loopObject.AddComponent<CardLoop>();
+        loop.cardViewPrefab = template;
+        loop.centreReference = centre.transform;
+        loop.edgeReference = edge.transform;
+        yield return null;
+        loop.Bind((id, picked) => true, flag => { });
+        for (int i = 0; i < 200; ++i)
+            loop.AddElement("loop" + i, i % 7, false);
+        loop.Build(true);
+        yield return null;
+        Say("loop built views " + loop.transform.childCount + " slots " + loop.slots.Count + " orders " + loop.firstOrder + ".." + loop.lastOrder);
+
+        float[] positions = { -136f * 2, -136f * 3, -136f * 3.4f, -136f * 10, -136f * 199, -136f * 150.5f, 0f };
+        foreach (float x in positions)
+        {
+            SpringPosition spring = scroll.GetComponent<SpringPosition>();
+            if (spring != null)
+                spring.enabled = false;
+            scroll.transform.localPosition = new Vector3(x, 0f, 0f);
+            int before = loop.recycleCount;
+            yield return null;
+            GameObject centreView = loop.GetCentreObject();
+            string names = "";
+            foreach (CardLoopSlot slot in loop.slots)
+                names += slot.order + ":" + slot.view.localScale.x.ToString("0.00") + " ";
+            Say("loop at " + (x / 136f).ToString("0.0") + ": views " + loop.transform.childCount + " orders " + loop.firstOrder + ".." +
+                loop.lastOrder + " refills " + (loop.recycleCount - before) + " centre " + (centreView != null ? centreView.name : "none") +
+                " | " + names.Trim());
+        }
+
+        // A released drag snaps to the nearest element once the motion is
+        // over; a tapped view wins over the nearest.
+        scroll.transform.localPosition = new Vector3(-136f * 20.3f, 0f, 0f);
+        yield return null;
+        loop.OnDragReleased();
+        yield return StartCoroutine(Settle(scroll));
+        Say("snap from 20.3 to " + (scroll.transform.localPosition.x / -136f).ToString("0.00") + " interactive " + loop.interactive);
+        loop.SetSnapTarget(loop.slots[loop.slots.Count - 1].view);
+        int tapped = loop.slots[loop.slots.Count - 1].order;
+        loop.OnDragReleased();
+        yield return StartCoroutine(Settle(scroll));
+        Say("snap to tapped " + tapped + " at " + (scroll.transform.localPosition.x / -136f).ToString("0.00"));
+        foreach (int k in new[] { -5, 1000 })
+        {
+            loop.ScrollTo(k);
+            yield return StartCoroutine(Settle(scroll));
+            Say("scroll to " + k + " at " + (scroll.transform.localPosition.x / -136f).ToString("0.00") + " views " + loop.transform.childCount);
+        }
+        // A guide command that matches nothing leaves the views refusing
+        // toggles until the next spring scroll ends.
+        loop.guideTarget.Command("card_nosuch");
+        Say("command without match: interactive " + loop.interactive + " toggle " + loop.OnViewToggle("loop1", true));
+        loop.guideTarget.Command("card_loop40");
+        yield return StartCoroutine(Settle(scroll));
+        Say("command card_loop40 at " + (scroll.transform.localPosition.x / -136f).ToString("0.00") + " interactive " + loop.interactive);
+        loop.guideTarget.Command("freecard_12");
+        yield return StartCoroutine(Settle(scroll));
+        Say("command freecard_12 at " + (scroll.transform.localPosition.x / -136f).ToString("0.00"));
+        loop.guideTarget.Lock();
+        Say("locked " + loop.guideTarget.IsLocked() + " " + loop.locked + " area " + area.enabled);
+        loop.guideTarget.Unlock();
+
+        // Picks change the element data only.
+        loop.OnPickMessage(new PickMessage("loop3", true));
+        CardPickGuard.Instance().cardId = "loop4";
+        CardPickGuard.Instance().picked = true;
+        loop.OnPickConfirmed();
+        Say("picks: loop3 " + loop.elements[3].picked + " loop4 " + loop.elements[4].picked);
+
+        // Eleven elements or fewer are never recycled.
+        loop.Bind((id, picked) => true, flag => { });
+        for (int i = 0; i < 11; ++i)
+            loop.AddElement("loop" + i, 1, false);
+        loop.Build(true);
+        int refills = 0;
+        foreach (float x in new[] { -136f * 5, -136f * 10, 0f })
+        {
+            scroll.transform.localPosition = new Vector3(x, 0f, 0f);
+            yield return null;
+            refills += loop.recycleCount;
+        }
+        Say("eleven: views " + loop.slots.Count + " refills " + refills);
+    }
+}

@@ -1,0 +1,280 @@
+// The card screens' components in the running player: effects and number
+// effects, the object list and the camera fit, the card and gear views on
+// the session's owned cards and the game's templates, the pick guard and the
+// card loop over 200 elements.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Tests/Shell/ShellTestSupport.h"
+
+namespace
+{
+void CardsReplace(std::string& text, const std::string& from, const std::string& to)
+{
+    const size_t at = text.find(from);
+    ASSERT_NE(std::string::npos, at) << from;
+    text.replace(at, from.size(), to);
+}
+
+// The sample level with the probe script `probe` of CardsProbe.dll.
+std::string CardsBundle(const std::string& probe, std::string* error)
+{
+    std::string description = ReadText(KORVA_SAMPLE_DESCRIPTION);
+    CardsReplace(description, "m_ClassName = \"FrameCounter\"\n  m_AssemblyName = \"SampleScripts.dll\"",
+                 "m_ClassName = \"" + probe + "\"\n  m_AssemblyName = \"CardsProbe.dll\"");
+    CardsReplace(description, "\"SampleScripts.dll\"]", "\"SampleScripts.dll\", \"CardsProbe.dll\"]");
+    return MakeBundleWithProbeAssembly(description, SHELL_CARDS_PROBE_DLL, "korva-cards-", error);
+}
+
+// Every line appears in the output, each after the one before it.
+::testing::AssertionResult CardsInOrder(const std::string& output, const std::vector<std::string>& lines)
+{
+    size_t last = 0;
+    for (size_t i = 0; i < lines.size(); ++i)
+    {
+        const size_t found = output.find(lines[i], i == 0 ? 0 : last + 1);
+        if (found == std::string::npos)
+            return ::testing::AssertionFailure() << "missing (in order): " << lines[i] << "\n" << output;
+        last = found;
+    }
+    return ::testing::AssertionSuccess();
+}
+} // namespace
+
+TEST(PlayerCards, EffectsViewsPickGuardAndCardLoopWorkOnOwnedCards)
+{
+    std::string error;
+    const std::string bundle = CardsBundle("CardsProbe", &error);
+    ASSERT_FALSE(bundle.empty()) << error;
+    std::string output;
+    EXPECT_EQ(0, RunPlayer("KORVA_BUNDLE_PATH=" + bundle + " KORVA_HOME=" + bundle + "/home", "-frames 6000", &output)) << output;
+    EXPECT_TRUE(CardsInOrder(output, {
+        // A prefab without an effect gets one with the initial values; a
+        // flagged prefab gives its replacement; one that replaces itself
+        // gives none instead of spawning forever.
+        "CardsProbe: spawn plain plain_effect added True duration 0.5 speed 0.5\n",
+        "CardsProbe: spawn flagged plain_effect flag False\n",
+        "nothing is spawned for self_effect\n",
+        "CardsProbe: spawn self-replacing none\n",
+        // The life time is 0.5 x 0.5 s: both finish handlers run once, on a
+        // later frame, after 0.26 s and never again; without a handler delay
+        // the timed handler never fires; an effect without particles or
+        // animation lives on.
+        "CardsProbe: after 0.04 life 0.01 finished 0 timed 0\n",
+        "CardsProbe: after 0.02 life -0.01 finished 11 timed 0\n",
+        "CardsProbe: later finished 11 alive True object True\n",
+        "CardsProbe: timed after 0.1 0\n", "CardsProbe: timed after 0.2 1\n", "CardsProbe: timed after 0.3 1\n",
+        "CardsProbe: stopped finished 1 alive False object False\n",
+        "CardsProbe: missing prefab called True effect none\n",
+        "CardsProbe: number 0 shows 0\n", "CardsProbe: number -3 shows -3\n", "CardsProbe: number 1 shows +1\n",
+        "CardsProbe: number 12 shows +12\n",
+        "CardsProbe: show first 0 00000\n", "CardsProbe: show first 3 11100\n", "CardsProbe: show first 99 11111\n",
+        "CardsProbe: show first -1 00000\n", "CardsProbe: fit 640x960 scale 1792 2688 1\n"}));
+
+    EXPECT_TRUE(CardsInOrder(output, {
+        "CardsProbe: owned cards 206 gear 3\n",
+        // Level 9 at evolution 1: cost 9 + 1 shows the two digits 1 and 0.
+        "CardsProbe: card c9: name Twelve chars | type type_1 | level digit_9 -- label off | cost - digit_1digit_0 label 10 off | "
+        "stats 109 14 | evolution on +1 badge on badge12 | stars 3 | picked off False | extra off\n",
+        // Level 10 switches to the two level digits and the second type image.
+        "CardsProbe: card c10: name Twelve chars | type type_high_1 | level - digit_1digit_0 label off | cost digit_9 -- label 9 off | "
+        "stats 110 15 | evolution off",
+        " | stars 3 | picked on True | extra off\n",
+        // Thirteen characters are cut to eleven and the suffix.
+        "CardsProbe: card c15: name Thirteen ch\xE2\x80\xA6 | type type_high_8 | level - digit_1digit_5 label off | cost digit_4 -- label 4 off | "
+        "stats 115 20 | evolution off",
+        // A level beyond a stat table shows no stat, with a log line; an
+        // unknown type text gets the default image; evolution 5 adds 3.
+        "Cards: the level lies outside the stat table of template 13 2\n",
+        "CardsProbe: card c2: name Short | type type_none | level digit_2 -- label off | cost - digit_1digit_5 label 15 off | stats  7 | "
+        "evolution on MAX badge on badge5 | stars 1",
+        // The cut keeps a surrogate pair whole.
+        "CardsProbe: card cs: name Abcdefghij\xE2\x80\xA6 | type type_3",
+        // An unknown id keeps the previous face; a card without a template
+        // keeps only its id and evolution.
+        "CardsProbe: card nobody: id c2 name Short",
+        "CardsProbe: card cx: id cx name Short | type type_none | level digit_5 -- label off | cost - digit_1digit_5 label 15 off | stats  10 | "
+        "evolution on +3 badge on badge34",
+        // Evolutions 0 to 6 over template cost 9: bonus bands 0, 1, 1, 2, 2, 3, 0.
+        "CardsProbe: evolution 0: name Twelve chars | type type_high_1 | level - digit_1digit_0 label off | cost digit_9 -- label 9 off | "
+        "stats 110 15 | evolution off",
+        " badge off ",
+        "CardsProbe: evolution 1: ", "cost - digit_1digit_0 label 9 off | stats 110 15 | evolution on +1 badge on badge12",
+        "CardsProbe: evolution 2: ", "cost - digit_1digit_0 label 9 off | stats 110 15 | evolution on +2 badge on badge12",
+        "CardsProbe: evolution 3: ", "cost - digit_1digit_1 label 9 off | stats 110 15 | evolution on +3 badge on badge34",
+        "CardsProbe: evolution 4: ", "cost - digit_1digit_1 label 9 off | stats 110 15 | evolution on +4 badge on badge34",
+        "CardsProbe: evolution 5: ", "cost - digit_1digit_2 label 9 off | stats 110 15 | evolution on MAX badge on badge5",
+        "CardsProbe: evolution 6: ", "cost digit_9 -- label 9 off | stats 110 15 | evolution on MAX badge off",
+        "CardsProbe: as text: name Twelve chars | type type_1 | level - -- label on | cost - -- label 10 on",
+        "CardsProbe: copies 0: badge off",
+        "CardsProbe: copies 1: badge on 1 /2 cards.copies: colour 255 255 255 1\n",
+        "CardsProbe: copies 2: badge on 2 /2 cards.copies: colour 255 0 0 1\n",
+        "CardsProbe: copies on an unlimited card: limit 0 badge off\n",
+        // A foreign id: the card view broadcasts nothing, the gear view still does.
+        "CardsProbe: card deselect other: broadcasts 0 picked False\n", "CardsProbe: card select own: broadcasts 1 picked True on\n",
+        "CardsProbe: card deselect own: broadcasts 2 picked False\n",
+        "CardsProbe: attachment null at an empty slot: scale 2 entries 1\n", "CardsProbe: attachment null at slot 0: scale 0.5 entries 0\n",
+        "CardsProbe: gear g1: name Flask type gear_type_2 level digit_3 label off stars 4 picked on id g1\n",
+        "CardsProbe: gear deselect other: broadcasts 1 picked True\n", "CardsProbe: gear deselect own: broadcasts 2 picked False\n",
+        // Copy limit 2: a second copy passes, a third is refused and undone
+        // (the toggle heard twice, the second time with the state before the
+        // tap); limit 0 is unlimited.
+        "CardsProbe: pick c9 with 2 placed: allowed True picked True marker on toggles c9=True notified 1 broadcasts 1\n",
+        "CardsProbe: pick c9 with 3 placed: allowed False picked False marker off toggles c9=True,c9=False notified 0 broadcasts 1\n",
+        "CardsProbe: pick c15 with 7 placed: allowed True picked True marker on toggles c15=True notified 1 broadcasts 1\n"}));
+
+    EXPECT_TRUE(CardsInOrder(output, {
+        // Level 4: list A in the compact list; the detail list holds all
+        // three, B marked with 5 and C with 10; the unknown skill 999 adds no
+        // row. The experience within the level and its span.
+        "CardsProbe: panel 11 at 4: name Twelve chars | level digit_4 -- | cost digit_9 -- | stats 104 9 | art art1 | max off | "
+        "evolution off  mark off none | extra off  | limit on cards.limit: 2 | type cards.type.1 | exp 25/50 fill 0.50 | "
+        "skills Strike/skill_7@0 Guard/skill_0@41 | details Strike Guard Second[5] Third[10]\n",
+        // Level 5: list B joins the compact list (icon -2 keeps its sign) and loses its mark.
+        "CardsProbe: panel 11 at 5: ", "exp 30/60 fill 0.50 | skills Strike/skill_7@0 Guard/skill_0@41 Second/skill_-2@82 | "
+        "details Strike Guard Second Third[10]\n",
+        "CardsProbe: panel 11 at 9: name Twelve chars | level digit_9 -- | ", "exp 50/100 fill 0.50",
+        // Level 10: two level digits, list C, the highest level's text and a full bar.
+        "CardsProbe: panel 11 at 10: name Twelve chars | level - digit_1digit_0 | ", "exp MAX LEVEL fill 1.00 | "
+        "skills Strike/skill_7@0 Guard/skill_0@41 Second/skill_-2@82 Third/skill_12@123 | details Strike Guard Second Third\n",
+        // Level 15 of type 5: no decoration; a copy limit of 0 hides its line.
+        "CardsProbe: panel 15 at 15: name Fifth | level - digit_1digit_5 | cost digit_3 -- | stats 115 20 | art art5 | max off | ",
+        "limit off ", "type cards.type.other",
+        // Level 15 of type 1: the decoration in the full display only.
+        "CardsProbe: panel plain 11 at 15: max off\n", "CardsProbe: panel full 11 at 15: max on\n",
+        // Evolutions 0 to 6 over cost 9.
+        "CardsProbe: panel evolution 0: name Twelve chars | level digit_9 -- | cost digit_9 -- | ", "evolution off  mark off none | extra off ",
+        "CardsProbe: panel evolution 1: ", "cost - digit_1digit_0 | ", "evolution on +1 mark on low | extra on ",
+        "CardsProbe: panel evolution 2: ", "cost - digit_1digit_0 | ", "evolution on +2 mark on low",
+        "CardsProbe: panel evolution 3: ", "cost - digit_1digit_1 | ", "evolution on +3 mark on mid",
+        "CardsProbe: panel evolution 4: ", "cost - digit_1digit_1 | ", "evolution on +4 mark on mid",
+        "CardsProbe: panel evolution 5: ", "cost - digit_1digit_2 | ", "evolution on MAX mark on top",
+        "CardsProbe: panel evolution 6: ", "cost digit_9 -- | ", "evolution on MAX mark off",
+        // An extra skill joins both lists.
+        "CardsProbe: panel extra skill: ", "skills Strike/skill_7@0 Guard/skill_0@41 Extra/skill_3@82 | details Strike Guard Second[5] Third[10] Extra\n",
+        // A level beyond a stat table shows no stat and logs it; an unknown
+        // template leaves the panel as it was.
+        "Cards: the level lies outside the stat table of template 13 4\n", "CardsProbe: panel beyond the tables: name Short | level digit_4 -- | "
+        "cost - digit_1digit_2 | stats  9 |",
+        "Cards: no template nosuch\n", "CardsProbe: panel unknown: name Short\n",
+        // Gear: the bar below the highest level, the maximum at level 4, no
+        // skill rows and untouched labels at level 7.
+        "CardsProbe: gear panel at 2: Flask gear_type_2 digit_2 cards.geartype.2 exp 20/40 fill 0.50 skill  rows 0\n",
+        "CardsProbe: gear panel at 3: Flask gear_type_2 digit_3 cards.geartype.2 exp 20/50 fill 0.40 skill Gear skill rows 1\n",
+        "CardsProbe: gear panel at 4: Flask gear_type_2 digit_4 cards.geartype.2 exp MAX LEVEL fill 1.00 skill Gear skill rows 1\n",
+        "CardsProbe: gear panel at 7: Flask gear_type_2 digit_7 cards.geartype.2 exp MAX LEVEL fill 1.00 skill Gear skill rows 1\n",
+        "CardsProbe: gear panel unknown: Flask\n",
+        // The popup: a pair shows the first item, the flip the second, the
+        // next flip closes with 2 and 4; below level 30 the badge is not touched.
+        "CardsProbe: popup buttons A on use B off\n",
+        "CardsProbe: popup pair shows Twelve chars single False second 12 badge off \n",
+        "CardsProbe: popup flipped shows Thirteen char single True\n",
+        "CardsProbe: popup closed: actions null:2 results 4\n",
+        "CardsProbe: popup underscore first shows Thirteen char single True\n",
+        "CardsProbe: popup owned c9: card on gear off Twelve chars id c9\n",
+        "CardsProbe: popup buttons: actions c9:1,c9:3,c9:0,c9:2 results 3,2,2,0\n",
+        "CardsProbe: popup owned nobody: card off gear off\n",
+        "ScreenOpener: no item detail popup opens from popups/item_info\n"}));
+
+    EXPECT_TRUE(CardsInOrder(output, {
+        // Top rows: a card with its name, an amount with its symbol, and a
+        // card id that is no number, which gets neither icon nor name; a
+        // single reward of kind 3 stays an empty row; ranges 10, 50 and 0
+        // run 0-10, 11-50 and 51 and beyond; a range below its start and a
+        // row of another kind stay blank and leave the start alone.
+        "Cards: an item id that is no number has no icon: ../x\n",
+        "CardsProbe: rewards standing 42 rows 9\n"
+        "reward0[reward_frame_1 - icon on badge reward_badge_1 name '1st' count 'Twelve chars']\n"
+        "reward1[reward_frame_3 reward_amount icon off badge reward_badge_1 name '2nd' count '500']\n"
+        "reward2[reward_frame_1 - icon on badge reward_badge_1 name '3rd' count '']\n"
+        "reward3[  icon on badge  name '' count '']\n"
+        "reward4[reward_frame_4 reward_range icon off badge reward_badge_3 name '0 - 10' count '300']\n"
+        "reward5[reward_frame_4 reward_range icon off badge reward_badge_3 name '11 - 50' count '200']\n"
+        "reward6[  icon on badge  name '' count '']\n"
+        "reward7[  icon on badge  name '' count '']\n"
+        "reward8[reward_frame_4 reward_range icon off badge reward_badge_3 name '51 - cards.rank.beyond' count '100']\n",
+        // An unknown card leaves the icon as it was.
+        "CardsProbe: reward icon 12 7 Thirteen char\n"}));
+    EXPECT_NE(std::string::npos, output.find("RewardListPopup: a range row is refused: {\"kind\":\"1\",\"value\":\"150\",\"upper\":\"20\"}")) << output;
+
+    EXPECT_TRUE(CardsInOrder(output, {
+        // Three of five slots open; the costs carry the evolution bonus
+        // (c9: 9 + 1); above the limit of 20 the total turns red; a fourth
+        // card finds no open slot.
+        "CardsProbe: slots open: _ _ _ L_ L_ | total 0 white limit 20 ids null,null,null\n",
+        "CardsProbe: slots add c10 True: c10$9 _ _ L_ L_ | total 9 white limit 20 ids c10,null,null\n",
+        "CardsProbe: slots add c9 True c15 True cs False: c10$9 c9$10 c15$4 L_ L_ | total 23 red limit 20\n",
+        "CardsProbe: slots count of 11 2 of 12 1 contains c9 True\n",
+        // A second removal finds nothing; after the slot is reused, removing
+        // the old id leaves the new card and its cost alone.
+        "CardsProbe: slots remove c10 True again False: _ c9$10 c15$4 L_ L_ | total 14 white limit 20\n",
+        "CardsProbe: slots add cs True: cs$1 c9$10 c15$4 L_ L_ | total 15 white limit 20\n",
+        "CardsProbe: slots remove c10 after reuse False: cs$1 c9$10 c15$4 L_ L_ | total 15 white limit 20\n",
+        "CardsProbe: slot locked: open False card True lock True\n",
+        // The guard counts placed copies through the panel: the third copy of
+        // a template with limit 2 is refused and taken out again.
+        "CardsProbe: slots pick c9: allowed True picked True c9$10 _ _ L_ L_ | total 10 white limit 20\n",
+        "CardsProbe: slots pick c10: allowed True picked True c9$10 c10$9 _ L_ L_ | total 19 white limit 20\n",
+        "CardsProbe: slots pick loop0: allowed False picked False c9$10 c10$9 _ L_ L_ | total 19 white limit 20\n",
+        // A second gear item of one template is refused while a slot is free.
+        "CardsProbe: gear slots add g1 True g2 False g3 True ids g1,g3\n",
+        "CardsProbe: gear slots remove g1 True again False add g2 True ids g2,g3 lock True False\n"}));
+
+    EXPECT_TRUE(CardsInOrder(output, {
+        // The lineup answer is read whole or refused with its reason: a key
+        // twice, an id that is no owned item of its kind, an id twice in one
+        // lineup, more slots than a level-9 player has open.
+        "CardsProbe: lineups good: keys L1,L2,L3 L1 cards a1,null,a2 gear q1 default L2 card a2 True\n",
+        "CardsProbe: lineups twice: refused (the lineup key L1 occurs twice in the answer)\n",
+        "CardsProbe: lineups not owned: refused (lineup L1 names zz, which is no owned item of its kind)\n",
+        "CardsProbe: lineups gear as card: refused (lineup L1 names q1, which is no owned item of its kind)\n",
+        "CardsProbe: lineups same card twice: refused (lineup L1 names a1 twice)\n",
+        "CardsProbe: lineups beyond the slots: refused (lineup L1 fills 4 card_ids slots of 3 open)\n",
+        // A level-40 player gets six positions.
+        "CardsProbe: lineup slots by level 1:3/1 9:3/1 10:4/2 25:5/3 40:6/4 99:6/4\n",
+        // 150 in a level from 100 to 300: 150 missing, a quarter of the bar;
+        // the top level shows 0 and a full bar; the default lineup takes the
+        // default caption, the third key the numbered caption with 2; an
+        // active key that is no lineup leaves the line as it was.
+        "CardsProbe: info bar exp 150 in 100..300 active L2: Ann level 40 missing 150 ratio 0.25 limit 20 line Main values 20 21 stored kept\n",
+        "CardsProbe: info bar exp 900 in 800..-1 active L3: Ann level 40 missing 0 ratio 1.00 limit 20 line Lineup 2 values 30 31 stored kept\n",
+        "CardsProbe: info bar exp 5 in 0..10 active L1: Ann level 40 missing 5 ratio 0.50 limit 20 line Lineup 1 values 10 11 stored kept\n",
+        "CardsProbe: info bar exp 5 in 0..10 active L9: Ann level 40 missing 5 ratio 0.50 limit 20 line Lineup 1 values 10 0 stored kept\n"}));
+
+    EXPECT_TRUE(CardsInOrder(output, {
+        // Three of five slots open with the requirement 25 on the first
+        // locked one; a full grid places nothing more; a card without a
+        // template keeps its slot with the none marker; an emptied slot is
+        // reused and removing the old id again leaves the new card; all five
+        // open show no requirement; short names get their fillers.
+        "CardsProbe: grid 3 of 5: _ _ _ L_(Lv.25) L_ seen 20\n",
+        "CardsProbe: grid placed: c9 c15 cx L_(Lv.25) L_ | Twelve chars|Lv.9|ATK 109|HP 14 | cx |~\n",
+        "CardsProbe: grid reused: c9 c2 cx L_(Lv.25) L_ | c2 Short|ATK ~\n",
+        "CardsProbe: grid all open: c9 c2 cx _ _\n",
+        "CardsProbe: fillers: 2 '    ' 3 '   ' 4 '  ' 5 ''\n"}));
+
+    EXPECT_TRUE(CardsInOrder(output, {
+        // 200 elements keep 11 views at every position; a view one step from
+        // the centre is outside the band; the centred view is drawn large.
+        "CardsProbe: loop built views 11 slots 11 orders 0..10\n",
+        "CardsProbe: loop at -2.0: views 11 orders 0..10 refills 0 centre view2 | 0:0.50 1:0.50 2:1.00 3:0.50 4:0.50 ",
+        "CardsProbe: loop at -3.0: views 11 orders 1..11 refills 1 centre view3 | 1:0.50 2:0.50 3:1.00 4:0.50 ",
+        "CardsProbe: loop at -3.4: views 11 orders 1..11 refills 0 centre none | 1:0.50 2:0.50 3:0.80 4:0.70 5:0.50 ",
+        "CardsProbe: loop at -10.0: views 11 orders 8..18 refills 7 centre view10 | 8:0.50 9:0.50 10:1.00 11:0.50 ",
+        "CardsProbe: loop at -199.0: views 11 orders 189..199 refills 181 centre view199 | ", " 198:0.50 199:1.00\n",
+        "CardsProbe: loop at -150.5: views 11 orders 149..159 refills 40 centre none | 149:0.50 150:0.75 151:0.75 152:0.50 ",
+        "CardsProbe: loop at 0.0: views 11 orders 0..10 refills 149 centre view0 | 0:1.00 1:0.50 ",
+        "CardsProbe: snap from 20.3 to 20.00 interactive True\n",
+        "CardsProbe: snap to tapped 28 at 28.00\n",
+        "CardsProbe: scroll to -5 at 0.00 views 11\n", "CardsProbe: scroll to 1000 at 199.00 views 11\n",
+        "CardsProbe: command without match: interactive False toggle False\n",
+        "CardsProbe: command card_loop40 at 40.00 interactive True\n",
+        // The first unpicked level-0 card of template 12 is element 7.
+        "CardsProbe: command freecard_12 at 7.00\n",
+        "CardsProbe: locked True True area False\n",
+        "CardsProbe: picks: loop3 True loop4 True\n",
+        "CardsProbe: eleven: views 11 refills 0\n",
+        "CardsProbe: done\n"}));
+}
