@@ -12,7 +12,10 @@ using KorvaEngine;
 // re-filled are counted. One figure per line.
 public class CardsBenchProbe : MonoBehaviour
 {
-    public const int Frames = 3000;
+    // The test command's single run (KORVA_BENCH_ONCE=1) only shows that every
+    // figure is measured: a few frames do that, where 3,000 software-rendered
+    // frames would take minutes.
+    public static readonly int Frames = Environment.GetEnvironmentVariable("KORVA_BENCH_ONCE") == "1" ? 60 : 3000;
 
     static void Figure(string name, double value)
     {
