@@ -29,6 +29,31 @@
 
 #include "Tests/Fuzz/FuzzSeeds.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#define KORVA_REPLAY_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KORVA_REPLAY_SANITIZED 1
+#endif
+#endif
+#if KORVA_REPLAY_SANITIZED
+#include <sanitizer/common_interface_defs.h>
+
+// Under the sanitizers the memory bound is theirs: the resident size and the
+// largest single allocation, both 4 GB. An undefined operation stops the run
+// with an abort, which the driver's handler records (the replay must fail on
+// it, not print and go on). The engine is never shut down between inputs, so
+// what is left at exit is not a leak of any input's.
+extern "C" const char* __asan_default_options()
+{
+    return "hard_rss_limit_mb=4096:max_allocation_size_mb=4096:detect_leaks=0";
+}
+extern "C" const char* __ubsan_default_options()
+{
+    return "halt_on_error=1:abort_on_error=1:print_stacktrace=1";
+}
+#endif
+
 #define KORVA_FUZZ_TARGET(name) extern "C" int KorvaFuzz_##name(const uint8_t* data, size_t size);
 #include "FuzzTargets.inc"
 #undef KORVA_FUZZ_TARGET
@@ -57,9 +82,13 @@ char g_ReplayFailurePath[4096] = "";
 // input is reported) go to /dev/null unless --verbose.
 int g_ReplayReportFd = 2;
 
-void ReplayRecordAndDie(int signal)
+// Writes the input being run to <failures>/<target>-<what>, once.
+void ReplayRecordInput(const char* what)
 {
-    const char* what = signal == SIGALRM ? "timeout" : "crash";
+    static volatile sig_atomic_t recorded = 0;
+    if (recorded)
+        return;
+    recorded = 1;
     if (g_ReplayFailurePath[0] && g_ReplayCurrent)
     {
         char path[4200];
@@ -77,6 +106,11 @@ void ReplayRecordAndDie(int signal)
         ssize_t c = write(g_ReplayReportFd, "\n", 1);
         (void)a, (void)b, (void)c;
     }
+}
+
+void ReplayRecordAndDie(int signal)
+{
+    ReplayRecordInput(signal == SIGALRM ? "timeout" : "crash");
     std::signal(signal, SIG_DFL);
     if (signal == SIGALRM)
         std::signal(SIGABRT, SIG_DFL), std::abort();
@@ -330,17 +364,28 @@ int main(int argc, char** argv)
     }
 
     // An input that makes a loader reserve far more than any input could
-    // need fails the run instead of taking the machine's memory.
+    // need fails the run instead of taking the machine's memory. Under the
+    // sanitizers their own bounds do it (above): their shadow memory and
+    // allocator regions count as data, so a data limit would refuse every
+    // mapping they make afterwards ("Failed to mmap").
+#if !KORVA_REPLAY_SANITIZED
     rlimit limit;
     limit.rlim_cur = limit.rlim_max = rlim_t(4) << 30;
     setrlimit(RLIMIT_DATA, &limit);
+#endif
 
     if (!failures.empty())
     {
         mkdir(failures.c_str(), 0755);
         std::snprintf(g_ReplayFailurePath, sizeof(g_ReplayFailurePath), "%s/%s", failures.c_str(), target->name);
     }
+#if KORVA_REPLAY_SANITIZED
+    // Faults the sanitizer reports itself (with the stack) reach its death
+    // callback instead.
+    for (int s : {SIGILL, SIGABRT, SIGALRM})
+#else
     for (int s : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGALRM})
+#endif
         std::signal(s, &ReplayRecordAndDie);
 
     std::vector<Bytes> dictionary;
@@ -354,9 +399,16 @@ int main(int argc, char** argv)
         report = fdopen(dup(1), "w");
         int null = open("/dev/null", O_WRONLY);
         dup2(null, 1);
+#if !KORVA_REPLAY_SANITIZED
+        // The sanitizers report on the error stream: it stays.
         dup2(null, 2);
+#endif
         close(null);
     }
+#if KORVA_REPLAY_SANITIZED
+    // The input an address error stopped on is kept like a crashing one.
+    __sanitizer_set_death_callback([] { ReplayRecordInput("crash"); });
+#endif
 
     auto start = std::chrono::steady_clock::now();
     std::vector<Bytes> seeds;

@@ -468,6 +468,10 @@ TEST_F(ParticleTest, DamagedStoredSystemsLoadWithinTheirLimits)
             continue;
         }
         ++loaded;
+        // The stream's game-object reference names the source's game object,
+        // which does not list this system: a load would move the system
+        // there. It stays the damaged one's own.
+        read->SetGameObjectInternal(own);
         read->PostLoad(1);
         read->Play(true);
         for (int f = 0; f < 4; ++f)

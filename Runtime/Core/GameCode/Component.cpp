@@ -31,7 +31,11 @@ void Component::SetGameObjectInternal(GameObject* gameObject)
 
 void Component::PostLoad(int mode)
 {
-    m_GameObject.Get();
+    // Read from a file: a game object that does not list this component
+    // would never destroy it, and this one would keep its address after it
+    // is gone, so it takes the component (the base consistency rule alone).
+    if (m_GameObject.Get() && (mode & kPostLoadFromFile))
+        Component::CheckConsistency();
 }
 
 const char* Component::GetName() const

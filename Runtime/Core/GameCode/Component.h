@@ -14,6 +14,10 @@ namespace Korva
 {
 class GameObject;
 
+// The PostLoad mode bit of objects read from a file (the persistent
+// manager's loads, threaded or not), as opposed to made or woken at run time.
+const int kPostLoadFromFile = 1;
+
 // The base of everything attached to a game object. It holds the back link
 // to its game object and the four operations through which the game object
 // talks to it.

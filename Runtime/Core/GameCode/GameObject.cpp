@@ -111,8 +111,37 @@ void GameObject::SetName(const char* name)
 
 void GameObject::PostLoad(int mode)
 {
+    // Read from a file: an entry naming a component that another game object
+    // owns would keep the component's address after its owner destroys it.
+    if (mode & kPostLoadFromFile)
+        ReleaseComponentsOwnedElsewhere();
     UpdateSupportedMessages();
     UpdateActiveListMembership();
+}
+
+bool GameObject::ReleaseIfOwnedElsewhere(size_t index, Component& component)
+{
+    GameObject* owner = component.GetGameObjectPtr();
+    if (!owner || owner == this)
+        return false;
+    LogObjectError(std::string("Failed to load component (") + component.GetClassName() + ")! Removing it!", 639,
+                   GetInstanceID());
+    component.SetHideFlags(kHideAndDontSaveFlags);
+    m_Component.erase(m_Component.begin() + index, m_Component.begin() + index + 1);
+    return true;
+}
+
+void GameObject::ReleaseComponentsOwnedElsewhere()
+{
+    // Resolving an entry can load further objects, whose own repairs may add
+    // entries here: the size is read every turn.
+    for (size_t i = 0; i < m_Component.size();)
+    {
+        Component* component = ResolveComponent(i);
+        if (component && ReleaseIfOwnedElsewhere(i, *component))
+            continue;
+        ++i;
+    }
 }
 
 void GameObject::SetHideFlags(int flags)
@@ -125,13 +154,15 @@ void GameObject::SetHideFlags(int flags)
 
 Component* GameObject::ResolveComponent(size_t index) const
 {
-    const ComponentPair& pair = m_Component[index];
-    if (pair.component.IsResolved())
-        return pair.component.Get();
+    if (m_Component[index].component.IsResolved())
+        return m_Component[index].component.Get();
     // First use of an entry read from a stream: the class id stored with it
     // picks message handlers and casts (the transform is the entry of class
-    // 4), so it must be the component's own class.
-    Component* component = pair.component.Get();
+    // 4), so it must be the component's own class. Resolving may load the
+    // component, and its loading may add entries to this list (moving it):
+    // the entry is looked up again afterwards.
+    Component* component = m_Component[index].component.Get();
+    const ComponentPair& pair = m_Component[index];
     if (component && component->GetClassID() != pair.classID)
     {
         char buffer[512];
@@ -538,13 +569,7 @@ void GameObject::CheckConsistency()
             m_Component.erase(m_Component.begin() + i, m_Component.begin() + i + 1);
             continue;
         }
-        GameObject* owner = component->GetGameObjectPtr();
-        if (owner == this)
-        {
-            ++i;
-            continue;
-        }
-        if (!owner)
+        if (!component->GetGameObjectPtr())
         {
             component->SetGameObjectInternal(this);
             LogObjectError(std::string("Component (") + component->GetClassName() +
@@ -552,10 +577,8 @@ void GameObject::CheckConsistency()
                            634, id);
             continue;
         }
-        LogObjectError(std::string("Failed to load component (") + component->GetClassName() + ")! Removing it!", 639,
-                       id);
-        component->SetHideFlags(kHideAndDontSaveFlags);
-        m_Component.erase(m_Component.begin() + i, m_Component.begin() + i + 1);
+        if (!ReleaseIfOwnedElsewhere(i, *component))
+            ++i;
     }
 
     // 4. Exactly one transform.

@@ -137,6 +137,10 @@ private:
     static void ActivationPassStep(GameObject& gameObject, int deactivateMode, PostLoadQueue& queue);
     void SetSelfActiveRecursively(bool state);
     Component* ResolveComponent(size_t index) const;
+    // Drops entry index when its component names another game object (that
+    // one destroys it); true when it did.
+    bool ReleaseIfOwnedElsewhere(size_t index, Component& component);
+    void ReleaseComponentsOwnedElsewhere();
     int EntryClassID(size_t index) const;
 
     Container m_Component;

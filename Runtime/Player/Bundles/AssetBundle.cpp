@@ -160,58 +160,6 @@ Object* FindComponentOfClassID(Object* gameObject, void* context)
     }
     return nullptr;
 }
-
-// A damaged file can leave a component and the game objects apart: a
-// component naming a game object that does not list it keeps that game
-// object's address after the game object is destroyed, and a game object
-// listing a component that names another one keeps the component's address
-// after its owner destroys it. Before everything loaded from the bundle is
-// destroyed, each link is made to agree: a component whose game object does
-// not list it is left on its own, a game object takes a listed component that
-// names none (the first one listing it, as a first use of the entry does), and
-// a listed component owned by another game object is dropped from the list
-// (its owner destroys it).
-void ReconcileLoadedComponentOwners(const std::set<int32_t>& ids)
-{
-    for (int32_t id : ids)
-    {
-        Korva::Component* component = dynamic_korva_cast<Korva::Component>(FindObjectLocked(id));
-        Korva::GameObject* owner = component ? component->GetGameObjectPtr() : nullptr;
-        if (owner && owner->IndexOfComponent(component) < 0)
-        {
-            ErrorStringObject(FormatText("Component (%s) names a game object that does not list it. Unloading it "
-                                         "on its own.",
-                                         component->GetClassName()),
-                              id);
-            component->SetGameObjectInternal(nullptr);
-        }
-    }
-    for (int32_t id : ids)
-    {
-        Korva::GameObject* go = dynamic_korva_cast<Korva::GameObject>(FindObjectLocked(id));
-        if (!go)
-            continue;
-        for (int i = go->GetComponentCount() - 1; i >= 0; --i)
-        {
-            Korva::Component* component = go->GetComponentPtrAtIndex(i);
-            Korva::GameObject* owner = component ? component->GetGameObjectPtr() : nullptr;
-            if (!component || owner == go)
-                continue;
-            if (!owner)
-            {
-                component->SetGameObjectInternal(go);
-                continue;
-            }
-            ErrorStringObject(FormatText("Game object '%s' lists a component (%s) of another game object. Dropping "
-                                         "the entry.",
-                                         go->GetName(), component->GetClassName()),
-                              id);
-            // Detaching clears the component's own link: its owner keeps it.
-            go->DetachComponentAt(i);
-            component->SetGameObjectInternal(owner);
-        }
-    }
-}
 } // namespace
 
 // ---- the AssetBundle class
@@ -566,13 +514,6 @@ void UnloadAssetBundle(AssetBundle& bundle, bool unloadAllObjects)
     }
     PersistentManager& pm = *GetPersistentManagerInstance();
     const int32_t bundleID = bundle.GetInstanceID();
-    if (unloadAllObjects)
-    {
-        std::set<int32_t> loaded;
-        for (const std::string& name : names)
-            pm.GetLoadedInstanceIDsAtPath(name, loaded);
-        ReconcileLoadedComponentOwners(loaded);
-    }
     for (const std::string& name : names)
     {
         if (unloadAllObjects)

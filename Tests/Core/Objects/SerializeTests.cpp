@@ -344,6 +344,42 @@ TEST_F(ObjectModelTest, GameObjectStreamRoundTripsAndCloneFormLeavesTheLinksOut)
     EXPECT_EQ(WriteObject(*recorder, kTransferCopy).size(), 0u);
 }
 
+// Read from a file (post-load mode 1), the two sides of a component's link
+// are made to agree: a game object drops an entry whose component names
+// another game object, and a component its game object does not list is
+// added to it. Either left alone outlives the other's destruction holding
+// its address. Objects made or read at run time keep their entries.
+TEST_F(ObjectModelTest, ObjectsReadFromAFileAgreeOnComponentLinks)
+{
+    GameObject* owner = MakeGameObject("owner");
+    RecorderComponent* recorder = AddRecorder(*owner, "r");
+    dynamic_array<uint8_t> bytes = WriteObject(*owner);
+
+    GameObject* lister = NewBareGameObject();
+    ReadObject(*lister, bytes);
+    {
+        LogCapture log;
+        lister->PostLoad(1);
+        EXPECT_TRUE(log.Contains("Failed to load component (RecorderComponent)! Removing it!")) << log.Text();
+    }
+    EXPECT_EQ(lister->GetComponentCount(), 0);
+    EXPECT_EQ(owner->GetComponentCount(), 2);
+    EXPECT_EQ(recorder->GetGameObjectPtr(), owner);
+
+    Korva::Component* loose = static_cast<Korva::Component*>(
+        CreateObjectFromClassID(RecorderComponent::GetClassIDStatic(), 0, kMemBaseObject, kCreateObjectDefault));
+    loose->SetGameObjectInternal(owner);
+    loose->PostLoad(4);
+    EXPECT_EQ(owner->IndexOfComponent(loose), -1) << "a run-time post-load leaves the lists alone";
+    {
+        LogCapture log;
+        loose->PostLoad(1);
+        EXPECT_TRUE(log.Contains("GameObject does not reference component RecorderComponent")) << log.Text();
+    }
+    EXPECT_EQ(owner->IndexOfComponent(loose), 2);
+    EXPECT_EQ(loose->GetGameObjectPtr(), owner);
+}
+
 TEST_F(ObjectModelTest, FileReferencesGoThroughThePersistentManager)
 {
     FakePersistentManager persistent;

@@ -4,11 +4,13 @@
 
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <set>
 
 #include "Runtime/Core/GameCode/GameObject.h"
 #include "Runtime/Core/Transform/Transform.h"
 #include "Runtime/Player/Bundles/AssetBundle.h"
+#include "Runtime/Player/GameObjects/GameObjectDestruction.h"
 #include "Runtime/Player/Loading/AssetBundleLoadOperation.h"
 #include "Runtime/Player/Loading/PreloadManager.h"
 #include "Runtime/Core/Managers/ManagerContext.h"
@@ -330,29 +332,65 @@ TEST_F(AssetBundleTest, AComponentNamingNoGameObjectIsTakenByTheOneListingIt)
 }
 
 // Damaged streams (found by fuzzing) holding a component whose game object
-// does not list it, or that a second game object lists too: unloading
-// everything destroys the objects in id order, so a component destroyed after
-// the game object it names went through that game object's freed address and
-// was left loaded. Each link is made to agree first, with an error naming it,
-// and everything the bundle loaded goes.
-TEST_F(AssetBundleTest, UnloadingComponentsWhoseOwnerDoesNotListThemTouchesNoDestroyedObject)
+// does not list it, or that a second game object lists too. Such a component
+// outlived the game object it names and kept its address, so destroying it
+// afterwards (unloading everything does, in id order) went through freed
+// memory. Loading makes the links agree, naming each broken one: the named
+// game object takes the component, another game object listing it drops the
+// entry. Destroying a game object then takes every component that names it.
+TEST_F(AssetBundleTest, LoadingMakesComponentAndGameObjectLinksAgree)
 {
     for (const char* name : {"component-of-a-foreign-owner-1.stream", "component-of-a-foreign-owner-2.stream"})
     {
         SCOPED_TRACE(name);
         AssetBundle* bundle = OpenDamagedFixture(name);
         ASSERT_NE(nullptr, bundle);
+        LogCapture log;
         // Loading the main object loads everything the stream holds.
         LoadMainObjectFromAssetBundle(*bundle);
+        EXPECT_TRUE(log.Contains("GameObject does not reference component") ||
+                    log.Contains("Failed to load component")) << "the broken link is named";
         const std::vector<std::string> files = bundle->GetFileNames();
         std::set<int32_t> ids;
         for (const std::string& file : files)
             GetPersistentManagerInstance()->GetLoadedInstanceIDsAtPath(file, ids);
         EXPECT_GT(ids.size(), 2u);
-        LogCapture log;
+
+        std::map<int32_t, std::vector<int32_t>> named; // game object -> components naming it
+        std::vector<int32_t> gameObjects;
+        for (int32_t id : ids)
+        {
+            Object* object = FindObjectLocked(id);
+            if (Korva::Component* component = dynamic_korva_cast<Korva::Component>(object))
+            {
+                if (Korva::GameObject* go = component->GetGameObjectPtr())
+                {
+                    EXPECT_NE(-1, go->IndexOfComponent(component)) << "component " << id << " is not listed";
+                    named[go->GetInstanceID()].push_back(id);
+                }
+            }
+            else if (Korva::GameObject* go = dynamic_korva_cast<Korva::GameObject>(object))
+            {
+                gameObjects.push_back(id);
+                for (int i = 0; i < go->GetComponentCount(); ++i)
+                {
+                    Korva::Component* component = go->GetComponentPtrAtIndex(i);
+                    EXPECT_TRUE(!component || component->GetGameObjectPtr() == go)
+                        << "game object " << id << " entry " << i;
+                }
+            }
+        }
+        for (int32_t id : gameObjects)
+        {
+            if (!FindObjectLocked(id))
+                continue;
+            DestroyObjectChecked(FindObjectLocked(id), false);
+            EXPECT_EQ(nullptr, FindObjectLocked(id));
+            for (int32_t component : named[id])
+                EXPECT_EQ(nullptr, FindObjectLocked(component)) << "component " << component << " outlived game object "
+                                                                << id;
+        }
         UnloadAssetBundle(*bundle, true);
-        EXPECT_TRUE(log.Contains("names a game object that does not list it") ||
-                    log.Contains("lists a component")) << "the broken link is named";
         for (int32_t id : ids)
             EXPECT_EQ(nullptr, FindObjectLocked(id)) << "object " << id << " outlived the unload";
         for (const std::string& file : files)
