@@ -517,6 +517,21 @@ TEST(MeshTest, CompressedIndicesOfBitSizeZeroAreBoundedBeforeDecoding)
     EXPECT_TRUE(back.GetIndexBuffer().empty());
 }
 
+// A stored vertex count with no vertex stream to hold it takes no bytes, so
+// nothing in the file bounds it; every copy of the vertices (the collision
+// cooking's first) was sized by it: 1559 bytes asked for 12 GB.
+TEST(MeshTest, AVertexCountHeldByNoStreamIsRefused)
+{
+    std::ifstream in(std::string(KORVA_TEST_FIXTURES) + "/Fixtures/vertex-count-held-by-no-stream.mesh", std::ios::binary);
+    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_EQ(1559u, bytes.size());
+    TestMesh back;
+    Capture log;
+    Read(back, bytes, kTransferFileRefs);
+    EXPECT_TRUE(log.Has("the vertex count is held by no vertex stream")) << log.Text();
+    EXPECT_EQ(back.GetVertexCount(), 0u);
+}
+
 // Stored skin and blend shapes that index outside the mesh: found by
 // patching recognisable values in a written mesh.
 TEST(MeshTest, StoredSkinAndBlendShapesOutOfRangeAreRefusedNamingTheMesh)

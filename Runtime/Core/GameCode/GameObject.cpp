@@ -112,9 +112,10 @@ void GameObject::SetName(const char* name)
 void GameObject::PostLoad(int mode)
 {
     // Read from a file: an entry naming a component that another game object
-    // owns would keep the component's address after its owner destroys it.
+    // owns would keep the component's address after its owner destroys it,
+    // and a component listed twice would be destroyed twice with this one.
     if (mode & kPostLoadFromFile)
-        ReleaseComponentsOwnedElsewhere();
+        ReleaseForeignAndRepeatedEntries();
     UpdateSupportedMessages();
     UpdateActiveListMembership();
 }
@@ -131,14 +132,29 @@ bool GameObject::ReleaseIfOwnedElsewhere(size_t index, Component& component)
     return true;
 }
 
-void GameObject::ReleaseComponentsOwnedElsewhere()
+bool GameObject::ReleaseIfRepeated(size_t index, Component& component)
+{
+    for (size_t j = 0; j < index; ++j)
+        if (m_Component[j].component.Get() == &component)
+        {
+            LogObjectError(std::string("Component (") + component.GetClassName() +
+                               ") is listed twice by its game object. Removing the repeated entry!",
+                           0, GetInstanceID());
+            m_Component.erase(m_Component.begin() + index, m_Component.begin() + index + 1);
+            return true;
+        }
+    return false;
+}
+
+void GameObject::ReleaseForeignAndRepeatedEntries()
 {
     // Resolving an entry can load further objects, whose own repairs may add
-    // entries here: the size is read every turn.
+    // entries here: the size is read every turn. Entries before i are
+    // resolved already, so comparing with them loads nothing.
     for (size_t i = 0; i < m_Component.size();)
     {
         Component* component = ResolveComponent(i);
-        if (component && ReleaseIfOwnedElsewhere(i, *component))
+        if (component && (ReleaseIfOwnedElsewhere(i, *component) || ReleaseIfRepeated(i, *component)))
             continue;
         ++i;
     }

@@ -140,7 +140,10 @@ private:
     // Drops entry index when its component names another game object (that
     // one destroys it); true when it did.
     bool ReleaseIfOwnedElsewhere(size_t index, Component& component);
-    void ReleaseComponentsOwnedElsewhere();
+    // Drops entry index when an earlier entry holds the same component; true
+    // when it did.
+    bool ReleaseIfRepeated(size_t index, Component& component);
+    void ReleaseForeignAndRepeatedEntries();
     int EntryClassID(size_t index) const;
 
     Container m_Component;

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <unordered_set>
 
 #include "Runtime/Core/GameCode/GameObject.h"
 #include "Runtime/Core/GameCode/TransformHierarchyAccess.h"
@@ -182,6 +183,15 @@ void Transform::Reset()
 void Transform::PostLoad(int mode)
 {
     Super::PostLoad(mode);
+    // Read from a file: a child listed twice would be destroyed twice with
+    // this transform, and a child that is this transform itself, or a father
+    // chain that comes back here, would make every walk down or up the
+    // hierarchy (the invalidation below first) go on without end.
+    if (mode & Korva::kPostLoadFromFile)
+    {
+        ReleaseChildrenLinkedElsewhere();
+        BreakFatherCycle();
+    }
     InvalidateCachedMatrices();
     if (!(mode & 1))
     {
@@ -206,6 +216,35 @@ void Transform::CheckConsistency()
         if (father->IndexOfChild(this) == father->GetChildCount())
             father->m_Children.push_back(CachedPPtr<Transform>(this));
 
+    ReleaseChildrenLinkedElsewhere();
+}
+
+void Transform::BreakFatherCycle()
+{
+    // A loop above this transform that does not pass through it ends the
+    // walk: it is broken where one of its own transforms is post-loaded.
+    std::unordered_set<const Transform*> seen;
+    Transform* father = GetFather();
+    for (Transform* above = father; above; above = above->GetFather())
+    {
+        if (above == this)
+        {
+            LogTransformError("Transform is its own ancestor. Making it a root!", 0, GetInstanceID());
+            for (size_t i = 0; i < father->m_Children.size();)
+                if (father->m_Children[i].Get() == this)
+                    father->m_Children.erase(father->m_Children.begin() + i, father->m_Children.begin() + i + 1);
+                else
+                    ++i;
+            m_Father.Set(nullptr);
+            return;
+        }
+        if (!seen.insert(above).second)
+            return;
+    }
+}
+
+void Transform::ReleaseChildrenLinkedElsewhere()
+{
     for (size_t i = 0; i < m_Children.size();)
     {
         Transform* child = m_Children[i].Get();

@@ -170,6 +170,11 @@ private:
     void SetPositionInternal(const Vector3f& position);
     template <class TransferFunction> void TransferChildren(TransferFunction& transfer);
     void TransferChildren(BinaryStreamReader& reader);
+    // The children walk of the consistency check: drops entries that do not
+    // load, that name another father, or that repeat an earlier child.
+    void ReleaseChildrenLinkedElsewhere();
+    // Makes this transform a root when its father chain comes back to it.
+    void BreakFatherCycle();
 
     Quaternionf m_LocalRotation;
     Vector3f m_LocalPosition;

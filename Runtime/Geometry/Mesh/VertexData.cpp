@@ -268,6 +268,13 @@ const char* VertexData::ValidateLayout() const
         if (uint64_t(stream.offset) + uint64_t(m_VertexCount) * stream.stride > m_DataSize)
             return "the vertex streams exceed the stored vertex bytes";
     }
+    // Vertices that no stream holds take no bytes: nothing stored bounds
+    // their count, and every copy of the vertices would be sized by it.
+    bool held = false;
+    for (int s = 0; s < kMaxVertexStreams; ++s)
+        held = held || (m_Streams[s].channelMask != 0 && m_Streams[s].stride != 0);
+    if (m_VertexCount > 0 && !held)
+        return "the vertex count is held by no vertex stream";
     return "";
 }
 

@@ -1,6 +1,8 @@
 #include <cmath>
 #include <limits>
 
+#include "Runtime/Core/Serialize/BinaryStreamReader.h"
+#include "Runtime/Core/Serialize/BinaryStreamWriter.h"
 #include "Tests/Core/Transform/TransformTestSupport.h"
 
 using Korva::GameObject;
@@ -199,4 +201,66 @@ TEST_F(TransformConsistencyTest, NonFiniteAndZeroPoseValuesAreRepaired)
     SetLoadedFields(*t, Quaternionf(0, 0, 2, 0), Vector3f(), Vector3f(1, 1, 1));
     t->CheckConsistency();
     EXPECT_EQ(t->GetLocalRotation(), Quaternionf(0, 0, 1, 0));
+}
+
+namespace
+{
+// Writes the transform, swaps every reference to one id for another in its
+// bytes, and reads it back into the same transform: a damaged file's links.
+void RelinkTransformInItsStream(Transform& transform, int32_t from, int32_t to)
+{
+    CachedWriter out;
+    BinaryStreamWriter writer(out, 0);
+    transform.WriteBinary(writer);
+    dynamic_array<uint8_t> bytes = out.GetBuffer();
+    for (size_t i = 0; i + 4 <= bytes.size(); i += 4)
+        if (std::memcmp(&bytes[i], &from, 4) == 0)
+            std::memcpy(&bytes[i], &to, 4);
+    CachedReader in(bytes.data(), bytes.size(), "relinked transform");
+    BinaryStreamReader reader(in, 0);
+    transform.ReadBinary(reader);
+}
+} // namespace
+
+// Read from a file, a transform's children that are itself, repeat another
+// child or name another father are dropped, and a father chain that comes
+// back to the transform is cut there: otherwise the post-load's own walk
+// down, any walk up, or destroying the hierarchy goes on without end or
+// deletes a child twice.
+TEST_F(TransformTest, LoadedChildAndFatherLinksThatLoopOrRepeatAreCut)
+{
+    Transform* root = TransformOf(*MakeGameObject("root"));
+    Transform* a = MakeChild("a", root);
+    Transform* b = MakeChild("b", root);
+    Transform* a1 = MakeChild("a1", a);
+
+    struct Case
+    {
+        const char* what;
+        Transform* read;
+        Transform* from;
+        Transform* to;
+        const char* message;
+        int children;
+    };
+    const Case cases[] = {
+        {"a child listed twice", root, b, a, "Transform child is linked multiple times", 1},
+        {"its own child", root, a, root, "CheckConsistency: Transform child has another parent", 0},
+        {"a father that is its own child", a, root, a1, "Transform is its own ancestor. Making it a root!", 1},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        RelinkTransformInItsStream(*c.read, c.from->GetInstanceID(), c.to->GetInstanceID());
+        LogCapture log;
+        c.read->PostLoad(1);
+        EXPECT_TRUE(log.Contains(c.message)) << log.Text();
+        EXPECT_EQ(c.read->GetChildCount(), c.children);
+        EXPECT_NE(c.read->GetChild(0), c.read);
+        EXPECT_LE(c.read->GetDepth(), 1);
+        EXPECT_NE(c.read->GetTopmost(), nullptr);
+    }
+    EXPECT_EQ(a->GetFather(), nullptr);
+    EXPECT_EQ(a1->GetFather(), a);
+    EXPECT_EQ(a->GetChild(0), a1);
 }

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/Core/BaseClasses/ClassRegistry.h"
+#include "Runtime/Core/Serialize/BinaryStreamReader.h"
+#include "Runtime/Core/Serialize/CachedWriter.h"
 #include "Runtime/Player/Behaviour/Behaviour.h"
 #include "Runtime/Player/GameObjects/ComponentRequirements.h"
 #include "Runtime/Player/GameObjects/GameObjectDestruction.h"
@@ -382,6 +384,53 @@ TEST_F(GameObjectRulesTest, ComponentDestroyedFromItsOwnDeactivationIsDeletedOnc
     EXPECT_EQ(g_Deleted, std::vector<std::string>{"SelfDestroyer"});
     EXPECT_EQ(FindObjectLocked(id), nullptr);
     EXPECT_EQ(go->GetComponentCount(), 1);
+}
+
+// A game object read from a file may list one component twice. Destroying
+// it would then delete the component twice. The file-mode post-load keeps
+// the first entry only, and the component goes once.
+TEST_F(GameObjectRulesTest, AComponentListedTwiceByALoadedGameObjectIsDestroyedOnce)
+{
+    auto* go = static_cast<Korva::GameObject*>(CreateObjectFromClassID(1, 0, kMemBaseObject, kCreateObjectDefault));
+    auto* transform = static_cast<Korva::Component*>(CreateObjectFromClassID(4, 0, kMemBaseObject, kCreateObjectDefault));
+    auto* filter = static_cast<MeshFilterT*>(CreateObjectFromClassID(33, 0, kMemBaseObject, kCreateObjectDefault));
+    transform->SetGameObjectInternal(go);
+    filter->SetGameObjectInternal(go);
+    filter->m_Tag = "twice";
+    CachedWriter w;
+    const int32_t entries[][2] = {{4, transform->GetInstanceID()}, {33, filter->GetInstanceID()},
+                                  {33, filter->GetInstanceID()}};
+    w.WriteInt32(3);
+    for (const auto& entry : entries)
+    {
+        w.WriteInt32(entry[0]);
+        w.WriteInt32(entry[1]);
+        w.WriteInt32(0);
+    }
+    w.WriteUInt32(0);
+    w.WriteInt32(4);
+    w.Write("twin", 4);
+    const uint16_t tag = 0;
+    w.Write(&tag, 2);
+    w.WriteUInt8(1);
+    dynamic_array<uint8_t> bytes = w.GetBuffer();
+    CachedReader cache(bytes.data(), bytes.size(), "twin stream");
+    BinaryStreamReader reader(cache, 0);
+    go->ReadBinary(reader);
+    ASSERT_EQ(go->GetComponentCount(), 3);
+    {
+        LogCapture log;
+        filter->PostLoad(1);
+        go->PostLoad(1);
+        EXPECT_TRUE(log.Contains("Component (MeshFilter) is listed twice by its game object. Removing the repeated "
+                                 "entry!"))
+            << log.Text();
+    }
+    ASSERT_EQ(go->GetComponentCount(), 2);
+    EXPECT_EQ(go->GetComponentPtrAtIndex(1), filter);
+
+    EXPECT_TRUE(DestroyObjectChecked(go, false));
+    EXPECT_EQ(g_Deleted, std::vector<std::string>{"MeshFilter:twice"});
 }
 
 TEST_F(GameObjectRulesTest, BatchByInstanceIDSkipsIdsThatResolveToNothing)
