@@ -142,6 +142,11 @@ namespace Socialnet
             pendingCallbacks.Deliver(id, result);
         }
 
+        public bool IsPending(string id)
+        {
+            return pendingCallbacks.IsPending(id);
+        }
+
         public static string GraphUrl(string path)
         {
             string p = path ?? "";
