@@ -1,0 +1,67 @@
+// The social network in the running player: the front initialises through
+// the compiled device loader, signs in through the SDK glue against the
+// social-network peer, reads the profile with a graph request and posts a
+// text, each result arriving in its callback; the remote loader fetches
+// nothing; the token reaches neither the log nor the disk.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "Assets/Plugins/iOS/PlatformJson.h"
+#include "Tests/Shell/PluginsTestPeer.h"
+#include "Tests/Shell/ShellTestSupport.h"
+
+namespace
+{
+std::string MakeSocialBundle(std::string* error)
+{
+    std::string description = ReadText(KORVA_SAMPLE_DESCRIPTION);
+    ReplaceAll(description, "m_ClassName = \"FrameCounter\"\n  m_AssemblyName = \"SampleScripts.dll\"",
+               "m_ClassName = \"SocialProbe\"\n  m_AssemblyName = \"SocialProbe.dll\"");
+    ReplaceAll(description, "\"SampleScripts.dll\"]", "\"SampleScripts.dll\", \"SocialProbe.dll\"]");
+    // The settings asset's class is a script the data knows, so that its
+    // in-memory default instance can be made when the data has no asset.
+    ReplaceAll(description, "m_Scripts = [ref 201]", "m_Scripts = [ref 201, ref 9901]");
+    ReplaceAll(description, "object 202 GameObject\n",
+               "object 9901 MonoScript\n  m_Name = \"SocialnetAppSettings\"\n  m_ClassName = \"SocialnetAppSettings\"\n"
+               "  m_AssemblyName = \"Assembly-CSharp.dll\"\nobject 202 GameObject\n");
+    return MakeBundleWithProbeAssembly(description, SHELL_SOCIAL_PROBE_DLL, "korva-social-", error);
+}
+} // namespace
+
+TEST(PlayerSocial, TheFrontSignsInReadsTheProfileAndPostsThroughTheGlue)
+{
+    PluginsTestPeer social("social", "");
+    ASSERT_TRUE(social.started) << social.log;
+    std::string error;
+    const std::string bundle = MakeSocialBundle(&error);
+    ASSERT_FALSE(bundle.empty()) << error;
+    const std::string home = MakeTempFolder("korva-social-home");
+    const std::string deployment = home + "/deployment.json";
+    WriteTextFile(deployment, social.deployment.Write());
+    const std::string environment = "KORVA_BUNDLE_PATH=" + bundle + " KORVA_HOME=" + home +
+                                    "/home KORVA_DEPLOYMENT_FILE=" + deployment + " KORVA_URL_CA_FILE=" +
+                                    KORVA_PEERS_TLS_DIR + "/ca.pem";
+    std::string output;
+    EXPECT_EQ(0, RunPlayer(environment, "-frames 100000", &output));
+
+    // Before Init: defaults, and a request raises the not-initialised error.
+    EXPECT_NE(std::string::npos, output.find("SocialProbe before init logged in False user ''")) << output;
+    EXPECT_NE(std::string::npos, output.find("SocialProbe early login: The social network is not initialised")) << output;
+    EXPECT_NE(std::string::npos, output.find("SocialProbe init complete, implementation IOSSocialnet")) << output;
+    // The peer's user, in the front and in the login-state result.
+    const std::vector<PlatformJson> records = social.Requests();
+    ASSERT_FALSE(records.empty()) << output;
+    EXPECT_NE(std::string::npos, output.find("SocialProbe login True user ")) << output;
+    EXPECT_EQ(std::string::npos, output.find("token length 0")) << output;
+    EXPECT_NE(std::string::npos, output.find("SocialProbe graph error '' text {")) << output;
+    EXPECT_NE(std::string::npos, output.find("\"name\": \"Player ")) << output;
+    EXPECT_NE(std::string::npos, output.find("SocialProbe feed {")) << output;
+    EXPECT_NE(std::string::npos, output.find("\"posts\": 1")) << output;
+    // The remote loader refused without fetching: no request for a class library.
+    EXPECT_NE(std::string::npos, output.find("loading a class library is not supported")) << output;
+    EXPECT_NE(std::string::npos, output.find("SocialProbe remote loads failed 1")) << output;
+    const std::string recorded = ReadText(social.state + "/requests.jsonl");
+    EXPECT_EQ(std::string::npos, recorded.find(".dll")) << recorded;
+    EXPECT_EQ(std::string::npos, output.find("access_token=")) << output;
+}

@@ -1,0 +1,78 @@
+using System;
+using System.Collections.Generic;
+using KorvaEngine;
+using Socialnet;
+
+// A level script for the social network in the running player: it
+// initialises the front (the compiled device loader hands over the device
+// implementation), signs in through the SDK glue, reads the profile with a
+// graph request and posts a text, printing each callback's result; then it
+// tries the remote loader (which must fetch nothing), shares through the
+// facade and quits. The token is never printed.
+public class SocialProbe : MonoBehaviour
+{
+    float m_Started;
+    int m_Pending = -1;
+
+    void Start()
+    {
+        m_Started = Time.realtimeSinceStartup;
+        DeploymentSettings deployment = DeploymentSettings.Load();
+        SdkSettings.SetGraphUrl(deployment.RequireText(ProtocolNames.Deployment.SocialAddress) + "/api");
+        Console.WriteLine("SocialProbe before init logged in " + SocialnetFront.IsLoggedIn + " user '" +
+                          SocialnetFront.UserId + "'");
+        try
+        {
+            SocialnetFront.Login("profile", null);
+        }
+        catch (NullReferenceException e)
+        {
+            Console.WriteLine("SocialProbe early login: " + e.Message);
+        }
+        SocialnetFront.Init(OnInit);
+        gameObject.AddComponent<WebSocialnetLoader>();
+    }
+
+    void OnInit()
+    {
+        Console.WriteLine("SocialProbe init complete, implementation " + SocialnetFront.GetImplementation().GetType().Name);
+        SocialnetFront.Login("profile", OnLogin);
+    }
+
+    void OnLogin(SocialnetResult result)
+    {
+        Dictionary<string, object> state = (Dictionary<string, object>)SocialnetJson.Parse(result.Text);
+        Console.WriteLine("SocialProbe login " + SocialnetFront.IsLoggedIn + " user " + SocialnetFront.UserId +
+                          " state user " + state[SocialnetBase.UserIdMember] + " token length " +
+                          SocialnetFront.AccessToken.Length);
+        m_Pending = 2;
+        SocialnetFront.ApiRequest("profile", RequestVerb.Get, r =>
+        {
+            Console.WriteLine("SocialProbe graph error '" + r.Error + "' text " + r.Text);
+            Done();
+        });
+        SocialnetFront.FeedRequest("", "", "", "", "probe post", "", "", "", "", "", null, r =>
+        {
+            Console.WriteLine("SocialProbe feed " + r.Text);
+            Done();
+        });
+    }
+
+    void Done()
+    {
+        if (--m_Pending == 0)
+        {
+            Console.WriteLine("SocialProbe remote loads failed " + SocialnetFront.RemoteLoader.FailedDownloads);
+            Application.Quit();
+        }
+    }
+
+    void Update()
+    {
+        if (Time.realtimeSinceStartup - m_Started > 60f)
+        {
+            Console.WriteLine("SocialProbe gave up waiting");
+            Application.Quit();
+        }
+    }
+}
