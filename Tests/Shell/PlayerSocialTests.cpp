@@ -13,6 +13,14 @@
 
 namespace
 {
+size_t Count(const std::string& text, const std::string& what)
+{
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size()))
+        ++n;
+    return n;
+}
+
 std::string MakeSocialBundle(std::string* error)
 {
     std::string description = ReadText(KORVA_SAMPLE_DESCRIPTION);
@@ -61,6 +69,19 @@ TEST(PlayerSocial, TheFrontSignsInReadsTheProfileAndPostsThroughTheGlue)
     // The remote loader refused without fetching: no request for a class library.
     EXPECT_NE(std::string::npos, output.find("loading a class library is not supported")) << output;
     EXPECT_NE(std::string::npos, output.find("SocialProbe remote loads failed 1")) << output;
+    // Answers: once each, for pending ids only; malformed ones log two errors.
+    EXPECT_NE(std::string::npos, output.find("SocialProbe answer {}")) << output;
+    EXPECT_EQ(std::string::npos, output.find("SocialProbe answer {\"again\"")) << output;
+    EXPECT_NE(std::string::npos, output.find("SocialProbe answer calls 1")) << output;
+    EXPECT_EQ(4u, Count(output, "Socialnet: a request answer without a callback id")) << output; // two answers, echoed
+    EXPECT_NE(std::string::npos, output.find("SocialProbe after a cancelled login logged in True")) << output;
+    // The bridge: the empty app id refused before anything is sent, one error
+    // line for the login, no callback, dialog mode 0, and no key text while
+    // the device implementation runs.
+    EXPECT_NE(std::string::npos, output.find("SocialProbe bridge refused an empty app id")) << output;
+    EXPECT_EQ(2u, Count(output, "Socialnet: there is no native bridge on this platform")) << output;
+    EXPECT_EQ(std::string::npos, output.find("SocialProbe bridge callback ran")) << output;
+    EXPECT_NE(std::string::npos, output.find("SocialProbe bridge dialog mode 0 key text ''")) << output;
     const std::string recorded = ReadText(social.state + "/requests.jsonl");
     EXPECT_EQ(std::string::npos, recorded.find(".dll")) << recorded;
     EXPECT_EQ(std::string::npos, output.find("access_token=")) << output;

@@ -63,8 +63,41 @@ public class SocialProbe : MonoBehaviour
         if (--m_Pending == 0)
         {
             Console.WriteLine("SocialProbe remote loads failed " + SocialnetFront.RemoteLoader.FailedDownloads);
+            CheckAnswersAndBridge();
             Application.Quit();
         }
+    }
+
+    // Glue answers reach a callback only for a pending id, once; malformed
+    // answers only log. The bridge implementation ends every request in one
+    // error line.
+    void CheckAnswersAndBridge()
+    {
+        IOSSocialnet device = (IOSSocialnet)SocialnetFront.GetImplementation();
+        int calls = 0;
+        string id = device.RegisterCallback(r => { calls++; Console.WriteLine("SocialProbe answer " + r.Text); });
+        device.OnRequestComplete(id + ",{}");
+        device.OnRequestComplete(id + ",{\"again\":1}");
+        device.OnRequestComplete("999,{}");
+        device.OnRequestComplete(",{}");
+        device.OnRequestComplete("no comma");
+        Console.WriteLine("SocialProbe answer calls " + calls);
+        device.OnLogin("");
+        Console.WriteLine("SocialProbe after a cancelled login logged in " + device.IsLoggedIn);
+
+        BridgeSocialnet bridge = ComponentFactory.GetComponent<BridgeSocialnet>();
+        try
+        {
+            bridge.Init(null, "", true, true, true, false, "", "", true, null);
+        }
+        catch (ArgumentException)
+        {
+            Console.WriteLine("SocialProbe bridge refused an empty app id");
+        }
+        bridge.Login("profile", r => Console.WriteLine("SocialProbe bridge callback ran"));
+        bridge.DialogMode = 2;
+        Console.WriteLine("SocialProbe bridge dialog mode " + bridge.DialogMode + " key text '" +
+                          SocialnetFront.BridgeInfo.KeyText + "'");
     }
 
     void Update()
