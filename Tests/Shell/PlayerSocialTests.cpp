@@ -86,3 +86,38 @@ TEST(PlayerSocial, TheFrontSignsInReadsTheProfileAndPostsThroughTheGlue)
     EXPECT_EQ(std::string::npos, recorded.find(".dll")) << recorded;
     EXPECT_EQ(std::string::npos, output.find("access_token=")) << output;
 }
+
+TEST(PlayerSocial, SharesThroughTheFacadeReachTheReceiverAndTheCallbacks)
+{
+    std::string error;
+    const std::string bundle = MakeSocialBundle(&error);
+    ASSERT_FALSE(bundle.empty()) << error;
+    const std::string home = MakeTempFolder("korva-social-home");
+    std::string output;
+    EXPECT_EQ(0, RunPlayer("KORVA_BUNDLE_PATH=" + bundle + " KORVA_HOME=" + home + " SOCIAL_PROBE_MODE=share" +
+                               " KORVA_SHARE_ANSWERS=activity.postToSocialnet,activity.postToTwitter,cancel," +
+                               "activity.postToWeibo,activity.message,activity.mail",
+                           "-frames 100000", &output));
+    EXPECT_NE(std::string::npos, output.find("Diffusion initialized")) << output;
+    EXPECT_NE(std::string::npos, output.find("Diffusion share: I reached level 7 | http://korva.test/level/7 | "))
+        << output;
+    EXPECT_NE(std::string::npos, output.find("Diffusion share: share 1 |  | ")) << output;
+    // In order: the receiver's handler, then the callback, for each answer.
+    std::string seen;
+    for (size_t at = output.find("SocialProbe "); at != std::string::npos; at = output.find("SocialProbe ", at + 1))
+    {
+        const size_t end = output.find('\n', at);
+        const std::string line = output.substr(at, end - at);
+        if (line.find("share ") != std::string::npos || line.find("callback") != std::string::npos)
+            seen += line + ";";
+    }
+    // Each line is echoed by the log; the first of each pair is enough.
+    for (const char* expected :
+         {"SocialProbe share completed 2;", "SocialProbe completed callback 2;", "SocialProbe share completed 4;",
+          "SocialProbe share cancelled;", "SocialProbe cancelled callback;", "SocialProbe share completed 8;",
+          "SocialProbe share completed 16;", "SocialProbe share completed 32;", "SocialProbe completed callback 32;"})
+        EXPECT_NE(std::string::npos, seen.find(expected)) << expected << "\n" << seen;
+    EXPECT_LT(seen.find("completed 2;"), seen.find("completed 4;")) << seen;
+    EXPECT_LT(seen.find("completed 4;"), seen.find("share cancelled;")) << seen;
+    EXPECT_LT(seen.find("share cancelled;"), seen.find("completed 32;")) << seen;
+}

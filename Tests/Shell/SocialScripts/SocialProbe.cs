@@ -14,9 +14,17 @@ public class SocialProbe : MonoBehaviour
     float m_Started;
     int m_Pending = -1;
 
+    Diffusion m_Diffusion;
+    int m_Shares;
+
     void Start()
     {
         m_Started = Time.realtimeSinceStartup;
+        if (Environment.GetEnvironmentVariable("SOCIAL_PROBE_MODE") == "share")
+        {
+            StartSharing();
+            return;
+        }
         DeploymentSettings deployment = DeploymentSettings.Load();
         SdkSettings.SetGraphUrl(deployment.RequireText(ProtocolNames.Deployment.SocialAddress) + "/api");
         Console.WriteLine("SocialProbe before init logged in " + SocialnetFront.IsLoggedIn + " user '" +
@@ -98,6 +106,44 @@ public class SocialProbe : MonoBehaviour
         bridge.DialogMode = 2;
         Console.WriteLine("SocialProbe bridge dialog mode " + bridge.DialogMode + " key text '" +
                           SocialnetFront.BridgeInfo.KeyText + "'");
+    }
+
+    // Shares six times through the facade on the object "Diffusion"; the
+    // shell answers each sheet in turn. Each result reaches this object
+    // (the receiver) and the callbacks; the next share follows it.
+    void StartSharing()
+    {
+        GameObject host = new GameObject(Diffusion.ObjectName);
+        m_Diffusion = host.AddComponent<Diffusion>();
+        m_Diffusion.receiver = gameObject;
+        m_Diffusion.defaultText = "I reached level 7";
+        m_Diffusion.defaultUrl = "korva.test/level/7";
+        m_Diffusion.activityMask = 64 | 4096;
+        m_Diffusion.onCompleted = a => Console.WriteLine("SocialProbe completed callback " + (int)a);
+        m_Diffusion.onCancelled = () => Console.WriteLine("SocialProbe cancelled callback");
+        m_Diffusion.Share();
+    }
+
+    void OnShareCompleted(DiffusionPlatform activity)
+    {
+        Console.WriteLine("SocialProbe share completed " + (int)activity);
+        NextShare();
+    }
+
+    void OnShareCancelled()
+    {
+        Console.WriteLine("SocialProbe share cancelled");
+        NextShare();
+    }
+
+    void NextShare()
+    {
+        if (++m_Shares == 6)
+        {
+            Application.Quit();
+            return;
+        }
+        m_Diffusion.Share("share " + m_Shares, null);
     }
 
     void Update()
