@@ -29,8 +29,8 @@ public class Diffusion : MonoBehaviour
     public const string FilePrefix = "file://";
     public const string LogLabel = "Diffusion share: ";
     public const string LogSeparator = " | ";
-    public const string CompletedHandler = "OnShareCompleted";
-    public const string CancelledHandler = "OnShareCancelled";
+    public const string CompletedHandler = ProtocolNames.Messages.ShareHandled;
+    public const string CancelledHandler = ProtocolNames.Messages.ShareDismissed;
     // The nine system activities' bits (custom activities are "Other").
     public const int SystemActivityBits = 1022;
 
