@@ -56,6 +56,9 @@ TEST(PlayerSocial, TheFrontSignsInReadsTheProfileAndPostsThroughTheGlue)
     // Before Init: defaults, and a request raises the not-initialised error.
     EXPECT_NE(std::string::npos, output.find("SocialProbe before init logged in False user ''")) << output;
     EXPECT_NE(std::string::npos, output.find("SocialProbe early login: The social network is not initialised")) << output;
+    EXPECT_NE(std::string::npos, output.find("SocialProbe settings once True app id '0' valid False suffix '' switches "
+                                             "True True True False True"))
+        << output;
     EXPECT_NE(std::string::npos, output.find("SocialProbe init complete, implementation IOSSocialnet")) << output;
     // The peer's user, in the front and in the login-state result.
     const std::vector<PlatformJson> records = social.Requests();

@@ -37,6 +37,13 @@ public class SocialProbe : MonoBehaviour
         {
             Console.WriteLine("SocialProbe early login: " + e.Message);
         }
+        // The settings asset: none in the data, so the defaults, made once.
+        SocialnetAppSettings first = SocialnetAppSettings.Instance;
+        Console.WriteLine("SocialProbe settings once " + ReferenceEquals(first, SocialnetAppSettings.Instance) +
+                          " app id '" + SocialnetAppSettings.AppId + "' valid " + SocialnetAppSettings.IsValidAppId +
+                          " suffix '" + SocialnetAppSettings.UrlSuffix + "' switches " + SocialnetAppSettings.Cookie + " " +
+                          SocialnetAppSettings.Logging + " " + SocialnetAppSettings.Status + " " +
+                          SocialnetAppSettings.ExtraSwitch + " " + SocialnetAppSettings.FrictionlessRequests);
         SocialnetFront.Init(OnInit);
         gameObject.AddComponent<WebSocialnetLoader>();
     }
