@@ -112,7 +112,8 @@ std::string MakeKitBundle(bool instantiate, std::string* error, bool throughLoad
     }
     std::system(("mkdir -p '" + root + "/Data/Managed'").c_str());
     for (const char* file :
-         {"KorvaEngine.dll", "Assembly-CSharp-firstpass.dll", "DralmLib.dll", "Assembly-CSharp.dll", "SampleScripts.dll"})
+         {"KorvaEngine.dll", "Assembly-CSharp-firstpass.dll", "DralmLib.dll", "ISocialnet.dll", "Connector.dll",
+          "Assembly-CSharp.dll", "SampleScripts.dll"})
         CopyFile(std::string(KORVA_SAMPLE_BUNDLE) + "/Data/Managed/" + file, root + "/Data/Managed/" + file);
     return root;
 }

@@ -238,6 +238,7 @@ std::string MakeBundleFromDescription(const std::string& description, std::strin
     mkdir((root + "/Data/Managed").c_str(), 0755);
     for (const char* file : {"KorvaEngine.dll", "KorvaEngine.dll.mdb", "Assembly-CSharp-firstpass.dll",
                              "Assembly-CSharp-firstpass.dll.mdb", "DralmLib.dll", "DralmLib.dll.mdb",
+                             "ISocialnet.dll", "ISocialnet.dll.mdb", "Connector.dll", "Connector.dll.mdb",
                              "Assembly-CSharp.dll", "Assembly-CSharp.dll.mdb",
                              "SampleScripts.dll", "SampleScripts.dll.mdb"})
         CopyFile(std::string(KORVA_SAMPLE_BUNDLE) + "/Data/Managed/" + file, root + "/Data/Managed/" + file);

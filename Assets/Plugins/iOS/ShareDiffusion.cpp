@@ -20,6 +20,34 @@ const char* const Diffusion::kSystemActivities[9] = {
 
 namespace
 {
+// Headless runs answer their sheets from KORVA_SHARE_ANSWERS: a comma-separated
+// list with one answer per presented sheet, in order, each an activity type or
+// "cancel"; an answer is given a fifth of a second after its sheet is shown.
+// Without the variable, or past the list's end, sheets wait for a test.
+void ShareScheduleScriptedAnswer(const std::shared_ptr<ShareSheet>& sheet)
+{
+    static size_t s_NextAnswer = 0;
+    const char* answers = getenv("KORVA_SHARE_ANSWERS");
+    if (!answers)
+        return;
+    std::vector<std::string> list(1);
+    for (const char* c = answers; *c; ++c)
+    {
+        if (*c == ',')
+            list.emplace_back();
+        else
+            list.back() += *c;
+    }
+    if (s_NextAnswer >= list.size())
+        return;
+    const std::string answer = list[s_NextAnswer++];
+    std::weak_ptr<ShareSheet> weak = sheet;
+    PluginPerformAfterDelay(0.2, [weak, answer] {
+        if (std::shared_ptr<ShareSheet> shown = weak.lock())
+            shown->Complete(answer == "cancel" ? std::string() : answer, answer != "cancel");
+    });
+}
+
 std::vector<std::shared_ptr<ShareSheet>>& SharePresentedSheets()
 {
     static std::vector<std::shared_ptr<ShareSheet>> sheets;
@@ -157,6 +185,7 @@ void Diffusion::Share(const std::string& text, const std::string& url, const std
     sheet->completion = [this](const std::string& type, bool completed) { ShareCallback(type, completed); };
     sheet->animated = true;
     SharePresentedSheets().push_back(sheet);
+    ShareScheduleScriptedAnswer(sheet);
 }
 
 void Diffusion::Prewarm()

@@ -235,7 +235,7 @@ public class GameConfig : MonoBehaviour
     public object GetConnector()
     {
         if (platformConnector == null)
-            platformConnector = new object();
+            platformConnector = new Connector.ConnectorService();
         return platformConnector;
     }
 
