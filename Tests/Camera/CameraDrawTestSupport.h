@@ -139,7 +139,7 @@ protected:
     void SetUp() override
     {
         SetExtraClassRecorder(&RecordDrawTestClasses);
-        StartObjectEngine();
+        StartObjectEngineWithClass(Camera::GetClassIDStatic());
         GfxDeviceTest::SetUp();
         // The render manager as graphics start-up makes it; the object
         // engine's start alone does not.
