@@ -276,6 +276,10 @@ void ClearAccelerationBuffer()
     Mutex::AutoLock lock(b.lock);
     b.samples.clear();
     b.last = {0, 0, 0};
+    // A cleared buffer has no last sample: the next one measures no delta
+    // and starts the list of its own frame.
+    b.lastTimestamp = -1.0;
+    b.frame = 0;
 }
 
 unsigned GetAccelerationEventCount()

@@ -33,10 +33,11 @@ const char* kBlitProgram = "!!GLES\n"
                            "void main() { gl_FragColor = texture2D(_MainTex, v_UV); }\n"
                            "#endif\n";
 
-// The copy program belongs to the context it was built in.
+// The copy program belongs to the context it was built in, known by its
+// serial: a new context may be made at a destroyed one's address.
 struct BlitProgram
 {
-    GLESContext* context = nullptr;
+    unsigned long context = 0;
     GpuProgram* program = nullptr;
     GpuProgramBuildOutput output;
 };
@@ -44,7 +45,7 @@ BlitProgram s_Program;
 
 bool EnsureProgram()
 {
-    GLESContext* current = GetCurrentGLESContext();
+    const unsigned long current = GetGLESContextSerial(GetCurrentGLESContext());
     if (s_Program.program && s_Program.context == current)
         return true;
     // A program of another (gone or replaced) context is dropped, not used.
@@ -69,16 +70,18 @@ bool EnsureProgram()
 
 LowerResBlitTexture* GetLowerResBlitTexture()
 {
-    // Hidden and never saved; it lives until the process ends.
-    static LowerResBlitTexture* s_Texture = nullptr;
-    if (!s_Texture)
-    {
-        s_Texture = static_cast<LowerResBlitTexture*>(
-            ProduceObject<LowerResBlitTexture>(kMemTexture, kCreateObjectDefault));
-        Object::AssignNewInstanceID(s_Texture);
-        s_Texture->SetHideFlags(13);
-    }
-    return s_Texture;
+    // Hidden and never saved. It is held by instance id, not by pointer: when
+    // the objects are torn down with it, the next copy makes a new one
+    // instead of drawing through a deleted texture.
+    static int32_t s_TextureID = 0;
+    if (LowerResBlitTexture* texture = dynamic_cast<LowerResBlitTexture*>(ObjectFromInstanceID(s_TextureID)))
+        return texture;
+    LowerResBlitTexture* texture =
+        static_cast<LowerResBlitTexture*>(ProduceObject<LowerResBlitTexture>(kMemTexture, kCreateObjectDefault));
+    Object::AssignNewInstanceID(texture);
+    texture->SetHideFlags(13);
+    s_TextureID = texture->GetInstanceID();
+    return texture;
 }
 
 void SetLowerResBlitSource(LowerResBlitTexture* texture, unsigned glName, int width, int height)

@@ -161,10 +161,11 @@ void KeyboardDelegate::Show(const KeyboardShowRequest& request)
     m_Done = false;
     m_Canceled = false;
     m_Active = true;
+    const unsigned long serial = ++m_RequestSerial;
     RunLoop::Main().PerformOnNextTurn(
-        [this]()
+        [this, serial]()
         {
-            if (s_Instance == this)
+            if (s_Instance == this && m_RequestSerial == serial)
                 ShowUI();
         });
 }
@@ -180,6 +181,7 @@ void KeyboardDelegate::ShowUI()
 
 void KeyboardDelegate::Hide()
 {
+    ++m_RequestSerial;
     KeyboardWillHide();
     if (m_InputView)
     {

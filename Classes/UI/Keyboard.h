@@ -77,6 +77,9 @@ private:
     bool m_Multiline = false;
     bool m_Active = false;
     bool m_Done = false;
+    // Counts requests and hidings: the deferred showing of a request runs
+    // only while no later request or hiding has come.
+    unsigned long m_RequestSerial = 0;
     bool m_Canceled = false;
 };
 

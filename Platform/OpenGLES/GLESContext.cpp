@@ -13,6 +13,7 @@ struct GLESContext
 {
     EGLContext context = EGL_NO_CONTEXT;
     int api = 0;
+    unsigned long serial = 0;
 };
 
 namespace
@@ -211,9 +212,13 @@ GLESContext* CreateGLESContext(int apiLevel, GLESContext* share, std::string* er
             *error = EGLErrorText("eglCreateContext");
         return nullptr;
     }
+    // Serials count up from 1 and are never reused, unlike the addresses of
+    // destroyed contexts.
+    static unsigned long s_NextSerial = 0;
     GLESContext* result = new GLESContext;
     result->context = context;
     result->api = apiLevel;
+    result->serial = ++s_NextSerial;
     return result;
 }
 
@@ -233,6 +238,11 @@ void DestroyGLESContext(GLESContext* context)
 int GetGLESContextAPI(const GLESContext* context)
 {
     return context ? context->api : 0;
+}
+
+unsigned long GetGLESContextSerial(const GLESContext* context)
+{
+    return context ? context->serial : 0;
 }
 
 bool SetCurrentGLESContext(GLESContext* context)

@@ -47,6 +47,10 @@ bool AttachLayerToWindow(const GLESLayer* layer, unsigned long nativeWindow, std
 GLESContext* CreateGLESContext(int apiLevel, GLESContext* share, std::string* error);
 void DestroyGLESContext(GLESContext* context);
 int GetGLESContextAPI(const GLESContext* context);
+// A number that names the context for the life of the process: a later
+// context never gets the number of an earlier one, even at its address.
+// 0 for no context.
+unsigned long GetGLESContextSerial(const GLESContext* context);
 
 // A compiled shader of the given GL type (vertex or fragment) in the current
 // context; 0, with nothing left behind, when it does not compile.

@@ -139,8 +139,11 @@ protected:
     void SetUp() override
     {
         SetExtraClassRecorder(&RecordDrawTestClasses);
-        StartObjectEngine();
+        StartObjectEngineWithClass(Camera::GetClassIDStatic());
         GfxDeviceTest::SetUp();
+        // The render manager as graphics start-up makes it; the object
+        // engine's start alone does not.
+        InitializeRenderManager();
         GetRenderManager().SetWindowRect(Rectf(0, 0, kWidth, kHeight));
         go = MakeGameObject("camera");
         camera = AddComponent<Camera>(*go);

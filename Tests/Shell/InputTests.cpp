@@ -29,7 +29,7 @@ protected:
     void SetUp() override
     {
         SetExtraClassRecorder(&RecordPlayerClassEntries);
-        StartObjectEngine();
+        StartObjectEngineWithClass(InputManager::GetClassIDStatic());
         input = static_cast<InputManager*>(
             CreateObjectFromClassID(InputManager::GetClassIDStatic(), 0, kMemManager, kCreateObjectDefault));
         input->Reset();
@@ -338,6 +338,31 @@ TEST_F(ShellInputTest, AccelerationSamplesCarryTheirDeltasAndStayUntilANewFrames
     ClearAccelerationBuffer();
     EXPECT_EQ(0u, GetAccelerationEventCount());
     EXPECT_EQ(0.0f, GetLastAcceleration().x);
+}
+
+// Clearing forgets the last sample's time too: a sample after a clear (the
+// touch layer's reset or shutdown) measures no delta from one before it, in
+// this frame or a later one.
+TEST_F(ShellInputTest, ASampleAfterAClearMeasuresNoDeltaFromTheSamplesBeforeIt)
+{
+    AppendAccelerationSample(0.1f, 0.0f, -1.0f, 1.0);
+    ClearAccelerationBuffer();
+    AppendAccelerationSample(0.2f, 0.0f, -1.0f, 3.0);
+    ASSERT_EQ(1u, GetAccelerationEventCount());
+    AccelerationEvent e;
+    GetAccelerationEvent(0, &e);
+    EXPECT_EQ(0.0f, e.deltaTime);
+    EXPECT_FLOAT_EQ(0.2f, e.x);
+
+    ResetTouchInput();
+    UpdateTouchFrame();
+    AppendAccelerationSample(0.3f, 0.0f, -1.0f, 7.0);
+    AppendAccelerationSample(0.4f, 0.0f, -1.0f, 7.5);
+    ASSERT_EQ(2u, GetAccelerationEventCount());
+    GetAccelerationEvent(0, &e);
+    EXPECT_EQ(0.0f, e.deltaTime);
+    GetAccelerationEvent(1, &e);
+    EXPECT_FLOAT_EQ(0.5f, e.deltaTime);
 }
 
 TEST_F(ShellInputTest, SensorCompensationFollowsTheContentOrientation)

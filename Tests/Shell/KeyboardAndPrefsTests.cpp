@@ -83,6 +83,24 @@ TEST_F(KeyboardTest, ShowEditDoneAndCancelFinishARequest)
     EXPECT_TRUE(IsKeyboardDone());
 }
 
+// A request hidden before its deferred showing runs never comes up, and the
+// next request shows as a first one would.
+TEST_F(KeyboardTest, ARequestHiddenBeforeItsUIComesUpStaysDown)
+{
+    ShowKeyboard(0, true, true, false, true, "first", "hint");
+    HideKeyboard();
+    RunLoop::Main().RunDeferredCalls();
+    EXPECT_FALSE(IsSystemKeyboardShown());
+    EXPECT_FALSE(K().TextView()->IsFirstResponder());
+    EXPECT_EQ(nullptr, K().Toolbar()->Superview());
+
+    Show(0, false, "abc");
+    EXPECT_TRUE(K().TextField()->IsFirstResponder());
+    EXPECT_FALSE(K().Toolbar()->hidden);
+    EXPECT_EQ(320.0f - 154.0f, K().TextField()->Frame().width);
+    DismissKeyboard();
+}
+
 TEST_F(KeyboardTest, HideInputAppliesToSingleLineTextTypesOnly)
 {
     SetKeyboardInputHidden(true);

@@ -702,6 +702,27 @@ TEST(ToastView, FadesInStaysAndFadesOutOnTheRunLoopClock)
             EXPECT_LT(s.second, 0.2f);
 }
 
+// Removing every toast also ends what their timers would do: a toast shown
+// right after (often at the removed one's address) stays its own full time.
+TEST(ToastView, ARemovedToastsTimersLeaveALaterToastAlone)
+{
+    ToastView::RemoveAll();
+    ToastView::ShowWithText("first");
+    const double start = RunLoop::Main().Now();
+    ASSERT_TRUE(PluginsRunUntil([&] { return RunLoop::Main().Now() - start >= 1.0; }, 600));
+    ToastView::RemoveAll();
+    ToastView* second = ToastView::ShowWithText("second");
+    const double shown = RunLoop::Main().Now();
+    // The first toast's hiding was due 2.3 s after its start, 1.3 s into the
+    // second one's stay.
+    ASSERT_TRUE(PluginsRunUntil([&] { return RunLoop::Main().Now() - shown >= 2.0; }, 600));
+    const std::vector<ToastView*>& live = ToastView::OnScreen();
+    ASSERT_NE(live.end(), std::find(live.begin(), live.end(), second));
+    EXPECT_FALSE(second->Hiding());
+    EXPECT_FLOAT_EQ(1.0f, second->Alpha());
+    ToastView::RemoveAll();
+}
+
 TEST(ToastView, MeasuresWrapsTapsAndTurns)
 {
     ToastView::RemoveAll();

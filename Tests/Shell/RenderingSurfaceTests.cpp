@@ -127,6 +127,23 @@ TEST_F(RenderingSurfaceTest, AFrameClearedThroughTheSurfaceIsPresentedAndReadBac
 class LowerResolutionPresentTest : public RenderingSurfaceTest
 {
 protected:
+    // The copy's texture is an engine object: the objects live for one test,
+    // so a copy material or mapper of another test's context is never drawn.
+    void SetUp() override
+    {
+        SetExtraClassRecorder([] {
+            RegisterShaderClasses();
+            RegisterMaterialClasses();
+        });
+        StartObjectEngineWithClass(Shader::GetClassIDStatic());
+        RenderingSurfaceTest::SetUp();
+    }
+    void TearDown() override
+    {
+        SetGameManagerAtIndex(kScriptMapper, nullptr);
+        DestroyAllObjects();
+        RenderingSurfaceTest::TearDown();
+    }
     void CheckLowerResolutionPresent()
     {
     RenderingSurfaceParams params;
@@ -183,15 +200,42 @@ TEST_F(LowerResolutionPresentTest, ALowerRenderResolutionIsStretchedOverTheWhole
     CheckLowerResolutionPresent();
 }
 
+// Each context is destroyed with its surface, and a later one may be made at
+// the same address: the shell's copy program is built again for every new
+// context (known by its serial), never taken from a destroyed one.
+TEST_F(LowerResolutionPresentTest, TheShellsCopyProgramIsBuiltAgainForEachNewContext)
+{
+    CheckLowerResolutionPresent();
+    unsigned long serial = GetGLESContextSerial(context);
+    EXPECT_NE(0u, serial);
+    for (int round = 0; round < 3; ++round)
+    {
+        RenderingSurfaceTest::TearDown();
+        RenderingSurfaceTest::SetUp();
+        EXPECT_GT(GetGLESContextSerial(context), serial) << round;
+        serial = GetGLESContextSerial(context);
+        CheckLowerResolutionPresent();
+    }
+}
+
+// The copy's texture is an object like any other: once it is destroyed (as
+// the teardown of every object does), the next copy makes a live texture
+// again and still draws.
+TEST_F(LowerResolutionPresentTest, TheCopysTextureIsMadeAgainAfterItIsDestroyed)
+{
+    const int32_t first = GetLowerResBlitTexture()->GetInstanceID();
+    DeleteObject(GetLowerResBlitTexture());
+    ASSERT_EQ(nullptr, ObjectFromInstanceID(first));
+    LowerResBlitTexture* again = GetLowerResBlitTexture();
+    EXPECT_NE(first, again->GetInstanceID());
+    EXPECT_EQ(again, ObjectFromInstanceID(again->GetInstanceID()));
+    CheckLowerResolutionPresent();
+}
+
 // With the built-in copy shader found by name, the engine's blit material
 // draws the copy.
 TEST_F(LowerResolutionPresentTest, ALowerRenderResolutionIsStretchedWithTheEngineCopyMaterial)
 {
-    SetExtraClassRecorder([] {
-        RegisterShaderClasses();
-        RegisterMaterialClasses();
-    });
-    StartObjectEngine();
     InstallShaderTextureServices();
     ScriptMapper* mapper = static_cast<ScriptMapper*>(
         CreateObjectFromClassID(ScriptMapper::GetClassIDStatic(), 0, kMemShader, kCreateObjectDefault));
@@ -202,7 +246,11 @@ TEST_F(LowerResolutionPresentTest, ALowerRenderResolutionIsStretchedWithTheEngin
     SetGameManagerAtIndex(kScriptMapper, mapper);
     ASSERT_NE(nullptr, GetBlitCopyMaterial(false));
     // The render manager's window is the screen only while the copy draws.
+    // The manager may belong to the running engine: the test removes only
+    // one it made and gives a kept one its window back.
+    const bool madeRenderManager = !HasRenderManager();
     InitializeRenderManager();
+    const Rectf windowBefore = GetRenderManager().GetWindowRect();
     const Rectf window(3, 4, 50, 20);
     GetRenderManager().SetWindowRect(window);
 
@@ -211,7 +259,10 @@ TEST_F(LowerResolutionPresentTest, ALowerRenderResolutionIsStretchedWithTheEngin
     // Its pixel rectangle follows the restored window.
     const PixelRect pixels = GetRenderManager().GetCurrentViewport();
     EXPECT_EQ((std::array<int, 4>{3, 4, 50, 20}), (std::array<int, 4>{pixels.x, pixels.y, pixels.width, pixels.height}));
-    CleanupRenderManager();
+    if (madeRenderManager)
+        CleanupRenderManager();
+    else
+        GetRenderManager().SetWindowRect(windowBefore);
     EXPECT_EQ(kTexDim2D, GetLowerResBlitTexture()->GetDimension());
     EXPECT_EQ(16, GetLowerResBlitTexture()->GetPixelWidth());
     SetGameManagerAtIndex(kScriptMapper, nullptr);

@@ -348,6 +348,8 @@ void ToastMeasure(const std::string& text, float* width, float* height)
 
 ToastView::ToastView(const std::string& text) : m_Text(text)
 {
+    static unsigned long s_NextToastSerial = 0;
+    m_Serial = ++s_NextToastSerial;
     float w, h;
     ToastMeasure(m_Text, &w, &h);
     m_ContentView.reset(new PlatformButton(PlatformRect{0, 0, w, h}));
@@ -492,10 +494,10 @@ void ToastView::Show()
     ToastTexts().push_back(m_Text);
     m_ShowStart = RunLoop::Main().Now();
     // The delayed hiding finds the toast only while it is on screen.
-    PluginPerformAfterDelay(kFadeSeconds + m_Duration, [this] {
-        const std::vector<ToastView*>& live = ToastsOnScreen();
-        if (std::find(live.begin(), live.end(), this) != live.end())
-            HideAnimation();
+    const unsigned long serial = m_Serial;
+    PluginPerformAfterDelay(kFadeSeconds + m_Duration, [serial] {
+        if (ToastView* toast = LiveWithSerial(serial))
+            toast->HideAnimation();
     });
 }
 
@@ -520,7 +522,19 @@ void ToastView::HideAnimation()
     if (m_HideStart >= 0)
         return;
     m_HideStart = RunLoop::Main().Now();
-    PluginPerformAfterDelay(kFadeSeconds, [this] { Dismiss(this); });
+    const unsigned long serial = m_Serial;
+    PluginPerformAfterDelay(kFadeSeconds, [serial] {
+        if (ToastView* toast = LiveWithSerial(serial))
+            Dismiss(toast);
+    });
+}
+
+ToastView* ToastView::LiveWithSerial(unsigned long serial)
+{
+    for (ToastView* toast : ToastsOnScreen())
+        if (toast->m_Serial == serial)
+            return toast;
+    return nullptr;
 }
 
 void ToastView::Dismiss(ToastView* toast)

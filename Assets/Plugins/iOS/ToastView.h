@@ -62,6 +62,8 @@ private:
     void Place(float centerX, float centerY);
     void Show();
     static void Dismiss(ToastView* toast);
+    // The toast on screen with the given serial, or null once it is gone.
+    static ToastView* LiveWithSerial(unsigned long serial);
     // The label: its glyphs made into a texture once per GL context.
     void DrawText(unsigned width, unsigned height, float scale, float alpha);
 
@@ -71,6 +73,9 @@ private:
     float m_Center[2] = {0, 0};
     double m_ShowStart = -1.0;
     double m_HideStart = -1.0;
+    // Delayed calls name the toast by this number, never reused: a later
+    // toast made at a removed one's address does not get its timers.
+    unsigned long m_Serial = 0;
     unsigned m_TextTexture = 0;
     const void* m_TextContext = nullptr;
     float m_TextScale = 0.0f;

@@ -126,6 +126,15 @@ void StartObjectEngine()
     g_Started = true;
 }
 
+void StartObjectEngineWithClass(int classID)
+{
+    // An engine another test started without the class cannot gain it: it
+    // is started again, with the recorder set for this test.
+    if (g_Started && !FindClassRecord(classID))
+        StopObjectEngine();
+    StartObjectEngine();
+}
+
 void StopObjectEngine()
 {
     if (!g_Started)

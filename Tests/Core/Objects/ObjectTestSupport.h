@@ -18,6 +18,9 @@
 // test classes below and those of the other suites added, and takes it down
 // again.
 void StartObjectEngine();
+// Starts it as above, first stopping an engine that runs without the class
+// of the given id (one an earlier test started with other classes).
+void StartObjectEngineWithClass(int classID);
 void StopObjectEngine();
 // Registers additional class callbacks before the start (for one test run).
 typedef void (*ExtraClassRecorder)();
