@@ -14,6 +14,7 @@
 #include <string>
 
 #include "bench/BenchIterations.h"
+#include "bench/PlayerRunSupport.h"
 
 namespace
 {
@@ -77,27 +78,9 @@ CardsBenchKit& CardsBenchShared()
 
 std::map<std::string, double> CardsBenchRun(const CardsBenchKit& kit)
 {
-    std::map<std::string, double> figures;
     const std::string command = "KORVA_BUNDLE_PATH=" + kit.root + " KORVA_HOME=" + kit.root +
                                 "/home MESA_GLES_VERSION_OVERRIDE=2.0 " + KORVA_PLAYER_PATH + " -frames 20000 2>/dev/null";
-    FILE* out = popen(command.c_str(), "r");
-    if (!out)
-        return figures;
-    char line[512];
-    bool done = false;
-    while (std::fgets(line, sizeof line, out))
-    {
-        char name[128];
-        double value = 0;
-        if (std::sscanf(line, "CardsBench %127s %lf", name, &value) == 2)
-            figures[name] = value;
-        done = done || std::string(line).rfind("CardsBenchProbe done", 0) == 0;
-    }
-    // The figures count once the probe has finished.
-    pclose(out);
-    if (!done)
-        figures.clear();
-    return figures;
+    return RunPlayerForFigures(command, "CardsBench", "CardsBenchProbe done");
 }
 
 void BM_CardLoopDrag(benchmark::State& state)

@@ -8,6 +8,8 @@
 #include <sys/wait.h>
 
 #include <chrono>
+#include <cstdio>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -48,4 +50,34 @@ inline double TimePlayerRun(const std::string& playerPath, const std::string& bu
     const auto start = std::chrono::steady_clock::now();
     ok = RunPlayerOnBundle(playerPath, bundlePath, frames) && ok;
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Runs a player command line (environment assignments, the player and its
+// flags; the benchmark builds it from its own folders) and collects the
+// figures its probe prints as "<prefix> <name> <value>" lines, summed per
+// name. With a done line the figures count only once that line came (the
+// exit status is left out: the player's shutdown may end the run with a
+// signal after its probe is done); without one, only when the run exits 0.
+inline std::map<std::string, double> RunPlayerForFigures(const std::string& command, const std::string& prefix,
+                                                         const char* doneLine = nullptr)
+{
+    std::map<std::string, double> figures;
+    FILE* out = popen(command.c_str(), "r");
+    if (!out)
+        return figures;
+    const std::string pattern = prefix + " %127s %lf";
+    char line[512];
+    bool done = false;
+    while (std::fgets(line, sizeof line, out))
+    {
+        char name[128];
+        double value = 0;
+        if (std::sscanf(line, pattern.c_str(), name, &value) == 2)
+            figures[name] += value;
+        done = done || (doneLine && std::string(line).rfind(doneLine, 0) == 0);
+    }
+    const int status = pclose(out);
+    if (doneLine ? !done : status != 0)
+        figures.clear();
+    return figures;
 }

@@ -17,6 +17,7 @@
 #include <string>
 
 #include "bench/BenchIterations.h"
+#include "bench/PlayerRunSupport.h"
 
 namespace
 {
@@ -80,29 +81,9 @@ PopupsBenchKit& PopupsBenchShared()
 
 std::map<std::string, double> PopupsBenchRun(const PopupsBenchKit& kit)
 {
-    std::map<std::string, double> figures;
     const std::string command = "KORVA_BUNDLE_PATH=" + kit.root + " KORVA_HOME=" + kit.root +
                                 "/home MESA_GLES_VERSION_OVERRIDE=2.0 " + KORVA_PLAYER_PATH + " -frames 20000 2>/dev/null";
-    FILE* out = popen(command.c_str(), "r");
-    if (!out)
-        return figures;
-    char line[512];
-    bool done = false;
-    while (std::fgets(line, sizeof line, out))
-    {
-        char name[128];
-        double value = 0;
-        if (std::sscanf(line, "PopupsBench %127s %lf", name, &value) == 2)
-            figures[name] += value;
-        done = done || std::string(line).rfind("PopupsProbe done", 0) == 0;
-    }
-    // The figures count once the probe has finished; the exit status is
-    // left out, as the player's shutdown may end the run with a signal
-    // after the probe is done (logged by the run, not by this benchmark).
-    pclose(out);
-    if (!done)
-        figures.clear();
-    return figures;
+    return RunPlayerForFigures(command, "PopupsBench", "PopupsProbe done");
 }
 
 // One case per player run: the figures are means over the probe's two

@@ -17,6 +17,7 @@
 #include <string>
 
 #include "bench/BenchIterations.h"
+#include "bench/PlayerRunSupport.h"
 
 namespace
 {
@@ -119,24 +120,10 @@ ServicesBenchSetup& ServicesBenchShared()
 
 std::map<std::string, double> ServicesBenchPlayerRun(const ServicesBenchSetup& setup)
 {
-    std::map<std::string, double> figures;
     const std::string command = "KORVA_BUNDLE_PATH=" + setup.root + " KORVA_HOME=" + setup.root + "/home KORVA_DEPLOYMENT_FILE=" +
                                 setup.state + "/deployment.json KORVA_URL_CA_FILE=" + KORVA_PEERS_TLS_DIR +
                                 "/ca.pem MESA_GLES_VERSION_OVERRIDE=2.0 " + KORVA_PLAYER_PATH + " -frames 100000 2>/dev/null";
-    FILE* out = popen(command.c_str(), "r");
-    if (!out)
-        return figures;
-    char line[512];
-    while (std::fgets(line, sizeof line, out))
-    {
-        char name[128];
-        double value = 0;
-        if (std::sscanf(line, "ServicesBench %127s %lf", name, &value) == 2)
-            figures[name] = value;
-    }
-    if (pclose(out) != 0)
-        figures.clear();
-    return figures;
+    return RunPlayerForFigures(command, "ServicesBench");
 }
 
 void BM_ServicesPlayer(benchmark::State& state)
