@@ -407,7 +407,8 @@ public class GameConfig : MonoBehaviour
                     errorDialogOpen = false;
                 return;
             }
-            panel.SetTexts(titleKey, messageKey);
+            // The panel's first label is the message line, its second the title.
+            panel.SetTexts(messageKey, titleKey);
             if (message != null)
                 panel.SetMessage(message);
             if (clearsFlag)
