@@ -154,24 +154,35 @@ long ServicesNumber(const std::string& record, const std::string& member)
 }
 } // namespace
 
-TEST(PlayerServices, SignedOutByTheChatServerThePlayerSeesTheMessageUnderItsTitle)
+TEST(PlayerServices, TheChatCentresPopupsShowTheirMessageUnderTheirTitle)
 {
     std::string error;
     const std::string bundle = MakeServicesBundle("ChatProbe", ServicesPrefabText(7040, "MessagePopup"),
                                                   "[\"screens/message\", ref \"sharedassets0.assets\" 7040]", &error);
     ASSERT_FALSE(bundle.empty()) << error;
-    // Return code 1 right after the login: the centre disconnects and opens
-    // its message popup.
-    ServicesGameServer peer(R"({"socket": {"after_login": [{"id": 5, "code": 1}]}})");
-    ASSERT_TRUE(peer.started) << peer.log;
-    std::string output;
-    EXPECT_EQ(0, RunPlayer("CHAT_PROBE_KICKED=1 KORVA_BUNDLE_PATH=" + bundle + " KORVA_HOME=" + bundle +
-                               "/home KORVA_DEPLOYMENT_FILE=" + peer.state + "/deployment.json KORVA_URL_CA_FILE=" +
-                               KORVA_PEERS_TLS_DIR + "/ca.pem",
-                           "-frames 100000", &output))
-        << output;
-    EXPECT_NE(std::string::npos, output.find("ChatProbe: kicked popup [chat.lost.text|???|chat.lost.title] active False\n"))
-        << output;
+    // Right after the login: return code 1 (the centre disconnects and opens
+    // its restart popup), or server event 8 (a popup, the channel stays).
+    const struct
+    {
+        const char* after;
+        const char* shown;
+    } cases[] = {
+        {R"({"id": 5, "code": 1})", "ChatProbe: popup [chat.lost.text|???|chat.lost.title] active False\n"},
+        {R"({"id": 113, "kind": 100, "texts": ["sys", "sys", "", "event.kick"]})",
+         "ChatProbe: popup [event.notice.text|???|event.notice.title] active True\n"},
+    };
+    for (const auto& c : cases)
+    {
+        ServicesGameServer peer(std::string(R"({"socket": {"after_login": [)") + c.after + "]}}");
+        ASSERT_TRUE(peer.started) << peer.log;
+        std::string output;
+        EXPECT_EQ(0, RunPlayer("CHAT_PROBE_POPUP=1 KORVA_BUNDLE_PATH=" + bundle + " KORVA_HOME=" + bundle +
+                                   "/home KORVA_DEPLOYMENT_FILE=" + peer.state + "/deployment.json KORVA_URL_CA_FILE=" +
+                                   KORVA_PEERS_TLS_DIR + "/ca.pem",
+                               "-frames 100000", &output))
+            << output;
+        EXPECT_NE(std::string::npos, output.find(c.shown)) << c.after << "\n" << output;
+    }
 }
 
 TEST(PlayerServices, RequestsEndInOneCallbackEachAndTheLogKeepsAnswersOut)
