@@ -214,6 +214,8 @@ TEST(PlayerLogin, TheTitleScreenGetsTheIdentifierOnceAndStartsTheNextLevelOnOneT
         EXPECT_EQ(0, LoginRun(bundle, peer.state + "/deployment.json", &output, environment)) << output;
         ASSERT_NE(std::string::npos, output.find("LaunchProbe: done\n")) << output;
         EXPECT_TRUE(LoginInOrder(output, {
+            // The screen starts the advertising library with the game's text.
+            "init gameid:korva-cards\n",
             "TitleScreen: asking the identifier",
             // The first start of the installation sets the marker; a later one finds it.
             std::string("LaunchProbe: first launch before ") + (run == 0 ? "False" : "True") +

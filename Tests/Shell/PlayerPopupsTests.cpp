@@ -242,6 +242,35 @@ TEST(PlayerPopups, PopupsNoticesPanelsAndTimersBehaveInThePlayer)
     EXPECT_NE(std::string::npos, PopupsLine(output, "toast first gone after ").find("second active True")) << output;
 }
 
+TEST(PlayerPopups, AGuidesNoticeStepShowsItsNoticesAndMovesOnWhenTheLastCloses)
+{
+    std::string error;
+    const std::string bundle = PopupsBundle("guide", &error);
+    ASSERT_FALSE(bundle.empty()) << error;
+    std::string output;
+    ASSERT_EQ(0, PopupsRun(bundle, "", &output)) << output;
+    ASSERT_NE(std::string::npos, output.find("PopupsProbe done")) << output;
+    EXPECT_EQ(std::string::npos, output.find("xception")) << output;
+    ExpectLines(output, {
+        "guide hint guide.hint",
+        // One text notice per part of the step's data, in its order; the
+        // input blocker is gone while they are up.
+        "guide notices 5 at 3 executed blocker False "
+        "Message title=[Notice] sub=[From the team] text=[reward.gold] / "
+        "Message title=[Notice] sub=[From the team] text=[reward.gem] / "
+        "Message title=[Notice] sub=[From the team] text=[card.card x3] / "
+        "Message title=[Notice] sub=[From the team] text=[item.rune] / "
+        "Message title=[Notice] sub=[From the team] text=[bonus(5)] / ",
+        // The guide's notes keep the bare texts, the pair's name count times.
+        "guide notes reward.gold,reward.gem,card.card,card.card,card.card,item.rune",
+        // The step waits for the last window; then the guide waits on its
+        // next step's trigger.
+        "guide closing 3 executed; 3 executed; 3 executed; 3 executed; 4 waiting; ",
+        // Nothing to show: the step ends a frame later and the next one runs.
+        "guide empty notices at 1 executed then 2 executed windows 0",
+    });
+}
+
 TEST(PlayerPopups, TheStatusPollAndAClaimsNoticesAndToastReachThePlayer)
 {
     PluginsTestPeer peer("game_server", R"({"answers": {

@@ -154,6 +154,37 @@ long ServicesNumber(const std::string& record, const std::string& member)
 }
 } // namespace
 
+TEST(PlayerServices, TheChatCentresPopupsShowTheirMessageUnderTheirTitle)
+{
+    std::string error;
+    const std::string bundle = MakeServicesBundle("ChatProbe", ServicesPrefabText(7040, "MessagePopup"),
+                                                  "[\"screens/message\", ref \"sharedassets0.assets\" 7040]", &error);
+    ASSERT_FALSE(bundle.empty()) << error;
+    // Right after the login: return code 1 (the centre disconnects and opens
+    // its restart popup), or server event 8 (a popup, the channel stays).
+    const struct
+    {
+        const char* after;
+        const char* shown;
+    } cases[] = {
+        {R"({"id": 5, "code": 1})", "ChatProbe: popup [chat.lost.text|???|chat.lost.title] active False\n"},
+        {R"({"id": 113, "kind": 100, "texts": ["sys", "sys", "", "event.kick"]})",
+         "ChatProbe: popup [event.notice.text|???|event.notice.title] active True\n"},
+    };
+    for (const auto& c : cases)
+    {
+        ServicesGameServer peer(std::string(R"({"socket": {"after_login": [)") + c.after + "]}}");
+        ASSERT_TRUE(peer.started) << peer.log;
+        std::string output;
+        EXPECT_EQ(0, RunPlayer("CHAT_PROBE_POPUP=1 KORVA_BUNDLE_PATH=" + bundle + " KORVA_HOME=" + bundle +
+                                   "/home KORVA_DEPLOYMENT_FILE=" + peer.state + "/deployment.json KORVA_URL_CA_FILE=" +
+                                   KORVA_PEERS_TLS_DIR + "/ca.pem",
+                               "-frames 100000", &output))
+            << output;
+        EXPECT_NE(std::string::npos, output.find(c.shown)) << c.after << "\n" << output;
+    }
+}
+
 TEST(PlayerServices, RequestsEndInOneCallbackEachAndTheLogKeepsAnswersOut)
 {
     std::string error;
@@ -257,6 +288,12 @@ TEST(PlayerServices, RequestsEndInOneCallbackEachAndTheLogKeepsAnswersOut)
     EXPECT_NE(std::string::npos, output.find("ServicesProbe: second form /api/cards success=False code 10006\n")) << output;
     EXPECT_NE(std::string::npos, output.find("ServicesProbe: 10006 leaves the dialog flag False\n")) << output;
     EXPECT_NE(std::string::npos, output.find("ServicesProbe: code 5 leaves the dialog flag True\n")) << output;
+    // Each dialog's message line holds the message (the refusal's own text
+    // in place of the key; "???" is a key this bundle has no text for), its
+    // title line the title: the refused answers',
+    // the failure's, then code 5's.
+    EXPECT_NE(std::string::npos, output.find("ServicesProbe: dialogs [||] [||] [|refused-items|] [error.network|???|error.title] "
+                                             "[error.network|???|error 5]\n")) << output;
 
     // The peer's record (without the plain download, which has no number):
     // seven requests (and the two timed-out ones, not checked here) with consecutive numbers from 1000 to

@@ -230,7 +230,8 @@ public class GameConfig : MonoBehaviour
         Screen.sleepTimeout = -1;
     }
 
-    public void StartAdHelper() { vesk_adv_lib.IosHelper.Init(ProtocolNames.AdEvent.GameText); }
+    // Starts the advertising library with the game's text; the title screen calls it.
+    public void InitAdHelper() { vesk_adv_lib.IosHelper.Init(ProtocolNames.AdEvent.GameText); }
 
     public object GetConnector()
     {
@@ -407,7 +408,8 @@ public class GameConfig : MonoBehaviour
                     errorDialogOpen = false;
                 return;
             }
-            panel.SetTexts(titleKey, messageKey);
+            // The panel's first label is the message line, its second the title.
+            panel.SetTexts(messageKey, titleKey);
             if (message != null)
                 panel.SetMessage(message);
             if (clearsFlag)

@@ -29,7 +29,7 @@ public class PopupsProbe : MonoBehaviour
             Screen.width + "x" + Screen.height);
         ScreenStack.Instance();
         FillTables();
-        IEnumerator body = suite == "peer" ? PeerSuite() : (suite == "bench" ? BenchSuite() : UnitSuite());
+        IEnumerator body = suite == "peer" ? PeerSuite() : suite == "bench" ? BenchSuite() : suite == "guide" ? GuideSuite() : UnitSuite();
         while (body.MoveNext())
             yield return body.Current;
         Log("done");
@@ -983,6 +983,93 @@ public class PopupsProbe : MonoBehaviour
             w.OnFinished();
         }
         Log("marquee " + shown + "done " + done + " slot free " + (MarqueeQueue.Current == null));
+    }
+
+    // --- the guide suite ---
+
+    sealed class GuideProbeTarget : GuideTarget
+    {
+        public void OnGuideStepBegins() { }
+        public void OnGuideStepEnds() { }
+        public bool IsGuideStepActive() { return false; }
+        public void ShowGuideHint(string hint) { Log("guide hint " + hint); }
+    }
+
+    static string StepOf(Guide guide)
+    {
+        GuideStep step = guide.index >= 0 && guide.index < guide.StepCount() ? guide.steps[guide.index] : null;
+        return step == null ? "none" : step.number + (step.executed ? " executed" : " waiting");
+    }
+
+    static IEnumerator WaitForStep(Guide guide, string step)
+    {
+        for (int i = 0; i < 200 && StepOf(guide) != step; ++i)
+            yield return null;
+    }
+
+    static readonly string s_GuidesDone = "\"" + ProtocolNames.Guides.Key1 + "\": \"21\", \"" + ProtocolNames.Guides.Key2 +
+        "\": \"17\", \"" + ProtocolNames.Guides.Key3 + "\": \"17\", \"" + ProtocolNames.Guides.Key4 + "\": \"15\"";
+
+    static void SetGuidePlayer(string map)
+    {
+        PlayerSession.Instance().player = new PlayerData(JsonText.Parse(
+            "{\"id\": \"p8\", \"name\": \"Aria\", \"level\": 11, \"map\": " + map + "}"));
+    }
+
+    // A guide's notice step, driven by its triggers as screens report them:
+    // its notices open one window each, the blocker goes, and closing the
+    // last window moves the guide on. A notice step with nothing to show
+    // ends a frame later without skipping the step after it.
+    IEnumerator GuideSuite()
+    {
+        GameFlow flow = GameFlow.Instance();
+        GuideProbeTarget target = new GuideProbeTarget();
+        // Every guide that trigger 19 starts at level 11 is done but the maze.
+        SetGuidePlayer("{" + s_GuidesDone + "}");
+        flow.Reset();
+        flow.BuildGuides();
+        flow.RunStepWithTarget(19, target);
+        Guide maze = flow.pending[ProtocolNames.Guides.Key9];
+        IEnumerator wait = WaitForStep(maze, "2 executed");
+        while (wait.MoveNext())
+            yield return wait.Current;
+        flow.RunStepWithTarget(35, target);
+        yield return null;
+        List<GameObject> windows = Queue();
+        StringBuilder shown = new StringBuilder();
+        foreach (GameObject w in windows)
+            shown.Append(Describe(w)).Append(" / ");
+        Log("guide notices " + windows.Count + " at " + StepOf(maze) + " blocker " + (ScreenStack.Instance().inputBlocker != null) +
+            " " + shown);
+        Log("guide notes " + string.Join(",", maze.notes.ToArray()));
+        StringBuilder closing = new StringBuilder();
+        while (Front() != null)
+        {
+            Front().GetComponent<PrefabFactory>().Confirm();
+            closing.Append(StepOf(maze)).Append("; ");
+        }
+        Log("guide closing " + closing);
+
+        // A notice step whose data holds nothing to show.
+        flow.Reset();
+        SetGuidePlayer("{" + s_GuidesDone + ", \"" + ProtocolNames.Guides.Key9 + "\": \"9\"}");
+        flow.BuildGuides();
+        GuideDefinition d = new GuideDefinition();
+        d.key = "guide_probe";
+        d.triggers = new[] { 77 };
+        d.minLevel = 1;
+        d.finalStep = 99;
+        d.completion = 99;
+        d.steps = new[] { new GuideStepRow(1, 0, 1, "X"), new GuideStepRow(2, 0, 5, "H"), new GuideStepRow(3, 0, 1, "X") };
+        Guide empty = new Guide(flow, d);
+        empty.steps[0].data = JsonText.Parse("{}");
+        flow.pending[d.key] = empty;
+        flow.RunStepWithTarget(77, target);
+        string at = StepOf(empty);
+        for (int i = 0; i < 5; ++i)
+            yield return null;
+        Log("guide empty notices at " + at + " then " + StepOf(empty) + " windows " + Queue().Count);
+        flow.Reset();
     }
 
     // --- the peer suite ---

@@ -6,7 +6,8 @@ using KorvaEngine;
 // A level script that signs a player in at the game-server peer's socket
 // channel through the chat centre and prints what the centre received: its
 // login, the messages of its list and whether it reconnected. It quits once
-// a private line and a system notice are in, or after a time limit.
+// a private line and a system notice are in (or, when a popup is awaited,
+// once the centre's message popup is up), or after a time limit.
 public class ChatProbe : MonoBehaviour
 {
     public const float LimitSeconds = 40f;
@@ -22,6 +23,10 @@ public class ChatProbe : MonoBehaviour
         // A chat centre already in the scene, found rather than made.
         if (Environment.GetEnvironmentVariable("CHAT_PROBE_IN_SCENE") == "1")
             new GameObject("Scene Chat").AddComponent<ChatCenter>();
+        // The message popup the centre opens for some of the server's news.
+        bool popupWanted = Environment.GetEnvironmentVariable("CHAT_PROBE_POPUP") == "1";
+        if (popupWanted)
+            ProbePanels.AddTwoLabels((GameObject)Resources.Load(ScreenStack.ScreenFolder + ProtocolNames.ContentResources.MessagePopup));
         ChatCenter.Instance().Connect();
         Console.WriteLine("ChatProbe: centre on " + ChatCenter.Instance().gameObject.name);
         StartCoroutine(Run());
@@ -31,6 +36,7 @@ public class ChatProbe : MonoBehaviour
     {
         float started = Time.realtimeSinceStartup;
         bool wantsReconnect = Environment.GetEnvironmentVariable("CHAT_PROBE_RECONNECT") == "1";
+        bool wantsPopup = Environment.GetEnvironmentVariable("CHAT_PROBE_POPUP") == "1";
         float limit = Environment.GetEnvironmentVariable("CHAT_PROBE_SHORT") == "1" ? 8f : LimitSeconds;
         int logins = 0;
         bool wasLoggedIn = false;
@@ -43,7 +49,7 @@ public class ChatProbe : MonoBehaviour
                 Console.WriteLine("ChatProbe: logged in " + logins);
             }
             wasLoggedIn = center.loggedIn;
-            if (wantsReconnect ? logins >= 2 : HasPrivateAndNotice(center))
+            if (wantsPopup ? ScreenStack.Instance().IsPopupShown() : wantsReconnect ? logins >= 2 : HasPrivateAndNotice(center))
                 break;
             yield return null;
         }
@@ -51,6 +57,12 @@ public class ChatProbe : MonoBehaviour
         foreach (ChatMessage m in chat.GetMessages())
             Console.WriteLine("ChatProbe: message tab=" + m.tab + " kind=" + m.kind + " system=" + m.system + " from=" +
                               m.senderId + " name=" + m.senderName + " text=" + (m.text ?? "").Replace("\n", "\\n"));
+        if (wantsPopup)
+        {
+            GameObject popup = ScreenStack.Instance().IsPopupShown() ? ScreenStack.Instance().popupQueue.Peek() : null;
+            Console.WriteLine("ChatProbe: popup " + (popup != null ? ProbePanels.Describe(popup.GetComponentInChildren<TwoLabelPanel>()) : "none") +
+                              " active " + chat.active);
+        }
         Console.WriteLine("ChatProbe: done logins=" + logins + " connected=" + chat.client.IsConnected());
         Application.Quit();
     }

@@ -28,7 +28,7 @@ public class ServicesProbe : MonoBehaviour
         // The configuration's error dialog: a plain prefab that gets its panel here.
         GameObject dialog = (GameObject)Resources.Load(ScreenStack.ScreenFolder + GameConfig.ErrorDialogPath);
         if (dialog != null)
-            dialog.AddComponent<TwoLabelPanel>();
+            ProbePanels.AddTwoLabels(dialog);
         // A bundle of entry prefabs from the data folder, named by the loader's
         // index, so entries arrive from the bundle frames after the answer.
         AssetLoader loader = AssetLoader.Instance();
@@ -153,6 +153,12 @@ public class ServicesProbe : MonoBehaviour
         Console.WriteLine("ServicesProbe: 10006 leaves the dialog flag " + GameConfig.Instance.errorDialogOpen);
         yield return StartCoroutine(Send2(ProtocolNames.Paths.Items));
         Console.WriteLine("ServicesProbe: code 5 leaves the dialog flag " + GameConfig.Instance.errorDialogOpen);
+        // What each error dialog shows, in opening order: the message line's
+        // key and text, then the title's key.
+        System.Text.StringBuilder shown = new System.Text.StringBuilder();
+        foreach (GameObject opened in ScreenStack.Instance().popupQueue)
+            shown.Append(ProbePanels.Describe(opened.GetComponentInChildren<TwoLabelPanel>())).Append(" ");
+        Console.WriteLine("ServicesProbe: dialogs " + shown.ToString().Trim());
         Console.WriteLine("ServicesProbe: done");
         Application.Quit();
     }

@@ -296,7 +296,7 @@ public class ChatCenter : MonoBehaviour
                 TwoLabelPanel panel = popup != null ? popup.GetComponentInChildren<TwoLabelPanel>() : null;
                 if (panel == null)
                     return;
-                panel.SetTexts(ProtocolNames.TextKeys.ChatLostTitle, ProtocolNames.TextKeys.ChatLostText);
+                panel.SetTexts(ProtocolNames.TextKeys.ChatLostText, ProtocolNames.TextKeys.ChatLostTitle);
                 panel.SetChoiceCallback(choice => GameConfig.Instance.Restart());
             });
         }

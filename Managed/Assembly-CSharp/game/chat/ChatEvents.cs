@@ -226,7 +226,8 @@ public static class ChatEvents
                                            ScreenOpenCallbacks.IdentityPanel(new[] { identity.Value }));
     }
 
-    // The message popup with two text keys, or with one argument filled into
+    // The message popup with two text keys (the panel's first label is the
+    // message line, its second the title), or with one argument filled into
     // its message.
     static void OpenMessage(string titleKey, string messageKey, string argument)
     {
@@ -235,7 +236,7 @@ public static class ChatEvents
             if (panel == null)
                 return;
             if (titleKey != null)
-                panel.SetTexts(titleKey, messageKey);
+                panel.SetTexts(messageKey, titleKey);
             else
                 panel.SetMessage(argument);
         });

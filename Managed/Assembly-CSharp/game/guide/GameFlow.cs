@@ -448,12 +448,22 @@ public class GuideStep
         JsonData scalar = DataMember.Node(data, G.NoticeScalar);
         if (scalar != null && !scalar.IsArray() && !scalar.IsObject())
             notices.Add(G.NoticePrefixScalar + scalar.ToText() + G.NoticeSuffixScalar);
-        // The game's notice row is not part of this build: the notices are
-        // logged and the step goes on, on the next frame, as if the player
-        // had closed them.
-        GameFlow.Log("notices of " + guide.key + ": " + string.Join(" | ", notices.ToArray()));
+        // Each notice is a text notice of the queue; the guide's notes keep
+        // the bare texts.
+        foreach (string notice in notices)
+            NoticeQueue.Push(ProtocolNames.Popups.Notice3 + "_" + notice);
+        // The queue answers at once when it has no window to show; that
+        // answer waits a frame, so the step never ends inside the run that is
+        // executing it (the guide would skip its next step).
+        bool showing = true;
+        NoticeQueue.Show(choice => {
+            if (showing)
+                GameConfig.Instance.Delay(() => OnNoticeClosed(choice));
+            else
+                OnNoticeClosed(choice);
+        });
+        showing = false;
         ScreenStack.Instance().SetInputBlocker(true);
-        GameConfig.Instance.Delay(() => OnNoticeClosed(1));
     }
 
     void AddParts(List<string> notices, JsonData list, string prefix, bool keep)

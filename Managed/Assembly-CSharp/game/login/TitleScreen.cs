@@ -23,7 +23,7 @@ public class TitleScreen : MonoBehaviour
         GameConfig config = GameConfig.Instance;
         config.ApplyStartupSettings();
         Debug.Log(T.VersionLogPrefix + config.versionText);
-        config.StartAdHelper();
+        config.InitAdHelper();
         vesk_adv_lib.IosHelper.ReportAdEvent(T.LaunchAdEvent, "");
         RequestBuilder.Instance().BuildSessionBody(T.LaunchEvent);
         if (IdentifierObject == null)
