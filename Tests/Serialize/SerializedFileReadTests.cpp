@@ -1,6 +1,8 @@
 // Reading serialised files: every kind of damaged file is refused with a
 // clear message and loads nothing of what is bad.
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <vector>
 
 #include "Runtime/Core/Files/File.h"
@@ -151,6 +153,24 @@ TEST_F(SerializedFileReadTest, DamagedFilesAreRefusedWithAClearMessage)
         EXPECT_TRUE(file.GetObjects().empty()) << c.what;
         EXPECT_NE(std::string::npos, output.find(c.message)) << c.what << "\n" << output;
     }
+}
+
+// A header whose file size is below the header's own length (0) and whose
+// metadata size is 3.7 GB: the metadata bound must not wrap round and let
+// that size through to the allocation.
+TEST_F(SerializedFileReadTest, AFileSizeBelowTheHeaderRefusesAnyMetadataSize)
+{
+    std::ifstream in(std::string(KORVA_TEST_FIXTURES) + "/Fixtures/file-size-below-its-header.assets", std::ios::binary);
+    ReadBytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_EQ(36u, bytes.size());
+    SerializedFile file;
+    std::string output;
+    EXPECT_FALSE(Open(bytes, file, &output));
+    EXPECT_TRUE(file.GetObjects().empty());
+    EXPECT_NE(std::string::npos, output.find("The file '" + m_Folder.File("test.assets") +
+                                             "' is not a readable serialized file: its metadata runs past the end "
+                                             "of the file."))
+        << output;
 }
 
 TEST_F(SerializedFileReadTest, VersionTextRules)

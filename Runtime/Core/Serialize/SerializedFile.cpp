@@ -114,7 +114,9 @@ bool SerializedFile::ReadHeader()
     {
         if (uint64_t(fileSize) > available || dataOffset > fileSize)
             return RefuseHeader(m_PathName, "its sizes run past the end of the file");
-        if (uint64_t(metadataSize) > uint64_t(fileSize) - kSerializedFileHeaderSize)
+        // Added, not subtracted: a file size below the header's own would
+        // wrap round and let any metadata size through.
+        if (uint64_t(metadataSize) + kSerializedFileHeaderSize > uint64_t(fileSize))
             return RefuseHeader(m_PathName, "its metadata runs past the end of the file");
         metadataPosition = kSerializedFileHeaderSize;
         metadataLength = metadataSize;
