@@ -1173,12 +1173,18 @@ public class PopupsProbe : MonoBehaviour
         claim.choiceCallback(3);
         bool kept = claim.choiceCallback != null;
         yield return null;
+        int answered = 0;
+        HttpRequester.Instance().AddAnswerHandler(a => ++answered);
         IEnumerator press = Tap(new Vector2(Screen.width / 2f, Screen.height / 2f - 80f));
         while (press.MoveNext())
             yield return press.Current;
         Log("reward dialog kept after 3 " + kept + " closed by its button " + (rewardDialog == null));
+        // The claim's answer and the player reload it asks for: waited for
+        // on the wall clock, so a slow machine does not end the run before
+        // the reload reached the peer.
         start = Time.time;
-        while (Time.time - start < 3f)
+        System.Diagnostics.Stopwatch reload = System.Diagnostics.Stopwatch.StartNew();
+        while ((answered < 2 || Time.time - start < 3f) && reload.Elapsed.TotalSeconds < 30)
             yield return null;
 
         Log("fills after the reset: the shared answer is empty " + shared.IsEmpty());
