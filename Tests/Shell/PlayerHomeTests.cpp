@@ -127,10 +127,14 @@ TEST(PlayerHome, TheHomeScreenJoinsItsEightAnswersThenItsChatShowsMaskedLinkedLi
     EXPECT_NE(std::string::npos, HomeLine(output, "badge shown ").find("state 2")) << output;
     EXPECT_EQ("ready before the tap True", HomeLine(output, "ready before the tap").substr(0, 25)) << output;
 
-    // The drawn lines: white text on the world line, the private line's
-    // pink and the notice's yellow, on the home screen's backdrop.
+    // The server notice's panel is drawn over the home screen.
     std::vector<uint8_t> rgba;
     unsigned width = 0, height = 0;
+    ASSERT_TRUE(ReadPng(bundle + "/home/Documents/notice.png", rgba, width, height));
+    EXPECT_GT(HomeCount(rgba, width, height, HomeRect{100, 380, 180, 440}, 230, 225, 210), 2000u) << "the notice panel";
+
+    // The drawn lines: white text on the world line, the private line's
+    // pink and the notice's yellow, on the home screen's backdrop.
     ASSERT_TRUE(ReadPng(bundle + "/home/Documents/chat.png", rgba, width, height));
     EXPECT_GT(HomeCount(rgba, width, height, HomeRectOf(output, "world"), 255, 255, 255), 20u) << HomeLine(output, "rect world");
     EXPECT_GT(HomeCount(rgba, width, height, HomeRectOf(output, "direct"), 255, 128, 255), 20u) << HomeLine(output, "rect direct");

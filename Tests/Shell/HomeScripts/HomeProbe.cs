@@ -9,7 +9,8 @@ using KorvaEngine;
 // its eight answers, then the chat lines its panel shows from the peer's
 // socket lines. It moves the card link of the world line to a fixed screen
 // point, which the test's scripted input taps, and logs the screen the tap
-// opened. Screenshots: chat.png with the lines, card.png after the tap.
+// opened. Screenshots: notice.png with the server notice, chat.png with
+// the lines, card.png after the tap.
 public class HomeProbe : MonoBehaviour
 {
     public string suite = "home";
@@ -85,6 +86,11 @@ public class HomeProbe : MonoBehaviour
         ServerNoticePopup notice = stack.Top() != null ? stack.Top().GetComponentInChildren<ServerNoticePopup>() : null;
         Log("server notice " + (notice != null ? stack.Top().name + " [" + notice.titleLabel.GetText() + "] [" + notice.bodyLabel.GetText() +
                                                      "] date " + (notice.timeLabel.GetText().Length == 10) : "none"));
+        // Two frames for the popup to draw, then notice.png.
+        yield return null;
+        yield return null;
+        Application.CaptureScreenshot("notice.png");
+        yield return null;
         if (notice != null)
             notice.OnConfirm();
         yield return StartCoroutine(Until(() => FindHome() != null));
