@@ -201,3 +201,45 @@ TEST(PlayerChat, AChatCentreFoundInTheSceneGetsItsHandlers)
     EXPECT_NE(std::string::npos, output.find("ChatProbe: done logins=1 connected=True")) << output;
     EXPECT_NE(std::string::npos, output.find("text=found\n")) << output;
 }
+
+// Hostile frames from the server: string counts that are negative or run
+// past their packet, system notices that are no JSON or nest past the
+// reader's depth limit. Each is dropped on its own and the private line
+// after them arrives; then the channel drops in the middle of a frame, the
+// half frame is never handled, and the centre logs in afresh.
+TEST(PlayerChat, HostileFramesAreDroppedOneByOneAndAChannelCutMidFrameReconnects)
+{
+    std::string error;
+    const std::string bundle = MakeChatBundle(&error);
+    ASSERT_FALSE(bundle.empty()) << error;
+    const std::string deep = std::string(600, '[') + std::string(600, ']');
+    ChatPeer peer(R"({"socket": {"after_login": [
+        {"id": 112, "kind": 101, "hostile": "negative_count"},
+        {"id": 113, "kind": 101, "hostile": "count_past_end"},
+        {"id": 112, "kind": 105, "texts": ["bot", "bot", "", "{\"list\": [{\"type\": 1, \"id\": "]},
+        {"id": 112, "kind": 105, "texts": ["bot", "bot", "", "{\"list\": )" + deep + R"(}"]},
+        {"id": 113, "kind": 101, "texts": ["u2", "Ann", "player-7", "still here"]},
+        {"hex": "640000007100650000000102", "close": true}]}})");
+    ASSERT_TRUE(peer.started) << peer.log;
+
+    std::string output;
+    EXPECT_EQ(0, ChatRun(bundle, peer, "CHAT_PROBE_RECONNECT=1", &output)) << output;
+    EXPECT_NE(std::string::npos, output.find("ChatProbe: done logins=2")) << output;
+    EXPECT_EQ(2u, peer.Records("\"id\": 100,").size()) << ReadText(peer.state + "/requests.jsonl");
+    EXPECT_NE(std::string::npos,
+              output.find("ChatProbe: message tab=direct kind=101 system=False from=u2 name=Ann text=still here\n"))
+        << output;
+    // Neither hostile line became a message, and both notices show their
+    // heading alone.
+    EXPECT_EQ(std::string::npos, output.find("ChatProbe: message tab=world")) << output;
+    EXPECT_EQ(std::string::npos, output.find("ChatProbe: message tab=direct kind=101 system=False from= ")) << output;
+    size_t notices = 0;
+    for (size_t at = output.find("kind=105"); at != std::string::npos; at = output.find("kind=105", at + 1))
+    {
+        ++notices;
+        const std::string line = output.substr(at, output.find('\n', at) - at);
+        EXPECT_EQ(std::string::npos, line.find("\\n")) << line;
+    }
+    EXPECT_GE(notices, 2u) << output;
+    EXPECT_EQ(std::string::npos, output.find("Unhandled Exception")) << output;
+}

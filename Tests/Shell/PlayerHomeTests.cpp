@@ -62,7 +62,7 @@ TEST(PlayerHome, TheHomeScreenJoinsItsEightAnswersThenItsChatShowsMaskedLinkedLi
         "Player": {"data": {"id": "1001", "name": "Ann", "level": 12, "gold": 30, "gain1": 0, "gain2": 0, "gain3": 0,
                             "reset_mark": 0, "kind": 1, "hint": 1}},
         "Entries": {"code": 0, "msg": "no entries today"},
-        "HomeNotice": {"data": {"title": "Welcome"}},
+        "HomeNotice": {"data": {"headline": "Welcome", "body": "Servers rest at noon"}},
         "HomeBanner": {"fault": "delay", "seconds": 2, "data": "https://elsewhere.invalid/banner.png"}},
       "socket": {"after_login": [
         {"id": 112, "kind": 101, "texts": ["u5", "<b>Bo</b>", "world.chat", "look )" + cardReference + R"( you idiot"]},
@@ -105,6 +105,10 @@ TEST(PlayerHome, TheHomeScreenJoinsItsEightAnswersThenItsChatShowsMaskedLinkedLi
 
     // After the join the chat centre logs in and enters its channels.
     EXPECT_EQ("chat logged in True", HomeLine(output, "chat logged in")) << output;
+    // The server notice shows its answer's texts and the server's date, and
+    // its button goes back to the home screen.
+    EXPECT_EQ("server notice server_notice [Welcome] [Servers rest at noon] date True", HomeLine(output, "server notice")) << output;
+    EXPECT_EQ("after the notice top home", HomeLine(output, "after the notice")) << output;
     // The world line: the banned word masked, the sender's markup escaped,
     // the card a link showing the table's name, not the forged one.
     const std::string world = HomeLine(output, "line world ");
@@ -123,10 +127,14 @@ TEST(PlayerHome, TheHomeScreenJoinsItsEightAnswersThenItsChatShowsMaskedLinkedLi
     EXPECT_NE(std::string::npos, HomeLine(output, "badge shown ").find("state 2")) << output;
     EXPECT_EQ("ready before the tap True", HomeLine(output, "ready before the tap").substr(0, 25)) << output;
 
-    // The drawn lines: white text on the world line, the private line's
-    // pink and the notice's yellow, on the home screen's backdrop.
+    // The server notice's panel is drawn over the home screen.
     std::vector<uint8_t> rgba;
     unsigned width = 0, height = 0;
+    ASSERT_TRUE(ReadPng(bundle + "/home/Documents/notice.png", rgba, width, height));
+    EXPECT_GT(HomeCount(rgba, width, height, HomeRect{100, 380, 180, 440}, 230, 225, 210), 2000u) << "the notice panel";
+
+    // The drawn lines: white text on the world line, the private line's
+    // pink and the notice's yellow, on the home screen's backdrop.
     ASSERT_TRUE(ReadPng(bundle + "/home/Documents/chat.png", rgba, width, height));
     EXPECT_GT(HomeCount(rgba, width, height, HomeRectOf(output, "world"), 255, 255, 255), 20u) << HomeLine(output, "rect world");
     EXPECT_GT(HomeCount(rgba, width, height, HomeRectOf(output, "direct"), 255, 128, 255), 20u) << HomeLine(output, "rect direct");
@@ -186,6 +194,8 @@ TEST(PlayerHome, TheScreensStepsBehaveInThePlayer)
              "help rows 2 000 001",
              "help detail True title [First] body [one||  two]",
              "help back list True detail False labels []",
+             "local help en rows 3 0000 first [Cards]",
+             "local help detail True title [Cards] body [Put up to six cards in a lineup. Stronger cards cost more points.]",
              "menu level [12] clock [00:01:13] started True",
              "menu idle clock [--:--:--]",
          })

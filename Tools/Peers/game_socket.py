@@ -20,8 +20,8 @@ Scenario ("socket" member of the scenario file):
       "count_past_end"} (the first text's byte count is -1, or runs past the
       packet's end), or {"hex": "..."} for raw bytes; with
       "split": true it goes out in two writes 50 ms apart, with
-      "trailing_byte": true one lone byte follows it; with "user" only that
-      user's login gets it.
+      "trailing_byte": true one lone byte follows it; with "close": true the
+      connection drops after it; with "user" only that user's login gets it.
 """
 import socket
 import socketserver
@@ -215,6 +215,11 @@ class Connection(socketserver.BaseRequestHandler):
             self.server.log.record({"channel": "socket", "dir": "S", "note": "trailing byte", "bytes": 1})
             with self.send_lock:
                 self.request.sendall(b"\x07")
+        if item.get("close"):
+            # The channel drops right after this packet (mid-frame when the
+            # packet is cut short), without a TLS close.
+            self.server.log.record({"channel": "socket", "dir": "S", "note": "closed"})
+            self.request.shutdown(socket.SHUT_RDWR)
 
 
 class SocketServer(socketserver.ThreadingMixIn, socketserver.TCPServer):

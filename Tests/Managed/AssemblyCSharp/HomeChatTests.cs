@@ -341,6 +341,31 @@ namespace AssemblyCSharp.Tests
             Assert.IsNull(LocalHelpScreen.Topics(""));
             Assert.AreEqual(2, LocalHelpScreen.Topics("{\"tips\": [[\"a\", \"b\"], [\"c\", \"d\"]]}").Count());
             Assert.AreEqual("one\n\n  two", HelpListScreen.BodyText("one\\ntwo"));
+            // A topic shorter than its two parts, or no array, builds its
+            // row with the missing parts empty instead of failing the list.
+            string[][] topicCases = {
+                new[] { "[\"Cards\", \"Play them.\"]", "Cards|Play them." },
+                new[] { "[\"Title only\"]", "Title only|" },
+                new[] { "[]", "|" },
+                new[] { "{\"title\": \"x\"}", "|" },
+                new[] { "[7, \"b\", \"extra\"]", "7|b" },
+            };
+            foreach (string[] c in topicCases)
+                Assert.AreEqual(c[1], string.Join("|", LocalHelpItem.Parts(JsonText.Parse(c[0]))), c[0]);
+            Assert.AreEqual("|", string.Join("|", LocalHelpItem.Parts(null)));
+        }
+
+        [Test]
+        public void TheServerNoticeReadsItsTextsAndTheServersDate()
+        {
+            JsonData notice = JsonText.Parse("{\"headline\": \"Welcome\", \"body\": 12, \"other\": {\"headline\": \"no\"}}");
+            Assert.AreEqual("Welcome", ServerNoticePopup.MemberText(notice, S.NoticeTitle));
+            Assert.AreEqual("12", ServerNoticePopup.MemberText(notice, S.NoticeText));
+            Assert.AreEqual("", ServerNoticePopup.MemberText(notice, "missing"));
+            Assert.AreEqual("", ServerNoticePopup.MemberText(notice, "other"));
+            Assert.AreEqual("", ServerNoticePopup.MemberText(JsonText.Parse("[\"headline\"]"), S.NoticeTitle));
+            Assert.AreEqual("", ServerNoticePopup.MemberText(null, S.NoticeTitle));
+            Assert.AreEqual("2026-03-04", ServerNoticePopup.DateText(new DateTime(2026, 3, 4, 23, 59, 0)));
         }
     }
 }

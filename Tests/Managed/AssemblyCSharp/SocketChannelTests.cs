@@ -274,6 +274,30 @@ namespace AssemblyCSharp.Tests
         }
 
         [Test]
+        public void AGoneCentresHandlersDoNothingAndItsConnectionCloses()
+        {
+            List<string> log = new List<string>();
+            ChatCenter gone = Center(() => 0, log);
+            ChatCenter current = Center(() => 0, log);
+            gone.RegisterHandlers();
+            current.RegisterHandlers();
+            gone.active = true;
+            gone.client.connected = true;
+            gone.Retire();
+            Assert.IsFalse(gone.client.IsConnected(), "its connection is closed");
+            Assert.IsFalse(gone.active);
+
+            // The table holds both centres' handlers; only the live one acts.
+            Protocol.HandlerOf(Protocol.LoginAckId)(Packet(Protocol.LoginAckId, BitConverter.GetBytes(1)));
+            Protocol.HandlerOf(Protocol.ServerToTargetId)(Line(Protocol.ServerToTargetId, 101, "u2", "Ann", "1001", "hi"));
+            Assert.IsTrue(current.loggedIn);
+            Assert.AreEqual(2, current.messages.Count, "the welcome and the private line");
+            Assert.IsFalse(gone.loggedIn);
+            Assert.AreEqual(0, gone.messages.Count);
+            current.Retire();
+        }
+
+        [Test]
         public void AMissingHeartbeatAnswerReconnectsAndFailuresWaitLonger()
         {
             float time = 0;

@@ -9,7 +9,8 @@ using KorvaEngine;
 // its eight answers, then the chat lines its panel shows from the peer's
 // socket lines. It moves the card link of the world line to a fixed screen
 // point, which the test's scripted input taps, and logs the screen the tap
-// opened. Screenshots: chat.png with the lines, card.png after the tap.
+// opened. Screenshots: notice.png with the server notice, chat.png with
+// the lines, card.png after the tap.
 public class HomeProbe : MonoBehaviour
 {
     public string suite = "home";
@@ -78,6 +79,22 @@ public class HomeProbe : MonoBehaviour
         ChatCenter center = ChatCenter.Instance();
         yield return StartCoroutine(Until(() => center.loggedIn));
         Log("chat logged in " + center.loggedIn);
+
+        // The server notice opens once the load is in, with the notice's
+        // texts and the server's date; its button goes back home.
+        yield return StartCoroutine(Until(() => stack.Top() != null && stack.Top().GetComponentInChildren<ServerNoticePopup>() != null));
+        ServerNoticePopup notice = stack.Top() != null ? stack.Top().GetComponentInChildren<ServerNoticePopup>() : null;
+        Log("server notice " + (notice != null ? stack.Top().name + " [" + notice.titleLabel.GetText() + "] [" + notice.bodyLabel.GetText() +
+                                                     "] date " + (notice.timeLabel.GetText().Length == 10) : "none"));
+        // Two frames for the popup to draw, then notice.png.
+        yield return null;
+        yield return null;
+        Application.CaptureScreenshot("notice.png");
+        yield return null;
+        if (notice != null)
+            notice.OnConfirm();
+        yield return StartCoroutine(Until(() => FindHome() != null));
+        Log("after the notice top " + (stack.Top() != null ? stack.Top().name : "none"));
 
         // The refused answer's error dialog is dismissed, as a player would.
         int dismissed = 0;
@@ -333,30 +350,31 @@ public class HomeProbe : MonoBehaviour
         Destroy(extrasObject);
 
         // The help list from the peer, its detail page and its back button.
-        GameObject helpObject = Child(null, "Help Units");
-        GameObject listPage = Child(helpObject, "List Page");
-        GameObject detailPage = Child(helpObject, "Detail Page");
-        detailPage.SetActive(false);
-        GameObject rowPrefab = Child(null, "Row Prefab");
-        HelpListItem rowItem = rowPrefab.AddComponent<HelpListItem>();
-        rowItem.titleLabel = Label(rowPrefab, "Title");
-        HelpListScreen help = helpObject.AddComponent<HelpListScreen>();
-        help.itemPrefab = rowPrefab;
-        help.itemGrid = Child(listPage, "Grid").AddComponent<UIChildLayout>();
-        help.listPage = listPage;
-        help.detailPage = detailPage;
-        help.bodyLabel = Label(detailPage, "Body");
-        help.titleLabel = Label(detailPage, "Title");
+        GameObject rowPrefab;
+        HelpListScreen help = HelpPages<HelpListScreen, HelpListItem>("Help Units", out rowPrefab);
         help.OnScreenOpen(new ScreenOptions());
         yield return StartCoroutine(Until(() => help.itemGrid.transform.childCount >= 2));
         Transform grid = help.itemGrid.transform;
         Log("help rows " + grid.childCount + " " + grid.GetChild(0).name + " " + grid.GetChild(1).name);
         grid.GetChild(0).GetComponent<HelpListItem>().OnClick();
-        Log("help detail " + detailPage.activeSelf + " title [" + help.titleLabel.Text + "] body [" + help.bodyLabel.Text.Replace("\n", "|") + "]");
+        Log("help detail " + help.detailPage.activeSelf + " title [" + help.titleLabel.Text + "] body [" + help.bodyLabel.Text.Replace("\n", "|") + "]");
         help.OnBack();
-        Log("help back list " + listPage.activeSelf + " detail " + detailPage.activeSelf + " labels [" + help.titleLabel.Text +
+        Log("help back list " + help.listPage.activeSelf + " detail " + help.detailPage.activeSelf + " labels [" + help.titleLabel.Text +
             help.bodyLabel.Text + "]");
-        Destroy(helpObject);
+        Destroy(help.gameObject);
+        Destroy(rowPrefab);
+
+        // The local help from the kit's topics of the configured locale.
+        LocalHelpScreen local = HelpPages<LocalHelpScreen, LocalHelpItem>("Local Help Units", out rowPrefab);
+        local.OnScreenOpen(new ScreenOptions());
+        yield return StartCoroutine(Until(() => local.itemGrid.transform.childCount >= 1));
+        grid = local.itemGrid.transform;
+        Log("local help " + GameConfig.GetLocale() + " rows " + grid.childCount + " " + (grid.childCount > 0 ? grid.GetChild(0).name : "-") +
+            " first [" + (grid.childCount > 0 ? grid.GetChild(0).GetComponent<LocalHelpItem>().titleLabel.Text : "") + "]");
+        if (grid.childCount > 0)
+            grid.GetChild(0).GetComponent<LocalHelpItem>().OnClick();
+        Log("local help detail " + local.detailPage.activeSelf + " title [" + local.titleLabel.Text + "] body [" + local.bodyLabel.Text + "]");
+        Destroy(local.gameObject);
         Destroy(rowPrefab);
 
         // The main menu's countdown runs once and writes its clock.
@@ -377,6 +395,25 @@ public class HomeProbe : MonoBehaviour
 
         Log("done");
         Application.Quit();
+    }
+
+    // A help screen with its list and detail pages and a row prefab.
+    static T HelpPages<T, TRow>(string name, out GameObject rowPrefab) where T : HelpPagesScreen where TRow : HelpRow
+    {
+        GameObject helpObject = Child(null, name);
+        GameObject listPage = Child(helpObject, "List Page");
+        GameObject detailPage = Child(helpObject, "Detail Page");
+        detailPage.SetActive(false);
+        rowPrefab = Child(null, name + " Row");
+        rowPrefab.AddComponent<TRow>().titleLabel = Label(rowPrefab, "Title");
+        T help = helpObject.AddComponent<T>();
+        help.itemPrefab = rowPrefab;
+        help.itemGrid = Child(listPage, "Grid").AddComponent<UIChildLayout>();
+        help.listPage = listPage;
+        help.detailPage = detailPage;
+        help.bodyLabel = Label(detailPage, "Body");
+        help.titleLabel = Label(detailPage, "Title");
+        return help;
     }
 
     static HomeScreen FindHome()

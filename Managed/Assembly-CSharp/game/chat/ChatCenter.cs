@@ -40,6 +40,8 @@ public class ChatCenter : MonoBehaviour
     // first doubles the wait before the next.
     public int failedAttempts;
     public int checksToSkip;
+    // Set when the centre is gone; its handlers in the table then do nothing.
+    public bool retired;
 
     // Where the chat centre's time, engine log and display texts come from;
     // the engine's in the game.
@@ -84,15 +86,35 @@ public class ChatCenter : MonoBehaviour
         heartbeats = new Queue<float>();
         client.Reset();
         client.playerId = ChatPlayer.id;
-        Protocol.AddHandler(Protocol.ReturnCodeAckId, OnReturnCode);
-        Protocol.AddHandler(Protocol.LoginAckId, OnLoginAck);
-        Protocol.AddHandler(Protocol.HeartAckId, OnHeartAck);
-        Protocol.AddHandler(Protocol.EnterChannelSucessId, OnChannelEntered);
-        Protocol.AddHandler(Protocol.EnterChannelFailureId, OnChannelRefused);
-        Protocol.AddHandler(Protocol.ServerToChannelId, OnServerToChannel);
-        Protocol.AddHandler(Protocol.ServerToTargetId, OnServerToTarget);
-        Protocol.AddHandler(Protocol.BanId, OnBan);
+        retired = false;
+        AddBound(Protocol.ReturnCodeAckId, OnReturnCode);
+        AddBound(Protocol.LoginAckId, OnLoginAck);
+        AddBound(Protocol.HeartAckId, OnHeartAck);
+        AddBound(Protocol.EnterChannelSucessId, OnChannelEntered);
+        AddBound(Protocol.EnterChannelFailureId, OnChannelRefused);
+        AddBound(Protocol.ServerToChannelId, OnServerToChannel);
+        AddBound(Protocol.ServerToTargetId, OnServerToTarget);
+        AddBound(Protocol.BanId, OnBan);
     }
+
+    // The table keeps every handler for the whole run, so a handler of a
+    // centre that is gone does nothing: it would otherwise act on a dead
+    // component and repeat every message to the screens.
+    void AddBound(ushort id, MessageHandler handler)
+    {
+        Protocol.AddHandler(id, buffer => !retired && handler(buffer));
+    }
+
+    // A centre that is destroyed (one placed in a scene that unloads) closes
+    // its connection and leaves the handler table, so a new centre does not
+    // share the server with a forgotten connection.
+    public void Retire()
+    {
+        retired = true;
+        Disconnect();
+    }
+
+    void OnDestroy() { Retire(); }
 
     public void Connect()
     {

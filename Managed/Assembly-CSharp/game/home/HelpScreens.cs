@@ -120,9 +120,22 @@ public class LocalHelpItem : HelpRow
     // A topic element is an array of the title and the body.
     public void Init(JsonData entry, GameObject screen)
     {
-        JsonData title = entry != null && entry.IsArray() ? entry.ItemAt(0) : null;
-        JsonData text = entry != null && entry.IsArray() ? entry.ItemAt(1) : null;
-        Init(title != null ? JsonText.ToDisplayString(title) : "", text != null ? JsonText.ToDisplayString(text) : "", screen);
+        string[] parts = Parts(entry);
+        Init(parts[0], parts[1], screen);
+    }
+
+    // The title and the body of a topic element; a part the element lacks
+    // (it is shorter, or no array) is empty.
+    public static string[] Parts(JsonData entry)
+    {
+        string[] parts = { "", "" };
+        int count = entry != null && entry.IsArray() ? entry.Count() : 0;
+        for (int i = 0; i < parts.Length && i < count; ++i)
+        {
+            JsonData part = entry.ItemAt(i);
+            parts[i] = part != null ? JsonText.ToDisplayString(part) ?? "" : "";
+        }
+        return parts;
     }
 }
 

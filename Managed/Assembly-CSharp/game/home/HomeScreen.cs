@@ -181,8 +181,9 @@ public class HomeScreen : MonoBehaviour
             GameJson.JsonData data = noticeData;
             DateTime time = serverTime;
             ScreenStack.Instance().OpenWithCallback(S.NoticePopup, popup => {
-                if (popup != null)
-                    popup.SendMessage(S.LinkArgumentMessage, data, SendMessageOptions.DontRequireReceiver);
+                ServerNoticePopup notice = popup != null ? popup.GetComponentInChildren<ServerNoticePopup>() : null;
+                if (notice != null)
+                    notice.Show(data, time);
             });
             DebugConsole.Log(S.NoticePopup + " " + time.ToString("u"));
         }

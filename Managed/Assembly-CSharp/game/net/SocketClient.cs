@@ -185,7 +185,9 @@ public class SocketClient
                 Close();
                 return false;
             }
-            if (!socket.IsOpen())
+            // A stream that opened and already ended between two frames
+            // still has its packets handled below before the client closes.
+            if (!socket.LoginSent())
                 return true;
             connected = true;
         }
@@ -299,6 +301,9 @@ public class SocketLink
 
     // Set once the login message was sent, cleared when the stream ends.
     public bool IsOpen() { return m_Open && !m_Closed; }
+
+    // Whether the login message went out, even if the stream has ended since.
+    public bool LoginSent() { return m_Open; }
 
     public string TakeFailure()
     {
