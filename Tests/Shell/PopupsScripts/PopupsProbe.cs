@@ -1173,8 +1173,8 @@ public class PopupsProbe : MonoBehaviour
         claim.choiceCallback(3);
         bool kept = claim.choiceCallback != null;
         yield return null;
-        int answered = 0;
-        HttpRequester.Instance().AddAnswerHandler(a => ++answered);
+        int reloadAnswers = 0;
+        HttpRequester.Instance().AddAnswerHandler(a => ++reloadAnswers);
         IEnumerator press = Tap(new Vector2(Screen.width / 2f, Screen.height / 2f - 80f));
         while (press.MoveNext())
             yield return press.Current;
@@ -1184,7 +1184,7 @@ public class PopupsProbe : MonoBehaviour
         // the reload reached the peer.
         start = Time.time;
         System.Diagnostics.Stopwatch reload = System.Diagnostics.Stopwatch.StartNew();
-        while ((answered < 2 || Time.time - start < 3f) && reload.Elapsed.TotalSeconds < 30)
+        while ((reloadAnswers < 2 || Time.time - start < 3f) && reload.Elapsed.TotalSeconds < 30)
             yield return null;
 
         Log("fills after the reset: the shared answer is empty " + shared.IsEmpty());
