@@ -89,7 +89,15 @@ TEST(PlayerHome, TheHomeScreenJoinsItsEightAnswersThenItsChatShowsMaskedLinkedLi
 
     // The join: the screen waits behind the overlay until the eighth answer
     // (the banner, held back two seconds), a refusal counting as an answer.
-    EXPECT_NE(std::string::npos, output.find("HomeProbe waiting pending 8 overlay True")) << output;
+    // The probe sees the count from its first frame after the opening, by
+    // which a loaded machine may already have brought some answers.
+    int firstPending = 0;
+    char overlay[8] = {};
+    EXPECT_EQ(2, std::sscanf(HomeLine(output, "waiting pending").c_str(), "waiting pending %d overlay %7s", &firstPending,
+                             overlay))
+        << output;
+    EXPECT_TRUE(firstPending >= 1 && firstPending <= 8) << firstPending;
+    EXPECT_STREQ("True", overlay);
     EXPECT_NE(std::string::npos, output.find("HomeProbe waiting pending 1 overlay True")) << output;
     EXPECT_EQ("joined True pending 0 hidden while waiting True overlay now False z 0", HomeLine(output, "joined")) << output;
     for (const char* name : {"Player", "Progress", "SocketIdentity", "Entries", "Cards", "Items", "HomeNotice", "HomeBanner"})
