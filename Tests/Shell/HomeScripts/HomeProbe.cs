@@ -51,6 +51,7 @@ public class HomeProbe : MonoBehaviour
 
         ScreenStack stack = ScreenStack.Instance();
         stack.Open(ProtocolNames.Screens.HomeScreen);
+        float openedAt = Time.time;
         HomeScreen home = null;
         yield return StartCoroutine(Until(() => (home = FindHome()) != null));
         if (home == null)
@@ -79,6 +80,10 @@ public class HomeProbe : MonoBehaviour
         ChatCenter center = ChatCenter.Instance();
         yield return StartCoroutine(Until(() => center.loggedIn));
         Log("chat logged in " + center.loggedIn);
+        // The badge check first runs two seconds of game time after the
+        // opening; on a loaded machine the join can end sooner than that.
+        while (Time.time - openedAt < 2.2f && Time.frameCount < tapFrame - 100)
+            yield return null;
 
         // The server notice opens once the load is in, with the notice's
         // texts and the server's date; its button goes back home.
