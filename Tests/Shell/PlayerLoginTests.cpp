@@ -178,7 +178,8 @@ TEST(PlayerLogin, TheLoadingScreenFailsOnATableOrMandatoryAssetsAndOtherwiseGoes
         // The failed table keeps the count above zero while the other four succeed.
         "LoadingProbe: first finished True tables 3 pending 1 assets 3 ready False group shown True | percent at most 99 True "
         "label follows True | dialogs 1 | scene change False\n",
-        "LoadingProbe: restart callback set True kept True\n",
+        // The message goes on the panel's message line, the title on its title.
+        "LoadingProbe: restart callback set True kept True | message loading.failed.text title loading.failed.title\n",
         // Only the item table is loaded again; the allowed asset base fails
         // its index, and the assets are mandatory.
         "LoadingProbe: second finished True tables 2 pending 0 assets 3 ready False group shown True | percent at most 99 True "
