@@ -45,13 +45,13 @@ std::string LoginBundle(const std::string& probe, std::string* error, const std:
     LoginReplace(description, "\nfile sharedassets0.assets\n",
                  "\nfile sharedassets0.assets\n" + LoginTexts() + LoginPrefab(7010, "message") +
                      LoginPrefab(7020, "ModalBackground") + LoginPrefab(7022, "TransitionBlocker") +
-                     LoginPrefab(7030, "Base") + LoginPrefab(7032, "role_create_panel") + LoginPrefab(7034, "homescreen") +
+                     LoginPrefab(7030, "Base") + LoginPrefab(7032, "role_create_panel") + LoginPrefab(7034, "home") +
                      LoginPrefab(7036, "IdentifierHolder") + LoginPrefab(7038, "loading"));
     LoginReplace(description, "[\"uisounds/click\", ref \"sharedassets0.assets\" 952]]",
                  "[\"uisounds/click\", ref \"sharedassets0.assets\" 952], [\"texts/text_en_table\", ref \"sharedassets0.assets\" 7040], "
                  "[\"screens/message\", ref \"sharedassets0.assets\" 7010], [\"screens/base\", ref \"sharedassets0.assets\" 7030], "
                  "[\"screens/login/role_create_panel\", ref \"sharedassets0.assets\" 7032], "
-                 "[\"screens/home/homescreen\", ref \"sharedassets0.assets\" 7034], "
+                 "[\"screens/home\", ref \"sharedassets0.assets\" 7034], "
                  "[\"title/identifierholder\", ref \"sharedassets0.assets\" 7036], "
                  "[\"screens/loading\", ref \"sharedassets0.assets\" 7038], "
                  "[\"screens/common/modalbackground\", ref \"sharedassets0.assets\" 7020], "
@@ -270,7 +270,7 @@ TEST(PlayerLogin, TheLaunchRoadsLogInAtThePeersWithTheFieldsInOrder)
         "LaunchScreen: a new player: role creation",
         // The account lives in its own file only.
         "LaunchProbe: registered: account file True in the preferences False | top role_create_panel overlay False\n",
-        "LaunchProbe: role exists: top homescreen overlay False quit dialog False\n",
+        "LaunchProbe: role exists: top home overlay False quit dialog False\n",
         "LaunchScreen: the stored account has no id; it is deleted",
         "LaunchProbe: record without id: file False account False\n",
         // A different server identifier than stored: the content version restarts at 0.

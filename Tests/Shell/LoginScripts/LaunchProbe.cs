@@ -158,7 +158,7 @@ public class LaunchProbe : MonoBehaviour
         // A player with a role: the player's information, then home.
         PlayerPrefs.SetString(ProtocolNames.Prefs.RoleCreated, ProtocolNames.Prefs.Marker);
         launch.OnScreenOpen(new ScreenOptions());
-        yield return StartCoroutine(Until(() => Top() == "homescreen"));
+        yield return StartCoroutine(Until(() => Top() == ProtocolNames.Screens.HomeScreen));
         Say("role exists: top " + Top() + " overlay " + Overlay() + " quit dialog " + launch.ShowQuitDialog());
 
         // A stored record without its id is deleted on open; no log-in goes.
@@ -174,7 +174,7 @@ public class LaunchProbe : MonoBehaviour
         LaunchScreen platform = MakeLaunch("Platform launch");
         platform.RunLaunch();
         yield return StartCoroutine(Until(() => PassportLogin.state.accountAnswered && !platform.IsInvoking(ProtocolNames.Launch.WatchMethod)));
-        yield return StartCoroutine(Until(() => Top() == "homescreen" && !platform.IsInvoking(ProtocolNames.Launch.PollMethod)));
+        yield return StartCoroutine(Until(() => Top() == ProtocolNames.Screens.HomeScreen && !platform.IsInvoking(ProtocolNames.Launch.PollMethod)));
         Say("platform mode: answered " + PassportLogin.state.accountAnswered + " servers " + PassportLogin.state.serverList.Count +
             " stop " + PassportLogin.state.stopAfterAccount + " | polls " + platform.IsInvoking(ProtocolNames.Launch.PollMethod) +
             " watches " + platform.IsInvoking(ProtocolNames.Launch.WatchMethod) + " | panel z " + panel.transform.localPosition.z +
