@@ -37,11 +37,20 @@ std::string LoginPrefab(int id, const std::string& name)
 // The sample level with the probe script `probe` of LoginProbe.dll, the
 // text table and the popups the screens open; `secondLevel` renames the
 // second level (the level the title's start loads).
-std::string LoginBundle(const std::string& probe, std::string* error, const std::string& secondLevel = "")
+std::string LoginBundle(const std::string& probe, std::string* error, const std::string& secondLevel = "",
+                        const std::string& thirdLevel = "")
 {
     std::string description = ReadText(KORVA_SAMPLE_DESCRIPTION);
     if (!secondLevel.empty())
         LoginReplace(description, "Levels/Second.korvalevel", "Levels/" + secondLevel + ".korvalevel");
+    // A third level of one object, after the second.
+    if (!thirdLevel.empty())
+    {
+        LoginReplace(description, ".korvalevel\"]\n", ".korvalevel\", \"Levels/" + thirdLevel + ".korvalevel\"]\n");
+        LoginReplace(description, "\nfile sharedassets1.assets\n",
+                     "\nfile sharedassets1.assets\n\nfile level1\nobject 1 GameObject\n  m_Name = \"" + thirdLevel +
+                         " Marker\"\n  m_IsActive = true\n  component 2\nobject 2 Transform\n\nfile sharedassets2.assets\n");
+    }
     LoginReplace(description, "\nfile sharedassets0.assets\n",
                  "\nfile sharedassets0.assets\n" + LoginTexts() + LoginPrefab(7010, "message") +
                      LoginPrefab(7020, "ModalBackground") + LoginPrefab(7022, "TransitionBlocker") +
@@ -439,16 +448,20 @@ TEST(PlayerLogin, AVerificationPictureThatNeverArrivesIsFetchedABoundedNumberOfT
     EXPECT_EQ(3u, pictures) << requests;
 }
 
-// A touch on the middle of the view every 20 frames: whatever button is up
-// gets it, once.
+// A touch on the middle of the view every 20 frames: whatever button or
+// text entry is up gets it, once. After each tap the on-screen keyboard
+// types one of the road's texts, in turn, and is closed with Done; with no
+// entry selected the keyboard lines are dropped.
 std::string LoginTaps(const std::string& bundle)
 {
+    const char* texts[] = {"roadrunner", "pw-road-secret", "Roadie"};
     std::string lines;
     // Each tap has a touch of its own, so a tap cut in half by the level
     // load cannot hold the next ones.
-    for (int frame = 60, id = 1; frame < 60000; frame += 20, id = id % 9 + 1)
+    for (int frame = 60, id = 1, turn = 0; frame < 60000; frame += 20, id = id % 9 + 1, turn = (turn + 1) % 3)
         lines += std::to_string(frame) + " touch " + std::to_string(id) + " began 320 480\n" + std::to_string(frame + 1) + " touch " +
-                 std::to_string(id) + " ended 320 480\n";
+                 std::to_string(id) + " ended 320 480\n" + std::to_string(frame + 6) + " keyboard text " + texts[turn] + "\n" +
+                 std::to_string(frame + 10) + " keyboard done\n";
     const std::string input = bundle + "/road_input.txt";
     WriteTextFile(input, lines);
     return input;
@@ -470,7 +483,7 @@ bool LoginColourAt(const std::string& png, int r, int g, int b, std::string* see
 
 const char* kLoginRoadGame = R"({"answers": {
     "AccountLogin": {"code": 1, "data": {}},
-    "Player": {"code": 1, "data": {"name": "Roadie", "level": 1}},
+    "Player": {"code": 1, "data": {"id": "1001", "name": "Roadie", "level": 1, "gain1": 0, "gain2": 0, "gain3": 0, "reset_mark": 0}},
     "RoleCreate": {"code": 1, "data": {}},
     "CardTable": {"code": 1, "data": {"rows": [{"key": "11", "name": "Ember", "grade": 5, "type": "1"}]}},
     "ItemTable": {"code": 1, "data": {"rows": [{"rune_key": "31", "rune_name": "Flask", "grade": 5, "rune_type": "1"}]}},
@@ -489,7 +502,7 @@ const char* kLoginRoadPayment = R"({"answers": {
 TEST(PlayerLogin, AScriptedInputDrivesTheRoadFromTheTitleThroughRegistrationAndRoleCreationToHome)
 {
     std::string error;
-    const std::string bundle = LoginBundle("RoadProbe", &error, "Enter");
+    const std::string bundle = LoginBundle("RoadProbe", &error, "Enter", "Main");
     ASSERT_FALSE(bundle.empty()) << error;
     LoginPeer game(kLoginRoadGame);
     ASSERT_TRUE(game.started) << game.log;
@@ -507,14 +520,20 @@ TEST(PlayerLogin, AScriptedInputDrivesTheRoadFromTheTitleThroughRegistrationAndR
         "RoadProbe: stage title\n", "RoadProbe: identifier True start button on True\n",
         "RoadProbe: tap on start button\n", "TitleScreen: start tapped", "RoadProbe: level Enter\n",
         "LaunchScreen: no automatic registration; the overlay goes", "RoadProbe: launch overlay False\n",
-        "RoadProbe: stage registration\n", "RoadProbe: tap on register button\n",
+        "RoadProbe: stage registration\n",
+        // The three entries are typed through the on-screen keyboard.
+        "RoadProbe: typed account True through the keyboard True\n", "RoadProbe: typed password True through the keyboard True\n",
+        "RoadProbe: typed repeat True through the keyboard True\n", "RoadProbe: tap on register button\n",
         "RegistrationScreen: step account name", "RegistrationScreen: step registration", "RegistrationScreen: step game log-in",
         "RoadProbe: registered and logged in: top role_create_panel\n",
-        "RoadProbe: stage role\n", "RoadProbe: tap on submit button\n", "RoleCreationScreen: role created",
+        "RoadProbe: stage role\n", "RoadProbe: typed role name True through the keyboard True\n",
+        "RoadProbe: tap on submit button\n", "RoleCreationScreen: role created",
         "RoadProbe: role created done top loading\n",
         "RoadProbe: stage loading\n", "LoadingScreen: done, data version",
         "RoadProbe: loading finished ready True tables 2 assets 3\n",
-        "RoadProbe: stage home\n", "RoadProbe: home\n",
+        // The main scene is loaded and the game's home screen loads the
+        // player's data.
+        "RoadProbe: level Main\n", "RoadProbe: stage home\n", "RoadProbe: home True loaded True player True\n",
     }));
     // Each screen was up in its turn.
     const std::vector<std::pair<std::string, std::vector<int>>> shots = {
@@ -529,8 +548,13 @@ TEST(PlayerLogin, AScriptedInputDrivesTheRoadFromTheTitleThroughRegistrationAndR
     EXPECT_EQ("registerOptions\naccountCheck\naccountRegister\n", LoginPlatformServices(payment));
     EXPECT_EQ("device_id,account,session,game_id,uid,sign,extra\n", LoginFieldOrders(game, "AccountLogin"));
     EXPECT_EQ("roleName,role_extra,sex\n", LoginFieldOrders(game, "RoleCreate"));
-    for (const char* name : {"Player", "ProgressTable", "CardTable", "ItemTable", "SkillTable", "GameParams", "AssetAddress"})
+    for (const char* name : {"ProgressTable", "CardTable", "ItemTable", "SkillTable", "GameParams", "AssetAddress", "HomeNotice",
+                             "HomeBanner"})
         EXPECT_EQ(1, game.Count(name)) << name;
+    EXPECT_EQ(2, game.Count("Player")) << "after the game log-in and by the home screen";
+    // The typed account name reached the platform; the typed role name the game server.
+    EXPECT_EQ("roadrunner\n", LoginPlatformValues(payment, "accountRegister", "user"));
+    EXPECT_NE(std::string::npos, game.Requests().find("[\"roleName\", \"Roadie\"]")) << game.Requests();
     for (const char* secret : {"pw-road-secret", "road-session-secret", "road-sign-secret", "AD-ROAD-1"})
         EXPECT_EQ(std::string::npos, output.find(secret)) << secret;
 }
