@@ -418,6 +418,8 @@ TEST(PlayerLogin, TheAccountScreensLogInRegisterBindAndKeepTheirChoicesAcrossARe
     std::string again;
     EXPECT_EQ(0, LoginRun(bundle, deployment, &again, "LOGIN_PROBE_MODE=restart ")) << again;
     EXPECT_TRUE(LoginInOrder(again, {
+        "LoginScreen: no scramble key; the saved login is not read and stays",
+        "AccountsProbe: no key: saved login kept True box False account ''\n",
         "AccountsProbe: after restart: account ann password kept True box True | server Loopback 2\n",
         "LoginScreen: the saved login is unreadable and deleted",
         "AccountsProbe: unreadable saved login kept False box False\n",

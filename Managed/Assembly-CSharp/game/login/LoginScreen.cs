@@ -38,8 +38,16 @@ public class LoginScreen : MonoBehaviour
             SetRemember(false);
             return;
         }
+        // Without the key the file cannot be read; it is kept for a run whose
+        // deployment has the key, not deleted as unreadable.
+        if (scrambleKey == null)
+        {
+            Debug.LogError(A.NoKeyToReadLine);
+            SetRemember(false);
+            return;
+        }
         JsonData record = null;
-        string text = scrambleKey != null ? SavedLogin.Unscramble(saved, scrambleKey) : null;
+        string text = SavedLogin.Unscramble(saved, scrambleKey);
         try
         {
             record = text != null ? JsonText.Parse(text) : null;
