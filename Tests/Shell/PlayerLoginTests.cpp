@@ -280,6 +280,7 @@ TEST(PlayerLogin, TheLaunchRoadsLogInAtThePeersWithTheFieldsInOrder)
         // The account lives in its own file only.
         "LaunchProbe: registered: account file True in the preferences False | top role_create_panel overlay False\n",
         "LaunchProbe: role exists: top home overlay False quit dialog False\n",
+        "LaunchProbe: open in mode 1 with a role: overlay False\n",
         "LaunchScreen: the stored account has no id; it is deleted",
         "LaunchProbe: record without id: file False account False\n",
         // A different server identifier than stored: the content version restarts at 0.

@@ -160,6 +160,14 @@ public class LaunchProbe : MonoBehaviour
         launch.OnScreenOpen(new ScreenOptions());
         yield return StartCoroutine(Until(() => Top() == ProtocolNames.Screens.HomeScreen));
         Say("role exists: top " + Top() + " overlay " + Overlay() + " quit dialog " + launch.ShowQuitDialog());
+        // Outside the game's own login mode the open sends no log-in, so no
+        // waiting overlay goes up that no answer would take down.
+        config.accountMode = 1;
+        launch.OnScreenOpen(new ScreenOptions());
+        for (int i = 0; i < 5; ++i)
+            yield return null;
+        Say("open in mode 1 with a role: overlay " + Overlay());
+        config.accountMode = 0;
 
         // A stored record without its id is deleted on open; no log-in goes.
         AccountStore.SaveUnchecked("{\"nick\": \"x\"}");

@@ -202,7 +202,11 @@ public class LaunchScreen : MonoBehaviour
             AccountStore.account = null;
             return;
         }
-        QuickLogin.LoginIfAccountMode(OnLoginAnswer);
+        // Only the game's own login mode sends the log-in; in the others no
+        // answer would come to take the waiting overlay down again.
+        if (GameConfig.Instance.accountMode != 0)
+            return;
+        QuickLogin.Login(OnLoginAnswer);
         ScreenStack.Instance().CloseTop(gameObject);
     }
 
