@@ -561,3 +561,64 @@ TEST(PlayerLogin, AScriptedInputDrivesTheRoadFromTheTitleThroughRegistrationAndR
     for (const char* secret : {"pw-road-secret", "road-session-secret", "road-sign-secret", "AD-ROAD-1"})
         EXPECT_EQ(std::string::npos, output.find(secret)) << secret;
 }
+
+const char* kLoginKitGame = R"({"answers": {
+    "AccountLogin": {"code": 1, "data": {}},
+    "Player": {"code": 1, "data": {"id": "1001", "name": "Kit", "level": 1, "gain1": 0, "gain2": 0, "gain3": 0, "reset_mark": 0}}}})";
+const char* kLoginKitPayment = R"({"answers": {
+    "accountLogin": {"code": "0", "data": {"uid": "k-1", "account_name": "newbie", "session_key": "kit-session-secret",
+                                           "account_uid": "ku-1", "account_sign": "kit-sign-secret"}}}})";
+
+// The game's own bundle as a new player meets it: the title's start button
+// loads the launch scene, whose account log-in is typed through the
+// on-screen keyboard and sent; the account service and the game server
+// answer, and the saved login is written. The configuration started by the
+// start scene lives on through both scene loads (one start sequence).
+TEST(PlayerLogin, TheGameBundleGoesFromTheTitleToTheLaunchSceneAndLogsInWithTypedTexts)
+{
+    LoginPeer game(kLoginKitGame);
+    ASSERT_TRUE(game.started) << game.log;
+    LoginPeer payment(kLoginKitPayment, "payment");
+    ASSERT_TRUE(payment.started) << payment.log;
+    const std::string home = MakeTempFolder("korva-login-kit-");
+    const std::string deployment = LoginDeployment(home, game, payment);
+    ASSERT_FALSE(deployment.empty());
+    // The start button (320, 680) is tapped until the scene changes; then
+    // the name (320, 360) and password (320, 460) entries are typed into and
+    // the log-in button (320, 780) is tapped once.
+    std::string lines;
+    for (int frame = 100; frame < 3000; frame += 100)
+        lines += std::to_string(frame) + " touch 1 began 320 680\n" + std::to_string(frame + 1) + " touch 1 ended 320 680\n";
+    lines += "3000 touch 2 began 320 360\n3001 touch 2 ended 320 360\n3006 keyboard text newbie\n3010 keyboard done\n"
+             "3100 touch 3 began 320 460\n3101 touch 3 ended 320 460\n3106 keyboard text pw-kit-secret\n3110 keyboard done\n"
+             "3200 touch 4 began 320 780\n3201 touch 4 ended 320 780\n";
+    WriteTextFile(home + "/input.txt", lines);
+    const std::string shot = home + "/launch.png";
+    std::string output;
+    EXPECT_EQ(0, RunPlayer("KORVA_HOME=" + home + "/home KORVA_BUNDLE_PATH=" + KORVA_GAME_BUNDLE + " KORVA_DEPLOYMENT_FILE=" +
+                               deployment + " KORVA_URL_CA_FILE=" + KORVA_PEERS_TLS_DIR + "/ca.pem",
+                           "-frames 9000 -input " + home + "/input.txt -screenshot " + shot, &output))
+        << output;
+    EXPECT_TRUE(LoginInOrder(output, {
+        "TitleScreen: start tapped", "LaunchScreen: launch", "LaunchScreen: no automatic registration; the overlay goes",
+        "LoginScreen: account log-in", "LoginScreen: account answer code 0", "account: player information code 1",
+    }));
+    EXPECT_EQ(1u, CountConsoleLines(output, "GameConfig: start 14: done")) << output;
+    // The typed texts reached the account service, the account's values the
+    // game server's log-in; nothing secret is in the output.
+    EXPECT_EQ("newbie\n", LoginPlatformValues(payment, "accountLogin", "user"));
+    EXPECT_EQ("device_id,account,session,game_id,uid,sign,extra\n", LoginFieldOrders(game, "AccountLogin"));
+    EXPECT_NE(std::string::npos, game.Requests().find("[\"account\", \"newbie\"]")) << game.Requests();
+    EXPECT_TRUE(ReadText(home + "/home/Documents/login.saved").size() > 0) << "the saved login is written";
+    for (const char* secret : {"pw-kit-secret", "kit-session-secret", "kit-sign-secret"})
+        EXPECT_EQ(std::string::npos, output.find(secret)) << secret;
+    // The launch scene is drawn: the name entry's light panel, the dark
+    // background below the entries (counted from the bottom).
+    std::vector<uint8_t> rgba;
+    unsigned width = 0, height = 0;
+    ASSERT_TRUE(ReadPng(shot, rgba, width, height)) << output;
+    const uint8_t* entry = PixelAt(rgba, width, height, 180, 960 - 372);
+    const uint8_t* background = PixelAt(rgba, width, height, 320, 960 - 600);
+    EXPECT_GT(entry[0] + entry[1] + entry[2], 400) << "the name entry's light panel";
+    EXPECT_LT(background[0] + background[1] + background[2], 150) << "the launch scene's dark background";
+}
