@@ -569,11 +569,30 @@ const char* kLoginKitPayment = R"({"answers": {
     "accountLogin": {"code": "0", "data": {"uid": "k-1", "account_name": "newbie", "session_key": "kit-session-secret",
                                            "account_uid": "ku-1", "account_sign": "kit-sign-secret"}}}})";
 
+// The game's own bundle run with scripted input: the title's start button
+// (320, 680) is tapped until the scene changes; then the launch scene's name
+// (320, 360) and password (320, 460) entries are typed into through the
+// on-screen keyboard and its log-in button (320, 780) is tapped once. The
+// run's folder is `home`; its last frame goes to home/launch.png.
+int LoginKitRun(const std::string& home, const std::string& deployment, const std::string& password, std::string* output)
+{
+    std::string lines;
+    for (int frame = 100; frame < 3000; frame += 100)
+        lines += std::to_string(frame) + " touch 1 began 320 680\n" + std::to_string(frame + 1) + " touch 1 ended 320 680\n";
+    lines += "3000 touch 2 began 320 360\n3001 touch 2 ended 320 360\n3006 keyboard text newbie\n3010 keyboard done\n"
+             "3100 touch 3 began 320 460\n3101 touch 3 ended 320 460\n3106 keyboard text " + password + "\n3110 keyboard done\n"
+             "3200 touch 4 began 320 780\n3201 touch 4 ended 320 780\n";
+    WriteTextFile(home + "/input.txt", lines);
+    return RunPlayer("KORVA_HOME=" + home + "/home KORVA_BUNDLE_PATH=" + KORVA_GAME_BUNDLE + " KORVA_DEPLOYMENT_FILE=" + deployment +
+                         " KORVA_URL_CA_FILE=" + KORVA_PEERS_TLS_DIR + "/ca.pem",
+                     "-frames 9000 -input " + home + "/input.txt -screenshot " + home + "/launch.png", output);
+}
+
 // The game's own bundle as a new player meets it: the title's start button
-// loads the launch scene, whose account log-in is typed through the
-// on-screen keyboard and sent; the account service and the game server
-// answer, and the saved login is written. The configuration started by the
-// start scene lives on through both scene loads (one start sequence).
+// loads the launch scene, whose account log-in is typed and sent; the
+// account service and the game server answer, and the saved login is
+// written. The configuration started by the start scene lives on through
+// both scene loads (one start sequence).
 TEST(PlayerLogin, TheGameBundleGoesFromTheTitleToTheLaunchSceneAndLogsInWithTypedTexts)
 {
     LoginPeer game(kLoginKitGame);
@@ -583,22 +602,9 @@ TEST(PlayerLogin, TheGameBundleGoesFromTheTitleToTheLaunchSceneAndLogsInWithType
     const std::string home = MakeTempFolder("korva-login-kit-");
     const std::string deployment = LoginDeployment(home, game, payment);
     ASSERT_FALSE(deployment.empty());
-    // The start button (320, 680) is tapped until the scene changes; then
-    // the name (320, 360) and password (320, 460) entries are typed into and
-    // the log-in button (320, 780) is tapped once.
-    std::string lines;
-    for (int frame = 100; frame < 3000; frame += 100)
-        lines += std::to_string(frame) + " touch 1 began 320 680\n" + std::to_string(frame + 1) + " touch 1 ended 320 680\n";
-    lines += "3000 touch 2 began 320 360\n3001 touch 2 ended 320 360\n3006 keyboard text newbie\n3010 keyboard done\n"
-             "3100 touch 3 began 320 460\n3101 touch 3 ended 320 460\n3106 keyboard text pw-kit-secret\n3110 keyboard done\n"
-             "3200 touch 4 began 320 780\n3201 touch 4 ended 320 780\n";
-    WriteTextFile(home + "/input.txt", lines);
     const std::string shot = home + "/launch.png";
     std::string output;
-    EXPECT_EQ(0, RunPlayer("KORVA_HOME=" + home + "/home KORVA_BUNDLE_PATH=" + KORVA_GAME_BUNDLE + " KORVA_DEPLOYMENT_FILE=" +
-                               deployment + " KORVA_URL_CA_FILE=" + KORVA_PEERS_TLS_DIR + "/ca.pem",
-                           "-frames 9000 -input " + home + "/input.txt -screenshot " + shot, &output))
-        << output;
+    EXPECT_EQ(0, LoginKitRun(home, deployment, "pw-kit-secret", &output)) << output;
     EXPECT_TRUE(LoginInOrder(output, {
         "TitleScreen: start tapped", "LaunchScreen: launch", "LaunchScreen: no automatic registration; the overlay goes",
         "LoginScreen: account log-in", "LoginScreen: account answer code 0", "account: player information code 1",
@@ -621,4 +627,54 @@ TEST(PlayerLogin, TheGameBundleGoesFromTheTitleToTheLaunchSceneAndLogsInWithType
     const uint8_t* background = PixelAt(rgba, width, height, 320, 960 - 600);
     EXPECT_GT(entry[0] + entry[1] + entry[2], 400) << "the name entry's light panel";
     EXPECT_LT(background[0] + background[1] + background[2], 150) << "the launch scene's dark background";
+}
+
+// Bad answers on the same road: a wrong password (a status other than the
+// zero text), an unreadable account answer, an account service that is
+// down, and a game server that refuses the log-in. Each ends with the
+// launch scene up again and a message, nothing saved and no secret logged.
+TEST(PlayerLogin, TheGameBundlesLogInShowsAMessageForEachBadAnswerAndSavesNothing)
+{
+    struct Case
+    {
+        const char* name;
+        const char* payment;
+        const char* game;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"wrong password", R"({"answers": {"accountLogin": {"code": "7", "data": {}}}})", kLoginKitGame,
+         "LoginScreen: account answer code 0"},
+        {"unreadable answer", R"({"answers": {"accountLogin": {"fault": "badjson"}}})", kLoginKitGame, "LoginScreen: account answer code -"},
+        {"service down", nullptr, kLoginKitGame, "LoginScreen: account answer code -"},
+        {"game log-in refused", kLoginKitPayment, R"({"answers": {"AccountLogin": {"code": 0, "msg": "no"}}})",
+         "account: the game log-in failed with code 0"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        LoginPeer game(c.game);
+        ASSERT_TRUE(game.started) << game.log;
+        LoginPeer payment(c.payment ? c.payment : "{}", "payment");
+        ASSERT_TRUE(payment.started) << payment.log;
+        const std::string home = MakeTempFolder("korva-login-kit-bad-");
+        const std::string deployment = LoginDeployment(home, game, payment);
+        ASSERT_FALSE(deployment.empty());
+        if (!c.payment)
+            std::system(("python3 " + std::string(KORVA_SOURCE_DIR) + "/Tools/Peers/peer_ctl.py stop --state " + payment.state).c_str());
+        std::string output;
+        EXPECT_EQ(0, LoginKitRun(home, deployment, "pw-bad-secret", &output)) << output;
+        EXPECT_TRUE(LoginInOrder(output, {"TitleScreen: start tapped", "LoginScreen: account log-in", c.line}));
+        EXPECT_EQ(std::string::npos, output.find("account: player information code")) << output;
+        EXPECT_EQ(std::string::npos, output.find("Exception")) << output;
+        EXPECT_EQ(std::string::npos, output.find("pw-bad-secret")) << output;
+        EXPECT_TRUE(ReadText(home + "/home/Documents/login.saved").empty()) << "nothing is saved";
+        // The message popup is up over the launch scene: its light panel
+        // in the middle of the view.
+        std::vector<uint8_t> rgba;
+        unsigned width = 0, height = 0;
+        ASSERT_TRUE(ReadPng(home + "/launch.png", rgba, width, height)) << output;
+        const uint8_t* panel = PixelAt(rgba, width, height, 320, 480);
+        EXPECT_GT(panel[0] + panel[1] + panel[2], 500) << output;
+    }
 }
