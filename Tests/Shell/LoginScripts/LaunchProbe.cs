@@ -160,6 +160,14 @@ public class LaunchProbe : MonoBehaviour
         launch.OnScreenOpen(new ScreenOptions());
         yield return StartCoroutine(Until(() => Top() == ProtocolNames.Screens.HomeScreen));
         Say("role exists: top " + Top() + " overlay " + Overlay() + " quit dialog " + launch.ShowQuitDialog());
+        // The quit-or-retry dialog is a one-label popup that gets the
+        // question and reports the choice back.
+        GameObject quit = new GameObject("Quit dialog");
+        LabelHolder holder = quit.AddComponent<LabelHolder>();
+        holder.label = quit.AddComponent<GameTextLabel>();
+        launch.FillQuitDialog(quit);
+        Say("quit dialog: key " + holder.label.GetTextKey() + " choice set " + (holder.choiceCallback != null));
+        Destroy(quit);
         // Outside the game's own login mode the open sends no log-in, so no
         // waiting overlay goes up that no answer would take down.
         config.accountMode = 1;
