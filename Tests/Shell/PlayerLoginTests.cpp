@@ -565,7 +565,14 @@ TEST(PlayerLogin, AScriptedInputDrivesTheRoadFromTheTitleThroughRegistrationAndR
 
 const char* kLoginKitGame = R"({"answers": {
     "AccountLogin": {"code": 1, "data": {}},
-    "Player": {"code": 1, "data": {"id": "1001", "name": "Kit", "level": 1, "gain1": 0, "gain2": 0, "gain3": 0, "reset_mark": 0}}}})";
+    "Player": {"code": 1, "data": {"id": "1001", "name": "Kit", "level": 1, "gain1": 0, "gain2": 0, "gain3": 0, "reset_mark": 0}},
+    "CardTable": {"code": 1, "data": {"rows": [{"key": "11", "name": "Ember", "grade": 5, "type": "1"}]}},
+    "ItemTable": {"code": 1, "data": {"rows": [{"rune_key": "31", "rune_name": "Flask", "grade": 5, "rune_type": "1"}]}},
+    "SkillTable": {"code": 1, "data": {"rows": [{"skill_key": "s1", "k04": 7}]}},
+    "ProgressTable": {"code": 1, "data": [{"id": "g0", "position": 0,
+        "steps": [{"step": "k1", "id": "g0", "position": 0, "step_type": 0}]}]},
+    "GameParams": {"code": 1, "data": {"gp01": 60}},
+    "AssetAddress": {"code": 0, "msg": "no assets"}}})";
 const char* kLoginKitPayment = R"({"answers": {
     "accountLogin": {"code": "0", "data": {"uid": "k-1", "account_name": "newbie", "session_key": "kit-session-secret",
                                            "account_uid": "ku-1", "account_sign": "kit-sign-secret"}}}})";
@@ -573,9 +580,12 @@ const char* kLoginKitPayment = R"({"answers": {
 // The game's own bundle run with scripted input: the title's start button
 // (320, 680) is tapped until the scene changes; then the launch scene's name
 // (320, 360) and password (320, 460) entries are typed into through the
-// on-screen keyboard and its log-in button (320, 780) is tapped once. The
-// run's folder is `home`; its last frame goes to home/launch.png.
-int LoginKitRun(const std::string& home, const std::string& deployment, const std::string& password, std::string* output)
+// on-screen keyboard and its log-in button (320, 780) is tapped once. With a
+// role name, the role creation screen's name entry (320, 360) is typed into
+// later and its submit button (320, 680) tapped. The run's folder is `home`;
+// its last frame goes to home/launch.png.
+int LoginKitRun(const std::string& home, const std::string& deployment, const std::string& password, std::string* output,
+                const std::string& roleName = "")
 {
     std::string lines;
     for (int frame = 100; frame < 3000; frame += 100)
@@ -583,18 +593,32 @@ int LoginKitRun(const std::string& home, const std::string& deployment, const st
     lines += "3000 touch 2 began 320 360\n3001 touch 2 ended 320 360\n3006 keyboard text newbie\n3010 keyboard done\n"
              "3100 touch 3 began 320 460\n3101 touch 3 ended 320 460\n3106 keyboard text " + password + "\n3110 keyboard done\n"
              "3200 touch 4 began 320 780\n3201 touch 4 ended 320 780\n";
+    // The name is typed again every 500 frames (a tap while a request holds
+    // the input is lost); the submit goes twice, the second one landing on
+    // the next screen once the first was taken.
+    if (!roleName.empty())
+    {
+        for (int frame = 6000; frame < 8500; frame += 500)
+            lines += std::to_string(frame) + " touch 5 began 320 360\n" + std::to_string(frame + 1) + " touch 5 ended 320 360\n" +
+                     std::to_string(frame + 6) + " keyboard text " + roleName + "\n" + std::to_string(frame + 10) + " keyboard done\n";
+        lines += "8500 touch 6 began 320 680\n8501 touch 6 ended 320 680\n9500 touch 6 began 320 680\n9501 touch 6 ended 320 680\n";
+    }
     WriteTextFile(home + "/input.txt", lines);
     return RunPlayer("KORVA_HOME=" + home + "/home KORVA_BUNDLE_PATH=" + KORVA_GAME_BUNDLE + " KORVA_DEPLOYMENT_FILE=" + deployment +
                          " KORVA_URL_CA_FILE=" + KORVA_PEERS_TLS_DIR + "/ca.pem",
-                     "-frames 9000 -input " + home + "/input.txt -screenshot " + home + "/launch.png", output);
+                     std::string("-frames ") + (roleName.empty() ? "9000" : "16000") + " -input " + home + "/input.txt -screenshot " +
+                         home + "/launch.png",
+                     output);
 }
 
 // The game's own bundle as a new player meets it: the title's start button
 // loads the launch scene, whose account log-in is typed and sent; the
 // account service and the game server answer, and the saved login is
-// written. The configuration started by the start scene lives on through
-// both scene loads (one start sequence).
-TEST(PlayerLogin, TheGameBundleGoesFromTheTitleToTheLaunchSceneAndLogsInWithTypedTexts)
+// written; the role creation screen takes a typed name, and the loading
+// screen brings the tables up to date and loads the main scene. The
+// configuration started by the start scene lives on through every scene
+// load (one start sequence).
+TEST(PlayerLogin, TheGameBundleGoesFromTheTitleThroughTheTypedLogInAndRoleToTheMainScene)
 {
     LoginPeer game(kLoginKitGame);
     ASSERT_TRUE(game.started) << game.log;
@@ -605,11 +629,13 @@ TEST(PlayerLogin, TheGameBundleGoesFromTheTitleToTheLaunchSceneAndLogsInWithType
     ASSERT_FALSE(deployment.empty());
     const std::string shot = home + "/launch.png";
     std::string output;
-    EXPECT_EQ(0, LoginKitRun(home, deployment, "pw-kit-secret", &output)) << output;
+    EXPECT_EQ(0, LoginKitRun(home, deployment, "pw-kit-secret", &output, "Kitty")) << output;
     EXPECT_TRUE(LoginInOrder(output, {
         "TitleScreen: start tapped", "LaunchScreen: launch", "LaunchScreen: no automatic registration; the overlay goes",
         "LoginScreen: account log-in", "LoginScreen: account answer code 0", "account: player information code 1",
+        "RoleCreationScreen: role sent", "RoleCreationScreen: role created", "LoadingScreen: done, data version",
     }));
+    EXPECT_NE(std::string::npos, game.Requests().find("[\"roleName\", \"Kitty\"]")) << game.Requests();
     EXPECT_EQ(1u, CountConsoleLines(output, "GameConfig: start 14: done")) << output;
     // The typed texts reached the account service, the account's values the
     // game server's log-in; nothing secret is in the output.
@@ -619,15 +645,15 @@ TEST(PlayerLogin, TheGameBundleGoesFromTheTitleToTheLaunchSceneAndLogsInWithType
     EXPECT_TRUE(ReadText(home + "/home/Documents/login.saved").size() > 0) << "the saved login is written";
     for (const char* secret : {"pw-kit-secret", "kit-session-secret", "kit-sign-secret"})
         EXPECT_EQ(std::string::npos, output.find(secret)) << secret;
-    // The launch scene is drawn: the name entry's light panel, the dark
-    // background below the entries (counted from the bottom).
+    // The main scene is drawn at the end: its screen's light panel in the
+    // middle, the dark background at the top (counted from the bottom).
     std::vector<uint8_t> rgba;
     unsigned width = 0, height = 0;
     ASSERT_TRUE(ReadPng(shot, rgba, width, height)) << output;
-    const uint8_t* entry = PixelAt(rgba, width, height, 180, 960 - 372);
-    const uint8_t* background = PixelAt(rgba, width, height, 320, 960 - 600);
-    EXPECT_GT(entry[0] + entry[1] + entry[2], 400) << "the name entry's light panel";
-    EXPECT_LT(background[0] + background[1] + background[2], 150) << "the launch scene's dark background";
+    const uint8_t* panel = PixelAt(rgba, width, height, 320, 480);
+    const uint8_t* background = PixelAt(rgba, width, height, 320, 960 - 20);
+    EXPECT_GT(panel[0] + panel[1] + panel[2], 400) << "the main screen's light panel";
+    EXPECT_LT(background[0] + background[1] + background[2], 150) << "the dark background";
 }
 
 // Bad answers on the same road: a wrong password (a status other than the
