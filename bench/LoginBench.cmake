@@ -1,5 +1,6 @@
 # The loading screen's five tables of 1 MB in all, refreshed from the
 # game-server peer in the player, against reading the same five files (the
+# floor); a cold start to the home screen against one to the title (the
 # floor).
 korva_bench(LoginBench ${CMAKE_SOURCE_DIR}/bench/LoginBench.cpp LIBS)
 target_compile_definitions(LoginBench PRIVATE KORVA_PLAYER_PATH="$<TARGET_FILE:KorvaPlayer>"

@@ -1,7 +1,8 @@
 // The loading screen in the player: its five data tables, 1 MB in all,
 // refreshed from the game-server peer (request, TLS download, JSON parse,
 // table records, local copies), against reading the same five files from the
-// disk (the floor). The player's script times both and prints one figure per
+// disk (the floor); and a cold start to the home screen against a cold start
+// to the title. The player's script times them and prints one figure per
 // line.
 #include <benchmark/benchmark.h>
 
@@ -67,6 +68,27 @@ struct LoginBenchSetup
             error = "the sample description has no frame counter";
             return;
         }
+        // The title's start loads the second level, renamed; the road's
+        // screens are plain prefabs the probe gives their scripts.
+        std::string prefabs, paths;
+        const char* names[][2] = {{"home", "screens/home"}, {"IdentifierHolder", "title/identifierholder"},
+                                  {"TransitionBlocker", "screens/common/transitionblocker"},
+                                  {"ModalBackground", "screens/common/modalbackground"}};
+        for (int i = 0; i < 4; ++i)
+        {
+            const std::string id = std::to_string(7100 + 2 * i), transform = std::to_string(7101 + 2 * i);
+            prefabs += "object " + id + " GameObject\n  m_Name = \"" + names[i][0] + "\"\n  m_IsActive = true\n  component " + transform +
+                       "\nobject " + transform + " Transform\n";
+            paths += ", [\"" + std::string(names[i][1]) + "\", ref \"sharedassets0.assets\" " + id + "]";
+        }
+        if (!LoginBenchReplace(d, "Levels/Second.korvalevel", "Levels/Enter.korvalevel") ||
+            !LoginBenchReplace(d, "\nfile sharedassets0.assets\n", "\nfile sharedassets0.assets\n" + prefabs) ||
+            !LoginBenchReplace(d, "[\"uisounds/click\", ref \"sharedassets0.assets\" 952]]",
+                               "[\"uisounds/click\", ref \"sharedassets0.assets\" 952]" + paths + "]"))
+        {
+            error = "the sample description has no second level or resource list";
+            return;
+        }
         std::ofstream(root + "/level.txt") << d;
         const std::string description = KORVA_SAMPLE_DESCRIPTION;
         const std::string build =
@@ -103,7 +125,11 @@ struct LoginBenchSetup
             return "\"gp" + std::to_string(i + 1) + "\": " + std::to_string(i);
         }) << "}";
         state = root + "/peer";
-        std::ofstream(root + "/scenario.json") << "{}";
+        // The game log-in and the player of the cold start to home; the
+        // rest is the server's own or an empty success.
+        std::ofstream(root + "/scenario.json")
+            << R"({"answers": {"AccountLogin": {"code": 1, "data": {}}, "Player": {"code": 1, "data": {"id": "1001",)"
+               R"( "name": "Bench", "level": 1, "gain1": 0, "gain2": 0, "gain3": 0, "reset_mark": 0}}}})";
         const std::string start = std::string("python3 ") + KORVA_SOURCE_DIR + "/Tools/Peers/peer_ctl.py start game_server --state " +
                                   state + " --protocol " + KORVA_PROTOCOL_JSON + " --tls " + KORVA_PEERS_TLS_DIR +
                                   " --scenario " + root + "/scenario.json --content " + root + "/content > " + root +
@@ -129,9 +155,9 @@ LoginBenchSetup& LoginBenchShared()
     return setup;
 }
 
-std::map<std::string, double> LoginBenchPlayerRun(const LoginBenchSetup& setup)
+std::map<std::string, double> LoginBenchPlayerRun(const LoginBenchSetup& setup, const std::string& mode = "")
 {
-    const std::string command = "LOGIN_BENCH_TABLES=" + setup.root + "/content/tables KORVA_BUNDLE_PATH=" + setup.root +
+    const std::string command = "LOGIN_BENCH_MODE=" + mode + " LOGIN_BENCH_TABLES=" + setup.root + "/content/tables KORVA_BUNDLE_PATH=" + setup.root +
                                 " KORVA_HOME=" + setup.root + "/home KORVA_DEPLOYMENT_FILE=" + setup.state +
                                 "/deployment.json KORVA_URL_CA_FILE=" + KORVA_PEERS_TLS_DIR +
                                 "/ca.pem MESA_GLES_VERSION_OVERRIDE=2.0 " + KORVA_PLAYER_PATH + " -frames 100000 2>/dev/null";
@@ -164,6 +190,39 @@ void BM_LoadingScreenTablesAgainstReadingTheFiles(benchmark::State& state)
         state.counters[s.first] = s.second / runs;
 }
 BENCHMARK(BM_LoadingScreenTablesAgainstReadingTheFiles)->Iterations(KorvaBenchIterations(1))->Unit(benchmark::kMillisecond);
+
+// A returning player's cold start to a loaded home screen (title, start,
+// launch with the stored account, game log-in, player information, the home
+// screen's eight requests) against a cold start to the title (the floor):
+// milliseconds from the process's start, each run a new player process.
+void BM_ColdStartToHomeAgainstColdStartToTitle(benchmark::State& state)
+{
+    LoginBenchSetup& setup = LoginBenchShared();
+    if (!setup.error.empty())
+    {
+        state.SkipWithError(setup.error.c_str());
+        return;
+    }
+    double title = 0, home = 0;
+    int runs = 0;
+    for (auto _ : state)
+    {
+        const std::map<std::string, double> toTitle = LoginBenchPlayerRun(setup, "title");
+        const std::map<std::string, double> toHome = LoginBenchPlayerRun(setup, "home");
+        if (toTitle.count("title_ms") == 0 || toHome.count("home_ms") == 0)
+        {
+            state.SkipWithError("the player runs did not report the cold start figures");
+            return;
+        }
+        title += toTitle.at("title_ms");
+        home += toHome.at("home_ms");
+        ++runs;
+    }
+    state.counters["title_ms"] = title / runs;
+    state.counters["home_ms"] = home / runs;
+    state.counters["home_over_title"] = title > 0 ? home / title : 0;
+}
+BENCHMARK(BM_ColdStartToHomeAgainstColdStartToTitle)->Iterations(KorvaBenchIterations(3))->Unit(benchmark::kMillisecond);
 } // namespace
 
 BENCHMARK_MAIN();

@@ -82,9 +82,10 @@ class GameServerWire(WireClient):
                 answer, data = self.send(name)
                 self.assertEqual(answer.status, 200)
                 doc = json.loads(data)
-                # The account services refuse a request without its form;
-                # the fixture's content folder holds no skill table.
-                if name in ("Register", "AccountLogin", "SkillTable"):
+                # The account services and the role creation refuse a
+                # request without its form; the fixture's content folder
+                # holds no skill table.
+                if name in ("Register", "AccountLogin", "RoleCreate", "SkillTable"):
                     self.assertEqual(doc[self.m["Code"]], 0)
                 elif name != "GameEntry":
                     self.assertEqual(doc[self.m["Code"]], 1)
@@ -304,6 +305,19 @@ class AccountsAndContent(WireClient):
         forged = [(k, v + "x" if k == lg["FieldSign"] else v) for k, v in form]
         refused = self.post("AccountLogin", forged)
         self.assertEqual((refused[self.m["Code"]], refused[self.m["ErrorNumber"]]), (0, "401"))
+
+    def test_role_names_are_checked_again_by_the_server(self):
+        r = PROTOCOL["Role"]
+        cases = [("Aren", 1), ("BigDAMNer", 0), ("dAmN", 0), ("Ann\\Lee", 0), ("a--b", 0), ("x@y", 0), ("zzzzzzzz", 0),
+                 ("  ", 0), ("\u30a2\u30ec\u30f3", 1)]
+        for name, code in cases:
+            with self.subTest(name=name):
+                answer = self.post("RoleCreate", [(r["NameField"], name), (r["ExtraField"], "000000"),
+                                                  (r["GenderField"], "0")])
+                self.assertEqual(answer[self.m["Code"]], code, answer)
+                if code == 0:
+                    self.assertEqual(answer[self.m["ErrorNumber"]], "422")
+                self.assertEqual(self.last_record()["code"], code)
 
     def test_server_list_names_this_server(self):
         servers = json.loads(self.send("ServerList")[1])[self.m["Data"]]

@@ -37,21 +37,30 @@ std::string LoginPrefab(int id, const std::string& name)
 // The sample level with the probe script `probe` of LoginProbe.dll, the
 // text table and the popups the screens open; `secondLevel` renames the
 // second level (the level the title's start loads).
-std::string LoginBundle(const std::string& probe, std::string* error, const std::string& secondLevel = "")
+std::string LoginBundle(const std::string& probe, std::string* error, const std::string& secondLevel = "",
+                        const std::string& thirdLevel = "")
 {
     std::string description = ReadText(KORVA_SAMPLE_DESCRIPTION);
     if (!secondLevel.empty())
         LoginReplace(description, "Levels/Second.korvalevel", "Levels/" + secondLevel + ".korvalevel");
+    // A third level of one object, after the second.
+    if (!thirdLevel.empty())
+    {
+        LoginReplace(description, ".korvalevel\"]\n", ".korvalevel\", \"Levels/" + thirdLevel + ".korvalevel\"]\n");
+        LoginReplace(description, "\nfile sharedassets1.assets\n",
+                     "\nfile sharedassets1.assets\n\nfile level1\nobject 1 GameObject\n  m_Name = \"" + thirdLevel +
+                         " Marker\"\n  m_IsActive = true\n  component 2\nobject 2 Transform\n\nfile sharedassets2.assets\n");
+    }
     LoginReplace(description, "\nfile sharedassets0.assets\n",
                  "\nfile sharedassets0.assets\n" + LoginTexts() + LoginPrefab(7010, "message") +
                      LoginPrefab(7020, "ModalBackground") + LoginPrefab(7022, "TransitionBlocker") +
-                     LoginPrefab(7030, "Base") + LoginPrefab(7032, "role_create_panel") + LoginPrefab(7034, "homescreen") +
+                     LoginPrefab(7030, "Base") + LoginPrefab(7032, "role_create_panel") + LoginPrefab(7034, "home") +
                      LoginPrefab(7036, "IdentifierHolder") + LoginPrefab(7038, "loading"));
     LoginReplace(description, "[\"uisounds/click\", ref \"sharedassets0.assets\" 952]]",
                  "[\"uisounds/click\", ref \"sharedassets0.assets\" 952], [\"texts/text_en_table\", ref \"sharedassets0.assets\" 7040], "
                  "[\"screens/message\", ref \"sharedassets0.assets\" 7010], [\"screens/base\", ref \"sharedassets0.assets\" 7030], "
                  "[\"screens/login/role_create_panel\", ref \"sharedassets0.assets\" 7032], "
-                 "[\"screens/home/homescreen\", ref \"sharedassets0.assets\" 7034], "
+                 "[\"screens/home\", ref \"sharedassets0.assets\" 7034], "
                  "[\"title/identifierholder\", ref \"sharedassets0.assets\" 7036], "
                  "[\"screens/loading\", ref \"sharedassets0.assets\" 7038], "
                  "[\"screens/common/modalbackground\", ref \"sharedassets0.assets\" 7020], "
@@ -178,7 +187,8 @@ TEST(PlayerLogin, TheLoadingScreenFailsOnATableOrMandatoryAssetsAndOtherwiseGoes
         // The failed table keeps the count above zero while the other four succeed.
         "LoadingProbe: first finished True tables 3 pending 1 assets 3 ready False group shown True | percent at most 99 True "
         "label follows True | dialogs 1 | scene change False\n",
-        "LoadingProbe: restart callback set True kept True\n",
+        // The message goes on the panel's message line, the title on its title.
+        "LoadingProbe: restart callback set True kept True | message loading.failed.text title loading.failed.title\n",
         // Only the item table is loaded again; the allowed asset base fails
         // its index, and the assets are mandatory.
         "LoadingProbe: second finished True tables 2 pending 0 assets 3 ready False group shown True | percent at most 99 True "
@@ -269,7 +279,9 @@ TEST(PlayerLogin, TheLaunchRoadsLogInAtThePeersWithTheFieldsInOrder)
         "LaunchScreen: a new player: role creation",
         // The account lives in its own file only.
         "LaunchProbe: registered: account file True in the preferences False | top role_create_panel overlay False\n",
-        "LaunchProbe: role exists: top homescreen overlay False quit dialog False\n",
+        "LaunchProbe: role exists: top home overlay False quit dialog False\n",
+        "LaunchProbe: quit dialog: key quit.query choice set True\n",
+        "LaunchProbe: open in mode 1 with a role: overlay False\n",
         "LaunchScreen: the stored account has no id; it is deleted",
         "LaunchProbe: record without id: file False account False\n",
         // A different server identifier than stored: the content version restarts at 0.
@@ -408,6 +420,8 @@ TEST(PlayerLogin, TheAccountScreensLogInRegisterBindAndKeepTheirChoicesAcrossARe
     std::string again;
     EXPECT_EQ(0, LoginRun(bundle, deployment, &again, "LOGIN_PROBE_MODE=restart ")) << again;
     EXPECT_TRUE(LoginInOrder(again, {
+        "LoginScreen: no scramble key; the saved login is not read and stays",
+        "AccountsProbe: no key: saved login kept True box False account ''\n",
         "AccountsProbe: after restart: account ann password kept True box True | server Loopback 2\n",
         "LoginScreen: the saved login is unreadable and deleted",
         "AccountsProbe: unreadable saved login kept False box False\n",
@@ -438,16 +452,20 @@ TEST(PlayerLogin, AVerificationPictureThatNeverArrivesIsFetchedABoundedNumberOfT
     EXPECT_EQ(3u, pictures) << requests;
 }
 
-// A touch on the middle of the view every 20 frames: whatever button is up
-// gets it, once.
+// A touch on the middle of the view every 20 frames: whatever button or
+// text entry is up gets it, once. After each tap the on-screen keyboard
+// types one of the road's texts, in turn, and is closed with Done; with no
+// entry selected the keyboard lines are dropped.
 std::string LoginTaps(const std::string& bundle)
 {
+    const char* texts[] = {"roadrunner", "pw-road-secret", "Roadie"};
     std::string lines;
     // Each tap has a touch of its own, so a tap cut in half by the level
     // load cannot hold the next ones.
-    for (int frame = 60, id = 1; frame < 60000; frame += 20, id = id % 9 + 1)
+    for (int frame = 60, id = 1, turn = 0; frame < 60000; frame += 20, id = id % 9 + 1, turn = (turn + 1) % 3)
         lines += std::to_string(frame) + " touch " + std::to_string(id) + " began 320 480\n" + std::to_string(frame + 1) + " touch " +
-                 std::to_string(id) + " ended 320 480\n";
+                 std::to_string(id) + " ended 320 480\n" + std::to_string(frame + 6) + " keyboard text " + texts[turn] + "\n" +
+                 std::to_string(frame + 10) + " keyboard done\n";
     const std::string input = bundle + "/road_input.txt";
     WriteTextFile(input, lines);
     return input;
@@ -469,7 +487,7 @@ bool LoginColourAt(const std::string& png, int r, int g, int b, std::string* see
 
 const char* kLoginRoadGame = R"({"answers": {
     "AccountLogin": {"code": 1, "data": {}},
-    "Player": {"code": 1, "data": {"name": "Roadie", "level": 1}},
+    "Player": {"code": 1, "data": {"id": "1001", "name": "Roadie", "level": 1, "gain1": 0, "gain2": 0, "gain3": 0, "reset_mark": 0}},
     "RoleCreate": {"code": 1, "data": {}},
     "CardTable": {"code": 1, "data": {"rows": [{"key": "11", "name": "Ember", "grade": 5, "type": "1"}]}},
     "ItemTable": {"code": 1, "data": {"rows": [{"rune_key": "31", "rune_name": "Flask", "grade": 5, "rune_type": "1"}]}},
@@ -488,7 +506,7 @@ const char* kLoginRoadPayment = R"({"answers": {
 TEST(PlayerLogin, AScriptedInputDrivesTheRoadFromTheTitleThroughRegistrationAndRoleCreationToHome)
 {
     std::string error;
-    const std::string bundle = LoginBundle("RoadProbe", &error, "Enter");
+    const std::string bundle = LoginBundle("RoadProbe", &error, "Enter", "Main");
     ASSERT_FALSE(bundle.empty()) << error;
     LoginPeer game(kLoginRoadGame);
     ASSERT_TRUE(game.started) << game.log;
@@ -506,14 +524,20 @@ TEST(PlayerLogin, AScriptedInputDrivesTheRoadFromTheTitleThroughRegistrationAndR
         "RoadProbe: stage title\n", "RoadProbe: identifier True start button on True\n",
         "RoadProbe: tap on start button\n", "TitleScreen: start tapped", "RoadProbe: level Enter\n",
         "LaunchScreen: no automatic registration; the overlay goes", "RoadProbe: launch overlay False\n",
-        "RoadProbe: stage registration\n", "RoadProbe: tap on register button\n",
+        "RoadProbe: stage registration\n",
+        // The three entries are typed through the on-screen keyboard.
+        "RoadProbe: typed account True through the keyboard True\n", "RoadProbe: typed password True through the keyboard True\n",
+        "RoadProbe: typed repeat True through the keyboard True\n", "RoadProbe: tap on register button\n",
         "RegistrationScreen: step account name", "RegistrationScreen: step registration", "RegistrationScreen: step game log-in",
         "RoadProbe: registered and logged in: top role_create_panel\n",
-        "RoadProbe: stage role\n", "RoadProbe: tap on submit button\n", "RoleCreationScreen: role created",
+        "RoadProbe: stage role\n", "RoadProbe: typed role name True through the keyboard True\n",
+        "RoadProbe: tap on submit button\n", "RoleCreationScreen: role created",
         "RoadProbe: role created done top loading\n",
         "RoadProbe: stage loading\n", "LoadingScreen: done, data version",
         "RoadProbe: loading finished ready True tables 2 assets 3\n",
-        "RoadProbe: stage home\n", "RoadProbe: home\n",
+        // The main scene is loaded and the game's home screen loads the
+        // player's data.
+        "RoadProbe: level Main\n", "RoadProbe: stage home\n", "RoadProbe: home True loaded True player True\n",
     }));
     // Each screen was up in its turn.
     const std::vector<std::pair<std::string, std::vector<int>>> shots = {
@@ -528,8 +552,156 @@ TEST(PlayerLogin, AScriptedInputDrivesTheRoadFromTheTitleThroughRegistrationAndR
     EXPECT_EQ("registerOptions\naccountCheck\naccountRegister\n", LoginPlatformServices(payment));
     EXPECT_EQ("device_id,account,session,game_id,uid,sign,extra\n", LoginFieldOrders(game, "AccountLogin"));
     EXPECT_EQ("roleName,role_extra,sex\n", LoginFieldOrders(game, "RoleCreate"));
-    for (const char* name : {"Player", "ProgressTable", "CardTable", "ItemTable", "SkillTable", "GameParams", "AssetAddress"})
+    for (const char* name : {"ProgressTable", "CardTable", "ItemTable", "SkillTable", "GameParams", "AssetAddress", "HomeNotice",
+                             "HomeBanner"})
         EXPECT_EQ(1, game.Count(name)) << name;
+    EXPECT_EQ(2, game.Count("Player")) << "after the game log-in and by the home screen";
+    // The typed account name reached the platform; the typed role name the game server.
+    EXPECT_EQ("roadrunner\n", LoginPlatformValues(payment, "accountRegister", "user"));
+    EXPECT_NE(std::string::npos, game.Requests().find("[\"roleName\", \"Roadie\"]")) << game.Requests();
     for (const char* secret : {"pw-road-secret", "road-session-secret", "road-sign-secret", "AD-ROAD-1"})
         EXPECT_EQ(std::string::npos, output.find(secret)) << secret;
+}
+
+const char* kLoginKitGame = R"({"answers": {
+    "AccountLogin": {"code": 1, "data": {}},
+    "Player": {"code": 1, "data": {"id": "1001", "name": "Kit", "level": 1, "gain1": 0, "gain2": 0, "gain3": 0, "reset_mark": 0}},
+    "CardTable": {"code": 1, "data": {"rows": [{"key": "11", "name": "Ember", "grade": 5, "type": "1"}]}},
+    "ItemTable": {"code": 1, "data": {"rows": [{"rune_key": "31", "rune_name": "Flask", "grade": 5, "rune_type": "1"}]}},
+    "SkillTable": {"code": 1, "data": {"rows": [{"skill_key": "s1", "k04": 7}]}},
+    "ProgressTable": {"code": 1, "data": [{"id": "g0", "position": 0,
+        "steps": [{"step": "k1", "id": "g0", "position": 0, "step_type": 0}]}]},
+    "GameParams": {"code": 1, "data": {"gp01": 60}},
+    "AssetAddress": {"code": 0, "msg": "no assets"}}})";
+const char* kLoginKitPayment = R"({"answers": {
+    "accountLogin": {"code": "0", "data": {"uid": "k-1", "account_name": "newbie", "session_key": "kit-session-secret",
+                                           "account_uid": "ku-1", "account_sign": "kit-sign-secret"}}}})";
+
+// The game's own bundle run with scripted input: the title's start button
+// (320, 680) is tapped until the scene changes; then the launch scene's name
+// (320, 360) and password (320, 460) entries are typed into through the
+// on-screen keyboard and its log-in button (320, 780) is tapped once. With a
+// role name, the role creation screen's name entry (320, 360) is typed into
+// later and its submit button (320, 680) tapped. The run's folder is `home`;
+// its last frame goes to home/launch.png.
+int LoginKitRun(const std::string& home, const std::string& deployment, const std::string& password, std::string* output,
+                const std::string& roleName = "")
+{
+    std::string lines;
+    for (int frame = 100; frame < 3000; frame += 100)
+        lines += std::to_string(frame) + " touch 1 began 320 680\n" + std::to_string(frame + 1) + " touch 1 ended 320 680\n";
+    lines += "3000 touch 2 began 320 360\n3001 touch 2 ended 320 360\n3006 keyboard text newbie\n3010 keyboard done\n"
+             "3100 touch 3 began 320 460\n3101 touch 3 ended 320 460\n3106 keyboard text " + password + "\n3110 keyboard done\n"
+             "3200 touch 4 began 320 780\n3201 touch 4 ended 320 780\n";
+    // The name is typed again every 500 frames (a tap while a request holds
+    // the input is lost); the submit goes twice, the second one landing on
+    // the next screen once the first was taken.
+    if (!roleName.empty())
+    {
+        for (int frame = 6000; frame < 8500; frame += 500)
+            lines += std::to_string(frame) + " touch 5 began 320 360\n" + std::to_string(frame + 1) + " touch 5 ended 320 360\n" +
+                     std::to_string(frame + 6) + " keyboard text " + roleName + "\n" + std::to_string(frame + 10) + " keyboard done\n";
+        lines += "8500 touch 6 began 320 680\n8501 touch 6 ended 320 680\n9500 touch 6 began 320 680\n9501 touch 6 ended 320 680\n";
+    }
+    WriteTextFile(home + "/input.txt", lines);
+    return RunPlayer("KORVA_HOME=" + home + "/home KORVA_BUNDLE_PATH=" + KORVA_GAME_BUNDLE + " KORVA_DEPLOYMENT_FILE=" + deployment +
+                         " KORVA_URL_CA_FILE=" + KORVA_PEERS_TLS_DIR + "/ca.pem",
+                     std::string("-frames ") + (roleName.empty() ? "9000" : "16000") + " -input " + home + "/input.txt -screenshot " +
+                         home + "/launch.png",
+                     output);
+}
+
+// The game's own bundle as a new player meets it: the title's start button
+// loads the launch scene, whose account log-in is typed and sent; the
+// account service and the game server answer, and the saved login is
+// written; the role creation screen takes a typed name, and the loading
+// screen brings the tables up to date and loads the main scene. The
+// configuration started by the start scene lives on through every scene
+// load (one start sequence).
+TEST(PlayerLogin, TheGameBundleGoesFromTheTitleThroughTheTypedLogInAndRoleToTheMainScene)
+{
+    LoginPeer game(kLoginKitGame);
+    ASSERT_TRUE(game.started) << game.log;
+    LoginPeer payment(kLoginKitPayment, "payment");
+    ASSERT_TRUE(payment.started) << payment.log;
+    const std::string home = MakeTempFolder("korva-login-kit-");
+    const std::string deployment = LoginDeployment(home, game, payment);
+    ASSERT_FALSE(deployment.empty());
+    const std::string shot = home + "/launch.png";
+    std::string output;
+    EXPECT_EQ(0, LoginKitRun(home, deployment, "pw-kit-secret", &output, "Kitty")) << output;
+    EXPECT_TRUE(LoginInOrder(output, {
+        "TitleScreen: start tapped", "LaunchScreen: launch", "LaunchScreen: no automatic registration; the overlay goes",
+        "LoginScreen: account log-in", "LoginScreen: account answer code 0", "account: player information code 1",
+        "RoleCreationScreen: role sent", "RoleCreationScreen: role created", "LoadingScreen: done, data version",
+    }));
+    EXPECT_NE(std::string::npos, game.Requests().find("[\"roleName\", \"Kitty\"]")) << game.Requests();
+    EXPECT_EQ(1u, CountConsoleLines(output, "GameConfig: start 14: done")) << output;
+    // The typed texts reached the account service, the account's values the
+    // game server's log-in; nothing secret is in the output.
+    EXPECT_EQ("newbie\n", LoginPlatformValues(payment, "accountLogin", "user"));
+    EXPECT_EQ("device_id,account,session,game_id,uid,sign,extra\n", LoginFieldOrders(game, "AccountLogin"));
+    EXPECT_NE(std::string::npos, game.Requests().find("[\"account\", \"newbie\"]")) << game.Requests();
+    EXPECT_TRUE(ReadText(home + "/home/Documents/login.saved").size() > 0) << "the saved login is written";
+    for (const char* secret : {"pw-kit-secret", "kit-session-secret", "kit-sign-secret"})
+        EXPECT_EQ(std::string::npos, output.find(secret)) << secret;
+    // The main scene is drawn at the end: its screen's light panel in the
+    // middle, the dark background at the top (counted from the bottom).
+    std::vector<uint8_t> rgba;
+    unsigned width = 0, height = 0;
+    ASSERT_TRUE(ReadPng(shot, rgba, width, height)) << output;
+    const uint8_t* panel = PixelAt(rgba, width, height, 320, 480);
+    const uint8_t* background = PixelAt(rgba, width, height, 320, 960 - 20);
+    EXPECT_GT(panel[0] + panel[1] + panel[2], 400) << "the main screen's light panel";
+    EXPECT_LT(background[0] + background[1] + background[2], 150) << "the dark background";
+}
+
+// Bad answers on the same road: a wrong password (a status other than the
+// zero text), an unreadable account answer, an account service that is
+// down, and a game server that refuses the log-in. Each ends with the
+// launch scene up again and a message, nothing saved and no secret logged.
+TEST(PlayerLogin, TheGameBundlesLogInShowsAMessageForEachBadAnswerAndSavesNothing)
+{
+    struct Case
+    {
+        const char* name;
+        const char* payment;
+        const char* game;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"wrong password", R"({"answers": {"accountLogin": {"code": "7", "data": {}}}})", kLoginKitGame,
+         "LoginScreen: account answer code 0"},
+        {"unreadable answer", R"({"answers": {"accountLogin": {"fault": "badjson"}}})", kLoginKitGame, "LoginScreen: account answer code -"},
+        {"service down", nullptr, kLoginKitGame, "LoginScreen: account answer code -"},
+        {"game log-in refused", kLoginKitPayment, R"({"answers": {"AccountLogin": {"code": 0, "msg": "no"}}})",
+         "account: the game log-in failed with code 0"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        LoginPeer game(c.game);
+        ASSERT_TRUE(game.started) << game.log;
+        LoginPeer payment(c.payment ? c.payment : "{}", "payment");
+        ASSERT_TRUE(payment.started) << payment.log;
+        const std::string home = MakeTempFolder("korva-login-kit-bad-");
+        const std::string deployment = LoginDeployment(home, game, payment);
+        ASSERT_FALSE(deployment.empty());
+        if (!c.payment)
+            std::system(("python3 " + std::string(KORVA_SOURCE_DIR) + "/Tools/Peers/peer_ctl.py stop --state " + payment.state).c_str());
+        std::string output;
+        EXPECT_EQ(0, LoginKitRun(home, deployment, "pw-bad-secret", &output)) << output;
+        EXPECT_TRUE(LoginInOrder(output, {"TitleScreen: start tapped", "LoginScreen: account log-in", c.line}));
+        EXPECT_EQ(std::string::npos, output.find("account: player information code")) << output;
+        EXPECT_EQ(std::string::npos, output.find("Exception")) << output;
+        EXPECT_EQ(std::string::npos, output.find("pw-bad-secret")) << output;
+        EXPECT_TRUE(ReadText(home + "/home/Documents/login.saved").empty()) << "nothing is saved";
+        // The message popup is up over the launch scene: its light panel
+        // in the middle of the view.
+        std::vector<uint8_t> rgba;
+        unsigned width = 0, height = 0;
+        ASSERT_TRUE(ReadPng(home + "/launch.png", rgba, width, height)) << output;
+        const uint8_t* panel = PixelAt(rgba, width, height, 320, 480);
+        EXPECT_GT(panel[0] + panel[1] + panel[2], 500) << output;
+    }
 }

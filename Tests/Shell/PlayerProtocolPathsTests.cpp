@@ -79,14 +79,15 @@ TEST(PlayerProtocolPaths, EveryRegistryPathReachesTheGameServerPeerOverVerifiedT
     // The peer's record: one request per path, in order, with consecutive
     // request numbers, the query string's parts and, on the posts, the form.
     // The script read the result code the peer recorded for its answer: 1,
-    // but 0 from the account services, which refuse a request without their
-    // form.
+    // but 0 from the account services and the role creation, which refuse a
+    // request without their form.
     const std::vector<std::string> records = Lines(ReadText(peer.state + "/requests.jsonl"));
     ASSERT_EQ(names.size(), records.size()) << ReadText(peer.state + "/requests.jsonl");
     for (size_t i = 0; i < names.size(); ++i)
     {
         const std::string& r = records[i];
-        const bool refused = names[i] == "Register" || names[i] == "AccountLogin" || names[i] == "GameEntry";
+        const bool refused =
+            names[i] == "Register" || names[i] == "AccountLogin" || names[i] == "GameEntry" || names[i] == "RoleCreate";
         const std::string code = refused ? "0" : "1";
         EXPECT_NE(std::string::npos, r.find("\"code\": " + code)) << r;
         const std::string line = "ProtocolPathProbe: " + names[i] + (i % 2 ? " POST" : " GET") + " code " + code + "\n";

@@ -12,6 +12,7 @@ import base64
 import hashlib
 import json
 import os
+import re
 import secrets
 import struct
 import threading
@@ -71,6 +72,36 @@ class Refusal(Exception):
     def __init__(self, message, errno):
         super().__init__(message)
         self.errno = errno
+
+
+# The server's own check of a role name, made again whatever the client
+# checked: no banned word in any letter case, none of the forbidden texts,
+# no backslash and no run of eight or more of one character.
+BANNED_WORDS = [
+    "damn", "dammit", "darn", "crap", "crud", "bloody",
+    "idiot", "idiots", "moron", "morons", "stupid", "dumb", "dumbass", "loser", "imbecile",
+    "scam", "scammer", "hack", "hacker", "cheat", "cheater", "exploit", "botting",
+    "gold seller", "cheap gold", "free gems", "sell account", "buy account",
+    "kill yourself", "kys", "die noob", "nazi", "racist", "bigot",
+    "admin", "moderator", "gamemaster", "official",
+    "http://", "https://", "www.", ".com", ".net",
+]
+FORBIDDEN_IN_NAMES = list("!\"#$%&'()*+,/:;<=>?@[]^`{|}~\t\n\r\\") + [
+    "\u00a0", "\u3000", "\u200b", "\u200e", "\u200f", "\u202e", "\ufeff", "\u00ad", "\u2028", "\u2029",
+    "\u0000", "\u007f", "--", "..."]
+
+
+def check_role_name(name):
+    """Refuses (Refusal, 422) a role name the game does not allow."""
+    if not name.strip():
+        raise Refusal("the role name is empty", 422)
+    lowered = name.lower()
+    if any(word in lowered for word in BANNED_WORDS):
+        raise Refusal("the role name holds a banned word", 422)
+    if any(text in name for text in FORBIDDEN_IN_NAMES):
+        raise Refusal("the role name holds a forbidden character", 422)
+    if re.search(r"(.)\1{7,}", name, re.DOTALL):
+        raise Refusal("the role name repeats one character", 422)
 
 
 class Accounts:

@@ -25,8 +25,11 @@ reward list.
 Paths the scenario leaves out are answered by the server's own services
 (game_accounts.py): the server list, picture codes, registration, the game
 log-in and its entry request, and the data tables of the content folder
-(--content); bundle files below the download address and the shop pictures
-are that folder's files as they are.
+(--content); a role creation whose name holds a banned word (any letter
+case), a forbidden character, a backslash or a flood of one character is
+refused (code 0, error number 422) whatever the scenario says; bundle
+files below the download address and the shop pictures are that folder's
+files as they are.
 """
 import email.parser
 import email.policy
@@ -233,7 +236,12 @@ class Handler(peerlib.PeerHandler):
                                  members["ErrorNumber"]: "404"})
             return
         key = ("2:" if second else "") + name
-        if not second and not state.scripted(key):
+        refusal = self.refused_role(name) if not second else None
+        if refusal is not None:
+            # The server checks a role name again, whatever the scenario
+            # would answer: the client's own check is not trusted.
+            answer = refusal
+        elif not second and not state.scripted(key):
             answer = self.own_answer(name)
         else:
             answer = dict(state.next_answer(key))
@@ -243,6 +251,18 @@ class Handler(peerlib.PeerHandler):
         entry["fault"] = answer.get("fault")
         self.server.log.record(entry)
         self.play(name, answer, second)
+
+    def refused_role(self, name):
+        """The refusal of a role creation whose name the game does not allow,
+        else None."""
+        if name != "RoleCreate":
+            return None
+        field = self.server.state.protocol["Role"]["NameField"]
+        try:
+            game_accounts.check_role_name(str(dict(self.form).get(field, "")))
+        except game_accounts.Refusal as refusal:
+            return {"code": 0, "msg": str(refusal), "errno": refusal.errno}
+        return None
 
     def own_answer(self, name):
         """The answer of the server's own services for a path the scenario

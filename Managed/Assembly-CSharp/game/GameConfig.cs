@@ -134,6 +134,11 @@ public class GameConfig : MonoBehaviour
             DestroyImmediate(gameObject);
             return;
         }
+        // A configuration placed in a scene lives on when the next scene
+        // loads: its state and its scene-loaded message (which ends the
+        // screen stack's scene change) must not go with the scene.
+        instance = this;
+        DontDestroyOnLoad(gameObject);
         ReadDeployment();
     }
 

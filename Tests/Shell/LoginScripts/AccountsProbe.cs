@@ -201,6 +201,13 @@ public class AccountsProbe : MonoBehaviour
         yield return null;
         LoginScreen login = MakeLogin();
         yield return null;
+        // Without the scramble key (a deployment without the setting) the
+        // saved login cannot be read, but it is kept for a run that has it.
+        login.scrambleKey = null;
+        login.LoadSavedLogin();
+        Say("no key: saved login kept " + SavedLogin.Exists() + " box " + login.rememberBox.IsChecked + " account '" +
+            login.accountInput.text + "'");
+        login.scrambleKey = SavedLogin.Key();
         login.LoadSavedLogin();
         Say("after restart: account " + login.accountInput.text + " password kept " + (login.passwordInput.text == "pw-secret-1") +
             " box " + login.rememberBox.IsChecked + " | server " + LoginForms.Text(ServerLoginScreen.SavedServer(), "srvname"));

@@ -158,8 +158,24 @@ public class LaunchProbe : MonoBehaviour
         // A player with a role: the player's information, then home.
         PlayerPrefs.SetString(ProtocolNames.Prefs.RoleCreated, ProtocolNames.Prefs.Marker);
         launch.OnScreenOpen(new ScreenOptions());
-        yield return StartCoroutine(Until(() => Top() == "homescreen"));
+        yield return StartCoroutine(Until(() => Top() == ProtocolNames.Screens.HomeScreen));
         Say("role exists: top " + Top() + " overlay " + Overlay() + " quit dialog " + launch.ShowQuitDialog());
+        // The quit-or-retry dialog is a one-label popup that gets the
+        // question and reports the choice back.
+        GameObject quit = new GameObject("Quit dialog");
+        LabelHolder holder = quit.AddComponent<LabelHolder>();
+        holder.label = quit.AddComponent<GameTextLabel>();
+        launch.FillQuitDialog(quit);
+        Say("quit dialog: key " + holder.label.GetTextKey() + " choice set " + (holder.choiceCallback != null));
+        Destroy(quit);
+        // Outside the game's own login mode the open sends no log-in, so no
+        // waiting overlay goes up that no answer would take down.
+        config.accountMode = 1;
+        launch.OnScreenOpen(new ScreenOptions());
+        for (int i = 0; i < 5; ++i)
+            yield return null;
+        Say("open in mode 1 with a role: overlay " + Overlay());
+        config.accountMode = 0;
 
         // A stored record without its id is deleted on open; no log-in goes.
         AccountStore.SaveUnchecked("{\"nick\": \"x\"}");
@@ -174,7 +190,7 @@ public class LaunchProbe : MonoBehaviour
         LaunchScreen platform = MakeLaunch("Platform launch");
         platform.RunLaunch();
         yield return StartCoroutine(Until(() => PassportLogin.state.accountAnswered && !platform.IsInvoking(ProtocolNames.Launch.WatchMethod)));
-        yield return StartCoroutine(Until(() => Top() == "homescreen" && !platform.IsInvoking(ProtocolNames.Launch.PollMethod)));
+        yield return StartCoroutine(Until(() => Top() == ProtocolNames.Screens.HomeScreen && !platform.IsInvoking(ProtocolNames.Launch.PollMethod)));
         Say("platform mode: answered " + PassportLogin.state.accountAnswered + " servers " + PassportLogin.state.serverList.Count +
             " stop " + PassportLogin.state.stopAfterAccount + " | polls " + platform.IsInvoking(ProtocolNames.Launch.PollMethod) +
             " watches " + platform.IsInvoking(ProtocolNames.Launch.WatchMethod) + " | panel z " + panel.transform.localPosition.z +

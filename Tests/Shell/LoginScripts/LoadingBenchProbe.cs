@@ -6,14 +6,86 @@ using KorvaEngine;
 // The benchmark's level script: the loading screen refreshes its five tables
 // from the game server (forced each round), timed on the wall clock from the
 // start of the work until the tables are done; then the same five files are
-// read from the folder the peer serves them from (the floor). One figure a
-// line: "LoginBench <name> <value>".
+// read from the folder the peer serves them from (the floor). In its cold
+// start modes it times the process from its start to the title, or to a
+// loaded home screen. One figure a line: "LoginBench <name> <value>".
 public class LoadingBenchProbe : MonoBehaviour
 {
     public const int Rounds = 3;
     static readonly string[] Files = { "progress.json", "cards.json", "items.json", "skills.json", "params.json" };
 
-    void Start() { StartCoroutine(Run()); }
+    void Start()
+    {
+        string mode = Environment.GetEnvironmentVariable("LOGIN_BENCH_MODE") ?? "";
+        StartCoroutine(mode == "title" ? ColdTitle() : mode == "home" ? ColdHome() : Run());
+    }
+
+    // Milliseconds since the player's process started.
+    static string SinceStart()
+    {
+        double ms = (DateTime.Now - System.Diagnostics.Process.GetCurrentProcess().StartTime).TotalMilliseconds;
+        return ms.ToString(System.Globalization.CultureInfo.InvariantCulture);
+    }
+
+    // The floor: a cold start up to the title screen's start.
+    IEnumerator ColdTitle()
+    {
+        yield return null;
+        new GameObject("Title").AddComponent<TitleScreen>();
+        yield return null;
+        Console.WriteLine("LoginBench title_ms " + SinceStart());
+        Application.Quit();
+    }
+
+    // A returning player's cold start up to a loaded home screen: the title,
+    // its start once the start button is up, the next level's launch screen
+    // with the stored account and role, the game log-in, the player's
+    // information and the home screen's eight answers.
+    IEnumerator ColdHome()
+    {
+        DontDestroyOnLoad(gameObject);
+        GameObject root = new GameObject("UI Root");
+        DontDestroyOnLoad(root);
+        root.AddComponent<UIScreenScaler>();
+        GameObject cameraObject = new GameObject("UI Camera");
+        cameraObject.transform.parent = root.transform;
+        cameraObject.AddComponent<Camera>().orthographic = true;
+        cameraObject.AddComponent<UICamera>();
+        yield return null;
+        PlayerPrefs.SetString(ProtocolNames.Prefs.RoleCreated, ProtocolNames.Prefs.Marker);
+        AccountStore.SaveUnchecked("{\"uid\": \"b-1\", \"account_name\": \"bench\", \"session_key\": \"s-1\", " +
+                                   "\"account_uid\": \"bu-1\", \"account_sign\": \"g-1\"}");
+        TitleScreen title = new GameObject("Title").AddComponent<TitleScreen>();
+        yield return null;
+        while (title.IsInvoking(ProtocolNames.Title.FollowUpMethod))
+            yield return null;
+        title.OnStart();
+        ScreenStack stack = ScreenStack.Instance();
+        while (Application.loadedLevelName != ProtocolNames.Title.NextLevel || stack.IsBusy())
+            yield return null;
+        LaunchScreen launch = new GameObject("Launch").AddComponent<LaunchScreen>();
+        yield return null;
+        launch.OnScreenOpen(new ScreenOptions());
+        HomeScreen home = null;
+        System.Diagnostics.Stopwatch clock = System.Diagnostics.Stopwatch.StartNew();
+        while (home == null && clock.Elapsed.TotalSeconds < 60)
+        {
+            GameObject top = stack.Top();
+            if (top != null && top.name == ProtocolNames.Screens.HomeScreen)
+            {
+                home = top.AddComponent<HomeScreen>();
+                home.OnScreenOpen(new ScreenOptions());
+            }
+            yield return null;
+        }
+        while (home != null && !home.LoadDone && clock.Elapsed.TotalSeconds < 60)
+            yield return null;
+        if (home == null || !home.LoadDone)
+            Console.WriteLine("LoginBench failed home " + (home != null));
+        else
+            Console.WriteLine("LoginBench home_ms " + SinceStart());
+        Application.Quit();
+    }
 
     IEnumerator Run()
     {

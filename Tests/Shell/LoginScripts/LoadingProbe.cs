@@ -84,10 +84,16 @@ public class LoadingProbe : MonoBehaviour
         // The dialog's confirm is the restart, made once for every screen.
         GameObject dialog = new GameObject("Dialog");
         TwoLabelPanel panel = dialog.AddComponent<TwoLabelPanel>();
+        panel.firstLabelObject = new GameObject("Message");
+        panel.firstLabelObject.AddComponent<GameTextLabel>();
+        panel.secondLabelObject = new GameObject("Title");
+        panel.secondLabelObject.AddComponent<GameTextLabel>();
         new LoadingScreen().OnFailureDialogOpened(dialog);
         ChoiceCallback first = panel.choiceCallback;
         new LoadingScreen().OnFailureDialogOpened(dialog);
-        Say("restart callback set " + (first != null) + " kept " + ReferenceEquals(first, panel.choiceCallback));
+        Say("restart callback set " + (first != null) + " kept " + ReferenceEquals(first, panel.choiceCallback) + " | message " +
+            panel.firstLabelObject.GetComponent<GameTextLabel>().GetTextKey() + " title " +
+            panel.secondLabelObject.GetComponent<GameTextLabel>().GetTextKey());
 
         // Only the item table is loaded again; the asset base is allowed but
         // nothing answers there, and the assets are mandatory.

@@ -19,8 +19,9 @@ public class RoadButton : MonoBehaviour
 }
 
 // The login road from the title to home in the running player, driven by
-// the scripted input's taps: the title's start button, the registration's
-// register button and the role creation's submit button. Each screen shows
+// the scripted input's taps and on-screen keyboard: the title's start
+// button, the registration's three entries and register button, the role
+// name and the submit button, then the main scene's home screen. Each screen shows
 // its stage colour while it is up and is captured once.
 public class RoadProbe : MonoBehaviour
 {
@@ -112,6 +113,45 @@ public class RoadProbe : MonoBehaviour
         return input;
     }
 
+    // A text entry over the whole view, its collider off until its turn: a
+    // tap selects it and opens the on-screen keyboard, which the scripted
+    // input types into.
+    UITextEntry Entry(string name, bool password)
+    {
+        GameObject entryObject = new GameObject(name);
+        entryObject.transform.parent = m_Camera.transform;
+        entryObject.transform.localPosition = new Vector3(0f, 0f, 100f);
+        entryObject.transform.localScale = Vector3.one;
+        BoxCollider box = entryObject.AddComponent<BoxCollider>();
+        box.size = new Vector3(4000f, 4000f, 1f);
+        box.enabled = false;
+        GameObject label = new GameObject(name + " label");
+        label.transform.parent = entryObject.transform;
+        label.AddComponent<UITextWidget>();
+        UITextEntry entry = entryObject.AddComponent<UITextEntry>();
+        entry.password = password;
+        return entry;
+    }
+
+    // Waits until the keyboard has typed `wanted` into the entry and closed.
+    // The scripted input types its texts in turn, one per tap, so a text
+    // meant for another entry is typed over at the next tap.
+    IEnumerator Type(UITextEntry entry, string wanted)
+    {
+        Collider box = entry.GetComponent<Collider>();
+        box.enabled = true;
+        int keyboards = 0;
+        bool up = false;
+        yield return StartCoroutine(Until(() => {
+            if (entry.keyboard != null && !up)
+                ++keyboards;
+            up = entry.keyboard != null;
+            return !up && entry.GetText() == wanted;
+        }));
+        box.enabled = false;
+        Say("typed " + entry.name + " " + (entry.GetText() == wanted) + " through the keyboard " + (keyboards > 0));
+    }
+
     IEnumerator Road()
     {
         yield return null;
@@ -143,14 +183,17 @@ public class RoadProbe : MonoBehaviour
 
         GameObject registrationObject = new GameObject("Registration");
         RegistrationScreen registration = registrationObject.AddComponent<RegistrationScreen>();
-        registration.accountInput = Input("account", "roadrunner");
-        registration.passwordInput = Input("password", "pw-road-secret");
-        registration.repeatInput = Input("repeat", "pw-road-secret");
+        registration.accountInput = Entry("account", false);
+        registration.passwordInput = Entry("password", true);
+        registration.repeatInput = Entry("repeat", true);
         registration.pictureCodeInput = Input("code", "");
         registration.invitationInput = Input("invitation", "");
         registration.OnScreenOpen(new ScreenOptions());
         yield return StartCoroutine(Until(() => registration.serversPresent));
         yield return StartCoroutine(Stage(1));
+        yield return StartCoroutine(Type(registration.accountInput, "roadrunner"));
+        yield return StartCoroutine(Type(registration.passwordInput, "pw-road-secret"));
+        yield return StartCoroutine(Type(registration.repeatInput, "pw-road-secret"));
         Button("register button", registration, "Register");
         yield return StartCoroutine(Until(() => Top() == "role_create_panel"));
         Say("registered and logged in: top " + Top());
@@ -158,9 +201,10 @@ public class RoadProbe : MonoBehaviour
         // Role creation on the screen the road opened.
         GameObject roleScreen = stack.screens[stack.screens.Count - 1];
         RoleCreationScreen role = roleScreen.AddComponent<RoleCreationScreen>();
-        role.nameInput = Input("role name", "Roadie");
+        role.nameInput = Entry("role name", false);
         role.extraInput = Input("role extra", "");
         yield return StartCoroutine(Stage(2));
+        yield return StartCoroutine(Type(role.nameInput, "Roadie"));
         Button("submit button", role, "OnSubmit");
         yield return StartCoroutine(Until(() => Top() == ProtocolNames.ContentResources.LoadingScreen));
         Say("role created " + PlayerPrefs.GetString(ProtocolNames.Prefs.RoleCreated, "none") + " top " + Top());
@@ -172,10 +216,22 @@ public class RoadProbe : MonoBehaviour
         yield return StartCoroutine(Stage(3));
         yield return StartCoroutine(Until(() => loading.finished));
         Say("loading finished ready " + loading.IsAllReady() + " tables " + loading.tableState + " assets " + loading.assetState);
-        // The main scene's home screen is another team's; this overlay
-        // stands for it once the loading screen hands over.
+        // The loading screen loads the main scene; there the game's home
+        // screen opens and loads the player's data from the server.
+        yield return StartCoroutine(Until(() => Application.loadedLevelName == ProtocolNames.Loading.MainScene && !stack.IsBusy()));
+        Say("level " + Application.loadedLevelName);
+        stack.Open(ProtocolNames.Screens.HomeScreen);
+        yield return StartCoroutine(Until(() => Top() == ProtocolNames.Screens.HomeScreen));
+        GameObject homeObject = stack.screens.Count > 0 ? stack.screens[stack.screens.Count - 1] : null;
+        HomeScreen home = homeObject != null ? homeObject.AddComponent<HomeScreen>() : null;
+        if (home != null)
+        {
+            home.OnScreenOpen(new ScreenOptions());
+            yield return StartCoroutine(Until(() => home.LoadDone));
+        }
         yield return StartCoroutine(Stage(4));
-        Say("home");
+        Say("home " + (home != null) + " loaded " + (home != null && home.LoadDone) + " player " +
+            (PlayerSession.Instance().GetPlayer() != null));
         Say("done");
         Application.Quit();
     }

@@ -160,6 +160,8 @@ public static class SavedLogin
 
     public static byte[] Key() { return KeyOf(GameConfig.Instance.scrambleKey); }
 
+    public static bool IsKey(byte[] key) { return key != null && key.Length == 4; }
+
     public static bool Exists() { return File.Exists(FilePath()); }
 
     public static string Read()

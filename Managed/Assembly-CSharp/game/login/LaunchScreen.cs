@@ -202,7 +202,11 @@ public class LaunchScreen : MonoBehaviour
             AccountStore.account = null;
             return;
         }
-        QuickLogin.LoginIfAccountMode(OnLoginAnswer);
+        // Only the game's own login mode sends the log-in; in the others no
+        // answer would come to take the waiting overlay down again.
+        if (GameConfig.Instance.accountMode != 0)
+            return;
+        QuickLogin.Login(OnLoginAnswer);
         ScreenStack.Instance().CloseTop(gameObject);
     }
 
@@ -228,16 +232,18 @@ public class LaunchScreen : MonoBehaviour
 
     public IEnumerator Wait() { yield return new WaitForSeconds(2f); }
 
+    // The quit-or-retry dialog is a one-label popup: the question, and the
+    // choice back to this screen.
     public void FillQuitDialog(GameObject dialog)
     {
-        TwoLabelPanel panel = dialog != null ? dialog.GetComponent<TwoLabelPanel>() : null;
-        if (panel == null)
+        LabelHolder holder = dialog != null ? dialog.GetComponent<LabelHolder>() : null;
+        if (holder == null || holder.label == null)
         {
             Debug.LogError(L.NoPanelLine);
             return;
         }
-        panel.SetTexts(ProtocolNames.TextKeys.QuitQuestion, ProtocolNames.TextKeys.PopupTitle);
-        panel.SetChoiceCallback(OnQuitDialogChoice);
+        holder.SetTextKey(ProtocolNames.TextKeys.QuitQuestion);
+        holder.SetResultCallback(OnQuitDialogChoice);
     }
 
     public void OnQuitDialogChoice(int choice)

@@ -199,7 +199,8 @@ public class LoadingScreen : MonoBehaviour
             Debug.LogError(L.NoDialogLine);
             return;
         }
-        panel.SetTexts(ProtocolNames.TextKeys.LoadingFailedTitle, ProtocolNames.TextKeys.LoadingFailedText);
+        // The panel's first label is its message line, the second its title.
+        panel.SetTexts(ProtocolNames.TextKeys.LoadingFailedText, ProtocolNames.TextKeys.LoadingFailedTitle);
         // The confirm button restarts; made once, it captures nothing.
         if (s_Restart == null)
             s_Restart = choice => {

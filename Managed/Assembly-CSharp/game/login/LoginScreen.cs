@@ -16,9 +16,11 @@ public class LoginScreen : MonoBehaviour
     static ScreenCallback s_Alert;
     static ScreenCallback s_NoAccountAlert;
 
+    // A prefab's copy comes with an empty key (the field is stored with the
+    // prefab); only a four-byte key is one.
     void Awake()
     {
-        if (scrambleKey == null)
+        if (!SavedLogin.IsKey(scrambleKey))
             scrambleKey = SavedLogin.Key();
     }
 
@@ -38,8 +40,16 @@ public class LoginScreen : MonoBehaviour
             SetRemember(false);
             return;
         }
+        // Without the key the file cannot be read; it is kept for a run whose
+        // deployment has the key, not deleted as unreadable.
+        if (!SavedLogin.IsKey(scrambleKey))
+        {
+            Debug.LogError(A.NoKeyToReadLine);
+            SetRemember(false);
+            return;
+        }
         JsonData record = null;
-        string text = scrambleKey != null ? SavedLogin.Unscramble(saved, scrambleKey) : null;
+        string text = SavedLogin.Unscramble(saved, scrambleKey);
         try
         {
             record = text != null ? JsonText.Parse(text) : null;
@@ -130,7 +140,7 @@ public class LoginScreen : MonoBehaviour
             return;
         }
         bool remember = rememberBox != null && rememberBox.IsChecked;
-        if (scrambleKey != null)
+        if (SavedLogin.IsKey(scrambleKey))
             SavedLogin.Write(TextOf(accountInput), remember ? TextOf(passwordInput) : "", scrambleKey);
         else
             Debug.LogError(A.NoScrambleKeyLine);
