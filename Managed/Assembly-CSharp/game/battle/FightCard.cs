@@ -45,7 +45,7 @@ public class FightCard : MonoBehaviour
         card = bound;
         CardInfo template = SharedInstance<DataTable>.Instance().Find(card.GetDefId());
         if (template == null)
-            DebugConsole.LogTimedAlt(B.NoCardTemplate + card.GetDefId() + B.NoCardTemplateEnd);
+            BattleLog.Line(B.NoCardTemplate + card.GetDefId() + B.NoCardTemplateEnd);
         if (frameImage != null && template != null)
             frameImage.SetImageName(CardIcons.TypeImage(template.GetTypeCode(), card.GetLevel()));
         if (healthBar != null)
@@ -354,14 +354,10 @@ public class FightCard : MonoBehaviour
             return;
         }
         FightController c = Controller();
-        FightPauseLock pauseLock = c != null ? c.GetPauseLock() : null;
-        if (pauseLock != null)
-            pauseLock.Lock();
-        ScreenOpener.OpenWithMoreArgs(card.GetDefId(), card.GetLevel(), 0, card.GetEvolution(), card.GetExtraSkill(), card.GetExtraCount(), null,
-                                      null, (id, action) => {
-                                          if (pauseLock != null)
-                                              pauseLock.Unlock();
-                                      }, false);
+        Fighter.Card shown = card;
+        BattleDetail.OpenPaused(c != null ? c.GetPauseLock() : null, unlock => ScreenOpener.OpenWithMoreArgs(
+            shown.GetDefId(), shown.GetLevel(), 0, shown.GetEvolution(), shown.GetExtraSkill(), shown.GetExtraCount(), null, null,
+            (id, action) => unlock(), false));
     }
 
     void ChooseCard()
@@ -382,6 +378,32 @@ public class FightCard : MonoBehaviour
             SetGrey(false);
         else if (Controller() != null)
             BattleGuide.NotifyWithArgument(23, Controller().GetPauseLock());
+    }
+}
+
+// A detail popup over the battle: the replay waits while it shows. The
+// popup's prefab is looked up first, so that a popup that cannot open never
+// leaves the replay locked.
+public static class BattleDetail
+{
+    public static void OpenPaused(FightPauseLock pauseLock, System.Action<SimpleCallback> open)
+    {
+        AssetLoader.Instance().LoadAsync(ScreenStack.ScreenFolder + ScreenOpener.PopupPath, prefab => {
+            if (prefab == null)
+            {
+                BattleLog.Line(B.NoDetailPopup);
+                return;
+            }
+            bool unlocked = false;
+            if (pauseLock != null)
+                pauseLock.Lock();
+            open(() => {
+                if (unlocked || pauseLock == null)
+                    return;
+                unlocked = true;
+                pauseLock.Unlock();
+            });
+        });
     }
 }
 

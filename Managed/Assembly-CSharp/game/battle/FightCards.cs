@@ -202,3 +202,14 @@ public static class BattlePrefs
 
     public static void SetAuto(bool on) { KorvaEngine.PlayerPrefs.SetInt(AutoKey(), on ? 1 : 0); }
 }
+
+// The battle's log lines: on the game's console and in the engine log, so a
+// skipped event or a refused answer is seen without a console too.
+public static class BattleLog
+{
+    public static void Line(string text)
+    {
+        DebugConsole.LogTimedAlt(text);
+        KorvaEngine.Debug.Log(text);
+    }
+}

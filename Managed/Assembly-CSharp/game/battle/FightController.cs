@@ -31,6 +31,7 @@ public class FightController : MonoBehaviour
     // slots show) and the layer gear effects are shown on.
     public UIWidgetPanel cardPanel;
     public Transform effectLayer;
+    public Vector4 cardClip;
     public JsonData battleData;
     public int mode;
     public int result = -1;
@@ -51,7 +52,7 @@ public class FightController : MonoBehaviour
             FightController c = screen != null ? screen.GetComponent<FightController>() : null;
             if (c == null)
             {
-                DebugConsole.LogTimedAlt(B.NoBattleScreen);
+                BattleLog.Line(B.NoBattleScreen);
                 return;
             }
             start(c);
@@ -68,6 +69,12 @@ public class FightController : MonoBehaviour
     public void Init()
     {
         stepPlayer = GetComponent<FightStepPlayer>();
+        // The two sides belong to this battle.
+        foreach (Fighter side in new[] { firstFighter, secondFighter })
+            if (side != null && side.battle == null)
+                side.battle = this;
+        if (cardPanel != null && cardClip.z > 0f)
+            cardPanel.SetClipRect(cardClip);
         SetButton(confirmButton, false);
         if (confirmImage != null)
             confirmImage.SetImageName(B.ConfirmIdleImage);
@@ -156,7 +163,7 @@ public class FightController : MonoBehaviour
         string known = KnownReplayPath(path);
         if (known == null)
         {
-            DebugConsole.LogTimedAlt(B.RefusedPath + path);
+            BattleLog.Line(B.RefusedPath + path);
             Leave();
             return;
         }
@@ -236,7 +243,7 @@ public class FightController : MonoBehaviour
     {
         // The answer's size only: its whole text may carry what the log
         // should not keep.
-        DebugConsole.Log(B.AnswerLine + (response != null ? response.ToText().Length : 0));
+        BattleLog.Line(B.AnswerLine + (response != null ? response.ToText().Length : 0));
         ScreenStack.Instance().ShowTopOnly(gameObject);
         if (left)
             return;
@@ -267,7 +274,7 @@ public class FightController : MonoBehaviour
         {
             if (token != battleToken)
             {
-                DebugConsole.LogTimedAlt(B.TokenMismatch);
+                BattleLog.Line(B.TokenMismatch);
                 Leave();
                 return;
             }
@@ -279,7 +286,7 @@ public class FightController : MonoBehaviour
             JsonData a = data.Find(B.FirstSideMember), b = data.Find(B.SecondSideMember);
             if (a == null || b == null)
             {
-                DebugConsole.LogTimedAlt(B.NoSides);
+                BattleLog.Line(B.NoSides);
                 Leave();
                 return;
             }
@@ -301,7 +308,7 @@ public class FightController : MonoBehaviour
             }
             catch (FormatException x)
             {
-                DebugConsole.LogTimedAlt(B.NoSides + " " + x.Message);
+                BattleLog.Line(B.NoSides + " " + x.Message);
                 Leave();
                 return;
             }
@@ -400,7 +407,7 @@ public class FightController : MonoBehaviour
     bool RefuseMove(bool refused)
     {
         if (refused)
-            DebugConsole.Log(B.MoveRefused + result);
+            BattleLog.Line(B.MoveRefused + result);
         return refused;
     }
 
@@ -483,7 +490,7 @@ public class FightController : MonoBehaviour
             if (r == null)
             {
                 // No popup to close: the battle ends here.
-                DebugConsole.LogTimedAlt(B.NoResultPopup);
+                BattleLog.Line(B.NoResultPopup);
                 Leave();
                 return;
             }

@@ -25,6 +25,10 @@ public class FightEventExecutor : MonoBehaviour
     // The number of the event being played and whether it has completed.
     public int serial;
     public bool completed;
+    // A handler is running: reports that arrive at once (an effect or view
+    // that was at hand) are counted, and completion waits for the handler's
+    // end, so an event never completes while its handler still starts moves.
+    bool inHandler;
     // Completed events since the screen started (the replay's own count).
     public int completedEvents;
     public static Action<JsonData> eventCompleted;
@@ -48,10 +52,12 @@ public class FightEventExecutor : MonoBehaviour
         int type;
         if (eventData == null || !TryEventType(out type))
         {
-            DebugConsole.LogTimedAlt(B.BadEvent + (eventData != null ? JsonText.Write(eventData) : "null"));
+            BattleLog.Line(B.BadEvent + (eventData != null ? JsonText.Write(eventData) : "null"));
             Complete();
             return;
         }
+        bool wasInHandler = inHandler;
+        inHandler = true;
         try
         {
             switch (type)
@@ -82,9 +88,43 @@ public class FightEventExecutor : MonoBehaviour
         {
             // A member of the event that is no number: the event is skipped
             // and the replay goes on.
-            DebugConsole.LogTimedAlt(B.BadEvent + x.Message + " " + JsonText.Write(eventData));
-            Complete();
+            BattleLog.Line(B.BadEvent + x.Message + " " + JsonText.Write(eventData));
+            pending = 0;
         }
+        finally
+        {
+            inHandler = wasInHandler;
+        }
+        CompleteIfDone();
+    }
+
+    // Runs a handler step (a re-run after scrolling, the hits after a gear
+    // item acted); reports that came while it ran are counted, and the event
+    // completes at its end when nothing is outstanding.
+    void RunHandler(SimpleCallback handler)
+    {
+        bool wasInHandler = inHandler;
+        inHandler = true;
+        try
+        {
+            handler();
+        }
+        catch (FormatException x)
+        {
+            BattleLog.Line(B.BadEvent + x.Message + " " + JsonText.Write(eventData));
+            pending = 0;
+        }
+        finally
+        {
+            inHandler = wasInHandler;
+        }
+        CompleteIfDone();
+    }
+
+    void CompleteIfDone()
+    {
+        if (!inHandler && !completed && pending <= 0)
+            Complete();
     }
 
     bool TryEventType(out int type)
@@ -157,11 +197,11 @@ public class FightEventExecutor : MonoBehaviour
     {
         if (forEvent != serial || completed)
         {
-            DebugConsole.Log(B.LateReport + forEvent);
+            BattleLog.Line(B.LateReport + forEvent);
             return;
         }
         pending -= 1;
-        if (pending > 0)
+        if (pending > 0 || inHandler)
             return;
         Complete();
     }
@@ -231,9 +271,9 @@ public class FightEventExecutor : MonoBehaviour
 
     static bool IsSideKey(string key) { return key == B.SidePrefixA || key == B.SidePrefixB; }
 
-    static void LogMissing(string key) { DebugConsole.LogTimed(B.NoCardA + key + B.NoCardE); }
+    static void LogMissing(string key) { BattleLog.Line(B.NoCardA + key + B.NoCardE); }
 
-    static void LogState(Fighter.Card card) { DebugConsole.LogTimedAlt(B.UnexpectedState + card.state + " " + card.GetKey()); }
+    static void LogState(Fighter.Card card) { BattleLog.Line(B.UnexpectedState + card.state + " " + card.GetKey()); }
 
     static bool Visible(Fighter side, int idx, int n)
     {
@@ -253,7 +293,7 @@ public class FightEventExecutor : MonoBehaviour
             if (pending <= 0)
                 GameConfig.Instance.Delay(() => {
                     if (s == serial && !completed)
-                        handler();
+                        RunHandler(handler);
                 });
         });
     }
@@ -274,7 +314,7 @@ public class FightEventExecutor : MonoBehaviour
                 v.AddMoveFinished(report);
             else
             {
-                DebugConsole.LogTimedAlt(B.NoDrawView + key);
+                BattleLog.Line(B.NoDrawView + key);
                 report();
             }
         });
@@ -343,7 +383,7 @@ public class FightEventExecutor : MonoBehaviour
             }
             else
             {
-                DebugConsole.LogTimedAlt(B.NoDiscardView + key);
+                BattleLog.Line(B.NoDiscardView + key);
                 report();
             }
         });
@@ -367,7 +407,7 @@ public class FightEventExecutor : MonoBehaviour
             Fighter.Card actorCard = side.FindCard(actor);
             if (actorCard == null)
             {
-                Debug.Log(B.NoCardA + actor + B.NoCardE);
+                BattleLog.Line(B.NoCardA + actor + B.NoCardE);
                 continue;
             }
             if (actorCard.state != Fighter.Card.State.Discarded)
@@ -576,7 +616,7 @@ public class FightEventExecutor : MonoBehaviour
         string key = GetActorKey();
         FighterGear gear = SideOf(key).FindGear(key);
         if (gear == null)
-            DebugConsole.LogTimed(B.NoGear + key);
+            BattleLog.Line(B.NoGear + key);
         else if (gear.icon != null)
             gear.icon.Reset();
         CompleteNow();
@@ -630,7 +670,7 @@ public class FightEventExecutor : MonoBehaviour
             FighterGear gear = side.FindGear(key);
             if (gear == null || gear.icon == null)
             {
-                DebugConsole.LogTimed(B.NoGear + key);
+                BattleLog.Line(B.NoGear + key);
                 CompleteNow();
                 return;
             }
@@ -638,7 +678,7 @@ public class FightEventExecutor : MonoBehaviour
             int s = serial;
             gear.icon.Activate(() => {
                 if (s == serial && !completed)
-                    ApplyHits(type);
+                    RunHandler(() => ApplyHits(type));
             });
             return;
         }
@@ -662,7 +702,7 @@ public class FightEventExecutor : MonoBehaviour
             selectedView = card.playView;
         }
         else if (card.state == Fighter.Card.State.Discarded)
-            Debug.Log(B.AttackFromDiscard + key);
+            BattleLog.Line(B.AttackFromDiscard + key);
         else
         {
             LogState(card);

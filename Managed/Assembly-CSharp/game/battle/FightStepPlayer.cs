@@ -40,7 +40,7 @@ public class FightStepPlayer : MonoBehaviour
         Init();
         if (list == null || !list.IsArray())
         {
-            DebugConsole.LogTimedAlt(B.NoStepList);
+            BattleLog.Line(B.NoStepList);
             list = JsonText.Parse("[]");
         }
         if (steps != null)

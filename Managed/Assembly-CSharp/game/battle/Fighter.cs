@@ -66,7 +66,7 @@ public partial class Fighter : MonoBehaviour
             string key = entry != null ? BattleRead.Text(entry.Find(B.CardKey)) : null;
             if (string.IsNullOrEmpty(key) || cards.ContainsKey(key))
             {
-                DebugConsole.LogTimedAlt(B.BadCardEntry + key);
+                BattleLog.Line(B.BadCardEntry + key);
                 continue;
             }
             Card card = new Card(entry);
@@ -82,7 +82,7 @@ public partial class Fighter : MonoBehaviour
             // item of the side has.
             if (i >= gearIcons.Length || string.IsNullOrEmpty(key) || gearItems.ContainsKey(key))
             {
-                DebugConsole.LogTimedAlt(B.BadGearEntry + key);
+                BattleLog.Line(B.BadGearEntry + key);
                 continue;
             }
             FighterGear item = new FighterGear(entry, gearIcons[i]);
@@ -152,7 +152,7 @@ public partial class Fighter : MonoBehaviour
                 c.AddWait(amount);
     }
 
-    void LogMissing(string key, string end) { DebugConsole.LogTimed(B.NoCardA + key + end); }
+    void LogMissing(string key, string end) { BattleLog.Line(B.NoCardA + key + end); }
 
     public void DrawCard(string key, FightCardCallback done)
     {
@@ -291,7 +291,7 @@ public partial class Fighter : MonoBehaviour
             FightCard view = go != null ? go.GetComponent<FightCard>() : null;
             if (view == null)
             {
-                DebugConsole.LogTimedAlt(B.NoViewPrefab + B.DiscardPrefab);
+                BattleLog.Line(B.NoViewPrefab + B.DiscardPrefab);
                 if (go != null)
                     Object.Destroy(go);
                 done(null);
@@ -317,7 +317,7 @@ public partial class Fighter : MonoBehaviour
                 side.ClearHandSlot(card);
             }
             else
-                DebugConsole.LogTimedAlt(B.UnexpectedState + card.state);
+                BattleLog.Line(B.UnexpectedState + card.state);
             view.MoveTo(new Vector3(0f, 0f, -2f));
             card.state = Card.State.Discarded;
             done(view);
@@ -422,7 +422,7 @@ public partial class Fighter : MonoBehaviour
             {
                 // A prefab that failed to load makes no view, and the move
                 // ends here: the log says which one.
-                DebugConsole.LogTimedAlt(B.NoViewPrefab + path);
+                BattleLog.Line(B.NoViewPrefab + path);
                 if (go != null)
                     Object.Destroy(go);
                 return;
@@ -454,7 +454,7 @@ public partial class Fighter : MonoBehaviour
             if (card.state == Card.State.InHand && card.handView != null)
                 start = view.transform.parent.InverseTransformPoint(card.handView.GetMoverTransform().position);
             else if (card.state != Card.State.Discarded)
-                DebugConsole.LogTimedAlt(B.UnexpectedState + card.state);
+                BattleLog.Line(B.UnexpectedState + card.state);
             start.z -= 5f;
             view.SetMoveFrom(start);
             view.MoveBy(target - start);

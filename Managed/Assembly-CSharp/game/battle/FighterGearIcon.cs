@@ -84,12 +84,8 @@ public class FighterGearIcon : MonoBehaviour
         if (gearItem == null)
             return;
         FightController battle = gearItem.owner != null ? gearItem.owner.battle : null;
-        FightPauseLock pauseLock = battle != null ? battle.GetPauseLock() : null;
-        if (pauseLock != null)
-            pauseLock.Lock();
-        ScreenOpener.OpenVariantWithArgs(gearItem.GetDefId(), gearItem.GetLevel(), 0, null, null, (id, code) => {
-            if (pauseLock != null)
-                pauseLock.Unlock();
-        }, false);
+        FighterGear item = gearItem;
+        BattleDetail.OpenPaused(battle != null ? battle.GetPauseLock() : null,
+                                unlock => ScreenOpener.OpenVariantWithArgs(item.GetDefId(), item.GetLevel(), 0, null, null, (id, code) => unlock(), false));
     }
 }

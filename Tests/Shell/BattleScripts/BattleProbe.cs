@@ -1,0 +1,254 @@
+using System;
+using System.Collections;
+using System.Collections.Generic;
+using System.Globalization;
+using GameJson;
+using KorvaEngine;
+using B = ProtocolNames.Battle;
+
+// Plays battles on the content kit's battle screen against the game-server
+// peer and logs ("BattleProbe <what>") what the screen shows: the card
+// states and values after the first log, the completions of its events, the
+// two moves of a mode-7 battle, the result popup and the way out; then a
+// mode-0 battle whose move answer carries another token, a start the server
+// refuses and a mode-8 battle the server plays alone. Screenshots: field.png
+// after the first log, result.png with the result popup. The "units" suite
+// checks the battle's parts one at a time in the player.
+public class BattleProbe : MonoBehaviour
+{
+    public string suite = "battle";
+
+    static void Log(string line) { Console.WriteLine("BattleProbe " + line); }
+
+    static string F(float v) { return v.ToString("0.##", CultureInfo.InvariantCulture); }
+
+    static string I(float v) { return ((int)Math.Round(v)).ToString(CultureInfo.InvariantCulture); }
+
+    void Start() { StartCoroutine(suite == "units" ? Units() : Run()); }
+
+    // Waits at most the given number of frames until the condition holds.
+    static IEnumerator Until(Func<bool> condition, int frames)
+    {
+        for (int i = 0; i < frames && !condition(); ++i)
+            yield return null;
+    }
+
+    static IEnumerator Frames(int n)
+    {
+        for (int i = 0; i < n; ++i)
+            yield return null;
+    }
+
+    static void FillTables()
+    {
+        SharedInstance<DataTable>.Instance().Fill(JsonText.Parse(
+            "[{\"key\": \"101\", \"name\": \"Flame Knight\", \"grade\": 5, \"type\": \"1\"}, {\"key\": \"102\", \"name\": \"Tide Mage\", \"grade\": 3, \"type\": \"3\"}]"));
+        SharedInstance<ItemTemplateTable>.Instance().Fill(JsonText.Parse("[{\"rune_key\": \"201\", \"rune_name\": \"Blade\", \"grade\": 1, \"rune_type\": \"2\"}]"));
+    }
+
+    static void SetPlayer(int privilege)
+    {
+        PlayerSession.Instance().player = new PlayerData(JsonText.Parse(
+            "{\"id\": \"1001\", \"name\": \"Ann\", \"level\": 12, \"" + B.PlayerPrivilege + "\": " + privilege + "}"));
+    }
+
+    FightController controller;
+    bool finishedCalled;
+    bool finishedWon;
+    JsonData finishedInfo;
+    readonly Dictionary<int, int> completions = new Dictionary<int, int>();
+
+    void Finished(bool won, JsonData info)
+    {
+        finishedCalled = true;
+        finishedWon = won;
+        finishedInfo = info;
+        Log("finished won " + won + " info " + (info != null ? JsonText.Write(info) : "null") + " timeScale " + F(Time.timeScale));
+    }
+
+    IEnumerator Open(Action<FightController> start)
+    {
+        controller = null;
+        finishedCalled = false;
+        FightController.OpenBattle(c => {
+            controller = c;
+            start(c);
+        });
+        yield return StartCoroutine(Until(() => controller != null, 600));
+    }
+
+    static string CardLine(Fighter.Card c)
+    {
+        return c.GetKey() + " " + (int)c.state + " hp " + c.health + " gauge " + c.gauge + " wait " + c.waitCount;
+    }
+
+    void LogSides()
+    {
+        foreach (Fighter side in new[] { controller.firstFighter, controller.secondFighter })
+        {
+            List<string> keys = new List<string>(side.cards.Keys);
+            keys.Sort(StringComparer.Ordinal);
+            foreach (string k in keys)
+                Log("card " + CardLine(side.cards[k]));
+            Log("side " + BattleRead.Text(side.info.Find(B.FighterName)) + " health " + side.health + " bar " + side.healthBar.GetValue() +
+                " hand " + side.handRow.Count + " play " + side.playRow.Count + " discard " + side.discardPile.Count + " scroll " + side.scroll);
+        }
+    }
+
+    static Camera UICameraOf()
+    {
+        UICamera ui = ScreenStack.Instance().uiCamera;
+        return ui != null ? ui.GetComponent<Camera>() : null;
+    }
+
+    // A view's rectangle on the screen (top-left origin), from its back's size.
+    static void LogRect(string name, Transform t, float w, float h)
+    {
+        Camera camera = UICameraOf();
+        if (camera == null || t == null)
+        {
+            Log("rect " + name + " none");
+            return;
+        }
+        Vector3 a = camera.WorldToScreenPoint(t.TransformPoint(new Vector3(-w / 2, h / 2, 0f)));
+        Vector3 b = camera.WorldToScreenPoint(t.TransformPoint(new Vector3(w / 2, -h / 2, 0f)));
+        Log("rect " + name + " " + I(a.x) + " " + I(Screen.height - a.y) + " " + I(b.x) + " " + I(Screen.height - b.y));
+    }
+
+    IEnumerator Run()
+    {
+        yield return StartCoroutine(Until(() => TextTable.Instance().Get(ProtocolNames.TextKeys.PopupTitle) != null, 1200));
+        FillTables();
+        SetPlayer(1);
+        BattlePrefs.SetBattleSpeed(4);
+        List<string> guide = new List<string>();
+        BattleGuide.hook = (trigger, target) => guide.Add(trigger + (target != null ? "+lock" : ""));
+        FightEventExecutor.eventCompleted = e => {
+            FightEventExecutor x = controller != null ? controller.GetComponent<FightEventExecutor>() : null;
+            int serial = x != null ? x.serial : -1;
+            int n;
+            completions.TryGetValue(serial, out n);
+            completions[serial] = n + 1;
+        };
+
+        // Mode 7: the first log, two moves, the result popup, the way out.
+        yield return StartCoroutine(Open(c => c.StartMode7(Finished, "opp-7", true)));
+        if (controller == null)
+        {
+            Log("no battle screen");
+            Application.Quit();
+            yield break;
+        }
+        Log("opened mode " + controller.GetMode() + " waiting " + ScreenStack.Instance().IsTransitionRunning());
+        yield return StartCoroutine(Until(() => controller.HasAnswer(), 900));
+        FightStepPlayer player = controller.GetComponent<FightStepPlayer>();
+        Log("answer result " + controller.result + " token " + controller.battleToken + " speed " + player.speed + " timeScale " + F(Time.timeScale));
+        yield return StartCoroutine(Until(() => controller.moveReady, 12000));
+        FightEventExecutor executor = controller.GetComponent<FightEventExecutor>();
+        int twice = 0;
+        foreach (KeyValuePair<int, int> p in completions)
+            if (p.Value != 1)
+                ++twice;
+        Log("first log done " + controller.moveReady + " events " + executor.serial + " completed " + executor.completedEvents + " twice " + twice +
+            " pending " + executor.pending + " logs " + controller.finishedLogs);
+        LogSides();
+        Fighter me = controller.firstFighter, rival = controller.secondFighter;
+        Fighter.Card a1 = me.FindCard("a_c1"), a3 = me.FindCard("a_c3"), b1 = rival.FindCard("b_c1");
+        Log("markers a_c1 " + string.Join(",", Keys(a1.playView.effects)) + " a_c3 " + string.Join(",", Keys(a3.playView.effects)));
+        Log("gear " + me.FindGear("a_gear1").icon.iconImage.GetImageName() + " rival gear " + rival.FindGear("b_gear1").icon.iconImage.GetImageName());
+        Log("guide " + string.Join(" ", guide.ToArray()));
+        Fighter.Card a8 = me.FindCard("a_c8");
+        Log("ready a_c8 " + a8.IsReady() + " accepts " + controller.AcceptsInput() + " confirm " + controller.IsButtonEnabled(controller.confirmButton));
+        LogRect("hand", a8.handView.transform, 84, 112);
+        LogRect("play", a1.playView.transform, 84, 112);
+        LogRect("rivalplay", b1.playView.transform, 84, 112);
+        NumberEffect number = b1.playView.GetComponentInChildren<NumberEffect>();
+        Log("number " + (number != null ? number.numberLabel.Text : "none"));
+        Application.CaptureScreenshot("field.png");
+        yield return StartCoroutine(Frames(3));
+
+        // Move 1: a tap on the ready hand card chooses it, then the confirm
+        // control sends it.
+        Log("tap kind " + (int)a8.handView.displayKind + " owner " + (a8.owner == me) + " interactive " + me.interactive + " battle " + (me.battle == controller) + " null " + (me.battle == null) + " name " + (me.nameLabel != null) +
+            " view card " + (a8.handView.card == a8));
+        a8.handView.OnClick();
+        yield return StartCoroutine(Until(() => a8.playView != null && me.HasSelection(), 300));
+        Log("chosen " + me.SelectedKeys() + " state " + (int)a8.state);
+        yield return StartCoroutine(Frames(30));
+        controller.OnConfirm();
+        yield return StartCoroutine(Until(() => !controller.moveReady, 60));
+        yield return StartCoroutine(Until(() => controller.moveReady, 6000));
+        Log("move 1 done answers " + controller.answers + " a_c8 " + CardLine(a8) + " rival health " + rival.health);
+        Fighter.Card a9 = me.FindCard("a_c9");
+        a9.handView.OnClick();
+        yield return StartCoroutine(Until(() => a9.playView != null && me.HasSelection(), 300));
+        yield return StartCoroutine(Frames(30));
+        controller.OnConfirm();
+        ResultPopup popup = null;
+        yield return StartCoroutine(Until(() => (popup = FindObjectOfType(typeof(ResultPopup)) as ResultPopup) != null, 6000));
+        Log("result " + controller.result + " won " + controller.IsWon() + " popup " + (popup != null) + " timeScale " + F(Time.timeScale) +
+            " a_c9 " + CardLine(a9) + " rival health " + rival.health + " own health " + me.health);
+        yield return StartCoroutine(Frames(10));
+        if (popup != null)
+        {
+            LogRect("popup", popup.transform, 500, 600);
+            Log("popup numbers " + popup.firstNumberLabel.Text + " " + popup.thirdNumberLabel.Text + " outcome " + popup.outcomeImage.GetImageName());
+        }
+        Application.CaptureScreenshot("result.png");
+        yield return StartCoroutine(Frames(3));
+        if (popup != null)
+            popup.Close(false);
+        yield return StartCoroutine(Until(() => finishedCalled, 300));
+        Log("left " + controller.left + " in battle " + BattleSession.inBattle);
+        yield return StartCoroutine(Frames(30));
+
+        // Mode 0: the move's answer carries another token; the battle is
+        // left, with the previous answer's result data and won false.
+        yield return StartCoroutine(Open(c => c.StartMode0("opp-0", Finished)));
+        yield return StartCoroutine(Until(() => controller.moveReady, 12000));
+        controller.GetComponent<FightStepPlayer>().SetSpeed(4);
+        Log("mode 0 ready " + controller.moveReady + " timeScale " + F(Time.timeScale));
+        controller.OnAuto();
+        yield return StartCoroutine(Until(() => finishedCalled, 600));
+        Log("mode 0 left " + controller.left + " won " + finishedWon + " timeScale " + F(Time.timeScale));
+        yield return StartCoroutine(Frames(30));
+
+        // A start the server refuses leaves at once.
+        Time.timeScale = 3f;
+        yield return StartCoroutine(Open(c => c.StartStageFight("stage-1", Finished)));
+        yield return StartCoroutine(Until(() => finishedCalled, 600));
+        Log("failed start left " + controller.left + " answers " + controller.answers + " timeScale " + F(Time.timeScale));
+        yield return StartCoroutine(Frames(30));
+
+        // Mode 8: the server plays the whole battle; its log ends in the
+        // result popup.
+        yield return StartCoroutine(Open(c => c.StartMode8(Finished, "rank-8")));
+        popup = null;
+        yield return StartCoroutine(Until(() => (popup = FindObjectOfType(typeof(ResultPopup)) as ResultPopup) != null, 12000));
+        Log("mode 8 result " + controller.result + " popup " + (popup != null) + " confirm " + controller.IsButtonEnabled(controller.confirmButton));
+        if (popup != null)
+            popup.Close(false);
+        yield return StartCoroutine(Until(() => finishedCalled, 300));
+        Log("mode 8 left " + controller.left + " won " + finishedWon);
+        Log("done");
+        Application.Quit();
+    }
+
+    static string[] Keys(Dictionary<int, Effect> effects)
+    {
+        List<string> keys = new List<string>();
+        foreach (int k in effects.Keys)
+            keys.Add(k.ToString(CultureInfo.InvariantCulture));
+        keys.Sort(StringComparer.Ordinal);
+        return keys.ToArray();
+    }
+
+    IEnumerator Units()
+    {
+        yield return StartCoroutine(Until(() => TextTable.Instance().Get(ProtocolNames.TextKeys.PopupTitle) != null, 1200));
+        FillTables();
+        SetPlayer(0);
+        Log("done");
+        Application.Quit();
+    }
+}

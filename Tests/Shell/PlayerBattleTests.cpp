@@ -1,0 +1,186 @@
+// The card battle in the running player, on the content kit's battle screen
+// against the game-server peer: a mode-7 battle whose first log holds every
+// event kind replays to the expected card states and values, each event
+// completing once; two chosen cards reach the peer as two moves and the
+// battle ends in the result popup; a mode-0 battle whose move answer carries
+// another token, a refused start and a mode-8 battle leave the screen with
+// the time scale back at 1.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "Tests/Shell/PluginsTestPeer.h"
+#include "Tests/Shell/ShellTestSupport.h"
+
+namespace
+{
+std::string BattleLine(const std::string& output, const std::string& start)
+{
+    const size_t at = output.find("BattleProbe " + start);
+    if (at == std::string::npos)
+        return "(no line " + start + ")";
+    const size_t end = output.find('\n', at);
+    return output.substr(at + 12, end == std::string::npos ? std::string::npos : end - at - 12);
+}
+
+struct BattleRect
+{
+    int left = 0, top = 0, right = 0, bottom = 0;
+};
+
+BattleRect BattleRectOf(const std::string& output, const std::string& name)
+{
+    BattleRect r;
+    std::sscanf(BattleLine(output, "rect " + name + " ").c_str(), "rect %*s %d %d %d %d", &r.left, &r.top, &r.right, &r.bottom);
+    return r;
+}
+
+// Pixels inside the rectangle (top-left origin) near the colour.
+size_t BattleCount(const std::vector<uint8_t>& rgba, unsigned width, unsigned height, const BattleRect& r, int red, int green, int blue)
+{
+    size_t n = 0;
+    for (int y = std::max(0, r.top); y < std::min<int>(height, r.bottom); ++y)
+        for (int x = std::max(0, r.left); x < std::min<int>(width, r.right); ++x)
+        {
+            const uint8_t* p = PixelAt(rgba, width, height, x, height - 1 - y);
+            if (std::abs(p[0] - red) < 40 && std::abs(p[1] - green) < 40 && std::abs(p[2] - blue) < 40)
+                ++n;
+        }
+    return n;
+}
+
+// A field's value in a recorded request's form, "(none)" without it.
+std::string BattleField(const PlatformJson& record, const std::string& field)
+{
+    const PlatformJson* form = record.Find("form");
+    if (form != nullptr)
+        for (const PlatformJson& pair : form->items)
+            if (pair.items.size() == 2 && pair.items[0].text == field)
+                return pair.items[1].text;
+    return "(none)";
+}
+
+std::string BattleRun(const std::string& suite, PluginsTestPeer& peer, std::string& bundle, int frames)
+{
+    std::string error;
+    bundle = MakeKitBundleWithProbe(SHELL_BATTLE_PROBE_DLL,
+                                    "prefab BattleProbe 1100\n  node \"Battle Probe\"\n    script BattleProbe BattleProbe.dll\n      suite = \"" +
+                                        suite + "\"\nend\n",
+                                    "korva-battle-", &error);
+    EXPECT_FALSE(bundle.empty()) << error;
+    if (bundle.empty())
+        return "";
+    std::string output;
+    const int status = RunPlayer("KORVA_BUNDLE_PATH=" + bundle + " KORVA_HOME=" + bundle + "/home KORVA_DEPLOYMENT_FILE=" + peer.state +
+                                     "/deployment.json KORVA_URL_CA_FILE=" + KORVA_PEERS_TLS_DIR + "/ca.pem KORVA_AUDIO_OUTPUT=wav:" + bundle +
+                                     "/LastFrame.wav",
+                                 "-frames " + std::to_string(frames), &output);
+    EXPECT_EQ(0, status) << output;
+    return output;
+}
+} // namespace
+
+TEST(PlayerBattle, ABattleAgainstThePeerReplaysEveryEventKindTakesTwoMovesAndLeavesAtTimeScaleOne)
+{
+    PluginsTestPeer peer("game_server", R"({"answers": {
+        "FightMove": {"data": {"token_id": "forged", "result": "0", "log": []}},
+        "FightStage": {"code": 0, "msg": "no stage today"}}})");
+    ASSERT_TRUE(peer.started) << peer.log;
+    std::string bundle;
+    const std::string output = BattleRun("battle", peer, bundle, 40000);
+    ASSERT_NE(std::string::npos, output.find("BattleProbe done")) << output;
+
+    // The first log: the screen waited behind the overlay, the saved speed 4
+    // ran the replay at time scale 3, and every event completed once.
+    EXPECT_EQ("opened mode 7 waiting True", BattleLine(output, "opened")) << output;
+    EXPECT_EQ("answer result 0 token battle-1 speed 4 timeScale 3", BattleLine(output, "answer")) << output;
+    const std::string first = BattleLine(output, "first log done");
+    EXPECT_NE(std::string::npos, first.find("first log done True")) << first;
+    EXPECT_NE(std::string::npos, first.find(" twice 0 pending 0 logs 1")) << first;
+    int events = 0, completed = 0;
+    std::sscanf(first.c_str(), "first log done True events %d completed %d", &events, &completed);
+    EXPECT_EQ(50, events) << first;
+    EXPECT_EQ(events, completed) << first;
+
+    // Card states 0 to 3 and the values the events left.
+    for (const char* line : {
+             "card a_c1 2 hp 30 gauge 7 wait 0",  // gauge +2
+             "card a_c2 2 hp 34 gauge 5 wait 0",  // healed by 4
+             "card a_c3 2 hp 30 gauge 5 wait 0",
+             "card a_c4 2 hp 30 gauge 5 wait 0",
+             "card a_c5 2 hp 30 gauge 5 wait 0",
+             "card a_c6 0 hp 30 gauge 5 wait 0",  // back to the deck
+             "card a_c7 0 hp 30 gauge 5 wait 0",  // discarded, then back to the deck
+             "card a_c8 1 hp 30 gauge 5 wait 0",  // wait +2 then -2
+             "card a_c9 1 hp 30 gauge 5 wait 0",
+             "card b_c1 2 hp 27 gauge 5 wait 0",  // -3 through nested targets
+             "card b_c2 2 hp 27 gauge 5 wait 0",
+             "card b_c3 1 hp 30 gauge 5 wait 3",  // discarded, back to the hand (refreshed), wait set to 3
+             "card b_c4 2 hp 30 gauge 5 wait 0",  // discarded from the hand, back to the play row
+             "side Ann health 100 bar 100 hand 2 play 5 discard 0",
+             "side Rival health 85 bar 85 hand 1 play 3 discard 0",
+         })
+        EXPECT_NE(std::string::npos, output.find("BattleProbe " + std::string(line))) << line << "\n  nearest: " << BattleLine(output, std::string(line).substr(0, 10));
+    EXPECT_EQ("markers a_c1  a_c3 1102", BattleLine(output, "markers")) << output;
+    EXPECT_EQ("gear gear_used_2 rival gear gear_icon_2", BattleLine(output, "gear ")) << output;
+    EXPECT_EQ("ready a_c8 True accepts True confirm True", BattleLine(output, "ready a_c8")) << output;
+    EXPECT_EQ("number -3", BattleLine(output, "number")) << output;
+    // The skipped events are logged, and the replay went on past them.
+    EXPECT_NE(std::string::npos, output.find("FightEventExecutor: an event is skipped: ")) << output;
+    EXPECT_NE(std::string::npos, output.find("Fighter: no card a_c99")) << output;
+    EXPECT_NE(std::string::npos, output.find("Fighter: no card b_c99 for the event")) << output;
+    // The whole answer is not logged, only its size.
+    EXPECT_NE(std::string::npos, output.find("FightController answer of length ")) << output;
+    EXPECT_EQ(std::string::npos, output.find("\"token_id\"")) << "an answer's text reached the log";
+
+    // The two moves: each chosen card reached the peer, and the peer's next
+    // answer played it.
+    EXPECT_EQ("chosen a_c8, state 1", BattleLine(output, "chosen")) << output;
+    EXPECT_NE(std::string::npos, BattleLine(output, "move 1 done").find("a_c8 a_c8 2 ")) << BattleLine(output, "move 1 done");
+    EXPECT_NE(std::string::npos, BattleLine(output, "move 1 done").find("rival health 75")) << BattleLine(output, "move 1 done");
+    std::vector<PlatformJson> moves;
+    for (const PlatformJson& record : peer.Requests())
+        if (record.TextOf("name") == "FightMove7")
+            moves.push_back(record);
+    ASSERT_EQ(2u, moves.size()) << ReadText(peer.state + "/requests.jsonl");
+    EXPECT_EQ("a_c8,", BattleField(moves[0], "cards_ids"));
+    EXPECT_EQ("battle-1", BattleField(moves[0], "token"));
+    EXPECT_EQ("1", BattleField(moves[0], "manual2"));
+    EXPECT_EQ("a_c9,", BattleField(moves[1], "cards_ids"));
+
+    // The result popup and the way out.
+    const std::string result = BattleLine(output, "result ");
+    EXPECT_NE(std::string::npos, result.find("result 1 won True popup True timeScale 1")) << result;
+    EXPECT_NE(std::string::npos, result.find("rival health 65")) << result;
+    EXPECT_EQ("popup numbers 0 0 outcome Win", BattleLine(output, "popup numbers")) << output;
+    EXPECT_NE(std::string::npos, output.find("BattleProbe finished won True info {\"reward\":")) << output;
+    EXPECT_EQ("left True in battle False", BattleLine(output, "left ")) << output;
+
+    // Token mismatch, refused start, the server's own battle.
+    EXPECT_EQ("mode 0 ready True timeScale 3", BattleLine(output, "mode 0 ready")) << output;
+    EXPECT_EQ("mode 0 left True won False timeScale 1", BattleLine(output, "mode 0 left")) << output;
+    EXPECT_NE(std::string::npos, output.find("FightController: an answer's token differs")) << output;
+    EXPECT_EQ("failed start left True answers 0 timeScale 1", BattleLine(output, "failed start")) << output;
+    EXPECT_EQ("mode 8 result 1 popup True confirm True", BattleLine(output, "mode 8 result")) << output;
+    EXPECT_EQ("mode 8 left True won True", BattleLine(output, "mode 8 left")) << output;
+
+    // The field: cards in hand and in the play rows, the number effect.
+    std::vector<uint8_t> rgba;
+    unsigned width = 0, height = 0;
+    ASSERT_TRUE(ReadPng(bundle + "/home/Documents/field.png", rgba, width, height));
+    EXPECT_GT(BattleCount(rgba, width, height, BattleRectOf(output, "hand"), 220, 90, 40), 200u) << BattleLine(output, "rect hand");
+    EXPECT_GT(BattleCount(rgba, width, height, BattleRectOf(output, "play"), 220, 90, 40), 200u) << BattleLine(output, "rect play");
+    EXPECT_GT(BattleCount(rgba, width, height, BattleRectOf(output, "rivalplay"), 255, 51, 51), 10u) << "the -3 number";
+    ASSERT_TRUE(ReadPng(bundle + "/home/Documents/result.png", rgba, width, height));
+    EXPECT_GT(BattleCount(rgba, width, height, BattleRectOf(output, "popup"), 230, 225, 210), 2000u) << BattleLine(output, "rect popup");
+
+    // The battle's sounds (the card sound and the music) in the mixed output.
+    const std::string wav = ReadText(bundle + "/LastFrame.wav");
+    ASSERT_GT(wav.size(), 44u + 4000u) << "no sound was mixed";
+    size_t loud = 0;
+    for (size_t i = 44; i + 1 < wav.size(); i += 2)
+        loud += std::abs(static_cast<int16_t>(static_cast<uint8_t>(wav[i]) | (static_cast<uint8_t>(wav[i + 1]) << 8))) > 500;
+    EXPECT_GT(loud, 1000u) << "the mixed sound is silent";
+}

@@ -1,0 +1,155 @@
+"""The game server's battles: the start and move routes of the card battle,
+with a canned battle whose first log has every event kind (nested targets,
+seven play cards, moves back from the discard pile, gear items, markers and
+events the client must skip). The battle keeps the moves it was sent: each
+move's answer plays the chosen cards first, and the second move ends the
+battle won."""
+import threading
+
+
+class Battles:
+    """The battles of one peer run, by token."""
+
+    MOVES_TO_WIN = 2
+
+    def __init__(self, protocol):
+        self.b = protocol["Battle"]
+        self.fields = protocol["Fields"]
+        self.lock = threading.Lock()
+        self.counter = 0
+        self.battles = {}
+
+    # --- the canned battle -------------------------------------------------
+
+    def card(self, key, def_id, wait=True, evolution=None):
+        b = self.b
+        entry = {b["CardKey"]: key, b["CardDefId"]: def_id, b["CardText3"]: "t", b["CardGauge"]: "5",
+                 b["Health"]: "30", b["Level"]: "3"}
+        if wait:
+            entry[b["CardWait"]] = "0"
+        if evolution is not None:
+            entry[b["CardEvolution"]] = str(evolution)
+        return entry
+
+    def side(self, prefix, name, health, count):
+        b = self.b
+        cards = [self.card(prefix + "c%d" % i, "101" if i % 2 else "102", wait=i % 3 != 0,
+                           evolution=(i % 6) if i % 6 else None) for i in range(1, count + 1)]
+        gear = [{b["CardKey"]: prefix + "gear1", b["CardDefId"]: "201", b["CardText3"]: "g", b["Level"]: "2"}]
+        return {b["FighterName"]: name, b["FighterPortrait"]: "101", b["FighterPortraitFolder"]: "0",
+                b["Level"]: "12", b["Health"]: str(health), b["FighterCards"]: cards, b["FighterGear"]: gear}
+
+    def event(self, kind, actor=None, targets=None, amount=None):
+        b = self.b
+        e = {b["EventType"]: str(kind)}
+        if actor is not None:
+            e[b["EventActor"]] = actor
+        if targets is not None:
+            e[b["EventTargets"]] = targets
+        if amount is not None:
+            e[b["EventAmount"]] = str(amount)
+        return e
+
+    def step(self, turn, side, events):
+        b = self.b
+        return {b["StepTurn"]: turn, b["StepSide"]: side, b["StepEvents"]: events}
+
+    def first_log(self):
+        e = self.event
+        a, o = self.b["SidePrefixA"], self.b["SidePrefixB"]
+        events = [e(1001, a + "c%d" % i) for i in range(1, 8)]
+        events += [e(1001, o + "c%d" % i) for i in range(1, 5)]
+        events.append(e(1060, amount=3))
+        events += [e(1002, a + "c%d" % i) for i in range(1, 8)]
+        events += [e(1002, o + "c%d" % i) for i in range(1, 4)]
+        events += [
+            e(1020, targets=[[a + "c1"]], amount=2),
+            e(1040, targets=[o + "c1", [o + "c2", [o + "c3"]], 7], amount=-3),
+            e(1022, targets=o, amount=-5),
+            e(1030, a + "c2", targets=[[o + "c1"]]),
+            e(1030, a + "gear1", targets=[o, o + "c2"]),
+            e(1050, a + "gear1"),
+            e(1101, a + "c1", amount=1),
+            e(1101, a + "c1", amount=0),
+            e(1102, a + "c3", targets=[a + "c3"], amount=1),
+            e(1003, o + "c3"),
+            e(1005, o + "c3", targets=[o + "c3"]),
+            e(1003, a + "c7"),
+            e(1004, a + "c7", targets=[a + "c7"]),
+            e(1003, o + "c4"),
+            e(1006, o + "c4", targets=[o + "c4"]),
+            e(1007, a + "c6"),
+            e(1040, targets=[a + "c1"], amount=0),
+            e(1040, targets=[a + "c2"], amount=4),
+            e(9999, o + "c1", targets=[a]),
+            e(1001, a + "c8"),
+            e(1001, a + "c9"),
+            e(1021, amount=2),
+            e(1021, targets=[a + "c8", a + "c9"], amount=-2),
+            e(1023, targets=[o + "c3"], amount=3),
+            # Events the client skips with a log line: a type that is no
+            # number, a card no side has, a target index past the row.
+            {self.b["EventType"]: "x1"},
+            e(1002, a + "c99"),
+            e(1030, a + "c2", targets=[o + "c99"]),
+            e(1060, amount=3),
+        ]
+        return [self.step(1, 1, events), self.step(2, 0, [])]
+
+    def move_log(self, turn, keys):
+        e = self.event
+        a, o = self.b["SidePrefixA"], self.b["SidePrefixB"]
+        mine = [e(1002, k) for k in keys]
+        if keys:
+            mine.append(e(1030, keys[0], targets=[o]))
+        mine.append(e(1022, targets=[o], amount=-10))
+        theirs = [e(1030, o + "c1", targets=[a]), e(1022, targets=a, amount=-6), e(1060, amount=3)]
+        return [self.step(turn, 1, mine), self.step(turn + 1, 0, theirs)]
+
+    def answer(self, battle, log, result):
+        b = self.b
+        data = {b["TokenMember"]: battle["token"], b["ResultMember"]: str(result), b["LogMember"]: log,
+                b["FirstSideMember"]: battle["first"], b["SecondSideMember"]: battle["second"]}
+        if result >= 1:
+            data[b["ResultInfoMember"]] = {b["RewardMember"]: {b["RewardA"]: 30, b["RewardB"]: 5},
+                                           b["RewardListA"]: [b["RewardAMarker"] + "30", b["RewardBMarker"] + "5"]}
+        return data
+
+    # --- the routes ----------------------------------------------------------
+
+    def start(self, name, form):
+        with self.lock:
+            self.counter += 1
+            token = "battle-%d" % self.counter
+            battle = {"token": token, "mode": name, "moves": [], "first": self.side(self.b["SidePrefixA"], "Ann", 100, 9),
+                      "second": self.side(self.b["SidePrefixB"], "Rival", 90, 4)}
+            self.battles[token] = battle
+        # A battle the server plays alone (no card choices) ends with its log.
+        result = 1 if name == "FightMode8" else 0
+        return {"data": self.answer(battle, self.first_log(), result)}
+
+    def move(self, form):
+        values = dict((k, v) for k, v in form)
+        token = values.get(self.fields["Token"], "")
+        with self.lock:
+            battle = self.battles.get(token)
+            if battle is None:
+                return {"code": 0, "msg": "no such battle", "errno": 404}
+            keys = [k for k in values.get(self.b["KeysField"], "").split(self.b["KeySeparator"]) if k]
+            battle["moves"].append(keys)
+            count = len(battle["moves"])
+        result = 1 if count >= self.MOVES_TO_WIN else 0
+        return {"data": self.answer(battle, self.move_log(1 + 2 * count, keys), result)}
+
+    def moves(self):
+        with self.lock:
+            return {token: list(b["moves"]) for token, b in self.battles.items()}
+
+    STARTS = ("FightMode0", "FightMode7", "FightMode8", "FightMode2", "FightStage", "FightEvent", "FightMap")
+    MOVES = ("FightMove", "FightMove2", "FightMove7", "FightMove10")
+
+    def handles(self, name):
+        return name in self.STARTS or name in self.MOVES
+
+    def route(self, name, form):
+        return self.start(name, form) if name in self.STARTS else self.move(form)
