@@ -184,3 +184,45 @@ TEST(PlayerBattle, ABattleAgainstThePeerReplaysEveryEventKindTakesTwoMovesAndLea
         loud += std::abs(static_cast<int16_t>(static_cast<uint8_t>(wav[i]) | (static_cast<uint8_t>(wav[i + 1]) << 8))) > 500;
     EXPECT_GT(loud, 1000u) << "the mixed sound is silent";
 }
+
+// The battle's parts one at a time in the player: the shake, the bar's
+// reports, the targets, the card model, the pause lock and speed tables, the
+// step player, the ranking list's ten rows over 50 entries, the timed
+// challenge's cooldown and price, and the event battle's give-up after six
+// polls ten seconds apart.
+TEST(PlayerBattle, TheBattlesPartsBehaveInThePlayer)
+{
+    PluginsTestPeer peer("game_server", R"({"answers": {
+        "EventBattleJoin": {"data": {"wait_seconds": 30}},
+        "EventBattlePoll": {"data": {"status": 1}},
+        "ChallengeList": {"data": {"list": [], "cooldown": 0, "price": "20", "own_number": "7"}}}})");
+    ASSERT_TRUE(peer.started) << peer.log;
+    std::string bundle;
+    const std::string output = BattleRun("units", peer, bundle, 20000);
+    ASSERT_NE(std::string::npos, output.find("BattleProbe done")) << output;
+    for (const std::string line : {
+             "shake steps True diagonal True same frame step False rest True remaining 0",
+             "bar unchanged 1 (in the call 0) changed 1 value 15 concealed 1",
+             "targets a_x a_y a_z",
+             "no targets True amount 999999999",
+             "card wait after -5 0 ready at -1 False in hand True in play False no member 0 extra 0 own a_ at 1 True other b_ at 1 True own b_ at 0 True",
+             "lock after one unlock True after two False count after three 0 same True",
+             "speeds 1:1 2:1.5 4:3 toggle 2:1.5 toggle 4:3 toggle 1:1 saved 1",
+             "replay finished True events 3 steps 3",
+             "result closed 2 left False",
+             "ranking rows 10 shown 10 selected p1 rate 75% 33% -",
+             "ranking dragged first 10 last 19 selected row False",
+             "ranking back first -4 hidden below zero 4 p1 selected row_selected",
+             "challenge cooldown 600 count 1 while cooling 1 price 10 price at 61 2",
+             "challenge at zero cooldown 600 count 0",
+             "event joined True",
+             "event gave up True polls 6 attempts 0 six times ten seconds True waiting False",
+             "event after polls 6",
+             "event bar capped 200 at zero shown False event flag 0",
+         })
+        EXPECT_NE(std::string::npos, output.find("BattleProbe " + line + "\n")) << line << "\n  nearest: " << BattleLine(output, line.substr(0, 10));
+    size_t polls = 0;
+    for (const PlatformJson& record : peer.Requests())
+        polls += record.TextOf("name") == "EventBattlePoll";
+    EXPECT_EQ(6u, polls) << ReadText(peer.state + "/requests.jsonl");
+}

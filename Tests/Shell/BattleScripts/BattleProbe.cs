@@ -248,6 +248,189 @@ public class BattleProbe : MonoBehaviour
         yield return StartCoroutine(Until(() => TextTable.Instance().Get(ProtocolNames.TextKeys.PopupTitle) != null, 1200));
         FillTables();
         SetPlayer(0);
+
+        // The shake: 50 to 59 diagonal steps, at most one a frame, then rest.
+        GameObject shaken = new GameObject("Shaken");
+        shaken.transform.position = new Vector3(1f, 2f, 3f);
+        ShakeEffect shake = shaken.AddComponent<ShakeEffect>();
+        yield return null;
+        int steps = shake.remaining;
+        yield return null;
+        Vector3 d = shaken.transform.position - shake.basePosition;
+        bool diagonal = Math.Abs(d.x - d.y) < 1e-5f && Math.Abs(d.y - d.z) < 1e-5f;
+        int before = shake.remaining;
+        shake.Tick();
+        bool sameFrameStep = shake.remaining != before;
+        yield return StartCoroutine(Frames(70));
+        Log("shake steps " + (steps >= 50 && steps <= 59) + " diagonal " + diagonal + " same frame step " + sameFrameStep + " rest " +
+            (shaken.transform.position == shake.basePosition) + " remaining " + shake.remaining);
+
+        // The bar: every AnimateTo reports once, also an unchanged or a
+        // concealed one.
+        GameObject barObject = new GameObject("Bar");
+        ValueBar bar = barObject.AddComponent<ValueBar>();
+        bar.maximum = 20;
+        bar.SetValue(10);
+        int unchanged = 0, changed = 0, concealed = 0;
+        ValueBar.AnimateTo(bar, 10, 0.3f, () => ++unchanged);
+        int atOnce = unchanged;
+        ValueBar.AnimateTo(bar, 15, 0.3f, () => ++changed);
+        yield return StartCoroutine(Frames(60));
+        GameObject hiddenObject = new GameObject("Hidden Bar");
+        ValueBar hidden = hiddenObject.AddComponent<ValueBar>();
+        hidden.Conceal();
+        ValueBar.AnimateTo(hidden, 4, 0.3f, () => ++concealed);
+        yield return StartCoroutine(Frames(3));
+        Log("bar unchanged " + unchanged + " (in the call " + atOnce + ") changed " + changed + " value " + bar.GetValue() + " concealed " + concealed);
+
+        // Targets: a text, nested arrays of texts; numbers are ignored.
+        GameObject battleObject = new GameObject("Battle Units");
+        FightEventExecutor executor = battleObject.AddComponent<FightEventExecutor>();
+        executor.eventData = JsonText.Parse("{\"type\": \"1030\", \"targets\": [\"a_x\", [\"a_y\", [\"a_z\"]], 5]}");
+        Log("targets " + string.Join(" ", executor.GetTargets().ToArray()));
+        executor.eventData = JsonText.Parse("{\"type\": \"1021\"}");
+        executor.targets = null;
+        Log("no targets " + (executor.GetTargets() == null) + " amount " + executor.GetAmount());
+
+        // The card model.
+        Fighter.Card card = new Fighter.Card(JsonText.Parse("{\"key\": \"a_k1\", \"def\": \"101\", \"gauge\": \"5\", \"hp\": \"9\", \"lv\": \"2\", \"wait\": \"3\"}"));
+        card.AddWait(-5);
+        int afterAdd = card.waitCount;
+        card.SetWait(-1);
+        card.state = Fighter.Card.State.InHand;
+        bool readyAtMinus = card.IsReady();
+        card.SetWait(0);
+        bool readyInHand = card.IsReady();
+        card.state = Fighter.Card.State.InPlay;
+        bool readyInPlay = card.IsReady();
+        Fighter.Card noWait = new Fighter.Card(JsonText.Parse("{\"key\": \"b_k2\", \"def\": \"101\", \"gauge\": \"5\", \"hp\": \"9\", \"lv\": \"2\", \"extra_count\": null}"));
+        BattleSession.side = 1;
+        bool ownA = card.IsOwnSide(), otherB = noWait.IsOtherSide();
+        BattleSession.side = 0;
+        bool ownB = noWait.IsOwnSide();
+        Log("card wait after -5 " + afterAdd + " ready at -1 " + readyAtMinus + " in hand " + readyInHand + " in play " + readyInPlay + " no member " +
+            noWait.waitCount + " extra " + noWait.GetExtraCount() + " own a_ at 1 " + ownA + " other b_ at 1 " + otherB + " own b_ at 0 " + ownB);
+
+        // The pause lock and the speeds.
+        FightStepPlayer player = battleObject.AddComponent<FightStepPlayer>();
+        FightPauseLock pauseLock = player.GetPauseLock();
+        pauseLock.Lock();
+        pauseLock.Lock();
+        pauseLock.Unlock();
+        bool heldAfterOne = player.IsPaused();
+        pauseLock.Unlock();
+        bool heldAfterTwo = player.IsPaused();
+        pauseLock.Unlock();
+        Log("lock after one unlock " + heldAfterOne + " after two " + heldAfterTwo + " count after three " + pauseLock.count + " same " +
+            (player.GetPauseLock() == pauseLock));
+        List<string> speeds = new List<string>();
+        foreach (int v in new[] { 1, 2, 4 })
+        {
+            player.SetSpeed(v);
+            speeds.Add(v + ":" + F(Time.timeScale));
+        }
+        player.SetSpeed(1);
+        for (int i = 0; i < 3; ++i)
+        {
+            player.ToggleSpeed();
+            speeds.Add("toggle " + player.speed + ":" + F(Time.timeScale));
+        }
+        Log("speeds " + string.Join(" ", speeds.ToArray()) + " saved " + BattlePrefs.GetBattleSpeed());
+
+        // The step player: a list added while one plays extends it; an
+        // empty step moves on.
+        GameObject replayObject = new GameObject("Replay Units");
+        FightStepPlayer replay = replayObject.AddComponent<FightStepPlayer>();
+        FightEventExecutor replayExecutor = replayObject.AddComponent<FightEventExecutor>();
+        replay.AddSteps(JsonText.Parse("[{\"turn\": 1, \"side\": 1, \"events\": []}, {\"turn\": 2, \"side\": 1, \"events\": [{\"type\": \"x\"}]}]"));
+        yield return null;
+        replay.AddSteps(JsonText.Parse("[{\"turn\": 3, \"side\": 1, \"events\": [{\"type\": \"y\"}, {\"type\": \"z\"}]}]"));
+        yield return StartCoroutine(Until(() => replay.finished, 300));
+        Log("replay finished " + replay.finished + " events " + replayExecutor.completedEvents + " steps " + replay.stepIndex);
+
+        // The controller's result codes: 2 does not leave.
+        FightController controller = battleObject.AddComponent<FightController>();
+        controller.OnResultClosed(2);
+        Log("result closed 2 left " + controller.left);
+
+        // The ranking list: 50 entries in ten rows; a drag of 12 row pitches
+        // recycles rows to the end; the selection follows the id.
+        GameObject rankingObject = new GameObject("Ranking Units");
+        RankingListScreen ranking = rankingObject.AddComponent<RankingListScreen>();
+        GameObject gridObject = new GameObject("Grid");
+        gridObject.transform.parent = rankingObject.transform;
+        ranking.grid = gridObject.AddComponent<UIChildLayout>();
+        ranking.grid.cellSizeY = 100f;
+        GameObject panelObject = new GameObject("Panel");
+        ranking.panel = panelObject.AddComponent<UIWidgetPanel>();
+        GameObject rowPrefab = new GameObject("Row Prefab");
+        PlayerEntryItem prefabItem = rowPrefab.AddComponent<PlayerEntryItem>();
+        prefabItem.background = rowPrefab.AddComponent<UIImageWidget>();
+        ranking.itemPrefab = rowPrefab;
+        System.Text.StringBuilder list = new System.Text.StringBuilder("[");
+        for (int i = 0; i < 50; ++i)
+            list.Append(i > 0 ? "," : "").Append("{\"id\": \"p" + i + "\", \"name\": \"P" + i + "\", \"lv\": \"" + i + "\", \"wins\": \"3\", \"losses\": \"1\"}");
+        ranking.Fill(JsonText.Parse(list.Append("]").ToString()));
+        ranking.rows[1].rowObject.GetComponent<PlayerEntryItem>().OnSelect();
+        int shown = 0;
+        foreach (RankingListScreen.Row r in ranking.rows)
+            shown += r.rowObject.activeSelf ? 1 : 0;
+        Log("ranking rows " + ranking.rows.Count + " shown " + shown + " selected " + ranking.selectedId + " rate " +
+            BattleListRows.Rate(3, 1) + " " + BattleListRows.Rate(1, 2) + " " + BattleListRows.Rate(0, 0));
+        panelObject.transform.localPosition = new Vector3(0f, 1200f, 0f);
+        ranking.UpdateRows();
+        Log("ranking dragged first " + ranking.rows[0].index + " last " + ranking.rows[ranking.rows.Count - 1].index + " selected row " +
+            (ranking.FindRowObject("p1") != null));
+        panelObject.transform.localPosition = new Vector3(0f, -300f, 0f);
+        ranking.UpdateRows();
+        int hiddenNegative = 0;
+        foreach (RankingListScreen.Row r in ranking.rows)
+            hiddenNegative += r.index < 0 && !r.rowObject.activeSelf ? 1 : 0;
+        PlayerEntryItem back = ranking.FindRowObject("p1").GetComponent<PlayerEntryItem>();
+        Log("ranking back first " + ranking.rows[0].index + " hidden below zero " + hiddenNegative + " p1 selected " +
+            (back.background == null ? "no image" : back.background.GetImageName()));
+
+        // The timed challenge: the cooldown, the count and the speed-up price.
+        GameObject challengeObject = new GameObject("Challenge Units");
+        TimedChallengeScreen challenge = challengeObject.AddComponent<TimedChallengeScreen>();
+        GameObject countdownObject = new GameObject("Cooldown");
+        challenge.cooldown = countdownObject.AddComponent<CountdownLabel>();
+        BattleSession.Set(B.ChallengeCount, 2);
+        challenge.cooldown.SetSeconds(0);
+        challenge.OnBattleFinished(false, JsonText.Parse("{}"));
+        int cooldownAfter = challenge.CooldownLeft(), countAfter = BattleSession.Get(B.ChallengeCount);
+        challenge.OnBattleFinished(true, JsonText.Parse("{}"));
+        int countWhileCooling = BattleSession.Get(B.ChallengeCount);
+        Log("challenge cooldown " + cooldownAfter + " count " + countAfter + " while cooling " + countWhileCooling + " price " + challenge.SpeedUpPrice() +
+            " price at 61 " + PlayerSession.FinishNowCost4(61));
+        BattleSession.Set(B.ChallengeCount, 0);
+        challenge.cooldown.SetSeconds(0);
+        challenge.OnBattleFinished(false, JsonText.Parse("{}"));
+        Log("challenge at zero cooldown " + challenge.CooldownLeft() + " count " + BattleSession.Get(B.ChallengeCount));
+        yield return StartCoroutine(Frames(30));
+
+        // The event battle: a join whose queue stays at "waiting" polls six
+        // times ten seconds apart, then gives up and leaves the screen usable.
+        GameObject eventObject = new GameObject("Event Units");
+        EventBattleScreen eventScreen = eventObject.AddComponent<EventBattleScreen>();
+        eventScreen.RequestJoin();
+        yield return StartCoroutine(Until(() => eventScreen.joinPending, 600));
+        Log("event joined " + eventScreen.joinPending);
+        float joinedAt = Time.time;
+        yield return StartCoroutine(Until(() => !eventScreen.joinPending, 60 * 75));
+        Log("event gave up " + !eventScreen.joinPending + " polls " + eventScreen.pollsSent + " attempts " + eventScreen.pollAttempts + " six times ten seconds " +
+            (Time.time - joinedAt >= 60f && Time.time - joinedAt < 62f) + " waiting " + ScreenStack.Instance().IsTransitionRunning());
+        yield return StartCoroutine(Frames(60 * 12));
+        Log("event after polls " + eventScreen.pollsSent);
+        GameObject barHolder = new GameObject("Progress Bar");
+        barHolder.transform.localScale = new Vector3(200f, 10f, 1f);
+        eventScreen.progressBar = barHolder.transform;
+        eventScreen.barWidth = 200f;
+        BattleSession.Set(B.EventActiveMember, 1);
+        eventScreen.ShowProgress(150, 100);
+        float capped = barHolder.transform.localScale.x;
+        eventScreen.ShowProgress(0, 100);
+        Log("event bar capped " + I(capped) + " at zero shown " + barHolder.activeSelf + " event flag " + BattleSession.Get(B.EventActiveMember));
         Log("done");
         Application.Quit();
     }

@@ -506,12 +506,13 @@ public class TimedChallengeScreen : MonoBehaviour
             foreach (GameObject o in items)
                 if (o != null)
                     KorvaEngine.Object.Destroy(o);
-        BattleListRows.ClearChildren(grid.transform);
+        Transform parent = grid != null ? grid.transform : transform;
+        BattleListRows.ClearChildren(parent);
         selected = null;
         items = new GameObject[list.Count()];
         for (int i = 0; i < list.Count(); ++i)
         {
-            items[i] = BattleListRows.Clone(itemPrefab, grid.transform, i, 0f);
+            items[i] = BattleListRows.Clone(itemPrefab, parent, i, 0f);
             PlayerEntryItem item = items[i] != null ? items[i].GetComponent<PlayerEntryItem>() : null;
             if (item == null)
                 continue;
@@ -519,7 +520,8 @@ public class TimedChallengeScreen : MonoBehaviour
             if (i == 0)
                 item.OnSelect();
         }
-        grid.ArrangeChildren();
+        if (grid != null)
+            grid.ArrangeChildren();
         if (cooldown != null)
             cooldown.SetSeconds(BattleListRows.Int(data, B.CooldownMember));
         priceText = BattleListRows.Text(data, B.PriceMember);
