@@ -165,6 +165,17 @@ TEST(PlayerBattle, ABattleAgainstThePeerReplaysEveryEventKindTakesTwoMovesAndLea
     EXPECT_EQ("failed start left True answers 0 timeScale 1", BattleLine(output, "failed start")) << output;
     EXPECT_EQ("mode 8 result 1 popup True confirm True", BattleLine(output, "mode 8 result")) << output;
     EXPECT_EQ("mode 8 left True won True", BattleLine(output, "mode 8 left")) << output;
+    // A record's battle path that the registry does not name is never sent.
+    EXPECT_EQ("mode 3 forged left True answers 0 timeScale 1", BattleLine(output, "mode 3 forged")) << output;
+    EXPECT_NE(std::string::npos, output.find("FightController: a record's battle path is no battle path of the registry: /api/../../admin/reset")) << output;
+    EXPECT_EQ("mode 3 replay left True", BattleLine(output, "mode 3 replay")) << output;
+    size_t replays = 0;
+    for (const PlatformJson& record : peer.Requests())
+    {
+        replays += record.TextOf("name") == "BattleReplay";
+        EXPECT_EQ(std::string::npos, record.TextOf("path").find("admin")) << record.TextOf("path");
+    }
+    EXPECT_EQ(1u, replays);
 
     // The field: cards in hand and in the play rows, the number effect.
     std::vector<uint8_t> rgba;
@@ -206,6 +217,10 @@ TEST(PlayerBattle, TheBattlesPartsBehaveInThePlayer)
              "targets a_x a_y a_z",
              "no targets True amount 999999999",
              "card wait after -5 0 ready at -1 False in hand True in play False no member 0 extra 0 own a_ at 1 True other b_ at 1 True own b_ at 0 True",
+             "view raised 10 marks 1 first gone True second kept True",
+             "flying copy tap ignored True",
+             "gear bound gear_icon_2 activations 2 reset gear_used_2 active False unbound tap paused False item True",
+             "record trends trend_down [-3] trend_even [±0] trend_up [+5]",
              "lock after one unlock True after two False count after three 0 same True",
              "speeds 1:1 2:1.5 4:3 toggle 2:1.5 toggle 4:3 toggle 1:1 saved 1",
              "replay finished True events 3 steps 3",

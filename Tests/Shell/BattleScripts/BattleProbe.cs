@@ -230,6 +230,17 @@ public class BattleProbe : MonoBehaviour
             popup.Close(false);
         yield return StartCoroutine(Until(() => finishedCalled, 300));
         Log("mode 8 left " + controller.left + " won " + finishedWon);
+        yield return StartCoroutine(Frames(30));
+
+        // A record's battle: a path that is no battle path of the registry
+        // is refused and the screen left; a registry path is sent.
+        yield return StartCoroutine(Open(c => c.StartMode3("/api/../../admin/reset", Finished)));
+        yield return StartCoroutine(Until(() => finishedCalled, 300));
+        Log("mode 3 forged left " + controller.left + " answers " + controller.answers + " timeScale " + F(Time.timeScale));
+        yield return StartCoroutine(Frames(30));
+        yield return StartCoroutine(Open(c => c.StartMode3(ProtocolNames.Paths.BattleReplay, Finished)));
+        yield return StartCoroutine(Until(() => finishedCalled, 600));
+        Log("mode 3 replay left " + controller.left);
         Log("done");
         Application.Quit();
     }
@@ -248,6 +259,8 @@ public class BattleProbe : MonoBehaviour
         yield return StartCoroutine(Until(() => TextTable.Instance().Get(ProtocolNames.TextKeys.PopupTitle) != null, 1200));
         FillTables();
         SetPlayer(0);
+
+        FightStepPlayer player = null;
 
         // The shake: 50 to 59 diagonal steps, at most one a frame, then rest.
         GameObject shaken = new GameObject("Shaken");
@@ -311,8 +324,53 @@ public class BattleProbe : MonoBehaviour
         Log("card wait after -5 " + afterAdd + " ready at -1 " + readyAtMinus + " in hand " + readyInHand + " in play " + readyInPlay + " no member " +
             noWait.waitCount + " extra " + noWait.GetExtraCount() + " own a_ at 1 " + ownA + " other b_ at 1 " + otherB + " own b_ at 0 " + ownB);
 
+        // A play view from the kit's prefab: selection moves it once, a
+        // second number effect of one value replaces the first.
+        FightCard view = null;
+        AssetLoader.Instance().LoadAsync(B.PlayPrefab, prefab => {
+            GameObject go = prefab != null ? Instantiate(prefab) as GameObject : null;
+            view = go != null ? go.GetComponent<FightCard>() : null;
+        });
+        yield return StartCoroutine(Until(() => view != null, 60));
+        Fighter.Card viewCard = new Fighter.Card(JsonText.Parse("{\"key\": \"a_v1\", \"def\": \"101\", \"gauge\": \"5\", \"hp\": \"9\", \"lv\": \"2\"}"));
+        BattleSession.side = 1;
+        view.Setup(viewCard);
+        float y0 = view.GetMoverTransform().localPosition.y;
+        view.SetSelected(true);
+        view.SetSelected(true);
+        float y1 = view.GetMoverTransform().localPosition.y;
+        Effect firstMark = null, secondMark = null;
+        view.PlayNumberEffect(1101, e => firstMark = e);
+        yield return StartCoroutine(Until(() => firstMark != null, 60));
+        view.PlayNumberEffect(1101, e => secondMark = e);
+        yield return StartCoroutine(Until(() => secondMark != null, 60));
+        yield return null;
+        Log("view raised " + I(y1 - y0) + " marks " + view.effects.Count + " first gone " + (firstMark == null) + " second kept " + (view.effects[1101] == secondMark));
+        view.SetDestroyOnArrive(true);
+        view.OnClick();
+        Log("flying copy tap ignored " + (view != null));
+
+        // A gear icon: two activations play once and both report; a reset
+        // shows the acted picture; a tap on an unbound slot does nothing.
+        GameObject iconObject = new GameObject("Gear Icon");
+        GameObject iconImage = new GameObject("Icon");
+        iconImage.transform.parent = iconObject.transform;
+        FighterGearIcon icon = iconObject.AddComponent<FighterGearIcon>();
+        icon.iconImage = iconImage.AddComponent<UIImageWidget>();
+        icon.OnClick();
+        bool unboundPaused = player != null && player.IsPaused();
+        FighterGear gear = new FighterGear(JsonText.Parse("{\"key\": \"a_gear9\", \"def\": \"201\", \"lv\": \"1\"}"), icon);
+        string bound = icon.iconImage.GetImageName();
+        int activations = 0;
+        icon.Activate(() => ++activations);
+        icon.Activate(() => ++activations);
+        yield return StartCoroutine(Frames(30));
+        icon.Reset();
+        Log("gear bound " + bound + " activations " + activations + " reset " + icon.iconImage.GetImageName() + " active " + icon.activated +
+            " unbound tap paused " + unboundPaused + " item " + (gear.icon == icon));
+
         // The pause lock and the speeds.
-        FightStepPlayer player = battleObject.AddComponent<FightStepPlayer>();
+        player = battleObject.AddComponent<FightStepPlayer>();
         FightPauseLock pauseLock = player.GetPauseLock();
         pauseLock.Lock();
         pauseLock.Lock();
@@ -389,6 +447,21 @@ public class BattleProbe : MonoBehaviour
         PlayerEntryItem back = ranking.FindRowObject("p1").GetComponent<PlayerEntryItem>();
         Log("ranking back first " + ranking.rows[0].index + " hidden below zero " + hiddenNegative + " p1 selected " +
             (back.background == null ? "no image" : back.background.GetImageName()));
+
+        // Record rows: the number's sign picks the image and the prefix.
+        List<string> trends = new List<string>();
+        foreach (string n in new[] { "-3", "0", "5" })
+        {
+            GameObject recordObject = new GameObject("Record " + n);
+            BattleRecordItem record = recordObject.AddComponent<BattleRecordItem>();
+            record.trendImage = recordObject.AddComponent<UIImageWidget>();
+            GameObject labelObject = new GameObject("Trend");
+            labelObject.transform.parent = recordObject.transform;
+            record.trendLabel = labelObject.AddComponent<UITextWidget>();
+            record.Setup(JsonText.Parse("{\"number\": \"" + n + "\", \"time\": \"0\", \"marker\": \"w\"}"), null);
+            trends.Add(record.trendImage.GetImageName() + " [" + record.trendLabel.Text + "]");
+        }
+        Log("record trends " + string.Join(" ", trends.ToArray()));
 
         // The timed challenge: the cooldown, the count and the speed-up price.
         GameObject challengeObject = new GameObject("Challenge Units");

@@ -72,7 +72,7 @@ public static class BattleListRows
         foreach (Component c in root.GetComponentsInChildren(typeof(UITextWidget)))
         {
             UITextWidget label = (UITextWidget)c;
-            if (label.Font == null || label.Font.name != ProtocolNames.Objects.SnapFont)
+            if (label.Font != null && label.Font.name != ProtocolNames.Objects.SnapFont)
                 label.SnapToPixels();
         }
     }
