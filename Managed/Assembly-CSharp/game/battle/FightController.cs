@@ -528,6 +528,8 @@ public class FightController : MonoBehaviour
         return sum;
     }
 
+    int ResultInt(string member) { return resultInfo != null ? BattleRead.IntOr(resultInfo.Find(member), 0) : 0; }
+
     int RewardAmount(string member)
     {
         JsonData reward = resultInfo != null ? resultInfo.Find(B.RewardMember) : null;
@@ -536,6 +538,10 @@ public class FightController : MonoBehaviour
 
     public void FillResult(ResultPopup popup)
     {
+        PlayerData player = BattleSession.Player();
+        JsonData tracking = player != null && player.node != null ? player.node.Find(B.TrackingMember) : null;
+        if (tracking != null && tracking.IsArray() && tracking.Count() == 2 && BattleSession.Get(ProtocolNames.Cards.OwnedExp) < 201)
+            vesk_adv_lib.IosHelper.ReportAdEvent(B.ResultAdEvent, player.GetId());
         popup.SetOutcome(Won());
         string random = ProtocolNames.Codes.RandomTip;
         switch (mode)
@@ -568,6 +574,26 @@ public class FightController : MonoBehaviour
                 JsonData a = battleData != null ? battleData.Find(B.FirstSideMember) : null;
                 bool own = a != null && BattleRead.Text(a.Find(B.FighterName)) == BattleSession.Name();
                 popup.ShowSecondNumber(resultInfo != null ? BattleRead.IntOr(resultInfo.Find(own ? B.MapScoreA : B.MapScoreB), 0) : 0);
+                break;
+            }
+        case 10:
+            BattleLog.Line(B.ResultLogLine + (resultInfo != null ? JsonText.Write(resultInfo) : "null"));
+            popup.ShowGrade(ResultInt(B.GradeFirst), ResultInt(B.GradeMember), ResultInt(B.GradeSecond));
+            if (resultInfo != null && resultInfo.HasKey(B.HintMember))
+                popup.ShowHint(BattleRead.Text(resultInfo.Find(B.HintMember)), ResultInt(B.HintFlag) == 1);
+            else
+                popup.ShowTip(random);
+            break;
+        case 11:
+            {
+                BattleLog.Line(B.ResultLogLine + (resultInfo != null ? JsonText.Write(resultInfo) : "null"));
+                int a = RewardAmount(B.RewardA);
+                int seconds = ResultInt(B.TimeMember);
+                popup.ShowDetails(BattleRead.Decimal(a), BattleRead.Decimal(RewardAmount(B.RewardB)),
+                                  seconds == 0 ? random : TimeFormat.FormatSeconds(seconds, B.ResultTimeFormat));
+                if (a > 0)
+                    BattleSession.Set(ProtocolNames.Player.Currency, BattleSession.Get(ProtocolNames.Player.Currency) + a);
+                popup.ShowTip(random);
                 break;
             }
         default:
