@@ -241,3 +241,42 @@ TEST(PlayerBattle, TheBattlesPartsBehaveInThePlayer)
         polls += record.TextOf("name") == "EventBattlePoll";
     EXPECT_EQ(6u, polls) << ReadText(peer.state + "/requests.jsonl");
 }
+
+// The opponent list screen of the content kit against the peer: three rows
+// with their records and win rates, the first selected; a battle against it
+// through the battle screen; after the battle the list is asked again and
+// shows the opponent's new loss, and the reward text is a notice.
+TEST(PlayerBattle, TheOpponentListStartsABattleAndShowsTheRecordTheServerKeptAfterIt)
+{
+    PluginsTestPeer peer("game_server", "{}");
+    ASSERT_TRUE(peer.started) << peer.log;
+    std::string bundle;
+    const std::string output = BattleRun("lists", peer, bundle, 30000);
+    ASSERT_NE(std::string::npos, output.find("BattleProbe done")) << output;
+    EXPECT_EQ("opponent 000 Bo Lv.10 75% 4 100 marker False row_selected", BattleLine(output, "opponent 000")) << output;
+    EXPECT_EQ("opponent 001 Cy Lv.11 33% 3 101 marker True row_normal", BattleLine(output, "opponent 001")) << output;
+    EXPECT_EQ("opponent 002 Di Lv.12 - 0 102 marker False row_normal", BattleLine(output, "opponent 002")) << output;
+    EXPECT_EQ("opponent selected True", BattleLine(output, "opponent selected")) << output;
+    EXPECT_EQ("opponent battle mode 7", BattleLine(output, "opponent battle")) << output;
+    EXPECT_EQ("opponent after battle Bo Lv.10 60% 5 100 marker False row_selected top opponents notices before 0",
+              BattleLine(output, "opponent after battle"))
+        << output;
+    size_t lists = 0, starts = 0;
+    for (const PlatformJson& record : peer.Requests())
+    {
+        lists += record.TextOf("name") == "OpponentList";
+        if (record.TextOf("name") == "FightMode7")
+        {
+            ++starts;
+            EXPECT_EQ("opp-0", BattleField(record, "target"));
+        }
+    }
+    EXPECT_EQ(2u, lists);
+    EXPECT_EQ(1u, starts);
+    // The rows as drawn: the selected row's backdrop, the next row's.
+    std::vector<uint8_t> rgba;
+    unsigned width = 0, height = 0;
+    ASSERT_TRUE(ReadPng(bundle + "/home/Documents/opponents.png", rgba, width, height));
+    EXPECT_GT(BattleCount(rgba, width, height, BattleRectOf(output, "opponent0"), 220, 170, 40), 5000u) << BattleLine(output, "rect opponent0");
+    EXPECT_GT(BattleCount(rgba, width, height, BattleRectOf(output, "opponent1"), 50, 70, 90), 5000u) << BattleLine(output, "rect opponent1");
+}

@@ -3,7 +3,8 @@ with a canned battle whose first log has every event kind (nested targets,
 seven play cards, moves back from the discard pile, gear items, markers and
 events the client must skip). The battle keeps the moves it was sent: each
 move's answer plays the chosen cards first, and the second move ends the
-battle won."""
+battle won. The opponent list shows each opponent's record, and a battle won
+against one adds a loss to it."""
 import threading
 
 
@@ -18,6 +19,13 @@ class Battles:
         self.lock = threading.Lock()
         self.counter = 0
         self.battles = {}
+        b = self.b
+        # The opponent list: a battle won against an opponent adds a loss to
+        # its record, which the next list shows.
+        self.opponents = [{b["EntryId"]: "opp-%d" % i, b["FighterName"]: name, b["Level"]: str(10 + i), b["WinsMember"]: str(wins),
+                           b["LossesMember"]: str(losses), b["EntryNumber"]: str(100 + i), b["FighterPortrait"]: "101",
+                           b["FighterPortraitFolder"]: "0", b["MarkerMember"]: i % 2}
+                          for i, (name, wins, losses) in enumerate([("Bo", 3, 1), ("Cy", 1, 2), ("Di", 0, 0)])]
 
     # --- the canned battle -------------------------------------------------
 
@@ -111,7 +119,7 @@ class Battles:
         data = {b["TokenMember"]: battle["token"], b["ResultMember"]: str(result), b["LogMember"]: log,
                 b["FirstSideMember"]: battle["first"], b["SecondSideMember"]: battle["second"]}
         if result >= 1:
-            data[b["ResultInfoMember"]] = {b["RewardMember"]: {b["RewardA"]: 30, b["RewardB"]: 5},
+            data[b["ResultInfoMember"]] = {b["RewardMember"]: {b["RewardA"]: 30, b["RewardB"]: 5, b["RewardText"]: "30 coins"},
                                            b["RewardListA"]: [b["RewardAMarker"] + "30", b["RewardBMarker"] + "5"]}
         return data
 
@@ -121,7 +129,8 @@ class Battles:
         with self.lock:
             self.counter += 1
             token = "battle-%d" % self.counter
-            battle = {"token": token, "mode": name, "moves": [], "first": self.side(self.b["SidePrefixA"], "Ann", 100, 9),
+            target = dict((k, v) for k, v in form).get(self.b["TextField"])
+            battle = {"token": token, "mode": name, "moves": [], "target": target, "first": self.side(self.b["SidePrefixA"], "Ann", 100, 9),
                       "second": self.side(self.b["SidePrefixB"], "Rival", 90, 4)}
             self.battles[token] = battle
         # A battle the server plays alone (no card choices) ends with its log.
@@ -138,7 +147,11 @@ class Battles:
             keys = [k for k in values.get(self.b["KeysField"], "").split(self.b["KeySeparator"]) if k]
             battle["moves"].append(keys)
             count = len(battle["moves"])
-        result = 1 if count >= self.MOVES_TO_WIN else 0
+            result = 1 if count >= self.MOVES_TO_WIN else 0
+            if result == 1:
+                for o in self.opponents:
+                    if o[self.b["EntryId"]] == battle["target"]:
+                        o[self.b["LossesMember"]] = str(int(o[self.b["LossesMember"]]) + 1)
         return {"data": self.answer(battle, self.move_log(1 + 2 * count, keys), result)}
 
     def moves(self):
@@ -148,8 +161,14 @@ class Battles:
     STARTS = ("FightMode0", "FightMode7", "FightMode8", "FightMode2", "FightStage", "FightEvent", "FightMap")
     MOVES = ("FightMove", "FightMove2", "FightMove7", "FightMove10")
 
+    def opponent_list(self):
+        with self.lock:
+            return {"data": {self.b["ListMember"]: [dict(o) for o in self.opponents]}}
+
     def handles(self, name):
-        return name in self.STARTS or name in self.MOVES
+        return name in self.STARTS or name in self.MOVES or name == "OpponentList"
 
     def route(self, name, form):
+        if name == "OpponentList":
+            return self.opponent_list()
         return self.start(name, form) if name in self.STARTS else self.move(form)

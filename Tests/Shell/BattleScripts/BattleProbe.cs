@@ -24,7 +24,7 @@ public class BattleProbe : MonoBehaviour
 
     static string I(float v) { return ((int)Math.Round(v)).ToString(CultureInfo.InvariantCulture); }
 
-    void Start() { StartCoroutine(suite == "units" ? Units() : Run()); }
+    void Start() { StartCoroutine(suite == "units" ? Units() : suite == "lists" ? Lists() : Run()); }
 
     // Waits at most the given number of frames until the condition holds.
     static IEnumerator Until(Func<bool> condition, int frames)
@@ -252,6 +252,62 @@ public class BattleProbe : MonoBehaviour
             keys.Add(k.ToString(CultureInfo.InvariantCulture));
         keys.Sort(StringComparer.Ordinal);
         return keys.ToArray();
+    }
+
+    static string RowLine(OpponentListItem item)
+    {
+        return item.nameLabel.Text + " " + item.levelLabel.Text + " " + item.rateLabel.Text + " " + item.totalLabel.Text + " " + item.numberLabel.Text +
+               " marker " + item.marker.gameObject.activeSelf + " " + item.background.GetImageName();
+    }
+
+    // The opponent list screen of the kit against the peer: its rows, a
+    // battle against the selected opponent, and the list again afterwards.
+    IEnumerator Lists()
+    {
+        yield return StartCoroutine(Until(() => TextTable.Instance().Get(ProtocolNames.TextKeys.PopupTitle) != null, 1200));
+        FillTables();
+        SetPlayer(0);
+        ScreenStack.Instance().Open(B.OpponentScreen);
+        OpponentListScreen screen = null;
+        yield return StartCoroutine(Until(() => (screen = FindObjectOfType(typeof(OpponentListScreen)) as OpponentListScreen) != null &&
+                                                screen.items != null && screen.items.Length > 0, 900));
+        if (screen == null || screen.items == null)
+        {
+            Log("no opponent list");
+            Application.Quit();
+            yield break;
+        }
+        yield return StartCoroutine(Frames(20));
+        foreach (GameObject row in screen.items)
+            Log("opponent " + row.name + " " + RowLine(row.GetComponent<OpponentListItem>()));
+        Log("opponent selected " + (screen.selected == screen.items[0].GetComponent<OpponentListItem>()));
+        LogRect("opponent0", screen.items[0].transform, 600, 100);
+        LogRect("opponent1", screen.items[1].transform, 600, 100);
+        Application.CaptureScreenshot("opponents.png");
+        yield return StartCoroutine(Frames(3));
+
+        screen.OnChallenge();
+        FightController battle = null;
+        yield return StartCoroutine(Until(() => (battle = FindObjectOfType(typeof(FightController)) as FightController) != null && battle.moveReady, 12000));
+        Log("opponent battle mode " + (battle != null ? battle.GetMode() : -1));
+        for (int move = 0; move < 2 && battle != null; ++move)
+        {
+            battle.OnConfirm();
+            yield return StartCoroutine(Until(() => !battle.moveReady, 60));
+            yield return StartCoroutine(Until(() => battle.moveReady || battle.IsOver(), 6000));
+        }
+        ResultPopup popup = null;
+        yield return StartCoroutine(Until(() => (popup = FindObjectOfType(typeof(ResultPopup)) as ResultPopup) != null, 6000));
+        int notices = NoticeQueue.Count;
+        if (popup != null)
+            popup.Close(false);
+        yield return StartCoroutine(Until(() => screen.items != null && screen.items.Length == 3 &&
+                                                screen.items[0].GetComponent<OpponentListItem>().totalLabel.Text == "5", 900));
+        yield return StartCoroutine(Frames(10));
+        Log("opponent after battle " + RowLine(screen.items[0].GetComponent<OpponentListItem>()) + " top " + ScreenStack.Instance().Top().name +
+            " notices before " + notices);
+        Log("done");
+        Application.Quit();
     }
 
     IEnumerator Units()

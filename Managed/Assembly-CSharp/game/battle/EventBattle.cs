@@ -377,7 +377,7 @@ public class EventBattleScreen : MonoBehaviour
         ScreenStack.Instance().ShowTopOnly(gameObject);
         JsonData reward = response.GetData() != null ? response.GetData().Find(B.RewardMember) : null;
         JsonData amounts = reward != null ? reward.Find(B.AmountsMember) : null;
-        NoticeQueue.Push(B.EventRewardNotice + BattleListRows.Int(amounts, B.RewardA) + B.AmountSeparator + BattleListRows.Int(amounts, B.RewardB) +
+        NoticeQueue.Push(B.RewardNoticePrefix + BattleListRows.Int(amounts, B.RewardA) + B.AmountSeparator + BattleListRows.Int(amounts, B.RewardB) +
                          B.AmountSeparator + BattleListRows.Int(amounts, B.ThirdAmount));
         NoticeQueue.Show(null);
         ApplyFightResult(BattleListRows.Int(reward, B.WinFlagMember) == 1, reward);
