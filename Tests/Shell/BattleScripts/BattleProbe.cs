@@ -166,6 +166,13 @@ public class BattleProbe : MonoBehaviour
         Log("number " + (number != null ? number.numberLabel.Text : "none"));
         Application.CaptureScreenshot("field.png");
         yield return StartCoroutine(Frames(3));
+        // A tap on the opponent's card or a gear icon opens the detail popup
+        // while the replay waits; without the popup's prefab the replay
+        // is never locked.
+        b1.playView.OnClick();
+        me.FindGear("a_gear1").icon.OnClick();
+        yield return StartCoroutine(Frames(10));
+        Log("detail tap paused " + player.IsPaused() + " lock " + player.GetPauseLock().count);
 
         // Move 1: a tap on the ready hand card chooses it, then the confirm
         // control sends it.
