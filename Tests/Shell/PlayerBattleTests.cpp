@@ -247,7 +247,9 @@ TEST(PlayerBattle, TheBattlesPartsBehaveInThePlayer)
 // The opponent list screen of the content kit against the peer: three rows
 // with their records and win rates, the first selected; a battle against it
 // through the battle screen; after the battle the list is asked again and
-// shows the opponent's new loss, and the reward text is a notice.
+// shows the opponent's new loss. Then the battle record screen: trends and
+// markers, a record's replay, and a record whose path the registry does not
+// name, which is never sent.
 TEST(PlayerBattle, TheOpponentListStartsABattleAndShowsTheRecordTheServerKeptAfterIt)
 {
     PluginsTestPeer peer("game_server", "{}");
@@ -275,6 +277,21 @@ TEST(PlayerBattle, TheOpponentListStartsABattleAndShowsTheRecordTheServerKeptAft
     }
     EXPECT_EQ(2u, lists);
     EXPECT_EQ(1u, starts);
+
+    // The battle records: the number's sign picks image and prefix; the
+    // marker text shows the marker image.
+    EXPECT_EQ("record Bo Lv.20 trend_down [-3] marker record_marker time set True", BattleLine(output, "record Bo")) << output;
+    EXPECT_EQ("record Cy Lv.21 trend_even [±0] marker Dot time set True", BattleLine(output, "record Cy")) << output;
+    EXPECT_EQ("record Di Lv.22 trend_up [+5] marker Dot time set True", BattleLine(output, "record Di")) << output;
+    EXPECT_EQ("record replay mode 3 result 1 popup True", BattleLine(output, "record replay")) << output;
+    EXPECT_EQ("record forged top records timeScale 1", BattleLine(output, "record forged")) << output;
+    size_t replays = 0;
+    for (const PlatformJson& record : peer.Requests())
+    {
+        replays += record.TextOf("name") == "BattleReplay";
+        EXPECT_EQ(std::string::npos, record.TextOf("path").find("admin")) << record.TextOf("path");
+    }
+    EXPECT_EQ(1u, replays);
     // The rows as drawn: the selected row's backdrop, the next row's.
     std::vector<uint8_t> rgba;
     unsigned width = 0, height = 0;

@@ -16,6 +16,7 @@ class Battles:
     def __init__(self, protocol):
         self.b = protocol["Battle"]
         self.fields = protocol["Fields"]
+        self.paths = protocol["Paths"]
         self.lock = threading.Lock()
         self.counter = 0
         self.battles = {}
@@ -134,7 +135,7 @@ class Battles:
                       "second": self.side(self.b["SidePrefixB"], "Rival", 90, 4)}
             self.battles[token] = battle
         # A battle the server plays alone (no card choices) ends with its log.
-        result = 1 if name == "FightMode8" else 0
+        result = 1 if name in self.SERVER_RUN else 0
         return {"data": self.answer(battle, self.first_log(), result)}
 
     def move(self, form):
@@ -158,17 +159,33 @@ class Battles:
         with self.lock:
             return {token: list(b["moves"]) for token, b in self.battles.items()}
 
-    STARTS = ("FightMode0", "FightMode7", "FightMode8", "FightMode2", "FightStage", "FightEvent", "FightMap")
+    STARTS = ("FightMode0", "FightMode7", "FightMode8", "FightMode2", "FightStage", "FightEvent", "FightMap", "BattleReplay",
+              "BattleRevenge")
+    # Battles the server plays alone: the timed challenge and the records'
+    # replays and return matches.
+    SERVER_RUN = ("FightMode8", "BattleReplay", "BattleRevenge")
     MOVES = ("FightMove", "FightMove2", "FightMove7", "FightMove10")
+
+    def records(self):
+        """The battle records: one to replay, one to play again, and one whose
+        battle path is no path of the server."""
+        b, paths = self.b, self.paths
+        rows = [("Bo", "-3", paths["BattleReplay"], "v"), ("Cy", "0", paths["BattleRevenge"], "w"), ("Di", "5", "/api/../../admin/reset", "w")]
+        return {"data": {b["ListMember"]: [{b["TimeMember"]: str(1797000000 + i * 3600), b["FighterName"]: name, b["Level"]: str(20 + i),
+                                            b["FighterPortrait"]: "102", b["FighterPortraitFolder"]: "0", b["MarkerMember"]: marker,
+                                            b["EntryNumber"]: number, b["BattlePathMember"]: path}
+                                           for i, (name, number, path, marker) in enumerate(rows)]}}
 
     def opponent_list(self):
         with self.lock:
             return {"data": {self.b["ListMember"]: [dict(o) for o in self.opponents]}}
 
     def handles(self, name):
-        return name in self.STARTS or name in self.MOVES or name == "OpponentList"
+        return name in self.STARTS or name in self.MOVES or name in ("OpponentList", "BattleRecords")
 
     def route(self, name, form):
         if name == "OpponentList":
             return self.opponent_list()
+        if name == "BattleRecords":
+            return self.records()
         return self.start(name, form) if name in self.STARTS else self.move(form)

@@ -313,6 +313,30 @@ public class BattleProbe : MonoBehaviour
         yield return StartCoroutine(Frames(10));
         Log("opponent after battle " + RowLine(screen.items[0].GetComponent<OpponentListItem>()) + " top " + ScreenStack.Instance().Top().name +
             " notices before " + notices);
+
+        // The battle records: trends and markers; a record's replay plays
+        // the server's battle; a record whose path is no battle path of the
+        // registry opens nothing on the server.
+        ScreenStack.Instance().Open(B.RecordScreen);
+        BattleRecordScreen records = null;
+        yield return StartCoroutine(Until(() => (records = FindObjectOfType(typeof(BattleRecordScreen)) as BattleRecordScreen) != null &&
+                                                records.items != null && records.items.Length > 0, 900));
+        yield return StartCoroutine(Frames(10));
+        foreach (BattleRecordItem item in records.items)
+            Log("record " + item.nameLabel.Text + " " + item.levelLabel.Text + " " + item.trendImage.GetImageName() + " [" + item.trendLabel.Text +
+                "] marker " + item.markerImage.GetImageName() + " time set " + (item.timeLabel.Text.Length > 0));
+        records.items[0].OnChallenge();
+        popup = null;
+        yield return StartCoroutine(Until(() => (popup = FindObjectOfType(typeof(ResultPopup)) as ResultPopup) != null, 12000));
+        FightController replay = FindObjectOfType(typeof(FightController)) as FightController;
+        Log("record replay mode " + (replay != null ? replay.GetMode() : -1) + " result " + (replay != null ? replay.result : -1) + " popup " + (popup != null));
+        if (popup != null)
+            popup.Close(false);
+        yield return StartCoroutine(Until(() => ScreenStack.Instance().Top().name == "records", 600));
+        yield return StartCoroutine(Frames(30));
+        records.items[2].OnChallenge();
+        yield return StartCoroutine(Frames(120));
+        Log("record forged top " + ScreenStack.Instance().Top().name + " timeScale " + F(Time.timeScale));
         Log("done");
         Application.Quit();
     }
