@@ -292,6 +292,13 @@ TEST(PlayerBattle, TheOpponentListStartsABattleAndShowsTheRecordTheServerKeptAft
         EXPECT_EQ(std::string::npos, record.TextOf("path").find("admin")) << record.TextOf("path");
     }
     EXPECT_EQ(1u, replays);
+
+    // The event battle against the peer's queue and progress.
+    EXPECT_EQ("event state 700/1000 standing 12 bar 280 states False False True clocks 3600 30", BattleLine(output, "event state")) << output;
+    const std::string fight = BattleLine(output, "event fight");
+    EXPECT_NE(std::string::npos, fight.find("event fight mode 5 after polls 2 in 2")) << fight;
+    EXPECT_NE(std::string::npos, fight.find("rival bar ??? concealed True")) << fight;
+    EXPECT_EQ("event after fight 600/1000 bar 240 pending False", BattleLine(output, "event after fight")) << output;
     // The rows as drawn: the selected row's backdrop, the next row's.
     std::vector<uint8_t> rgba;
     unsigned width = 0, height = 0;

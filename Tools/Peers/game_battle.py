@@ -17,6 +17,10 @@ class Battles:
         self.b = protocol["Battle"]
         self.fields = protocol["Fields"]
         self.paths = protocol["Paths"]
+        # The group event: its shared progress (an event fight takes 100
+        # off) and the fight queue, ready at the second poll after a join.
+        self.event_progress = 700
+        self.polls_since_join = 0
         self.lock = threading.Lock()
         self.counter = 0
         self.battles = {}
@@ -136,6 +140,9 @@ class Battles:
             self.battles[token] = battle
         # A battle the server plays alone (no card choices) ends with its log.
         result = 1 if name in self.SERVER_RUN else 0
+        if name == "FightEvent":
+            with self.lock:
+                self.event_progress = max(0, self.event_progress - 100)
         return {"data": self.answer(battle, self.first_log(), result)}
 
     def move(self, form):
@@ -163,7 +170,7 @@ class Battles:
               "BattleRevenge")
     # Battles the server plays alone: the timed challenge and the records'
     # replays and return matches.
-    SERVER_RUN = ("FightMode8", "BattleReplay", "BattleRevenge")
+    SERVER_RUN = ("FightMode8", "BattleReplay", "BattleRevenge", "FightEvent")
     MOVES = ("FightMove", "FightMove2", "FightMove7", "FightMove10")
 
     def records(self):
@@ -176,14 +183,40 @@ class Battles:
                                             b["EntryNumber"]: number, b["BattlePathMember"]: path}
                                            for i, (name, number, path, marker) in enumerate(rows)]}}
 
+    def event_state(self):
+        b = self.b
+        with self.lock:
+            progress = self.event_progress
+        event = {b["ProgressMember"]: str(progress), b["ProgressMaxMember"]: "1000", b["RewardListA"]: [], b["RewardListB"]: [],
+                 b["RewardListC"]: [], b["IconListMember"]: ["101", "102"], b["MainIconMember"]: "101"}
+        return {"data": {b["EventMember"]: event, b["StandingMember"]: "12", b["WaitSecondsMember"]: "30", b["EventSecondsMember"]: "3600"}}
+
+    def event_join(self):
+        with self.lock:
+            self.polls_since_join = 0
+        return {"data": {self.b["WaitSecondsMember"]: "20"}}
+
+    def event_poll(self):
+        with self.lock:
+            self.polls_since_join += 1
+            status = 2 if self.polls_since_join >= 2 else 1
+        return {"data": {self.b["PollStatusMember"]: status}}
+
     def opponent_list(self):
         with self.lock:
             return {"data": {self.b["ListMember"]: [dict(o) for o in self.opponents]}}
 
     def handles(self, name):
-        return name in self.STARTS or name in self.MOVES or name in ("OpponentList", "BattleRecords")
+        return name in self.STARTS or name in self.MOVES or name in ("OpponentList", "BattleRecords", "EventBattleState", "EventBattleJoin",
+                                                                      "EventBattlePoll")
 
     def route(self, name, form):
+        if name == "EventBattleState":
+            return self.event_state()
+        if name == "EventBattleJoin":
+            return self.event_join()
+        if name == "EventBattlePoll":
+            return self.event_poll()
         if name == "OpponentList":
             return self.opponent_list()
         if name == "BattleRecords":

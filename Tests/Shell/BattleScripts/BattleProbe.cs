@@ -261,6 +261,20 @@ public class BattleProbe : MonoBehaviour
         return keys.ToArray();
     }
 
+    readonly HashSet<ResultPopup> closedPopups = new HashSet<ResultPopup>();
+
+    // A result popup this probe has not closed yet.
+    ResultPopup NewPopup()
+    {
+        foreach (ResultPopup p in FindObjectsOfType(typeof(ResultPopup)))
+            if (p != null && !closedPopups.Contains(p) && p.gameObject.activeInHierarchy)
+            {
+                closedPopups.Add(p);
+                return p;
+            }
+        return null;
+    }
+
     static string RowLine(OpponentListItem item)
     {
         return item.nameLabel.Text + " " + item.levelLabel.Text + " " + item.rateLabel.Text + " " + item.totalLabel.Text + " " + item.numberLabel.Text +
@@ -304,7 +318,7 @@ public class BattleProbe : MonoBehaviour
             yield return StartCoroutine(Until(() => battle.moveReady || battle.IsOver(), 6000));
         }
         ResultPopup popup = null;
-        yield return StartCoroutine(Until(() => (popup = FindObjectOfType(typeof(ResultPopup)) as ResultPopup) != null, 6000));
+        yield return StartCoroutine(Until(() => (popup = NewPopup()) != null, 6000));
         int notices = NoticeQueue.Count;
         if (popup != null)
             popup.Close(false);
@@ -327,7 +341,7 @@ public class BattleProbe : MonoBehaviour
                 "] marker " + item.markerImage.GetImageName() + " time set " + (item.timeLabel.Text.Length > 0));
         records.items[0].OnChallenge();
         popup = null;
-        yield return StartCoroutine(Until(() => (popup = FindObjectOfType(typeof(ResultPopup)) as ResultPopup) != null, 12000));
+        yield return StartCoroutine(Until(() => (popup = NewPopup()) != null, 12000));
         FightController replay = FindObjectOfType(typeof(FightController)) as FightController;
         Log("record replay mode " + (replay != null ? replay.GetMode() : -1) + " result " + (replay != null ? replay.result : -1) + " popup " + (popup != null));
         if (popup != null)
@@ -337,6 +351,30 @@ public class BattleProbe : MonoBehaviour
         records.items[2].OnChallenge();
         yield return StartCoroutine(Frames(120));
         Log("record forged top " + ScreenStack.Instance().Top().name + " timeScale " + F(Time.timeScale));
+
+        // The event battle: the state, a join whose queue is ready at the
+        // second poll, the event fight (the opponent's health concealed) and
+        // the state again, with the progress the fight took.
+        ScreenStack.Instance().Open(B.EventBattleScreenPath);
+        EventBattleScreen ev = null;
+        yield return StartCoroutine(Until(() => (ev = FindObjectOfType(typeof(EventBattleScreen)) as EventBattleScreen) != null &&
+                                                ev.progressMaximum > 0, 900));
+        Log("event state " + ev.progressLabel.Text + " standing " + ev.standingLabel.Text + " bar " + I(ev.progressBar.localScale.x) + " states " +
+            ev.noProgressState.activeSelf + " " + ev.unusedState.activeSelf + " " + ev.progressState.activeSelf + " clocks " +
+            ev.eventCountdown.GetSeconds() + " " + ev.waitCountdown.GetSeconds());
+        float joined = Time.time;
+        ev.OnJoinPressed();
+        FightController fight = null;
+        yield return StartCoroutine(Until(() => (fight = FindObjectOfType(typeof(FightController)) as FightController) != null && fight.HasAnswer(), 60 * 40));
+        Log("event fight mode " + (fight != null ? fight.GetMode() : -1) + " after polls " + ev.pollsSent + " in " + I(Time.time - joined) + " s rival bar " +
+            (fight != null ? fight.secondFighter.healthBar.label.Text + " concealed " + fight.secondFighter.healthBar.concealed : "-"));
+        popup = null;
+        yield return StartCoroutine(Until(() => (popup = NewPopup()) != null, 12000));
+        Log("event popup " + (popup != null));
+        if (popup != null)
+            popup.Close(false);
+        yield return StartCoroutine(Until(() => ScreenStack.Instance().Top().name == "event_battle" && ev.progressLabel.Text == "600/1000", 900));
+        Log("event after fight " + ev.progressLabel.Text + " bar " + I(ev.progressBar.localScale.x) + " pending " + ev.joinPending);
         Log("done");
         Application.Quit();
     }
