@@ -299,6 +299,24 @@ TEST(PlayerBattle, TheOpponentListStartsABattleAndShowsTheRecordTheServerKeptAft
     EXPECT_NE(std::string::npos, fight.find("event fight mode 5 after polls 2 in 2")) << fight;
     EXPECT_NE(std::string::npos, fight.find("rival bar ??? concealed True")) << fight;
     EXPECT_EQ("event after fight 600/1000 bar 240 pending False", BattleLine(output, "event after fight")) << output;
+    // The timed challenge against the peer's list, battle and buy.
+    EXPECT_EQ("challenge rows 2 Eve 100% selected True cooldown 0 price 20 own 17 count 3", BattleLine(output, "challenge rows")) << output;
+    EXPECT_EQ("challenge battle mode 8", BattleLine(output, "challenge battle")) << output;
+    EXPECT_EQ("challenge after battle cooldown True count 2 exp 500 next -1 gold 80 speed-up price True", BattleLine(output, "challenge after"))
+        << output;
+    EXPECT_EQ("challenge bought count 3 price 30 gems 80", BattleLine(output, "challenge bought")) << output;
+    size_t buys = 0, challengeStarts = 0;
+    for (const PlatformJson& record : peer.Requests())
+    {
+        buys += record.TextOf("name") == "ChallengeBuy";
+        if (record.TextOf("name") == "FightMode8")
+        {
+            ++challengeStarts;
+            EXPECT_EQ("5", BattleField(record, "target"));
+        }
+    }
+    EXPECT_EQ(1u, buys);
+    EXPECT_EQ(1u, challengeStarts);
     // The rows as drawn: the selected row's backdrop, the next row's.
     std::vector<uint8_t> rgba;
     unsigned width = 0, height = 0;

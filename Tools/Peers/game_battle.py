@@ -17,10 +17,16 @@ class Battles:
         self.b = protocol["Battle"]
         self.fields = protocol["Fields"]
         self.paths = protocol["Paths"]
+        self.cards = protocol["Cards"]
+        self.player = protocol["Player"]
         # The group event: its shared progress (an event fight takes 100
         # off) and the fight queue, ready at the second poll after a join.
         self.event_progress = 700
         self.polls_since_join = 0
+        # The timed challenge: its cooldown starts with a challenge battle,
+        # and each challenge bought costs 10 more than the one before.
+        self.challenge_cooldown = 0
+        self.challenge_price = 20
         self.lock = threading.Lock()
         self.counter = 0
         self.battles = {}
@@ -126,6 +132,10 @@ class Battles:
         if result >= 1:
             data[b["ResultInfoMember"]] = {b["RewardMember"]: {b["RewardA"]: 30, b["RewardB"]: 5, b["RewardText"]: "30 coins"},
                                            b["RewardListA"]: [b["RewardAMarker"] + "30", b["RewardBMarker"] + "5"]}
+            if battle["mode"] == "FightMode8":
+                c = self.cards
+                data[b["ResultInfoMember"]][b["PlayerMember"]] = {self.player["Level"]: "12", c["OwnedExp"]: "500", c["PlayerLevelExp"]: "400",
+                                                                 c["PlayerNextExp"]: b["TopLevelText"]}
         return data
 
     # --- the routes ----------------------------------------------------------
@@ -143,6 +153,9 @@ class Battles:
         if name == "FightEvent":
             with self.lock:
                 self.event_progress = max(0, self.event_progress - 100)
+        if name == "FightMode8":
+            with self.lock:
+                self.challenge_cooldown = 600
         return {"data": self.answer(battle, self.first_log(), result)}
 
     def move(self, form):
@@ -202,15 +215,35 @@ class Battles:
             status = 2 if self.polls_since_join >= 2 else 1
         return {"data": {self.b["PollStatusMember"]: status}}
 
+    def challenge_list(self):
+        b = self.b
+        with self.lock:
+            cooldown, price = self.challenge_cooldown, self.challenge_price
+        entries = [{b["EntryId"]: "rank-%d" % i, b["FighterName"]: name, b["Level"]: str(30 + i), b["WinsMember"]: "4",
+                    b["LossesMember"]: str(i), b["EntryNumber"]: str(5 + i), b["FighterPortrait"]: "102", b["FighterPortraitFolder"]: "0"}
+                   for i, name in enumerate(["Eve", "Fay"])]
+        return {"data": {b["ListMember"]: entries, b["CooldownMember"]: cooldown, b["PriceMember"]: str(price), b["OwnNumberMember"]: "17"}}
+
+    def challenge_buy(self):
+        b = self.b
+        with self.lock:
+            price = self.challenge_price
+            self.challenge_price += 10
+            return {"data": {b["PriceMember"]: str(price), b["NextPriceMember"]: str(self.challenge_price)}}
+
     def opponent_list(self):
         with self.lock:
             return {"data": {self.b["ListMember"]: [dict(o) for o in self.opponents]}}
 
     def handles(self, name):
         return name in self.STARTS or name in self.MOVES or name in ("OpponentList", "BattleRecords", "EventBattleState", "EventBattleJoin",
-                                                                      "EventBattlePoll")
+                                                                      "EventBattlePoll", "ChallengeList", "ChallengeBuy")
 
     def route(self, name, form):
+        if name == "ChallengeList":
+            return self.challenge_list()
+        if name == "ChallengeBuy":
+            return self.challenge_buy()
         if name == "EventBattleState":
             return self.event_state()
         if name == "EventBattleJoin":

@@ -77,6 +77,8 @@ public class BattleProbe : MonoBehaviour
         yield return StartCoroutine(Until(() => controller != null, 600));
     }
 
+    static void SetPlayerValue(string member, int value) { RecordRead.SetInt(PlayerSession.Instance().GetPlayer().node, member, value); }
+
     static string CardLine(Fighter.Card c)
     {
         return c.GetKey() + " " + (int)c.state + " hp " + c.health + " gauge " + c.gauge + " wait " + c.waitCount;
@@ -192,7 +194,7 @@ public class BattleProbe : MonoBehaviour
         yield return StartCoroutine(Frames(30));
         controller.OnConfirm();
         ResultPopup popup = null;
-        yield return StartCoroutine(Until(() => (popup = FindObjectOfType(typeof(ResultPopup)) as ResultPopup) != null, 6000));
+        yield return StartCoroutine(Until(() => (popup = NewPopup()) != null, 6000));
         Log("result " + controller.result + " won " + controller.IsWon() + " popup " + (popup != null) + " timeScale " + F(Time.timeScale) +
             " a_c9 " + CardLine(a9) + " rival health " + rival.health + " own health " + me.health);
         yield return StartCoroutine(Frames(10));
@@ -231,7 +233,7 @@ public class BattleProbe : MonoBehaviour
         // result popup.
         yield return StartCoroutine(Open(c => c.StartMode8(Finished, "rank-8")));
         popup = null;
-        yield return StartCoroutine(Until(() => (popup = FindObjectOfType(typeof(ResultPopup)) as ResultPopup) != null, 12000));
+        yield return StartCoroutine(Until(() => (popup = NewPopup()) != null, 12000));
         Log("mode 8 result " + controller.result + " popup " + (popup != null) + " confirm " + controller.IsButtonEnabled(controller.confirmButton));
         if (popup != null)
             popup.Close(false);
@@ -246,6 +248,10 @@ public class BattleProbe : MonoBehaviour
         Log("mode 3 forged left " + controller.left + " answers " + controller.answers + " timeScale " + F(Time.timeScale));
         yield return StartCoroutine(Frames(30));
         yield return StartCoroutine(Open(c => c.StartMode3(ProtocolNames.Paths.BattleReplay, Finished)));
+        ResultPopup replayPopup = null;
+        yield return StartCoroutine(Until(() => (replayPopup = NewPopup()) != null, 12000));
+        if (replayPopup != null)
+            replayPopup.Close(false);
         yield return StartCoroutine(Until(() => finishedCalled, 600));
         Log("mode 3 replay left " + controller.left);
         Log("done");
@@ -375,6 +381,37 @@ public class BattleProbe : MonoBehaviour
             popup.Close(false);
         yield return StartCoroutine(Until(() => ScreenStack.Instance().Top().name == "event_battle" && ev.progressLabel.Text == "600/1000", 900));
         Log("event after fight " + ev.progressLabel.Text + " bar " + I(ev.progressBar.localScale.x) + " pending " + ev.joinPending);
+
+        // The timed challenge: a mode-8 battle against the selected entry
+        // starts the 600 s cooldown and uses one challenge; the player record
+        // takes the result's values; one challenge bought.
+        BattleSession.Set(B.ChallengeCount, 3);
+        BattleSession.Set(B.PlayerCurrencyB, 100);
+        SetPlayerValue(ProtocolNames.Player.Currency, 50);
+        ScreenStack.Instance().Open(B.ChallengeScreenPath);
+        TimedChallengeScreen ch = null;
+        yield return StartCoroutine(Until(() => (ch = FindObjectOfType(typeof(TimedChallengeScreen)) as TimedChallengeScreen) != null &&
+                                                ch.items != null && ch.items.Length > 0, 900));
+        yield return StartCoroutine(Frames(10));
+        PlayerEntryItem entry0 = ch.items[0].GetComponent<PlayerEntryItem>();
+        Log("challenge rows " + ch.items.Length + " " + entry0.nameLabel.Text + " " + entry0.rateLabel.Text + " selected " + (ch.selected == entry0) +
+            " cooldown " + ch.CooldownLeft() + " price " + ch.priceText + " own " + ch.ownNumberLabel.Text + " count " + ch.countLabel.Text);
+        ch.OnChallenge();
+        popup = null;
+        yield return StartCoroutine(Until(() => (popup = NewPopup()) != null, 12000));
+        FightController rank = FindObjectOfType(typeof(FightController)) as FightController;
+        Log("challenge battle mode " + (rank != null ? rank.GetMode() : -1));
+        if (popup != null)
+            popup.Close(false);
+        yield return StartCoroutine(Until(() => ScreenStack.Instance().Top().name == "timed_challenge", 900));
+        yield return StartCoroutine(Frames(30));
+        Log("challenge after battle cooldown " + (ch.CooldownLeft() > 590) + " count " + ch.countLabel.Text + " exp " +
+            BattleSession.Get(ProtocolNames.Cards.OwnedExp) + " next " + BattleSession.Get(ProtocolNames.Cards.PlayerNextExp) + " gold " +
+            BattleSession.Get(ProtocolNames.Player.Currency) + " speed-up price " + (ch.SpeedUpPrice() >= 9 && ch.SpeedUpPrice() <= 10));
+        ch.OnBuyConfirmed(0);
+        ch.OnBuyConfirmed(1);
+        yield return StartCoroutine(Until(() => ch.priceText == "30", 300));
+        Log("challenge bought count " + ch.countLabel.Text + " price " + ch.priceText + " gems " + BattleSession.Get(B.PlayerCurrencyB));
         Log("done");
         Application.Quit();
     }
