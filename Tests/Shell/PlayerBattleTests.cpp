@@ -208,7 +208,11 @@ TEST(PlayerBattle, TheBattlesPartsBehaveInThePlayer)
     PluginsTestPeer peer("game_server", R"({"answers": {
         "EventBattleJoin": {"data": {"wait_seconds": 30}},
         "EventBattlePoll": {"data": {"status": 1}},
-        "ChallengeList": {"data": {"list": [], "cooldown": 0, "price": "20", "own_number": "7"}}}})");
+        "ChallengeList": {"data": {"list": [], "cooldown": 0, "price": "20", "own_number": "7"}},
+        "Ranking": [{"data": {"list": [{"key": "p9", "name": "Gil", "lv": "40", "rank": "1", "score": "9000", "portrait": "101", "portrait_folder": "0"},
+                                       {"key": "p8", "name": "Hal", "lv": "38", "rank": "2", "score": "8500", "portrait": "102", "portrait_folder": "0"}],
+                              "own_rank": "37"}},
+                    {"code": 0, "msg": "no page"}]}})");
     ASSERT_TRUE(peer.started) << peer.log;
     std::string bundle;
     const std::string output = BattleRun("units", peer, bundle, 20000);
@@ -230,6 +234,8 @@ TEST(PlayerBattle, TheBattlesPartsBehaveInThePlayer)
              "ranking rows 10 shown 10 selected p1 rate 75% 33% -",
              "ranking dragged first 10 last 19 selected row False",
              "ranking back first -4 hidden below zero 4 p1 selected row_selected",
+             "ranking page from 1 rows 2 rank_row0 Gil Lv.40 9000 1 own 37",
+             "ranking failed page rows 2 of 2 own 37",
              "challenge cooldown 600 count 1 while cooling 1 price 10 price at 61 2",
              "challenge at zero cooldown 600 count 0",
              "event joined True",
@@ -242,15 +248,23 @@ TEST(PlayerBattle, TheBattlesPartsBehaveInThePlayer)
     for (const PlatformJson& record : peer.Requests())
         polls += record.TextOf("name") == "EventBattlePoll";
     EXPECT_EQ(6u, polls) << ReadText(peer.state + "/requests.jsonl");
+    std::vector<std::string> pages;
+    for (const PlatformJson& record : peer.Requests())
+        if (record.TextOf("name") == "Ranking")
+            pages.push_back(BattleField(record, "start") + "+" + BattleField(record, "rows"));
+    EXPECT_EQ((std::vector<std::string>{"1+10", "37+10"}), pages);
 }
 
-// The opponent list screen of the content kit against the peer: three rows
-// with their records and win rates, the first selected; a battle against it
-// through the battle screen; after the battle the list is asked again and
-// shows the opponent's new loss. Then the battle record screen: trends and
+// The list screens of the content kit against the peer. The opponent list:
+// three rows with their records and win rates, the first selected; a battle
+// against it through the battle screen; after the battle the list is asked
+// again and shows the opponent's new loss. The battle records: trends and
 // markers, a record's replay, and a record whose path the registry does not
-// name, which is never sent.
-TEST(PlayerBattle, TheOpponentListStartsABattleAndShowsTheRecordTheServerKeptAfterIt)
+// name, which is never sent. The event battle: its state, a join ready at
+// the second poll, the event fight and the progress it took. The timed
+// challenge: the cooldown its battle starts, the result's player values and
+// a challenge bought.
+TEST(PlayerBattle, TheListScreensStartBattlesAgainstThePeerAndShowWhatTheServerKept)
 {
     PluginsTestPeer peer("game_server", "{}");
     ASSERT_TRUE(peer.started) << peer.log;

@@ -625,6 +625,38 @@ public class BattleProbe : MonoBehaviour
         }
         Log("record trends " + string.Join(" ", trends.ToArray()));
 
+        // The event ranking: pages of rows from the top, then from the
+        // player's own rank; a failed page keeps the rows and the rank.
+        GameObject rankScreenObject = new GameObject("Rank Units");
+        RankingScreen rankScreen = rankScreenObject.AddComponent<RankingScreen>();
+        GameObject rowsObject = new GameObject("Rank Rows");
+        rowsObject.transform.parent = rankScreenObject.transform;
+        rankScreen.rowContainer = rowsObject.AddComponent<UIChildLayout>();
+        GameObject rankRowPrefab = new GameObject("Rank Row Prefab");
+        RankingRow rankRow = rankRowPrefab.AddComponent<RankingRow>();
+        foreach (string part in new[] { "Level", "Score", "Name", "Rank" })
+        {
+            GameObject labelObject = new GameObject(part);
+            labelObject.transform.parent = rankRowPrefab.transform;
+            UITextWidget label = labelObject.AddComponent<UITextWidget>();
+            if (part == "Level") rankRow.levelLabel = label;
+            else if (part == "Score") rankRow.scoreLabel = label;
+            else if (part == "Name") rankRow.nameLabel = label;
+            else rankRow.rankLabel = label;
+        }
+        rankScreen.rowPrefab = rankRowPrefab;
+        int startBefore = rankScreen.storedStart;
+        rankScreen.ShowOwnRank();
+        yield return StartCoroutine(Until(() => rowsObject.transform.childCount == 2, 300));
+        RankingRow firstRow = rowsObject.transform.GetChild(0).GetComponent<RankingRow>();
+        Log("ranking page from " + startBefore + " rows " + rowsObject.transform.childCount + " " + rowsObject.transform.GetChild(0).name + " " +
+            firstRow.nameLabel.Text + " " + firstRow.levelLabel.Text + " " + firstRow.scoreLabel.Text + " " + firstRow.rankLabel.Text + " own " +
+            rankScreen.storedStart);
+        int pagesBefore = rowsObject.transform.childCount;
+        rankScreen.ShowOwnRank();
+        yield return StartCoroutine(Frames(60));
+        Log("ranking failed page rows " + rowsObject.transform.childCount + " of " + pagesBefore + " own " + rankScreen.storedStart);
+
         // The timed challenge: the cooldown, the count and the speed-up price.
         GameObject challengeObject = new GameObject("Challenge Units");
         TimedChallengeScreen challenge = challengeObject.AddComponent<TimedChallengeScreen>();
