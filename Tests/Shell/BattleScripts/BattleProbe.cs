@@ -171,8 +171,8 @@ public class BattleProbe : MonoBehaviour
         // A tap on the opponent's card or a gear icon opens the detail popup
         // while the replay waits; without the popup's prefab the replay
         // is never locked.
-        b1.playView.OnClick();
-        me.FindGear("a_gear1").icon.OnClick();
+        b1.playView.gameObject.SendMessage(UICamera.ClickedMessage, SendMessageOptions.DontRequireReceiver);
+        me.FindGear("a_gear1").icon.gameObject.SendMessage(UICamera.ClickedMessage, SendMessageOptions.DontRequireReceiver);
         yield return StartCoroutine(Frames(10));
         Log("detail tap paused " + player.IsPaused() + " lock " + player.GetPauseLock().count);
 
@@ -180,11 +180,13 @@ public class BattleProbe : MonoBehaviour
         // control sends it.
         Log("tap kind " + (int)a8.handView.displayKind + " owner " + (a8.owner == me) + " interactive " + me.interactive + " battle " + (me.battle == controller) + " null " + (me.battle == null) + " name " + (me.nameLabel != null) +
             " view card " + (a8.handView.card == a8));
-        a8.handView.OnClick();
+        // The taps reach the card and the confirm control the way the UI
+        // camera sends them: a click message to the tapped object.
+        a8.handView.gameObject.SendMessage(UICamera.ClickedMessage, SendMessageOptions.DontRequireReceiver);
         yield return StartCoroutine(Until(() => a8.playView != null && me.HasSelection(), 300));
         Log("chosen " + me.SelectedKeys() + " state " + (int)a8.state);
         yield return StartCoroutine(Frames(30));
-        controller.OnConfirm();
+        controller.confirmButton.gameObject.SendMessage(UICamera.ClickedMessage, SendMessageOptions.DontRequireReceiver);
         yield return StartCoroutine(Until(() => !controller.moveReady, 60));
         yield return StartCoroutine(Until(() => controller.moveReady, 6000));
         Log("move 1 done answers " + controller.answers + " a_c8 " + CardLine(a8) + " rival health " + rival.health);
