@@ -84,8 +84,10 @@ class GameServerWire(WireClient):
                 doc = json.loads(data)
                 # The account services and the role creation refuse a
                 # request without its form; the fixture's content folder
-                # holds no skill table.
-                if name in ("Register", "AccountLogin", "RoleCreate", "SkillTable"):
+                # holds no skill table. A battle move without the token of a
+                # started battle is refused too.
+                if name in ("Register", "AccountLogin", "RoleCreate", "SkillTable", "FightMove", "FightMove2", "FightMove7",
+                            "FightMove10"):
                     self.assertEqual(doc[self.m["Code"]], 0)
                 elif name != "GameEntry":
                     self.assertEqual(doc[self.m["Code"]], 1)
@@ -349,6 +351,28 @@ class AccountsAndContent(WireClient):
             with self.subTest(path=path):
                 answer, _ = self.send(None, raw_path=path)
                 self.assertEqual(answer.status, 404)
+
+    def test_a_battle_keeps_its_moves_and_its_next_answer_plays_them(self):
+        b = PROTOCOL["Battle"]
+        answer, data = self.send("FightMode7", {PROTOCOL["Fields"]["Common"]: "1"})
+        first = json.loads(data)[self.m["Data"]]
+        token = first[b["TokenMember"]]
+        self.assertEqual(first[b["ResultMember"]], "0")
+        kinds = {int(e[b["EventType"]]) for step in first[b["LogMember"]] for e in step[b["StepEvents"]]
+                 if e[b["EventType"]].isdigit()}
+        for kind in (1001, 1002, 1003, 1004, 1005, 1006, 1007, 1020, 1021, 1022, 1023, 1030, 1050, 1060, 1101):
+            self.assertIn(kind, kinds)
+        played = []
+        for keys in ("a_c8,", "a_c9,"):
+            answer, data = self.send("FightMove7", {PROTOCOL["Fields"]["Token"]: token, b["KeysField"]: keys})
+            move = json.loads(data)[self.m["Data"]]
+            played.append([e[b["EventActor"]] for e in move[b["LogMember"]][0][b["StepEvents"]] if e[b["EventType"]] == "1002"])
+        self.assertEqual(played, [["a_c8"], ["a_c9"]])
+        self.assertEqual(move[b["ResultMember"]], "1")
+        self.assertEqual(move[b["TokenMember"]], token)
+        # A move for a battle the server did not start is refused.
+        answer, data = self.send("FightMove7", {PROTOCOL["Fields"]["Token"]: "forged", b["KeysField"]: "a_c1,"})
+        self.assertEqual(json.loads(data)[self.m["Code"]], 0)
 
 
 if __name__ == "__main__":

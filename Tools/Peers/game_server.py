@@ -25,11 +25,12 @@ reward list.
 Paths the scenario leaves out are answered by the server's own services
 (game_accounts.py): the server list, picture codes, registration, the game
 log-in and its entry request, and the data tables of the content folder
-(--content); a role creation whose name holds a banned word (any letter
-case), a forbidden character, a backslash or a flood of one character is
-refused (code 0, error number 422) whatever the scenario says; bundle
-files below the download address and the shop pictures are that folder's
-files as they are.
+(--content), and the battle start and move routes (game_battle.py); a
+role creation whose name holds a banned word (any letter case), a
+forbidden character, a backslash or a flood of one character is refused
+(code 0, error number 422) whatever the scenario says; bundle files below
+the download address and the shop pictures are that folder's files as
+they are.
 """
 import email.parser
 import email.policy
@@ -44,6 +45,7 @@ import urllib.parse
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import game_accounts  # noqa: E402
+import game_battle  # noqa: E402
 import game_socket  # noqa: E402
 import peerlib  # noqa: E402
 
@@ -135,6 +137,7 @@ class GameServerState:
         self.lock = threading.Lock()
         self.turns = {}
         self.claimed = set()
+        self.battles = game_battle.Battles(protocol)
         self.echo_counter = 0
         self.logins = game_socket.Logins()
         self.socket_port = None
@@ -279,6 +282,8 @@ class Handler(peerlib.PeerHandler):
                 return {"data": state.accounts.game_login(self.form)}
             if name == "GameEntry":
                 return {"data": state.accounts.game_entry()}
+            if state.battles.handles(name):
+                return state.battles.route(name, self.form)
             if name in game_accounts.Content.TABLES and state.content.folder:
                 return {"data": state.content.table(name)}
         except game_accounts.Refusal as refusal:

@@ -1,0 +1,215 @@
+using System;
+using System.Globalization;
+using GameJson;
+using B = ProtocolNames.Battle;
+
+// The battle's data model: one side's card (nested in Fighter, see
+// Fighter.cs) and its gear items. They wrap their entries of the battle
+// answer, cache the values the battle changes and point to their views.
+public partial class Fighter
+{
+    public class Card
+    {
+        public enum State
+        {
+            NotDrawn = 0,
+            InHand = 1,
+            InPlay = 2,
+            Discarded = 3
+        }
+
+        public JsonData data;
+        public FightCard handView;
+        public FightCard playView;
+        public FightCard discardView;
+        public Fighter owner;
+        public State state;
+        public int gauge;
+        public int health;
+        public int waitCount;
+
+        public Card(JsonData entry)
+        {
+            data = entry;
+            Refresh();
+        }
+
+        public void Refresh()
+        {
+            health = GetHealthMax();
+            gauge = GetGaugeMax();
+            waitCount = GetWaitStart();
+        }
+
+        public string GetKey() { return JsonText.ToDisplayString(data.Find(B.CardKey)); }
+        public string GetDefId() { return JsonText.ToDisplayString(data.Find(B.CardDefId)); }
+        public string GetText3() { return JsonText.ToDisplayString(data.Find(B.CardText3)); }
+        public int GetGaugeMax() { return Required(B.CardGauge); }
+        public int GetHealthMax() { return Required(B.Health); }
+        public int GetWaitStart() { return Optional(B.CardWait); }
+        public int GetLevel() { return Required(B.Level); }
+        public int GetExtraSkill() { return Optional(B.CardExtraSkill); }
+        public int GetEvolution() { return Optional(B.CardEvolution); }
+
+        public int GetExtraCount()
+        {
+            if (!data.HasKey(B.CardExtraCount))
+                return 0;
+            return Optional(B.CardExtraCount);
+        }
+
+        int Required(string member) { return BattleRead.Int(data.Find(member)); }
+
+        int Optional(string member)
+        {
+            JsonData node = data.Find(member);
+            return node != null ? BattleRead.Int(node) : 0;
+        }
+
+        // The local player's prefix is the first one when the session's side
+        // flag is 1, else the second; the prefix test is ordinal, so the key
+        // means the same side in every locale.
+        public bool IsOwnSide() { return KeyBegins(OwnPrefix()); }
+
+        public bool IsOtherSide() { return KeyBegins(OwnPrefix() == B.SidePrefixA ? B.SidePrefixB : B.SidePrefixA); }
+
+        bool KeyBegins(string prefix)
+        {
+            string key = GetKey();
+            return key != null && key.StartsWith(prefix, StringComparison.Ordinal);
+        }
+
+        public static string OwnPrefix() { return BattleSession.Side() == 1 ? B.SidePrefixA : B.SidePrefixB; }
+
+        public bool IsReady() { return state == State.InHand && waitCount == 0; }
+
+        public void AddWait(int amount)
+        {
+            waitCount += amount;
+            if (waitCount < 0)
+                waitCount = 0;
+            if (handView != null)
+                handView.RefreshWait();
+        }
+
+        public void SetWait(int value)
+        {
+            waitCount = value;
+            if (handView != null)
+                handView.RefreshWait();
+        }
+    }
+}
+
+// A gear item a side brings into the battle, shown by one icon slot.
+public class FighterGear
+{
+    public JsonData data;
+    public FighterGearIcon icon;
+    public Fighter owner;
+    public RuneInfo definition;
+
+    public FighterGear(JsonData entry, FighterGearIcon gearIcon)
+    {
+        data = entry;
+        icon = gearIcon;
+        definition = SharedInstance<ItemTemplateTable>.Instance().Find(GetDefId());
+        if (icon != null)
+            icon.Bind(this);
+    }
+
+    public string GetKey() { return JsonText.ToDisplayString(data.Find(B.CardKey)); }
+    public string GetDefId() { return JsonText.ToDisplayString(data.Find(B.CardDefId)); }
+    public string GetText3() { return JsonText.ToDisplayString(data.Find(B.CardText3)); }
+    public int GetLevel() { return BattleRead.Int(data.Find(B.Level)); }
+}
+
+// Numbers of the battle answer: a node's text parsed as a decimal int32.
+public static class BattleRead
+{
+    public static int Int(JsonData node)
+    {
+        if (node == null)
+            throw new FormatException(B.MissingMember);
+        return int.Parse(JsonText.ToDisplayString(node), NumberStyles.Integer, CultureInfo.InvariantCulture);
+    }
+
+    public static int IntOr(JsonData node, int fallback)
+    {
+        int v;
+        if (node == null || !int.TryParse(JsonText.ToDisplayString(node), NumberStyles.Integer, CultureInfo.InvariantCulture, out v))
+            return fallback;
+        return v;
+    }
+
+    public static string Text(JsonData node) { return node != null ? JsonText.ToDisplayString(node) : null; }
+
+    public static string Decimal(int v) { return v.ToString(CultureInfo.InvariantCulture); }
+}
+
+// The session's battle state (the side flag and the in-battle flag) and
+// the player record's values the battle screens read and change.
+public static class BattleSession
+{
+    public static int side;
+    public static bool inBattle;
+
+    public static int Side() { return side; }
+
+    public static PlayerData Player()
+    {
+        PlayerSession session = PlayerSession.Instance();
+        return session != null ? session.GetPlayer() : null;
+    }
+
+    public static int Get(string member)
+    {
+        PlayerData p = Player();
+        return p != null && p.node != null ? BattleRead.IntOr(p.node.Find(member), 0) : 0;
+    }
+
+    public static void Set(string member, int value)
+    {
+        PlayerData p = Player();
+        if (p != null && p.node != null)
+            RecordRead.SetInt(p.node, member, value);
+    }
+
+    public static string Name()
+    {
+        PlayerData p = Player();
+        return p != null && p.node != null ? p.GetName() : null;
+    }
+
+    public static int Level() { return Get(ProtocolNames.Player.Level); }
+}
+
+// The battle's saved preferences: the replay speed and the per-player flag
+// that the player runs battles without choosing cards.
+public static class BattlePrefs
+{
+    public static int GetBattleSpeed() { return KorvaEngine.PlayerPrefs.GetInt(B.SpeedPrefsKey, 1); }
+
+    public static void SetBattleSpeed(int speed) { KorvaEngine.PlayerPrefs.SetInt(B.SpeedPrefsKey, speed); }
+
+    static string AutoKey()
+    {
+        PlayerData p = BattleSession.Player();
+        return B.AutoPrefsKey + (p != null && p.node != null ? p.GetId() : "");
+    }
+
+    public static bool GetAuto() { return KorvaEngine.PlayerPrefs.GetInt(AutoKey(), 0) != 0; }
+
+    public static void SetAuto(bool on) { KorvaEngine.PlayerPrefs.SetInt(AutoKey(), on ? 1 : 0); }
+}
+
+// The battle's log lines: on the game's console and in the engine log, so a
+// skipped event or a refused answer is seen without a console too.
+public static class BattleLog
+{
+    public static void Line(string text)
+    {
+        DebugConsole.LogTimedAlt(text);
+        KorvaEngine.Debug.Log(text);
+    }
+}

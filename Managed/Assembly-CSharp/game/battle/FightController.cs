@@ -1,0 +1,653 @@
+using System;
+using GameJson;
+using KorvaEngine;
+using B = ProtocolNames.Battle;
+
+// The finish callback of a battle: the outcome and the result data.
+public delegate void FightFinishedCallback(bool won, JsonData resultInfo);
+
+// The battle screen's controller. Another screen opens the battle screen
+// (FightController.OpenBattle) and calls one of the start operations, one
+// per battle mode; the controller sends the start request, sets the two
+// sides up from the first answer, hands every answer's log to the step
+// player, sends the player's moves, and at the end shows the result popup,
+// leaves the screen and calls the finish callback. Every way out sets the
+// engine's time scale back to 1.
+public class FightController : MonoBehaviour
+{
+    public string battleToken = "";
+    public string opponentKey;
+    public UIImageWidget statusImage;
+    public UIImageWidget confirmImage;
+    public JsonData steps;
+    public JsonData resultInfo;
+    public FightStepPlayer stepPlayer;
+    public FightFinishedCallback onFinished;
+    public Fighter firstFighter;
+    public Fighter secondFighter;
+    public Component confirmButton;
+    public Component autoButton;
+    // The panel that clips the play rows (its clip width tells how many play
+    // slots show) and the layer gear effects are shown on.
+    public UIWidgetPanel cardPanel;
+    public Transform effectLayer;
+    public Vector4 cardClip;
+    public JsonData battleData;
+    public int mode;
+    public int result = -1;
+    public bool moveReady;
+    public bool manual = true;
+    public int finishedLogs;
+    public int answers;
+    public bool left;
+
+    static AssetCallback s_BattleMusic;
+    static AssetCallback s_NormalMusic;
+
+    // The entry point for other screens: opens the battle screen and hands
+    // its controller to the caller, who then calls one start operation.
+    public static void OpenBattle(Action<FightController> start)
+    {
+        ScreenStack.Instance().OpenWithCallback(B.BattleScreen, screen => {
+            FightController c = screen != null ? screen.GetComponent<FightController>() : null;
+            if (c == null)
+            {
+                BattleLog.Line(B.NoBattleScreen);
+                return;
+            }
+            start(c);
+        });
+    }
+
+    public void OnScreenOpen(ScreenOptions options)
+    {
+        if (options != null)
+            options.animate = true;
+        Init();
+    }
+
+    public void Init()
+    {
+        stepPlayer = GetComponent<FightStepPlayer>();
+        // The two sides belong to this battle.
+        foreach (Fighter side in new[] { firstFighter, secondFighter })
+            if (side != null && side.battle == null)
+                side.battle = this;
+        if (cardPanel != null && cardClip.z > 0f)
+            cardPanel.SetClipRect(cardClip);
+        SetButton(confirmButton, false);
+        if (confirmImage != null)
+            confirmImage.SetImageName(B.ConfirmIdleImage);
+        manual = !BattlePrefs.GetAuto();
+    }
+
+    static void SetButton(Component button, bool on)
+    {
+        if (button == null)
+            return;
+        Collider c = button.GetComponent<Collider>();
+        if (c != null)
+            c.enabled = on;
+        UIImageWidget image = button.GetComponent<UIImageWidget>();
+        if (image != null)
+            image.SetColor(on ? Color.white : new Color(0.5f, 0.5f, 0.5f, 1f));
+    }
+
+    public bool IsButtonEnabled(Component button)
+    {
+        Collider c = button != null ? button.GetComponent<Collider>() : null;
+        return c != null && c.enabled;
+    }
+
+    public void Prepare(FightFinishedCallback done)
+    {
+        onFinished = done;
+        battleToken = "";
+        result = -1;
+        moveReady = false;
+        left = false;
+        ScreenStack.Instance().CloseTop(gameObject);
+    }
+
+    MultipartForm Form()
+    {
+        MultipartForm form = new MultipartForm();
+        form.AddField(ProtocolNames.Fields.Common, 1);
+        return form;
+    }
+
+    static string Flag(bool on) { return on ? "1" : "0"; }
+
+    void Begin(int battleMode, FightFinishedCallback done, int side)
+    {
+        mode = battleMode;
+        Prepare(done);
+        BattleSession.side = side;
+    }
+
+    void Send(string path, MultipartForm form) { HttpRequester.Instance().Send(path, form, OnAnswer); }
+
+    public void StartMode0(string key, FightFinishedCallback done)
+    {
+        Begin(0, done, 0);
+        opponentKey = key;
+        MultipartForm form = Form();
+        form.AddField(B.OpponentField, key ?? "");
+        form.AddField(B.ManualField, Flag(manual));
+        Send(ProtocolNames.Paths.FightMode0, form);
+    }
+
+    public void StartMode1(string key, FightFinishedCallback done)
+    {
+        StartMode0(key, done);
+        mode = 1;
+    }
+
+    public void StartMode2(JsonData entry, string number, FightFinishedCallback done)
+    {
+        Begin(2, done, 0);
+        MultipartForm form = Form();
+        form.AddField(B.EntryTextField, BattleRead.Text(entry != null ? entry.Find(B.EntryText) : null) ?? "");
+        form.AddField(B.ManualField2, Flag(manual));
+        form.AddField(B.EntryNumberField, BattleRead.Text(entry != null ? entry.Find(B.EntryNumber) : null) ?? "");
+        form.AddField(B.NumberField, number ?? "");
+        Send(ProtocolNames.Paths.FightMode2, form);
+    }
+
+    // A record's battle: the path it carries is taken only when it is one
+    // of the registry's battle paths, so server text never decides where a
+    // request goes.
+    public void StartMode3(string path, FightFinishedCallback done)
+    {
+        Begin(3, done, 0);
+        string known = KnownReplayPath(path);
+        if (known == null)
+        {
+            BattleLog.Line(B.RefusedPath + path);
+            Leave();
+            return;
+        }
+        Send(known, Form());
+    }
+
+    public static string KnownReplayPath(string path)
+    {
+        foreach (string p in new[] { ProtocolNames.Paths.BattleReplay, ProtocolNames.Paths.BattleRevenge })
+            if (path == p)
+                return p;
+        return null;
+    }
+
+    public void StartStageFight(string text, FightFinishedCallback done)
+    {
+        Begin(4, done, 0);
+        MultipartForm form = Form();
+        form.AddField(B.TextField, text ?? "");
+        Send(ProtocolNames.Paths.FightStage, form);
+    }
+
+    public void StartEventFight(FightFinishedCallback done)
+    {
+        Begin(5, done, 0);
+        Send(ProtocolNames.Paths.FightEvent, Form());
+    }
+
+    public void StartMode7(FightFinishedCallback done, string text, bool flag)
+    {
+        Begin(7, done, 0);
+        MultipartForm form = Form();
+        form.AddField(B.ManualField, Flag(manual));
+        form.AddField(B.TextField, text ?? "");
+        if (!flag)
+            form.AddField(B.ExtraField, B.ExtraValue);
+        Send(ProtocolNames.Paths.FightMode7, form);
+        ScreenStack.Instance().CloseTop(gameObject);
+    }
+
+    public void StartMode8(FightFinishedCallback done, string text)
+    {
+        Begin(8, done, 0);
+        MultipartForm form = Form();
+        form.AddField(B.TextField, text ?? "");
+        Send(ProtocolNames.Paths.FightMode8, form);
+        ScreenStack.Instance().CloseTop(gameObject);
+    }
+
+    public void StartMapFight(FightFinishedCallback done)
+    {
+        Begin(9, done, 1);
+        Send(ProtocolNames.Paths.FightMap, Form());
+        ScreenStack.Instance().CloseTop(gameObject);
+    }
+
+    public void StartMode10(FightFinishedCallback done, string text)
+    {
+        Begin(10, done, 0);
+        MultipartForm form = Form();
+        form.AddField(B.ManualField, Flag(manual));
+        form.AddField(ProtocolNames.Player.Id, text ?? "");
+        Send(RequestPaths.FightMode10, form);
+        ScreenStack.Instance().CloseTop(gameObject);
+    }
+
+    public void StartMode11(FightFinishedCallback done, int number)
+    {
+        Begin(11, done, 0);
+        MultipartForm form = Form();
+        form.AddField(B.NumberField, number);
+        Send(RequestPaths.FightMode11, form);
+        ScreenStack.Instance().CloseTop(gameObject);
+    }
+
+    public void OnAnswer(Response response)
+    {
+        // The answer's size only: its whole text may carry what the log
+        // should not keep.
+        BattleLog.Line(B.AnswerLine + (response != null ? response.ToText().Length : 0));
+        ScreenStack.Instance().ShowTopOnly(gameObject);
+        if (left)
+            return;
+        if (response == null || !response.IsSuccess())
+        {
+            if (result == -1)
+                Leave();
+            else if (manual)
+            {
+                moveReady = true;
+                SetButton(confirmButton, true);
+            }
+            return;
+        }
+        JsonData data = response.GetData();
+        if (data == null)
+        {
+            if (result == -1)
+                Leave();
+            return;
+        }
+        if (mode == 9)
+            Messaging.Send(B.MapBattleMessage);
+        BattleSession.inBattle = true;
+        answers += 1;
+        string token = BattleRead.Text(data.Find(B.TokenMember));
+        if (!string.IsNullOrEmpty(battleToken))
+        {
+            if (token != battleToken)
+            {
+                BattleLog.Line(B.TokenMismatch);
+                Leave();
+                return;
+            }
+        }
+        else
+        {
+            battleData = data;
+            battleToken = token ?? "";
+            JsonData a = data.Find(B.FirstSideMember), b = data.Find(B.SecondSideMember);
+            if (a == null || b == null)
+            {
+                BattleLog.Line(B.NoSides);
+                Leave();
+                return;
+            }
+            try
+            {
+                if (mode == 9 && BattleRead.Text(a.Find(B.FighterName)) != BattleSession.Name())
+                {
+                    firstFighter.Setup(b);
+                    secondFighter.Setup(a);
+                    Fighter t = firstFighter;
+                    firstFighter = secondFighter;
+                    secondFighter = t;
+                }
+                else
+                {
+                    firstFighter.Setup(a);
+                    secondFighter.Setup(b);
+                }
+            }
+            catch (FormatException x)
+            {
+                BattleLog.Line(B.NoSides + " " + x.Message);
+                Leave();
+                return;
+            }
+            if (s_BattleMusic == null)
+                s_BattleMusic = loaded => SoundSettings.Instance().PlayMusic(loaded as AudioClip);
+            AssetLoader.Instance().LoadAsync(ProtocolNames.ContentResources.BattleMusic, s_BattleMusic);
+        }
+        result = BattleRead.IntOr(data.Find(B.ResultMember), 0);
+        steps = data.Find(B.LogMember);
+        resultInfo = data.Find(mode == 9 ? B.MapResultMember : B.ResultInfoMember);
+        foreach (string extra in new[] { B.OptionalA, B.OptionalB })
+        {
+            JsonData v = data.Find(extra);
+            if (v == null)
+                continue;
+            if (resultInfo == null)
+                resultInfo = JsonText.Parse("{}");
+            resultInfo.SetMember(extra, v);
+        }
+        if (result < 1)
+        {
+            SetButton(autoButton, true);
+            if (statusImage != null)
+                statusImage.SetImageName(B.RunningImage);
+            SetButton(confirmButton, false);
+            if (confirmImage != null)
+                confirmImage.SetImageName(B.ConfirmIdleImage);
+        }
+        else
+        {
+            manual = false;
+            moveReady = false;
+            SetButton(autoButton, false);
+            if (statusImage != null)
+                statusImage.SetImageName(B.FinishedImage);
+            SetButton(confirmButton, mode != 0);
+            if (confirmImage != null)
+                confirmImage.SetImageName(mode == 0 ? B.ConfirmIdleImage : B.ConfirmResultImage);
+        }
+        stepPlayer.AddSteps(steps);
+        BattleGuide.NotifyWithArgument(5, GetPauseLock());
+    }
+
+    public void OnLogFinished()
+    {
+        finishedLogs += 1;
+        if (result < 1)
+        {
+            moveReady = true;
+            if (confirmImage != null)
+                confirmImage.SetImageName(B.ConfirmChooseImage);
+            SetButton(confirmButton, true);
+        }
+        else
+            ShowResult();
+    }
+
+    void SendChosen()
+    {
+        string keys = firstFighter.SelectedKeys();
+        if (mode == 0 || mode == 1)
+            SendMove(keys);
+        else if (mode == 2)
+            SendMoveMode2(keys);
+        else if (mode == 7)
+            SendMoveMode7(keys);
+        else if (mode == 10)
+            SendMoveMode10(keys);
+    }
+
+    public void OnConfirm()
+    {
+        if (result < 1 || mode == 0)
+        {
+            if (!manual || !moveReady)
+                return;
+            SendChosen();
+            Messaging.Send(B.SecondSideMessage);
+            BattleGuide.NotifyWithArgument(31, GetPauseLock());
+            return;
+        }
+        if (stepPlayer != null)
+            stepPlayer.paused = true;
+        ShowResult();
+    }
+
+    public void OnAuto()
+    {
+        if (!manual)
+            return;
+        manual = false;
+        SendChosen();
+        BattleGuide.Notify(32);
+    }
+
+    bool RefuseMove(bool refused)
+    {
+        if (refused)
+            BattleLog.Line(B.MoveRefused + result);
+        return refused;
+    }
+
+    MultipartForm MoveForm(string manualField)
+    {
+        moveReady = false;
+        ScreenStack.Instance().CloseTop(gameObject);
+        MultipartForm form = Form();
+        form.AddField(manualField, Flag(manual));
+        form.AddField(ProtocolNames.Fields.Token, battleToken);
+        return form;
+    }
+
+    public void SendMove(string keys)
+    {
+        if (RefuseMove(result > 0))
+            return;
+        MultipartForm form = MoveForm(B.ManualField);
+        form.AddField(B.OpponentField, opponentKey ?? "");
+        form.AddField(B.KeysField, keys);
+        Send(ProtocolNames.Paths.FightMove, form);
+    }
+
+    public void SendMoveMode2(string keys)
+    {
+        if (RefuseMove(result == -1 || result > 0))
+            return;
+        MultipartForm form = MoveForm(B.ManualField2);
+        form.AddField(B.OpponentField, opponentKey ?? "");
+        form.AddField(B.KeysField, keys);
+        Send(ProtocolNames.Paths.FightMove2, form);
+    }
+
+    public void SendMoveMode7(string keys)
+    {
+        if (RefuseMove(result == -1 || result > 0))
+            return;
+        MultipartForm form = MoveForm(B.ManualField2);
+        form.AddField(B.KeysField, keys);
+        Send(ProtocolNames.Paths.FightMove7, form);
+    }
+
+    public void SendMoveMode10(string keys)
+    {
+        if (RefuseMove(result == -1 || result > 0))
+            return;
+        MultipartForm form = MoveForm(B.ManualField);
+        form.AddField(B.KeysField, keys);
+        Send(RequestPaths.FightMove10, form);
+    }
+
+    public void BeginMoveWait()
+    {
+        if (result == -1 || result > 0)
+        {
+            DebugConsole.Log(B.NoMoveWait);
+            return;
+        }
+        moveReady = false;
+        ScreenStack.Instance().CloseTop(gameObject);
+    }
+
+    public void SetConfirmReady(bool ready)
+    {
+        if (!manual)
+        {
+            DebugConsole.Log(B.ConfirmNotManual);
+            return;
+        }
+        UIImageWidget image = confirmButton != null ? confirmButton.GetComponentInChildren<UIImageWidget>() : null;
+        if (image != null)
+            image.SetImageName(ready ? B.ConfirmReadyImage : B.ConfirmChooseImage);
+    }
+
+    public void ShowResult()
+    {
+        Time.timeScale = 1f;
+        ScreenStack.Instance().OpenAtDepth(B.ResultPopup, -1300, popup => {
+            ResultPopup r = popup != null ? popup.GetComponent<ResultPopup>() : null;
+            if (r == null)
+            {
+                // No popup to close: the battle ends here.
+                BattleLog.Line(B.NoResultPopup);
+                Leave();
+                return;
+            }
+            FillResult(r);
+        });
+    }
+
+    bool Won()
+    {
+        bool won = result == 1;
+        if (mode == 9 && battleData != null)
+        {
+            JsonData a = battleData.Find(B.FirstSideMember);
+            if (a != null && BattleRead.Text(a.Find(B.FighterName)) != BattleSession.Name())
+                won = result != 1;
+        }
+        return won;
+    }
+
+    int RewardSum(string literal, string marker)
+    {
+        int sum = 0;
+        if (resultInfo == null)
+            return 0;
+        foreach (string list in new[] { B.RewardListA, B.RewardListB, B.RewardListC })
+        {
+            JsonData l = resultInfo.Find(list);
+            for (int i = 0, n = l != null && l.IsArray() ? l.Count() : 0; i < n; ++i)
+            {
+                string t = BattleRead.Text(l.ItemAt(i));
+                if (t != null && t.StartsWith(literal, StringComparison.Ordinal))
+                    sum += BattleRead.IntOr(new JsonData(t.Replace(marker, "")), 0);
+            }
+        }
+        return sum;
+    }
+
+    int ResultInt(string member) { return resultInfo != null ? BattleRead.IntOr(resultInfo.Find(member), 0) : 0; }
+
+    int RewardAmount(string member)
+    {
+        JsonData reward = resultInfo != null ? resultInfo.Find(B.RewardMember) : null;
+        return reward != null ? BattleRead.IntOr(reward.Find(member), 0) : 0;
+    }
+
+    public void FillResult(ResultPopup popup)
+    {
+        PlayerData player = BattleSession.Player();
+        JsonData tracking = player != null && player.node != null ? player.node.Find(B.TrackingMember) : null;
+        if (tracking != null && tracking.IsArray() && tracking.Count() == 2 && BattleSession.Get(ProtocolNames.Cards.OwnedExp) < 201)
+            vesk_adv_lib.IosHelper.ReportAdEvent(B.ResultAdEvent, player.GetId());
+        popup.SetOutcome(Won());
+        string random = ProtocolNames.Codes.RandomTip;
+        switch (mode)
+        {
+        case 0:
+        case 1:
+            popup.ShowFirstNumber(RewardSum(B.RewardA, B.RewardAMarker));
+            popup.ShowThirdNumber(RewardSum(B.RewardB, B.RewardBMarker));
+            popup.ShowTip(random);
+            break;
+        case 2:
+        case 4:
+        case 5:
+        case 8:
+            popup.ShowFirstNumber(RewardAmount(B.RewardA));
+            popup.ShowThirdNumber(RewardAmount(B.RewardB));
+            if (mode == 5)
+                popup.ShowCount(RewardAmount(B.RewardCount));
+            else
+                popup.ShowTip(random);
+            break;
+        case 3:
+        case 7:
+            popup.ShowFirstNumber(0);
+            popup.ShowThirdNumber(0);
+            popup.ShowTip(random);
+            break;
+        case 9:
+            {
+                JsonData a = battleData != null ? battleData.Find(B.FirstSideMember) : null;
+                bool own = a != null && BattleRead.Text(a.Find(B.FighterName)) == BattleSession.Name();
+                popup.ShowSecondNumber(resultInfo != null ? BattleRead.IntOr(resultInfo.Find(own ? B.MapScoreA : B.MapScoreB), 0) : 0);
+                break;
+            }
+        case 10:
+            BattleLog.Line(B.ResultLogLine + (resultInfo != null ? JsonText.Write(resultInfo) : "null"));
+            popup.ShowGrade(ResultInt(B.GradeFirst), ResultInt(B.GradeMember), ResultInt(B.GradeSecond));
+            if (resultInfo != null && resultInfo.HasKey(B.HintMember))
+                popup.ShowHint(BattleRead.Text(resultInfo.Find(B.HintMember)), ResultInt(B.HintFlag) == 1);
+            else
+                popup.ShowTip(random);
+            break;
+        case 11:
+            {
+                BattleLog.Line(B.ResultLogLine + (resultInfo != null ? JsonText.Write(resultInfo) : "null"));
+                int a = RewardAmount(B.RewardA);
+                int seconds = ResultInt(B.TimeMember);
+                popup.ShowDetails(BattleRead.Decimal(a), BattleRead.Decimal(RewardAmount(B.RewardB)),
+                                  seconds == 0 ? random : TimeFormat.FormatSeconds(seconds, B.ResultTimeFormat));
+                if (a > 0)
+                    BattleSession.Set(ProtocolNames.Player.Currency, BattleSession.Get(ProtocolNames.Player.Currency) + a);
+                popup.ShowTip(random);
+                break;
+            }
+        default:
+            popup.ShowTip(random);
+            break;
+        }
+        popup.SetResultCallback(OnResultClosed);
+    }
+
+    public void OnResultClosed(int code)
+    {
+        if (code == 0 || code == 1)
+            Leave();
+    }
+
+    // Leaves the battle screen: the time scale goes back to 1 first, then
+    // the normal music, the screen stack, the session flag and the caller's
+    // finish callback.
+    public void Leave()
+    {
+        Time.timeScale = 1f;
+        if (left)
+            return;
+        left = true;
+        if (s_NormalMusic == null)
+            s_NormalMusic = loaded => SoundSettings.Instance().PlayMusic(loaded as AudioClip);
+        AssetLoader.Instance().LoadAsync(B.NormalMusic, s_NormalMusic);
+        ScreenStack.Instance().Back(gameObject);
+        BattleSession.inBattle = false;
+        Resources.UnloadUnusedAssets();
+        if (onFinished != null)
+            onFinished(result == 1, resultInfo);
+    }
+
+    public void OnRestartAnswer(Response response)
+    {
+        if (response != null && response.IsSuccess())
+            StartMode0(ProtocolNames.Codes.RandomTip, null);
+        else
+        {
+            ScreenStack.Instance().ShowTopOnly(gameObject);
+            Leave();
+        }
+    }
+
+    public FightPauseLock GetPauseLock() { return stepPlayer != null ? stepPlayer.GetPauseLock() : null; }
+
+    public int GetMode() { return mode; }
+    public bool HasMode() { return mode != 0; }
+    public bool HasAnswer() { return result != -1; }
+    public bool IsRunning() { return result == 0; }
+    public bool IsOver() { return result > 0; }
+    public bool IsWon() { return result == 1; }
+    public bool IsLost() { return result == 2; }
+    public bool IsManual() { return manual; }
+    public bool AcceptsInput() { return manual && moveReady; }
+}

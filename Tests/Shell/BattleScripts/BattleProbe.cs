@@ -1,0 +1,706 @@
+using System;
+using System.Collections;
+using System.Collections.Generic;
+using System.Globalization;
+using GameJson;
+using KorvaEngine;
+using B = ProtocolNames.Battle;
+
+// Plays battles on the content kit's battle screen against the game-server
+// peer and logs ("BattleProbe <what>") what the screen shows: the card
+// states and values after the first log, the completions of its events, the
+// two moves of a mode-7 battle, the result popup and the way out; then a
+// mode-0 battle whose move answer carries another token, a start the server
+// refuses and a mode-8 battle the server plays alone. Screenshots: field.png
+// after the first log, result.png with the result popup. The "units" suite
+// checks the battle's parts one at a time in the player.
+public class BattleProbe : MonoBehaviour
+{
+    public string suite = "battle";
+
+    static void Log(string line) { Console.WriteLine("BattleProbe " + line); }
+
+    static string F(float v) { return v.ToString("0.##", CultureInfo.InvariantCulture); }
+
+    static string I(float v) { return ((int)Math.Round(v)).ToString(CultureInfo.InvariantCulture); }
+
+    void Start() { StartCoroutine(suite == "units" ? Units() : suite == "lists" ? Lists() : Run()); }
+
+    // Waits at most the given number of frames until the condition holds.
+    static IEnumerator Until(Func<bool> condition, int frames)
+    {
+        for (int i = 0; i < frames && !condition(); ++i)
+            yield return null;
+    }
+
+    static IEnumerator Frames(int n)
+    {
+        for (int i = 0; i < n; ++i)
+            yield return null;
+    }
+
+    static void FillTables()
+    {
+        SharedInstance<DataTable>.Instance().Fill(JsonText.Parse(
+            "[{\"key\": \"101\", \"name\": \"Flame Knight\", \"grade\": 5, \"type\": \"1\"}, {\"key\": \"102\", \"name\": \"Tide Mage\", \"grade\": 3, \"type\": \"3\"}]"));
+        SharedInstance<ItemTemplateTable>.Instance().Fill(JsonText.Parse("[{\"rune_key\": \"201\", \"rune_name\": \"Blade\", \"grade\": 1, \"rune_type\": \"2\"}]"));
+    }
+
+    static void SetPlayer(int privilege)
+    {
+        PlayerSession.Instance().player = new PlayerData(JsonText.Parse(
+            "{\"id\": \"1001\", \"name\": \"Ann\", \"level\": 12, \"" + B.PlayerPrivilege + "\": " + privilege + "}"));
+    }
+
+    FightController controller;
+    bool finishedCalled;
+    bool finishedWon;
+    JsonData finishedInfo;
+    readonly Dictionary<int, int> completions = new Dictionary<int, int>();
+
+    void Finished(bool won, JsonData info)
+    {
+        finishedCalled = true;
+        finishedWon = won;
+        finishedInfo = info;
+        Log("finished won " + won + " info " + (info != null ? JsonText.Write(info) : "null") + " timeScale " + F(Time.timeScale));
+    }
+
+    IEnumerator Open(Action<FightController> start)
+    {
+        controller = null;
+        finishedCalled = false;
+        FightController.OpenBattle(c => {
+            controller = c;
+            start(c);
+        });
+        yield return StartCoroutine(Until(() => controller != null, 600));
+    }
+
+    static void SetPlayerValue(string member, int value) { RecordRead.SetInt(PlayerSession.Instance().GetPlayer().node, member, value); }
+
+    static string CardLine(Fighter.Card c)
+    {
+        return c.GetKey() + " " + (int)c.state + " hp " + c.health + " gauge " + c.gauge + " wait " + c.waitCount;
+    }
+
+    void LogSides()
+    {
+        foreach (Fighter side in new[] { controller.firstFighter, controller.secondFighter })
+        {
+            List<string> keys = new List<string>(side.cards.Keys);
+            keys.Sort(StringComparer.Ordinal);
+            foreach (string k in keys)
+                Log("card " + CardLine(side.cards[k]));
+            Log("side " + BattleRead.Text(side.info.Find(B.FighterName)) + " health " + side.health + " bar " + side.healthBar.GetValue() +
+                " hand " + side.handRow.Count + " play " + side.playRow.Count + " discard " + side.discardPile.Count + " scroll " + side.scroll);
+        }
+    }
+
+    static Camera UICameraOf()
+    {
+        UICamera ui = ScreenStack.Instance().uiCamera;
+        return ui != null ? ui.GetComponent<Camera>() : null;
+    }
+
+    // A view's rectangle on the screen (top-left origin), from its back's size.
+    static void LogRect(string name, Transform t, float w, float h)
+    {
+        Camera camera = UICameraOf();
+        if (camera == null || t == null)
+        {
+            Log("rect " + name + " none");
+            return;
+        }
+        Vector3 a = camera.WorldToScreenPoint(t.TransformPoint(new Vector3(-w / 2, h / 2, 0f)));
+        Vector3 b = camera.WorldToScreenPoint(t.TransformPoint(new Vector3(w / 2, -h / 2, 0f)));
+        Log("rect " + name + " " + I(a.x) + " " + I(Screen.height - a.y) + " " + I(b.x) + " " + I(Screen.height - b.y));
+    }
+
+    IEnumerator Run()
+    {
+        yield return StartCoroutine(Until(() => TextTable.Instance().Get(ProtocolNames.TextKeys.PopupTitle) != null, 1200));
+        FillTables();
+        SetPlayer(1);
+        BattlePrefs.SetBattleSpeed(4);
+        List<string> guide = new List<string>();
+        BattleGuide.hook = (trigger, target) => guide.Add(trigger + (target != null ? "+lock" : ""));
+        FightEventExecutor.eventCompleted = e => {
+            FightEventExecutor x = controller != null ? controller.GetComponent<FightEventExecutor>() : null;
+            int serial = x != null ? x.serial : -1;
+            int n;
+            completions.TryGetValue(serial, out n);
+            completions[serial] = n + 1;
+        };
+
+        // Mode 7: the first log, two moves, the result popup, the way out.
+        yield return StartCoroutine(Open(c => c.StartMode7(Finished, "opp-7", true)));
+        if (controller == null)
+        {
+            Log("no battle screen");
+            Application.Quit();
+            yield break;
+        }
+        Log("opened mode " + controller.GetMode() + " waiting " + ScreenStack.Instance().IsTransitionRunning());
+        yield return StartCoroutine(Until(() => controller.HasAnswer(), 900));
+        FightStepPlayer player = controller.GetComponent<FightStepPlayer>();
+        Log("answer result " + controller.result + " token " + controller.battleToken + " speed " + player.speed + " timeScale " + F(Time.timeScale));
+        yield return StartCoroutine(Until(() => controller.moveReady, 12000));
+        FightEventExecutor executor = controller.GetComponent<FightEventExecutor>();
+        int twice = 0;
+        foreach (KeyValuePair<int, int> p in completions)
+            if (p.Value != 1)
+                ++twice;
+        Log("first log done " + controller.moveReady + " events " + executor.serial + " completed " + executor.completedEvents + " twice " + twice +
+            " pending " + executor.pending + " logs " + controller.finishedLogs);
+        LogSides();
+        Fighter me = controller.firstFighter, rival = controller.secondFighter;
+        Fighter.Card a1 = me.FindCard("a_c1"), a3 = me.FindCard("a_c3"), b1 = rival.FindCard("b_c1");
+        Log("markers a_c1 " + string.Join(",", Keys(a1.playView.effects)) + " a_c3 " + string.Join(",", Keys(a3.playView.effects)));
+        Log("gear " + me.FindGear("a_gear1").icon.iconImage.GetImageName() + " rival gear " + rival.FindGear("b_gear1").icon.iconImage.GetImageName());
+        Log("guide " + string.Join(" ", guide.ToArray()));
+        Fighter.Card a8 = me.FindCard("a_c8");
+        Log("ready a_c8 " + a8.IsReady() + " accepts " + controller.AcceptsInput() + " confirm " + controller.IsButtonEnabled(controller.confirmButton));
+        LogRect("hand", a8.handView.transform, 84, 112);
+        LogRect("play", a1.playView.transform, 84, 112);
+        LogRect("rivalplay", b1.playView.transform, 84, 112);
+        NumberEffect number = b1.playView.GetComponentInChildren<NumberEffect>();
+        Log("number " + (number != null ? number.numberLabel.Text : "none"));
+        Application.CaptureScreenshot("field.png");
+        yield return StartCoroutine(Frames(3));
+        // A tap on the opponent's card or a gear icon opens the detail popup
+        // while the replay waits; without the popup's prefab the replay
+        // is never locked.
+        b1.playView.gameObject.SendMessage(UICamera.ClickedMessage, SendMessageOptions.DontRequireReceiver);
+        me.FindGear("a_gear1").icon.gameObject.SendMessage(UICamera.ClickedMessage, SendMessageOptions.DontRequireReceiver);
+        yield return StartCoroutine(Frames(10));
+        Log("detail tap paused " + player.IsPaused() + " lock " + player.GetPauseLock().count);
+
+        // Move 1: a tap on the ready hand card chooses it, then the confirm
+        // control sends it.
+        Log("tap kind " + (int)a8.handView.displayKind + " owner " + (a8.owner == me) + " interactive " + me.interactive + " battle " + (me.battle == controller) + " null " + (me.battle == null) + " name " + (me.nameLabel != null) +
+            " view card " + (a8.handView.card == a8));
+        // The taps reach the card and the confirm control the way the UI
+        // camera sends them: a click message to the tapped object.
+        a8.handView.gameObject.SendMessage(UICamera.ClickedMessage, SendMessageOptions.DontRequireReceiver);
+        yield return StartCoroutine(Until(() => a8.playView != null && me.HasSelection(), 300));
+        Log("chosen " + me.SelectedKeys() + " state " + (int)a8.state);
+        yield return StartCoroutine(Frames(30));
+        controller.confirmButton.gameObject.SendMessage(UICamera.ClickedMessage, SendMessageOptions.DontRequireReceiver);
+        yield return StartCoroutine(Until(() => !controller.moveReady, 60));
+        yield return StartCoroutine(Until(() => controller.moveReady, 6000));
+        Log("move 1 done answers " + controller.answers + " a_c8 " + CardLine(a8) + " rival health " + rival.health);
+        Fighter.Card a9 = me.FindCard("a_c9");
+        a9.handView.OnClick();
+        yield return StartCoroutine(Until(() => a9.playView != null && me.HasSelection(), 300));
+        yield return StartCoroutine(Frames(30));
+        controller.OnConfirm();
+        ResultPopup popup = null;
+        yield return StartCoroutine(Until(() => (popup = NewPopup()) != null, 6000));
+        Log("result " + controller.result + " won " + controller.IsWon() + " popup " + (popup != null) + " timeScale " + F(Time.timeScale) +
+            " a_c9 " + CardLine(a9) + " rival health " + rival.health + " own health " + me.health);
+        yield return StartCoroutine(Frames(10));
+        if (popup != null)
+        {
+            LogRect("popup", popup.transform, 500, 600);
+            Log("popup numbers " + popup.firstNumberLabel.Text + " " + popup.thirdNumberLabel.Text + " outcome " + popup.outcomeImage.GetImageName());
+        }
+        Application.CaptureScreenshot("result.png");
+        yield return StartCoroutine(Frames(3));
+        if (popup != null)
+            popup.Close(false);
+        yield return StartCoroutine(Until(() => finishedCalled, 300));
+        Log("left " + controller.left + " in battle " + BattleSession.inBattle);
+        yield return StartCoroutine(Frames(30));
+
+        // Mode 0: the move's answer carries another token; the battle is
+        // left, with the previous answer's result data and won false.
+        yield return StartCoroutine(Open(c => c.StartMode0("opp-0", Finished)));
+        yield return StartCoroutine(Until(() => controller.moveReady, 12000));
+        controller.GetComponent<FightStepPlayer>().SetSpeed(4);
+        Log("mode 0 ready " + controller.moveReady + " timeScale " + F(Time.timeScale));
+        controller.OnAuto();
+        yield return StartCoroutine(Until(() => finishedCalled, 600));
+        Log("mode 0 left " + controller.left + " won " + finishedWon + " timeScale " + F(Time.timeScale));
+        yield return StartCoroutine(Frames(30));
+
+        // A start the server refuses leaves at once.
+        Time.timeScale = 3f;
+        yield return StartCoroutine(Open(c => c.StartStageFight("stage-1", Finished)));
+        yield return StartCoroutine(Until(() => finishedCalled, 600));
+        Log("failed start left " + controller.left + " answers " + controller.answers + " timeScale " + F(Time.timeScale));
+        yield return StartCoroutine(Frames(30));
+
+        // Mode 8: the server plays the whole battle; its log ends in the
+        // result popup.
+        yield return StartCoroutine(Open(c => c.StartMode8(Finished, "rank-8")));
+        popup = null;
+        yield return StartCoroutine(Until(() => (popup = NewPopup()) != null, 12000));
+        Log("mode 8 result " + controller.result + " popup " + (popup != null) + " confirm " + controller.IsButtonEnabled(controller.confirmButton));
+        if (popup != null)
+            popup.Close(false);
+        yield return StartCoroutine(Until(() => finishedCalled, 300));
+        Log("mode 8 left " + controller.left + " won " + finishedWon);
+        yield return StartCoroutine(Frames(30));
+
+        // A record's battle: a path that is no battle path of the registry
+        // is refused and the screen left; a registry path is sent.
+        yield return StartCoroutine(Open(c => c.StartMode3("/api/../../admin/reset", Finished)));
+        yield return StartCoroutine(Until(() => finishedCalled, 300));
+        Log("mode 3 forged left " + controller.left + " answers " + controller.answers + " timeScale " + F(Time.timeScale));
+        yield return StartCoroutine(Frames(30));
+        yield return StartCoroutine(Open(c => c.StartMode3(ProtocolNames.Paths.BattleReplay, Finished)));
+        ResultPopup replayPopup = null;
+        yield return StartCoroutine(Until(() => (replayPopup = NewPopup()) != null, 12000));
+        if (replayPopup != null)
+            replayPopup.Close(false);
+        yield return StartCoroutine(Until(() => finishedCalled, 600));
+        Log("mode 3 replay left " + controller.left);
+        Log("done");
+        Application.Quit();
+    }
+
+    static string[] Keys(Dictionary<int, Effect> effects)
+    {
+        List<string> keys = new List<string>();
+        foreach (int k in effects.Keys)
+            keys.Add(k.ToString(CultureInfo.InvariantCulture));
+        keys.Sort(StringComparer.Ordinal);
+        return keys.ToArray();
+    }
+
+    readonly HashSet<ResultPopup> closedPopups = new HashSet<ResultPopup>();
+
+    // A result popup this probe has not closed yet.
+    ResultPopup NewPopup()
+    {
+        foreach (ResultPopup p in FindObjectsOfType(typeof(ResultPopup)))
+            if (p != null && !closedPopups.Contains(p) && p.gameObject.activeInHierarchy)
+            {
+                closedPopups.Add(p);
+                return p;
+            }
+        return null;
+    }
+
+    static string RowLine(OpponentListItem item)
+    {
+        return item.nameLabel.Text + " " + item.levelLabel.Text + " " + item.rateLabel.Text + " " + item.totalLabel.Text + " " + item.numberLabel.Text +
+               " marker " + item.marker.gameObject.activeSelf + " " + item.background.GetImageName();
+    }
+
+    // The opponent list screen of the kit against the peer: its rows, a
+    // battle against the selected opponent, and the list again afterwards.
+    IEnumerator Lists()
+    {
+        yield return StartCoroutine(Until(() => TextTable.Instance().Get(ProtocolNames.TextKeys.PopupTitle) != null, 1200));
+        FillTables();
+        SetPlayer(0);
+        ScreenStack.Instance().Open(B.OpponentScreen);
+        OpponentListScreen screen = null;
+        yield return StartCoroutine(Until(() => (screen = FindObjectOfType(typeof(OpponentListScreen)) as OpponentListScreen) != null &&
+                                                screen.items != null && screen.items.Length > 0, 900));
+        if (screen == null || screen.items == null)
+        {
+            Log("no opponent list");
+            Application.Quit();
+            yield break;
+        }
+        yield return StartCoroutine(Frames(20));
+        foreach (GameObject row in screen.items)
+            Log("opponent " + row.name + " " + RowLine(row.GetComponent<OpponentListItem>()));
+        Log("opponent selected " + (screen.selected == screen.items[0].GetComponent<OpponentListItem>()));
+        LogRect("opponent0", screen.items[0].transform, 600, 100);
+        LogRect("opponent1", screen.items[1].transform, 600, 100);
+        Application.CaptureScreenshot("opponents.png");
+        yield return StartCoroutine(Frames(3));
+
+        screen.OnChallenge();
+        FightController battle = null;
+        yield return StartCoroutine(Until(() => (battle = FindObjectOfType(typeof(FightController)) as FightController) != null && battle.moveReady, 12000));
+        Log("opponent battle mode " + (battle != null ? battle.GetMode() : -1));
+        for (int move = 0; move < 2 && battle != null; ++move)
+        {
+            battle.OnConfirm();
+            yield return StartCoroutine(Until(() => !battle.moveReady, 60));
+            yield return StartCoroutine(Until(() => battle.moveReady || battle.IsOver(), 6000));
+        }
+        ResultPopup popup = null;
+        yield return StartCoroutine(Until(() => (popup = NewPopup()) != null, 6000));
+        int notices = NoticeQueue.Count;
+        if (popup != null)
+            popup.Close(false);
+        yield return StartCoroutine(Until(() => screen.items != null && screen.items.Length == 3 &&
+                                                screen.items[0].GetComponent<OpponentListItem>().totalLabel.Text == "5", 900));
+        yield return StartCoroutine(Frames(10));
+        Log("opponent after battle " + RowLine(screen.items[0].GetComponent<OpponentListItem>()) + " top " + ScreenStack.Instance().Top().name +
+            " notices before " + notices);
+
+        // The battle records: trends and markers; a record's replay plays
+        // the server's battle; a record whose path is no battle path of the
+        // registry opens nothing on the server.
+        ScreenStack.Instance().Open(B.RecordScreen);
+        BattleRecordScreen records = null;
+        yield return StartCoroutine(Until(() => (records = FindObjectOfType(typeof(BattleRecordScreen)) as BattleRecordScreen) != null &&
+                                                records.items != null && records.items.Length > 0, 900));
+        yield return StartCoroutine(Frames(10));
+        foreach (BattleRecordItem item in records.items)
+            Log("record " + item.nameLabel.Text + " " + item.levelLabel.Text + " " + item.trendImage.GetImageName() + " [" + item.trendLabel.Text +
+                "] marker " + item.markerImage.GetImageName() + " time set " + (item.timeLabel.Text.Length > 0));
+        records.items[0].OnChallenge();
+        popup = null;
+        yield return StartCoroutine(Until(() => (popup = NewPopup()) != null, 12000));
+        FightController replay = FindObjectOfType(typeof(FightController)) as FightController;
+        Log("record replay mode " + (replay != null ? replay.GetMode() : -1) + " result " + (replay != null ? replay.result : -1) + " popup " + (popup != null));
+        if (popup != null)
+            popup.Close(false);
+        yield return StartCoroutine(Until(() => ScreenStack.Instance().Top().name == "records", 600));
+        yield return StartCoroutine(Frames(30));
+        records.items[2].OnChallenge();
+        yield return StartCoroutine(Frames(120));
+        Log("record forged top " + ScreenStack.Instance().Top().name + " timeScale " + F(Time.timeScale));
+
+        // The event battle: the state, a join whose queue is ready at the
+        // second poll, the event fight (the opponent's health concealed) and
+        // the state again, with the progress the fight took.
+        ScreenStack.Instance().Open(B.EventBattleScreenPath);
+        EventBattleScreen ev = null;
+        yield return StartCoroutine(Until(() => (ev = FindObjectOfType(typeof(EventBattleScreen)) as EventBattleScreen) != null &&
+                                                ev.progressMaximum > 0, 900));
+        Log("event state " + ev.progressLabel.Text + " standing " + ev.standingLabel.Text + " bar " + I(ev.progressBar.localScale.x) + " states " +
+            ev.noProgressState.activeSelf + " " + ev.unusedState.activeSelf + " " + ev.progressState.activeSelf + " clocks " +
+            ev.eventCountdown.GetSeconds() + " " + ev.waitCountdown.GetSeconds());
+        float joined = Time.time;
+        ev.OnJoinPressed();
+        FightController fight = null;
+        yield return StartCoroutine(Until(() => (fight = FindObjectOfType(typeof(FightController)) as FightController) != null && fight.HasAnswer(), 60 * 40));
+        Log("event fight mode " + (fight != null ? fight.GetMode() : -1) + " after polls " + ev.pollsSent + " in " + I(Time.time - joined) + " s rival bar " +
+            (fight != null ? fight.secondFighter.healthBar.label.Text + " concealed " + fight.secondFighter.healthBar.concealed : "-"));
+        popup = null;
+        yield return StartCoroutine(Until(() => (popup = NewPopup()) != null, 12000));
+        Log("event popup " + (popup != null));
+        if (popup != null)
+            popup.Close(false);
+        yield return StartCoroutine(Until(() => ScreenStack.Instance().Top().name == "event_battle" && ev.progressLabel.Text == "600/1000", 900));
+        Log("event after fight " + ev.progressLabel.Text + " bar " + I(ev.progressBar.localScale.x) + " pending " + ev.joinPending);
+
+        // The timed challenge: a mode-8 battle against the selected entry
+        // starts the 600 s cooldown and uses one challenge; the player record
+        // takes the result's values; one challenge bought.
+        BattleSession.Set(B.ChallengeCount, 3);
+        BattleSession.Set(B.PlayerCurrencyB, 100);
+        SetPlayerValue(ProtocolNames.Player.Currency, 50);
+        ScreenStack.Instance().Open(B.ChallengeScreenPath);
+        TimedChallengeScreen ch = null;
+        yield return StartCoroutine(Until(() => (ch = FindObjectOfType(typeof(TimedChallengeScreen)) as TimedChallengeScreen) != null &&
+                                                ch.items != null && ch.items.Length > 0, 900));
+        yield return StartCoroutine(Frames(10));
+        PlayerEntryItem entry0 = ch.items[0].GetComponent<PlayerEntryItem>();
+        Log("challenge rows " + ch.items.Length + " " + entry0.nameLabel.Text + " " + entry0.rateLabel.Text + " selected " + (ch.selected == entry0) +
+            " cooldown " + ch.CooldownLeft() + " price " + ch.priceText + " own " + ch.ownNumberLabel.Text + " count " + ch.countLabel.Text);
+        ch.OnChallenge();
+        popup = null;
+        yield return StartCoroutine(Until(() => (popup = NewPopup()) != null, 12000));
+        FightController rank = FindObjectOfType(typeof(FightController)) as FightController;
+        Log("challenge battle mode " + (rank != null ? rank.GetMode() : -1));
+        if (popup != null)
+            popup.Close(false);
+        yield return StartCoroutine(Until(() => ScreenStack.Instance().Top().name == "timed_challenge", 900));
+        yield return StartCoroutine(Frames(30));
+        Log("challenge after battle cooldown " + (ch.CooldownLeft() > 590) + " count " + ch.countLabel.Text + " exp " +
+            BattleSession.Get(ProtocolNames.Cards.OwnedExp) + " next " + BattleSession.Get(ProtocolNames.Cards.PlayerNextExp) + " gold " +
+            BattleSession.Get(ProtocolNames.Player.Currency) + " speed-up price " + (ch.SpeedUpPrice() >= 9 && ch.SpeedUpPrice() <= 10));
+        ch.OnBuyConfirmed(0);
+        ch.OnBuyConfirmed(1);
+        yield return StartCoroutine(Until(() => ch.priceText == "30", 300));
+        Log("challenge bought count " + ch.countLabel.Text + " price " + ch.priceText + " gems " + BattleSession.Get(B.PlayerCurrencyB));
+        Log("done");
+        Application.Quit();
+    }
+
+    IEnumerator Units()
+    {
+        yield return StartCoroutine(Until(() => TextTable.Instance().Get(ProtocolNames.TextKeys.PopupTitle) != null, 1200));
+        FillTables();
+        SetPlayer(0);
+
+        FightStepPlayer player = null;
+
+        // The shake: 50 to 59 diagonal steps, at most one a frame, then rest.
+        GameObject shaken = new GameObject("Shaken");
+        shaken.transform.position = new Vector3(1f, 2f, 3f);
+        ShakeEffect shake = shaken.AddComponent<ShakeEffect>();
+        yield return null;
+        int steps = shake.remaining;
+        yield return null;
+        Vector3 d = shaken.transform.position - shake.basePosition;
+        bool diagonal = Math.Abs(d.x - d.y) < 1e-5f && Math.Abs(d.y - d.z) < 1e-5f;
+        int before = shake.remaining;
+        shake.Tick();
+        bool sameFrameStep = shake.remaining != before;
+        yield return StartCoroutine(Frames(70));
+        Log("shake steps " + (steps >= 50 && steps <= 59) + " diagonal " + diagonal + " same frame step " + sameFrameStep + " rest " +
+            (shaken.transform.position == shake.basePosition) + " remaining " + shake.remaining);
+
+        // The bar: every AnimateTo reports once, also an unchanged or a
+        // concealed one.
+        GameObject barObject = new GameObject("Bar");
+        ValueBar bar = barObject.AddComponent<ValueBar>();
+        bar.maximum = 20;
+        bar.SetValue(10);
+        int unchanged = 0, changed = 0, concealed = 0;
+        ValueBar.AnimateTo(bar, 10, 0.3f, () => ++unchanged);
+        int atOnce = unchanged;
+        ValueBar.AnimateTo(bar, 15, 0.3f, () => ++changed);
+        yield return StartCoroutine(Frames(60));
+        GameObject hiddenObject = new GameObject("Hidden Bar");
+        ValueBar hidden = hiddenObject.AddComponent<ValueBar>();
+        hidden.Conceal();
+        ValueBar.AnimateTo(hidden, 4, 0.3f, () => ++concealed);
+        yield return StartCoroutine(Frames(3));
+        Log("bar unchanged " + unchanged + " (in the call " + atOnce + ") changed " + changed + " value " + bar.GetValue() + " concealed " + concealed);
+
+        // Targets: a text, nested arrays of texts; numbers are ignored.
+        GameObject battleObject = new GameObject("Battle Units");
+        FightEventExecutor executor = battleObject.AddComponent<FightEventExecutor>();
+        executor.eventData = JsonText.Parse("{\"type\": \"1030\", \"targets\": [\"a_x\", [\"a_y\", [\"a_z\"]], 5]}");
+        Log("targets " + string.Join(" ", executor.GetTargets().ToArray()));
+        executor.eventData = JsonText.Parse("{\"type\": \"1021\"}");
+        executor.targets = null;
+        Log("no targets " + (executor.GetTargets() == null) + " amount " + executor.GetAmount());
+
+        // The card model.
+        Fighter.Card card = new Fighter.Card(JsonText.Parse("{\"key\": \"a_k1\", \"def\": \"101\", \"gauge\": \"5\", \"hp\": \"9\", \"lv\": \"2\", \"wait\": \"3\"}"));
+        card.AddWait(-5);
+        int afterAdd = card.waitCount;
+        card.SetWait(-1);
+        card.state = Fighter.Card.State.InHand;
+        bool readyAtMinus = card.IsReady();
+        card.SetWait(0);
+        bool readyInHand = card.IsReady();
+        card.state = Fighter.Card.State.InPlay;
+        bool readyInPlay = card.IsReady();
+        Fighter.Card noWait = new Fighter.Card(JsonText.Parse("{\"key\": \"b_k2\", \"def\": \"101\", \"gauge\": \"5\", \"hp\": \"9\", \"lv\": \"2\", \"extra_count\": null}"));
+        BattleSession.side = 1;
+        bool ownA = card.IsOwnSide(), otherB = noWait.IsOtherSide();
+        BattleSession.side = 0;
+        bool ownB = noWait.IsOwnSide();
+        Log("card wait after -5 " + afterAdd + " ready at -1 " + readyAtMinus + " in hand " + readyInHand + " in play " + readyInPlay + " no member " +
+            noWait.waitCount + " extra " + noWait.GetExtraCount() + " own a_ at 1 " + ownA + " other b_ at 1 " + otherB + " own b_ at 0 " + ownB);
+
+        // A play view from the kit's prefab: selection moves it once, a
+        // second number effect of one value replaces the first.
+        FightCard view = null;
+        AssetLoader.Instance().LoadAsync(B.PlayPrefab, prefab => {
+            GameObject go = prefab != null ? Instantiate(prefab) as GameObject : null;
+            view = go != null ? go.GetComponent<FightCard>() : null;
+        });
+        yield return StartCoroutine(Until(() => view != null, 60));
+        Fighter.Card viewCard = new Fighter.Card(JsonText.Parse("{\"key\": \"a_v1\", \"def\": \"101\", \"gauge\": \"5\", \"hp\": \"9\", \"lv\": \"2\"}"));
+        BattleSession.side = 1;
+        view.Setup(viewCard);
+        float y0 = view.GetMoverTransform().localPosition.y;
+        view.SetSelected(true);
+        view.SetSelected(true);
+        float y1 = view.GetMoverTransform().localPosition.y;
+        Effect firstMark = null, secondMark = null;
+        view.PlayNumberEffect(1101, e => firstMark = e);
+        yield return StartCoroutine(Until(() => firstMark != null, 60));
+        view.PlayNumberEffect(1101, e => secondMark = e);
+        yield return StartCoroutine(Until(() => secondMark != null, 60));
+        yield return null;
+        Log("view raised " + I(y1 - y0) + " marks " + view.effects.Count + " first gone " + (firstMark == null) + " second kept " + (view.effects[1101] == secondMark));
+        view.SetDestroyOnArrive(true);
+        view.OnClick();
+        Log("flying copy tap ignored " + (view != null));
+
+        // A gear icon: two activations play once and both report; a reset
+        // shows the acted picture; a tap on an unbound slot does nothing.
+        GameObject iconObject = new GameObject("Gear Icon");
+        GameObject iconImage = new GameObject("Icon");
+        iconImage.transform.parent = iconObject.transform;
+        FighterGearIcon icon = iconObject.AddComponent<FighterGearIcon>();
+        icon.iconImage = iconImage.AddComponent<UIImageWidget>();
+        icon.OnClick();
+        bool unboundPaused = player != null && player.IsPaused();
+        FighterGear gear = new FighterGear(JsonText.Parse("{\"key\": \"a_gear9\", \"def\": \"201\", \"lv\": \"1\"}"), icon);
+        string bound = icon.iconImage.GetImageName();
+        int activations = 0;
+        icon.Activate(() => ++activations);
+        icon.Activate(() => ++activations);
+        yield return StartCoroutine(Frames(30));
+        icon.Reset();
+        Log("gear bound " + bound + " activations " + activations + " reset " + icon.iconImage.GetImageName() + " active " + icon.activated +
+            " unbound tap paused " + unboundPaused + " item " + (gear.icon == icon));
+
+        // The pause lock and the speeds.
+        player = battleObject.AddComponent<FightStepPlayer>();
+        FightPauseLock pauseLock = player.GetPauseLock();
+        pauseLock.Lock();
+        pauseLock.Lock();
+        pauseLock.Unlock();
+        bool heldAfterOne = player.IsPaused();
+        pauseLock.Unlock();
+        bool heldAfterTwo = player.IsPaused();
+        pauseLock.Unlock();
+        Log("lock after one unlock " + heldAfterOne + " after two " + heldAfterTwo + " count after three " + pauseLock.count + " same " +
+            (player.GetPauseLock() == pauseLock));
+        List<string> speeds = new List<string>();
+        foreach (int v in new[] { 1, 2, 4 })
+        {
+            player.SetSpeed(v);
+            speeds.Add(v + ":" + F(Time.timeScale));
+        }
+        player.SetSpeed(1);
+        for (int i = 0; i < 3; ++i)
+        {
+            player.ToggleSpeed();
+            speeds.Add("toggle " + player.speed + ":" + F(Time.timeScale));
+        }
+        Log("speeds " + string.Join(" ", speeds.ToArray()) + " saved " + BattlePrefs.GetBattleSpeed());
+
+        // The step player: a list added while one plays extends it; an
+        // empty step moves on.
+        GameObject replayObject = new GameObject("Replay Units");
+        FightStepPlayer replay = replayObject.AddComponent<FightStepPlayer>();
+        FightEventExecutor replayExecutor = replayObject.AddComponent<FightEventExecutor>();
+        replay.AddSteps(JsonText.Parse("[{\"turn\": 1, \"side\": 1, \"events\": []}, {\"turn\": 2, \"side\": 1, \"events\": [{\"type\": \"x\"}]}]"));
+        yield return null;
+        replay.AddSteps(JsonText.Parse("[{\"turn\": 3, \"side\": 1, \"events\": [{\"type\": \"y\"}, {\"type\": \"z\"}]}]"));
+        yield return StartCoroutine(Until(() => replay.finished, 300));
+        Log("replay finished " + replay.finished + " events " + replayExecutor.completedEvents + " steps " + replay.stepIndex);
+
+        // The controller's result codes: 2 does not leave.
+        FightController controller = battleObject.AddComponent<FightController>();
+        controller.OnResultClosed(2);
+        Log("result closed 2 left " + controller.left);
+
+        // The ranking list: 50 entries in ten rows; a drag of 12 row pitches
+        // recycles rows to the end; the selection follows the id.
+        GameObject rankingObject = new GameObject("Ranking Units");
+        RankingListScreen ranking = rankingObject.AddComponent<RankingListScreen>();
+        GameObject gridObject = new GameObject("Grid");
+        gridObject.transform.parent = rankingObject.transform;
+        ranking.grid = gridObject.AddComponent<UIChildLayout>();
+        ranking.grid.cellSizeY = 100f;
+        GameObject panelObject = new GameObject("Panel");
+        ranking.panel = panelObject.AddComponent<UIWidgetPanel>();
+        GameObject rowPrefab = new GameObject("Row Prefab");
+        PlayerEntryItem prefabItem = rowPrefab.AddComponent<PlayerEntryItem>();
+        prefabItem.background = rowPrefab.AddComponent<UIImageWidget>();
+        ranking.itemPrefab = rowPrefab;
+        System.Text.StringBuilder list = new System.Text.StringBuilder("[");
+        for (int i = 0; i < 50; ++i)
+            list.Append(i > 0 ? "," : "").Append("{\"id\": \"p" + i + "\", \"name\": \"P" + i + "\", \"lv\": \"" + i + "\", \"wins\": \"3\", \"losses\": \"1\"}");
+        ranking.Fill(JsonText.Parse(list.Append("]").ToString()));
+        ranking.rows[1].rowObject.GetComponent<PlayerEntryItem>().OnSelect();
+        int shown = 0;
+        foreach (RankingListScreen.Row r in ranking.rows)
+            shown += r.rowObject.activeSelf ? 1 : 0;
+        Log("ranking rows " + ranking.rows.Count + " shown " + shown + " selected " + ranking.selectedId + " rate " +
+            BattleListRows.Rate(3, 1) + " " + BattleListRows.Rate(1, 2) + " " + BattleListRows.Rate(0, 0));
+        panelObject.transform.localPosition = new Vector3(0f, 1200f, 0f);
+        ranking.UpdateRows();
+        Log("ranking dragged first " + ranking.rows[0].index + " last " + ranking.rows[ranking.rows.Count - 1].index + " selected row " +
+            (ranking.FindRowObject("p1") != null));
+        panelObject.transform.localPosition = new Vector3(0f, -300f, 0f);
+        ranking.UpdateRows();
+        int hiddenNegative = 0;
+        foreach (RankingListScreen.Row r in ranking.rows)
+            hiddenNegative += r.index < 0 && !r.rowObject.activeSelf ? 1 : 0;
+        PlayerEntryItem back = ranking.FindRowObject("p1").GetComponent<PlayerEntryItem>();
+        Log("ranking back first " + ranking.rows[0].index + " hidden below zero " + hiddenNegative + " p1 selected " +
+            (back.background == null ? "no image" : back.background.GetImageName()));
+
+        // Record rows: the number's sign picks the image and the prefix.
+        List<string> trends = new List<string>();
+        foreach (string n in new[] { "-3", "0", "5" })
+        {
+            GameObject recordObject = new GameObject("Record " + n);
+            BattleRecordItem record = recordObject.AddComponent<BattleRecordItem>();
+            record.trendImage = recordObject.AddComponent<UIImageWidget>();
+            GameObject labelObject = new GameObject("Trend");
+            labelObject.transform.parent = recordObject.transform;
+            record.trendLabel = labelObject.AddComponent<UITextWidget>();
+            record.Setup(JsonText.Parse("{\"number\": \"" + n + "\", \"time\": \"0\", \"marker\": \"w\"}"), null);
+            trends.Add(record.trendImage.GetImageName() + " [" + record.trendLabel.Text + "]");
+        }
+        Log("record trends " + string.Join(" ", trends.ToArray()));
+
+        // The event ranking: pages of rows from the top, then from the
+        // player's own rank; a failed page keeps the rows and the rank.
+        GameObject rankScreenObject = new GameObject("Rank Units");
+        RankingScreen rankScreen = rankScreenObject.AddComponent<RankingScreen>();
+        GameObject rowsObject = new GameObject("Rank Rows");
+        rowsObject.transform.parent = rankScreenObject.transform;
+        rankScreen.rowContainer = rowsObject.AddComponent<UIChildLayout>();
+        GameObject rankRowPrefab = new GameObject("Rank Row Prefab");
+        RankingRow rankRow = rankRowPrefab.AddComponent<RankingRow>();
+        foreach (string part in new[] { "Level", "Score", "Name", "Rank" })
+        {
+            GameObject labelObject = new GameObject(part);
+            labelObject.transform.parent = rankRowPrefab.transform;
+            UITextWidget label = labelObject.AddComponent<UITextWidget>();
+            if (part == "Level") rankRow.levelLabel = label;
+            else if (part == "Score") rankRow.scoreLabel = label;
+            else if (part == "Name") rankRow.nameLabel = label;
+            else rankRow.rankLabel = label;
+        }
+        rankScreen.rowPrefab = rankRowPrefab;
+        int startBefore = rankScreen.storedStart;
+        rankScreen.ShowOwnRank();
+        yield return StartCoroutine(Until(() => rowsObject.transform.childCount == 2, 300));
+        RankingRow firstRow = rowsObject.transform.GetChild(0).GetComponent<RankingRow>();
+        Log("ranking page from " + startBefore + " rows " + rowsObject.transform.childCount + " " + rowsObject.transform.GetChild(0).name + " " +
+            firstRow.nameLabel.Text + " " + firstRow.levelLabel.Text + " " + firstRow.scoreLabel.Text + " " + firstRow.rankLabel.Text + " own " +
+            rankScreen.storedStart);
+        int pagesBefore = rowsObject.transform.childCount;
+        rankScreen.ShowOwnRank();
+        yield return StartCoroutine(Frames(60));
+        Log("ranking failed page rows " + rowsObject.transform.childCount + " of " + pagesBefore + " own " + rankScreen.storedStart);
+
+        // The timed challenge: the cooldown, the count and the speed-up price.
+        GameObject challengeObject = new GameObject("Challenge Units");
+        TimedChallengeScreen challenge = challengeObject.AddComponent<TimedChallengeScreen>();
+        GameObject countdownObject = new GameObject("Cooldown");
+        challenge.cooldown = countdownObject.AddComponent<CountdownLabel>();
+        BattleSession.Set(B.ChallengeCount, 2);
+        challenge.cooldown.SetSeconds(0);
+        challenge.OnBattleFinished(false, JsonText.Parse("{}"));
+        int cooldownAfter = challenge.CooldownLeft(), countAfter = BattleSession.Get(B.ChallengeCount);
+        challenge.OnBattleFinished(true, JsonText.Parse("{}"));
+        int countWhileCooling = BattleSession.Get(B.ChallengeCount);
+        Log("challenge cooldown " + cooldownAfter + " count " + countAfter + " while cooling " + countWhileCooling + " price " + challenge.SpeedUpPrice() +
+            " price at 61 " + PlayerSession.FinishNowCost4(61));
+        BattleSession.Set(B.ChallengeCount, 0);
+        challenge.cooldown.SetSeconds(0);
+        challenge.OnBattleFinished(false, JsonText.Parse("{}"));
+        Log("challenge at zero cooldown " + challenge.CooldownLeft() + " count " + BattleSession.Get(B.ChallengeCount));
+        yield return StartCoroutine(Frames(30));
+
+        // The event battle: a join whose queue stays at "waiting" polls six
+        // times ten seconds apart, then gives up and leaves the screen usable.
+        GameObject eventObject = new GameObject("Event Units");
+        EventBattleScreen eventScreen = eventObject.AddComponent<EventBattleScreen>();
+        eventScreen.RequestJoin();
+        yield return StartCoroutine(Until(() => eventScreen.joinPending, 600));
+        Log("event joined " + eventScreen.joinPending);
+        float joinedAt = Time.time;
+        yield return StartCoroutine(Until(() => !eventScreen.joinPending, 60 * 75));
+        Log("event gave up " + !eventScreen.joinPending + " polls " + eventScreen.pollsSent + " attempts " + eventScreen.pollAttempts + " six times ten seconds " +
+            (Time.time - joinedAt >= 60f && Time.time - joinedAt < 62f) + " waiting " + ScreenStack.Instance().IsTransitionRunning());
+        yield return StartCoroutine(Frames(60 * 12));
+        Log("event after polls " + eventScreen.pollsSent);
+        GameObject barHolder = new GameObject("Progress Bar");
+        barHolder.transform.localScale = new Vector3(200f, 10f, 1f);
+        eventScreen.progressBar = barHolder.transform;
+        eventScreen.barWidth = 200f;
+        BattleSession.Set(B.EventActiveMember, 1);
+        eventScreen.ShowProgress(150, 100);
+        float capped = barHolder.transform.localScale.x;
+        eventScreen.ShowProgress(0, 100);
+        Log("event bar capped " + I(capped) + " at zero shown " + barHolder.activeSelf + " event flag " + BattleSession.Get(B.EventActiveMember));
+        Log("done");
+        Application.Quit();
+    }
+}

@@ -1,0 +1,340 @@
+// The card battle in the running player, on the content kit's battle screen
+// against the game-server peer: a mode-7 battle whose first log holds every
+// event kind replays to the expected card states and values, each event
+// completing once; two chosen cards reach the peer as two moves and the
+// battle ends in the result popup; a mode-0 battle whose move answer carries
+// another token, a refused start and a mode-8 battle leave the screen with
+// the time scale back at 1.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "Tests/Shell/PluginsTestPeer.h"
+#include "Tests/Shell/ShellTestSupport.h"
+
+namespace
+{
+std::string BattleLine(const std::string& output, const std::string& start)
+{
+    const size_t at = output.find("BattleProbe " + start);
+    if (at == std::string::npos)
+        return "(no line " + start + ")";
+    const size_t end = output.find('\n', at);
+    return output.substr(at + 12, end == std::string::npos ? std::string::npos : end - at - 12);
+}
+
+struct BattleRect
+{
+    int left = 0, top = 0, right = 0, bottom = 0;
+};
+
+BattleRect BattleRectOf(const std::string& output, const std::string& name)
+{
+    BattleRect r;
+    std::sscanf(BattleLine(output, "rect " + name + " ").c_str(), "rect %*s %d %d %d %d", &r.left, &r.top, &r.right, &r.bottom);
+    return r;
+}
+
+// Pixels inside the rectangle (top-left origin) near the colour.
+size_t BattleCount(const std::vector<uint8_t>& rgba, unsigned width, unsigned height, const BattleRect& r, int red, int green, int blue)
+{
+    size_t n = 0;
+    for (int y = std::max(0, r.top); y < std::min<int>(height, r.bottom); ++y)
+        for (int x = std::max(0, r.left); x < std::min<int>(width, r.right); ++x)
+        {
+            const uint8_t* p = PixelAt(rgba, width, height, x, height - 1 - y);
+            if (std::abs(p[0] - red) < 40 && std::abs(p[1] - green) < 40 && std::abs(p[2] - blue) < 40)
+                ++n;
+        }
+    return n;
+}
+
+// A field's value in a recorded request's form, "(none)" without it.
+std::string BattleField(const PlatformJson& record, const std::string& field)
+{
+    const PlatformJson* form = record.Find("form");
+    if (form != nullptr)
+        for (const PlatformJson& pair : form->items)
+            if (pair.items.size() == 2 && pair.items[0].text == field)
+                return pair.items[1].text;
+    return "(none)";
+}
+
+std::string BattleRun(const std::string& suite, PluginsTestPeer& peer, std::string& bundle, int frames)
+{
+    std::string error;
+    bundle = MakeKitBundleWithProbe(SHELL_BATTLE_PROBE_DLL,
+                                    "prefab BattleProbe 1100\n  node \"Battle Probe\"\n    script BattleProbe BattleProbe.dll\n      suite = \"" +
+                                        suite + "\"\nend\n",
+                                    "korva-battle-", &error);
+    EXPECT_FALSE(bundle.empty()) << error;
+    if (bundle.empty())
+        return "";
+    std::string output;
+    const int status = RunPlayer("KORVA_BUNDLE_PATH=" + bundle + " KORVA_HOME=" + bundle + "/home KORVA_DEPLOYMENT_FILE=" + peer.state +
+                                     "/deployment.json KORVA_URL_CA_FILE=" + KORVA_PEERS_TLS_DIR + "/ca.pem KORVA_AUDIO_OUTPUT=wav:" + bundle +
+                                     "/LastFrame.wav",
+                                 "-frames " + std::to_string(frames), &output);
+    EXPECT_EQ(0, status) << output;
+    return output;
+}
+} // namespace
+
+TEST(PlayerBattle, ABattleAgainstThePeerReplaysEveryEventKindTakesTwoMovesAndLeavesAtTimeScaleOne)
+{
+    PluginsTestPeer peer("game_server", R"({"answers": {
+        "FightMove": {"data": {"token_id": "forged", "result": "0", "log": []}},
+        "FightStage": {"code": 0, "msg": "no stage today"}}})");
+    ASSERT_TRUE(peer.started) << peer.log;
+    std::string bundle;
+    const std::string output = BattleRun("battle", peer, bundle, 40000);
+    ASSERT_NE(std::string::npos, output.find("BattleProbe done")) << output;
+
+    // The first log: the screen waited behind the overlay, the saved speed 4
+    // ran the replay at time scale 3, and every event completed once.
+    EXPECT_EQ("opened mode 7 waiting True", BattleLine(output, "opened")) << output;
+    EXPECT_EQ("answer result 0 token battle-1 speed 4 timeScale 3", BattleLine(output, "answer")) << output;
+    const std::string first = BattleLine(output, "first log done");
+    EXPECT_NE(std::string::npos, first.find("first log done True")) << first;
+    EXPECT_NE(std::string::npos, first.find(" twice 0 pending 0 logs 1")) << first;
+    int events = 0, completed = 0;
+    std::sscanf(first.c_str(), "first log done True events %d completed %d", &events, &completed);
+    EXPECT_EQ(50, events) << first;
+    EXPECT_EQ(events, completed) << first;
+
+    // Card states 0 to 3 and the values the events left.
+    for (const char* line : {
+             "card a_c1 2 hp 30 gauge 7 wait 0",  // gauge +2
+             "card a_c2 2 hp 34 gauge 5 wait 0",  // healed by 4
+             "card a_c3 2 hp 30 gauge 5 wait 0",
+             "card a_c4 2 hp 30 gauge 5 wait 0",
+             "card a_c5 2 hp 30 gauge 5 wait 0",
+             "card a_c6 0 hp 30 gauge 5 wait 0",  // back to the deck
+             "card a_c7 0 hp 30 gauge 5 wait 0",  // discarded, then back to the deck
+             "card a_c8 1 hp 30 gauge 5 wait 0",  // wait +2 then -2
+             "card a_c9 1 hp 30 gauge 5 wait 0",
+             "card b_c1 2 hp 27 gauge 5 wait 0",  // -3 through nested targets
+             "card b_c2 2 hp 27 gauge 5 wait 0",
+             "card b_c3 1 hp 30 gauge 5 wait 3",  // discarded, back to the hand (refreshed), wait set to 3
+             "card b_c4 2 hp 30 gauge 5 wait 0",  // discarded from the hand, back to the play row
+             "side Ann health 100 bar 100 hand 2 play 5 discard 0",
+             "side Rival health 85 bar 85 hand 1 play 3 discard 0",
+         })
+        EXPECT_NE(std::string::npos, output.find("BattleProbe " + std::string(line))) << line << "\n  nearest: " << BattleLine(output, std::string(line).substr(0, 10));
+    EXPECT_EQ("markers a_c1  a_c3 1102", BattleLine(output, "markers")) << output;
+    EXPECT_EQ("gear gear_used_2 rival gear gear_icon_2", BattleLine(output, "gear ")) << output;
+    EXPECT_EQ("ready a_c8 True accepts True confirm True", BattleLine(output, "ready a_c8")) << output;
+    EXPECT_EQ("number -3", BattleLine(output, "number")) << output;
+    EXPECT_EQ("detail tap paused False lock 0", BattleLine(output, "detail tap")) << output;
+    EXPECT_NE(std::string::npos, output.find("FightCard: no detail popup to open; the replay goes on")) << output;
+    // The skipped events are logged, and the replay went on past them.
+    EXPECT_NE(std::string::npos, output.find("FightEventExecutor: an event is skipped: ")) << output;
+    EXPECT_NE(std::string::npos, output.find("Fighter: no card a_c99")) << output;
+    EXPECT_NE(std::string::npos, output.find("Fighter: no card b_c99 for the event")) << output;
+    // The whole answer is not logged, only its size.
+    EXPECT_NE(std::string::npos, output.find("FightController answer of length ")) << output;
+    EXPECT_EQ(std::string::npos, output.find("\"token_id\"")) << "an answer's text reached the log";
+
+    // The two moves: each chosen card reached the peer, and the peer's next
+    // answer played it.
+    EXPECT_EQ("chosen a_c8, state 1", BattleLine(output, "chosen")) << output;
+    EXPECT_NE(std::string::npos, BattleLine(output, "move 1 done").find("a_c8 a_c8 2 ")) << BattleLine(output, "move 1 done");
+    EXPECT_NE(std::string::npos, BattleLine(output, "move 1 done").find("rival health 75")) << BattleLine(output, "move 1 done");
+    std::vector<PlatformJson> moves;
+    for (const PlatformJson& record : peer.Requests())
+        if (record.TextOf("name") == "FightMove7")
+            moves.push_back(record);
+    ASSERT_EQ(2u, moves.size()) << ReadText(peer.state + "/requests.jsonl");
+    EXPECT_EQ("a_c8,", BattleField(moves[0], "cards_ids"));
+    EXPECT_EQ("battle-1", BattleField(moves[0], "token"));
+    EXPECT_EQ("1", BattleField(moves[0], "manual2"));
+    EXPECT_EQ("a_c9,", BattleField(moves[1], "cards_ids"));
+
+    // The result popup and the way out.
+    const std::string result = BattleLine(output, "result ");
+    EXPECT_NE(std::string::npos, result.find("result 1 won True popup True timeScale 1")) << result;
+    EXPECT_NE(std::string::npos, result.find("rival health 65")) << result;
+    EXPECT_EQ("popup numbers 0 0 outcome Win", BattleLine(output, "popup numbers")) << output;
+    EXPECT_NE(std::string::npos, output.find("BattleProbe finished won True info {\"reward\":")) << output;
+    EXPECT_EQ("left True in battle False", BattleLine(output, "left ")) << output;
+
+    // Token mismatch, refused start, the server's own battle.
+    EXPECT_EQ("mode 0 ready True timeScale 3", BattleLine(output, "mode 0 ready")) << output;
+    EXPECT_EQ("mode 0 left True won False timeScale 1", BattleLine(output, "mode 0 left")) << output;
+    EXPECT_NE(std::string::npos, output.find("FightController: an answer's token differs")) << output;
+    EXPECT_EQ("failed start left True answers 0 timeScale 1", BattleLine(output, "failed start")) << output;
+    EXPECT_EQ("mode 8 result 1 popup True confirm True", BattleLine(output, "mode 8 result")) << output;
+    EXPECT_EQ("mode 8 left True won True", BattleLine(output, "mode 8 left")) << output;
+    // A record's battle path that the registry does not name is never sent.
+    EXPECT_EQ("mode 3 forged left True answers 0 timeScale 1", BattleLine(output, "mode 3 forged")) << output;
+    EXPECT_NE(std::string::npos, output.find("FightController: a record's battle path is no battle path of the registry: /api/../../admin/reset")) << output;
+    EXPECT_EQ("mode 3 replay left True", BattleLine(output, "mode 3 replay")) << output;
+    size_t replays = 0;
+    for (const PlatformJson& record : peer.Requests())
+    {
+        replays += record.TextOf("name") == "BattleReplay";
+        EXPECT_EQ(std::string::npos, record.TextOf("path").find("admin")) << record.TextOf("path");
+    }
+    EXPECT_EQ(1u, replays);
+
+    // The field: cards in hand and in the play rows, the number effect.
+    std::vector<uint8_t> rgba;
+    unsigned width = 0, height = 0;
+    ASSERT_TRUE(ReadPng(bundle + "/home/Documents/field.png", rgba, width, height));
+    EXPECT_GT(BattleCount(rgba, width, height, BattleRectOf(output, "hand"), 220, 90, 40), 200u) << BattleLine(output, "rect hand");
+    EXPECT_GT(BattleCount(rgba, width, height, BattleRectOf(output, "play"), 220, 90, 40), 200u) << BattleLine(output, "rect play");
+    EXPECT_GT(BattleCount(rgba, width, height, BattleRectOf(output, "rivalplay"), 255, 51, 51), 10u) << "the -3 number";
+    ASSERT_TRUE(ReadPng(bundle + "/home/Documents/result.png", rgba, width, height));
+    EXPECT_GT(BattleCount(rgba, width, height, BattleRectOf(output, "popup"), 230, 225, 210), 2000u) << BattleLine(output, "rect popup");
+
+    // The battle's sounds (the card sound and the music) in the mixed output.
+    const std::string wav = ReadText(bundle + "/LastFrame.wav");
+    ASSERT_GT(wav.size(), 44u + 4000u) << "no sound was mixed";
+    size_t loud = 0;
+    for (size_t i = 44; i + 1 < wav.size(); i += 2)
+        loud += std::abs(static_cast<int16_t>(static_cast<uint8_t>(wav[i]) | (static_cast<uint8_t>(wav[i + 1]) << 8))) > 500;
+    EXPECT_GT(loud, 1000u) << "the mixed sound is silent";
+}
+
+// The battle's parts one at a time in the player: the shake, the bar's
+// reports, the targets, the card model, the pause lock and speed tables, the
+// step player, the ranking list's ten rows over 50 entries, the timed
+// challenge's cooldown and price, and the event battle's give-up after six
+// polls ten seconds apart.
+TEST(PlayerBattle, TheBattlesPartsBehaveInThePlayer)
+{
+    PluginsTestPeer peer("game_server", R"({"answers": {
+        "EventBattleJoin": {"data": {"wait_seconds": 30}},
+        "EventBattlePoll": {"data": {"status": 1}},
+        "ChallengeList": {"data": {"list": [], "cooldown": 0, "price": "20", "own_number": "7"}},
+        "Ranking": [{"data": {"list": [{"key": "p9", "name": "Gil", "lv": "40", "rank": "1", "score": "9000", "portrait": "101", "portrait_folder": "0"},
+                                       {"key": "p8", "name": "Hal", "lv": "38", "rank": "2", "score": "8500", "portrait": "102", "portrait_folder": "0"}],
+                              "own_rank": "37"}},
+                    {"code": 0, "msg": "no page"}]}})");
+    ASSERT_TRUE(peer.started) << peer.log;
+    std::string bundle;
+    const std::string output = BattleRun("units", peer, bundle, 20000);
+    ASSERT_NE(std::string::npos, output.find("BattleProbe done")) << output;
+    for (const std::string line : {
+             "shake steps True diagonal True same frame step False rest True remaining 0",
+             "bar unchanged 1 (in the call 0) changed 1 value 15 concealed 1",
+             "targets a_x a_y a_z",
+             "no targets True amount 999999999",
+             "card wait after -5 0 ready at -1 False in hand True in play False no member 0 extra 0 own a_ at 1 True other b_ at 1 True own b_ at 0 True",
+             "view raised 10 marks 1 first gone True second kept True",
+             "flying copy tap ignored True",
+             "gear bound gear_icon_2 activations 2 reset gear_used_2 active False unbound tap paused False item True",
+             "record trends trend_down [-3] trend_even [±0] trend_up [+5]",
+             "lock after one unlock True after two False count after three 0 same True",
+             "speeds 1:1 2:1.5 4:3 toggle 2:1.5 toggle 4:3 toggle 1:1 saved 1",
+             "replay finished True events 3 steps 3",
+             "result closed 2 left False",
+             "ranking rows 10 shown 10 selected p1 rate 75% 33% -",
+             "ranking dragged first 10 last 19 selected row False",
+             "ranking back first -4 hidden below zero 4 p1 selected row_selected",
+             "ranking page from 1 rows 2 rank_row0 Gil Lv.40 9000 1 own 37",
+             "ranking failed page rows 2 of 2 own 37",
+             "challenge cooldown 600 count 1 while cooling 1 price 10 price at 61 2",
+             "challenge at zero cooldown 600 count 0",
+             "event joined True",
+             "event gave up True polls 6 attempts 0 six times ten seconds True waiting False",
+             "event after polls 6",
+             "event bar capped 200 at zero shown False event flag 0",
+         })
+        EXPECT_NE(std::string::npos, output.find("BattleProbe " + line + "\n")) << line << "\n  nearest: " << BattleLine(output, line.substr(0, 10));
+    size_t polls = 0;
+    for (const PlatformJson& record : peer.Requests())
+        polls += record.TextOf("name") == "EventBattlePoll";
+    EXPECT_EQ(6u, polls) << ReadText(peer.state + "/requests.jsonl");
+    std::vector<std::string> pages;
+    for (const PlatformJson& record : peer.Requests())
+        if (record.TextOf("name") == "Ranking")
+            pages.push_back(BattleField(record, "start") + "+" + BattleField(record, "rows"));
+    EXPECT_EQ((std::vector<std::string>{"1+10", "37+10"}), pages);
+}
+
+// The list screens of the content kit against the peer. The opponent list:
+// three rows with their records and win rates, the first selected; a battle
+// against it through the battle screen; after the battle the list is asked
+// again and shows the opponent's new loss. The battle records: trends and
+// markers, a record's replay, and a record whose path the registry does not
+// name, which is never sent. The event battle: its state, a join ready at
+// the second poll, the event fight and the progress it took. The timed
+// challenge: the cooldown its battle starts, the result's player values and
+// a challenge bought.
+TEST(PlayerBattle, TheListScreensStartBattlesAgainstThePeerAndShowWhatTheServerKept)
+{
+    PluginsTestPeer peer("game_server", "{}");
+    ASSERT_TRUE(peer.started) << peer.log;
+    std::string bundle;
+    const std::string output = BattleRun("lists", peer, bundle, 30000);
+    ASSERT_NE(std::string::npos, output.find("BattleProbe done")) << output;
+    EXPECT_EQ("opponent 000 Bo Lv.10 75% 4 100 marker False row_selected", BattleLine(output, "opponent 000")) << output;
+    EXPECT_EQ("opponent 001 Cy Lv.11 33% 3 101 marker True row_normal", BattleLine(output, "opponent 001")) << output;
+    EXPECT_EQ("opponent 002 Di Lv.12 - 0 102 marker False row_normal", BattleLine(output, "opponent 002")) << output;
+    EXPECT_EQ("opponent selected True", BattleLine(output, "opponent selected")) << output;
+    EXPECT_EQ("opponent battle mode 7", BattleLine(output, "opponent battle")) << output;
+    EXPECT_EQ("opponent after battle Bo Lv.10 60% 5 100 marker False row_selected top opponents notices before 0",
+              BattleLine(output, "opponent after battle"))
+        << output;
+    size_t lists = 0, starts = 0;
+    for (const PlatformJson& record : peer.Requests())
+    {
+        lists += record.TextOf("name") == "OpponentList";
+        if (record.TextOf("name") == "FightMode7")
+        {
+            ++starts;
+            EXPECT_EQ("opp-0", BattleField(record, "target"));
+        }
+    }
+    EXPECT_EQ(2u, lists);
+    EXPECT_EQ(1u, starts);
+
+    // The battle records: the number's sign picks image and prefix; the
+    // marker text shows the marker image.
+    EXPECT_EQ("record Bo Lv.20 trend_down [-3] marker record_marker time set True", BattleLine(output, "record Bo")) << output;
+    EXPECT_EQ("record Cy Lv.21 trend_even [±0] marker Dot time set True", BattleLine(output, "record Cy")) << output;
+    EXPECT_EQ("record Di Lv.22 trend_up [+5] marker Dot time set True", BattleLine(output, "record Di")) << output;
+    EXPECT_EQ("record replay mode 3 result 1 popup True", BattleLine(output, "record replay")) << output;
+    EXPECT_EQ("record forged top records timeScale 1", BattleLine(output, "record forged")) << output;
+    size_t replays = 0;
+    for (const PlatformJson& record : peer.Requests())
+    {
+        replays += record.TextOf("name") == "BattleReplay";
+        EXPECT_EQ(std::string::npos, record.TextOf("path").find("admin")) << record.TextOf("path");
+    }
+    EXPECT_EQ(1u, replays);
+
+    // The event battle against the peer's queue and progress.
+    EXPECT_EQ("event state 700/1000 standing 12 bar 280 states False False True clocks 3600 30", BattleLine(output, "event state")) << output;
+    const std::string fight = BattleLine(output, "event fight");
+    EXPECT_NE(std::string::npos, fight.find("event fight mode 5 after polls 2 in 2")) << fight;
+    EXPECT_NE(std::string::npos, fight.find("rival bar ??? concealed True")) << fight;
+    EXPECT_EQ("event after fight 600/1000 bar 240 pending False", BattleLine(output, "event after fight")) << output;
+    // The timed challenge against the peer's list, battle and buy.
+    EXPECT_EQ("challenge rows 2 Eve 100% selected True cooldown 0 price 20 own 17 count 3", BattleLine(output, "challenge rows")) << output;
+    EXPECT_EQ("challenge battle mode 8", BattleLine(output, "challenge battle")) << output;
+    EXPECT_EQ("challenge after battle cooldown True count 2 exp 500 next -1 gold 80 speed-up price True", BattleLine(output, "challenge after"))
+        << output;
+    EXPECT_EQ("challenge bought count 3 price 30 gems 80", BattleLine(output, "challenge bought")) << output;
+    size_t buys = 0, challengeStarts = 0;
+    for (const PlatformJson& record : peer.Requests())
+    {
+        buys += record.TextOf("name") == "ChallengeBuy";
+        if (record.TextOf("name") == "FightMode8")
+        {
+            ++challengeStarts;
+            EXPECT_EQ("5", BattleField(record, "target"));
+        }
+    }
+    EXPECT_EQ(1u, buys);
+    EXPECT_EQ(1u, challengeStarts);
+    // The rows as drawn: the selected row's backdrop, the next row's.
+    std::vector<uint8_t> rgba;
+    unsigned width = 0, height = 0;
+    ASSERT_TRUE(ReadPng(bundle + "/home/Documents/opponents.png", rgba, width, height));
+    EXPECT_GT(BattleCount(rgba, width, height, BattleRectOf(output, "opponent0"), 220, 170, 40), 5000u) << BattleLine(output, "rect opponent0");
+    EXPECT_GT(BattleCount(rgba, width, height, BattleRectOf(output, "opponent1"), 50, 70, 90), 5000u) << BattleLine(output, "rect opponent1");
+}

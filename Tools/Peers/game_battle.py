@@ -1,0 +1,257 @@
+"""The game server's battles: the start and move routes of the card battle,
+with a canned battle whose first log has every event kind (nested targets,
+seven play cards, moves back from the discard pile, gear items, markers and
+events the client must skip). The battle keeps the moves it was sent: each
+move's answer plays the chosen cards first, and the second move ends the
+battle won. The opponent list shows each opponent's record, and a battle won
+against one adds a loss to it."""
+import threading
+
+
+class Battles:
+    """The battles of one peer run, by token."""
+
+    MOVES_TO_WIN = 2
+
+    def __init__(self, protocol):
+        self.b = protocol["Battle"]
+        self.fields = protocol["Fields"]
+        self.paths = protocol["Paths"]
+        self.cards = protocol["Cards"]
+        self.player = protocol["Player"]
+        # The group event: its shared progress (an event fight takes 100
+        # off) and the fight queue, ready at the second poll after a join.
+        self.event_progress = 700
+        self.polls_since_join = 0
+        # The timed challenge: its cooldown starts with a challenge battle,
+        # and each challenge bought costs 10 more than the one before.
+        self.challenge_cooldown = 0
+        self.challenge_price = 20
+        self.lock = threading.Lock()
+        self.counter = 0
+        self.battles = {}
+        b = self.b
+        # The opponent list: a battle won against an opponent adds a loss to
+        # its record, which the next list shows.
+        self.opponents = [{b["EntryId"]: "opp-%d" % i, b["FighterName"]: name, b["Level"]: str(10 + i), b["WinsMember"]: str(wins),
+                           b["LossesMember"]: str(losses), b["EntryNumber"]: str(100 + i), b["FighterPortrait"]: "101",
+                           b["FighterPortraitFolder"]: "0", b["MarkerMember"]: i % 2}
+                          for i, (name, wins, losses) in enumerate([("Bo", 3, 1), ("Cy", 1, 2), ("Di", 0, 0)])]
+
+    # --- the canned battle -------------------------------------------------
+
+    def card(self, key, def_id, wait=True, evolution=None):
+        b = self.b
+        entry = {b["CardKey"]: key, b["CardDefId"]: def_id, b["CardText3"]: "t", b["CardGauge"]: "5",
+                 b["Health"]: "30", b["Level"]: "3"}
+        if wait:
+            entry[b["CardWait"]] = "0"
+        if evolution is not None:
+            entry[b["CardEvolution"]] = str(evolution)
+        return entry
+
+    def side(self, prefix, name, health, count):
+        b = self.b
+        cards = [self.card(prefix + "c%d" % i, "101" if i % 2 else "102", wait=i % 3 != 0,
+                           evolution=(i % 6) if i % 6 else None) for i in range(1, count + 1)]
+        gear = [{b["CardKey"]: prefix + "gear1", b["CardDefId"]: "201", b["CardText3"]: "g", b["Level"]: "2"}]
+        return {b["FighterName"]: name, b["FighterPortrait"]: "101", b["FighterPortraitFolder"]: "0",
+                b["Level"]: "12", b["Health"]: str(health), b["FighterCards"]: cards, b["FighterGear"]: gear}
+
+    def event(self, kind, actor=None, targets=None, amount=None):
+        b = self.b
+        e = {b["EventType"]: str(kind)}
+        if actor is not None:
+            e[b["EventActor"]] = actor
+        if targets is not None:
+            e[b["EventTargets"]] = targets
+        if amount is not None:
+            e[b["EventAmount"]] = str(amount)
+        return e
+
+    def step(self, turn, side, events):
+        b = self.b
+        return {b["StepTurn"]: turn, b["StepSide"]: side, b["StepEvents"]: events}
+
+    def first_log(self):
+        e = self.event
+        a, o = self.b["SidePrefixA"], self.b["SidePrefixB"]
+        events = [e(1001, a + "c%d" % i) for i in range(1, 8)]
+        events += [e(1001, o + "c%d" % i) for i in range(1, 5)]
+        events.append(e(1060, amount=3))
+        events += [e(1002, a + "c%d" % i) for i in range(1, 8)]
+        events += [e(1002, o + "c%d" % i) for i in range(1, 4)]
+        events += [
+            e(1020, targets=[[a + "c1"]], amount=2),
+            e(1040, targets=[o + "c1", [o + "c2", [o + "c3"]], 7], amount=-3),
+            e(1022, targets=o, amount=-5),
+            e(1030, a + "c2", targets=[[o + "c1"]]),
+            e(1030, a + "gear1", targets=[o, o + "c2"]),
+            e(1050, a + "gear1"),
+            e(1101, a + "c1", amount=1),
+            e(1101, a + "c1", amount=0),
+            e(1102, a + "c3", targets=[a + "c3"], amount=1),
+            e(1003, o + "c3"),
+            e(1005, o + "c3", targets=[o + "c3"]),
+            e(1003, a + "c7"),
+            e(1004, a + "c7", targets=[a + "c7"]),
+            e(1003, o + "c4"),
+            e(1006, o + "c4", targets=[o + "c4"]),
+            e(1007, a + "c6"),
+            e(1040, targets=[a + "c1"], amount=0),
+            e(1040, targets=[a + "c2"], amount=4),
+            e(9999, o + "c1", targets=[a]),
+            e(1001, a + "c8"),
+            e(1001, a + "c9"),
+            e(1021, amount=2),
+            e(1021, targets=[a + "c8", a + "c9"], amount=-2),
+            e(1023, targets=[o + "c3"], amount=3),
+            # Events the client skips with a log line: a type that is no
+            # number, a card no side has, a target index past the row.
+            {self.b["EventType"]: "x1"},
+            e(1002, a + "c99"),
+            e(1030, a + "c2", targets=[o + "c99"]),
+            e(1060, amount=3),
+        ]
+        return [self.step(1, 1, events), self.step(2, 0, [])]
+
+    def move_log(self, turn, keys):
+        e = self.event
+        a, o = self.b["SidePrefixA"], self.b["SidePrefixB"]
+        mine = [e(1002, k) for k in keys]
+        if keys:
+            mine.append(e(1030, keys[0], targets=[o]))
+        mine.append(e(1022, targets=[o], amount=-10))
+        theirs = [e(1030, o + "c1", targets=[a]), e(1022, targets=a, amount=-6), e(1060, amount=3)]
+        return [self.step(turn, 1, mine), self.step(turn + 1, 0, theirs)]
+
+    def answer(self, battle, log, result):
+        b = self.b
+        data = {b["TokenMember"]: battle["token"], b["ResultMember"]: str(result), b["LogMember"]: log,
+                b["FirstSideMember"]: battle["first"], b["SecondSideMember"]: battle["second"]}
+        if result >= 1:
+            data[b["ResultInfoMember"]] = {b["RewardMember"]: {b["RewardA"]: 30, b["RewardB"]: 5, b["RewardText"]: "30 coins"},
+                                           b["RewardListA"]: [b["RewardAMarker"] + "30", b["RewardBMarker"] + "5"]}
+            if battle["mode"] == "FightMode8":
+                c = self.cards
+                data[b["ResultInfoMember"]][b["PlayerMember"]] = {self.player["Level"]: "12", c["OwnedExp"]: "500", c["PlayerLevelExp"]: "400",
+                                                                 c["PlayerNextExp"]: b["TopLevelText"]}
+        return data
+
+    # --- the routes ----------------------------------------------------------
+
+    def start(self, name, form):
+        with self.lock:
+            self.counter += 1
+            token = "battle-%d" % self.counter
+            target = dict((k, v) for k, v in form).get(self.b["TextField"])
+            battle = {"token": token, "mode": name, "moves": [], "target": target, "first": self.side(self.b["SidePrefixA"], "Ann", 100, 9),
+                      "second": self.side(self.b["SidePrefixB"], "Rival", 90, 4)}
+            self.battles[token] = battle
+        # A battle the server plays alone (no card choices) ends with its log.
+        result = 1 if name in self.SERVER_RUN else 0
+        if name == "FightEvent":
+            with self.lock:
+                self.event_progress = max(0, self.event_progress - 100)
+        if name == "FightMode8":
+            with self.lock:
+                self.challenge_cooldown = 600
+        return {"data": self.answer(battle, self.first_log(), result)}
+
+    def move(self, form):
+        values = dict((k, v) for k, v in form)
+        token = values.get(self.fields["Token"], "")
+        with self.lock:
+            battle = self.battles.get(token)
+            if battle is None:
+                return {"code": 0, "msg": "no such battle", "errno": 404}
+            keys = [k for k in values.get(self.b["KeysField"], "").split(self.b["KeySeparator"]) if k]
+            battle["moves"].append(keys)
+            count = len(battle["moves"])
+            result = 1 if count >= self.MOVES_TO_WIN else 0
+            if result == 1:
+                for o in self.opponents:
+                    if o[self.b["EntryId"]] == battle["target"]:
+                        o[self.b["LossesMember"]] = str(int(o[self.b["LossesMember"]]) + 1)
+        return {"data": self.answer(battle, self.move_log(1 + 2 * count, keys), result)}
+
+    def moves(self):
+        with self.lock:
+            return {token: list(b["moves"]) for token, b in self.battles.items()}
+
+    STARTS = ("FightMode0", "FightMode7", "FightMode8", "FightMode2", "FightStage", "FightEvent", "FightMap", "BattleReplay",
+              "BattleRevenge")
+    # Battles the server plays alone: the timed challenge and the records'
+    # replays and return matches.
+    SERVER_RUN = ("FightMode8", "BattleReplay", "BattleRevenge", "FightEvent")
+    MOVES = ("FightMove", "FightMove2", "FightMove7", "FightMove10")
+
+    def records(self):
+        """The battle records: one to replay, one to play again, and one whose
+        battle path is no path of the server."""
+        b, paths = self.b, self.paths
+        rows = [("Bo", "-3", paths["BattleReplay"], "v"), ("Cy", "0", paths["BattleRevenge"], "w"), ("Di", "5", "/api/../../admin/reset", "w")]
+        return {"data": {b["ListMember"]: [{b["TimeMember"]: str(1797000000 + i * 3600), b["FighterName"]: name, b["Level"]: str(20 + i),
+                                            b["FighterPortrait"]: "102", b["FighterPortraitFolder"]: "0", b["MarkerMember"]: marker,
+                                            b["EntryNumber"]: number, b["BattlePathMember"]: path}
+                                           for i, (name, number, path, marker) in enumerate(rows)]}}
+
+    def event_state(self):
+        b = self.b
+        with self.lock:
+            progress = self.event_progress
+        event = {b["ProgressMember"]: str(progress), b["ProgressMaxMember"]: "1000", b["RewardListA"]: [], b["RewardListB"]: [],
+                 b["RewardListC"]: [], b["IconListMember"]: ["101", "102"], b["MainIconMember"]: "101"}
+        return {"data": {b["EventMember"]: event, b["StandingMember"]: "12", b["WaitSecondsMember"]: "30", b["EventSecondsMember"]: "3600"}}
+
+    def event_join(self):
+        with self.lock:
+            self.polls_since_join = 0
+        return {"data": {self.b["WaitSecondsMember"]: "20"}}
+
+    def event_poll(self):
+        with self.lock:
+            self.polls_since_join += 1
+            status = 2 if self.polls_since_join >= 2 else 1
+        return {"data": {self.b["PollStatusMember"]: status}}
+
+    def challenge_list(self):
+        b = self.b
+        with self.lock:
+            cooldown, price = self.challenge_cooldown, self.challenge_price
+        entries = [{b["EntryId"]: "rank-%d" % i, b["FighterName"]: name, b["Level"]: str(30 + i), b["WinsMember"]: "4",
+                    b["LossesMember"]: str(i), b["EntryNumber"]: str(5 + i), b["FighterPortrait"]: "102", b["FighterPortraitFolder"]: "0"}
+                   for i, name in enumerate(["Eve", "Fay"])]
+        return {"data": {b["ListMember"]: entries, b["CooldownMember"]: cooldown, b["PriceMember"]: str(price), b["OwnNumberMember"]: "17"}}
+
+    def challenge_buy(self):
+        b = self.b
+        with self.lock:
+            price = self.challenge_price
+            self.challenge_price += 10
+            return {"data": {b["PriceMember"]: str(price), b["NextPriceMember"]: str(self.challenge_price)}}
+
+    def opponent_list(self):
+        with self.lock:
+            return {"data": {self.b["ListMember"]: [dict(o) for o in self.opponents]}}
+
+    def handles(self, name):
+        return name in self.STARTS or name in self.MOVES or name in ("OpponentList", "BattleRecords", "EventBattleState", "EventBattleJoin",
+                                                                      "EventBattlePoll", "ChallengeList", "ChallengeBuy")
+
+    def route(self, name, form):
+        if name == "ChallengeList":
+            return self.challenge_list()
+        if name == "ChallengeBuy":
+            return self.challenge_buy()
+        if name == "EventBattleState":
+            return self.event_state()
+        if name == "EventBattleJoin":
+            return self.event_join()
+        if name == "EventBattlePoll":
+            return self.event_poll()
+        if name == "OpponentList":
+            return self.opponent_list()
+        if name == "BattleRecords":
+            return self.records()
+        return self.start(name, form) if name in self.STARTS else self.move(form)
