@@ -183,6 +183,7 @@ class LineupState:
     def __init__(self, protocol, data, folder):
         self.c = protocol["Cards"]
         self.collections = protocol["Collections"]
+        self.records = protocol["Records"]
         self.data = json.loads(json.dumps(data)) if isinstance(data, dict) else None
         self.file = os.path.join(folder, "lineups.json")
         self.active = None
@@ -197,8 +198,8 @@ class LineupState:
     def write(self):
         peerlib.write_atomic(self.file, json.dumps({"data": self.data, "active": self.active}, ensure_ascii=False))
 
-    def owned(self, member):
-        return {str(row.get("id")) for row in self.data.get(self.collections[member], []) if isinstance(row, dict)}
+    def owned(self, member, id_member):
+        return {str(row.get(self.records[id_member])) for row in self.data.get(self.collections[member], []) if isinstance(row, dict)}
 
     def find(self, key):
         for entry in self.data[self.c["LineupList"]]:
@@ -237,8 +238,8 @@ class LineupState:
         gear = [i for i in (fields.get(self.c["SaveGearField"]) or "").split(self.c["IdSeparator"]) if i]
         if self.c["SaveCardsField"] not in fields:
             return self.refusal("a save names its cards")
-        for ids, member in ((cards, "StoreCards"), (gear, "StoreItems")):
-            unknown = [i for i in ids if i not in self.owned(member)]
+        for ids, member, id_member in ((cards, "StoreCards", "CardId"), (gear, "StoreItems", "ItemId")):
+            unknown = [i for i in ids if i not in self.owned(member, id_member)]
             if unknown or len(set(ids)) != len(ids):
                 return self.refusal("not owned or named twice: %s" % ",".join(unknown or ids))
         entry = self.find(key) if key else None

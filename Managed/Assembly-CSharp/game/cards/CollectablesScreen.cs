@@ -88,10 +88,14 @@ public class CollectableSlot : MonoBehaviour
 
     void Start() { Init(); }
 
+    // The picture's own shader is taken once: a later call (the start
+    // message after the screen already greyed the slot) keeps it.
     public void Init()
     {
-        image = GetComponentInChildren<UITextureWidget>();
-        normalShader = image != null ? image.GetShader() : null;
+        if (image == null)
+            image = GetComponentInChildren<UITextureWidget>();
+        if (normalShader == null && image != null)
+            normalShader = image.GetShader();
     }
 
     public void SetState(int slotIndex, bool isOwned)

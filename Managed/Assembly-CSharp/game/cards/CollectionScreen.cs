@@ -468,14 +468,14 @@ public class CollectionScreen : MonoBehaviour
             if (card != null && CardFace.Find(card.GetTemplateId()) != null)
                 ScreenOpener.OpenCardDetail(id, null, null, null);
             else
-                DebugConsole.LogTimedAlt(C.NoDetail + id);
+                CardLog.Warn(C.NoDetail + id);
             return;
         }
         ItemData gear = session.GetItems() != null ? session.GetItems().GetItem(id) : null;
         if (gear != null && GearFace.Find(gear.GetTemplateId()) != null)
             ScreenOpener.OpenGearDetail(id, null, null, null);
         else
-            DebugConsole.LogTimedAlt(C.NoDetail + id);
+            CardLog.Warn(C.NoDetail + id);
     }
 
     static string Joined(string[] ids)
@@ -530,7 +530,7 @@ public class CollectionScreen : MonoBehaviour
             ScreenSteps.Send(ProtocolNames.Paths.LineupActivate, form, answer => {
                 if (!ScreenSteps.Succeeded(answer))
                 {
-                    DebugConsole.LogTimedAlt(C.LineupChoiceRefused + LineupPlayer.ActiveLineup());
+                    CardLog.Warn(C.LineupChoiceRefused + LineupPlayer.ActiveLineup());
                     return;
                 }
                 LineupPlayer.SetActiveLineup(key);

@@ -82,7 +82,7 @@ public static class LineupPositions
         JsonData[] positions = new JsonData[count < 0 ? 0 : count];
         int n = list != null && list.IsArray() ? list.Count() : 0;
         if (n > positions.Length)
-            DebugConsole.LogTimedAlt(C.LineupSurplus + (n - positions.Length));
+            CardLog.Warn(C.LineupSurplus + (n - positions.Length));
         string specialText = special.ToString(CultureInfo.InvariantCulture);
         for (int j = 0; j < n && j < positions.Length; ++j)
         {

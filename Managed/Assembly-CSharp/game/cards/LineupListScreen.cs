@@ -88,7 +88,7 @@ public class LineupListScreen : MonoBehaviour
     {
         if (!ScreenSteps.Succeeded(response))
         {
-            DebugConsole.LogTimedAlt(C.LineupChoiceRefused + LineupPlayer.ActiveLineup());
+            CardLog.Warn(C.LineupChoiceRefused + LineupPlayer.ActiveLineup());
             return;
         }
         LineupPlayer.SetActiveLineup(lineupKey);
@@ -301,7 +301,7 @@ public class LineupListItem : MonoBehaviour
     {
         if (!ScreenSteps.Succeeded(response))
         {
-            DebugConsole.LogTimedAlt(C.LineupChoiceRefused + LineupPlayer.ActiveLineup());
+            CardLog.Warn(C.LineupChoiceRefused + LineupPlayer.ActiveLineup());
             return;
         }
         if (current != null)

@@ -179,7 +179,7 @@ public class LineupScreen : MonoBehaviour
             string key = positions[i] != null ? LineupPositions.KeyOf(positions[i]) : C.EmptyPositionPrefix + ScreenSteps.Decimal(i);
             if (string.IsNullOrEmpty(key) || keyToIndex.ContainsKey(key))
             {
-                DebugConsole.LogTimedAlt(C.LineupTableRefused + "the key " + key + " of position " + i + " is empty or taken");
+                CardLog.Warn(C.LineupTableRefused + "the key " + key + " of position " + i + " is empty or taken");
                 keyToIndex.Clear();
                 indexToKey.Clear();
                 return false;
@@ -318,7 +318,7 @@ public class LineupScreen : MonoBehaviour
             RequestLineups();
             return;
         }
-        DebugConsole.LogTimedAlt(C.LineupChoiceRefused + LineupPlayer.ActiveLineup());
+        CardLog.Warn(C.LineupChoiceRefused + LineupPlayer.ActiveLineup());
     }
 
     public void AskBuySlot() { ScreenStack.Instance().OpenOverlay(C.LineupBuyPopup, OnBuyPopupOpened); }
