@@ -4,6 +4,7 @@
 // card loop over 200 elements.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -444,4 +445,178 @@ TEST(PlayerCards, TheLineupCollectionMaterialAlbumAndCollectableScreensWorkAgain
     const std::string kept = ReadText(peer.state + "/lineups.json");
     EXPECT_NE(std::string::npos, kept.find("{\"lineup_key\": \"L4\", \"card_ids\": [\"c9\"], \"gear_ids\": [\"g1\"]}")) << kept;
     EXPECT_NE(std::string::npos, kept.find("\"active\": \"L4\"")) << kept;
+}
+
+namespace
+{
+struct CardsRect
+{
+    int left, top, right, bottom;
+};
+
+// Pixels in the rectangle (top-left origin) near the colour.
+size_t CardsCount(const std::vector<uint8_t>& rgba, unsigned width, unsigned height, const CardsRect& r, int red, int green, int blue)
+{
+    size_t n = 0;
+    for (int y = std::max(0, r.top); y < std::min<int>(height, r.bottom); ++y)
+        for (int x = std::max(0, r.left); x < std::min<int>(width, r.right); ++x)
+        {
+            const uint8_t* p = PixelAt(rgba, width, height, x, height - 1 - y);
+            if (std::abs(p[0] - red) < 30 && std::abs(p[1] - green) < 30 && std::abs(p[2] - blue) < 30)
+                ++n;
+        }
+    return n;
+}
+
+// Pixels in the rectangle whose channels differ: drawn in colour, not grey.
+size_t CardsColoured(const std::vector<uint8_t>& rgba, unsigned width, unsigned height, const CardsRect& r)
+{
+    size_t n = 0;
+    for (int y = std::max(0, r.top); y < std::min<int>(height, r.bottom); ++y)
+        for (int x = std::max(0, r.left); x < std::min<int>(width, r.right); ++x)
+        {
+            const uint8_t* p = PixelAt(rgba, width, height, x, height - 1 - y);
+            if (std::abs(p[0] - p[1]) > 24 || std::abs(p[1] - p[2]) > 24 || std::abs(p[0] - p[2]) > 24)
+                ++n;
+        }
+    return n;
+}
+
+std::string FlowScenario()
+{
+    std::string cards;
+    for (int i = 1; i <= 12; ++i)
+        cards += std::string(i > 1 ? ", " : "") + "{\"card_id\": \"c" + std::to_string(i) + "\", \"template_id\": \"" + (i % 2 ? "15" : "12") +
+                 "\", \"level\": " + std::to_string(i) + "}";
+    const std::string gear = R"({"item_id": "g1", "template_id": "31", "level": 3}, {"item_id": "g2", "template_id": "32", "level": 1})";
+    std::string counts;
+    for (int i = 1; i <= 8; ++i)
+        counts += std::string(i > 1 ? ", " : "") + "\"" + std::to_string(i) + "\": {\"item\": " + std::to_string(500 + i) +
+                  ", \"num\": " + std::to_string(i % 2 ? 3 : 0) + "}";
+    return R"({"lineups": {"owned_cards": [)" + cards + R"(], "owned_items": [)" + gear +
+           R"(], "lineups": [{"lineup_key": "7", "card_ids": ["c1"], "gear_ids": []}], "default_lineup": "~"},
+      "answers": {"Cards": {"data": {"owned_cards": [)" + cards + R"(]}}, "Items": {"data": {"owned_items": [)" + gear + R"(]}},
+                  "CollectCounts": {"data": {)" + counts + R"(}}}})";
+}
+} // namespace
+
+// The collection screen of the content kit through a scripted input file:
+// a drag moves the strip, two taps pick two cards (their marks and the
+// panel's filled slots are drawn green), the detail button opens the centre
+// card's popup, the gear tab and a tap pick a gear item, and the save button
+// sends the lineup, which the peer keeps and shows in its next answer. Then
+// the collectables screen draws the ones not owned grey.
+TEST(PlayerCards, TheCollectionScreenTakesADragPicksADetailAndASaveFromTheInputFile)
+{
+    PluginsTestPeer peer("game_server", FlowScenario());
+    ASSERT_TRUE(peer.started) << peer.log;
+    std::string error;
+    const int first = 1200;
+    const std::string bundle = MakeKitBundleWithProbe(
+        SHELL_CARDS_PROBE_DLL,
+        "prefab CardScreensProbe 1100\n  node \"Card Screens Probe\"\n    script CardScreensProbe CardsProbe.dll\n      suite = \"flow\"\n"
+        "      firstTouchFrame = " + std::to_string(first) + "\nend\n",
+        "korva-card-flow-", &error);
+    ASSERT_FALSE(bundle.empty()) << error;
+    // Screen points, top-left origin: the strip's row at 580, the buttons'
+    // at 880 (save 120, detail 320, gear 520).
+    std::string input;
+    const auto touch = [&input](int frame, const char* phase, int x, int y) {
+        input += std::to_string(frame) + " touch 1 " + phase + " " + std::to_string(x) + " " + std::to_string(y) + "\n";
+    };
+    // A slow drag of 272 pixels from the view right of the centre, held
+    // still before its release so that it ends without a glide; two taps
+    // right of the centre, each of which snaps the tapped view to the
+    // centre; the detail button; the gear tab and a tap on the centre gear
+    // item; the save button.
+    touch(first, "began", 456, 580);
+    for (int i = 1; i <= 8; ++i)
+        touch(first + 2 * i, "moved", 456 - 34 * i, 580);
+    for (int i = 0; i < 20; ++i)
+        touch(first + 18 + i, "stationary", 184, 580);
+    touch(first + 40, "ended", 184, 580);
+    touch(first + 1700, "began", 456, 580);
+    touch(first + 1702, "ended", 456, 580);
+    touch(first + 2900, "began", 456, 580);
+    touch(first + 2902, "ended", 456, 580);
+    touch(first + 4100, "began", 320, 880);
+    touch(first + 4102, "ended", 320, 880);
+    touch(first + 4300, "began", 520, 880);
+    touch(first + 4302, "ended", 520, 880);
+    touch(first + 5100, "began", 320, 580);
+    touch(first + 5102, "ended", 320, 580);
+    touch(first + 5500, "began", 120, 880);
+    touch(first + 5502, "ended", 120, 880);
+    WriteTextFile(bundle + "/flow.txt", input);
+    std::string output;
+    ASSERT_EQ(0, RunPlayer("KORVA_BUNDLE_PATH=" + bundle + " KORVA_HOME=" + bundle + "/home KORVA_DEPLOYMENT_FILE=" + peer.state +
+                               "/deployment.json KORVA_URL_CA_FILE=" + KORVA_PEERS_TLS_DIR + "/ca.pem",
+                           "-frames " + std::to_string(first + 7200) + " -input " + bundle + "/flow.txt", &output))
+        << output;
+    ASSERT_NE(std::string::npos, output.find("CardScreensProbe done")) << output;
+    // The strip lists c12 down to c1; the drag leaves element k in the
+    // centre, the taps pick elements k + 1 and k + 2, and the second one
+    // stands in the centre when the detail opens.
+    EXPECT_EQ("flow ready True strip 12 cards c1,_,_,_,_,_ gear _,_,_,_", ScreensLine(output, "flow ready").substr(0, 56)) << output;
+    int k = -1;
+    std::sscanf(ScreensLine(output, "flow dragged to").c_str(), "flow dragged to %d", &k);
+    ASSERT_GE(k, 1) << ScreensLine(output, "flow dragged to");
+    ASSERT_LE(k, 8) << ScreensLine(output, "flow dragged to");
+    const auto card = [](int element) { return "c" + std::to_string(12 - element); };
+    const std::string a = card(k + 1), b = card(k + 2);
+    const std::vector<std::pair<std::string, std::string>> expected = {
+        {"flow dragged", "flow dragged to " + std::to_string(k) + ".00 centre " + card(k)},
+        {"flow picked", "flow picked cards c1," + a + "," + b + ",_,_,_ gear _,_,_,_ centre " + b},
+        {"flow detail", "flow detail " + b + " " + ((12 - k - 2) % 2 ? "Fifth" : "Thirteen char")},
+        {"flow gear strip", "flow gear strip 2"},
+        {"flow gear picked", "flow gear picked cards c1," + a + "," + b + ",_,_,_ gear g2,_,_,_"},
+        {"flow saved", "flow saved c1," + a + "," + b + " gear g2"},
+    };
+    for (const auto& line : expected)
+        EXPECT_EQ(line.second, ScreensLine(output, line.first).substr(0, line.second.size())) << output;
+
+    // The peer's record: the save named lineup 7 with the picked ids.
+    std::vector<std::string> saves;
+    for (const PlatformJson& record : peer.Requests())
+        if (record.TextOf("name") == "LineupSave")
+        {
+            std::string form;
+            if (const PlatformJson* fields = record.Find("form"))
+                for (const PlatformJson& field : fields->items)
+                    if (field.items.size() == 2)
+                        form += field.items[0].text + "=" + field.items[1].text + " ";
+            saves.push_back(form);
+        }
+    EXPECT_EQ(std::vector<std::string>{"cards=c1," + a + "," + b + " lineup_key=7 gear=g2 "}, saves);
+    const std::string kept = ReadText(peer.state + "/lineups.json");
+    EXPECT_NE(std::string::npos, kept.find("{\"lineup_key\": \"7\", \"card_ids\": [\"c1\", \"" + a + "\", \"" + b + "\"], \"gear_ids\": [\"g2\"]}"))
+        << kept;
+
+    // The picked marks over the centre view (b) and its left neighbour (a),
+    // none over the right one, and the panel's three filled slots, drawn
+    // green.
+    std::vector<uint8_t> rgba;
+    unsigned width = 0, height = 0;
+    ASSERT_TRUE(ReadPng(bundle + "/home/Documents/picks.png", rgba, width, height));
+    EXPECT_GT(CardsCount(rgba, width, height, CardsRect{270, 490, 370, 560}, 40, 230, 60), 200u) << "the centre view's mark";
+    EXPECT_GT(CardsCount(rgba, width, height, CardsRect{140, 490, 230, 560}, 40, 230, 60), 200u) << "the left view's mark";
+    EXPECT_LT(CardsCount(rgba, width, height, CardsRect{410, 490, 500, 560}, 40, 230, 60), 20u) << "the right view has no mark";
+    for (int i = 0; i < 3; ++i)
+        EXPECT_GT(CardsCount(rgba, width, height, CardsRect{50 + 100 * i, 110, 110 + 100 * i, 190}, 40, 230, 60), 1000u) << "filled slot " << i;
+    EXPECT_LT(CardsCount(rgba, width, height, CardsRect{350, 110, 410, 190}, 40, 230, 60), 20u) << "slot 3 is open";
+    ASSERT_TRUE(ReadPng(bundle + "/home/Documents/detail.png", rgba, width, height));
+    EXPECT_GT(CardsCount(rgba, width, height, CardsRect{220, 380, 420, 580}, 200, 40, 160), 5000u) << "the detail popup's fill";
+
+    // Collectables: slots 0, 2, 4 and 6 are owned and drawn in colour; the
+    // others go through the grey shader.
+    ASSERT_TRUE(ReadPng(bundle + "/home/Documents/collectables.png", rgba, width, height));
+    for (int i = 0; i < 8; ++i)
+    {
+        const int x = 320 - 225 + 150 * (i % 4), y = 480 - 200 + 250 * (i / 4);
+        const size_t coloured = CardsColoured(rgba, width, height, CardsRect{x - 55, y - 75, x + 55, y + 75});
+        if (i % 2 == 0)
+            EXPECT_GT(coloured, 500u) << "owned collectable " << i;
+        else
+            EXPECT_EQ(0u, coloured) << "greyed collectable " << i;
+    }
 }

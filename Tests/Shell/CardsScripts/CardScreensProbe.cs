@@ -27,7 +27,7 @@ public class CardScreensProbe : MonoBehaviour
     static IEnumerator Until(Func<bool> condition)
     {
         System.Diagnostics.Stopwatch clock = System.Diagnostics.Stopwatch.StartNew();
-        while (!condition() && clock.Elapsed.TotalSeconds < 20)
+        while (!condition() && clock.Elapsed.TotalSeconds < 40)
             yield return null;
     }
 
@@ -60,9 +60,22 @@ public class CardScreensProbe : MonoBehaviour
         return stack.uiRoot.transform;
     }
 
+    // "units" runs each screen's steps; "flow" waits for the scripted input
+    // file's drag and taps on the kit's collection screen.
+    public string suite = "units";
+    // The frame of the input file's first touch; the screen must be ready
+    // before it.
+    public int firstTouchFrame = 1200;
+
     IEnumerator Start()
     {
         yield return StartCoroutine(Until(() => TextTable.Instance().Get(ProtocolNames.TextKeys.PopupTitle) != null));
+        if (suite == "flow")
+        {
+            yield return StartCoroutine(Flow());
+            Application.Quit();
+            yield break;
+        }
         CardsProbe.FillTables();
         Positions();
         yield return StartCoroutine(LineupScreens());
@@ -144,7 +157,7 @@ public class CardScreensProbe : MonoBehaviour
         return text.Trim();
     }
 
-    static string Screen(LineupScreen s)
+    static string Describe(LineupScreen s)
     {
         List<string> keys = new List<string>();
         for (int i = 0; i < s.positions.Length; ++i)
@@ -188,16 +201,16 @@ public class CardScreensProbe : MonoBehaviour
         string three = Entry("L1", "[\"c9\"]", "[]") + ", " + Entry("L2", "[\"c10\", \"c15\"]", "[]") + ", " + Entry("L3", "[]", "[]");
         screen.OnShown();
         Feed((LineupData("\"" + C.LineupExtra + "\": 2, ", three)));
-        Say("lineup 40 extra 2: " + Screen(screen));
+        Say("lineup 40 extra 2: " + Describe(screen));
         // A custom name, stored under the prefixed key, shows in the title;
         // the raw key's value never does.
         PlayerPrefs.SetString(LineupNames.PrefsKey("L2"), "Night");
         screen.ShowLineup("L2");
         Say("lineup named: title [" + screen.titleLabel.Text + "]");
         screen.ShowLineup("L1");
-        Say("lineup first: " + Screen(screen));
+        Say("lineup first: " + Describe(screen));
         screen.ShowLineup(C.EmptyPositionPrefix + "5");
-        Say("lineup last empty without a price: " + Screen(screen));
+        Say("lineup last empty without a price: " + Describe(screen));
 
         Retire(screen);
         screen = MakeLineupScreen();
@@ -205,7 +218,7 @@ public class CardScreensProbe : MonoBehaviour
         SetPlayer(14, "9");
         screen.OnShown();
         Feed((LineupData("\"" + C.LineupSpecial + "\": 9, ", Entry("9", "[\"c9\"]", "[]"))));
-        Say("lineup 14 special: " + Screen(screen));
+        Say("lineup 14 special: " + Describe(screen));
         Retire(screen);
         screen = MakeLineupScreen();
         // The special lineup arriving third moves to position 0.
@@ -213,7 +226,7 @@ public class CardScreensProbe : MonoBehaviour
         screen.OnShown();
         Feed((LineupData("\"" + C.LineupSpecial + "\": 9, ", Entry("L1", "[]", "[]") + ", " + Entry("L2", "[]", "[]") + ", " +
                                                   Entry("9", "[]", "[]"))));
-        Say("lineup special third: " + Screen(screen));
+        Say("lineup special third: " + Describe(screen));
         Retire(screen);
         screen = MakeLineupScreen();
         // A key twice refuses the table; more lineups than positions drop
@@ -226,7 +239,7 @@ public class CardScreensProbe : MonoBehaviour
         SetPlayer(10, "L1");
         screen.OnShown();
         Feed((LineupData("", Entry("L1", "[]", "[]") + ", " + Entry("L2", "[]", "[]"))));
-        Say("lineup surplus: " + Screen(screen));
+        Say("lineup surplus: " + Describe(screen));
         Retire(screen);
         screen = MakeLineupScreen();
         // The buy button on the last empty position when a purchase is
@@ -235,7 +248,7 @@ public class CardScreensProbe : MonoBehaviour
         screen.OnShown();
         Feed((LineupData("\"" + C.LineupExtra + "\": 2, \"" + C.LineupPrice + "\": 50, ", Entry("L1", "[]", "[]"))));
         screen.ShowLineup(C.EmptyPositionPrefix + "5");
-        Say("lineup last empty with a price: " + Screen(screen));
+        Say("lineup last empty with a price: " + Describe(screen));
 
         Retire(screen);
         screen = MakeLineupScreen();
@@ -247,7 +260,7 @@ public class CardScreensProbe : MonoBehaviour
         screen.OnShown();
         screen.Reload(null);
         yield return StartCoroutine(Until(() => screen.keyToIndex.Count > 0));
-        Say("peer lineups: " + Screen(screen) + " store " + (PlayerSession.Instance().lineups != null));
+        Say("peer lineups: " + Describe(screen) + " store " + (PlayerSession.Instance().lineups != null));
         screen.SelectLineup("nope");
         yield return StartCoroutine(Until(() => screen.pendingKey == null));
         Say("peer refuses nope: active " + LineupPlayer.ActiveLineup());
@@ -688,5 +701,124 @@ public class CardScreensProbe : MonoBehaviour
             Say("collectables tap " + i + ": info " + On(screen.infoLabel) + " key " + screen.infoLabel.GetTextKey() + " args [" +
                 (screen.infoLabel.formatArgs != null ? string.Join("|", screen.infoLabel.formatArgs) : "") + "]");
         }
+    }
+
+    // --- the collection screen through the scripted input -------------------
+
+    // Each frame takes at least 4 ms of wall time, so that the input file's
+    // frames come well after the peer's answers.
+    void Update()
+    {
+        if (suite == "flow")
+            System.Threading.Thread.Sleep(4);
+    }
+
+    static string At(Camera camera, Transform t)
+    {
+        Vector3 p = camera.WorldToScreenPoint(t.position);
+        return ((int)Math.Round(p.x)) + " " + ((int)Math.Round(Screen.height - p.y));
+    }
+
+    static string Hit(float x, float y)
+    {
+        RaycastHit hit;
+        return UICamera.CastPointerRay(new Vector3(x, Screen.height - y, 0f), out hit) ? hit.collider.gameObject.name : "nothing";
+    }
+
+    static string Panel(CollectionScreen screen)
+    {
+        return "cards " + string.Join(",", Array.ConvertAll(screen.cardPanel.Ids(), i => i ?? "_")) + " gear " +
+               string.Join(",", Array.ConvertAll(screen.gearPanel.Ids() ?? new string[0], i => i ?? "_"));
+    }
+
+    IEnumerator Flow()
+    {
+        CardsProbe.FillTables();
+        PlayerSession session = PlayerSession.Instance();
+        session.player = new PlayerData(JsonText.Parse("{\"" + ProtocolNames.Player.Level + "\": 30, \"" + C.PlayerActiveLineup + "\": \"7\", \"" +
+                                                       C.PlayerCostLimit + "\": 99}"));
+        session.RequestLineups();
+        yield return StartCoroutine(Until(() => session.lineups != null));
+        CardPickGuard.Instance().selectedLineupKey = "7";
+        ScreenStack stack = ScreenStack.Instance();
+        CollectionScreen screen = null;
+        stack.OpenWithCallback(C.CollectionScreenPath, opened => {
+            screen = opened != null ? opened.GetComponentInChildren<CollectionScreen>() : null;
+            if (screen != null)
+                screen.OpenForCards(true, null);
+        });
+        yield return StartCoroutine(Until(() => screen != null && screen.loaded && !stack.IsTransitionRunning()));
+        if (screen == null || !screen.loaded)
+        {
+            Say("flow: no collection screen");
+            yield break;
+        }
+        Camera camera = stack.uiCamera != null ? stack.uiCamera.GetComponent<Camera>() : null;
+        yield return null;
+        Say("flow ready " + (Time.frameCount < firstTouchFrame) + " strip " + screen.strip.count + " " + Panel(screen));
+        Say("flow views at " + At(camera, screen.strip.transform) + " hits " + Hit(320f, 580f) + " save " + Hit(120f, 880f));
+
+        // The drag moves the strip and it snaps; then two taps, each right
+        // of the centre, pick two views.
+        float start = screen.strip.scrollArea.transform.localPosition.x;
+        yield return StartCoroutine(Until(() => screen.strip.scrollArea.transform.localPosition.x < start - 100f));
+        yield return StartCoroutine(Until(() => !screen.strip.scrollArea.isPressed));
+        yield return StartCoroutine(Until(() => screen.strip.interactive && !screen.strip.snapPending &&
+                                                 screen.strip.scrollArea.GetComponent<SpringPosition>() != null &&
+                                                 !screen.strip.scrollArea.GetComponent<SpringPosition>().enabled));
+        UIScrollArea area = screen.strip.scrollArea;
+        Say("flow dragged to " + (area.transform.localPosition.x / -screen.strip.Step()).ToString("0.00") + " centre " +
+            screen.strip.CurrentId() + " (pending " + screen.strip.snapPending + " glide " + area.GetGlide().magnitude + " pressed " + area.isPressed +
+            " can drag " + area.canDrag + " frame " + Time.frameCount + ")");
+        yield return StartCoroutine(Until(() => screen.cardPanel.Ids()[2] != null));
+        // The second tap snaps its view to the centre.
+        yield return null;
+        yield return StartCoroutine(Until(() => screen.strip.interactive && !screen.strip.snapPending &&
+                                                 !screen.strip.scrollArea.GetComponent<SpringPosition>().enabled));
+        yield return null;
+        Say("flow picked " + Panel(screen) + " centre " + screen.strip.CurrentId());
+        Application.CaptureScreenshot("picks.png");
+        yield return null;
+
+        // The detail button opens the centre card's detail popup.
+        yield return StartCoroutine(Until(() => FindObjectOfType(typeof(ItemInfoPopup)) != null));
+        ItemInfoPopup popup = (ItemInfoPopup)FindObjectOfType(typeof(ItemInfoPopup));
+        yield return null;
+        yield return null;
+        Say("flow detail " + (popup != null ? popup.itemId + " " + popup.cardPanel.nameLabel.Text : "none"));
+        Application.CaptureScreenshot("detail.png");
+        yield return null;
+        if (popup != null)
+            popup.Close(false);
+
+        // The gear tab shows the gear, a tap picks the centre item, and the
+        // save sends the lineup and leaves the screen.
+        yield return StartCoroutine(Until(() => !screen.cardMode && screen.loaded && screen.strip.count > 0));
+        Say("flow gear strip " + screen.strip.count);
+        yield return StartCoroutine(Until(() => screen.gearPanel.Ids()[0] != null));
+        Say("flow gear picked " + Panel(screen));
+        yield return StartCoroutine(Until(() => screen == null));
+        yield return StartCoroutine(Until(() => LineupPlayer.ActiveLineup() == "7" && session.lineups != null && session.lineups.Find("7") != null &&
+                                                 session.lineups.Find("7").CardIds().Length == 3));
+        Lineup saved = session.lineups.Find("7");
+        Say("flow saved " + (saved != null ? string.Join(",", Array.ConvertAll(saved.CardIds(), i => i ?? "_")) + " gear " +
+                             string.Join(",", Array.ConvertAll(saved.GearIds(), i => i ?? "_")) : "none"));
+
+        // The collectables screen: the owned ones drawn as they are, the
+        // others grey.
+        CollectablesScreen collectables = null;
+        stack.OpenWithCallback(ProtocolNames.Cards.CollectablesScreenPath, opened => {
+            collectables = opened != null ? opened.GetComponentInChildren<CollectablesScreen>() : null;
+        });
+        yield return StartCoroutine(Until(() => collectables != null && collectables.entries.Count > 0 && !stack.IsTransitionRunning()));
+        for (int i = 0; i < 20; ++i)
+            yield return null;
+        if (collectables != null)
+            for (int i = 0; i < collectables.slots.Length; ++i)
+                Say("flow collectable " + i + " at " + At(camera, collectables.slots[i].transform) + " owned " + collectables.slots[i].owned);
+        Application.CaptureScreenshot("collectables.png");
+        yield return null;
+        yield return null;
+        Say("done");
     }
 }
