@@ -293,6 +293,34 @@ std::string ScreensLine(const std::string& output, const std::string& start)
     return output.substr(at + 17, end == std::string::npos ? std::string::npos : end - at - 17);
 }
 
+// The forms of the peer's requests of one registry path, in order, each as
+// "field=value " pairs.
+std::vector<std::string> PeerForms(const PluginsTestPeer& peer, const std::string& name)
+{
+    std::vector<std::string> forms;
+    for (const PlatformJson& record : peer.Requests())
+        if (record.TextOf("name") == name)
+        {
+            std::string form;
+            if (const PlatformJson* fields = record.Find("form"))
+                for (const PlatformJson& field : fields->items)
+                    if (field.items.size() == 2)
+                        form += field.items[0].text + "=" + field.items[1].text + " ";
+            forms.push_back(form);
+        }
+    return forms;
+}
+
+// The collectables' counts: members 1 to 8, the odd ones owning three.
+std::string CollectCountsJson()
+{
+    std::string counts;
+    for (int i = 1; i <= 8; ++i)
+        counts += std::string(i > 1 ? ", " : "") + "\"" + std::to_string(i) + "\": {\"item\": " + std::to_string(500 + i) +
+                  ", \"num\": " + std::to_string(i % 2 ? 3 : 0) + "}";
+    return counts;
+}
+
 // The peer's lineup state: three lineups over owned cards and gear of the
 // probe's templates, 13 materials, the album's owned list and the
 // collectables' counts.
@@ -302,17 +330,14 @@ std::string ScreensScenario()
     for (int i = 0; i < 13; ++i)
         materials += std::string(i ? ", " : "") + "{\"template_id\": \"" + (i % 2 ? "12" : "15") + "\", \"cost\": " + std::to_string(10 + i) +
                      ", \"current\": " + std::to_string(i == 1 ? 10 : 8) + ", \"maximum\": 10}";
-    std::string counts;
-    for (int i = 1; i <= 8; ++i)
-        counts += std::string(i > 1 ? ", " : "") + "\"" + std::to_string(i) + "\": {\"item\": " + std::to_string(500 + i) +
-                  ", \"num\": " + std::to_string(i % 2 ? 3 : 0) + "}";
+    const std::string counts = CollectCountsJson();
     return R"({"lineups": {
         "owned_cards": [{"card_id": "c9", "template_id": "11", "level": 9, "evolution": 1}, {"card_id": "c10", "template_id": "11", "level": 10},
                         {"card_id": "c2", "template_id": "13", "level": 2, "evolution": 5}, {"card_id": "c15", "template_id": "12", "level": 15}],
         "owned_items": [{"item_id": "g1", "template_id": "31", "level": 3}],
         "lineups": [{"lineup_key": "7", "card_ids": ["c9"], "gear_ids": ["g1"]}, {"lineup_key": "8", "card_ids": ["c10", "c15"], "gear_ids": []},
                     {"lineup_key": "9", "card_ids": [], "gear_ids": []}],
-        "default_lineup": "~", "extra_lineups": 2},
+        "default_lineup": "~", "extra_lineups": 2, "lineup_price": 40},
       "answers": {
         "Materials": {"data": {"step_3": 4, "step_4": 5, "step_other": 1, "materials": [)" + materials + R"(]}},
         "AlbumOwned": {"data": {"cardids": ["11", "15", "404"]}},
@@ -364,6 +389,7 @@ TEST(PlayerCards, TheLineupCollectionMaterialAlbumAndCollectableScreensWorkAgain
         {"peer lineups:", "peer lineups: keys 7,8,9,empty_3,empty_4,empty_5 selected 7 title [No.0 Lineup 1]"},
         {"peer refuses", "peer refuses nope: active 7"},
         {"peer takes", "peer takes 8: active 8 shown 8"},
+        {"peer sells", "peer sells a lineup: gems 50 positions 7 selected 8 just bought False"},
         // The list screen's entries, locks and buy entry.
         {"list 14:", "list 14: 01:lineup_entry_1/active 02:-/note/buy"},
         {"list 35 extra 2 bonus 1:", "list 35 extra 2 bonus 1: 01:lineup_entry_1 02:lineup_entry_2/active 03:lineup_entry_3 04:lineup_entry_4 "
@@ -427,21 +453,8 @@ TEST(PlayerCards, TheLineupCollectionMaterialAlbumAndCollectableScreensWorkAgain
 
     // The peer's record: the browse-only save sent the ids without a lineup
     // key and made lineup L4, which the activation then named.
-    std::vector<std::string> saves, activations;
-    for (const PlatformJson& record : peer.Requests())
-    {
-        std::string form;
-        if (const PlatformJson* fields = record.Find("form"))
-            for (const PlatformJson& field : fields->items)
-                if (field.items.size() == 2)
-                    form += field.items[0].text + "=" + field.items[1].text + " ";
-        if (record.TextOf("name") == "LineupSave")
-            saves.push_back(form);
-        if (record.TextOf("name") == "LineupActivate")
-            activations.push_back(form);
-    }
-    EXPECT_EQ(std::vector<std::string>{"cards=c9 gear=g1 "}, saves);
-    EXPECT_EQ((std::vector<std::string>{"lineup_key=nope ", "lineup_key=8 ", "lineup_key=L4 "}), activations);
+    EXPECT_EQ(std::vector<std::string>{"cards=c9 gear=g1 "}, PeerForms(peer, "LineupSave"));
+    EXPECT_EQ((std::vector<std::string>{"lineup_key=nope ", "lineup_key=8 ", "lineup_key=L4 "}), PeerForms(peer, "LineupActivate"));
     const std::string kept = ReadText(peer.state + "/lineups.json");
     EXPECT_NE(std::string::npos, kept.find("{\"lineup_key\": \"L4\", \"card_ids\": [\"c9\"], \"gear_ids\": [\"g1\"]}")) << kept;
     EXPECT_NE(std::string::npos, kept.find("\"active\": \"L4\"")) << kept;
@@ -489,10 +502,7 @@ std::string FlowScenario()
         cards += std::string(i > 1 ? ", " : "") + "{\"card_id\": \"c" + std::to_string(i) + "\", \"template_id\": \"" + (i % 2 ? "15" : "12") +
                  "\", \"level\": " + std::to_string(i) + "}";
     const std::string gear = R"({"item_id": "g1", "template_id": "31", "level": 3}, {"item_id": "g2", "template_id": "32", "level": 1})";
-    std::string counts;
-    for (int i = 1; i <= 8; ++i)
-        counts += std::string(i > 1 ? ", " : "") + "\"" + std::to_string(i) + "\": {\"item\": " + std::to_string(500 + i) +
-                  ", \"num\": " + std::to_string(i % 2 ? 3 : 0) + "}";
+    const std::string counts = CollectCountsJson();
     return R"({"lineups": {"owned_cards": [)" + cards + R"(], "owned_items": [)" + gear +
            R"(], "lineups": [{"lineup_key": "7", "card_ids": ["c1"], "gear_ids": []}], "default_lineup": "~"},
       "answers": {"Cards": {"data": {"owned_cards": [)" + cards + R"(]}}, "Items": {"data": {"owned_items": [)" + gear + R"(]}},
@@ -576,18 +586,7 @@ TEST(PlayerCards, TheCollectionScreenTakesADragPicksADetailAndASaveFromTheInputF
         EXPECT_EQ(line.second, ScreensLine(output, line.first).substr(0, line.second.size())) << output;
 
     // The peer's record: the save named lineup 7 with the picked ids.
-    std::vector<std::string> saves;
-    for (const PlatformJson& record : peer.Requests())
-        if (record.TextOf("name") == "LineupSave")
-        {
-            std::string form;
-            if (const PlatformJson* fields = record.Find("form"))
-                for (const PlatformJson& field : fields->items)
-                    if (field.items.size() == 2)
-                        form += field.items[0].text + "=" + field.items[1].text + " ";
-            saves.push_back(form);
-        }
-    EXPECT_EQ(std::vector<std::string>{"cards=c1," + a + "," + b + " lineup_key=7 gear=g2 "}, saves);
+    EXPECT_EQ(std::vector<std::string>{"cards=c1," + a + "," + b + " lineup_key=7 gear=g2 "}, PeerForms(peer, "LineupSave"));
     const std::string kept = ReadText(peer.state + "/lineups.json");
     EXPECT_NE(std::string::npos, kept.find("{\"lineup_key\": \"7\", \"card_ids\": [\"c1\", \"" + a + "\", \"" + b + "\"], \"gear_ids\": [\"g2\"]}"))
         << kept;

@@ -267,6 +267,13 @@ public class CardScreensProbe : MonoBehaviour
         screen.SelectLineup("8");
         yield return StartCoroutine(Until(() => screen.pendingKey == null && screen.shownKey == "8"));
         Say("peer takes 8: active " + LineupPlayer.ActiveLineup() + " shown " + screen.shownKey);
+        // A purchase the peer takes: the price leaves the second currency and
+        // the next answer has one position more, the selection kept.
+        yield return StartCoroutine(Until(() => screen.selectedKey == "8" && screen.keyToIndex.Count == 6));
+        screen.OnBuyResult(1);
+        yield return StartCoroutine(Until(() => screen.keyToIndex.Count == 7));
+        Say("peer sells a lineup: gems " + LineupPlayer.CurrencyB() + " positions " + screen.keyToIndex.Count + " selected " + screen.selectedKey +
+            " just bought " + screen.justBought);
     }
 
     // --- lineup list screen -------------------------------------------------
@@ -446,6 +453,7 @@ public class CardScreensProbe : MonoBehaviour
         CardStore ownCards = session.cards;
         ItemStore ownItems = session.items;
         // The edited lineup comes from the peer's lineups.
+        session.lineups = null;
         session.RequestLineups();
         yield return StartCoroutine(Until(() => session.lineups != null));
         CardPickGuard.Instance().selectedLineupKey = "7";

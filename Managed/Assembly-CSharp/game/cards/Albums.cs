@@ -142,7 +142,14 @@ public abstract class AlbumScreenBase : MonoBehaviour
         ScreenSteps.Reposition(cellGrid);
     }
 
-    // Every cell of the kind takes the opposite of its own current activity.
+    // A filter press: the kind's hidden flag flips and every cell of the kind
+    // takes the opposite of its own current activity.
+    protected void Press(ref bool hidden, List<GameObject> cells)
+    {
+        hidden = !hidden;
+        Toggle(cells);
+    }
+
     protected void Toggle(List<GameObject> cells)
     {
         foreach (GameObject cell in cells)
@@ -158,6 +165,14 @@ public abstract class AlbumScreenBase : MonoBehaviour
     {
         if (button != null)
             button.SetColor(hidden ? new Color(0.5f, 0.5f, 0.5f, 1f) : new Color(1f, 1f, 1f, 1f));
+    }
+
+    // Destroys the cells of the kinds, then leaves the screen.
+    protected void CloseWith(List<GameObject>[] kinds)
+    {
+        foreach (List<GameObject> cells in kinds)
+            ScreenSteps.DestroyAll(cells);
+        ScreenStack.Instance().Back(gameObject);
     }
 
     public void OnPlaceholder() { }
@@ -216,11 +231,11 @@ public class CardAlbumScreen : AlbumScreenBase
         base.OnOwnedAnswer(response);
     }
 
-    public void ToggleKind1() { kind1Hidden = !kind1Hidden; Toggle(kind1Cells); }
-    public void ToggleKind2() { kind2Hidden = !kind2Hidden; Toggle(kind2Cells); }
-    public void ToggleKind3() { kind3Hidden = !kind3Hidden; Toggle(kind3Cells); }
-    public void ToggleKind4() { kind4Hidden = !kind4Hidden; Toggle(kind4Cells); }
-    public void ToggleKind99() { kind99Hidden = !kind99Hidden; Toggle(kind99Cells); }
+    public void ToggleKind1() { Press(ref kind1Hidden, kind1Cells); }
+    public void ToggleKind2() { Press(ref kind2Hidden, kind2Cells); }
+    public void ToggleKind3() { Press(ref kind3Hidden, kind3Cells); }
+    public void ToggleKind4() { Press(ref kind4Hidden, kind4Cells); }
+    public void ToggleKind99() { Press(ref kind99Hidden, kind99Cells); }
 
     public void UpdateButtonTints()
     {
@@ -231,12 +246,7 @@ public class CardAlbumScreen : AlbumScreenBase
         Tint(kind99Button, kind99Hidden);
     }
 
-    public void Close()
-    {
-        foreach (List<GameObject> cells in cellsByKind)
-            ScreenSteps.DestroyAll(cells);
-        ScreenStack.Instance().Back(gameObject);
-    }
+    public void Close() { CloseWith(cellsByKind); }
 }
 
 // Every item of the item table.
@@ -279,10 +289,10 @@ public class ItemAlbumScreen : AlbumScreenBase
             c.ShowOwned(record);
     }
 
-    public void ToggleKind1() { kind1Hidden = !kind1Hidden; Toggle(kind1Cells); }
-    public void ToggleKind2() { kind2Hidden = !kind2Hidden; Toggle(kind2Cells); }
-    public void ToggleKind3() { kind3Hidden = !kind3Hidden; Toggle(kind3Cells); }
-    public void ToggleKind4() { kind4Hidden = !kind4Hidden; Toggle(kind4Cells); }
+    public void ToggleKind1() { Press(ref kind1Hidden, kind1Cells); }
+    public void ToggleKind2() { Press(ref kind2Hidden, kind2Cells); }
+    public void ToggleKind3() { Press(ref kind3Hidden, kind3Cells); }
+    public void ToggleKind4() { Press(ref kind4Hidden, kind4Cells); }
 
     public void UpdateButtonTints()
     {
@@ -292,12 +302,7 @@ public class ItemAlbumScreen : AlbumScreenBase
         Tint(kind4Button, kind4Hidden);
     }
 
-    public void Close()
-    {
-        foreach (List<GameObject> cells in cellsByKind)
-            ScreenSteps.DestroyAll(cells);
-        ScreenStack.Instance().Back(gameObject);
-    }
+    public void Close() { CloseWith(cellsByKind); }
 }
 
 // One card of the card album.

@@ -191,3 +191,38 @@ public static class ScreenSteps
 
     public static bool Shown(Component c) { return c != null && c.gameObject.activeSelf; }
 }
+
+// Buying one more lineup: the confirmation with the store's price, the
+// request behind the waiting blocker, and the price taken off the second
+// currency once the server took the purchase.
+public static class LineupPurchase
+{
+    public static int Price() { LineupStore store = LineupPlayer.Store(); return store != null ? store.price : 0; }
+
+    public static void Ask(ChoiceCallback onResult) { ScreenStack.Instance().OpenOverlay(C.LineupBuyPopup, popup => Fill(popup, onResult)); }
+
+    public static void Fill(GameObject popup, ChoiceCallback onResult)
+    {
+        LabelHolder holder = popup != null ? popup.GetComponentInChildren<LabelHolder>() : null;
+        if (holder == null)
+            return;
+        holder.SetTextAndArray(ProtocolNames.TextKeys.LineupBuy, new[] { ScreenSteps.Decimal(Price()) });
+        holder.SetResultCallback(onResult);
+    }
+
+    public static void Send(GameObject owner, string path, ResponseCallback onAnswer)
+    {
+        ScreenSteps.BeginWait(owner);
+        ScreenSteps.Send(path, null, onAnswer);
+    }
+
+    // True when the purchase went through (and was paid for).
+    public static bool Paid(GameObject owner, Response response)
+    {
+        ScreenSteps.EndWait(owner);
+        if (!ScreenSteps.Succeeded(response))
+            return false;
+        LineupPlayer.SetCurrencyB(LineupPlayer.CurrencyB() - Price());
+        return true;
+    }
+}

@@ -328,34 +328,18 @@ public class LineupListItem : MonoBehaviour
         gameObject.SendMessage(C.LineupChosenMessage, SendMessageOptions.DontRequireReceiver);
     }
 
-    void AskBuy()
-    {
-        LineupStore store = LineupPlayer.Store();
-        int price = store != null ? store.price : 0;
-        ScreenStack.Instance().OpenOverlay(C.LineupBuyPopup, popup => {
-            LabelHolder holder = popup != null ? popup.GetComponentInChildren<LabelHolder>() : null;
-            if (holder == null)
-                return;
-            holder.SetTextAndArray(ProtocolNames.TextKeys.LineupBuy, new[] { ScreenSteps.Decimal(price) });
-            holder.SetResultCallback(OnBuyConfirm);
-        });
-    }
+    void AskBuy() { LineupPurchase.Ask(OnBuyConfirm); }
 
     public void OnBuyConfirm(int result)
     {
-        if (result != 1)
-            return;
-        ScreenSteps.BeginWait(gameObject);
-        ScreenSteps.Send(ProtocolNames.Paths.LineupItemBuy, null, OnBuyAnswer);
+        if (result == 1)
+            LineupPurchase.Send(gameObject, ProtocolNames.Paths.LineupItemBuy, OnBuyAnswer);
     }
 
     public void OnBuyAnswer(Response response)
     {
-        ScreenSteps.EndWait(gameObject);
-        if (!ScreenSteps.Succeeded(response))
+        if (!LineupPurchase.Paid(gameObject, response))
             return;
-        LineupStore store = LineupPlayer.Store();
-        LineupPlayer.SetCurrencyB(LineupPlayer.CurrencyB() - (store != null ? store.price : 0));
         PlayerSession session = PlayerSession.Instance();
         session.lineupRefresh = 1;
         session.RequestLineups();

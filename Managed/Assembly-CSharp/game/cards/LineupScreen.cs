@@ -323,31 +323,18 @@ public class LineupScreen : MonoBehaviour
 
     public void AskBuySlot() { ScreenStack.Instance().OpenOverlay(C.LineupBuyPopup, OnBuyPopupOpened); }
 
-    public void OnBuyPopupOpened(GameObject popup)
-    {
-        LabelHolder holder = popup != null ? popup.GetComponentInChildren<LabelHolder>() : null;
-        if (holder == null)
-            return;
-        LineupStore store = LineupPlayer.Store();
-        holder.SetTextAndArray(ProtocolNames.TextKeys.LineupBuy, new[] { ScreenSteps.Decimal(store != null ? store.price : 0) });
-        holder.SetResultCallback(OnBuyResult);
-    }
+    public void OnBuyPopupOpened(GameObject popup) { LineupPurchase.Fill(popup, OnBuyResult); }
 
     public void OnBuyResult(int result)
     {
-        if (result != 1)
-            return;
-        ScreenSteps.BeginWait(gameObject);
-        ScreenSteps.Send(ProtocolNames.Paths.LineupBuy, null, OnBuyAnswer);
+        if (result == 1)
+            LineupPurchase.Send(gameObject, ProtocolNames.Paths.LineupBuy, OnBuyAnswer);
     }
 
     public void OnBuyAnswer(Response response)
     {
-        ScreenSteps.EndWait(gameObject);
-        if (!ScreenSteps.Succeeded(response))
+        if (!LineupPurchase.Paid(gameObject, response))
             return;
-        LineupStore store = LineupPlayer.Store();
-        LineupPlayer.SetCurrencyB(LineupPlayer.CurrencyB() - (store != null ? store.price : 0));
         keyToIndex.Clear();
         indexToKey.Clear();
         justBought = true;
