@@ -127,7 +127,8 @@ public class CardScreensProbe : MonoBehaviour
     // the open screens.
     static void Feed(string data) { PlayerSession.Instance().OnLineups(Answer(data)); }
 
-    static CardSlotGrid MakeCardGrid(GameObject root, int n)
+    // A grid of n card slots with every part the slots fill.
+    public static CardSlotGrid MakeCardGrid(GameObject root, int n)
     {
         CardSlotGrid grid = root.AddComponent<CardSlotGrid>();
         grid.slots = new CardSlot[n];

@@ -1,3 +1,4 @@
+using System;
 using System.Collections.Generic;
 using System.Globalization;
 using GameJson;
@@ -30,34 +31,23 @@ public class AlbumRecord
 
     public static AlbumRecord OfCard(CardInfo info)
     {
-        if (info == null)
-            return null;
-        try
-        {
-            AlbumRecord r = new AlbumRecord();
-            r.id = info.GetKey();
-            r.stars = info.GetGrade();
-            r.typeText = info.GetTypeCode();
-            r.kind = Kind(r.typeText);
-            return r;
-        }
-        catch (DataRecordError error)
-        {
-            CardLog.Warn(C.BadTemplate + error.Message);
-            return null;
-        }
+        return info == null ? null : Make(info.GetKey, info.GetGrade, info.GetTypeCode);
     }
 
     public static AlbumRecord OfItem(RuneInfo info)
     {
-        if (info == null)
-            return null;
+        return info == null ? null : Make(info.GetKey, info.GetGrade, info.GetTypeCode);
+    }
+
+    // A record whose members do not read gives none, with a log line.
+    static AlbumRecord Make(Func<string> key, Func<int> grade, Func<string> type)
+    {
         try
         {
             AlbumRecord r = new AlbumRecord();
-            r.id = info.GetKey();
-            r.stars = info.GetGrade();
-            r.typeText = info.GetTypeCode();
+            r.id = key();
+            r.stars = grade();
+            r.typeText = type();
             r.kind = Kind(r.typeText);
             return r;
         }
