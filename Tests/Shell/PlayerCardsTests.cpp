@@ -443,6 +443,7 @@ TEST(PlayerCards, TheLineupCollectionMaterialAlbumAndCollectableScreensWorkAgain
         {"collectables tap 0", "collectables tap 0: info on key collect.entry.501 args [1|owned]"},
         {"collectables tap 1", "collectables tap 1: info on key collect.entry.502 args [2|not owned]"},
         {"collectables tap 8", "collectables tap 8: info off"},
+        {"reset:", "reset: lineups True current True"},
     };
     for (const auto& line : expected)
         EXPECT_EQ(line.second, ScreensLine(output, line.first).substr(0, line.second.size())) << output;

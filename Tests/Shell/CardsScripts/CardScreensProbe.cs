@@ -86,6 +86,10 @@ public class CardScreensProbe : MonoBehaviour
         yield return StartCoroutine(Albums());
         Summary();
         yield return StartCoroutine(Collectables());
+        // A session reset (the log-out) forgets the lineups.
+        PlayerSession.Instance().lineups = LineupStore.current = new LineupStore();
+        PlayerSession.Instance().Reset();
+        Say("reset: lineups " + (PlayerSession.Instance().lineups == null) + " current " + (LineupStore.current == null));
         Say("done");
         Application.Quit();
     }

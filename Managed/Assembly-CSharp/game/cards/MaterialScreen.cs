@@ -252,9 +252,6 @@ public class MaterialScreen : MonoBehaviour
         if (data != null && data.Find(C.MaterialStepOther) != null) stepOther = MaterialRow.Member(data, C.MaterialStepOther);
         foreach (Component c in new[] { groupA1, groupA2, groupA3, groupB1, groupB2, groupB3, allToggle, furtherObject })
             ScreenSteps.Show(c, false);
-        // A reload after a use can leave fewer pages than the page shown.
-        if (page > 0 && page * PageSize >= n)
-            page = n > 0 ? (n - 1) / PageSize : 0;
         ShowPage(page);
         ShowCurrency();
     }

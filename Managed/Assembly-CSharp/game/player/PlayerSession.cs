@@ -579,6 +579,10 @@ public class PlayerSession : MonoBehaviour
         cards = null;
         items = null;
         peers = null;
+        // The next player must not see this player's lineups.
+        lineups = null;
+        LineupStore.current = null;
+        lineupRefresh = 0;
         closed = true;
         firstLevel = levelMark = 0;
         PageCursor.Shared().Restart();
