@@ -4,109 +4,29 @@
 // the sample level is built once with the probe as its level script.
 #include <benchmark/benchmark.h>
 
-#include <unistd.h>
-
 #include <cstdio>
-#include <cstdlib>
-#include <fstream>
 #include <map>
-#include <sstream>
 #include <string>
 
 #include "bench/BenchIterations.h"
-#include "bench/PlayerRunSupport.h"
+#include "bench/ProbeLevelKit.h"
 
 namespace
 {
-struct CardsBenchKit
+ProbeLevelKit& CardsBenchShared()
 {
-    std::string root, error;
-
-    CardsBenchKit()
-    {
-        char pattern[] = "/tmp/korva-cards-bench-XXXXXX";
-        if (!mkdtemp(pattern))
-        {
-            error = "no temporary folder";
-            return;
-        }
-        root = pattern;
-        const std::string managed = root + "/assemblies/Managed";
-        const std::string content = std::string(KORVA_SAMPLE_DESCRIPTION).substr(0, std::string(KORVA_SAMPLE_DESCRIPTION).rfind('/')) +
-                                    "/SampleContent";
-        if (std::system(("mkdir -p " + managed + " && cp " + KORVA_SAMPLE_BUNDLE + "/Data/Managed/*.dll " + managed + " && cp " +
-                         CARDS_PROBE_DLL + " " + managed + " && cp -r " + content + " " + root + "/")
-                            .c_str()) != 0)
-        {
-            error = "the sample content could not be copied";
-            return;
-        }
-        std::ifstream in(KORVA_SAMPLE_DESCRIPTION);
-        std::stringstream text;
-        text << in.rdbuf();
-        std::string level = text.str();
-        const std::string script = "m_ClassName = \"FrameCounter\"\n  m_AssemblyName = \"SampleScripts.dll\"";
-        const std::string names = "\"SampleScripts.dll\"]";
-        const size_t scriptAt = level.find(script);
-        if (scriptAt == std::string::npos || level.find(names) == std::string::npos)
-        {
-            error = "the sample level has no level script";
-            return;
-        }
-        level.replace(scriptAt, script.size(), "m_ClassName = \"CardsBenchProbe\"\n  m_AssemblyName = \"CardsProbe.dll\"");
-        level.replace(level.find(names), names.size(), "\"SampleScripts.dll\", \"CardsProbe.dll\"]");
-        std::ofstream(root + "/level.txt") << level;
-        if (std::system((std::string(KORVA_DATA_BUILDER_EXE) + " " + root + "/level.txt " + root + "/Data " + root +
-                         "/assemblies > " + root + "/build.log 2>&1 && mkdir -p " + root + "/Data/Managed && cp " + managed +
-                         "/* " + root + "/Data/Managed/")
-                            .c_str()) != 0)
-            error = "the level did not build";
-    }
-
-    ~CardsBenchKit()
-    {
-        if (!root.empty())
-            std::system(("rm -rf " + root).c_str());
-    }
-};
-
-CardsBenchKit& CardsBenchShared()
-{
-    static CardsBenchKit kit;
+    static ProbeLevelKit kit("korva-cards-bench-", CARDS_PROBE_DLL, "CardsBenchProbe", "CardsProbe.dll", KORVA_SAMPLE_BUNDLE,
+                             KORVA_SAMPLE_DESCRIPTION, KORVA_DATA_BUILDER_EXE);
     return kit;
-}
-
-std::map<std::string, double> CardsBenchRun(const CardsBenchKit& kit)
-{
-    const std::string command = "KORVA_BUNDLE_PATH=" + kit.root + " KORVA_HOME=" + kit.root +
-                                "/home MESA_GLES_VERSION_OVERRIDE=2.0 " + KORVA_PLAYER_PATH + " -frames 20000 2>/dev/null";
-    return RunPlayerForFigures(command, "CardsBench", "CardsBenchProbe done");
 }
 
 void BM_CardLoopDrag(benchmark::State& state)
 {
-    CardsBenchKit& kit = CardsBenchShared();
-    if (!kit.error.empty())
-    {
-        state.SkipWithError(kit.error.c_str());
-        return;
-    }
-    std::map<std::string, double> sums;
-    int runs = 0;
-    for (auto _ : state)
-    {
-        const std::map<std::string, double> figures = CardsBenchRun(kit);
-        if (figures.count("loop_views") == 0 || figures.at("loop_views") != 11 || figures.count("floor_views") == 0)
-        {
-            state.SkipWithError("the player run did not measure a carousel of 11 views");
-            return;
-        }
-        for (const auto& f : figures)
-            sums[f.first] += f.second;
-        ++runs;
-    }
-    for (const auto& s : sums)
-        state.counters[s.first] = s.second / runs;
+    const auto measured = [](const std::map<std::string, double>& figures) {
+        return figures.count("loop_views") != 0 && figures.at("loop_views") == 11 && figures.count("floor_views") != 0;
+    };
+    AverageProbeFigures(state, CardsBenchShared(), KORVA_PLAYER_PATH, "CardsBench", "CardsBenchProbe done", measured,
+                        "the player run did not measure a carousel of 11 views");
 }
 BENCHMARK(BM_CardLoopDrag)->Iterations(KorvaBenchIterations(3))->Unit(benchmark::kMillisecond);
 } // namespace

@@ -4,9 +4,11 @@
 // card loop over 200 elements.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
+#include "Tests/Shell/PluginsTestPeer.h"
 #include "Tests/Shell/ShellTestSupport.h"
 
 namespace
@@ -277,4 +279,344 @@ TEST(PlayerCards, EffectsViewsPickGuardAndCardLoopWorkOnOwnedCards)
         "CardsProbe: picks: loop3 True loop4 True\n",
         "CardsProbe: eleven: views 11 refills 0\n",
         "CardsProbe: done\n"}));
+}
+
+namespace
+{
+// The probe's line that starts with `start` (without the probe's prefix).
+std::string ScreensLine(const std::string& output, const std::string& start)
+{
+    const size_t at = output.find("CardScreensProbe " + start);
+    if (at == std::string::npos)
+        return "(no line " + start + ")";
+    const size_t end = output.find('\n', at);
+    return output.substr(at + 17, end == std::string::npos ? std::string::npos : end - at - 17);
+}
+
+// The forms of the peer's requests of one registry path, in order, each as
+// "field=value " pairs.
+std::vector<std::string> PeerForms(const PluginsTestPeer& peer, const std::string& name)
+{
+    std::vector<std::string> forms;
+    for (const PlatformJson& record : peer.Requests())
+        if (record.TextOf("name") == name)
+        {
+            std::string form;
+            if (const PlatformJson* fields = record.Find("form"))
+                for (const PlatformJson& field : fields->items)
+                    if (field.items.size() == 2)
+                        form += field.items[0].text + "=" + field.items[1].text + " ";
+            forms.push_back(form);
+        }
+    return forms;
+}
+
+// The collectables' counts: members 1 to 8, the odd ones owning three.
+std::string CollectCountsJson()
+{
+    std::string counts;
+    for (int i = 1; i <= 8; ++i)
+        counts += std::string(i > 1 ? ", " : "") + "\"" + std::to_string(i) + "\": {\"item\": " + std::to_string(500 + i) +
+                  ", \"num\": " + std::to_string(i % 2 ? 3 : 0) + "}";
+    return counts;
+}
+
+// The peer's lineup state: three lineups over owned cards and gear of the
+// probe's templates, 13 materials, the album's owned list and the
+// collectables' counts.
+std::string ScreensScenario()
+{
+    std::string materials;
+    for (int i = 0; i < 13; ++i)
+        materials += std::string(i ? ", " : "") + "{\"template_id\": \"" + (i % 2 ? "12" : "15") + "\", \"cost\": " + std::to_string(10 + i) +
+                     ", \"current\": " + std::to_string(i == 1 ? 10 : 8) + ", \"maximum\": 10}";
+    const std::string counts = CollectCountsJson();
+    return R"({"lineups": {
+        "owned_cards": [{"card_id": "c9", "template_id": "11", "level": 9, "evolution": 1}, {"card_id": "c10", "template_id": "11", "level": 10},
+                        {"card_id": "c2", "template_id": "13", "level": 2, "evolution": 5}, {"card_id": "c15", "template_id": "12", "level": 15}],
+        "owned_items": [{"item_id": "g1", "template_id": "31", "level": 3}],
+        "lineups": [{"lineup_key": "7", "card_ids": ["c9"], "gear_ids": ["g1"]}, {"lineup_key": "8", "card_ids": ["c10", "c15"], "gear_ids": []},
+                    {"lineup_key": "9", "card_ids": [], "gear_ids": []}],
+        "default_lineup": "~", "extra_lineups": 2, "lineup_price": 40},
+      "answers": {
+        "Materials": {"data": {"step_3": 4, "step_4": 5, "step_other": 1, "materials": [)" + materials + R"(]}},
+        "AlbumOwned": {"data": {"cardids": ["11", "15", "404"]}},
+        "CollectCounts": {"data": {)" + counts + R"(}}}})";
+}
+} // namespace
+
+// The lineup list, lineup, collection and material screens, the albums, the
+// card summary panel and the collectables screen in the running player on
+// the content kit, their requests answered by the game-server peer, which
+// keeps the player's lineups.
+TEST(PlayerCards, TheLineupCollectionMaterialAlbumAndCollectableScreensWorkAgainstThePeer)
+{
+    PluginsTestPeer peer("game_server", ScreensScenario());
+    ASSERT_TRUE(peer.started) << peer.log;
+    std::string error;
+    const std::string bundle = MakeKitBundleWithProbe(
+        SHELL_CARDS_PROBE_DLL, "prefab CardScreensProbe 1100\n  node \"Card Screens Probe\"\n    script CardScreensProbe CardsProbe.dll\nend\n",
+        "korva-card-screens-", &error);
+    ASSERT_FALSE(bundle.empty()) << error;
+    std::string output;
+    ASSERT_EQ(0, RunPlayer("KORVA_BUNDLE_PATH=" + bundle + " KORVA_HOME=" + bundle + "/home KORVA_DEPLOYMENT_FILE=" + peer.state +
+                               "/deployment.json KORVA_URL_CA_FILE=" + KORVA_PEERS_TLS_DIR + "/ca.pem",
+                           "-frames 20000", &output))
+        << output;
+    ASSERT_NE(std::string::npos, output.find("CardScreensProbe done")) << output;
+    const std::vector<std::pair<std::string, std::string>> expected = {
+        // The positions of both screens by level, special lineup, extra
+        // positions and bonus flag.
+        {"positions", "positions 14L00=2 15L00=3 15Ls00=4 35L21=7 35Ls21=8 14Ss00=1 24S00=2 25Ss00=4 40S20=6 40Ss21=8"},
+        // Level 40 with two extra positions: six, the empty ones named by
+        // the prefix; the raw key's preference never shows.
+        {"lineup 40 extra 2:", "lineup 40 extra 2: keys L1,L2,L3,empty_3,empty_4,empty_5 selected L2 title [No.1 Lineup 2] prev on next on "
+                               "activate on buy off edit on cards c10 c15 _ _ _ _"},
+        {"lineup named:", "lineup named: title [No.1 \xE2\x80\x93 Night]"},
+        {"lineup first:", "lineup first: keys L1,L2,L3,empty_3,empty_4,empty_5 selected L1 title [No.0 Lineup 1] prev off next on activate on "
+                          "buy off edit on cards c9 _ _ _ _ _"},
+        {"lineup last empty without", "lineup last empty without a price: keys L1,L2,L3,empty_3,empty_4,empty_5 selected empty_5 title "
+                                      "[No.5 Lineup 6] prev on next off activate off buy off edit on cards _ _ _ _ _ _"},
+        {"lineup 14 special:", "lineup 14 special: keys 9 selected 9 title [No.0 Main lineup] prev off next off activate off buy off edit on "
+                               "cards c9 _ _ _ L_ L_"},
+        {"lineup special third:", "lineup special third: keys 9,L2,L1,empty_3,empty_4 selected L1 title [No.2 Lineup 2]"},
+        {"lineup key twice:", "lineup key twice: positions 0"},
+        {"lineup surplus:", "lineup surplus: keys L1 selected L1"},
+        {"lineup last empty with a", "lineup last empty with a price: keys L1,empty_1,empty_2,empty_3,empty_4,empty_5 selected empty_5 title "
+                                   "[No.5 Lineup 6] prev on next off activate off buy on edit off cards L_ L_ L_ L_ L_ L_"},
+        // Against the peer: a refused activation keeps the active lineup,
+        // an accepted one changes it.
+        {"peer lineups:", "peer lineups: keys 7,8,9,empty_3,empty_4,empty_5 selected 7 title [No.0 Lineup 1]"},
+        {"peer refuses", "peer refuses nope: active 7"},
+        {"peer takes", "peer takes 8: active 8 shown 8"},
+        {"peer sells", "peer sells a lineup: gems 50 positions 7 selected 8 just bought False"},
+        // The list screen's entries, locks and buy entry.
+        {"list 14:", "list 14: 01:lineup_entry_1/active 02:-/note/buy"},
+        {"list 35 extra 2 bonus 1:", "list 35 extra 2 bonus 1: 01:lineup_entry_1 02:lineup_entry_2/active 03:lineup_entry_3 04:lineup_entry_4 "
+                                     "05:lineup_entry_x5 06:lineup_entry_x6 07:-/note/buy"},
+        {"list same active", "list same active rebuilt False"},
+        {"list select nope", "list select nope: active 7 highlight off current False"},
+        {"list select 8", "list select 8: active 8 highlight on current True"},
+        // The name dialog: the login's preference stays.
+        {"dialog shown", "dialog shown: title [Name the lineup] value [No name yet] max 28"},
+        {"dialog in", "dialog in ja: max 12"},
+        {"dialog empty", "dialog empty: stored False open True"},
+        {"dialog named", "dialog named: stored [Dawn] login [{\"kept\": 1}] open False"},
+        // The collection: the edited lineup's card placed and marked; each
+        // sort order in two directions; filters per mode; the type menu's
+        // order; a save over the cost limit blocked.
+        {"collection first fill", "collection first fill: 205 [loop199 loop198 loop197 loop196 loop195 loop194] panel c9,_,_,_,_,_"},
+        {"collection sort 3", "collection sort 3: mode 3 order 2 strip 205 [loop199 loop198 loop197 loop196 loop195 loop194]"},
+        {"collection sort 4", "collection sort 4: mode 4 order 2 strip 205 [c9* c10 c15 c2 cs loop0]"},
+        {"collection sort 9", "collection sort 9: mode 0 order 0 strip 205 [loop199"},
+        {"collection stars 5", "collection stars 5: 101 [loop199 loop197 loop195"},
+        {"collection gear stars 4", "collection gear stars 4: 2 [g2 g1*] card filter kept 5"},
+        {"collection type 8", "collection type 8: 101 [loop199 loop197"},
+        {"collection type menu", "collection type menu: 0 1 2 4 3 99"},
+        {"collection save over", "collection save over the limit blocked: cost 25 requests 0"},
+        {"collection browse save", "collection browse save: browse False"},
+        {"collection peer keys", "collection peer keys after the browse save: 7,8,9,L4"},
+        // 13 materials make three pages; a 4-star material with step 5 at 8
+        // of 10 takes 2 and shows the max marker; a full one shows the none
+        // marker; steps of 0 or less keep the rows' 0.
+        {"materials 13", "materials 13: 0:1/3 1:2/3 2:3/3 2:3/3 currency 500"},
+        {"material row 0", "material row 0: 01 Fifth amount 2 (2) progress 8/10 max on steps 4/5/1"},
+        {"material row 1", "material row 1: 02 Thirteen char amount ~ (0) progress 10/10 max on steps 4/5/1"},
+        {"material pages of 12", "material pages of 12: 1/2 2/2"},
+        {"material selected", "material selected: caption on"},
+        {"material used", "material used: currency 470 last 11"},
+        {"material zero steps", "material zero steps: 01 Twelve chars amount 0 (0) progress 1/9 max off steps 0/0/0"},
+        // The album: no cell for type 5, 8 or an unknown type; the owned card
+        // shows; each press inverts its kind's cells.
+        {"album:", "album: 1_3_0000000011:owned 11 3_2_0000000014:album_lock_earth"},
+        {"album kind 1 pressed", "album kind 1 pressed: 1_3_0000000011:owned 11 3_2_0000000014:album_lock_earth hidden True"},
+        {"album kind 1 twice", "album kind 1 twice, kind 3 once: 1_3_0000000011(hidden):owned 11 3_2_0000000014(hidden):album_lock_earth"},
+        {"summary frame for type 0", "summary frame for type 0: unchanged"},
+        {"summary frame for type 5", "summary frame for type 5: unchanged"},
+        {"summary 11", "summary 11: Twelve chars 100/5 cost 9 given 7 frame summary_frame_1 id 11"},
+        {"summary empty arrays", "summary empty arrays: Hollow [/] frame summary_frame_2"},
+        // Collectables: eight members read; owned ones keep their shader,
+        // the others go grey; a tap before the answer shows nothing.
+        {"collectables tap before", "collectables tap before the answer: info off normal UI/Unlit Vertex Colour"},
+        {"collectables:", "collectables: entries 8 shaders owned:normal,UI/Grey Vertex Colour,owned:normal,UI/Grey Vertex Colour,owned:normal,"
+                          "UI/Grey Vertex Colour,owned:normal,UI/Grey Vertex Colour"},
+        {"collectables tap 0", "collectables tap 0: info on key collect.entry.501 args [1|owned]"},
+        {"collectables tap 1", "collectables tap 1: info on key collect.entry.502 args [2|not owned]"},
+        {"collectables tap 8", "collectables tap 8: info off"},
+        {"reset:", "reset: lineups True current True"},
+    };
+    for (const auto& line : expected)
+        EXPECT_EQ(line.second, ScreensLine(output, line.first).substr(0, line.second.size())) << output;
+    // Nothing the list, lineup or dialog screens did wrote to the raw keys.
+    EXPECT_NE(std::string::npos, output.find("Lineups: the lineup positions are refused: ")) << output;
+    EXPECT_NE(std::string::npos, output.find("Lineups: more lineups than positions; left out: 1")) << output;
+    EXPECT_NE(std::string::npos, output.find("Lineups: the server refused the lineup; the active lineup stays 7")) << output;
+
+    // The peer's record: the browse-only save sent the ids without a lineup
+    // key and made lineup L4, which the activation then named.
+    EXPECT_EQ(std::vector<std::string>{"cards=c9 gear=g1 "}, PeerForms(peer, "LineupSave"));
+    EXPECT_EQ((std::vector<std::string>{"lineup_key=nope ", "lineup_key=8 ", "lineup_key=L4 "}), PeerForms(peer, "LineupActivate"));
+    const std::string kept = ReadText(peer.state + "/lineups.json");
+    EXPECT_NE(std::string::npos, kept.find("{\"lineup_key\": \"L4\", \"card_ids\": [\"c9\"], \"gear_ids\": [\"g1\"]}")) << kept;
+    EXPECT_NE(std::string::npos, kept.find("\"active\": \"L4\"")) << kept;
+}
+
+namespace
+{
+struct CardsRect
+{
+    int left, top, right, bottom;
+};
+
+// Pixels in the rectangle (top-left origin) near the colour.
+size_t CardsCount(const std::vector<uint8_t>& rgba, unsigned width, unsigned height, const CardsRect& r, int red, int green, int blue)
+{
+    size_t n = 0;
+    for (int y = std::max(0, r.top); y < std::min<int>(height, r.bottom); ++y)
+        for (int x = std::max(0, r.left); x < std::min<int>(width, r.right); ++x)
+        {
+            const uint8_t* p = PixelAt(rgba, width, height, x, height - 1 - y);
+            if (std::abs(p[0] - red) < 30 && std::abs(p[1] - green) < 30 && std::abs(p[2] - blue) < 30)
+                ++n;
+        }
+    return n;
+}
+
+// Pixels in the rectangle whose channels differ: drawn in colour, not grey.
+size_t CardsColoured(const std::vector<uint8_t>& rgba, unsigned width, unsigned height, const CardsRect& r)
+{
+    size_t n = 0;
+    for (int y = std::max(0, r.top); y < std::min<int>(height, r.bottom); ++y)
+        for (int x = std::max(0, r.left); x < std::min<int>(width, r.right); ++x)
+        {
+            const uint8_t* p = PixelAt(rgba, width, height, x, height - 1 - y);
+            if (std::abs(p[0] - p[1]) > 24 || std::abs(p[1] - p[2]) > 24 || std::abs(p[0] - p[2]) > 24)
+                ++n;
+        }
+    return n;
+}
+
+std::string FlowScenario()
+{
+    std::string cards;
+    for (int i = 1; i <= 12; ++i)
+        cards += std::string(i > 1 ? ", " : "") + "{\"card_id\": \"c" + std::to_string(i) + "\", \"template_id\": \"" + (i % 2 ? "15" : "12") +
+                 "\", \"level\": " + std::to_string(i) + "}";
+    const std::string gear = R"({"item_id": "g1", "template_id": "31", "level": 3}, {"item_id": "g2", "template_id": "32", "level": 1})";
+    const std::string counts = CollectCountsJson();
+    return R"({"lineups": {"owned_cards": [)" + cards + R"(], "owned_items": [)" + gear +
+           R"(], "lineups": [{"lineup_key": "7", "card_ids": ["c1"], "gear_ids": []}], "default_lineup": "~"},
+      "answers": {"Cards": {"data": {"owned_cards": [)" + cards + R"(]}}, "Items": {"data": {"owned_items": [)" + gear + R"(]}},
+                  "CollectCounts": {"data": {)" + counts + R"(}}}})";
+}
+} // namespace
+
+// The collection screen of the content kit through a scripted input file:
+// a drag moves the strip, two taps pick two cards (their marks and the
+// panel's filled slots are drawn green), the detail button opens the centre
+// card's popup, the gear tab and a tap pick a gear item, and the save button
+// sends the lineup, which the peer keeps and shows in its next answer. Then
+// the collectables screen draws the ones not owned grey.
+TEST(PlayerCards, TheCollectionScreenTakesADragPicksADetailAndASaveFromTheInputFile)
+{
+    PluginsTestPeer peer("game_server", FlowScenario());
+    ASSERT_TRUE(peer.started) << peer.log;
+    std::string error;
+    const int first = 1200;
+    const std::string bundle = MakeKitBundleWithProbe(
+        SHELL_CARDS_PROBE_DLL,
+        "prefab CardScreensProbe 1100\n  node \"Card Screens Probe\"\n    script CardScreensProbe CardsProbe.dll\n      suite = \"flow\"\n"
+        "      firstTouchFrame = " + std::to_string(first) + "\nend\n",
+        "korva-card-flow-", &error);
+    ASSERT_FALSE(bundle.empty()) << error;
+    // Screen points, top-left origin: the strip's row at 580, the buttons'
+    // at 880 (save 120, detail 320, gear 520).
+    std::string input;
+    const auto touch = [&input](int frame, const char* phase, int x, int y) {
+        input += std::to_string(frame) + " touch 1 " + phase + " " + std::to_string(x) + " " + std::to_string(y) + "\n";
+    };
+    // A slow drag of 272 pixels from the view right of the centre, held
+    // still before its release so that it ends without a glide; two taps
+    // right of the centre, each of which snaps the tapped view to the
+    // centre; the detail button; the gear tab and a tap on the centre gear
+    // item; the save button.
+    touch(first, "began", 456, 580);
+    for (int i = 1; i <= 8; ++i)
+        touch(first + 2 * i, "moved", 456 - 34 * i, 580);
+    for (int i = 0; i < 20; ++i)
+        touch(first + 18 + i, "stationary", 184, 580);
+    touch(first + 40, "ended", 184, 580);
+    touch(first + 1700, "began", 456, 580);
+    touch(first + 1702, "ended", 456, 580);
+    touch(first + 2900, "began", 456, 580);
+    touch(first + 2902, "ended", 456, 580);
+    touch(first + 4100, "began", 320, 880);
+    touch(first + 4102, "ended", 320, 880);
+    touch(first + 4300, "began", 520, 880);
+    touch(first + 4302, "ended", 520, 880);
+    touch(first + 5100, "began", 320, 580);
+    touch(first + 5102, "ended", 320, 580);
+    touch(first + 5500, "began", 120, 880);
+    touch(first + 5502, "ended", 120, 880);
+    WriteTextFile(bundle + "/flow.txt", input);
+    std::string output;
+    ASSERT_EQ(0, RunPlayer("KORVA_BUNDLE_PATH=" + bundle + " KORVA_HOME=" + bundle + "/home KORVA_DEPLOYMENT_FILE=" + peer.state +
+                               "/deployment.json KORVA_URL_CA_FILE=" + KORVA_PEERS_TLS_DIR + "/ca.pem",
+                           "-frames " + std::to_string(first + 7200) + " -input " + bundle + "/flow.txt", &output))
+        << output;
+    ASSERT_NE(std::string::npos, output.find("CardScreensProbe done")) << output;
+    // The strip lists c12 down to c1; the drag leaves element k in the
+    // centre, the taps pick elements k + 1 and k + 2, and the second one
+    // stands in the centre when the detail opens.
+    EXPECT_EQ("flow ready True strip 12 cards c1,_,_,_,_,_ gear _,_,_,_", ScreensLine(output, "flow ready").substr(0, 56)) << output;
+    int k = -1;
+    std::sscanf(ScreensLine(output, "flow dragged to").c_str(), "flow dragged to %d", &k);
+    ASSERT_GE(k, 1) << ScreensLine(output, "flow dragged to");
+    ASSERT_LE(k, 8) << ScreensLine(output, "flow dragged to");
+    const auto card = [](int element) { return "c" + std::to_string(12 - element); };
+    const std::string a = card(k + 1), b = card(k + 2);
+    const std::vector<std::pair<std::string, std::string>> expected = {
+        {"flow dragged", "flow dragged to " + std::to_string(k) + ".00 centre " + card(k)},
+        {"flow picked", "flow picked cards c1," + a + "," + b + ",_,_,_ gear _,_,_,_ centre " + b},
+        {"flow detail", "flow detail " + b + " " + ((12 - k - 2) % 2 ? "Fifth" : "Thirteen char")},
+        {"flow gear strip", "flow gear strip 2"},
+        {"flow gear picked", "flow gear picked cards c1," + a + "," + b + ",_,_,_ gear g2,_,_,_"},
+        {"flow saved", "flow saved c1," + a + "," + b + " gear g2"},
+    };
+    for (const auto& line : expected)
+        EXPECT_EQ(line.second, ScreensLine(output, line.first).substr(0, line.second.size())) << output;
+
+    // The peer's record: the save named lineup 7 with the picked ids.
+    EXPECT_EQ(std::vector<std::string>{"cards=c1," + a + "," + b + " lineup_key=7 gear=g2 "}, PeerForms(peer, "LineupSave"));
+    const std::string kept = ReadText(peer.state + "/lineups.json");
+    EXPECT_NE(std::string::npos, kept.find("{\"lineup_key\": \"7\", \"card_ids\": [\"c1\", \"" + a + "\", \"" + b + "\"], \"gear_ids\": [\"g2\"]}"))
+        << kept;
+
+    // The picked marks over the centre view (b) and its left neighbour (a),
+    // none over the right one, and the panel's three filled slots, drawn
+    // green.
+    std::vector<uint8_t> rgba;
+    unsigned width = 0, height = 0;
+    ASSERT_TRUE(ReadPng(bundle + "/home/Documents/picks.png", rgba, width, height));
+    EXPECT_GT(CardsCount(rgba, width, height, CardsRect{270, 490, 370, 560}, 40, 230, 60), 200u) << "the centre view's mark";
+    EXPECT_GT(CardsCount(rgba, width, height, CardsRect{140, 490, 230, 560}, 40, 230, 60), 200u) << "the left view's mark";
+    EXPECT_LT(CardsCount(rgba, width, height, CardsRect{410, 490, 500, 560}, 40, 230, 60), 20u) << "the right view has no mark";
+    for (int i = 0; i < 3; ++i)
+        EXPECT_GT(CardsCount(rgba, width, height, CardsRect{50 + 100 * i, 110, 110 + 100 * i, 190}, 40, 230, 60), 1000u) << "filled slot " << i;
+    EXPECT_LT(CardsCount(rgba, width, height, CardsRect{350, 110, 410, 190}, 40, 230, 60), 20u) << "slot 3 is open";
+    ASSERT_TRUE(ReadPng(bundle + "/home/Documents/detail.png", rgba, width, height));
+    EXPECT_GT(CardsCount(rgba, width, height, CardsRect{220, 380, 420, 580}, 200, 40, 160), 5000u) << "the detail popup's fill";
+
+    // Collectables: slots 0, 2, 4 and 6 are owned and drawn in colour; the
+    // others go through the grey shader.
+    ASSERT_TRUE(ReadPng(bundle + "/home/Documents/collectables.png", rgba, width, height));
+    for (int i = 0; i < 8; ++i)
+    {
+        const int x = 320 - 225 + 150 * (i % 4), y = 480 - 200 + 250 * (i / 4);
+        const size_t coloured = CardsColoured(rgba, width, height, CardsRect{x - 55, y - 75, x + 55, y + 75});
+        if (i % 2 == 0)
+            EXPECT_GT(coloured, 500u) << "owned collectable " << i;
+        else
+            EXPECT_EQ(0u, coloured) << "greyed collectable " << i;
+    }
 }

@@ -20,7 +20,13 @@ answer is a JSON object with any of: "code", "data", "msg",
 default 200000), "out_of_range_index" (2^31, past every 32-bit index),
 "path_name" (a name that climbs out of any folder).
 The peer's own state changes later answers: a claimed reward leaves the
-reward list.
+reward list. A scenario's "lineups" (the lineup answer's data, with the
+owned cards and gear it may name) is the player's lineup state, which the
+lineup paths the scenario does not script answer from: a saved lineup (its
+key, cards and gear checked against that state) shows in the next lineup
+answer, an activation or selection must name a kept lineup, and a purchase
+opens one more position. Every change is written to lineups.json in the
+state folder.
 
 Paths the scenario leaves out are answered by the server's own services
 (game_accounts.py): the server list, picture codes, registration, the game
@@ -142,6 +148,7 @@ class GameServerState:
         self.logins = game_socket.Logins()
         self.socket_port = None
         self.paths = {text: name for name, text in protocol["Paths"].items()}
+        self.lineups = LineupState(protocol, scenario.get("lineups"), state_folder or ".")
         self.secret_fields = secret_fields(protocol)
         q = protocol["Query"]
         # The query parameter names are the registry's parts without their
@@ -172,6 +179,87 @@ class GameServerState:
         with self.lock:
             self.echo_counter += 1
             return "%s-%d" % (self.scenario.get("echo_prefix", "session"), self.echo_counter)
+
+
+class LineupState:
+    """The player's lineups as the peer keeps them (see the module text)."""
+
+    PATHS = ("Lineups", "LineupSave", "LineupActivate", "LineupSelect", "LineupBuy", "LineupItemBuy")
+
+    def __init__(self, protocol, data, folder):
+        self.c = protocol["Cards"]
+        self.collections = protocol["Collections"]
+        self.records = protocol["Records"]
+        self.data = json.loads(json.dumps(data)) if isinstance(data, dict) else None
+        self.file = os.path.join(folder, "lineups.json")
+        self.active = None
+        self.lock = threading.Lock()
+        if self.data is not None:
+            self.data.setdefault(self.c["LineupList"], [])
+            self.write()
+
+    def kept(self):
+        return self.data is not None
+
+    def write(self):
+        peerlib.write_atomic(self.file, json.dumps({"data": self.data, "active": self.active}, ensure_ascii=False))
+
+    def owned(self, member, id_member):
+        return {str(row.get(self.records[id_member])) for row in self.data.get(self.collections[member], []) if isinstance(row, dict)}
+
+    def find(self, key):
+        for entry in self.data[self.c["LineupList"]]:
+            if str(entry.get(self.c["LineupKey"])) == key:
+                return entry
+        return None
+
+    @staticmethod
+    def refusal(text):
+        return {"code": 0, "msg": text, "errno": 400}
+
+    def answer(self, name, form):
+        fields = {}
+        for field, value in form:
+            fields.setdefault(field, value)
+        key = fields.get(self.c["LineupKey"])
+        with self.lock:
+            if name == "Lineups":
+                return {"data": self.data}
+            if name in ("LineupActivate", "LineupSelect"):
+                if key is None or self.find(key) is None:
+                    return self.refusal("no lineup %r" % key)
+                self.active = key
+                self.write()
+                return {"data": {self.c["LineupKey"]: key}}
+            if name in ("LineupBuy", "LineupItemBuy"):
+                if int(self.data.get(self.c["LineupPrice"], 0) or 0) == 0:
+                    return self.refusal("no lineup is for sale")
+                self.data[self.c["LineupExtra"]] = int(self.data.get(self.c["LineupExtra"], 0) or 0) + 1
+                self.write()
+                return {"data": {}}
+            return self.save(key, fields)
+
+    def save(self, key, fields):
+        cards = [i for i in (fields.get(self.c["SaveCardsField"]) or "").split(self.c["IdSeparator"]) if i]
+        gear = [i for i in (fields.get(self.c["SaveGearField"]) or "").split(self.c["IdSeparator"]) if i]
+        if self.c["SaveCardsField"] not in fields:
+            return self.refusal("a save names its cards")
+        for ids, member, id_member in ((cards, "StoreCards", "CardId"), (gear, "StoreItems", "ItemId")):
+            unknown = [i for i in ids if i not in self.owned(member, id_member)]
+            if unknown or len(set(ids)) != len(ids):
+                return self.refusal("not owned or named twice: %s" % ",".join(unknown or ids))
+        entry = self.find(key) if key else None
+        if key and entry is None:
+            return self.refusal("no lineup %r" % key)
+        if entry is None:
+            # A save without a key makes a new lineup.
+            key = "L%d" % (len(self.data[self.c["LineupList"]]) + 1)
+            entry = {self.c["LineupKey"]: key}
+            self.data[self.c["LineupList"]].append(entry)
+        entry[self.c["LineupCards"]] = cards
+        entry[self.c["LineupGear"]] = gear
+        self.write()
+        return {"data": {self.c["LineupKey"]: key}}
 
 
 class Handler(peerlib.PeerHandler):
@@ -286,6 +374,8 @@ class Handler(peerlib.PeerHandler):
                 return state.battles.route(name, self.form)
             if name in game_accounts.Content.TABLES and state.content.folder:
                 return {"data": state.content.table(name)}
+            if name in LineupState.PATHS and state.lineups.kept():
+                return state.lineups.answer(name, self.form)
         except game_accounts.Refusal as refusal:
             return {"code": 0, "msg": str(refusal), "errno": refusal.errno}
         return {}

@@ -650,23 +650,8 @@ public class CardsProbe : MonoBehaviour
     void Grids()
     {
         GameObject root = new GameObject("CardGridProbe");
-        CardSlotGrid grid = root.AddComponent<CardSlotGrid>();
+        CardSlotGrid grid = CardScreensProbe.MakeCardGrid(root, 5);
         grid.enabled = false;
-        grid.slots = new CardSlot[5];
-        for (int i = 0; i < 5; ++i)
-        {
-            GameObject o = Child(root, "slot" + i);
-            CardSlot slot = o.AddComponent<CardSlot>();
-            slot.emptyObject = Child(o, "Empty");
-            slot.lockObject = Child(o, "Lock");
-            slot.filledObject = Child(o, "Filled");
-            slot.requirementLabel = Child(o, "Requirement").AddComponent<UITextWidget>();
-            slot.nameLabel = Child(o, "Name").AddComponent<UITextWidget>();
-            slot.firstStatLabel = Child(o, "StatA").AddComponent<UITextWidget>();
-            slot.secondStatLabel = Child(o, "StatB").AddComponent<UITextWidget>();
-            slot.levelLabel = Child(o, "Level").AddComponent<UITextWidget>();
-            grid.slots[i] = slot;
-        }
         PlayerSession session = PlayerSession.Instance();
         session.player = new PlayerData(JsonText.Parse("{\"" + ProtocolNames.Player.Level + "\": \"20\"}"));
         session.lastCardSlotLevel = 19;

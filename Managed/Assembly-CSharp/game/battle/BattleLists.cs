@@ -653,7 +653,7 @@ public class TimedChallengeScreen : MonoBehaviour
     }
 
     public void OpenScreenA() { ScreenStack.Instance().Open(B.ChallengeScreenA); }
-    public void OpenScreenB() { ScreenStack.Instance().Open(B.ChallengeScreenB); }
+    public void OpenScreenB() { ScreenStack.Instance().Open(ProtocolNames.Cards.LineupScreenPath); }
     public void OnBack() { ScreenStack.Instance().Back(gameObject); }
 }
 

@@ -333,6 +333,22 @@ public class CardLoop : MonoBehaviour
 
     public float PositionOf(int k) { return -k * Step(); }
 
+    // While set, a lineup over its cost limit is not saved (a tutorial step
+    // sets it); the collection screen reads it.
+    public bool saveBlock;
+
+    // The element whose view stands in the centre band, or null.
+    public string CurrentId()
+    {
+        CardElementStruct element;
+        return centreObject != null && elements.TryGetValue(Clamp(CentreOrder()), out element) ? element.id : null;
+    }
+
+    public GameObject CurrentObject() { return centreObject; }
+
+    // The tutorial's handle on the strip.
+    public GuideTarget TutorialArgument() { return guideTarget; }
+
     public void ScrollToFirst() { ScrollTo(0); }
 
     CardElementStruct FirstWhere(System.Predicate<CardElementStruct> test)

@@ -147,4 +147,14 @@ public static class LineupRules
     }
 
     public static int GearSlots(int level) { return CardSlots(level) - 2; }
+
+    // The level at which the next slot opens; 0 once all are open.
+    public static int NextCardSlotLevel(int level)
+    {
+        if (CardSlots(level) >= MaxCardSlots)
+            return 0;
+        return (level < 0 ? 0 : level / 10 + 1) * 10;
+    }
+
+    public static int NextGearSlotLevel(int level) { return NextCardSlotLevel(level); }
 }

@@ -118,6 +118,11 @@ public class PlayerSession : MonoBehaviour
     // shown (a level-up that opened a slot plays its effect once).
     public int lastCardSlotLevel;
     public int lastGearSlotLevel;
+    // The lineups as the server last sent them, checked against the open
+    // slots of the player's level (none until the first answer).
+    public LineupStore lineups;
+    // 1 after a lineup purchase: the lineup list is built again.
+    public int lineupRefresh;
     public int selection = -1;
     public bool hold;
     public bool refreshStarted;
@@ -309,6 +314,7 @@ public class PlayerSession : MonoBehaviour
     public void RequestCards() { Send(ProtocolNames.Paths.Cards, null, OnCards); }
     public void RequestItems() { Send(ProtocolNames.Paths.Items, null, OnItems); }
     public void RequestPeers() { Send(ProtocolNames.Paths.Peers, null, OnPeers); }
+    public void RequestLineups() { Send(ProtocolNames.Paths.Lineups, null, OnLineups); }
 
     public void RequestPage()
     {
@@ -429,6 +435,20 @@ public class PlayerSession : MonoBehaviour
         if (TryLoad(answer, "item", out store))
             items = store;
         Broadcast(ProtocolNames.Messages.OnItems, answer);
+    }
+
+    // A refused lineup answer keeps the previous lineups; the answer is
+    // broadcast in every case so that the open lineup screens end their wait.
+    public void OnLineups(Response answer)
+    {
+        LineupStore store;
+        int level = player != null ? OwnedItems.OptionalInt(player.node, ProtocolNames.Player.Level) : 0;
+        if (TryBuild(answer, "lineup", data => LineupStore.Read(data, LineupRules.CardSlots(level), LineupRules.GearSlots(level)), out store))
+        {
+            lineups = store;
+            LineupStore.current = store;
+        }
+        Broadcast(ProtocolNames.Cards.LineupsMessage, answer);
     }
 
     public void OnPeers(Response answer)
@@ -559,6 +579,10 @@ public class PlayerSession : MonoBehaviour
         cards = null;
         items = null;
         peers = null;
+        // The next player must not see this player's lineups.
+        lineups = null;
+        LineupStore.current = null;
+        lineupRefresh = 0;
         closed = true;
         firstLevel = levelMark = 0;
         PageCursor.Shared().Restart();

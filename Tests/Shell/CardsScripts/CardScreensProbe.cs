@@ -1,0 +1,837 @@
+using System;
+using System.Collections;
+using System.Collections.Generic;
+using System.Text;
+using GameJson;
+using KorvaEngine;
+using C = ProtocolNames.Cards;
+
+// A start-scene script of the content kit that runs the lineup, collection,
+// material, album, summary and collectables screens against the game-server
+// peer: each screen is put together from real widgets under the screen
+// stack's UI root, its requests go to the peer, and their answers come back
+// through the session's broadcasts. Lines: "CardScreensProbe <what>".
+public class CardScreensProbe : MonoBehaviour
+{
+    static void Say(string text) { Console.WriteLine("CardScreensProbe " + text); }
+
+    static GameObject Child(GameObject parent, string name)
+    {
+        GameObject child = new GameObject(name);
+        child.transform.parent = parent.transform;
+        return child;
+    }
+
+    static string On(Component c) { return c == null ? "none" : c.gameObject.activeSelf ? "on" : "off"; }
+
+    static IEnumerator Until(Func<bool> condition)
+    {
+        System.Diagnostics.Stopwatch clock = System.Diagnostics.Stopwatch.StartNew();
+        while (!condition() && clock.Elapsed.TotalSeconds < 40)
+            yield return null;
+    }
+
+    static Response Answer(string data)
+    {
+        Response r = new Response();
+        r.SetRoot(JsonText.Parse("{\"" + ProtocolNames.Members.Code + "\": 1, \"" + ProtocolNames.Members.Data + "\": " + data + "}"));
+        return r;
+    }
+
+    static Response Refusal()
+    {
+        Response r = new Response();
+        r.SetRoot(JsonText.Parse("{\"" + ProtocolNames.Members.Code + "\": 0}"));
+        return r;
+    }
+
+    static void SetPlayer(int level, string active)
+    {
+        PlayerSession.Instance().player = new PlayerData(JsonText.Parse("{\"" + ProtocolNames.Player.Level + "\": " + level + ", \"" +
+            C.PlayerActiveLineup + "\": \"" + active + "\", \"" + C.PlayerCostLimit + "\": 20, \"" + ProtocolNames.Screens.Coins + "\": 500, \"" +
+            ProtocolNames.Player.Currency + "\": 90}"));
+    }
+
+    static Transform UiRoot()
+    {
+        ScreenStack stack = ScreenStack.Instance();
+        if (stack.uiRoot == null)
+            stack.uiRoot = new GameObject("ProbeUIRoot").AddComponent<UIScreenScaler>();
+        return stack.uiRoot.transform;
+    }
+
+    // "units" runs each screen's steps; "flow" waits for the scripted input
+    // file's drag and taps on the kit's collection screen.
+    public string suite = "units";
+    // The frame of the input file's first touch; the screen must be ready
+    // before it.
+    public int firstTouchFrame = 1200;
+
+    IEnumerator Start()
+    {
+        yield return StartCoroutine(Until(() => TextTable.Instance().Get(ProtocolNames.TextKeys.PopupTitle) != null));
+        if (suite == "flow")
+        {
+            yield return StartCoroutine(Flow());
+            Application.Quit();
+            yield break;
+        }
+        CardsProbe.FillTables();
+        Positions();
+        yield return StartCoroutine(LineupScreens());
+        yield return StartCoroutine(ListScreen());
+        yield return StartCoroutine(NameDialog());
+        yield return StartCoroutine(Collection());
+        yield return StartCoroutine(Materials());
+        yield return StartCoroutine(Albums());
+        Summary();
+        yield return StartCoroutine(Collectables());
+        // A session reset (the log-out) forgets the lineups.
+        PlayerSession.Instance().lineups = LineupStore.current = new LineupStore();
+        PlayerSession.Instance().Reset();
+        Say("reset: lineups " + (PlayerSession.Instance().lineups == null) + " current " + (LineupStore.current == null));
+        Say("done");
+        Application.Quit();
+    }
+
+    // --- lineup positions --------------------------------------------------
+
+    void Positions()
+    {
+        int[][] cases = {
+            // level, special, extra, bonus, list screen (1) or lineup screen (0)
+            new[] { 14, 0, 0, 0, 1 }, new[] { 15, 0, 0, 0, 1 }, new[] { 15, 7, 0, 0, 1 }, new[] { 35, 0, 2, 1, 1 }, new[] { 35, 7, 2, 1, 1 },
+            new[] { 14, 7, 0, 0, 0 }, new[] { 24, 0, 0, 0, 0 }, new[] { 25, 7, 0, 0, 0 }, new[] { 40, 0, 2, 0, 0 }, new[] { 40, 7, 2, 1, 0 },
+        };
+        StringBuilder line = new StringBuilder("positions");
+        foreach (int[] c in cases)
+            line.Append(" ").Append(c[0]).Append(c[4] == 1 ? "L" : "S").Append(c[1] != 0 ? "s" : "").Append(c[2]).Append(c[3]).Append("=")
+                .Append(LineupPositions.Count(c[0], c[1], c[2], c[3], c[4] == 1));
+        Say(line.ToString());
+    }
+
+    // --- lineup screen ------------------------------------------------------
+
+    static string Entry(string key, string cards, string gear)
+    {
+        return "{\"" + C.LineupKey + "\": \"" + key + "\", \"" + C.LineupCards + "\": " + cards + ", \"" + C.LineupGear + "\": " + gear + "}";
+    }
+
+    // A lineup answer over the probe's owned cards.
+    static string LineupData(string extra, string entries)
+    {
+        string owned = "";
+        foreach (string[] c in new[] { new[] { "c9", "11", "1" }, new[] { "c10", "11", "0" }, new[] { "c15", "12", "0" }, new[] { "c2", "13", "5" } })
+            owned += (owned.Length > 0 ? ", " : "") + "{\"" + ProtocolNames.Records.CardId + "\": \"" + c[0] + "\", \"" + ProtocolNames.Records.TemplateId +
+                     "\": \"" + c[1] + "\", \"" + ProtocolNames.Records.Level + "\": 5, \"" + C.OwnedEvolution + "\": " + c[2] + "}";
+        return "{\"" + ProtocolNames.Collections.StoreCards + "\": [" + owned + "], " + extra + "\"" + C.LineupList + "\": [" + entries + "]}";
+    }
+
+    // The lineup answer as the session takes it: stored, then broadcast to
+    // the open screens.
+    static void Feed(string data) { PlayerSession.Instance().OnLineups(Answer(data)); }
+
+    // A grid of n card slots with every part the slots fill.
+    public static CardSlotGrid MakeCardGrid(GameObject root, int n)
+    {
+        CardSlotGrid grid = root.AddComponent<CardSlotGrid>();
+        grid.slots = new CardSlot[n];
+        for (int i = 0; i < n; ++i)
+        {
+            GameObject o = Child(root, "card" + i);
+            CardSlot slot = o.AddComponent<CardSlot>();
+            slot.emptyObject = Child(o, "Empty");
+            slot.lockObject = Child(o, "Lock");
+            slot.filledObject = Child(o, "Filled");
+            slot.requirementLabel = Child(o, "Requirement").AddComponent<UITextWidget>();
+            slot.nameLabel = Child(o, "Name").AddComponent<UITextWidget>();
+            slot.firstStatLabel = Child(o, "StatA").AddComponent<UITextWidget>();
+            slot.secondStatLabel = Child(o, "StatB").AddComponent<UITextWidget>();
+            slot.levelLabel = Child(o, "Level").AddComponent<UITextWidget>();
+            grid.slots[i] = slot;
+        }
+        grid.Init();
+        return grid;
+    }
+
+    static string Grid(CardSlotGrid grid)
+    {
+        string text = "";
+        foreach (CardSlot slot in grid.slots)
+            text += (slot.IsLocked() ? "L" : "") + (slot.IsFilled() ? slot.GetCardId() : "_") + " ";
+        return text.Trim();
+    }
+
+    static string Describe(LineupScreen s)
+    {
+        List<string> keys = new List<string>();
+        for (int i = 0; i < s.positions.Length; ++i)
+            keys.Add(s.indexToKey.ContainsKey(i) ? s.indexToKey[i] : "?");
+        return "keys " + string.Join(",", keys.ToArray()) + " selected " + s.selectedKey + " title [" + s.titleLabel.Text + "] prev " + On(s.previousButton) +
+               " next " + On(s.nextButton) + " activate " + On(s.activateButton) + " buy " + On(s.buyButton) + " edit " + On(s.cardEditButton) +
+               " cards " + Grid(s.cardGrid);
+    }
+
+    // A finished case's screen leaves the UI root, so that later lineup
+    // broadcasts do not reach it.
+    static void Retire(MonoBehaviour screen)
+    {
+        screen.transform.parent = null;
+        screen.gameObject.SetActive(false);
+    }
+
+    static LineupScreen MakeLineupScreen()
+    {
+        GameObject root = Child(UiRoot().gameObject, "LineupScreenProbe");
+        LineupScreen screen = root.AddComponent<LineupScreen>();
+        screen.cardGrid = MakeCardGrid(Child(root, "Cards"), 6);
+        screen.titleLabel = Child(root, "Title").AddComponent<UITextWidget>();
+        screen.buyButton = Child(root, "Buy").transform;
+        screen.activateButton = Child(root, "Activate").transform;
+        screen.previousButton = Child(root, "Previous").transform;
+        screen.nextButton = Child(root, "Next").transform;
+        screen.cardEditButton = Child(root, "EditCards").transform;
+        screen.gearEditButton = Child(root, "EditGear").transform;
+        return screen;
+    }
+
+    IEnumerator LineupScreens()
+    {
+        LineupScreen screen = MakeLineupScreen();
+        // Level 40, two extra positions, no special lineup: six positions,
+        // the three without a lineup named by the empty-position prefix.
+        SetPlayer(40, "L2");
+        PlayerPrefs.SetString("L2", "raw key");
+        PlayerPrefs.DeleteKey(LineupNames.PrefsKey("L2"));
+        string three = Entry("L1", "[\"c9\"]", "[]") + ", " + Entry("L2", "[\"c10\", \"c15\"]", "[]") + ", " + Entry("L3", "[]", "[]");
+        screen.OnShown();
+        Feed((LineupData("\"" + C.LineupExtra + "\": 2, ", three)));
+        Say("lineup 40 extra 2: " + Describe(screen));
+        // A custom name, stored under the prefixed key, shows in the title;
+        // the raw key's value never does.
+        PlayerPrefs.SetString(LineupNames.PrefsKey("L2"), "Night");
+        screen.ShowLineup("L2");
+        Say("lineup named: title [" + screen.titleLabel.Text + "]");
+        screen.ShowLineup("L1");
+        Say("lineup first: " + Describe(screen));
+        screen.ShowLineup(C.EmptyPositionPrefix + "5");
+        Say("lineup last empty without a price: " + Describe(screen));
+
+        Retire(screen);
+        screen = MakeLineupScreen();
+        // Level 14 with a special lineup: one position holding it.
+        SetPlayer(14, "9");
+        screen.OnShown();
+        Feed((LineupData("\"" + C.LineupSpecial + "\": 9, ", Entry("9", "[\"c9\"]", "[]"))));
+        Say("lineup 14 special: " + Describe(screen));
+        Retire(screen);
+        screen = MakeLineupScreen();
+        // The special lineup arriving third moves to position 0.
+        SetPlayer(35, "L1");
+        screen.OnShown();
+        Feed((LineupData("\"" + C.LineupSpecial + "\": 9, ", Entry("L1", "[]", "[]") + ", " + Entry("L2", "[]", "[]") + ", " +
+                                                  Entry("9", "[]", "[]"))));
+        Say("lineup special third: " + Describe(screen));
+        Retire(screen);
+        screen = MakeLineupScreen();
+        // A key twice refuses the table; more lineups than positions drop
+        // the surplus.
+        screen.OnShown();
+        Feed((LineupData("", Entry("L1", "[]", "[]") + ", " + Entry("L1", "[]", "[]"))));
+        Say("lineup key twice: positions " + screen.keyToIndex.Count);
+        Retire(screen);
+        screen = MakeLineupScreen();
+        SetPlayer(10, "L1");
+        screen.OnShown();
+        Feed((LineupData("", Entry("L1", "[]", "[]") + ", " + Entry("L2", "[]", "[]"))));
+        Say("lineup surplus: " + Describe(screen));
+        Retire(screen);
+        screen = MakeLineupScreen();
+        // The buy button on the last empty position when a purchase is
+        // offered.
+        SetPlayer(40, "L1");
+        screen.OnShown();
+        Feed((LineupData("\"" + C.LineupExtra + "\": 2, \"" + C.LineupPrice + "\": 50, ", Entry("L1", "[]", "[]"))));
+        screen.ShowLineup(C.EmptyPositionPrefix + "5");
+        Say("lineup last empty with a price: " + Describe(screen));
+
+        Retire(screen);
+        screen = MakeLineupScreen();
+        // Against the peer: the session's lineups come in by broadcast; an
+        // activation the peer refuses leaves the active lineup, one it takes
+        // changes it and reloads.
+        SetPlayer(40, "7");
+        PlayerSession.Instance().lineups = null;
+        screen.OnShown();
+        screen.Reload(null);
+        yield return StartCoroutine(Until(() => screen.keyToIndex.Count > 0));
+        Say("peer lineups: " + Describe(screen) + " store " + (PlayerSession.Instance().lineups != null));
+        screen.SelectLineup("nope");
+        yield return StartCoroutine(Until(() => screen.pendingKey == null));
+        Say("peer refuses nope: active " + LineupPlayer.ActiveLineup());
+        screen.SelectLineup("8");
+        yield return StartCoroutine(Until(() => screen.pendingKey == null && screen.shownKey == "8"));
+        Say("peer takes 8: active " + LineupPlayer.ActiveLineup() + " shown " + screen.shownKey);
+        // A purchase the peer takes: the price leaves the second currency and
+        // the next answer has one position more, the selection kept.
+        yield return StartCoroutine(Until(() => screen.selectedKey == "8" && screen.keyToIndex.Count == 6));
+        screen.OnBuyResult(1);
+        yield return StartCoroutine(Until(() => screen.keyToIndex.Count == 7));
+        Say("peer sells a lineup: gems " + LineupPlayer.CurrencyB() + " positions " + screen.keyToIndex.Count + " selected " + screen.selectedKey +
+            " just bought " + screen.justBought);
+    }
+
+    // --- lineup list screen -------------------------------------------------
+
+    static GameObject MakeEntryPrefab()
+    {
+        GameObject prefab = new GameObject("EntryPrefab");
+        LineupListItem item = prefab.AddComponent<LineupListItem>();
+        item.buyMarker = Child(prefab, "Buy").transform;
+        item.highlight = Child(prefab, "Highlight").transform;
+        item.entryImage = Child(prefab, "Image").AddComponent<UIImageWidget>();
+        item.numberImage = Child(prefab, "Number").AddComponent<UIImageWidget>();
+        item.noteLabel = Child(prefab, "Note").AddComponent<GameTextLabel>();
+        item.extraObject = Child(prefab, "Extra").transform;
+        prefab.transform.localPosition = new Vector3(0f, 0f, 5000f);
+        return prefab;
+    }
+
+    static string Entries(LineupListScreen list)
+    {
+        string text = "";
+        foreach (GameObject o in list.entries)
+        {
+            LineupListItem item = o.GetComponent<LineupListItem>();
+            text += o.name + ":" + (item.entryImage.gameObject.activeSelf ? item.entryImage.GetImageName() : "-") + (item.noteLabel.gameObject.activeSelf ? "/note" : "") +
+                    (item.buyMarker.gameObject.activeSelf ? "/buy" : "") + (item.highlight.gameObject.activeSelf ? "/active" : "") + " ";
+        }
+        return text.Trim();
+    }
+
+    IEnumerator ListScreen()
+    {
+        GameObject root = Child(UiRoot().gameObject, "LineupListProbe");
+        LineupListScreen list = root.AddComponent<LineupListScreen>();
+        list.entryPrefab = MakeEntryPrefab();
+        list.holderPrefab = new GameObject("HolderPrefab");
+        list.holderPrefab.AddComponent<UIChildLayout>();
+        list.holderParent = root.transform;
+        SetPlayer(14, "L1");
+        PlayerSession.Instance().lineups = LineupStore.Read(JsonText.Parse(LineupData("\"" + C.LineupDefault + "\": \"~\", ", Entry("L1", "[]", "[]"))), 6, 4);
+        list.Build(JsonText.Parse(LineupData("", Entry("L1", "[]", "[]"))));
+        Say("list 14: " + Entries(list));
+        SetPlayer(35, "L2");
+        PlayerSession.Instance().lineups.price = 50;
+        list.Build(JsonText.Parse(LineupData("\"" + C.LineupExtra + "\": 2, \"" + C.LineupBonus + "\": 1, ", Entry("L1", "[]", "[]") + ", " + Entry("L2", "[]", "[]"))));
+        Say("list 35 extra 2 bonus 1: " + Entries(list));
+        // The same active lineup builds nothing new.
+        GameObject first = list.entries[0];
+        list.Build(JsonText.Parse(LineupData("", Entry("L1", "[]", "[]"))));
+        Say("list same active rebuilt " + (list.entries[0] != first));
+
+        // Selecting against the peer: a refusal keeps the active lineup and
+        // its highlight; an answer of success moves both.
+        SetPlayer(35, "7");
+        Retire(list);
+        LineupListItem second = ((GameObject)UnityEngine_Instantiate(list.entryPrefab)).GetComponent<LineupListItem>();
+        LineupListItem third = ((GameObject)UnityEngine_Instantiate(list.entryPrefab)).GetComponent<LineupListItem>();
+        second.index = 1;
+        third.index = 2;
+        LineupListItem.current = null;
+        second.SetHighlight(false);
+        third.SetHighlight(false);
+        foreach (string key in new[] { "nope", "8" })
+        {
+            LineupListItem item = key == "nope" ? second : third;
+            item.lineup = JsonText.Parse(Entry(key, "[]", "[]"));
+            ScreenSteps.Show(item.noteLabel, false);
+            ScreenSteps.Show(item.buyMarker, false);
+            item.OnClick();
+            // The refusal changes nothing to wait for: two seconds are ample
+            // for the peer on the loopback.
+            System.Diagnostics.Stopwatch wall = System.Diagnostics.Stopwatch.StartNew();
+            yield return StartCoroutine(Until(() => key == "8" ? LineupPlayer.ActiveLineup() == "8" : wall.Elapsed.TotalSeconds > 2));
+            Say("list select " + key + ": active " + LineupPlayer.ActiveLineup() + " highlight " + On(item.highlight) + " current " +
+                (LineupListItem.current == item));
+        }
+    }
+
+    static KorvaEngine.Object UnityEngine_Instantiate(GameObject prefab) { return KorvaEngine.Object.Instantiate(prefab); }
+
+    // --- lineup name dialog -------------------------------------------------
+
+    IEnumerator NameDialog()
+    {
+        GameObject root = new GameObject("NameDialogProbe");
+        LineupNameDialog dialog = root.AddComponent<LineupNameDialog>();
+        dialog.valueLabel = Child(root, "Value").AddComponent<UITextWidget>();
+        dialog.titleLabel = Child(root, "Title").AddComponent<UITextWidget>();
+        dialog.nameInput = Child(root, "Input").AddComponent<UITextEntry>();
+        // The active lineup's key equals the login's preference key: the name
+        // goes under the prefix and the login stays.
+        string login = ProtocolNames.Prefs.Account;
+        PlayerPrefs.SetString(login, "{\"kept\": 1}");
+        SetPlayer(20, login);
+        dialog.Show();
+        Say("dialog shown: title [" + dialog.titleLabel.Text + "] value [" + dialog.valueLabel.Text + "] max " + dialog.nameInput.maxLength);
+        GameConfig.Instance.localeCode1 = ProtocolNames.Locales.Locale1;
+        dialog.Show();
+        Say("dialog in " + GameConfig.GetLocale() + ": max " + dialog.nameInput.maxLength);
+        GameConfig.Instance.localeCode1 = GameConfig.DefaultLocale;
+        dialog.nameInput.text = "";
+        dialog.OnConfirm();
+        yield return null;
+        Say("dialog empty: stored " + PlayerPrefs.HasKey(LineupNames.PrefsKey(login)) + " open " + (dialog != null));
+        dialog.nameInput.text = "Dawn";
+        dialog.OnConfirm();
+        yield return null;
+        Say("dialog named: stored [" + PlayerPrefs.GetString(LineupNames.PrefsKey(login)) + "] login [" + PlayerPrefs.GetString(login) + "] open " + (dialog != null));
+    }
+
+    // --- collection screen --------------------------------------------------
+
+    static CollectionScreen MakeCollection(out GameObject scroll)
+    {
+        GameObject root = Child(UiRoot().gameObject, "CollectionProbe");
+        CollectionScreen screen = root.AddComponent<CollectionScreen>();
+        GameObject template = new GameObject("CollectionCardTemplate");
+        CardsProbe.MakeCardView(template);
+        template.transform.localPosition = new Vector3(0f, 0f, 5000f);
+        GameObject gearTemplate = new GameObject("CollectionGearTemplate");
+        gearTemplate.AddComponent<GearView>();
+        gearTemplate.transform.localPosition = new Vector3(0f, 0f, 5000f);
+        scroll = Child(root, "Scroll");
+        scroll.AddComponent<UIWidgetPanel>();
+        UIScrollArea area = scroll.AddComponent<UIScrollArea>();
+        area.keepContentInside = false;
+        CardLoop loop = Child(scroll, "Loop").AddComponent<CardLoop>();
+        loop.cardViewPrefab = template;
+        loop.gearViewPrefab = gearTemplate;
+        screen.strip = loop;
+        screen.listMarker = Child(root, "Marker");
+        LineupCardSlots cards = Child(root, "CardPanel").AddComponent<LineupCardSlots>();
+        cards.slots = new LineupCardSlot[6];
+        for (int i = 0; i < 6; ++i)
+        {
+            GameObject o = Child(cards.gameObject, "slot" + i);
+            LineupCardSlot slot = o.AddComponent<LineupCardSlot>();
+            slot.openObject = Child(o, "Open");
+            slot.cardObject = Child(o, "Card");
+            slot.lockObject = Child(o, "Lock");
+            cards.slots[i] = slot;
+        }
+        screen.cardPanel = cards;
+        LineupGearSlots gear = Child(root, "GearPanel").AddComponent<LineupGearSlots>();
+        gear.slots = new LineupGearSlot[4];
+        for (int i = 0; i < 4; ++i)
+        {
+            GameObject o = Child(gear.gameObject, "gear" + i);
+            LineupGearSlot slot = o.AddComponent<LineupGearSlot>();
+            Child(o, C.GearSlotLock).AddComponent<UIImageWidget>();
+            Child(o, "Picture").AddComponent<UITextureWidget>();
+            slot.enabled = false;
+            slot.Init();
+            gear.slots[i] = slot;
+        }
+        screen.gearPanel = gear;
+        return screen;
+    }
+
+    static string Strip(CardLoop loop)
+    {
+        List<string> ids = new List<string>();
+        for (int i = 0; i < loop.elements.Count && ids.Count < 6; ++i)
+            ids.Add(loop.elements[i].id + (loop.elements[i].picked ? "*" : ""));
+        return loop.elements.Count + " [" + string.Join(" ", ids.ToArray()) + "]";
+    }
+
+    static int Requests(string path) { return HttpRequester.Instance().requestCounter; }
+
+    IEnumerator Collection()
+    {
+        GameObject scroll;
+        CollectionScreen screen = MakeCollection(out scroll);
+        yield return null;
+        SetPlayer(30, "7");
+        PlayerSession session = PlayerSession.Instance();
+        CardStore ownCards = session.cards;
+        ItemStore ownItems = session.items;
+        // The edited lineup comes from the peer's lineups.
+        session.lineups = null;
+        session.RequestLineups();
+        yield return StartCoroutine(Until(() => session.lineups != null));
+        CardPickGuard.Instance().selectedLineupKey = "7";
+        screen.Prepare(null);
+        screen.cardMode = true;
+        screen.firstFill = true;
+        screen.RefreshPanels();
+        session.cards = ownCards;
+        session.items = ownItems;
+        screen.FillCards();
+        Say("collection first fill: " + Strip(screen.strip) + " panel " + string.Join(",", Array.ConvertAll(screen.cardPanel.Ids(), i => i ?? "_")));
+        screen.firstFill = false;
+        foreach (int mode in new[] { 3, 4, 9 })
+        {
+            screen.SetSortMode(mode);
+            Say("collection sort " + mode + ": mode " + screen.cardSortMode + " order " + session.cards.cardSortMode + " strip " + Strip(screen.strip));
+        }
+        screen.SetStarFilter(5);
+        Say("collection stars 5: " + Strip(screen.strip));
+        screen.cardMode = false;
+        screen.SetStarFilter(4);
+        Say("collection gear stars 4: " + Strip(screen.strip) + " card filter kept " + screen.cardStarFilter);
+        screen.cardMode = true;
+        screen.SetStarFilter(0);
+        screen.SetTypeFilter(8);
+        Say("collection type 8: " + Strip(screen.strip));
+        screen.SetTypeFilter(0);
+
+        // The type menu in card mode: 0, 1, 2, 4, 3, 99.
+        GameObject menu = new GameObject("MenuProbe");
+        ItemListBuilder builder = menu.AddComponent<ItemListBuilder>();
+        builder.rowContainer = Child(menu, "Rows").AddComponent<UIChildLayout>();
+        GameObject rowPrefab = new GameObject("MenuRowPrefab");
+        rowPrefab.AddComponent<GameTextLabel>();
+        rowPrefab.AddComponent<ItemListRow>().Init();
+        builder.rowPrefab = rowPrefab;
+        screen.OnTypeMenuOpened(menu);
+        List<string> values = new List<string>();
+        Transform rows = builder.rowContainer.transform;
+        for (int i = 0; i < rows.childCount; ++i)
+            values.Add(rows.GetChild(i).GetComponent<ItemListRow>().GetValue().ToString());
+        Say("collection type menu: " + string.Join(" ", values.ToArray()));
+
+        // Saving: over the cost limit with the block set sends nothing; in
+        // browse-only mode no lineup key goes with the ids.
+        screen.cardPanel.Reset();
+        screen.cardPanel.SetUnlocked(6, 0);
+        screen.cardPanel.Add("c2");
+        screen.cardPanel.Add("c9");
+        screen.strip.saveBlock = true;
+        int before = HttpRequester.Instance().requestCounter;
+        screen.SaveLineup();
+        Say("collection save over the limit blocked: cost " + screen.cardPanel.GetPlacedCost() + " requests " + (HttpRequester.Instance().requestCounter - before));
+        screen.strip.saveBlock = false;
+        screen.cardPanel.Remove("c2");
+        screen.browseOnly = true;
+        screen.SaveLineup();
+        yield return StartCoroutine(Until(() => !screen.browseOnly));
+        Say("collection browse save: browse " + screen.browseOnly);
+        yield return StartCoroutine(Until(() => session.lineups != null && session.lineups.Keys().Count > 3));
+        Say("collection peer keys after the browse save: " + (session.lineups != null ? string.Join(",", session.lineups.Keys().ToArray()) : "none"));
+        screen.gameObject.SetActive(false);
+        session.cards = ownCards;
+        session.items = ownItems;
+    }
+
+    // --- material screen ----------------------------------------------------
+
+    static GameObject MakeRowPrefab()
+    {
+        GameObject prefab = new GameObject("MaterialRowPrefab");
+        MaterialRow row = prefab.AddComponent<MaterialRow>();
+        row.nameLabel = Child(prefab, "Name").AddComponent<UITextWidget>();
+        row.progressLabel = Child(prefab, "Progress").AddComponent<UITextWidget>();
+        row.amountLabel = Child(prefab, "Amount").AddComponent<UITextWidget>();
+        row.selectionFrame = Child(prefab, "Frame").AddComponent<UIImageWidget>();
+        row.maxMarker = Child(prefab, "Max").transform;
+        row.furtherA = Child(prefab, "A").transform;
+        row.furtherB = Child(prefab, "B").transform;
+        row.starsContainer = Child(prefab, "Stars").transform;
+        for (int i = 0; i < 5; ++i)
+            Child(row.starsContainer.gameObject, "star" + i);
+        prefab.transform.localPosition = new Vector3(0f, 0f, 5000f);
+        return prefab;
+    }
+
+    static string Row(MaterialScreen screen, int i)
+    {
+        GameObject o = screen.rows[i];
+        if (o == null)
+            return "-";
+        MaterialRow row = o.GetComponent<MaterialRow>();
+        return o.name + " " + row.nameLabel.Text + " amount " + row.amountLabel.Text + " (" + row.amount + ") progress " + row.progressLabel.Text + " max " + On(row.maxMarker) +
+               " steps " + row.step3 + "/" + row.step4 + "/" + row.stepOther;
+    }
+
+    IEnumerator Materials()
+    {
+        GameObject root = Child(UiRoot().gameObject, "MaterialProbe");
+        MaterialScreen screen = root.AddComponent<MaterialScreen>();
+        screen.rowPrefab = MakeRowPrefab();
+        GameObject container = Child(Child(root, "Scroll"), "Rows");
+        container.AddComponent<UIChildLayout>();
+        screen.rowContainer = container.transform;
+        screen.pageLabel = Child(root, "Page").AddComponent<UITextWidget>();
+        screen.currencyLabel = Child(root, "Currency").AddComponent<UITextWidget>();
+        screen.selectionCaption = Child(root, "Caption").AddComponent<GameTextLabel>();
+        SetPlayer(30, "7");
+        // The peer's 13 materials: three pages.
+        screen.Reload(null);
+        yield return StartCoroutine(Until(() => screen.items.Length > 0));
+        string pages = "";
+        for (int i = 0; i < 4; ++i)
+        {
+            pages += screen.page + ":" + screen.pageLabel.Text + " ";
+            screen.NextPage();
+        }
+        Say("materials 13: " + pages.Trim() + " currency " + screen.currencyLabel.Text);
+        screen.page = 0;
+        screen.ShowPage(0);
+        Say("material row 0: " + Row(screen, 0));
+        Say("material row 1: " + Row(screen, 1));
+        Say("material row 2: " + Row(screen, 2));
+        foreach (int n in new[] { 12, 6, 0 })
+            Say("material pages of " + n + ": " + MaterialScreen.PageText(0, n) + " " + MaterialScreen.PageText(1, n));
+        // A use: the peer's success answer takes the cost off the first
+        // currency and reloads.
+        screen.rows[0].GetComponent<MaterialRow>().Select();
+        Say("material selected: caption " + On(screen.selectionCaption));
+        screen.Use(11, false, 30);
+        yield return StartCoroutine(Until(() => LineupPlayer.CurrencyA() != 500));
+        Say("material used: currency " + LineupPlayer.CurrencyA() + " last " + screen.lastTemplateId);
+        // Steps of 0 or less leave the rows' defaults.
+        screen.OnMaterialsAnswer(Answer("{\"" + C.MaterialStep3 + "\": 0, \"" + C.MaterialStep4 + "\": -2, \"" + C.MaterialList + "\": [{\"" +
+                                        C.MaterialTemplate + "\": \"11\", \"" + C.MaterialCurrent + "\": 1, \"" + C.MaterialMaximum + "\": 9}]}"));
+        Say("material zero steps: " + Row(screen, 0));
+        MaterialRow.selected = null;
+    }
+
+    // --- albums -------------------------------------------------------------
+
+    static GameObject MakeCellPrefab()
+    {
+        GameObject prefab = new GameObject("AlbumCellPrefab");
+        CardAlbumCell cell = prefab.AddComponent<CardAlbumCell>();
+        cell.picture = Child(prefab, "Picture").AddComponent<UITextureWidget>();
+        cell.kindImage = Child(prefab, "Kind").AddComponent<UIImageWidget>();
+        GameObject stars = Child(prefab, "Stars");
+        cell.stars = stars.AddComponent<ObjectList>();
+        cell.stars.objects = new GameObject[5];
+        for (int i = 0; i < 5; ++i)
+            cell.stars.objects[i] = Child(stars, "star" + i);
+        prefab.transform.localPosition = new Vector3(0f, 0f, 5000f);
+        return prefab;
+    }
+
+    static string Cells(CardAlbumScreen album)
+    {
+        string text = "";
+        Transform grid = album.cellGrid.transform;
+        for (int i = 0; i < grid.childCount; ++i)
+        {
+            Transform t = grid.GetChild(i);
+            CardAlbumCell cell = t.GetComponent<CardAlbumCell>();
+            text += t.name + (t.gameObject.activeSelf ? "" : "(hidden)") + ":" + (cell.kindImage.gameObject.activeSelf ? cell.kindImage.GetImageName() : "owned " + cell.cardId) + " ";
+        }
+        return text.Trim();
+    }
+
+    IEnumerator Albums()
+    {
+        GameObject root = Child(UiRoot().gameObject, "AlbumProbe");
+        CardAlbumScreen album = root.AddComponent<CardAlbumScreen>();
+        album.cellPrefab = MakeCellPrefab();
+        album.cellGrid = Child(root, "Grid").AddComponent<UIChildLayout>();
+        album.OnScreenOpen(null);
+        yield return StartCoroutine(Until(() => album.cellGrid.transform.childCount > 0));
+        yield return null;
+        Say("album: " + Cells(album));
+        // A cell inactive before two presses is inactive after them.
+        album.kind1Cells[0].SetActive(false);
+        album.ToggleKind1();
+        Say("album kind 1 pressed: " + Cells(album) + " hidden " + album.kind1Hidden);
+        album.ToggleKind1();
+        album.ToggleKind3();
+        album.UpdateButtonTints();
+        Say("album kind 1 twice, kind 3 once: " + Cells(album));
+    }
+
+    // --- card summary panel -------------------------------------------------
+
+    void Summary()
+    {
+        GameObject root = new GameObject("SummaryProbe");
+        CardSummaryPanel panel = root.AddComponent<CardSummaryPanel>();
+        panel.typeFrame = Child(root, "Frame").AddComponent<UIImageWidget>();
+        panel.typeFrame.SetImageName("unchanged");
+        panel.picture = Child(root, "Picture").AddComponent<UITextureWidget>();
+        panel.secondArrayLabel = Child(root, "B").AddComponent<UITextWidget>();
+        panel.firstArrayLabel = Child(root, "A").AddComponent<UITextWidget>();
+        panel.nameLabel = Child(root, "Name").AddComponent<UITextWidget>();
+        panel.numberLabel = Child(root, "Number").AddComponent<UITextWidget>();
+        panel.givenLabel = Child(root, "Given").AddComponent<UITextWidget>();
+        foreach (int type in new[] { 0, 5, 3 })
+        {
+            panel.SetTypeFrame(type);
+            Say("summary frame for type " + type + ": " + panel.typeFrame.GetImageName());
+        }
+        panel.Show(CardFace.Find("11"), 7);
+        Say("summary 11: " + panel.nameLabel.Text + " " + panel.firstArrayLabel.Text + "/" + panel.secondArrayLabel.Text + " cost " + panel.numberLabel.Text +
+            " given " + panel.givenLabel.Text + " frame " + panel.typeFrame.GetImageName() + " id " + panel.cardId);
+        CardFace empty = new CardFace();
+        empty.id = "77";
+        empty.name = "Hollow";
+        empty.type = "2";
+        empty.statsA = new int[0];
+        empty.statsB = new int[0];
+        panel.Show(empty, 3);
+        Say("summary empty arrays: " + panel.nameLabel.Text + " [" + panel.firstArrayLabel.Text + "/" + panel.secondArrayLabel.Text + "] frame " +
+            panel.typeFrame.GetImageName());
+    }
+
+    // --- collectables -------------------------------------------------------
+
+    IEnumerator Collectables()
+    {
+        GameObject root = Child(UiRoot().gameObject, "CollectablesProbe");
+        CollectablesScreen screen = root.AddComponent<CollectablesScreen>();
+        screen.slots = new CollectableSlot[8];
+        for (int i = 0; i < 8; ++i)
+        {
+            GameObject o = Child(root, "slot" + i);
+            o.AddComponent<UITextureWidget>();
+            screen.slots[i] = o.AddComponent<CollectableSlot>();
+            screen.slots[i].Init();
+        }
+        screen.infoLabel = Child(root, "Info").AddComponent<GameTextLabel>();
+        string normal = screen.slots[0].image.GetShader() != null ? screen.slots[0].image.GetShader().name : "none";
+        screen.OnOpened(null);
+        screen.ShowEntry(0);
+        Say("collectables tap before the answer: info " + On(screen.infoLabel) + " normal " + normal);
+        yield return StartCoroutine(Until(() => screen.entries.Count > 0));
+        for (int i = 0; i < 30; ++i)
+            yield return null;
+        string shaders = "";
+        foreach (CollectableSlot slot in screen.slots)
+            shaders += (slot.owned ? "owned:" : "") + (slot.image.GetShader() == null ? "none" : slot.image.GetShader().name == normal ? "normal" : slot.image.GetShader().name) + ",";
+        Say("collectables: entries " + screen.entries.Count + " shaders " + shaders.TrimEnd(','));
+        foreach (int i in new[] { 0, 1, 8 })
+        {
+            screen.infoLabel.gameObject.SetActive(false);
+            screen.ShowEntry(i);
+            Say("collectables tap " + i + ": info " + On(screen.infoLabel) + " key " + screen.infoLabel.GetTextKey() + " args [" +
+                (screen.infoLabel.formatArgs != null ? string.Join("|", screen.infoLabel.formatArgs) : "") + "]");
+        }
+    }
+
+    // --- the collection screen through the scripted input -------------------
+
+    // Each frame takes at least 4 ms of wall time, so that the input file's
+    // frames come well after the peer's answers.
+    void Update()
+    {
+        if (suite == "flow")
+            System.Threading.Thread.Sleep(4);
+    }
+
+    static string At(Camera camera, Transform t)
+    {
+        Vector3 p = camera.WorldToScreenPoint(t.position);
+        return ((int)Math.Round(p.x)) + " " + ((int)Math.Round(Screen.height - p.y));
+    }
+
+    static string Hit(float x, float y)
+    {
+        RaycastHit hit;
+        return UICamera.CastPointerRay(new Vector3(x, Screen.height - y, 0f), out hit) ? hit.collider.gameObject.name : "nothing";
+    }
+
+    static string Panel(CollectionScreen screen)
+    {
+        return "cards " + string.Join(",", Array.ConvertAll(screen.cardPanel.Ids(), i => i ?? "_")) + " gear " +
+               string.Join(",", Array.ConvertAll(screen.gearPanel.Ids() ?? new string[0], i => i ?? "_"));
+    }
+
+    IEnumerator Flow()
+    {
+        CardsProbe.FillTables();
+        PlayerSession session = PlayerSession.Instance();
+        session.player = new PlayerData(JsonText.Parse("{\"" + ProtocolNames.Player.Level + "\": 30, \"" + C.PlayerActiveLineup + "\": \"7\", \"" +
+                                                       C.PlayerCostLimit + "\": 99}"));
+        session.RequestLineups();
+        yield return StartCoroutine(Until(() => session.lineups != null));
+        CardPickGuard.Instance().selectedLineupKey = "7";
+        ScreenStack stack = ScreenStack.Instance();
+        CollectionScreen screen = null;
+        stack.OpenWithCallback(C.CollectionScreenPath, opened => {
+            screen = opened != null ? opened.GetComponentInChildren<CollectionScreen>() : null;
+            if (screen != null)
+                screen.OpenForCards(true, null);
+        });
+        yield return StartCoroutine(Until(() => screen != null && screen.loaded && !stack.IsTransitionRunning()));
+        if (screen == null || !screen.loaded)
+        {
+            Say("flow: no collection screen");
+            yield break;
+        }
+        Camera camera = stack.uiCamera != null ? stack.uiCamera.GetComponent<Camera>() : null;
+        yield return null;
+        Say("flow ready " + (Time.frameCount < firstTouchFrame) + " strip " + screen.strip.count + " " + Panel(screen));
+        Say("flow views at " + At(camera, screen.strip.transform) + " hits " + Hit(320f, 580f) + " save " + Hit(120f, 880f));
+
+        // The drag moves the strip and it snaps; then two taps, each right
+        // of the centre, pick two views.
+        float start = screen.strip.scrollArea.transform.localPosition.x;
+        yield return StartCoroutine(Until(() => screen.strip.scrollArea.transform.localPosition.x < start - 100f));
+        yield return StartCoroutine(Until(() => !screen.strip.scrollArea.isPressed));
+        yield return StartCoroutine(Until(() => screen.strip.interactive && !screen.strip.snapPending &&
+                                                 screen.strip.scrollArea.GetComponent<SpringPosition>() != null &&
+                                                 !screen.strip.scrollArea.GetComponent<SpringPosition>().enabled));
+        UIScrollArea area = screen.strip.scrollArea;
+        Say("flow dragged to " + (area.transform.localPosition.x / -screen.strip.Step()).ToString("0.00") + " centre " +
+            screen.strip.CurrentId() + " (pending " + screen.strip.snapPending + " glide " + area.GetGlide().magnitude + " pressed " + area.isPressed +
+            " can drag " + area.canDrag + " frame " + Time.frameCount + ")");
+        yield return StartCoroutine(Until(() => screen.cardPanel.Ids()[2] != null));
+        // The second tap snaps its view to the centre.
+        yield return null;
+        yield return StartCoroutine(Until(() => screen.strip.interactive && !screen.strip.snapPending &&
+                                                 !screen.strip.scrollArea.GetComponent<SpringPosition>().enabled));
+        yield return null;
+        Say("flow picked " + Panel(screen) + " centre " + screen.strip.CurrentId());
+        Application.CaptureScreenshot("picks.png");
+        yield return null;
+
+        // The detail button opens the centre card's detail popup.
+        yield return StartCoroutine(Until(() => FindObjectOfType(typeof(ItemInfoPopup)) != null));
+        ItemInfoPopup popup = (ItemInfoPopup)FindObjectOfType(typeof(ItemInfoPopup));
+        yield return null;
+        yield return null;
+        Say("flow detail " + (popup != null ? popup.itemId + " " + popup.cardPanel.nameLabel.Text : "none"));
+        Application.CaptureScreenshot("detail.png");
+        yield return null;
+        if (popup != null)
+            popup.Close(false);
+
+        // The gear tab shows the gear, a tap picks the centre item, and the
+        // save sends the lineup and leaves the screen.
+        yield return StartCoroutine(Until(() => !screen.cardMode && screen.loaded && screen.strip.count > 0));
+        Say("flow gear strip " + screen.strip.count);
+        yield return StartCoroutine(Until(() => screen.gearPanel.Ids()[0] != null));
+        Say("flow gear picked " + Panel(screen));
+        yield return StartCoroutine(Until(() => screen == null));
+        yield return StartCoroutine(Until(() => LineupPlayer.ActiveLineup() == "7" && session.lineups != null && session.lineups.Find("7") != null &&
+                                                 session.lineups.Find("7").CardIds().Length == 3));
+        Lineup saved = session.lineups.Find("7");
+        Say("flow saved " + (saved != null ? string.Join(",", Array.ConvertAll(saved.CardIds(), i => i ?? "_")) + " gear " +
+                             string.Join(",", Array.ConvertAll(saved.GearIds(), i => i ?? "_")) : "none"));
+
+        // The collectables screen: the owned ones drawn as they are, the
+        // others grey.
+        CollectablesScreen collectables = null;
+        stack.OpenWithCallback(ProtocolNames.Cards.CollectablesScreenPath, opened => {
+            collectables = opened != null ? opened.GetComponentInChildren<CollectablesScreen>() : null;
+        });
+        yield return StartCoroutine(Until(() => collectables != null && collectables.entries.Count > 0 && !stack.IsTransitionRunning()));
+        for (int i = 0; i < 20; ++i)
+            yield return null;
+        if (collectables != null)
+            for (int i = 0; i < collectables.slots.Length; ++i)
+                Say("flow collectable " + i + " at " + At(camera, collectables.slots[i].transform) + " owned " + collectables.slots[i].owned);
+        Application.CaptureScreenshot("collectables.png");
+        yield return null;
+        yield return null;
+        Say("done");
+    }
+}
