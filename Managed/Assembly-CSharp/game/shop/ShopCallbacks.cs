@@ -24,7 +24,13 @@ public class ChainEffects
     public virtual void OpenScreen(string path, ScreenCallback opened) { ScreenStack.Instance().OpenWithCallback(path, opened); }
     public virtual void Verify(string stored, string input, PlatformAnswerCallback answer) { PlatformClient.Call8(stored, input, answer); }
     public virtual void Bind(string body, PlatformAnswerCallback answer) { PlatformClient.Call4(body, answer); }
-    public virtual void Send(string path, MultipartForm form, ResponseCallback answer) { HttpRequester.Instance().Send(path, form, answer); }
+    // A request with one text field.
+    public virtual void Send(string path, string field, string value, ResponseCallback answer)
+    {
+        MultipartForm form = new MultipartForm();
+        form.AddField(field, value ?? "");
+        HttpRequester.Instance().Send(path, form, answer);
+    }
 }
 
 // The goods lists of one pay channel (the first and second forms share
@@ -254,9 +260,7 @@ public static class RequestChains
             switch (code)
             {
                 case 2:
-                    MultipartForm form = new MultipartForm();
-                    form.AddField(ProtocolNames.Player.Id, playerId ?? "");
-                    fx.Send(Sh.ActionRequestPath, form, ActionAnswer(owner));
+                    fx.Send(Sh.ActionRequestPath, ProtocolNames.Player.Id, playerId, ActionAnswer(owner));
                     fx.CloseTop(owner.OwnerObject());
                     break;
                 case 3:

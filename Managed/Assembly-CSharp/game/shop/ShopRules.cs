@@ -12,7 +12,7 @@ public static class ShopRules
 {
     // The special group's 15 variants, in this order.
     public static readonly string[] VariantTexts = { "vr_one", "vr_two_", "vr_thr", "vr_four", "vr_fiv", "vr_six", "vr_seven",
-                                                     "vr_8", "vr_nine_", "vr_ten__", "vr_elv", "vr_twel", "v13", "vr_14_", "vr_fift" };
+                                                     "vr_8", "vr_nine_", "vr_ten_", "vr_elv", "vr_twel", "v13", "vr_14_", "vr_fift" };
     public const int VariantCount = 15;
 
     // The count badge's text while the sale banner shows: the price halved,
