@@ -378,7 +378,7 @@ namespace AssemblyCSharp.Tests
             ChainEffects saved = ChainEffects.current;
             try
             {
-                object[,] cases = { {0, "", ""}, {1, "", ""}, {2, "send " + Sh.ActionRequestPath + " " + ProtocolNames.Player.Id + "=p9|close", ""}, {3, "", "p9 v"},
+                object[,] cases = { {0, "", ""}, {1, "", ""}, {2, "send " + ProtocolNames.Paths.ActionRequestPath + " " + ProtocolNames.Player.Id + "=p9|close", ""}, {3, "", "p9 v"},
                                     {4, "screen " + Sh.RequestDialogPath, ""}, {5, "", ""} };
                 for (int i = 0; i < cases.GetLength(0); ++i)
                 {

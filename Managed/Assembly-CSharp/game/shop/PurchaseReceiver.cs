@@ -38,7 +38,7 @@ public class PurchaseReceiver : MonoBehaviour
         form.AddField(Sh.ConfirmedProduct, product ?? "");
         HomeProfile p = HomeProfile.Current();
         form.AddField(ProtocolNames.Player.Id, p != null ? p.GetUserId() : "");
-        HttpRequester.Instance().Send(Sh.ConfirmedPath, form, OnConfirmedAnswer);
+        HttpRequester.Instance().Send(ProtocolNames.Paths.ConfirmedPath, form, OnConfirmedAnswer);
     }
 
     public void OnConfirmedAnswer(Response answer)

@@ -260,7 +260,7 @@ public static class RequestChains
             switch (code)
             {
                 case 2:
-                    fx.Send(Sh.ActionRequestPath, ProtocolNames.Player.Id, playerId, ActionAnswer(owner));
+                    fx.Send(ProtocolNames.Paths.ActionRequestPath, ProtocolNames.Player.Id, playerId, ActionAnswer(owner));
                     fx.CloseTop(owner.OwnerObject());
                     break;
                 case 3:

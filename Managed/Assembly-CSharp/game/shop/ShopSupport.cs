@@ -71,7 +71,7 @@ public static class CardPurchase
         form.AddField(Sh.CardAmountField, amount ?? "");
         form.AddField(Sh.CardGoodsField, goodsId ?? "");
         form.AddField(Sh.CardEntryField, listEntry != null ? listEntry.ToString() : "");
-        return HttpRequester.Instance().Send(Sh.CardPurchasePath, form, answer => {
+        return HttpRequester.Instance().Send(ProtocolNames.Paths.CardPurchasePath, form, answer => {
             CardPurchaseResult result = new CardPurchaseResult();
             result.success = answer != null && answer.IsSuccess();
             result.data = answer != null && answer.root != null && answer.root.IsObject() && answer.root.HasKey(ProtocolNames.Members.Data)
