@@ -282,9 +282,10 @@ public class CardShopCardPanel : MonoBehaviour
             return;
         }
         Set(cardNameLabel, card.GetName());
-        Set(valueLabel, card.GetM04().ToString(CultureInfo.InvariantCulture));
+        // A template without the value or the caption shows them empty.
+        Set(valueLabel, ShopRules.IntOf(card.node, ProtocolNames.CardTemplate.M04).ToString(CultureInfo.InvariantCulture));
         Set(firstValueLabel, card.valuesA != null ? card.valuesA[0].ToString(CultureInfo.InvariantCulture) : "");
-        Set(captionLabel, card.GetM08());
+        Set(captionLabel, ShopRules.TextOf(card.node, ProtocolNames.CardTemplate.M08));
         if (starRow != null)
         {
             starRow.gameObject.SetActive(true);

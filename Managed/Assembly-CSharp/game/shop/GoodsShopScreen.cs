@@ -23,6 +23,9 @@ public class GoodsShopScreen : ShopGoodsList
     protected override string SpecialGroup { get { return specialGroup; } set { specialGroup = value; } }
     protected override GameObject IndexedItemPrefab { get { return itemPrefab; } set { itemPrefab = value; } }
 
+    // The screen stack's opening message.
+    public void OnScreenOpen(ScreenOptions options) { Open(); }
+
     public void Open()
     {
         saleShown = false;

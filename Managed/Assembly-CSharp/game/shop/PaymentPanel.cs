@@ -35,6 +35,9 @@ public class PaymentPanel : MonoBehaviour
 
     public static void ClearPending() { purchasePending = false; }
 
+    // The screen stack's opening message.
+    public void OnScreenOpen(ScreenOptions options) { Open(options); }
+
     public void Open(ScreenOptions options)
     {
         if (cardForm != null)

@@ -1,0 +1,113 @@
+// The shop screens in the running player, on the content kit with the
+// game-server peer: the tab button, the kit's goods shop (tabs by keyword,
+// the special group's 30 variant items, the selection, the sale badges, the
+// card form and the card purchase whose codes are never logged), the top-up
+// level bar, the card shop's purchases at the price due now with the
+// balances the server answers, the result order, the small list components
+// and the purchase receiver, which shows what the server credited once per
+// transaction.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Tests/Shell/PluginsTestPeer.h"
+#include "Tests/Shell/ShellTestSupport.h"
+
+namespace
+{
+std::string ShopsLine(const std::string& output, const std::string& start)
+{
+    const size_t at = output.find("ShopsProbe " + start);
+    if (at == std::string::npos)
+        return "(no line " + start + ")";
+    const size_t end = output.find('\n', at);
+    return output.substr(at + 11, end == std::string::npos ? std::string::npos : end - at - 11);
+}
+
+size_t ShopsRequests(const PluginsTestPeer& peer, const std::string& name)
+{
+    size_t n = 0;
+    for (const PlatformJson& record : peer.Requests())
+        n += record.TextOf("name") == name;
+    return n;
+}
+
+const char* const kShopsScenario = R"({"answers": {
+    "AccountLogin": {"data": {"id": "1001"}},
+    "Player": {"data": {"id": "1001", "name": "Ann", "level": 12, "gain1": 0, "gain2": 0, "gain3": 0, "reset_mark": 0, "kind": 1, "hint": 1}},
+    "GoodsShop": {"data": {}, "extra": {"banner": "sale.png"}},
+    "TopUpLevels": {"data": {"topup_amount": "320", "topup_threshold": [0, 100, 200, 300, 500, 800, 1200, 1600, 2000, 3000, 5000],
+                             "level_no": "3", "tier_table": {"a": {"x": "1"}, "b": {}}}}},
+  "shop": {"balances": {"coins": 125, "gems": 40, "third": 0},
+           "featured": [{"shop_entry": "e1", "entry_name": "Starter", "amount_text": "x3", "coins": "100", "price_step": "10", "bought": "2",
+                         "picture": "starter.png"}],
+           "normal": [{"shop_entry": "e2", "entry_name": "Gem pack", "amount_text": "x1", "gold": "40"}],
+           "rewards": {"e1": "12_7_30", "e2": "30"},
+           "purchases": [{"transaction": "t-1", "product": "gem.10", "gems": 100}],
+           "cards": {"accept": [["918273", "645321"]]}}})";
+} // namespace
+
+TEST(PlayerShops, TheShopScreensListChooseAndBuyWithTheServersBalances)
+{
+    PluginsTestPeer peer("game_server", kShopsScenario);
+    ASSERT_TRUE(peer.started) << peer.log;
+    std::string error;
+    const std::string bundle = MakeKitBundleWithProbe(
+        SHELL_SHOPS_PROBE_DLL, "prefab ShopsProbe 1100\n  node \"Shops Probe\"\n    script ShopsProbe ShopsProbe.dll\nend\n", "korva-shops-",
+        &error);
+    ASSERT_FALSE(bundle.empty()) << error;
+    std::string output;
+    ASSERT_EQ(0, RunPlayer("KORVA_BUNDLE_PATH=" + bundle + " KORVA_HOME=" + bundle + "/home KORVA_DEPLOYMENT_FILE=" + peer.state +
+                               "/deployment.json KORVA_URL_CA_FILE=" + KORVA_PEERS_TLS_DIR + "/ca.pem",
+                           "-frames 40000", &output))
+        << output;
+    ASSERT_NE(std::string::npos, output.find("ShopsProbe done")) << output;
+    EXPECT_EQ("balances 125 40 0", ShopsLine(output, "balances")) << output;
+    EXPECT_EQ("tab names 2T 02T", ShopsLine(output, "tab names")) << output;
+    EXPECT_EQ("tab looks tab_sp_s,tab_sp_n,shop_tab_select1,shop_tab_normal1", ShopsLine(output, "tab looks")) << output;
+    // The banner's download fails (no such picture): logged, the sale layout stays.
+    EXPECT_EQ("shop open sale True tabs shown False False", ShopsLine(output, "shop open")) << output;
+    EXPECT_NE(std::string::npos, output.find("GoodsShopScreen: the banner download failed")) << output;
+    // A shown tab is named by its position and group text, and its set-up
+    // puts the position in front once more.
+    EXPECT_EQ("tabs 00App Store gems 0 11cardpv collection 1 current 0 special sp", ShopsLine(output, "tabs ")) << output;
+    EXPECT_EQ("special grid 30 first 0_goods last 29_goods", ShopsLine(output, "special grid")) << output;
+    // Item 17 is the second goods in the third variant; the highlight
+    // marks it and keeps its position for the payment.
+    EXPECT_EQ("picked 17 goods card.b entry vr_thr payment 17 topup 17 frame s1 other False variant icon card_varnt_2 shown True "
+              "name Variant 3 price shown False",
+              ShopsLine(output, "picked")) << output;
+    EXPECT_EQ("special buy form True pending False", ShopsLine(output, "special buy")) << output;
+    EXPECT_EQ("plain grid 3 badges $2.5,$5,$10 captions Gems Gems 0|Gems Gems 1|Gems Gems 2", ShopsLine(output, "plain grid")) << output;
+    EXPECT_EQ("nothing picked True", ShopsLine(output, "nothing picked")) << output;
+    EXPECT_EQ("buy without a pick popups +1", ShopsLine(output, "buy without")) << output;
+    EXPECT_NE(std::string::npos, output.find("ShopNotice: shop.choose.first")) << output;
+    EXPECT_EQ("form defaults Enter an amount | Card number | Card password", ShopsLine(output, "form defaults")) << output;
+    EXPECT_EQ("card purchase answered popups +1", ShopsLine(output, "card purchase answered")) << output;
+    // The card purchase went once, with both codes, which no log line holds.
+    EXPECT_EQ(1u, ShopsRequests(peer, "CardPurchasePath")) << ReadText(peer.state + "/requests.jsonl");
+    EXPECT_EQ(std::string::npos, output.find("918273")) << output;
+    EXPECT_EQ(std::string::npos, output.find("645321")) << output;
+    EXPECT_NE(std::string::npos, output.find("ShopNotice: pay.ok!")) << output;
+    EXPECT_EQ("level 3 of 11 bar 0.64 progress 320/500 missing Still missing/180 icons vip_level3 vip_level4 coins 125 table 2",
+              ShopsLine(output, "level ")) << output;
+    // The card shop: one featured entry moves the grid to 140 - 160.
+    EXPECT_EQ("card shop views 2 grid y -20 e1 price 120 icon icon_coin e2 icon icon_gem coins 125", ShopsLine(output, "card shop views"))
+        << output;
+    // The balances after a purchase are the server's; the entry it asked
+    // about is the one marked bought.
+    EXPECT_EQ("bought e1 coins 5 bought 3 price 130 reward 12_7_30 pending e1", ShopsLine(output, "bought e1")) << output;
+    EXPECT_EQ("short coins popups +1", ShopsLine(output, "short coins")) << output;
+    EXPECT_EQ("gems question True key shop.gems.confirm gems 40", ShopsLine(output, "gems question")) << output;
+    EXPECT_EQ("bought e2 gems 0 label 0", ShopsLine(output, "bought e2")) << output;
+    EXPECT_EQ(2u, ShopsRequests(peer, "CardShopBuy")) << ReadText(peer.state + "/requests.jsonl");
+    EXPECT_EQ("result order 7:Seven,30:Thirty,12:Twelve", ShopsLine(output, "result order")) << output;
+    EXPECT_EQ("fit (200.0, 90.0, 7.0) 100 twice (200.0, 90.0, 7.0) 100", ShopsLine(output, "fit ")) << output;
+    EXPECT_EQ("deselected True", ShopsLine(output, "deselected")) << output;
+    // Credited once for the transaction, though confirmed twice.
+    EXPECT_EQ("receiver True", ShopsLine(output, "receiver")) << output;
+    EXPECT_EQ("credited gems 0 100 100 confirmations 2", ShopsLine(output, "credited gems")) << output;
+    EXPECT_EQ(2u, ShopsRequests(peer, "ConfirmedPath"));
+    EXPECT_NE(std::string::npos, ReadText(peer.state + "/shop_state.json").find("\"credits\": 1")) << ReadText(peer.state + "/shop_state.json");
+}
