@@ -8,6 +8,7 @@
 // transaction.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,18 @@ const char* const kShopsScenario = R"({"answers": {
            "rewards": {"e1": "12_7_30", "e2": "30"},
            "purchases": [{"transaction": "t-1", "product": "gem.10", "gems": 100}],
            "cards": {"accept": [["918273", "645321"]]}}})";
+// White pixels in a box around a point (top-left origin).
+int ShopsLitPixels(const std::vector<uint8_t>& rgba, unsigned width, unsigned height, int cx, int cy, int half)
+{
+    int lit = 0;
+    for (int y = std::max(0, cy - half); y < std::min<int>(height, cy + half); ++y)
+        for (int x = std::max(0, cx - 3 * half); x < std::min<int>(width, cx + 3 * half); ++x)
+        {
+            const uint8_t* p = PixelAt(rgba, width, height, x, height - 1 - y);
+            lit += (p[0] > 200 && p[1] > 200 && p[2] > 200) ? 1 : 0;
+        }
+    return lit;
+}
 } // namespace
 
 TEST(PlayerShops, TheShopScreensListChooseAndBuyWithTheServersBalances)
@@ -110,4 +123,83 @@ TEST(PlayerShops, TheShopScreensListChooseAndBuyWithTheServersBalances)
     EXPECT_EQ("credited gems 0 100 100 confirmations 2", ShopsLine(output, "credited gems")) << output;
     EXPECT_EQ(2u, ShopsRequests(peer, "ConfirmedPath"));
     EXPECT_NE(std::string::npos, ReadText(peer.state + "/shop_state.json").find("\"credits\": 1")) << ReadText(peer.state + "/shop_state.json");
+}
+
+TEST(PlayerShops, APurchaseStoppedAfterTheStoresConfirmationIsCreditedOnceAfterTheRestart)
+{
+    // The payment peer credits the first receipt upload but holds its
+    // answer back, so the first run stops before the platform's answer.
+    std::string payments = ReadText(std::string(KORVA_SOURCE_DIR) + "/Tests/Peers/scenarios/dralm_library.json");
+    const size_t answers = payments.find("\"answers\": {");
+    ASSERT_NE(std::string::npos, answers);
+    payments.insert(answers + 12, "\n  \"inAppPurchaseJson\": [{\"check\": true, \"fault\": \"delay\", \"seconds\": 8}, {}],");
+    PluginsTestPeer payment("payment", payments);
+    ASSERT_TRUE(payment.started) << payment.log;
+    PluginsTestPeer game("game_server", std::string(R"({"answers": {
+        "AccountLogin": {"data": {"id": "1001"}},
+        "Player": {"data": {"id": "1001", "name": "Ann", "level": 12, "gain1": 0, "gain2": 0, "gain3": 0, "reset_mark": 0, "kind": 1, "hint": 1,
+                            "p03": "ann-77"}}},
+      "shop": {"balances": {"coins": 125, "gems": 40, "third": 0}, "gems_per_product": {"gem.10": 10}, "payment_state": ")") +
+                                                 payment.state + "\"}}");
+    ASSERT_TRUE(game.started) << game.log;
+    std::string error;
+    const std::string probe = "prefab ShopsProbe 1100\n  node \"Shops Probe\"\n    script ShopsProbe ShopsProbe.dll\n      suite = \"buy1\"\nend\n";
+    const std::string bundle = MakeKitBundleWithProbe(SHELL_SHOPS_PROBE_DLL, probe, "korva-shops-buy-", &error);
+    ASSERT_FALSE(bundle.empty()) << error;
+    // One deployment naming both peers; the platform library's TLS matches
+    // host names only, so the payment peer is "localhost", trusted through
+    // a runtime store in a home of the run's own.
+    const std::string deployment = bundle + "/deployment.json";
+    ASSERT_EQ(0, std::system(("python3 -c \"import json,sys; a=json.load(open(sys.argv[1])); a.update({k: v for k, v in "
+                              "json.load(open(sys.argv[2])).items() if k not in a}); json.dump(a, open(sys.argv[3], 'w'))\" " +
+                              game.state + "/deployment.json " + payment.state + "/deployment.json " + deployment)
+                                 .c_str()));
+    std::string both = ReadText(deployment);
+    ReplaceAll(both, "\"https://127.0.0.1:", "\"https://localhost:");
+    WriteTextFile(deployment, both);
+    const std::string monoHome = bundle + "/mono-home";
+    ASSERT_EQ(0, std::system(("HOME=" + monoHome + " XDG_CONFIG_HOME=" + monoHome + "/.config cert-sync --quiet --user " +
+                              KORVA_PEERS_TLS_DIR + "/ca.pem > /dev/null 2>&1")
+                                 .c_str()));
+    WriteTextFile(bundle + "/store.txt", "product gem.10 0.99 Ten gems\nproduct gem.60 4.99 Sixty gems\npurchase purchased\n");
+    const std::string environment = "KORVA_BUNDLE_PATH=" + bundle + " KORVA_HOME=" + bundle + "/home KORVA_DEPLOYMENT_FILE=" + deployment +
+                                    " KORVA_URL_CA_FILE=" + KORVA_PEERS_TLS_DIR + "/ca.pem HOME=" + monoHome + " XDG_CONFIG_HOME=" +
+                                    monoHome + "/.config KORVA_STORE_SCRIPT=" + bundle + "/store.txt KORVA_STORE_KEY_FILE=" +
+                                    payment.state + "/store.private.pem";
+    std::string first;
+    EXPECT_EQ(0, RunPlayer(environment, "-frames 40000", &first)) << first;
+    EXPECT_EQ("platform tabs True ch12 False grid 0_goods,1_goods", ShopsLine(first, "platform tabs")) << first;
+    EXPECT_EQ("buying gem.10 gems 40", ShopsLine(first, "buying")) << first;
+    EXPECT_EQ("stopping confirmations 0 gems 40", ShopsLine(first, "stopping")) << first;
+    ASSERT_EQ(1u, payment.Requests("inAppPurchaseJson").size()) << ReadText(payment.state + "/requests.jsonl");
+    EXPECT_EQ(0u, ShopsRequests(game, "ConfirmedPath"));
+
+    // The next start: the store delivers the transaction again, the
+    // platform confirms it without a second credit, the game server
+    // credits it once and the shop shows its balance.
+    std::string second;
+    {
+        std::string probe2 = probe;
+        ReplaceAll(probe2, "buy1", "buy2");
+        const std::string again = MakeKitBundleWithProbe(SHELL_SHOPS_PROBE_DLL, probe2, "korva-shops-buy2-", &error);
+        ASSERT_FALSE(again.empty()) << error;
+        ASSERT_EQ(0, std::system(("rm -rf '" + bundle + "/Data' && cp -r '" + again + "/Data' '" + bundle + "/Data'").c_str()));
+    }
+    EXPECT_EQ(0, RunPlayer(environment, "-frames 40000", &second)) << second;
+    ASSERT_NE(std::string::npos, second.find("ShopsProbe done")) << second;
+    EXPECT_EQ("after restart gems 50 label 50 confirmations 1", ShopsLine(second, "after restart")) << second;
+    EXPECT_NE(std::string::npos, second.find("PurchaseReceiver: the store confirmed gem.10")) << second;
+    const std::vector<PlatformJson> uploads = payment.Requests("inAppPurchaseJson");
+    ASSERT_EQ(2u, uploads.size()) << ReadText(payment.state + "/requests.jsonl");
+    EXPECT_TRUE(uploads[0].Find("credited")->boolean);
+    EXPECT_FALSE(uploads[1].Find("credited")->boolean);
+    EXPECT_EQ(1u, ShopsRequests(game, "ConfirmedPath"));
+    EXPECT_NE(std::string::npos, ReadText(game.state + "/shop_state.json").find("\"credits\": 1")) << ReadText(game.state + "/shop_state.json");
+    // The credited balance on screen.
+    int x = 0, y = 0;
+    ASSERT_EQ(2, std::sscanf(ShopsLine(second, "gems label at").c_str(), "gems label at %d %d", &x, &y)) << second;
+    std::vector<uint8_t> rgba;
+    unsigned width = 0, height = 0;
+    ASSERT_TRUE(ReadPng(bundle + "/home/Documents/credited.png", rgba, width, height)) << second;
+    EXPECT_GT(ShopsLitPixels(rgba, width, height, x, y, 14), 20) << x << " " << y;
 }

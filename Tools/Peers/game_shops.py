@@ -11,7 +11,10 @@ The scenario's "shop" object gives the starting state:
   "purchases": [{"transaction": t, "product": p, "gems": n}, ...]
       purchases the payment platform has confirmed and reported to the game
       server, each to be credited once,
-  "cards": {"accept": [[first, second], ...]}          prepaid cards that pay.
+  "cards": {"accept": [[first, second], ...]}          prepaid cards that pay,
+  "payment_state": folder, "gems_per_product": {product: n}
+      the payment peer whose credited receipts are confirmed purchases too
+      (its request records name each receipt's transaction and product).
 A card shop purchase checks the balance against the price due now (base
 price and one step per purchase made), takes it, counts the purchase and
 answers the reward text with the balances after it. A confirmation of a
@@ -123,11 +126,29 @@ class Shops:
             self.save()
             return self.answer({})
 
+    def platform_purchases(self):
+        """The purchases the payment peer credited, from its request records."""
+        folder = self.config.get("payment_state")
+        purchases = []
+        if not folder or not os.path.exists(os.path.join(folder, "requests.jsonl")):
+            return purchases
+        gems = self.config.get("gems_per_product", {})
+        with open(os.path.join(folder, "requests.jsonl"), encoding="utf-8") as f:
+            for line in f:
+                try:
+                    entry = json.loads(line)
+                except ValueError:
+                    continue
+                if entry.get("credited") and entry.get("transaction"):
+                    purchases.append({"transaction": entry["transaction"], "product": entry.get("product"),
+                                      "gems": gems.get(entry.get("product"), 0)})
+        return purchases
+
     def confirmed(self, form):
         product = dict(form).get(self.sh["ConfirmedProduct"])
         with self.lock:
             credited_now = 0
-            for purchase in self.config.get("purchases", []):
+            for purchase in self.config.get("purchases", []) + self.platform_purchases():
                 if purchase.get("product") != product or purchase["transaction"] in self.state["credited"]:
                     continue
                 self.state["credited"].append(purchase["transaction"])

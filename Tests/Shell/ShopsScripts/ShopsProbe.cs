@@ -316,5 +316,50 @@ public class ShopsProbe : MonoBehaviour
         yield return null;
     }
 
-    IEnumerator Purchase() { yield return null; }
+    // The purchase road: the payment peer's channels become the shop's tabs
+    // and its products the grid; Buy reaches the store with the selected
+    // product. The first run stops while the platform's answer to the
+    // receipt is held back; the next run's store delivers the transaction
+    // again, the platform confirms it, and the shop shows the balance the
+    // game server credited.
+    IEnumerator Purchase()
+    {
+        yield return StartCoroutine(LogIn());
+        ScreenStack.Instance().Open(ProtocolNames.Shops.GoodsShopScreen);
+        GoodsShopScreen shop = null;
+        yield return StartCoroutine(Until(() => (shop = FindObjectOfType(typeof(GoodsShopScreen)) as GoodsShopScreen) != null));
+        PaymentPanel panel = shop.GetComponent<PaymentPanel>();
+        PurchaseReceiver receiver = GameObject.Find(ProtocolNames.Objects.RechargeReceiver).GetComponent<PurchaseReceiver>();
+        if (suite == "buy2")
+        {
+            // The store delivers the stopped purchase again at start, often
+            // before the log-in: the balance is the server's either way.
+            yield return StartCoroutine(Until(() => receiver.confirmations > 0));
+            yield return StartCoroutine(Frames(30));
+            Log("after restart gems " + ShopBalances.Gems() + " label " + panel.gemsLabel.Text + " confirmations " + receiver.confirmations);
+            Camera camera = Camera.main != null ? Camera.main : FindObjectOfType(typeof(Camera)) as Camera;
+            Vector3 at = camera.WorldToScreenPoint(panel.gemsLabel.transform.position);
+            Log("gems label at " + (int)at.x + " " + (int)(Screen.height - at.y));
+            Application.CaptureScreenshot("credited.png");
+            yield return StartCoroutine(Frames(5));
+            Log("done");
+            Application.Quit();
+            yield break;
+        }
+        Transform grid = shop.grid.transform;
+        yield return StartCoroutine(Until(() => grid.childCount > 0));
+        yield return StartCoroutine(Frames(5));
+        Log("platform tabs " + shop.tabs[0].gameObject.activeSelf + " " + shop.GetTabGroup(0) + " " + shop.tabs[1].gameObject.activeSelf +
+            " grid " + Names(grid));
+        GoodsItemView first = grid.GetChild(0).GetComponent<GoodsItemView>();
+        first.OnClick();
+        yield return StartCoroutine(Frames(2));
+        Log("buying " + shop.GetSelectedGoods().goodsId + " gems " + ShopBalances.Gems());
+        panel.Buy();
+        System.Diagnostics.Stopwatch wall = System.Diagnostics.Stopwatch.StartNew();
+        while (wall.Elapsed.TotalSeconds < 4)
+            yield return null;
+        Log("stopping confirmations " + receiver.confirmations + " gems " + ShopBalances.Gems());
+        Application.Quit();
+    }
 }

@@ -201,6 +201,15 @@ public class PaymentPanel : MonoBehaviour
 
     public void Back() { ScreenStack.Instance().Back(gameObject); }
     public void HideForm() { if (cardForm != null) cardForm.SetActive(false); }
+    // The purchase receiver's message after the game server credited a
+    // confirmed purchase: the three balances again.
+    public void OnBalancesChanged(object value)
+    {
+        Set(gemsLabel, ShopBalances.Text(ShopBalances.Gems()));
+        Set(coinsLabel, ShopBalances.Text(ShopBalances.Coins()));
+        Set(thirdCurrencyLabel, ShopBalances.Text(ShopBalances.Third()));
+    }
+
     public void RefreshGems() { Set(gemsLabel, ShopBalances.Text(ShopBalances.Gems())); }
     public void OpenLinkedScreen() { ScreenStack.Instance().OpenWithCallback(Sh.LinkedScreen, null); }
     public void MarkA() { flagA = true; }

@@ -49,10 +49,14 @@ public class PurchaseReceiver : MonoBehaviour
             return;
         }
         JsonData balances = answer.root.IsObject() && answer.root.HasKey(Sh.BalancesMember) ? answer.root.Find(Sh.BalancesMember) : null;
-        if (ShopBalances.ApplyAnswer(balances))
+        // A confirmation redelivered at start may be answered before the
+        // player is loaded; the player record then brings the same balances.
+        if (HomeProfile.Current() == null)
+            Debug.Log("PurchaseReceiver: the game server took the confirmation before the player was loaded");
+        else if (ShopBalances.ApplyAnswer(balances))
         {
             Debug.Log("PurchaseReceiver: balances from the game server " + JsonText.Write(balances));
-            Messaging.Broadcast(BalancesMessage, null);
+            Messaging.Broadcast(BalancesMessage, 0);
         }
         else
             Debug.LogWarning("PurchaseReceiver: the game server's answer holds no balances");
