@@ -281,11 +281,11 @@ public class CardShopCardPanel : MonoBehaviour
             Debug.LogWarning("CardShopCardPanel: no card " + id);
             return;
         }
-        Set(cardNameLabel, card.GetName());
+        ShopViews.SetText(cardNameLabel, card.GetName());
         // A template without the value or the caption shows them empty.
-        Set(valueLabel, ShopRules.IntOf(card.node, ProtocolNames.CardTemplate.M04).ToString(CultureInfo.InvariantCulture));
-        Set(firstValueLabel, card.valuesA != null ? card.valuesA[0].ToString(CultureInfo.InvariantCulture) : "");
-        Set(captionLabel, ShopRules.TextOf(card.node, ProtocolNames.CardTemplate.M08));
+        ShopViews.SetText(valueLabel, ShopRules.IntOf(card.node, ProtocolNames.CardTemplate.M04).ToString(CultureInfo.InvariantCulture));
+        ShopViews.SetText(firstValueLabel, card.valuesA != null ? card.valuesA[0].ToString(CultureInfo.InvariantCulture) : "");
+        ShopViews.SetText(captionLabel, ShopRules.TextOf(card.node, ProtocolNames.CardTemplate.M08));
         if (starRow != null)
         {
             starRow.gameObject.SetActive(true);
@@ -311,9 +311,4 @@ public class CardShopCardPanel : MonoBehaviour
 
     public void LogPress(bool flag) { DebugConsole.Log(Sh.CardPanelLog + flag); }
 
-    static void Set(UITextWidget label, string text)
-    {
-        if (label != null)
-            label.SetText(text ?? "");
-    }
 }

@@ -39,25 +39,25 @@ public class GoodsItemView : MonoBehaviour
         goods = shown;
         if (shown == null)
             return;
-        SetText(priceText, shown.price);
+        ShopViews.SetText(priceText, shown.price);
         string marker = (shown.marker ?? "").ToLower(CultureInfo.CurrentCulture);
         if (marker == Sh.MarkerValue)
-            SetText(captionText, TextTable.Instance().Get(Sh.MarkerKey) + Sh.CaptionSeparator + shown.caption);
+            ShopViews.SetText(captionText, TextTable.Instance().Get(Sh.MarkerKey) + Sh.CaptionSeparator + shown.caption);
         else
-            SetText(captionText, marker + shown.caption);
+            ShopViews.SetText(captionText, marker + shown.caption);
         string entry = shown.listEntry as string;
         if (!IsSpecial(shown.group))
         {
             listEntryText = entry;
-            Show(badgeImage, true);
-            Show(variantIcon, false);
+            ShopViews.Show(badgeImage, true);
+            ShopViews.Show(variantIcon, false);
             if (entryLabel != null)
                 entryLabel.SetText(entry ?? "");
         }
         else
         {
-            Show(captionText, false);
-            Show(priceText, false);
+            ShopViews.Show(captionText, false);
+            ShopViews.Show(priceText, false);
             string icon = null;
             string name = null;
             for (int i = 0; i < ShopRules.VariantTexts.Length; ++i)
@@ -71,18 +71,18 @@ public class GoodsItemView : MonoBehaviour
             {
                 if (variantIcon != null)
                     variantIcon.SetImageName(icon);
-                Show(badgeImage, false);
-                Show(variantIcon, true);
+                ShopViews.Show(badgeImage, false);
+                ShopViews.Show(variantIcon, true);
             }
             else
             {
-                Show(badgeImage, true);
-                Show(variantIcon, false);
+                ShopViews.Show(badgeImage, true);
+                ShopViews.Show(variantIcon, false);
             }
             if (entryLabel != null)
                 entryLabel.SetText(name ?? "");
         }
-        Show(secondBadgeImage, false);
+        ShopViews.Show(secondBadgeImage, false);
         if (GameConfig.GetLocale() == Sh.CountLocale && shown.count >= 1 && shown.count <= 7)
         {
             string n = shown.count.ToString(CultureInfo.InvariantCulture);
@@ -90,7 +90,7 @@ public class GoodsItemView : MonoBehaviour
                 badgeImage.SetImageName(Sh.CountPicturePrefix + n);
             if (shown.count % 2 == 0 && secondBadgeImage != null)
             {
-                Show(secondBadgeImage, true);
+                ShopViews.Show(secondBadgeImage, true);
                 secondBadgeImage.SetImageName(Sh.SecondCountPrefix + n);
             }
         }
@@ -135,15 +135,5 @@ public class GoodsItemView : MonoBehaviour
             SetSelected(false);
     }
 
-    static void SetText(UITextWidget label, string text)
-    {
-        if (label != null)
-            label.SetText(text ?? "");
-    }
 
-    static void Show(Component c, bool on)
-    {
-        if (c != null)
-            c.gameObject.SetActive(on);
-    }
 }

@@ -42,9 +42,7 @@ public class PaymentPanel : MonoBehaviour
     {
         if (cardForm != null)
             cardForm.SetActive(false);
-        Set(gemsLabel, ShopBalances.Text(ShopBalances.Gems()));
-        Set(coinsLabel, ShopBalances.Text(ShopBalances.Coins()));
-        Set(thirdCurrencyLabel, ShopBalances.Text(ShopBalances.Third()));
+        ShopBalances.Show(coinsLabel, gemsLabel, thirdCurrencyLabel);
         if (ShopChannels.QueryGroups(OnGroupsReady))
             ScreenStack.Instance().CloseTop(gameObject);
     }
@@ -140,18 +138,7 @@ public class PaymentPanel : MonoBehaviour
 
     public void SubmitCard()
     {
-        if (!ShopCardForm.Check(amountInput, firstCodeInput, secondCodeInput))
-            return;
-        GoodsData goods = goodsShop != null ? goodsShop.GetSelectedGoods() : null;
-        // Nothing selected: the form is refused with the choose-first notice.
-        if (goods == null)
-        {
-            ShopNotice.Show(Sh.ChooseFirst);
-            return;
-        }
-        Debug.Log("PaymentPanel: card purchase of " + goods.goodsId);
-        ScreenStack.Instance().CloseTop(gameObject);
-        CardPurchase.Send(firstCodeInput.GetText(), secondCodeInput.GetText(), amountInput.GetText(), goods.goodsId, goods.listEntry, OnCardAnswer);
+        ShopCardForm.Submit(gameObject, goodsShop != null ? goodsShop.GetSelectedGoods() : null, amountInput, firstCodeInput, secondCodeInput);
     }
 
     public void OnCardAnswer(CardPurchaseResult result) { ShopCardForm.Answered(gameObject, result); }
@@ -205,19 +192,12 @@ public class PaymentPanel : MonoBehaviour
     // confirmed purchase: the three balances again.
     public void OnBalancesChanged(object value)
     {
-        Set(gemsLabel, ShopBalances.Text(ShopBalances.Gems()));
-        Set(coinsLabel, ShopBalances.Text(ShopBalances.Coins()));
-        Set(thirdCurrencyLabel, ShopBalances.Text(ShopBalances.Third()));
+        ShopBalances.Show(coinsLabel, gemsLabel, thirdCurrencyLabel);
     }
 
-    public void RefreshGems() { Set(gemsLabel, ShopBalances.Text(ShopBalances.Gems())); }
+    public void RefreshGems() { ShopViews.SetText(gemsLabel, ShopBalances.Text(ShopBalances.Gems())); }
     public void OpenLinkedScreen() { ScreenStack.Instance().OpenWithCallback(Sh.LinkedScreen, null); }
     public void MarkA() { flagA = true; }
     public void MarkB() { flagA = true; }
 
-    static void Set(UITextWidget label, string text)
-    {
-        if (label != null)
-            label.SetText(text ?? "");
-    }
 }

@@ -186,10 +186,7 @@ public static class RequestChains
         return result => {
             ChainEffects fx = Effects;
             if (result == null || result.code != 0)
-            {
-                fx.ShowOwner(owner.OwnerObject());
-                fx.Notice(Sh.NetworkErrorKey);
-            }
+                NetworkError(owner.OwnerObject());
             else if (StatusIs(result, Sh.StatusSuccess))
                 fx.Later(next);
             else
@@ -210,10 +207,7 @@ public static class RequestChains
         return result => {
             ChainEffects fx = Effects;
             if (result == null || result.code != 0)
-            {
-                fx.ShowOwner(owner.OwnerObject());
-                fx.Notice(Sh.NetworkErrorKey);
-            }
+                NetworkError(owner.OwnerObject());
             else if (StatusIs(result, Sh.StatusSuccess))
             {
                 fx.ShowOwner(owner.OwnerObject());
@@ -233,11 +227,15 @@ public static class RequestChains
                 });
             }
             else
-            {
-                fx.ShowOwner(owner.OwnerObject());
-                fx.Notice(Sh.NetworkErrorKey);
-            }
+                NetworkError(owner.OwnerObject());
         };
+    }
+
+    // A failed platform request: back to the owner, with the network notice.
+    static void NetworkError(GameObject owner)
+    {
+        Effects.ShowOwner(owner);
+        Effects.Notice(Sh.NetworkErrorKey);
     }
 
     public static ChoiceCallback BindConfirmed(IBindOwner owner, string body, string first, string second)

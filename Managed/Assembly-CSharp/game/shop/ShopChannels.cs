@@ -157,6 +157,23 @@ public static class ShopCardForm
         return true;
     }
 
+    // Submits the form for the selected goods: the inputs are checked first,
+    // and with nothing selected the form is refused with the choose-first
+    // notice instead of failing.
+    public static void Submit(GameObject owner, GoodsData goods, UITextEntry amount, UITextEntry first, UITextEntry second)
+    {
+        if (!Check(amount, first, second))
+            return;
+        if (goods == null)
+        {
+            ShopNotice.Show(Sh.ChooseFirst);
+            return;
+        }
+        Debug.Log(owner.name + ": card purchase of " + goods.goodsId);
+        ScreenStack.Instance().CloseTop(owner);
+        CardPurchase.Send(first.GetText(), second.GetText(), amount.GetText(), goods.goodsId, goods.listEntry, result => Answered(owner, result));
+    }
+
     public static void Answered(GameObject owner, CardPurchaseResult result)
     {
         ScreenStack.Instance().ShowTopOnly(owner);

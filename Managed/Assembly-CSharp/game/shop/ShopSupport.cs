@@ -111,3 +111,20 @@ public static class ShopNotice
     // The error notice of a platform or card result code.
     public static void ShowError(string code) { TextTable.GetOrDefault(Sh.ErrorKeyPrefix + code); }
 }
+
+// Small widget helpers of the shop views: a text on a label that may be
+// missing, a component's object shown or hidden.
+public static class ShopViews
+{
+    public static void SetText(UITextWidget label, string text)
+    {
+        if (label != null)
+            label.SetText(text ?? "");
+    }
+
+    public static void Show(Component c, bool on)
+    {
+        if (c != null)
+            c.gameObject.SetActive(on);
+    }
+}

@@ -52,9 +52,9 @@ public class TopUpScreen : MonoBehaviour
     {
         if (cardForm != null)
             cardForm.SetActive(false);
-        Set(currency2Label, ShopBalances.Text(ShopBalances.Gems()));
-        Set(currency1Label, ShopBalances.Text(ShopBalances.Coins()));
-        Set(currency3Label, ShopBalances.Text(ShopBalances.Third()));
+        ShopViews.SetText(currency2Label, ShopBalances.Text(ShopBalances.Gems()));
+        ShopViews.SetText(currency1Label, ShopBalances.Text(ShopBalances.Coins()));
+        ShopViews.SetText(currency3Label, ShopBalances.Text(ShopBalances.Third()));
         ScreenStack.Instance().CloseTop(gameObject);
         HttpRequester.Instance().Send(ProtocolNames.Paths.TopUpLevels, null, OnLevelAnswer);
     }
@@ -84,7 +84,7 @@ public class TopUpScreen : MonoBehaviour
         }
         ShowLevel(LevelBar.Compute(level, amount, thresholds));
         if (rightToLeft)
-            Show(hintLabel, false);
+            ShopViews.Show(hintLabel, false);
         TopUpLevels.table.Clear();
         JsonData table = data != null && data.IsObject() && data.HasKey(Sh.LevelTable) ? data.Find(Sh.LevelTable) : null;
         if (table != null && table.IsObject())
@@ -102,7 +102,7 @@ public class TopUpScreen : MonoBehaviour
                     }
                 TopUpLevels.table[k] = entries;
             }
-        Show(levelArea, true);
+        ShopViews.Show(levelArea, true);
         if (TopUpLevels.pendingPanel == 1)
         {
             TopUpLevels.pendingPanel = 0;
@@ -121,23 +121,23 @@ public class TopUpScreen : MonoBehaviour
         }
         string missingText = TextTable.Instance().Get(Sh.MissingKey) + Sh.LevelSeparator;
         if (bar.levelImage == null)
-            Show(levelIcon, false);
+            ShopViews.Show(levelIcon, false);
         else
         {
-            Show(levelIcon, true);
+            ShopViews.Show(levelIcon, true);
             levelIcon.SetImageName(bar.levelImage);
         }
         if (progressBar != null)
             progressBar.SetFillRatio(bar.fill);
-        Set(progressLabel, bar.progress);
-        Show(missingLabel, bar.missingShown);
-        Show(hintLabel, bar.missingShown);
-        Show(nextLevelIcon, bar.nextImage != null);
-        Show(nextLevelMark, bar.nextImage != null);
+        ShopViews.SetText(progressLabel, bar.progress);
+        ShopViews.Show(missingLabel, bar.missingShown);
+        ShopViews.Show(hintLabel, bar.missingShown);
+        ShopViews.Show(nextLevelIcon, bar.nextImage != null);
+        ShopViews.Show(nextLevelMark, bar.nextImage != null);
         if (bar.missingShown)
         {
-            Set(missingLabel, missingText + bar.missing.ToString(CultureInfo.InvariantCulture));
-            Set(hintLabel, TextTable.Instance().Get(Sh.HintKey));
+            ShopViews.SetText(missingLabel, missingText + bar.missing.ToString(CultureInfo.InvariantCulture));
+            ShopViews.SetText(hintLabel, TextTable.Instance().Get(Sh.HintKey));
         }
         if (bar.nextImage != null && nextLevelIcon != null)
             nextLevelIcon.SetImageName(bar.nextImage);
@@ -160,14 +160,14 @@ public class TopUpScreen : MonoBehaviour
 
     public void ShowGoodsPage()
     {
-        Show(pageA, false);
-        Show(pageB, false);
-        Show(pageC, false);
+        ShopViews.Show(pageA, false);
+        ShopViews.Show(pageB, false);
+        ShopViews.Show(pageC, false);
         if (levelPanel != null)
             levelPanel.SetActive(false);
-        Show(levelArea, false);
-        Show(pageA, true);
-        Show(pageC, true);
+        ShopViews.Show(levelArea, false);
+        ShopViews.Show(pageA, true);
+        ShopViews.Show(pageC, true);
         if (goodsList != null)
             goodsList.ShowCurrentTab();
     }
@@ -220,22 +220,12 @@ public class TopUpScreen : MonoBehaviour
 
     public void SubmitCard()
     {
-        if (!ShopCardForm.Check(amountInput, firstCodeInput, secondCodeInput))
-            return;
-        GoodsData goods = goodsList != null ? goodsList.GetSelectedGoods() : null;
-        if (goods == null)
-        {
-            ShopNotice.Show(Sh.ChooseFirst);
-            return;
-        }
-        Debug.Log("TopUpScreen: card purchase of " + goods.goodsId);
-        ScreenStack.Instance().CloseTop(gameObject);
-        CardPurchase.Send(firstCodeInput.GetText(), secondCodeInput.GetText(), amountInput.GetText(), goods.goodsId, goods.listEntry, OnCardAnswer);
+        ShopCardForm.Submit(gameObject, goodsList != null ? goodsList.GetSelectedGoods() : null, amountInput, firstCodeInput, secondCodeInput);
     }
 
     public void OnCardAnswer(CardPurchaseResult result) { ShopCardForm.Answered(gameObject, result); }
 
-    public void RefreshCurrency2() { Set(currency2Label, ShopBalances.Text(ShopBalances.Gems())); }
+    public void RefreshCurrency2() { ShopViews.SetText(currency2Label, ShopBalances.Text(ShopBalances.Gems())); }
     public void Back() { ScreenStack.Instance().Back(gameObject); }
     public void HideForm() { if (cardForm != null) cardForm.SetActive(false); }
     public void OpenLinkedScreen() { ScreenStack.Instance().OpenWithCallback(Sh.LinkedScreen, null); }
@@ -275,15 +265,5 @@ public class TopUpScreen : MonoBehaviour
         Debug.Log("TopUpScreen: the purchase failed " + text);
     }
 
-    static void Set(UITextWidget label, string text)
-    {
-        if (label != null)
-            label.SetText(text ?? "");
-    }
 
-    static void Show(Component c, bool on)
-    {
-        if (c != null)
-            c.gameObject.SetActive(on);
-    }
 }
