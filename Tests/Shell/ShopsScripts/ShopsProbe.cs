@@ -286,6 +286,12 @@ public class ShopsProbe : MonoBehaviour
             order.Add(dialog.cardList.transform.GetChild(i).GetComponent<CardShopCardPanel>().cardId + ":" +
                       dialog.cardList.transform.GetChild(i).GetComponent<CardShopCardPanel>().cardNameLabel.Text);
         Log("result order " + string.Join(",", order.ToArray()));
+        // Buying again asks the price due now (130 coins of 5): the short
+        // notice, nothing sent.
+        int before = Popups();
+        dialog.BuyAgain();
+        yield return StartCoroutine(Frames(10));
+        Log("buy again popups +" + (Popups() - before) + " coins " + ShopBalances.Coins());
     }
 
     IEnumerator SmallComponents(Transform root)
