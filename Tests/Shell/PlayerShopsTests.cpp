@@ -37,7 +37,13 @@ size_t ShopsRequests(const PluginsTestPeer& peer, const std::string& name)
 const char* const kShopsScenario = R"({"answers": {
     "AccountLogin": {"data": {"id": "1001"}},
     "Player": {"data": {"id": "1001", "name": "Ann", "level": 12, "gain1": 0, "gain2": 0, "gain3": 0, "reset_mark": 0, "kind": 1, "hint": 1}},
-    "GoodsShop": {"data": {}, "extra": {"banner": "sale.png"}},
+    "GoodsShop": {"data": {"featured_1234": "3", "goodlist": [
+        {"groupid": "ch12", "title1": "Ten", "cost": "6", "productid": "gem.10", "entry_texts": "e10", "cnt": "1"},
+        {"groupid": "ch12", "title1": "Month", "cost": "30", "productid": "month", "entry_texts": "em", "cnt": "7"},
+        {"groupid": "ch12", "title1": "Sixty", "cost": "30", "productid": "gem.60", "entry_texts": "e60", "cnt": "0"}]},
+                  "extra": {"banner": "sale.png"}},
+    "CardShop18": {"data": {"point_balance": "500", "offers": [{"card_id": "12", "price": "120"}, {"card_id": "7", "price": "90"}]}},
+    "CardShopBuy18": {"data": {"point_balance": "380"}},
     "TopUpLevels": {"data": {"topup_amount": "320", "topup_threshold": [0, 100, 200, 300, 500, 800, 1200, 1600, 2000, 3000, 5000],
                              "level_no": "3", "tier_table": {"a": {"x": "1"}, "b": {}}}}},
   "shop": {"balances": {"coins": 125, "gems": 40, "third": 0},
@@ -105,6 +111,14 @@ TEST(PlayerShops, TheShopScreensListChooseAndBuyWithTheServersBalances)
     EXPECT_NE(std::string::npos, output.find("ShopNotice: pay.ok!")) << output;
     EXPECT_EQ("level 3 of 11 bar 0.64 progress 320/500 missing Still missing/180 icons vip_level3 vip_level4 coins 125 table 2",
               ShopsLine(output, "level ")) << output;
+    // The top-up list's sale layout moves it 0.4 down in world units.
+    EXPECT_EQ("top-up list catalogue 3 by id 3 grid 0_goods,2_goods featured True month count 3 badge True moved -0.4 grid y 150 marker lst",
+              ShopsLine(output, "top-up list")) << output;
+    // Nothing is bought without a selection or with a cancelled question.
+    EXPECT_EQ("points list 2 balance 500 names Twelve,Seven highlights pt_normal,pt_selected selected 1", ShopsLine(output, "points list"))
+        << output;
+    EXPECT_EQ("points bought balance 380", ShopsLine(output, "points bought")) << output;
+    EXPECT_EQ(1u, ShopsRequests(peer, "CardShopBuy18"));
     // The card shop: one featured entry moves the grid to 140 - 160.
     EXPECT_EQ("card shop views 2 grid y -20 e1 price 120 icon icon_coin e2 icon icon_gem coins 125", ShopsLine(output, "card shop views"))
         << output;

@@ -203,6 +203,8 @@ public class ShopsProbe : MonoBehaviour
             " progress " + topUp.progressLabel.Text + " missing " + topUp.missingLabel.Text + " icons " + topUp.levelIcon.GetImageName() + " " +
             topUp.nextLevelIcon.GetImageName() + " coins " + topUp.currency1Label.Text + " table " + TopUpLevels.table.Count);
 
+        yield return StartCoroutine(TopUpList(root));
+        yield return StartCoroutine(PointShop(root));
         yield return StartCoroutine(CardShop(root));
         yield return StartCoroutine(SmallComponents(root));
 
@@ -220,6 +222,53 @@ public class ShopsProbe : MonoBehaviour
         Log("credited gems " + before + " " + afterFirst + " " + ShopBalances.Gems() + " confirmations " + receiver.confirmations);
         Log("done");
         Application.Quit();
+    }
+
+    // The top-up list builds its catalogue from the shop answer; the goods
+    // of count 7 goes to the featured view only.
+    IEnumerator TopUpList(Transform root)
+    {
+        TopUpGoodsList list = Under("TopUp List", root).AddComponent<TopUpGoodsList>();
+        list.grid = Under("grid", list.transform).AddComponent<UIChildLayout>();
+        GameObject featured = Under("featured", list.transform);
+        list.featuredView = featured.AddComponent<GoodsItemView>();
+        list.featuredView.countBadge = Under("count", featured.transform).AddComponent<GameTextLabel>();
+        float y = list.transform.position.y;
+        list.Open();
+        yield return StartCoroutine(Until(() => TopUpGoodsList.goodsByIndex.Count > 0 && list.grid.transform.childCount > 0));
+        yield return StartCoroutine(Frames(2));
+        Log("top-up list catalogue " + TopUpGoodsList.goodsByIndex.Count + " by id " + TopUpGoodsList.goodsById.Count + " grid " +
+            Names(list.grid.transform) + " featured " + list.featuredView.gameObject.activeSelf + " " + list.featuredView.goods.goodsId +
+            " count " + list.featuredView.count + " badge " + list.featuredView.countBadge.gameObject.activeSelf + " moved " +
+            (list.transform.position.y - y).ToString("0.0", CultureInfo.InvariantCulture) + " grid y " + list.grid.transform.localPosition.y +
+            " marker " + TopUpGoodsList.goodsByIndex[0].marker);
+    }
+
+    // The points card shop: its list, one selection at a time, and the
+    // balance the purchase answer reports.
+    IEnumerator PointShop(Transform root)
+    {
+        PointCardShopScreen points = Under("Point Shop", root).AddComponent<PointCardShopScreen>();
+        points.balanceLabel = Label("balance", points.transform);
+        points.grid = Under("grid", points.transform).AddComponent<UIChildLayout>();
+        GameObject template = new GameObject("point entry");
+        PointCardShopEntry entry = template.AddComponent<PointCardShopEntry>();
+        entry.highlight = Under("highlight", template.transform).AddComponent<UIImageWidget>();
+        entry.priceLabel = Label("price", template.transform);
+        entry.nameLabel = Label("name", template.transform);
+        points.entryTemplate = template;
+        points.Refresh();
+        yield return StartCoroutine(Until(() => points.entryCount > 0));
+        points.AskBuy();
+        points.Select(0);
+        points.Select(1);
+        Log("points list " + points.entryCount + " balance " + points.balanceLabel.Text + " names " + points.entries[0].nameLabel.Text + "," +
+            points.entries[1].nameLabel.Text + " highlights " + points.entries[0].highlight.GetImageName() + "," +
+            points.entries[1].highlight.GetImageName() + " selected " + points.selected);
+        points.OnBuyConfirmed(0);
+        points.OnBuyConfirmed(1);
+        yield return StartCoroutine(Until(() => points.balanceLabel.Text != "500"));
+        Log("points bought balance " + points.balanceLabel.Text);
     }
 
     static CardShopEntryView EntryTemplate(string name)
