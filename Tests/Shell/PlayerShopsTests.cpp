@@ -8,6 +8,7 @@
 // transaction.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -181,10 +182,19 @@ TEST(PlayerShops, APurchaseStoppedAfterTheStoresConfirmationIsCreditedOnceAfterT
                                     " KORVA_URL_CA_FILE=" + KORVA_PEERS_TLS_DIR + "/ca.pem HOME=" + monoHome + " XDG_CONFIG_HOME=" +
                                     monoHome + "/.config KORVA_STORE_SCRIPT=" + bundle + "/store.txt KORVA_STORE_KEY_FILE=" +
                                     payment.state + "/store.private.pem";
+    // The scripted input taps the first goods item (top-left of the grid)
+    // and then the buy button.
+    const std::string taps = bundle + "/taps.txt";
+    WriteTextFile(taps, "2500 touch 1 began 120 280\n2502 touch 1 ended 120 280\n2700 touch 1 began 520 780\n2702 touch 1 ended 520 780\n");
     std::string first;
-    EXPECT_EQ(0, RunPlayer(environment, "-frames 40000", &first)) << first;
+    EXPECT_EQ(0, RunPlayer(environment, "-frames 40000 -input " + taps, &first)) << first;
+    int itemX = 0, itemY = 0;
+    ASSERT_EQ(2, std::sscanf(ShopsLine(first, "first item at").c_str(), "first item at %d %d", &itemX, &itemY)) << first;
+    EXPECT_NEAR(120, itemX, 3);
+    EXPECT_NEAR(280, itemY, 3);
     EXPECT_EQ("platform tabs True ch12 False grid 0_goods,1_goods", ShopsLine(first, "platform tabs")) << first;
-    EXPECT_EQ("buying gem.10 gems 40", ShopsLine(first, "buying")) << first;
+    EXPECT_EQ(0u, ShopsLine(first, "buying").find("buying gem.10 gems 40 frame 25")) << first;
+    EXPECT_EQ("buy tapped pending True", ShopsLine(first, "buy tapped")) << first;
     EXPECT_EQ("stopping confirmations 0 gems 40", ShopsLine(first, "stopping")) << first;
     ASSERT_EQ(1u, payment.Requests("inAppPurchaseJson").size()) << ReadText(payment.state + "/requests.jsonl");
     EXPECT_EQ(0u, ShopsRequests(game, "ConfirmedPath"));

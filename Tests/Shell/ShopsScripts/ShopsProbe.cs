@@ -21,7 +21,9 @@ public class ShopsProbe : MonoBehaviour
 
     void Start() { StartCoroutine(suite == "screens" ? Screens() : Purchase()); }
 
-    void Update() { System.Threading.Thread.Sleep(2); }
+    // Each frame takes some wall time, so that the scripted taps come after
+    // the peers' answers.
+    void Update() { System.Threading.Thread.Sleep(suite == "buy1" ? 6 : 2); }
 
     static IEnumerator Until(Func<bool> condition)
     {
@@ -406,11 +408,15 @@ public class ShopsProbe : MonoBehaviour
         yield return StartCoroutine(Frames(5));
         Log("platform tabs " + shop.tabs[0].gameObject.activeSelf + " " + shop.GetTabGroup(0) + " " + shop.tabs[1].gameObject.activeSelf +
             " grid " + Names(grid));
-        GoodsItemView first = grid.GetChild(0).GetComponent<GoodsItemView>();
-        first.OnClick();
-        yield return StartCoroutine(Frames(2));
-        Log("buying " + shop.GetSelectedGoods().goodsId + " gems " + ShopBalances.Gems());
-        panel.Buy();
+        // The scripted input taps the first item, then the buy button.
+        Camera camera1 = Camera.main != null ? Camera.main : FindObjectOfType(typeof(Camera)) as Camera;
+        Vector3 item = camera1.WorldToScreenPoint(grid.GetChild(0).position);
+        Log("first item at " + (int)item.x + " " + (int)(Screen.height - item.y) + " frame " + Time.frameCount);
+        yield return StartCoroutine(Until(() => shop.GetSelectedGoods() != null));
+        Log("buying " + (shop.GetSelectedGoods() != null ? shop.GetSelectedGoods().goodsId : "none") + " gems " + ShopBalances.Gems() +
+            " frame " + Time.frameCount);
+        yield return StartCoroutine(Until(() => PaymentPanel.purchasePending || receiver.confirmations > 0));
+        Log("buy tapped pending " + PaymentPanel.purchasePending);
         System.Diagnostics.Stopwatch wall = System.Diagnostics.Stopwatch.StartNew();
         while (wall.Elapsed.TotalSeconds < 4)
             yield return null;
