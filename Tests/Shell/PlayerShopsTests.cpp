@@ -134,6 +134,8 @@ TEST(PlayerShops, TheShopScreensListChooseAndBuyWithTheServersBalances)
     EXPECT_EQ("buy again popups +1 coins 5", ShopsLine(output, "buy again")) << output;
     EXPECT_EQ("fit (200.0, 90.0, 7.0) 100 twice (200.0, 90.0, 7.0) 100", ShopsLine(output, "fit ")) << output;
     EXPECT_EQ("deselected True", ShopsLine(output, "deselected")) << output;
+    EXPECT_EQ("card group after refusal none after success g7", ShopsLine(output, "card group")) << output;
+    EXPECT_EQ(1u, ShopsRequests(peer, "CardGroups")) << ReadText(peer.state + "/requests.jsonl");
     // Credited once for the transaction, though confirmed twice.
     EXPECT_EQ("receiver True", ShopsLine(output, "receiver")) << output;
     EXPECT_EQ("credited gems 0 100 100 confirmations 2", ShopsLine(output, "credited gems")) << output;

@@ -210,6 +210,21 @@ public class ShopsProbe : MonoBehaviour
         yield return StartCoroutine(CardShop(root));
         yield return StartCoroutine(SmallComponents(root));
 
+        // The card group purchase's answer: a failure changes nothing, a
+        // success keeps the group and asks for the card groups again.
+        Response refused = new Response();
+        refused.SetRoot(JsonText.Parse("{\"" + ProtocolNames.Members.Code + "\": 0}"));
+        RequestChains.CardGroupPurchase("g7")(refused);
+        JsonData record = PlayerSession.Instance().GetPlayer().node;
+        string afterRefusal = record.HasKey(Sh.CurrentGroupMember) ? record.Find(Sh.CurrentGroupMember).ToText() : "none";
+        Response taken = new Response();
+        taken.SetRoot(JsonText.Parse("{\"" + ProtocolNames.Members.Code + "\": 1, \"" + ProtocolNames.Members.Data + "\": {}}"));
+        RequestChains.CardGroupPurchase("g7")(taken);
+        record = PlayerSession.Instance().GetPlayer().node;
+        Log("card group after refusal " + afterRefusal + " after success " +
+            (record.HasKey(Sh.CurrentGroupMember) ? record.Find(Sh.CurrentGroupMember).ToText() : "none"));
+        yield return StartCoroutine(Frames(30));
+
         // The receiver exists from the start under its name; a confirmation
         // shows the balances the server credited, once per transaction.
         GameObject holder = GameObject.Find(ProtocolNames.Objects.RechargeReceiver);
