@@ -50,46 +50,22 @@ public class PaymentPanel : MonoBehaviour
     public void OnGroupsReady(int code)
     {
         groupIndex.Clear();
-        if (goodsShop == null)
-            return;
-        goodsShop.SetCurrentTab(0);
-        if (code != 0)
-        {
-            ShopNotice.ShowError(code.ToString(CultureInfo.InvariantCulture));
-            ScreenStack.Instance().ShowTopOnly(gameObject);
-            return;
-        }
-        List<PayChannelRecord> groups = ShopChannels.Groups();
-        for (int i = 0; i < groups.Count; ++i)
-        {
-            goodsShop.AddTabs(groups[i].name, groups[i].channelId);
-            groupIndex[groups[i].channelId] = i;
-        }
-        goodsShop.RequestTabLayout();
-        if (goodsShop.GetCurrentTab() != -1)
-            RequestGroupProducts(goodsShop.GetTabGroup(goodsShop.GetCurrentTab()));
-        else
-            ScreenStack.Instance().ShowTopOnly(gameObject);
+        if (goodsShop != null)
+            ShopChannels.GroupsReady(code, goodsShop, gameObject, (key, i) => groupIndex[key] = i);
     }
 
     public void OnTabPicked(int tabIndex) { OnTabSelected(tabIndex); }
 
     public void OnTabSelected(int tabIndex)
     {
-        if (goodsShop == null)
-            return;
-        string group = goodsShop.GetTabGroup(tabIndex);
-        if (string.IsNullOrEmpty(group))
-            return;
-        goodsShop.SetCurrentTab(tabIndex);
-        ScreenStack.Instance().CloseTop(gameObject);
-        goodsShop.GetGroupGoods(group);
-        RequestGroupProducts(group);
+        if (goodsShop != null)
+            ShopChannels.TabSelected(tabIndex, goodsShop, gameObject);
     }
 
     public void RequestGroupProducts(string group)
     {
-        ShopChannels.QueryProducts(group, gameObject, goods => goodsShop.AddGoods(goods), () => goodsShop.ShowCurrentTab());
+        if (goodsShop != null)
+            ShopChannels.RequestProducts(goodsShop, gameObject, group);
     }
 
     public void FollowSelectedInput() { ShopCardForm.Follow(cardForm, formBaseY, amountInput, firstCodeInput, secondCodeInput); }

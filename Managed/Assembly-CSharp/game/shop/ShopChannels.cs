@@ -73,6 +73,47 @@ public static class ShopChannels
         return null;
     }
 
+    // The groups' answer for a goods list: a failure shows its notice and
+    // brings the owner back; otherwise each group becomes a tab (`added`
+    // hears its key and position) and the current tab's products are asked.
+    public static void GroupsReady(int code, ShopGoodsList list, GameObject owner, Action<string, int> added)
+    {
+        list.SetCurrentTab(0);
+        if (code != 0)
+        {
+            ShopNotice.ShowError(code.ToString(CultureInfo.InvariantCulture));
+            ScreenStack.Instance().ShowTopOnly(owner);
+            return;
+        }
+        List<PayChannelRecord> groups = Groups();
+        for (int i = 0; i < groups.Count; ++i)
+        {
+            list.AddTabs(groups[i].name, groups[i].channelId);
+            added(groups[i].channelId, i);
+        }
+        list.RequestTabLayout();
+        if (list.GetCurrentTab() != -1)
+            RequestProducts(list, owner, list.GetTabGroup(list.GetCurrentTab()));
+        else
+            ScreenStack.Instance().ShowTopOnly(owner);
+    }
+
+    // A tab picked in a goods list: its group's products, behind the waiting overlay.
+    public static void TabSelected(int tabIndex, ShopGoodsList list, GameObject owner)
+    {
+        string group = list.GetTabGroup(tabIndex);
+        if (string.IsNullOrEmpty(group))
+            return;
+        list.SetCurrentTab(tabIndex);
+        ScreenStack.Instance().CloseTop(owner);
+        RequestProducts(list, owner, group);
+    }
+
+    public static void RequestProducts(ShopGoodsList list, GameObject owner, string group)
+    {
+        QueryProducts(group, owner, goods => list.AddGoods(goods), () => list.ShowCurrentTab());
+    }
+
     // Asks for a group's products; each usable product becomes a goods of
     // that group for `add`, then `done` runs. A failure code shows its error
     // notice and adds nothing.

@@ -175,25 +175,8 @@ public class TopUpScreen : MonoBehaviour
     public void OnGroupsReady(int code)
     {
         groupKeys.Clear();
-        if (goodsList == null)
-            return;
-        goodsList.currentTab = 0;
-        if (code != 0)
-        {
-            ShopNotice.ShowError(code.ToString(CultureInfo.InvariantCulture));
-            ScreenStack.Instance().ShowTopOnly(gameObject);
-            return;
-        }
-        foreach (PayChannelRecord group in ShopChannels.Groups())
-        {
-            goodsList.AddTabs(group.name, group.channelId);
-            groupKeys.Add(group.channelId);
-        }
-        goodsList.RequestTabLayout();
-        if (goodsList.currentTab != -1)
-            RequestGroupProducts(goodsList.GetTabGroup(goodsList.currentTab));
-        else
-            ScreenStack.Instance().ShowTopOnly(gameObject);
+        if (goodsList != null)
+            ShopChannels.GroupsReady(code, goodsList, gameObject, (key, i) => groupKeys.Add(key));
     }
 
     // The tab-selected message of the tab buttons.
@@ -201,19 +184,14 @@ public class TopUpScreen : MonoBehaviour
 
     public void OnTabSelected(int tabIndex)
     {
-        if (goodsList == null)
-            return;
-        string group = goodsList.GetTabGroup(tabIndex);
-        if (string.IsNullOrEmpty(group))
-            return;
-        goodsList.currentTab = tabIndex;
-        ScreenStack.Instance().CloseTop(gameObject);
-        RequestGroupProducts(group);
+        if (goodsList != null)
+            ShopChannels.TabSelected(tabIndex, goodsList, gameObject);
     }
 
     public void RequestGroupProducts(string group)
     {
-        ShopChannels.QueryProducts(group, gameObject, goods => goodsList.AddGoods(goods), () => goodsList.ShowCurrentTab());
+        if (goodsList != null)
+            ShopChannels.RequestProducts(goodsList, gameObject, group);
     }
 
     public void FollowSelectedInput() { ShopCardForm.Follow(cardForm, formBaseY, amountInput, firstCodeInput, secondCodeInput); }
