@@ -10,6 +10,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -143,53 +144,100 @@ TEST(PlayerShops, TheShopScreensListChooseAndBuyWithTheServersBalances)
     EXPECT_NE(std::string::npos, ReadText(peer.state + "/shop_state.json").find("\"credits\": 1")) << ReadText(peer.state + "/shop_state.json");
 }
 
+// The purchase road's peers and bundle: the payment peer (the library's
+// scenario with the receipt answers given), the game-server peer crediting
+// the platform's confirmed purchases, the kit with the probe's suite, one
+// deployment naming both peers, the runtime's trust store and the store's
+// script, and the scripted input that taps the first goods item and then
+// the buy button.
+struct ShopsPurchaseRig
+{
+    std::unique_ptr<PluginsTestPeer> payment, game;
+    std::string probe, bundle, environment, taps, problem;
+
+    ShopsPurchaseRig(const std::string& receiptAnswers, const std::string& storeScript)
+    {
+        std::string payments = ReadText(std::string(KORVA_SOURCE_DIR) + "/Tests/Peers/scenarios/dralm_library.json");
+        const size_t answers = payments.find("\"answers\": {");
+        if (answers == std::string::npos)
+        {
+            problem = "the library's scenario has no answers";
+            return;
+        }
+        payments.insert(answers + 12, "\n  \"inAppPurchaseJson\": " + receiptAnswers + ",");
+        payment.reset(new PluginsTestPeer("payment", payments));
+        if (!payment->started)
+        {
+            problem = payment->log;
+            return;
+        }
+        game.reset(new PluginsTestPeer("game_server", std::string(R"({"answers": {
+            "AccountLogin": {"data": {"id": "1001"}},
+            "Player": {"data": {"id": "1001", "name": "Ann", "level": 12, "gain1": 0, "gain2": 0, "gain3": 0, "reset_mark": 0, "kind": 1,
+                                "hint": 1, "p03": "ann-77"}}},
+          "shop": {"balances": {"coins": 125, "gems": 40, "third": 0}, "gems_per_product": {"gem.10": 10}, "payment_state": ")") +
+                                                       payment->state + "\"}}"));
+        if (!game->started)
+        {
+            problem = game->log;
+            return;
+        }
+        probe = "prefab ShopsProbe 1100\n  node \"Shops Probe\"\n    script ShopsProbe ShopsProbe.dll\n      suite = \"buy1\"\nend\n";
+        bundle = MakeKitBundleWithProbe(SHELL_SHOPS_PROBE_DLL, probe, "korva-shops-buy-", &problem);
+        if (bundle.empty())
+            return;
+        // The platform library's TLS matches host names only: the payment
+        // peer is "localhost", trusted through a runtime store in a home of
+        // the run's own.
+        const std::string deployment = bundle + "/deployment.json";
+        if (std::system(("python3 -c \"import json,sys; a=json.load(open(sys.argv[1])); a.update({k: v for k, v in "
+                         "json.load(open(sys.argv[2])).items() if k not in a}); json.dump(a, open(sys.argv[3], 'w'))\" " +
+                         game->state + "/deployment.json " + payment->state + "/deployment.json " + deployment)
+                            .c_str()) != 0)
+        {
+            problem = "the deployments could not be joined";
+            return;
+        }
+        std::string both = ReadText(deployment);
+        ReplaceAll(both, "\"https://127.0.0.1:", "\"https://localhost:");
+        WriteTextFile(deployment, both);
+        const std::string monoHome = bundle + "/mono-home";
+        if (std::system(("HOME=" + monoHome + " XDG_CONFIG_HOME=" + monoHome + "/.config cert-sync --quiet --user " + KORVA_PEERS_TLS_DIR +
+                         "/ca.pem > /dev/null 2>&1")
+                            .c_str()) != 0)
+        {
+            problem = "cert-sync failed";
+            return;
+        }
+        WriteTextFile(bundle + "/store.txt", storeScript);
+        environment = "KORVA_BUNDLE_PATH=" + bundle + " KORVA_HOME=" + bundle + "/home KORVA_DEPLOYMENT_FILE=" + deployment +
+                      " KORVA_URL_CA_FILE=" + KORVA_PEERS_TLS_DIR + "/ca.pem HOME=" + monoHome + " XDG_CONFIG_HOME=" + monoHome +
+                      "/.config KORVA_STORE_SCRIPT=" + bundle + "/store.txt KORVA_STORE_KEY_FILE=" + payment->state + "/store.private.pem";
+        taps = bundle + "/taps.txt";
+        WriteTextFile(taps, "2500 touch 1 began 120 280\n2502 touch 1 ended 120 280\n2700 touch 1 began 520 780\n2702 touch 1 ended 520 780\n");
+    }
+
+    std::string Run() const
+    {
+        std::string output;
+        const int status = RunPlayer(environment, "-frames 40000 -input " + taps, &output);
+        return status == 0 ? output : "(the player ended with " + std::to_string(status) + ")\n" + output;
+    }
+};
+
 TEST(PlayerShops, APurchaseStoppedAfterTheStoresConfirmationIsCreditedOnceAfterTheRestart)
 {
     // The payment peer credits the first receipt upload but holds its
     // answer back, so the first run stops before the platform's answer.
-    std::string payments = ReadText(std::string(KORVA_SOURCE_DIR) + "/Tests/Peers/scenarios/dralm_library.json");
-    const size_t answers = payments.find("\"answers\": {");
-    ASSERT_NE(std::string::npos, answers);
-    payments.insert(answers + 12, "\n  \"inAppPurchaseJson\": [{\"check\": true, \"fault\": \"delay\", \"seconds\": 8}, {}],");
-    PluginsTestPeer payment("payment", payments);
-    ASSERT_TRUE(payment.started) << payment.log;
-    PluginsTestPeer game("game_server", std::string(R"({"answers": {
-        "AccountLogin": {"data": {"id": "1001"}},
-        "Player": {"data": {"id": "1001", "name": "Ann", "level": 12, "gain1": 0, "gain2": 0, "gain3": 0, "reset_mark": 0, "kind": 1, "hint": 1,
-                            "p03": "ann-77"}}},
-      "shop": {"balances": {"coins": 125, "gems": 40, "third": 0}, "gems_per_product": {"gem.10": 10}, "payment_state": ")") +
-                                                 payment.state + "\"}}");
-    ASSERT_TRUE(game.started) << game.log;
+    ShopsPurchaseRig rig("[{\"check\": true, \"fault\": \"delay\", \"seconds\": 8}, {}]",
+                         "product gem.10 0.99 Ten gems\nproduct gem.60 4.99 Sixty gems\npurchase purchased\n");
+    ASSERT_TRUE(rig.problem.empty()) << rig.problem;
+    PluginsTestPeer& payment = *rig.payment;
+    PluginsTestPeer& game = *rig.game;
+    const std::string& bundle = rig.bundle;
+    const std::string& probe = rig.probe;
     std::string error;
-    const std::string probe = "prefab ShopsProbe 1100\n  node \"Shops Probe\"\n    script ShopsProbe ShopsProbe.dll\n      suite = \"buy1\"\nend\n";
-    const std::string bundle = MakeKitBundleWithProbe(SHELL_SHOPS_PROBE_DLL, probe, "korva-shops-buy-", &error);
-    ASSERT_FALSE(bundle.empty()) << error;
-    // One deployment naming both peers; the platform library's TLS matches
-    // host names only, so the payment peer is "localhost", trusted through
-    // a runtime store in a home of the run's own.
-    const std::string deployment = bundle + "/deployment.json";
-    ASSERT_EQ(0, std::system(("python3 -c \"import json,sys; a=json.load(open(sys.argv[1])); a.update({k: v for k, v in "
-                              "json.load(open(sys.argv[2])).items() if k not in a}); json.dump(a, open(sys.argv[3], 'w'))\" " +
-                              game.state + "/deployment.json " + payment.state + "/deployment.json " + deployment)
-                                 .c_str()));
-    std::string both = ReadText(deployment);
-    ReplaceAll(both, "\"https://127.0.0.1:", "\"https://localhost:");
-    WriteTextFile(deployment, both);
-    const std::string monoHome = bundle + "/mono-home";
-    ASSERT_EQ(0, std::system(("HOME=" + monoHome + " XDG_CONFIG_HOME=" + monoHome + "/.config cert-sync --quiet --user " +
-                              KORVA_PEERS_TLS_DIR + "/ca.pem > /dev/null 2>&1")
-                                 .c_str()));
-    WriteTextFile(bundle + "/store.txt", "product gem.10 0.99 Ten gems\nproduct gem.60 4.99 Sixty gems\npurchase purchased\n");
-    const std::string environment = "KORVA_BUNDLE_PATH=" + bundle + " KORVA_HOME=" + bundle + "/home KORVA_DEPLOYMENT_FILE=" + deployment +
-                                    " KORVA_URL_CA_FILE=" + KORVA_PEERS_TLS_DIR + "/ca.pem HOME=" + monoHome + " XDG_CONFIG_HOME=" +
-                                    monoHome + "/.config KORVA_STORE_SCRIPT=" + bundle + "/store.txt KORVA_STORE_KEY_FILE=" +
-                                    payment.state + "/store.private.pem";
-    // The scripted input taps the first goods item (top-left of the grid)
-    // and then the buy button.
-    const std::string taps = bundle + "/taps.txt";
-    WriteTextFile(taps, "2500 touch 1 began 120 280\n2502 touch 1 ended 120 280\n2700 touch 1 began 520 780\n2702 touch 1 ended 520 780\n");
-    std::string first;
-    EXPECT_EQ(0, RunPlayer(environment, "-frames 40000 -input " + taps, &first)) << first;
+    const std::string first = rig.Run();
     int itemX = 0, itemY = 0;
     ASSERT_EQ(2, std::sscanf(ShopsLine(first, "first item at").c_str(), "first item at %d %d", &itemX, &itemY)) << first;
     EXPECT_NEAR(120, itemX, 3);
@@ -197,8 +245,10 @@ TEST(PlayerShops, APurchaseStoppedAfterTheStoresConfirmationIsCreditedOnceAfterT
     EXPECT_EQ("platform tabs True ch12 False grid 0_goods,1_goods", ShopsLine(first, "platform tabs")) << first;
     EXPECT_EQ(0u, ShopsLine(first, "buying").find("buying gem.10 gems 40 frame 25")) << first;
     EXPECT_EQ("buy tapped pending True", ShopsLine(first, "buy tapped")) << first;
-    EXPECT_EQ("stopping confirmations 0 gems 40", ShopsLine(first, "stopping")) << first;
+    EXPECT_EQ("stopping confirmations 0 failures 0 gems 40", ShopsLine(first, "stopping")) << first;
     ASSERT_EQ(1u, payment.Requests("inAppPurchaseJson").size()) << ReadText(payment.state + "/requests.jsonl");
+    // The store was asked for the selected product.
+    EXPECT_EQ("gem.10", payment.Requests("inAppPurchaseJson")[0].TextOf("product")) << ReadText(payment.state + "/requests.jsonl");
     EXPECT_EQ(0u, ShopsRequests(game, "ConfirmedPath"));
 
     // The next start: the store delivers the transaction again, the
@@ -212,7 +262,7 @@ TEST(PlayerShops, APurchaseStoppedAfterTheStoresConfirmationIsCreditedOnceAfterT
         ASSERT_FALSE(again.empty()) << error;
         ASSERT_EQ(0, std::system(("rm -rf '" + bundle + "/Data' && cp -r '" + again + "/Data' '" + bundle + "/Data'").c_str()));
     }
-    EXPECT_EQ(0, RunPlayer(environment, "-frames 40000", &second)) << second;
+    EXPECT_EQ(0, RunPlayer(rig.environment, "-frames 40000", &second)) << second;
     ASSERT_NE(std::string::npos, second.find("ShopsProbe done")) << second;
     EXPECT_EQ("after restart gems 50 label 50 confirmations 1", ShopsLine(second, "after restart")) << second;
     EXPECT_NE(std::string::npos, second.find("PurchaseReceiver: the store confirmed gem.10")) << second;
@@ -229,4 +279,17 @@ TEST(PlayerShops, APurchaseStoppedAfterTheStoresConfirmationIsCreditedOnceAfterT
     unsigned width = 0, height = 0;
     ASSERT_TRUE(ReadPng(bundle + "/home/Documents/credited.png", rgba, width, height)) << second;
     EXPECT_GT(ShopsLitPixels(rgba, width, height, x, y, 14), 20) << x << " " << y;
+}
+
+TEST(PlayerShops, AFailedPurchaseShowsTheFailureNoticeAndCreditsNothing)
+{
+    ShopsPurchaseRig rig("{}", "product gem.10 0.99 Ten gems\npurchase failed the card was declined\n");
+    ASSERT_TRUE(rig.problem.empty()) << rig.problem;
+    const std::string output = rig.Run();
+    EXPECT_EQ(0u, ShopsLine(output, "buying").find("buying gem.10 gems 40")) << output;
+    EXPECT_EQ("stopping confirmations 0 failures 1 gems 40", ShopsLine(output, "stopping")) << output;
+    EXPECT_NE(std::string::npos, output.find("PurchaseReceiver: the store refused gem.10")) << output;
+    EXPECT_NE(std::string::npos, output.find("PlatformFront: result notice pay_result_store shown as ")) << output;
+    EXPECT_EQ(0u, rig.payment->Requests("inAppPurchaseJson").size());
+    EXPECT_EQ(0u, ShopsRequests(*rig.game, "ConfirmedPath"));
 }

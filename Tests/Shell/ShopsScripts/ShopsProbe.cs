@@ -430,12 +430,12 @@ public class ShopsProbe : MonoBehaviour
         yield return StartCoroutine(Until(() => shop.GetSelectedGoods() != null));
         Log("buying " + (shop.GetSelectedGoods() != null ? shop.GetSelectedGoods().goodsId : "none") + " gems " + ShopBalances.Gems() +
             " frame " + Time.frameCount);
-        yield return StartCoroutine(Until(() => PaymentPanel.purchasePending || receiver.confirmations > 0));
+        yield return StartCoroutine(Until(() => PaymentPanel.purchasePending || receiver.confirmations > 0 || receiver.failures > 0));
         Log("buy tapped pending " + PaymentPanel.purchasePending);
         System.Diagnostics.Stopwatch wall = System.Diagnostics.Stopwatch.StartNew();
         while (wall.Elapsed.TotalSeconds < 4)
             yield return null;
-        Log("stopping confirmations " + receiver.confirmations + " gems " + ShopBalances.Gems());
+        Log("stopping confirmations " + receiver.confirmations + " failures " + receiver.failures + " gems " + ShopBalances.Gems());
         Application.Quit();
     }
 }
