@@ -288,31 +288,12 @@ public class ShopsProbe : MonoBehaviour
         Log("points bought balance " + points.balanceLabel.Text);
     }
 
-    static CardShopEntryView EntryTemplate(string name)
-    {
-        GameObject t = new GameObject(name);
-        CardShopEntryView view = t.AddComponent<CardShopEntryView>();
-        view.priceLabel = Label("price", t.transform);
-        view.currencyIcon = Under("icon", t.transform).AddComponent<UIImageWidget>();
-        view.amountLabel = Label("amount", t.transform);
-        view.selectionMark = Under("mark", t.transform).AddComponent<UIImageWidget>();
-        // Active, as a prefab is: the shop's bought message reaches active views only.
-        t.transform.localPosition = new Vector3(0f, 0f, ScreenStack.HiddenZ);
-        return view;
-    }
-
     IEnumerator CardShop(Transform root)
     {
-        CardShopScreen cards = Under("Card Shop", root).AddComponent<CardShopScreen>();
-        cards.coinsLabel = Label("coins", cards.transform);
-        cards.gemsLabel = Label("gems", cards.transform);
-        cards.thirdCurrencyLabel = Label("third", cards.transform);
-        cards.entryPrefab = EntryTemplate("entry").gameObject;
-        cards.featuredEntryPrefab = EntryTemplate("featured").gameObject;
-        cards.entryGrid = Under("grid", cards.transform).AddComponent<UIChildLayout>();
-        cards.featuredGrid = Under("featured grid", cards.transform).AddComponent<UIChildLayout>();
-        cards.Open(null);
-        yield return StartCoroutine(Until(() => cards.views.Count > 0));
+        // The kit's card shop, opened through the screen stack.
+        ScreenStack.Instance().Open(ProtocolNames.Shops.CardShopScreen);
+        CardShopScreen cards = null;
+        yield return StartCoroutine(Until(() => (cards = FindObjectOfType(typeof(CardShopScreen)) as CardShopScreen) != null && cards.views.Count > 0));
         CardShopEntryView e1 = cards.views["e1"];
         Log("card shop views " + cards.views.Count + " grid y " + cards.entryGrid.transform.localPosition.y + " e1 price " + e1.priceLabel.Text +
             " icon " + e1.currencyIcon.GetImageName() + " e2 icon " + cards.views["e2"].currencyIcon.GetImageName() + " coins " + cards.coinsLabel.Text);
