@@ -42,7 +42,8 @@ const char* const kShopsScenario = R"({"answers": {
     "GoodsShop": {"data": {"featured_1234": "3", "goodlist": [
         {"groupid": "ch12", "title1": "Ten", "cost": "6", "productid": "gem.10", "entry_texts": "e10", "cnt": "1"},
         {"groupid": "ch12", "title1": "Month", "cost": "30", "productid": "month", "entry_texts": "em", "cnt": "7"},
-        {"groupid": "ch12", "title1": "Sixty", "cost": "30", "productid": "gem.60", "entry_texts": "e60", "cnt": "0"}]},
+        {"groupid": "ch12", "title1": "Sixty", "cost": "30", "productid": "gem.60", "entry_texts": "e60", "cnt": "0"},
+        {"groupid": "ch12", "title1": "Ten again", "cost": "6", "productid": "gem.10", "entry_texts": "e10b", "cnt": "2"}]},
                   "extra": {"banner": "sale.png"}},
     "CardShop18": {"data": {"point_balance": "500", "offers": [{"card_id": "12", "price": "120"}, {"card_id": "7", "price": "90"}]}},
     "CardShopBuy18": {"data": {"point_balance": "380"}},
@@ -51,7 +52,8 @@ const char* const kShopsScenario = R"({"answers": {
   "shop": {"balances": {"coins": 125, "gems": 40, "third": 0},
            "featured": [{"shop_entry": "e1", "entry_name": "Starter", "amount_text": "x3", "coins": "100", "price_step": "10", "bought": "2",
                          "picture": "starter.png"}],
-           "normal": [{"shop_entry": "e2", "entry_name": "Gem pack", "amount_text": "x1", "gold": "40"}],
+           "normal": [{"shop_entry": "e2", "entry_name": "Gem pack", "amount_text": "x1", "gold": "40"},
+                      {"shop_entry": "e2", "entry_name": "Gem pack again", "amount_text": "x9", "gold": "1"}],
            "rewards": {"e1": "12_7_30", "e2": "30"},
            "purchases": [{"transaction": "t-1", "product": "gem.10", "gems": 100}],
            "cards": {"accept": [["918273", "645321"]]}}})";
@@ -114,14 +116,18 @@ TEST(PlayerShops, TheShopScreensListChooseAndBuyWithTheServersBalances)
     EXPECT_EQ("level 3 of 11 bar 0.64 progress 320/500 missing Still missing/180 icons vip_level3 vip_level4 coins 125 table 2",
               ShopsLine(output, "level ")) << output;
     // The top-up list's sale layout moves it 0.4 down in world units.
-    EXPECT_EQ("top-up list catalogue 3 by id 3 grid 0_goods,2_goods featured True month count 3 badge True moved -0.4 grid y 150 marker lst",
+    // A goods id given twice keeps the later record, with a log line.
+    EXPECT_EQ("top-up list catalogue 4 by id 3 grid 0_goods,2_goods,3_goods featured True month count 3 badge True moved -0.4 grid y 150 marker lst",
               ShopsLine(output, "top-up list")) << output;
+    EXPECT_NE(std::string::npos, output.find("goods id given twice: gem.10")) << output;
     // Nothing is bought without a selection or with a cancelled question.
     EXPECT_EQ("points list 2 balance 500 names Twelve,Seven highlights pt_normal,pt_selected selected 1", ShopsLine(output, "points list"))
         << output;
     EXPECT_EQ("points bought balance 380", ShopsLine(output, "points bought")) << output;
     EXPECT_EQ(1u, ShopsRequests(peer, "CardShopBuy18"));
     // The card shop: one featured entry moves the grid to 140 - 160.
+    // An entry listed twice is skipped with a log line; the rest is read.
+    EXPECT_NE(std::string::npos, output.find("CardShopScreen: the entry e2 is listed twice")) << output;
     EXPECT_EQ("card shop views 2 grid y -20 e1 price 120 icon icon_coin e2 icon icon_gem coins 125", ShopsLine(output, "card shop views"))
         << output;
     // The balances after a purchase are the server's; the entry it asked
