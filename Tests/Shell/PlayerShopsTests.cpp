@@ -113,6 +113,22 @@ TEST(PlayerShops, TheShopScreensListChooseAndBuyWithTheServersBalances)
     EXPECT_EQ(std::string::npos, output.find("918273")) << output;
     EXPECT_EQ(std::string::npos, output.find("645321")) << output;
     EXPECT_NE(std::string::npos, output.find("ShopNotice: pay.ok!")) << output;
+    // A text without the result member is not reported; one with it is,
+    // once, with its identifier.
+    EXPECT_EQ("platform result reported pending False", ShopsLine(output, "platform result")) << output;
+    EXPECT_NE(std::string::npos, output.find("PaymentPanel: the platform result is no JSON")) << output;
+    const std::vector<PlatformJson> reports = peer.Requests();
+    size_t reported = 0;
+    for (const PlatformJson& r : reports)
+        if (r.TextOf("name") == "PaymentReport")
+        {
+            ++reported;
+            bool carried = false;
+            for (const PlatformJson& field : r.Find("form")->items)
+                carried |= field.items.size() == 2 && field.items[0].text == "orderid" && field.items[1].text == "o-9";
+            EXPECT_TRUE(carried) << r.Find("form")->Write();
+        }
+    EXPECT_EQ(1u, reported) << ReadText(peer.state + "/requests.jsonl");
     EXPECT_EQ("level 3 of 11 bar 0.64 progress 320/500 missing Still missing/180 icons vip_level3 vip_level4 coins 125 table 2",
               ShopsLine(output, "level ")) << output;
     // The top-up list's sale layout moves it 0.4 down in world units.

@@ -188,6 +188,11 @@ public class ShopsProbe : MonoBehaviour
         shop.selectedItem = -1;
         panel.SubmitCard();
         Log("card form without a pick refused");
+        // Only a platform result with its identifier is reported.
+        panel.ReportPlatformResult("just a product id");
+        panel.ReportPlatformResult("{\"" + Sh.ResultMember + "\": \"o-9\"}");
+        yield return StartCoroutine(Until(() => !PaymentPanel.purchasePending));
+        Log("platform result reported pending " + PaymentPanel.purchasePending);
 
         // The top-up level bar from the server's level answer.
         TopUpScreen topUp = Under("TopUp", root).AddComponent<TopUpScreen>();

@@ -141,7 +141,19 @@ public class PaymentPanel : MonoBehaviour
             return;
         }
         MultipartForm form = new MultipartForm();
-        form.AddField(Sh.ReportAccount, PlatformFront.playerText() ?? "");
+        string account;
+        try
+        {
+            account = PlatformFront.playerText() ?? "";
+        }
+        catch (System.Exception e)
+        {
+            // A player record without the account member: the report goes
+            // without it rather than not at all.
+            Debug.LogWarning("PaymentPanel: the player has no account text: " + e.Message);
+            account = "";
+        }
+        form.AddField(Sh.ReportAccount, account);
         HomeProfile p = HomeProfile.Current();
         form.AddField(ProtocolNames.Player.Id, p != null ? p.GetUserId() : "");
         form.AddField(Sh.ResultMember, parsed.Find(Sh.ResultMember).ToText());
