@@ -12,7 +12,8 @@ A scenario file says what each path answers ("answers": {path name: answer
 or list of answers, taken in turn, the last one repeating}) and which faults
 to play; answers of the second form are listed under "2:" + path name. An
 answer is a JSON object with any of: "code", "data", "msg",
-"errno", "kind", "notices", "version", "raw" (members sent as given), and
+"errno", "kind", "notices", "version", "extra" (members beside the data),
+"raw" (members sent as given), and
 "fault": "delay" (with "seconds"), "reset", "empty", "badjson", "status"
 (with "status"), "redirect" (with "to", a registry path name), and
 "hostile": a kind of hostile data under the member "member" of the data
@@ -20,13 +21,15 @@ answer is a JSON object with any of: "code", "data", "msg",
 default 200000), "out_of_range_index" (2^31, past every 32-bit index),
 "path_name" (a name that climbs out of any folder).
 The peer's own state changes later answers: a claimed reward leaves the
-reward list. A scenario's "lineups" (the lineup answer's data, with the
-owned cards and gear it may name) is the player's lineup state, which the
-lineup paths the scenario does not script answer from: a saved lineup (its
-key, cards and gear checked against that state) shows in the next lineup
-answer, an activation or selection must name a kept lineup, and a purchase
-opens one more position. Every change is written to lineups.json in the
-state folder.
+reward list; with a "shop" object the shops (game_shops.py) answer the card
+shop, its purchases, the card purchase and purchase confirmations, and the
+player record carries the shop's balances. A scenario's "lineups" (the
+lineup answer's data, with the owned cards and gear it may name) is the
+player's lineup state, which the lineup paths the scenario does not script
+answer from: a saved lineup (its key, cards and gear checked against that
+state) shows in the next lineup answer, an activation or selection must
+name a kept lineup, and a purchase opens one more position. Every change is
+written to lineups.json in the state folder.
 
 Paths the scenario leaves out are answered by the server's own services
 (game_accounts.py): the server list, picture codes, registration, the game
@@ -52,6 +55,7 @@ import urllib.parse
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import game_accounts  # noqa: E402
 import game_battle  # noqa: E402
+import game_shops  # noqa: E402
 import game_socket  # noqa: E402
 import peerlib  # noqa: E402
 
@@ -103,7 +107,8 @@ SECRET_TEXT = "(secret)"
 def secret_fields(protocol):
     """The form fields that carry a credential: the chosen password and the
     session key and sign of the game log-in."""
-    return {protocol["Fields"]["Password"], protocol["Login"]["FieldSession"], protocol["Login"]["FieldSign"]}
+    return {protocol["Fields"]["Password"], protocol["Login"]["FieldSession"], protocol["Login"]["FieldSign"],
+            protocol["Shops"]["CardFirstField"], protocol["Shops"]["CardSecondField"]}
 
 
 def recorded_form(form, secrets):
@@ -139,6 +144,7 @@ class GameServerState:
         self.protocol = protocol
         self.accounts = game_accounts.Accounts(protocol, state_folder or ".", "")
         self.content = game_accounts.Content(protocol, content)
+        self.shops = game_shops.Shops(protocol, scenario, state_folder)
         self.scenario = scenario
         self.lock = threading.Lock()
         self.turns = {}
@@ -372,6 +378,15 @@ class Handler(peerlib.PeerHandler):
                 return {"data": state.accounts.game_entry()}
             if state.battles.handles(name):
                 return state.battles.route(name, self.form)
+            if state.shops.active():
+                if name == "CardShop":
+                    return state.shops.card_list()
+                if name == "CardShopBuy":
+                    return state.shops.card_buy(self.form)
+                if name == "CardPurchasePath":
+                    return state.shops.card_purchase(self.form)
+                if name == "ConfirmedPath":
+                    return state.shops.confirmed(self.form)
             if name in game_accounts.Content.TABLES and state.content.folder:
                 return {"data": state.content.table(name)}
             if name in LineupState.PATHS and state.lineups.kept():
@@ -444,6 +459,11 @@ class Handler(peerlib.PeerHandler):
         for key in ("Kind", "Notices", "Version"):
             if key.lower() in answer:
                 env[m[key]] = answer[key.lower()]
+        # Members beside the data (a banner name, the balances after a purchase).
+        for member, value in answer.get("extra", {}).items():
+            env.setdefault(member, value)
+        if name == "Player" and code == 1 and state.shops.active() and isinstance(data, dict):
+            env[m["Data"]] = state.shops.player(data)
         return env
 
     def send_json(self, status, doc):

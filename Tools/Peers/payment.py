@@ -199,6 +199,8 @@ class Handler(peerlib.PeerHandler):
         entry["receipt"] = "confirmed"
         entry["uploads"] = count
         entry["credited"] = count == 1
+        entry["transaction"] = fields["transaction"]
+        entry["product"] = fields["product"]
         return {"code": "0", "msg": "confirmed",
                 "data": {"transaction": fields["transaction"], "product": fields["product"], "uploads": count}}
 

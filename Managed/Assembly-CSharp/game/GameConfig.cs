@@ -166,6 +166,7 @@ public class GameConfig : MonoBehaviour
         TextTable.Shared().EnsureLoaded();
         Step(8, "platform library front; account store");
         PlatformFront.Instance().Init();
+        PurchaseReceiver.Ensure();
         AccountStore.Load();
         Step(9, "content version");
         serverContentVersion = acceptedContentVersion = -1;

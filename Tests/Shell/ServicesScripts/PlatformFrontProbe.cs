@@ -26,7 +26,7 @@ public class PlatformFrontProbe : MonoBehaviour
         if (popup != null)
             popup.AddComponent<TwoLabelPanel>();
         m_MainThread = Thread.CurrentThread.ManagedThreadId;
-        new GameObject("NewRecharge").AddComponent<PlatformFrontRecharge>().probe = this;
+        (GameObject.Find("NewRecharge") ?? new GameObject("NewRecharge")).AddComponent<PlatformFrontRecharge>().probe = this;
         StartCoroutine(Run());
     }
 

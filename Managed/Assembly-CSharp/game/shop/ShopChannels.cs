@@ -1,0 +1,233 @@
+using System;
+using System.Collections.Generic;
+using System.Globalization;
+using Dralm;
+using Dralm.Model;
+using KorvaEngine;
+using Sh = ProtocolNames.Shops;
+
+// The platform's product groups and products as the shop screens use them,
+// through the platform front: the groups are the pay channels, the products
+// a channel's products. Answers are checked before lists are built from them.
+public static class ShopChannels
+{
+    public const string LogPrefix = "ShopChannels: ";
+
+    // The usable groups of the last channel answer: a channel without an id
+    // is skipped with a log line.
+    public static List<PayChannelRecord> Groups()
+    {
+        List<PayChannelRecord> groups = new List<PayChannelRecord>();
+        PlatformFront front = PlatformFront.Instance();
+        List<PayChannelRecord> channels = front.paymentService != null ? front.paymentService.payChannels : null;
+        if (channels == null)
+            return groups;
+        foreach (PayChannelRecord channel in channels.ToArray())
+        {
+            if (channel == null || string.IsNullOrEmpty(channel.channelId))
+            {
+                Debug.LogWarning(LogPrefix + "a pay channel without an id is skipped");
+                continue;
+            }
+            groups.Add(channel);
+        }
+        return groups;
+    }
+
+    // Asks for the groups; false when the platform service is missing.
+    public static bool QueryGroups(Action<int> callback)
+    {
+        return PlatformFront.Instance().LoadChannels(code => callback(CodeOf(code)));
+    }
+
+    static int CodeOf(object code) { return code is int ? (int)code : 0; }
+
+    // The usable products of a group: a product without a product id has no
+    // goods to list and is skipped with a log line.
+    public static List<PayProductRecord> Products(string group)
+    {
+        List<PayProductRecord> products = new List<PayProductRecord>();
+        foreach (PayChannelRecord channel in Groups())
+        {
+            if (channel.channelId != group || channel.products == null || channel.products.Count == 0)
+                continue;
+            foreach (PayProductRecord product in channel.products.ToArray())
+            {
+                if (product == null || string.IsNullOrEmpty(product.productId))
+                {
+                    Debug.LogWarning(LogPrefix + "a product without goods in group " + group + " is skipped");
+                    continue;
+                }
+                products.Add(product);
+            }
+            break;
+        }
+        return products;
+    }
+
+    public static PayProductRecord FindProduct(string group, string productId)
+    {
+        foreach (PayProductRecord product in Products(group))
+            if (product.productId == productId)
+                return product;
+        return null;
+    }
+
+    // The groups' answer for a goods list: a failure shows its notice and
+    // brings the owner back; otherwise each group becomes a tab (`added`
+    // hears its key and position) and the current tab's products are asked.
+    public static void GroupsReady(int code, ShopGoodsList list, GameObject owner, Action<string, int> added)
+    {
+        list.SetCurrentTab(0);
+        if (code != 0)
+        {
+            ShopNotice.ShowError(code.ToString(CultureInfo.InvariantCulture));
+            ScreenStack.Instance().ShowTopOnly(owner);
+            return;
+        }
+        List<PayChannelRecord> groups = Groups();
+        for (int i = 0; i < groups.Count; ++i)
+        {
+            list.AddTabs(groups[i].name, groups[i].channelId);
+            added(groups[i].channelId, i);
+        }
+        list.RequestTabLayout();
+        if (list.GetCurrentTab() != -1)
+            RequestProducts(list, owner, list.GetTabGroup(list.GetCurrentTab()));
+        else
+            ScreenStack.Instance().ShowTopOnly(owner);
+    }
+
+    // A tab picked in a goods list: its group's products, behind the waiting overlay.
+    public static void TabSelected(int tabIndex, ShopGoodsList list, GameObject owner)
+    {
+        string group = list.GetTabGroup(tabIndex);
+        if (string.IsNullOrEmpty(group))
+            return;
+        list.SetCurrentTab(tabIndex);
+        ScreenStack.Instance().CloseTop(owner);
+        RequestProducts(list, owner, group);
+    }
+
+    public static void RequestProducts(ShopGoodsList list, GameObject owner, string group)
+    {
+        QueryProducts(group, owner, goods => list.AddGoods(goods), () => list.ShowCurrentTab());
+    }
+
+    // Asks for a group's products; each usable product becomes a goods of
+    // that group for `add`, then `done` runs. A failure code shows its error
+    // notice and adds nothing.
+    public static void QueryProducts(string group, GameObject owner, Action<GoodsData> add, Action done)
+    {
+        bool asked = PlatformFront.Instance().LoadChannelProducts(group, result => {
+            ScreenStack.Instance().ShowTopOnly(owner);
+            int code = CodeOf(result);
+            if (code != 0)
+            {
+                ShopNotice.ShowError(code.ToString(CultureInfo.InvariantCulture));
+                return;
+            }
+            foreach (PayProductRecord product in Products(group))
+                add(ShopRules.FromProduct(product, group));
+            done();
+        });
+        if (!asked)
+        {
+            Debug.LogWarning(LogPrefix + "no platform service: no products for " + group);
+            ScreenStack.Instance().ShowTopOnly(owner);
+        }
+    }
+}
+
+// The card form of the special goods, shared by the payment panel and the
+// top-up screen.
+public static class ShopCardForm
+{
+    // The form follows the selected input above the keyboard.
+    public static void Follow(GameObject form, float baseY, UITextEntry amount, UITextEntry first, UITextEntry second)
+    {
+        if (form == null)
+            return;
+        float y = 0f;
+        if (amount != null && amount.IsSelected())
+            y = baseY;
+        else if (first != null && first.IsSelected())
+            y = baseY + 100f;
+        else if (second != null && second.IsSelected())
+            y = baseY + 200f;
+        Vector3 p = form.transform.localPosition;
+        form.transform.localPosition = new Vector3(p.x, y, p.z);
+    }
+
+    public static void Clear(params UITextEntry[] inputs)
+    {
+        foreach (UITextEntry input in inputs)
+            if (input != null)
+            {
+                input.SetDefaultText("");
+                input.SetText("");
+            }
+    }
+
+    // Whether the form may be submitted: the first empty or wrong input stops
+    // it with its hint.
+    public static bool Check(UITextEntry amount, UITextEntry first, UITextEntry second)
+    {
+        if (amount == null || first == null || second == null)
+            return false;
+        if (string.IsNullOrEmpty(amount.GetText()))
+        {
+            amount.SetDefaultText(TextTable.Instance().Get(ProtocolNames.TextKeys.PayAmountMissing));
+            return false;
+        }
+        if (!ShopRules.IsDecimalInteger(amount.GetText()))
+        {
+            TextTable.GetOrDefault(ProtocolNames.TextKeys.PayNotNumber);
+            return false;
+        }
+        if (string.IsNullOrEmpty(first.GetText()))
+        {
+            first.SetDefaultText(TextTable.Instance().Get(ProtocolNames.TextKeys.PayFirstCode));
+            return false;
+        }
+        if (string.IsNullOrEmpty(second.GetText()))
+        {
+            second.SetDefaultText(TextTable.Instance().Get(ProtocolNames.TextKeys.PaySecondCode));
+            return false;
+        }
+        return true;
+    }
+
+    // Submits the form for the selected goods: the inputs are checked first,
+    // and with nothing selected the form is refused with the choose-first
+    // notice instead of failing.
+    public static void Submit(GameObject owner, GoodsData goods, UITextEntry amount, UITextEntry first, UITextEntry second)
+    {
+        if (!Check(amount, first, second))
+            return;
+        if (goods == null)
+        {
+            ShopNotice.Show(Sh.ChooseFirst);
+            return;
+        }
+        Debug.Log(owner.name + ": card purchase of " + goods.goodsId);
+        ScreenStack.Instance().CloseTop(owner);
+        CardPurchase.Send(first.GetText(), second.GetText(), amount.GetText(), goods.goodsId, goods.listEntry, result => Answered(owner, result));
+    }
+
+    public static void Answered(GameObject owner, CardPurchaseResult result)
+    {
+        ScreenStack.Instance().ShowTopOnly(owner);
+        if (result != null && result.success)
+        {
+            ShopNotice.Show(Sh.CardDone);
+            return;
+        }
+        GameJson.JsonData error = result != null && result.data != null && result.data.IsObject() && result.data.HasKey(Sh.CardError)
+                                      ? result.data.Find(Sh.CardError) : null;
+        if (error != null && error.SameAs(GameJson.JsonText.FromString(ProtocolNames.Codes.Code0)))
+            TextTable.GetOrDefault(ProtocolNames.TextKeys.PayCodesSame);
+        else
+            ShopNotice.ShowError(error != null ? error.ToText() : "");
+    }
+}

@@ -1,0 +1,87 @@
+#!/usr/bin/env python3
+"""The game server's shops (Tools/Peers/game_shops.py) on their own: the card
+shop's due price and its gate, a purchase's balances, the card purchase of
+the special goods, and a confirmed purchase credited once per transaction,
+also after the peer's state is read again.
+
+Needs the registry's JSON table in PROTOCOL_JSON.
+"""
+import os
+import sys
+import tempfile
+import unittest
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "Tools", "Peers"))
+import game_shops  # noqa: E402
+import peerlib  # noqa: E402
+
+PROTOCOL = peerlib.load_protocol(os.environ["PROTOCOL_JSON"]) if "PROTOCOL_JSON" in os.environ else None
+
+
+class ShopsTest(unittest.TestCase):
+    def setUp(self):
+        if PROTOCOL is None:
+            raise unittest.SkipTest("PROTOCOL_JSON names the registry table")
+        self.folder = tempfile.mkdtemp(prefix="shops-")
+        sh = PROTOCOL["Shops"]
+        self.sh = sh
+        self.gems = PROTOCOL["Player"]["Currency"]
+        self.coins = PROTOCOL["Screens"]["Coins"]
+        self.scenario = {"shop": {
+            "balances": {"coins": 125, "gems": 40, "third": 0},
+            "featured": [{sh["EntryId"]: "e1", self.coins: "100", sh["EntryStep"]: "10", sh["EntryBought"]: "2"}],
+            "normal": [{sh["EntryId"]: "e2", self.gems: "40"}],
+            "rewards": {"e1": "12_7_30"},
+            "purchases": [{"transaction": "t1", "product": "gem.10", "gems": 100},
+                          {"transaction": "t2", "product": "gem.10", "gems": 100},
+                          {"transaction": "t3", "product": "other", "gems": 5}],
+            "cards": {"accept": [["1111", "2222"]]}}}
+
+    def shops(self):
+        return game_shops.Shops(PROTOCOL, self.scenario, self.folder)
+
+    def balances(self, answer):
+        return answer["extra"][self.sh["BalancesMember"]]
+
+    def test_a_purchase_takes_the_due_price_and_counts_itself(self):
+        shops = self.shops()
+        listed = shops.card_list()["data"]
+        self.assertEqual(["e1"], [e[self.sh["EntryId"]] for e in listed[self.sh["FeaturedList"]]])
+        bought = shops.card_buy([(self.sh["EntryId"], "e1")])
+        self.assertEqual(1, bought["code"])
+        self.assertEqual("12_7_30", bought["data"])
+        # 100 + 10 x 2 = 120 of 125 coins.
+        self.assertEqual("5", self.balances(bought)[self.coins])
+        # The next one is due at 130: refused, nothing taken.
+        again = shops.card_buy([(self.sh["EntryId"], "e1")])
+        self.assertEqual(0, again["code"])
+        self.assertEqual("5", self.balances(again)[self.coins])
+        self.assertEqual("3", shops.card_list()["data"][self.sh["FeaturedList"]][0][self.sh["EntryBought"]])
+        # A balance equal to the due price suffices.
+        self.assertEqual(1, shops.card_buy([(self.sh["EntryId"], "e2")])["code"])
+        self.assertEqual("0", self.balances(shops.card_list())[self.gems])
+        self.assertEqual(0, shops.card_buy([(self.sh["EntryId"], "nope")])["code"])
+
+    def test_a_confirmation_credits_each_transaction_once(self):
+        shops = self.shops()
+        first = shops.confirmed([(self.sh["ConfirmedProduct"], "gem.10")])
+        self.assertEqual({"credited": 2, "credits": 2}, first["data"])
+        self.assertEqual("240", self.balances(first)[self.gems])
+        # Redelivered, also to a peer that read its state again: nothing more.
+        again = self.shops().confirmed([(self.sh["ConfirmedProduct"], "gem.10")])
+        self.assertEqual({"credited": 0, "credits": 2}, again["data"])
+        self.assertEqual("240", self.balances(again)[self.gems])
+        self.assertEqual("240", self.shops().player({"id": "1"})[self.gems])
+
+    def test_the_card_purchase_takes_only_an_accepted_card(self):
+        shops = self.shops()
+        cases = [("1111", "2222", 1, None), ("1111", "1111", 0, PROTOCOL["Codes"]["Code0"]), ("9", "8", 0, "7")]
+        for first, second, code, error in cases:
+            answer = shops.card_purchase([(self.sh["CardFirstField"], first), (self.sh["CardSecondField"], second)])
+            self.assertEqual(code, answer["code"], (first, second))
+            if error is not None:
+                self.assertEqual(error, answer["data"][self.sh["CardError"]])
+
+
+if __name__ == "__main__":
+    unittest.main()

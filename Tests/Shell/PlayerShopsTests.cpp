@@ -1,0 +1,317 @@
+// The shop screens in the running player, on the content kit with the
+// game-server peer: the tab button, the kit's goods shop (tabs by keyword,
+// the special group's 30 variant items, the selection, the sale badges, the
+// card form and the card purchase whose codes are never logged), the top-up
+// level bar, the card shop's purchases at the price due now with the
+// balances the server answers, the result order, the small list components
+// and the purchase receiver, which shows what the server credited once per
+// transaction.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Tests/Shell/PluginsTestPeer.h"
+#include "Tests/Shell/ShellTestSupport.h"
+
+namespace
+{
+std::string ShopsLine(const std::string& output, const std::string& start)
+{
+    const size_t at = output.find("ShopsProbe " + start);
+    if (at == std::string::npos)
+        return "(no line " + start + ")";
+    const size_t end = output.find('\n', at);
+    return output.substr(at + 11, end == std::string::npos ? std::string::npos : end - at - 11);
+}
+
+size_t ShopsRequests(const PluginsTestPeer& peer, const std::string& name)
+{
+    size_t n = 0;
+    for (const PlatformJson& record : peer.Requests())
+        n += record.TextOf("name") == name;
+    return n;
+}
+
+const char* const kShopsScenario = R"({"answers": {
+    "AccountLogin": {"data": {"id": "1001"}},
+    "Player": {"data": {"id": "1001", "name": "Ann", "level": 12, "gain1": 0, "gain2": 0, "gain3": 0, "reset_mark": 0, "kind": 1, "hint": 1}},
+    "GoodsShop": {"data": {"featured_1234": "3", "goodlist": [
+        {"groupid": "ch12", "title1": "Ten", "cost": "6", "productid": "gem.10", "entry_texts": "e10", "cnt": "1"},
+        {"groupid": "ch12", "title1": "Month", "cost": "30", "productid": "month", "entry_texts": "em", "cnt": "7"},
+        {"groupid": "ch12", "title1": "Sixty", "cost": "30", "productid": "gem.60", "entry_texts": "e60", "cnt": "0"},
+        {"groupid": "ch12", "title1": "Ten again", "cost": "6", "productid": "gem.10", "entry_texts": "e10b", "cnt": "2"}]},
+                  "extra": {"banner": "sale.png"}},
+    "CardShop18": {"data": {"point_balance": "500", "offers": [{"card_id": "12", "price": "120"}, {"card_id": "7", "price": "90"}]}},
+    "CardShopBuy18": {"data": {"point_balance": "380"}},
+    "TopUpLevels": {"data": {"topup_amount": "320", "topup_threshold": [0, 100, 200, 300, 500, 800, 1200, 1600, 2000, 3000, 5000],
+                             "level_no": "3", "tier_table": {"a": {"x": "1"}, "b": {}}}}},
+  "shop": {"balances": {"coins": 125, "gems": 40, "third": 0},
+           "featured": [{"shop_entry": "e1", "entry_name": "Starter", "amount_text": "x3", "coins": "100", "price_step": "10", "bought": "2",
+                         "picture": "starter.png"}],
+           "normal": [{"shop_entry": "e2", "entry_name": "Gem pack", "amount_text": "x1", "gold": "40"},
+                      {"shop_entry": "e2", "entry_name": "Gem pack again", "amount_text": "x9", "gold": "1"}],
+           "rewards": {"e1": "12_7_30", "e2": "30"},
+           "purchases": [{"transaction": "t-1", "product": "gem.10", "gems": 100}],
+           "cards": {"accept": [["918273", "645321"]]}}})";
+// White pixels in a box around a point (top-left origin).
+int ShopsLitPixels(const std::vector<uint8_t>& rgba, unsigned width, unsigned height, int cx, int cy, int half)
+{
+    int lit = 0;
+    for (int y = std::max(0, cy - half); y < std::min<int>(height, cy + half); ++y)
+        for (int x = std::max(0, cx - 3 * half); x < std::min<int>(width, cx + 3 * half); ++x)
+        {
+            const uint8_t* p = PixelAt(rgba, width, height, x, height - 1 - y);
+            lit += (p[0] > 200 && p[1] > 200 && p[2] > 200) ? 1 : 0;
+        }
+    return lit;
+}
+} // namespace
+
+TEST(PlayerShops, TheShopScreensListChooseAndBuyWithTheServersBalances)
+{
+    PluginsTestPeer peer("game_server", kShopsScenario);
+    ASSERT_TRUE(peer.started) << peer.log;
+    std::string error;
+    const std::string bundle = MakeKitBundleWithProbe(
+        SHELL_SHOPS_PROBE_DLL, "prefab ShopsProbe 1100\n  node \"Shops Probe\"\n    script ShopsProbe ShopsProbe.dll\nend\n", "korva-shops-",
+        &error);
+    ASSERT_FALSE(bundle.empty()) << error;
+    std::string output;
+    ASSERT_EQ(0, RunPlayer("KORVA_BUNDLE_PATH=" + bundle + " KORVA_HOME=" + bundle + "/home KORVA_DEPLOYMENT_FILE=" + peer.state +
+                               "/deployment.json KORVA_URL_CA_FILE=" + KORVA_PEERS_TLS_DIR + "/ca.pem",
+                           "-frames 40000", &output))
+        << output;
+    ASSERT_NE(std::string::npos, output.find("ShopsProbe done")) << output;
+    EXPECT_EQ("balances 125 40 0", ShopsLine(output, "balances")) << output;
+    EXPECT_EQ("tab names 2T 02T", ShopsLine(output, "tab names")) << output;
+    EXPECT_EQ("tab looks tab_sp_s,tab_sp_n,shop_tab_select1,shop_tab_normal1", ShopsLine(output, "tab looks")) << output;
+    // The banner's download fails (no such picture): logged, the sale layout stays.
+    EXPECT_EQ("shop open sale True tabs shown False False", ShopsLine(output, "shop open")) << output;
+    EXPECT_NE(std::string::npos, output.find("GoodsShopScreen: the banner download failed")) << output;
+    // A shown tab is named by its position and group text, and its set-up
+    // puts the position in front once more.
+    EXPECT_EQ("tabs 00App Store gems 0 11cardpv collection 1 current 0 special sp", ShopsLine(output, "tabs ")) << output;
+    EXPECT_EQ("special grid 30 first 0_goods last 29_goods", ShopsLine(output, "special grid")) << output;
+    // Item 17 is the second goods in the third variant; the highlight
+    // marks it and keeps its position for the payment.
+    EXPECT_EQ("picked 17 goods card.b entry vr_thr payment 17 topup 17 frame s1 other False variant icon card_varnt_2 shown True "
+              "name Variant 3 price shown False",
+              ShopsLine(output, "picked")) << output;
+    EXPECT_EQ("special buy form True pending False", ShopsLine(output, "special buy")) << output;
+    EXPECT_EQ("plain grid 3 badges $2.5,$5,$10 captions Gems Gems 0|Gems Gems 1|Gems Gems 2", ShopsLine(output, "plain grid")) << output;
+    EXPECT_EQ("nothing picked True", ShopsLine(output, "nothing picked")) << output;
+    EXPECT_EQ("buy without a pick popups +1", ShopsLine(output, "buy without")) << output;
+    EXPECT_NE(std::string::npos, output.find("ShopNotice: shop.choose.first")) << output;
+    EXPECT_EQ("form defaults Enter an amount | Card number | Card password", ShopsLine(output, "form defaults")) << output;
+    EXPECT_EQ("card purchase answered popups +1", ShopsLine(output, "card purchase answered")) << output;
+    // The card purchase went once, with both codes, which no log line holds.
+    EXPECT_EQ(1u, ShopsRequests(peer, "CardPurchasePath")) << ReadText(peer.state + "/requests.jsonl");
+    EXPECT_EQ(std::string::npos, output.find("918273")) << output;
+    EXPECT_EQ(std::string::npos, output.find("645321")) << output;
+    EXPECT_NE(std::string::npos, output.find("ShopNotice: pay.ok!")) << output;
+    // A text without the result member is not reported; one with it is,
+    // once, with its identifier.
+    EXPECT_EQ("platform result reported pending False", ShopsLine(output, "platform result")) << output;
+    EXPECT_NE(std::string::npos, output.find("PaymentPanel: the platform result is no JSON")) << output;
+    const std::vector<PlatformJson> reports = peer.Requests();
+    size_t reported = 0;
+    for (const PlatformJson& r : reports)
+        if (r.TextOf("name") == "PaymentReport")
+        {
+            ++reported;
+            bool carried = false;
+            for (const PlatformJson& field : r.Find("form")->items)
+                carried |= field.items.size() == 2 && field.items[0].text == "orderid" && field.items[1].text == "o-9";
+            EXPECT_TRUE(carried) << r.Find("form")->Write();
+        }
+    EXPECT_EQ(1u, reported) << ReadText(peer.state + "/requests.jsonl");
+    EXPECT_EQ("level 3 of 11 bar 0.64 progress 320/500 missing Still missing/180 icons vip_level3 vip_level4 coins 125 table 2",
+              ShopsLine(output, "level ")) << output;
+    // The top-up list's sale layout moves it 0.4 down in world units.
+    // A goods id given twice keeps the later record, with a log line.
+    EXPECT_EQ("top-up list catalogue 4 by id 3 grid 0_goods,2_goods,3_goods featured True month count 3 badge True moved -0.4 grid y 150 marker lst",
+              ShopsLine(output, "top-up list")) << output;
+    EXPECT_NE(std::string::npos, output.find("goods id given twice: gem.10")) << output;
+    // Nothing is bought without a selection or with a cancelled question.
+    EXPECT_EQ("points list 2 balance 500 names Twelve,Seven highlights pt_normal,pt_selected selected 1", ShopsLine(output, "points list"))
+        << output;
+    EXPECT_EQ("points bought balance 380", ShopsLine(output, "points bought")) << output;
+    EXPECT_EQ(1u, ShopsRequests(peer, "CardShopBuy18"));
+    // The card shop: one featured entry moves the grid to 140 - 160.
+    // An entry listed twice is skipped with a log line; the rest is read.
+    EXPECT_NE(std::string::npos, output.find("CardShopScreen: the entry e2 is listed twice")) << output;
+    EXPECT_EQ("card shop views 2 grid y -20 e1 price 120 icon icon_coin e2 icon icon_gem coins 125", ShopsLine(output, "card shop views"))
+        << output;
+    // The balances after a purchase are the server's; the entry it asked
+    // about is the one marked bought.
+    EXPECT_EQ("bought e1 coins 5 bought 3 price 130 reward 12_7_30 pending e1", ShopsLine(output, "bought e1")) << output;
+    EXPECT_EQ("short coins popups +1", ShopsLine(output, "short coins")) << output;
+    EXPECT_EQ("gems question True key shop.gems.confirm gems 40", ShopsLine(output, "gems question")) << output;
+    EXPECT_EQ("bought e2 gems 0 label 0", ShopsLine(output, "bought e2")) << output;
+    EXPECT_EQ(2u, ShopsRequests(peer, "CardShopBuy")) << ReadText(peer.state + "/requests.jsonl");
+    EXPECT_EQ("result order 7:Seven,30:Thirty,12:Twelve", ShopsLine(output, "result order")) << output;
+    EXPECT_EQ("buy again popups +1 coins 5", ShopsLine(output, "buy again")) << output;
+    EXPECT_EQ("fit (200.0, 90.0, 7.0) 100 twice (200.0, 90.0, 7.0) 100", ShopsLine(output, "fit ")) << output;
+    EXPECT_EQ("deselected True", ShopsLine(output, "deselected")) << output;
+    EXPECT_EQ("card group after refusal none after success g7", ShopsLine(output, "card group")) << output;
+    EXPECT_EQ(1u, ShopsRequests(peer, "CardGroups")) << ReadText(peer.state + "/requests.jsonl");
+    // Credited once for the transaction, though confirmed twice.
+    EXPECT_EQ("receiver True", ShopsLine(output, "receiver")) << output;
+    EXPECT_EQ("credited gems 0 100 100 confirmations 2", ShopsLine(output, "credited gems")) << output;
+    EXPECT_EQ(2u, ShopsRequests(peer, "ConfirmedPath"));
+    EXPECT_NE(std::string::npos, ReadText(peer.state + "/shop_state.json").find("\"credits\": 1")) << ReadText(peer.state + "/shop_state.json");
+}
+
+// The purchase road's peers and bundle: the payment peer (the library's
+// scenario with the receipt answers given), the game-server peer crediting
+// the platform's confirmed purchases, the kit with the probe's suite, one
+// deployment naming both peers, the runtime's trust store and the store's
+// script, and the scripted input that taps the first goods item and then
+// the buy button.
+struct ShopsPurchaseRig
+{
+    std::unique_ptr<PluginsTestPeer> payment, game;
+    std::string probe, bundle, environment, taps, problem;
+
+    ShopsPurchaseRig(const std::string& receiptAnswers, const std::string& storeScript)
+    {
+        std::string payments = ReadText(std::string(KORVA_SOURCE_DIR) + "/Tests/Peers/scenarios/dralm_library.json");
+        const size_t answers = payments.find("\"answers\": {");
+        if (answers == std::string::npos)
+        {
+            problem = "the library's scenario has no answers";
+            return;
+        }
+        payments.insert(answers + 12, "\n  \"inAppPurchaseJson\": " + receiptAnswers + ",");
+        payment.reset(new PluginsTestPeer("payment", payments));
+        if (!payment->started)
+        {
+            problem = payment->log;
+            return;
+        }
+        game.reset(new PluginsTestPeer("game_server", std::string(R"({"answers": {
+            "AccountLogin": {"data": {"id": "1001"}},
+            "Player": {"data": {"id": "1001", "name": "Ann", "level": 12, "gain1": 0, "gain2": 0, "gain3": 0, "reset_mark": 0, "kind": 1,
+                                "hint": 1, "p03": "ann-77"}}},
+          "shop": {"balances": {"coins": 125, "gems": 40, "third": 0}, "gems_per_product": {"gem.10": 10}, "payment_state": ")") +
+                                                       payment->state + "\"}}"));
+        if (!game->started)
+        {
+            problem = game->log;
+            return;
+        }
+        probe = "prefab ShopsProbe 1100\n  node \"Shops Probe\"\n    script ShopsProbe ShopsProbe.dll\n      suite = \"buy1\"\nend\n";
+        bundle = MakeKitBundleWithProbe(SHELL_SHOPS_PROBE_DLL, probe, "korva-shops-buy-", &problem);
+        if (bundle.empty())
+            return;
+        // The platform library's TLS matches host names only: the payment
+        // peer is "localhost", trusted through a runtime store in a home of
+        // the run's own.
+        const std::string deployment = bundle + "/deployment.json";
+        if (std::system(("python3 -c \"import json,sys; a=json.load(open(sys.argv[1])); a.update({k: v for k, v in "
+                         "json.load(open(sys.argv[2])).items() if k not in a}); json.dump(a, open(sys.argv[3], 'w'))\" " +
+                         game->state + "/deployment.json " + payment->state + "/deployment.json " + deployment)
+                            .c_str()) != 0)
+        {
+            problem = "the deployments could not be joined";
+            return;
+        }
+        std::string both = ReadText(deployment);
+        ReplaceAll(both, "\"https://127.0.0.1:", "\"https://localhost:");
+        WriteTextFile(deployment, both);
+        const std::string monoHome = bundle + "/mono-home";
+        if (std::system(("HOME=" + monoHome + " XDG_CONFIG_HOME=" + monoHome + "/.config cert-sync --quiet --user " + KORVA_PEERS_TLS_DIR +
+                         "/ca.pem > /dev/null 2>&1")
+                            .c_str()) != 0)
+        {
+            problem = "cert-sync failed";
+            return;
+        }
+        WriteTextFile(bundle + "/store.txt", storeScript);
+        environment = "KORVA_BUNDLE_PATH=" + bundle + " KORVA_HOME=" + bundle + "/home KORVA_DEPLOYMENT_FILE=" + deployment +
+                      " KORVA_URL_CA_FILE=" + KORVA_PEERS_TLS_DIR + "/ca.pem HOME=" + monoHome + " XDG_CONFIG_HOME=" + monoHome +
+                      "/.config KORVA_STORE_SCRIPT=" + bundle + "/store.txt KORVA_STORE_KEY_FILE=" + payment->state + "/store.private.pem";
+        taps = bundle + "/taps.txt";
+        WriteTextFile(taps, "2500 touch 1 began 120 280\n2502 touch 1 ended 120 280\n2700 touch 1 began 520 780\n2702 touch 1 ended 520 780\n");
+    }
+
+    std::string Run() const
+    {
+        std::string output;
+        const int status = RunPlayer(environment, "-frames 40000 -input " + taps, &output);
+        return status == 0 ? output : "(the player ended with " + std::to_string(status) + ")\n" + output;
+    }
+};
+
+TEST(PlayerShops, APurchaseStoppedAfterTheStoresConfirmationIsCreditedOnceAfterTheRestart)
+{
+    // The payment peer credits the first receipt upload but holds its
+    // answer back, so the first run stops before the platform's answer.
+    ShopsPurchaseRig rig("[{\"check\": true, \"fault\": \"delay\", \"seconds\": 8}, {}]",
+                         "product gem.10 0.99 Ten gems\nproduct gem.60 4.99 Sixty gems\npurchase purchased\n");
+    ASSERT_TRUE(rig.problem.empty()) << rig.problem;
+    PluginsTestPeer& payment = *rig.payment;
+    PluginsTestPeer& game = *rig.game;
+    const std::string& bundle = rig.bundle;
+    const std::string& probe = rig.probe;
+    std::string error;
+    const std::string first = rig.Run();
+    int itemX = 0, itemY = 0;
+    ASSERT_EQ(2, std::sscanf(ShopsLine(first, "first item at").c_str(), "first item at %d %d", &itemX, &itemY)) << first;
+    EXPECT_NEAR(120, itemX, 3);
+    EXPECT_NEAR(280, itemY, 3);
+    EXPECT_EQ("platform tabs True ch12 False grid 0_goods,1_goods", ShopsLine(first, "platform tabs")) << first;
+    EXPECT_EQ(0u, ShopsLine(first, "buying").find("buying gem.10 gems 40 frame 25")) << first;
+    EXPECT_EQ("buy tapped pending True", ShopsLine(first, "buy tapped")) << first;
+    EXPECT_EQ("stopping confirmations 0 failures 0 gems 40", ShopsLine(first, "stopping")) << first;
+    ASSERT_EQ(1u, payment.Requests("inAppPurchaseJson").size()) << ReadText(payment.state + "/requests.jsonl");
+    // The store was asked for the selected product.
+    EXPECT_EQ("gem.10", payment.Requests("inAppPurchaseJson")[0].TextOf("product")) << ReadText(payment.state + "/requests.jsonl");
+    EXPECT_EQ(0u, ShopsRequests(game, "ConfirmedPath"));
+
+    // The next start: the store delivers the transaction again, the
+    // platform confirms it without a second credit, the game server
+    // credits it once and the shop shows its balance.
+    std::string second;
+    {
+        std::string probe2 = probe;
+        ReplaceAll(probe2, "buy1", "buy2");
+        const std::string again = MakeKitBundleWithProbe(SHELL_SHOPS_PROBE_DLL, probe2, "korva-shops-buy2-", &error);
+        ASSERT_FALSE(again.empty()) << error;
+        ASSERT_EQ(0, std::system(("rm -rf '" + bundle + "/Data' && cp -r '" + again + "/Data' '" + bundle + "/Data'").c_str()));
+    }
+    EXPECT_EQ(0, RunPlayer(rig.environment, "-frames 40000", &second)) << second;
+    ASSERT_NE(std::string::npos, second.find("ShopsProbe done")) << second;
+    EXPECT_EQ("after restart gems 50 label 50 confirmations 1", ShopsLine(second, "after restart")) << second;
+    EXPECT_NE(std::string::npos, second.find("PurchaseReceiver: the store confirmed gem.10")) << second;
+    const std::vector<PlatformJson> uploads = payment.Requests("inAppPurchaseJson");
+    ASSERT_EQ(2u, uploads.size()) << ReadText(payment.state + "/requests.jsonl");
+    EXPECT_TRUE(uploads[0].Find("credited")->boolean);
+    EXPECT_FALSE(uploads[1].Find("credited")->boolean);
+    EXPECT_EQ(1u, ShopsRequests(game, "ConfirmedPath"));
+    EXPECT_NE(std::string::npos, ReadText(game.state + "/shop_state.json").find("\"credits\": 1")) << ReadText(game.state + "/shop_state.json");
+    // The credited balance on screen.
+    int x = 0, y = 0;
+    ASSERT_EQ(2, std::sscanf(ShopsLine(second, "gems label at").c_str(), "gems label at %d %d", &x, &y)) << second;
+    std::vector<uint8_t> rgba;
+    unsigned width = 0, height = 0;
+    ASSERT_TRUE(ReadPng(bundle + "/home/Documents/credited.png", rgba, width, height)) << second;
+    EXPECT_GT(ShopsLitPixels(rgba, width, height, x, y, 14), 20) << x << " " << y;
+}
+
+TEST(PlayerShops, AFailedPurchaseShowsTheFailureNoticeAndCreditsNothing)
+{
+    ShopsPurchaseRig rig("{}", "product gem.10 0.99 Ten gems\npurchase failed the card was declined\n");
+    ASSERT_TRUE(rig.problem.empty()) << rig.problem;
+    const std::string output = rig.Run();
+    EXPECT_EQ(0u, ShopsLine(output, "buying").find("buying gem.10 gems 40")) << output;
+    EXPECT_EQ("stopping confirmations 0 failures 1 gems 40", ShopsLine(output, "stopping")) << output;
+    EXPECT_NE(std::string::npos, output.find("PurchaseReceiver: the store refused gem.10")) << output;
+    EXPECT_NE(std::string::npos, output.find("PlatformFront: result notice pay_result_store shown as ")) << output;
+    EXPECT_EQ(0u, rig.payment->Requests("inAppPurchaseJson").size());
+    EXPECT_EQ(0u, ShopsRequests(*rig.game, "ConfirmedPath"));
+}

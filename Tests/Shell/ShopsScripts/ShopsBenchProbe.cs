@@ -1,0 +1,93 @@
+using System;
+using System.Collections;
+using System.Collections.Generic;
+using System.Diagnostics;
+using System.Globalization;
+using KorvaEngine;
+
+// The goods shop opening, timed in the player: the kit's shop screen made,
+// its two groups' tabs set up and the special group's two goods shown as 30
+// items with their pictures, against the same screen with 30 items made
+// straight from the item prefab, without a product list (the floor). Each
+// opening is timed to its grid laid out; the medians are printed as
+// "ShopsBench <name> <value>" lines.
+public class ShopsBenchProbe : MonoBehaviour
+{
+    public static readonly int Openings = Environment.GetEnvironmentVariable("KORVA_BENCH_ONCE") == "1" ? 3 : 40;
+
+    void Start() { StartCoroutine(Run()); }
+
+    static double Median(List<double> values)
+    {
+        values.Sort();
+        return values.Count == 0 ? 0 : values[values.Count / 2];
+    }
+
+    static void Figure(string name, double value)
+    {
+        Console.WriteLine("ShopsBench " + name + " " + value.ToString("0.000", CultureInfo.InvariantCulture));
+    }
+
+    IEnumerator Run()
+    {
+        GameObject screenPrefab = Resources.Load(ScreenStack.ScreenFolder.ToLowerInvariant() + ProtocolNames.Shops.GoodsShopScreen) as GameObject;
+        GameObject itemPrefab = Resources.Load(ProtocolNames.Shops.ItemPrefab) as GameObject;
+        if (screenPrefab == null || itemPrefab == null)
+        {
+            Console.WriteLine("ShopsBench: the kit has no goods shop");
+            Application.Quit();
+            yield break;
+        }
+        Transform root = ScreenStack.Instance().uiRoot.transform;
+        List<double> shop = new List<double>(), floor = new List<double>();
+        int shopItems = 0, floorItems = 0;
+        for (int run = 0; run < Openings; ++run)
+        {
+            // The shop with its product list.
+            Stopwatch clock = Stopwatch.StartNew();
+            GameObject screen = Instantiate(screenPrefab) as GameObject;
+            screen.transform.parent = root;
+            GoodsShopScreen goods = screen.GetComponent<GoodsShopScreen>();
+            goods.AddTabs("App Store gems", "ch12");
+            goods.AddTabs("cardpv collection", "sp");
+            goods.AddGoods(new GoodsData {group = "sp", goodsId = "card.a", price = "30", caption = "A", marker = "x", listEntry = "a"});
+            goods.AddGoods(new GoodsData {group = "sp", goodsId = "card.b", price = "60", caption = "B", marker = "x", listEntry = "b"});
+            goods.ShowTab(1);
+            goods.grid.ArrangeChildren();
+            shop.Add(clock.Elapsed.TotalMilliseconds);
+            shopItems = goods.grid.transform.childCount;
+            yield return null;
+            Destroy(screen);
+            GoodsShopScreen.specialGroup = null;
+            yield return null;
+
+            // The floor: the same screen and 30 items without a product list.
+            clock = Stopwatch.StartNew();
+            screen = Instantiate(screenPrefab) as GameObject;
+            screen.transform.parent = root;
+            goods = screen.GetComponent<GoodsShopScreen>();
+            Transform grid = goods.grid.transform;
+            for (int i = 0; i < 30; ++i)
+            {
+                GameObject item = Instantiate(itemPrefab) as GameObject;
+                item.transform.parent = grid;
+                item.transform.localPosition = Vector3.zero;
+                item.transform.localScale = Vector3.one;
+                item.name = i.ToString(CultureInfo.InvariantCulture);
+            }
+            goods.grid.ArrangeChildren();
+            floor.Add(clock.Elapsed.TotalMilliseconds);
+            floorItems = grid.childCount;
+            yield return null;
+            Destroy(screen);
+            yield return null;
+        }
+        Figure("shop_items", shopItems);
+        Figure("floor_items", floorItems);
+        Figure("shop_open_ms", Median(shop));
+        Figure("floor_open_ms", Median(floor));
+        Figure("ratio", Median(floor) > 0 ? Median(shop) / Median(floor) : 0);
+        Console.WriteLine("ShopsBenchProbe done");
+        Application.Quit();
+    }
+}

@@ -1,0 +1,427 @@
+using System;
+using System.Collections;
+using System.Collections.Generic;
+using System.Globalization;
+using GameJson;
+using KorvaEngine;
+using Sh = ProtocolNames.Shops;
+
+// The shop screens in the running player, against the game-server peer:
+// the tab button, the kit's goods shop with its tabs, 30 variant items, the
+// selection and the sale badges, the card form and the card purchase, the
+// top-up level bar, the card shop's purchases at the due price with the
+// balances the server answers, the result order, the small list components
+// and the purchase receiver's credit. Logs "ShopsProbe <what>" lines and a
+// screenshot of the goods shop (shop.png).
+public class ShopsProbe : MonoBehaviour
+{
+    public string suite = "screens";
+
+    static void Log(string line) { Console.WriteLine("ShopsProbe " + line); }
+
+    void Start() { StartCoroutine(suite == "screens" ? Screens() : Purchase()); }
+
+    // Each frame takes some wall time, so that the scripted taps come after
+    // the peers' answers.
+    void Update() { System.Threading.Thread.Sleep(suite == "buy1" ? 6 : 2); }
+
+    static IEnumerator Until(Func<bool> condition)
+    {
+        System.Diagnostics.Stopwatch clock = System.Diagnostics.Stopwatch.StartNew();
+        while (!condition() && clock.Elapsed.TotalSeconds < 30)
+            yield return null;
+    }
+
+    static IEnumerator Frames(int n)
+    {
+        for (int i = 0; i < n; ++i)
+            yield return null;
+    }
+
+    static string Names(Transform t)
+    {
+        List<string> names = new List<string>();
+        for (int i = 0; i < t.childCount; ++i)
+            names.Add(t.GetChild(i).name);
+        return string.Join(",", names.ToArray());
+    }
+
+    static GameObject Under(string name, Transform parent)
+    {
+        GameObject o = new GameObject(name);
+        if (parent != null)
+            o.transform.parent = parent;
+        return o;
+    }
+
+    static UITextWidget Label(string name, Transform parent) { return Under(name, parent).AddComponent<UITextWidget>(); }
+
+    static int Popups() { return ScreenStack.Instance().popupQueue.Count; }
+
+    IEnumerator LogIn()
+    {
+        yield return StartCoroutine(Until(() => TextTable.Instance().Get(ProtocolNames.TextKeys.PopupTitle) != null));
+        SharedInstance<DataTable>.Instance().Fill(JsonText.Parse(
+            "[{\"key\": \"12\", \"name\": \"Twelve\", \"grade\": 3, \"type\": \"1\"}, {\"key\": \"7\", \"name\": \"Seven\", \"grade\": 5, \"type\": \"2\"}," +
+            " {\"key\": \"30\", \"name\": \"Thirty\", \"grade\": 3, \"type\": \"2\"}]"));
+        PlatformResult login = null;
+        JsonData account = JsonText.Parse("{\"" + ProtocolNames.PlatformCalls.AccountId + "\": \"1001\", \"" +
+                                          ProtocolNames.PlatformCalls.AccountToken + "\": \"t\"}");
+        PlatformClient.GameLogin(account, "", "", "", r => login = r);
+        yield return StartCoroutine(Until(() => login != null));
+        AccountStore.account = account;
+        PlayerSession.Instance().RequestPlayer();
+        // The log-in may have stored a player already: the record asked here
+        // is the one with the server's balances.
+        yield return StartCoroutine(Until(() => ShopBalances.Coins() > 0));
+        PlayerData shown = PlayerSession.Instance().GetPlayer();
+        Console.WriteLine("ShopsProbe player record " + (shown != null && shown.node != null ? JsonText.Write(shown.node) : "none"));
+        Log("balances " + ShopBalances.Coins() + " " + ShopBalances.Gems() + " " + ShopBalances.Third());
+    }
+
+    IEnumerator Screens()
+    {
+        yield return StartCoroutine(LogIn());
+        Transform root = ScreenStack.Instance().uiRoot.transform;
+
+        // The tab button: the number goes in front of the whole name; the
+        // special look only under its locale.
+        ShopTabButton tab = Under("T", root).AddComponent<ShopTabButton>();
+        tab.Setup(2, "g");
+        string first = tab.gameObject.name;
+        tab.Setup(0, "g");
+        Log("tab names " + first + " " + tab.gameObject.name);
+        ShopTabButton special = Under(Sh.SpecialTabName, root).AddComponent<ShopTabButton>();
+        special.image = Under("image", special.transform).AddComponent<UIImageWidget>();
+        special.index = 1;
+        string saved = GameConfig.Instance.localeCode1;
+        List<string> looks = new List<string>();
+        foreach (string locale in new[] { Sh.SpecialTabLocale, ProtocolNames.Locales.Default })
+        {
+            GameConfig.Instance.localeCode1 = locale;
+            special.ShowSelection(1);
+            looks.Add(special.image.GetImageName());
+            special.ShowSelection(0);
+            looks.Add(special.image.GetImageName());
+        }
+        GameConfig.Instance.localeCode1 = saved;
+        Log("tab looks " + string.Join(",", looks.ToArray()));
+
+        // The kit's goods shop: two tabs by keyword, the special group as 30 items.
+        ScreenStack.Instance().Open(ProtocolNames.Shops.GoodsShopScreen);
+        GoodsShopScreen shop = null;
+        yield return StartCoroutine(Until(() => (shop = FindObjectOfType(typeof(GoodsShopScreen)) as GoodsShopScreen) != null));
+        PaymentPanel panel = shop.GetComponent<PaymentPanel>();
+        yield return StartCoroutine(Until(() => shop.saleShown));
+        yield return StartCoroutine(Frames(10));
+        Log("shop open sale " + shop.saleShown + " tabs shown " + shop.tabs[0].gameObject.activeSelf + " " + shop.tabs[1].gameObject.activeSelf);
+        shop.AddTabs("App Store gems", "ch12");
+        shop.AddTabs("cardpv collection", "sp");
+        Log("tabs " + shop.tabs[0].gameObject.name + " " + shop.tabs[0].index + " " + shop.tabs[1].gameObject.name + " " + shop.tabs[1].index +
+            " current " + shop.GetCurrentTab() + " special " + GoodsShopScreen.specialGroup);
+        string[] prices = { "5", "10", "20" };
+        for (int i = 0; i < 3; ++i)
+            shop.AddGoods(new GoodsData {group = "ch12", goodsId = "gem." + i, price = prices[i], caption = "Gems " + i, marker = "GEM", listEntry = "entry" + i});
+        shop.AddGoods(new GoodsData {group = "sp", goodsId = "card.a", price = "30", caption = "A", marker = "x", listEntry = "a"});
+        shop.AddGoods(new GoodsData {group = "sp", goodsId = "card.b", price = "60", caption = "B", marker = "x", listEntry = "b"});
+        shop.ShowTab(1);
+        Transform grid = shop.grid.transform;
+        Log("special grid " + grid.childCount + " first " + grid.GetChild(0).name + " last " + grid.GetChild(grid.childCount - 1).name);
+        GoodsItemView seventeen = grid.Find("17" + Sh.ItemSuffix).GetComponent<GoodsItemView>();
+        seventeen.OnClick();
+        yield return StartCoroutine(Frames(2));
+        GoodsData picked = shop.GetSelectedGoods();
+        Log("picked " + shop.selectedItem + " goods " + picked.goodsId + " entry " + picked.listEntry + " payment " + PaymentPanel.selectedProduct +
+            " topup " + TopUpScreen.selectedProduct + " frame " + seventeen.frameImage.GetImageName() + " other " +
+            grid.Find("16" + Sh.ItemSuffix).GetComponent<GoodsItemView>().selected + " variant icon " + seventeen.variantIcon.GetImageName() +
+            " shown " + seventeen.variantIcon.gameObject.activeSelf + " name " + seventeen.entryLabel.GetText() + " price shown " +
+            seventeen.priceText.gameObject.activeSelf);
+        // Buying a special goods opens the card form instead of a purchase.
+        panel.Buy();
+        Log("special buy form " + panel.cardForm.activeSelf + " pending " + PaymentPanel.purchasePending);
+        // The plain tab under the sale banner: half prices in the count badges.
+        shop.ShowTab(0);
+        yield return StartCoroutine(Frames(2));
+        List<string> badges = new List<string>();
+        List<string> captions = new List<string>();
+        for (int i = 0; i < grid.childCount; ++i)
+        {
+            GoodsItemView view = grid.GetChild(i).GetComponent<GoodsItemView>();
+            badges.Add(view.countBadge.GetText());
+            captions.Add(view.captionText.Text);
+        }
+        Log("plain grid " + grid.childCount + " badges " + string.Join(",", badges.ToArray()) + " captions " + string.Join("|", captions.ToArray()));
+        Log("nothing picked " + (shop.GetSelectedGoods() == null));
+        Application.CaptureScreenshot("shop.png");
+        yield return StartCoroutine(Frames(3));
+        int popups = Popups();
+        panel.Buy();
+        yield return StartCoroutine(Frames(10));
+        Log("buy without a pick popups +" + (Popups() - popups));
+
+        // The card form: each empty or wrong input stops it; the codes are
+        // sent, never logged.
+        UITextEntry amount = Under("amount", panel.cardForm.transform).AddComponent<UITextEntry>();
+        UITextEntry code1 = Under("code1", panel.cardForm.transform).AddComponent<UITextEntry>();
+        UITextEntry code2 = Under("code2", panel.cardForm.transform).AddComponent<UITextEntry>();
+        panel.amountInput = amount;
+        panel.firstCodeInput = code1;
+        panel.secondCodeInput = code2;
+        shop.ShowTab(1);
+        shop.SelectItem(3);
+        string[][] forms = { new[] { "", "", "" }, new[] { "12a", "", "" }, new[] { "50", "", "" }, new[] { "50", "918273", "" } };
+        foreach (string[] f in forms)
+        {
+            amount.SetText(f[0]);
+            code1.SetText(f[1]);
+            code2.SetText(f[2]);
+            panel.SubmitCard();
+        }
+        Log("form defaults " + amount.GetDefaultText() + " | " + code1.GetDefaultText() + " | " + code2.GetDefaultText());
+        amount.SetText("50");
+        code1.SetText("918273");
+        code2.SetText("645321");
+        popups = Popups();
+        panel.SubmitCard();
+        yield return StartCoroutine(Until(() => Popups() > popups));
+        Log("card purchase answered popups +" + (Popups() - popups));
+        shop.selectedItem = -1;
+        panel.SubmitCard();
+        Log("card form without a pick refused");
+        // Only a platform result with its identifier is reported.
+        panel.ReportPlatformResult("just a product id");
+        panel.ReportPlatformResult("{\"" + Sh.ResultMember + "\": \"o-9\"}");
+        yield return StartCoroutine(Until(() => !PaymentPanel.purchasePending));
+        Log("platform result reported pending " + PaymentPanel.purchasePending);
+
+        // The top-up level bar from the server's level answer.
+        TopUpScreen topUp = Under("TopUp", root).AddComponent<TopUpScreen>();
+        topUp.progressLabel = Label("progress", topUp.transform);
+        topUp.missingLabel = Label("missing", topUp.transform);
+        topUp.hintLabel = Label("hint", topUp.transform);
+        topUp.currency1Label = Label("c1", topUp.transform);
+        topUp.currency2Label = Label("c2", topUp.transform);
+        topUp.progressBar = Under("bar", topUp.transform).AddComponent<UIImageWidget>();
+        topUp.levelIcon = Under("icon", topUp.transform).AddComponent<UIImageWidget>();
+        topUp.nextLevelIcon = Under("next", topUp.transform).AddComponent<UIImageWidget>();
+        topUp.Open();
+        yield return StartCoroutine(Until(() => topUp.progressLabel.Text.Length > 0));
+        Log("level " + TopUpLevels.level + " of " + TopUpLevels.thresholdCount + " bar " + topUp.progressBar.GetFillRatio().ToString("0.00", CultureInfo.InvariantCulture) +
+            " progress " + topUp.progressLabel.Text + " missing " + topUp.missingLabel.Text + " icons " + topUp.levelIcon.GetImageName() + " " +
+            topUp.nextLevelIcon.GetImageName() + " coins " + topUp.currency1Label.Text + " table " + TopUpLevels.table.Count);
+
+        yield return StartCoroutine(TopUpList(root));
+        yield return StartCoroutine(PointShop(root));
+        yield return StartCoroutine(CardShop(root));
+        yield return StartCoroutine(SmallComponents(root));
+
+        // The card group purchase's answer: a failure changes nothing, a
+        // success keeps the group and asks for the card groups again.
+        Response refused = new Response();
+        refused.SetRoot(JsonText.Parse("{\"" + ProtocolNames.Members.Code + "\": 0}"));
+        RequestChains.CardGroupPurchase("g7")(refused);
+        JsonData record = PlayerSession.Instance().GetPlayer().node;
+        string afterRefusal = record.HasKey(Sh.CurrentGroupMember) ? record.Find(Sh.CurrentGroupMember).ToText() : "none";
+        Response taken = new Response();
+        taken.SetRoot(JsonText.Parse("{\"" + ProtocolNames.Members.Code + "\": 1, \"" + ProtocolNames.Members.Data + "\": {}}"));
+        RequestChains.CardGroupPurchase("g7")(taken);
+        record = PlayerSession.Instance().GetPlayer().node;
+        Log("card group after refusal " + afterRefusal + " after success " +
+            (record.HasKey(Sh.CurrentGroupMember) ? record.Find(Sh.CurrentGroupMember).ToText() : "none"));
+        yield return StartCoroutine(Frames(30));
+
+        // The receiver exists from the start under its name; a confirmation
+        // shows the balances the server credited, once per transaction.
+        GameObject holder = GameObject.Find(ProtocolNames.Objects.RechargeReceiver);
+        PurchaseReceiver receiver = holder != null ? holder.GetComponent<PurchaseReceiver>() : null;
+        Log("receiver " + (receiver != null));
+        int before = ShopBalances.Gems();
+        holder.SendMessage("OnDralmBuyComplete", "gem.10");
+        yield return StartCoroutine(Until(() => ShopBalances.Gems() != before));
+        int afterFirst = ShopBalances.Gems();
+        holder.SendMessage("OnDralmBuyComplete", "gem.10");
+        yield return StartCoroutine(Frames(90));
+        Log("credited gems " + before + " " + afterFirst + " " + ShopBalances.Gems() + " confirmations " + receiver.confirmations);
+        Log("done");
+        Application.Quit();
+    }
+
+    // The top-up list builds its catalogue from the shop answer; the goods
+    // of count 7 goes to the featured view only.
+    IEnumerator TopUpList(Transform root)
+    {
+        TopUpGoodsList list = Under("TopUp List", root).AddComponent<TopUpGoodsList>();
+        list.grid = Under("grid", list.transform).AddComponent<UIChildLayout>();
+        GameObject featured = Under("featured", list.transform);
+        list.featuredView = featured.AddComponent<GoodsItemView>();
+        list.featuredView.countBadge = Under("count", featured.transform).AddComponent<GameTextLabel>();
+        float y = list.transform.position.y;
+        list.Open();
+        yield return StartCoroutine(Until(() => TopUpGoodsList.goodsByIndex.Count > 0 && list.grid.transform.childCount > 0));
+        yield return StartCoroutine(Frames(2));
+        Log("top-up list catalogue " + TopUpGoodsList.goodsByIndex.Count + " by id " + TopUpGoodsList.goodsById.Count + " grid " +
+            Names(list.grid.transform) + " featured " + list.featuredView.gameObject.activeSelf + " " + list.featuredView.goods.goodsId +
+            " count " + list.featuredView.count + " badge " + list.featuredView.countBadge.gameObject.activeSelf + " moved " +
+            (list.transform.position.y - y).ToString("0.0", CultureInfo.InvariantCulture) + " grid y " + list.grid.transform.localPosition.y +
+            " marker " + TopUpGoodsList.goodsByIndex[0].marker);
+    }
+
+    // The points card shop: its list, one selection at a time, and the
+    // balance the purchase answer reports.
+    IEnumerator PointShop(Transform root)
+    {
+        PointCardShopScreen points = Under("Point Shop", root).AddComponent<PointCardShopScreen>();
+        points.balanceLabel = Label("balance", points.transform);
+        points.grid = Under("grid", points.transform).AddComponent<UIChildLayout>();
+        GameObject template = new GameObject("point entry");
+        PointCardShopEntry entry = template.AddComponent<PointCardShopEntry>();
+        entry.highlight = Under("highlight", template.transform).AddComponent<UIImageWidget>();
+        entry.priceLabel = Label("price", template.transform);
+        entry.nameLabel = Label("name", template.transform);
+        points.entryTemplate = template;
+        points.Refresh();
+        yield return StartCoroutine(Until(() => points.entryCount > 0));
+        points.AskBuy();
+        points.Select(0);
+        points.Select(1);
+        Log("points list " + points.entryCount + " balance " + points.balanceLabel.Text + " names " + points.entries[0].nameLabel.Text + "," +
+            points.entries[1].nameLabel.Text + " highlights " + points.entries[0].highlight.GetImageName() + "," +
+            points.entries[1].highlight.GetImageName() + " selected " + points.selected);
+        points.OnBuyConfirmed(0);
+        points.OnBuyConfirmed(1);
+        yield return StartCoroutine(Until(() => points.balanceLabel.Text != "500"));
+        Log("points bought balance " + points.balanceLabel.Text);
+    }
+
+    IEnumerator CardShop(Transform root)
+    {
+        // The kit's card shop, opened through the screen stack.
+        ScreenStack.Instance().Open(ProtocolNames.Shops.CardShopScreen);
+        CardShopScreen cards = null;
+        yield return StartCoroutine(Until(() => (cards = FindObjectOfType(typeof(CardShopScreen)) as CardShopScreen) != null && cards.views.Count > 0));
+        CardShopEntryView e1 = cards.views["e1"];
+        Log("card shop views " + cards.views.Count + " grid y " + cards.entryGrid.transform.localPosition.y + " e1 price " + e1.priceLabel.Text +
+            " icon " + e1.currencyIcon.GetImageName() + " e2 icon " + cards.views["e2"].currencyIcon.GetImageName() + " coins " + cards.coinsLabel.Text);
+        // Coins: due 100 + 10 x 2 = 120 of 125, no confirmation.
+        e1.OnBuyClick();
+        yield return StartCoroutine(Until(() => cards.coinsLabel.Text != "125"));
+        yield return StartCoroutine(Frames(5));
+        Log("bought e1 coins " + cards.coinsLabel.Text + " bought " + cards.Find("e1").GetBoughtCount() + " price " + e1.priceLabel.Text +
+            " reward " + cards.rewardText + " pending " + cards.pendingId);
+        // Due 130 now: the short notice, nothing sent.
+        int popups = Popups();
+        cards.BuyEntry("e1");
+        yield return StartCoroutine(Frames(10));
+        Log("short coins popups +" + (Popups() - popups));
+        // Gems: due 40 equals the balance: asked first, bought on yes.
+        int gems = ShopBalances.Gems();
+        cards.BuyEntry("e2");
+        LabelHolder question = null;
+        yield return StartCoroutine(Until(() => (question = FindObjectOfType(typeof(LabelHolder)) as LabelHolder) != null));
+        Log("gems question " + (question != null) + " key " + (question != null ? question.label.GetTextKey() : "") + " gems " + gems);
+        if (question != null)
+            question.OnButton1();
+        yield return StartCoroutine(Until(() => ShopBalances.Gems() != gems));
+        Log("bought e2 gems " + ShopBalances.Gems() + " label " + cards.gemsLabel.Text);
+
+        // The result dialog lists the best cards first.
+        CardShopResultDialog dialog = Under("Result", root).AddComponent<CardShopResultDialog>();
+        GameObject panelTemplate = new GameObject("card panel");
+        CardShopCardPanel cardPanel = panelTemplate.AddComponent<CardShopCardPanel>();
+        cardPanel.cardNameLabel = Label("name", panelTemplate.transform);
+        panelTemplate.SetActive(false);
+        dialog.cardPanelPrefab = panelTemplate;
+        dialog.cardList = Under("list", dialog.transform).AddComponent<UIChildLayout>();
+        dialog.Init(cards, "12_7_30", "e1", 100, 0, 0);
+        List<string> order = new List<string>();
+        for (int i = 0; i < dialog.cardList.transform.childCount; ++i)
+            order.Add(dialog.cardList.transform.GetChild(i).GetComponent<CardShopCardPanel>().cardId + ":" +
+                      dialog.cardList.transform.GetChild(i).GetComponent<CardShopCardPanel>().cardNameLabel.Text);
+        Log("result order " + string.Join(",", order.ToArray()));
+        // Buying again asks the price due now (130 coins of 5): the short
+        // notice, nothing sent.
+        int before = Popups();
+        dialog.BuyAgain();
+        yield return StartCoroutine(Frames(10));
+        Log("buy again popups +" + (Popups() - before) + " coins " + ShopBalances.Coins());
+    }
+
+    IEnumerator SmallComponents(Transform root)
+    {
+        GameObject parent = Under("fit parent", root);
+        BoxCollider box = parent.AddComponent<BoxCollider>();
+        box.size = new Vector3(1, 1, 7);
+        GameObject child = Under("fit child", parent.transform);
+        child.transform.localScale = new Vector3(200, 60, 1);
+        PaddedParentColliderFitter fitter = child.AddComponent<PaddedParentColliderFitter>();
+        fitter.Fit();
+        string once = box.size + " " + box.center.x;
+        fitter.Fit();
+        Log("fit " + once + " twice " + box.size + " " + box.center.x);
+
+        EntryViewDeselector deselector = Under("deselector", root).AddComponent<EntryViewDeselector>();
+        deselector.DeselectAll();
+        List<CardShopEntryView> views = new List<CardShopEntryView>();
+        for (int i = 0; i < 3; ++i)
+        {
+            CardShopEntryView view = Under("v" + i, deselector.transform).AddComponent<CardShopEntryView>();
+            view.selected = true;
+            views.Add(view);
+        }
+        Under("plain", deselector.transform);
+        deselector.DeselectAll();
+        Log("deselected " + views.TrueForAll(v => !v.selected));
+        yield return null;
+    }
+
+    // The purchase road: the payment peer's channels become the shop's tabs
+    // and its products the grid; Buy reaches the store with the selected
+    // product. The first run stops while the platform's answer to the
+    // receipt is held back; the next run's store delivers the transaction
+    // again, the platform confirms it, and the shop shows the balance the
+    // game server credited.
+    IEnumerator Purchase()
+    {
+        yield return StartCoroutine(LogIn());
+        ScreenStack.Instance().Open(ProtocolNames.Shops.GoodsShopScreen);
+        GoodsShopScreen shop = null;
+        yield return StartCoroutine(Until(() => (shop = FindObjectOfType(typeof(GoodsShopScreen)) as GoodsShopScreen) != null));
+        PaymentPanel panel = shop.GetComponent<PaymentPanel>();
+        PurchaseReceiver receiver = GameObject.Find(ProtocolNames.Objects.RechargeReceiver).GetComponent<PurchaseReceiver>();
+        if (suite == "buy2")
+        {
+            // The store delivers the stopped purchase again at start, often
+            // before the log-in: the balance is the server's either way.
+            yield return StartCoroutine(Until(() => receiver.confirmations > 0));
+            yield return StartCoroutine(Frames(30));
+            Log("after restart gems " + ShopBalances.Gems() + " label " + panel.gemsLabel.Text + " confirmations " + receiver.confirmations);
+            Camera camera = Camera.main != null ? Camera.main : FindObjectOfType(typeof(Camera)) as Camera;
+            Vector3 at = camera.WorldToScreenPoint(panel.gemsLabel.transform.position);
+            Log("gems label at " + (int)at.x + " " + (int)(Screen.height - at.y));
+            Application.CaptureScreenshot("credited.png");
+            yield return StartCoroutine(Frames(5));
+            Log("done");
+            Application.Quit();
+            yield break;
+        }
+        Transform grid = shop.grid.transform;
+        yield return StartCoroutine(Until(() => grid.childCount > 0));
+        yield return StartCoroutine(Frames(5));
+        Log("platform tabs " + shop.tabs[0].gameObject.activeSelf + " " + shop.GetTabGroup(0) + " " + shop.tabs[1].gameObject.activeSelf +
+            " grid " + Names(grid));
+        // The scripted input taps the first item, then the buy button.
+        Camera camera1 = Camera.main != null ? Camera.main : FindObjectOfType(typeof(Camera)) as Camera;
+        Vector3 item = camera1.WorldToScreenPoint(grid.GetChild(0).position);
+        Log("first item at " + (int)item.x + " " + (int)(Screen.height - item.y) + " frame " + Time.frameCount);
+        yield return StartCoroutine(Until(() => shop.GetSelectedGoods() != null));
+        Log("buying " + (shop.GetSelectedGoods() != null ? shop.GetSelectedGoods().goodsId : "none") + " gems " + ShopBalances.Gems() +
+            " frame " + Time.frameCount);
+        yield return StartCoroutine(Until(() => PaymentPanel.purchasePending || receiver.confirmations > 0 || receiver.failures > 0));
+        Log("buy tapped pending " + PaymentPanel.purchasePending);
+        System.Diagnostics.Stopwatch wall = System.Diagnostics.Stopwatch.StartNew();
+        while (wall.Elapsed.TotalSeconds < 4)
+            yield return null;
+        Log("stopping confirmations " + receiver.confirmations + " failures " + receiver.failures + " gems " + ShopBalances.Gems());
+        Application.Quit();
+    }
+}

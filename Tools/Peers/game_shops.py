@@ -1,0 +1,159 @@
+"""The game server's shops: the card shop's entries and purchases, the card
+purchase of the special goods, and the credit of confirmed platform
+purchases, with the player's three balances.
+
+The scenario's "shop" object gives the starting state:
+  "balances": {"coins": n, "gems": n, "third": n},
+  "featured": [entry, ...], "normal": [entry, ...]   card shop entries, each
+      with the registry's member names (id, name, amount text, the three
+      prices, picture, bought count, price step),
+  "rewards": {entry id: "id_id_id"}                    the cards a purchase gives,
+  "purchases": [{"transaction": t, "product": p, "gems": n}, ...]
+      purchases the payment platform has confirmed and reported to the game
+      server, each to be credited once,
+  "cards": {"accept": [[first, second], ...]}          prepaid cards that pay,
+  "payment_state": folder, "gems_per_product": {product: n}
+      the payment peer whose credited receipts are confirmed purchases too
+      (its request records name each receipt's transaction and product).
+A card shop purchase checks the balance against the price due now (base
+price and one step per purchase made), takes it, counts the purchase and
+answers the reward text with the balances after it. A confirmation of a
+product credits each reported transaction of that product not credited yet,
+once, whatever number of times it is confirmed; the credits and balances are
+kept in the state folder (shop_state.json), so a confirmation redelivered
+after the player's restart credits nothing again. Every answer of these
+paths carries the balances after it.
+"""
+import json
+import os
+import threading
+
+
+class Shops:
+    def __init__(self, protocol, scenario, state_folder):
+        self.p = protocol
+        self.sh = protocol["Shops"]
+        self.lock = threading.Lock()
+        self.config = scenario.get("shop")
+        self.file = os.path.join(state_folder or ".", "shop_state.json")
+        self.state = None
+        if self.config is not None:
+            self.state = self.load()
+
+    def active(self):
+        return self.state is not None
+
+    def load(self):
+        if os.path.exists(self.file):
+            with open(self.file, encoding="utf-8") as f:
+                return json.load(f)
+        entries = []
+        for kind in ("featured", "normal"):
+            for entry in self.config.get(kind, []):
+                entries.append({"kind": kind, "entry": dict(entry)})
+        balances = self.config.get("balances", {})
+        return {"balances": {k: int(balances.get(k, 0)) for k in ("coins", "gems", "third")},
+                "entries": entries, "credited": [], "credits": 0, "card_purchases": 0}
+
+    def save(self):
+        tmp = self.file + ".tmp"
+        with open(tmp, "w", encoding="utf-8") as f:
+            json.dump(self.state, f)
+        os.replace(tmp, self.file)
+
+    def balance_members(self):
+        b = self.state["balances"]
+        return {self.p["Screens"]["Coins"]: str(b["coins"]), self.p["Player"]["Currency"]: str(b["gems"]),
+                self.sh["ThirdCurrency"]: str(b["third"])}
+
+    def answer(self, data, code=1, msg=None):
+        answer = {"code": code, "data": data, "extra": {self.sh["BalancesMember"]: self.balance_members()}}
+        if msg:
+            answer["msg"] = msg
+        return answer
+
+    def player(self, base):
+        """The player record with the shop's balances."""
+        data = dict(base)
+        data.update(self.balance_members())
+        return data
+
+    def card_list(self):
+        with self.lock:
+            featured = [e["entry"] for e in self.state["entries"] if e["kind"] == "featured"]
+            normal = [e["entry"] for e in self.state["entries"] if e["kind"] == "normal"]
+            return self.answer({self.sh["FeaturedList"]: featured, self.sh["NormalList"]: normal})
+
+    @staticmethod
+    def number(entry, member):
+        try:
+            return int(str(entry.get(member, "0")))
+        except ValueError:
+            return 0
+
+    def card_buy(self, form):
+        sh = self.sh
+        wanted = dict(form).get(sh["EntryId"])
+        with self.lock:
+            found = [e["entry"] for e in self.state["entries"] if str(e["entry"].get(sh["EntryId"])) == wanted]
+            if not found:
+                return self.answer({}, 0, "no such entry")
+            entry = found[0]
+            prices = [("coins", self.p["Screens"]["Coins"]), ("gems", self.p["Player"]["Currency"]),
+                      ("third", sh["ThirdCurrency"])]
+            currency = next(((k, m) for k, m in prices if self.number(entry, m) > 0), None)
+            if currency is None:
+                return self.answer({}, 0, "the entry has no price")
+            due = self.number(entry, currency[1]) + self.number(entry, sh["EntryStep"]) * self.number(entry, sh["EntryBought"])
+            balances = self.state["balances"]
+            if balances[currency[0]] < due:
+                return self.answer({}, 0, "the balance is short")
+            balances[currency[0]] -= due
+            entry[sh["EntryBought"]] = str(self.number(entry, sh["EntryBought"]) + 1)
+            self.save()
+            return self.answer(self.config.get("rewards", {}).get(wanted, ""))
+
+    def card_purchase(self, form):
+        sh = self.sh
+        values = dict(form)
+        pair = [values.get(sh["CardFirstField"]), values.get(sh["CardSecondField"])]
+        with self.lock:
+            if pair[0] == pair[1]:
+                return self.answer({sh["CardError"]: self.p["Codes"]["Code0"]}, 0, "the two codes are the same")
+            if pair not in self.config.get("cards", {}).get("accept", []):
+                return self.answer({sh["CardError"]: "7"}, 0, "the card does not pay")
+            self.state["card_purchases"] += 1
+            self.save()
+            return self.answer({})
+
+    def platform_purchases(self):
+        """The purchases the payment peer credited, from its request records."""
+        folder = self.config.get("payment_state")
+        purchases = []
+        if not folder or not os.path.exists(os.path.join(folder, "requests.jsonl")):
+            return purchases
+        gems = self.config.get("gems_per_product", {})
+        with open(os.path.join(folder, "requests.jsonl"), encoding="utf-8") as f:
+            for line in f:
+                try:
+                    entry = json.loads(line)
+                except ValueError:
+                    continue
+                if entry.get("credited") and entry.get("transaction"):
+                    purchases.append({"transaction": entry["transaction"], "product": entry.get("product"),
+                                      "gems": gems.get(entry.get("product"), 0)})
+        return purchases
+
+    def confirmed(self, form):
+        product = dict(form).get(self.sh["ConfirmedProduct"])
+        with self.lock:
+            credited_now = 0
+            for purchase in self.config.get("purchases", []) + self.platform_purchases():
+                if purchase.get("product") != product or purchase["transaction"] in self.state["credited"]:
+                    continue
+                self.state["credited"].append(purchase["transaction"])
+                self.state["balances"]["gems"] += int(purchase.get("gems", 0))
+                self.state["credits"] += 1
+                credited_now += 1
+            self.save()
+            return self.answer({"credited": credited_now, "credits": self.state["credits"]})
