@@ -41,6 +41,7 @@ import urllib.parse
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import game_accounts  # noqa: E402
+import game_inventory  # noqa: E402
 import game_socket  # noqa: E402
 import peerlib  # noqa: E402
 
@@ -128,6 +129,8 @@ class GameServerState:
         self.protocol = protocol
         self.accounts = game_accounts.Accounts(protocol, state_folder or ".", "")
         self.content = game_accounts.Content(protocol, content)
+        self.inventory = (game_inventory.Inventory(protocol, scenario["inventory"], state_folder)
+                          if "inventory" in scenario else None)
         self.scenario = scenario
         self.lock = threading.Lock()
         self.turns = {}
@@ -261,9 +264,29 @@ class Handler(peerlib.PeerHandler):
                 return {"data": state.accounts.game_entry()}
             if name in game_accounts.Content.TABLES and state.content.folder:
                 return {"data": state.content.table(name)}
+            if state.inventory is not None:
+                answer = self.inventory_answer(state.inventory, name)
+                if answer is not None:
+                    return answer
         except game_accounts.Refusal as refusal:
             return {"code": 0, "msg": str(refusal), "errno": refusal.errno}
+        except game_inventory.Refused as refusal:
+            return {"code": 0, "msg": str(refusal), "errno": 71}
         return {}
+
+    def inventory_answer(self, inventory, name):
+        """The inventory's routes: the card and item lists, strengthen and its
+        preview (cards and items), and sell; none for another path."""
+        routes = {
+            "Cards": lambda: inventory.card_list(),
+            "Items": lambda: inventory.item_list(),
+            "StrengthenCard": lambda: inventory.strengthen(self.form, True, True),
+            "StrengthenItem": lambda: inventory.strengthen(self.form, False, True),
+            "StrengthenCardPreview": lambda: inventory.strengthen(self.form, True, False),
+            "StrengthenItemPreview": lambda: inventory.strengthen(self.form, False, False),
+            "Sell": lambda: inventory.sell(self.form),
+        }
+        return {"data": routes[name]()} if name in routes else None
 
     def play(self, name, answer, second):
         fault = answer.get("fault")
