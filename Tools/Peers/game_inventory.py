@@ -51,7 +51,7 @@ class Inventory:
         record = {"gold": self.gold, "materials": self.materials, "sold": self.sold,
                   "cards": [self.cards[k] for k in self.card_order if k in self.cards],
                   "items": [self.items[k] for k in self.item_order if k in self.items]}
-        peerlib.write_atomic(os.path.join(self.folder, "inventory.json"), json.dumps(record, indent=1) + "\n")
+        peerlib.write_atomic(os.path.join(self.folder, "inventory.json"), json.dumps(record) + "\n")
 
     def field(self, form, name):
         for k, v in form:

@@ -224,7 +224,7 @@ public class CardEquipmentPicker : MonoBehaviour
                 continue;
             CardPiece piece = CardPiece.Of(record);
             if (PassesCard(piece, record.GetLevel(), id))
-                listed.Add(piece);
+                listed.Add(piece ?? CardPiece.Bare(record));
         }
         return listed;
     }
@@ -239,7 +239,7 @@ public class CardEquipmentPicker : MonoBehaviour
                 continue;
             ItemPiece piece = ItemPiece.Of(record);
             if (PassesEquipment(piece, record.GetLevel(), id))
-                listed.Add(piece);
+                listed.Add(piece ?? ItemPiece.Bare(record));
         }
         return listed;
     }

@@ -82,6 +82,14 @@ public class CardPiece
         return p;
     }
 
+    // A card without a template: only its own record's values.
+    public static CardPiece Bare(CardData record)
+    {
+        return new CardPiece { record = record, id = record.GetId(), templateId = record.GetTemplateId(), level = record.GetLevel(),
+                               exp = record.GetValue2(), extraCount = record.GetOptionA(), name = "", category = "", evolveRule = "",
+                               skillAt5 = "", skillAt10 = "" };
+    }
+
     // The highest level this card may reach: the base cap, raised by the
     // extra count for a card of growth kind 1.
     public int LevelCap() { return BaseLevelCap + (growth == 1 ? extraCount : 0); }
@@ -165,6 +173,12 @@ public class ItemPiece
     }
 
     public int CategoryNumber() { return PieceRead.ParseOr(category, int.MinValue); }
+
+    public static ItemPiece Bare(ItemData record)
+    {
+        return new ItemPiece { record = record, id = record.GetId(), templateId = record.GetTemplateId(), level = record.GetLevel(),
+                               name = "", category = "", effects = new string[] { "", "", "", "", "" } };
+    }
 }
 
 public static class PieceRead

@@ -182,7 +182,7 @@ public class StrengthenResult : MonoBehaviour
     {
         int exp, oldLevel, level;
         if (Values(values, out exp, out oldLevel, out level) == null)
-            DebugConsole.LogTimedAlt(S.RefusedAnswer + "the result message holds no four values");
+            RefuseMessage();
         else
             ShowCard(values[0], exp, oldLevel, level);
     }
@@ -191,9 +191,15 @@ public class StrengthenResult : MonoBehaviour
     {
         int exp, oldStage, stage;
         if (Values(values, out exp, out oldStage, out stage) == null)
-            DebugConsole.LogTimedAlt(S.RefusedAnswer + "the result message holds no four values");
+            RefuseMessage();
         else
             ShowEquipment(values[0], exp, oldStage, stage);
+    }
+
+    static void RefuseMessage()
+    {
+        DebugConsole.LogTimedAlt(S.RefusedAnswer + "the result message holds no four values");
+        Debug.LogWarning(S.RefusedAnswer + "the result message holds no four values");
     }
 
     public void HideOptionalPanel() { PieceRead.Show(optionalPanel, false); }
