@@ -153,6 +153,22 @@ TEST(PlayerStrengthen, TheRulesHoldAndACardIsStrengthenedWithThreeMaterialsThenT
     EXPECT_EQ("picker focus g2: MAX fill 1.00", line("picker focus g2"));
     EXPECT_EQ("picker focus x1: -- fill 0.00", line("picker focus x1"));
 
+    // The advance picker: mode 0 lists growth-1 cards from level 10 (a
+    // level-9 one is not listed), a second pick switches the first off; mode
+    // 1 lists the main card's duplicates outside the lineup, whatever the
+    // lineup switch, and keeps one; mode 2 lists the evolve rule's template,
+    // and the third of two switched on shows the limit notice and is switched
+    // off when it closes; a main card without a template lists nothing.
+    EXPECT_EQ("advance mode 0: a6,a4,a3", line("advance mode 0:"));
+    EXPECT_EQ("advance mode 0 lineup only: ", line("advance mode 0 lineup only"));
+    EXPECT_EQ("advance mode 0 picks a3 then a4: main a4 unchecked a3 count 1/1", line("advance mode 0 picks"));
+    EXPECT_EQ("advance mode 1 (lineup only ignored): f1,a6,a3,a2", line("advance mode 1 (lineup"));
+    EXPECT_EQ("advance mode 1 picks a2 then a6: [a6] unchecked a2", line("advance mode 1 picks"));
+    EXPECT_EQ("advance mode 2: m3,m2,m1,a5,a1", line("advance mode 2:"));
+    EXPECT_EQ("advance third material: notice True key picker.limit unchecked before close 0", line("advance third material"));
+    EXPECT_EQ("advance notice closed: unchecked m3 evolve [m1,m2] count 2", line("advance notice closed"));
+    EXPECT_EQ("advance mode 2 without a template: ''", line("advance mode 2 without"));
+
     // Fees in whole numbers: 120 at 10 % is 132, at 1.5 it is 198, and the
     // fee at cost factor 5 is 990; 105 % of 100 stays 105 where the
     // single-precision product falls to 104.

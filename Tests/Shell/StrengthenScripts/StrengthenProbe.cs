@@ -5,6 +5,14 @@ using GameJson;
 using KorvaEngine;
 using S = ProtocolNames.Strengthen;
 
+// Hears the pickers' uncheck broadcasts below a picker.
+public class UncheckListener : MonoBehaviour
+{
+    public List<string> ids = new List<string>();
+
+    public void UncheckCard(string id) { ids.Add(id); }
+}
+
 // Receives the tiles' removal messages above a tile.
 public class TileCatcher : MonoBehaviour
 {
@@ -58,7 +66,7 @@ public class StrengthenProbe : MonoBehaviour
 
     static string CardRow(string key, string name, int grade, string type, int growth, int sale, int baseExp)
     {
-        return J("{'key': '" + key + "', 'name': '" + name + "', 'grade': " + grade + ", 'type': '" + type + "', 'growth': " + growth +
+        return J("{'evolve_rule': '" + (key == "2" ? "1_2" : "") + "', 'key': '" + key + "', 'name': '" + name + "', 'grade': " + grade + ", 'type': '" + type + "', 'growth': " + growth +
                  ", 'sale': " + sale + ", 'base_exp': " + baseExp + ", 'skill_at_5': '501', 'skill_at_10': '502', 'values_c': " + Thresholds +
                  ", 'values_a': [100, 101, 102, 103, 104, 105, 106, 107, 108, 109, 110, 111, 112, 113, 114, 115]" +
                  ", 'values_b': [50, 51, 52, 53, 54, 55, 56, 57, 58, 59, 60, 61, 62, 63, 64, 65]}");
@@ -128,6 +136,7 @@ public class StrengthenProbe : MonoBehaviour
         Selection();
         KeyLabel();
         Picker();
+        yield return StartCoroutine(Advance());
         Fees();
         yield return StartCoroutine(Results());
         Sell();
@@ -303,6 +312,61 @@ public class StrengthenProbe : MonoBehaviour
         }
         p1.ShowCardExperience("x1");
         Log("picker focus x1: " + p1.experienceLabel.Text + " fill " + F(p1.experienceBar.GetFillRatio()));
+    }
+
+    // --- the advance picker ---------------------------------------------------
+
+    static string Listed(AdvancePicker p)
+    {
+        List<string> ids = new List<string>();
+        foreach (CardPiece c in p.ListedCards())
+            ids.Add(c.id);
+        return string.Join(",", ids.ToArray());
+    }
+
+    IEnumerator Advance()
+    {
+        GameObject o = new GameObject("advance");
+        AdvancePicker p = o.AddComponent<AdvancePicker>();
+        p.enabled = false;
+        UncheckListener heard = Child(o, "entry").AddComponent<UncheckListener>();
+        StrengthenOpData d = new StrengthenOpData();
+        p.selection = d;
+        p.mode = 0;
+        Log("advance mode 0: " + Listed(p));
+        p.lineupOnly = true;
+        Log("advance mode 0 lineup only: " + Listed(p));
+        p.lineupOnly = false;
+        p.OnEntryToggled("a3", true);
+        p.OnEntryToggled("a4", true);
+        Log("advance mode 0 picks a3 then a4: main " + d.mainCardId + " unchecked " + string.Join(",", heard.ids.ToArray()) + " count " + p.CountText());
+        heard.ids.Clear();
+        p.mode = 1;
+        p.lineupOnly = true;
+        Log("advance mode 1 (lineup only ignored): " + Listed(p));
+        p.OnEntryToggled("a2", true);
+        p.OnEntryToggled("a6", true);
+        Log("advance mode 1 picks a2 then a6: [" + string.Join(",", d.materialCardIds.ToArray()) + "] unchecked " + string.Join(",", heard.ids.ToArray()));
+        heard.ids.Clear();
+        p.mode = 2;
+        Log("advance mode 2: " + Listed(p));
+        ScreenStack stack = ScreenStack.Instance();
+        int popups = stack.popupQueue.Count;
+        p.OnEntryToggled("m1", true);
+        p.OnEntryToggled("m2", true);
+        p.OnEntryToggled("m3", true);
+        yield return StartCoroutine(Until(() => stack.popupQueue.Count > popups));
+        GameObject[] queued = stack.popupQueue.ToArray();
+        TwoLabelPanel notice = queued.Length > popups ? queued[queued.Length - 1].GetComponent<TwoLabelPanel>() : null;
+        Log("advance third material: notice " + (notice != null) + " key " +
+            (notice != null ? notice.firstLabelObject.GetComponent<GameTextLabel>().GetTextKey() : "-") + " unchecked before close " + heard.ids.Count);
+        if (notice != null)
+            notice.OnBackKey(false);
+        Log("advance notice closed: unchecked " + string.Join(",", heard.ids.ToArray()) + " evolve [" + string.Join(",", d.evolveCardIds.ToArray()) +
+            "] count " + p.CountText());
+        d.mainCardId = "x1";
+        Log("advance mode 2 without a template: '" + Listed(p) + "'");
+        KorvaEngine.Object.Destroy(o);
     }
 
     // --- fees, materials and answers -----------------------------------------

@@ -141,34 +141,14 @@ public class CardEquipmentPicker : MonoBehaviour
         GameFlow.Instance().RunStepWithTarget(GuideEvent, cardList != null ? cardList.guideTarget : null);
     }
 
-    static CardStore Cards() { PlayerSession s = PlayerSession.Instance(); return s != null ? s.cards : null; }
+    static CardStore Cards() { return PickerLists.Cards(); }
     static ItemStore Items() { PlayerSession s = PlayerSession.Instance(); return s != null ? s.items : null; }
     static LineupStore Lineups() { return LineupStore.current; }
-
-    static Lineup ActiveLineup()
-    {
-        LineupStore store = Lineups();
-        if (store == null)
-            return null;
-        Lineup l = store.Find(store.defaultKey);
-        if (l == null && store.lineups.Count > 0)
-            l = store.lineups[0];
-        return l;
-    }
-
-    static bool InLineupCards(string id) { Lineup l = ActiveLineup(); return l != null && l.HasCard(id) != null; }
+    static Lineup ActiveLineup() { return PickerLists.ActiveLineup(); }
+    static bool InLineupCards(string id) { return PickerLists.InLineupCards(id); }
     static bool InLineupGear(string id) { Lineup l = ActiveLineup(); return l != null && l.HasGear(id) != null; }
 
-    public void ApplyCardSort()
-    {
-        int k = SortOption.Normalised(selection.cardSortKind, SortOption.CardTop);
-        selection.cardSortKind = k;
-        CardStore cards = Cards();
-        if (cards != null)
-            cards.SortCards(SortOption.Criterion(k, SortOption.CardTop));
-        if (Lineups() != null)
-            Lineups().cards.SortCards(SortOption.Criterion(k, SortOption.CardTop));
-    }
+    public void ApplyCardSort() { PickerLists.ApplyCardSort(selection); }
 
     public void ApplyEquipmentSort()
     {
@@ -181,21 +161,7 @@ public class CardEquipmentPicker : MonoBehaviour
             Lineups().items.SortItems(SortOption.Criterion(k, SortOption.EquipmentTop));
     }
 
-    List<string> CardIds()
-    {
-        if (mode == 0 && lineupOnlyCards)
-        {
-            Lineup l = ActiveLineup();
-            List<string> ids = new List<string>();
-            if (l != null)
-                foreach (string id in l.CardIds())
-                    if (id != null)
-                        ids.Add(id);
-            return ids;
-        }
-        CardStore cards = Cards();
-        return cards != null ? cards.GetCardIds() : new List<string>();
-    }
+    List<string> CardIds() { return PickerLists.CardIds(mode == 0 && lineupOnlyCards); }
 
     List<string> EquipmentIds()
     {
@@ -247,12 +213,7 @@ public class CardEquipmentPicker : MonoBehaviour
     // A missing template fails every non-zero filter.
     bool PassesCard(CardPiece piece, int level, string id)
     {
-        if (selection.cardStarFilter != StarFilter.All && (piece == null || piece.stars != (int)selection.cardStarFilter))
-            return false;
-        if (selection.cardCategoryFilter != CardCategoryFilter.All
-            && (piece == null || piece.CategoryNumber() != (int)selection.cardCategoryFilter))
-            return false;
-        return IsCardEligible(piece, id, level);
+        return PickerLists.PassesCardFilters(selection, piece) && IsCardEligible(piece, id, level);
     }
 
     bool PassesEquipment(ItemPiece piece, int level, string id)
@@ -485,12 +446,7 @@ public class CardEquipmentPicker : MonoBehaviour
         }
     }
 
-    bool FiltersPassCard(CardPiece piece)
-    {
-        return (selection.cardStarFilter == StarFilter.All || (piece != null && piece.stars == (int)selection.cardStarFilter))
-            && (selection.cardCategoryFilter == CardCategoryFilter.All
-                || (piece != null && piece.CategoryNumber() == (int)selection.cardCategoryFilter));
-    }
+    bool FiltersPassCard(CardPiece piece) { return PickerLists.PassesCardFilters(selection, piece); }
 
     bool FiltersPassEquipment(ItemPiece piece)
     {
