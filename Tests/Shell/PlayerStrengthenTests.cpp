@@ -62,12 +62,12 @@ double StrengthenShare(const std::vector<uint8_t>& rgba, unsigned width, unsigne
 
 const char* const kStrengthenScenario = R"({"answers": {"AccountLogin": {"data": {"id": "1001"}}},
   "inventory": {"gold": 1000, "fee_per_exp": 2,
-    "cards": [{"card_id": "t1", "template_id": "2", "level": 3, "value2": 70},
-              {"card_id": "m1", "template_id": "1", "level": 1, "value2": 0},
-              {"card_id": "m2", "template_id": "1", "level": 2, "value2": 5},
-              {"card_id": "m3", "template_id": "1", "level": 6, "value2": 0},
-              {"card_id": "s1", "template_id": "5", "level": 1, "value2": 0},
-              {"card_id": "s2", "template_id": "1", "level": 2, "value2": 0}],
+    "cards": [{"card_id": "t1", "template_id": "2", "level": 3, "exp": 70},
+              {"card_id": "m1", "template_id": "1", "level": 1, "exp": 0},
+              {"card_id": "m2", "template_id": "1", "level": 2, "exp": 5},
+              {"card_id": "m3", "template_id": "1", "level": 6, "exp": 0},
+              {"card_id": "s1", "template_id": "5", "level": 1, "exp": 0},
+              {"card_id": "s2", "template_id": "1", "level": 2, "exp": 0}],
     "card_templates": {
       "1": {"exp": [0, 10, 30, 60, 100, 150, 210, 280, 360, 450, 550], "material_exp": 100, "sale": 100},
       "2": {"exp": [0, 10, 30, 60, 100, 150, 210, 280, 360, 450, 550], "material_exp": 100, "sale": 300, "max_level": 10},

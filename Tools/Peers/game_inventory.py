@@ -3,8 +3,8 @@ skill and sell routes: the player's gold, cards and items, and the templates
 they are read against. The scenario gives it under "inventory":
 
     {"gold": 1000,
-     "cards": [{"card_id": ..., "template_id": ..., "level": 3, "value2": 40}, ...],
-     "items": [{"item_id": ..., "template_id": ..., "level": 1, "value2": 0}, ...],
+     "cards": [{"card_id": ..., "template_id": ..., "level": 3, "exp": 40}, ...],
+     "items": [{"item_id": ..., "template_id": ..., "level": 1, "exp": 0}, ...],
      "card_templates": {template id: {"exp": [cumulative experience by level],
                                       "material_exp": n, "sale": n, "max_level": n}},
      "item_templates": {template id: {"exp": [...], "material_exp": n, "sale": n}},
@@ -102,8 +102,8 @@ class Inventory:
             gain = 0
             for m in ids:
                 piece = owned[m]
-                gain += int(templates.get(piece["template_id"], {}).get("material_exp", 0)) + int(piece.get("value2", 0))
-            exp = int(target.get("value2", 0)) + gain
+                gain += int(templates.get(piece["template_id"], {}).get("material_exp", 0)) + int(piece.get("exp", 0))
+            exp = int(target.get("exp", 0)) + gain
             table = template.get("exp", [0])
             top = int(template.get("max_level", len(table) - 1))
             level = max(int(target["level"]), self.level_for(table, exp, top))
@@ -112,7 +112,7 @@ class Inventory:
                 raise Refused("not enough gold")
             if apply:
                 self.gold -= fee
-                target["value2"] = exp
+                target["exp"] = exp
                 target["level"] = level
                 for m in ids:
                     del owned[m]

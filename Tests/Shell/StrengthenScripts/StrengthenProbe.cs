@@ -94,13 +94,13 @@ public class StrengthenProbe : MonoBehaviour
 
     static string Card(string id, string template, int level, int exp, int extra)
     {
-        return J("{'card_id': '" + id + "', 'template_id': '" + template + "', 'level': " + level + ", 'value2': " + exp +
+        return J("{'card_id': '" + id + "', 'template_id': '" + template + "', 'level': " + level + ", 'exp': " + exp +
                  (extra > 0 ? ", 'opt_a': " + extra : "") + "}");
     }
 
     static string Item(string id, string template, int level, int exp)
     {
-        return J("{'item_id': '" + id + "', 'template_id': '" + template + "', 'level': " + level + ", 'value2': " + exp + "}");
+        return J("{'item_id': '" + id + "', 'template_id': '" + template + "', 'level': " + level + ", 'exp': " + exp + "}");
     }
 
     // The units' own session: cards and items of every rule below, one card
@@ -732,7 +732,7 @@ public class StrengthenProbe : MonoBehaviour
         Log("result " + result.gainLabel.Text + " | " + result.oldLevelLabel.Text + " -> " + result.newLevelLabel.Text + " | skill '" +
             result.skillLabel.Text + "' | " + result.experienceLabel.Text + " fill " + F(result.experienceBar.GetFillRatio()));
         CardData t1 = session.cards.GetCard("t1");
-        Log("session t1 level " + t1.GetLevel() + " exp " + t1.GetValue2() + " gold " + session.GetPlayer().GetCurrency() + " materials left " +
+        Log("session t1 level " + t1.GetLevel() + " exp " + OwnedItems.Exp(t1) + " gold " + session.GetPlayer().GetCurrency() + " materials left " +
             screen.op.materialCardIds.Count);
         Log("rect result bar " + ScreenRect(result.experienceBar, 400, 24));
         Application.CaptureScreenshot("result.png");

@@ -378,7 +378,7 @@ public class CardEquipmentPicker : MonoBehaviour
                 if (!on)
                     selection.materialCardIds.Remove(id);
                 else if (CanAutoSelect(piece != null ? piece.stars : int.MaxValue, piece != null, record.GetLevel(), 1)
-                         && !(ExcludeExperienced() && record.GetValue2() > 0))
+                         && !(ExcludeExperienced() && OwnedItems.Exp(record) > 0))
                     StrengthenOpData.AddOnce(selection.materialCardIds, id);
             }
         }

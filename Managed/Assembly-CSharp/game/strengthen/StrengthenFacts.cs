@@ -62,7 +62,7 @@ public class CardPiece
         p.id = record.GetId();
         p.templateId = record.GetTemplateId();
         p.level = record.GetLevel();
-        p.exp = record.GetValue2();
+        p.exp = OwnedItems.Exp(record);
         p.extraCount = record.GetOptionA();
         p.optionB = record.GetOptionB();
         p.optionC = record.GetOptionC();
@@ -86,7 +86,7 @@ public class CardPiece
     public static CardPiece Bare(CardData record)
     {
         return new CardPiece { record = record, id = record.GetId(), templateId = record.GetTemplateId(), level = record.GetLevel(),
-                               exp = record.GetValue2(), extraCount = record.GetOptionA(), name = "", category = "", evolveRule = "",
+                               exp = OwnedItems.Exp(record), extraCount = record.GetOptionA(), name = "", category = "", evolveRule = "",
                                skillAt5 = "", skillAt10 = "" };
     }
 
@@ -156,7 +156,7 @@ public class ItemPiece
         p.id = record.GetId();
         p.templateId = record.GetTemplateId();
         p.level = record.GetLevel();
-        p.exp = RecordRead.IntUnlessPresent(record.node, ProtocolNames.Records.Value2);
+        p.exp = OwnedItems.GearExp(record);
         JsonData row = info.node;
         p.name = PieceRead.Text(row, ProtocolNames.RuneTemplate.Name);
         p.stars = PieceRead.Int(row, ProtocolNames.RuneTemplate.Grade);
@@ -183,6 +183,28 @@ public class ItemPiece
 
 public static class PieceRead
 {
+    // Stores a strengthened piece's new level and experience in the
+    // session's copy, then orders the store again by its current criterion.
+    public static void SetProgress(CardStore cards, string id, int level, int exp)
+    {
+        CardData card = cards != null ? cards.GetCard(id) : null;
+        if (card == null)
+            return;
+        RecordRead.SetInt(card.node, ProtocolNames.Records.Level, level);
+        RecordRead.SetInt(card.node, ProtocolNames.Cards.OwnedExp, exp);
+        cards.SortCards(cards.cardSortMode);
+    }
+
+    public static void SetProgress(ItemStore items, string id, int level, int exp)
+    {
+        ItemData item = items != null ? items.GetItem(id) : null;
+        if (item == null)
+            return;
+        RecordRead.SetInt(item.node, ProtocolNames.Records.Level, level);
+        RecordRead.SetInt(item.node, ProtocolNames.Cards.OwnedExp, exp);
+        items.SortItems(items.itemSortMode);
+    }
+
     public static string Text(JsonData row, string name)
     {
         JsonData member = row != null ? row.Find(name) : null;

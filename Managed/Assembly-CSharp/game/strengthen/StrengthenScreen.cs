@@ -632,9 +632,9 @@ public class StrengthenScreen : MonoBehaviour
             player.SetCurrency(player.GetCurrency() - o.fee);
         PlayerSession session = PlayerSession.Instance();
         if (card)
-            session.cards.UpdateCardLevelPair(o.id, o.newLevel, o.newExp);
+            PieceRead.SetProgress(session.cards, o.id, o.newLevel, o.newExp);
         else
-            session.items.UpdateItemLevelPair(o.id, o.newLevel, o.newExp);
+            PieceRead.SetProgress(session.items, o.id, o.newLevel, o.newExp);
         if (reportByMessage != 0)
         {
             string[] values = { o.id, PieceRead.Decimal(o.newExp), PieceRead.Decimal(o.oldLevel), PieceRead.Decimal(o.newLevel) };
