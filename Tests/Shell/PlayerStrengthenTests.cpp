@@ -67,7 +67,12 @@ const char* const kStrengthenScenario = R"({"answers": {"AccountLogin": {"data":
               {"card_id": "m2", "template_id": "1", "level": 2, "exp": 5},
               {"card_id": "m3", "template_id": "1", "level": 6, "exp": 0},
               {"card_id": "s1", "template_id": "5", "level": 1, "exp": 0},
-              {"card_id": "s2", "template_id": "1", "level": 2, "exp": 0}],
+              {"card_id": "s2", "template_id": "1", "level": 2, "exp": 0},
+              {"card_id": "e1", "template_id": "2", "level": 10, "exp": 600, "evolution": 1},
+              {"card_id": "e2", "template_id": "1", "level": 1, "exp": 0},
+              {"card_id": "e3", "template_id": "1", "level": 1, "exp": 0},
+              {"card_id": "e4", "template_id": "1", "level": 1, "exp": 0}],
+    "options": ["501", "502", "999"], "cost": 50, "stones": 3,
     "card_templates": {
       "1": {"exp": [0, 10, 30, 60, 100, 150, 210, 280, 360, 450, 550], "material_exp": 100, "sale": 100},
       "2": {"exp": [0, 10, 30, 60, 100, 150, 210, 280, 360, 450, 550], "material_exp": 100, "sale": 300, "max_level": 10},
@@ -246,6 +251,29 @@ TEST(PlayerStrengthen, TheRulesHoldAndACardIsStrengthenedWithThreeMaterialsThenT
     EXPECT_EQ("menu at level 44: notice True key menu.level_gate", line("menu at level 44"));
     EXPECT_EQ("menu at level 45: notices added 0", line("menu at level 45"));
 
+    // The evolve screen: strengthening sends every material; one evolve
+    // material is followed by the separator; the count and the marks are
+    // checked before anything is sent; unknown skills leave the options.
+    EXPECT_EQ("option colours -1:-1 0:0 1:0 2:1 3:2 4:3 5:4 7:4", line("option colours"));
+    EXPECT_EQ("evolve strengthen materials m1,m2,m5 refusal none", line("evolve strengthen materials"));
+    EXPECT_EQ("evolve one material m1, refusal evolve.wrong_count", line("evolve one material"));
+    EXPECT_EQ("evolve two with a marked one m1,mk refusal evolve.marked", line("evolve two with"));
+    EXPECT_EQ("evolve three m1,m2,m3 refusal evolve.wrong_count", line("evolve three"));
+    EXPECT_EQ("evolve mode 1 refusal evolve.pick_tab", line("evolve mode 1"));
+    EXPECT_EQ("evolve options 502,501 selected 502 cost 40 items 2", line("evolve options"));
+    EXPECT_NE(std::string::npos, output.find("Strengthen: the answer is refused: the option 999 is no known skill")) << output;
+    // The result animation hands the answer back once; the popup stores the
+    // answer's evolution (7 becomes 5), its skill and one more extra count;
+    // a skill change stores the answer's evolution and keeps the count, and
+    // closing undoes nothing; at the cap both levels show it.
+    EXPECT_EQ("result panel after 3.3 s: callbacks 1 shown False", line("result panel after"));
+    EXPECT_EQ("popup operation a1: evolution 5 skill 501 extra 1 | Lv 16 -> Lv 17 | 6 -> 7 | No skill / Flare", line("popup operation a1"));
+    EXPECT_EQ("popup operation closed: callback 1 evolution 5 skill 501 extra 1", line("popup operation closed"));
+    EXPECT_EQ("popup skill change v5: evolution 3 skill 502 extra 5 | Lv 12 -> Lv 13 | 2 -> 3 | Flare / Storm", line("popup skill change v5"));
+    EXPECT_EQ("popup skill change closed: callback 0 evolution 3 skill 502 extra 5", line("popup skill change closed"));
+    EXPECT_EQ("popup operation at the cap v5: evolution 4 skill 0 extra 6 | Lv 15 -> Lv 15 | MAX -> MAX | Storm / No skill",
+              line("popup operation at the cap"));
+
     // The road at the peer: the target at level 3 with 10 of 40, three
     // materials (m3 precious), the scripted taps strengthen and confirm.
     EXPECT_EQ("strengthen screen open coins 1000 fee 0", line("strengthen screen open"));
@@ -260,13 +288,19 @@ TEST(PlayerStrengthen, TheRulesHoldAndACardIsStrengthenedWithThreeMaterialsThenT
     // Two cards sold: the balance is the peer's 390 + 80 + 100.
     EXPECT_EQ("sell tiles 2 total 180 gold 390", line("sell tiles"));
     EXPECT_EQ("sold: gold 570 label 570 total 0 chosen 0 s1 owned False", line("sold:"));
+    // The evolve screen at the peer: the options without the unknown skill,
+    // the operation with all three materials, the cost and one stone.
+    EXPECT_EQ("evolve at the peer: options 501,502 cost 50 required 2", line("evolve at the peer"));
+    EXPECT_EQ("evolve operation: gold 570 -> 520 stones 2", line("evolve operation"));
 
     // The peer's record: all three materials of the strengthen request, and
     // the two sold cards in the sell form.
     const std::string inventory = ReadText(peer.state + "/inventory.json");
-    EXPECT_NE(std::string::npos, inventory.find("\"materials\": [{\"target\": \"t1\", \"materials\": [\"m1\", \"m2\", \"m3\"]}]")) << inventory;
+    EXPECT_NE(std::string::npos, inventory.find("\"materials\": [{\"target\": \"t1\", \"materials\": [\"m1\", \"m2\", \"m3\"]}, "
+                                                "{\"target\": \"e1\", \"kind\": \"1\", \"materials\": [\"e2\", \"e3\", \"e4\"]}]"))
+        << inventory;
     EXPECT_NE(std::string::npos, inventory.find("\"sold\": [{\"cards\": [\"s1\", \"s2\"], \"items\": []}]")) << inventory;
-    EXPECT_NE(std::string::npos, inventory.find("\"gold\": 570")) << inventory;
+    EXPECT_NE(std::string::npos, inventory.find("\"gold\": 520, \"stones\": 2")) << inventory;
     size_t sells = 0;
     for (const PlatformJson& record : peer.Requests())
         sells += record.TextOf("name") == "Sell";

@@ -15,7 +15,13 @@ of its materials' "material_exp" plus their own experience; its level is the
 highest level whose threshold that experience reaches (never above the
 template's "max_level", default the table's last level); the fee is
 "fee_per_exp" x the gain / 10, in whole tens. The materials are used up.
-Selling removes the pieces and adds their "sale" values. Every material and
+Selling removes the pieces and adds their "sale" values. The evolve
+screen's routes: the options of a main card are the scenario's "options"
+at its "cost"; an operation of kind 1 (strengthen) adds the materials'
+experience to the main card, of kind 2 (evolve) raises its evolution by one
+(at most 5); both use the materials up, charge the cost and one of the
+player's "stones"; a skill change stores the chosen skill as the card's
+extra skill. Every material and
 sold piece the server was sent is kept in order under "materials" and "sold"
 in inventory.json of the state folder, also for refused requests.
 """
@@ -43,12 +49,15 @@ class Inventory:
         self.card_templates = spec.get("card_templates", {})
         self.item_templates = spec.get("item_templates", {})
         self.fee_per_exp = int(spec.get("fee_per_exp", 5))
+        self.options = [str(o) for o in spec.get("options", [])]
+        self.cost = int(spec.get("cost", 0))
+        self.stones = int(spec.get("stones", 0))
         self.materials = []
         self.sold = []
         self.save()
 
     def save(self):
-        record = {"gold": self.gold, "materials": self.materials, "sold": self.sold,
+        record = {"gold": self.gold, "stones": self.stones, "materials": self.materials, "sold": self.sold,
                   "cards": [self.cards[k] for k in self.card_order if k in self.cards],
                   "items": [self.items[k] for k in self.item_order if k in self.items]}
         peerlib.write_atomic(os.path.join(self.folder, "inventory.json"), json.dumps(record) + "\n")
@@ -143,3 +152,58 @@ class Inventory:
             self.gold += total
             self.save()
             return {self.protocol["Player"]["Currency"]: str(self.gold)}
+
+    def evolve_options(self, form):
+        s = self.protocol["Strengthen"]
+        main = self.field(form, s["MainCardField"])
+        with self.lock:
+            if main not in self.cards:
+                raise Refused("no such card %r" % main)
+            return {s["OptionsMember"]: self.options, s["CostMember"]: str(self.cost)}
+
+    def operate(self, form):
+        s = self.protocol["Strengthen"]
+        main = self.field(form, s["MainCardField"])
+        kind = self.field(form, s["KindField"])
+        skill = self.field(form, s["SkillField"]) or "0"
+        ids = [m for m in (self.field(form, s["MaterialsField"]) or "").split(s["EvolveSeparator"]) if m]
+        with self.lock:
+            self.materials.append({"target": main, "kind": kind, "materials": ids})
+            self.save()
+            if main not in self.cards:
+                raise Refused("no such card %r" % main)
+            if not ids or main in ids or len(set(ids)) != len(ids) or any(m not in self.cards for m in ids):
+                raise Refused("the materials do not fit")
+            if kind not in ("1", "2"):
+                raise Refused("no such operation %r" % kind)
+            if self.cost > self.gold or self.stones < 1:
+                raise Refused("not enough gold or stones")
+            card = self.cards[main]
+            if kind == "1":
+                card["exp"] = int(card.get("exp", 0)) + sum(
+                    int(self.card_templates.get(self.cards[m]["template_id"], {}).get("material_exp", 0)) +
+                    int(self.cards[m].get("exp", 0)) for m in ids)
+            else:
+                card["evolution"] = min(5, int(card.get("evolution", 0)) + 1)
+            old_skill = str(card.get("extra_skill", "0"))
+            card["extra_skill"] = int(skill)
+            for m in ids:
+                del self.cards[m]
+            self.gold -= self.cost
+            self.stones -= 1
+            self.save()
+            return {s["EvolutionMember"]: str(card.get("evolution", 0)), s["SkillAMember"]: old_skill,
+                    s["SkillBMember"]: str(skill), s["SecondaryMember"]: str(self.stones), s["NoticeFlagMember"]: "0"}
+
+    def change_skill(self, form):
+        s = self.protocol["Strengthen"]
+        main = self.field(form, s["MainCardField"])
+        skill = self.field(form, s["SkillField"]) or "0"
+        with self.lock:
+            if main not in self.cards:
+                raise Refused("no such card %r" % main)
+            card = self.cards[main]
+            old_skill = str(card.get("extra_skill", "0"))
+            card["extra_skill"] = int(skill)
+            self.save()
+            return {s["EvolutionMember"]: str(card.get("evolution", 0)), s["SkillAMember"]: old_skill, s["SkillBMember"]: str(skill)}

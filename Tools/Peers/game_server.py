@@ -276,7 +276,8 @@ class Handler(peerlib.PeerHandler):
 
     def inventory_answer(self, inventory, name):
         """The inventory's routes: the card and item lists, strengthen and its
-        preview (cards and items), and sell; none for another path."""
+        preview (cards and items), sell, and the evolve screen's options,
+        operation and skill change; none for another path."""
         routes = {
             "Cards": lambda: inventory.card_list(),
             "Items": lambda: inventory.item_list(),
@@ -285,6 +286,9 @@ class Handler(peerlib.PeerHandler):
             "StrengthenCardPreview": lambda: inventory.strengthen(self.form, True, False),
             "StrengthenItemPreview": lambda: inventory.strengthen(self.form, False, False),
             "Sell": lambda: inventory.sell(self.form),
+            "StrengthenOptions": lambda: inventory.evolve_options(self.form),
+            "StrengthenOperation": lambda: inventory.operate(self.form),
+            "StrengthenSkill": lambda: inventory.change_skill(self.form),
         }
         return {"data": routes[name]()} if name in routes else None
 

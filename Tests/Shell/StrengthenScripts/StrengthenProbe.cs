@@ -142,7 +142,9 @@ public class StrengthenProbe : MonoBehaviour
         Sell();
         yield return StartCoroutine(Tiles());
         yield return StartCoroutine(Menu());
+        yield return StartCoroutine(EvolveUnits());
         yield return StartCoroutine(Flow());
+        yield return StartCoroutine(EvolveFlow());
         Log("done");
         Application.Quit();
     }
@@ -616,6 +618,124 @@ public class StrengthenProbe : MonoBehaviour
     {
         T found = KorvaEngine.Object.FindObjectOfType(typeof(T)) as T;
         return found != null ? found.gameObject : null;
+    }
+
+    // --- the evolve screen, its result animation, option item and popup -----
+
+    static string Owned(string id)
+    {
+        CardData c = CardPiece.FindOwned(id);
+        return c == null ? "none" : "evolution " + OwnedItems.Evolution(c) + " skill " + OwnedItems.ExtraSkill(c) + " extra " + OwnedItems.ExtraCount(c);
+    }
+
+    static StrengthenResultPopup NewPopup()
+    {
+        GameObject o = new GameObject("evolve result");
+        StrengthenResultPopup p = o.AddComponent<StrengthenResultPopup>();
+        p.evolutionBeforeLabel = Child(o, "E0").AddComponent<UITextWidget>();
+        p.evolutionAfterLabel = Child(o, "E1").AddComponent<UITextWidget>();
+        p.levelBeforeLabel = Child(o, "L0").AddComponent<UITextWidget>();
+        p.levelAfterLabel = Child(o, "L1").AddComponent<UITextWidget>();
+        p.skillALabel = Child(o, "A").AddComponent<UITextWidget>();
+        p.skillBLabel = Child(o, "B").AddComponent<UITextWidget>();
+        return p;
+    }
+
+    static string PopupText(StrengthenResultPopup p)
+    {
+        return p.levelBeforeLabel.Text + " -> " + p.levelAfterLabel.Text + " | " + p.evolutionBeforeLabel.Text + " -> " + p.evolutionAfterLabel.Text +
+               " | " + p.skillALabel.Text + " / " + p.skillBLabel.Text;
+    }
+
+    IEnumerator EvolveUnits()
+    {
+        string colours = "";
+        foreach (int g in new int[] { -1, 0, 1, 2, 3, 4, 5, 7 })
+            colours += " " + g + ":" + StrengthenOptionItem.ColourIndex(g);
+        Log("option colours" + colours);
+
+        // A marked card and a card at evolution 2 with an extra count of 5.
+        CardStore cards = PlayerSession.Instance().cards;
+        cards.cardIndex["mk"] = new CardData(JsonText.Parse(J("{'card_id': 'mk', 'template_id': '1', 'level': 1, 'marked': 1}")));
+        cards.cardIndex["v5"] = new CardData(JsonText.Parse(J("{'card_id': 'v5', 'template_id': '2', 'level': 10, 'evolution': 2, 'extra_count': 5, 'extra_skill': 501}")));
+        GameObject o = new GameObject("evolve");
+        EvolveScreen e = o.AddComponent<EvolveScreen>();
+        e.op.mainCardId = "a4";
+        e.mode = 2;
+        e.op.materialCardIds.AddRange(new string[] { "m1", "m2", "m5" });
+        Log("evolve strengthen materials " + e.MaterialsText() + " refusal " + (e.Refusal() ?? "none"));
+        e.mode = 3;
+        e.requiredCount = "2";
+        e.op.evolveCardIds.Add("m1");
+        Log("evolve one material " + e.MaterialsText() + " refusal " + (e.Refusal() ?? "none"));
+        e.op.evolveCardIds.Add("mk");
+        Log("evolve two with a marked one " + e.MaterialsText() + " refusal " + (e.Refusal() ?? "none"));
+        e.op.evolveCardIds.Clear();
+        e.op.evolveCardIds.AddRange(new string[] { "m1", "m2", "m3" });
+        Log("evolve three " + e.MaterialsText() + " refusal " + (e.Refusal() ?? "none"));
+        e.mode = 1;
+        Log("evolve mode 1 refusal " + (e.Refusal() ?? "none"));
+        Response options = new Response();
+        options.SetRoot(JsonText.Parse(J("{'code': 1, 'data': {'options': ['502', '999', '501'], 'cost': '40'}}")));
+        e.OnOptions(options);
+        Log("evolve options " + string.Join(",", e.optionValues) + " selected " + e.selectedSkill + " cost " + e.cost + " items " + e.optionItems.Count);
+        KorvaEngine.Object.Destroy(o);
+
+        // The animation's end runs the callback once, whatever else calls it.
+        GameObject panelObject = new GameObject("evolve panel");
+        StrengthenResultPanel panel = panelObject.AddComponent<StrengthenResultPanel>();
+        int done = 0;
+        panel.Show("v5", null);
+        panel.Play(d => ++done);
+        panel.Play(d => done += 10);
+        float start = Time.time;
+        while (Time.time - start < 3.3f)
+            yield return null;
+        panel.Finish();
+        panel.Finish();
+        Log("result panel after 3.3 s: callbacks " + done + " shown " + panelObject.activeSelf);
+        KorvaEngine.Object.Destroy(panelObject);
+
+        // The popup stores the answer's evolution (at most 5), skill and one
+        // more extra count; a skill change stores the answer's evolution and
+        // leaves the count; closing undoes nothing.
+        StrengthenResultPopup p = NewPopup();
+        int closed = -1;
+        p.Show("a1", "7", "0", "501", true, 0, op => closed = op ? 1 : 0);
+        Log("popup operation a1: " + Owned("a1") + " | " + PopupText(p));
+        p.Close();
+        Log("popup operation closed: callback " + closed + " " + Owned("a1"));
+        StrengthenResultPopup q = NewPopup();
+        q.Show("v5", "3", "501", "502", false, 0, op => closed = op ? 1 : 0);
+        Log("popup skill change v5: " + Owned("v5") + " | " + PopupText(q));
+        q.Close();
+        Log("popup skill change closed: callback " + closed + " " + Owned("v5"));
+        StrengthenResultPopup r = NewPopup();
+        r.Show("v5", "4", "502", "0", true, 0, null);
+        Log("popup operation at the cap v5: " + Owned("v5") + " | " + PopupText(r));
+        KorvaEngine.Object.Destroy(p.gameObject);
+        KorvaEngine.Object.Destroy(q.gameObject);
+        KorvaEngine.Object.Destroy(r.gameObject);
+        yield return null;
+    }
+
+    IEnumerator EvolveFlow()
+    {
+        GameObject o = new GameObject("evolve");
+        EvolveScreen e = o.AddComponent<EvolveScreen>();
+        e.op.mainCardId = "e1";
+        e.OnCardsPicked(e.op);
+        yield return StartCoroutine(Until(() => e.optionValues != null));
+        Log("evolve at the peer: options " + (e.optionValues != null ? string.Join(",", e.optionValues) : "none") + " cost " + e.cost +
+            " required " + e.requiredCount);
+        e.mode = 2;
+        e.op.materialCardIds.AddRange(new string[] { "e2", "e3", "e4" });
+        int gold = PlayerSession.Instance().GetPlayer().GetCurrency();
+        e.OnConfirmChoice(1);
+        yield return StartCoroutine(Until(() => PlayerSession.Instance().GetPlayer().GetCurrency() != gold));
+        Log("evolve operation: gold " + gold + " -> " + PlayerSession.Instance().GetPlayer().GetCurrency() + " stones " +
+            EvolveScreen.Secondary(PlayerSession.Instance().GetPlayer()));
+        KorvaEngine.Object.Destroy(o);
     }
 
     // --- the whole road at the peer ----------------------------------------
