@@ -238,6 +238,9 @@ TEST(PlayerStrengthen, TheRulesHoldAndACardIsStrengthenedWithThreeMaterialsThenT
     EXPECT_EQ("sell precious item g3+g1: True", line("sell precious item g3+g1"));
     EXPECT_EQ("sell total 1500 remove f1 1200 again 1200 cards m1,m5 join m1,m5 | g3,g1", line("sell total"));
     EXPECT_EQ("sell cancel: requests 0 gold 0 chosen 2", line("sell cancel"));
+    EXPECT_EQ("sell warning m3+lk+g1: typed code requests 0", line("sell warning m3+lk+g1"));
+    EXPECT_EQ("sell warning m3+g1: question sell.precious requests 0", line("sell warning m3+g1"));
+    EXPECT_EQ("sell warning m1+g1: question sell.precious requests 0", line("sell warning m1+g1"));
 
     // The picked tile: an unknown id leaves it as it was; a click sends the
     // id upwards and leaves the grid at once, the object goes at the frame's

@@ -140,6 +140,7 @@ public class StrengthenProbe : MonoBehaviour
         Fees();
         yield return StartCoroutine(Results());
         Sell();
+        yield return StartCoroutine(SellWarnings());
         yield return StartCoroutine(Tiles());
         yield return StartCoroutine(Menu());
         yield return StartCoroutine(EvolveUnits());
@@ -563,6 +564,40 @@ public class StrengthenProbe : MonoBehaviour
         s.SendSell(2);
         Log("sell cancel: requests " + (HttpRequester.Instance().requestCounter - requests) + " gold " +
             (PlayerSession.Instance().GetPlayer().GetCurrency() - gold) + " chosen " + s.selection.materialCardIds.Count);
+        KorvaEngine.Object.Destroy(o);
+    }
+
+    // The first matching warning opens: the typed code for a card with an
+    // extra count before the precious-card question, that before the
+    // precious-item one; nothing is sent before the answer.
+    IEnumerator SellWarnings()
+    {
+        GameObject o = new GameObject("sell warnings");
+        SellScreen s = o.AddComponent<SellScreen>();
+        s.enabled = false;
+        PlayerSession.Instance().cards.cardIndex["lk"] = new CardData(JsonText.Parse(J("{'card_id': 'lk', 'template_id': '1', 'level': 1, 'opt_a': 1}")));
+        ScreenStack stack = ScreenStack.Instance();
+        string[][] cases = { new string[] { "m3", "lk" }, new string[] { "m3" }, new string[] { "m1" } };
+        foreach (string[] c in cases)
+        {
+            s.selection.materialCardIds.Clear();
+            s.selection.materialCardIds.AddRange(c);
+            s.selection.materialEquipmentIds.Clear();
+            s.selection.materialEquipmentIds.Add("g1");
+            int requests = HttpRequester.Instance().requestCounter;
+            int popups = stack.popupQueue.Count;
+            s.OnSellClick();
+            yield return StartCoroutine(Until(() => stack.popupQueue.Count > popups));
+            GameObject[] queued = stack.popupQueue.ToArray();
+            GameObject popup = queued.Length > popups ? queued[queued.Length - 1] : null;
+            string kind = popup == null ? "none" : popup.GetComponent<ConfirmPopup>() != null ? "typed code" :
+                          popup.GetComponent<LabelHolder>() != null ? "question " + popup.GetComponent<LabelHolder>().label.GetTextKey() : popup.name;
+            Log("sell warning " + string.Join("+", c) + "+g1: " + kind + " requests " + (HttpRequester.Instance().requestCounter - requests));
+            if (popup != null)
+                popup.GetComponent<PopupPanel>().OnBackKey(false);
+            yield return null;
+        }
+        PlayerSession.Instance().cards.cardIndex.Remove("lk");
         KorvaEngine.Object.Destroy(o);
     }
 
