@@ -3,11 +3,12 @@
 // one at a time on a session the probe fills (the shared selection, the key
 // label, the picker's lists and select-all, fees, answers, the result
 // screen, the sell screen, the picked tile, the card menu's level gate),
-// then the road through the kit's screens: the card menu opens the
-// strengthen screen, the picker chooses the target and three materials, a
-// scripted tap strengthens, a second one confirms the precious material, the
-// peer applies it and the result screen shows the new card; then two cards
-// are sold and the balance is the peer's.
+// then the road through the kit's screens by scripted taps: the card menu
+// opens the strengthen screen, the picker chooses the target and three
+// materials, the strengthen button asks for the precious material's
+// confirmation, yes sends it, the peer applies it and the result screen
+// shows the new card; then two cards are sold and the balance is the peer's,
+// and the evolve screen sends its operation with all three materials.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -67,15 +68,16 @@ const char* const kStrengthenScenario = R"({"answers": {"AccountLogin": {"data":
               {"card_id": "m2", "template_id": "1", "level": 2, "exp": 5},
               {"card_id": "m3", "template_id": "1", "level": 6, "exp": 0},
               {"card_id": "s1", "template_id": "5", "level": 1, "exp": 0},
-              {"card_id": "s2", "template_id": "1", "level": 2, "exp": 0},
+              {"card_id": "s2", "template_id": "5", "level": 2, "exp": 0},
               {"card_id": "e1", "template_id": "2", "level": 10, "exp": 600, "evolution": 1},
-              {"card_id": "e2", "template_id": "1", "level": 1, "exp": 0},
-              {"card_id": "e3", "template_id": "1", "level": 1, "exp": 0},
-              {"card_id": "e4", "template_id": "1", "level": 1, "exp": 0}],
+              {"card_id": "e2", "template_id": "3", "level": 1, "exp": 0},
+              {"card_id": "e3", "template_id": "3", "level": 1, "exp": 0},
+              {"card_id": "e4", "template_id": "3", "level": 1, "exp": 0}],
     "options": ["501", "502", "999"], "cost": 50, "stones": 3,
     "card_templates": {
       "1": {"exp": [0, 10, 30, 60, 100, 150, 210, 280, 360, 450, 550], "material_exp": 100, "sale": 100},
       "2": {"exp": [0, 10, 30, 60, 100, 150, 210, 280, 360, 450, 550], "material_exp": 100, "sale": 300, "max_level": 10},
+      "3": {"exp": [0, 10, 30], "material_exp": 100, "sale": 900},
       "5": {"exp": [0, 10, 30], "material_exp": 50, "sale": 80}}}})";
 } // namespace
 
@@ -91,10 +93,17 @@ TEST(PlayerStrengthen, TheRulesHoldAndACardIsStrengthenedWithThreeMaterialsThenT
             std::to_string(strengthenTap) + "\n      confirmTapFrame = " + std::to_string(confirmTap) + "\nend\n",
         "korva-strengthen-", &error);
     ASSERT_FALSE(bundle.empty()) << error;
+    // The taps: the target button, the card, back; the materials button,
+    // three cards, back; strengthen; yes.
+    const std::vector<std::pair<int, std::string>> taps = {
+        {600, "160 680"}, {800, "320 480"}, {1000, "320 880"}, {1200, "480 680"}, {1400, "320 480"},
+        {1500, "456 480"}, {1600, "592 480"}, {1800, "320 880"}, {strengthenTap, "320 780"}, {confirmTap, "230 540"}};
+    std::string script;
+    for (size_t i = 0; i < taps.size(); ++i)
+        script += std::to_string(taps[i].first) + " touch 1 began " + taps[i].second + "\n" + std::to_string(taps[i].first + 2) +
+                  " touch 1 ended " + taps[i].second + "\n";
     const std::string input = bundle + "/taps.txt";
-    WriteTextFile(input, std::to_string(strengthenTap) + " touch 1 began 320 780\n" + std::to_string(strengthenTap + 2) +
-                             " touch 1 ended 320 780\n" + std::to_string(confirmTap) + " touch 2 began 230 540\n" +
-                             std::to_string(confirmTap + 2) + " touch 2 ended 230 540\n");
+    WriteTextFile(input, script);
     std::string output;
     ASSERT_EQ(0, RunPlayer("KORVA_BUNDLE_PATH=" + bundle + " KORVA_HOME=" + bundle + "/home KORVA_DEPLOYMENT_FILE=" + peer.state +
                                "/deployment.json KORVA_URL_CA_FILE=" + KORVA_PEERS_TLS_DIR + "/ca.pem",
@@ -277,33 +286,41 @@ TEST(PlayerStrengthen, TheRulesHoldAndACardIsStrengthenedWithThreeMaterialsThenT
     EXPECT_EQ("popup operation at the cap v5: evolution 4 skill 0 extra 6 | Lv 15 -> Lv 15 | MAX -> MAX | Storm / No skill",
               line("popup operation at the cap"));
 
-    // The road at the peer: the target at level 3 with 10 of 40, three
-    // materials (m3 precious), the scripted taps strengthen and confirm.
+    // The road at the peer, every step a scripted tap: the target button
+    // opens the picker (cards from the peer), a tap on the card chooses t1
+    // (level 3, 10 of 40), back; the materials button, three cards (m3
+    // precious), back; strengthen asks for the confirmation, yes sends.
     EXPECT_EQ("strengthen screen open coins 1000 fee 0", line("strengthen screen open"));
-    EXPECT_EQ("target t1 level Lv 3 exp 10/40 fill 0.25 info True", line("target t1"));
-    EXPECT_EQ("materials m1|m2|m3 fee 1520 precious m3", line("materials "));
+    EXPECT_EQ("ready before the target tap True hit PickTarget", line("ready before the target tap"));
+    EXPECT_EQ("picker 0 lists t1 at 320,480=view0 back Back", line("picker 0 lists").substr(0, 44));
+    EXPECT_EQ("picker 0 chose t1 at frame 802", line("picker 0 chose"));
+    EXPECT_EQ("picker 0 closed with t1 frame 1002", line("picker 0 closed"));
+    EXPECT_EQ("target t1 level Lv 3 exp 10/40 fill 0.25 info True", line("target t1").substr(0, 50));
+    EXPECT_EQ("picker 1 lists m3,m2,m1 at 320,480=view0 456,480=view1 592,480=view2 back Back", line("picker 1 lists").substr(0, 78));
+    EXPECT_EQ("picker 1 closed with m3,m2,m1 frame 1802", line("picker 1 closed"));
+    EXPECT_EQ("materials m3|m2|m1 fee 1520 precious m3", line("materials ").substr(0, 39));
     EXPECT_EQ("ready before the strengthen tap True", line("ready before the strengthen tap").substr(0, 36)) << output;
     EXPECT_EQ("confirmation strengthen.card_confirm", line("confirmation ").substr(0, 36)) << output;
     EXPECT_NE(std::string::npos, line("confirmation ").find("before the tap True")) << output;
     // The peer's answer: 305 gained, level 8 (360 of 450), 610 charged.
     EXPECT_EQ("result 305 EXP | Lv 3 -> Lv 8 | skill 'Flare' | 15/90 fill 0.17", line("result 305"));
     EXPECT_EQ("session t1 level 8 exp 375 gold 390 materials left 0", line("session t1"));
-    // Two cards sold: the balance is the peer's 390 + 80 + 100.
-    EXPECT_EQ("sell tiles 2 total 180 gold 390", line("sell tiles"));
-    EXPECT_EQ("sold: gold 570 label 570 total 0 chosen 0 s1 owned False", line("sold:"));
+    // Two cards sold: the balance is the peer's 390 + 80 + 80.
+    EXPECT_EQ("sell tiles 2 total 160 gold 390", line("sell tiles"));
+    EXPECT_EQ("sold: gold 550 label 550 total 0 chosen 0 s1 owned False", line("sold:"));
     // The evolve screen at the peer: the options without the unknown skill,
     // the operation with all three materials, the cost and one stone.
     EXPECT_EQ("evolve at the peer: options 501,502 cost 50 required 2", line("evolve at the peer"));
-    EXPECT_EQ("evolve operation: gold 570 -> 520 stones 2", line("evolve operation"));
+    EXPECT_EQ("evolve operation: gold 550 -> 500 stones 2", line("evolve operation"));
 
     // The peer's record: all three materials of the strengthen request, and
     // the two sold cards in the sell form.
     const std::string inventory = ReadText(peer.state + "/inventory.json");
-    EXPECT_NE(std::string::npos, inventory.find("\"materials\": [{\"target\": \"t1\", \"materials\": [\"m1\", \"m2\", \"m3\"]}, "
+    EXPECT_NE(std::string::npos, inventory.find("\"materials\": [{\"target\": \"t1\", \"materials\": [\"m3\", \"m2\", \"m1\"]}, "
                                                 "{\"target\": \"e1\", \"kind\": \"1\", \"materials\": [\"e2\", \"e3\", \"e4\"]}]"))
         << inventory;
     EXPECT_NE(std::string::npos, inventory.find("\"sold\": [{\"cards\": [\"s1\", \"s2\"], \"items\": []}]")) << inventory;
-    EXPECT_NE(std::string::npos, inventory.find("\"gold\": 520, \"stones\": 2")) << inventory;
+    EXPECT_NE(std::string::npos, inventory.find("\"gold\": 500, \"stones\": 2")) << inventory;
     size_t sells = 0;
     for (const PlatformJson& record : peer.Requests())
         sells += record.TextOf("name") == "Sell";

@@ -25,12 +25,14 @@ public class TileCatcher : MonoBehaviour
 // Runs the strengthen and sell screens in the player ("StrengthenProbe
 // <what>" lines): first their rules one at a time on a session the probe
 // fills, then the whole road against the game-server peer's inventory: the
-// card menu opens the strengthen screen, the picker chooses the target and
-// three materials, a scripted tap strengthens, a second one confirms the
-// precious material, the result screen shows the answer; then the sell
-// screen sells two cards. Screenshots: strengthen.png, result.png.
+// card menu opens the strengthen screen, and scripted taps choose the
+// target and three materials in the picker, strengthen and confirm the
+// precious material; the result screen shows the answer; then the sell
+// screen sells two cards and the evolve screen sends an operation.
+// Screenshots: strengthen.png, result.png.
 public class StrengthenProbe : MonoBehaviour
 {
+    public int firstTapFrame = 600;
     public int strengthenTapFrame = 3000;
     public int confirmTapFrame = 3100;
 
@@ -810,6 +812,40 @@ public class StrengthenProbe : MonoBehaviour
         yield return null;
     }
 
+    // Waits for the picker a tap opened, logs what it lists and where its
+    // first views are on the screen, then for the taps that pick and go back.
+    IEnumerator TappedPicker(int mode)
+    {
+        CardEquipmentPicker picker = null;
+        yield return StartCoroutine(Until(() => (picker = Top<CardEquipmentPicker>()) != null && picker.mode == mode));
+        yield return StartCoroutine(Until(() => picker.cardList != null && picker.cardList.count > 0 && picker.cardList.transform.childCount > 0));
+        yield return null;
+        string ids = "";
+        foreach (CardPiece c in picker.ListedCards())
+            ids += (ids.Length > 0 ? "," : "") + c.id;
+        Camera camera = ScreenStack.Instance().uiCamera.GetComponent<Camera>();
+        string at = "";
+        for (int i = 0; i < picker.cardList.transform.childCount && i < 3; ++i)
+        {
+            Vector3 p = camera.WorldToScreenPoint(picker.cardList.transform.GetChild(i).position);
+            at += " " + P(p.x) + "," + P(Screen.height - p.y) + "=" + Hit(p.x, Screen.height - p.y);
+        }
+        Log("picker " + mode + " lists " + ids + " at" + at + " back " + Hit(320f, 880f) + " frame " + Time.frameCount);
+        string last = "";
+        System.Diagnostics.Stopwatch wall = System.Diagnostics.Stopwatch.StartNew();
+        // A destroyed picker compares equal to none, so the test is by reference.
+        while (ReferenceEquals(Top<CardEquipmentPicker>(), picker) && wall.Elapsed.TotalSeconds < 30)
+        {
+            string now = mode == 0 ? picker.selection.mainCardId ?? "" : string.Join(",", picker.selection.materialCardIds.ToArray());
+            if (now != last)
+                Log("picker " + mode + " chose " + now + " at frame " + Time.frameCount);
+            last = now;
+            yield return null;
+        }
+        Log("picker " + mode + " closed with " + (mode == 0 ? picker.selection.mainCardId : string.Join(",", picker.selection.materialCardIds.ToArray())) +
+            " frame " + Time.frameCount);
+    }
+
     IEnumerator Flow()
     {
         // A fresh session: the cards and items come from the peer.
@@ -846,17 +882,22 @@ public class StrengthenProbe : MonoBehaviour
         yield return StartCoroutine(Until(() => (screen = Top<StrengthenScreen>()) != null));
         yield return StartCoroutine(Until(() => screen.itemMode == 0 && screen.coinsLabel != null && screen.coinsLabel.Text == "1000"));
         Log("strengthen screen open coins " + screen.coinsLabel.Text + " fee " + screen.feeLabel.Text);
-        screen.ChooseTarget();
-        yield return StartCoroutine(PickInPicker(0, new string[] { "t1" }));
+        // The player's taps: the target button, the one card the three-star
+        // filter lists, the picker's back button; the materials button, the
+        // three one-star cards, back.
+        screen.op.cardStarFilter = StarFilter.Three;
+        Log("ready before the target tap " + (Time.frameCount < firstTapFrame) + " hit " + Hit(160f, 680f));
+        yield return StartCoroutine(TappedPicker(0));
         yield return StartCoroutine(Until(() => Top<StrengthenScreen>() == screen));
         yield return null;
         Log("target " + screen.op.mainCardId + " level " + screen.levelLabel.Text + " exp " + screen.expLabel.Text + " fill " +
-            F(screen.expBar.GetFillRatio()) + " info " + screen.infoPanel.activeSelf);
-        screen.ChooseMaterials();
-        yield return StartCoroutine(PickInPicker(1, new string[] { "m1", "m2", "m3" }));
+            F(screen.expBar.GetFillRatio()) + " info " + screen.infoPanel.activeSelf + " frame " + Time.frameCount);
+        screen.op.cardStarFilter = StarFilter.One;
+        yield return StartCoroutine(TappedPicker(1));
         yield return StartCoroutine(Until(() => Top<StrengthenScreen>() == screen));
         yield return null;
-        Log("materials " + screen.JoinCardMaterials() + " fee " + screen.feeLabel.Text + " precious " + (screen.FirstPreciousCard() ?? "none"));
+        Log("materials " + screen.JoinCardMaterials() + " fee " + screen.feeLabel.Text + " precious " + (screen.FirstPreciousCard() ?? "none") +
+            " frame " + Time.frameCount);
         Log("rect bar " + ScreenRect(screen.expBar, 400, 24));
         Component go = screen.transform.Find("Go");
         Log("rect go " + ScreenRect(go, 240, 80) + " hit " + Hit(320f, 780f));

@@ -291,6 +291,7 @@ public class CardEquipmentPicker : MonoBehaviour
             foreach (CardPiece p in listed)
                 cardList.AddElement(p.id, p.level, IsCardSelected(p.id));
             cardList.Build(true);
+            OnScreenLayer();
         }
         if (CardIds().Count > 0)
             SetDetailVisible(true);
@@ -307,11 +308,21 @@ public class CardEquipmentPicker : MonoBehaviour
             foreach (ItemPiece p in listed)
                 cardList.AddElement(p.id, p.level, IsEquipmentSelected(p.id));
             cardList.Build(false);
+            OnScreenLayer();
         }
         if (EquipmentIds().Count > 0)
             SetDetailVisible(true);
         gameObject.BroadcastMessage(S.StarValueMessage, selection.equipmentStarFilter, SendMessageOptions.DontRequireReceiver);
         gameObject.BroadcastMessage(S.EquipCategoryMessage, selection.equipmentCategoryFilter, SendMessageOptions.DontRequireReceiver);
+    }
+
+    // The list's views are made from their prefab on its own layer; they
+    // join the screen's layer, which the UI camera draws and sends input on.
+    void OnScreenLayer()
+    {
+        Transform list = cardList.transform;
+        for (int i = 0; i < list.childCount; ++i)
+            UIToolbox.SetLayerDeep(list.GetChild(i).gameObject, gameObject.layer);
     }
 
     public bool OnEntryToggled(string id, bool on)
