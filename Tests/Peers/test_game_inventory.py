@@ -17,7 +17,7 @@ import peerlib  # noqa: E402
 
 PROTOCOL = peerlib.load_protocol(os.environ["PROTOCOL_JSON"]) if "PROTOCOL_JSON" in os.environ else None
 
-SPEC = {
+GIVEN = {
     "gold": 100, "fee_per_exp": 2, "stones": 1, "cost": 10, "options": ["7"],
     "cards": [{"card_id": "t", "template_id": "K", "level": 1, "exp": 10},
               {"card_id": "a", "template_id": "B", "level": 1, "exp": 0},
@@ -39,7 +39,7 @@ class Inventory(unittest.TestCase):
 
     def setUp(self):
         self.folder = tempfile.mkdtemp(prefix="korva-inventory-")
-        self.inv = game_inventory.Inventory(PROTOCOL, json.loads(json.dumps(SPEC)), self.folder)
+        self.inv = game_inventory.Inventory(PROTOCOL, json.loads(json.dumps(GIVEN)), self.folder)
 
     def record(self):
         with open(os.path.join(self.folder, "inventory.json"), encoding="utf-8") as f:

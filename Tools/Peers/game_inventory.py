@@ -37,21 +37,21 @@ class Refused(Exception):
 
 
 class Inventory:
-    def __init__(self, protocol, spec, state_folder):
+    def __init__(self, protocol, given, state_folder):
         self.protocol = protocol
         self.lock = threading.Lock()
         self.folder = state_folder or "."
-        self.gold = int(spec.get("gold", 0))
-        self.cards = {c["card_id"]: dict(c) for c in spec.get("cards", [])}
-        self.items = {i["item_id"]: dict(i) for i in spec.get("items", [])}
-        self.card_order = [c["card_id"] for c in spec.get("cards", [])]
-        self.item_order = [i["item_id"] for i in spec.get("items", [])]
-        self.card_templates = spec.get("card_templates", {})
-        self.item_templates = spec.get("item_templates", {})
-        self.fee_per_exp = int(spec.get("fee_per_exp", 5))
-        self.options = [str(o) for o in spec.get("options", [])]
-        self.cost = int(spec.get("cost", 0))
-        self.stones = int(spec.get("stones", 0))
+        self.gold = int(given.get("gold", 0))
+        self.cards = {c["card_id"]: dict(c) for c in given.get("cards", [])}
+        self.items = {i["item_id"]: dict(i) for i in given.get("items", [])}
+        self.card_order = [c["card_id"] for c in given.get("cards", [])]
+        self.item_order = [i["item_id"] for i in given.get("items", [])]
+        self.card_templates = given.get("card_templates", {})
+        self.item_templates = given.get("item_templates", {})
+        self.fee_per_exp = int(given.get("fee_per_exp", 5))
+        self.options = [str(o) for o in given.get("options", [])]
+        self.cost = int(given.get("cost", 0))
+        self.stones = int(given.get("stones", 0))
         self.materials = []
         self.sold = []
         self.save()
