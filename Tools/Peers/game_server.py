@@ -56,6 +56,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import game_accounts  # noqa: E402
 import game_battle  # noqa: E402
 import game_shops  # noqa: E402
+import game_inventory  # noqa: E402
 import game_socket  # noqa: E402
 import peerlib  # noqa: E402
 
@@ -145,6 +146,8 @@ class GameServerState:
         self.accounts = game_accounts.Accounts(protocol, state_folder or ".", "")
         self.content = game_accounts.Content(protocol, content)
         self.shops = game_shops.Shops(protocol, scenario, state_folder)
+        self.inventory = (game_inventory.Inventory(protocol, scenario["inventory"], state_folder)
+                          if "inventory" in scenario else None)
         self.scenario = scenario
         self.lock = threading.Lock()
         self.turns = {}
@@ -391,9 +394,33 @@ class Handler(peerlib.PeerHandler):
                 return {"data": state.content.table(name)}
             if name in LineupState.PATHS and state.lineups.kept():
                 return state.lineups.answer(name, self.form)
+            if state.inventory is not None:
+                answer = self.inventory_answer(state.inventory, name)
+                if answer is not None:
+                    return answer
         except game_accounts.Refusal as refusal:
             return {"code": 0, "msg": str(refusal), "errno": refusal.errno}
+        except game_inventory.Refused as refusal:
+            return {"code": 0, "msg": str(refusal), "errno": 71}
         return {}
+
+    def inventory_answer(self, inventory, name):
+        """The inventory's routes: the card and item lists, strengthen and its
+        preview (cards and items), sell, and the evolve screen's options,
+        operation and skill change; none for another path."""
+        routes = {
+            "Cards": lambda: inventory.card_list(),
+            "Items": lambda: inventory.item_list(),
+            "StrengthenCard": lambda: inventory.strengthen(self.form, True, True),
+            "StrengthenItem": lambda: inventory.strengthen(self.form, False, True),
+            "StrengthenCardPreview": lambda: inventory.strengthen(self.form, True, False),
+            "StrengthenItemPreview": lambda: inventory.strengthen(self.form, False, False),
+            "Sell": lambda: inventory.sell(self.form),
+            "StrengthenOptions": lambda: inventory.evolve_options(self.form),
+            "StrengthenOperation": lambda: inventory.operate(self.form),
+            "StrengthenSkill": lambda: inventory.change_skill(self.form),
+        }
+        return {"data": routes[name]()} if name in routes else None
 
     def play(self, name, answer, second):
         fault = answer.get("fault")

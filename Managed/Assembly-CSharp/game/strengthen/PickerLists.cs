@@ -1,0 +1,60 @@
+using System.Collections.Generic;
+
+// What the two card pickers share: the player's card ids (all, or the
+// active lineup's), the lineup test, the card order and the two card filters.
+public static class PickerLists
+{
+    public static CardStore Cards() { PlayerSession s = PlayerSession.Instance(); return s != null ? s.cards : null; }
+
+    // The lineup the pickers read: the default one, else the first.
+    public static Lineup ActiveLineup()
+    {
+        LineupStore store = LineupStore.current;
+        if (store == null)
+            return null;
+        Lineup l = store.Find(store.defaultKey);
+        if (l == null && store.lineups.Count > 0)
+            l = store.lineups[0];
+        return l;
+    }
+
+    public static bool InLineupCards(string id) { Lineup l = ActiveLineup(); return l != null && l.HasCard(id) != null; }
+
+    public static List<string> CardIds(bool lineupOnly)
+    {
+        List<string> ids = new List<string>();
+        if (lineupOnly)
+        {
+            Lineup l = ActiveLineup();
+            if (l != null)
+                foreach (string id in l.CardIds())
+                    if (id != null)
+                        ids.Add(id);
+            return ids;
+        }
+        CardStore cards = Cards();
+        return cards != null ? cards.GetCardIds() : ids;
+    }
+
+    // Sorts the collection and the lineup's cards by the option's
+    // criterion; an option outside 1..8 is stored back as 0.
+    public static void ApplyCardSort(StrengthenOpData selection)
+    {
+        int k = SortOption.Normalised(selection.cardSortKind, SortOption.CardTop);
+        selection.cardSortKind = k;
+        int criterion = SortOption.Criterion(k, SortOption.CardTop);
+        CardStore cards = Cards();
+        if (cards != null)
+            cards.SortCards(criterion);
+        if (LineupStore.current != null)
+            LineupStore.current.cards.SortCards(criterion);
+    }
+
+    public static bool PassesCardFilters(StrengthenOpData selection, CardPiece piece)
+    {
+        if (selection.cardStarFilter != StarFilter.All && (piece == null || piece.stars != (int)selection.cardStarFilter))
+            return false;
+        return selection.cardCategoryFilter == CardCategoryFilter.All
+               || (piece != null && piece.CategoryNumber() == (int)selection.cardCategoryFilter);
+    }
+}

@@ -1,0 +1,121 @@
+#!/usr/bin/env python3
+"""The game server's inventory (strengthen, evolve, skill and sell routes) on
+its own: it applies an operation only when every id fits, records every
+material it was sent (also for a refusal), and answers the new card.
+
+Needs the registry's JSON table in PROTOCOL_JSON.
+"""
+import json
+import os
+import sys
+import tempfile
+import unittest
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "Tools", "Peers"))
+import game_inventory  # noqa: E402
+import peerlib  # noqa: E402
+
+PROTOCOL = peerlib.load_protocol(os.environ["PROTOCOL_JSON"]) if "PROTOCOL_JSON" in os.environ else None
+
+GIVEN = {
+    "gold": 100, "fee_per_exp": 2, "stones": 1, "cost": 10, "options": ["7"],
+    "cards": [{"card_id": "t", "template_id": "K", "level": 1, "exp": 10},
+              {"card_id": "a", "template_id": "B", "level": 1, "exp": 0},
+              {"card_id": "b", "template_id": "B", "level": 1, "exp": 5}],
+    "items": [{"item_id": "i", "template_id": "R", "level": 0, "exp": 0}],
+    "card_templates": {"K": {"exp": [0, 10, 30, 60, 100], "max_level": 3, "sale": 300},
+                       "B": {"material_exp": 20, "sale": 40}},
+    "item_templates": {"R": {"sale": 15}},
+}
+
+
+class Inventory(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        if PROTOCOL is None:
+            raise unittest.SkipTest("PROTOCOL_JSON names the registry's table")
+        cls.s = PROTOCOL["Strengthen"]
+        cls.f = PROTOCOL["Fields"]
+
+    def setUp(self):
+        self.folder = tempfile.mkdtemp(prefix="korva-inventory-")
+        self.inv = game_inventory.Inventory(PROTOCOL, json.loads(json.dumps(GIVEN)), self.folder)
+
+    def record(self):
+        with open(os.path.join(self.folder, "inventory.json"), encoding="utf-8") as f:
+            return json.load(f)
+
+    def strengthen_form(self, target, materials):
+        return [[self.s["CardMaterialsField"], self.s["MaterialSeparator"].join(materials)], [self.s["CardTargetField"], target]]
+
+    def test_a_strengthen_gains_the_materials_experience_and_uses_them_up(self):
+        answer = self.inv.strengthen(self.strengthen_form("t", ["a", "b"]), True, True)
+        # 10 + (20 + 0) + (20 + 5) = 55: level 2 (30 reached, 60 not); the
+        # fee is 2 x 45 / 10 in whole tens.
+        self.assertEqual({self.s["ExpMember"]: "55", self.s["NewLevelMember"]: "2", PROTOCOL["Player"]["Currency"]: "90"}, answer)
+        record = self.record()
+        self.assertEqual([{"target": "t", "materials": ["a", "b"]}], record["materials"])
+        self.assertEqual(["t"], [c["card_id"] for c in record["cards"]])
+        self.assertEqual(10, record["gold"])
+
+    def test_the_level_stops_at_the_templates_cap(self):
+        self.inv.cards["t"]["exp"] = 80
+        answer = self.inv.strengthen(self.strengthen_form("t", ["a", "b"]), True, True)
+        # 125 reaches the threshold of level 4, the cap is 3.
+        self.assertEqual(("125", "3"), (answer[self.s["ExpMember"]], answer[self.s["NewLevelMember"]]))
+
+    def test_a_preview_answers_the_same_and_changes_nothing(self):
+        answer = self.inv.strengthen(self.strengthen_form("t", ["a"]), True, False)
+        self.assertEqual("30", answer[self.s["ExpMember"]])
+        record = self.record()
+        self.assertEqual([], record["materials"])
+        self.assertEqual(["t", "a", "b"], [c["card_id"] for c in record["cards"]])
+
+    def test_refused_strengthens_change_nothing_but_are_recorded(self):
+        cases = [("zz", ["a"]), ("t", []), ("t", ["t"]), ("t", ["a", "a"]), ("t", ["a", "nobody"])]
+        for target, materials in cases:
+            with self.subTest(target=target, materials=materials):
+                with self.assertRaises(game_inventory.Refused):
+                    self.inv.strengthen(self.strengthen_form(target, materials), True, True)
+        record = self.record()
+        self.assertEqual([m for _, m in cases], [r["materials"] for r in record["materials"]])
+        self.assertEqual(["t", "a", "b"], [c["card_id"] for c in record["cards"]])
+        self.assertEqual(100, record["gold"])
+
+    def test_a_fee_above_the_gold_is_refused(self):
+        self.inv.gold = 0
+        self.inv.fee_per_exp = 50
+        with self.assertRaises(game_inventory.Refused):
+            self.inv.strengthen(self.strengthen_form("t", ["a"]), True, True)
+        self.assertEqual(3, len(self.record()["cards"]))
+
+    def test_selling_adds_the_sale_values_and_an_unknown_id_sells_nothing(self):
+        sep = self.f["SellSeparator"]
+        with self.assertRaises(game_inventory.Refused):
+            self.inv.sell([[self.f["SellCards"], sep.join(["a", "nobody"])], [self.f["SellEquipment"], ""]])
+        self.assertEqual(100, self.record()["gold"])
+        answer = self.inv.sell([[self.f["SellCards"], sep.join(["a", "b"])], [self.f["SellEquipment"], "i"]])
+        self.assertEqual({PROTOCOL["Player"]["Currency"]: "195"}, answer)
+        record = self.record()
+        self.assertEqual(["t"], [c["card_id"] for c in record["cards"]])
+        self.assertEqual([], record["items"])
+        self.assertEqual([{"cards": ["a", "nobody"], "items": []}, {"cards": ["a", "b"], "items": ["i"]}], record["sold"])
+
+    def test_an_evolve_raises_the_evolution_once_per_stone(self):
+        form = [[self.s["KindField"], "2"], [self.s["MainCardField"], "t"],
+                [self.s["MaterialsField"], "a" + self.s["EvolveSeparator"]], [self.s["SkillField"], "7"]]
+        answer = self.inv.operate(form)
+        self.assertEqual("1", answer[self.s["EvolutionMember"]])
+        self.assertEqual("0", answer[self.s["SecondaryMember"]])
+        self.assertEqual(["a"], self.record()["materials"][0]["materials"])
+        with self.assertRaises(game_inventory.Refused):
+            self.inv.operate([[self.s["KindField"], "2"], [self.s["MainCardField"], "t"], [self.s["MaterialsField"], "b"]])
+        self.assertEqual(90, self.record()["gold"])
+
+    def test_a_skill_change_keeps_the_evolution(self):
+        answer = self.inv.change_skill([[self.s["MainCardField"], "t"], [self.s["SkillField"], "7"]])
+        self.assertEqual({self.s["EvolutionMember"]: "0", self.s["SkillAMember"]: "0", self.s["SkillBMember"]: "7"}, answer)
+
+
+if __name__ == "__main__":
+    unittest.main()

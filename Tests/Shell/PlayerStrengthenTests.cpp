@@ -1,0 +1,344 @@
+// The strengthen and sell screens in the running player, on the content
+// kit's start scene against the game-server peer's inventory: their rules
+// one at a time on a session the probe fills (the shared selection, the key
+// label, the picker's lists and select-all, fees, answers, the result
+// screen, the sell screen, the picked tile, the card menu's level gate),
+// then the road through the kit's screens by scripted taps: the card menu
+// opens the strengthen screen, the picker chooses the target and three
+// materials, the strengthen button asks for the precious material's
+// confirmation, yes sends it, the peer applies it and the result screen
+// shows the new card; then two cards are sold and the balance is the peer's,
+// and the evolve screen sends its operation with all three materials.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "Tests/Shell/PluginsTestPeer.h"
+#include "Tests/Shell/ShellTestSupport.h"
+
+namespace
+{
+std::string StrengthenLine(const std::string& output, const std::string& start)
+{
+    const std::string prefix = "StrengthenProbe ";
+    const size_t at = output.find(prefix + start);
+    if (at == std::string::npos)
+        return "(no line " + start + ")";
+    const size_t end = output.find('\n', at);
+    return output.substr(at + prefix.size(), end == std::string::npos ? std::string::npos : end - at - prefix.size());
+}
+
+struct StrengthenRect
+{
+    int left = 0, top = 0, right = 0, bottom = 0;
+};
+
+StrengthenRect StrengthenRectOf(const std::string& output, const std::string& name)
+{
+    StrengthenRect r;
+    std::sscanf(StrengthenLine(output, "rect " + name + " ").c_str() + 6 + name.size(), "%d %d %d %d", &r.left, &r.top, &r.right,
+                &r.bottom);
+    return r;
+}
+
+// The share of pixels in a band of the rectangle (top-left origin, x from
+// `from` to `to` as fractions of its width) near the colour.
+double StrengthenShare(const std::vector<uint8_t>& rgba, unsigned width, unsigned height, const StrengthenRect& r, double from,
+                       double to, int red, int green, int blue)
+{
+    const int left = r.left + int((r.right - r.left) * from) + 2, right = r.left + int((r.right - r.left) * to) - 2;
+    size_t n = 0, all = 0;
+    for (int y = std::max(0, r.top + 2); y < std::min<int>(height, r.bottom - 2); ++y)
+        for (int x = std::max(0, left); x < std::min<int>(width, right); ++x)
+        {
+            const uint8_t* p = PixelAt(rgba, width, height, x, height - 1 - y);
+            ++all;
+            if (std::abs(p[0] - red) < 30 && std::abs(p[1] - green) < 30 && std::abs(p[2] - blue) < 30)
+                ++n;
+        }
+    return all ? double(n) / double(all) : 0.0;
+}
+
+const char* const kStrengthenScenario = R"({"answers": {"AccountLogin": {"data": {"id": "1001"}}},
+  "inventory": {"gold": 1000, "fee_per_exp": 2,
+    "cards": [{"card_id": "t1", "template_id": "2", "level": 3, "exp": 70},
+              {"card_id": "m1", "template_id": "1", "level": 1, "exp": 0},
+              {"card_id": "m2", "template_id": "1", "level": 2, "exp": 5},
+              {"card_id": "m3", "template_id": "1", "level": 6, "exp": 0},
+              {"card_id": "s1", "template_id": "5", "level": 1, "exp": 0},
+              {"card_id": "s2", "template_id": "5", "level": 2, "exp": 0},
+              {"card_id": "e1", "template_id": "2", "level": 10, "exp": 600, "evolution": 1},
+              {"card_id": "e2", "template_id": "3", "level": 1, "exp": 0},
+              {"card_id": "e3", "template_id": "3", "level": 1, "exp": 0},
+              {"card_id": "e4", "template_id": "3", "level": 1, "exp": 0}],
+    "options": ["501", "502", "999"], "cost": 50, "stones": 3,
+    "card_templates": {
+      "1": {"exp": [0, 10, 30, 60, 100, 150, 210, 280, 360, 450, 550], "material_exp": 100, "sale": 100},
+      "2": {"exp": [0, 10, 30, 60, 100, 150, 210, 280, 360, 450, 550], "material_exp": 100, "sale": 300, "max_level": 10},
+      "3": {"exp": [0, 10, 30], "material_exp": 100, "sale": 900},
+      "5": {"exp": [0, 10, 30], "material_exp": 50, "sale": 80}}}})";
+} // namespace
+
+TEST(PlayerStrengthen, TheRulesHoldAndACardIsStrengthenedWithThreeMaterialsThenTwoAreSoldAtThePeer)
+{
+    PluginsTestPeer peer("game_server", kStrengthenScenario);
+    ASSERT_TRUE(peer.started) << peer.log;
+    std::string error;
+    const int strengthenTap = 3000, confirmTap = 3100;
+    const std::string bundle = MakeKitBundleWithProbe(
+        SHELL_STRENGTHEN_PROBE_DLL,
+        "prefab StrengthenProbe 1100\n  node \"Strengthen Probe\"\n    script StrengthenProbe StrengthenProbe.dll\n      strengthenTapFrame = " +
+            std::to_string(strengthenTap) + "\n      confirmTapFrame = " + std::to_string(confirmTap) + "\nend\n",
+        "korva-strengthen-", &error);
+    ASSERT_FALSE(bundle.empty()) << error;
+    // The taps: the target button, the card, back; the materials button,
+    // three cards, back; strengthen; yes.
+    const std::vector<std::pair<int, std::string>> taps = {
+        {600, "160 680"}, {800, "320 480"}, {1000, "320 880"}, {1200, "480 680"}, {1400, "320 480"},
+        {1500, "456 480"}, {1600, "592 480"}, {1800, "320 880"}, {strengthenTap, "320 780"}, {confirmTap, "230 540"}};
+    std::string script;
+    for (size_t i = 0; i < taps.size(); ++i)
+        script += std::to_string(taps[i].first) + " touch 1 began " + taps[i].second + "\n" + std::to_string(taps[i].first + 2) +
+                  " touch 1 ended " + taps[i].second + "\n";
+    const std::string input = bundle + "/taps.txt";
+    WriteTextFile(input, script);
+    std::string output;
+    ASSERT_EQ(0, RunPlayer("KORVA_BUNDLE_PATH=" + bundle + " KORVA_HOME=" + bundle + "/home KORVA_DEPLOYMENT_FILE=" + peer.state +
+                               "/deployment.json KORVA_URL_CA_FILE=" + KORVA_PEERS_TLS_DIR + "/ca.pem",
+                           "-frames " + std::to_string(confirmTap + 2600) + " -input " + input, &output))
+        << output;
+    ASSERT_NE(std::string::npos, output.find("StrengthenProbe done")) << output;
+    auto line = [&](const std::string& start) { return StrengthenLine(output, start); };
+
+    // The shared selection: a reset fresh object equals a fresh one; each
+    // clear keeps the other kind and the lists themselves; ids compare
+    // ordinally; sort k uses criterion (k + 1) / 2, even k forward, and
+    // anything outside 1..8 (or 1..4 for items) is option 0.
+    EXPECT_EQ("selection reset fresh equal True: null [] [] null [] 0 0 0 0 0 0", line("selection reset"));
+    EXPECT_EQ("selection clear cards: null [] [] g1 [g3] 3 2 0 0 0 3 same list True", line("selection clear cards"));
+    EXPECT_EQ("selection clear equipment: a1 [m1] [m2] null [] 3 2 0 0 0 3", line("selection clear equipment"));
+    EXPECT_EQ("selection has m1 True M1 False evolve m2 True item g3 True", line("selection has"));
+    EXPECT_EQ("sort cards -1:0b 0:0b 1:1b 2:1f 3:2b 4:2f 7:4b 8:4f 9:0b | equipment 0:0b 1:1b 2:1f 3:2b 4:2f 5:0b", line("sort cards"));
+
+    // The key label's presets; 7 keeps the constructor's pair; a second
+    // SetState(true) leaves the label untouched.
+    EXPECT_EQ("key label preset 0: on toggle.on0=On again unchanged True off toggle.off0=Off", line("key label preset 0"));
+    EXPECT_EQ("key label preset 1: on toggle.on1=Hide again unchanged True off toggle.off1=Show", line("key label preset 1"));
+    EXPECT_EQ("key label preset 2: on toggle.on2=Lineup again unchanged True off toggle.off2=All", line("key label preset 2"));
+    EXPECT_EQ("key label preset 7: on toggle.on1=Hide again unchanged True off toggle.off1=Show", line("key label preset 7"));
+
+    // The picker's lists. Mode 0: cards below 10, or growth-1 cards at 10
+    // with an extra count, never at the level limit 15 nor without a
+    // template; order 0 walks from the last id, order 2 from the first;
+    // order 9 is stored back as 0.
+    EXPECT_EQ("picker mode 0 order 0: f1,l1,m5,m4,m3,m2,m1,a4,a2,a1", line("picker mode 0 order 0"));
+    EXPECT_EQ("picker mode 0 order 2: a1,a2,a4,m1,m2,m3,m4,m5,l1,f1", line("picker mode 0 order 2"));
+    EXPECT_EQ("picker order 9 stored as 0: f1,l1,m5,m4,m3,m2,m1,a4,a2,a1", line("picker order 9"));
+    EXPECT_EQ("picker mode 0 lineup only: l1", line("picker mode 0 lineup only"));
+    EXPECT_EQ("picker mode 0 three stars: f1,a4,a2", line("picker mode 0 three stars"));
+    EXPECT_EQ("picker mode 0 category 99: m4", line("picker mode 0 category 99"));
+    EXPECT_EQ("picker mode 0 picks a2 then a4: main a4 count 1/1", line("picker mode 0 picks"));
+    // Mode 1: not the main card, not the lineup's; lineup-only drops every
+    // card above level 0. Select-all adds cards below level 6 and below five
+    // stars to the one chosen by hand; a filter change keeps the choice and
+    // unchecks select-all; switching it off drops every listed card, also
+    // the hand-chosen one; the experienced cards stay out when excluded.
+    EXPECT_EQ("picker mode 1: x1,f1,m5,m4,m3,m2,m1,a6,a5,a3,a2,a1", line("picker mode 1:"));
+    EXPECT_EQ("picker mode 1 lineup only: ", line("picker mode 1 lineup only"));
+    EXPECT_EQ("picker select all: [a5,a1,m1,m2,m5,f1] count 6", line("picker select all:"));
+    EXPECT_EQ("picker star filter 1 after select all: select all False toggle False chosen [a5,a1,m1,m2,m5,f1] listed m3,m2,m1,a5,a1",
+              line("picker star filter 1"));
+    EXPECT_EQ("picker select all off: []", line("picker select all off"));
+    EXPECT_EQ("picker select all without experienced: [m1,m5]", line("picker select all without"));
+    // Mode 2 lists no item at level 4 (the lineup's are listed); mode 3
+    // leaves out the main item and the lineup's, and select-all skips five
+    // stars.
+    EXPECT_EQ("picker mode 2: g5,g4,g3,g1", line("picker mode 2"));
+    EXPECT_EQ("picker mode 3: g4,g3,g2 select all [g2,g3]", line("picker mode 3"));
+    // The focused entry: progress within the level; full at the card level
+    // limit and for an item at stage 4; a card without a template shows the
+    // no-data text.
+    EXPECT_EQ("picker focus a1: 10/40 fill 0.25", line("picker focus a1"));
+    EXPECT_EQ("picker focus a6: MAX fill 1.00", line("picker focus a6"));
+    EXPECT_EQ("picker focus a4: 20/110 fill 0.18", line("picker focus a4"));
+    EXPECT_EQ("picker focus g1: 10/50 fill 0.20", line("picker focus g1"));
+    EXPECT_EQ("picker focus g2: MAX fill 1.00", line("picker focus g2"));
+    EXPECT_EQ("picker focus x1: -- fill 0.00", line("picker focus x1"));
+
+    // The advance picker: mode 0 lists growth-1 cards from level 10 (a
+    // level-9 one is not listed), a second pick switches the first off; mode
+    // 1 lists the main card's duplicates outside the lineup, whatever the
+    // lineup switch, and keeps one; mode 2 lists the evolve rule's template,
+    // and the third of two switched on shows the limit notice and is switched
+    // off when it closes; a main card without a template lists nothing.
+    EXPECT_EQ("advance mode 0: a6,a4,a3", line("advance mode 0:"));
+    EXPECT_EQ("advance mode 0 lineup only: ", line("advance mode 0 lineup only"));
+    EXPECT_EQ("advance mode 0 picks a3 then a4: main a4 unchecked a3 count 1/1", line("advance mode 0 picks"));
+    EXPECT_EQ("advance mode 1 (lineup only ignored): f1,a6,a3,a2", line("advance mode 1 (lineup"));
+    EXPECT_EQ("advance mode 1 picks a2 then a6: [a6] unchecked a2", line("advance mode 1 picks"));
+    EXPECT_EQ("advance mode 2: m3,m2,m1,a5,a1", line("advance mode 2:"));
+    EXPECT_EQ("advance third material: notice True key picker.limit unchecked before close 0", line("advance third material"));
+    EXPECT_EQ("advance notice closed: unchecked m3 evolve [m1,m2] count 2", line("advance notice closed"));
+    EXPECT_EQ("advance mode 2 without a template: ''", line("advance mode 2 without"));
+
+    // Fees in whole numbers: 120 at 10 % is 132, at 1.5 it is 198, and the
+    // fee at cost factor 5 is 990; 105 % of 100 stays 105 where the
+    // single-precision product falls to 104.
+    EXPECT_EQ("fee without target 0", line("fee without target"));
+    EXPECT_EQ("fee without materials 0", line("fee without materials"));
+    EXPECT_EQ("fee one knight at 10 % 990 gained 198", line("fee one knight"));
+    EXPECT_EQ("fee one base card at 5 % 520 gained 105 float 104", line("fee one base card at 5 "));
+    EXPECT_EQ("fee one base card at 10 % 550 gained 110 float 110", line("fee one base card at 10"));
+    EXPECT_EQ("fee one base card at 57 % 780 gained 157 float 157", line("fee one base card at 57"));
+    // Materials joined with one separator; precious: four stars at level 1,
+    // or level 6; not three stars at level 5.
+    EXPECT_EQ("join m1|m2|m5 precious m5", line("join "));
+    EXPECT_EQ("precious of m1: none join m1", line("precious of m1:"));
+    EXPECT_EQ("precious of m1+m5: m5 join m1|m5", line("precious of m1+m5"));
+    EXPECT_EQ("precious of a1+m3: m3 join a1|m3", line("precious of a1+m3"));
+    EXPECT_EQ("item fee 560 precious g4 join g1|g4", line("item fee"));
+    EXPECT_EQ("refresh a2: main a2 materials m1 fee 500", line("refresh a2"));
+    EXPECT_EQ("refresh a5 at its cap: main null", line("refresh a5"));
+    EXPECT_EQ("refresh item g2: main null", line("refresh item g2"));
+    EXPECT_EQ("refresh item g1: main g1", line("refresh item g1"));
+    // The answer is checked against the session: a card that is gone, a
+    // level past the cap or below the old one, a negative fee are refused
+    // with a log line.
+    EXPECT_EQ("outcome a1 {\"exp\": \"300\", \"new_level\": \"6\", \"gold\": \"990\"}: 3->6 exp 70->300 fee 990", line("outcome a1 {\"exp\": \"300\", \"new_level\": \"6\", \"gold\": \"990\"}"));
+    EXPECT_EQ("outcome zz {\"exp\": \"300\", \"new_level\": \"6\", \"gold\": \"990\"}: refused", line("outcome zz"));
+    EXPECT_NE(std::string::npos, output.find("Strengthen: the answer is refused: the card zz is no longer owned")) << output;
+    EXPECT_EQ("outcome a1 {\"exp\": \"300\", \"new_level\": \"11\", \"gold\": \"990\"}: refused", line("outcome a1 {\"exp\": \"300\", \"new_level\": \"11\""));
+    EXPECT_EQ("outcome a1 {\"exp\": \"300\", \"new_level\": \"2\", \"gold\": \"990\"}: refused", line("outcome a1 {\"exp\": \"300\", \"new_level\": \"2\""));
+    EXPECT_EQ("outcome a1 {\"exp\": \"300\", \"new_level\": \"6\", \"gold\": \"-5\"}: refused", line("outcome a1 {\"exp\": \"300\", \"new_level\": \"6\", \"gold\": \"-5\""));
+
+    // The result screen: 3 -> 12 names both skills, 6 -> 11 only the second
+    // after the separator, 3 -> 4 none; level 10 of growth 0 is full, growth
+    // 1 with an extra count of 2 measures T[10]..T[11]; stage 4 is full,
+    // stage 3 measures T[3]..T[4]; equal stages show one effect twice.
+    EXPECT_EQ("result a1 3->12: 560 EXP | Lv 3 -> Lv 12 (Level 12) | 103 112 53 62 | skill 'Flare / Storm' | effects '' '' | MAX fill 1.00 | copies 1",
+              line("result a1 3->12"));
+    EXPECT_EQ("result a1 6->11: 260 EXP | Lv 6 -> Lv 11 (Level 11) | 106 111 56 61 | skill ' / Storm' | effects '' '' | MAX fill 1.00 | copies 2",
+              line("result a1 6->11"));
+    EXPECT_EQ("result a1 3->4: 80 EXP | Lv 3 -> Lv 4 (Level 4) | 103 104 53 54 | skill hidden | effects '' '' | 20/50 fill 0.40 | copies 3",
+              line("result a1 3->4"));
+    EXPECT_EQ("result a5 at 10: 40 EXP | Lv 10 -> Lv 10 (Level 10) | 110 110 60 60 | skill hidden | effects '' '' | MAX fill 1.00 | copies 4",
+              line("result a5 at 10"));
+    EXPECT_EQ("result a4 at 10 growth 1 extra 2: 30 EXP | Lv 10 -> Lv 10 (Level 10) | 110 110 60 60 | skill hidden | effects '' '' | 50/110 fill 0.45 | copies 5",
+              line("result a4 at 10"));
+    EXPECT_NE(std::string::npos, line("result g2 3->4").find("| Lv 3 -> Lv 4 (Level 4) |")) << output;
+    EXPECT_NE(std::string::npos, line("result g2 3->4").find("effects 'Spark IV' 'Spark V' | MAX fill 1.00")) << output;
+    EXPECT_NE(std::string::npos, line("result g1 at 3").find("effects 'Spark IV' 'Spark IV' | 20/50 fill 0.40")) << output;
+    EXPECT_NE(std::string::npos, line("result g5 2->2").find("effects 'Spark III' 'Spark III' | 10/40 fill 0.25")) << output;
+    EXPECT_EQ(line("result g5 2->2").substr(15), line("result unknown").substr(15)) << "an unknown id changes nothing";
+    EXPECT_NE(std::string::npos, line("result message").find("50 EXP | Lv 3 -> Lv 4 (Level 4)")) << output;
+    EXPECT_NE(std::string::npos, output.find("Strengthen: the answer is refused: the result message holds no four values")) << output;
+    EXPECT_EQ("result closed three times: callback 1", line("result closed"));
+
+    // The sell screen's warnings: level 6 at one star, four stars; not three
+    // stars at level 2; items from four stars. Removing a tile takes exactly
+    // its value, once; a cancelled confirmation sends nothing.
+    EXPECT_EQ("sell precious m3: True", line("sell precious m3"));
+    EXPECT_EQ("sell precious f1: False", line("sell precious f1"));
+    EXPECT_EQ("sell precious m5: True", line("sell precious m5"));
+    EXPECT_EQ("sell precious a1+f1: False", line("sell precious a1+f1"));
+    EXPECT_EQ("sell precious item g3: False", line("sell precious item g3:"));
+    EXPECT_EQ("sell precious item g3+g1: True", line("sell precious item g3+g1"));
+    EXPECT_EQ("sell total 1500 remove f1 1200 again 1200 cards m1,m5 join m1,m5 | g3,g1", line("sell total"));
+    EXPECT_EQ("sell cancel: requests 0 gold 0 chosen 2", line("sell cancel"));
+    EXPECT_EQ("sell warning m3+lk+g1: typed code requests 0", line("sell warning m3+lk+g1"));
+    EXPECT_EQ("sell warning m3+g1: question sell.precious requests 0", line("sell warning m3+g1"));
+    EXPECT_EQ("sell warning m1+g1: question sell.precious requests 0", line("sell warning m1+g1"));
+
+    // The picked tile: an unknown id leaves it as it was; a click sends the
+    // id upwards and leaves the grid at once, the object goes at the frame's
+    // end.
+    EXPECT_EQ("tile m5: Dragon 1 m5 | unknown: Dragon 1 m5 card True", line("tile m5"));
+    EXPECT_EQ("tile g1: Flask 3 g1 card False", line("tile g1"));
+    EXPECT_EQ("tile click: sent item:g1 children now 0 alive True", line("tile click"));
+    EXPECT_EQ("tile next frame alive False", line("tile next frame"));
+
+    // The card menu: level 44 shows the requirement, 45 opens the screen.
+    EXPECT_EQ("menu at level 44: notice True key menu.level_gate", line("menu at level 44"));
+    EXPECT_EQ("menu at level 45: notices added 0", line("menu at level 45"));
+
+    // The evolve screen: strengthening sends every material; one evolve
+    // material is followed by the separator; the count and the marks are
+    // checked before anything is sent; unknown skills leave the options.
+    EXPECT_EQ("option colours -1:-1 0:0 1:0 2:1 3:2 4:3 5:4 7:4", line("option colours"));
+    EXPECT_EQ("evolve strengthen materials m1,m2,m5 refusal none", line("evolve strengthen materials"));
+    EXPECT_EQ("evolve one material m1, refusal evolve.wrong_count", line("evolve one material"));
+    EXPECT_EQ("evolve two with a marked one m1,mk refusal evolve.marked", line("evolve two with"));
+    EXPECT_EQ("evolve three m1,m2,m3 refusal evolve.wrong_count", line("evolve three"));
+    EXPECT_EQ("evolve mode 1 refusal evolve.pick_tab", line("evolve mode 1"));
+    EXPECT_EQ("evolve options 502,501 selected 502 cost 40 items 2", line("evolve options"));
+    EXPECT_NE(std::string::npos, output.find("Strengthen: the answer is refused: the option 999 is no known skill")) << output;
+    // The result animation hands the answer back once; the popup stores the
+    // answer's evolution (7 becomes 5), its skill and one more extra count;
+    // a skill change stores the answer's evolution and keeps the count, and
+    // closing undoes nothing; at the cap both levels show it.
+    EXPECT_EQ("result panel after 3.3 s: callbacks 1 shown False", line("result panel after"));
+    EXPECT_EQ("popup operation a1: evolution 5 skill 501 extra 1 | Lv 16 -> Lv 17 | 6 -> 7 | No skill / Flare", line("popup operation a1"));
+    EXPECT_EQ("popup operation closed: callback 1 evolution 5 skill 501 extra 1", line("popup operation closed"));
+    EXPECT_EQ("popup skill change v5: evolution 3 skill 502 extra 5 | Lv 12 -> Lv 13 | 2 -> 3 | Flare / Storm", line("popup skill change v5"));
+    EXPECT_EQ("popup skill change closed: callback 0 evolution 3 skill 502 extra 5", line("popup skill change closed"));
+    EXPECT_EQ("popup operation at the cap v5: evolution 4 skill 0 extra 6 | Lv 15 -> Lv 15 | MAX -> MAX | Storm / No skill",
+              line("popup operation at the cap"));
+
+    // The road at the peer, every step a scripted tap: the target button
+    // opens the picker (cards from the peer), a tap on the card chooses t1
+    // (level 3, 10 of 40), back; the materials button, three cards (m3
+    // precious), back; strengthen asks for the confirmation, yes sends.
+    EXPECT_EQ("strengthen screen open coins 1000 fee 0", line("strengthen screen open"));
+    EXPECT_EQ("ready before the target tap True hit PickTarget", line("ready before the target tap"));
+    EXPECT_EQ("picker 0 lists t1 at 320,480=view0 back Back", line("picker 0 lists").substr(0, 44));
+    EXPECT_EQ("picker 0 chose t1 at frame 802", line("picker 0 chose"));
+    EXPECT_EQ("picker 0 closed with t1 frame 1002", line("picker 0 closed"));
+    EXPECT_EQ("target t1 level Lv 3 exp 10/40 fill 0.25 info True", line("target t1").substr(0, 50));
+    EXPECT_EQ("picker 1 lists m3,m2,m1 at 320,480=view0 456,480=view1 592,480=view2 back Back", line("picker 1 lists").substr(0, 78));
+    EXPECT_EQ("picker 1 closed with m3,m2,m1 frame 1802", line("picker 1 closed"));
+    EXPECT_EQ("materials m3|m2|m1 fee 1520 precious m3", line("materials ").substr(0, 39));
+    EXPECT_EQ("ready before the strengthen tap True", line("ready before the strengthen tap").substr(0, 36)) << output;
+    EXPECT_EQ("confirmation strengthen.card_confirm", line("confirmation ").substr(0, 36)) << output;
+    EXPECT_NE(std::string::npos, line("confirmation ").find("before the tap True")) << output;
+    // The peer's answer: 305 gained, level 8 (360 of 450), 610 charged.
+    EXPECT_EQ("result 305 EXP | Lv 3 -> Lv 8 | skill 'Flare' | 15/90 fill 0.17", line("result 305"));
+    EXPECT_EQ("session t1 level 8 exp 375 gold 390 materials left 0", line("session t1"));
+    // Two cards sold: the balance is the peer's 390 + 80 + 80.
+    EXPECT_EQ("sell tiles 2 total 160 gold 390", line("sell tiles"));
+    EXPECT_EQ("sold: gold 550 label 550 total 0 chosen 0 s1 owned False", line("sold:"));
+    // The evolve screen at the peer: the options without the unknown skill,
+    // the operation with all three materials, the cost and one stone.
+    EXPECT_EQ("evolve at the peer: options 501,502 cost 50 required 2", line("evolve at the peer"));
+    EXPECT_EQ("evolve operation: gold 550 -> 500 stones 2", line("evolve operation"));
+
+    // The peer's record: all three materials of the strengthen request, and
+    // the two sold cards in the sell form.
+    const std::string inventory = ReadText(peer.state + "/inventory.json");
+    EXPECT_NE(std::string::npos, inventory.find("\"materials\": [{\"target\": \"t1\", \"materials\": [\"m3\", \"m2\", \"m1\"]}, "
+                                                "{\"target\": \"e1\", \"kind\": \"1\", \"materials\": [\"e2\", \"e3\", \"e4\"]}]"))
+        << inventory;
+    EXPECT_NE(std::string::npos, inventory.find("\"sold\": [{\"cards\": [\"s1\", \"s2\"], \"items\": []}]")) << inventory;
+    EXPECT_NE(std::string::npos, inventory.find("\"gold\": 500, \"stones\": 2")) << inventory;
+    size_t sells = 0;
+    for (const PlatformJson& record : peer.Requests())
+        sells += record.TextOf("name") == "Sell";
+    EXPECT_EQ(1u, sells) << ReadText(peer.state + "/requests.jsonl");
+    EXPECT_NE(std::string::npos, ReadText(peer.state + "/requests.jsonl").find("[\"card_ids\", \"s1,s2\"], [\"equip_ids\", \"\"]"));
+
+    // The drawn bars: the strengthen screen's quarter-filled bar (orange on
+    // its left quarter, the dark track on its right half), the result
+    // screen's bar at 0.17 on its backdrop.
+    std::vector<uint8_t> rgba;
+    unsigned width = 0, height = 0;
+    ASSERT_TRUE(ReadPng(bundle + "/home/Documents/strengthen.png", rgba, width, height));
+    const StrengthenRect bar = StrengthenRectOf(output, "bar");
+    EXPECT_GT(StrengthenShare(rgba, width, height, bar, 0.0, 0.24, 240, 150, 20), 0.8) << line("rect bar");
+    EXPECT_LT(StrengthenShare(rgba, width, height, bar, 0.3, 1.0, 240, 150, 20), 0.05) << line("rect bar");
+    ASSERT_TRUE(ReadPng(bundle + "/home/Documents/result.png", rgba, width, height));
+    const StrengthenRect resultBar = StrengthenRectOf(output, "result bar");
+    EXPECT_GT(StrengthenShare(rgba, width, height, resultBar, 0.0, 0.15, 240, 150, 20), 0.8) << line("rect result bar");
+    EXPECT_LT(StrengthenShare(rgba, width, height, resultBar, 0.25, 1.0, 240, 150, 20), 0.05) << line("rect result bar");
+    EXPECT_GT(StrengthenShare(rgba, width, height, StrengthenRect{10, 10, 100, 100}, 0.0, 1.0, 90, 30, 40), 0.9) << "the result backdrop";
+}

@@ -1,0 +1,959 @@
+using System;
+using System.Collections;
+using System.Collections.Generic;
+using GameJson;
+using KorvaEngine;
+using S = ProtocolNames.Strengthen;
+
+// Hears the pickers' uncheck broadcasts below a picker.
+public class UncheckListener : MonoBehaviour
+{
+    public List<string> ids = new List<string>();
+
+    public void UncheckCard(string id) { ids.Add(id); }
+}
+
+// Receives the tiles' removal messages above a tile.
+public class TileCatcher : MonoBehaviour
+{
+    public static string removed;
+
+    public void OnCardTileRemoved(string id) { removed = "card:" + id; }
+    public void OnEquipmentTileRemoved(string id) { removed = "item:" + id; }
+}
+
+// Runs the strengthen and sell screens in the player ("StrengthenProbe
+// <what>" lines): first their rules one at a time on a session the probe
+// fills, then the whole road against the game-server peer's inventory: the
+// card menu opens the strengthen screen, and scripted taps choose the
+// target and three materials in the picker, strengthen and confirm the
+// precious material; the result screen shows the answer; then the sell
+// screen sells two cards and the evolve screen sends an operation.
+// Screenshots: strengthen.png, result.png.
+public class StrengthenProbe : MonoBehaviour
+{
+    public int firstTapFrame = 600;
+    public int strengthenTapFrame = 3000;
+    public int confirmTapFrame = 3100;
+
+    static void Log(string line) { Console.WriteLine("StrengthenProbe " + line); }
+
+    static string J(string text) { return text.Replace('\'', '"'); }
+
+    static string F(float v) { return v.ToString("0.00", System.Globalization.CultureInfo.InvariantCulture); }
+
+    static string P(float v) { return ((int)Math.Round(v)).ToString(System.Globalization.CultureInfo.InvariantCulture); }
+
+    void Start() { StartCoroutine(Run()); }
+
+    // Each frame takes at least 4 ms of wall time, so that the scripted taps
+    // come well after the peer's answers.
+    void Update() { System.Threading.Thread.Sleep(4); }
+
+    static IEnumerator Until(Func<bool> condition)
+    {
+        System.Diagnostics.Stopwatch clock = System.Diagnostics.Stopwatch.StartNew();
+        while (!condition() && clock.Elapsed.TotalSeconds < 30)
+            yield return null;
+    }
+
+    static GameObject Child(GameObject parent, string name)
+    {
+        GameObject child = new GameObject(name);
+        child.transform.parent = parent.transform;
+        return child;
+    }
+
+    const string Thresholds = "[0, 10, 30, 60, 100, 150, 210, 280, 360, 450, 550, 660, 780, 910, 1050, 1200]";
+
+    static string CardRow(string key, string name, int grade, string type, int growth, int sale, int baseExp)
+    {
+        return J("{'evolve_rule': '" + (key == "2" ? "1_2" : "") + "', 'key': '" + key + "', 'name': '" + name + "', 'grade': " + grade + ", 'type': '" + type + "', 'growth': " + growth +
+                 ", 'sale': " + sale + ", 'base_exp': " + baseExp + ", 'skill_at_5': '501', 'skill_at_10': '502', 'values_c': " + Thresholds +
+                 ", 'values_a': [100, 101, 102, 103, 104, 105, 106, 107, 108, 109, 110, 111, 112, 113, 114, 115]" +
+                 ", 'values_b': [50, 51, 52, 53, 54, 55, 56, 57, 58, 59, 60, 61, 62, 63, 64, 65]}");
+    }
+
+    static string RuneRow(string key, string name, int grade, string type, int sale)
+    {
+        return J("{'rune_key': '" + key + "', 'rune_name': '" + name + "', 'grade': " + grade + ", 'rune_type': '" + type + "', 'rune_sale': " + sale +
+                 ", 'rune_base_exp': 20, 's10': '601', 's11': '602', 'r08': '603', 'r09': '604', 'r14': '605', 'values_c': [0, 20, 50, 90, 140]}");
+    }
+
+    static string Skill(string key, string name) { return J("{'skill_key': '" + key + "', 'info': '" + name + "', 'k04': 1}"); }
+
+    static void FillTables()
+    {
+        SharedInstance<DataTable>.Instance().Fill(JsonText.Parse("[" + CardRow("1", "Base", 1, "1", 0, 100, 100) + ", " +
+            CardRow("2", "Knight", 3, "2", 1, 300, 100) + ", " + CardRow("3", "Dragon", 4, "3", 0, 900, 200) + ", " +
+            CardRow("4", "Sprite", 5, "99", 0, 2000, 50) + ", " + CardRow("5", "Squire", 2, "1", 0, 80, 100) + "]"));
+        SharedInstance<ItemTemplateTable>.Instance().Fill(JsonText.Parse("[" + RuneRow("31", "Flask", 4, "2", 150) + ", " +
+            RuneRow("32", "Ring", 2, "1", 50) + ", " + RuneRow("33", "Crown", 5, "3", 500) + "]"));
+        SharedInstance<SkillTable>.Instance().Fill(JsonText.Parse("[" + Skill("501", "Flare") + ", " + Skill("502", "Storm") + ", " +
+            Skill("601", "Spark I") + ", " + Skill("602", "Spark II") + ", " + Skill("603", "Spark III") + ", " + Skill("604", "Spark IV") + ", " +
+            Skill("605", "Spark V") + "]"));
+    }
+
+    static string Card(string id, string template, int level, int exp, int extra)
+    {
+        return J("{'card_id': '" + id + "', 'template_id': '" + template + "', 'level': " + level + ", 'exp': " + exp +
+                 (extra > 0 ? ", 'opt_a': " + extra : "") + "}");
+    }
+
+    static string Item(string id, string template, int level, int exp)
+    {
+        return J("{'item_id': '" + id + "', 'template_id': '" + template + "', 'level': " + level + ", 'exp': " + exp + "}");
+    }
+
+    // The units' own session: cards and items of every rule below, one card
+    // in the lineup.
+    static void FillSession()
+    {
+        PlayerSession session = PlayerSession.Instance();
+        session.player = new PlayerData(JsonText.Parse(J("{'id': '1001', 'name': 'Ann', 'level': 44, 'gold': 1000}")));
+        string[] cards = {
+            Card("a1", "1", 3, 70, 0), Card("a2", "2", 9, 0, 0), Card("a3", "2", 10, 0, 0), Card("a4", "2", 10, 570, 2),
+            Card("a5", "1", 10, 560, 0), Card("a6", "2", 15, 1200, 5), Card("m1", "1", 1, 0, 0), Card("m2", "1", 2, 5, 0),
+            Card("m3", "1", 6, 0, 0), Card("m4", "4", 1, 0, 0), Card("m5", "3", 1, 0, 0), Card("l1", "1", 1, 0, 0),
+            Card("f1", "2", 1, 20, 0), Card("x1", "99", 1, 0, 0),
+        };
+        session.cards = new CardStore();
+        session.cards.Load(JsonText.Parse(J("{'owned_cards': [") + string.Join(", ", cards) + "]}"));
+        session.items = new ItemStore();
+        session.items.Load(JsonText.Parse(J("{'owned_items': [") + Item("g1", "31", 3, 100) + ", " + Item("g2", "31", 4, 140) + ", " +
+                                          Item("g3", "32", 0, 0) + ", " + Item("g4", "33", 1, 0) + ", " + Item("g5", "32", 2, 55) + "]}"));
+        LineupStore lineups = new LineupStore();
+        Lineup main = new Lineup { key = lineups.defaultKey, name = "Main", cardIds = new string[] { "l1" }, gearIds = new string[] { "g5" } };
+        lineups.lineups.Add(main);
+        lineups.byKey.Add(main.key, main);
+        LineupStore.current = lineups;
+    }
+
+    IEnumerator Run()
+    {
+        yield return StartCoroutine(Until(() => TextTable.Instance().Get(ProtocolNames.TextKeys.PopupTitle) != null));
+        Log("screen " + Screen.width + "x" + Screen.height);
+        FillTables();
+        FillSession();
+        Selection();
+        KeyLabel();
+        Picker();
+        yield return StartCoroutine(Advance());
+        Fees();
+        yield return StartCoroutine(Results());
+        Sell();
+        yield return StartCoroutine(SellWarnings());
+        yield return StartCoroutine(Tiles());
+        yield return StartCoroutine(Menu());
+        yield return StartCoroutine(EvolveUnits());
+        yield return StartCoroutine(Flow());
+        yield return StartCoroutine(EvolveFlow());
+        Log("done");
+        Application.Quit();
+    }
+
+    // --- the shared selection ---------------------------------------------
+
+    static string Describe(StrengthenOpData d)
+    {
+        return (d.mainCardId ?? "null") + " [" + string.Join(",", d.materialCardIds.ToArray()) + "] [" + string.Join(",", d.evolveCardIds.ToArray()) +
+               "] " + (d.mainEquipmentId ?? "null") + " [" + string.Join(",", d.materialEquipmentIds.ToArray()) + "] " + d.cardSortKind + " " +
+               (int)d.cardStarFilter + " " + (int)d.cardCategoryFilter + " " + d.equipmentSortKind + " " + (int)d.equipmentStarFilter + " " +
+               (int)d.equipmentCategoryFilter;
+    }
+
+    static StrengthenOpData Chosen()
+    {
+        StrengthenOpData d = new StrengthenOpData();
+        d.mainCardId = "a1";
+        d.materialCardIds.Add("m1");
+        d.evolveCardIds.Add("m2");
+        d.mainEquipmentId = "g1";
+        d.materialEquipmentIds.Add("g3");
+        d.cardSortKind = 3;
+        d.cardStarFilter = StarFilter.Two;
+        d.equipmentCategoryFilter = EquipmentCategoryFilter.Third;
+        return d;
+    }
+
+    static void Selection()
+    {
+        StrengthenOpData fresh = new StrengthenOpData();
+        string before = Describe(fresh);
+        fresh.Reset();
+        Log("selection reset fresh equal " + (before == Describe(fresh)) + ": " + Describe(fresh));
+        StrengthenOpData a = Chosen();
+        List<string> kept = a.materialCardIds;
+        a.ClearCards();
+        Log("selection clear cards: " + Describe(a) + " same list " + ReferenceEquals(kept, a.materialCardIds));
+        StrengthenOpData b = Chosen();
+        b.ClearEquipment();
+        Log("selection clear equipment: " + Describe(b));
+        Log("selection has m1 " + Chosen().HasMaterialCard("m1") + " M1 " + Chosen().HasMaterialCard("M1") + " evolve m2 " +
+            Chosen().HasEvolveCard("m2") + " item g3 " + Chosen().HasMaterialEquipment("g3"));
+        string sorts = "";
+        foreach (int k in new int[] { -1, 0, 1, 2, 3, 4, 7, 8, 9 })
+            sorts += " " + k + ":" + SortOption.Criterion(k, SortOption.CardTop) + (SortOption.Forward(k, SortOption.CardTop) ? "f" : "b");
+        string gear = "";
+        foreach (int k in new int[] { 0, 1, 2, 3, 4, 5 })
+            gear += " " + k + ":" + SortOption.Criterion(k, SortOption.EquipmentTop) + (SortOption.Forward(k, SortOption.EquipmentTop) ? "f" : "b");
+        Log("sort cards" + sorts + " | equipment" + gear);
+    }
+
+    // --- the two-state key label --------------------------------------------
+
+    static void KeyLabel()
+    {
+        foreach (int preset in new int[] { 0, 1, 2, 7 })
+        {
+            GameObject o = new GameObject("toggle" + preset);
+            GameTextLabel label = o.AddComponent<GameTextLabel>();
+            ToggleKeyLabel toggle = o.AddComponent<ToggleKeyLabel>();
+            toggle.enabled = false;
+            toggle.preset = preset;
+            toggle.ApplyPreset();
+            toggle.SetState(true);
+            string on = label.GetTextKey() + "=" + label.GetText();
+            label.changed = false;
+            toggle.SetState(true);
+            bool unchanged = !label.changed;
+            toggle.SetState(false);
+            Log("key label preset " + preset + ": on " + on + " again unchanged " + unchanged + " off " + label.GetTextKey() + "=" + label.GetText());
+        }
+    }
+
+    // --- the card and equipment picker ---------------------------------------
+
+    static CardEquipmentPicker NewPicker(int mode, StrengthenOpData selection)
+    {
+        GameObject o = new GameObject("picker" + mode);
+        CardEquipmentPicker picker = o.AddComponent<CardEquipmentPicker>();
+        picker.enabled = false;
+        picker.mode = mode;
+        picker.selection = selection;
+        picker.cardMode = mode == 0 || mode == 1;
+        picker.experienceBar = Child(o, "Bar").AddComponent<UIImageWidget>();
+        picker.experienceLabel = Child(o, "Exp").AddComponent<UITextWidget>();
+        picker.selectAllToggle = Child(o, "All").AddComponent<UITickBox>();
+        picker.excludeExperiencedToggle = Child(o, "Exclude").AddComponent<UITickBox>();
+        picker.excludeExperiencedToggle.startChecked = false;
+        picker.excludeExperiencedToggle.SetChecked(false);
+        return picker;
+    }
+
+    static string Listed(CardEquipmentPicker p)
+    {
+        List<string> ids = new List<string>();
+        if (p.cardMode)
+            foreach (CardPiece c in p.ListedCards())
+                ids.Add(c.id);
+        else
+            foreach (ItemPiece i in p.ListedEquipment())
+                ids.Add(i.id);
+        return string.Join(",", ids.ToArray());
+    }
+
+    static void Picker()
+    {
+        PlayerSession.Instance().cards.SortCards(0);
+        StrengthenOpData d = new StrengthenOpData();
+        CardEquipmentPicker p0 = NewPicker(0, d);
+        Log("picker mode 0 order 0: " + Listed(p0));
+        d.cardSortKind = 2;
+        Log("picker mode 0 order 2: " + Listed(p0));
+        d.cardSortKind = 9;
+        p0.ApplyCardSort();
+        Log("picker order 9 stored as " + d.cardSortKind + ": " + Listed(p0));
+        p0.lineupOnlyCards = true;
+        Log("picker mode 0 lineup only: " + Listed(p0));
+        p0.lineupOnlyCards = false;
+        d.cardStarFilter = StarFilter.Three;
+        Log("picker mode 0 three stars: " + Listed(p0));
+        d.cardStarFilter = StarFilter.All;
+        d.cardCategoryFilter = CardCategoryFilter.Special;
+        Log("picker mode 0 category 99: " + Listed(p0));
+        d.cardCategoryFilter = CardCategoryFilter.All;
+        p0.OnEntryToggled("a2", true);
+        p0.OnEntryToggled("a4", true);
+        Log("picker mode 0 picks a2 then a4: main " + d.mainCardId + " count " + p0.CountText());
+
+        CardEquipmentPicker p1 = NewPicker(1, d);
+        Log("picker mode 1: " + Listed(p1));
+        p1.lineupOnlyCards = true;
+        Log("picker mode 1 lineup only: " + Listed(p1));
+        p1.lineupOnlyCards = false;
+        d.materialCardIds.Add("a5");
+        p1.OnSelectAllChanged(true);
+        Log("picker select all: [" + string.Join(",", d.materialCardIds.ToArray()) + "] count " + p1.CountText());
+        p1.OnStarFilterChosen(1);
+        Log("picker star filter 1 after select all: select all " + p1.selectAll + " toggle " + p1.selectAllToggle.IsChecked + " chosen [" +
+            string.Join(",", d.materialCardIds.ToArray()) + "] listed " + Listed(p1));
+        p1.OnStarFilterChosen(0);
+        p1.OnSelectAllChanged(true);
+        p1.OnSelectAllChanged(false);
+        Log("picker select all off: [" + string.Join(",", d.materialCardIds.ToArray()) + "]");
+        p1.excludeExperiencedToggle.SetChecked(true);
+        p1.OnSelectAllChanged(true);
+        Log("picker select all without experienced: [" + string.Join(",", d.materialCardIds.ToArray()) + "]");
+        p1.OnSelectAllChanged(false);
+
+        CardEquipmentPicker p2 = NewPicker(2, d);
+        Log("picker mode 2: " + Listed(p2));
+        CardEquipmentPicker p3 = NewPicker(3, d);
+        d.mainEquipmentId = "g1";
+        p3.OnSelectAllChanged(true);
+        Log("picker mode 3: " + Listed(p3) + " select all [" + string.Join(",", d.materialEquipmentIds.ToArray()) + "]");
+
+        // The focused entry's bar.
+        foreach (string id in new string[] { "a1", "a6", "a4" })
+        {
+            p1.ShowCardExperience(id);
+            Log("picker focus " + id + ": " + p1.experienceLabel.Text + " fill " + F(p1.experienceBar.GetFillRatio()));
+        }
+        foreach (string id in new string[] { "g1", "g2" })
+        {
+            p3.ShowEquipmentExperience(id);
+            Log("picker focus " + id + ": " + p3.experienceLabel.Text + " fill " + F(p3.experienceBar.GetFillRatio()));
+        }
+        p1.ShowCardExperience("x1");
+        Log("picker focus x1: " + p1.experienceLabel.Text + " fill " + F(p1.experienceBar.GetFillRatio()));
+    }
+
+    // --- the advance picker ---------------------------------------------------
+
+    static string Listed(AdvancePicker p)
+    {
+        List<string> ids = new List<string>();
+        foreach (CardPiece c in p.ListedCards())
+            ids.Add(c.id);
+        return string.Join(",", ids.ToArray());
+    }
+
+    IEnumerator Advance()
+    {
+        GameObject o = new GameObject("advance");
+        AdvancePicker p = o.AddComponent<AdvancePicker>();
+        p.enabled = false;
+        UncheckListener heard = Child(o, "entry").AddComponent<UncheckListener>();
+        StrengthenOpData d = new StrengthenOpData();
+        p.selection = d;
+        p.mode = 0;
+        Log("advance mode 0: " + Listed(p));
+        p.lineupOnly = true;
+        Log("advance mode 0 lineup only: " + Listed(p));
+        p.lineupOnly = false;
+        p.OnEntryToggled("a3", true);
+        p.OnEntryToggled("a4", true);
+        Log("advance mode 0 picks a3 then a4: main " + d.mainCardId + " unchecked " + string.Join(",", heard.ids.ToArray()) + " count " + p.CountText());
+        heard.ids.Clear();
+        p.mode = 1;
+        p.lineupOnly = true;
+        Log("advance mode 1 (lineup only ignored): " + Listed(p));
+        p.OnEntryToggled("a2", true);
+        p.OnEntryToggled("a6", true);
+        Log("advance mode 1 picks a2 then a6: [" + string.Join(",", d.materialCardIds.ToArray()) + "] unchecked " + string.Join(",", heard.ids.ToArray()));
+        heard.ids.Clear();
+        p.mode = 2;
+        Log("advance mode 2: " + Listed(p));
+        ScreenStack stack = ScreenStack.Instance();
+        int popups = stack.popupQueue.Count;
+        p.OnEntryToggled("m1", true);
+        p.OnEntryToggled("m2", true);
+        p.OnEntryToggled("m3", true);
+        yield return StartCoroutine(Until(() => stack.popupQueue.Count > popups));
+        GameObject[] queued = stack.popupQueue.ToArray();
+        TwoLabelPanel notice = queued.Length > popups ? queued[queued.Length - 1].GetComponent<TwoLabelPanel>() : null;
+        Log("advance third material: notice " + (notice != null) + " key " +
+            (notice != null ? notice.firstLabelObject.GetComponent<GameTextLabel>().GetTextKey() : "-") + " unchecked before close " + heard.ids.Count);
+        if (notice != null)
+            notice.OnBackKey(false);
+        Log("advance notice closed: unchecked " + string.Join(",", heard.ids.ToArray()) + " evolve [" + string.Join(",", d.evolveCardIds.ToArray()) +
+            "] count " + p.CountText());
+        d.mainCardId = "x1";
+        Log("advance mode 2 without a template: '" + Listed(p) + "'");
+        KorvaEngine.Object.Destroy(o);
+    }
+
+    // --- fees, materials and answers -----------------------------------------
+
+    static StrengthenScreen NewScreen()
+    {
+        GameObject o = new GameObject("strengthen");
+        StrengthenScreen s = o.AddComponent<StrengthenScreen>();
+        s.enabled = false;
+        s.feeLabel = Child(o, "Fee").AddComponent<UITextWidget>();
+        return s;
+    }
+
+    static void Fees()
+    {
+        StrengthenScreen s = NewScreen();
+        Log("fee without target " + s.CardFee());
+        s.op.mainCardId = "f1";
+        Log("fee without materials " + s.CardFee());
+        // Base 100 + own 20, bonus 10 %, three stars (factor 1.5), target of
+        // three stars (cost factor 5): 132, 198, 990.
+        s.op.materialCardIds.Add("f1");
+        s.op.mainCardId = "a2";
+        s.groupBonus = 10;
+        Log("fee one knight at 10 % " + s.CardFee() + " gained " + s.gainedExp);
+        // 115 % of 100 is 115 whole; a float product drifts to 114.99.
+        s.op.materialCardIds.Clear();
+        s.op.materialCardIds.Add("m1");
+        foreach (int bonus in new int[] { 5, 10, 57 })
+        {
+            s.groupBonus = bonus;
+            Log("fee one base card at " + bonus + " % " + s.CardFee() + " gained " + s.gainedExp + " float " +
+                Math.Floor(100f * (1f + bonus / 100f)));
+        }
+        s.groupBonus = 0;
+        s.op.materialCardIds.Clear();
+        s.op.materialCardIds.AddRange(new string[] { "m1", "m2", "m5" });
+        Log("join " + s.JoinCardMaterials() + " precious " + (s.FirstPreciousCard() ?? "none"));
+        foreach (string[] c in new string[][] { new string[] { "m1" }, new string[] { "m1", "m5" }, new string[] { "a1", "m3" } })
+        {
+            s.op.materialCardIds.Clear();
+            s.op.materialCardIds.AddRange(c);
+            Log("precious of " + string.Join("+", c) + ": " + (s.FirstPreciousCard() ?? "none") + " join " + s.JoinCardMaterials());
+        }
+        s.itemMode = 1;
+        s.op.mainEquipmentId = "g3";
+        s.op.materialEquipmentIds.AddRange(new string[] { "g1", "g4" });
+        Log("item fee " + s.ItemFee() + " precious " + (s.FirstPreciousItem() ?? "none") + " join " + s.JoinItemMaterials());
+        s.itemMode = 0;
+
+        // A target chosen again as material leaves the materials; a target
+        // at its cap is refused and cleared.
+        s.op.mainCardId = "a2";
+        s.op.materialCardIds.Clear();
+        s.op.materialCardIds.AddRange(new string[] { "m1", "a2" });
+        s.Refresh(s.op);
+        Log("refresh a2: main " + s.op.mainCardId + " materials " + s.JoinCardMaterials() + " fee " + s.feeLabel.Text);
+        s.op.mainCardId = "a5";
+        s.Refresh(s.op);
+        Log("refresh a5 at its cap: main " + (s.op.mainCardId ?? "null"));
+        s.itemMode = 1;
+        foreach (string id in new string[] { "g2", "g1" })
+        {
+            s.op.mainEquipmentId = id;
+            s.Refresh(s.op);
+            Log("refresh item " + id + ": main " + (s.op.mainEquipmentId ?? "null"));
+        }
+        s.itemMode = 0;
+
+        // Answers: a good one, a gone card, a level past the cap, a negative fee.
+        foreach (string[] c in new string[][] {
+                     new string[] { "a1", "{'exp': '300', 'new_level': '6', 'gold': '990'}" },
+                     new string[] { "zz", "{'exp': '300', 'new_level': '6', 'gold': '990'}" },
+                     new string[] { "a1", "{'exp': '300', 'new_level': '11', 'gold': '990'}" },
+                     new string[] { "a1", "{'exp': '300', 'new_level': '2', 'gold': '990'}" },
+                     new string[] { "a1", "{'exp': '300', 'new_level': '6', 'gold': '-5'}" } })
+        {
+            Response answer = new Response();
+            answer.SetRoot(JsonText.Parse(J("{'code': 1, 'data': " + c[1] + "}")));
+            StrengthenScreen.Outcome o = StrengthenScreen.ReadOutcome(answer, c[0], true, S.NewLevelMember);
+            Log("outcome " + c[0] + " " + J(c[1]) + ": " + (o == null ? "refused" : o.oldLevel + "->" + o.newLevel + " exp " + o.oldExp + "->" + o.newExp + " fee " + o.fee));
+        }
+        UnityEngineDestroy(s.gameObject);
+    }
+
+    static void UnityEngineDestroy(GameObject o) { KorvaEngine.Object.Destroy(o); }
+
+    // --- the result screen -------------------------------------------------
+
+    static StrengthenResult NewResult()
+    {
+        GameObject o = new GameObject("result");
+        o.transform.parent = ScreenStack.Instance().uiRoot != null ? ScreenStack.Instance().uiRoot.transform : null;
+        StrengthenResult r = o.AddComponent<StrengthenResult>();
+        r.enabled = false;
+        r.itemParent = Child(o, "Item").transform;
+        r.gainLabel = Child(o, "Gain").AddComponent<UITextWidget>();
+        r.oldLevelLabel = Child(o, "Old").AddComponent<UITextWidget>();
+        r.newLevelLabel = Child(o, "New").AddComponent<UITextWidget>();
+        r.firstAttributeOldLabel = Child(o, "A0").AddComponent<UITextWidget>();
+        r.firstAttributeNewLabel = Child(o, "A1").AddComponent<UITextWidget>();
+        r.secondAttributeOldLabel = Child(o, "B0").AddComponent<UITextWidget>();
+        r.secondAttributeNewLabel = Child(o, "B1").AddComponent<UITextWidget>();
+        r.skillLabel = Child(o, "Skill").AddComponent<UITextWidget>();
+        r.effectCurrentLabel = Child(o, "E0").AddComponent<UITextWidget>();
+        r.effectNextLabel = Child(o, "E1").AddComponent<UITextWidget>();
+        r.experienceBar = Child(o, "Bar").AddComponent<UIImageWidget>();
+        r.experienceLabel = Child(o, "Exp").AddComponent<UITextWidget>();
+        r.levelCaption = Child(o, "Caption").AddComponent<UITextWidget>();
+        r.cardTemplate = new GameObject("card template");
+        return r;
+    }
+
+    static string ResultText(StrengthenResult r)
+    {
+        return r.gainLabel.Text + " | " + r.oldLevelLabel.Text + " -> " + r.newLevelLabel.Text + " (" + r.levelCaption.Text +
+               ") | " + r.firstAttributeOldLabel.Text + " " + r.firstAttributeNewLabel.Text + " " + r.secondAttributeOldLabel.Text + " " +
+               r.secondAttributeNewLabel.Text + " | skill " + (r.skillLabel.gameObject.activeSelf ? "'" + r.skillLabel.Text + "'" : "hidden") +
+               " | effects '" + r.effectCurrentLabel.Text + "' '" + r.effectNextLabel.Text + "' | " + r.experienceLabel.Text + " fill " +
+               F(r.experienceBar.GetFillRatio()) + " | copies " + r.itemParent.childCount;
+    }
+
+    IEnumerator Results()
+    {
+        StrengthenResult r = NewResult();
+        r.ShowCardFrom("a1", 40, 600, 3, 12);
+        Log("result a1 3->12: " + ResultText(r));
+        r.ShowCardFrom("a1", 40, 300, 6, 11);
+        Log("result a1 6->11: " + ResultText(r));
+        r.ShowCardFrom("a1", 40, 120, 3, 4);
+        Log("result a1 3->4: " + ResultText(r));
+        // Level 10 of growth 0: 11 > 10, full. Growth 1 with an extra count
+        // of 2: the bar runs from T[10] to T[11].
+        r.ShowCardFrom("a5", 560, 600, 10, 10);
+        Log("result a5 at 10: " + ResultText(r));
+        r.ShowCardFrom("a4", 570, 600, 10, 10);
+        Log("result a4 at 10 growth 1 extra 2: " + ResultText(r));
+        r.ShowEquipmentFrom("g2", 140, 140, 3, 4);
+        Log("result g2 3->4: " + ResultText(r));
+        r.ShowEquipmentFrom("g1", 100, 110, 3, 3);
+        Log("result g1 at 3: " + ResultText(r));
+        r.ShowEquipmentFrom("g5", 55, 60, 2, 2);
+        Log("result g5 2->2: " + ResultText(r));
+        r.ShowCard("zz", 1, 1, 2);
+        Log("result unknown: " + ResultText(r));
+        r.OnCardResultMessage(new string[] { "a1", "120", "3", "4" });
+        Log("result message: " + ResultText(r));
+        r.OnCardResultMessage(new string[] { "a1", "x", "3" });
+        int closed = 0;
+        r.SetCloseCallback(() => ++closed);
+        r.OnCloseClick();
+        r.OnCloseClick();
+        r.OnCloseClick();
+        Log("result closed three times: callback " + closed);
+        KorvaEngine.Object.Destroy(r.cardTemplate);
+        KorvaEngine.Object.Destroy(r.gameObject);
+        yield return null;
+    }
+
+    // --- the sell screen ---------------------------------------------------
+
+    static void Sell()
+    {
+        GameObject o = new GameObject("sell");
+        SellScreen s = o.AddComponent<SellScreen>();
+        s.enabled = false;
+        s.totalLabel = Child(o, "Total").AddComponent<UITextWidget>();
+        foreach (string[] c in new string[][] { new string[] { "m3" }, new string[] { "f1" }, new string[] { "m5" }, new string[] { "a1", "f1" } })
+        {
+            s.selection.materialCardIds.Clear();
+            s.selection.materialCardIds.AddRange(c);
+            Log("sell precious " + string.Join("+", c) + ": " + s.HasPreciousCard());
+        }
+        s.selection.materialCardIds.Clear();
+        s.selection.materialEquipmentIds.Clear();
+        s.selection.materialEquipmentIds.Add("g3");
+        Log("sell precious item g3: " + s.HasPreciousEquipment());
+        s.selection.materialEquipmentIds.Add("g1");
+        Log("sell precious item g3+g1: " + s.HasPreciousEquipment());
+        s.selection.materialCardIds.AddRange(new string[] { "m1", "f1", "m5" });
+        s.RebuildCardTiles(s.selection);
+        s.RebuildEquipmentTiles(s.selection);
+        string before = s.totalLabel.Text;
+        s.OnCardTileRemoved("f1");
+        string after = s.totalLabel.Text;
+        s.OnCardTileRemoved("f1");
+        Log("sell total " + before + " remove f1 " + after + " again " + s.totalLabel.Text + " cards " +
+            string.Join(",", s.selection.materialCardIds.ToArray()) + " join " + s.JoinCardIds() + " | " + s.JoinEquipmentIds());
+        int requests = HttpRequester.Instance().requestCounter;
+        int gold = PlayerSession.Instance().GetPlayer().GetCurrency();
+        s.SendSell(0);
+        s.SendSell(2);
+        Log("sell cancel: requests " + (HttpRequester.Instance().requestCounter - requests) + " gold " +
+            (PlayerSession.Instance().GetPlayer().GetCurrency() - gold) + " chosen " + s.selection.materialCardIds.Count);
+        KorvaEngine.Object.Destroy(o);
+    }
+
+    // The first matching warning opens: the typed code for a card with an
+    // extra count before the precious-card question, that before the
+    // precious-item one; nothing is sent before the answer.
+    IEnumerator SellWarnings()
+    {
+        GameObject o = new GameObject("sell warnings");
+        SellScreen s = o.AddComponent<SellScreen>();
+        s.enabled = false;
+        PlayerSession.Instance().cards.cardIndex["lk"] = new CardData(JsonText.Parse(J("{'card_id': 'lk', 'template_id': '1', 'level': 1, 'opt_a': 1}")));
+        ScreenStack stack = ScreenStack.Instance();
+        string[][] cases = { new string[] { "m3", "lk" }, new string[] { "m3" }, new string[] { "m1" } };
+        foreach (string[] c in cases)
+        {
+            s.selection.materialCardIds.Clear();
+            s.selection.materialCardIds.AddRange(c);
+            s.selection.materialEquipmentIds.Clear();
+            s.selection.materialEquipmentIds.Add("g1");
+            int requests = HttpRequester.Instance().requestCounter;
+            int popups = stack.popupQueue.Count;
+            s.OnSellClick();
+            yield return StartCoroutine(Until(() => stack.popupQueue.Count > popups));
+            GameObject[] queued = stack.popupQueue.ToArray();
+            GameObject popup = queued.Length > popups ? queued[queued.Length - 1] : null;
+            string kind = popup == null ? "none" : popup.GetComponent<ConfirmPopup>() != null ? "typed code" :
+                          popup.GetComponent<LabelHolder>() != null ? "question " + popup.GetComponent<LabelHolder>().label.GetTextKey() : popup.name;
+            Log("sell warning " + string.Join("+", c) + "+g1: " + kind + " requests " + (HttpRequester.Instance().requestCounter - requests));
+            if (popup != null)
+                popup.GetComponent<PopupPanel>().OnBackKey(false);
+            yield return null;
+        }
+        PlayerSession.Instance().cards.cardIndex.Remove("lk");
+        KorvaEngine.Object.Destroy(o);
+    }
+
+    // --- the picked tile ---------------------------------------------------
+
+    IEnumerator Tiles()
+    {
+        GameObject grid = new GameObject("grid");
+        grid.AddComponent<TileCatcher>();
+        GameObject o = Child(grid, "tile");
+        PickedTile t = o.AddComponent<PickedTile>();
+        t.nameLabel = Child(o, "Name").AddComponent<UITextWidget>();
+        t.levelLabel = Child(o, "Level").AddComponent<UITextWidget>();
+        t.ShowCard("m5");
+        string shown = t.nameLabel.Text + " " + t.levelLabel.Text + " " + t.itemId;
+        t.ShowCard("nobody");
+        Log("tile m5: " + shown + " | unknown: " + t.nameLabel.Text + " " + t.levelLabel.Text + " " + t.itemId + " card " + t.isCard);
+        t.ShowEquipment("g1");
+        Log("tile g1: " + t.nameLabel.Text + " " + t.levelLabel.Text + " " + t.itemId + " card " + t.isCard);
+        t.OnClick();
+        Log("tile click: sent " + TileCatcher.removed + " children now " + grid.transform.childCount + " alive " + (t != null));
+        yield return null;
+        Log("tile next frame alive " + (t != null));
+        KorvaEngine.Object.Destroy(grid);
+    }
+
+    // --- the card menu -----------------------------------------------------
+
+    IEnumerator Menu()
+    {
+        GameObject o = new GameObject("menu");
+        CardMenu menu = o.AddComponent<CardMenu>();
+        ScreenStack stack = ScreenStack.Instance();
+        int popups = stack.popupQueue.Count;
+        menu.OnGatedLinkClick();
+        yield return StartCoroutine(Until(() => stack.popupQueue.Count > popups));
+        GameObject[] queued = stack.popupQueue.ToArray();
+        GameObject notice = queued.Length > popups ? queued[queued.Length - 1] : null;
+        TwoLabelPanel panel = notice != null ? notice.GetComponent<TwoLabelPanel>() : null;
+        GameTextLabel first = panel != null ? panel.firstLabelObject.GetComponent<GameTextLabel>() : null;
+        Log("menu at level 44: notice " + (panel != null) + " key " + (first != null ? first.GetTextKey() : "-"));
+        PlayerSession.Instance().GetPlayer().SetLevel(45);
+        int before = stack.popupQueue.Count;
+        menu.OnGatedLinkClick();
+        for (int i = 0; i < 20; ++i)
+            yield return null;
+        Log("menu at level 45: notices added " + (stack.popupQueue.Count - before));
+        PlayerSession.Instance().GetPlayer().SetLevel(44);
+        KorvaEngine.Object.Destroy(o);
+    }
+
+    static GameObject FindOverlay<T>() where T : Component
+    {
+        T found = KorvaEngine.Object.FindObjectOfType(typeof(T)) as T;
+        return found != null ? found.gameObject : null;
+    }
+
+    // --- the evolve screen, its result animation, option item and popup -----
+
+    static string Owned(string id)
+    {
+        CardData c = CardPiece.FindOwned(id);
+        return c == null ? "none" : "evolution " + OwnedItems.Evolution(c) + " skill " + OwnedItems.ExtraSkill(c) + " extra " + OwnedItems.ExtraCount(c);
+    }
+
+    static StrengthenResultPopup NewPopup()
+    {
+        GameObject o = new GameObject("evolve result");
+        StrengthenResultPopup p = o.AddComponent<StrengthenResultPopup>();
+        p.evolutionBeforeLabel = Child(o, "E0").AddComponent<UITextWidget>();
+        p.evolutionAfterLabel = Child(o, "E1").AddComponent<UITextWidget>();
+        p.levelBeforeLabel = Child(o, "L0").AddComponent<UITextWidget>();
+        p.levelAfterLabel = Child(o, "L1").AddComponent<UITextWidget>();
+        p.skillALabel = Child(o, "A").AddComponent<UITextWidget>();
+        p.skillBLabel = Child(o, "B").AddComponent<UITextWidget>();
+        return p;
+    }
+
+    static string PopupText(StrengthenResultPopup p)
+    {
+        return p.levelBeforeLabel.Text + " -> " + p.levelAfterLabel.Text + " | " + p.evolutionBeforeLabel.Text + " -> " + p.evolutionAfterLabel.Text +
+               " | " + p.skillALabel.Text + " / " + p.skillBLabel.Text;
+    }
+
+    IEnumerator EvolveUnits()
+    {
+        string colours = "";
+        foreach (int g in new int[] { -1, 0, 1, 2, 3, 4, 5, 7 })
+            colours += " " + g + ":" + StrengthenOptionItem.ColourIndex(g);
+        Log("option colours" + colours);
+
+        // A marked card and a card at evolution 2 with an extra count of 5.
+        CardStore cards = PlayerSession.Instance().cards;
+        cards.cardIndex["mk"] = new CardData(JsonText.Parse(J("{'card_id': 'mk', 'template_id': '1', 'level': 1, 'marked': 1}")));
+        cards.cardIndex["v5"] = new CardData(JsonText.Parse(J("{'card_id': 'v5', 'template_id': '2', 'level': 10, 'evolution': 2, 'extra_count': 5, 'extra_skill': 501}")));
+        GameObject o = new GameObject("evolve");
+        EvolveScreen e = o.AddComponent<EvolveScreen>();
+        e.op.mainCardId = "a4";
+        e.mode = 2;
+        e.op.materialCardIds.AddRange(new string[] { "m1", "m2", "m5" });
+        Log("evolve strengthen materials " + e.MaterialsText() + " refusal " + (e.Refusal() ?? "none"));
+        e.mode = 3;
+        e.requiredCount = "2";
+        e.op.evolveCardIds.Add("m1");
+        Log("evolve one material " + e.MaterialsText() + " refusal " + (e.Refusal() ?? "none"));
+        e.op.evolveCardIds.Add("mk");
+        Log("evolve two with a marked one " + e.MaterialsText() + " refusal " + (e.Refusal() ?? "none"));
+        e.op.evolveCardIds.Clear();
+        e.op.evolveCardIds.AddRange(new string[] { "m1", "m2", "m3" });
+        Log("evolve three " + e.MaterialsText() + " refusal " + (e.Refusal() ?? "none"));
+        e.mode = 1;
+        Log("evolve mode 1 refusal " + (e.Refusal() ?? "none"));
+        Response options = new Response();
+        options.SetRoot(JsonText.Parse(J("{'code': 1, 'data': {'options': ['502', '999', '501'], 'cost': '40'}}")));
+        e.OnOptions(options);
+        Log("evolve options " + string.Join(",", e.optionValues) + " selected " + e.selectedSkill + " cost " + e.cost + " items " + e.optionItems.Count);
+        KorvaEngine.Object.Destroy(o);
+
+        // The animation's end runs the callback once, whatever else calls it.
+        GameObject panelObject = new GameObject("evolve panel");
+        StrengthenResultPanel panel = panelObject.AddComponent<StrengthenResultPanel>();
+        int done = 0;
+        panel.Show("v5", null);
+        panel.Play(d => ++done);
+        panel.Play(d => done += 10);
+        float start = Time.time;
+        while (Time.time - start < 3.3f)
+            yield return null;
+        panel.Finish();
+        panel.Finish();
+        Log("result panel after 3.3 s: callbacks " + done + " shown " + panelObject.activeSelf);
+        KorvaEngine.Object.Destroy(panelObject);
+
+        // The popup stores the answer's evolution (at most 5), skill and one
+        // more extra count; a skill change stores the answer's evolution and
+        // leaves the count; closing undoes nothing.
+        StrengthenResultPopup p = NewPopup();
+        int closed = -1;
+        p.Show("a1", "7", "0", "501", true, 0, op => closed = op ? 1 : 0);
+        Log("popup operation a1: " + Owned("a1") + " | " + PopupText(p));
+        p.Close();
+        Log("popup operation closed: callback " + closed + " " + Owned("a1"));
+        StrengthenResultPopup q = NewPopup();
+        q.Show("v5", "3", "501", "502", false, 0, op => closed = op ? 1 : 0);
+        Log("popup skill change v5: " + Owned("v5") + " | " + PopupText(q));
+        q.Close();
+        Log("popup skill change closed: callback " + closed + " " + Owned("v5"));
+        StrengthenResultPopup r = NewPopup();
+        r.Show("v5", "4", "502", "0", true, 0, null);
+        Log("popup operation at the cap v5: " + Owned("v5") + " | " + PopupText(r));
+        KorvaEngine.Object.Destroy(p.gameObject);
+        KorvaEngine.Object.Destroy(q.gameObject);
+        KorvaEngine.Object.Destroy(r.gameObject);
+        yield return null;
+    }
+
+    IEnumerator EvolveFlow()
+    {
+        GameObject o = new GameObject("evolve");
+        EvolveScreen e = o.AddComponent<EvolveScreen>();
+        e.op.mainCardId = "e1";
+        e.OnCardsPicked(e.op);
+        yield return StartCoroutine(Until(() => e.optionValues != null));
+        Log("evolve at the peer: options " + (e.optionValues != null ? string.Join(",", e.optionValues) : "none") + " cost " + e.cost +
+            " required " + e.requiredCount);
+        e.mode = 2;
+        e.op.materialCardIds.AddRange(new string[] { "e2", "e3", "e4" });
+        int gold = PlayerSession.Instance().GetPlayer().GetCurrency();
+        e.OnConfirmChoice(1);
+        yield return StartCoroutine(Until(() => PlayerSession.Instance().GetPlayer().GetCurrency() != gold));
+        Log("evolve operation: gold " + gold + " -> " + PlayerSession.Instance().GetPlayer().GetCurrency() + " stones " +
+            EvolveScreen.Secondary(PlayerSession.Instance().GetPlayer()));
+        KorvaEngine.Object.Destroy(o);
+    }
+
+    // --- the whole road at the peer ----------------------------------------
+
+    static T Top<T>() where T : Component
+    {
+        GameObject top = ScreenStack.Instance().Top();
+        return top != null ? top.GetComponent<T>() : null;
+    }
+
+    static string ScreenRect(Component c, float w, float h)
+    {
+        Camera camera = ScreenStack.Instance().uiCamera != null ? ScreenStack.Instance().uiCamera.GetComponent<Camera>() : null;
+        if (camera == null)
+            return "none";
+        Vector3 a = camera.WorldToScreenPoint(c.transform.TransformPoint(new Vector3(-0.5f, 0.5f, 0f)));
+        Vector3 b = camera.WorldToScreenPoint(c.transform.TransformPoint(new Vector3(0.5f, -0.5f, 0f)));
+        return P(a.x) + " " + P(Screen.height - a.y) + " " + P(b.x) + " " + P(Screen.height - b.y);
+    }
+
+    static string Hit(float x, float y)
+    {
+        RaycastHit hit;
+        return UICamera.CastPointerRay(new Vector3(x, Screen.height - y, 0f), out hit) ? hit.collider.gameObject.name : "nothing";
+    }
+
+    IEnumerator PickInPicker(int mode, string[] ids)
+    {
+        CardEquipmentPicker picker = null;
+        yield return StartCoroutine(Until(() => (picker = Top<CardEquipmentPicker>()) != null));
+        yield return StartCoroutine(Until(() => picker.cardList != null && picker.cardList.count > 0));
+        Log("picker " + mode + " listed " + (picker.cardList != null ? picker.cardList.count : -1) + " count " + picker.CountText());
+        foreach (string id in ids)
+            picker.cardList.OnViewToggle(id, true);
+        Log("picker " + mode + " chose " + picker.CountText());
+        picker.OnBackClick();
+        yield return null;
+    }
+
+    // Waits for the picker a tap opened, logs what it lists and where its
+    // first views are on the screen, then for the taps that pick and go back.
+    IEnumerator TappedPicker(int mode)
+    {
+        CardEquipmentPicker picker = null;
+        yield return StartCoroutine(Until(() => (picker = Top<CardEquipmentPicker>()) != null && picker.mode == mode));
+        yield return StartCoroutine(Until(() => picker.cardList != null && picker.cardList.count > 0 && picker.cardList.transform.childCount > 0));
+        yield return null;
+        string ids = "";
+        foreach (CardPiece c in picker.ListedCards())
+            ids += (ids.Length > 0 ? "," : "") + c.id;
+        Camera camera = ScreenStack.Instance().uiCamera.GetComponent<Camera>();
+        string at = "";
+        for (int i = 0; i < picker.cardList.transform.childCount && i < 3; ++i)
+        {
+            Vector3 p = camera.WorldToScreenPoint(picker.cardList.transform.GetChild(i).position);
+            at += " " + P(p.x) + "," + P(Screen.height - p.y) + "=" + Hit(p.x, Screen.height - p.y);
+        }
+        Log("picker " + mode + " lists " + ids + " at" + at + " back " + Hit(320f, 880f) + " frame " + Time.frameCount);
+        string last = "";
+        System.Diagnostics.Stopwatch wall = System.Diagnostics.Stopwatch.StartNew();
+        // A destroyed picker compares equal to none, so the test is by reference.
+        while (ReferenceEquals(Top<CardEquipmentPicker>(), picker) && wall.Elapsed.TotalSeconds < 30)
+        {
+            string now = mode == 0 ? picker.selection.mainCardId ?? "" : string.Join(",", picker.selection.materialCardIds.ToArray());
+            if (now != last)
+                Log("picker " + mode + " chose " + now + " at frame " + Time.frameCount);
+            last = now;
+            yield return null;
+        }
+        Log("picker " + mode + " closed with " + (mode == 0 ? picker.selection.mainCardId : string.Join(",", picker.selection.materialCardIds.ToArray())) +
+            " frame " + Time.frameCount);
+    }
+
+    IEnumerator Flow()
+    {
+        // A fresh session: the cards and items come from the peer.
+        PlayerSession session = PlayerSession.Instance();
+        session.cards = null;
+        session.items = null;
+        LineupStore.current = null;
+        PlatformResult login = null;
+        JsonData account = JsonText.Parse("{\"" + ProtocolNames.PlatformCalls.AccountId + "\": \"1001\", \"" +
+                                          ProtocolNames.PlatformCalls.AccountToken + "\": \"t\"}");
+        PlatformClient.GameLogin(account, "", "", "", r => login = r);
+        yield return StartCoroutine(Until(() => login != null));
+        AccountStore.account = account;
+        session.player = new PlayerData(JsonText.Parse(J("{'id': '1001', 'name': 'Ann', 'level': 44, 'gold': 1000}")));
+        Log("logged in " + (login != null));
+
+        // Whatever popup the title left open is dismissed, as a player would.
+        ScreenStack stack = ScreenStack.Instance();
+        for (int i = 0; i < 10 && stack.popupQueue.Count > 0; ++i)
+        {
+            GameObject front = stack.popupQueue.Peek();
+            PopupPanel panel = front != null ? front.GetComponentInChildren<PopupPanel>() : null;
+            Log("dismiss " + (front != null ? front.name : "none"));
+            if (panel != null)
+                panel.OnBackKey(false);
+            else
+                stack.ClosePopup(front);
+            yield return null;
+        }
+        GameObject menuObject = new GameObject("menu");
+        CardMenu menu = menuObject.AddComponent<CardMenu>();
+        menu.OnCardStrengthenClick();
+        StrengthenScreen screen = null;
+        yield return StartCoroutine(Until(() => (screen = Top<StrengthenScreen>()) != null));
+        yield return StartCoroutine(Until(() => screen.itemMode == 0 && screen.coinsLabel != null && screen.coinsLabel.Text == "1000"));
+        Log("strengthen screen open coins " + screen.coinsLabel.Text + " fee " + screen.feeLabel.Text);
+        // The player's taps: the target button, the one card the three-star
+        // filter lists, the picker's back button; the materials button, the
+        // three one-star cards, back.
+        screen.op.cardStarFilter = StarFilter.Three;
+        Log("ready before the target tap " + (Time.frameCount < firstTapFrame) + " hit " + Hit(160f, 680f));
+        yield return StartCoroutine(TappedPicker(0));
+        yield return StartCoroutine(Until(() => Top<StrengthenScreen>() == screen));
+        yield return null;
+        Log("target " + screen.op.mainCardId + " level " + screen.levelLabel.Text + " exp " + screen.expLabel.Text + " fill " +
+            F(screen.expBar.GetFillRatio()) + " info " + screen.infoPanel.activeSelf + " frame " + Time.frameCount);
+        screen.op.cardStarFilter = StarFilter.One;
+        yield return StartCoroutine(TappedPicker(1));
+        yield return StartCoroutine(Until(() => Top<StrengthenScreen>() == screen));
+        yield return null;
+        Log("materials " + screen.JoinCardMaterials() + " fee " + screen.feeLabel.Text + " precious " + (screen.FirstPreciousCard() ?? "none") +
+            " frame " + Time.frameCount);
+        Log("rect bar " + ScreenRect(screen.expBar, 400, 24));
+        Component go = screen.transform.Find("Go");
+        Log("rect go " + ScreenRect(go, 240, 80) + " hit " + Hit(320f, 780f));
+        Application.CaptureScreenshot("strengthen.png");
+        yield return null;
+        Log("ready before the strengthen tap " + (Time.frameCount < strengthenTapFrame) + " frame " + Time.frameCount);
+
+        // The scripted tap on the strengthen button opens the confirmation;
+        // the second tap confirms.
+        LabelHolder confirm = null;
+        while (Time.frameCount < confirmTapFrame - 20 && (confirm = FindOverlay<LabelHolder>() != null ? FindOverlay<LabelHolder>().GetComponent<LabelHolder>() : null) == null)
+            yield return null;
+        Log("confirmation " + (confirm != null ? confirm.label.GetTextKey() : "none") + " at frame " + Time.frameCount + " before the tap " +
+            (Time.frameCount < confirmTapFrame));
+        if (confirm != null)
+            Log("rect yes " + ScreenRect(confirm.transform.Find("Yes"), 140, 56) + " hit " + Hit(230f, 540f));
+        StrengthenResult result = null;
+        while (Time.frameCount < confirmTapFrame + 2000 && (result = Top<StrengthenResult>()) == null)
+            yield return null;
+        yield return StartCoroutine(Until(() => result != null && result.gainLabel.Text.Length > 0));
+        yield return null;
+        yield return null;
+        if (result == null)
+        {
+            Log("no result screen");
+            yield break;
+        }
+        Log("result " + result.gainLabel.Text + " | " + result.oldLevelLabel.Text + " -> " + result.newLevelLabel.Text + " | skill '" +
+            result.skillLabel.Text + "' | " + result.experienceLabel.Text + " fill " + F(result.experienceBar.GetFillRatio()));
+        CardData t1 = session.cards.GetCard("t1");
+        Log("session t1 level " + t1.GetLevel() + " exp " + OwnedItems.Exp(t1) + " gold " + session.GetPlayer().GetCurrency() + " materials left " +
+            screen.op.materialCardIds.Count);
+        Log("rect result bar " + ScreenRect(result.experienceBar, 400, 24));
+        Application.CaptureScreenshot("result.png");
+        yield return null;
+        yield return null;
+        result.OnCloseClick();
+        yield return StartCoroutine(Until(() => Top<StrengthenScreen>() == screen));
+        screen.Close();
+        yield return null;
+
+        // Selling two cards: their sale values come back as the peer's balance.
+        menu.OnFirstLinkClick();
+        SellScreen sell = null;
+        yield return StartCoroutine(Until(() => (sell = Top<SellScreen>()) != null));
+        sell.OnAddCardsClick();
+        yield return StartCoroutine(PickInPicker(1, new string[] { "s1", "s2" }));
+        yield return StartCoroutine(Until(() => Top<SellScreen>() == sell));
+        yield return null;
+        Log("sell tiles " + sell.cardTileGrid.transform.childCount + " total " + sell.totalLabel.Text + " gold " + sell.goldLabel.Text);
+        int before = session.GetPlayer().GetCurrency();
+        sell.OnSellClick();
+        yield return StartCoroutine(Until(() => session.GetPlayer().GetCurrency() != before));
+        yield return null;
+        Log("sold: gold " + session.GetPlayer().GetCurrency() + " label " + sell.goldLabel.Text + " total " + sell.totalLabel.Text +
+            " chosen " + sell.selection.materialCardIds.Count + " s1 owned " + (session.cards.GetCard("s1") != null));
+        KorvaEngine.Object.Destroy(menuObject);
+    }
+}

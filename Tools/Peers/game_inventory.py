@@ -1,0 +1,209 @@
+"""The game server's inventory of one player, for the strengthen, evolve,
+skill and sell routes: the player's gold, cards and items, and the templates
+they are read against. The scenario gives it under "inventory":
+
+    {"gold": 1000,
+     "cards": [{"card_id": ..., "template_id": ..., "level": 3, "exp": 40}, ...],
+     "items": [{"item_id": ..., "template_id": ..., "level": 1, "exp": 0}, ...],
+     "card_templates": {template id: {"exp": [cumulative experience by level],
+                                      "material_exp": n, "sale": n, "max_level": n}},
+     "item_templates": {template id: {"exp": [...], "material_exp": n, "sale": n}},
+     "fee_per_exp": 5}
+
+The rules are the server's own and simple on purpose: a target gains the sum
+of its materials' "material_exp" plus their own experience; its level is the
+highest level whose threshold that experience reaches (never above the
+template's "max_level", default the table's last level); the fee is
+"fee_per_exp" x the gain / 10, in whole tens. The materials are used up.
+Selling removes the pieces and adds their "sale" values. The evolve
+screen's routes: the options of a main card are the scenario's "options"
+at its "cost"; an operation of kind 1 (strengthen) adds the materials'
+experience to the main card, of kind 2 (evolve) raises its evolution by one
+(at most 5); both use the materials up, charge the cost and one of the
+player's "stones"; a skill change stores the chosen skill as the card's
+extra skill. Every material and
+sold piece the server was sent is kept in order under "materials" and "sold"
+in inventory.json of the state folder, also for refused requests.
+"""
+import json
+import os
+import threading
+
+import peerlib
+
+
+class Refused(Exception):
+    pass
+
+
+class Inventory:
+    def __init__(self, protocol, given, state_folder):
+        self.protocol = protocol
+        self.lock = threading.Lock()
+        self.folder = state_folder or "."
+        self.gold = int(given.get("gold", 0))
+        self.cards = {c["card_id"]: dict(c) for c in given.get("cards", [])}
+        self.items = {i["item_id"]: dict(i) for i in given.get("items", [])}
+        self.card_order = [c["card_id"] for c in given.get("cards", [])]
+        self.item_order = [i["item_id"] for i in given.get("items", [])]
+        self.card_templates = given.get("card_templates", {})
+        self.item_templates = given.get("item_templates", {})
+        self.fee_per_exp = int(given.get("fee_per_exp", 5))
+        self.options = [str(o) for o in given.get("options", [])]
+        self.cost = int(given.get("cost", 0))
+        self.stones = int(given.get("stones", 0))
+        self.materials = []
+        self.sold = []
+        self.save()
+
+    def save(self):
+        record = {"gold": self.gold, "stones": self.stones, "materials": self.materials, "sold": self.sold,
+                  "cards": [self.cards[k] for k in self.card_order if k in self.cards],
+                  "items": [self.items[k] for k in self.item_order if k in self.items]}
+        peerlib.write_atomic(os.path.join(self.folder, "inventory.json"), json.dumps(record) + "\n")
+
+    def field(self, form, name):
+        for k, v in form:
+            if k == name:
+                return v
+        return None
+
+    def card_list(self):
+        with self.lock:
+            return {self.protocol["Collections"]["StoreCards"]: [self.cards[k] for k in self.card_order if k in self.cards]}
+
+    def item_list(self):
+        with self.lock:
+            return {self.protocol["Collections"]["StoreItems"]: [self.items[k] for k in self.item_order if k in self.items]}
+
+    @staticmethod
+    def level_for(table, exp, top):
+        level = 0
+        for i, threshold in enumerate(table):
+            if exp >= threshold and i <= top:
+                level = i
+        return level
+
+    def strengthen(self, form, card, apply):
+        s = self.protocol["Strengthen"]
+        materials_field = s["CardMaterialsField"] if card else s["ItemMaterialsField"]
+        target_field = s["CardTargetField"] if card else s["ItemTargetField"]
+        joined = self.field(form, materials_field) or ""
+        target_id = self.field(form, target_field)
+        ids = [m for m in joined.split(s["MaterialSeparator"]) if m] if joined else []
+        owned = self.cards if card else self.items
+        templates = self.card_templates if card else self.item_templates
+        with self.lock:
+            if apply:
+                self.materials.append({"target": target_id, "materials": ids})
+                self.save()
+            if target_id not in owned:
+                raise Refused("no such target %r" % target_id)
+            if not ids:
+                raise Refused("no materials")
+            if target_id in ids or len(set(ids)) != len(ids):
+                raise Refused("a material is the target or named twice")
+            for m in ids:
+                if m not in owned:
+                    raise Refused("no such material %r" % m)
+            target = owned[target_id]
+            template = templates.get(target["template_id"], {})
+            gain = 0
+            for m in ids:
+                piece = owned[m]
+                gain += int(templates.get(piece["template_id"], {}).get("material_exp", 0)) + int(piece.get("exp", 0))
+            exp = int(target.get("exp", 0)) + gain
+            table = template.get("exp", [0])
+            top = int(template.get("max_level", len(table) - 1))
+            level = max(int(target["level"]), self.level_for(table, exp, top))
+            fee = self.fee_per_exp * gain // 10 * 10
+            if fee > self.gold:
+                raise Refused("not enough gold")
+            if apply:
+                self.gold -= fee
+                target["exp"] = exp
+                target["level"] = level
+                for m in ids:
+                    del owned[m]
+                self.save()
+        level_member = s["NewLevelMember"] if card else s["NewStageMember"]
+        return {s["ExpMember"]: str(exp), level_member: str(level), self.protocol["Player"]["Currency"]: str(fee)}
+
+    def sell(self, form):
+        f = self.protocol["Fields"]
+        sep = f["SellSeparator"]
+        cards = [c for c in (self.field(form, f["SellCards"]) or "").split(sep) if c]
+        items = [i for i in (self.field(form, f["SellEquipment"]) or "").split(sep) if i]
+        with self.lock:
+            self.sold.append({"cards": cards, "items": items})
+            self.save()
+            for c in cards:
+                if c not in self.cards:
+                    raise Refused("no such card %r" % c)
+            for i in items:
+                if i not in self.items:
+                    raise Refused("no such item %r" % i)
+            total = sum(int(self.card_templates.get(self.cards[c]["template_id"], {}).get("sale", 0)) for c in cards)
+            total += sum(int(self.item_templates.get(self.items[i]["template_id"], {}).get("sale", 0)) for i in items)
+            for c in cards:
+                del self.cards[c]
+            for i in items:
+                del self.items[i]
+            self.gold += total
+            self.save()
+            return {self.protocol["Player"]["Currency"]: str(self.gold)}
+
+    def evolve_options(self, form):
+        s = self.protocol["Strengthen"]
+        main = self.field(form, s["MainCardField"])
+        with self.lock:
+            if main not in self.cards:
+                raise Refused("no such card %r" % main)
+            return {s["OptionsMember"]: self.options, s["CostMember"]: str(self.cost)}
+
+    def operate(self, form):
+        s = self.protocol["Strengthen"]
+        main = self.field(form, s["MainCardField"])
+        kind = self.field(form, s["KindField"])
+        skill = self.field(form, s["SkillField"]) or "0"
+        ids = [m for m in (self.field(form, s["MaterialsField"]) or "").split(s["EvolveSeparator"]) if m]
+        with self.lock:
+            self.materials.append({"target": main, "kind": kind, "materials": ids})
+            self.save()
+            if main not in self.cards:
+                raise Refused("no such card %r" % main)
+            if not ids or main in ids or len(set(ids)) != len(ids) or any(m not in self.cards for m in ids):
+                raise Refused("the materials do not fit")
+            if kind not in ("1", "2"):
+                raise Refused("no such operation %r" % kind)
+            if self.cost > self.gold or self.stones < 1:
+                raise Refused("not enough gold or stones")
+            card = self.cards[main]
+            if kind == "1":
+                card["exp"] = int(card.get("exp", 0)) + sum(
+                    int(self.card_templates.get(self.cards[m]["template_id"], {}).get("material_exp", 0)) +
+                    int(self.cards[m].get("exp", 0)) for m in ids)
+            else:
+                card["evolution"] = min(5, int(card.get("evolution", 0)) + 1)
+            old_skill = str(card.get("extra_skill", "0"))
+            card["extra_skill"] = int(skill)
+            for m in ids:
+                del self.cards[m]
+            self.gold -= self.cost
+            self.stones -= 1
+            self.save()
+            return {s["EvolutionMember"]: str(card.get("evolution", 0)), s["SkillAMember"]: old_skill,
+                    s["SkillBMember"]: str(skill), s["SecondaryMember"]: str(self.stones), s["NoticeFlagMember"]: "0"}
+
+    def change_skill(self, form):
+        s = self.protocol["Strengthen"]
+        main = self.field(form, s["MainCardField"])
+        skill = self.field(form, s["SkillField"]) or "0"
+        with self.lock:
+            if main not in self.cards:
+                raise Refused("no such card %r" % main)
+            card = self.cards[main]
+            old_skill = str(card.get("extra_skill", "0"))
+            card["extra_skill"] = int(skill)
+            self.save()
+            return {s["EvolutionMember"]: str(card.get("evolution", 0)), s["SkillAMember"]: old_skill, s["SkillBMember"]: str(skill)}
