@@ -250,12 +250,12 @@ const char* kLoginLaunchGame = R"({"answers": {
                      {"code": 1, "data": {"newplayer": 0}}],
     "Player": {"code": 1, "data": {"name": "ann", "level": 3}},
     "PassportLogin": [{"code": 1, "data": {"stop": 0, "servers": [{"id": 1}, {"id": 2}],
-                        "platform_account": {"uid": "p-1", "server_id": "7", "account_name": "ann", "session_key": "pass-session-secret"},
+                        "platform_account": {"account_uid": "p-1", "server_id": "7", "account_name": "ann", "session_key": "pass-session-secret"},
                         "login": {"login_id": "L1", "nickname": "Ann", "avatar": "3", "gender": "f", "login_count": 4}}},
-                      {"code": 1, "data": {"stop": 1, "platform_account": {"uid": "k-1", "server_id": "7"},
+                      {"code": 1, "data": {"stop": 1, "platform_account": {"account_uid": "k-1", "server_id": "7"},
                         "login": {"login_id": "K1", "login_count": 1}}}]}})";
 const char* kLoginLaunchPayment = R"({"answers": {
-    "guestLogin": {"code": "0", "data": {"uid": "g-1", "account_name": "guest", "session_key": "guest-session-secret",
+    "guestLogin": {"code": "0", "data": {"account_id": "g-1", "account_name": "guest", "session_key": "guest-session-secret",
                                          "account_uid": "gu-1", "account_sign": "guest-sign-secret"}}}})";
 
 TEST(PlayerLogin, TheLaunchRoadsLogInAtThePeersWithTheFieldsInOrder)
@@ -346,7 +346,7 @@ const char* kLoginAccountsGame = R"({"answers": {
     "ServerSelect": {"code": 1, "data": {}},
     "RoleCreate": {"code": 1, "data": {}}}})";
 const char* kLoginAccountsPayment = R"({"answers": {
-    "accountLogin": {"code": "0", "data": {"uid": "a-1", "account_name": "ann", "session_key": "ann-session-secret",
+    "accountLogin": {"code": "0", "data": {"account_id": "a-1", "account_name": "ann", "session_key": "ann-session-secret",
                                            "account_uid": "au-1", "account_sign": "ann-sign-secret"}},
     "registerOptions": [{"code": "0", "data": {"picture_mode": "required", "default_server": "srv-0046",
                           "server_list": "[{\"key\": \"srv-0046\", \"name\": \"A\"}, {\"key\": \"srv-0047\", \"name\": \"B\"}]"}},
@@ -354,7 +354,7 @@ const char* kLoginAccountsPayment = R"({"answers": {
                           "server_list": "[{\"key\": \"srv-0046\", \"name\": \"A\"}, {\"key\": \"srv-0047\", \"name\": \"B\"}]"}}],
     "codeCheck": {"code": "0", "data": {}},
     "accountCheck": {"code": "1", "data": {}},
-    "accountRegister": {"code": "0", "data": {"uid": "n-1", "account_name": "newbie", "session_key": "new-session-secret",
+    "accountRegister": {"code": "0", "data": {"account_id": "n-1", "account_name": "newbie", "session_key": "new-session-secret",
                                               "account_uid": "nu-1", "account_sign": "new-sign-secret"}},
     "accountBind": [{"code": "0", "data": {}}, {"code": "7", "data": {}}, {"fault": "badjson"}]}})";
 
@@ -500,7 +500,7 @@ const char* kLoginRoadPayment = R"({"answers": {
     "registerOptions": {"code": "0", "data": {"default_server": "srv-0046",
                          "server_list": "[{\"key\": \"srv-0046\", \"name\": \"A\"}]"}},
     "accountCheck": {"code": "1", "data": {}},
-    "accountRegister": {"code": "0", "data": {"uid": "r-1", "account_name": "roadrunner", "session_key": "road-session-secret",
+    "accountRegister": {"code": "0", "data": {"account_id": "r-1", "account_name": "roadrunner", "session_key": "road-session-secret",
                                               "account_uid": "ru-1", "account_sign": "road-sign-secret"}}}})";
 
 TEST(PlayerLogin, AScriptedInputDrivesTheRoadFromTheTitleThroughRegistrationAndRoleCreationToHome)
@@ -574,7 +574,7 @@ const char* kLoginKitGame = R"({"answers": {
     "GameParams": {"code": 1, "data": {"gp01": 60}},
     "AssetAddress": {"code": 0, "msg": "no assets"}}})";
 const char* kLoginKitPayment = R"({"answers": {
-    "accountLogin": {"code": "0", "data": {"uid": "k-1", "account_name": "newbie", "session_key": "kit-session-secret",
+    "accountLogin": {"code": "0", "data": {"account_id": "k-1", "account_name": "newbie", "session_key": "kit-session-secret",
                                            "account_uid": "ku-1", "account_sign": "kit-sign-secret"}}}})";
 
 // The game's own bundle run with scripted input: the title's start button
