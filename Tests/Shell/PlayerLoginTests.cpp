@@ -250,12 +250,12 @@ const char* kLoginLaunchGame = R"({"answers": {
                      {"code": 1, "data": {"newplayer": 0}}],
     "Player": {"code": 1, "data": {"name": "ann", "level": 3}},
     "PassportLogin": [{"code": 1, "data": {"stop": 0, "servers": [{"id": 1}, {"id": 2}],
-                        "platform_account": {"uid": "p-1", "server_id": "7", "account_name": "ann", "session_key": "pass-session-secret"},
+                        "platform_account": {"account_uid": "p-1", "server_id": "7", "account_name": "ann", "session_key": "pass-session-secret"},
                         "login": {"login_id": "L1", "nickname": "Ann", "avatar": "3", "gender": "f", "login_count": 4}}},
-                      {"code": 1, "data": {"stop": 1, "platform_account": {"uid": "k-1", "server_id": "7"},
+                      {"code": 1, "data": {"stop": 1, "platform_account": {"account_uid": "k-1", "server_id": "7"},
                         "login": {"login_id": "K1", "login_count": 1}}}]}})";
 const char* kLoginLaunchPayment = R"({"answers": {
-    "guestLogin": {"code": "0", "data": {"uid": "g-1", "account_name": "guest", "session_key": "guest-session-secret",
+    "guestLogin": {"code": "0", "data": {"account_id": "g-1", "account_name": "guest", "session_key": "guest-session-secret",
                                          "account_uid": "gu-1", "account_sign": "guest-sign-secret"}}}})";
 
 TEST(PlayerLogin, TheLaunchRoadsLogInAtThePeersWithTheFieldsInOrder)
@@ -346,7 +346,7 @@ const char* kLoginAccountsGame = R"({"answers": {
     "ServerSelect": {"code": 1, "data": {}},
     "RoleCreate": {"code": 1, "data": {}}}})";
 const char* kLoginAccountsPayment = R"({"answers": {
-    "accountLogin": {"code": "0", "data": {"uid": "a-1", "account_name": "ann", "session_key": "ann-session-secret",
+    "accountLogin": {"code": "0", "data": {"account_id": "a-1", "account_name": "ann", "session_key": "ann-session-secret",
                                            "account_uid": "au-1", "account_sign": "ann-sign-secret"}},
     "registerOptions": [{"code": "0", "data": {"picture_mode": "required", "default_server": "srv-0046",
                           "server_list": "[{\"key\": \"srv-0046\", \"name\": \"A\"}, {\"key\": \"srv-0047\", \"name\": \"B\"}]"}},
@@ -354,7 +354,7 @@ const char* kLoginAccountsPayment = R"({"answers": {
                           "server_list": "[{\"key\": \"srv-0046\", \"name\": \"A\"}, {\"key\": \"srv-0047\", \"name\": \"B\"}]"}}],
     "codeCheck": {"code": "0", "data": {}},
     "accountCheck": {"code": "1", "data": {}},
-    "accountRegister": {"code": "0", "data": {"uid": "n-1", "account_name": "newbie", "session_key": "new-session-secret",
+    "accountRegister": {"code": "0", "data": {"account_id": "n-1", "account_name": "newbie", "session_key": "new-session-secret",
                                               "account_uid": "nu-1", "account_sign": "new-sign-secret"}},
     "accountBind": [{"code": "0", "data": {}}, {"code": "7", "data": {}}, {"fault": "badjson"}]}})";
 
@@ -500,7 +500,7 @@ const char* kLoginRoadPayment = R"({"answers": {
     "registerOptions": {"code": "0", "data": {"default_server": "srv-0046",
                          "server_list": "[{\"key\": \"srv-0046\", \"name\": \"A\"}]"}},
     "accountCheck": {"code": "1", "data": {}},
-    "accountRegister": {"code": "0", "data": {"uid": "r-1", "account_name": "roadrunner", "session_key": "road-session-secret",
+    "accountRegister": {"code": "0", "data": {"account_id": "r-1", "account_name": "roadrunner", "session_key": "road-session-secret",
                                               "account_uid": "ru-1", "account_sign": "road-sign-secret"}}}})";
 
 TEST(PlayerLogin, AScriptedInputDrivesTheRoadFromTheTitleThroughRegistrationAndRoleCreationToHome)
@@ -574,7 +574,7 @@ const char* kLoginKitGame = R"({"answers": {
     "GameParams": {"code": 1, "data": {"gp01": 60}},
     "AssetAddress": {"code": 0, "msg": "no assets"}}})";
 const char* kLoginKitPayment = R"({"answers": {
-    "accountLogin": {"code": "0", "data": {"uid": "k-1", "account_name": "newbie", "session_key": "kit-session-secret",
+    "accountLogin": {"code": "0", "data": {"account_id": "k-1", "account_name": "newbie", "session_key": "kit-session-secret",
                                            "account_uid": "ku-1", "account_sign": "kit-sign-secret"}}}})";
 
 // The game's own bundle run with scripted input: the title's start button
@@ -703,5 +703,123 @@ TEST(PlayerLogin, TheGameBundlesLogInShowsAMessageForEachBadAnswerAndSavesNothin
         ASSERT_TRUE(ReadPng(home + "/launch.png", rgba, width, height)) << output;
         const uint8_t* panel = PixelAt(rgba, width, height, 320, 480);
         EXPECT_GT(panel[0] + panel[1] + panel[2], 500) << output;
+    }
+}
+
+// The content kit's data with the kit screens' probe in its start scene and
+// the login probes' assembly beside the game's; empty with the reason on
+// failure.
+std::string LoginKitProbeBundle(std::string* error)
+{
+    const std::string root = MakeTempFolder("korva-login-kitprobe-");
+    const std::string content = std::string(KORVA_SOURCE_DIR) + "/Tools/DataBuilder/GameContent";
+    if (std::system(("cp -r '" + content + "' '" + root + "/kit'").c_str()) != 0)
+    {
+        *error = "the kit could not be copied";
+        return "";
+    }
+    std::string description = ReadText(root + "/kit/GameData.txt");
+    LoginReplace(description, "\"Assembly-CSharp.dll\"]", "\"Assembly-CSharp.dll\", \"LoginProbe.dll\"]");
+    LoginReplace(description, "\nfile sharedassets0.assets\n",
+                 "\nprefab Probe 1100\n  node \"Kit Screens Probe\"\n    script KitScreensProbe LoginProbe.dll\nend\n"
+                 "\nfile sharedassets0.assets\n");
+    WriteTextFile(root + "/kit/GameData.txt", description);
+    // The builder reads the scripts' assemblies from a Managed folder: the
+    // sample bundle's and the probes'.
+    for (const std::string& folder : {root + "/scripts/Managed", root + "/Data/Managed"})
+    {
+        std::system(("mkdir -p '" + folder + "'").c_str());
+        for (const char* file : {"KorvaEngine.dll", "Assembly-CSharp-firstpass.dll", "DralmLib.dll", "ISocialnet.dll",
+                                 "Connector.dll", "Assembly-CSharp.dll"})
+            CopyFile(std::string(KORVA_SAMPLE_BUNDLE) + "/Data/Managed/" + file, folder + "/" + file);
+        CopyFile(SHELL_LOGIN_PROBE_DLL, folder + "/LoginProbe.dll");
+    }
+    const std::string command = std::string(KORVA_DATA_BUILDER_EXE) + " -registry " + KORVA_SOURCE_DIR +
+                                "/Managed/Assembly-CSharp/PROTOCOL.md " + root + "/kit/GameData.txt " + root + "/Data " + root +
+                                "/scripts > " + root + "/build.log 2>&1";
+    if (std::system(command.c_str()) != 0)
+    {
+        *error = ReadText(root + "/build.log");
+        return "";
+    }
+    return root;
+}
+
+const char* kLoginKitScreensPayment = R"({"answers": {
+    "registerOptions": {"code": "0", "data": {"default_server": "srv-0046",
+                        "server_list": "[{\"key\": \"srv-0046\", \"name\": \"Alpha\"}, {\"key\": \"srv-0047\", \"name\": \"Beta\"}]"}},
+    "accountCheck": {"code": "2", "data": {}},
+    "accountRegister": {"code": "0", "data": {"account_id": "k-9", "account_name": "kitnew", "session_key": "kit9-session-secret",
+                                              "account_uid": "ku-9", "account_sign": "kit9-sign-secret"}}}})";
+
+// The kit's registration, confirmation, server login and server list
+// screens in the running player: the registration asks the service for its
+// options, and a name the service wants confirmed goes to registration only
+// once the kit's confirmation popup is answered yes (a no sends nothing).
+// Each screen's capture shows the kit's pictures where that screen puts them
+// and the title's own colours did not have them.
+TEST(PlayerLogin, TheKitsRegistrationConfirmationAndServerScreensOpenInThePlayer)
+{
+    std::string error;
+    const std::string bundle = LoginKitProbeBundle(&error);
+    ASSERT_FALSE(bundle.empty()) << error;
+    LoginPeer game(kLoginKitGame);
+    ASSERT_TRUE(game.started) << game.log;
+    LoginPeer payment(kLoginKitScreensPayment, "payment");
+    ASSERT_TRUE(payment.started) << payment.log;
+    const std::string deployment = LoginDeployment(bundle, game, payment);
+    ASSERT_FALSE(deployment.empty());
+    std::string output;
+    EXPECT_EQ(0, RunPlayer("KORVA_BUNDLE_PATH=" + bundle + " KORVA_HOME=" + bundle + "/home KORVA_DEPLOYMENT_FILE=" + deployment +
+                               " KORVA_URL_CA_FILE=" + KORVA_PEERS_TLS_DIR + "/ca.pem",
+                           "-frames 100000", &output))
+        << output;
+    ASSERT_NE(std::string::npos, output.find("KitScreensProbe: done\n")) << output;
+    EXPECT_TRUE(LoginInOrder(output, {
+        "KitScreensProbe: registration: servers 2 selected srv-0046 name Alpha picture shown False\n",
+        "KitScreensProbe: round 0: confirm key register.name.confirm\n",
+        "KitScreensProbe: declined: account False popup False\n",
+        "KitScreensProbe: round 1: confirm key register.name.confirm\n",
+        "KitScreensProbe: confirmed: account kitnew\n",
+        "KitScreensProbe: server login: Loopback 2\n",
+        "KitScreensProbe: server list: rows 2\n",
+    })) << output;
+    // Two name checks, one registration: the declined one sent nothing.
+    EXPECT_EQ("registerOptions\naccountCheck\naccountCheck\naccountRegister\n", LoginPlatformServices(payment));
+    EXPECT_EQ("kitnew\n", LoginPlatformValues(payment, "accountRegister", "user"));
+    for (const char* secret : {"pw-kit-2", "kit9-session-secret", "kit9-sign-secret"})
+        EXPECT_EQ(std::string::npos, output.find(secret)) << secret;
+
+    // Pixel probes (x, y counted from the bottom of the 640 x 960 view):
+    // the panel's light face and the buttons' orange where each screen puts
+    // them; the title's capture, before any of them, differs there.
+    struct Spot
+    {
+        const char* shot;
+        int x, y;
+        bool light;  // the panel's face; otherwise a button's orange
+    };
+    const Spot spots[] = {
+        {"registration", 570, 480, true},  {"registration", 105, 90, false}, {"registration", 345, 90, false},
+        {"confirm", 200, 480, true},       {"confirm", 180, 380, false},     {"server_login", 225, 370, false},
+        {"server_login", 580, 660, true},  {"server_list", 100, 780, false}, {"server_list", 225, 140, false},
+    };
+    std::vector<uint8_t> title;
+    unsigned tw = 0, th = 0;
+    ASSERT_TRUE(ReadPng(bundle + "/home/Documents/kit_title.png", title, tw, th)) << output;
+    for (const Spot& spot : spots)
+    {
+        SCOPED_TRACE(std::string(spot.shot) + " at " + std::to_string(spot.x) + "," + std::to_string(spot.y));
+        std::vector<uint8_t> rgba;
+        unsigned width = 0, height = 0;
+        ASSERT_TRUE(ReadPng(bundle + "/home/Documents/kit_" + spot.shot + ".png", rgba, width, height));
+        const uint8_t* p = PixelAt(rgba, width, height, spot.x, spot.y);
+        const uint8_t* before = PixelAt(title, tw, th, spot.x, spot.y);
+        const std::string seen = std::to_string(p[0]) + "," + std::to_string(p[1]) + "," + std::to_string(p[2]);
+        if (spot.light)
+            EXPECT_TRUE(p[0] > 200 && p[1] > 200 && p[2] > 180) << seen;
+        else
+            EXPECT_TRUE(p[0] > 200 && p[1] > 130 && p[1] < 210 && p[2] < 90) << seen;
+        EXPECT_FALSE(p[0] == before[0] && p[1] == before[1] && p[2] == before[2]) << seen << " is the title's colour";
     }
 }

@@ -504,8 +504,9 @@ TEST(PlayerServices, PlatformCallsEndInOneResultAndTheAccountStaysInItsOwnFile)
     ServicesGameServer game(R"({"answers": {"AccountLogin": {"code": 0, "msg": "refused", "errno": 3}}})");
     ASSERT_TRUE(game.started) << game.log;
     ServicesGameServer payment(R"({"answers": {
-        "accountLogin": {"code": "0", "data": {"uid": "u1", "token": "tok-secret", "session": "ses-secret",
-                                                "sign": "sig-secret", "server": "https://127.0.0.1:9"}},
+        "accountLogin": {"code": "0", "data": {"account_id": "u1", "account_uid": "au1", "account_name": "user1",
+                                                "session_key": "tok-secret", "account_sign": "sig-secret",
+                                                "server": "https://127.0.0.1:9"}},
         "guestInfo": {"fault": "badjson"}}})",
                                "payment");
     ASSERT_TRUE(payment.started) << payment.log;
@@ -546,7 +547,7 @@ TEST(PlayerServices, PlatformCallsEndInOneResultAndTheAccountStaysInItsOwnFile)
                                              "platform library verifies certificates against host names only"))
         << output;
     // Login fields and the account record never reach the log.
-    for (const char* secret : {"pw-secret-9", "pw-secret-10", "tok-secret", "ses-secret", "sig-secret"})
+    for (const char* secret : {"pw-secret-9", "pw-secret-10", "tok-secret", "sig-secret"})
         EXPECT_EQ(std::string::npos, output.find(secret)) << secret;
 
     // The peer saw the calls' bodies (it records their members sorted, the
@@ -568,7 +569,7 @@ TEST(PlayerServices, PlatformCallsEndInOneResultAndTheAccountStaysInItsOwnFile)
     ASSERT_EQ(1u, files.size()) << ReadText(found);
     ASSERT_EQ(0, std::system(("stat -c %a '" + files[0] + "' > " + found).c_str()));
     EXPECT_EQ("600\n", ReadText(found));
-    EXPECT_NE(std::string::npos, ReadText(files[0]).find("\"uid\"")) << ReadText(files[0]);
+    EXPECT_NE(std::string::npos, ReadText(files[0]).find("\"account_uid\"")) << ReadText(files[0]);
     ASSERT_EQ(0, std::system(("grep -rl tok-secret " + home + " > " + found + "; true").c_str()));
     EXPECT_EQ(files[0] + "\n", ReadText(found)) << "the account's token is only in its own file";
 }

@@ -53,7 +53,7 @@ public class LoadingBenchProbe : MonoBehaviour
         cameraObject.AddComponent<UICamera>();
         yield return null;
         PlayerPrefs.SetString(ProtocolNames.Prefs.RoleCreated, ProtocolNames.Prefs.Marker);
-        AccountStore.SaveUnchecked("{\"uid\": \"b-1\", \"account_name\": \"bench\", \"session_key\": \"s-1\", " +
+        AccountStore.SaveUnchecked("{\"account_id\": \"b-1\", \"account_name\": \"bench\", \"session_key\": \"s-1\", " +
                                    "\"account_uid\": \"bu-1\", \"account_sign\": \"g-1\"}");
         TitleScreen title = new GameObject("Title").AddComponent<TitleScreen>();
         yield return null;

@@ -14,7 +14,7 @@ public class ChatProbe : MonoBehaviour
 
     void Start()
     {
-        JsonData account = JsonText.Parse("{\"" + ProtocolNames.PlatformCalls.AccountId + "\": \"acc-probe\"}");
+        JsonData account = JsonText.Parse("{\"" + ProtocolNames.Login.AccountRequired + "\": \"acc-probe\", \"" + ProtocolNames.Login.AccountId + "\": \"acc-probe\"}");
         AccountStore.account = account;
         ChatPlayer.id = () => "player-7";
         ChatPlayer.groupNumber = () => 37;

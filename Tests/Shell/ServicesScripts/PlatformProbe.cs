@@ -31,7 +31,7 @@ public class PlatformProbe : MonoBehaviour
         Console.WriteLine("PlatformProbe: identity " + config.deviceIdReady + " service " + (PlatformClient.serviceAddress.Length > 0));
         // A record an older build kept in the preferences survives a move to a
         // file that cannot be written.
-        PlayerPrefs.SetString(ProtocolNames.Prefs.Account, "{\"" + ProtocolNames.PlatformCalls.AccountId + "\": \"u5\"}");
+        PlayerPrefs.SetString(ProtocolNames.Prefs.Account, "{\"" + ProtocolNames.Login.AccountRequired + "\": \"u5\", \"" + ProtocolNames.Login.AccountId + "\": \"u5\"}");
         AccountStore.folder = "/nonexistent-korva-folder";
         AccountStore.Load();
         Console.WriteLine("PlatformProbe: unwritable move kept " + PlayerPrefs.HasKey(ProtocolNames.Prefs.Account) + " account " +
@@ -71,7 +71,7 @@ public class PlatformProbe : MonoBehaviour
                                              new[] { "other host", "https://localhost:9" },
                                              new[] { "allowed", "https://127.0.0.1:7" } })
         {
-            AccountStore.SaveUnchecked("{\"" + ProtocolNames.PlatformCalls.AccountId + "\": \"u9\", \"" +
+            AccountStore.SaveUnchecked("{\"" + ProtocolNames.Login.AccountRequired + "\": \"u9\", \"" + ProtocolNames.Login.AccountId + "\": \"u9\", \"" +
                                        ProtocolNames.Members.Server + "\": \"" + offered[1] + "\"}");
             Console.WriteLine("PlatformProbe: " + offered[0] + " server follows " + (config.serverAddress == offered[1]));
             config.serverAddress = game;

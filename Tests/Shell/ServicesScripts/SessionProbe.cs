@@ -95,8 +95,8 @@ public class SessionProbe : MonoBehaviour
     IEnumerator LogIn(string what)
     {
         m_Login = null;
-        GameJson.JsonData account = GameJson.JsonText.Parse("{\"" + ProtocolNames.PlatformCalls.AccountId + "\": \"1001\", \"" +
-                                                            ProtocolNames.PlatformCalls.AccountToken + "\": \"t\"}");
+        GameJson.JsonData account = GameJson.JsonText.Parse("{\"" + ProtocolNames.Login.AccountRequired + "\": \"1001\", \"" + ProtocolNames.Login.AccountId + "\": \"1001\", \"" +
+                                                            ProtocolNames.Login.AccountFirst + "\": \"t\"}");
         PlatformClient.GameLogin(account, "", "", "", r => m_Login = r);
         yield return StartCoroutine(Until(() => m_Login != null));
         Say(what + " closed " + PlayerSession.Instance().closed);
@@ -176,7 +176,7 @@ public class SessionProbe : MonoBehaviour
         Say("refresh " + refreshing + " after reset stopped " + stopped + " again " + session.IsInvoking(PlayerSession.RefreshMethod) +
             " tick " + session.IsInvoking(PlayerSession.TickMethod));
 
-        AccountStore.Save("{\"" + ProtocolNames.PlatformCalls.AccountId + "\": \"a7\"}");
+        AccountStore.Save("{\"" + ProtocolNames.Login.AccountRequired + "\": \"a7\", \"" + ProtocolNames.Login.AccountId + "\": \"a7\"}");
         Say("player flag before " + AccountStore.GetPlayerFlag());
         AccountStore.SetPlayerFlag(true);
         Say("player flag after " + AccountStore.GetPlayerFlag() + " key " + AccountStore.PlayerFlagKey());

@@ -190,12 +190,12 @@ public class LaunchScreen : MonoBehaviour
     public void OnPlayerInfoAnswer(Response answer) { LoginContinuation.OnPlayerInfoAnswer(answer); }
 
     // With a role and a stored account the game log-in goes at once; a
-    // stored record without its id is deleted instead.
+    // stored record without its required member is deleted instead.
     public void OnScreenOpen(ScreenOptions options)
     {
         if (NeedsRole() || AccountStore.account == null)
             return;
-        if (AccountStore.account.Count() != 0 && !AccountStore.account.HasKey(ProtocolNames.PlatformCalls.AccountId))
+        if (AccountStore.account.Count() != 0 && !AccountStore.account.HasKey(ProtocolNames.Login.AccountRequired))
         {
             Debug.Log(L.BadAccountLine);
             AccountStore.Clear();

@@ -2,8 +2,9 @@ using KorvaEngine;
 using N = ProtocolNames.Login;
 
 // The game-server log-in for the stored platform account, without a new
-// platform log-in: the seven fields of the game log-in in their order, and
-// the account's server for this and every later request.
+// platform log-in: the platform client's game log-in request, its seven
+// fields filled from the stored account, and the account's server for this
+// and every later request.
 public static class QuickLogin
 {
     public static void LoginIfAccountMode(ResponseCallback callback)
@@ -27,17 +28,11 @@ public static class QuickLogin
             Debug.LogError("QuickLogin: the account's server is refused (" + reason + "); the address stays");
     }
 
+    // The platform client's game log-in form, from the stored account.
     public static MultipartForm Form()
     {
-        MultipartForm form = new MultipartForm();
-        form.AddField(N.FieldDevice, GameConfig.Instance.GetDeviceId());
-        form.AddField(N.FieldAccount, AccountStore.Get(N.AccountFirst));
-        form.AddField(N.FieldSession, AccountStore.Get(N.AccountSecond));
-        form.AddField(N.FieldGame, GameConfig.Instance.gameId);
-        form.AddField(N.FieldUid, AccountStore.Get(N.AccountRequired));
-        form.AddField(N.FieldSign, AccountStore.Get(N.AccountThird));
-        form.AddField(N.FieldExtra, "");
-        return form;
+        return PlatformClient.GameLoginForm(GameConfig.Instance.GetDeviceId(), AccountStore.First(), AccountStore.Second(),
+                                            GameConfig.Instance.gameId, AccountStore.Required(), AccountStore.Third());
     }
 
     public static void Login(ResponseCallback callback)

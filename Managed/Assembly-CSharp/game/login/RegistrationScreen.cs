@@ -355,27 +355,36 @@ public class RegistrationScreen : MonoBehaviour
             else if (status == A.NameConfirmStatus)
             {
                 stack.ShowTopOnly(gameObject);
-                ScreenStack.Instance().OpenOverlay(ProtocolNames.ContentResources.MessagePopup, popup => {
-                    TwoLabelPanel panel = popup != null ? popup.GetComponent<TwoLabelPanel>() : null;
-                    if (panel == null)
-                        return;
-                    panel.SetTexts(K.AccountNameConfirm, K.ButtonOk);
-                    panel.SetChoiceCallback(choice => {
-                        if (choice == 1)
-                        {
-                            stack.CloseTop(gameObject);
-                            SendRegistration(m_Account, m_Password, m_ServerKey, pictureKey, TextOf(pictureCodeInput));
-                        }
-                        else
-                            stack.ShowTopOnly(gameObject);
-                    });
-                });
+                ConfirmName(stack);
             }
             else
             {
                 stack.ShowTopOnly(gameObject);
                 AccountClient.ShowAlert(ref s_Alert4);
             }
+        });
+    }
+
+    // Asks before registering a name the service wants confirmed (the wait
+    // has ended): yes waits again and registers with the same values,
+    // anything else leaves the screen as it is. A confirmation prefab without
+    // its popup registers nothing and says so.
+    void ConfirmName(ScreenStack stack)
+    {
+        stack.OpenOverlay(A.NameConfirmPopup, popup => {
+            ConfirmPopup confirm = popup != null ? popup.GetComponentInChildren<ConfirmPopup>() : null;
+            if (confirm == null)
+            {
+                Debug.LogError(A.NoConfirmPopupLine + A.NameConfirmPopup);
+                return;
+            }
+            confirm.SetTextKey(K.AccountNameConfirm);
+            confirm.SetResultCallback(choice => {
+                if (choice != 1)
+                    return;
+                stack.CloseTop(gameObject);
+                SendRegistration(m_Account, m_Password, m_ServerKey, pictureKey, TextOf(pictureCodeInput));
+            });
         });
     }
 

@@ -6,6 +6,7 @@ using System.Runtime.InteropServices;
 using System.Text;
 using GameJson;
 using KorvaEngine;
+using L = ProtocolNames.Login;
 
 // Talks to the publisher's platform service with one JSON body per call,
 // posted from a coroutine on the configuration component; every call ends in
@@ -238,6 +239,24 @@ public static class PlatformClient
         return account != null && account.HasKey(key) ? JsonText.ToDisplayString(account.Find(key)) ?? "" : "";
     }
 
+    // The game log-in's seven fields in their order: the device, the
+    // account's first and second members, the game, the required member,
+    // the third member and an empty text. The quick log-in sends the same
+    // form from the stored account.
+    public static MultipartForm GameLoginForm(string device, string first, string second, string game, string required,
+                                              string third)
+    {
+        MultipartForm form = new MultipartForm();
+        form.AddField(L.FieldDevice, device);
+        form.AddField(L.FieldAccount, first);
+        form.AddField(L.FieldSession, second);
+        form.AddField(L.FieldGame, game);
+        form.AddField(L.FieldUid, required);
+        form.AddField(L.FieldSign, third);
+        form.AddField(L.FieldExtra, "");
+        return form;
+    }
+
     public static void GameLogin(JsonData account, string first, string second, string third, PlatformAnswerCallback callback)
     {
         if (account == null)
@@ -245,15 +264,9 @@ public static class PlatformClient
             callback(Failed(-2, NoAccountText));
             return;
         }
-        MultipartForm form = new MultipartForm();
-        form.AddField(ProtocolNames.PlatformCalls.Device, deviceId);
-        form.AddField(ProtocolNames.PlatformCalls.AccountToken, Member(account, ProtocolNames.PlatformCalls.AccountToken));
-        form.AddField(ProtocolNames.PlatformCalls.AccountSession, Member(account, ProtocolNames.PlatformCalls.AccountSession));
-        form.AddField(ProtocolNames.PlatformCalls.Locale, gameId);
-        form.AddField(ProtocolNames.PlatformCalls.AccountId, Member(account, ProtocolNames.PlatformCalls.AccountId));
-        form.AddField(ProtocolNames.PlatformCalls.AccountSign, Member(account, ProtocolNames.PlatformCalls.AccountSign));
-        form.AddField(ProtocolNames.PlatformCalls.Extra, "");
-        string session = Member(account, ProtocolNames.PlatformCalls.AccountSession);
+        MultipartForm form = GameLoginForm(deviceId, Member(account, L.AccountFirst), Member(account, L.AccountSecond), gameId,
+                                           Member(account, L.AccountRequired), Member(account, L.AccountThird));
+        string session = Member(account, L.AccountSecond);
         HttpRequester.Instance().Send(ProtocolNames.Paths.AccountLogin, form, login => {
             if (!login.IsSuccess())
             {
@@ -395,7 +408,7 @@ public static class AccountStore
             else
                 Debug.LogError("AccountStore: the account's server is refused (" + reason + "); the address stays");
         }
-        if (checkRequired && !parsed.HasKey(ProtocolNames.PlatformCalls.AccountId))
+        if (checkRequired && !parsed.HasKey(L.AccountRequired))
             return false;
         account = parsed;
         return WriteRecord(FilePath(), text);
@@ -426,7 +439,7 @@ public static class AccountStore
         if (text == null)
             return;
         JsonData parsed = Parse(text);
-        if (parsed == null || !parsed.HasKey(ProtocolNames.PlatformCalls.AccountId))
+        if (parsed == null || !parsed.HasKey(L.AccountRequired))
         {
             Clear();
             account = null;
@@ -461,11 +474,11 @@ public static class AccountStore
     public static string Get(string key) { return Member(key); }
 
     public static string Server() { return Member(ProtocolNames.Members.Server); }
-    public static string AccountId() { return Member(ProtocolNames.PlatformCalls.AccountId); }
-    public static string Token() { return Member(ProtocolNames.PlatformCalls.AccountToken); }
-    public static string Session() { return Member(ProtocolNames.PlatformCalls.AccountSession); }
-    public static string Sign() { return Member(ProtocolNames.PlatformCalls.AccountSign); }
-    public static string UserName() { return Member(ProtocolNames.PlatformCalls.User); }
+    public static string AccountId() { return Member(L.AccountId); }
+    public static string First() { return Member(L.AccountFirst); }
+    public static string Second() { return Member(L.AccountSecond); }
+    public static string Required() { return Member(L.AccountRequired); }
+    public static string Third() { return Member(L.AccountThird); }
 
     // The stored record's id, read from the file: none without a record.
     public static string StoredAccountId()
@@ -474,8 +487,8 @@ public static class AccountStore
         if (text == null)
             return null;
         JsonData parsed = Parse(text);
-        return parsed != null && parsed.HasKey(ProtocolNames.PlatformCalls.AccountId)
-                   ? JsonText.ToDisplayString(parsed.Find(ProtocolNames.PlatformCalls.AccountId)) ?? ""
+        return parsed != null && parsed.HasKey(L.AccountId)
+                   ? JsonText.ToDisplayString(parsed.Find(L.AccountId)) ?? ""
                    : "";
     }
 
