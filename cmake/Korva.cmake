@@ -350,6 +350,15 @@ function(korva_assembly name)
   foreach(r ${M_SYSREFS})
     list(APPEND refargs -r:${r})
   endforeach()
+  # An assembly of this build referenced by its full path in the flags is a
+  # file dependency too, so a changed reference recompiles this one (the
+  # target order alone would keep a stale assembly built against members
+  # that are gone).
+  foreach(f ${M_FLAGS})
+    if(f MATCHES "^-r:(${CMAKE_BINARY_DIR}/.*)$")
+      list(APPEND refdeps ${CMAKE_MATCH_1})
+    endif()
+  endforeach()
   add_custom_command(OUTPUT ${out}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${M_OUTPUT_DIR}
     COMMAND ${MCS_EXECUTABLE} -nologo -langversion:7.2 -target:library -debug -optimize+

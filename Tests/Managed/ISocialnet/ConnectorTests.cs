@@ -1,4 +1,5 @@
 using System;
+using System.Collections.Generic;
 using System.IO;
 using System.Reflection;
 using System.Threading;
@@ -56,12 +57,14 @@ namespace ISocialnet.Tests
                 Assert.AreEqual(cases[i, 1], ConnectorService.LaunchCommand(cases[i, 0]), cases[i, 0]);
             Assert.IsNull(ConnectorService.LaunchCommand(null));
 
-            // The launcher stand-in writes its argument list, one per line.
+            // The launcher stand-in writes its argument list, one per line, to
+            // a file of its own process: the launches run side by side.
             string folder = Path.Combine(Path.GetTempPath(), "connector-" + Guid.NewGuid().ToString("N"));
             Directory.CreateDirectory(folder);
             string record = Path.Combine(folder, "record");
             string launcher = Path.Combine(folder, "launcher");
-            File.WriteAllText(launcher, "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"" + record + ".tmp\"\nmv \"" + record + ".tmp\" \"" + record + "\"\n");
+            File.WriteAllText(launcher, "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"" + record + ".$$.tmp\"\nmv \"" + record +
+                                            ".$$.tmp\" \"" + record + ".$$.done\"\n");
             Mono.Unix.Native.Syscall.chmod(launcher, Mono.Unix.Native.FilePermissions.S_IRWXU);
             Environment.SetEnvironmentVariable(ConnectorService.LauncherVariable, launcher);
             try
@@ -70,9 +73,13 @@ namespace ISocialnet.Tests
                 service.OpenUrl("");
                 service.OpenUrl("file:///etc/passwd");
                 service.OpenUrl("example.test/a b;$(x)");
-                for (int i = 0; i < 500 && !File.Exists(record); i++)
+                for (int i = 0; i < 1000 && Directory.GetFiles(folder, "record.*.done").Length < 2; i++)
                     Thread.Sleep(10);
-                Assert.AreEqual("--\nhttp://example.test/a%20b;$(x)\n", File.ReadAllText(record));
+                List<string> launched = new List<string>();
+                foreach (string done in Directory.GetFiles(folder, "record.*.done"))
+                    launched.Add(File.ReadAllText(done));
+                launched.Sort(StringComparer.Ordinal);
+                Assert.AreEqual("--\nhttp://example.test/a%20b;$(x)\n|--\nhttp://file///etc/passwd\n", string.Join("|", launched.ToArray()));
                 Environment.SetEnvironmentVariable(ConnectorService.LauncherVariable, Path.Combine(folder, "missing"));
                 service.OpenUrl("https://example.test/"); // a launcher that cannot start is ignored
             }
