@@ -20,7 +20,8 @@ answer is a JSON object with any of: "code", "data", "msg",
 default 200000), "out_of_range_index" (2^31, past every 32-bit index),
 "path_name" (a name that climbs out of any folder).
 The peer's own state changes later answers: a claimed reward leaves the
-reward list.
+reward list. With a "friends" member the friends, requests and mails
+are a world of the peer's own (game_friends.py).
 
 Paths the scenario leaves out are answered by the server's own services
 (game_accounts.py): the server list, picture codes, registration, the game
@@ -41,6 +42,7 @@ import urllib.parse
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import game_accounts  # noqa: E402
+import game_friends  # noqa: E402
 import game_socket  # noqa: E402
 import peerlib  # noqa: E402
 
@@ -137,6 +139,8 @@ class GameServerState:
         self.socket_port = None
         self.paths = {text: name for name, text in protocol["Paths"].items()}
         self.secret_fields = secret_fields(protocol)
+        self.friends = (game_friends.FriendWorld(protocol, scenario["friends"], state_folder)
+                        if "friends" in scenario else None)
         q = protocol["Query"]
         # The query parameter names are the registry's parts without their
         # '?', '&' and '=': "?rid=" -> "rid".
@@ -261,6 +265,8 @@ class Handler(peerlib.PeerHandler):
                 return {"data": state.accounts.game_entry()}
             if name in game_accounts.Content.TABLES and state.content.folder:
                 return {"data": state.content.table(name)}
+            if state.friends is not None and name in game_friends.ROUTES:
+                return state.friends.answer(name, self.form)
         except game_accounts.Refusal as refusal:
             return {"code": 0, "msg": str(refusal), "errno": refusal.errno}
         return {}
