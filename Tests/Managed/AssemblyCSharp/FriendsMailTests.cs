@@ -61,6 +61,10 @@ namespace AssemblyCSharp.Tests
             Assert.AreEqual(F.NoRate, PlayerRow.Texts(JsonText.Parse("{\"wins\": 0, \"losses\": 0}"))[0]);
             Assert.AreEqual(IconPath.ForId("12"), PlayerRow.PortraitPath(entry), "no prefix member: the default prefix");
             Assert.AreEqual(IconPath.Resolve("12", "3"), PlayerRow.PortraitPath(JsonText.Parse("{\"face\": \"12\", \"face_kind\": \"3\"}")));
+            // An entry without a portrait id, or with one that is no number,
+            // gets no portrait instead of raising out of the list's answer.
+            Assert.IsNull(PlayerRow.PortraitPath(JsonText.Parse("{\"nickname\": \"x\"}")));
+            Assert.IsNull(PlayerRow.PortraitPath(JsonText.Parse("{\"face\": \"../x\"}")));
 
             FriendRecord friend = new FriendRecord(JsonText.Parse("{\"uid\": \"f9\", \"nickname\": \"Cy<i>\", \"level\": 4, \"rank_no\": \"17\", \"friend_count\": 3, \"friend_limit\": 30, \"group_name\": \"\", \"motto\": \"<u>m\"}"));
             string[] row = FriendRow.Texts(friend);

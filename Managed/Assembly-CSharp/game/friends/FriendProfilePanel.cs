@@ -51,7 +51,7 @@ public class FriendProfilePanel : MonoBehaviour
         FriendButtons.SetText(winRateLabel, FriendText.PanelRate(record.GetWinRate()));
         FriendButtons.SetText(levelLabel, FriendText.Level(FriendText.Decimal(record.GetLevel())));
         FriendButtons.SetText(numberLabel, FriendText.Safe(record.GetNumberText()));
-        FriendButtons.LoadPortrait(portrait, IconPath.Resolve(record.GetPortraitId(), record.GetPortraitPrefix()));
+        FriendButtons.LoadPortrait(portrait, FriendButtons.PortraitPath(record.GetPortraitId(), record.GetPortraitPrefix(), true));
         string[] details = Details(record, TextTable.Instance().Get(ProtocolNames.TextKeys.FriendNoMotto) ?? "");
         GameObject[] labels = { friendCountLabel, groupLabel, detailCLabel, detailALabel };
         for (int i = 0; i < labels.Length; ++i)
@@ -125,16 +125,19 @@ public class FriendProfilePanel : MonoBehaviour
     public void LogPressed(bool pressed) { DebugConsole.Log(F.PressedLog + pressed); }
 }
 
-// A line to a friend: the home screen's chat opens its private channel to
-// the friend, whose line then goes through the chat centre's channel.
+// A line to a friend: the chat of the lowest open screen that has one (the
+// home screen's) opens its private channel to the friend, whose line then
+// goes through the chat centre's channel.
 public static class FriendWhisper
 {
     public static bool ToFriend(string uid)
     {
         FriendTable table = FriendBook.Friends();
         FriendRecord record = table != null ? table.Find(uid) : null;
-        GameObject root = ScreenStack.Instance().First();
-        ChatScreen chat = root != null ? root.GetComponentInChildren<ChatScreen>() : null;
+        ChatScreen chat = null;
+        foreach (GameObject screen in ScreenStack.Instance().screens)
+            if (chat == null && screen != null)
+                chat = screen.GetComponentInChildren<ChatScreen>();
         if (record == null || chat == null)
         {
             DebugConsole.Log("FriendWhisper: no chat or no friend " + uid);

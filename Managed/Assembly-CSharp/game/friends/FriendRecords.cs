@@ -224,10 +224,28 @@ public static class FriendButtons
             label.SetText(text ?? "");
     }
 
+    // The portrait's resource path; none for an id that is no decimal
+    // number, which names no portrait (the icon paths are numbered).
+    public static string PortraitPath(string id, string prefix, bool hasPrefix)
+    {
+        int number;
+        if (!RecordRead.TryParseInt(id, out number) || number < 0)
+            return null;
+        return hasPrefix ? IconPath.Resolve(id, prefix ?? "") : IconPath.ForId(id);
+    }
+
     // The portrait at the path goes to the texture widget on the holder
-    // when it loads as a texture; anything else clears it.
+    // when it loads as a texture; anything else clears it. Without a path
+    // the widget keeps no texture.
     public static void LoadPortrait(GameObject holder, string path)
     {
+        if (path == null)
+        {
+            UIWidget none = holder != null ? holder.GetComponent<UITextureWidget>() : null;
+            if (none != null)
+                none.SetTexture(null);
+            return;
+        }
         AssetLoader.Instance().LoadAsync(path, asset => {
             UIWidget widget = holder != null ? holder.GetComponent<UITextureWidget>() : null;
             if (widget != null)

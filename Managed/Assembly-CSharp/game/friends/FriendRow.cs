@@ -40,7 +40,7 @@ public class FriendRow : MonoBehaviour
         FriendRecord record = table != null ? table.Find(uid) : null;
         if (record == null)
             return;
-        FriendButtons.LoadPortrait(portrait, IconPath.Resolve(record.GetPortraitId(), record.GetPortraitPrefix()));
+        FriendButtons.LoadPortrait(portrait, FriendButtons.PortraitPath(record.GetPortraitId(), record.GetPortraitPrefix(), true));
         string[] texts = Texts(record);
         FriendButtons.SetText(winRateLabel, texts[0]);
         FriendButtons.SetText(numberLabel, texts[1]);

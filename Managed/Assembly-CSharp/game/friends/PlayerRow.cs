@@ -37,8 +37,8 @@ public class PlayerRow : MonoBehaviour
     // default one.
     public static string PortraitPath(JsonData entry)
     {
-        string id = RecordRead.TextOrEmpty(entry, F.PortraitId);
-        return entry != null && entry.HasKey(F.PortraitPrefix) ? IconPath.Resolve(id, RecordRead.TextOrEmpty(entry, F.PortraitPrefix)) : IconPath.ForId(id);
+        return FriendButtons.PortraitPath(RecordRead.TextOrEmpty(entry, F.PortraitId), RecordRead.TextOrEmpty(entry, F.PortraitPrefix),
+                                          entry != null && entry.HasKey(F.PortraitPrefix));
     }
 
     public GameObject Show(int index, JsonData entry, string kind, GameObject ownerObject)
