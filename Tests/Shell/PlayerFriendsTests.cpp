@@ -66,7 +66,7 @@ std::string FriendsEntries(int count)
         std::snprintf(entry, sizeof entry,
                       R"(%s{"uid": "f%d", "nickname": "%s", "level": %d, "rank_no": "%s", "wins": %d, "losses": 1, "face": "101",
                           "can_claim": %s, "can_send": true, "friend_count": 4, "friend_limit": 30, "group_name": "%s"})",
-                      i > 1 ? ", " : "", i, i == 1 ? "Ann" : i == 2 ? "<b>Bob</b>" : ("Friend " + std::to_string(i)).c_str(), 10 + i,
+                      i > 1 ? ", " : "", i, i == 1 ? "Ann" : i == 2 ? "[ff0000]Bob[-] <b>x</b>" : ("Friend " + std::to_string(i)).c_str(), 10 + i,
                       i == 2 ? "~" : std::to_string(100 + i).c_str(), i == 1 ? 3 : 0, i == 1 ? "true" : "false",
                       i == 2 ? "" : "Blades");
         list += entry;
@@ -153,7 +153,7 @@ TEST(PlayerFriends, TheFriendListRequestsProfileAndMailboxActAtThePeerByScripted
     EXPECT_EQ("home True chat True bottom home True", FriendsLine(output, "home True"));
     EXPECT_EQ("list rows 10 shown 10 count [25/26] badge True overlay False", FriendsLine(output, "list rows")) << output;
     EXPECT_EQ("row 0 f1 [Ann] [Level 11] [75%] [101] claim claim_ready True send send_ready_ok True", FriendsLine(output, "row 0"));
-    EXPECT_EQ("row 1 f2 [&lt;b&gt;Bob&lt;/b&gt;] [Level 12] [0%] [-] claim claim_done False send send_ready_ok True",
+    EXPECT_EQ("row 1 f2 [[\\u200Bff0000]Bob[\\u200B-] <b>x</b>] [Level 12] [0%] [-] claim claim_done False send send_ready_ok True",
               FriendsLine(output, "row 1"));
     EXPECT_EQ("point claim0 480 120", FriendsLine(output, "point claim0")) << "the claim tap's point";
     // The scripted claim: energy 7 -> 8 from the success answer, the done
@@ -180,7 +180,7 @@ TEST(PlayerFriends, TheFriendListRequestsProfileAndMailboxActAtThePeerByScripted
     EXPECT_EQ("reloaded count [26/26] rows 10 children 10 badges 1", FriendsLine(output, "reloaded")) << output;
 
     // The profile panel and the private line the peer's channel received.
-    EXPECT_EQ("profile f2 [&lt;b&gt;Bob&lt;/b&gt;] [-] [Level 12] group [No motto yet.]", FriendsLine(output, "profile f2")) << output;
+    EXPECT_EQ("profile f2 [[\\u200Bff0000]Bob[\\u200B-] <b>x</b>] [-] [Level 12] group [No motto yet.]", FriendsLine(output, "profile f2")) << output;
     EXPECT_EQ("whisper top home True target f2", FriendsLine(output, "whisper")) << output;
     bool line = false;
     for (const PlatformJson& record : peer.Requests())
@@ -218,6 +218,11 @@ TEST(PlayerFriends, TheFriendListRequestsProfileAndMailboxActAtThePeerByScripted
     EXPECT_GT(FriendsShare(rgba, width, height, FriendsRectOf(output, "claim0"), 40, 200, 60), 0.9) << FriendsLine(output, "rect claim0");
     EXPECT_GT(FriendsShare(rgba, width, height, FriendsRectOf(output, "send0"), 40, 120, 230), 0.9) << FriendsLine(output, "rect send0");
     EXPECT_GT(FriendsShare(rgba, width, height, FriendsRectOf(output, "claim1"), 110, 110, 110), 0.9) << FriendsLine(output, "rect claim1");
+    // The second friend's name carries a colour tag: it is drawn in the
+    // label's white, none of it red.
+    const FriendsRect name1 = FriendsRectOf(output, "name1");
+    EXPECT_GT(FriendsShare(rgba, width, height, name1, 255, 255, 255), 0.05) << FriendsLine(output, "rect name1");
+    EXPECT_EQ(0.0, FriendsShare(rgba, width, height, name1, 255, 0, 0)) << FriendsLine(output, "rect name1");
     ASSERT_TRUE(ReadPng(bundle + "/home/Documents/mail.png", rgba, width, height));
     EXPECT_GT(FriendsShare(rgba, width, height, FriendsRectOf(output, "mail0"), 230, 40, 40), 0.9) << FriendsLine(output, "rect mail0");
     // The marks are snapped to their 16-pixel pictures: a smaller inside.

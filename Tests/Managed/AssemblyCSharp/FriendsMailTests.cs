@@ -51,13 +51,12 @@ namespace AssemblyCSharp.Tests
         [Test]
         public void RowsAndPanelShowEscapedNamesRatesAndPlaceholders()
         {
-            JsonData entry = JsonText.Parse("{\"uid\": \"p1\", \"nickname\": \"<b>Bo</b>\", \"level\": \"9\", \"rank_no\": \"~\", \"wins\": 3, \"losses\": 1, \"face\": \"12\"}");
+            JsonData entry = JsonText.Parse("{\"uid\": \"p1\", \"nickname\": \"[ff0000]Bo[-]\", \"level\": \"9\", \"rank_no\": \"~\", \"wins\": 3, \"losses\": 1, \"face\": \"12\"}");
             string[] player = PlayerRow.Texts(entry);
             Assert.AreEqual("75" + F.RateSuffix, player[0]);
             Assert.AreEqual(F.Placeholder, player[1], "the none-marker shows the placeholder");
             Assert.AreEqual(F.LevelPrefix + "9", player[2]);
-            Assert.IsFalse(player[3].Contains("<"), player[3]);
-            Assert.IsTrue(player[3].Contains("Bo"), player[3]);
+            AssertShownUntagged("[ff0000]Bo[-]", player[3]);
             Assert.AreEqual(F.NoRate, PlayerRow.Texts(JsonText.Parse("{\"wins\": 0, \"losses\": 0}"))[0]);
             Assert.AreEqual(IconPath.ForId("12"), PlayerRow.PortraitPath(entry), "no prefix member: the default prefix");
             Assert.AreEqual(IconPath.Resolve("12", "3"), PlayerRow.PortraitPath(JsonText.Parse("{\"face\": \"12\", \"face_kind\": \"3\"}")));
@@ -66,18 +65,36 @@ namespace AssemblyCSharp.Tests
             Assert.IsNull(PlayerRow.PortraitPath(JsonText.Parse("{\"nickname\": \"x\"}")));
             Assert.IsNull(PlayerRow.PortraitPath(JsonText.Parse("{\"face\": \"../x\"}")));
 
-            FriendRecord friend = new FriendRecord(JsonText.Parse("{\"uid\": \"f9\", \"nickname\": \"Cy<i>\", \"level\": 4, \"rank_no\": \"17\", \"friend_count\": 3, \"friend_limit\": 30, \"group_name\": \"\", \"motto\": \"<u>m\"}"));
+            FriendRecord friend = new FriendRecord(JsonText.Parse("{\"uid\": \"f9\", \"nickname\": \"Cy[00ff00]\", \"level\": 4, \"rank_no\": \"17\", \"friend_count\": 3, \"friend_limit\": 30, \"group_name\": \"\", \"motto\": \"[-]m\"}"));
             string[] row = FriendRow.Texts(friend);
             Assert.AreEqual("0" + F.RateSuffix, row[0], "the row shows a zero rate with the suffix");
             Assert.AreEqual("17", row[1]);
             Assert.AreEqual(F.LevelPrefix + "4", row[2]);
-            Assert.IsFalse(row[3].Contains("<"), row[3]);
+            AssertShownUntagged("Cy[00ff00]", row[3]);
             Assert.AreEqual(F.Placeholder, FriendText.PanelRate(friend.GetWinRate()), "the panel shows the placeholder for no games");
             Assert.AreEqual("66" + F.RateSuffix, FriendText.PanelRate(66f));
             string[] details = FriendProfilePanel.Details(friend, "no group");
             Assert.AreEqual("3" + F.Separator + "30", details[0]);
             Assert.AreEqual("no group", details[1], "an empty group name shows the text table's text");
-            Assert.IsFalse(details[3].Contains("<"), details[3]);
+            AssertShownUntagged("[-]m", details[3]);
+        }
+
+        // The label shows every character of the text and reads no colour tag.
+        static void AssertShownUntagged(string original, string shown)
+        {
+            Assert.AreEqual(original, shown.Replace(FriendText.TagBreak, ""), shown);
+            Assert.AreEqual(shown, UIToolbox.RemoveColorTags(shown), "a tag is left in " + shown);
+        }
+
+        [Test]
+        public void OnlyColourTagsAreBrokenAndEveryCharacterStays()
+        {
+            string[] texts = { "", "plain", "<b>x</b>", "[ff00ff]a", "a[-]b", "[[ff0000]]", "[zz0000]", "[ff0000", "[", "[-", "x[ABCDEF]y[-]z" };
+            foreach (string text in texts)
+                AssertShownUntagged(text, FriendText.Safe(text));
+            Assert.AreEqual("<b>x</b>", FriendText.Safe("<b>x</b>"), "angle brackets are no markup of these labels");
+            Assert.AreEqual("[zz0000]", FriendText.Safe("[zz0000]"), "a bracket that starts no tag is left");
+            Assert.AreEqual("", FriendText.Safe(null));
         }
 
         static FriendWindow<FriendListSlot> TenSlots()

@@ -23,7 +23,7 @@ public class FriendsProbe : MonoBehaviour
 
     int[] tapFrames;
 
-    static void Log(string line) { Console.WriteLine("FriendsProbe " + line); }
+    static void Log(string line) { Console.WriteLine("FriendsProbe " + line.Replace("\u200B", "\\u200B")); }
 
     static string N(float v) { return ((int)Math.Round(v)).ToString(CultureInfo.InvariantCulture); }
 
@@ -87,6 +87,15 @@ public class FriendsProbe : MonoBehaviour
         Vector3 a = camera.WorldToScreenPoint(t.TransformPoint(new Vector3(-0.5f, 0.5f, 0f)));
         Vector3 b = camera.WorldToScreenPoint(t.TransformPoint(new Vector3(0.5f, -0.5f, 0f)));
         Log("rect " + what + " " + N(a.x) + " " + N(Screen.height - a.y) + " " + N(b.x) + " " + N(Screen.height - b.y));
+    }
+
+    // A label's rectangle on the screen round its centre, of the given size.
+    static void LogTextRect(string what, GameObject label, int width, int height)
+    {
+        Camera camera = UiCamera();
+        Vector3 p = camera != null && label != null ? camera.WorldToScreenPoint(label.transform.position) : Vector3.zero;
+        int x = (int)Math.Round(p.x), y = (int)Math.Round(Screen.height - p.y);
+        Log("rect " + what + " " + (x - width / 2) + " " + (y - height / 2) + " " + (x + width / 2) + " " + (y + height / 2));
     }
 
     static void LogPoint(string what, Transform t)
@@ -181,6 +190,7 @@ public class FriendsProbe : MonoBehaviour
                 Text(row.numberLabel) + "] claim " + Image(row.claimImage) + " " + FriendButtons.IsEnabled(row.claimImage.transform.parent.gameObject) +
                 " send " + Image(row.sendImage) + " " + FriendButtons.IsEnabled(row.sendImage.transform.parent.gameObject));
             LogRect("claim" + i, row.claimImage);
+            LogTextRect("name" + i, row.nameLabel, 150, 22);
             LogRect("send" + i, row.sendImage);
         }
         FriendRow first = list.Slots[0].rowObject.GetComponent<FriendRow>();

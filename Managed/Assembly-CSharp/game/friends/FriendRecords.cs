@@ -179,9 +179,25 @@ public static class FriendText
 
     public static string CountAndLimit(int count, int limit) { return Decimal(count) + F.Separator + Decimal(limit); }
 
-    // Server texts reach labels that read markup: their tag brackets are
-    // escaped, so a name cannot restyle or link a label.
-    public static string Safe(string text) { return RichTextLinks.Escape(text ?? ""); }
+    // Server and player texts reach labels that read colour tags ("[rrggbb]",
+    // "[-]"): a zero-width space after the bracket of each tag keeps every
+    // character shown and stops the label reading it, so a name cannot
+    // recolour a label or the text after it.
+    public const string TagBreak = "\u200B";
+
+    public static string Safe(string text)
+    {
+        if (string.IsNullOrEmpty(text) || text.IndexOf('[') < 0)
+            return text ?? "";
+        System.Text.StringBuilder safe = new System.Text.StringBuilder(text.Length + 8);
+        for (int i = 0; i < text.Length; ++i)
+        {
+            safe.Append(text[i]);
+            if (text[i] == '[' && UIToolbox.ReadColorTag(text, i, null, false) > 0)
+                safe.Append(TagBreak);
+        }
+        return safe.ToString();
+    }
 }
 
 // Warnings of the friend screens go to the engine log; the debug console
