@@ -124,14 +124,22 @@ public class FriendListScreen : MonoBehaviour
         layout = grid;
         FriendBook.RequestProfile();
         FriendBook.RequestFriendList();
-        scrollArea = grid != null && grid.transform.parent != null ? grid.transform.parent.GetComponent<UIScrollArea>() : null;
-        clipPanel = scrollArea != null ? scrollArea.GetComponent<UIWidgetPanel>() : null;
+        FindScrollParts();
         if (flaggedEntry != null)
         {
             flaggedEntry.gameObject.SetActive(false);
             if (GameConfig.Instance.serverFlag)
                 flaggedEntry.gameObject.SetActive(true);
         }
+    }
+
+    // The draggable area is the grid's parent; its clipping panel's local y
+    // is the list's offset.
+    public void FindScrollParts()
+    {
+        layout = grid;
+        scrollArea = grid != null && grid.transform.parent != null ? grid.transform.parent.GetComponent<UIScrollArea>() : null;
+        clipPanel = scrollArea != null ? scrollArea.GetComponent<UIWidgetPanel>() : null;
     }
 
     // The profile's answer, broadcast by the session.
@@ -253,8 +261,12 @@ public class FriendListScreen : MonoBehaviour
 
     public void UpdateRows() { window.Step(ClipY(), RowStep(), Refill); }
 
+    // Rows refilled by the recycling so far (the benchmark's figure).
+    public int refills;
+
     void Refill(FriendListSlot slot)
     {
+        ++refills;
         GameObject row = slot.rowObject;
         if (row == null)
             return;
