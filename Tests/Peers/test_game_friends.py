@@ -76,7 +76,16 @@ class FriendWorldWire(WireClient):
         self.assertEqual(0, self.call("MailSend", {fd["Receiver"]: "Ann", fd["MailContent"]: " "})[0])
         self.assertEqual(1, self.call("MailSend", {fd["Receiver"]: "Ann", fd["MailContent"]: "hi <b>"})[0])
 
+        # Renames: the peer checks the name again.
+        for refused in ["", "   ", "a\\b", "x" * 29, "Taken", "semi;colon"]:
+            self.assertEqual(0, self.call("PlayerRename", {fd["NewName"]: refused})[0], refused)
+        self.assertEqual(1, self.call("PlayerRename", {fd["NewName"]: "New Name"})[0])
+        self.assertEqual(["101"], self.call("PortraitList")[1][fl["OwnedMember"]])
+        self.assertEqual(1, self.call("SettingsSave", {fd["Portrait"]: "101"})[0])
+
         record = self.record()
+        self.assertEqual(["New Name"], record["renames"])
+        self.assertEqual(["101"], record["portrait_saves"])
         self.assertEqual(["f1"], record["claims"])
         self.assertEqual(["f2"], record["gifts"])
         self.assertEqual(["c1"], record["sent_requests"])

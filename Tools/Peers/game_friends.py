@@ -10,6 +10,10 @@ Scenario ("friends" member of the scenario file):
   "candidates": [entry, ...]   suggested players; the name search looks here
                                and among the friends
   "mails": [mail, ...]         the mailbox (mail members)
+  "owned_portraits": [id, ...] the cards the portrait list reports owned
+  "taken_names": [name, ...]   names other players have (a rename to one is
+                               refused, as is an empty or too long name or
+                               one with a forbidden character)
 
 Every change is written to friends.json in the state folder (atomically), so
 a test reads the peer's records after the run.
@@ -22,7 +26,14 @@ import threading
 import peerlib
 
 ROUTES = {"FriendList", "FriendRequests", "FriendRequestAnswer", "FriendAccept", "FriendRefuse", "FriendRemove",
-          "FriendCandidates", "FriendSearch", "FriendRequest", "MailList", "MailRead", "MailDelete", "MailSend"}
+          "FriendCandidates", "FriendSearch", "FriendRequest", "MailList", "MailRead", "MailDelete", "MailSend",
+          "PlayerRename", "PortraitList", "SettingsSave"}
+
+# The characters no player name may hold (the client checks the same), and
+# the longest name.
+FORBIDDEN_NAME_CHARACTERS = set("!\"#$%&'()*+,/:;<=>?@[]^`{|}~\t\n\r\u00a0\u3000\u200b\u200e\u200f\u202e\ufeff"
+                                "\u00ad\u2028\u2029\u0000\u007f\u2060\\")
+LONGEST_NAME = 28
 
 
 class Refused(Exception):
@@ -43,6 +54,10 @@ class FriendWorld:
         self.requests = copy.deepcopy(scenario.get("requests", []))
         self.candidates = copy.deepcopy(scenario.get("candidates", []))
         self.mails = copy.deepcopy(scenario.get("mails", []))
+        self.owned_portraits = list(scenario.get("owned_portraits", []))
+        self.taken_names = {str(n).lower() for n in scenario.get("taken_names", [])}
+        self.renames = []
+        self.portrait_saves = []
         self.sent_requests = []
         self.sent_mails = []
         self.claims = []
@@ -53,7 +68,8 @@ class FriendWorld:
         peerlib.write_atomic(self.path, json.dumps({
             "friends": self.friends, "requests": self.requests, "mails": self.mails,
             "sent_requests": self.sent_requests, "sent_mails": self.sent_mails,
-            "claims": self.claims, "gifts": self.gifts}, ensure_ascii=False, indent=1))
+            "claims": self.claims, "gifts": self.gifts, "renames": self.renames,
+            "portrait_saves": self.portrait_saves}, ensure_ascii=False, indent=1))
 
     def uid(self, entry):
         return str(entry.get(self.f["Uid"], ""))
@@ -173,4 +189,24 @@ class FriendWorld:
         if not receiver.strip() or not content.strip():
             raise Refused("a mail needs a receiver and a text")
         self.sent_mails.append({self.mail["Sender"]: receiver, self.mail["Content"]: content})
+        return {}
+
+    def on_PlayerRename(self, form):
+        name = self.value(form, self.fields["NewName"])
+        if not name.strip():
+            raise Refused("an empty name")
+        if len(name) > LONGEST_NAME:
+            raise Refused("a name longer than %d characters" % LONGEST_NAME)
+        if any(c in FORBIDDEN_NAME_CHARACTERS for c in name):
+            raise Refused("a forbidden character in the name")
+        if name.lower() in self.taken_names:
+            raise Refused("the name is taken")
+        self.renames.append(name)
+        return {}
+
+    def on_PortraitList(self, form):
+        return {self.f["OwnedMember"]: self.owned_portraits}
+
+    def on_SettingsSave(self, form):
+        self.portrait_saves.append(self.value(form, self.fields["Portrait"]))
         return {}
