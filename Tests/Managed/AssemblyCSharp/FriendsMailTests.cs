@@ -188,6 +188,39 @@ namespace AssemblyCSharp.Tests
         }
 
         [Test]
+        public void NamesAreCheckedByFilterForbiddenTextsAndBackslashAndCellsNamedInOrder()
+        {
+            object[,] cases = {
+                { "", NameRules.Verdict.Empty },
+                { "   ", NameRules.Verdict.Valid },
+                { "Ann Smith", NameRules.Verdict.Valid },
+                { "you idiot", NameRules.Verdict.Invalid },
+                { "a\\b", NameRules.Verdict.Invalid },
+                { "semi;colon", NameRules.Verdict.Invalid },
+                { "joined\u2060word", NameRules.Verdict.Invalid },
+                { "a--b", NameRules.Verdict.Valid },
+                { "a...b", NameRules.Verdict.Valid },
+                { "a&bs;b", NameRules.Verdict.Invalid },
+            };
+            for (int i = 0; i < cases.GetLength(0); ++i)
+                Assert.AreEqual(cases[i, 1], NameRules.Check((string)cases[i, 0]), "name case " + i);
+            Assert.AreEqual(44, NameRules.Forbidden.Length);
+            Assert.AreEqual(12, NameRules.MaxLength(ProtocolNames.Locales.Locale1));
+            Assert.AreEqual(28, NameRules.MaxLength(ProtocolNames.Locales.RightToLeft));
+            Assert.AreNotEqual(PlayerSwitches.KeyOf("p1", 0), PlayerSwitches.KeyOf("p2", 0), "the switches are kept per player");
+            Assert.AreNotEqual(PlayerSwitches.KeyOf("p1", 0), PlayerSwitches.KeyOf("p1", 1));
+
+            CardInfo card = new CardInfo(JsonText.Parse("{\"key\": \"101\", \"grade\": 5, \"type\": \"99\"}"));
+            Assert.AreEqual("99" + F.CellSeparator + "5" + F.CellSeparator + "0000000101", PortraitPanel.CellName(card));
+            Assert.IsNull(PortraitPanel.CellName(null), "an owned id the table does not know names no cell");
+            Assert.IsTrue(string.CompareOrdinal(F.OwnCellName, PortraitPanel.CellName(card)) < 0, "the own portrait's cell comes first");
+            string[] types = { "1", "2", "3", "4", "99", "5", "0", "" };
+            bool[] portrait = { true, true, true, true, true, false, false, false };
+            for (int i = 0; i < types.Length; ++i)
+                Assert.AreEqual(portrait[i], PortraitPanel.IsPortraitType(types[i]), "type " + types[i]);
+        }
+
+        [Test]
         public void MailPreviewsCutPastFiftyFourCharactersAndUnreadIsCounted()
         {
             string sender = "Ann";
