@@ -90,6 +90,21 @@ std::string FriendsScenario(const std::string& extraAnswers)
                   {"mail_id_text": "m3", "to_user": "<i>Cy</i>", "body_": "unread too", "status": "u"}]}})";
 }
 
+std::string RunFriendsBundle(const PluginsTestPeer& peer, const std::string& bundle, int frames, const std::string& input)
+{
+    std::string arguments = "-frames " + std::to_string(frames);
+    if (!input.empty())
+    {
+        WriteTextFile(bundle + "/taps.txt", input);
+        arguments += " -input " + bundle + "/taps.txt";
+    }
+    std::string output;
+    RunPlayer("KORVA_BUNDLE_PATH=" + bundle + " KORVA_HOME=" + bundle + "/home KORVA_DEPLOYMENT_FILE=" + peer.state +
+                  "/deployment.json KORVA_URL_CA_FILE=" + KORVA_PEERS_TLS_DIR + "/ca.pem",
+              arguments, &output);
+    return output;
+}
+
 std::string RunFriendsProbe(const PluginsTestPeer& peer, const std::string& suite, const std::string& taps,
                             const std::string& points, int frames, const std::string& input, std::string* bundleOut)
 {
@@ -102,17 +117,7 @@ std::string RunFriendsProbe(const PluginsTestPeer& peer, const std::string& suit
     if (bundle.empty())
         return "(no bundle) " + error;
     *bundleOut = bundle;
-    std::string arguments = "-frames " + std::to_string(frames);
-    if (!input.empty())
-    {
-        WriteTextFile(bundle + "/taps.txt", input);
-        arguments += " -input " + bundle + "/taps.txt";
-    }
-    std::string output;
-    RunPlayer("KORVA_BUNDLE_PATH=" + bundle + " KORVA_HOME=" + bundle + "/home KORVA_DEPLOYMENT_FILE=" + peer.state +
-                  "/deployment.json KORVA_URL_CA_FILE=" + KORVA_PEERS_TLS_DIR + "/ca.pem",
-              arguments, &output);
-    return output;
+    return RunFriendsBundle(peer, bundle, frames, input);
 }
 
 size_t FriendsCount(const PluginsTestPeer& peer, const std::string& name)
@@ -243,4 +248,55 @@ TEST(PlayerFriends, AFailedFriendListAnswerClosesTheList)
     const std::string output = RunFriendsProbe(peer, "failing", "", "", 3000, "", &bundle);
     ASSERT_NE(std::string::npos, output.find("FriendsProbe done")) << output;
     EXPECT_EQ("after the failed list top home overlay False", FriendsLine(output, "after the failed list")) << output;
+}
+
+// The settings screen: the switches survive a restart of the player, the
+// portrait picker offers only owned cells, and a rename is checked here
+// (a backslash, an empty and a banned name send nothing) and at the peer (a
+// taken name is refused there and the panel stays), then sent as typed.
+TEST(PlayerFriends, TheSettingsSwitchesSurviveARestartAndARenameIsCheckedHereAndAtThePeer)
+{
+    PluginsTestPeer peer("game_server", R"({"answers": {
+        "AccountLogin": {"data": {"id": "1001"}},
+        "Player": {"data": {"id": "1001", "name": "Me", "level": 20, "gold": 30, "gain1": 0, "gain2": 0, "gain3": 0,
+                            "reset_mark": 0, "kind": 1, "portrait": "0"}}},
+      "friends": {"player": "1001", "owned_portraits": ["101"], "taken_names": ["taken"]}})");
+    ASSERT_TRUE(peer.started) << peer.log;
+    std::string bundle;
+    const std::string first = RunFriendsProbe(peer, "settings", "", "", 4000, "", &bundle);
+    ASSERT_NE(std::string::npos, first.find("FriendsProbe done")) << first;
+    EXPECT_EQ("switches first sw_on_a/sw_on_b sw_on_a/sw_on_b sw_on_a/sw_on_b hint False", FriendsLine(first, "switches")) << first;
+    EXPECT_EQ("cells 000000=0 1_3_0000000101=101 2_2_0000000102=-/frame_t2 99_4_0000000104=-/frame_t99", FriendsLine(first, "cells"))
+        << first;
+    EXPECT_EQ("unowned tap portrait 0", FriendsLine(first, "unowned tap"));
+    EXPECT_EQ("owned tap portrait 101", FriendsLine(first, "owned tap"));
+    EXPECT_EQ("back closes the picker True screen open True saves 0", FriendsLine(first, "back closes"));
+    EXPECT_EQ("name panel max 28 current [Me]", FriendsLine(first, "name panel"));
+    EXPECT_EQ("submit [] checked none", FriendsLine(first, "submit []"));
+    EXPECT_EQ("submit [a\\b] checked none", FriendsLine(first, "submit [a"));
+    EXPECT_EQ("submit [you idiot] checked none", FriendsLine(first, "submit [you"));
+    EXPECT_EQ("taken panel open True name Me", FriendsLine(first, "taken panel")) << first;
+    EXPECT_EQ("renamed panel closed True name [ New Name ]", FriendsLine(first, "renamed")) << first;
+    EXPECT_EQ("left True stored 010", FriendsLine(first, "left ")) << first;
+    std::vector<std::string> renames;
+    size_t saves = 0;
+    for (const PlatformJson& record : peer.Requests())
+    {
+        if (record.TextOf("name") == "PlayerRename")
+            renames.push_back(record.Write());
+        saves += record.TextOf("name") == "SettingsSave";
+    }
+    ASSERT_EQ(2u, renames.size()) << "only the taken and the good name reached the peer, the second confirmation sent nothing";
+    EXPECT_NE(std::string::npos, renames[0].find(R"(["new_name","Taken"])")) << renames[0];
+    EXPECT_NE(std::string::npos, renames[1].find(R"(["new_name"," New Name "])")) << renames[1];
+    EXPECT_EQ(1u, saves) << "the portrait is saved once, when the screen is left";
+    const std::string world = ReadText(peer.state + "/friends.json");
+    EXPECT_NE(std::string::npos, world.find(R"("portrait_saves": [
+  "101"
+ ])")) << world;
+
+    // A second run on the same preferences shows the switches as left.
+    const std::string second = RunFriendsBundle(peer, bundle, 3000, "");
+    ASSERT_NE(std::string::npos, second.find("FriendsProbe done")) << second;
+    EXPECT_EQ("switches second sw_off/sw_off_b sw_on_a/sw_on_b sw_off/sw_off_b hint False", FriendsLine(second, "switches")) << second;
 }

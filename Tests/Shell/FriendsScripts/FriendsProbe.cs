@@ -33,7 +33,7 @@ public class FriendsProbe : MonoBehaviour
         tapFrames = new int[parts.Length];
         for (int i = 0; i < parts.Length; ++i)
             tapFrames[i] = int.Parse(parts[i], CultureInfo.InvariantCulture);
-        StartCoroutine(suite == "failing" ? Failing() : Road());
+        StartCoroutine(suite == "failing" ? Failing() : suite == "settings" ? Settings() : Road());
     }
 
     // Each frame takes at least 4 ms of wall time, so that the scripted
@@ -328,6 +328,102 @@ public class FriendsProbe : MonoBehaviour
         compose.Send();
         yield return StartCoroutine(Until(() => composer == null));
         Log("composed sent " + (composer == null));
+        Log("done");
+        Application.Quit();
+    }
+
+    static string SwitchImages(PlayerSettingsScreen s)
+    {
+        return s.switch1OnImage.GetImageName() + "/" + s.switch1OffImage.GetImageName() + " " + s.switch2OnImage.GetImageName() + "/" +
+               s.switch2OffImage.GetImageName() + " " + s.switch3OnImage.GetImageName() + "/" + s.switch3OffImage.GetImageName();
+    }
+
+    // The settings screen: the first run turns switches 1 and 3 off, picks
+    // the owned portrait and renames the player (refusals first); the second
+    // run, on the same preferences, shows the switches as they were left.
+    IEnumerator Settings()
+    {
+        yield return StartCoroutine(LogIn());
+        ScreenStack stack = ScreenStack.Instance();
+        bool second = PlayerPrefs.HasKey(PlayerSwitches.KeyOf("1001", 0));
+        SharedInstance<DataTable>.Instance().Fill(JsonText.Parse(
+            "[{\"key\": \"101\", \"name\": \"A\", \"grade\": 3, \"type\": \"1\"}, {\"key\": \"102\", \"name\": \"B\", \"grade\": 2, \"type\": \"2\"}," +
+            " {\"key\": \"103\", \"name\": \"C\", \"grade\": 2, \"type\": \"5\"}, {\"key\": \"104\", \"name\": \"D\", \"grade\": 4, \"type\": \"99\"}]"));
+        stack.Open(F.SettingsScreenPath);
+        PlayerSettingsScreen settings = null;
+        yield return StartCoroutine(Until(() => (settings = Find<PlayerSettingsScreen>()) != null && !stack.IsTransitionRunning()));
+        yield return null;
+        Log("switches " + (second ? "second" : "first") + " " + SwitchImages(settings) + " hint " + settings.hiddenOnStart.gameObject.activeSelf);
+        if (second)
+        {
+            Log("done");
+            Application.Quit();
+            yield break;
+        }
+        settings.Switch1Off();
+        settings.Switch3Off();
+
+        // The portrait picker: the own cell and the four cards of portrait
+        // types; only the owned card and the own portrait take a tap.
+        settings.OpenPortraitPicker();
+        PortraitPanel picker = settings.openPanel.GetComponent<PortraitPanel>();
+        yield return StartCoroutine(Until(() => picker.grid.transform.childCount > 0));
+        yield return null;
+        List<string> cells = new List<string>();
+        for (int i = 0; i < picker.grid.transform.childCount; ++i)
+        {
+            Transform t = picker.grid.transform.GetChild(i);
+            PortraitCell cell = t.GetComponent<PortraitCell>();
+            cells.Add(t.name + "=" + (cell.portraitId.Length > 0 ? cell.portraitId : "-") + (cell.frame.gameObject.activeSelf ? "/" + cell.frame.GetImageName() : ""));
+        }
+        cells.Sort(string.CompareOrdinal);
+        Log("cells " + string.Join(" ", cells.ToArray()));
+        foreach (PortraitCell cell in picker.GetComponentsInChildren<PortraitCell>())
+            if (cell.name.StartsWith("2" + F.CellSeparator))
+                cell.OnClick();
+        Log("unowned tap portrait " + HomeProfile.Current().GetPortraitId());
+        foreach (PortraitCell cell in picker.GetComponentsInChildren<PortraitCell>())
+            if (cell.portraitId == "101")
+                cell.OnClick();
+        Log("owned tap portrait " + HomeProfile.Current().GetPortraitId());
+        int saves = 0;
+        settings.OnBack();
+        yield return null;
+        Log("back closes the picker " + (settings.openPanel == null) + " screen open " + (Find<PlayerSettingsScreen>() != null) + " saves " + saves);
+
+        // The name change: a backslash and an empty name are refused here, a
+        // taken name by the peer (the panel stays), then a good name.
+        settings.OpenNamePanel();
+        NameChangePanel names = settings.openPanel.GetComponent<NameChangePanel>();
+        yield return null;
+        Log("name panel max " + names.nameInput.maxLength + " current [" + names.currentNameLabel.Text + "]");
+        string[] typed = { "", "a\\b", "you idiot" };
+        foreach (string t in typed)
+        {
+            names.nameInput.SetText(t);
+            names.Submit();
+            yield return null;
+            yield return null;
+            Log("submit [" + t + "] checked " + (string.IsNullOrEmpty(names.checkedName) ? "none" : names.checkedName));
+            DismissPopups();
+        }
+        names.nameInput.SetText("Taken");
+        names.Submit();
+        names.OnConfirmChoice(1);
+        yield return StartCoroutine(Until(() => !names.sending));
+        yield return null;
+        Log("taken panel open " + (names != null) + " name " + HomeProfile.Current().GetName());
+        DismissPopups();
+        names.nameInput.SetText(" New Name ");
+        names.Submit();
+        names.OnConfirmChoice(1);
+        names.OnConfirmChoice(1);
+        yield return StartCoroutine(Until(() => names == null));
+        Log("renamed panel closed " + (names == null) + " name [" + HomeProfile.Current().GetName() + "]");
+        settings.OnBack();
+        yield return null;
+        Log("left " + (Find<PlayerSettingsScreen>() == null) + " stored " + PlayerPrefs.GetInt(PlayerSwitches.KeyOf("1001", 0), -1) +
+            PlayerPrefs.GetInt(PlayerSwitches.KeyOf("1001", 1), -1) + PlayerPrefs.GetInt(PlayerSwitches.KeyOf("1001", 2), -1));
         Log("done");
         Application.Quit();
     }

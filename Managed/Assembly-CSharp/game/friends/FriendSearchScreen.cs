@@ -128,14 +128,14 @@ public class FriendSearchScreen : MonoBehaviour
     public void AddSelected()
     {
         HomeProfile profile = HomeProfile.Current();
-        if (selectedId != null && profile != null && selectedId == profile.GetUserId())
+        if (!string.IsNullOrEmpty(selectedId) && profile != null && selectedId == profile.GetUserId())
         {
             if (s_NoticeSelf == null)
                 s_NoticeSelf = FriendButtons.NoticeOf(ProtocolNames.TextKeys.FriendSearchSelf, null);
             FriendButtons.Notice(s_NoticeSelf);
             return;
         }
-        if (selectedId == null)
+        if (string.IsNullOrEmpty(selectedId))
         {
             if (s_NoticeNothingSelected == null)
                 s_NoticeNothingSelected = FriendButtons.NoticeOf(ProtocolNames.TextKeys.FriendSearchNone, null);

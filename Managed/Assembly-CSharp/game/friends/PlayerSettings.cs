@@ -259,7 +259,7 @@ public class NameChangePanel : MonoBehaviour
     // masked, so the server checks the same text.
     public void OnConfirmChoice(int choice)
     {
-        if (choice != 1 || sending || checkedName == null)
+        if (choice != 1 || sending || string.IsNullOrEmpty(checkedName))
             return;
         MultipartForm form = new MultipartForm();
         form.AddField(ProtocolNames.Fields.NewName, checkedName);
