@@ -221,6 +221,35 @@ namespace AssemblyCSharp.Tests
         }
 
         [Test]
+        public void PlayerListRatesFiltersRowsAndProfileCardPlaces()
+        {
+            Assert.AreEqual("66" + F.RateSuffix, PlayerListScreen.Rate(2, 3));
+            Assert.AreEqual(F.NoRate, PlayerListScreen.Rate(0, 0));
+            Assert.AreEqual(F.NoRate, PlayerListScreen.Rate(5, 0), "wins without games divide by nothing");
+            Assert.AreEqual("100" + F.RateSuffix, PlayerListScreen.Rate(int.MaxValue, int.MaxValue));
+            // Only the own record: the header stays and no row is made (no
+            // array of a negative size); none at all gives none either.
+            Assert.AreEqual(0, PlayerListScreen.RowCount(JsonText.Parse("[{\"uid\": \"me\"}]")));
+            Assert.AreEqual(0, PlayerListScreen.RowCount(JsonText.Parse("[]")));
+            Assert.AreEqual(0, PlayerListScreen.RowCount(null));
+            Assert.AreEqual(3, PlayerListScreen.RowCount(JsonText.Parse("[1, 2, 3, 4]")));
+            string[] types = { "1", "2", "2", "3", "" };
+            bool[] underTwo = { false, true, true, false, false };
+            for (int i = 0; i < types.Length; ++i)
+            {
+                Assert.IsTrue(PlayerListScreen.Passes(0, types[i]), "filter 0 shows every row");
+                Assert.AreEqual(underTwo[i], PlayerListScreen.Passes(2, types[i]), "filter 2, type " + types[i]);
+            }
+            Assert.AreEqual("", PlayerListEntry.DateText("soon"));
+            Assert.AreEqual("", PlayerListEntry.DateText("-5"));
+            Assert.AreEqual("", PlayerListEntry.DateText("99999999999999"), "a time past the calendar gives no date instead of raising");
+            Assert.AreEqual("yyyy-MM-dd HH:mm".Length, PlayerListEntry.DateText("0").Length);
+            float[] xs = { -25f, 145f, 315f };
+            for (int i = 0; i < xs.Length; ++i)
+                Assert.AreEqual(xs[i], ProfileRecord.CardX(i), "card " + i);
+        }
+
+        [Test]
         public void MailPreviewsCutPastFiftyFourCharactersAndUnreadIsCounted()
         {
             string sender = "Ann";
