@@ -83,6 +83,8 @@ std::string FriendsScenario(const std::string& extraAnswers)
            extraAnswers + R"(},
       "friends": {"player": "1001", "limit": 26, "friends": )" +
            FriendsEntries(25) + R"(,
+        "candidates": [{"uid": "c1", "nickname": "Eve", "level": 9, "wins": 3, "losses": 1},
+                       {"uid": "1001", "nickname": "Me", "level": 20}],
         "requests": [{"uid": "r1", "nickname": "Cy", "level": 3, "wins": 1, "losses": 1},
                      {"uid": "r2", "nickname": "Di", "level": 4, "wins": 0, "losses": 0}],
         "mails": [{"mail_id_text": "m1", "to_user": "Ann", "body_": "hello\\nthere", "status": "u"},
@@ -299,4 +301,43 @@ TEST(PlayerFriends, TheSettingsSwitchesSurviveARestartAndARenameIsCheckedHereAnd
     const std::string second = RunFriendsBundle(peer, bundle, 3000, "");
     ASSERT_NE(std::string::npos, second.find("FriendsProbe done")) << second;
     EXPECT_EQ("switches second sw_off/sw_off_b sw_on_a/sw_on_b sw_off/sw_off_b hint False", FriendsLine(second, "switches")) << second;
+}
+
+// The friend search's candidates and add, the profile panel's remove and
+// battle, the player list with only the own record, and the profile screen's
+// row of cards.
+TEST(PlayerFriends, SearchAndAddRemoveAndBattleThePlayerListAndTheProfileCards)
+{
+    PluginsTestPeer peer("game_server", FriendsScenario(R"(,
+        "PlayerList": {"data": {"players_list": [{"uid": "1001", "nickname": "Me", "level": "20", "wins": "2", "games": "3"}]}},
+        "Profile": {"data": {"player": {"nickname": "Zed", "text_a": "[00ff00]hi", "type": "3"},
+                             "cards": [{"nickname": "One"}, {"nickname": "Two", "type": "2"}, {"nickname": "Three"}]}})"));
+    ASSERT_TRUE(peer.started) << peer.log;
+    std::string bundle;
+    const std::string output = RunFriendsProbe(peer, "more", "", "", 6000, "", &bundle);
+    ASSERT_NE(std::string::npos, output.find("FriendsProbe done")) << output;
+    EXPECT_EQ("search owner True count [25/26] rows c1:Eve:75% 1001:Me:--", FriendsLine(output, "search owner")) << output;
+    EXPECT_NE(std::string::npos, output.find("FriendsProbe notice [Choose a player first.]")) << output;
+    EXPECT_NE(std::string::npos, output.find("FriendsProbe notice [You cannot add yourself.]")) << output;
+    EXPECT_NE(std::string::npos, output.find("FriendsProbe notice [Request sent.]")) << output;
+    EXPECT_EQ("selected c1 self background s_normal eve background s1", FriendsLine(output, "selected")) << output;
+    EXPECT_EQ("added reload True eve background s_normal", FriendsLine(output, "added")) << output;
+    EXPECT_EQ("search [Eve ] rows 0", FriendsLine(output, "search [Eve ]")) << "the text is sent as typed";
+    EXPECT_EQ("search [Eve] rows c1:Eve:75%", FriendsLine(output, "search [Eve]")) << output;
+    EXPECT_EQ(1u, FriendsCount(peer, "FriendRequest")) << "the own entry and nothing selected sent nothing";
+    EXPECT_EQ("remove 0 sends False", FriendsLine(output, "remove 0"));
+    EXPECT_EQ("removed count [24/26] second row f3", FriendsLine(output, "removed")) << output;
+    EXPECT_EQ(1u, FriendsCount(peer, "FriendRemove")) << "a second confirmation while the first runs sends nothing";
+    EXPECT_NE(std::string::npos, output.find("FriendProfilePanel: a battle against f1\n")) << "the battle screen opens by its path";
+    EXPECT_EQ("left early top FriendListScreen", FriendsLine(output, "left early")) << output;
+    EXPECT_EQ("players header [Me] [Level 20] [66%] rows 0 children 0", FriendsLine(output, "players header")) << output;
+    EXPECT_EQ(std::string::npos, output.find("NullReferenceException")) << output;
+    EXPECT_EQ("profile [Zed] [[\\u200B00ff00]hi] emblem type_3 content True cards profile_card_0@-25,-12[One] "
+              "profile_card_1@145,-12[Two] profile_card_2@315,-12[Three]",
+              FriendsLine(output, "profile [")) << output;
+    const std::string world = ReadText(peer.state + "/friends.json");
+    EXPECT_NE(std::string::npos, world.find(R"("sent_requests": [
+  "c1"
+ ])")) << world;
+    EXPECT_EQ(std::string::npos, world.find(R"("uid": "f2")")) << world;
 }

@@ -33,7 +33,7 @@ public class FriendsProbe : MonoBehaviour
         tapFrames = new int[parts.Length];
         for (int i = 0; i < parts.Length; ++i)
             tapFrames[i] = int.Parse(parts[i], CultureInfo.InvariantCulture);
-        StartCoroutine(suite == "failing" ? Failing() : suite == "settings" ? Settings() : Road());
+        StartCoroutine(suite == "failing" ? Failing() : suite == "settings" ? Settings() : suite == "more" ? More() : Road());
     }
 
     // Each frame takes at least 4 ms of wall time, so that the scripted
@@ -424,6 +424,126 @@ public class FriendsProbe : MonoBehaviour
         yield return null;
         Log("left " + (Find<PlayerSettingsScreen>() == null) + " stored " + PlayerPrefs.GetInt(PlayerSwitches.KeyOf("1001", 0), -1) +
             PlayerPrefs.GetInt(PlayerSwitches.KeyOf("1001", 1), -1) + PlayerPrefs.GetInt(PlayerSwitches.KeyOf("1001", 2), -1));
+        Log("done");
+        Application.Quit();
+    }
+
+    static string RowNames(GameObject[] rows)
+    {
+        List<string> names = new List<string>();
+        foreach (GameObject row in rows ?? new GameObject[0])
+        {
+            PlayerRow r = row != null ? row.GetComponent<PlayerRow>() : null;
+            names.Add(r != null ? r.playerId + ":" + Text(r.nameLabel) + ":" + Text(r.winRateLabel) : "-");
+        }
+        return string.Join(" ", names.ToArray());
+    }
+
+    // The friend search, the profile panel's remove and battle, the player
+    // list and the profile screen.
+    IEnumerator More()
+    {
+        yield return StartCoroutine(LogIn());
+        ScreenStack stack = ScreenStack.Instance();
+        yield return StartCoroutine(OpenList());
+        FriendListScreen list = Find<FriendListScreen>();
+
+        // The search screen's candidates; the own entry and nothing selected
+        // send nothing; a candidate gets a friend request.
+        list.OpenSearch();
+        FriendSearchScreen search = null;
+        yield return StartCoroutine(Until(() => (search = Find<FriendSearchScreen>()) != null && search.rows != null && !stack.IsTransitionRunning()));
+        yield return null;
+        Log("search owner " + (search.owner == list.gameObject) + " count [" + Text(search.countLabel) + "] rows " + RowNames(search.rows));
+        search.AddSelected();
+        yield return null;
+        yield return null;
+        DismissPopups();
+        PlayerRow self = null, eve = null;
+        foreach (GameObject row in search.rows)
+        {
+            PlayerRow r = row.GetComponent<PlayerRow>();
+            if (r.playerId == "1001") self = r;
+            if (r.playerId == "c1") eve = r;
+        }
+        self.OnClick();
+        search.AddSelected();
+        yield return null;
+        yield return null;
+        DismissPopups();
+        eve.OnClick();
+        Log("selected " + search.selectedId + " self background " + Image(self.background) + " eve background " + Image(eve.background));
+        search.AddSelected();
+        yield return StartCoroutine(Until(() => search.selectedId == null || search.selectedId.Length == 0));
+        yield return null;
+        yield return null;
+        DismissPopups();
+        Log("added reload " + list.needsReload + " eve background " + Image(eve.background));
+        search.searchInput.SetText("Eve ");
+        search.Search();
+        yield return StartCoroutine(Until(() => !stack.IsTransitionRunning()));
+        yield return new WaitForSeconds(0.5f);
+        Log("search [Eve ] rows " + (search.rows == null ? 0 : search.rows.Length));
+        search.searchInput.SetText("Eve");
+        search.Search();
+        yield return StartCoroutine(Until(() => search.rows != null && search.rows.Length > 0));
+        Log("search [Eve] rows " + RowNames(search.rows));
+        search.Close();
+        yield return StartCoroutine(Until(() => Find<FriendListScreen>() != null && !list.needsReload && Text(list.countLabel).Length > 0 &&
+                                                 !stack.IsTransitionRunning()));
+        yield return null;
+
+        // The profile panel: a dialog answer of 0 sends nothing, 1 removes
+        // the friend and the list reloads without them.
+        FriendRow bob = list.Slots[1].rowObject.GetComponent<FriendRow>();
+        bob.OpenProfile();
+        FriendProfilePanel panel = null;
+        yield return StartCoroutine(Until(() => (panel = Find<FriendProfilePanel>()) != null && panel.friendUid != null && panel.friendUid.Length > 0));
+        panel.SendRemove(0);
+        Log("remove 0 sends " + panel.removing);
+        panel.SendRemove(1);
+        panel.SendRemove(1);
+        yield return StartCoroutine(Until(() => Find<FriendListScreen>() != null && !stack.IsTransitionRunning() && Text(list.countLabel) == "24" + F.Separator + "26"));
+        yield return null;
+        Log("removed count [" + Text(list.countLabel) + "] second row " + list.Slots[1].rowObject.GetComponent<FriendRow>().friendUid);
+
+        // The battle: the friend's profile opens the battle screen by its path.
+        FriendRow ann = list.Slots[0].rowObject.GetComponent<FriendRow>();
+        ann.OpenProfile();
+        yield return StartCoroutine(Until(() => (panel = Find<FriendProfilePanel>()) != null && panel.friendUid == "f1"));
+        panel.StartBattle();
+        yield return new WaitForSeconds(0.5f);
+        panel.Close();
+        yield return StartCoroutine(Until(() => Find<FriendListScreen>() != null && !stack.IsTransitionRunning()));
+
+        // A player list left before its answer arrives: the late answer
+        // changes nothing.
+        list.OpenRelated();
+        PlayerListScreen players = null;
+        yield return StartCoroutine(Until(() => (players = Find<PlayerListScreen>()) != null));
+        players.Close();
+        yield return new WaitForSeconds(1f);
+        Log("left early top " + stack.Top().name);
+
+        // The player list with only the own record: the header, no rows.
+        list.OpenRelated();
+        yield return StartCoroutine(Until(() => (players = Find<PlayerListScreen>()) != null && players.ownNameLabel.Text.Length > 0));
+        yield return null;
+        Log("players header [" + players.ownNameLabel.Text + "] [" + players.ownLevelLabel.Text + "] [" + players.ownRateLabel.Text + "] rows " +
+            players.entries.Length + " children " + players.entryGrid.transform.childCount);
+        players.Close();
+        yield return StartCoroutine(Until(() => Find<FriendListScreen>() != null && !stack.IsTransitionRunning()));
+
+        // The profile screen and its row of cards.
+        stack.Open(F.ProfileScreenPath);
+        ProfileScreen profile = null;
+        yield return StartCoroutine(Until(() => (profile = Find<ProfileScreen>()) != null && profile.cards != null && !stack.IsTransitionRunning()));
+        List<string> placed = new List<string>();
+        foreach (GameObject card in profile.cards)
+            placed.Add(card.name + "@" + N(card.transform.localPosition.x) + "," + N(card.transform.localPosition.y) + "[" +
+                       card.GetComponent<ProfileCard>().nameLabel.Text + "]");
+        Log("profile [" + profile.nameLabel.Text + "] [" + profile.textALabel.Text + "] emblem " + profile.typeEmblem.GetImageName() + " content " +
+            profile.contentC.activeSelf + " cards " + string.Join(" ", placed.ToArray()));
         Log("done");
         Application.Quit();
     }

@@ -96,6 +96,9 @@ public class FriendProfilePanel : MonoBehaviour
 
     public void OnRemoveAnswer(Response answer)
     {
+        // An answer that arrives after the screen was closed changes nothing.
+        if (this == null)
+            return;
         removing = false;
         if (!answer.IsEmpty() && answer.IsSuccess())
         {
@@ -114,6 +117,7 @@ public class FriendProfilePanel : MonoBehaviour
         if (record == null)
             return;
         string uid = record.GetUid();
+        Debug.Log(F.BattleLog + uid);
         ScreenStack.Instance().OpenWithCallback(F.BattleScreenPath, screen => {
             if (screen != null)
                 screen.SendMessage(F.BattleStartMessage, uid, SendMessageOptions.DontRequireReceiver);

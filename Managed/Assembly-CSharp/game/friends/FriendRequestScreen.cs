@@ -88,6 +88,9 @@ public class FriendRequestScreen : MonoBehaviour
 
     public void OnList(Response answer)
     {
+        // An answer that arrives after the screen was closed changes nothing.
+        if (this == null)
+            return;
         ScreenStack.Instance().ShowTopOnly(gameObject);
         if (answer.IsEmpty() || !answer.IsSuccess() || HomeProfile.Current() == null || FriendBook.Friends() == null)
         {
@@ -194,6 +197,9 @@ public class FriendRequestScreen : MonoBehaviour
 
     public void OnAcceptAnswer(Response answer)
     {
+        // An answer that arrives after the screen was closed changes nothing.
+        if (this == null)
+            return;
         busy = false;
         if (answer.IsEmpty() || !answer.IsSuccess())
         {
@@ -210,6 +216,9 @@ public class FriendRequestScreen : MonoBehaviour
 
     public void OnRefuseAnswer(Response answer)
     {
+        // An answer that arrives after the screen was closed changes nothing.
+        if (this == null)
+            return;
         busy = false;
         if (answer.IsEmpty() || !answer.IsSuccess())
         {

@@ -129,6 +129,9 @@ public abstract class FriendRowButton : MonoBehaviour
 
     public void OnAnswer(Response answer)
     {
+        // An answer that arrives after the screen was closed changes nothing.
+        if (this == null)
+            return;
         pending = false;
         ScreenStack.Instance().ShowTopOnly(null);
         if (!answer.IsSuccess() || answer.IsEmpty())

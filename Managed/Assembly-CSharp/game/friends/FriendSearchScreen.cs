@@ -36,6 +36,9 @@ public class FriendSearchScreen : MonoBehaviour
 
     public void OnCandidates(Response answer)
     {
+        // An answer that arrives after the screen was closed changes nothing.
+        if (this == null)
+            return;
         ScreenStack.Instance().ShowTopOnly(gameObject);
         HomeProfile profile = HomeProfile.Current();
         FriendTable table = FriendBook.Friends();
@@ -96,6 +99,9 @@ public class FriendSearchScreen : MonoBehaviour
 
     public void OnSearchAnswer(Response answer)
     {
+        // An answer that arrives after the screen was closed changes nothing.
+        if (this == null)
+            return;
         ScreenStack.Instance().ShowTopOnly(gameObject);
         if (!answer.IsSuccess() || answer.IsEmpty())
         {
@@ -151,6 +157,9 @@ public class FriendSearchScreen : MonoBehaviour
 
     public void OnAddAnswer(Response answer)
     {
+        // An answer that arrives after the screen was closed changes nothing.
+        if (this == null)
+            return;
         ScreenStack.Instance().ShowTopOnly(gameObject);
         if (answer.IsSuccess() && !answer.IsEmpty())
         {

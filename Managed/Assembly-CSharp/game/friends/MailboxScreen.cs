@@ -99,6 +99,9 @@ public class MailboxScreen : MonoBehaviour
 
     public void OnMailAnswer(Response answer)
     {
+        // An answer that arrives after the screen was closed changes nothing.
+        if (this == null)
+            return;
         ScreenStack.Instance().ShowTopOnly(gameObject);
         JsonData data = answer.GetData();
         if (answer.IsEmpty() || !answer.IsSuccess() || data == null || !data.IsArray())
@@ -180,6 +183,8 @@ public class MailboxScreen : MonoBehaviour
 
     public void OnMarkAnswer(MailEntry entry, string id, Response answer)
     {
+        if (this == null)
+            return;
         marking.Remove(id);
         if (answer.IsEmpty() || !answer.IsSuccess())
         {
@@ -292,6 +297,9 @@ public class MailboxScreen : MonoBehaviour
 
     public void OnDeleteAnswer(Response answer)
     {
+        // An answer that arrives after the screen was closed changes nothing.
+        if (this == null)
+            return;
         deleting = false;
         DebugConsole.Log(M.MailDeleteLog);
         ScreenStack.Instance().ShowTopOnly(gameObject);
@@ -439,6 +447,9 @@ public class MailComposePanel : MonoBehaviour
 
     public void OnSendAnswer(Response answer)
     {
+        // An answer that arrives after the screen was closed changes nothing.
+        if (this == null)
+            return;
         sending = false;
         ScreenStack.Instance().ShowTopOnly(Parent());
         if (answer.IsEmpty() || !answer.IsSuccess())

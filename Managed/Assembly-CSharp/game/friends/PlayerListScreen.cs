@@ -55,6 +55,9 @@ public class PlayerListScreen : MonoBehaviour
 
     public void OnListAnswer(Response answer)
     {
+        // An answer that arrives after the screen was closed changes nothing.
+        if (this == null)
+            return;
         ScreenStack.Instance().ShowTopOnly(gameObject);
         if (answer.IsEmpty() || !answer.IsSuccess())
         {
@@ -172,6 +175,9 @@ public class PlayerListScreen : MonoBehaviour
 
     public void OnAddAnswer(Response answer)
     {
+        // An answer that arrives after the screen was closed changes nothing.
+        if (this == null)
+            return;
         ScreenStack.Instance().ShowTopOnly(gameObject);
         if (answer.IsEmpty() || !answer.IsSuccess())
             return;

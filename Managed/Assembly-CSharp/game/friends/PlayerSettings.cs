@@ -269,6 +269,9 @@ public class NameChangePanel : MonoBehaviour
 
     public void OnRenameAnswer(Response answer)
     {
+        // An answer that arrives after the screen was closed changes nothing.
+        if (this == null)
+            return;
         sending = false;
         ScreenStack.Instance().ShowTopOnly(gameObject);
         if (answer.IsEmpty() || !answer.IsSuccess())
@@ -334,6 +337,9 @@ public class PortraitPanel : MonoBehaviour
 
     public void OnList(Response answer)
     {
+        // An answer that arrives after the screen was closed changes nothing.
+        if (this == null)
+            return;
         ScreenStack.Instance().ShowTopOnly(owner);
         if (answer.IsEmpty() || !answer.IsSuccess() || cellPrefab == null || grid == null)
         {

@@ -60,6 +60,9 @@ public class ProfileScreen : MonoBehaviour
     public GameObject contentC;
     public GameObject[] cards;
 
+    // Opening the screen loads the profile.
+    public void OnScreenOpen(ScreenOptions options) { Refresh(); }
+
     public void Refresh()
     {
         ScreenStack.Instance().CloseTop(gameObject);
@@ -70,6 +73,9 @@ public class ProfileScreen : MonoBehaviour
 
     public void OnProfile(Response answer)
     {
+        // An answer that arrives after the screen was closed changes nothing.
+        if (this == null)
+            return;
         ScreenStack.Instance().ShowTopOnly(gameObject);
         if (answer.IsEmpty() || !answer.IsSuccess())
         {
