@@ -200,6 +200,8 @@ TEST(PlayerFriends, TheFriendListRequestsProfileAndMailboxActAtThePeerByScripted
     EXPECT_EQ("opened [Ann] [hello|   there] icon mail_icon_det", FriendsLine(output, "opened")) << output;
     EXPECT_EQ("after back unread 1 state mail_state_opened profile 1", FriendsLine(output, "after back")) << output;
     EXPECT_EQ("deleted rows 2 unread 1 detail False", FriendsLine(output, "deleted")) << output;
+    EXPECT_EQ("marking 1 state before the answer mail_new", FriendsLine(output, "marking")) << "shown read only after the answer";
+    EXPECT_EQ("refused read unread 1 state mail_new profile 1", FriendsLine(output, "refused read")) << output;
     EXPECT_EQ("all read unread 0 profile 0", FriendsLine(output, "all read")) << output;
     EXPECT_EQ("composed sent True", FriendsLine(output, "composed")) << output;
 
@@ -214,7 +216,7 @@ TEST(PlayerFriends, TheFriendListRequestsProfileAndMailboxActAtThePeerByScripted
     EXPECT_NE(std::string::npos, worldText.find(R"("uid":"r1")")) << worldText;
     EXPECT_EQ(std::string::npos, worldText.find(R"("mail_id_text":"m1")")) << worldText;
     EXPECT_NE(std::string::npos, worldText.find(R"("sent_mails":[{"to_user":"Bob","body_":"see you <b>soon</b>"}])")) << worldText;
-    EXPECT_EQ(2u, FriendsCount(peer, "MailRead") + 0) << "the first mail by the back tap, the third by read-all";
+    EXPECT_EQ(3u, FriendsCount(peer, "MailRead")) << "the first mail by the back tap, the third refused once, then read";
 
     // The screenshots: the first row's claim button green and its send
     // button blue, the second row's claim button grey; the unread marks red,
@@ -335,6 +337,7 @@ TEST(PlayerFriends, SearchAndAddRemoveAndBattleThePlayerListAndTheProfileCards)
     EXPECT_EQ("profile [Zed] [[\\u200B00ff00]hi] emblem type_3 content True cards profile_card_0@-25,-12[One] "
               "profile_card_1@145,-12[Two] profile_card_2@315,-12[Three]",
               FriendsLine(output, "profile [")) << output;
+    EXPECT_EQ("profile again cards 3", FriendsLine(output, "profile again")) << "the first answer's cards are gone";
     const std::string world = ReadText(peer.state + "/friends.json");
     EXPECT_NE(std::string::npos, world.find(R"("sent_requests": [
   "c1"

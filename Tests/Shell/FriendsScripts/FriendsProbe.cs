@@ -312,6 +312,19 @@ public class FriendsProbe : MonoBehaviour
         yield return StartCoroutine(AfterTap(5, () => mailbox.current != null));
         yield return StartCoroutine(AfterTap(6, () => mailbox.RowCount() == 2 && !mailbox.deleting));
         Log("deleted rows " + mailbox.RowCount() + " unread " + mailbox.unreadCount + " detail " + mailbox.detailView.activeSelf);
+        // A mark-read the server refuses (a mail it does not know) leaves
+        // that mail unread; the other is read after its success answer.
+        MailEntry unknown = null;
+        foreach (GameObject row in mailbox.mailObjects)
+            if (row != null && row.GetComponent<MailEntry>().GetState() == ProtocolNames.Codes.MailUnread)
+                unknown = row.GetComponent<MailEntry>();
+        RecordRead.SetText(unknown.mail, ProtocolNames.Mail.Id, "m9");
+        mailbox.MarkAllRead();
+        Log("marking " + mailbox.marking.Count + " state before the answer " + unknown.stateImage.GetImageName());
+        yield return StartCoroutine(Until(() => mailbox.marking.Count == 0));
+        Log("refused read unread " + mailbox.unreadCount + " state " + unknown.stateImage.GetImageName() + " profile " +
+            HomeProfile.Current().GetTopDecorationCount());
+        RecordRead.SetText(unknown.mail, ProtocolNames.Mail.Id, "m3");
         mailbox.MarkAllRead();
         yield return StartCoroutine(Until(() => mailbox.marking.Count == 0));
         Log("all read unread " + mailbox.unreadCount + " profile " + HomeProfile.Current().GetTopDecorationCount());
@@ -542,6 +555,14 @@ public class FriendsProbe : MonoBehaviour
         foreach (GameObject card in profile.cards)
             placed.Add(card.name + "@" + N(card.transform.localPosition.x) + "," + N(card.transform.localPosition.y) + "[" +
                        card.GetComponent<ProfileCard>().nameLabel.Text + "]");
+        // A second answer replaces the cards of the first.
+        profile.Refresh();
+        yield return StartCoroutine(Until(() => !stack.IsTransitionRunning()));
+        yield return new WaitForSeconds(0.5f);
+        int profileCards = 0;
+        foreach (ProfileCard c in profile.GetComponentsInChildren<ProfileCard>())
+            ++profileCards;
+        Log("profile again cards " + profileCards);
         Log("profile [" + profile.nameLabel.Text + "] [" + profile.textALabel.Text + "] emblem " + profile.typeEmblem.GetImageName() + " content " +
             profile.contentC.activeSelf + " cards " + string.Join(" ", placed.ToArray()));
         Log("done");

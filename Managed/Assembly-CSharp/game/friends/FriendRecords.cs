@@ -284,6 +284,32 @@ public static class FriendButtons
 
     public static void Notice(ScreenCallback fill) { ScreenStack.Instance().OpenOverlay(TextTable.MessagePopupPath, fill); }
 
+    // A notice of one key whose callback is made once and kept.
+    public static void NoticeOnce(ref ScreenCallback cached, string key)
+    {
+        if (cached == null)
+            cached = NoticeOf(key, null);
+        Notice(cached);
+    }
+
+    // One request with a one-field form behind the waiting overlay.
+    public static void SendOneField(string path, string field, string value, ResponseCallback callback, GameObject waiting)
+    {
+        MultipartForm form = new MultipartForm();
+        form.AddField(field, value ?? "");
+        HttpRequester.Instance().Send(path, form, callback);
+        ScreenStack.Instance().CloseTop(waiting);
+    }
+
+    // A row's two touch areas from its background's scale.
+    public static void FitRow(GameObject background, BoxCollider a, BoxCollider b)
+    {
+        if (background == null || a == null || b == null)
+            return;
+        Vector3 s = background.transform.localScale;
+        TouchAreas.FitRow(a, b, s.x, s.y);
+    }
+
     // A notice of the friend screens: the key and the common title key,
     // and the one argument when given.
     public static ScreenCallback NoticeOf(string key, string argument)

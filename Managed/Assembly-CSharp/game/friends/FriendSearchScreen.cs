@@ -91,10 +91,8 @@ public class FriendSearchScreen : MonoBehaviour
     public void Search()
     {
         ClearList();
-        MultipartForm form = new MultipartForm();
-        form.AddField(ProtocolNames.Fields.SearchName, searchInput != null ? searchInput.GetText() : "");
-        HttpRequester.Instance().Send(ProtocolNames.Paths.FriendSearch, form, OnSearchAnswer);
-        ScreenStack.Instance().CloseTop(gameObject);
+        string typed = searchInput != null ? searchInput.GetText() : "";
+        FriendButtons.SendOneField(ProtocolNames.Paths.FriendSearch, ProtocolNames.Fields.SearchName, typed, OnSearchAnswer, gameObject);
     }
 
     public void OnSearchAnswer(Response answer)
@@ -136,23 +134,16 @@ public class FriendSearchScreen : MonoBehaviour
         HomeProfile profile = HomeProfile.Current();
         if (!string.IsNullOrEmpty(selectedId) && profile != null && selectedId == profile.GetUserId())
         {
-            if (s_NoticeSelf == null)
-                s_NoticeSelf = FriendButtons.NoticeOf(ProtocolNames.TextKeys.FriendSearchSelf, null);
-            FriendButtons.Notice(s_NoticeSelf);
+            FriendButtons.NoticeOnce(ref s_NoticeSelf, ProtocolNames.TextKeys.FriendSearchSelf);
             return;
         }
         if (string.IsNullOrEmpty(selectedId))
         {
-            if (s_NoticeNothingSelected == null)
-                s_NoticeNothingSelected = FriendButtons.NoticeOf(ProtocolNames.TextKeys.FriendSearchNone, null);
-            FriendButtons.Notice(s_NoticeNothingSelected);
+            FriendButtons.NoticeOnce(ref s_NoticeNothingSelected, ProtocolNames.TextKeys.FriendSearchNone);
             return;
         }
         PlayerRow.DeselectObject(selectedRow);
-        MultipartForm form = new MultipartForm();
-        form.AddField(ProtocolNames.Fields.Uid, selectedId);
-        HttpRequester.Instance().Send(ProtocolNames.Paths.FriendRequest, form, OnAddAnswer);
-        ScreenStack.Instance().CloseTop(gameObject);
+        FriendButtons.SendOneField(ProtocolNames.Paths.FriendRequest, ProtocolNames.Fields.Uid, selectedId, OnAddAnswer, gameObject);
     }
 
     public void OnAddAnswer(Response answer)
@@ -166,9 +157,7 @@ public class FriendSearchScreen : MonoBehaviour
             FriendListScreen.MarkForReload(owner);
             selectedId = null;
             selectedRow = null;
-            if (s_NoticeSent == null)
-                s_NoticeSent = FriendButtons.NoticeOf(ProtocolNames.TextKeys.FriendSent, null);
-            FriendButtons.Notice(s_NoticeSent);
+            FriendButtons.NoticeOnce(ref s_NoticeSent, ProtocolNames.TextKeys.FriendSent);
             return;
         }
         DebugConsole.Log(F.SearchFailed);

@@ -454,9 +454,7 @@ public class MailComposePanel : MonoBehaviour
         ScreenStack.Instance().ShowTopOnly(Parent());
         if (answer.IsEmpty() || !answer.IsSuccess())
             return;
-        if (s_Sent == null)
-            s_Sent = FriendButtons.NoticeOf(M.MailSentKey, null);
-        FriendButtons.Notice(s_Sent);
+        FriendButtons.NoticeOnce(ref s_Sent, M.MailSentKey);
         Finish();
     }
 

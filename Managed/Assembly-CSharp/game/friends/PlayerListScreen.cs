@@ -137,9 +137,7 @@ public class PlayerListScreen : MonoBehaviour
     {
         if (selected == null)
         {
-            if (s_NoticeNoTarget == null)
-                s_NoticeNoTarget = FriendButtons.NoticeOf(P.NoTargetKey, null);
-            FriendButtons.Notice(s_NoticeNoTarget);
+            FriendButtons.NoticeOnce(ref s_NoticeNoTarget, P.NoTargetKey);
             return;
         }
         string uid = selected.GetUid();
@@ -162,15 +160,10 @@ public class PlayerListScreen : MonoBehaviour
     {
         if (selected == null)
         {
-            if (s_NoticeNoFriend == null)
-                s_NoticeNoFriend = FriendButtons.NoticeOf(P.NoFriendKey, null);
-            FriendButtons.Notice(s_NoticeNoFriend);
+            FriendButtons.NoticeOnce(ref s_NoticeNoFriend, P.NoFriendKey);
             return;
         }
-        MultipartForm form = new MultipartForm();
-        form.AddField(ProtocolNames.Fields.Uid, selected.GetUid());
-        HttpRequester.Instance().Send(ProtocolNames.Paths.FriendRequest, form, OnAddAnswer);
-        ScreenStack.Instance().CloseTop(gameObject);
+        FriendButtons.SendOneField(ProtocolNames.Paths.FriendRequest, ProtocolNames.Fields.Uid, selected.GetUid(), OnAddAnswer, gameObject);
     }
 
     public void OnAddAnswer(Response answer)
@@ -181,9 +174,7 @@ public class PlayerListScreen : MonoBehaviour
         ScreenStack.Instance().ShowTopOnly(gameObject);
         if (answer.IsEmpty() || !answer.IsSuccess())
             return;
-        if (s_NoticeSent == null)
-            s_NoticeSent = FriendButtons.NoticeOf(ProtocolNames.TextKeys.FriendSent, null);
-        FriendButtons.Notice(s_NoticeSent);
+        FriendButtons.NoticeOnce(ref s_NoticeSent, ProtocolNames.TextKeys.FriendSent);
     }
 
     public void OpenFilter() { ScreenStack.Instance().OpenOverlay(P.FilterPopupPath, FillFilter); }

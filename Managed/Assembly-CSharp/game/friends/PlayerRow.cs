@@ -78,14 +78,7 @@ public class PlayerRow : MonoBehaviour
 
     public void LogPressed(bool pressed) { DebugConsole.Log(F.PressedLog + pressed); }
 
-    public void FitTouchAreas()
-    {
-        if (background != null && touchAreaA != null && touchAreaB != null)
-        {
-            Vector3 s = background.transform.localScale;
-            TouchAreas.FitRow(touchAreaA, touchAreaB, s.x, s.y);
-        }
-    }
+    public void FitTouchAreas() { FriendButtons.FitRow(background, touchAreaA, touchAreaB); }
 
     void Start() { FitTouchAreas(); }
 

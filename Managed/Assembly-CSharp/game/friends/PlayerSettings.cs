@@ -183,9 +183,7 @@ public class PlayerSettingsScreen : MonoBehaviour
 
     public void OpenNotice()
     {
-        if (s_FillNotice == null)
-            s_FillNotice = FriendButtons.NoticeOf(ProtocolNames.TextKeys.SettingsNameTaken, null);
-        FriendButtons.Notice(s_FillNotice);
+        FriendButtons.NoticeOnce(ref s_FillNotice, ProtocolNames.TextKeys.SettingsNameTaken);
     }
 
     public void LogNumber(int n) { DebugConsole.Log(F.NumberLog + n); }
@@ -230,16 +228,12 @@ public class NameChangePanel : MonoBehaviour
         NameRules.Verdict verdict = NameRules.Check(typed);
         if (verdict == NameRules.Verdict.Empty)
         {
-            if (s_FillEmpty == null)
-                s_FillEmpty = FriendButtons.NoticeOf(F.NameEmptyKey, null);
-            FriendButtons.Notice(s_FillEmpty);
+            FriendButtons.NoticeOnce(ref s_FillEmpty, F.NameEmptyKey);
             return;
         }
         if (verdict == NameRules.Verdict.Invalid)
         {
-            if (s_FillInvalid == null)
-                s_FillInvalid = FriendButtons.NoticeOf(F.NameInvalidKey, null);
-            FriendButtons.Notice(s_FillInvalid);
+            FriendButtons.NoticeOnce(ref s_FillInvalid, F.NameInvalidKey);
             return;
         }
         checkedName = typed;
