@@ -203,6 +203,7 @@ TEST(PlayerFriends, TheFriendListRequestsProfileAndMailboxActAtThePeerByScripted
     EXPECT_EQ("marking 1 state before the answer mail_new", FriendsLine(output, "marking")) << "shown read only after the answer";
     EXPECT_EQ("refused read unread 1 state mail_new profile 1", FriendsLine(output, "refused read")) << output;
     EXPECT_EQ("all read unread 0 profile 0", FriendsLine(output, "all read")) << output;
+    EXPECT_EQ("compose panel True receiver input True", FriendsLine(output, "compose panel")) << output;
     EXPECT_EQ("composed sent True", FriendsLine(output, "composed")) << output;
 
     // The peer's records: the claim, the gift, the new friend, the request
@@ -279,6 +280,7 @@ TEST(PlayerFriends, TheSettingsSwitchesSurviveARestartAndARenameIsCheckedHereAnd
     EXPECT_EQ("submit [] checked none", FriendsLine(first, "submit []"));
     EXPECT_EQ("submit [a\\b] checked none", FriendsLine(first, "submit [a"));
     EXPECT_EQ("submit [you idiot] checked none", FriendsLine(first, "submit [you"));
+    EXPECT_EQ("dialog [name.change?]", FriendsLine(first, "dialog [")) << first;
     EXPECT_EQ("taken panel open True name Me", FriendsLine(first, "taken panel")) << first;
     EXPECT_EQ("renamed panel closed True name [ New Name ]", FriendsLine(first, "renamed")) << first;
     EXPECT_EQ("left True stored 010", FriendsLine(first, "left ")) << first;
@@ -327,6 +329,7 @@ TEST(PlayerFriends, SearchAndAddRemoveAndBattleThePlayerListAndTheProfileCards)
     EXPECT_EQ("search [Eve ] rows 0", FriendsLine(output, "search [Eve ]")) << "the text is sent as typed";
     EXPECT_EQ("search [Eve] rows c1:Eve:75%", FriendsLine(output, "search [Eve]")) << output;
     EXPECT_EQ(1u, FriendsCount(peer, "FriendRequest")) << "the own entry and nothing selected sent nothing";
+    EXPECT_EQ("dialog [fr.del]", FriendsLine(output, "dialog [")) << output;
     EXPECT_EQ("remove 0 sends False", FriendsLine(output, "remove 0"));
     EXPECT_EQ("removed count [24/26] second row f3", FriendsLine(output, "removed")) << output;
     EXPECT_EQ(1u, FriendsCount(peer, "FriendRemove")) << "a second confirmation while the first runs sends nothing";

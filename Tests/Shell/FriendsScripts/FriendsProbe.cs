@@ -139,6 +139,19 @@ public class FriendsProbe : MonoBehaviour
             }
     }
 
+    // The confirmation dialog at the front of the popup queue, once it is up.
+    LabelHolder dialog;
+
+    IEnumerator AwaitDialog()
+    {
+        dialog = null;
+        ScreenStack stack = ScreenStack.Instance();
+        yield return StartCoroutine(Until(() => stack.popupQueue.Count > 0 && stack.popupQueue.Peek() != null &&
+                                                 (dialog = stack.popupQueue.Peek().GetComponentInChildren<LabelHolder>()) != null));
+        yield return null;
+        Log("dialog [" + (dialog != null ? dialog.label.GetTextKey() : "none") + "]");
+    }
+
     IEnumerator LogIn()
     {
         yield return StartCoroutine(Until(() => TextTable.Instance().Get(ProtocolNames.TextKeys.PopupTitle) != null));
@@ -329,13 +342,13 @@ public class FriendsProbe : MonoBehaviour
         yield return StartCoroutine(Until(() => mailbox.marking.Count == 0));
         Log("all read unread " + mailbox.unreadCount + " profile " + HomeProfile.Current().GetTopDecorationCount());
 
-        // A mail composed to a friend reaches the peer.
-        GameObject composer = new GameObject("Composer");
-        composer.transform.parent = mailbox.transform;
-        MailComposePanel compose = composer.AddComponent<MailComposePanel>();
-        compose.receiverInput = new GameObject("Receiver").AddComponent<UITextEntry>();
-        compose.contentInput = new GameObject("Content").AddComponent<UITextEntry>();
+        // A mail composed to a friend reaches the peer: the list view's
+        // button opens the compose panel.
+        mailbox.DeleteOrCompose();
+        MailComposePanel compose = mailbox.GetComponentInChildren<MailComposePanel>();
+        GameObject composer = compose != null ? compose.gameObject : null;
         yield return null;
+        Log("compose panel " + (compose != null) + " receiver input " + (compose != null && compose.receiverInput != null));
         compose.receiverInput.SetText("Bob");
         compose.contentInput.SetText("see you <b>soon</b>");
         compose.Send();
@@ -422,14 +435,16 @@ public class FriendsProbe : MonoBehaviour
         }
         names.nameInput.SetText("Taken");
         names.Submit();
-        names.OnConfirmChoice(1);
+        yield return StartCoroutine(AwaitDialog());
+        dialog.OnButton1();
         yield return StartCoroutine(Until(() => !names.sending));
         yield return null;
         Log("taken panel open " + (names != null) + " name " + HomeProfile.Current().GetName());
         DismissPopups();
         names.nameInput.SetText(" New Name ");
         names.Submit();
-        names.OnConfirmChoice(1);
+        yield return StartCoroutine(AwaitDialog());
+        dialog.OnButton1();
         names.OnConfirmChoice(1);
         yield return StartCoroutine(Until(() => names == null));
         Log("renamed panel closed " + (names == null) + " name [" + HomeProfile.Current().GetName() + "]");
@@ -512,9 +527,14 @@ public class FriendsProbe : MonoBehaviour
         bob.OpenProfile();
         FriendProfilePanel panel = null;
         yield return StartCoroutine(Until(() => (panel = Find<FriendProfilePanel>()) != null && panel.friendUid != null && panel.friendUid.Length > 0));
-        panel.SendRemove(0);
+        panel.AskRemove();
+        yield return StartCoroutine(AwaitDialog());
+        dialog.OnButton0();
+        yield return null;
         Log("remove 0 sends " + panel.removing);
-        panel.SendRemove(1);
+        panel.AskRemove();
+        yield return StartCoroutine(AwaitDialog());
+        dialog.OnButton1();
         panel.SendRemove(1);
         yield return StartCoroutine(Until(() => Find<FriendListScreen>() != null && !stack.IsTransitionRunning() && Text(list.countLabel) == "24" + F.Separator + "26"));
         yield return null;
