@@ -273,10 +273,11 @@ public class NameChangePanel : MonoBehaviour
             DebugConsole.Log(F.RenameFailed + answer.GetMessage());
             return;
         }
+        // The profile shows the new name at once; the session refreshes.
         HomeProfile profile = HomeProfile.Current();
         if (profile != null)
             RecordRead.SetText(profile.record.node, ProtocolNames.Player.Name, checkedName);
-        FriendBook.RequestProfile();
+        FriendBook.RequestFriendList();
         Destroy(gameObject);
     }
 
