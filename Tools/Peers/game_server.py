@@ -30,6 +30,8 @@ answer from: a saved lineup (its key, cards and gear checked against that
 state) shows in the next lineup answer, an activation or selection must
 name a kept lineup, and a purchase opens one more position. Every change is
 written to lineups.json in the state folder.
+reward list. With a "friends" member the friends, requests and mails
+are a world of the peer's own (game_friends.py).
 
 Paths the scenario leaves out are answered by the server's own services
 (game_accounts.py): the server list, picture codes, registration, the game
@@ -57,6 +59,7 @@ import game_accounts  # noqa: E402
 import game_battle  # noqa: E402
 import game_shops  # noqa: E402
 import game_inventory  # noqa: E402
+import game_friends  # noqa: E402
 import game_socket  # noqa: E402
 import peerlib  # noqa: E402
 
@@ -159,6 +162,8 @@ class GameServerState:
         self.paths = {text: name for name, text in protocol["Paths"].items()}
         self.lineups = LineupState(protocol, scenario.get("lineups"), state_folder or ".")
         self.secret_fields = secret_fields(protocol)
+        self.friends = (game_friends.FriendWorld(protocol, scenario["friends"], state_folder)
+                        if "friends" in scenario else None)
         q = protocol["Query"]
         # The query parameter names are the registry's parts without their
         # '?', '&' and '=': "?rid=" -> "rid".
@@ -398,6 +403,8 @@ class Handler(peerlib.PeerHandler):
                 answer = self.inventory_answer(state.inventory, name)
                 if answer is not None:
                     return answer
+            if state.friends is not None and name in game_friends.ROUTES:
+                return state.friends.answer(name, self.form)
         except game_accounts.Refusal as refusal:
             return {"code": 0, "msg": str(refusal), "errno": refusal.errno}
         except game_inventory.Refused as refusal:
