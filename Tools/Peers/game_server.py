@@ -41,6 +41,7 @@ import urllib.parse
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import game_accounts  # noqa: E402
+import game_groups  # noqa: E402
 import game_socket  # noqa: E402
 import peerlib  # noqa: E402
 
@@ -128,6 +129,7 @@ class GameServerState:
         self.protocol = protocol
         self.accounts = game_accounts.Accounts(protocol, state_folder or ".", "")
         self.content = game_accounts.Content(protocol, content)
+        self.groups = game_groups.Groups(protocol, scenario.get("groups"), state_folder)
         self.scenario = scenario
         self.lock = threading.Lock()
         self.turns = {}
@@ -261,6 +263,11 @@ class Handler(peerlib.PeerHandler):
                 return {"data": state.accounts.game_entry()}
             if name in game_accounts.Content.TABLES and state.content.folder:
                 return {"data": state.content.table(name)}
+            group_data = state.groups.answer(name, self.headers.get(game_groups.OTHER_PLAYER_HEADER), self.form)
+            if group_data is not None:
+                return {"data": group_data}
+        except game_groups.Refusal as refusal:
+            return {"code": 0, "msg": str(refusal), "errno": refusal.errno}
         except game_accounts.Refusal as refusal:
             return {"code": 0, "msg": str(refusal), "errno": refusal.errno}
         return {}

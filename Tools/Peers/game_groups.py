@@ -1,0 +1,221 @@
+"""The game server's groups: groups, members and their roles, applications,
+levels and the players' gem balances, kept in memory and written to the
+state folder (groups.json) after every change.
+
+The scenario's "groups" member seeds the state:
+  {"player": {"uid", "name", "level", "gems"}, "players": [further players],
+   "groups": [{"id", "name", "kind", "emblem", "level", "open", "desc",
+               "leader", "members": [uid, ...]}],
+   "kind_today": n, "create_level": n, "join_level": n, "fee": n,
+   "max_level": n}
+The game's player is "player"; a request that carries the header
+OTHER_PLAYER_HEADER acts for another seeded player (the tests' second
+player). Every rule the client checks is checked here too: levels, the fee,
+membership, the leader's rights, banned characters and name lengths.
+"""
+import json
+import os
+import threading
+
+import peerlib
+
+OTHER_PLAYER_HEADER = "Korva-Peer-Player"
+NAME_LIMIT = 28
+REFUSED_NAME_CHARACTERS = set('\\!"#$%&\'()*+,/:;<=>?@[]^`{|}~\t\n\r')
+LEADER = "1"
+MEMBER = "4"
+
+
+class Refusal(Exception):
+    def __init__(self, message, errno):
+        Exception.__init__(self, message)
+        self.errno = errno
+
+
+class Groups:
+    def __init__(self, protocol, seed, state_folder):
+        self.p = protocol
+        self.g = protocol["Groups"]
+        self.f = protocol["Fields"]
+        self.none = protocol["Codes"]["NoneMarker"]
+        self.closed = protocol["Codes"]["Code2"]
+        self.lock = threading.Lock()
+        self.file = os.path.join(state_folder or ".", "groups.json")
+        seed = seed or {}
+        me = dict(seed.get("player", {"uid": "me", "name": "Me", "level": 1, "gems": 0}))
+        self.me = str(me["uid"])
+        self.players = {self.me: me}
+        for other in seed.get("players", []):
+            self.players[str(other["uid"])] = dict(other)
+        self.groups = {}
+        for group in seed.get("groups", []):
+            record = {"id": str(group["id"]), "name": group.get("name", ""), "kind": int(group.get("kind", 1)),
+                      "emblem": int(group.get("emblem", 1)), "level": int(group.get("level", 1)),
+                      "open": group.get("open", protocol["Codes"]["Code0"]), "desc": group.get("desc", ""),
+                      "leader": str(group.get("leader", "")), "roles": {}, "applications": [],
+                      "settings": {}, "texts": []}
+            for uid in group.get("members", []):
+                record["roles"][str(uid)] = LEADER if str(uid) == record["leader"] else MEMBER
+            self.groups[record["id"]] = record
+        self.kind_today = int(seed.get("kind_today", 0))
+        self.create_level = int(seed.get("create_level", 0))
+        self.join_level = int(seed.get("join_level", 0))
+        self.fee = int(seed.get("fee", 0))
+        self.max_level = int(seed.get("max_level", 10))
+        self.next_id = 5000
+        self.save()
+
+    # ---- reading -----------------------------------------------------------
+
+    def group_of(self, uid):
+        for group in self.groups.values():
+            if uid in group["roles"]:
+                return group
+        return None
+
+    def row(self, group):
+        g = self.g
+        leader = self.players.get(group["leader"], {}).get("name", "")
+        return {g["RecordId"]: group["id"], g["JoinFlag"]: group["open"], g["Emblem"]: str(group["emblem"]),
+                g["Kind"]: str(group["kind"]), g["Level"]: str(group["level"]),
+                g["SecondCount"]: str(len(group["roles"])), g["Name"]: group["name"], g["Leader"]: leader,
+                g["Description"]: group["desc"]}
+
+    def mine(self, uid):
+        g = self.g
+        group = self.group_of(uid)
+        if group is None:
+            return {g["RecordId"]: self.none, g["RecordRole"]: "0", g["RecordName"]: "", g["RecordNumber"]: "0"}
+        return {g["RecordId"]: group["id"], g["RecordRole"]: group["roles"][uid], g["RecordName"]: group["name"],
+                g["RecordNumber"]: group["id"], g["RecordBonus"]: str(group["level"])}
+
+    def page(self, uid, form):
+        g = self.g
+        values = dict(form)
+        try:
+            number = max(1, int(values.get(g["PageField"], "1")))
+        except ValueError:
+            raise Refusal("the page is no number", 400)
+        listed = sorted(self.groups.values(), key=lambda x: int(x["id"]) if x["id"].isdigit() else 0)
+        rows = [self.row(x) for x in listed[(number - 1) * 10:number * 10]]
+        group = self.group_of(uid)
+        own = {}
+        if group is not None:
+            own = self.row(group)
+            own["members"] = [{g["Name"]: self.players.get(m, {}).get("name", m), g["MemberLevel"]:
+                               str(self.players.get(m, {}).get("level", 1)), g["MemberNumber"]: m,
+                               g["RowExtra"]: role} for m, role in sorted(group["roles"].items())]
+            own["applications"] = list(group["applications"])
+            own[self.f["GroupFirst"]] = group["settings"].get("first", "")
+            own[self.f["GroupSecond"]] = group["settings"].get("second", "")
+        return {g["PageCount"]: str(len(listed)), g["PageList"]: rows, g["OwnGroup"]: own, g["PageExtra"]: {}}
+
+    # ---- changing ----------------------------------------------------------
+
+    def check_name(self, name):
+        if not name or len(name) > NAME_LIMIT or any(c in REFUSED_NAME_CHARACTERS for c in name):
+            raise Refusal("the group name is refused", 422)
+        if any(x["name"] == name for x in self.groups.values()):
+            raise Refusal("the group name is taken", 409)
+
+    def create(self, uid, form):
+        values = dict(form)
+        name = str(values.get(self.g["Name"], ""))
+        player = self.players[uid]
+        if self.group_of(uid) is not None:
+            raise Refusal("the player is in a group already", 409)
+        if int(player.get("level", 0)) < self.create_level:
+            raise Refusal("the player's level is too low", 403)
+        if int(player.get("gems", 0)) < self.fee:
+            raise Refusal("not enough gems", 402)
+        self.check_name(name)
+        self.next_id += 1
+        group = {"id": str(self.next_id), "name": name, "kind": int(values.get(self.f["GroupKind"], "0") or 0),
+                 "emblem": 1, "level": 1, "open": self.p["Codes"]["Code0"],
+                 "desc": str(values.get(self.f["GroupSecondText"], "")), "leader": uid, "roles": {uid: LEADER},
+                 "applications": [], "settings": {}, "texts": []}
+        self.groups[group["id"]] = group
+        player["gems"] = int(player.get("gems", 0)) - self.fee
+        return {self.p["Player"]["Currency"]: str(self.fee), self.g["RecordId"]: group["id"]}
+
+    def leader_group(self, uid):
+        group = self.group_of(uid)
+        if group is None or group["roles"].get(uid) != LEADER:
+            raise Refusal("only the group's leader may do this", 403)
+        return group
+
+    def settings(self, uid, form):
+        values = dict(form)
+        first, second = values.get(self.f["GroupFirst"], ""), values.get(self.f["GroupSecond"], "")
+        if not first or not second:
+            raise Refusal("both texts are needed", 400)
+        self.leader_group(uid)["settings"] = {"first": first, "second": second}
+        return {}
+
+    def rename(self, uid, form):
+        name = str(dict(form).get(self.g["Name"], ""))
+        group = self.leader_group(uid)
+        self.check_name(name)
+        group["name"] = name
+        return {}
+
+    def text(self, uid, form):
+        text = str(dict(form).get(self.f["GroupDialogText"], ""))
+        group = self.group_of(uid)
+        if group is None or not text:
+            raise Refusal("no group or no text", 400)
+        group["texts"].append(text)
+        return {}
+
+    def join(self, uid, form):
+        gid = str(dict(form).get(self.f["GroupId"], ""))
+        group = self.groups.get(gid)
+        player = self.players[uid]
+        if group is None:
+            raise Refusal("no such group", 404)
+        if self.group_of(uid) is not None:
+            raise Refusal("the player is in a group already", 409)
+        if int(player.get("level", 0)) < self.join_level:
+            raise Refusal("the player's level is too low", 403)
+        if group["open"] == self.closed:
+            raise Refusal("the group takes no applications", 403)
+        if uid not in group["applications"]:
+            group["applications"].append(uid)
+        return {}
+
+    def find(self, form):
+        word = str(dict(form).get(self.f["GroupSearch"], ""))
+        if not word:
+            raise Refusal("nothing to search", 400)
+        return {self.g["PageList"]: [self.row(x) for x in self.groups.values() if word in x["name"]]}
+
+    def kinds(self):
+        return {self.g["KindMember"]: str(self.kind_today)}
+
+    def answer(self, name, uid, form):
+        """The data of a group path's answer, or None for a path that is not
+        a group path. Raises Refusal for a refused request."""
+        uid = uid or self.me
+        if uid not in self.players:
+            raise Refusal("unknown player", 401)
+        handlers = {
+            "GroupMine": lambda: self.mine(uid),
+            "GroupInfo": lambda: self.page(uid, form),
+            "GroupKinds": self.kinds,
+            "GroupCreate": lambda: self.create(uid, form),
+            "GroupSubmit": lambda: self.settings(uid, form),
+            "GroupRename": lambda: self.rename(uid, form),
+            "GroupTextChange": lambda: self.text(uid, form),
+            "GroupJoin": lambda: self.join(uid, form),
+            "GroupFind": lambda: self.find(form),
+        }
+        if name not in handlers:
+            return None
+        with self.lock:
+            data = handlers[name]()
+            self.save()
+        return data
+
+    def save(self):
+        state = {"players": self.players, "groups": self.groups}
+        peerlib.write_atomic(self.file, json.dumps(state, indent=1, sort_keys=True) + "\n")
