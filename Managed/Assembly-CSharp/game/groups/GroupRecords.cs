@@ -51,7 +51,7 @@ public class SessionExtra
         int role = GetState();
         if (role < FirstRole || role > LastRole)
         {
-            Debug.LogWarning(G.BadRole + GetRoleText());
+            PlayerLog.warning(G.BadRole + GetRoleText());
             return null;
         }
         return role;

@@ -1,0 +1,132 @@
+using System;
+using System.Collections.Generic;
+using GameJson;
+using KorvaTest;
+using G = ProtocolNames.Groups;
+
+namespace AssemblyCSharp.Tests
+{
+    // The group records, the name checks, the page arithmetic and the kind
+    // table, without the engine.
+    public class GroupsTests
+    {
+        static SessionExtra Record(string id, string role)
+        {
+            return new SessionExtra(JsonText.Parse("{\"" + G.RecordId + "\": \"" + id + "\", \"" + G.RecordRole + "\": \"" + role +
+                                                   "\", \"" + G.RecordName + "\": \"Blades\", \"" + G.RecordNumber + "\": \"7\"}"));
+        }
+
+        [Test]
+        public void NamesAreCheckedOnTheMaskedTextAndLimitedByLocale()
+        {
+            object[,] cases = {
+                // typed name, passes at creation, passes a rename
+                { "Blades", true, true },
+                { "Blue Wolves 7", true, true },
+                { "you idiot", false, false },
+                { "IDIOT", false, false },
+                { "Damned", false, false },
+                { "a<b", false, false },
+                { "a/b", false, false },
+                { "one--two", false, true },
+                { "wait...", false, true },
+                { "back\\slash", false, false },
+                { "tab\there", false, false },
+                { "", true, true },
+            };
+            for (int i = 0; i < cases.GetLength(0); ++i)
+            {
+                string typed = (string)cases[i, 0];
+                Assert.AreEqual(cases[i, 1], GroupNameCheck.Passes(typed, GroupNameCheck.CreateRefused), "create: " + typed);
+                Assert.AreEqual(cases[i, 2], GroupNameCheck.Passes(typed, GroupNameCheck.RenameRefused), "rename: " + typed);
+            }
+            Assert.AreEqual(47, GroupNameCheck.CreateRefused.Length);
+            Assert.AreEqual(44, GroupNameCheck.RenameRefused.Length);
+            Assert.IsTrue(Array.IndexOf(GroupNameCheck.RenameRefused, G.PageSeparator) >= 0);
+            Assert.AreEqual(12, GroupNameCheck.RenameLimit(ProtocolNames.Locales.Locale1));
+            Assert.AreEqual(6, GroupNameCheck.RenameLimit(ProtocolNames.Locales.Base));
+            Assert.AreEqual(28, GroupNameCheck.RenameLimit(ProtocolNames.Locales.Default));
+            Assert.AreEqual(28, GroupNameCheck.RenameLimit(ProtocolNames.Locales.RightToLeft));
+        }
+
+        [Test]
+        public void TheGroupRecordGivesMembershipRoleAndRankAndRefusesUnknownRoles()
+        {
+            List<string> warnings = new List<string>();
+            Action<string> saved = PlayerLog.warning;
+            PlayerLog.warning = warnings.Add;
+            try
+            {
+                SessionExtra none = Record(ProtocolNames.Codes.NoneMarker, "0");
+                Assert.IsFalse(none.IsMember());
+                Assert.IsNull(GroupRankRecord.From(none));
+                Assert.IsNull(GroupRankRecord.From(null));
+
+                SessionExtra leader = Record("5001", G.ManagingRole);
+                Assert.IsTrue(leader.IsMember());
+                Assert.IsTrue(leader.IsManaging());
+                Assert.AreEqual(1, leader.GetState());
+                Assert.AreEqual(1, GroupRankRecord.From(leader).rank);
+
+                SessionExtra member = Record("5001", "4");
+                Assert.IsFalse(member.IsManaging());
+                Assert.AreEqual(4, GroupRankRecord.From(member).rank);
+                Assert.AreEqual(0, warnings.Count);
+
+                foreach (string bad in new[] { "5", "0", "-1", "b", "" })
+                    Assert.IsNull(GroupRankRecord.From(Record("5001", bad)), "role " + bad);
+                Assert.AreEqual(5, warnings.Count);
+                Assert.AreEqual(G.BadRole + "5", warnings[0]);
+
+                // A leave clears the record: identifier, number and role the
+                // integer 0, no name; the player is in no group after it.
+                leader.ClearMembership();
+                Assert.AreEqual("{\"group_id\":0,\"role\":0,\"group_name\":\"\",\"group_number\":0}", JsonText.Write(leader.node));
+                Assert.IsFalse(leader.IsMember());
+                Assert.IsNull(GroupRankRecord.From(leader));
+            }
+            finally
+            {
+                PlayerLog.warning = saved;
+            }
+        }
+
+        [Test]
+        public void PagesHoldTenGroupsAndAClearedPageHasNoOwnGroup()
+        {
+            int[,] cases = { { -3, 1 }, { 0, 1 }, { 1, 1 }, { 10, 1 }, { 11, 2 }, { 20, 2 }, { 21, 3 } };
+            for (int i = 0; i < cases.GetLength(0); ++i)
+                Assert.AreEqual(cases[i, 1], GroupPage.PageCountFor(cases[i, 0]), "total " + cases[i, 0]);
+
+            GroupPage page = new GroupPage(JsonText.Parse("{\"" + G.PageCount + "\": \"11\", \"" + G.PageList + "\": [{}, {}], \"" +
+                                                          G.OwnGroup + "\": {\"name\": \"Blades\"}, \"" + G.PageExtra + "\": [1]}"));
+            Assert.AreEqual(11, page.TotalCount());
+            Assert.AreEqual(2, page.List().Count());
+            Assert.AreEqual(1, page.OwnGroupCount());
+            page.ClearOwnGroup();
+            Assert.AreEqual(0, page.OwnGroupCount());
+            Assert.AreEqual(0, RecordRead.ToNumber(page.node.Find(G.PageExtra)));
+            Assert.AreEqual(0, new GroupPage(JsonText.Parse("{\"" + G.PageCount + "\": \"x\"}")).TotalCount());
+            Assert.IsNull(new GroupPage(JsonText.Parse("{\"" + G.PageList + "\": 3}")).List());
+        }
+
+        [Test]
+        public void KindButtonsAndConstantsReadTheirTables()
+        {
+            Assert.AreEqual(4, GroupCreateScreen.KindOf(G.KindButtonA));
+            Assert.AreEqual(2, GroupCreateScreen.KindOf(G.KindButtonB));
+            Assert.AreEqual(1, GroupCreateScreen.KindOf(G.KindButtonC));
+            Assert.AreEqual(3, GroupCreateScreen.KindOf(G.KindButtonD));
+            Assert.AreEqual(0, GroupCreateScreen.KindOf("Other"));
+            Assert.AreEqual(0, GroupCreateScreen.KindOf(null));
+
+            GameConstants c = new GameConstants(JsonText.Parse("{\"" + G.ConstGroupFee + "\": 100, \"" + G.ConstGroupJoinLevel + "\": \"5\", \"" +
+                                                               G.ConstTransferLimit + "\": \"lots\"}"));
+            Assert.AreEqual(100, c.GetGroupFee());
+            Assert.AreEqual(5, c.GetGroupJoinLevel());
+            Assert.AreEqual(0, c.GetTransferLimit(), "no number reads 0");
+            Assert.AreEqual(0, c.GetGroupMaxLevel(), "a missing member reads 0");
+            Assert.AreEqual(0, new GameConstants(null).GetGroupFee());
+        }
+    }
+}
