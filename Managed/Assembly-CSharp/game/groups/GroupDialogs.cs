@@ -185,7 +185,9 @@ public class GroupRenameDialog : MonoBehaviour
         MultipartForm form = new MultipartForm();
         form.AddField(G.Name, newName);
         HttpRequester.Instance().Send(RequestPaths.GroupRename, form, OnRenameAnswer);
-        ScreenStack.Instance().Back(gameObject);
+        // The waiting overlay until the answer; going back here would close
+        // the screen the dialog lies on while its request still runs.
+        ScreenStack.Instance().CloseTop(gameObject);
     }
 
     public void OnRenameAnswer(Response answer)

@@ -1,0 +1,284 @@
+using System;
+using System.Collections;
+using System.Collections.Generic;
+using GameJson;
+using KorvaEngine;
+using G = ProtocolNames.Groups;
+
+// Logs in at the game-server peer and walks the content kit's group hub as
+// a player in no group would, logging ("GroupsProbe <what>") what the hub
+// shows: the list's pages, a join, the create tab's refusals and the created
+// group, the member tabs and the leader's settings, a rename, a member row's
+// two looks and the leave. Screenshots: hub_list.png before the group
+// exists, hub_member.png with the leader's tabs.
+public class GroupsProbe : MonoBehaviour
+{
+    static void Log(string line) { Console.WriteLine("GroupsProbe " + line); }
+
+    void Start() { StartCoroutine(Run()); }
+
+    void Update() { System.Threading.Thread.Sleep(2); }
+
+    static IEnumerator Until(Func<bool> condition)
+    {
+        System.Diagnostics.Stopwatch clock = System.Diagnostics.Stopwatch.StartNew();
+        while (!condition() && clock.Elapsed.TotalSeconds < 30)
+            yield return null;
+    }
+
+    static IEnumerator Frames(int n)
+    {
+        for (int i = 0; i < n; ++i)
+            yield return null;
+    }
+
+    static string Shown(GameObject o) { return o != null && o.activeSelf ? "1" : "0"; }
+
+    static string Tabs(GroupHubScreen hub)
+    {
+        return "list " + Shown(hub.tabList) + " create " + Shown(hub.tabCreate) + " members " + Shown(hub.tabMembers) + " info " +
+               Shown(hub.tabInfo) + " rewards " + Shown(hub.tabRewards) + " settings " + Shown(hub.tabSettings) + " current " +
+               (hub.currentTab != null ? hub.currentTab.name : "none");
+    }
+
+    static string Picture(GameObject o)
+    {
+        UIImageWidget image = o != null ? o.GetComponent<UIImageWidget>() : null;
+        return image != null ? image.GetImageName() : "-";
+    }
+
+    static string ScreenRect(GameObject o, float w, float h)
+    {
+        Camera camera = ScreenStack.Instance().uiCamera != null ? ScreenStack.Instance().uiCamera.GetComponent<Camera>() : null;
+        if (camera == null || o == null)
+            return "0 0 0 0";
+        Vector3 c = camera.WorldToScreenPoint(o.transform.position);
+        float sx = w * Screen.height / 960f / 2f, sy = h * Screen.height / 960f / 2f;
+        return (int)(c.x - sx) + " " + (int)(Screen.height - c.y - sy) + " " + (int)(c.x + sx) + " " + (int)(Screen.height - c.y + sy);
+    }
+
+    // The notice or confirmation that the last step opened: its name and
+    // first key; the popup is closed again.
+    static string TakeOverlay()
+    {
+        ScreenStack stack = ScreenStack.Instance();
+        GameObject top = null;
+        foreach (GameObject p in stack.popupQueue)
+            top = p;
+        if (top == null)
+            return "none";
+        string first = "-";
+        TwoLabelPanel panel = top.GetComponentInChildren<TwoLabelPanel>();
+        if (panel != null && panel.firstLabelObject != null)
+            first = panel.firstLabelObject.GetComponent<GameTextLabel>().GetTextKey();
+        ConfirmPopup confirm = top.GetComponentInChildren<ConfirmPopup>();
+        if (confirm != null && confirm.label != null)
+            first = confirm.label.GetTextKey();
+        string name = top.name + " " + first;
+        return name;
+    }
+
+    static IEnumerator CloseOverlays()
+    {
+        ScreenStack stack = ScreenStack.Instance();
+        int n = 0;
+        while (stack.popupQueue.Count > 0 && n++ < 10)
+        {
+            GameObject front = stack.popupQueue.Peek();
+            PopupPanel panel = front != null ? front.GetComponentInChildren<PopupPanel>() : null;
+            if (panel != null)
+                panel.OnBackKey(false);
+            else
+                stack.ClosePopup(front);
+            yield return null;
+        }
+    }
+
+    static int Rows(GroupListPanel list)
+    {
+        int n = 0;
+        if (list.rows != null)
+            foreach (GameObject r in list.rows)
+                n += r != null ? 1 : 0;
+        return n;
+    }
+
+    IEnumerator Run()
+    {
+        yield return StartCoroutine(Until(() => TextTable.Instance().Get(ProtocolNames.TextKeys.PopupTitle) != null));
+        PlatformResult login = null;
+        JsonData account = JsonText.Parse("{\"" + ProtocolNames.PlatformCalls.AccountId + "\": \"1001\", \"" +
+                                          ProtocolNames.PlatformCalls.AccountToken + "\": \"t\"}");
+        PlatformClient.GameLogin(account, "", "", "", r => login = r);
+        yield return StartCoroutine(Until(() => login != null));
+        AccountStore.account = account;
+        PlayerSession session = PlayerSession.Instance();
+        session.RequestPlayer();
+        yield return StartCoroutine(Until(() => session.GetPlayer() != null));
+        HomeProfile profile = HomeProfile.Current();
+        Log("player level " + profile.GetLevel() + " gems " + profile.GetGems());
+
+        ScreenStack stack = ScreenStack.Instance();
+        GroupPageState.Shared().page = 1;
+        stack.Open(G.HubObject);
+        GroupHubScreen hub = null;
+        yield return StartCoroutine(Until(() => (hub = FindObjectOfType(typeof(GroupHubScreen)) as GroupHubScreen) != null && hub.currentTab != null));
+        if (hub == null || hub.currentTab == null)
+        {
+            Log("no hub");
+            Application.Quit();
+            yield break;
+        }
+        Log("record member " + session.Group.IsMember() + " rank " + (ChatScreen.groupRank() == null ? "none" : "some"));
+        Log("tabs " + Tabs(hub));
+        GroupListPanel list = hub.listPanel.GetComponent<GroupListPanel>();
+        Log("page rows " + Rows(list) + " label " + GroupScreens.TextOf(list.pageLabel) + " hint " + Shown(list.hintObject));
+        GroupListRow first = list.rows[0].GetComponent<GroupListRow>();
+        Log("first row " + list.rows[0].name + " id " + first.groupId + " name [" + GroupScreens.TextOf(first.nameLabel) + "] emblem " +
+            Picture(first.emblemImage) + " kind " + Picture(first.kindImage));
+        yield return StartCoroutine(Frames(3));
+        Log("rect tablist " + ScreenRect(hub.tabList, 96, 56));
+        Log("rect tabmembers " + ScreenRect(hub.tabMembers, 96, 56));
+        Log("rect row0 " + ScreenRect(list.rows[0], 600, 58));
+        Application.CaptureScreenshot("hub_list.png");
+        yield return null;
+
+        // Pressing a member tab without a group shows the list again.
+        hub.ShowMembersTab();
+        Log("members tab without a group: current " + hub.currentTab.name);
+
+        // Page two, then back: the first page refuses a previous one.
+        list.NextPage();
+        yield return StartCoroutine(Until(() => GroupScreens.TextOf(list.pageLabel) == "2/2"));
+        Log("page 2 rows " + Rows(list) + " label " + GroupScreens.TextOf(list.pageLabel));
+        list.NextPage();
+        yield return null;
+        Log("next on the last page " + TakeOverlay());
+        yield return StartCoroutine(CloseOverlays());
+        list.PreviousPage();
+        yield return StartCoroutine(Until(() => GroupScreens.TextOf(list.pageLabel) == "1/2"));
+        list.PreviousPage();
+        yield return null;
+        Log("previous on the first page " + TakeOverlay());
+        yield return StartCoroutine(CloseOverlays());
+
+        // Joining: the closed group refuses before any request; an open one
+        // gets the application.
+        list.rows[1].GetComponent<GroupListRow>().OnClick();
+        list.Join();
+        yield return null;
+        Log("join closed " + TakeOverlay());
+        yield return StartCoroutine(CloseOverlays());
+        list.rows[0].GetComponent<GroupListRow>().OnClick();
+        Log("selection pictures " + Picture(list.rows[0].GetComponent<GroupListRow>().background) + " " +
+            Picture(list.rows[1].GetComponent<GroupListRow>().background));
+        list.Join();
+        yield return StartCoroutine(Until(() => stack.popupQueue.Count > 0));
+        Log("join open " + TakeOverlay());
+        yield return StartCoroutine(CloseOverlays());
+
+        // The create tab: refused names give the notice and send nothing.
+        hub.ShowCreateTab();
+        GroupCreateScreen create = hub.createPanel.GetComponent<GroupCreateScreen>();
+        yield return StartCoroutine(Until(() => create.currentKind != 0));
+        Log("create back target is the hub " + (create.backTarget == hub.gameObject) + " prefab's is empty " +
+            (hub.createPanelPrefab.GetComponent<GroupCreateScreen>().backTarget == null) + " current kind " + create.currentKind);
+        create.SelectKind(GameObject.Find(G.KindButtonA) ?? new GameObject(G.KindButtonA));
+        yield return null;
+        Log("same kind " + TakeOverlay() + " selected " + create.selectedKind);
+        yield return StartCoroutine(CloseOverlays());
+        create.SelectKind(GameObject.Find(G.KindButtonD) ?? new GameObject(G.KindButtonD));
+        Log("kind 3 selected " + create.selectedKind + " marks " + Shown(create.kindMark1) + Shown(create.kindMark2) + Shown(create.kindMark3) +
+            Shown(create.kindMark4));
+        foreach (string bad in new[] { "you IDIOT", "a<b", "back\\slash" })
+        {
+            GroupScreens.SetTextOf(create.nameText, bad);
+            create.ValidateName();
+            yield return null;
+            Log("refused [" + bad + "] " + TakeOverlay());
+            yield return StartCoroutine(CloseOverlays());
+        }
+        GroupScreens.SetTextOf(create.nameText, "Blue Wolves");
+        GroupScreens.SetTextOf(create.secondText, "We <b>win</b>");
+        create.ValidateName();
+        yield return StartCoroutine(Until(() => stack.popupQueue.Count > 0));
+        Log("confirm " + TakeOverlay());
+        ConfirmPopup confirm = stack.popupQueue.Peek().GetComponentInChildren<ConfirmPopup>();
+        confirm.OnConfirm();
+        yield return StartCoroutine(Until(() => session.Group != null && session.Group.IsMember()));
+        yield return StartCoroutine(Until(() => session.GroupMembers != null && session.GroupMembers.OwnGroupCount() > 0));
+        yield return StartCoroutine(Frames(3));
+        Log("created gems " + HomeProfile.Current().GetGems() + " role " + session.Group.GetRoleText() + " chat rank " + ChatScreen.groupRank());
+        hub.ShowListTab();
+        Log("member tabs " + Tabs(hub) + " hint " + Shown(list.hintObject));
+        hub.ShowInfoTab();
+        Log("info tab " + hub.currentTab.name);
+
+        // The leader's settings: both texts are needed; a sent pair empties
+        // the inputs.
+        hub.ShowSettingsTab();
+        GroupSettingsPanel settings = hub.settingsPanel.GetComponent<GroupSettingsPanel>();
+        Log("settings back target is the hub " + (settings.backTarget == hub.gameObject));
+        GroupScreens.SetTextOf(settings.firstText, "Welcome all");
+        settings.Submit();
+        yield return null;
+        Log("settings one text " + TakeOverlay());
+        yield return StartCoroutine(CloseOverlays());
+        GroupScreens.SetTextOf(settings.secondText, "Raid at nine");
+        settings.Submit();
+        yield return StartCoroutine(Until(() => stack.popupQueue.Count > 0));
+        Log("settings sent " + TakeOverlay() + " texts [" + GroupScreens.TextOf(settings.firstText) + "][" +
+            GroupScreens.TextOf(settings.secondText) + "]");
+        yield return StartCoroutine(CloseOverlays());
+        yield return StartCoroutine(Frames(3));
+        Log("rect tabsettings " + ScreenRect(hub.tabSettings, 96, 56));
+        Log("rect tablist " + ScreenRect(hub.tabList, 96, 56));
+        Application.CaptureScreenshot("hub_member.png");
+        yield return null;
+
+        // The rename: a backslash is refused; a good name goes to the peer
+        // and is told to the screens.
+        GameObject renameObject = new GameObject("Rename");
+        renameObject.transform.parent = hub.transform;
+        GroupRenameDialog rename = renameObject.AddComponent<GroupRenameDialog>();
+        rename.currentNameLabel = new GameObject("Current").AddComponent<UITextWidget>();
+        rename.nameText = new GameObject("Typed").AddComponent<UITextWidget>();
+        rename.nameInputField = new GameObject("Input").AddComponent<UITextEntry>();
+        rename.Show(hub.gameObject);
+        Log("rename current [" + rename.currentNameLabel.Text + "] limit " + rename.nameInputField.maxLength);
+        rename.nameText.Text = "Wolves\\2";
+        rename.Confirm();
+        yield return null;
+        Log("rename refused " + TakeOverlay());
+        yield return StartCoroutine(CloseOverlays());
+        rename.nameText.Text = "Grey Wolves";
+        rename.OnConfirmAnswer(1);
+        yield return StartCoroutine(Until(() => rename == null));
+        Log("renamed, dialog gone " + (rename == null) + " hub still open " + (stack.Top() == hub.gameObject) + " overlay " + stack.IsTransitionRunning());
+
+        // A member row's two looks.
+        GameObject rowObject = new GameObject("Member Row");
+        GroupMemberRow row = rowObject.AddComponent<GroupMemberRow>();
+        row.upperBackground = new GameObject("Upper");
+        row.upperBackground.AddComponent<UIImageWidget>();
+        row.lowerBackground = new GameObject("Lower");
+        row.lowerBackground.AddComponent<UIImageWidget>();
+        row.nameLabel = new GameObject("Name");
+        row.nameLabel.AddComponent<UITextWidget>();
+        row.Show(JsonText.Parse("{\"name\": \"[ff0000]Ann\", \"level\": \"9\", \"number\": \"1001\", \"portrait\": \"101\"}"), this);
+        row.Highlight();
+        string lit = Picture(row.upperBackground) + " " + Picture(row.lowerBackground);
+        row.Unhighlight();
+        Log("member row lit " + lit + " normal " + Picture(row.upperBackground) + " " + Picture(row.lowerBackground) + " name [" +
+            GroupScreens.TextOf(row.nameLabel) + "] markup " + row.nameLabel.GetComponent<UITextWidget>().SupportsEncoding);
+
+        // Leaving: the record and the page are cleared and the list shows.
+        hub.OnLeftGroup();
+        yield return null;
+        Log("left " + TakeOverlay() + " id " + JsonText.Write(session.Group.node.Find(G.RecordId)) + " own " +
+            session.GroupMembers.OwnGroupCount() + " chat rank " + (ChatScreen.groupRank() == null ? "none" : "some") + " tabs " + Tabs(hub));
+        yield return StartCoroutine(CloseOverlays());
+        Log("done");
+        Application.Quit();
+    }
+}
