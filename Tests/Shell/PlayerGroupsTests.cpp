@@ -117,6 +117,12 @@ TEST(PlayerGroups, TheHubWalksFromTheListThroughCreatingToTheLeadersTabsAndBackA
              "created gems 50 role 1 chat rank 1",
              "member tabs list 1 create 0 members 1 info 1 rewards 1 settings 1 current TabList hint 0",
              "info tab TabInfo",
+             "info name [Blue Wolves] level 1 funds 1000 count a leader objects 11",
+             "editing b button edit_save_p label shown 0",
+             "announced [Raid at [b]nine[/b]] mode a button edit_open_p",
+             "upgrade asks [Upgrading costs 100 of the group's funds.]",
+             "upgraded level 2 funds 900",
+             "unknown status opens none",
              "settings back target is the hub True",
              "settings one text GroupsNoticeWindow group.empty",
              "settings sent GroupsNoticeWindow group.settings.applied texts [][]",
@@ -140,6 +146,10 @@ TEST(PlayerGroups, TheHubWalksFromTheListThroughCreatingToTheLeadersTabsAndBackA
         joins += record.TextOf("name") == "GroupJoin";
     }
     EXPECT_EQ(1u, creates) << ReadText(peer.state + "/requests.jsonl");
+    size_t upgrades = 0;
+    for (const PlatformJson& record : peer.Requests())
+        upgrades += record.TextOf("name") == "GroupUpgrade";
+    EXPECT_EQ(1u, upgrades) << "a second tap while the upgrade runs sends nothing";
     EXPECT_EQ(1u, joins) << ReadText(peer.state + "/requests.jsonl");
     const std::string requests = ReadText(peer.state + "/requests.jsonl");
     EXPECT_NE(std::string::npos, requests.find(R"([["name", "Blue Wolves"], ["gkind", "3"], ["note", "We <b>win</b>"]])")) << requests;
@@ -148,6 +158,9 @@ TEST(PlayerGroups, TheHubWalksFromTheListThroughCreatingToTheLeadersTabsAndBackA
     EXPECT_NE(std::string::npos, state.find("\"first\": \"Welcome all\"")) << state;
     EXPECT_NE(std::string::npos, state.find("\"applications\": [\n    \"me\"\n   ]")) << state;
     EXPECT_NE(std::string::npos, state.find("\"gems\": 50")) << state;
+    EXPECT_NE(std::string::npos, state.find("\"announcement\": \"Raid at [b]nine[/b]\"")) << state;
+    EXPECT_NE(std::string::npos, state.find("\"level\": 2")) << state;
+    EXPECT_NE(std::string::npos, state.find("\"funds\": 900")) << state;
 
     // The list before the group: the list tab lit, the member tabs hidden
     // (the backdrop shows), the first row in the list rows' colour.

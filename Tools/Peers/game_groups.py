@@ -24,6 +24,7 @@ NAME_LIMIT = 28
 REFUSED_NAME_CHARACTERS = set('\\!"#$%&\'()*+,/:;<=>?@[]^`{|}~\t\n\r')
 LEADER = "1"
 MEMBER = "4"
+DAILY_COST = 50
 
 
 class Refusal(Exception):
@@ -53,7 +54,8 @@ class Groups:
                       "emblem": int(group.get("emblem", 1)), "level": int(group.get("level", 1)),
                       "open": group.get("open", protocol["Codes"]["Code0"]), "desc": group.get("desc", ""),
                       "leader": str(group.get("leader", "")), "roles": {}, "applications": [],
-                      "settings": {}, "texts": []}
+                      "settings": {}, "texts": [], "funds": int(group.get("funds", 1000)), "announcement": "",
+                      "daily_done": False}
             for uid in group.get("members", []):
                 record["roles"][str(uid)] = LEADER if str(uid) == record["leader"] else MEMBER
             self.groups[record["id"]] = record
@@ -108,6 +110,11 @@ class Groups:
             own["applications"] = list(group["applications"])
             own[self.f["GroupFirst"]] = group["settings"].get("first", "")
             own[self.f["GroupSecond"]] = group["settings"].get("second", "")
+            own[g["Funds"]] = str(group["funds"])
+            own[g["Announcement"]] = group["announcement"]
+            own[g["Status"]] = self.p["Codes"]["Code1"] if group["daily_done"] else self.p["Codes"]["Code0"]
+            own[g["UpgradeCost"]] = str(self.upgrade_cost(group))
+            own[g["DailyCost"]] = str(DAILY_COST)
         return {g["PageCount"]: str(len(listed)), g["PageList"]: rows, g["OwnGroup"]: own, g["PageExtra"]: {}}
 
     # ---- changing ----------------------------------------------------------
@@ -133,7 +140,7 @@ class Groups:
         group = {"id": str(self.next_id), "name": name, "kind": int(values.get(self.f["GroupKind"], "0") or 0),
                  "emblem": 1, "level": 1, "open": self.p["Codes"]["Code0"],
                  "desc": str(values.get(self.f["GroupSecondText"], "")), "leader": uid, "roles": {uid: LEADER},
-                 "applications": [], "settings": {}, "texts": []}
+                 "applications": [], "settings": {}, "texts": [], "funds": 1000, "announcement": "", "daily_done": False}
         self.groups[group["id"]] = group
         player["gems"] = int(player.get("gems", 0)) - self.fee
         return {self.p["Player"]["Currency"]: str(self.fee), self.g["RecordId"]: group["id"]}
@@ -165,6 +172,45 @@ class Groups:
         if group is None or not text:
             raise Refusal("no group or no text", 400)
         group["texts"].append(text)
+        return {}
+
+    def group_text(self, uid, form):
+        values = dict(form)
+        text, kind = str(values.get(self.f["GroupText"], "")), values.get(self.f["TextType"], "")
+        codes = self.p["Codes"]
+        if kind == codes["Code2"]:
+            self.leader_group(uid)["announcement"] = text
+        elif kind == codes["Code1"]:
+            group = self.group_of(uid)
+            if group is None:
+                raise Refusal("the player is in no group", 403)
+            group["desc"] = text
+        else:
+            raise Refusal("unknown text kind", 400)
+        return {}
+
+    def upgrade_cost(self, group):
+        return 100 * group["level"]
+
+    def upgrade(self, uid):
+        group = self.leader_group(uid)
+        if group["level"] >= self.max_level:
+            raise Refusal("the group is at the top level", 409)
+        cost = self.upgrade_cost(group)
+        if group["funds"] < cost:
+            raise Refusal("the group's funds are too low", 402)
+        own = self.row(group)
+        own[self.g["UpgradeCost"]] = str(cost)
+        group["funds"] -= cost
+        group["level"] += 1
+        return {self.g["OwnGroup"]: own, self.g["RowCost"]: str(cost)}
+
+    def daily(self, uid):
+        group = self.group_of(uid)
+        if group is None or group["daily_done"] or group["funds"] < DAILY_COST:
+            raise Refusal("the daily action is not possible", 409)
+        group["daily_done"] = True
+        group["funds"] -= DAILY_COST
         return {}
 
     def join(self, uid, form):
@@ -208,6 +254,9 @@ class Groups:
             "GroupTextChange": lambda: self.text(uid, form),
             "GroupJoin": lambda: self.join(uid, form),
             "GroupFind": lambda: self.find(form),
+            "GroupText": lambda: self.group_text(uid, form),
+            "GroupUpgrade": lambda: self.upgrade(uid),
+            "GroupDaily": lambda: self.daily(uid),
         }
         if name not in handlers:
             return None

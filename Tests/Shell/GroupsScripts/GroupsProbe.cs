@@ -213,6 +213,31 @@ public class GroupsProbe : MonoBehaviour
         Log("member tabs " + Tabs(hub) + " hint " + Shown(list.hintObject));
         hub.ShowInfoTab();
         Log("info tab " + hub.currentTab.name);
+        GroupInfoPanel info = hub.infoPanel.GetComponent<GroupInfoPanel>();
+        Log("info name [" + GroupScreens.TextOf(info.nameLabel) + "] level " + GroupScreens.TextOf(info.levelLabel) + " funds " +
+            GroupScreens.TextOf(info.thirdLabel) + " count " + GroupScreens.TextOf(info.countLabel) + " leader objects " +
+            Shown(info.leaderObjectA) + Shown(info.leaderButtons[1]));
+
+        // The leader edits the announcement in place.
+        info.ToggleEdit();
+        Log("editing " + info.editMode + " button " + Picture(info.editButtonImage) + " label shown " + Shown(info.announcementLabel));
+        GroupScreens.SetTextOf(info.announcementText, "Raid at [b]nine[/b]");
+        info.ToggleEdit();
+        yield return StartCoroutine(Until(() => GroupScreens.TextOf(info.announcementLabel) == "Raid at [b]nine[/b]"));
+        Log("announced [" + GroupScreens.TextOf(info.announcementLabel) + "] mode " + info.editMode + " button " + Picture(info.editButtonImage));
+
+        // The upgrade: the cost is shown before any request; the answer moves
+        // the level and the funds.
+        info.OpenUpgrade();
+        GroupActionPopup action = FindObjectOfType(typeof(GroupActionPopup)) as GroupActionPopup;
+        Log("upgrade asks [" + (action != null ? action.messageLabel.Text : "none") + "]");
+        action.OnConfirmClick();
+        action.OnConfirmClick();
+        yield return StartCoroutine(Until(() => action == null));
+        Log("upgraded level " + GroupScreens.TextOf(info.levelLabel) + " funds " + GroupScreens.TextOf(info.thirdLabel));
+        info.HandleStatus("z");
+        yield return null;
+        Log("unknown status opens " + TakeOverlay());
 
         // The leader's settings: both texts are needed; a sent pair empties
         // the inputs.

@@ -285,7 +285,9 @@ public class GroupHubScreen : MonoBehaviour
         int own = page != null ? page.OwnGroupCount() : 0;
         if (own != 0)
         {
-            GroupMemberPanelHook.ShowInfo(infoPanel, gameObject);
+            GroupInfoPanel info = On<GroupInfoPanel>(infoPanel);
+            if (info != null)
+                info.Show(gameObject);
             GroupMemberPanelHook.FillRewards(rewardsPanel, gameObject);
         }
         if (currentTab == null)
@@ -366,21 +368,14 @@ public class GroupHubScreen : MonoBehaviour
     public bool GetReloadFlag() { return reloadFlag; }
 }
 
-// The hub's calls into the panels that are built later (member panel,
-// information panel, reward list): each is looked up by message, so the hub
-// works while a panel's component is not there.
+// The hub's calls into the member panel and the reward list, by message: a
+// panel prefab without its component leaves the hub working.
 public static class GroupMemberPanelHook
 {
     public static void Open(GameObject panel, GameObject hub)
     {
         if (panel != null)
             panel.SendMessage(G.OpenMembersMessage, hub, SendMessageOptions.DontRequireReceiver);
-    }
-
-    public static void ShowInfo(GameObject panel, GameObject hub)
-    {
-        if (panel != null)
-            panel.SendMessage(G.ShowInfoMessage, hub, SendMessageOptions.DontRequireReceiver);
     }
 
     public static void FillRewards(GameObject panel, GameObject hub)
