@@ -129,6 +129,8 @@ TEST(PlayerGroups, TheHubWalksFromTheListThroughCreatingToTheLeadersTabsAndBackA
              "rename current [Blue Wolves] limit 28",
              "rename refused GroupsNoticeWindow bad",
              "renamed, dialog gone True hub still open True overlay False",
+             "level popup group_level_p9 group_level_p10 button 1 | group_level_p10 group_level_p11 button 1 | group_level_p11 level 11 "
+             "button 0",
              "member row lit member_row_b member_row_low_b normal member_row_a member_row_low_a name [[ff0000]Ann] markup False",
              "left GroupsNoticeWindow group.left.now id 0 own 0 chat rank none tabs list 1 create 1 members 0 info 0 rewards 0 "
              "settings 0 current TabList",

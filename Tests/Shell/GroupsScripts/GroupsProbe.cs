@@ -281,6 +281,30 @@ public class GroupsProbe : MonoBehaviour
         yield return StartCoroutine(Until(() => rename == null));
         Log("renamed, dialog gone " + (rename == null) + " hub still open " + (stack.Top() == hub.gameObject) + " overlay " + stack.IsTransitionRunning());
 
+        // The level popup counts levels as numbers: from 9 two steps reach
+        // 11, and the table's last row leads to the top state.
+        GameConstants saved = GameConstants.Instance();
+        string rows = "";
+        for (int i = 1; i <= 10; ++i)
+            rows += (i > 1 ? ", " : "") + "\"" + i + "\": {\"cost\": \"" + (i * 10) + "\", \"bonus_\": \"1\", \"member_cap\": \"2\", \"perks\": \"3\"}";
+        GameConstants.Use(new GameConstants(JsonText.Parse("{\"" + G.LevelTable + "\": {" + rows + "}}")));
+        GameObject levelObject = new GameObject("Level Popup");
+        LevelUpgradePopup levels = levelObject.AddComponent<LevelUpgradePopup>();
+        levels.currentImage = new GameObject("Current");
+        levels.currentImage.AddComponent<UIImageWidget>();
+        levels.nextImage = new GameObject("Next");
+        levels.nextImage.AddComponent<UIImageWidget>();
+        levels.upgradeButton = new GameObject("Upgrade");
+        levels.Setup(JsonText.Parse("{\"" + G.OwnGroup + "\": {\"" + G.Level + "\": \"9\"}}"), null, hub.gameObject, "embl_1");
+        string at9 = Picture(levels.currentImage) + " " + Picture(levels.nextImage) + " button " + Shown(levels.upgradeButton);
+        levels.Refresh();
+        string at10 = Picture(levels.currentImage) + " " + Picture(levels.nextImage) + " button " + Shown(levels.upgradeButton);
+        levels.Refresh();
+        Log("level popup " + at9 + " | " + at10 + " | " + Picture(levels.currentImage) + " level " + levels.level + " button " +
+            Shown(levels.upgradeButton));
+        GameConstants.Use(saved);
+        Destroy(levelObject);
+
         // A member row's two looks.
         GameObject rowObject = new GameObject("Member Row");
         GroupMemberRow row = rowObject.AddComponent<GroupMemberRow>();
