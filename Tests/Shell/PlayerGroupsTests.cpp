@@ -72,8 +72,8 @@ std::string GroupsScenario()
         "AccountLogin": {"data": {"id": "1001"}},
         "Player": {"data": {"id": "1001", "name": "Ann", "level": 20, "gold": 150, "gain1": 0, "gain2": 0, "gain3": 0,
                             "reset_mark": 0, "kind": 1}}},
-      "groups": {"player": {"uid": "me", "name": "Ann", "level": 20, "gems": 150}, "players": [)" +
-           players.substr(2) + R"(], "groups": [)" + groups +
+      "groups": {"player": {"uid": "1001", "name": "Ann", "level": 20, "gems": 150}, "players": [)" +
+           players.substr(2) + R"(, {"uid": "p2", "name": "Bo", "level": 9}, {"uid": "p3", "name": "Cy", "level": 9}, {"uid": "p4", "name": "Di", "level": 9}], "auto_apply": ["p2", "p3", "p4"], "groups": [)" + groups +
            R"(], "kind_today": 4, "create_level": 10, "join_level": 5, "fee": 100}})";
 }
 } // namespace
@@ -90,7 +90,7 @@ TEST(PlayerGroups, TheHubWalksFromTheListThroughCreatingToTheLeadersTabsAndBackA
     std::string output;
     ASSERT_EQ(0, RunPlayer("KORVA_BUNDLE_PATH=" + bundle + " KORVA_HOME=" + bundle + "/home KORVA_DEPLOYMENT_FILE=" +
                                peer.state + "/deployment.json KORVA_URL_CA_FILE=" + KORVA_PEERS_TLS_DIR + "/ca.pem",
-                           "-frames 6000", &output))
+                           "-frames 20000", &output))
         << output;
     ASSERT_NE(std::string::npos, output.find("GroupsProbe done")) << output;
 
@@ -132,6 +132,19 @@ TEST(PlayerGroups, TheHubWalksFromTheListThroughCreatingToTheLeadersTabsAndBackA
              "level popup group_level_p9 group_level_p10 button 1 | group_level_p10 group_level_p11 button 1 | group_level_p11 level 11 "
              "button 0",
              "member row lit member_row_b member_row_low_b normal member_row_a member_row_low_a name [[ff0000]Ann] markup False",
+             "members 0:00000:1001:Ann roles 1110",
+             "applicants p2 p3 p4 accept accept_btn_off_1 reject reject_btn_off_17",
+             "picked p2 accept accept_btn_1 rows appl_row_b appl_row_aa",
+             "applications left 0",
+             "members 0:00000:1001:Ann 1:00001:p2:Bo 2:00002:p4:Di",
+             "detail p2 leader buttons 11",
+             "remove asks kick.ask warning shown 0",
+             "removed GroupsNoticeWindow member.out members 0:00000:1001:Ann 1:00001:p4:Di",
+             "leader leave leave.as.leader.q countdown -5- -4- -3- -2- -1- button after 5 s",
+             "hand-over asks lead.give warning lead.give.warned",
+             "handed over GroupsNoticeWindow lead.given.ok",
+             "member leave leave.as.memb button 1",
+             "after leaving member False",
              "left GroupsNoticeWindow group.left.now id 0 own 0 chat rank none tabs list 1 create 1 members 0 info 0 rewards 0 "
              "settings 0 current TabList",
          })
@@ -158,7 +171,7 @@ TEST(PlayerGroups, TheHubWalksFromTheListThroughCreatingToTheLeadersTabsAndBackA
     const std::string state = ReadText(peer.state + "/groups.json");
     EXPECT_NE(std::string::npos, state.find("\"name\": \"Grey Wolves\"")) << state;
     EXPECT_NE(std::string::npos, state.find("\"first\": \"Welcome all\"")) << state;
-    EXPECT_NE(std::string::npos, state.find("\"applications\": [\n    \"me\"\n   ]")) << state;
+    EXPECT_NE(std::string::npos, state.find("\"applications\": [\n    \"1001\"\n   ]")) << state;
     EXPECT_NE(std::string::npos, state.find("\"gems\": 50")) << state;
     EXPECT_NE(std::string::npos, state.find("\"announcement\": \"Raid at [b]nine[/b]\"")) << state;
     EXPECT_NE(std::string::npos, state.find("\"level\": 2")) << state;

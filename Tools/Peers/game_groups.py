@@ -64,6 +64,9 @@ class Groups:
         self.join_level = int(seed.get("join_level", 0))
         self.fee = int(seed.get("fee", 0))
         self.max_level = int(seed.get("max_level", 10))
+        # Players who apply to the player's group as soon as it exists (the
+        # tests' second player).
+        self.auto_apply = [str(uid) for uid in seed.get("auto_apply", [])]
         self.next_id = 5000
         self.save()
 
@@ -142,6 +145,7 @@ class Groups:
                  "desc": str(values.get(self.f["GroupSecondText"], "")), "leader": uid, "roles": {uid: LEADER},
                  "applications": [], "settings": {}, "texts": [], "funds": 1000, "announcement": "", "daily_done": False}
         self.groups[group["id"]] = group
+        group["applications"] = [a for a in self.auto_apply if a in self.players and self.group_of(a) is None]
         player["gems"] = int(player.get("gems", 0)) - self.fee
         return {self.p["Player"]["Currency"]: str(self.fee), self.g["RecordId"]: group["id"]}
 
@@ -205,6 +209,85 @@ class Groups:
         group["level"] += 1
         return {self.g["OwnGroup"]: own, self.g["RowCost"]: str(cost)}
 
+    def member_entry(self, uid, role):
+        g, player = self.g, self.players.get(uid, {})
+        entry = {g["MemberId"]: uid, g["MemberName"]: player.get("name", uid), g["MemberAvatar"]: "101",
+                 g["MemberTitle"]: "", g["MemberContribution"]: "0", g["MemberLastSeen"]: "today",
+                 g["MemberPosition"]: "", g["MemberPower"]: str(player.get("level", 1) * 100),
+                 g["MemberVip"]: "0"}
+        if role is not None:
+            entry[g["RecordRole"]] = role
+        return entry
+
+    def members(self, uid):
+        group = self.group_of(uid)
+        if group is None:
+            raise Refusal("the player is in no group", 403)
+        ranked = sorted(group["roles"].items(), key=lambda item: (item[1], item[0]))
+        return {self.g["MemberList"]: [self.member_entry(m, role) for m, role in ranked]}
+
+    def applicants(self, uid):
+        group = self.leader_group(uid)
+        return {self.g["ApplicantList"]: [self.member_entry(a, None) for a in group["applications"]]}
+
+    def answer_application(self, uid, form):
+        values = dict(form)
+        applicant, kind = str(values.get(self.f["Applicant"], "")), values.get(self.f["TextType"], "")
+        group = self.leader_group(uid)
+        if applicant not in group["applications"]:
+            raise Refusal("no such application", 404)
+        codes = self.p["Codes"]
+        if kind not in (codes["Code1"], codes["Code2"]):
+            raise Refusal("unknown answer", 400)
+        group["applications"].remove(applicant)
+        if kind == codes["Code1"]:
+            if self.group_of(applicant) is not None:
+                raise Refusal("the applicant is in a group already", 409)
+            group["roles"][applicant] = MEMBER
+        return {}
+
+    def toggle(self, uid, form):
+        flag = dict(form).get(self.f["JoinFlag"], "")
+        codes = self.p["Codes"]
+        if flag not in (codes["Code1"], codes["Code2"]):
+            raise Refusal("unknown join flag", 400)
+        self.leader_group(uid)["open"] = flag
+        return {}
+
+    def kick(self, uid, form):
+        member = str(dict(form).get(self.f["Member"], ""))
+        group = self.leader_group(uid)
+        if member == uid or member not in group["roles"]:
+            raise Refusal("no such member to remove", 404)
+        del group["roles"][member]
+        return {}
+
+    def hand_over(self, uid, form):
+        member = str(dict(form).get(self.f["HandOver"], ""))
+        group = self.leader_group(uid)
+        if member == uid or member not in group["roles"]:
+            raise Refusal("no such member to lead", 404)
+        group["roles"][member], group["roles"][uid] = LEADER, MEMBER
+        group["leader"] = member
+        return {}
+
+    def leave(self, uid):
+        group = self.group_of(uid)
+        if group is None:
+            raise Refusal("the player is in no group", 403)
+        if group["roles"][uid] == LEADER and len(group["roles"]) > 1:
+            raise Refusal("the leader hands the group over first", 409)
+        del group["roles"][uid]
+        if not group["roles"]:
+            del self.groups[group["id"]]
+        return {}
+
+    def permission(self, uid):
+        """Allowed: the answer's message is Code3; anything else refuses."""
+        group = self.group_of(uid)
+        allowed = group is not None and (group["roles"][uid] != LEADER or len(group["roles"]) == 1)
+        return {}, self.p["Codes"]["Code3"] if allowed else self.p["Codes"]["Code4"]
+
     def daily(self, uid):
         group = self.group_of(uid)
         if group is None or group["daily_done"] or group["funds"] < DAILY_COST:
@@ -257,6 +340,14 @@ class Groups:
             "GroupText": lambda: self.group_text(uid, form),
             "GroupUpgrade": lambda: self.upgrade(uid),
             "GroupDaily": lambda: self.daily(uid),
+            "GroupMembersList": lambda: self.members(uid),
+            "GroupApplies": lambda: self.applicants(uid),
+            "GroupApplication": lambda: self.answer_application(uid, form),
+            "GroupToggle": lambda: self.toggle(uid, form),
+            "GroupKick": lambda: self.kick(uid, form),
+            "GroupHandOver": lambda: self.hand_over(uid, form),
+            "GroupLeave": lambda: self.leave(uid),
+            "GroupPermission": lambda: self.permission(uid),
         }
         if name not in handlers:
             return None

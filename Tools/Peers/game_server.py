@@ -264,6 +264,8 @@ class Handler(peerlib.PeerHandler):
             if name in game_accounts.Content.TABLES and state.content.folder:
                 return {"data": state.content.table(name)}
             group_data = state.groups.answer(name, self.headers.get(game_groups.OTHER_PLAYER_HEADER), self.form)
+            if isinstance(group_data, tuple):
+                return {"data": group_data[0], "msg": group_data[1]}
             if group_data is not None:
                 return {"data": group_data}
         except game_groups.Refusal as refusal:
@@ -332,6 +334,8 @@ class Handler(peerlib.PeerHandler):
         }
         if code != 1:
             env[m["Message"]] = answer.get("msg", "refused")
+        elif "msg" in answer:
+            env[m["Message"]] = answer["msg"]
             env[m["ErrorNumber"]] = str(answer.get("errno", 0))
         for key in ("Kind", "Notices", "Version"):
             if key.lower() in answer:

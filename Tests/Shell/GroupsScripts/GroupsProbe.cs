@@ -94,6 +94,23 @@ public class GroupsProbe : MonoBehaviour
         }
     }
 
+    static string Slots(GroupMemberPanel members)
+    {
+        string text = "";
+        foreach (RowSlot slot in members.rowSlots)
+            text += slot.index + ":" + slot.row.name + ":" + slot.row.GetComponent<MemberListRow>().GetId() + ":" +
+                    GroupScreens.TextOf(slot.row.GetComponent<MemberListRow>().nameLabel) + " ";
+        return text.Trim();
+    }
+
+    static string Applicants(GroupApplicationPanel apps)
+    {
+        string text = "";
+        foreach (GameObject row in apps.rows)
+            text += row.name + " ";
+        return text.Trim();
+    }
+
     static int Rows(GroupListPanel list)
     {
         int n = 0;
@@ -321,12 +338,93 @@ public class GroupsProbe : MonoBehaviour
         Log("member row lit " + lit + " normal " + Picture(row.upperBackground) + " " + Picture(row.lowerBackground) + " name [" +
             GroupScreens.TextOf(row.nameLabel) + "] markup " + row.nameLabel.GetComponent<UITextWidget>().SupportsEncoding);
 
+        // The member list: the leader's row; the applications of the peer's
+        // second players are accepted and rejected; a member is removed.
+        hub.ShowMembersTab();
+        GroupMemberPanel members = hub.membersPanel.GetComponent<GroupMemberPanel>();
+        yield return StartCoroutine(Until(() => members.rowSlots.Count == 1));
+        Log("members " + Slots(members) + " roles " + Shown(members.roleObjectA) + Shown(members.roleObjectB) + Shown(members.roleObjectC) +
+            Shown(members.roleObjectD));
+        members.OpenApplications();
+        GroupApplicationPanel apps = null;
+        yield return StartCoroutine(Until(() => (apps = FindObjectOfType(typeof(GroupApplicationPanel)) as GroupApplicationPanel) != null &&
+                                                apps.rows != null && apps.rows.Length == 3));
+        Log("applicants " + Applicants(apps) + " accept " + Picture(apps.acceptButton) + " reject " + Picture(apps.rejectButton));
+        apps.Accept();
+        apps.rows[0].GetComponent<ApplicationRow>().OnClick();
+        Log("picked " + apps.selectedId + " accept " + Picture(apps.acceptButton) + " rows " +
+            apps.rows[0].GetComponent<ApplicationRow>().background.GetImageName() + " " + apps.rows[1].GetComponent<ApplicationRow>().background.GetImageName());
+        apps.Accept();
+        yield return StartCoroutine(Until(() => apps.rows.Length == 2));
+        apps.rows[0].GetComponent<ApplicationRow>().OnClick();
+        apps.Reject();
+        yield return StartCoroutine(Until(() => apps.rows.Length == 1));
+        apps.rows[0].GetComponent<ApplicationRow>().OnClick();
+        apps.Accept();
+        yield return StartCoroutine(Until(() => apps.rows.Length == 0));
+        Log("applications left " + apps.rows.Length);
+        apps.Close();
+        yield return StartCoroutine(Until(() => members.rowSlots.Count == 3));
+        Log("members " + Slots(members));
+        members.FindRow("p2").GetComponent<MemberListRow>().OnClick();
+        MemberDetailPanel detail = null;
+        yield return StartCoroutine(Until(() => (detail = FindObjectOfType(typeof(MemberDetailPanel)) as MemberDetailPanel) != null));
+        Log("detail " + detail.memberId + " leader buttons " + Shown(detail.leaderButtonA) + Shown(detail.leaderButtonB));
+        MemberActionConfirm remove = detail.OpenRemoveConfirm();
+        Log("remove asks " + remove.questionLabel.GetTextKey() + " warning shown " + Shown(remove.warningLabel.gameObject));
+        remove.Confirm();
+        yield return StartCoroutine(Until(() => members.rowSlots.Count == 2));
+        Log("removed " + TakeOverlay() + " members " + Slots(members));
+        yield return StartCoroutine(CloseOverlays());
+
+        // The leader's leave question waits five seconds for its button.
+        GameObject leaveObject = Instantiate(members.leaveDialogPrefab) as GameObject;
+        GroupLeaveDialog leave = leaveObject.GetComponent<GroupLeaveDialog>();
+        leave.SetObjects(members.gameObject, hub.gameObject);
+        yield return null;
+        float began = Time.time;
+        string seen = "";
+        while (!leave.confirmButton.activeSelf && Time.time - began < 10f)
+        {
+            string shown = leave.countdownLabel.gameObject.activeSelf ? (leave.countdownLabel.formatArgs != null && leave.countdownLabel.formatArgs.Length > 0 ? leave.countdownLabel.formatArgs[0] : "") : "";
+            if (!seen.EndsWith(shown + " "))
+                seen += shown + " ";
+            yield return null;
+        }
+        Log("leader leave " + leave.questionLabel.GetTextKey() + " countdown " + seen + "button after " + Math.Round(Time.time - began) + " s");
+        Destroy(leaveObject);
+
         // Leaving: the record and the page are cleared and the list shows.
         hub.OnLeftGroup();
         yield return null;
         Log("left " + TakeOverlay() + " id " + JsonText.Write(session.Group.node.Find(G.RecordId)) + " own " +
             session.GroupMembers.OwnGroupCount() + " chat rank " + (ChatScreen.groupRank() == null ? "none" : "some") + " tabs " + Tabs(hub));
         yield return StartCoroutine(CloseOverlays());
+
+        // The leadership goes to p4 at the peer; as a member the player may
+        // leave at once.
+        session.RequestGroup();
+        yield return StartCoroutine(Until(() => session.Group.IsMember()));
+        members.FindRow("p4").GetComponent<MemberListRow>().OnClick();
+        detail = null;
+        yield return StartCoroutine(Until(() => (detail = FindObjectOfType(typeof(MemberDetailPanel)) as MemberDetailPanel) != null));
+        MemberActionConfirm handOver = detail.OpenHandOverConfirm();
+        Log("hand-over asks " + handOver.questionLabel.GetTextKey() + " warning " + handOver.warningLabel.GetTextKey());
+        handOver.Confirm();
+        yield return StartCoroutine(Until(() => stack.popupQueue.Count > 0));
+        Log("handed over " + TakeOverlay());
+        yield return StartCoroutine(CloseOverlays());
+        session.RequestGroup();
+        yield return StartCoroutine(Until(() => session.Group.GetRoleText() == "4"));
+        leaveObject = Instantiate(members.leaveDialogPrefab) as GameObject;
+        leave = leaveObject.GetComponent<GroupLeaveDialog>();
+        leave.SetObjects(members.gameObject, hub.gameObject);
+        yield return null;
+        Log("member leave " + leave.questionLabel.GetTextKey() + " button " + Shown(leave.confirmButton));
+        leave.Confirm();
+        yield return StartCoroutine(Until(() => leave == null));
+        yield return StartCoroutine(Until(() => !session.Group.IsMember()));
+        Log("after leaving member " + session.Group.IsMember());
         Log("done");
         Application.Quit();
     }

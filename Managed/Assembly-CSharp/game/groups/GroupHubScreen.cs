@@ -204,7 +204,9 @@ public class GroupHubScreen : MonoBehaviour
         if (!MemberTab(tabMembers))
             return;
         ReloadIfAsked();
-        GroupMemberPanelHook.Open(membersPanel, gameObject);
+        GroupMemberPanel members = On<GroupMemberPanel>(membersPanel);
+        if (members != null)
+            members.Open(gameObject);
         ShowOnly(membersPanel);
         HighlightTab(tabMembers);
     }
@@ -368,16 +370,10 @@ public class GroupHubScreen : MonoBehaviour
     public bool GetReloadFlag() { return reloadFlag; }
 }
 
-// The hub's calls into the member panel and the reward list, by message: a
-// panel prefab without its component leaves the hub working.
+// The hub's call into the reward list, by message: a panel prefab without
+// its component leaves the hub working.
 public static class GroupMemberPanelHook
 {
-    public static void Open(GameObject panel, GameObject hub)
-    {
-        if (panel != null)
-            panel.SendMessage(G.OpenMembersMessage, hub, SendMessageOptions.DontRequireReceiver);
-    }
-
     public static void FillRewards(GameObject panel, GameObject hub)
     {
         if (panel != null)
