@@ -98,6 +98,48 @@ class GroupRules(unittest.TestCase):
         found = state.answer("GroupFind", None, [[self.f["GroupSearch"], "Ren"]])
         self.assertEqual([r[self.g["RecordId"]] for r in found[self.g["PageList"]]], ["100"])
 
+    def test_applications_kick_hand_over_and_leave_follow_the_leader(self):
+        state = self.groups(auto_apply=["lead0", "low", "p9"])
+        state.players["p9"] = {"uid": "p9", "name": "P9", "level": 9}
+        state.answer("GroupCreate", None, [[self.g["Name"], "Mine"]])
+        applicants = state.answer("GroupApplies", None, [])[self.g["ApplicantList"]]
+        # A player in a group already does not apply; the others do.
+        self.assertEqual([a[self.g["MemberId"]] for a in applicants], ["low", "p9"])
+        self.refused(state, "GroupApplies", "low", [], 403)
+        answer = lambda uid, code: [[self.f["Applicant"], uid], [self.f["TextType"], PROTOCOL["Codes"][code]]]
+        self.refused(state, "GroupApplication", None, answer("low", "Code3"), 400)
+        state.answer("GroupApplication", None, answer("low", "Code2"))
+        state.answer("GroupApplication", None, answer("p9", "Code1"))
+        self.refused(state, "GroupApplication", None, answer("p9", "Code1"), 404)
+        listed = state.answer("GroupMembersList", None, [])[self.g["MemberList"]]
+        self.assertEqual([(m[self.g["MemberId"]], m[self.g["RecordRole"]]) for m in listed], [("me", "1"), ("p9", "4")])
+        # The leader may not leave a group with members; a member may.
+        self.assertEqual(state.answer("GroupPermission", None, [])[1], PROTOCOL["Codes"]["Code4"])
+        self.refused(state, "GroupLeave", None, [], 409)
+        self.refused(state, "GroupKick", "p9", [[self.f["Member"], "me"]], 403)
+        self.refused(state, "GroupKick", None, [[self.f["Member"], "me"]], 404)
+        state.answer("GroupHandOver", None, [[self.f["HandOver"], "p9"]])
+        self.assertEqual(state.answer("GroupMine", None, [])[self.g["RecordRole"]], "4")
+        self.refused(state, "GroupHandOver", None, [[self.f["HandOver"], "p9"]], 403)
+        self.assertEqual(state.answer("GroupPermission", None, [])[1], PROTOCOL["Codes"]["Code3"])
+        state.answer("GroupLeave", None, [])
+        self.assertEqual(state.answer("GroupMine", None, [])[self.g["RecordId"]], PROTOCOL["Codes"]["NoneMarker"])
+        # The last member leaving ends the group.
+        state.answer("GroupLeave", "p9", [])
+        self.assertNotIn("Mine", [x["name"] for x in state.groups.values()])
+
+    def test_upgrade_and_announcement_belong_to_the_leader_and_stop_at_the_top(self):
+        state = self.groups(max_level=2)
+        state.answer("GroupCreate", None, [[self.g["Name"], "Mine"]])
+        text = lambda kind: [[self.f["GroupText"], "hello"], [self.f["TextType"], PROTOCOL["Codes"][kind]]]
+        state.answer("GroupText", None, text("Code2"))
+        self.refused(state, "GroupText", None, text("Code0"), 400)
+        data = state.answer("GroupUpgrade", None, [])
+        self.assertEqual(data[self.g["RowCost"]], "100")
+        self.refused(state, "GroupUpgrade", None, [], 409)
+        own = state.answer("GroupInfo", None, [[self.g["PageField"], "1"]])[self.g["OwnGroup"]]
+        self.assertEqual((own[self.g["Level"]], own[self.g["Funds"]], own[self.g["Announcement"]]), ("2", "900", "hello"))
+
 
 if __name__ == "__main__":
     unittest.main()

@@ -66,7 +66,7 @@ class Groups:
         self.max_level = int(seed.get("max_level", 10))
         # Players who apply to the player's group as soon as it exists (the
         # tests' second player).
-        self.auto_apply = [str(uid) for uid in seed.get("auto_apply", [])]
+        self.auto_apply = list(dict.fromkeys(str(uid) for uid in seed.get("auto_apply", [])))
         self.next_id = 5000
         self.save()
 

@@ -128,5 +128,49 @@ namespace AssemblyCSharp.Tests
             Assert.AreEqual(0, c.GetGroupMaxLevel(), "a missing member reads 0");
             Assert.AreEqual(0, new GameConstants(null).GetGroupFee());
         }
+    
+        static string Order(List<RowSlot> slots)
+        {
+            string text = "";
+            foreach (RowSlot slot in slots)
+                text += slot.index + " ";
+            return text.Trim();
+        }
+
+        [Test]
+        public void LateRowsTakeThePlaceOfTheirIndexAndRecyclingMovesRowsToTheOtherEnd()
+        {
+            // Loads that finish out of order still give the list order.
+            List<RowSlot> slots = new List<RowSlot>();
+            foreach (int arrived in new[] { 3, 0, 4, 1, 2 })
+                RowSlots.InsertByIndex(slots, new RowSlot(null, arrived));
+            Assert.AreEqual("0 1 2 3 4", Order(slots));
+
+            // Twelve rows of pitch 10; scrolling 50 towards the end moves the
+            // rows more than two above the view to the end, one by one.
+            slots.Clear();
+            for (int i = 0; i < 12; ++i)
+                slots.Add(new RowSlot(null, i));
+            List<int> placed = new List<int>();
+            Assert.AreEqual(3, RowSlots.Recycle(slots, 0f, 0f, 50f, 10f, s => placed.Add(s.index)));
+            Assert.AreEqual("3 4 5 6 7 8 9 10 11 12 13 14", Order(slots));
+            Assert.AreEqual("12 13 14", string.Join(" ", placed));
+            // Back to the start: rows more than eight below come to the front,
+            // down to negative indices (k = -1 here), which the panel hides.
+            placed.Clear();
+            Assert.AreEqual(7, RowSlots.Recycle(slots, 0f, 50f, -10f, 10f, s => placed.Add(s.index)));
+            Assert.AreEqual("-4 -3 -2 -1 0 1 2 3 4 5 6 7", Order(slots));
+            // No movement, one slot, or no pitch: nothing moves.
+            Assert.AreEqual(0, RowSlots.Recycle(slots, 0f, -10f, -10f, 10f, s => Assert.Fail("moved")));
+            Assert.AreEqual(0, RowSlots.Recycle(new List<RowSlot> { new RowSlot(null, 0) }, 0f, 0f, 90f, 10f, s => Assert.Fail("moved")));
+            Assert.AreEqual(0, RowSlots.Recycle(slots, 0f, 0f, 90f, 0f, s => Assert.Fail("moved")));
+        }
+
+        [Test]
+        public void TheLeaveCountdownKeepsItsMarksOutsideTheRightToLeftLocale()
+        {
+            Assert.AreEqual(G.CountdownMark + "5" + G.CountdownMark, GroupLeaveDialog.CountdownText(5, false));
+            Assert.AreEqual("5", GroupLeaveDialog.CountdownText(5, true));
+        }
     }
 }
