@@ -15,7 +15,10 @@ public class GroupsProbe : MonoBehaviour
 {
     static void Log(string line) { Console.WriteLine("GroupsProbe " + line); }
 
-    void Start() { StartCoroutine(Run()); }
+    public string suite = "hub";
+    public int benchRows = 200;
+
+    void Start() { StartCoroutine(suite == "bench" ? Bench() : Run()); }
 
     void Update() { System.Threading.Thread.Sleep(2); }
 
@@ -118,6 +121,68 @@ public class GroupsProbe : MonoBehaviour
             foreach (GameObject r in list.rows)
                 n += r != null ? 1 : 0;
         return n;
+    }
+
+    static JsonData Members(int count)
+    {
+        System.Text.StringBuilder list = new System.Text.StringBuilder();
+        for (int i = 0; i < count; ++i)
+            list.Append(i > 0 ? ", " : "").Append("{\"" + G.MemberId + "\": \"m" + i + "\", \"" + G.MemberName + "\": \"Member " + i + "\", \"" +
+                                                  G.MemberAvatar + "\": \"101\", \"" + G.RecordRole + "\": \"4\"}");
+        return JsonText.Parse("[" + list + "]");
+    }
+
+    static GroupMemberPanel BenchPanel(string name)
+    {
+        GameObject o = new GameObject(name);
+        GroupMemberPanel panel = o.AddComponent<GroupMemberPanel>();
+        GameObject grid = new GameObject("Grid");
+        grid.transform.parent = o.transform;
+        panel.grid = grid.AddComponent<UIChildLayout>();
+        panel.grid.perLine = 1;
+        panel.grid.cellSizeY = 70f;
+        return panel;
+    }
+
+    // The member list of benchRows rows through the game's loader (one load
+    // per row, placed by index as each arrives) against the same rows made
+    // from the prefab loaded once and instantiated directly (the floor).
+    IEnumerator Bench()
+    {
+        yield return StartCoroutine(Until(() => TextTable.Instance().Get(ProtocolNames.TextKeys.PopupTitle) != null));
+        JsonData members = Members(benchRows);
+        JsonData answerRoot = JsonText.Parse("{\"" + ProtocolNames.Members.Code + "\": 1, \"" + ProtocolNames.Members.Data + "\": {}}");
+        answerRoot.Find(ProtocolNames.Members.Data).SetMember(G.MemberList, members);
+        for (int round = 0; round < 3; ++round)
+        {
+            GroupMemberPanel loaded = BenchPanel("Loaded");
+            Response answer = new Response();
+            answer.SetRoot(answerRoot);
+            System.Diagnostics.Stopwatch clock = System.Diagnostics.Stopwatch.StartNew();
+            loaded.OnMemberListAnswer(answer);
+            while (loaded.rowSlots.Count < benchRows && clock.Elapsed.TotalSeconds < 30)
+                yield return null;
+            double loadedMs = clock.Elapsed.TotalMilliseconds;
+            bool ordered = true;
+            for (int i = 0; i < loaded.rowSlots.Count; ++i)
+                ordered &= loaded.rowSlots[i].index == i;
+
+            GroupMemberPanel direct = BenchPanel("Direct");
+            direct.memberData = members;
+            clock = System.Diagnostics.Stopwatch.StartNew();
+            KorvaEngine.Object prefab = AssetLoader.LoadResource(GroupMemberPanel.RowPath(), typeof(GameObject));
+            for (int i = 0; i < benchRows; ++i)
+                direct.PlaceLoadedRow(prefab, i, direct.listGeneration, "");
+            double directMs = clock.Elapsed.TotalMilliseconds;
+            Console.WriteLine("GroupsBench loaded_ms " + loadedMs.ToString(System.Globalization.CultureInfo.InvariantCulture));
+            Console.WriteLine("GroupsBench direct_ms " + directMs.ToString(System.Globalization.CultureInfo.InvariantCulture));
+            Console.WriteLine("GroupsBench rows " + loaded.rowSlots.Count + " ordered " + ordered + " direct " + direct.rowSlots.Count);
+            Destroy(loaded.gameObject);
+            Destroy(direct.gameObject);
+            yield return null;
+        }
+        Log("done");
+        Application.Quit();
     }
 
     IEnumerator Run()
