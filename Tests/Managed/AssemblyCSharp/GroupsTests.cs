@@ -172,5 +172,47 @@ namespace AssemblyCSharp.Tests
             Assert.AreEqual(G.CountdownMark + "5" + G.CountdownMark, GroupLeaveDialog.CountdownText(5, false));
             Assert.AreEqual("5", GroupLeaveDialog.CountdownText(5, true));
         }
+    
+        [Test]
+        public void TheExchangeClockPriceAndEmptyCellsFollowTheirSums()
+        {
+            object[,] clocks = { { 3725, "01:02:05" }, { 65, "01:05" }, { 0, "00:00" }, { 59, "00:59" }, { 36000, "10:00:00" },
+                                 { 359999, "99:59:59" }, { 360000, "00:00" } };
+            for (int i = 0; i < clocks.GetLength(0); ++i)
+                Assert.AreEqual(clocks[i, 1], GroupSums.FormatClock((int)clocks[i, 0]), "seconds " + clocks[i, 0]);
+            Assert.AreEqual(3, GroupSums.SpeedUpPrice(61, 5, 3), "61 s: 2 minutes, one step of 5");
+            Assert.AreEqual(9 * 2, GroupSums.SpeedUpPrice(3600, 7, 2), "60 minutes are 9 steps of 7");
+            Assert.AreEqual(0, GroupSums.SpeedUpPrice(0, 5, 3));
+            Assert.AreEqual(0, GroupSums.SpeedUpPrice(61, 0, 3), "no step length, no steps");
+            int[,] fills = { { 5, 3 }, { 8, 0 }, { 0, 0 }, { 1, 3 }, { 7, 1 } };
+            for (int i = 0; i < fills.GetLength(0); ++i)
+                Assert.AreEqual(fills[i, 1], GroupSums.FillerCount(fills[i, 0]), "cards " + fills[i, 0]);
+        }
+
+        [Test]
+        public void TheAmountStepsByAThousandWithinTheLimit()
+        {
+            Assert.AreEqual(1000, GroupSums.PlusStep("", 5000));
+            Assert.AreEqual(1000, GroupSums.PlusStep(null, 5000));
+            Assert.AreEqual(2000, GroupSums.PlusStep("1000", 5000));
+            Assert.AreEqual(5000, GroupSums.PlusStep("4500", 5000), "a step past the limit stops at it");
+            Assert.AreEqual(5000, GroupSums.PlusStep("5000", 5000));
+            Assert.AreEqual(1000, GroupSums.PlusStep("-20", 5000), "no amount starts again");
+            Assert.AreEqual(2147483647, GroupSums.PlusStep("2147483000", 0), "without a limit the step cannot wrap");
+        }
+
+        [Test]
+        public void PickersNameTheirCellsAndOfferTheKindsOtherThanTheCurrent()
+        {
+            Assert.AreEqual(G.EmblemCellShort + "9", GroupEmblemPicker.CellName(9));
+            Assert.AreEqual(G.EmblemCellLong + "10", GroupEmblemPicker.CellName(10));
+            Assert.AreEqual(G.EmblemCellLong + "50", GroupEmblemPicker.CellName(50));
+            Assert.AreEqual("-250 150", GroupEmblemPicker.CellPosition(0).x + " " + GroupEmblemPicker.CellPosition(0).y);
+            Assert.AreEqual("250 150", GroupEmblemPicker.CellPosition(5).x + " " + GroupEmblemPicker.CellPosition(5).y);
+            Assert.AreEqual("-150 -650", GroupEmblemPicker.CellPosition(49).x + " " + GroupEmblemPicker.CellPosition(49).y, "the ninth row");
+            Assert.AreEqual("1 2 4", string.Join(" ", Array.ConvertAll(GroupKindPicker.Offered("3"), k => k.ToString())));
+            Assert.AreEqual("1 2 3 4", string.Join(" ", Array.ConvertAll(GroupKindPicker.Offered("7"), k => k.ToString())));
+            Assert.AreEqual("1 2 3 4", string.Join(" ", Array.ConvertAll(GroupKindPicker.Offered(""), k => k.ToString())));
+        }
     }
 }

@@ -183,14 +183,14 @@ public class GroupInfoPanel : MonoBehaviour
         return made;
     }
 
-    // The pickers get the panel and the hub by message, so a picker prefab
-    // without its component changes nothing.
     public void OpenEmblemPicker()
     {
         GameObject picker = Beside(emblemPickerPrefab, new Vector3(0f, 100f, -50f));
         if (picker == null)
             return;
-        picker.SendMessage("Show", new[] { gameObject, hubObject }, SendMessageOptions.DontRequireReceiver);
+        GroupPickerBase pick = picker.GetComponent<GroupPickerBase>();
+        if (pick != null)
+            pick.Show(gameObject, hubObject);
         gameObject.SetActive(false);
     }
 
@@ -214,7 +214,9 @@ public class GroupInfoPanel : MonoBehaviour
             GameObject picker = Beside(kindPickerPrefab, new Vector3(0f, 0f, -50f));
             if (picker == null)
                 return;
-            picker.SendMessage("Show", new[] { gameObject, hubObject }, SendMessageOptions.DontRequireReceiver);
+            GroupPickerBase pick = picker.GetComponent<GroupPickerBase>();
+        if (pick != null)
+            pick.Show(gameObject, hubObject);
             gameObject.SetActive(false);
         }
         else
