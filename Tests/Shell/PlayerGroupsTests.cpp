@@ -70,11 +70,11 @@ std::string GroupsScenario()
     }
     return R"({"answers": {
         "AccountLogin": {"data": {"id": "1001"}},
-        "Player": {"data": {"id": "1001", "name": "Ann", "level": 20, "gold": 150, "gain1": 0, "gain2": 0, "gain3": 0,
+        "Player": {"data": {"id": "1001", "name": "Ann", "level": 20, "gold": 300, "coins": 5000, "gain1": 0, "gain2": 0, "gain3": 0,
                             "reset_mark": 0, "kind": 1}}},
-      "groups": {"player": {"uid": "1001", "name": "Ann", "level": 20, "gems": 150}, "players": [)" +
+      "groups": {"player": {"uid": "1001", "name": "Ann", "level": 20, "gems": 300, "coins": 5000}, "players": [)" +
            players.substr(2) + R"(, {"uid": "p2", "name": "Bo", "level": 9}, {"uid": "p3", "name": "Cy", "level": 9}, {"uid": "p4", "name": "Di", "level": 9}], "auto_apply": ["p2", "p3", "p4"], "groups": [)" + groups +
-           R"(], "kind_today": 4, "create_level": 10, "join_level": 5, "fee": 100}})";
+           R"(], "rewards": [["r1", "a", "101", "First"], ["r2", "b", "102", "Second"], ["r3", "c", "101", "Third"]], "kind_today": 4, "create_level": 10, "join_level": 5, "fee": 100}})";
 }
 } // namespace
 
@@ -95,7 +95,7 @@ TEST(PlayerGroups, TheHubWalksFromTheListThroughCreatingToTheLeadersTabsAndBackA
     ASSERT_NE(std::string::npos, output.find("GroupsProbe done")) << output;
 
     for (const std::string line : {
-             "player level 20 gems 150",
+             "player level 20 gems 300",
              "record member False rank none",
              "tabs list 1 create 1 members 0 info 0 rewards 0 settings 0 current TabList",
              "page rows 10 label 1/2 hint 1",
@@ -114,7 +114,7 @@ TEST(PlayerGroups, TheHubWalksFromTheListThroughCreatingToTheLeadersTabsAndBackA
              "refused [a<b] GroupsNoticeWindow bad",
              "refused [back\\slash] GroupsNoticeWindow bad",
              "confirm GroupsConfirmDialog group.create.prompt",
-             "created gems 50 role 1 chat rank 1",
+             "created gems 200 role 1 chat rank 1",
              "member tabs list 1 create 0 members 1 info 1 rewards 1 settings 1 current TabList hint 0",
              "info tab TabInfo",
              "info name [Blue Wolves] level 1 funds 1000 count a leader objects 11",
@@ -123,6 +123,12 @@ TEST(PlayerGroups, TheHubWalksFromTheListThroughCreatingToTheLeadersTabsAndBackA
              "upgrade asks [Upgrading costs 100 of the group's funds.]",
              "upgraded level 2 funds 900",
              "unknown status opens none",
+             "rewards a:reward_wait_pict b:reward_can_go c:reward_got_pic",
+             "claimed c reward_got_pic",
+             "paid text [Pay 100 gems once.|The bonus lasts a day.] breaks True",
+             "option 1 gems 200 -> 100 GroupsNoticeWindow paid.option.got",
+             "option 2 gems 100 -> 80 GroupsNoticeWindow paid.option.got",
+             "amount steps 1000 2000 3000 3000 coins 5000 -> 2000",
              "settings back target is the hub True",
              "settings one text GroupsNoticeWindow group.empty",
              "settings sent GroupsNoticeWindow group.settings.applied texts [][]",
@@ -165,6 +171,15 @@ TEST(PlayerGroups, TheHubWalksFromTheListThroughCreatingToTheLeadersTabsAndBackA
     for (const PlatformJson& record : peer.Requests())
         upgrades += record.TextOf("name") == "GroupUpgrade";
     EXPECT_EQ(1u, upgrades) << "a second tap while the upgrade runs sends nothing";
+    size_t claims = 0, amounts = 0;
+    for (const PlatformJson& record : peer.Requests())
+    {
+        claims += record.TextOf("name") == "GroupRewardClaim";
+        amounts += record.TextOf("name") == "GroupOption";
+    }
+    EXPECT_EQ(1u, claims) << "one claim for the one claimable reward";
+    EXPECT_EQ(3u, amounts) << "two options and one amount, the second submit sends nothing";
+    EXPECT_NE(std::string::npos, ReadText(peer.state + "/groups.json").find("\"coins\": 2000"));
     EXPECT_EQ(1u, joins) << ReadText(peer.state + "/requests.jsonl");
     const std::string requests = ReadText(peer.state + "/requests.jsonl");
     EXPECT_NE(std::string::npos, requests.find(R"([["name", "Blue Wolves"], ["gkind", "3"], ["note", "We <b>win</b>"]])")) << requests;
@@ -172,7 +187,7 @@ TEST(PlayerGroups, TheHubWalksFromTheListThroughCreatingToTheLeadersTabsAndBackA
     EXPECT_NE(std::string::npos, state.find("\"name\": \"Grey Wolves\"")) << state;
     EXPECT_NE(std::string::npos, state.find("\"first\": \"Welcome all\"")) << state;
     EXPECT_NE(std::string::npos, state.find("\"applications\": [\n    \"1001\"\n   ]")) << state;
-    EXPECT_NE(std::string::npos, state.find("\"gems\": 50")) << state;
+    EXPECT_NE(std::string::npos, state.find("\"gems\": 80")) << state;
     EXPECT_NE(std::string::npos, state.find("\"announcement\": \"Raid at [b]nine[/b]\"")) << state;
     EXPECT_NE(std::string::npos, state.find("\"level\": 2")) << state;
     EXPECT_NE(std::string::npos, state.find("\"funds\": 900")) << state;

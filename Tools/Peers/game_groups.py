@@ -64,6 +64,9 @@ class Groups:
         self.join_level = int(seed.get("join_level", 0))
         self.fee = int(seed.get("fee", 0))
         self.max_level = int(seed.get("max_level", 10))
+        self.transfer_limit = int(seed.get("transfer_limit", 3000))
+        # The rewards every new group starts with: [id, state, card, text].
+        self.rewards = [{"id": r[0], "state": r[1], "card": r[2], "desc": r[3]} for r in seed.get("rewards", [])]
         # Players who apply to the player's group as soon as it exists (the
         # tests' second player).
         self.auto_apply = list(dict.fromkeys(str(uid) for uid in seed.get("auto_apply", [])))
@@ -118,6 +121,8 @@ class Groups:
             own[g["Status"]] = self.p["Codes"]["Code1"] if group["daily_done"] else self.p["Codes"]["Code0"]
             own[g["UpgradeCost"]] = str(self.upgrade_cost(group))
             own[g["DailyCost"]] = str(DAILY_COST)
+            own[g["RewardList"]] = [{g["RewardId"]: r["id"], g["RewardState"]: r["state"], g["CardId"]: r["card"],
+                                     g["Description"]: r["desc"]} for r in group.get("rewards", [])]
         return {g["PageCount"]: str(len(listed)), g["PageList"]: rows, g["OwnGroup"]: own, g["PageExtra"]: {}}
 
     # ---- changing ----------------------------------------------------------
@@ -145,6 +150,7 @@ class Groups:
                  "desc": str(values.get(self.f["GroupSecondText"], "")), "leader": uid, "roles": {uid: LEADER},
                  "applications": [], "settings": {}, "texts": [], "funds": 1000, "announcement": "", "daily_done": False}
         self.groups[group["id"]] = group
+        group["rewards"] = [dict(r) for r in self.rewards]
         group["applications"] = [a for a in self.auto_apply if a in self.players and self.group_of(a) is None]
         player["gems"] = int(player.get("gems", 0)) - self.fee
         return {self.p["Player"]["Currency"]: str(self.fee), self.g["RecordId"]: group["id"]}
@@ -288,6 +294,60 @@ class Groups:
         allowed = group is not None and (group["roles"][uid] != LEADER or len(group["roles"]) == 1)
         return {}, self.p["Codes"]["Code3"] if allowed else self.p["Codes"]["Code4"]
 
+    def claim_reward(self, uid, form):
+        rid = str(dict(form).get(self.g["RewardId"], ""))
+        group = self.group_of(uid)
+        codes = self.p["Codes"]
+        reward = next((r for r in (group or {}).get("rewards", []) if r["id"] == rid), None)
+        if reward is None:
+            raise Refusal("no such reward", 404)
+        if reward["state"] != codes["Code1"]:
+            raise Refusal("the reward is not claimable", 409)
+        reward["state"] = codes["Code2"]
+        return {}
+
+    def emblem(self, uid, form):
+        value = dict(form).get(self.g["Emblem"], "")
+        if not value.isdigit() or not 1 <= int(value) <= 50:
+            raise Refusal("no such emblem", 400)
+        self.leader_group(uid)["emblem"] = int(value)
+        return {}
+
+    def kind_change(self, uid, form):
+        value = dict(form).get(self.g["Kind"], "")
+        group = self.leader_group(uid)
+        if not value.isdigit() or not 1 <= int(value) <= 4 or int(value) == group["kind"]:
+            raise Refusal("no such kind or the current one", 400)
+        group["kind"] = int(value)
+        return {}
+
+    def option(self, uid, form):
+        values = dict(form)
+        codes = self.p["Codes"]
+        player = self.players[uid]
+        option = values.get(self.f["Option"], "")
+        if not str(values.get(self.f["Target"], "")).lstrip("-").isdigit():
+            raise Refusal("no target", 400)
+        prices = {codes["Code1"]: 100, codes["Code2"]: 20}
+        if option in prices:
+            if int(player.get("gems", 0)) < prices[option]:
+                raise Refusal("not enough gems", 402)
+            player["gems"] = int(player.get("gems", 0)) - prices[option]
+            return {}
+        if option == codes["Code3"]:
+            return self.amount(uid, form)
+        raise Refusal("unknown option", 400)
+
+    def amount(self, uid, form):
+        text = str(dict(form).get(self.g["AmountField"], ""))
+        player = self.players[uid]
+        if not text.isdigit() or int(text) <= 0:
+            raise Refusal("no amount", 400)
+        if int(text) > int(player.get("coins", 0)) or int(text) > self.transfer_limit:
+            raise Refusal("the amount is above the balance or the limit", 402)
+        player["coins"] = int(player.get("coins", 0)) - int(text)
+        return {}
+
     def daily(self, uid):
         group = self.group_of(uid)
         if group is None or group["daily_done"] or group["funds"] < DAILY_COST:
@@ -348,6 +408,11 @@ class Groups:
             "GroupHandOver": lambda: self.hand_over(uid, form),
             "GroupLeave": lambda: self.leave(uid),
             "GroupPermission": lambda: self.permission(uid),
+            "GroupRewardClaim": lambda: self.claim_reward(uid, form),
+            "GroupEmblem": lambda: self.emblem(uid, form),
+            "GroupKindChange": lambda: self.kind_change(uid, form),
+            "GroupOption": lambda: self.option(uid, form),
+            "GroupAmount": lambda: self.amount(uid, form),
         }
         if name not in handlers:
             return None

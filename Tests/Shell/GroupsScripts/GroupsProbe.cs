@@ -321,6 +321,60 @@ public class GroupsProbe : MonoBehaviour
         yield return null;
         Log("unknown status opens " + TakeOverlay());
 
+        // The group's rewards: only the claimable one is sent, once.
+        // The upgrade asked for a fresh page, which fills the rewards again.
+        yield return StartCoroutine(Frames(60));
+        hub.ShowRewardsTab();
+        RewardClaimList rewards = hub.rewardsPanel.GetComponent<RewardClaimList>();
+        string states = "";
+        foreach (GameObject r in rewards.rows)
+            states += r.GetComponent<RewardClaimRow>().state + ":" + r.GetComponent<RewardClaimRow>().stateImage.GetImageName() + " ";
+        Log("rewards " + states.Trim());
+        RewardClaimRow claimable = rewards.rows[1].GetComponent<RewardClaimRow>();
+        rewards.rows[0].GetComponent<RewardClaimRow>().OnClaimClick();
+        claimable.OnClaimClick();
+        claimable.OnClaimClick();
+        yield return StartCoroutine(Until(() => claimable.state == ProtocolNames.Codes.Code2));
+        Log("claimed " + claimable.state + " " + claimable.stateImage.GetImageName());
+        claimable.OnClaimClick();
+
+        // The paid options on target 7: 100 and 20 gems; coins in steps of
+        // 1000 up to the limit.
+        GameObject paidObject = Instantiate(AssetLoader.LoadResource("groups/paid_options", typeof(GameObject))) as GameObject;
+        paidObject.transform.parent = hub.transform;
+        PaidOptionsPopup paid = paidObject.GetComponent<PaidOptionsPopup>();
+        paid.Setup(hub.gameObject, 7);
+        Log("paid text [" + paid.textA.Text.Replace("\n", "|") + "] breaks " + paid.textA.Text.Contains("\n"));
+        foreach (int option in new[] { 1, 2 })
+        {
+            int before = HomeProfile.Current().GetGems();
+            if (option == 1)
+                paid.OnOption1Click();
+            else
+                paid.OnOption2Click();
+            yield return StartCoroutine(Until(() => stack.popupQueue.Count > 0));
+            stack.popupQueue.Peek().GetComponentInChildren<ConfirmPopup>().OnConfirm();
+            yield return StartCoroutine(Until(() => HomeProfile.Current().GetGems() != before));
+            Log("option " + option + " gems " + before + " -> " + HomeProfile.Current().GetGems() + " " + TakeOverlay());
+            yield return StartCoroutine(CloseOverlays());
+        }
+        paid.OpenAmountPopup();
+        AmountEntryPopup amount = FindObjectOfType(typeof(AmountEntryPopup)) as AmountEntryPopup;
+        string steps = "";
+        for (int i = 0; i < 4; ++i)
+        {
+            amount.OnPlusClick();
+            steps += GroupScreens.TextOf(amount.amountField) + " ";
+        }
+        int coins = HomeProfile.Current().GetCoins();
+        amount.OnSubmitClick();
+        amount.OnSubmitClick();
+        yield return StartCoroutine(Until(() => HomeProfile.Current().GetCoins() != coins));
+        Log("amount steps " + steps.Trim() + " coins " + coins + " -> " + HomeProfile.Current().GetCoins());
+        yield return StartCoroutine(CloseOverlays());
+        Destroy(amount.gameObject);
+        Destroy(paidObject);
+
         // The leader's settings: both texts are needed; a sent pair empties
         // the inputs.
         hub.ShowSettingsTab();

@@ -290,7 +290,9 @@ public class GroupHubScreen : MonoBehaviour
             GroupInfoPanel info = On<GroupInfoPanel>(infoPanel);
             if (info != null)
                 info.Show(gameObject);
-            GroupMemberPanelHook.FillRewards(rewardsPanel, gameObject);
+            RewardClaimList rewards = On<RewardClaimList>(rewardsPanel);
+            if (rewards != null)
+                rewards.Fill(gameObject);
         }
         if (currentTab == null)
         {
@@ -301,11 +303,13 @@ public class GroupHubScreen : MonoBehaviour
         }
     }
 
+    // The page is asked for when the record has arrived (the record's answer
+    // asks for it), so the panels always fill from the new record: asking
+    // for both at once let the page come first and fill from the old one.
     public void Refresh()
     {
         ScreenStack.Instance().CloseTop(gameObject);
         PlayerSession.Instance().RequestGroup();
-        PlayerSession.Instance().RequestGroupMembers();
     }
 
     public void ReloadPage()
@@ -368,15 +372,4 @@ public class GroupHubScreen : MonoBehaviour
     public void RequestReload() { reloadFlag = true; }
 
     public bool GetReloadFlag() { return reloadFlag; }
-}
-
-// The hub's call into the reward list, by message: a panel prefab without
-// its component leaves the hub working.
-public static class GroupMemberPanelHook
-{
-    public static void FillRewards(GameObject panel, GameObject hub)
-    {
-        if (panel != null)
-            panel.SendMessage(G.FillRewardsMessage, hub, SendMessageOptions.DontRequireReceiver);
-    }
 }

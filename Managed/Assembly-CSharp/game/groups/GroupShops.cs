@@ -560,6 +560,8 @@ public class AmountEntryPopup : MonoBehaviour
     public int targetId;
     public bool paid;
 
+    bool sending;
+
     public void Setup(GameObject screenObject, int target)
     {
         screen = screenObject;
@@ -581,7 +583,7 @@ public class AmountEntryPopup : MonoBehaviour
     {
         string text = GroupScreens.TextOf(amountField);
         int n;
-        if (text.Length == 0 || sentAmount != null)
+        if (text.Length == 0 || sending)
             return;
         if (!int.TryParse(text, NumberStyles.None, CultureInfo.InvariantCulture, out n))
         {
@@ -609,6 +611,7 @@ public class AmountEntryPopup : MonoBehaviour
         }
         form.AddField(G.AmountField, text);
         sentAmount = text;
+        sending = true;
         HttpRequester.Instance().Send(path, form, OnAnswer);
         ScreenStack.Instance().CloseTop(screen);
     }
@@ -616,7 +619,8 @@ public class AmountEntryPopup : MonoBehaviour
     public void OnAnswer(Response answer)
     {
         string sent = sentAmount;
-        sentAmount = null;
+        sentAmount = "";
+        sending = false;
         if (!GroupScreens.Succeeded(answer))
         {
             ScreenStack.Instance().ShowTopOnly(screen);
