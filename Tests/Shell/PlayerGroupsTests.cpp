@@ -140,6 +140,8 @@ TEST(PlayerGroups, TheHubWalksFromTheListThroughCreatingToTheLeadersTabsAndBackA
              "member row lit member_row_b member_row_low_b normal member_row_a member_row_low_a name [[ff0000]Ann] markup False",
              "members 0:00000:1001:Ann roles 1110",
              "applicants p2 p3 p4 accept accept_btn_off_1 reject reject_btn_off_17",
+             "toggle mark False False True",
+             "refused accept keeps rows 3 selected ghost",
              "picked p2 accept accept_btn_1 rows appl_row_b appl_row_aa",
              "applications left 0",
              "members 0:00000:1001:Ann 1:00001:p2:Bo 2:00002:p4:Di",
@@ -190,6 +192,7 @@ TEST(PlayerGroups, TheHubWalksFromTheListThroughCreatingToTheLeadersTabsAndBackA
     EXPECT_NE(std::string::npos, state.find("\"gems\": 80")) << state;
     EXPECT_NE(std::string::npos, state.find("\"announcement\": \"Raid at [b]nine[/b]\"")) << state;
     EXPECT_NE(std::string::npos, state.find("\"level\": 2")) << state;
+    EXPECT_NE(std::string::npos, state.find("\"open\": \"c\"")) << "the toggle closed the group at the peer";
     EXPECT_NE(std::string::npos, state.find("\"funds\": 900")) << state;
 
     // The list before the group: the list tab lit, the member tabs hidden

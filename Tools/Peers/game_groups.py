@@ -146,7 +146,7 @@ class Groups:
         self.check_name(name)
         self.next_id += 1
         group = {"id": str(self.next_id), "name": name, "kind": int(values.get(self.f["GroupKind"], "0") or 0),
-                 "emblem": 1, "level": 1, "open": self.p["Codes"]["Code0"],
+                 "emblem": 1, "level": 1, "open": self.p["Codes"]["Code1"],
                  "desc": str(values.get(self.f["GroupSecondText"], "")), "leader": uid, "roles": {uid: LEADER},
                  "applications": [], "settings": {}, "texts": [], "funds": 1000, "announcement": "", "daily_done": False}
         self.groups[group["id"]] = group

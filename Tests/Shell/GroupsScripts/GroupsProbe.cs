@@ -470,6 +470,17 @@ public class GroupsProbe : MonoBehaviour
                                                 apps.rows != null && apps.rows.Length == 3));
         Log("applicants " + Applicants(apps) + " accept " + Picture(apps.acceptButton) + " reject " + Picture(apps.rejectButton));
         apps.Accept();
+        // The mark follows the server: it changes when the toggle's answer
+        // came back, and a refused answer leaves the list as it was.
+        bool markBefore = apps.closedMark.activeSelf;
+        apps.ToggleClosed();
+        bool markAtOnce = apps.closedMark.activeSelf;
+        yield return StartCoroutine(Until(() => apps.closedMark.activeSelf != markBefore));
+        Log("toggle mark " + markBefore + " " + markAtOnce + " " + apps.closedMark.activeSelf);
+        apps.Select("ghost");
+        apps.Accept();
+        yield return StartCoroutine(Frames(30));
+        Log("refused accept keeps rows " + apps.rows.Length + " selected " + apps.selectedId);
         apps.rows[0].GetComponent<ApplicationRow>().OnClick();
         Log("picked " + apps.selectedId + " accept " + Picture(apps.acceptButton) + " rows " +
             apps.rows[0].GetComponent<ApplicationRow>().background.GetImageName() + " " + apps.rows[1].GetComponent<ApplicationRow>().background.GetImageName());
