@@ -71,7 +71,9 @@ std::string GroupsScenario()
     return R"({"answers": {
         "AccountLogin": {"data": {"id": "1001"}},
         "Player": {"data": {"id": "1001", "name": "Ann", "level": 20, "gold": 300, "coins": 5000, "gain1": 0, "gain2": 0, "gain3": 0,
-                            "reset_mark": 0, "kind": 1}}},
+                            "reset_mark": 0, "kind": 1}},
+        "ExchangeList": {"data": {"cardids": ["101", "102", "103", "104", "105"], "wait_s_": "61", "refresh_sec": "3725"}},
+        "ExchangeSpeedUp": {"data": {"cost": "3"}}},
       "groups": {"player": {"uid": "1001", "name": "Ann", "level": 20, "gems": 300, "coins": 5000}, "players": [)" +
            players.substr(2) + R"(, {"uid": "p2", "name": "Bo", "level": 9}, {"uid": "p3", "name": "Cy", "level": 9}, {"uid": "p4", "name": "Di", "level": 9}], "auto_apply": ["p2", "p3", "p4"], "groups": [)" + groups +
            R"(], "rewards": [["r1", "a", "101", "First"], ["r2", "b", "102", "Second"], ["r3", "c", "101", "Third"]], "kind_today": 4, "create_level": 10, "join_level": 5, "fee": 100}})";
@@ -123,12 +125,20 @@ TEST(PlayerGroups, TheHubWalksFromTheListThroughCreatingToTheLeadersTabsAndBackA
              "upgrade asks [Upgrading costs 100 of the group's funds.]",
              "upgraded level 2 funds 900",
              "unknown status opens none",
+             "emblems 50 first emblem_01 info shown False",
+             "emblem now embl_12 info shown True GroupsNoticeWindow group.emblem.changed.to.it",
+             "kinds offered 1 2 4 text [kind 3 now]",
+             "kind now group_kind_p_4 GroupsNoticeWindow group.kind.switched",
              "rewards a:reward_wait_pict b:reward_can_go c:reward_got_pic",
              "claimed c reward_got_pic",
              "paid text [Pay 100 gems once.|The bonus lasts a day.] breaks True",
              "option 1 gems 200 -> 100 GroupsNoticeWindow paid.option.got",
              "option 2 gems 100 -> 80 GroupsNoticeWindow paid.option.got",
              "amount steps 1000 2000 3000 3000 coins 5000 -> 2000",
+             "exchange items 5 fillers 3 wait 01:01 refresh 01:02:05 first [Flame Knight] frame_2 price 3",
+             "after two ticks wait 00:59 refresh 01:02:03",
+             "speed up asks exchange.speed.up [3]",
+             "sped up gems 80 -> 77 wait READY!!!",
              "settings back target is the hub True",
              "settings one text GroupsNoticeWindow group.empty",
              "settings sent GroupsNoticeWindow group.settings.applied texts [][]",

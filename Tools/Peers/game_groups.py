@@ -378,8 +378,10 @@ class Groups:
             raise Refusal("nothing to search", 400)
         return {self.g["PageList"]: [self.row(x) for x in self.groups.values() if word in x["name"]]}
 
-    def kinds(self):
-        return {self.g["KindMember"]: str(self.kind_today)}
+    def kinds(self, uid):
+        group = self.group_of(uid)
+        kind = group["kind"] if group is not None else self.kind_today
+        return {self.g["KindMember"]: str(kind), self.g["KindText"]: "kind %d now" % kind}
 
     def answer(self, name, uid, form):
         """The data of a group path's answer, or None for a path that is not
@@ -390,7 +392,7 @@ class Groups:
         handlers = {
             "GroupMine": lambda: self.mine(uid),
             "GroupInfo": lambda: self.page(uid, form),
-            "GroupKinds": self.kinds,
+            "GroupKinds": lambda: self.kinds(uid),
             "GroupCreate": lambda: self.create(uid, form),
             "GroupSubmit": lambda: self.settings(uid, form),
             "GroupRename": lambda: self.rename(uid, form),

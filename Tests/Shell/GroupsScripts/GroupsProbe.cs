@@ -321,6 +321,36 @@ public class GroupsProbe : MonoBehaviour
         yield return null;
         Log("unknown status opens " + TakeOverlay());
 
+        // The emblem picker's fifty cells, the first selected; emblem 12 at
+        // the peer. The kind picker offers the kinds but the current one.
+        info.OpenEmblemPicker();
+        GroupEmblemPicker emblems = FindObjectOfType(typeof(GroupEmblemPicker)) as GroupEmblemPicker;
+        Log("emblems " + emblems.grid.transform.childCount + " first " + emblems.selectedCell.name + " info shown " + info.gameObject.activeSelf);
+        GroupPickerCell twelve = emblems.grid.transform.Find(GroupEmblemPicker.CellName(12)).GetComponent<GroupPickerCell>();
+        twelve.OnClick();
+        emblems.Confirm();
+        yield return StartCoroutine(Until(() => emblems == null));
+        Log("emblem now " + Picture(info.emblemImage) + " info shown " + info.gameObject.activeSelf + " " + TakeOverlay());
+        yield return StartCoroutine(CloseOverlays());
+        info.CheckKindChange();
+        GroupKindPicker kinds = null;
+        yield return StartCoroutine(Until(() => (kinds = FindObjectOfType(typeof(GroupKindPicker)) as GroupKindPicker) != null));
+        yield return StartCoroutine(Until(() => kinds.currentKindLabel.Text.Length > 0));
+        string offered = "";
+        foreach (Transform cell in kinds.grid.transform)
+            offered += cell.GetComponent<GroupPickerCell>().value + " ";
+        Log("kinds offered " + offered.Trim() + " text [" + kinds.currentKindLabel.Text + "]");
+        kinds.Confirm();
+        GroupPickerCell four = null;
+        foreach (Transform cell in kinds.grid.transform)
+            if (cell.GetComponent<GroupPickerCell>().value == 4)
+                four = cell.GetComponent<GroupPickerCell>();
+        four.OnClick();
+        kinds.Confirm();
+        yield return StartCoroutine(Until(() => kinds == null));
+        Log("kind now " + Picture(info.kindImage) + " " + TakeOverlay());
+        yield return StartCoroutine(CloseOverlays());
+
         // The group's rewards: only the claimable one is sent, once.
         // The upgrade asked for a fresh page, which fills the rewards again.
         yield return StartCoroutine(Frames(60));
@@ -374,6 +404,32 @@ public class GroupsProbe : MonoBehaviour
         yield return StartCoroutine(CloseOverlays());
         Destroy(amount.gameObject);
         Destroy(paidObject);
+
+        // The card exchange: five cards and three empty cells, the two
+        // clocks counting down, and the wait ended for its price.
+        SharedInstance<DataTable>.Instance().Fill(JsonText.Parse("[{\"key\": \"101\", \"name\": \"Flame Knight\", \"grade\": 3, \"type\": \"2\"}]"));
+        GameObject exchangeObject = Instantiate(AssetLoader.LoadResource("groups/card_exchange", typeof(GameObject))) as GameObject;
+        exchangeObject.transform.parent = hub.transform;
+        CardExchangeScreen exchange = exchangeObject.GetComponent<CardExchangeScreen>();
+        exchange.Open(hub.gameObject);
+        yield return StartCoroutine(Until(() => exchange.items != null && exchange.items.Length > 0));
+        CardExchangeItem firstItem = exchange.items[0].GetComponent<CardExchangeItem>();
+        Log("exchange items " + exchange.items.Length + " fillers " + exchange.fillers.Length + " wait " + exchange.waitLabel.Text + " refresh " +
+            exchange.refreshLabel.Text + " first [" + firstItem.nameLabel.Text + "] " + firstItem.frame.GetImageName() + " price " + exchange.SpeedUpPrice());
+        float tickStart = Time.time;
+        while (Time.time - tickStart < 2.5f)
+            yield return null;
+        Log("after two ticks wait " + exchange.waitLabel.Text + " refresh " + exchange.refreshLabel.Text);
+        int gemsBefore = HomeProfile.Current().GetGems();
+        exchange.OnSpeedUpClick();
+        yield return StartCoroutine(Until(() => stack.popupQueue.Count > 0));
+        ConfirmPopup ask = stack.popupQueue.Peek().GetComponentInChildren<ConfirmPopup>();
+        Log("speed up asks " + ask.label.GetTextKey() + " [" + string.Join(",", ask.label.formatArgs ?? new string[0]) + "]");
+        ask.OnConfirm();
+        yield return StartCoroutine(Until(() => exchange.waitLabel.Text == G.ReadyText));
+        Log("sped up gems " + gemsBefore + " -> " + HomeProfile.Current().GetGems() + " wait " + exchange.waitLabel.Text);
+        yield return StartCoroutine(CloseOverlays());
+        Destroy(exchangeObject);
 
         // The leader's settings: both texts are needed; a sent pair empties
         // the inputs.
@@ -472,6 +528,7 @@ public class GroupsProbe : MonoBehaviour
         apps.Accept();
         // The mark follows the server: it changes when the toggle's answer
         // came back, and a refused answer leaves the list as it was.
+        yield return StartCoroutine(Until(() => !apps.closedMark.activeSelf));
         bool markBefore = apps.closedMark.activeSelf;
         apps.ToggleClosed();
         bool markAtOnce = apps.closedMark.activeSelf;

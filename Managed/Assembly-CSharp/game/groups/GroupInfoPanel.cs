@@ -205,7 +205,7 @@ public class GroupInfoPanel : MonoBehaviour
         ScreenStack.Instance().ShowTopOnly(hubObject);
         if (!GroupScreens.Succeeded(answer))
             return;
-        string message = answer.GetMessage();
+        string message = GroupScreens.AnswerMessage(answer);
         Debug.Log("GroupInfoPanel: permission " + message);
         if (answer.GetCode() != 1 || requestMode != 1)
             return;

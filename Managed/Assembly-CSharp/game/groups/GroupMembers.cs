@@ -378,7 +378,7 @@ public class GroupMemberPanel : MonoBehaviour
         ScreenStack.Instance().ShowTopOnly(hubObject);
         if (!GroupScreens.Succeeded(answer))
             return;
-        string message = answer.GetMessage();
+        string message = GroupScreens.AnswerMessage(answer);
         Debug.Log("GroupMemberPanel: permission " + message);
         if (answer.GetCode() != 1 || requestMode != 1)
             return;

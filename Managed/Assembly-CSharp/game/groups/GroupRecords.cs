@@ -262,6 +262,14 @@ public static class GroupScreens
             image.SetImageName(name);
     }
 
+    // The message member of an answer, also of a successful one (the
+    // permission answers carry their verdict there).
+    public static string AnswerMessage(Response answer)
+    {
+        JsonData member = answer != null && answer.root != null && answer.root.IsObject() ? answer.root.Find(ProtocolNames.Members.Message) : null;
+        return member != null ? member.ToText() ?? "" : "";
+    }
+
     // A successful answer with a JSON root.
     public static bool Succeeded(Response answer) { return answer != null && !answer.IsEmpty() && answer.IsSuccess(); }
 
