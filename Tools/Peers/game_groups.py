@@ -41,7 +41,8 @@ class Groups:
         self.none = protocol["Codes"]["NoneMarker"]
         self.closed = protocol["Codes"]["Code2"]
         self.lock = threading.Lock()
-        self.file = os.path.join(state_folder or ".", "groups.json")
+        # Kept in memory only when no state folder is given.
+        self.file = os.path.join(state_folder, "groups.json") if state_folder else None
         seed = seed or {}
         me = dict(seed.get("player", {"uid": "me", "name": "Me", "level": 1, "gems": 0}))
         self.me = str(me["uid"])
@@ -401,6 +402,7 @@ class Groups:
             "GroupFind": lambda: self.find(form),
             "GroupText": lambda: self.group_text(uid, form),
             "GroupUpgrade": lambda: self.upgrade(uid),
+            "GroupLevelUp": lambda: self.upgrade(uid),
             "GroupDaily": lambda: self.daily(uid),
             "GroupMembersList": lambda: self.members(uid),
             "GroupApplies": lambda: self.applicants(uid),
@@ -424,5 +426,7 @@ class Groups:
         return data
 
     def save(self):
+        if self.file is None:
+            return
         state = {"players": self.players, "groups": self.groups}
         peerlib.write_atomic(self.file, json.dumps(state, indent=1, sort_keys=True) + "\n")

@@ -334,9 +334,9 @@ class Handler(peerlib.PeerHandler):
         }
         if code != 1:
             env[m["Message"]] = answer.get("msg", "refused")
+            env[m["ErrorNumber"]] = str(answer.get("errno", 0))
         elif "msg" in answer:
             env[m["Message"]] = answer["msg"]
-            env[m["ErrorNumber"]] = str(answer.get("errno", 0))
         for key in ("Kind", "Notices", "Version"):
             if key.lower() in answer:
                 env[m[key]] = answer[key.lower()]
