@@ -32,9 +32,9 @@ struct GroupsBenchKit
         }
         root = pattern;
         const std::string assemblies = root + "/assemblies/Managed";
-        if (std::system(("mkdir -p " + assemblies + " && cp " + KORVA_SAMPLE_BUNDLE + "/Data/Managed/*.dll " + assemblies + " && cp " +
-                         GROUPS_PROBE_DLL + " " + assemblies + " && cp -r " + KORVA_SOURCE_DIR +
-                         "/Tools/DataBuilder/GameContent " + root + "/kit")
+        if (std::system(("mkdir -p " + assemblies + " && cp " + KORVA_SAMPLE_BUNDLE + "/Data/Managed/*.dll " +
+                         assemblies + " && cp " + GROUPS_PROBE_DLL + " " + assemblies + " && cp -r " +
+                         KORVA_SOURCE_DIR + "/Tools/DataBuilder/GameContent " + root + "/kit")
                             .c_str()) != 0)
         {
             error = "the kit could not be copied";
@@ -50,13 +50,14 @@ struct GroupsBenchKit
             error = "the kit has no assembly list or no start scene";
             return;
         }
-        d.insert(d.find(scene) + 1,
-                 "prefab GroupsProbe 1100\n  node \"Groups Probe\"\n    script GroupsProbe GroupsProbe.dll\n      suite = \"bench\"\nend\n");
+        d.insert(d.find(scene) + 1, "prefab GroupsProbe 1100\n  node \"Groups Probe\"\n    script GroupsProbe "
+                                    "GroupsProbe.dll\n      suite = \"bench\"\nend\n");
         d.insert(d.find(names) + names.size() - 1, ", \"GroupsProbe.dll\"");
         std::ofstream(root + "/kit/GameData.txt") << d;
-        if (std::system((std::string(KORVA_DATA_BUILDER_EXE) + " -registry " + KORVA_SOURCE_DIR + "/Managed/Assembly-CSharp/PROTOCOL.md " +
-                         root + "/kit/GameData.txt " + root + "/Data " + root + "/assemblies > " + root +
-                         "/build.log 2>&1 && mkdir -p " + root + "/Data/Managed && cp " + assemblies + "/* " + root + "/Data/Managed/")
+        if (std::system((std::string(KORVA_DATA_BUILDER_EXE) + " -registry " + KORVA_SOURCE_DIR +
+                         "/Managed/Assembly-CSharp/PROTOCOL.md " + root + "/kit/GameData.txt " + root + "/Data " +
+                         root + "/assemblies > " + root + "/build.log 2>&1 && mkdir -p " + root +
+                         "/Data/Managed && cp " + assemblies + "/* " + root + "/Data/Managed/")
                             .c_str()) != 0)
             error = "the kit did not build";
     }
@@ -77,7 +78,8 @@ void BM_MemberListRows(benchmark::State& state)
         return;
     }
     const std::string command = "KORVA_BUNDLE_PATH=" + kit.root + " KORVA_HOME=" + kit.root +
-                                "/home MESA_GLES_VERSION_OVERRIDE=2.0 " + KORVA_PLAYER_PATH + " -frames 3000 2>/dev/null";
+                                "/home MESA_GLES_VERSION_OVERRIDE=2.0 " + KORVA_PLAYER_PATH +
+                                " -frames 3000 2>/dev/null";
     std::map<std::string, double> sums;
     int runs = 0;
     for (auto _ : state)

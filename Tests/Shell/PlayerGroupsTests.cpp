@@ -42,8 +42,8 @@ GroupsRect GroupsRectOf(const std::string& output, const std::string& name, size
 
 // The share of the rectangle's pixels (top-left origin, the middle half of
 // it) near the colour.
-double GroupsShare(const std::vector<uint8_t>& rgba, unsigned width, unsigned height, const GroupsRect& r, int red, int green,
-                   int blue)
+double GroupsShare(const std::vector<uint8_t>& rgba, unsigned width, unsigned height, const GroupsRect& r, int red,
+                   int green, int blue)
 {
     size_t n = 0, all = 0;
     const int w = r.right - r.left, h = r.bottom - r.top;
@@ -75,7 +75,9 @@ std::string GroupsScenario()
         "ExchangeList": {"data": {"cardids": ["101", "102", "103", "104", "105"], "wait_s_": "61", "refresh_sec": "3725"}},
         "ExchangeSpeedUp": {"data": {"cost": "3"}}},
       "groups": {"player": {"uid": "1001", "name": "Ann", "level": 20, "gems": 300, "coins": 5000}, "players": [)" +
-           players.substr(2) + R"(, {"uid": "p2", "name": "Bo", "level": 9}, {"uid": "p3", "name": "Cy", "level": 9}, {"uid": "p4", "name": "Di", "level": 9}], "auto_apply": ["p2", "p3", "p4"], "groups": [)" + groups +
+           players.substr(2) +
+           R"(, {"uid": "p2", "name": "Bo", "level": 9}, {"uid": "p3", "name": "Cy", "level": 9}, {"uid": "p4", "name": "Di", "level": 9}], "auto_apply": ["p2", "p3", "p4"], "groups": [)" +
+           groups +
            R"(], "rewards": [["r1", "a", "101", "First"], ["r2", "b", "102", "Second"], ["r3", "c", "101", "Third"]], "kind_today": 4, "create_level": 10, "join_level": 5, "fee": 100}})";
 }
 } // namespace
@@ -86,7 +88,8 @@ TEST(PlayerGroups, TheHubWalksFromTheListThroughCreatingToTheLeadersTabsAndBackA
     ASSERT_TRUE(peer.started) << peer.log;
     std::string error;
     const std::string bundle = MakeKitBundleWithProbe(
-        SHELL_GROUPS_PROBE_DLL, "prefab GroupsProbe 1100\n  node \"Groups Probe\"\n    script GroupsProbe GroupsProbe.dll\nend\n",
+        SHELL_GROUPS_PROBE_DLL,
+        "prefab GroupsProbe 1100\n  node \"Groups Probe\"\n    script GroupsProbe GroupsProbe.dll\nend\n",
         "korva-groups-", &error);
     ASSERT_FALSE(bundle.empty()) << error;
     std::string output;
@@ -145,9 +148,11 @@ TEST(PlayerGroups, TheHubWalksFromTheListThroughCreatingToTheLeadersTabsAndBackA
              "rename current [Blue Wolves] limit 28",
              "rename refused GroupsNoticeWindow bad",
              "renamed, dialog gone True hub still open True overlay False",
-             "level popup group_level_p9 group_level_p10 button 1 | group_level_p10 group_level_p11 button 1 | group_level_p11 level 11 "
+             "level popup group_level_p9 group_level_p10 button 1 | group_level_p10 group_level_p11 button 1 | "
+             "group_level_p11 level 11 "
              "button 0",
-             "member row lit member_row_b member_row_low_b normal member_row_a member_row_low_a name [[ff0000]Ann] markup False",
+             "member row lit member_row_b member_row_low_b normal member_row_a member_row_low_a name [[ff0000]Ann] "
+             "markup False",
              "members 0:00000:1001:Ann roles 1110",
              "applicants p2 p3 p4 accept accept_btn_off_1 reject reject_btn_off_17",
              "toggle mark False False True",
@@ -163,7 +168,8 @@ TEST(PlayerGroups, TheHubWalksFromTheListThroughCreatingToTheLeadersTabsAndBackA
              "handed over GroupsNoticeWindow lead.given.ok",
              "member leave leave.as.memb button 1",
              "after leaving member False",
-             "left GroupsNoticeWindow group.left.now id 0 own 0 chat rank none tabs list 1 create 1 members 0 info 0 rewards 0 "
+             "left GroupsNoticeWindow group.left.now id 0 own 0 chat rank none tabs list 1 create 1 members 0 info 0 "
+             "rewards 0 "
              "settings 0 current TabList",
          })
         EXPECT_NE(std::string::npos, output.find("GroupsProbe " + line + "\n"))
@@ -194,7 +200,9 @@ TEST(PlayerGroups, TheHubWalksFromTheListThroughCreatingToTheLeadersTabsAndBackA
     EXPECT_NE(std::string::npos, ReadText(peer.state + "/groups.json").find("\"coins\": 2000"));
     EXPECT_EQ(1u, joins) << ReadText(peer.state + "/requests.jsonl");
     const std::string requests = ReadText(peer.state + "/requests.jsonl");
-    EXPECT_NE(std::string::npos, requests.find(R"([["name", "Blue Wolves"], ["gkind", "3"], ["note", "We <b>win</b>"]])")) << requests;
+    EXPECT_NE(std::string::npos,
+              requests.find(R"([["name", "Blue Wolves"], ["gkind", "3"], ["note", "We <b>win</b>"]])"))
+        << requests;
     const std::string state = ReadText(peer.state + "/groups.json");
     EXPECT_NE(std::string::npos, state.find("\"name\": \"Grey Wolves\"")) << state;
     EXPECT_NE(std::string::npos, state.find("\"first\": \"Welcome all\"")) << state;
@@ -210,12 +218,17 @@ TEST(PlayerGroups, TheHubWalksFromTheListThroughCreatingToTheLeadersTabsAndBackA
     std::vector<uint8_t> rgba;
     unsigned width = 0, height = 0;
     ASSERT_TRUE(ReadPng(bundle + "/home/Documents/hub_list.png", rgba, width, height));
-    EXPECT_GT(GroupsShare(rgba, width, height, GroupsRectOf(output, "tablist"), 240, 170, 40), 0.9) << GroupsLine(output, "rect tablist");
-    EXPECT_LT(GroupsShare(rgba, width, height, GroupsRectOf(output, "tabmembers"), 60, 70, 90), 0.1) << GroupsLine(output, "rect tabm");
-    EXPECT_GT(GroupsShare(rgba, width, height, GroupsRectOf(output, "row0"), 30, 130, 60), 0.3) << GroupsLine(output, "rect row0");
+    EXPECT_GT(GroupsShare(rgba, width, height, GroupsRectOf(output, "tablist"), 240, 170, 40), 0.9)
+        << GroupsLine(output, "rect tablist");
+    EXPECT_LT(GroupsShare(rgba, width, height, GroupsRectOf(output, "tabmembers"), 60, 70, 90), 0.1)
+        << GroupsLine(output, "rect tabm");
+    EXPECT_GT(GroupsShare(rgba, width, height, GroupsRectOf(output, "row0"), 30, 130, 60), 0.3)
+        << GroupsLine(output, "rect row0");
     // The leader's tabs: the settings tab lit, the list tab plain.
     ASSERT_TRUE(ReadPng(bundle + "/home/Documents/hub_member.png", rgba, width, height));
     const size_t later = output.find("GroupsProbe rect tabsettings");
-    EXPECT_GT(GroupsShare(rgba, width, height, GroupsRectOf(output, "tabsettings"), 240, 170, 40), 0.9) << output.substr(later, 200);
-    EXPECT_GT(GroupsShare(rgba, width, height, GroupsRectOf(output, "tablist", later), 60, 70, 90), 0.9) << output.substr(later, 200);
+    EXPECT_GT(GroupsShare(rgba, width, height, GroupsRectOf(output, "tabsettings"), 240, 170, 40), 0.9)
+        << output.substr(later, 200);
+    EXPECT_GT(GroupsShare(rgba, width, height, GroupsRectOf(output, "tablist", later), 60, 70, 90), 0.9)
+        << output.substr(later, 200);
 }
