@@ -79,17 +79,22 @@ TEST(PlayerProtocolPaths, EveryRegistryPathReachesTheGameServerPeerOverVerifiedT
     // The peer's record: one request per path, in order, with consecutive
     // request numbers, the query string's parts and, on the posts, the form.
     // The script read the result code the peer recorded for its answer: 1,
-    // but 0 from the account services and the role creation, which refuse a
-    // request without their form, and from the battle moves, which refuse
-    // one without the token of a started battle.
+    // but 0 from the account and group services and the role creation,
+    // which refuse a request without their form, and from the battle moves,
+    // which refuse one without the token of a started battle.
     const std::vector<std::string> records = Lines(ReadText(peer.state + "/requests.jsonl"));
     ASSERT_EQ(names.size(), records.size()) << ReadText(peer.state + "/requests.jsonl");
     for (size_t i = 0; i < names.size(); ++i)
     {
         const std::string& r = records[i];
-        const bool refused =
-            names[i] == "Register" || names[i] == "AccountLogin" || names[i] == "GameEntry" || names[i] == "RoleCreate" ||
-                             names[i].rfind("FightMove", 0) == 0;
+        // The group services refuse a request without its form or from a
+        // player in no group, except for the record, the page and the kinds.
+        const bool groupRefusal = names[i].rfind("Group", 0) == 0 && names[i] != "GroupMine" &&
+                                  names[i] != "GroupInfo" && names[i] != "GroupKinds" &&
+                                  names[i] != "GroupPermission" && names[i] != "GroupChange" &&
+                                  names[i] != "GroupEntry" && names[i] != "GroupList";
+        const bool refused = names[i] == "Register" || names[i] == "AccountLogin" || names[i] == "GameEntry" ||
+                             names[i] == "RoleCreate" || names[i].rfind("FightMove", 0) == 0 || groupRefusal;
         const std::string code = refused ? "0" : "1";
         EXPECT_NE(std::string::npos, r.find("\"code\": " + code)) << r;
         const std::string line = "ProtocolPathProbe: " + names[i] + (i % 2 ? " POST" : " GET") + " code " + code + "\n";

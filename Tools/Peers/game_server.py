@@ -29,7 +29,9 @@ player's lineup state, which the lineup paths the scenario does not script
 answer from: a saved lineup (its key, cards and gear checked against that
 state) shows in the next lineup answer, an activation or selection must
 name a kept lineup, and a purchase opens one more position. Every change is
-written to lineups.json in the state folder.
+written to lineups.json in the state folder. With a "friends" member the
+friends, requests and mails are a world of the peer's own
+(game_friends.py).
 
 Paths the scenario leaves out are answered by the server's own services
 (game_accounts.py): the server list, picture codes, registration, the game
@@ -57,6 +59,8 @@ import game_accounts  # noqa: E402
 import game_battle  # noqa: E402
 import game_shops  # noqa: E402
 import game_inventory  # noqa: E402
+import game_friends  # noqa: E402
+import game_groups  # noqa: E402
 import game_socket  # noqa: E402
 import peerlib  # noqa: E402
 
@@ -148,6 +152,7 @@ class GameServerState:
         self.shops = game_shops.Shops(protocol, scenario, state_folder)
         self.inventory = (game_inventory.Inventory(protocol, scenario["inventory"], state_folder)
                           if "inventory" in scenario else None)
+        self.groups = game_groups.Groups(protocol, scenario.get("groups"), state_folder)
         self.scenario = scenario
         self.lock = threading.Lock()
         self.turns = {}
@@ -159,6 +164,8 @@ class GameServerState:
         self.paths = {text: name for name, text in protocol["Paths"].items()}
         self.lineups = LineupState(protocol, scenario.get("lineups"), state_folder or ".")
         self.secret_fields = secret_fields(protocol)
+        self.friends = (game_friends.FriendWorld(protocol, scenario["friends"], state_folder)
+                        if "friends" in scenario else None)
         q = protocol["Query"]
         # The query parameter names are the registry's parts without their
         # '?', '&' and '=': "?rid=" -> "rid".
@@ -398,6 +405,15 @@ class Handler(peerlib.PeerHandler):
                 answer = self.inventory_answer(state.inventory, name)
                 if answer is not None:
                     return answer
+            if state.friends is not None and name in game_friends.ROUTES:
+                return state.friends.answer(name, self.form)
+            group_data = state.groups.answer(name, self.headers.get(game_groups.OTHER_PLAYER_HEADER), self.form)
+            if isinstance(group_data, tuple):
+                return {"data": group_data[0], "msg": group_data[1]}
+            if group_data is not None:
+                return {"data": group_data}
+        except game_groups.Refusal as refusal:
+            return {"code": 0, "msg": str(refusal), "errno": refusal.errno}
         except game_accounts.Refusal as refusal:
             return {"code": 0, "msg": str(refusal), "errno": refusal.errno}
         except game_inventory.Refused as refusal:
@@ -483,6 +499,8 @@ class Handler(peerlib.PeerHandler):
         if code != 1:
             env[m["Message"]] = answer.get("msg", "refused")
             env[m["ErrorNumber"]] = str(answer.get("errno", 0))
+        elif "msg" in answer:
+            env[m["Message"]] = answer["msg"]
         for key in ("Kind", "Notices", "Version"):
             if key.lower() in answer:
                 env[m[key]] = answer[key.lower()]

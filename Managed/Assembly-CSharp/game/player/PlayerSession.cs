@@ -93,6 +93,9 @@ public class PlayerSession : MonoBehaviour
     public CardStore cards;
     public ItemStore items;
     public PeerList peers;
+    // The player's group record and the last group page (game/groups).
+    public SessionExtra Group;
+    public GroupPage GroupMembers;
 
     public object tagSlot;
     public string fixedText = ProtocolNames.Session.DefaultText;
@@ -196,6 +199,10 @@ public class PlayerSession : MonoBehaviour
                 p.SetMember35(p.GetMember35() + 1);
         };
         ChatPlayer.requestPlayer = () => Instance().RequestPlayer();
+        ChatScreen.groupRank = () => {
+            GroupRankRecord group = RecordStore.Instance().GetGroup();
+            return group != null ? (int?)group.rank : null;
+        };
         ChatPlayer.requestSocketIdentity = () => Instance().RequestSocketIdentity();
         ChatPlayer.replaceIdentity = data => {
             SocketIdentity identity = data != null && data.IsObject() ? new SocketIdentity(data) : null;
@@ -315,6 +322,20 @@ public class PlayerSession : MonoBehaviour
     public void RequestItems() { Send(ProtocolNames.Paths.Items, null, OnItems); }
     public void RequestPeers() { Send(ProtocolNames.Paths.Peers, null, OnPeers); }
     public void RequestLineups() { Send(ProtocolNames.Paths.Lineups, null, OnLineups); }
+    public void RequestGroup() { Send(ProtocolNames.Paths.GroupMine, null, OnGroup); }
+    public void RequestGroupMembers() { Send(ProtocolNames.Paths.GroupInfo, GroupSession.PageForm(), OnGroupMembers); }
+
+    public void OnGroup(Response answer)
+    {
+        Group = GroupSession.StoreGroup(answer, Group);
+        Broadcast(ProtocolNames.Groups.GroupAnswer, answer);
+    }
+
+    public void OnGroupMembers(Response answer)
+    {
+        GroupMembers = GroupSession.StorePage(answer, GroupMembers);
+        Broadcast(ProtocolNames.Groups.GroupPageAnswer, answer);
+    }
 
     public void RequestPage()
     {

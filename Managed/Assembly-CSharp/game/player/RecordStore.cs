@@ -126,6 +126,11 @@ public class RecordStore : MonoBehaviour
     public static RecordStore Instance() { return SceneSingleton.Find(ref instance, ProtocolNames.Objects.RecordStore); }
 
     public RecordBoard GetBoard() { return board; }
+
+    // The player's group record as the chat reads it (none without a group).
+    public GroupRankRecord group;
+    public GroupRankRecord GetGroup() { return group; }
+    public void SetGroup(GroupRankRecord record) { group = record; }
     public int GetBoardNumber() { return boardNumber; }
     public void SetBoardNumber(int value) { boardNumber = value; }
 

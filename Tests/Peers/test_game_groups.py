@@ -1,0 +1,145 @@
+#!/usr/bin/env python3
+"""The game server's group rules, straight on its group state: pages of ten,
+the join gates, the create refusals and the fee, and the leader's rights.
+
+Needs the registry's JSON table in PROTOCOL_JSON.
+"""
+import os
+import sys
+import tempfile
+import unittest
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "Tools", "Peers"))
+import game_groups  # noqa: E402
+import peerlib  # noqa: E402
+
+PROTOCOL = peerlib.load_protocol(os.environ["PROTOCOL_JSON"]) if "PROTOCOL_JSON" in os.environ else None
+
+
+def seed(count, **extra):
+    groups = [{"id": str(100 + i), "name": "G%02d" % i, "leader": "lead%d" % i, "members": ["lead%d" % i]}
+              for i in range(count)]
+    players = [{"uid": "lead%d" % i, "name": "L%d" % i, "level": 20} for i in range(count)]
+    players.append({"uid": "low", "name": "Low", "level": 2})
+    s = {"player": {"uid": "me", "name": "Me", "level": 20, "gems": 150}, "players": players, "groups": groups,
+         "create_level": 10, "join_level": 5, "fee": 100}
+    s.update(extra)
+    return s
+
+
+class GroupRules(unittest.TestCase):
+    def setUp(self):
+        if PROTOCOL is None:
+            raise unittest.SkipTest("PROTOCOL_JSON names the registry's table")
+        self.folder = tempfile.TemporaryDirectory()
+        self.g, self.f = PROTOCOL["Groups"], PROTOCOL["Fields"]
+
+    def tearDown(self):
+        self.folder.cleanup()
+
+    def groups(self, **extra):
+        return game_groups.Groups(PROTOCOL, seed(11, **extra), self.folder.name)
+
+    def refused(self, state, name, uid, form, errno):
+        with self.assertRaises(game_groups.Refusal) as caught:
+            state.answer(name, uid, form)
+        self.assertEqual(caught.exception.errno, errno)
+
+    def test_eleven_groups_make_two_pages(self):
+        state = self.groups()
+        first = state.answer("GroupInfo", None, [[self.g["PageField"], "1"]])
+        second = state.answer("GroupInfo", None, [[self.g["PageField"], "2"]])
+        self.assertEqual(first[self.g["PageCount"]], "11")
+        self.assertEqual(len(first[self.g["PageList"]]), 10)
+        self.assertEqual([r[self.g["Name"]] for r in second[self.g["PageList"]]], ["G10"])
+        self.assertEqual(first[self.g["OwnGroup"]], {})
+        self.refused(state, "GroupInfo", None, [[self.g["PageField"], "x"]], 400)
+
+    def test_create_refusals_and_the_fee(self):
+        state = self.groups()
+        for name in ["", "a" * 29, "back\\slash", "G03"]:
+            self.refused(state, "GroupCreate", None, [[self.g["Name"], name]], 409 if name == "G03" else 422)
+        self.assertEqual(state.players["me"]["gems"], 150)
+        data = state.answer("GroupCreate", None, [[self.g["Name"], "a" * 28], [self.f["GroupKind"], "3"]])
+        self.assertEqual(data[PROTOCOL["Player"]["Currency"]], "100")
+        self.assertEqual(state.players["me"]["gems"], 50)
+        mine = state.answer("GroupMine", None, [])
+        self.assertEqual(mine[self.g["RecordRole"]], "1")
+        self.assertEqual(mine[self.g["RecordName"]], "a" * 28)
+        # In a group now, and too poor for a second one either way.
+        self.refused(state, "GroupCreate", None, [[self.g["Name"], "Other"]], 409)
+
+    def test_create_needs_level_and_gems(self):
+        self.refused(self.groups(create_level=30), "GroupCreate", None, [[self.g["Name"], "New"]], 403)
+        self.refused(self.groups(fee=151), "GroupCreate", None, [[self.g["Name"], "New"]], 402)
+
+    def test_join_gates_by_level_membership_and_the_closed_flag(self):
+        state = self.groups()
+        form = [[self.f["GroupId"], "100"]]
+        self.refused(state, "GroupJoin", "low", form, 403)
+        self.refused(state, "GroupJoin", "lead1", form, 409)
+        self.refused(state, "GroupJoin", None, [[self.f["GroupId"], "999"]], 404)
+        state.groups["101"]["open"] = PROTOCOL["Codes"]["Code2"]
+        self.refused(state, "GroupJoin", None, [[self.f["GroupId"], "101"]], 403)
+        state.answer("GroupJoin", None, form)
+        self.assertEqual(state.groups["100"]["applications"], ["me"])
+        self.refused(state, "GroupJoin", "stranger", form, 401)
+
+    def test_only_the_leader_changes_settings_and_name(self):
+        state = self.groups()
+        texts = [[self.f["GroupFirst"], "a"], [self.f["GroupSecond"], "b"]]
+        self.refused(state, "GroupSubmit", None, texts, 403)
+        state.answer("GroupSubmit", "lead0", texts)
+        self.assertEqual(state.groups["100"]["settings"], {"first": "a", "second": "b"})
+        self.refused(state, "GroupSubmit", "lead0", texts[:1], 400)
+        self.refused(state, "GroupRename", None, [[self.g["Name"], "X"]], 403)
+        state.answer("GroupRename", "lead0", [[self.g["Name"], "Renamed"]])
+        self.assertEqual(state.groups["100"]["name"], "Renamed")
+        found = state.answer("GroupFind", None, [[self.f["GroupSearch"], "Ren"]])
+        self.assertEqual([r[self.g["RecordId"]] for r in found[self.g["PageList"]]], ["100"])
+
+    def test_applications_kick_hand_over_and_leave_follow_the_leader(self):
+        state = self.groups(auto_apply=["lead0", "low", "p9"])
+        state.players["p9"] = {"uid": "p9", "name": "P9", "level": 9}
+        state.answer("GroupCreate", None, [[self.g["Name"], "Mine"]])
+        applicants = state.answer("GroupApplies", None, [])[self.g["ApplicantList"]]
+        # A player in a group already does not apply; the others do.
+        self.assertEqual([a[self.g["MemberId"]] for a in applicants], ["low", "p9"])
+        self.refused(state, "GroupApplies", "low", [], 403)
+        answer = lambda uid, code: [[self.f["Applicant"], uid], [self.f["TextType"], PROTOCOL["Codes"][code]]]
+        self.refused(state, "GroupApplication", None, answer("low", "Code3"), 400)
+        state.answer("GroupApplication", None, answer("low", "Code2"))
+        state.answer("GroupApplication", None, answer("p9", "Code1"))
+        self.refused(state, "GroupApplication", None, answer("p9", "Code1"), 404)
+        listed = state.answer("GroupMembersList", None, [])[self.g["MemberList"]]
+        self.assertEqual([(m[self.g["MemberId"]], m[self.g["RecordRole"]]) for m in listed], [("me", "1"), ("p9", "4")])
+        # The leader may not leave a group with members; a member may.
+        self.assertEqual(state.answer("GroupPermission", None, [])[1], PROTOCOL["Codes"]["Code4"])
+        self.refused(state, "GroupLeave", None, [], 409)
+        self.refused(state, "GroupKick", "p9", [[self.f["Member"], "me"]], 403)
+        self.refused(state, "GroupKick", None, [[self.f["Member"], "me"]], 404)
+        state.answer("GroupHandOver", None, [[self.f["HandOver"], "p9"]])
+        self.assertEqual(state.answer("GroupMine", None, [])[self.g["RecordRole"]], "4")
+        self.refused(state, "GroupHandOver", None, [[self.f["HandOver"], "p9"]], 403)
+        self.assertEqual(state.answer("GroupPermission", None, [])[1], PROTOCOL["Codes"]["Code3"])
+        state.answer("GroupLeave", None, [])
+        self.assertEqual(state.answer("GroupMine", None, [])[self.g["RecordId"]], PROTOCOL["Codes"]["NoneMarker"])
+        # The last member leaving ends the group.
+        state.answer("GroupLeave", "p9", [])
+        self.assertNotIn("Mine", [x["name"] for x in state.groups.values()])
+
+    def test_upgrade_and_announcement_belong_to_the_leader_and_stop_at_the_top(self):
+        state = self.groups(max_level=2)
+        state.answer("GroupCreate", None, [[self.g["Name"], "Mine"]])
+        text = lambda kind: [[self.f["GroupText"], "hello"], [self.f["TextType"], PROTOCOL["Codes"][kind]]]
+        state.answer("GroupText", None, text("Code2"))
+        self.refused(state, "GroupText", None, text("Code0"), 400)
+        data = state.answer("GroupUpgrade", None, [])
+        self.assertEqual(data[self.g["RowCost"]], "100")
+        self.refused(state, "GroupUpgrade", None, [], 409)
+        own = state.answer("GroupInfo", None, [[self.g["PageField"], "1"]])[self.g["OwnGroup"]]
+        self.assertEqual((own[self.g["Level"]], own[self.g["Funds"]], own[self.g["Announcement"]]), ("2", "900", "hello"))
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,618 @@
+using System;
+using System.Collections;
+using System.Collections.Generic;
+using GameJson;
+using KorvaEngine;
+using G = ProtocolNames.Groups;
+
+// Logs in at the game-server peer and walks the content kit's group hub as
+// a player in no group would, logging ("GroupsProbe <what>") what the hub
+// shows: the list's pages, a join, the create tab's refusals and the created
+// group, the member tabs and the leader's settings, a rename, a member row's
+// two looks and the leave. Screenshots: hub_list.png before the group
+// exists, hub_member.png with the leader's tabs.
+public class GroupsProbe : MonoBehaviour
+{
+    static void Log(string line) { Console.WriteLine("GroupsProbe " + line); }
+
+    public string suite = "hub";
+    public int benchRows = 200;
+
+    void Start() { StartCoroutine(suite == "bench" ? Bench() : Run()); }
+
+    void Update() { System.Threading.Thread.Sleep(2); }
+
+    static IEnumerator Until(Func<bool> condition)
+    {
+        System.Diagnostics.Stopwatch clock = System.Diagnostics.Stopwatch.StartNew();
+        while (!condition() && clock.Elapsed.TotalSeconds < 30)
+            yield return null;
+    }
+
+    static IEnumerator Frames(int n)
+    {
+        for (int i = 0; i < n; ++i)
+            yield return null;
+    }
+
+    static string Shown(GameObject o) { return o != null && o.activeSelf ? "1" : "0"; }
+
+    static string Tabs(GroupHubScreen hub)
+    {
+        return "list " + Shown(hub.tabList) + " create " + Shown(hub.tabCreate) + " members " + Shown(hub.tabMembers) + " info " +
+               Shown(hub.tabInfo) + " rewards " + Shown(hub.tabRewards) + " settings " + Shown(hub.tabSettings) + " current " +
+               (hub.currentTab != null ? hub.currentTab.name : "none");
+    }
+
+    static string Picture(GameObject o)
+    {
+        UIImageWidget image = o != null ? o.GetComponent<UIImageWidget>() : null;
+        return image != null ? image.GetImageName() : "-";
+    }
+
+    static string ScreenRect(GameObject o, float w, float h)
+    {
+        Camera camera = ScreenStack.Instance().uiCamera != null ? ScreenStack.Instance().uiCamera.GetComponent<Camera>() : null;
+        if (camera == null || o == null)
+            return "0 0 0 0";
+        Vector3 c = camera.WorldToScreenPoint(o.transform.position);
+        float sx = w * Screen.height / 960f / 2f, sy = h * Screen.height / 960f / 2f;
+        return (int)(c.x - sx) + " " + (int)(Screen.height - c.y - sy) + " " + (int)(c.x + sx) + " " + (int)(Screen.height - c.y + sy);
+    }
+
+    // The notice or confirmation that the last step opened: its name and
+    // first key; the popup is closed again.
+    static string TakeOverlay()
+    {
+        ScreenStack stack = ScreenStack.Instance();
+        GameObject top = null;
+        foreach (GameObject p in stack.popupQueue)
+            top = p;
+        if (top == null)
+            return "none";
+        string first = "-";
+        TwoLabelPanel panel = top.GetComponentInChildren<TwoLabelPanel>();
+        if (panel != null && panel.firstLabelObject != null)
+            first = panel.firstLabelObject.GetComponent<GameTextLabel>().GetTextKey();
+        ConfirmPopup confirm = top.GetComponentInChildren<ConfirmPopup>();
+        if (confirm != null && confirm.label != null)
+            first = confirm.label.GetTextKey();
+        string name = top.name + " " + first;
+        return name;
+    }
+
+    static IEnumerator CloseOverlays()
+    {
+        ScreenStack stack = ScreenStack.Instance();
+        int n = 0;
+        while (stack.popupQueue.Count > 0 && n++ < 10)
+        {
+            GameObject front = stack.popupQueue.Peek();
+            PopupPanel panel = front != null ? front.GetComponentInChildren<PopupPanel>() : null;
+            if (panel != null)
+                panel.OnBackKey(false);
+            else
+                stack.ClosePopup(front);
+            yield return null;
+        }
+    }
+
+    static string Slots(GroupMemberPanel members)
+    {
+        string text = "";
+        foreach (RowSlot slot in members.rowSlots)
+            text += slot.index + ":" + slot.row.name + ":" + slot.row.GetComponent<MemberListRow>().GetId() + ":" +
+                    GroupScreens.TextOf(slot.row.GetComponent<MemberListRow>().nameLabel) + " ";
+        return text.Trim();
+    }
+
+    static string Applicants(GroupApplicationPanel apps)
+    {
+        string text = "";
+        foreach (GameObject row in apps.rows)
+            text += row.name + " ";
+        return text.Trim();
+    }
+
+    static int Rows(GroupListPanel list)
+    {
+        int n = 0;
+        if (list.rows != null)
+            foreach (GameObject r in list.rows)
+                n += r != null ? 1 : 0;
+        return n;
+    }
+
+    static JsonData Members(int count)
+    {
+        System.Text.StringBuilder list = new System.Text.StringBuilder();
+        for (int i = 0; i < count; ++i)
+            list.Append(i > 0 ? ", " : "").Append("{\"" + G.MemberId + "\": \"m" + i + "\", \"" + G.MemberName + "\": \"Member " + i + "\", \"" +
+                                                  G.MemberAvatar + "\": \"101\", \"" + G.RecordRole + "\": \"4\"}");
+        return JsonText.Parse("[" + list + "]");
+    }
+
+    static GroupMemberPanel BenchPanel(string name)
+    {
+        GameObject o = new GameObject(name);
+        GroupMemberPanel panel = o.AddComponent<GroupMemberPanel>();
+        GameObject grid = new GameObject("Grid");
+        grid.transform.parent = o.transform;
+        panel.grid = grid.AddComponent<UIChildLayout>();
+        panel.grid.perLine = 1;
+        panel.grid.cellSizeY = 70f;
+        return panel;
+    }
+
+    // The member list of benchRows rows through the game's loader (one load
+    // per row, placed by index as each arrives) against the same rows made
+    // from the prefab loaded once and instantiated directly (the floor).
+    IEnumerator Bench()
+    {
+        yield return StartCoroutine(Until(() => TextTable.Instance().Get(ProtocolNames.TextKeys.PopupTitle) != null));
+        JsonData members = Members(benchRows);
+        JsonData answerRoot = JsonText.Parse("{\"" + ProtocolNames.Members.Code + "\": 1, \"" + ProtocolNames.Members.Data + "\": {}}");
+        answerRoot.Find(ProtocolNames.Members.Data).SetMember(G.MemberList, members);
+        for (int round = 0; round < 3; ++round)
+        {
+            GroupMemberPanel loaded = BenchPanel("Loaded");
+            Response answer = new Response();
+            answer.SetRoot(answerRoot);
+            System.Diagnostics.Stopwatch clock = System.Diagnostics.Stopwatch.StartNew();
+            loaded.OnMemberListAnswer(answer);
+            while (loaded.rowSlots.Count < benchRows && clock.Elapsed.TotalSeconds < 30)
+                yield return null;
+            double loadedMs = clock.Elapsed.TotalMilliseconds;
+            bool ordered = true;
+            for (int i = 0; i < loaded.rowSlots.Count; ++i)
+                ordered &= loaded.rowSlots[i].index == i;
+
+            GroupMemberPanel direct = BenchPanel("Direct");
+            direct.memberData = members;
+            clock = System.Diagnostics.Stopwatch.StartNew();
+            KorvaEngine.Object prefab = AssetLoader.LoadResource(GroupMemberPanel.RowPath(), typeof(GameObject));
+            for (int i = 0; i < benchRows; ++i)
+                direct.PlaceLoadedRow(prefab, i, direct.listGeneration, "");
+            double directMs = clock.Elapsed.TotalMilliseconds;
+            Console.WriteLine("GroupsBench loaded_ms " + loadedMs.ToString(System.Globalization.CultureInfo.InvariantCulture));
+            Console.WriteLine("GroupsBench direct_ms " + directMs.ToString(System.Globalization.CultureInfo.InvariantCulture));
+            Console.WriteLine("GroupsBench rows " + loaded.rowSlots.Count + " ordered " + ordered + " direct " + direct.rowSlots.Count);
+            Destroy(loaded.gameObject);
+            Destroy(direct.gameObject);
+            yield return null;
+        }
+        Log("done");
+        Application.Quit();
+    }
+
+    IEnumerator Run()
+    {
+        yield return StartCoroutine(Until(() => TextTable.Instance().Get(ProtocolNames.TextKeys.PopupTitle) != null));
+        PlatformResult login = null;
+        JsonData account = JsonText.Parse("{\"" + ProtocolNames.PlatformCalls.AccountId + "\": \"1001\", \"" +
+                                          ProtocolNames.PlatformCalls.AccountToken + "\": \"t\"}");
+        PlatformClient.GameLogin(account, "", "", "", r => login = r);
+        yield return StartCoroutine(Until(() => login != null));
+        AccountStore.account = account;
+        PlayerSession session = PlayerSession.Instance();
+        session.RequestPlayer();
+        yield return StartCoroutine(Until(() => session.GetPlayer() != null));
+        HomeProfile profile = HomeProfile.Current();
+        Log("player level " + profile.GetLevel() + " gems " + profile.GetGems());
+
+        ScreenStack stack = ScreenStack.Instance();
+        GroupPageState.Shared().page = 1;
+        stack.Open(G.HubObject);
+        GroupHubScreen hub = null;
+        yield return StartCoroutine(Until(() => (hub = FindObjectOfType(typeof(GroupHubScreen)) as GroupHubScreen) != null && hub.currentTab != null));
+        if (hub == null || hub.currentTab == null)
+        {
+            Log("no hub");
+            Application.Quit();
+            yield break;
+        }
+        Log("record member " + session.Group.IsMember() + " rank " + (ChatScreen.groupRank() == null ? "none" : "some"));
+        Log("tabs " + Tabs(hub));
+        GroupListPanel list = hub.listPanel.GetComponent<GroupListPanel>();
+        Log("page rows " + Rows(list) + " label " + GroupScreens.TextOf(list.pageLabel) + " hint " + Shown(list.hintObject));
+        GroupListRow first = list.rows[0].GetComponent<GroupListRow>();
+        Log("first row " + list.rows[0].name + " id " + first.groupId + " name [" + GroupScreens.TextOf(first.nameLabel) + "] emblem " +
+            Picture(first.emblemImage) + " kind " + Picture(first.kindImage));
+        yield return StartCoroutine(Frames(3));
+        Log("rect tablist " + ScreenRect(hub.tabList, 96, 56));
+        Log("rect tabmembers " + ScreenRect(hub.tabMembers, 96, 56));
+        Log("rect row0 " + ScreenRect(list.rows[0], 600, 58));
+        Application.CaptureScreenshot("hub_list.png");
+        yield return null;
+
+        // Pressing a member tab without a group shows the list again.
+        hub.ShowMembersTab();
+        Log("members tab without a group: current " + hub.currentTab.name);
+
+        // Page two, then back: the first page refuses a previous one.
+        list.NextPage();
+        yield return StartCoroutine(Until(() => GroupScreens.TextOf(list.pageLabel) == "2/2"));
+        Log("page 2 rows " + Rows(list) + " label " + GroupScreens.TextOf(list.pageLabel));
+        list.NextPage();
+        yield return null;
+        Log("next on the last page " + TakeOverlay());
+        yield return StartCoroutine(CloseOverlays());
+        list.PreviousPage();
+        yield return StartCoroutine(Until(() => GroupScreens.TextOf(list.pageLabel) == "1/2"));
+        list.PreviousPage();
+        yield return null;
+        Log("previous on the first page " + TakeOverlay());
+        yield return StartCoroutine(CloseOverlays());
+
+        // Joining: the closed group refuses before any request; an open one
+        // gets the application.
+        list.rows[1].GetComponent<GroupListRow>().OnClick();
+        list.Join();
+        yield return null;
+        Log("join closed " + TakeOverlay());
+        yield return StartCoroutine(CloseOverlays());
+        list.rows[0].GetComponent<GroupListRow>().OnClick();
+        Log("selection pictures " + Picture(list.rows[0].GetComponent<GroupListRow>().background) + " " +
+            Picture(list.rows[1].GetComponent<GroupListRow>().background));
+        list.Join();
+        yield return StartCoroutine(Until(() => stack.popupQueue.Count > 0));
+        Log("join open " + TakeOverlay());
+        yield return StartCoroutine(CloseOverlays());
+
+        // The create tab: refused names give the notice and send nothing.
+        hub.ShowCreateTab();
+        GroupCreateScreen create = hub.createPanel.GetComponent<GroupCreateScreen>();
+        yield return StartCoroutine(Until(() => create.currentKind != 0));
+        Log("create back target is the hub " + (create.backTarget == hub.gameObject) + " prefab's is empty " +
+            (hub.createPanelPrefab.GetComponent<GroupCreateScreen>().backTarget == null) + " current kind " + create.currentKind);
+        create.SelectKind(GameObject.Find(G.KindButtonA) ?? new GameObject(G.KindButtonA));
+        yield return null;
+        Log("same kind " + TakeOverlay() + " selected " + create.selectedKind);
+        yield return StartCoroutine(CloseOverlays());
+        create.SelectKind(GameObject.Find(G.KindButtonD) ?? new GameObject(G.KindButtonD));
+        Log("kind 3 selected " + create.selectedKind + " marks " + Shown(create.kindMark1) + Shown(create.kindMark2) + Shown(create.kindMark3) +
+            Shown(create.kindMark4));
+        foreach (string bad in new[] { "you IDIOT", "a<b", "back\\slash" })
+        {
+            GroupScreens.SetTextOf(create.nameText, bad);
+            create.ValidateName();
+            yield return null;
+            Log("refused [" + bad + "] " + TakeOverlay());
+            yield return StartCoroutine(CloseOverlays());
+        }
+        GroupScreens.SetTextOf(create.nameText, "Blue Wolves");
+        GroupScreens.SetTextOf(create.secondText, "We <b>win</b>");
+        create.ValidateName();
+        yield return StartCoroutine(Until(() => stack.popupQueue.Count > 0));
+        Log("confirm " + TakeOverlay());
+        ConfirmPopup confirm = stack.popupQueue.Peek().GetComponentInChildren<ConfirmPopup>();
+        confirm.OnConfirm();
+        yield return StartCoroutine(Until(() => session.Group != null && session.Group.IsMember()));
+        yield return StartCoroutine(Until(() => session.GroupMembers != null && session.GroupMembers.OwnGroupCount() > 0));
+        yield return StartCoroutine(Frames(3));
+        Log("created gems " + HomeProfile.Current().GetGems() + " role " + session.Group.GetRoleText() + " chat rank " + ChatScreen.groupRank());
+        hub.ShowListTab();
+        Log("member tabs " + Tabs(hub) + " hint " + Shown(list.hintObject));
+        hub.ShowInfoTab();
+        Log("info tab " + hub.currentTab.name);
+        GroupInfoPanel info = hub.infoPanel.GetComponent<GroupInfoPanel>();
+        Log("info name [" + GroupScreens.TextOf(info.nameLabel) + "] level " + GroupScreens.TextOf(info.levelLabel) + " funds " +
+            GroupScreens.TextOf(info.thirdLabel) + " count " + GroupScreens.TextOf(info.countLabel) + " leader objects " +
+            Shown(info.leaderObjectA) + Shown(info.leaderButtons[1]));
+
+        // The leader edits the announcement in place.
+        info.ToggleEdit();
+        Log("editing " + info.editMode + " button " + Picture(info.editButtonImage) + " label shown " + Shown(info.announcementLabel));
+        GroupScreens.SetTextOf(info.announcementText, "Raid at [b]nine[/b]");
+        info.ToggleEdit();
+        yield return StartCoroutine(Until(() => GroupScreens.TextOf(info.announcementLabel) == "Raid at [b]nine[/b]"));
+        Log("announced [" + GroupScreens.TextOf(info.announcementLabel) + "] mode " + info.editMode + " button " + Picture(info.editButtonImage));
+
+        // The upgrade: the cost is shown before any request; the answer moves
+        // the level and the funds.
+        info.OpenUpgrade();
+        GroupActionPopup action = FindObjectOfType(typeof(GroupActionPopup)) as GroupActionPopup;
+        Log("upgrade asks [" + (action != null ? action.messageLabel.Text : "none") + "]");
+        action.OnConfirmClick();
+        action.OnConfirmClick();
+        yield return StartCoroutine(Until(() => action == null));
+        Log("upgraded level " + GroupScreens.TextOf(info.levelLabel) + " funds " + GroupScreens.TextOf(info.thirdLabel));
+        info.HandleStatus("z");
+        yield return null;
+        Log("unknown status opens " + TakeOverlay());
+
+        // The emblem picker's fifty cells, the first selected; emblem 12 at
+        // the peer. The kind picker offers the kinds but the current one.
+        info.OpenEmblemPicker();
+        GroupEmblemPicker emblems = FindObjectOfType(typeof(GroupEmblemPicker)) as GroupEmblemPicker;
+        Log("emblems " + emblems.grid.transform.childCount + " first " + emblems.selectedCell.name + " info shown " + info.gameObject.activeSelf);
+        GroupPickerCell twelve = emblems.grid.transform.Find(GroupEmblemPicker.CellName(12)).GetComponent<GroupPickerCell>();
+        twelve.OnClick();
+        emblems.Confirm();
+        yield return StartCoroutine(Until(() => emblems == null));
+        Log("emblem now " + Picture(info.emblemImage) + " info shown " + info.gameObject.activeSelf + " " + TakeOverlay());
+        yield return StartCoroutine(CloseOverlays());
+        info.CheckKindChange();
+        GroupKindPicker kinds = null;
+        yield return StartCoroutine(Until(() => (kinds = FindObjectOfType(typeof(GroupKindPicker)) as GroupKindPicker) != null));
+        yield return StartCoroutine(Until(() => kinds.currentKindLabel.Text.Length > 0));
+        string offered = "";
+        foreach (Transform cell in kinds.grid.transform)
+            offered += cell.GetComponent<GroupPickerCell>().value + " ";
+        Log("kinds offered " + offered.Trim() + " text [" + kinds.currentKindLabel.Text + "]");
+        kinds.Confirm();
+        GroupPickerCell four = null;
+        foreach (Transform cell in kinds.grid.transform)
+            if (cell.GetComponent<GroupPickerCell>().value == 4)
+                four = cell.GetComponent<GroupPickerCell>();
+        four.OnClick();
+        kinds.Confirm();
+        yield return StartCoroutine(Until(() => kinds == null));
+        Log("kind now " + Picture(info.kindImage) + " " + TakeOverlay());
+        yield return StartCoroutine(CloseOverlays());
+
+        // The group's rewards: only the claimable one is sent, once.
+        // The upgrade asked for a fresh page, which fills the rewards again.
+        yield return StartCoroutine(Frames(60));
+        hub.ShowRewardsTab();
+        RewardClaimList rewards = hub.rewardsPanel.GetComponent<RewardClaimList>();
+        string states = "";
+        foreach (GameObject r in rewards.rows)
+            states += r.GetComponent<RewardClaimRow>().state + ":" + r.GetComponent<RewardClaimRow>().stateImage.GetImageName() + " ";
+        Log("rewards " + states.Trim());
+        RewardClaimRow claimable = rewards.rows[1].GetComponent<RewardClaimRow>();
+        rewards.rows[0].GetComponent<RewardClaimRow>().OnClaimClick();
+        claimable.OnClaimClick();
+        claimable.OnClaimClick();
+        yield return StartCoroutine(Until(() => claimable.state == ProtocolNames.Codes.Code2));
+        Log("claimed " + claimable.state + " " + claimable.stateImage.GetImageName());
+        claimable.OnClaimClick();
+
+        // The paid options on target 7: 100 and 20 gems; coins in steps of
+        // 1000 up to the limit.
+        GameObject paidObject = Instantiate(AssetLoader.LoadResource("groups/paid_options", typeof(GameObject))) as GameObject;
+        paidObject.transform.parent = hub.transform;
+        PaidOptionsPopup paid = paidObject.GetComponent<PaidOptionsPopup>();
+        paid.Setup(hub.gameObject, 7);
+        Log("paid text [" + paid.textA.Text.Replace("\n", "|") + "] breaks " + paid.textA.Text.Contains("\n"));
+        foreach (int option in new[] { 1, 2 })
+        {
+            int before = HomeProfile.Current().GetGems();
+            if (option == 1)
+                paid.OnOption1Click();
+            else
+                paid.OnOption2Click();
+            yield return StartCoroutine(Until(() => stack.popupQueue.Count > 0));
+            stack.popupQueue.Peek().GetComponentInChildren<ConfirmPopup>().OnConfirm();
+            yield return StartCoroutine(Until(() => HomeProfile.Current().GetGems() != before));
+            Log("option " + option + " gems " + before + " -> " + HomeProfile.Current().GetGems() + " " + TakeOverlay());
+            yield return StartCoroutine(CloseOverlays());
+        }
+        paid.OpenAmountPopup();
+        AmountEntryPopup amount = FindObjectOfType(typeof(AmountEntryPopup)) as AmountEntryPopup;
+        string steps = "";
+        for (int i = 0; i < 4; ++i)
+        {
+            amount.OnPlusClick();
+            steps += GroupScreens.TextOf(amount.amountField) + " ";
+        }
+        int coins = HomeProfile.Current().GetCoins();
+        amount.OnSubmitClick();
+        amount.OnSubmitClick();
+        yield return StartCoroutine(Until(() => HomeProfile.Current().GetCoins() != coins));
+        Log("amount steps " + steps.Trim() + " coins " + coins + " -> " + HomeProfile.Current().GetCoins());
+        yield return StartCoroutine(CloseOverlays());
+        Destroy(amount.gameObject);
+        Destroy(paidObject);
+
+        // The card exchange: five cards and three empty cells, the two
+        // clocks counting down, and the wait ended for its price.
+        SharedInstance<DataTable>.Instance().Fill(JsonText.Parse("[{\"key\": \"101\", \"name\": \"Flame Knight\", \"grade\": 3, \"type\": \"2\"}]"));
+        GameObject exchangeObject = Instantiate(AssetLoader.LoadResource("groups/card_exchange", typeof(GameObject))) as GameObject;
+        exchangeObject.transform.parent = hub.transform;
+        CardExchangeScreen exchange = exchangeObject.GetComponent<CardExchangeScreen>();
+        exchange.Open(hub.gameObject);
+        yield return StartCoroutine(Until(() => exchange.items != null && exchange.items.Length > 0));
+        CardExchangeItem firstItem = exchange.items[0].GetComponent<CardExchangeItem>();
+        Log("exchange items " + exchange.items.Length + " fillers " + exchange.fillers.Length + " wait " + exchange.waitLabel.Text + " refresh " +
+            exchange.refreshLabel.Text + " first [" + firstItem.nameLabel.Text + "] " + firstItem.frame.GetImageName() + " price " + exchange.SpeedUpPrice());
+        float tickStart = Time.time;
+        while (Time.time - tickStart < 2.5f)
+            yield return null;
+        Log("after two ticks wait " + exchange.waitLabel.Text + " refresh " + exchange.refreshLabel.Text);
+        int gemsBefore = HomeProfile.Current().GetGems();
+        exchange.OnSpeedUpClick();
+        yield return StartCoroutine(Until(() => stack.popupQueue.Count > 0));
+        ConfirmPopup ask = stack.popupQueue.Peek().GetComponentInChildren<ConfirmPopup>();
+        Log("speed up asks " + ask.label.GetTextKey() + " [" + string.Join(",", ask.label.formatArgs ?? new string[0]) + "]");
+        ask.OnConfirm();
+        yield return StartCoroutine(Until(() => exchange.waitLabel.Text == G.ReadyText));
+        Log("sped up gems " + gemsBefore + " -> " + HomeProfile.Current().GetGems() + " wait " + exchange.waitLabel.Text);
+        yield return StartCoroutine(CloseOverlays());
+        Destroy(exchangeObject);
+
+        // The leader's settings: both texts are needed; a sent pair empties
+        // the inputs.
+        hub.ShowSettingsTab();
+        GroupSettingsPanel settings = hub.settingsPanel.GetComponent<GroupSettingsPanel>();
+        Log("settings back target is the hub " + (settings.backTarget == hub.gameObject));
+        GroupScreens.SetTextOf(settings.firstText, "Welcome all");
+        settings.Submit();
+        yield return null;
+        Log("settings one text " + TakeOverlay());
+        yield return StartCoroutine(CloseOverlays());
+        GroupScreens.SetTextOf(settings.secondText, "Raid at nine");
+        settings.Submit();
+        yield return StartCoroutine(Until(() => stack.popupQueue.Count > 0));
+        Log("settings sent " + TakeOverlay() + " texts [" + GroupScreens.TextOf(settings.firstText) + "][" +
+            GroupScreens.TextOf(settings.secondText) + "]");
+        yield return StartCoroutine(CloseOverlays());
+        yield return StartCoroutine(Frames(3));
+        Log("rect tabsettings " + ScreenRect(hub.tabSettings, 96, 56));
+        Log("rect tablist " + ScreenRect(hub.tabList, 96, 56));
+        Application.CaptureScreenshot("hub_member.png");
+        yield return null;
+
+        // The rename: a backslash is refused; a good name goes to the peer
+        // and is told to the screens.
+        GameObject renameObject = new GameObject("Rename");
+        renameObject.transform.parent = hub.transform;
+        GroupRenameDialog rename = renameObject.AddComponent<GroupRenameDialog>();
+        rename.currentNameLabel = new GameObject("Current").AddComponent<UITextWidget>();
+        rename.nameText = new GameObject("Typed").AddComponent<UITextWidget>();
+        rename.nameInputField = new GameObject("Input").AddComponent<UITextEntry>();
+        rename.Show(hub.gameObject);
+        Log("rename current [" + rename.currentNameLabel.Text + "] limit " + rename.nameInputField.maxLength);
+        rename.nameText.Text = "Wolves\\2";
+        rename.Confirm();
+        yield return null;
+        Log("rename refused " + TakeOverlay());
+        yield return StartCoroutine(CloseOverlays());
+        rename.nameText.Text = "Grey Wolves";
+        rename.OnConfirmAnswer(1);
+        yield return StartCoroutine(Until(() => rename == null));
+        Log("renamed, dialog gone " + (rename == null) + " hub still open " + (stack.Top() == hub.gameObject) + " overlay " + stack.IsTransitionRunning());
+
+        // The level popup counts levels as numbers: from 9 two steps reach
+        // 11, and the table's last row leads to the top state.
+        GameConstants saved = GameConstants.Instance();
+        string rows = "";
+        for (int i = 1; i <= 10; ++i)
+            rows += (i > 1 ? ", " : "") + "\"" + i + "\": {\"cost\": \"" + (i * 10) + "\", \"bonus_\": \"1\", \"member_cap\": \"2\", \"perks\": \"3\"}";
+        GameConstants.Use(new GameConstants(JsonText.Parse("{\"" + G.LevelTable + "\": {" + rows + "}}")));
+        GameObject levelObject = new GameObject("Level Popup");
+        LevelUpgradePopup levels = levelObject.AddComponent<LevelUpgradePopup>();
+        levels.currentImage = new GameObject("Current");
+        levels.currentImage.AddComponent<UIImageWidget>();
+        levels.nextImage = new GameObject("Next");
+        levels.nextImage.AddComponent<UIImageWidget>();
+        levels.upgradeButton = new GameObject("Upgrade");
+        levels.Setup(JsonText.Parse("{\"" + G.OwnGroup + "\": {\"" + G.Level + "\": \"9\"}}"), null, hub.gameObject, "embl_1");
+        string at9 = Picture(levels.currentImage) + " " + Picture(levels.nextImage) + " button " + Shown(levels.upgradeButton);
+        levels.Refresh();
+        string at10 = Picture(levels.currentImage) + " " + Picture(levels.nextImage) + " button " + Shown(levels.upgradeButton);
+        levels.Refresh();
+        Log("level popup " + at9 + " | " + at10 + " | " + Picture(levels.currentImage) + " level " + levels.level + " button " +
+            Shown(levels.upgradeButton));
+        GameConstants.Use(saved);
+        Destroy(levelObject);
+
+        // A member row's two looks.
+        GameObject rowObject = new GameObject("Member Row");
+        GroupMemberRow row = rowObject.AddComponent<GroupMemberRow>();
+        row.upperBackground = new GameObject("Upper");
+        row.upperBackground.AddComponent<UIImageWidget>();
+        row.lowerBackground = new GameObject("Lower");
+        row.lowerBackground.AddComponent<UIImageWidget>();
+        row.nameLabel = new GameObject("Name");
+        row.nameLabel.AddComponent<UITextWidget>();
+        row.Show(JsonText.Parse("{\"name\": \"[ff0000]Ann\", \"level\": \"9\", \"number\": \"1001\", \"portrait\": \"101\"}"), this);
+        row.Highlight();
+        string lit = Picture(row.upperBackground) + " " + Picture(row.lowerBackground);
+        row.Unhighlight();
+        Log("member row lit " + lit + " normal " + Picture(row.upperBackground) + " " + Picture(row.lowerBackground) + " name [" +
+            GroupScreens.TextOf(row.nameLabel) + "] markup " + row.nameLabel.GetComponent<UITextWidget>().SupportsEncoding);
+
+        // The member list: the leader's row; the applications of the peer's
+        // second players are accepted and rejected; a member is removed.
+        hub.ShowMembersTab();
+        GroupMemberPanel members = hub.membersPanel.GetComponent<GroupMemberPanel>();
+        yield return StartCoroutine(Until(() => members.rowSlots.Count == 1));
+        Log("members " + Slots(members) + " roles " + Shown(members.roleObjectA) + Shown(members.roleObjectB) + Shown(members.roleObjectC) +
+            Shown(members.roleObjectD));
+        members.OpenApplications();
+        GroupApplicationPanel apps = null;
+        yield return StartCoroutine(Until(() => (apps = FindObjectOfType(typeof(GroupApplicationPanel)) as GroupApplicationPanel) != null &&
+                                                apps.rows != null && apps.rows.Length == 3));
+        Log("applicants " + Applicants(apps) + " accept " + Picture(apps.acceptButton) + " reject " + Picture(apps.rejectButton));
+        apps.Accept();
+        // The mark follows the server: it changes when the toggle's answer
+        // came back, and a refused answer leaves the list as it was.
+        yield return StartCoroutine(Until(() => !apps.closedMark.activeSelf));
+        bool markBefore = apps.closedMark.activeSelf;
+        apps.ToggleClosed();
+        bool markAtOnce = apps.closedMark.activeSelf;
+        yield return StartCoroutine(Until(() => apps.closedMark.activeSelf != markBefore));
+        Log("toggle mark " + markBefore + " " + markAtOnce + " " + apps.closedMark.activeSelf);
+        apps.Select("ghost");
+        apps.Accept();
+        yield return StartCoroutine(Frames(30));
+        Log("refused accept keeps rows " + apps.rows.Length + " selected " + apps.selectedId);
+        apps.rows[0].GetComponent<ApplicationRow>().OnClick();
+        Log("picked " + apps.selectedId + " accept " + Picture(apps.acceptButton) + " rows " +
+            apps.rows[0].GetComponent<ApplicationRow>().background.GetImageName() + " " + apps.rows[1].GetComponent<ApplicationRow>().background.GetImageName());
+        apps.Accept();
+        yield return StartCoroutine(Until(() => apps.rows.Length == 2));
+        apps.rows[0].GetComponent<ApplicationRow>().OnClick();
+        apps.Reject();
+        yield return StartCoroutine(Until(() => apps.rows.Length == 1));
+        apps.rows[0].GetComponent<ApplicationRow>().OnClick();
+        apps.Accept();
+        yield return StartCoroutine(Until(() => apps.rows.Length == 0));
+        Log("applications left " + apps.rows.Length);
+        apps.Close();
+        yield return StartCoroutine(Until(() => members.rowSlots.Count == 3));
+        Log("members " + Slots(members));
+        members.FindRow("p2").GetComponent<MemberListRow>().OnClick();
+        MemberDetailPanel detail = null;
+        yield return StartCoroutine(Until(() => (detail = FindObjectOfType(typeof(MemberDetailPanel)) as MemberDetailPanel) != null));
+        Log("detail " + detail.memberId + " leader buttons " + Shown(detail.leaderButtonA) + Shown(detail.leaderButtonB));
+        MemberActionConfirm remove = detail.OpenRemoveConfirm();
+        Log("remove asks " + remove.questionLabel.GetTextKey() + " warning shown " + Shown(remove.warningLabel.gameObject));
+        remove.Confirm();
+        yield return StartCoroutine(Until(() => members.rowSlots.Count == 2));
+        Log("removed " + TakeOverlay() + " members " + Slots(members));
+        yield return StartCoroutine(CloseOverlays());
+
+        // The leader's leave question waits five seconds for its button.
+        GameObject leaveObject = Instantiate(members.leaveDialogPrefab) as GameObject;
+        GroupLeaveDialog leave = leaveObject.GetComponent<GroupLeaveDialog>();
+        leave.SetObjects(members.gameObject, hub.gameObject);
+        yield return null;
+        float began = Time.time;
+        string seen = "";
+        while (!leave.confirmButton.activeSelf && Time.time - began < 10f)
+        {
+            string shown = leave.countdownLabel.gameObject.activeSelf ? (leave.countdownLabel.formatArgs != null && leave.countdownLabel.formatArgs.Length > 0 ? leave.countdownLabel.formatArgs[0] : "") : "";
+            if (!seen.EndsWith(shown + " "))
+                seen += shown + " ";
+            yield return null;
+        }
+        Log("leader leave " + leave.questionLabel.GetTextKey() + " countdown " + seen + "button after " + Math.Round(Time.time - began) + " s");
+        Destroy(leaveObject);
+
+        // Leaving: the record and the page are cleared and the list shows.
+        hub.OnLeftGroup();
+        yield return null;
+        Log("left " + TakeOverlay() + " id " + JsonText.Write(session.Group.node.Find(G.RecordId)) + " own " +
+            session.GroupMembers.OwnGroupCount() + " chat rank " + (ChatScreen.groupRank() == null ? "none" : "some") + " tabs " + Tabs(hub));
+        yield return StartCoroutine(CloseOverlays());
+
+        // The leadership goes to p4 at the peer; as a member the player may
+        // leave at once.
+        session.RequestGroup();
+        yield return StartCoroutine(Until(() => session.Group.IsMember()));
+        members.FindRow("p4").GetComponent<MemberListRow>().OnClick();
+        detail = null;
+        yield return StartCoroutine(Until(() => (detail = FindObjectOfType(typeof(MemberDetailPanel)) as MemberDetailPanel) != null));
+        MemberActionConfirm handOver = detail.OpenHandOverConfirm();
+        Log("hand-over asks " + handOver.questionLabel.GetTextKey() + " warning " + handOver.warningLabel.GetTextKey());
+        handOver.Confirm();
+        yield return StartCoroutine(Until(() => stack.popupQueue.Count > 0));
+        Log("handed over " + TakeOverlay());
+        yield return StartCoroutine(CloseOverlays());
+        session.RequestGroup();
+        yield return StartCoroutine(Until(() => session.Group.GetRoleText() == "4"));
+        leaveObject = Instantiate(members.leaveDialogPrefab) as GameObject;
+        leave = leaveObject.GetComponent<GroupLeaveDialog>();
+        leave.SetObjects(members.gameObject, hub.gameObject);
+        yield return null;
+        Log("member leave " + leave.questionLabel.GetTextKey() + " button " + Shown(leave.confirmButton));
+        leave.Confirm();
+        yield return StartCoroutine(Until(() => leave == null));
+        yield return StartCoroutine(Until(() => !session.Group.IsMember()));
+        Log("after leaving member " + session.Group.IsMember());
+        Log("done");
+        Application.Quit();
+    }
+}

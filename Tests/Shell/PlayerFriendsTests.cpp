@@ -1,0 +1,349 @@
+// The friend screens and the mailbox in the running player, on the content
+// kit's prefabs against the game-server peer, which keeps the friends,
+// requests, flags and mails: the friend list joins the profile and the
+// friend list answers over ten recycled rows of 25 friends, a scripted tap
+// claims a friend's gift, two taps select and accept a request up to the
+// friend limit, the profile panel opens a private line that the peer's
+// channel receives, and four taps read a mail, go back and delete it. The
+// peer's records and screenshots with pixel probes show each change.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "Tests/Shell/PluginsTestPeer.h"
+#include "Tests/Shell/ShellTestSupport.h"
+
+namespace
+{
+std::string FriendsLine(const std::string& output, const std::string& start)
+{
+    const size_t at = output.find("FriendsProbe " + start);
+    if (at == std::string::npos)
+        return "(no line " + start + ")";
+    const size_t end = output.find('\n', at);
+    return output.substr(at + 13, end == std::string::npos ? std::string::npos : end - at - 13);
+}
+
+struct FriendsRect
+{
+    int left = 0, top = 0, right = 0, bottom = 0;
+};
+
+FriendsRect FriendsRectOf(const std::string& output, const std::string& what)
+{
+    FriendsRect r;
+    std::sscanf(FriendsLine(output, "rect " + what + " ").c_str(), "rect %*s %d %d %d %d", &r.left, &r.top, &r.right, &r.bottom);
+    return r;
+}
+
+// The share of the rectangle's inner pixels (a 4-pixel margin left out)
+// near the colour.
+double FriendsShare(const std::vector<uint8_t>& rgba, unsigned width, unsigned height, const FriendsRect& r, int red, int green,
+                    int blue)
+{
+    size_t n = 0, all = 0;
+    for (int y = std::max(0, r.top + 4); y < std::min<int>(height, r.bottom - 4); ++y)
+        for (int x = std::max(0, r.left + 4); x < std::min<int>(width, r.right - 4); ++x)
+        {
+            const uint8_t* p = PixelAt(rgba, width, height, x, height - 1 - y);
+            ++all;
+            if (std::abs(p[0] - red) < 30 && std::abs(p[1] - green) < 30 && std::abs(p[2] - blue) < 30)
+                ++n;
+        }
+    return all ? double(n) / all : 0.0;
+}
+
+// The friends of the scenario: f1 can be claimed from, f2 not; every friend
+// can be sent a gift.
+std::string FriendsEntries(int count)
+{
+    std::string list;
+    for (int i = 1; i <= count; ++i)
+    {
+        char entry[400];
+        std::snprintf(entry, sizeof entry,
+                      R"(%s{"uid": "f%d", "nickname": "%s", "level": %d, "rank_no": "%s", "wins": %d, "losses": 1, "face": "101",
+                          "can_claim": %s, "can_send": true, "friend_count": 4, "friend_limit": 30, "group_name": "%s"})",
+                      i > 1 ? ", " : "", i, i == 1 ? "Ann" : i == 2 ? "[ff0000]Bob[-] <b>x</b>" : ("Friend " + std::to_string(i)).c_str(), 10 + i,
+                      i == 2 ? "~" : std::to_string(100 + i).c_str(), i == 1 ? 3 : 0, i == 1 ? "true" : "false",
+                      i == 2 ? "" : "Blades");
+        list += entry;
+    }
+    return "[" + list + "]";
+}
+
+std::string FriendsScenario(const std::string& extraAnswers)
+{
+    return R"({"answers": {
+        "AccountLogin": {"data": {"id": "1001"}},
+        "Player": {"data": {"id": "1001", "name": "Me", "level": 20, "gold": 30, "gain1": 0, "gain2": 0, "gain3": 0,
+                            "reset_mark": 0, "kind": 1, "energy": 7, "energy_cap": 100, "side_count": 1, "friend_limit": 26}})" +
+           extraAnswers + R"(},
+      "friends": {"player": "1001", "limit": 26, "friends": )" +
+           FriendsEntries(25) + R"(,
+        "candidates": [{"uid": "c1", "nickname": "Eve", "level": 9, "wins": 3, "losses": 1},
+                       {"uid": "1001", "nickname": "Me", "level": 20}],
+        "requests": [{"uid": "r1", "nickname": "Cy", "level": 3, "wins": 1, "losses": 1},
+                     {"uid": "r2", "nickname": "Di", "level": 4, "wins": 0, "losses": 0}],
+        "mails": [{"mail_id_text": "m1", "to_user": "Ann", "body_": "hello\\nthere", "status": "u"},
+                  {"mail_id_text": "m2", "to_user": "Bob", "body_": "read one", "status": "r"},
+                  {"mail_id_text": "m3", "to_user": "<i>Cy</i>", "body_": "unread too", "status": "u"}]}})";
+}
+
+std::string RunFriendsBundle(const PluginsTestPeer& peer, const std::string& bundle, int frames, const std::string& input)
+{
+    std::string arguments = "-frames " + std::to_string(frames);
+    if (!input.empty())
+    {
+        WriteTextFile(bundle + "/taps.txt", input);
+        arguments += " -input " + bundle + "/taps.txt";
+    }
+    std::string output;
+    RunPlayer("KORVA_BUNDLE_PATH=" + bundle + " KORVA_HOME=" + bundle + "/home KORVA_DEPLOYMENT_FILE=" + peer.state +
+                  "/deployment.json KORVA_URL_CA_FILE=" + KORVA_PEERS_TLS_DIR + "/ca.pem",
+              arguments, &output);
+    return output;
+}
+
+std::string RunFriendsProbe(const PluginsTestPeer& peer, const std::string& suite, const std::string& taps,
+                            const std::string& points, int frames, const std::string& input, std::string* bundleOut)
+{
+    std::string error;
+    const std::string bundle = MakeKitBundleWithProbe(
+        SHELL_FRIENDS_PROBE_DLL,
+        "prefab FriendsProbe 1100\n  node \"Friends Probe\"\n    script FriendsProbe FriendsProbe.dll\n      taps = \"" + taps +
+            "\"\n      points = \"" + points + "\"\n      suite = \"" + suite + "\"\nend\n",
+        "korva-friends-", &error);
+    if (bundle.empty())
+        return "(no bundle) " + error;
+    *bundleOut = bundle;
+    return RunFriendsBundle(peer, bundle, frames, input);
+}
+
+size_t FriendsCount(const PluginsTestPeer& peer, const std::string& name)
+{
+    size_t n = 0;
+    for (const PlatformJson& record : peer.Requests())
+        n += record.TextOf("name") == name;
+    return n;
+}
+} // namespace
+
+TEST(PlayerFriends, TheFriendListRequestsProfileAndMailboxActAtThePeerByScriptedTaps)
+{
+    PluginsTestPeer peer("game_server", FriendsScenario(""));
+    ASSERT_TRUE(peer.started) << peer.log;
+    // The taps, each well after the screen it needs is ready: the claim
+    // button of the first row, the first request row, the accept button,
+    // the first mail row, the back button, the first mail row, delete.
+    const int taps[] = {1500, 2700, 3300, 4700, 5300, 5900, 6500};
+    const int points[][2] = {{480, 120}, {320, 120}, {200, 860}, {320, 120}, {170, 880}, {320, 120}, {470, 880}};
+    std::string input, tapList, pointList;
+    for (int i = 0; i < 7; ++i)
+    {
+        const std::string at = " " + std::to_string(points[i][0]) + " " + std::to_string(points[i][1]) + "\n";
+        input += std::to_string(taps[i]) + " touch 1 began" + at + std::to_string(taps[i] + 2) + " touch 1 ended" + at;
+        tapList += (i ? "," : "") + std::to_string(taps[i]);
+        pointList += (i ? ";" : "") + std::to_string(points[i][0]) + " " + std::to_string(points[i][1]);
+    }
+    std::string bundle;
+    const std::string output = RunFriendsProbe(peer, "road", tapList, pointList, 7400, input, &bundle);
+    ASSERT_NE(std::string::npos, output.find("FriendsProbe done")) << output;
+    for (int i = 0; i < 7; ++i)
+        EXPECT_EQ("ready for tap " + std::to_string(i) + " True", FriendsLine(output, "ready for tap " + std::to_string(i))) << output;
+
+    // The join: ten rows for 25 friends, the count once both answers are in,
+    // the badge of the profile's count; the rows follow the records' flags,
+    // the names escaped, the none-marker a placeholder.
+    EXPECT_EQ("home True chat True bottom home True", FriendsLine(output, "home True"));
+    EXPECT_EQ("list rows 10 shown 10 count [25/26] badge True overlay False", FriendsLine(output, "list rows")) << output;
+    EXPECT_EQ("row 0 f1 [Ann] [Level 11] [75%] [101] claim claim_ready True send send_ready_ok True", FriendsLine(output, "row 0"));
+    EXPECT_EQ("row 1 f2 [[\\u200Bff0000]Bob[\\u200B-] <b>x</b>] [Level 12] [0%] [-] claim claim_done False send send_ready_ok True",
+              FriendsLine(output, "row 1"));
+    EXPECT_EQ("point claim0 480 120", FriendsLine(output, "point claim0")) << "the claim tap's point";
+    // The scripted claim: energy 7 -> 8 from the success answer, the done
+    // picture, the button disabled; a second click sends nothing.
+    EXPECT_EQ("claimed energy 7 -> 8 claim claim_done False flag False", FriendsLine(output, "claimed")) << output;
+    EXPECT_EQ("second claim pending False", FriendsLine(output, "second claim")) << output;
+    EXPECT_EQ("sent send_done_ok False energy 8", FriendsLine(output, "sent ")) << output;
+    EXPECT_EQ(1u, FriendsCount(peer, "FriendAccept"));
+    EXPECT_EQ(1u, FriendsCount(peer, "FriendRefuse"));
+    // Dragging five rows in one frame moves five slots; no row is made.
+    const std::string dragged = FriendsLine(output, "dragged slots");
+    EXPECT_EQ("dragged slots 3,4,5,6,7,8,9,10,11,12 last f13 [Friend 13] children 10", dragged) << output;
+    EXPECT_EQ("back slots -1h,0,1,2,3,4,5,6,7,8", FriendsLine(output, "back slots")) << output;
+    EXPECT_EQ("reload badges 1 rows 10 children 10 count [25/26]", FriendsLine(output, "reload badges")) << output;
+
+    // The requests: opening them removes the badge and the count; the tap
+    // selects the first, the accept reaches the limit, a second accept at
+    // the limit sends nothing, the list reloads with the new friend.
+    EXPECT_EQ("requests 2 count [25/26] badge after False side count 0", FriendsLine(output, "requests ")) << output;
+    EXPECT_EQ("selected r1 background s1 accept accept_btn_s", FriendsLine(output, "selected")) << output;
+    EXPECT_EQ("accepted count [26/26] rows 1 reload True", FriendsLine(output, "accepted")) << output;
+    EXPECT_EQ("at the limit busy False", FriendsLine(output, "at the limit")) << output;
+    EXPECT_EQ(1u, FriendsCount(peer, "FriendRequestAnswer")) << "the accept at the limit sent nothing";
+    EXPECT_EQ("reloaded count [26/26] rows 10 children 10 badges 1", FriendsLine(output, "reloaded")) << output;
+
+    // The profile panel and the private line the peer's channel received.
+    EXPECT_EQ("profile f2 [[\\u200Bff0000]Bob[\\u200B-] <b>x</b>] [-] [Level 12] group [No motto yet.]", FriendsLine(output, "profile f2")) << output;
+    EXPECT_EQ("whisper top home True target f2", FriendsLine(output, "whisper")) << output;
+    bool line = false;
+    for (const PlatformJson& record : peer.Requests())
+        line |= record.TextOf("channel") == "socket" && record.TextOf("to") == "f2" && record.TextOf("text").find("hello friend") != std::string::npos;
+    EXPECT_TRUE(line) << ReadText(peer.state + "/requests.jsonl");
+
+    // The mailbox: the unread count moves with the read, the delete and the
+    // read-all, each after the peer's answer; compose reaches the peer.
+    EXPECT_EQ("mails 3 unread 2 profile 2 preview [Ann:hello\\nthere] state mail_new", FriendsLine(output, "mails ")) << output;
+    EXPECT_EQ("opened [Ann] [hello|   there] icon mail_icon_det", FriendsLine(output, "opened")) << output;
+    EXPECT_EQ("after back unread 1 state mail_state_opened profile 1", FriendsLine(output, "after back")) << output;
+    EXPECT_EQ("deleted rows 2 unread 1 detail False", FriendsLine(output, "deleted")) << output;
+    EXPECT_EQ("marking 1 state before the answer mail_new", FriendsLine(output, "marking")) << "shown read only after the answer";
+    EXPECT_EQ("refused read unread 1 state mail_new profile 1", FriendsLine(output, "refused read")) << output;
+    EXPECT_EQ("all read unread 0 profile 0", FriendsLine(output, "all read")) << output;
+    EXPECT_EQ("compose panel True receiver input True", FriendsLine(output, "compose panel")) << output;
+    EXPECT_EQ("composed sent True", FriendsLine(output, "composed")) << output;
+
+    // The peer's records: the claim, the gift, the new friend, the request
+    // left at the limit, the mails read and deleted, the mail sent as typed.
+    PlatformJson world;
+    ASSERT_TRUE(PlatformJson::Parse(ReadText(peer.state + "/friends.json"), &world));
+    const std::string worldText = world.Write();
+    EXPECT_NE(std::string::npos, worldText.find(R"("claims":["f1"])")) << worldText;
+    EXPECT_NE(std::string::npos, worldText.find(R"("gifts":["f2"])")) << worldText;
+    EXPECT_NE(std::string::npos, worldText.find(R"("requests":[{"uid":"r2")")) << worldText;
+    EXPECT_NE(std::string::npos, worldText.find(R"("uid":"r1")")) << worldText;
+    EXPECT_EQ(std::string::npos, worldText.find(R"("mail_id_text":"m1")")) << worldText;
+    EXPECT_NE(std::string::npos, worldText.find(R"("sent_mails":[{"to_user":"Bob","body_":"see you <b>soon</b>"}])")) << worldText;
+    EXPECT_EQ(3u, FriendsCount(peer, "MailRead")) << "the first mail by the back tap, the third refused once, then read";
+
+    // The screenshots: the first row's claim button green and its send
+    // button blue, the second row's claim button grey; the unread marks red,
+    // and the first mark grey after it was read.
+    std::vector<uint8_t> rgba;
+    unsigned width = 0, height = 0;
+    ASSERT_TRUE(ReadPng(bundle + "/home/Documents/friends.png", rgba, width, height));
+    EXPECT_GT(FriendsShare(rgba, width, height, FriendsRectOf(output, "claim0"), 40, 200, 60), 0.9) << FriendsLine(output, "rect claim0");
+    EXPECT_GT(FriendsShare(rgba, width, height, FriendsRectOf(output, "send0"), 40, 120, 230), 0.9) << FriendsLine(output, "rect send0");
+    EXPECT_GT(FriendsShare(rgba, width, height, FriendsRectOf(output, "claim1"), 110, 110, 110), 0.9) << FriendsLine(output, "rect claim1");
+    // The second friend's name carries a colour tag: it is drawn in the
+    // label's white, none of it red.
+    const FriendsRect name1 = FriendsRectOf(output, "name1");
+    EXPECT_GT(FriendsShare(rgba, width, height, name1, 255, 255, 255), 0.05) << FriendsLine(output, "rect name1");
+    EXPECT_EQ(0.0, FriendsShare(rgba, width, height, name1, 255, 0, 0)) << FriendsLine(output, "rect name1");
+    ASSERT_TRUE(ReadPng(bundle + "/home/Documents/mail.png", rgba, width, height));
+    EXPECT_GT(FriendsShare(rgba, width, height, FriendsRectOf(output, "mail0"), 230, 40, 40), 0.9) << FriendsLine(output, "rect mail0");
+    // The marks are snapped to their 16-pixel pictures: a smaller inside.
+    EXPECT_GT(FriendsShare(rgba, width, height, FriendsRectOf(output, "mail1"), 120, 120, 120), 0.5) << FriendsLine(output, "rect mail1");
+    EXPECT_LT(FriendsShare(rgba, width, height, FriendsRectOf(output, "mail1"), 230, 40, 40), 0.05) << "the read mail's mark is not red";
+    ASSERT_TRUE(ReadPng(bundle + "/home/Documents/mailread.png", rgba, width, height));
+    EXPECT_GT(FriendsShare(rgba, width, height, FriendsRectOf(output, "mail0"), 120, 120, 120), 0.5) << "the first mark after the read";
+    EXPECT_LT(FriendsShare(rgba, width, height, FriendsRectOf(output, "mail0"), 230, 40, 40), 0.05) << "no longer red";
+}
+
+// A friend list whose list answer fails leaves again, without the waiting
+// overlay.
+TEST(PlayerFriends, AFailedFriendListAnswerClosesTheList)
+{
+    PluginsTestPeer peer("game_server", FriendsScenario(R"(, "FriendList": {"code": 0, "msg": "down"})"));
+    ASSERT_TRUE(peer.started) << peer.log;
+    std::string bundle;
+    const std::string output = RunFriendsProbe(peer, "failing", "", "", 3000, "", &bundle);
+    ASSERT_NE(std::string::npos, output.find("FriendsProbe done")) << output;
+    EXPECT_EQ("after the failed list top home overlay False", FriendsLine(output, "after the failed list")) << output;
+}
+
+// The settings screen: the switches survive a restart of the player, the
+// portrait picker offers only owned cells, and a rename is checked here
+// (a backslash, an empty and a banned name send nothing) and at the peer (a
+// taken name is refused there and the panel stays), then sent as typed.
+TEST(PlayerFriends, TheSettingsSwitchesSurviveARestartAndARenameIsCheckedHereAndAtThePeer)
+{
+    PluginsTestPeer peer("game_server", R"({"answers": {
+        "AccountLogin": {"data": {"id": "1001"}},
+        "Player": {"data": {"id": "1001", "name": "Me", "level": 20, "gold": 30, "gain1": 0, "gain2": 0, "gain3": 0,
+                            "reset_mark": 0, "kind": 1, "portrait": "0"}}},
+      "friends": {"player": "1001", "owned_portraits": ["101"], "taken_names": ["taken"]}})");
+    ASSERT_TRUE(peer.started) << peer.log;
+    std::string bundle;
+    const std::string first = RunFriendsProbe(peer, "settings", "", "", 4000, "", &bundle);
+    ASSERT_NE(std::string::npos, first.find("FriendsProbe done")) << first;
+    EXPECT_EQ("switches first sw_on_a/sw_on_b sw_on_a/sw_on_b sw_on_a/sw_on_b hint False", FriendsLine(first, "switches")) << first;
+    EXPECT_EQ("cells 000000=0 1_3_0000000101=101 2_2_0000000102=-/frame_t2 99_4_0000000104=-/frame_t99", FriendsLine(first, "cells"))
+        << first;
+    EXPECT_EQ("unowned tap portrait 0", FriendsLine(first, "unowned tap"));
+    EXPECT_EQ("owned tap portrait 101", FriendsLine(first, "owned tap"));
+    EXPECT_EQ("back closes the picker True screen open True saves 0", FriendsLine(first, "back closes"));
+    EXPECT_EQ("name panel max 28 current [Me]", FriendsLine(first, "name panel"));
+    EXPECT_EQ("submit [] checked none", FriendsLine(first, "submit []"));
+    EXPECT_EQ("submit [a\\b] checked none", FriendsLine(first, "submit [a"));
+    EXPECT_EQ("submit [you idiot] checked none", FriendsLine(first, "submit [you"));
+    EXPECT_EQ("dialog [name.change?]", FriendsLine(first, "dialog [")) << first;
+    EXPECT_EQ("taken panel open True name Me", FriendsLine(first, "taken panel")) << first;
+    EXPECT_EQ("renamed panel closed True name [ New Name ]", FriendsLine(first, "renamed")) << first;
+    EXPECT_EQ("left True stored 010", FriendsLine(first, "left ")) << first;
+    std::vector<std::string> renames;
+    size_t saves = 0;
+    for (const PlatformJson& record : peer.Requests())
+    {
+        if (record.TextOf("name") == "PlayerRename")
+            renames.push_back(record.Write());
+        saves += record.TextOf("name") == "SettingsSave";
+    }
+    ASSERT_EQ(2u, renames.size()) << "only the taken and the good name reached the peer, the second confirmation sent nothing";
+    EXPECT_NE(std::string::npos, renames[0].find(R"(["new_name","Taken"])")) << renames[0];
+    EXPECT_NE(std::string::npos, renames[1].find(R"(["new_name"," New Name "])")) << renames[1];
+    EXPECT_EQ(1u, saves) << "the portrait is saved once, when the screen is left";
+    const std::string world = ReadText(peer.state + "/friends.json");
+    EXPECT_NE(std::string::npos, world.find(R"("portrait_saves": [
+  "101"
+ ])")) << world;
+
+    // A second run on the same preferences shows the switches as left.
+    const std::string second = RunFriendsBundle(peer, bundle, 3000, "");
+    ASSERT_NE(std::string::npos, second.find("FriendsProbe done")) << second;
+    EXPECT_EQ("switches second sw_off/sw_off_b sw_on_a/sw_on_b sw_off/sw_off_b hint False", FriendsLine(second, "switches")) << second;
+}
+
+// The friend search's candidates and add, the profile panel's remove and
+// battle, the player list with only the own record, and the profile screen's
+// row of cards.
+TEST(PlayerFriends, SearchAndAddRemoveAndBattleThePlayerListAndTheProfileCards)
+{
+    PluginsTestPeer peer("game_server", FriendsScenario(R"(,
+        "PlayerList": {"data": {"players_list": [{"uid": "1001", "nickname": "Me", "level": "20", "wins": "2", "games": "3"}]}},
+        "Profile": {"data": {"player": {"nickname": "Zed", "text_a": "[00ff00]hi", "type": "3"},
+                             "cards": [{"nickname": "One"}, {"nickname": "Two", "type": "2"}, {"nickname": "Three"}]}})"));
+    ASSERT_TRUE(peer.started) << peer.log;
+    std::string bundle;
+    const std::string output = RunFriendsProbe(peer, "more", "", "", 6000, "", &bundle);
+    ASSERT_NE(std::string::npos, output.find("FriendsProbe done")) << output;
+    EXPECT_EQ("search owner True count [25/26] rows c1:Eve:75% 1001:Me:--", FriendsLine(output, "search owner")) << output;
+    EXPECT_NE(std::string::npos, output.find("FriendsProbe notice [Choose a player first.]")) << output;
+    EXPECT_NE(std::string::npos, output.find("FriendsProbe notice [You cannot add yourself.]")) << output;
+    EXPECT_NE(std::string::npos, output.find("FriendsProbe notice [Request sent.]")) << output;
+    EXPECT_EQ("selected c1 self background s_normal eve background s1", FriendsLine(output, "selected")) << output;
+    EXPECT_EQ("added reload True eve background s_normal", FriendsLine(output, "added")) << output;
+    EXPECT_EQ("search [Eve ] rows 0", FriendsLine(output, "search [Eve ]")) << "the text is sent as typed";
+    EXPECT_EQ("search [Eve] rows c1:Eve:75%", FriendsLine(output, "search [Eve]")) << output;
+    EXPECT_EQ(1u, FriendsCount(peer, "FriendRequest")) << "the own entry and nothing selected sent nothing";
+    EXPECT_EQ("dialog [fr.del]", FriendsLine(output, "dialog [")) << output;
+    EXPECT_EQ("remove 0 sends False", FriendsLine(output, "remove 0"));
+    EXPECT_EQ("removed count [24/26] second row f3", FriendsLine(output, "removed")) << output;
+    EXPECT_EQ(1u, FriendsCount(peer, "FriendRemove")) << "a second confirmation while the first runs sends nothing";
+    EXPECT_NE(std::string::npos, output.find("FriendProfilePanel: a battle against f1\n")) << "the battle screen opens by its path";
+    EXPECT_EQ("left early top FriendListScreen", FriendsLine(output, "left early")) << output;
+    EXPECT_EQ("players header [Me] [Level 20] [66%] rows 0 children 0", FriendsLine(output, "players header")) << output;
+    EXPECT_EQ(std::string::npos, output.find("NullReferenceException")) << output;
+    EXPECT_EQ("profile [Zed] [[\\u200B00ff00]hi] emblem type_3 content True cards profile_card_0@-25,-12[One] "
+              "profile_card_1@145,-12[Two] profile_card_2@315,-12[Three]",
+              FriendsLine(output, "profile [")) << output;
+    EXPECT_EQ("profile again cards 3", FriendsLine(output, "profile again")) << "the first answer's cards are gone";
+    const std::string world = ReadText(peer.state + "/friends.json");
+    EXPECT_NE(std::string::npos, world.find(R"("sent_requests": [
+  "c1"
+ ])")) << world;
+    EXPECT_EQ(std::string::npos, world.find(R"("uid": "f2")")) << world;
+}

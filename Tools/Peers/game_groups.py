@@ -1,0 +1,432 @@
+"""The game server's groups: groups, members and their roles, applications,
+levels and the players' gem balances, kept in memory and written to the
+state folder (groups.json) after every change.
+
+The scenario's "groups" member seeds the state:
+  {"player": {"uid", "name", "level", "gems"}, "players": [further players],
+   "groups": [{"id", "name", "kind", "emblem", "level", "open", "desc",
+               "leader", "members": [uid, ...]}],
+   "kind_today": n, "create_level": n, "join_level": n, "fee": n,
+   "max_level": n}
+The game's player is "player"; a request that carries the header
+OTHER_PLAYER_HEADER acts for another seeded player (the tests' second
+player). Every rule the client checks is checked here too: levels, the fee,
+membership, the leader's rights, banned characters and name lengths.
+"""
+import json
+import os
+import threading
+
+import peerlib
+
+OTHER_PLAYER_HEADER = "Korva-Peer-Player"
+NAME_LIMIT = 28
+REFUSED_NAME_CHARACTERS = set('\\!"#$%&\'()*+,/:;<=>?@[]^`{|}~\t\n\r')
+LEADER = "1"
+MEMBER = "4"
+DAILY_COST = 50
+
+
+class Refusal(Exception):
+    def __init__(self, message, errno):
+        Exception.__init__(self, message)
+        self.errno = errno
+
+
+class Groups:
+    def __init__(self, protocol, seed, state_folder):
+        self.p = protocol
+        self.g = protocol["Groups"]
+        self.f = protocol["Fields"]
+        self.none = protocol["Codes"]["NoneMarker"]
+        self.closed = protocol["Codes"]["Code2"]
+        self.lock = threading.Lock()
+        # Kept in memory only when no state folder is given.
+        self.file = os.path.join(state_folder, "groups.json") if state_folder else None
+        seed = seed or {}
+        me = dict(seed.get("player", {"uid": "me", "name": "Me", "level": 1, "gems": 0}))
+        self.me = str(me["uid"])
+        self.players = {self.me: me}
+        for other in seed.get("players", []):
+            self.players[str(other["uid"])] = dict(other)
+        self.groups = {}
+        for group in seed.get("groups", []):
+            record = {"id": str(group["id"]), "name": group.get("name", ""), "kind": int(group.get("kind", 1)),
+                      "emblem": int(group.get("emblem", 1)), "level": int(group.get("level", 1)),
+                      "open": group.get("open", protocol["Codes"]["Code0"]), "desc": group.get("desc", ""),
+                      "leader": str(group.get("leader", "")), "roles": {}, "applications": [],
+                      "settings": {}, "texts": [], "funds": int(group.get("funds", 1000)), "announcement": "",
+                      "daily_done": False}
+            for uid in group.get("members", []):
+                record["roles"][str(uid)] = LEADER if str(uid) == record["leader"] else MEMBER
+            self.groups[record["id"]] = record
+        self.kind_today = int(seed.get("kind_today", 0))
+        self.create_level = int(seed.get("create_level", 0))
+        self.join_level = int(seed.get("join_level", 0))
+        self.fee = int(seed.get("fee", 0))
+        self.max_level = int(seed.get("max_level", 10))
+        self.transfer_limit = int(seed.get("transfer_limit", 3000))
+        # The rewards every new group starts with: [id, state, card, text].
+        self.rewards = [{"id": r[0], "state": r[1], "card": r[2], "desc": r[3]} for r in seed.get("rewards", [])]
+        # Players who apply to the player's group as soon as it exists (the
+        # tests' second player).
+        self.auto_apply = list(dict.fromkeys(str(uid) for uid in seed.get("auto_apply", [])))
+        self.next_id = 5000
+        self.save()
+
+    # ---- reading -----------------------------------------------------------
+
+    def group_of(self, uid):
+        for group in self.groups.values():
+            if uid in group["roles"]:
+                return group
+        return None
+
+    def row(self, group):
+        g = self.g
+        leader = self.players.get(group["leader"], {}).get("name", "")
+        return {g["RecordId"]: group["id"], g["JoinFlag"]: group["open"], g["Emblem"]: str(group["emblem"]),
+                g["Kind"]: str(group["kind"]), g["Level"]: str(group["level"]),
+                g["SecondCount"]: str(len(group["roles"])), g["Name"]: group["name"], g["Leader"]: leader,
+                g["Description"]: group["desc"]}
+
+    def mine(self, uid):
+        g = self.g
+        group = self.group_of(uid)
+        if group is None:
+            return {g["RecordId"]: self.none, g["RecordRole"]: "0", g["RecordName"]: "", g["RecordNumber"]: "0"}
+        return {g["RecordId"]: group["id"], g["RecordRole"]: group["roles"][uid], g["RecordName"]: group["name"],
+                g["RecordNumber"]: group["id"], g["RecordBonus"]: str(group["level"])}
+
+    def page(self, uid, form):
+        g = self.g
+        values = dict(form)
+        try:
+            number = max(1, int(values.get(g["PageField"], "1")))
+        except ValueError:
+            raise Refusal("the page is no number", 400)
+        listed = sorted(self.groups.values(), key=lambda x: int(x["id"]) if x["id"].isdigit() else 0)
+        rows = [self.row(x) for x in listed[(number - 1) * 10:number * 10]]
+        group = self.group_of(uid)
+        own = {}
+        if group is not None:
+            own = self.row(group)
+            own["members"] = [{g["Name"]: self.players.get(m, {}).get("name", m), g["MemberLevel"]:
+                               str(self.players.get(m, {}).get("level", 1)), g["MemberNumber"]: m,
+                               g["RowExtra"]: role} for m, role in sorted(group["roles"].items())]
+            own["applications"] = list(group["applications"])
+            own[self.f["GroupFirst"]] = group["settings"].get("first", "")
+            own[self.f["GroupSecond"]] = group["settings"].get("second", "")
+            own[g["Funds"]] = str(group["funds"])
+            own[g["Announcement"]] = group["announcement"]
+            own[g["Status"]] = self.p["Codes"]["Code1"] if group["daily_done"] else self.p["Codes"]["Code0"]
+            own[g["UpgradeCost"]] = str(self.upgrade_cost(group))
+            own[g["DailyCost"]] = str(DAILY_COST)
+            own[g["RewardList"]] = [{g["RewardId"]: r["id"], g["RewardState"]: r["state"], g["CardId"]: r["card"],
+                                     g["Description"]: r["desc"]} for r in group.get("rewards", [])]
+        return {g["PageCount"]: str(len(listed)), g["PageList"]: rows, g["OwnGroup"]: own, g["PageExtra"]: {}}
+
+    # ---- changing ----------------------------------------------------------
+
+    def check_name(self, name):
+        if not name or len(name) > NAME_LIMIT or any(c in REFUSED_NAME_CHARACTERS for c in name):
+            raise Refusal("the group name is refused", 422)
+        if any(x["name"] == name for x in self.groups.values()):
+            raise Refusal("the group name is taken", 409)
+
+    def create(self, uid, form):
+        values = dict(form)
+        name = str(values.get(self.g["Name"], ""))
+        player = self.players[uid]
+        if self.group_of(uid) is not None:
+            raise Refusal("the player is in a group already", 409)
+        if int(player.get("level", 0)) < self.create_level:
+            raise Refusal("the player's level is too low", 403)
+        if int(player.get("gems", 0)) < self.fee:
+            raise Refusal("not enough gems", 402)
+        self.check_name(name)
+        self.next_id += 1
+        group = {"id": str(self.next_id), "name": name, "kind": int(values.get(self.f["GroupKind"], "0") or 0),
+                 "emblem": 1, "level": 1, "open": self.p["Codes"]["Code1"],
+                 "desc": str(values.get(self.f["GroupSecondText"], "")), "leader": uid, "roles": {uid: LEADER},
+                 "applications": [], "settings": {}, "texts": [], "funds": 1000, "announcement": "", "daily_done": False}
+        self.groups[group["id"]] = group
+        group["rewards"] = [dict(r) for r in self.rewards]
+        group["applications"] = [a for a in self.auto_apply if a in self.players and self.group_of(a) is None]
+        player["gems"] = int(player.get("gems", 0)) - self.fee
+        return {self.p["Player"]["Currency"]: str(self.fee), self.g["RecordId"]: group["id"]}
+
+    def leader_group(self, uid):
+        group = self.group_of(uid)
+        if group is None or group["roles"].get(uid) != LEADER:
+            raise Refusal("only the group's leader may do this", 403)
+        return group
+
+    def settings(self, uid, form):
+        values = dict(form)
+        first, second = values.get(self.f["GroupFirst"], ""), values.get(self.f["GroupSecond"], "")
+        if not first or not second:
+            raise Refusal("both texts are needed", 400)
+        self.leader_group(uid)["settings"] = {"first": first, "second": second}
+        return {}
+
+    def rename(self, uid, form):
+        name = str(dict(form).get(self.g["Name"], ""))
+        group = self.leader_group(uid)
+        self.check_name(name)
+        group["name"] = name
+        return {}
+
+    def text(self, uid, form):
+        text = str(dict(form).get(self.f["GroupDialogText"], ""))
+        group = self.group_of(uid)
+        if group is None or not text:
+            raise Refusal("no group or no text", 400)
+        group["texts"].append(text)
+        return {}
+
+    def group_text(self, uid, form):
+        values = dict(form)
+        text, kind = str(values.get(self.f["GroupText"], "")), values.get(self.f["TextType"], "")
+        codes = self.p["Codes"]
+        if kind == codes["Code2"]:
+            self.leader_group(uid)["announcement"] = text
+        elif kind == codes["Code1"]:
+            group = self.group_of(uid)
+            if group is None:
+                raise Refusal("the player is in no group", 403)
+            group["desc"] = text
+        else:
+            raise Refusal("unknown text kind", 400)
+        return {}
+
+    def upgrade_cost(self, group):
+        return 100 * group["level"]
+
+    def upgrade(self, uid):
+        group = self.leader_group(uid)
+        if group["level"] >= self.max_level:
+            raise Refusal("the group is at the top level", 409)
+        cost = self.upgrade_cost(group)
+        if group["funds"] < cost:
+            raise Refusal("the group's funds are too low", 402)
+        own = self.row(group)
+        own[self.g["UpgradeCost"]] = str(cost)
+        group["funds"] -= cost
+        group["level"] += 1
+        return {self.g["OwnGroup"]: own, self.g["RowCost"]: str(cost)}
+
+    def member_entry(self, uid, role):
+        g, player = self.g, self.players.get(uid, {})
+        entry = {g["MemberId"]: uid, g["MemberName"]: player.get("name", uid), g["MemberAvatar"]: "101",
+                 g["MemberTitle"]: "", g["MemberContribution"]: "0", g["MemberLastSeen"]: "today",
+                 g["MemberPosition"]: "", g["MemberPower"]: str(player.get("level", 1) * 100),
+                 g["MemberVip"]: "0"}
+        if role is not None:
+            entry[g["RecordRole"]] = role
+        return entry
+
+    def members(self, uid):
+        group = self.group_of(uid)
+        if group is None:
+            raise Refusal("the player is in no group", 403)
+        ranked = sorted(group["roles"].items(), key=lambda item: (item[1], item[0]))
+        return {self.g["MemberList"]: [self.member_entry(m, role) for m, role in ranked]}
+
+    def applicants(self, uid):
+        group = self.leader_group(uid)
+        return {self.g["ApplicantList"]: [self.member_entry(a, None) for a in group["applications"]]}
+
+    def answer_application(self, uid, form):
+        values = dict(form)
+        applicant, kind = str(values.get(self.f["Applicant"], "")), values.get(self.f["TextType"], "")
+        group = self.leader_group(uid)
+        if applicant not in group["applications"]:
+            raise Refusal("no such application", 404)
+        codes = self.p["Codes"]
+        if kind not in (codes["Code1"], codes["Code2"]):
+            raise Refusal("unknown answer", 400)
+        group["applications"].remove(applicant)
+        if kind == codes["Code1"]:
+            if self.group_of(applicant) is not None:
+                raise Refusal("the applicant is in a group already", 409)
+            group["roles"][applicant] = MEMBER
+        return {}
+
+    def toggle(self, uid, form):
+        flag = dict(form).get(self.f["JoinFlag"], "")
+        codes = self.p["Codes"]
+        if flag not in (codes["Code1"], codes["Code2"]):
+            raise Refusal("unknown join flag", 400)
+        self.leader_group(uid)["open"] = flag
+        return {}
+
+    def kick(self, uid, form):
+        member = str(dict(form).get(self.f["Member"], ""))
+        group = self.leader_group(uid)
+        if member == uid or member not in group["roles"]:
+            raise Refusal("no such member to remove", 404)
+        del group["roles"][member]
+        return {}
+
+    def hand_over(self, uid, form):
+        member = str(dict(form).get(self.f["HandOver"], ""))
+        group = self.leader_group(uid)
+        if member == uid or member not in group["roles"]:
+            raise Refusal("no such member to lead", 404)
+        group["roles"][member], group["roles"][uid] = LEADER, MEMBER
+        group["leader"] = member
+        return {}
+
+    def leave(self, uid):
+        group = self.group_of(uid)
+        if group is None:
+            raise Refusal("the player is in no group", 403)
+        if group["roles"][uid] == LEADER and len(group["roles"]) > 1:
+            raise Refusal("the leader hands the group over first", 409)
+        del group["roles"][uid]
+        if not group["roles"]:
+            del self.groups[group["id"]]
+        return {}
+
+    def permission(self, uid):
+        """Allowed: the answer's message is Code3; anything else refuses."""
+        group = self.group_of(uid)
+        allowed = group is not None and (group["roles"][uid] != LEADER or len(group["roles"]) == 1)
+        return {}, self.p["Codes"]["Code3"] if allowed else self.p["Codes"]["Code4"]
+
+    def claim_reward(self, uid, form):
+        rid = str(dict(form).get(self.g["RewardId"], ""))
+        group = self.group_of(uid)
+        codes = self.p["Codes"]
+        reward = next((r for r in (group or {}).get("rewards", []) if r["id"] == rid), None)
+        if reward is None:
+            raise Refusal("no such reward", 404)
+        if reward["state"] != codes["Code1"]:
+            raise Refusal("the reward is not claimable", 409)
+        reward["state"] = codes["Code2"]
+        return {}
+
+    def emblem(self, uid, form):
+        value = dict(form).get(self.g["Emblem"], "")
+        if not value.isdigit() or not 1 <= int(value) <= 50:
+            raise Refusal("no such emblem", 400)
+        self.leader_group(uid)["emblem"] = int(value)
+        return {}
+
+    def kind_change(self, uid, form):
+        value = dict(form).get(self.g["Kind"], "")
+        group = self.leader_group(uid)
+        if not value.isdigit() or not 1 <= int(value) <= 4 or int(value) == group["kind"]:
+            raise Refusal("no such kind or the current one", 400)
+        group["kind"] = int(value)
+        return {}
+
+    def option(self, uid, form):
+        values = dict(form)
+        codes = self.p["Codes"]
+        player = self.players[uid]
+        option = values.get(self.f["Option"], "")
+        if not str(values.get(self.f["Target"], "")).lstrip("-").isdigit():
+            raise Refusal("no target", 400)
+        prices = {codes["Code1"]: 100, codes["Code2"]: 20}
+        if option in prices:
+            if int(player.get("gems", 0)) < prices[option]:
+                raise Refusal("not enough gems", 402)
+            player["gems"] = int(player.get("gems", 0)) - prices[option]
+            return {}
+        if option == codes["Code3"]:
+            return self.amount(uid, form)
+        raise Refusal("unknown option", 400)
+
+    def amount(self, uid, form):
+        text = str(dict(form).get(self.g["AmountField"], ""))
+        player = self.players[uid]
+        if not text.isdigit() or int(text) <= 0:
+            raise Refusal("no amount", 400)
+        if int(text) > int(player.get("coins", 0)) or int(text) > self.transfer_limit:
+            raise Refusal("the amount is above the balance or the limit", 402)
+        player["coins"] = int(player.get("coins", 0)) - int(text)
+        return {}
+
+    def daily(self, uid):
+        group = self.group_of(uid)
+        if group is None or group["daily_done"] or group["funds"] < DAILY_COST:
+            raise Refusal("the daily action is not possible", 409)
+        group["daily_done"] = True
+        group["funds"] -= DAILY_COST
+        return {}
+
+    def join(self, uid, form):
+        gid = str(dict(form).get(self.f["GroupId"], ""))
+        group = self.groups.get(gid)
+        player = self.players[uid]
+        if group is None:
+            raise Refusal("no such group", 404)
+        if self.group_of(uid) is not None:
+            raise Refusal("the player is in a group already", 409)
+        if int(player.get("level", 0)) < self.join_level:
+            raise Refusal("the player's level is too low", 403)
+        if group["open"] == self.closed:
+            raise Refusal("the group takes no applications", 403)
+        if uid not in group["applications"]:
+            group["applications"].append(uid)
+        return {}
+
+    def find(self, form):
+        word = str(dict(form).get(self.f["GroupSearch"], ""))
+        if not word:
+            raise Refusal("nothing to search", 400)
+        return {self.g["PageList"]: [self.row(x) for x in self.groups.values() if word in x["name"]]}
+
+    def kinds(self, uid):
+        group = self.group_of(uid)
+        kind = group["kind"] if group is not None else self.kind_today
+        return {self.g["KindMember"]: str(kind), self.g["KindText"]: "kind %d now" % kind}
+
+    def answer(self, name, uid, form):
+        """The data of a group path's answer, or None for a path that is not
+        a group path. Raises Refusal for a refused request."""
+        uid = uid or self.me
+        if uid not in self.players:
+            raise Refusal("unknown player", 401)
+        handlers = {
+            "GroupMine": lambda: self.mine(uid),
+            "GroupInfo": lambda: self.page(uid, form),
+            "GroupKinds": lambda: self.kinds(uid),
+            "GroupCreate": lambda: self.create(uid, form),
+            "GroupSubmit": lambda: self.settings(uid, form),
+            "GroupRename": lambda: self.rename(uid, form),
+            "GroupTextChange": lambda: self.text(uid, form),
+            "GroupJoin": lambda: self.join(uid, form),
+            "GroupFind": lambda: self.find(form),
+            "GroupText": lambda: self.group_text(uid, form),
+            "GroupUpgrade": lambda: self.upgrade(uid),
+            "GroupLevelUp": lambda: self.upgrade(uid),
+            "GroupDaily": lambda: self.daily(uid),
+            "GroupMembersList": lambda: self.members(uid),
+            "GroupApplies": lambda: self.applicants(uid),
+            "GroupApplication": lambda: self.answer_application(uid, form),
+            "GroupToggle": lambda: self.toggle(uid, form),
+            "GroupKick": lambda: self.kick(uid, form),
+            "GroupHandOver": lambda: self.hand_over(uid, form),
+            "GroupLeave": lambda: self.leave(uid),
+            "GroupPermission": lambda: self.permission(uid),
+            "GroupRewardClaim": lambda: self.claim_reward(uid, form),
+            "GroupEmblem": lambda: self.emblem(uid, form),
+            "GroupKindChange": lambda: self.kind_change(uid, form),
+            "GroupOption": lambda: self.option(uid, form),
+            "GroupAmount": lambda: self.amount(uid, form),
+        }
+        if name not in handlers:
+            return None
+        with self.lock:
+            data = handlers[name]()
+            self.save()
+        return data
+
+    def save(self):
+        if self.file is None:
+            return
+        state = {"players": self.players, "groups": self.groups}
+        peerlib.write_atomic(self.file, json.dumps(state, indent=1, sort_keys=True) + "\n")

@@ -1,0 +1,103 @@
+// The group member list in the player on the content kit: 200 member rows
+// loaded one by one through the game's loader and placed by their index as
+// they arrive, against the same 200 rows instantiated directly from the
+// prefab loaded once (the floor). The probe prints three rounds of figures;
+// the counters are the means per round.
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+
+#include "bench/BenchIterations.h"
+#include "bench/PlayerRunSupport.h"
+
+namespace
+{
+struct GroupsBenchKit
+{
+    std::string root, error;
+
+    GroupsBenchKit()
+    {
+        char pattern[] = "/tmp/korva-groups-bench-XXXXXX";
+        if (!mkdtemp(pattern))
+        {
+            error = "no temporary folder";
+            return;
+        }
+        root = pattern;
+        const std::string assemblies = root + "/assemblies/Managed";
+        if (std::system(("mkdir -p " + assemblies + " && cp " + KORVA_SAMPLE_BUNDLE + "/Data/Managed/*.dll " +
+                         assemblies + " && cp " + GROUPS_PROBE_DLL + " " + assemblies + " && cp -r " +
+                         KORVA_SOURCE_DIR + "/Tools/DataBuilder/GameContent " + root + "/kit")
+                            .c_str()) != 0)
+        {
+            error = "the kit could not be copied";
+            return;
+        }
+        std::ifstream in(root + "/kit/GameData.txt");
+        std::stringstream text;
+        text << in.rdbuf();
+        std::string d = text.str();
+        const std::string names = "\"Assembly-CSharp.dll\"]", scene = "\nfile sharedassets0.assets\n";
+        if (d.find(names) == std::string::npos || d.find(scene) == std::string::npos)
+        {
+            error = "the kit has no assembly list or no start scene";
+            return;
+        }
+        d.insert(d.find(scene) + 1, "prefab GroupsProbe 1100\n  node \"Groups Probe\"\n    script GroupsProbe "
+                                    "GroupsProbe.dll\n      suite = \"bench\"\nend\n");
+        d.insert(d.find(names) + names.size() - 1, ", \"GroupsProbe.dll\"");
+        std::ofstream(root + "/kit/GameData.txt") << d;
+        if (std::system((std::string(KORVA_DATA_BUILDER_EXE) + " -registry " + KORVA_SOURCE_DIR +
+                         "/Managed/Assembly-CSharp/PROTOCOL.md " + root + "/kit/GameData.txt " + root + "/Data " +
+                         root + "/assemblies > " + root + "/build.log 2>&1 && mkdir -p " + root +
+                         "/Data/Managed && cp " + assemblies + "/* " + root + "/Data/Managed/")
+                            .c_str()) != 0)
+            error = "the kit did not build";
+    }
+
+    ~GroupsBenchKit()
+    {
+        if (!root.empty())
+            std::system(("rm -rf " + root).c_str());
+    }
+};
+
+void BM_MemberListRows(benchmark::State& state)
+{
+    static GroupsBenchKit kit;
+    if (!kit.error.empty())
+    {
+        state.SkipWithError(kit.error.c_str());
+        return;
+    }
+    const std::string command = "KORVA_BUNDLE_PATH=" + kit.root + " KORVA_HOME=" + kit.root +
+                                "/home MESA_GLES_VERSION_OVERRIDE=2.0 " + KORVA_PLAYER_PATH +
+                                " -frames 3000 2>/dev/null";
+    std::map<std::string, double> sums;
+    int runs = 0;
+    for (auto _ : state)
+    {
+        const std::map<std::string, double> figures = RunPlayerForFigures(command, "GroupsBench", "GroupsProbe done");
+        if (figures.count("rows") == 0 || figures.at("rows") != 600 || figures.count("direct_ms") == 0)
+        {
+            state.SkipWithError("the player run did not make 200 rows three times");
+            return;
+        }
+        for (const auto& f : figures)
+            sums[f.first] += f.second;
+        ++runs;
+    }
+    state.counters["loaded_ms"] = sums["loaded_ms"] / (3.0 * runs);
+    state.counters["direct_ms"] = sums["direct_ms"] / (3.0 * runs);
+}
+BENCHMARK(BM_MemberListRows)->Iterations(KorvaBenchIterations(3))->Unit(benchmark::kMillisecond);
+} // namespace
+
+BENCHMARK_MAIN();
