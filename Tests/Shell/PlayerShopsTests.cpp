@@ -28,6 +28,15 @@ std::string ShopsLine(const std::string& output, const std::string& start)
     return output.substr(at + 11, end == std::string::npos ? std::string::npos : end - at - 11);
 }
 
+// How often `part` stands anywhere in a player's output.
+size_t ShopsOccurrences(const std::string& output, const std::string& part)
+{
+    size_t n = 0;
+    for (size_t at = output.find(part); at != std::string::npos; at = output.find(part, at + 1))
+        ++n;
+    return n;
+}
+
 size_t ShopsRequests(const PluginsTestPeer& peer, const std::string& name)
 {
     size_t n = 0;
@@ -177,7 +186,7 @@ struct ShopsPurchaseRig
     std::unique_ptr<PluginsTestPeer> payment, game;
     std::string probe, bundle, environment, taps, problem;
 
-    ShopsPurchaseRig(const std::string& receiptAnswers, const std::string& storeScript)
+    ShopsPurchaseRig(const std::string& receiptAnswers, const std::string& storeScript, const std::string& moreTaps = "")
     {
         std::string payments = ReadText(std::string(KORVA_SOURCE_DIR) + "/Tests/Peers/scenarios/dralm_library.json");
         const size_t answers = payments.find("\"answers\": {");
@@ -236,7 +245,7 @@ struct ShopsPurchaseRig
                       " KORVA_URL_CA_FILE=" + KORVA_PEERS_TLS_DIR + "/ca.pem HOME=" + monoHome + " XDG_CONFIG_HOME=" + monoHome +
                       "/.config KORVA_STORE_SCRIPT=" + bundle + "/store.txt KORVA_STORE_KEY_FILE=" + payment->state + "/store.private.pem";
         taps = bundle + "/taps.txt";
-        WriteTextFile(taps, "2500 touch 1 began 120 280\n2502 touch 1 ended 120 280\n2700 touch 1 began 520 780\n2702 touch 1 ended 520 780\n");
+        WriteTextFile(taps, "2500 touch 1 began 120 280\n2502 touch 1 ended 120 280\n2700 touch 1 began 520 780\n2702 touch 1 ended 520 780\n" + moreTaps);
     }
 
     std::string Run() const
@@ -251,8 +260,10 @@ TEST(PlayerShops, APurchaseStoppedAfterTheStoresConfirmationIsCreditedOnceAfterT
 {
     // The payment peer credits the first receipt upload but holds its
     // answer back, so the first run stops before the platform's answer.
+    // Buy is tapped a second time while the store's purchase is under way.
     ShopsPurchaseRig rig("[{\"check\": true, \"fault\": \"delay\", \"seconds\": 8}, {}]",
-                         "product gem.10 0.99 Ten gems\nproduct gem.60 4.99 Sixty gems\npurchase purchased\n");
+                         "product gem.10 0.99 Ten gems\nproduct gem.60 4.99 Sixty gems\npurchase purchased\n",
+                         "2760 touch 1 began 520 780\n2762 touch 1 ended 520 780\n");
     ASSERT_TRUE(rig.problem.empty()) << rig.problem;
     PluginsTestPeer& payment = *rig.payment;
     PluginsTestPeer& game = *rig.game;
@@ -265,9 +276,13 @@ TEST(PlayerShops, APurchaseStoppedAfterTheStoresConfirmationIsCreditedOnceAfterT
     EXPECT_NEAR(120, itemX, 3);
     EXPECT_NEAR(280, itemY, 3);
     EXPECT_EQ("platform tabs True ch12 False grid 0_goods,1_goods", ShopsLine(first, "platform tabs")) << first;
+    EXPECT_EQ("tab again grid 0_goods,1_goods goods 2", ShopsLine(first, "tab again")) << first;
     EXPECT_EQ(0u, ShopsLine(first, "buying").find("buying gem.10 gems 40 frame 25")) << first;
     EXPECT_EQ("buy tapped pending True", ShopsLine(first, "buy tapped")) << first;
     EXPECT_EQ("stopping confirmations 0 failures 0 gems 40", ShopsLine(first, "stopping")) << first;
+    // The second tap started no second purchase.
+    EXPECT_EQ(1u, ShopsOccurrences(first, "] Product id: ")) << first;
+    EXPECT_EQ(1u, CountConsoleLines(first, "PaymentPanel: a purchase is under way; the tap is refused")) << first;
     ASSERT_EQ(1u, payment.Requests("inAppPurchaseJson").size()) << ReadText(payment.state + "/requests.jsonl");
     // The store was asked for the selected product.
     EXPECT_EQ("gem.10", payment.Requests("inAppPurchaseJson")[0].TextOf("product")) << ReadText(payment.state + "/requests.jsonl");

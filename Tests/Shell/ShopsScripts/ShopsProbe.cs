@@ -65,8 +65,8 @@ public class ShopsProbe : MonoBehaviour
             "[{\"key\": \"12\", \"name\": \"Twelve\", \"grade\": 3, \"type\": \"1\"}, {\"key\": \"7\", \"name\": \"Seven\", \"grade\": 5, \"type\": \"2\"}," +
             " {\"key\": \"30\", \"name\": \"Thirty\", \"grade\": 3, \"type\": \"2\"}]"));
         PlatformResult login = null;
-        JsonData account = JsonText.Parse("{\"" + ProtocolNames.PlatformCalls.AccountId + "\": \"1001\", \"" +
-                                          ProtocolNames.PlatformCalls.AccountToken + "\": \"t\"}");
+        JsonData account = JsonText.Parse("{\"" + ProtocolNames.Login.AccountRequired + "\": \"1001\", \"" + ProtocolNames.Login.AccountId + "\": \"1001\", \"" +
+                                          ProtocolNames.Login.AccountFirst + "\": \"t\"}");
         PlatformClient.GameLogin(account, "", "", "", r => login = r);
         yield return StartCoroutine(Until(() => login != null));
         AccountStore.account = account;
@@ -409,6 +409,14 @@ public class ShopsProbe : MonoBehaviour
         yield return StartCoroutine(Frames(5));
         Log("platform tabs " + shop.tabs[0].gameObject.activeSelf + " " + shop.GetTabGroup(0) + " " + shop.tabs[1].gameObject.activeSelf +
             " grid " + Names(grid));
+        // The tab picked again lists the group's products once.
+        GameObject shownItem = grid.GetChild(0).gameObject;
+        panel.OnTabSelected(0);
+        System.Diagnostics.Stopwatch again = System.Diagnostics.Stopwatch.StartNew();
+        while (again.Elapsed.TotalSeconds < 10 && (grid.childCount == 0 || grid.GetChild(0).gameObject == shownItem))
+            yield return null;
+        yield return StartCoroutine(Frames(5));
+        Log("tab again grid " + Names(grid) + " goods " + shop.GetGroupGoods(shop.GetTabGroup(0)).Count);
         // The scripted input taps the first item, then the buy button.
         Camera camera1 = Camera.main != null ? Camera.main : FindObjectOfType(typeof(Camera)) as Camera;
         Vector3 item = camera1.WorldToScreenPoint(grid.GetChild(0).position);

@@ -30,6 +30,8 @@ public class PaymentPanel : MonoBehaviour
     public static int selectedProduct = -1;
     public static bool purchasePending;
 
+    public const string PurchaseUnderWayLine = "PaymentPanel: a purchase is under way; the tap is refused";
+
     // The last purchase's outcome, as the platform front reported it.
     public int lastPurchaseCode = -1;
 
@@ -85,6 +87,13 @@ public class PaymentPanel : MonoBehaviour
                 cardForm.SetActive(true);
             return;
         }
+        // A second tap while the store still works on a purchase would start
+        // (and charge) a second one: it is refused until the first ends.
+        if (purchasePending)
+        {
+            Debug.Log(PurchaseUnderWayLine);
+            return;
+        }
         string group = goodsShop.GetTabGroup(goodsShop.GetCurrentTab());
         DebugConsole.Log("PaymentPanel: buy in group " + group + " goods " + goods.index.ToString(CultureInfo.InvariantCulture));
         PayProductRecord product = ShopChannels.FindProduct(group, goods.goodsId);
@@ -96,8 +105,11 @@ public class PaymentPanel : MonoBehaviour
         RequestBuilder builder = RequestBuilder.Instance();
         if (builder != null)
             builder.BuildSessionBody(product.description);
-        purchasePending = true;
-        PlatformFront.Instance().Pay(product, OnPurchaseResult);
+        PlatformFront front = PlatformFront.Instance();
+        // Without the payment service the front logs and never answers, so
+        // nothing is left pending then.
+        purchasePending = front.paymentService != null;
+        front.Pay(product, OnPurchaseResult);
     }
 
     // The platform front's answer to a started purchase: a failure shows its

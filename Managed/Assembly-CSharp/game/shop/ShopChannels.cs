@@ -111,13 +111,15 @@ public static class ShopChannels
 
     public static void RequestProducts(ShopGoodsList list, GameObject owner, string group)
     {
-        QueryProducts(group, owner, goods => list.AddGoods(goods), () => list.ShowCurrentTab());
+        // The answer replaces the group's goods: a tab picked again lists its
+        // products once, not once more per pick.
+        QueryProducts(group, owner, () => list.ForgetGroupGoods(group), goods => list.AddGoods(goods), () => list.ShowCurrentTab());
     }
 
-    // Asks for a group's products; each usable product becomes a goods of
-    // that group for `add`, then `done` runs. A failure code shows its error
-    // notice and adds nothing.
-    public static void QueryProducts(string group, GameObject owner, Action<GoodsData> add, Action done)
+    // Asks for a group's products; on success `begin` runs, each usable
+    // product becomes a goods of that group for `add`, then `done` runs. A
+    // failure code shows its error notice and adds nothing.
+    public static void QueryProducts(string group, GameObject owner, Action begin, Action<GoodsData> add, Action done)
     {
         bool asked = PlatformFront.Instance().LoadChannelProducts(group, result => {
             ScreenStack.Instance().ShowTopOnly(owner);
@@ -127,6 +129,7 @@ public static class ShopChannels
                 ShopNotice.ShowError(code.ToString(CultureInfo.InvariantCulture));
                 return;
             }
+            begin();
             foreach (PayProductRecord product in Products(group))
                 add(ShopRules.FromProduct(product, group));
             done();

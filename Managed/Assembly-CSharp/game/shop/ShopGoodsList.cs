@@ -67,6 +67,8 @@ public abstract class ShopGoodsList : MonoBehaviour
             goodsByGroup[goods.group ?? ""] = new List<GoodsData> { goods };
     }
 
+    public void ForgetGroupGoods(string groupKey) { goodsByGroup.Remove(groupKey ?? ""); }
+
     public List<GoodsData> GetGroupGoods(string groupKey)
     {
         List<GoodsData> list;
