@@ -100,7 +100,7 @@ bool IphoneNewLabelAllocator::Contains(const void* block) const
     // before one is another block's data.
     if (!block || (uintptr_t(block) & 15) != 0 || HeapSegments::Lookup(block))
         return false;
-    return TagWordOf(block) == TagFor(block);
+    return TagFor(block) == TagWordOf(block);
 }
 
 size_t IphoneNewLabelAllocator::GetSystemBlockSize(const void* block) const

@@ -67,21 +67,21 @@ public:
             void* previous = PreviousOf(block);
             if (!previous)
             {
-                SanitizerPoisoning::Poison(block, SizeOf(block));
                 m_Top = nullptr;
                 m_Free = m_Stack;
                 m_ChainBytes -= SizeOf(block);
                 --m_ChainBlocks;
+                SanitizerPoisoning::Poison(block, SizeOf(block));
                 return;
             }
             const size_t word = HeaderWord(previous, 0);
             if (!(word & 1))
             {
-                SanitizerPoisoning::Poison(block, SizeOf(block));
                 m_Top = previous;
                 m_Free = static_cast<char*>(previous) + (word >> 1);
                 m_ChainBytes -= SizeOf(block);
                 --m_ChainBlocks;
+                SanitizerPoisoning::Poison(block, SizeOf(block));
                 return;
             }
         }
