@@ -6,6 +6,7 @@
 #include "Runtime/Core/Memory/BaseAllocator.h"
 #include "Runtime/Core/Memory/HeapBlockHeader.h"
 #include "Runtime/Core/Memory/LowLevelAllocator.h"
+#include "Runtime/Core/Memory/SanitizerPoisoning.h"
 #include "Runtime/Core/Memory/tlsf.h"
 #include "Runtime/Core/Threads/Mutex.h"
 #include "Runtime/Core/Threads/ThreadIdentity.h"
@@ -14,6 +15,11 @@
 // by a TLSF pool; requests too large for a pool go straight to the system
 // heap and are kept in a list. Pools appear on demand and go back to the
 // system as soon as their last block is freed.
+//
+// Under the address sanitizer a pool's space is poisoned from its creation
+// on (the pool's own records are kept by code the sanitizer does not
+// check), each block takes a red zone more and only its own bytes are
+// addressable while it lives.
 template <class LowLevel = LowLevelAllocator> class DynamicHeapAllocator : public BaseAllocator
 {
 public:
@@ -97,6 +103,7 @@ public:
         void* memory = HeapBlockHeader::UnderlyingMemory(block);
         if (HeapPool* pool = FindPool(memory))
         {
+            SanitizerPoisoning::Poison(block, HeapBlockHeader::RequestedSize(block));
             tlsf_free(pool->tlsf, memory);
             if (--pool->liveBlocks == 0)
                 ReleasePool(pool);
@@ -131,8 +138,10 @@ public:
             void* memory = HeapBlockHeader::UnderlyingMemory(block);
             // Resized in its pool only when the block's gap stays valid in
             // place; the pool may trim the block's tail before the data
-            // could be moved to another gap.
-            HeapPool* pool = FindPool(memory);
+            // could be moved to another gap. Under the address sanitizer
+            // every block moves: the pool's own copy of a moved block could
+            // not see which bytes of the pool are addressable.
+            HeapPool* pool = SanitizerPoisoning::kRedZone == 0 ? FindPool(memory) : nullptr;
             if (pool && HeapBlockHeader::GapFor(memory, alignment) == oldGap)
             {
                 char* moved = static_cast<char*>(tlsf_realloc(pool->tlsf, memory, real));
@@ -240,7 +249,8 @@ private:
     static bool RoundedSize(size_t size, size_t alignment, size_t* rounded)
     {
         size_t real;
-        if (!HeapBlockHeader::RealSize(size, alignment, &real) || (size >> (sizeof(size_t) * 8 - 1)))
+        if (!HeapBlockHeader::RealSize(size, alignment, &real) || (size >> (sizeof(size_t) * 8 - 1)) ||
+            AddOverflows(real, SanitizerPoisoning::kRedZone, &real))
             return false;
         if (real > 32)
         {
@@ -257,6 +267,7 @@ private:
     void* PlaceBlock(void* memory, size_t size, size_t alignment)
     {
         void* block = HeapBlockHeader::Place(memory, HeapBlockHeader::GapFor(memory, alignment), size);
+        SanitizerPoisoning::Unpoison(block, size);
         AddAllocationStatistics(size, kBlockBookKeeping);
         return block;
     }
@@ -281,6 +292,7 @@ private:
             LowLevel::Free(memory);
             return nullptr;
         }
+        SanitizerPoisoning::Poison(memory, amount);
         pool->tlsf = tlsf;
         pool->memory = memory;
         pool->size = amount;
@@ -313,6 +325,7 @@ private:
             ConsolePrint("DynamicHeapAllocator out of memory - Could not get memory for large allocation\n");
             return nullptr;
         }
+        SanitizerPoisoning::Poison(memory, rounded);
         m_ReservedBytes += size;
         record->memory = memory;
         record->size = size;

@@ -6,6 +6,7 @@
 
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
+#include "Runtime/Core/Memory/SanitizerPoisoning.h"
 #include "Runtime/Core/Utilities/StartupShutdownTable.h"
 
 namespace
@@ -13,16 +14,26 @@ namespace
 // Every free block holds the link to the next one in its first word. Blocks
 // need not be pointer-aligned (a 12-byte block size is common), so the link
 // is copied bytewise.
+//
+// Under the address sanitizer a bubble's free blocks are poisoned; the link
+// is made addressable only while the pool reads or writes it. The blocks
+// keep their places side by side (no red zone between them), so an access
+// past a live block is reported when it reaches a free block or the end of
+// the bubble, and any access into a freed block is.
 inline void* NextOf(const void* block)
 {
     void* next;
+    SanitizerPoisoning::Unpoison(block, sizeof(next));
     std::memcpy(&next, block, sizeof(next));
+    SanitizerPoisoning::Poison(block, sizeof(next));
     return next;
 }
 
 inline void SetNext(void* block, void* next)
 {
+    SanitizerPoisoning::Unpoison(block, sizeof(next));
     std::memcpy(block, &next, sizeof(next));
+    SanitizerPoisoning::Poison(block, sizeof(next));
 }
 
 const int kMinBlockSize = int(sizeof(void*));
@@ -58,6 +69,7 @@ void FixedBlockPool::AllocateBubble()
     }
     if (bubble)
     {
+        SanitizerPoisoning::Poison(bubble, m_BubbleSize);
         // New blocks are used first, in address order.
         for (unsigned i = 0; i + 1 < m_BlocksPerBubble; ++i)
             SetNext(bubble + size_t(i) * m_BlockSize, bubble + size_t(i + 1) * m_BlockSize);
@@ -84,6 +96,7 @@ void* FixedBlockPool::Allocate(size_t size)
         return nullptr;
     void* block = m_FreeList;
     m_FreeList = NextOf(block);
+    SanitizerPoisoning::Unpoison(block, m_BlockSize);
     return block;
 }
 
@@ -91,6 +104,7 @@ void FixedBlockPool::Deallocate(void* block)
 {
     if (!block)
         return;
+    SanitizerPoisoning::Poison(block, m_BlockSize);
     SetNext(block, m_FreeList);
     m_FreeList = block;
 }
@@ -98,7 +112,11 @@ void FixedBlockPool::Deallocate(void* block)
 void FixedBlockPool::FreeAllBubbles()
 {
     for (void* bubble : m_Bubbles)
+    {
+        // The heap that takes the bubble back poisons it in its own way.
+        SanitizerPoisoning::Unpoison(bubble, m_BubbleSize);
         FreeMemory(bubble, m_Label);
+    }
     m_Bubbles = dynamic_array<void*>(m_Label); // releases the list's storage too
     m_FreeList = nullptr;
 }

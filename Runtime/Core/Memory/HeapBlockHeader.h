@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "Runtime/Core/Memory/SanitizerPoisoning.h"
+
 // The header in front of every block of the pool heap allocator: one word
 // holding (requested size << 1) | gap flag. When the gap flag is set, the
 // word before the header holds the number of gap bytes between the start of
@@ -14,6 +16,9 @@
 // pointer-sized tag with high bits set, which the new/delete allocator's
 // ownership test relies on. (Blocks of the default allocators have no
 // header; that test asks the segment map about them first.)
+//
+// Under the address sanitizer the header and gap stay poisoned: they are
+// read and written only here.
 namespace HeapBlockHeader
 {
 const size_t kHeaderSize = sizeof(size_t);
@@ -35,24 +40,24 @@ inline size_t* HeaderOf(const void* block)
     return reinterpret_cast<size_t*>(const_cast<char*>(static_cast<const char*>(block)) - kHeaderSize);
 }
 
-inline size_t RequestedSize(const void* block)
+KORVA_NO_SANITIZE_ADDRESS inline size_t RequestedSize(const void* block)
 {
     return *HeaderOf(block) >> 1;
 }
 
-inline size_t Gap(const void* block)
+KORVA_NO_SANITIZE_ADDRESS inline size_t Gap(const void* block)
 {
     size_t* header = HeaderOf(block);
     return (*header & 1) ? header[-1] : 0;
 }
 
-inline void* UnderlyingMemory(const void* block)
+KORVA_NO_SANITIZE_ADDRESS inline void* UnderlyingMemory(const void* block)
 {
     return const_cast<char*>(static_cast<const char*>(block)) - Gap(block) - kHeaderSize;
 }
 
 // Writes the header at memory + gap and returns the user block.
-inline void* Place(void* memory, size_t gap, size_t size)
+KORVA_NO_SANITIZE_ADDRESS inline void* Place(void* memory, size_t gap, size_t size)
 {
     char* headerAddress = static_cast<char*>(memory) + gap;
     size_t* header = reinterpret_cast<size_t*>(headerAddress);

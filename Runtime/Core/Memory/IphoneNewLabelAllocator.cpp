@@ -6,6 +6,7 @@
 #include <malloc.h>
 
 #include "Runtime/Core/Memory/HeapSegments.h"
+#include "Runtime/Core/Memory/SanitizerPoisoning.h"
 
 namespace
 {
@@ -21,6 +22,14 @@ inline uintptr_t* HeaderOf(const void* block)
 {
     return reinterpret_cast<uintptr_t*>(const_cast<char*>(static_cast<const char*>(block)) -
                                         IphoneNewLabelAllocator::kHeaderSize);
+}
+
+// The tag word of any address the ownership test is asked about: in front
+// of another allocator's block it is that allocator's record, which stays
+// poisoned under the address sanitizer.
+KORVA_NO_SANITIZE_ADDRESS inline uintptr_t TagWordOf(const void* block)
+{
+    return HeaderOf(block)[0];
 }
 
 inline void* SystemBlockOf(const void* block)
@@ -91,7 +100,7 @@ bool IphoneNewLabelAllocator::Contains(const void* block) const
     // before one is another block's data.
     if (!block || (uintptr_t(block) & 15) != 0 || HeapSegments::Lookup(block))
         return false;
-    return HeaderOf(block)[0] == TagFor(block);
+    return TagFor(block) == TagWordOf(block);
 }
 
 size_t IphoneNewLabelAllocator::GetSystemBlockSize(const void* block) const

@@ -9,6 +9,7 @@
 #endif
 
 #include "Runtime/Core/Memory/BaseAllocator.h"
+#include "Runtime/Core/Memory/SanitizerPoisoning.h"
 
 static void* WriteHeader(void* system, size_t size)
 {
@@ -81,5 +82,7 @@ void LowLevelAllocator::UnmapPages(void* pages, size_t bytes)
 #if defined(__SANITIZE_ADDRESS__)
     __lsan_unregister_root_region(pages, bytes);
 #endif
+    // The next mapping at these addresses starts addressable.
+    SanitizerPoisoning::Unpoison(pages, bytes);
     munmap(pages, bytes);
 }

@@ -45,6 +45,19 @@ private:
     std::atomic<bool>& m_Lock;
 };
 
+// A free slot's first word links it to the next free slot of its page.
+// Free slots are poisoned under the address sanitizer: only the heap itself
+// reads and writes the link.
+KORVA_NO_SANITIZE_ADDRESS void* SegmentFreeLink(void* slot)
+{
+    return *static_cast<void**>(slot);
+}
+
+KORVA_NO_SANITIZE_ADDRESS void SetSegmentFreeLink(void* slot, void* next)
+{
+    *static_cast<void**>(slot) = next;
+}
+
 char* SpanStart(PageRecord* page)
 {
     HeapSegment* segment = SegmentOf(page);
@@ -261,7 +274,7 @@ int SegmentHeap::FetchSlots(int sizeClass, int count, void** slots, PageRecord**
         {
             void* slot = page->freeList;
             if (slot)
-                page->freeList = *static_cast<void**>(slot);
+                page->freeList = SegmentFreeLink(slot);
             else
                 slot = SpanStart(page) + size_t(page->carved++) * info.slotSize.load(std::memory_order_relaxed);
             slots[taken++] = slot;
@@ -290,7 +303,7 @@ void SegmentHeap::ReturnSlots(int sizeClass, void* const* slots, int count)
     {
         void* slot = slots[i];
         PageRecord* page = PageOf(slot);
-        *static_cast<void**>(slot) = page->freeList;
+        SetSegmentFreeLink(slot, page->freeList);
         page->freeList = slot;
         const bool wasFull = page->used == InfoOf(page).capacity.load(std::memory_order_relaxed);
         --page->used;
@@ -402,6 +415,8 @@ HeapSegment* SegmentHeap::NewSegment()
         return nullptr;
     segment->freeUnits = ~uint64_t(0) << kFirstDataUnit;
     segment->usedUnits = 0;
+    // Every slot is poisoned until it is handed out.
+    SanitizerPoisoning::Poison(reinterpret_cast<char*>(segment) + kDataOffset, kSegmentSize - kDataOffset);
     if (!Publish(segment))
         return nullptr;
     Link(m_Segments, segment);
@@ -417,7 +432,7 @@ HeapSegment* SegmentHeap::NewSegment()
 void* SegmentHeap::AllocateLarge(size_t size, size_t alignment)
 {
     size_t offset, bytes;
-    if (AddOverflows(sizeof(HeapSegment), alignment - 1, &offset))
+    if (AddOverflows(sizeof(HeapSegment) + SanitizerPoisoning::kRedZone, alignment - 1, &offset))
         return nullptr;
     offset &= ~(alignment - 1);
     if (AddOverflows(offset, size, &bytes) || AddOverflows(bytes, kSegmentSize - 1, &bytes))
@@ -428,6 +443,10 @@ void* SegmentHeap::AllocateLarge(size_t size, size_t alignment)
         return nullptr;
     segment->largeBlock = uintptr_t(segment) + offset;
     segment->largeSizePlusOne.store(size + 1, std::memory_order_relaxed);
+    // The padding after the header and the mapping past the block are
+    // poisoned under the address sanitizer.
+    SanitizerPoisoning::Poison(reinterpret_cast<char*>(segment) + sizeof(HeapSegment), offset - sizeof(HeapSegment));
+    SanitizerPoisoning::Poison(reinterpret_cast<char*>(segment) + offset + size, bytes - offset - size);
     if (!Publish(segment))
         return nullptr;
     LockSegments();

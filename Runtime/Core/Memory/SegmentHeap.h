@@ -7,6 +7,7 @@
 
 #include "Runtime/Core/Memory/AllocationStatistics.h"
 #include "Runtime/Core/Memory/HeapSegments.h"
+#include "Runtime/Core/Memory/SanitizerPoisoning.h"
 
 // The block store of a default heap allocator, over segments it maps itself
 // (HeapSegments.h). Small requests take a slot of their size class; each
@@ -41,7 +42,9 @@ public:
     // system has no pages for it or the size would overflow.
     __attribute__((always_inline)) void* Allocate(size_t size, size_t alignment, int thread)
     {
-        const size_t extra = alignment - 16;
+        // The slot's bytes past the block (at least the red zone) stay
+        // poisoned under the address sanitizer, as does its gap.
+        const size_t extra = alignment - 16 + SanitizerPoisoning::kRedZone;
         if (size > HeapSegments::kLargestClassSize || alignment > HeapSegments::kLargestClassAlignment ||
             size + extra > HeapSegments::kLargestClassSize)
             return AllocateLarge(size, alignment);
@@ -54,6 +57,7 @@ public:
         HeapSegments::HeapSegment* segment = HeapSegments::SegmentOf(slot);
         HeapSegments::RecordAt(segment, start + gap - uintptr_t(segment))
             ->store(HeapSegments::SlotRecord(sizeClass, size, gap), std::memory_order_relaxed);
+        SanitizerPoisoning::Unpoison(reinterpret_cast<void*>(start + gap), size);
         return reinterpret_cast<void*>(start + gap);
     }
 
@@ -105,6 +109,7 @@ public:
             return;
         }
         found.record->store(0, std::memory_order_relaxed);
+        SanitizerPoisoning::Poison(reinterpret_cast<void*>(found.slot), HeapSegments::kClassSizes.size[found.sizeClass]);
         GiveSlot(found.sizeClass, reinterpret_cast<void*>(found.slot), thread);
     }
 

@@ -11,6 +11,7 @@ StackAllocator::StackAllocator(size_t capacity, const char* name)
       m_Top(nullptr), m_Capacity(m_Stack ? capacity : 0), m_ChainBlocks(0), m_Free(m_Stack)
 {
     m_ReservedBytes = m_Capacity;
+    SanitizerPoisoning::Poison(m_Stack, m_Capacity);
 }
 
 StackAllocator::~StackAllocator()
@@ -43,6 +44,8 @@ void StackAllocator::PopTop()
     --m_ChainBlocks;
     if (!InStack(block))
         FreeMemory(UnderlyingOf(block), kMemTempOverflow);
+    else
+        SanitizerPoisoning::Poison(block, SizeOf(block));
 }
 
 void StackAllocator::DeallocateSlow(void* block)
@@ -51,7 +54,9 @@ void StackAllocator::DeallocateSlow(void* block)
         return;
     if (block != m_Top)
     {
-        HeaderOf(block)[0] |= 1;
+        SetHeaderWord(block, 0, HeaderWord(block, 0) | 1);
+        if (InStack(block))
+            SanitizerPoisoning::Poison(block, SizeOf(block));
         return;
     }
     PopTop();
@@ -76,8 +81,9 @@ void* StackAllocator::Reallocate(void* block, size_t size, size_t alignment)
         if ((block == m_Top || size <= oldSize) && aligned && freeStart <= end &&
             size_t(end - freeStart) + oldSize > size)
         {
-            size_t* header = HeaderOf(block);
-            header[0] = (size << 1) | (header[0] & 1);
+            SetHeaderWord(block, 0, (size << 1) | (HeaderWord(block, 0) & 1));
+            SanitizerPoisoning::Poison(block, oldSize);
+            SanitizerPoisoning::Unpoison(block, size);
             m_ChainBytes = m_ChainBytes - oldSize + size;
             if (block == m_Top)
                 SetTop(block);
@@ -95,9 +101,8 @@ void* StackAllocator::Reallocate(void* block, size_t size, size_t alignment)
             if (!moved)
                 return nullptr;
             char* user = moved + headerSpace;
-            size_t* header = HeaderOf(user);
-            header[0] = (size << 1) | (header[0] & 1);
-            header[2] = reinterpret_cast<size_t>(moved);
+            SetHeaderWord(user, 0, (size << 1) | (HeaderWord(user, 0) & 1));
+            SetHeaderWord(user, 2, reinterpret_cast<size_t>(moved));
             m_ChainBytes = m_ChainBytes - oldSize + size;
             if (block == m_Top)
                 SetTop(user);
@@ -108,7 +113,7 @@ void* StackAllocator::Reallocate(void* block, size_t size, size_t alignment)
                 while (entry && !InStack(entry) && PreviousOf(entry) != block)
                     entry = PreviousOf(entry);
                 if (entry && !InStack(entry))
-                    HeaderOf(entry)[1] = reinterpret_cast<size_t>(user);
+                    SetHeaderWord(entry, 1, reinterpret_cast<size_t>(user));
                 else
                     EmitLogMessage("Allocation no found in temp allocation list", 0, "", 182, kLogModeFatal, 0, 0);
             }

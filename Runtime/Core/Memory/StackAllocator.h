@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Runtime/Core/Memory/BaseAllocator.h"
+#include "Runtime/Core/Memory/SanitizerPoisoning.h"
 
 // A last-in-first-out stack of short-lived blocks, owned by one thread.
 // Allocation bumps a pointer; freeing the newest block pops it, and a block
@@ -12,6 +13,11 @@
 // Every block is preceded by three words: (requested size << 1) | freed
 // flag, the previous (older) block, and the start of the block's underlying
 // memory (its aligned start in the stack, or the overflow block).
+//
+// Under the address sanitizer the stack's free space, the headers and the
+// padding between blocks are poisoned: a block's neighbours are headers,
+// so an access past either end of a block is reported, as is one into a
+// block freed out of order.
 class StackAllocator final : public BaseAllocator
 {
 public:
@@ -65,15 +71,17 @@ public:
                 m_Free = m_Stack;
                 m_ChainBytes -= SizeOf(block);
                 --m_ChainBlocks;
+                SanitizerPoisoning::Poison(block, SizeOf(block));
                 return;
             }
-            const size_t word = HeaderOf(previous)[0];
+            const size_t word = HeaderWord(previous, 0);
             if (!(word & 1))
             {
                 m_Top = previous;
                 m_Free = static_cast<char*>(previous) + (word >> 1);
                 m_ChainBytes -= SizeOf(block);
                 --m_ChainBlocks;
+                SanitizerPoisoning::Poison(block, SizeOf(block));
                 return;
             }
         }
@@ -99,10 +107,17 @@ private:
     {
         return reinterpret_cast<size_t*>(const_cast<char*>(static_cast<const char*>(block)) - kBlockHeaderSize);
     }
-    static size_t SizeOf(const void* block) { return HeaderOf(block)[0] >> 1; }
-    static bool IsFreed(const void* block) { return (HeaderOf(block)[0] & 1) != 0; }
-    static void* PreviousOf(const void* block) { return reinterpret_cast<void*>(HeaderOf(block)[1]); }
-    static char* UnderlyingOf(const void* block) { return reinterpret_cast<char*>(HeaderOf(block)[2]); }
+    // The header is read and written only through these two (it stays
+    // poisoned under the address sanitizer).
+    KORVA_NO_SANITIZE_ADDRESS static size_t HeaderWord(const void* block, int word) { return HeaderOf(block)[word]; }
+    KORVA_NO_SANITIZE_ADDRESS static void SetHeaderWord(void* block, int word, size_t value)
+    {
+        HeaderOf(block)[word] = value;
+    }
+    static size_t SizeOf(const void* block) { return HeaderWord(block, 0) >> 1; }
+    static bool IsFreed(const void* block) { return (HeaderWord(block, 0) & 1) != 0; }
+    static void* PreviousOf(const void* block) { return reinterpret_cast<void*>(HeaderWord(block, 1)); }
+    static char* UnderlyingOf(const void* block) { return reinterpret_cast<char*>(HeaderWord(block, 2)); }
 
     char* FreePointer() const { return m_Free; }
     // Every change of the top, or of the top's size, moves m_Free with it.
@@ -113,10 +128,10 @@ private:
     }
     void* Push(char* user, size_t size, char* start)
     {
-        size_t* header = HeaderOf(user);
-        header[0] = size << 1;
-        header[1] = reinterpret_cast<size_t>(m_Top);
-        header[2] = reinterpret_cast<size_t>(start);
+        SetHeaderWord(user, 0, size << 1);
+        SetHeaderWord(user, 1, reinterpret_cast<size_t>(m_Top));
+        SetHeaderWord(user, 2, reinterpret_cast<size_t>(start));
+        SanitizerPoisoning::Unpoison(user, size);
         m_Top = user;
         m_Free = user + size;
         m_ChainBytes += size;
