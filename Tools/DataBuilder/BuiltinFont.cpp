@@ -39,9 +39,8 @@ std::vector<Object*> MakeBuiltinFontForFile(const std::string& fileName)
         ErrorString(std::string("The built-in font could not be made: ") + kBuiltinFontFile + " cannot be read.");
         return objects;
     }
-    Font* font = static_cast<Font*>(ProduceObjectForFile(Font::GetClassIDStatic(), fileName, kBuiltinFontPathID));
-    Texture2D* texture = static_cast<Texture2D*>(
-        ProduceObjectForFile(Texture2D::GetClassIDStatic(), fileName, kBuiltinFontTexturePathID));
+    Font* font = ProduceEngineObjectForFile<Font>(fileName, kBuiltinFontPathID);
+    Texture2D* texture = ProduceEngineObjectForFile<Texture2D>(fileName, kBuiltinFontTexturePathID);
     if (!font || !texture)
     {
         ErrorString("The built-in font could not be made.");

@@ -162,7 +162,7 @@ std::vector<Object*> MakeBuiltinMeshesForFile(const std::string& fileName)
     // cannot be made is reported and left out.
     auto make = [&](int pathID, const char* name, auto build)
     {
-        Mesh* mesh = static_cast<Mesh*>(ProduceObjectForFile(Mesh::GetClassIDStatic(), fileName, pathID));
+        Mesh* mesh = ProduceEngineObjectForFile<Mesh>(fileName, pathID);
         if (!mesh)
         {
             ErrorString(std::string("The built-in mesh ") + name + " could not be made.");
@@ -228,7 +228,7 @@ std::vector<Object*> MakeSampleMeshesForFile(const std::string& fileName)
     std::vector<Object*> meshes;
     if (fileName != kSampleStripFile)
         return meshes;
-    Mesh* mesh = static_cast<Mesh*>(ProduceObjectForFile(Mesh::GetClassIDStatic(), fileName, kSampleStripPathID));
+    Mesh* mesh = ProduceEngineObjectForFile<Mesh>(fileName, kSampleStripPathID);
     if (!mesh)
     {
         ErrorString("The sample level's skinned strip could not be made.");

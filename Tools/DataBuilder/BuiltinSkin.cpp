@@ -491,7 +491,7 @@ bool MakeBuiltinSkinForFile(const std::string& fileName, std::vector<Object*>& o
     for (const SkinImageDescription& image : skin.images)
     {
         Texture2D* texture =
-            static_cast<Texture2D*>(ProduceObjectForFile(Texture2D::GetClassIDStatic(), fileName, image.pathID));
+            ProduceEngineObjectForFile<Texture2D>(fileName, image.pathID);
         if (!texture || !texture->InitStorage(image.size, image.size, kTexFormatRGBA32, 0, 1))
         {
             error = "the default GUI skin's image '" + image.name + "' could not be made";
@@ -507,7 +507,7 @@ bool MakeBuiltinSkinForFile(const std::string& fileName, std::vector<Object*>& o
         objects.push_back(texture);
     }
     Texture2D* sign =
-        static_cast<Texture2D*>(ProduceObjectForFile(Texture2D::GetClassIDStatic(), fileName, kWarningSignPathID));
+        ProduceEngineObjectForFile<Texture2D>(fileName, kWarningSignPathID);
     if (!sign || !sign->InitStorage(kWarningSignSize, kWarningSignSize, kTexFormatRGBA32, 0, 1))
     {
         error = std::string("the built-in image '") + kWarningSignName + "' could not be made";
@@ -520,7 +520,7 @@ bool MakeBuiltinSkinForFile(const std::string& fileName, std::vector<Object*>& o
     objects.push_back(sign);
 
     MonoScript* script =
-        static_cast<MonoScript*>(ProduceObjectForFile(MonoScript::GetClassIDStatic(), fileName, kSkinScriptPathID));
+        ProduceEngineObjectForFile<MonoScript>(fileName, kSkinScriptPathID);
     if (!script)
     {
         error = "the default GUI skin's script record could not be made";

@@ -17,8 +17,7 @@ std::vector<Object*> MakeSampleAvatarsForFile(const std::string& fileName)
         return avatars;
     for (int rig = 0; rig < kSampleAvatarRigCount; ++rig)
     {
-        auto* avatar = static_cast<Avatar*>(
-            ProduceObjectForFile(Avatar::GetClassIDStatic(), fileName, kSampleAvatarFirstPathID + rig));
+        auto* avatar = ProduceEngineObjectForFile<Avatar>(fileName, kSampleAvatarFirstPathID + rig);
         if (avatar && FillSampleAvatar(*avatar, SampleAvatarRig(rig)))
             avatars.push_back(avatar);
         else

@@ -14,7 +14,7 @@ const int kSampleCharacterObjectCount = 3;
 AnimationClip* SampleCharacterClipObject(const std::string& fileName, int pathID, const char* name,
                                          SampleCharacterClip which)
 {
-    auto* clip = static_cast<AnimationClip*>(ProduceObjectForFile(AnimationClip::GetClassIDStatic(), fileName, pathID));
+    auto* clip = ProduceEngineObjectForFile<AnimationClip>(fileName, pathID);
     if (!clip)
         return nullptr;
     clip->Reset();
@@ -28,8 +28,7 @@ std::vector<Object*> MakeSampleCharacterAssetsForFile(const std::string& fileNam
     std::vector<Object*> objects;
     if (fileName != kSampleCharacterFile)
         return objects;
-    auto* controller = static_cast<AnimatorController*>(
-        ProduceObjectForFile(AnimatorController::GetClassIDStatic(), fileName, kSampleCharacterFirstPathID));
+    auto* controller = ProduceEngineObjectForFile<AnimatorController>(fileName, kSampleCharacterFirstPathID);
     AnimationClip* idle =
         SampleCharacterClipObject(fileName, kSampleCharacterFirstPathID + 1, "Idle", kSampleCharacterIdle);
     AnimationClip* swing =

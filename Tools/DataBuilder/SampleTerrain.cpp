@@ -32,7 +32,7 @@ float SampleTerrainHeight(float u, float v)
 Texture2D* SampleTerrainTexture(int pathID, const char* name, int size, int format, int flags)
 {
     Texture2D* texture =
-        static_cast<Texture2D*>(ProduceObjectForFile(Texture2D::GetClassIDStatic(), kSampleTerrainFile, pathID));
+        ProduceEngineObjectForFile<Texture2D>(kSampleTerrainFile, pathID);
     if (!texture || !texture->InitStorage(size, size, format, flags, 1))
         return nullptr;
     texture->SetName(name);
@@ -57,7 +57,7 @@ std::vector<Object*> MakeSampleTerrainForFile(const std::string& fileName)
         SampleTerrainTexture(kSampleSplatControlPathID, "SplatAlpha 0", kSampleControlResolution, kTexFormatARGB32, 0);
     Texture2D* detail = SampleTerrainTexture(kSampleGrassDetailPathID, "Grass Detail", 8, kTexFormatRGBA32, 0);
     TerrainData* terrain =
-        static_cast<TerrainData*>(ProduceObjectForFile(TerrainData::GetClassIDStatic(), fileName, kSampleTerrainPathID));
+        ProduceEngineObjectForFile<TerrainData>(fileName, kSampleTerrainPathID);
     if (!grass || !rock || !control || !detail || !terrain)
     {
         ErrorString("The sample terrain could not be made.");

@@ -54,7 +54,7 @@ bool ReadFile(const std::string& path, std::vector<uint8_t>& bytes)
 
 TextAsset* MakeTextAsset(const std::string& fileName, int pathID, const std::string& name, const std::string& text)
 {
-    TextAsset* asset = static_cast<TextAsset*>(ProduceObjectForFile(TextAsset::GetClassIDStatic(), fileName, pathID));
+    TextAsset* asset = ProduceEngineObjectForFile<TextAsset>(fileName, pathID);
     if (!asset)
         return nullptr;
     asset->Reset();
@@ -181,9 +181,8 @@ std::vector<Object*> MakeSampleTextContentForFile(const std::string& fileName)
     }
 
     std::vector<uint8_t> fontData;
-    Font* font = static_cast<Font*>(ProduceObjectForFile(Font::GetClassIDStatic(), fileName, kDynamicFontPathID));
-    Texture2D* texture = static_cast<Texture2D*>(
-        ProduceObjectForFile(Texture2D::GetClassIDStatic(), fileName, kDynamicFontTexturePathID));
+    Font* font = ProduceEngineObjectForFile<Font>(fileName, kDynamicFontPathID);
+    Texture2D* texture = ProduceEngineObjectForFile<Texture2D>(fileName, kDynamicFontTexturePathID);
     if (!ReadFile(kDynamicFontFile, fontData) || fontData.empty() || !font || !texture)
         ErrorString(std::string("The sample dynamic font could not be made from ") + kDynamicFontFile + ".");
     else
@@ -211,7 +210,7 @@ std::vector<Object*> MakeSampleTextContentForFile(const std::string& fileName)
     BitmapFontSheet sheet;
     std::string error;
     Texture2D* sheetTexture =
-        static_cast<Texture2D*>(ProduceObjectForFile(Texture2D::GetClassIDStatic(), fileName, kPixelSheetPathID));
+        ProduceEngineObjectForFile<Texture2D>(fileName, kPixelSheetPathID);
     if (!MakeBitmapFontSheet(kPixelFontFile, kPixelFontSize, kPixelSheetWidth, sheet, error) || !sheetTexture ||
         !sheetTexture->InitStorage(sheet.width, sheet.height, kTexFormatRGBA32, 0, 1))
     {

@@ -86,7 +86,7 @@ std::vector<Object*> MakeSampleTexturesForFile(const std::string& fileName)
     if (ToLowerPath(fileName) == kDefaultResourcesPath)
     {
         Texture2D* cookie =
-            static_cast<Texture2D*>(ProduceObjectForFile(Texture2D::GetClassIDStatic(), fileName, kSpotCookiePathID));
+            ProduceEngineObjectForFile<Texture2D>(fileName, kSpotCookiePathID);
         if (cookie && FillSoftSpotCookie(*cookie))
             textures.push_back(cookie);
         else
@@ -96,7 +96,7 @@ std::vector<Object*> MakeSampleTexturesForFile(const std::string& fileName)
     if (fileName != kSampleTextureFile)
         return textures;
     Texture2D* texture =
-        static_cast<Texture2D*>(ProduceObjectForFile(Texture2D::GetClassIDStatic(), fileName, kCheckerPathID));
+        ProduceEngineObjectForFile<Texture2D>(fileName, kCheckerPathID);
     if (!texture || !texture->InitStorage(kCheckerSize, kCheckerSize, kTexFormatRGBA32, 0, 1))
     {
         ErrorString("The sample level's checker texture could not be made.");

@@ -39,3 +39,13 @@ bool WriteObjectsToSerializedFile(const std::string& fileName, const std::string
 
 // Makes an object of a class with the instance id of (fileName, pathID).
 Object* ProduceObjectForFile(int classID, const std::string& fileName, int pathID);
+
+// The same for an engine class the caller fills through its own type: none
+// when the class id makes an object of another type (a test binary's
+// stand-in registered under the engine's id), which the caller's writes
+// would overrun.
+template <class T>
+T* ProduceEngineObjectForFile(const std::string& fileName, int pathID)
+{
+    return dynamic_cast<T*>(ProduceObjectForFile(T::GetClassIDStatic(), fileName, pathID));
+}
