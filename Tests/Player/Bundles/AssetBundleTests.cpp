@@ -17,6 +17,9 @@
 #include "Runtime/Player/Serialize/PersistentManager.h"
 #include "Runtime/Player/Settings/BuildSettings.h"
 #include "Tests/Player/Bundles/BundleTestSupport.h"
+#include "Runtime/Textures/Texture2D.h"
+#include "Tools/DataBuilder/SampleTextures.h"
+#include "Tools/DataBuilder/SerializedFileBuilder.h"
 
 namespace
 {
@@ -163,6 +166,23 @@ TEST_F(AssetBundleTest, ASecondBundleWithTheSameFilesIsRefusedAndLeavesTheFirst)
     EXPECT_TRUE(log.Contains("The asset bundle '<unknown>' can't be loaded because another asset bundle with the "
                              "same files are already loaded"));
     ExpectStones(first);
+}
+
+// This binary registers a stand-in of its own under the texture's class id
+// (the object model's rule tests): the builder's typed producer refuses it,
+// so a built-in texture is never filled through a pointer of the wrong type,
+// and the sample texture is not made.
+TEST_F(AssetBundleTest, AStandInUnderTheTexturesClassIdMakesNoSampleTexture)
+{
+    Build("file sharedassets0.assets\nobject 1 GameObject\n");
+    Object* standIn = ProduceObjectForFile(Texture2D::GetClassIDStatic(), "sharedassets0.assets", 77);
+    ASSERT_NE(nullptr, standIn);
+    EXPECT_EQ(nullptr, dynamic_cast<Texture2D*>(standIn));
+    EXPECT_EQ(nullptr, ProduceEngineObjectForFile<Texture2D>("sharedassets0.assets", 77));
+    DeleteObject(standIn);
+    LogCapture log;
+    EXPECT_TRUE(MakeSampleTexturesForFile("sharedassets0.assets").empty());
+    EXPECT_TRUE(log.Contains("The sample level's checker texture could not be made."));
 }
 
 TEST_F(AssetBundleTest, DirectoriesThatNameNoBundleAndTruncatedBytes)
