@@ -854,8 +854,8 @@ public class StrengthenProbe : MonoBehaviour
         session.items = null;
         LineupStore.current = null;
         PlatformResult login = null;
-        JsonData account = JsonText.Parse("{\"" + ProtocolNames.PlatformCalls.AccountId + "\": \"1001\", \"" +
-                                          ProtocolNames.PlatformCalls.AccountToken + "\": \"t\"}");
+        JsonData account = JsonText.Parse("{\"" + ProtocolNames.Login.AccountRequired + "\": \"1001\", \"" + ProtocolNames.Login.AccountId + "\": \"1001\", \"" +
+                                          ProtocolNames.Login.AccountFirst + "\": \"t\"}");
         PlatformClient.GameLogin(account, "", "", "", r => login = r);
         yield return StartCoroutine(Until(() => login != null));
         AccountStore.account = account;
