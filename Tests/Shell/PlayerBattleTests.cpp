@@ -127,8 +127,12 @@ TEST(PlayerBattle, ABattleAgainstThePeerReplaysEveryEventKindTakesTwoMovesAndLea
     EXPECT_EQ("gear gear_used_2 rival gear gear_icon_2", BattleLine(output, "gear ")) << output;
     EXPECT_EQ("ready a_c8 True accepts True confirm True", BattleLine(output, "ready a_c8")) << output;
     EXPECT_EQ("number -3", BattleLine(output, "number")) << output;
-    EXPECT_EQ("detail tap paused False lock 0", BattleLine(output, "detail tap")) << output;
-    EXPECT_NE(std::string::npos, output.find("FightCard: no detail popup to open; the replay goes on")) << output;
+    // Two detail popups hold the replay; closing each (its button pressed
+    // twice) unlocks once, and the replay goes on.
+    EXPECT_EQ("detail tap paused True lock 2 popups 2", BattleLine(output, "detail tap")) << output;
+    EXPECT_EQ("detail front lock 2 True", BattleLine(output, "detail front lock 2")) << output;
+    EXPECT_EQ("detail front lock 1 True", BattleLine(output, "detail front lock 1")) << output;
+    EXPECT_EQ("detail closed paused False lock 0", BattleLine(output, "detail closed")) << output;
     // The skipped events are logged, and the replay went on past them.
     EXPECT_NE(std::string::npos, output.find("FightEventExecutor: an event is skipped: ")) << output;
     EXPECT_NE(std::string::npos, output.find("Fighter: no card a_c99")) << output;

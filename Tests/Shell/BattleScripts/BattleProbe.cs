@@ -169,12 +169,27 @@ public class BattleProbe : MonoBehaviour
         Application.CaptureScreenshot("field.png");
         yield return StartCoroutine(Frames(3));
         // A tap on the opponent's card or a gear icon opens the detail popup
-        // while the replay waits; without the popup's prefab the replay
-        // is never locked.
+        // and the replay waits while it shows; each popup's close button
+        // unlocks once, so the replay goes on after the last one.
         b1.playView.gameObject.SendMessage(UICamera.ClickedMessage, SendMessageOptions.DontRequireReceiver);
         me.FindGear("a_gear1").icon.gameObject.SendMessage(UICamera.ClickedMessage, SendMessageOptions.DontRequireReceiver);
+        yield return StartCoroutine(Until(() => FindObjectsOfType(typeof(ItemInfoPopup)).Length >= 2, 600));
+        Log("detail tap paused " + player.IsPaused() + " lock " + player.GetPauseLock().count + " popups " + FindObjectsOfType(typeof(ItemInfoPopup)).Length);
+        // The shown popup is the front of the stack's queue: its close button
+        // is pressed twice (a repeated tap unlocks nothing more), then the
+        // next popup comes to the front.
+        for (int i = 0; i < 2 && ScreenStack.Instance().popupQueue.Count > 0; ++i)
+        {
+            ItemInfoPopup shown = ScreenStack.Instance().popupQueue.Peek().GetComponentInChildren<ItemInfoPopup>();
+            Log("detail front lock " + player.GetPauseLock().count + " " + (shown != null));
+            if (shown == null)
+                break;
+            shown.OnButtonB();
+            shown.OnButtonB();
+            yield return StartCoroutine(Frames(3));
+        }
         yield return StartCoroutine(Frames(10));
-        Log("detail tap paused " + player.IsPaused() + " lock " + player.GetPauseLock().count);
+        Log("detail closed paused " + player.IsPaused() + " lock " + player.GetPauseLock().count);
 
         // Move 1: a tap on the ready hand card chooses it, then the confirm
         // control sends it.
