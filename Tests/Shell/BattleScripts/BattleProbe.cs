@@ -483,6 +483,19 @@ public class BattleProbe : MonoBehaviour
         executor.eventData = JsonText.Parse("{\"type\": \"1021\"}");
         executor.targets = null;
         Log("no targets " + (executor.GetTargets() == null) + " amount " + executor.GetAmount());
+        // An amount beyond the 32-bit range is skipped like a word: the
+        // event completes once and nothing escapes to the step player.
+        int completedBefore = executor.completedEvents;
+        string escaped = "none";
+        try
+        {
+            executor.PlayEvent(JsonText.Parse("{\"type\": \"1022\", \"targets\": \"b_\", \"amount\": \"99999999999\"}"));
+        }
+        catch (Exception x)
+        {
+            escaped = x.GetType().Name;
+        }
+        Log("overflow completed " + (executor.completedEvents - completedBefore) + " escaped " + escaped + " pending " + executor.pending);
 
         // The card model.
         Fighter.Card card = new Fighter.Card(JsonText.Parse("{\"key\": \"a_k1\", \"def\": \"101\", \"gauge\": \"5\", \"hp\": \"9\", \"lv\": \"2\", \"wait\": \"3\"}"));
@@ -700,10 +713,13 @@ public class BattleProbe : MonoBehaviour
         eventScreen.RequestJoin();
         yield return StartCoroutine(Until(() => eventScreen.joinPending, 600));
         Log("event joined " + eventScreen.joinPending);
+        // Six waits of ten seconds, each poll's answer on its way in frames
+        // of the loaded machine: the give-up lands after 60 s and before a
+        // seventh wait could end.
         float joinedAt = Time.time;
         yield return StartCoroutine(Until(() => !eventScreen.joinPending, 60 * 75));
         Log("event gave up " + !eventScreen.joinPending + " polls " + eventScreen.pollsSent + " attempts " + eventScreen.pollAttempts + " six times ten seconds " +
-            (Time.time - joinedAt >= 60f && Time.time - joinedAt < 62f) + " waiting " + ScreenStack.Instance().IsTransitionRunning());
+            (Time.time - joinedAt >= 60f && Time.time - joinedAt < 70f) + " waiting " + ScreenStack.Instance().IsTransitionRunning());
         yield return StartCoroutine(Frames(60 * 12));
         Log("event after polls " + eventScreen.pollsSent);
         GameObject barHolder = new GameObject("Progress Bar");
