@@ -497,6 +497,16 @@ public class BattleProbe : MonoBehaviour
         }
         Log("overflow completed " + (executor.completedEvents - completedBefore) + " escaped " + escaped + " pending " + executor.pending);
 
+        // A battle screen that goes away without leaving (a scene change)
+        // still puts the time scale back to 1 and clears the in-battle flag.
+        GameObject droppedBattle = new GameObject("Dropped Battle");
+        droppedBattle.AddComponent<FightController>();
+        Time.timeScale = 3f;
+        BattleSession.inBattle = true;
+        Destroy(droppedBattle);
+        yield return StartCoroutine(Frames(2));
+        Log("dropped battle timeScale " + F(Time.timeScale) + " in battle " + BattleSession.inBattle);
+
         // The card model.
         Fighter.Card card = new Fighter.Card(JsonText.Parse("{\"key\": \"a_k1\", \"def\": \"101\", \"gauge\": \"5\", \"hp\": \"9\", \"lv\": \"2\", \"wait\": \"3\"}"));
         card.AddWait(-5);
