@@ -446,6 +446,9 @@ public class BattleProbe : MonoBehaviour
         shaken.transform.position = new Vector3(1f, 2f, 3f);
         ShakeEffect shake = shaken.AddComponent<ShakeEffect>();
         yield return null;
+        // The step count is read straight after a start: a frame's tick
+        // may already have taken one step after the component's own start.
+        shake.Begin();
         int steps = shake.remaining;
         yield return null;
         Vector3 d = shaken.transform.position - shake.basePosition;
