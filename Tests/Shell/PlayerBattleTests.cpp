@@ -127,8 +127,12 @@ TEST(PlayerBattle, ABattleAgainstThePeerReplaysEveryEventKindTakesTwoMovesAndLea
     EXPECT_EQ("gear gear_used_2 rival gear gear_icon_2", BattleLine(output, "gear ")) << output;
     EXPECT_EQ("ready a_c8 True accepts True confirm True", BattleLine(output, "ready a_c8")) << output;
     EXPECT_EQ("number -3", BattleLine(output, "number")) << output;
-    EXPECT_EQ("detail tap paused False lock 0", BattleLine(output, "detail tap")) << output;
-    EXPECT_NE(std::string::npos, output.find("FightCard: no detail popup to open; the replay goes on")) << output;
+    // Two detail popups hold the replay; closing each (its button pressed
+    // twice) unlocks once, and the replay goes on.
+    EXPECT_EQ("detail tap paused True lock 2 popups 2", BattleLine(output, "detail tap")) << output;
+    EXPECT_EQ("detail front lock 2 True", BattleLine(output, "detail front lock 2")) << output;
+    EXPECT_EQ("detail front lock 1 True", BattleLine(output, "detail front lock 1")) << output;
+    EXPECT_EQ("detail closed paused False lock 0", BattleLine(output, "detail closed")) << output;
     // The skipped events are logged, and the replay went on past them.
     EXPECT_NE(std::string::npos, output.find("FightEventExecutor: an event is skipped: ")) << output;
     EXPECT_NE(std::string::npos, output.find("Fighter: no card a_c99")) << output;
@@ -222,6 +226,8 @@ TEST(PlayerBattle, TheBattlesPartsBehaveInThePlayer)
              "bar unchanged 1 (in the call 0) changed 1 value 15 concealed 1",
              "targets a_x a_y a_z",
              "no targets True amount 999999999",
+             "overflow completed 1 escaped none pending 0",
+             "dropped battle timeScale 1 in battle False",
              "card wait after -5 0 ready at -1 False in hand True in play False no member 0 extra 0 own a_ at 1 True other b_ at 1 True own b_ at 0 True",
              "view raised 10 marks 1 first gone True second kept True",
              "flying copy tap ignored True",

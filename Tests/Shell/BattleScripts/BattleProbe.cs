@@ -169,12 +169,27 @@ public class BattleProbe : MonoBehaviour
         Application.CaptureScreenshot("field.png");
         yield return StartCoroutine(Frames(3));
         // A tap on the opponent's card or a gear icon opens the detail popup
-        // while the replay waits; without the popup's prefab the replay
-        // is never locked.
+        // and the replay waits while it shows; each popup's close button
+        // unlocks once, so the replay goes on after the last one.
         b1.playView.gameObject.SendMessage(UICamera.ClickedMessage, SendMessageOptions.DontRequireReceiver);
         me.FindGear("a_gear1").icon.gameObject.SendMessage(UICamera.ClickedMessage, SendMessageOptions.DontRequireReceiver);
+        yield return StartCoroutine(Until(() => FindObjectsOfType(typeof(ItemInfoPopup)).Length >= 2, 600));
+        Log("detail tap paused " + player.IsPaused() + " lock " + player.GetPauseLock().count + " popups " + FindObjectsOfType(typeof(ItemInfoPopup)).Length);
+        // The shown popup is the front of the stack's queue: its close button
+        // is pressed twice (a repeated tap unlocks nothing more), then the
+        // next popup comes to the front.
+        for (int i = 0; i < 2 && ScreenStack.Instance().popupQueue.Count > 0; ++i)
+        {
+            ItemInfoPopup shown = ScreenStack.Instance().popupQueue.Peek().GetComponentInChildren<ItemInfoPopup>();
+            Log("detail front lock " + player.GetPauseLock().count + " " + (shown != null));
+            if (shown == null)
+                break;
+            shown.OnButtonB();
+            shown.OnButtonB();
+            yield return StartCoroutine(Frames(3));
+        }
         yield return StartCoroutine(Frames(10));
-        Log("detail tap paused " + player.IsPaused() + " lock " + player.GetPauseLock().count);
+        Log("detail closed paused " + player.IsPaused() + " lock " + player.GetPauseLock().count);
 
         // Move 1: a tap on the ready hand card chooses it, then the confirm
         // control sends it.
@@ -431,6 +446,9 @@ public class BattleProbe : MonoBehaviour
         shaken.transform.position = new Vector3(1f, 2f, 3f);
         ShakeEffect shake = shaken.AddComponent<ShakeEffect>();
         yield return null;
+        // The step count is read straight after a start: a frame's tick
+        // may already have taken one step after the component's own start.
+        shake.Begin();
         int steps = shake.remaining;
         yield return null;
         Vector3 d = shaken.transform.position - shake.basePosition;
@@ -468,6 +486,29 @@ public class BattleProbe : MonoBehaviour
         executor.eventData = JsonText.Parse("{\"type\": \"1021\"}");
         executor.targets = null;
         Log("no targets " + (executor.GetTargets() == null) + " amount " + executor.GetAmount());
+        // An amount beyond the 32-bit range is skipped like a word: the
+        // event completes once and nothing escapes to the step player.
+        int completedBefore = executor.completedEvents;
+        string escaped = "none";
+        try
+        {
+            executor.PlayEvent(JsonText.Parse("{\"type\": \"1022\", \"targets\": \"b_\", \"amount\": \"99999999999\"}"));
+        }
+        catch (Exception x)
+        {
+            escaped = x.GetType().Name;
+        }
+        Log("overflow completed " + (executor.completedEvents - completedBefore) + " escaped " + escaped + " pending " + executor.pending);
+
+        // A battle screen that goes away without leaving (a scene change)
+        // still puts the time scale back to 1 and clears the in-battle flag.
+        GameObject droppedBattle = new GameObject("Dropped Battle");
+        droppedBattle.AddComponent<FightController>();
+        Time.timeScale = 3f;
+        BattleSession.inBattle = true;
+        Destroy(droppedBattle);
+        yield return StartCoroutine(Frames(2));
+        Log("dropped battle timeScale " + F(Time.timeScale) + " in battle " + BattleSession.inBattle);
 
         // The card model.
         Fighter.Card card = new Fighter.Card(JsonText.Parse("{\"key\": \"a_k1\", \"def\": \"101\", \"gauge\": \"5\", \"hp\": \"9\", \"lv\": \"2\", \"wait\": \"3\"}"));
@@ -685,10 +726,13 @@ public class BattleProbe : MonoBehaviour
         eventScreen.RequestJoin();
         yield return StartCoroutine(Until(() => eventScreen.joinPending, 600));
         Log("event joined " + eventScreen.joinPending);
+        // Six waits of ten seconds, each poll's answer on its way in frames
+        // of the loaded machine: the give-up lands after 60 s and before a
+        // seventh wait could end.
         float joinedAt = Time.time;
         yield return StartCoroutine(Until(() => !eventScreen.joinPending, 60 * 75));
         Log("event gave up " + !eventScreen.joinPending + " polls " + eventScreen.pollsSent + " attempts " + eventScreen.pollAttempts + " six times ten seconds " +
-            (Time.time - joinedAt >= 60f && Time.time - joinedAt < 62f) + " waiting " + ScreenStack.Instance().IsTransitionRunning());
+            (Time.time - joinedAt >= 60f && Time.time - joinedAt < 70f) + " waiting " + ScreenStack.Instance().IsTransitionRunning());
         yield return StartCoroutine(Frames(60 * 12));
         Log("event after polls " + eventScreen.pollsSent);
         GameObject barHolder = new GameObject("Progress Bar");

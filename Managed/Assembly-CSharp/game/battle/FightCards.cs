@@ -131,7 +131,17 @@ public static class BattleRead
     {
         if (node == null)
             throw new FormatException(B.MissingMember);
-        return int.Parse(JsonText.ToDisplayString(node), NumberStyles.Integer, CultureInfo.InvariantCulture);
+        try
+        {
+            return int.Parse(JsonText.ToDisplayString(node), NumberStyles.Integer, CultureInfo.InvariantCulture);
+        }
+        catch (OverflowException x)
+        {
+            // A number beyond the 32-bit range is as unreadable as a word:
+            // the event or side that holds it is skipped like any other bad
+            // member, rather than the exception stopping the replay.
+            throw new FormatException(x.Message);
+        }
     }
 
     public static int IntOr(JsonData node, int fallback)

@@ -628,6 +628,18 @@ public class FightController : MonoBehaviour
             onFinished(result == 1, resultInfo);
     }
 
+    // The screen goes away without leaving (a scene change when the game
+    // restarts, or the stack dropping its screens): the replay's speed and
+    // the in-battle flag must not outlive the battle.
+    void OnDestroy()
+    {
+        if (left)
+            return;
+        left = true;
+        Time.timeScale = 1f;
+        BattleSession.inBattle = false;
+    }
+
     public void OnRestartAnswer(Response response)
     {
         if (response != null && response.IsSuccess())
