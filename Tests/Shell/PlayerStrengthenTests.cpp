@@ -235,6 +235,9 @@ TEST(PlayerStrengthen, TheRulesHoldAndACardIsStrengthenedWithThreeMaterialsThenT
     EXPECT_NE(std::string::npos, line("result message").find("50 EXP | Lv 3 -> Lv 4 (Level 4)")) << output;
     EXPECT_NE(std::string::npos, output.find("Strengthen: the answer is refused: the result message holds no four values")) << output;
     EXPECT_EQ("result closed three times: callback 1", line("result closed"));
+    // The panel that hears the broadcast result shows the true gain; the card keeps the answer's progress.
+    EXPECT_NE(std::string::npos, line("result by message").find("50 EXP | Lv 3 -> Lv 4 (Level 4)")) << line("result by message");
+    EXPECT_NE(std::string::npos, line("result by message").find("| report 0 stored Lv 4 exp 120 materials 0")) << line("result by message");
 
     // The sell screen's warnings: level 6 at one star, four stars; not three
     // stars at level 2; items from four stars. Removing a tile takes exactly

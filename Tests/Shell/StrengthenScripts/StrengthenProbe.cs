@@ -529,6 +529,25 @@ public class StrengthenProbe : MonoBehaviour
         KorvaEngine.Object.Destroy(r.cardTemplate);
         KorvaEngine.Object.Destroy(r.gameObject);
         yield return null;
+
+        // A strengthen answer reported by message to the open panel: the gain
+        // is measured from the experience before the answer (a1: level 3, 70).
+        StrengthenResult open = NewResult();
+        StrengthenScreen s = NewScreen();
+        s.op.mainCardId = "a1";
+        s.op.materialCardIds.Add("f1");
+        s.reportByMessage = 1;
+        Response answer = new Response();
+        answer.SetRoot(JsonText.Parse(J("{'code': 1, 'data': {'exp': '120', 'new_level': '4', 'gold': '0'}}")));
+        s.OnCardStrengthened(answer);
+        CardData a1 = CardPiece.FindOwned("a1");
+        Log("result by message: " + ResultText(open) + " | report " + s.reportByMessage + " stored Lv " + a1.GetLevel() + " exp " +
+            OwnedItems.Exp(a1) + " materials " + s.op.materialCardIds.Count);
+        PieceRead.SetProgress(PlayerSession.Instance().cards, "a1", 3, 70);
+        KorvaEngine.Object.Destroy(open.cardTemplate);
+        KorvaEngine.Object.Destroy(open.gameObject);
+        KorvaEngine.Object.Destroy(s.gameObject);
+        yield return null;
     }
 
     // --- the sell screen ---------------------------------------------------
@@ -854,8 +873,8 @@ public class StrengthenProbe : MonoBehaviour
         session.items = null;
         LineupStore.current = null;
         PlatformResult login = null;
-        JsonData account = JsonText.Parse("{\"" + ProtocolNames.PlatformCalls.AccountId + "\": \"1001\", \"" +
-                                          ProtocolNames.PlatformCalls.AccountToken + "\": \"t\"}");
+        JsonData account = JsonText.Parse("{\"" + ProtocolNames.Login.AccountRequired + "\": \"1001\", \"" + ProtocolNames.Login.AccountId + "\": \"1001\", \"" +
+                                          ProtocolNames.Login.AccountFirst + "\": \"t\"}");
         PlatformClient.GameLogin(account, "", "", "", r => login = r);
         yield return StartCoroutine(Until(() => login != null));
         AccountStore.account = account;

@@ -630,11 +630,8 @@ public class StrengthenScreen : MonoBehaviour
         PlayerData player = Player();
         if (player != null)
             player.SetCurrency(player.GetCurrency() - o.fee);
-        PlayerSession session = PlayerSession.Instance();
-        if (card)
-            PieceRead.SetProgress(session.cards, o.id, o.newLevel, o.newExp);
-        else
-            PieceRead.SetProgress(session.items, o.id, o.newLevel, o.newExp);
+        // The open panel that hears the broadcast measures the gain from the
+        // session's copy, so the new progress is stored after the broadcast.
         if (reportByMessage != 0)
         {
             string[] values = { o.id, PieceRead.Decimal(o.newExp), PieceRead.Decimal(o.oldLevel), PieceRead.Decimal(o.newLevel) };
@@ -643,6 +640,11 @@ public class StrengthenScreen : MonoBehaviour
         }
         else
             OpenResult(o, card);
+        PlayerSession session = PlayerSession.Instance();
+        if (card)
+            PieceRead.SetProgress(session.cards, o.id, o.newLevel, o.newExp);
+        else
+            PieceRead.SetProgress(session.items, o.id, o.newLevel, o.newExp);
         Materials().Clear();
         ShowCoins();
     }
