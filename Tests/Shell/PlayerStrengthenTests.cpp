@@ -277,6 +277,8 @@ TEST(PlayerStrengthen, TheRulesHoldAndACardIsStrengthenedWithThreeMaterialsThenT
     EXPECT_EQ("evolve mode 1 refusal evolve.pick_tab", line("evolve mode 1"));
     EXPECT_EQ("evolve options 502,501 selected 502 cost 40 items 2", line("evolve options"));
     EXPECT_NE(std::string::npos, output.find("Strengthen: the answer is refused: the option 999 is no known skill")) << output;
+    EXPECT_EQ("evolve answer skills 502=True 0=True 999=False abc=False", line("evolve answer skills"));
+    EXPECT_NE(std::string::npos, output.find("Strengthen: the answer is refused: the skill 999 is no known skill")) << output;
     // The result animation hands the answer back once; the popup stores the
     // answer's evolution (7 becomes 5), its skill and one more extra count;
     // a skill change stores the answer's evolution and keeps the count, and

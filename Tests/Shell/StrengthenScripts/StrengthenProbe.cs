@@ -772,6 +772,14 @@ public class StrengthenProbe : MonoBehaviour
         KorvaEngine.Object.Destroy(p.gameObject);
         KorvaEngine.Object.Destroy(q.gameObject);
         KorvaEngine.Object.Destroy(r.gameObject);
+
+        // The skill an operation or skill answer hands the card is the zero
+        // text or a skill of the table; anything else refuses the answer.
+        string checkedSkills = "";
+        foreach (string skill in new string[] { "502", "0", "999", "abc" })
+            checkedSkills += " " + skill + "=" + EvolveScreen.CheckResult(JsonText.Parse("{\"" + S.EvolutionMember + "\": \"3\", \"" +
+                                                                                         S.SkillBMember + "\": \"" + skill + "\"}"), "v5");
+        Log("evolve answer skills" + checkedSkills);
         yield return null;
     }
 
