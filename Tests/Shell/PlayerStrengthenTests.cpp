@@ -279,6 +279,8 @@ TEST(PlayerStrengthen, TheRulesHoldAndACardIsStrengthenedWithThreeMaterialsThenT
     EXPECT_NE(std::string::npos, output.find("Strengthen: the answer is refused: the option 999 is no known skill")) << output;
     EXPECT_EQ("evolve answer skills 502=True 0=True 999=False abc=False", line("evolve answer skills"));
     EXPECT_NE(std::string::npos, output.find("Strengthen: the answer is refused: the skill 999 is no known skill")) << output;
+    EXPECT_EQ("evolve answer without a secondary count: gold kept True evolution 4 skill 0 extra 6", line("evolve answer without a secondary count"));
+    EXPECT_NE(std::string::npos, output.find("Strengthen: the answer is refused: the secondary count  is no count")) << output;
     // The result animation hands the answer back once; the popup stores the
     // answer's evolution (7 becomes 5), its skill and one more extra count;
     // a skill change stores the answer's evolution and keeps the count, and

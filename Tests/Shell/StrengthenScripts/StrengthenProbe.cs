@@ -780,6 +780,18 @@ public class StrengthenProbe : MonoBehaviour
             checkedSkills += " " + skill + "=" + EvolveScreen.CheckResult(JsonText.Parse("{\"" + S.EvolutionMember + "\": \"3\", \"" +
                                                                                          S.SkillBMember + "\": \"" + skill + "\"}"), "v5");
         Log("evolve answer skills" + checkedSkills);
+        // An operation answer without a secondary count changes nothing and
+        // says why.
+        EvolveScreen lacking = new GameObject("evolve lacking").AddComponent<EvolveScreen>();
+        lacking.op.mainCardId = "v5";
+        lacking.cost = 40;
+        PlayerData player = PlayerSession.Instance().GetPlayer();
+        int goldBefore = player != null ? player.GetCurrency() : -1;
+        Response noSecondary = new Response();
+        noSecondary.SetRoot(JsonText.Parse("{\"code\": 1, \"data\": {\"" + S.EvolutionMember + "\": \"3\", \"" + S.SkillBMember + "\": \"0\"}}"));
+        lacking.OnOperationDone(noSecondary);
+        Log("evolve answer without a secondary count: gold kept " + ((player != null ? player.GetCurrency() : -1) == goldBefore) + " " + Owned("v5"));
+        KorvaEngine.Object.Destroy(lacking.gameObject);
         yield return null;
     }
 

@@ -409,8 +409,13 @@ public class EvolveScreen : MonoBehaviour
         JsonData data = answer.GetData();
         DebugConsole.Log(S.AnswerPrefix + answer.ToText());
         int secondary = PieceRead.ParseOr(PieceRead.Text(data, S.SecondaryMember), -1);
-        if (!CheckResult(data, op.mainCardId) || secondary < 0)
+        if (!CheckResult(data, op.mainCardId))
             return;
+        if (secondary < 0)
+        {
+            Refuse("the secondary count " + PieceRead.Text(data, S.SecondaryMember) + " is no count");
+            return;
+        }
         PlayerData player = Player();
         if (player != null)
         {
