@@ -235,6 +235,9 @@ TEST(PlayerStrengthen, TheRulesHoldAndACardIsStrengthenedWithThreeMaterialsThenT
     EXPECT_NE(std::string::npos, line("result message").find("50 EXP | Lv 3 -> Lv 4 (Level 4)")) << output;
     EXPECT_NE(std::string::npos, output.find("Strengthen: the answer is refused: the result message holds no four values")) << output;
     EXPECT_EQ("result closed three times: callback 1", line("result closed"));
+    // A charge above the coins is refused and changes nothing.
+    EXPECT_EQ("result fee above the balance: coins kept True Lv 3 exp 70 materials 1 report 1", line("result fee above the balance"));
+    EXPECT_NE(std::string::npos, output.find(" is above the balance 1000")) << output;
     // The panel that hears the broadcast result shows the true gain; the card keeps the answer's progress.
     EXPECT_NE(std::string::npos, line("result by message").find("50 EXP | Lv 3 -> Lv 4 (Level 4)")) << line("result by message");
     EXPECT_NE(std::string::npos, line("result by message").find("| report 0 stored Lv 4 exp 120 materials 0")) << line("result by message");

@@ -537,6 +537,14 @@ public class StrengthenProbe : MonoBehaviour
         s.op.mainCardId = "a1";
         s.op.materialCardIds.Add("f1");
         s.reportByMessage = 1;
+        PlayerData player = PlayerSession.Instance().GetPlayer();
+        int coins = player.GetCurrency();
+        Response overdrawn = new Response();
+        overdrawn.SetRoot(JsonText.Parse(J("{'code': 1, 'data': {'exp': '120', 'new_level': '4', 'gold': '" + (coins + 10) + "'}}")));
+        s.OnCardStrengthened(overdrawn);
+        CardData before = CardPiece.FindOwned("a1");
+        Log("result fee above the balance: coins kept " + (player.GetCurrency() == coins) + " Lv " + before.GetLevel() + " exp " +
+            OwnedItems.Exp(before) + " materials " + s.op.materialCardIds.Count + " report " + s.reportByMessage);
         Response answer = new Response();
         answer.SetRoot(JsonText.Parse(J("{'code': 1, 'data': {'exp': '120', 'new_level': '4', 'gold': '0'}}")));
         s.OnCardStrengthened(answer);

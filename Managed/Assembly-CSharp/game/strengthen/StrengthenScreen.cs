@@ -627,7 +627,14 @@ public class StrengthenScreen : MonoBehaviour
                          : ReadOutcome(answer, op.mainEquipmentId, false, S.NewStageMember);
         if (o == null)
             return;
+        // A charge above the balance cannot have been paid: the answer does
+        // not match this player's coins.
         PlayerData player = Player();
+        if (player != null && o.fee > player.GetCurrency())
+        {
+            Refuse("the fee " + PieceRead.Decimal(o.fee) + " is above the balance " + PieceRead.Decimal(player.GetCurrency()));
+            return;
+        }
         if (player != null)
             player.SetCurrency(player.GetCurrency() - o.fee);
         // The open panel that hears the broadcast measures the gain from the
