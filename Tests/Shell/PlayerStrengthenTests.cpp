@@ -235,6 +235,12 @@ TEST(PlayerStrengthen, TheRulesHoldAndACardIsStrengthenedWithThreeMaterialsThenT
     EXPECT_NE(std::string::npos, line("result message").find("50 EXP | Lv 3 -> Lv 4 (Level 4)")) << output;
     EXPECT_NE(std::string::npos, output.find("Strengthen: the answer is refused: the result message holds no four values")) << output;
     EXPECT_EQ("result closed three times: callback 1", line("result closed"));
+    // A charge above the coins is refused and changes nothing.
+    EXPECT_EQ("result fee above the balance: coins kept True Lv 3 exp 70 materials 1 report 1", line("result fee above the balance"));
+    EXPECT_NE(std::string::npos, output.find(" is above the balance 1000")) << output;
+    // The panel that hears the broadcast result shows the true gain; the card keeps the answer's progress.
+    EXPECT_NE(std::string::npos, line("result by message").find("50 EXP | Lv 3 -> Lv 4 (Level 4)")) << line("result by message");
+    EXPECT_NE(std::string::npos, line("result by message").find("| report 0 stored Lv 4 exp 120 materials 0")) << line("result by message");
 
     // The sell screen's warnings: level 6 at one star, four stars; not three
     // stars at level 2; items from four stars. Removing a tile takes exactly
@@ -274,6 +280,10 @@ TEST(PlayerStrengthen, TheRulesHoldAndACardIsStrengthenedWithThreeMaterialsThenT
     EXPECT_EQ("evolve mode 1 refusal evolve.pick_tab", line("evolve mode 1"));
     EXPECT_EQ("evolve options 502,501 selected 502 cost 40 items 2", line("evolve options"));
     EXPECT_NE(std::string::npos, output.find("Strengthen: the answer is refused: the option 999 is no known skill")) << output;
+    EXPECT_EQ("evolve answer skills 502=True 0=True 999=False abc=False", line("evolve answer skills"));
+    EXPECT_NE(std::string::npos, output.find("Strengthen: the answer is refused: the skill 999 is no known skill")) << output;
+    EXPECT_EQ("evolve answer without a secondary count: gold kept True evolution 4 skill 0 extra 6", line("evolve answer without a secondary count"));
+    EXPECT_NE(std::string::npos, output.find("Strengthen: the answer is refused: the secondary count  is no count")) << output;
     // The result animation hands the answer back once; the popup stores the
     // answer's evolution (7 becomes 5), its skill and one more extra count;
     // a skill change stores the answer's evolution and keeps the count, and

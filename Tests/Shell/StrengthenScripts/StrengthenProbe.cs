@@ -529,6 +529,33 @@ public class StrengthenProbe : MonoBehaviour
         KorvaEngine.Object.Destroy(r.cardTemplate);
         KorvaEngine.Object.Destroy(r.gameObject);
         yield return null;
+
+        // A strengthen answer reported by message to the open panel: the gain
+        // is measured from the experience before the answer (a1: level 3, 70).
+        StrengthenResult open = NewResult();
+        StrengthenScreen s = NewScreen();
+        s.op.mainCardId = "a1";
+        s.op.materialCardIds.Add("f1");
+        s.reportByMessage = 1;
+        PlayerData player = PlayerSession.Instance().GetPlayer();
+        int coins = player.GetCurrency();
+        Response overdrawn = new Response();
+        overdrawn.SetRoot(JsonText.Parse(J("{'code': 1, 'data': {'exp': '120', 'new_level': '4', 'gold': '" + (coins + 10) + "'}}")));
+        s.OnCardStrengthened(overdrawn);
+        CardData before = CardPiece.FindOwned("a1");
+        Log("result fee above the balance: coins kept " + (player.GetCurrency() == coins) + " Lv " + before.GetLevel() + " exp " +
+            OwnedItems.Exp(before) + " materials " + s.op.materialCardIds.Count + " report " + s.reportByMessage);
+        Response answer = new Response();
+        answer.SetRoot(JsonText.Parse(J("{'code': 1, 'data': {'exp': '120', 'new_level': '4', 'gold': '0'}}")));
+        s.OnCardStrengthened(answer);
+        CardData a1 = CardPiece.FindOwned("a1");
+        Log("result by message: " + ResultText(open) + " | report " + s.reportByMessage + " stored Lv " + a1.GetLevel() + " exp " +
+            OwnedItems.Exp(a1) + " materials " + s.op.materialCardIds.Count);
+        PieceRead.SetProgress(PlayerSession.Instance().cards, "a1", 3, 70);
+        KorvaEngine.Object.Destroy(open.cardTemplate);
+        KorvaEngine.Object.Destroy(open.gameObject);
+        KorvaEngine.Object.Destroy(s.gameObject);
+        yield return null;
     }
 
     // --- the sell screen ---------------------------------------------------
@@ -753,6 +780,26 @@ public class StrengthenProbe : MonoBehaviour
         KorvaEngine.Object.Destroy(p.gameObject);
         KorvaEngine.Object.Destroy(q.gameObject);
         KorvaEngine.Object.Destroy(r.gameObject);
+
+        // The skill an operation or skill answer hands the card is the zero
+        // text or a skill of the table; anything else refuses the answer.
+        string checkedSkills = "";
+        foreach (string skill in new string[] { "502", "0", "999", "abc" })
+            checkedSkills += " " + skill + "=" + EvolveScreen.CheckResult(JsonText.Parse("{\"" + S.EvolutionMember + "\": \"3\", \"" +
+                                                                                         S.SkillBMember + "\": \"" + skill + "\"}"), "v5");
+        Log("evolve answer skills" + checkedSkills);
+        // An operation answer without a secondary count changes nothing and
+        // says why.
+        EvolveScreen lacking = new GameObject("evolve lacking").AddComponent<EvolveScreen>();
+        lacking.op.mainCardId = "v5";
+        lacking.cost = 40;
+        PlayerData player = PlayerSession.Instance().GetPlayer();
+        int goldBefore = player != null ? player.GetCurrency() : -1;
+        Response noSecondary = new Response();
+        noSecondary.SetRoot(JsonText.Parse("{\"code\": 1, \"data\": {\"" + S.EvolutionMember + "\": \"3\", \"" + S.SkillBMember + "\": \"0\"}}"));
+        lacking.OnOperationDone(noSecondary);
+        Log("evolve answer without a secondary count: gold kept " + ((player != null ? player.GetCurrency() : -1) == goldBefore) + " " + Owned("v5"));
+        KorvaEngine.Object.Destroy(lacking.gameObject);
         yield return null;
     }
 

@@ -381,13 +381,17 @@ public class EvolveScreen : MonoBehaviour
     }
 
     // The answer's numbers are checked: the main card must still be owned,
-    // the evolution and the secondary count must be counts.
+    // the evolution and the secondary count must be counts, and the new skill
+    // the card stores is the zero text or a skill of the table.
     public static bool CheckResult(JsonData data, string mainId)
     {
         if (data == null || CardPiece.FindOwned(mainId) == null)
             return Refuse("the card " + mainId + " is no longer owned");
         if (PieceRead.ParseOr(PieceRead.Text(data, S.EvolutionMember), -1) < 0)
             return Refuse("the evolution " + PieceRead.Text(data, S.EvolutionMember) + " is no count");
+        string skill = PieceRead.Text(data, S.SkillBMember);
+        if (skill.Length > 0 && skill != S.EmptyFee && SharedInstance<SkillTable>.Instance().Find(skill) == null)
+            return Refuse("the skill " + skill + " is no known skill");
         return true;
     }
 
@@ -405,8 +409,13 @@ public class EvolveScreen : MonoBehaviour
         JsonData data = answer.GetData();
         DebugConsole.Log(S.AnswerPrefix + answer.ToText());
         int secondary = PieceRead.ParseOr(PieceRead.Text(data, S.SecondaryMember), -1);
-        if (!CheckResult(data, op.mainCardId) || secondary < 0)
+        if (!CheckResult(data, op.mainCardId))
             return;
+        if (secondary < 0)
+        {
+            Refuse("the secondary count " + PieceRead.Text(data, S.SecondaryMember) + " is no count");
+            return;
+        }
         PlayerData player = Player();
         if (player != null)
         {

@@ -627,14 +627,18 @@ public class StrengthenScreen : MonoBehaviour
                          : ReadOutcome(answer, op.mainEquipmentId, false, S.NewStageMember);
         if (o == null)
             return;
+        // A charge above the balance cannot have been paid: the answer does
+        // not match this player's coins.
         PlayerData player = Player();
+        if (player != null && o.fee > player.GetCurrency())
+        {
+            Refuse("the fee " + PieceRead.Decimal(o.fee) + " is above the balance " + PieceRead.Decimal(player.GetCurrency()));
+            return;
+        }
         if (player != null)
             player.SetCurrency(player.GetCurrency() - o.fee);
-        PlayerSession session = PlayerSession.Instance();
-        if (card)
-            PieceRead.SetProgress(session.cards, o.id, o.newLevel, o.newExp);
-        else
-            PieceRead.SetProgress(session.items, o.id, o.newLevel, o.newExp);
+        // The open panel that hears the broadcast measures the gain from the
+        // session's copy, so the new progress is stored after the broadcast.
         if (reportByMessage != 0)
         {
             string[] values = { o.id, PieceRead.Decimal(o.newExp), PieceRead.Decimal(o.oldLevel), PieceRead.Decimal(o.newLevel) };
@@ -643,6 +647,11 @@ public class StrengthenScreen : MonoBehaviour
         }
         else
             OpenResult(o, card);
+        PlayerSession session = PlayerSession.Instance();
+        if (card)
+            PieceRead.SetProgress(session.cards, o.id, o.newLevel, o.newExp);
+        else
+            PieceRead.SetProgress(session.items, o.id, o.newLevel, o.newExp);
         Materials().Clear();
         ShowCoins();
     }
