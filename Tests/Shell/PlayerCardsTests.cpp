@@ -92,8 +92,10 @@ TEST(PlayerCards, EffectsViewsPickGuardAndCardLoopWorkOnOwnedCards)
         "Cards: the level lies outside the stat table of template 13 2\n",
         "CardsProbe: card c2: name Short | type type_none | level digit_2 -- label off | cost - digit_1digit_5 label 15 off | stats  7 | "
         "evolution on MAX badge on badge5 | stars 1",
-        // The cut keeps a surrogate pair whole.
-        "CardsProbe: card cs: name Abcdefghij\xE2\x80\xA6 | type type_3",
+        // Characters are text elements: 13 of them are cut to 11 and the
+        // suffix, keeping the letter with its combining mark and the
+        // surrogate pair whole.
+        "CardsProbe: card cs: name Abcdefghie\xCC\x81\xF0\x9F\x98\x80\xE2\x80\xA6 | type type_3",
         // An unknown id keeps the previous face; a card without a template
         // keeps only its id and evolution.
         "CardsProbe: card nobody: id c2 name Short",
@@ -402,6 +404,7 @@ TEST(PlayerCards, TheLineupCollectionMaterialAlbumAndCollectableScreensWorkAgain
         {"dialog in", "dialog in ja: max 12"},
         {"dialog empty", "dialog empty: stored False open True"},
         {"dialog named", "dialog named: stored [Dawn] login [{\"kept\": 1}] open False"},
+        {"dialog long", "dialog long: stored [Abcdefghe\xCC\x81\xF0\x9F\x98\x80xy] units 14"},
         // The collection: the edited lineup's card placed and marked; each
         // sort order in two directions; filters per mode; the type menu's
         // order; a save over the cost limit blocked.

@@ -387,6 +387,19 @@ public class CardScreensProbe : MonoBehaviour
         dialog.OnConfirm();
         yield return null;
         Say("dialog named: stored [" + PlayerPrefs.GetString(LineupNames.PrefsKey(login)) + "] login [" + PlayerPrefs.GetString(login) + "] open " + (dialog != null));
+        // Thirteen characters at the limit of 12, one of them a surrogate pair
+        // and one a letter with a combining mark: twelve are kept whole.
+        GameObject longRoot = new GameObject("NameDialogLongProbe");
+        LineupNameDialog longDialog = longRoot.AddComponent<LineupNameDialog>();
+        longDialog.nameInput = Child(longRoot, "Input").AddComponent<UITextEntry>();
+        GameConfig.Instance.localeCode1 = ProtocolNames.Locales.Locale1;
+        longDialog.Show();
+        GameConfig.Instance.localeCode1 = GameConfig.DefaultLocale;
+        longDialog.nameInput.text = "Abcdefghe\u0301\ud83d\ude00xyz";
+        longDialog.OnConfirm();
+        yield return null;
+        string kept = PlayerPrefs.GetString(LineupNames.PrefsKey(login));
+        Say("dialog long: stored [" + kept + "] units " + kept.Length);
     }
 
     // --- collection screen --------------------------------------------------
