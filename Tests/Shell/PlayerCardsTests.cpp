@@ -383,6 +383,8 @@ TEST(PlayerCards, TheLineupCollectionMaterialAlbumAndCollectableScreensWorkAgain
                                "cards c9 _ _ _ L_ L_"},
         {"lineup special third:", "lineup special third: keys 9,L2,L1,empty_3,empty_4 selected L1 title [No.2 Lineup 2]"},
         {"lineup key twice:", "lineup key twice: positions 0"},
+        {"lineup key twice at", "lineup key twice at the screen: positions 0"},
+        {"lineup refused answer:", "lineup refused answer: positions 0"},
         {"lineup surplus:", "lineup surplus: keys L1 selected L1"},
         {"lineup last empty with a", "lineup last empty with a price: keys L1,empty_1,empty_2,empty_3,empty_4,empty_5 selected empty_5 title "
                                    "[No.5 Lineup 6] prev on next off activate off buy on edit off cards L_ L_ L_ L_ L_ L_"},
@@ -452,6 +454,7 @@ TEST(PlayerCards, TheLineupCollectionMaterialAlbumAndCollectableScreensWorkAgain
         EXPECT_EQ(line.second, ScreensLine(output, line.first).substr(0, line.second.size())) << output;
     // Nothing the list, lineup or dialog screens did wrote to the raw keys.
     EXPECT_NE(std::string::npos, output.find("Lineups: the lineup positions are refused: ")) << output;
+    EXPECT_NE(std::string::npos, output.find("Lineups: the lineup answer was refused; the screen shows none of it")) << output;
     EXPECT_NE(std::string::npos, output.find("Lineups: more lineups than positions; left out: 1")) << output;
     EXPECT_NE(std::string::npos, output.find("Lineups: the server refused the lineup; the active lineup stays 7")) << output;
 

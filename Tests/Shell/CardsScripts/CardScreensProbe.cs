@@ -234,11 +234,23 @@ public class CardScreensProbe : MonoBehaviour
         Say("lineup special third: " + Describe(screen));
         Retire(screen);
         screen = MakeLineupScreen();
-        // A key twice refuses the table; more lineups than positions drop
-        // the surplus.
+        // A key twice refuses the table, both at the session and when such
+        // an answer reaches the screen itself; more lineups than positions
+        // drop the surplus.
         screen.OnShown();
-        Feed((LineupData("", Entry("L1", "[]", "[]") + ", " + Entry("L1", "[]", "[]"))));
+        string twice = LineupData("", Entry("L1", "[]", "[]") + ", " + Entry("L1", "[]", "[]"));
+        Feed(twice);
         Say("lineup key twice: positions " + screen.keyToIndex.Count);
+        screen.OnLineupsAnswer(Answer(twice));
+        Say("lineup key twice at the screen: positions " + screen.keyToIndex.Count);
+        Retire(screen);
+        screen = MakeLineupScreen();
+        // An answer the session refuses (a lineup naming a card nobody owns)
+        // shows none of its positions.
+        SetPlayer(10, "L7");
+        screen.OnShown();
+        Feed(LineupData("", Entry("L7", "[\"zz\"]", "[]")));
+        Say("lineup refused answer: positions " + screen.keyToIndex.Count);
         Retire(screen);
         screen = MakeLineupScreen();
         SetPlayer(10, "L1");

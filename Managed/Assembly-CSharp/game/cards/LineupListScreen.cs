@@ -40,7 +40,7 @@ public class LineupListScreen : MonoBehaviour
 
     public void OnLineupsAnswer(Response response)
     {
-        if (!ScreenSteps.Succeeded(response))
+        if (!ScreenSteps.LineupsTaken(response))
         {
             ScreenSteps.EndWait(gameObject);
             ScreenStack.Instance().Back(gameObject);
