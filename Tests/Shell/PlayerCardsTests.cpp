@@ -612,6 +612,9 @@ TEST(PlayerCards, TheCollectionScreenTakesADragPicksADetailAndASaveFromTheInputF
     EXPECT_LT(CardsCount(rgba, width, height, CardsRect{350, 110, 410, 190}, 40, 230, 60), 20u) << "slot 3 is open";
     ASSERT_TRUE(ReadPng(bundle + "/home/Documents/detail.png", rgba, width, height));
     EXPECT_GT(CardsCount(rgba, width, height, CardsRect{220, 380, 420, 580}, 200, 40, 160), 5000u) << "the detail popup's fill";
+    // The popup covers the strip: the centre view below it is not drawn
+    // over the popup's fill.
+    EXPECT_GT(CardsCount(rgba, width, height, CardsRect{285, 530, 355, 600}, 200, 40, 160), 4000u) << "the popup over the centre view";
 
     // Collectables: slots 0, 2, 4 and 6 are owned and drawn in colour; the
     // others go through the grey shader.
