@@ -29,13 +29,15 @@ class LineupState(WireClient):
         self.assertEqual((saved[self.m["Code"]], saved[self.m["Data"]][c["LineupKey"]]), (1, "7"))
         self.assertEqual(self.lineups()["7"][c["LineupCards"]], ["c2", "c3"])
         self.assertEqual(self.lineups()["7"][c["LineupGear"]], ["g1"])
-        # Without a key the save makes a new lineup.
+        # Without a key the save makes a new lineup under a key no lineup
+        # has yet (the scenario's second lineup is already named L3).
         fresh = self.answer("LineupSave", [(c["SaveCardsField"], "c1"), (c["SaveGearField"], "")])
         key = fresh[self.m["Data"]][c["LineupKey"]]
         self.assertEqual(self.lineups()[key][c["LineupCards"]], ["c1"])
+        self.assertEqual(self.lineups()["L3"][c["LineupCards"]], [])
         with open(os.path.join(STATE, "lineups.json")) as f:
             kept = json.load(f)
-        self.assertEqual([e[c["LineupKey"]] for e in kept["data"][c["LineupList"]]], ["7", key])
+        self.assertEqual([e[c["LineupKey"]] for e in kept["data"][c["LineupList"]]], ["7", "L3", key])
 
     def test_refusals_change_nothing(self):
         c = PROTOCOL["Cards"]

@@ -92,8 +92,10 @@ TEST(PlayerCards, EffectsViewsPickGuardAndCardLoopWorkOnOwnedCards)
         "Cards: the level lies outside the stat table of template 13 2\n",
         "CardsProbe: card c2: name Short | type type_none | level digit_2 -- label off | cost - digit_1digit_5 label 15 off | stats  7 | "
         "evolution on MAX badge on badge5 | stars 1",
-        // The cut keeps a surrogate pair whole.
-        "CardsProbe: card cs: name Abcdefghij\xE2\x80\xA6 | type type_3",
+        // Characters are text elements: 13 of them are cut to 11 and the
+        // suffix, keeping the letter with its combining mark and the
+        // surrogate pair whole.
+        "CardsProbe: card cs: name Abcdefghie\xCC\x81\xF0\x9F\x98\x80\xE2\x80\xA6 | type type_3",
         // An unknown id keeps the previous face; a card without a template
         // keeps only its id and evolution.
         "CardsProbe: card nobody: id c2 name Short",
@@ -381,6 +383,8 @@ TEST(PlayerCards, TheLineupCollectionMaterialAlbumAndCollectableScreensWorkAgain
                                "cards c9 _ _ _ L_ L_"},
         {"lineup special third:", "lineup special third: keys 9,L2,L1,empty_3,empty_4 selected L1 title [No.2 Lineup 2]"},
         {"lineup key twice:", "lineup key twice: positions 0"},
+        {"lineup key twice at", "lineup key twice at the screen: positions 0"},
+        {"lineup refused answer:", "lineup refused answer: positions 0"},
         {"lineup surplus:", "lineup surplus: keys L1 selected L1"},
         {"lineup last empty with a", "lineup last empty with a price: keys L1,empty_1,empty_2,empty_3,empty_4,empty_5 selected empty_5 title "
                                    "[No.5 Lineup 6] prev on next off activate off buy on edit off cards L_ L_ L_ L_ L_ L_"},
@@ -402,6 +406,7 @@ TEST(PlayerCards, TheLineupCollectionMaterialAlbumAndCollectableScreensWorkAgain
         {"dialog in", "dialog in ja: max 12"},
         {"dialog empty", "dialog empty: stored False open True"},
         {"dialog named", "dialog named: stored [Dawn] login [{\"kept\": 1}] open False"},
+        {"dialog long", "dialog long: stored [Abcdefghe\xCC\x81\xF0\x9F\x98\x80xy] units 14"},
         // The collection: the edited lineup's card placed and marked; each
         // sort order in two directions; filters per mode; the type menu's
         // order; a save over the cost limit blocked.
@@ -449,6 +454,7 @@ TEST(PlayerCards, TheLineupCollectionMaterialAlbumAndCollectableScreensWorkAgain
         EXPECT_EQ(line.second, ScreensLine(output, line.first).substr(0, line.second.size())) << output;
     // Nothing the list, lineup or dialog screens did wrote to the raw keys.
     EXPECT_NE(std::string::npos, output.find("Lineups: the lineup positions are refused: ")) << output;
+    EXPECT_NE(std::string::npos, output.find("Lineups: the lineup answer was refused; the screen shows none of it")) << output;
     EXPECT_NE(std::string::npos, output.find("Lineups: more lineups than positions; left out: 1")) << output;
     EXPECT_NE(std::string::npos, output.find("Lineups: the server refused the lineup; the active lineup stays 7")) << output;
 
@@ -606,6 +612,9 @@ TEST(PlayerCards, TheCollectionScreenTakesADragPicksADetailAndASaveFromTheInputF
     EXPECT_LT(CardsCount(rgba, width, height, CardsRect{350, 110, 410, 190}, 40, 230, 60), 20u) << "slot 3 is open";
     ASSERT_TRUE(ReadPng(bundle + "/home/Documents/detail.png", rgba, width, height));
     EXPECT_GT(CardsCount(rgba, width, height, CardsRect{220, 380, 420, 580}, 200, 40, 160), 5000u) << "the detail popup's fill";
+    // The popup covers the strip: the centre view below it is not drawn
+    // over the popup's fill.
+    EXPECT_GT(CardsCount(rgba, width, height, CardsRect{285, 530, 355, 600}, 200, 40, 160), 4000u) << "the popup over the centre view";
 
     // Collectables: slots 0, 2, 4 and 6 are owned and drawn in colour; the
     // others go through the grey shader.

@@ -268,8 +268,12 @@ class LineupState:
         if key and entry is None:
             return self.refusal("no lineup %r" % key)
         if entry is None:
-            # A save without a key makes a new lineup.
-            key = "L%d" % (len(self.data[self.c["LineupList"]]) + 1)
+            # A save without a key makes a new lineup, under a key that no
+            # kept lineup has (the scenario's keys may follow the same form).
+            number = len(self.data[self.c["LineupList"]]) + 1
+            while self.find("L%d" % number) is not None:
+                number += 1
+            key = "L%d" % number
             entry = {self.c["LineupKey"]: key}
             self.data[self.c["LineupList"]].append(entry)
         entry[self.c["LineupCards"]] = cards

@@ -234,11 +234,23 @@ public class CardScreensProbe : MonoBehaviour
         Say("lineup special third: " + Describe(screen));
         Retire(screen);
         screen = MakeLineupScreen();
-        // A key twice refuses the table; more lineups than positions drop
-        // the surplus.
+        // A key twice refuses the table, both at the session and when such
+        // an answer reaches the screen itself; more lineups than positions
+        // drop the surplus.
         screen.OnShown();
-        Feed((LineupData("", Entry("L1", "[]", "[]") + ", " + Entry("L1", "[]", "[]"))));
+        string twice = LineupData("", Entry("L1", "[]", "[]") + ", " + Entry("L1", "[]", "[]"));
+        Feed(twice);
         Say("lineup key twice: positions " + screen.keyToIndex.Count);
+        screen.OnLineupsAnswer(Answer(twice));
+        Say("lineup key twice at the screen: positions " + screen.keyToIndex.Count);
+        Retire(screen);
+        screen = MakeLineupScreen();
+        // An answer the session refuses (a lineup naming a card nobody owns)
+        // shows none of its positions.
+        SetPlayer(10, "L7");
+        screen.OnShown();
+        Feed(LineupData("", Entry("L7", "[\"zz\"]", "[]")));
+        Say("lineup refused answer: positions " + screen.keyToIndex.Count);
         Retire(screen);
         screen = MakeLineupScreen();
         SetPlayer(10, "L1");
@@ -387,6 +399,19 @@ public class CardScreensProbe : MonoBehaviour
         dialog.OnConfirm();
         yield return null;
         Say("dialog named: stored [" + PlayerPrefs.GetString(LineupNames.PrefsKey(login)) + "] login [" + PlayerPrefs.GetString(login) + "] open " + (dialog != null));
+        // Thirteen characters at the limit of 12, one of them a surrogate pair
+        // and one a letter with a combining mark: twelve are kept whole.
+        GameObject longRoot = new GameObject("NameDialogLongProbe");
+        LineupNameDialog longDialog = longRoot.AddComponent<LineupNameDialog>();
+        longDialog.nameInput = Child(longRoot, "Input").AddComponent<UITextEntry>();
+        GameConfig.Instance.localeCode1 = ProtocolNames.Locales.Locale1;
+        longDialog.Show();
+        GameConfig.Instance.localeCode1 = GameConfig.DefaultLocale;
+        longDialog.nameInput.text = "Abcdefghe\u0301\ud83d\ude00xyz";
+        longDialog.OnConfirm();
+        yield return null;
+        string kept = PlayerPrefs.GetString(LineupNames.PrefsKey(login));
+        Say("dialog long: stored [" + kept + "] units " + kept.Length);
     }
 
     // --- collection screen --------------------------------------------------

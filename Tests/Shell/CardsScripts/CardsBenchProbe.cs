@@ -8,8 +8,8 @@ using KorvaEngine;
 // forth for 3,000 frames (recycling, perspective and snap test of every
 // frame) against a strip of 11 views standing still (the floor: the same
 // perspective pass, no recycling). Each frame's carousel step is timed on
-// the wall clock; the managed heap's growth during the step and the views
-// re-filled are counted. One figure per line.
+// the wall clock; the managed heap's growth during the step, the views
+// re-filled and the picture loads they ask for are counted. One figure per line.
 public class CardsBenchProbe : MonoBehaviour
 {
     // The test command's single run (KORVA_BENCH_ONCE=1) only shows that every
@@ -66,6 +66,7 @@ public class CardsBenchProbe : MonoBehaviour
         float span = (elements - 1) * 136f;
         float x = 0f, speed = 97f;
         loop.recycleCount = 0;
+        ViewParts.pictureLoads = 0;
         for (int frame = 0; frame < Frames; ++frame)
         {
             if (drag)
@@ -94,6 +95,9 @@ public class CardsBenchProbe : MonoBehaviour
         Figure(name + "_median_us", times[times.Count / 2]);
         Figure(name + "_heap_bytes_per_frame", (double)grown / Frames);
         Figure(name + "_refills_per_frame", (double)loop.recycleCount / Frames);
+        Figure(name + "_loads_per_frame", (double)ViewParts.pictureLoads / Frames);
+        if (loop.recycleCount > 0)
+            Figure(name + "_loads_per_refill", (double)ViewParts.pictureLoads / loop.recycleCount);
         Figure(name + "_views", loop.transform.childCount);
         Destroy(scroll);
     }

@@ -197,7 +197,7 @@ public class CardsProbe : MonoBehaviour
         string statsA = "[100, 101, 102, 103, 104, 105, 106, 107, 108, 109, 110, 111, 112, 113, 114, 115]";
         SharedInstance<DataTable>.Instance().Fill(JsonText.Parse("[" +
             Row("11", "Twelve chars", 3, "1", 9, "2", statsA) + ", " + Row("12", "Thirteen char", 5, "8", 4, "0", statsA) + ", " +
-            Row("13", "Short", 1, "zz", 12, null, "[1, 2]") + ", " + Row("14", "Abcdefghij\ud83d\ude00k", 2, "3", 1, "2", statsA) + ", " +
+            Row("13", "Short", 1, "zz", 12, null, "[1, 2]") + ", " + Row("14", "Abcdefghie\u0301\ud83d\ude00kl", 2, "3", 1, "2", statsA) + ", " +
             Row("15", "Fifth", 4, "5", 3, "0", statsA) + "]"));
         SharedInstance<SkillTable>.Instance().Fill(JsonText.Parse("[" + Skill("101", "Strike", 7) + ", " + Skill("102", "Guard", 0) + ", " +
             Skill("201", "Second", -2) + ", " + Skill("301", "Third", 12) + ", " + Skill("77", "Extra", 3) + ", " + Skill("401", "Gear skill", 5) + "]"));

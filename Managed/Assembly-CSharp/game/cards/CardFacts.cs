@@ -242,15 +242,17 @@ public static class CardRules
     }
 
     // A name longer than the limit is cut to one character less with the
-    // suffix; the cut never splits a surrogate pair.
+    // suffix. Characters are text elements: a surrogate pair or a letter
+    // with its combining marks counts once and is never split.
     public static string CutName(string name, int limit)
     {
-        if (name == null || name.Length <= limit)
+        if (name == null || limit <= 0)
             return name;
-        int keep = limit - 1;
-        if (keep > 0 && char.IsHighSurrogate(name[keep - 1]))
-            --keep;
-        return name.Substring(0, keep) + ProtocolNames.Cards.NameSuffix;
+        string whole = UITextEntry.CutToLength(name, limit);
+        if (whole.Length == name.Length)
+            return name;
+        string kept = limit > 1 ? UITextEntry.CutToLength(name, limit - 1) : "";
+        return kept + ProtocolNames.Cards.NameSuffix;
     }
 }
 

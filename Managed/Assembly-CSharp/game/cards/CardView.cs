@@ -48,8 +48,12 @@ public static class ViewParts
     public static string Decimal(int value) { return value.ToString(CultureInfo.InvariantCulture); }
 
     // The picture of a template: a 2D texture, or none for anything else.
+    // Picture loads asked for so far; the card loop's benchmark reads it.
+    public static int pictureLoads;
+
     public static void LoadPicture(string path, UIWidget picture, bool showWhenLoaded)
     {
+        ++pictureLoads;
         AssetLoader.Instance().LoadAsync(path, loaded => {
             if (picture == null)
                 return;

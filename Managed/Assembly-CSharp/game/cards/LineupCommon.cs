@@ -126,6 +126,19 @@ public static class ScreenSteps
 
     public static bool Succeeded(Response answer) { return answer != null && !answer.IsEmpty() && answer.IsSuccess(); }
 
+    // A lineup answer the screens may show: a success that the session did
+    // not refuse when it checked the lists against each other.
+    public static bool LineupsTaken(Response answer)
+    {
+        if (!Succeeded(answer))
+            return false;
+        PlayerSession session = PlayerSession.Instance();
+        if (session == null || session.refusedLineups != answer)
+            return true;
+        CardLog.Warn(C.LineupsRefusedLine);
+        return false;
+    }
+
     public static void Send(string path, MultipartForm form, ResponseCallback callback)
     {
         HttpRequester.Instance().Send(path, form, callback ?? (answer => { }));

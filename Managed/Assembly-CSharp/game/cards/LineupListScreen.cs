@@ -40,7 +40,7 @@ public class LineupListScreen : MonoBehaviour
 
     public void OnLineupsAnswer(Response response)
     {
-        if (!ScreenSteps.Succeeded(response))
+        if (!ScreenSteps.LineupsTaken(response))
         {
             ScreenSteps.EndWait(gameObject);
             ScreenStack.Instance().Back(gameObject);
@@ -382,6 +382,9 @@ public class LineupNameDialog : MonoBehaviour
         string text = nameInput != null ? nameInput.text : "";
         if (string.IsNullOrEmpty(text))
             return;
+        // A text set or typed since the input's last refresh may still be
+        // longer than its limit: the stored name is cut the same way.
+        text = UITextEntry.CutToLength(text, nameInput.maxLength);
         string active = LineupPlayer.ActiveLineup();
         LineupNames.Set(active, text);
         DebugConsole.Log(C.NameStoredLine + text);

@@ -137,7 +137,7 @@ public class LineupScreen : MonoBehaviour
 
     public void OnLineupsAnswer(Response response)
     {
-        if (!ScreenSteps.Succeeded(response))
+        if (!ScreenSteps.LineupsTaken(response))
         {
             ScreenSteps.EndWait(gameObject);
             ScreenStack.Instance().Back(gameObject);

@@ -126,6 +126,9 @@ public class PlayerSession : MonoBehaviour
     public LineupStore lineups;
     // 1 after a lineup purchase: the lineup list is built again.
     public int lineupRefresh;
+    // The last lineup answer that succeeded but was refused when read (its
+    // lists disagree): the screens that hear it show none of it.
+    public Response refusedLineups;
     public int selection = -1;
     public bool hold;
     public bool refreshStarted;
@@ -468,7 +471,10 @@ public class PlayerSession : MonoBehaviour
         {
             lineups = store;
             LineupStore.current = store;
+            refusedLineups = null;
         }
+        else if (answer.IsSuccess())
+            refusedLineups = answer;
         Broadcast(ProtocolNames.Cards.LineupsMessage, answer);
     }
 
@@ -604,6 +610,7 @@ public class PlayerSession : MonoBehaviour
         lineups = null;
         LineupStore.current = null;
         lineupRefresh = 0;
+        refusedLineups = null;
         closed = true;
         firstLevel = levelMark = 0;
         PageCursor.Shared().Restart();

@@ -252,8 +252,20 @@ public class UITextEntry : MonoBehaviour
 
     void CutToMaxLength()
     {
-        if (maxLength > 0 && text.Length > maxLength)
-            text = text.Substring(0, maxLength);
+        text = CutToLength(text, maxLength);
+    }
+
+    // The first `length` characters of the text, counted as text elements:
+    // a surrogate pair or a letter with its combining marks is one
+    // character and is never split. A length of 0 or less keeps the text.
+    public static string CutToLength(string text, int length)
+    {
+        if (length <= 0 || text == null || text.Length <= length)
+            return text;
+        System.Globalization.StringInfo elements = new System.Globalization.StringInfo(text);
+        if (elements.LengthInTextElements <= length)
+            return text;
+        return elements.SubstringByTextElements(0, length);
     }
 
     // Hands the text to the submit callback and message, then deselects.
