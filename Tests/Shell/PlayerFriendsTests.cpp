@@ -333,7 +333,18 @@ TEST(PlayerFriends, SearchAndAddRemoveAndBattleThePlayerListAndTheProfileCards)
     EXPECT_EQ("remove 0 sends False", FriendsLine(output, "remove 0"));
     EXPECT_EQ("removed count [24/26] second row f3", FriendsLine(output, "removed")) << output;
     EXPECT_EQ(1u, FriendsCount(peer, "FriendRemove")) << "a second confirmation while the first runs sends nothing";
-    EXPECT_NE(std::string::npos, output.find("FriendProfilePanel: a battle against f1\n")) << "the battle screen opens by its path";
+    EXPECT_NE(std::string::npos, output.find("FriendProfilePanel: a battle against f1\n")) << output;
+    EXPECT_EQ("battle screen True mode 7", FriendsLine(output, "battle screen")) << output;
+    // The battle against the friend: one mode-7 start naming the friend,
+    // with the field a friend battle adds.
+    size_t starts = 0;
+    for (const PlatformJson& record : peer.Requests())
+        if (record.TextOf("name") == "FightMode7")
+        {
+            ++starts;
+            EXPECT_NE(std::string::npos, record.Write().find("\"f1\"")) << record.Write();
+        }
+    EXPECT_EQ(1u, starts) << ReadText(peer.state + "/requests.jsonl");
     EXPECT_EQ("left early top FriendListScreen", FriendsLine(output, "left early")) << output;
     EXPECT_EQ("players header [Me] [Level 20] [66%] rows 0 children 0", FriendsLine(output, "players header")) << output;
     EXPECT_EQ(std::string::npos, output.find("NullReferenceException")) << output;

@@ -388,8 +388,6 @@ class Groups:
         """The data of a group path's answer, or None for a path that is not
         a group path. Raises Refusal for a refused request."""
         uid = uid or self.me
-        if uid not in self.players:
-            raise Refusal("unknown player", 401)
         handlers = {
             "GroupMine": lambda: self.mine(uid),
             "GroupInfo": lambda: self.page(uid, form),
@@ -420,6 +418,8 @@ class Groups:
         }
         if name not in handlers:
             return None
+        if uid not in self.players:
+            raise Refusal("unknown player", 401)
         with self.lock:
             data = handlers[name]()
             self.save()

@@ -173,6 +173,18 @@ public class FriendsProbe : MonoBehaviour
             stack.RemoveScreen(bottom);
         Log("home " + (home != null && home.LoadDone) + " chat " + ChatCenter.Instance().loggedIn + " bottom home " +
             (home != null && stack.First() == home.gameObject));
+        // The home screen's server notice opens once the load is in; it is
+        // confirmed as a player would.
+        System.Diagnostics.Stopwatch noticeClock = System.Diagnostics.Stopwatch.StartNew();
+        ServerNoticePopup notice = null;
+        while (noticeClock.Elapsed.TotalSeconds < 2 &&
+               (notice = stack.Top() != null ? stack.Top().GetComponentInChildren<ServerNoticePopup>() : null) == null)
+            yield return null;
+        if (notice != null)
+        {
+            notice.OnConfirm();
+            yield return StartCoroutine(Until(() => stack.Top() == home.gameObject));
+        }
         DismissPopups();
     }
 
@@ -540,13 +552,20 @@ public class FriendsProbe : MonoBehaviour
         yield return null;
         Log("removed count [" + Text(list.countLabel) + "] second row " + list.Slots[1].rowObject.GetComponent<FriendRow>().friendUid);
 
-        // The battle: the friend's profile opens the battle screen by its path.
+        // The battle: the friend's profile starts one against the friend on
+        // the battle screen; it is left at once.
         FriendRow ann = list.Slots[0].rowObject.GetComponent<FriendRow>();
         ann.OpenProfile();
         yield return StartCoroutine(Until(() => (panel = Find<FriendProfilePanel>()) != null && panel.friendUid == "f1"));
         panel.StartBattle();
-        yield return new WaitForSeconds(0.5f);
-        panel.Close();
+        FightController fight = null;
+        yield return StartCoroutine(Until(() => (fight = Find<FightController>()) != null && fight.mode == 7));
+        Log("battle screen " + (fight != null) + " mode " + (fight != null ? fight.mode : -1));
+        if (fight != null)
+            fight.Leave();
+        yield return StartCoroutine(Until(() => Find<FightController>() == null && !stack.IsTransitionRunning()));
+        if ((panel = Find<FriendProfilePanel>()) != null)
+            panel.Close();
         yield return StartCoroutine(Until(() => Find<FriendListScreen>() != null && !stack.IsTransitionRunning()));
 
         // A player list left before its answer arrives: the late answer

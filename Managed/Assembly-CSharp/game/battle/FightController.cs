@@ -244,9 +244,11 @@ public class FightController : MonoBehaviour
         // The answer's size only: its whole text may carry what the log
         // should not keep.
         BattleLog.Line(B.AnswerLine + (response != null ? response.ToText().Length : 0));
-        ScreenStack.Instance().ShowTopOnly(gameObject);
-        if (left)
+        // A battle left (or its screen destroyed) before the start's answer
+        // came takes nothing from it.
+        if (left || this == null)
             return;
+        ScreenStack.Instance().ShowTopOnly(gameObject);
         if (response == null || !response.IsSuccess())
         {
             if (result == -1)
