@@ -13,56 +13,18 @@
 #include <string>
 
 #include "bench/BenchIterations.h"
+#include "bench/ContentKitProbe.h"
 #include "bench/PlayerRunSupport.h"
 
 namespace
 {
-struct BattleBenchKit
+struct BattleBenchKit : ContentKitProbe
 {
-    std::string root, error;
-
     BattleBenchKit()
+        : ContentKitProbe("korva-battle-bench-", BATTLE_PROBE_DLL,
+                          "prefab BattleBench 1100\n  node \"Battle Bench\"\n    script BattleBenchProbe BattleProbe.dll\nend\n",
+                          "BattleProbe.dll", KORVA_SAMPLE_BUNDLE, KORVA_SOURCE_DIR, KORVA_DATA_BUILDER_EXE)
     {
-        char pattern[] = "/tmp/korva-battle-bench-XXXXXX";
-        if (!mkdtemp(pattern))
-        {
-            error = "no temporary folder";
-            return;
-        }
-        root = pattern;
-        const std::string managed = root + "/assemblies/Managed";
-        if (std::system(("mkdir -p " + managed + " && cp " + KORVA_SAMPLE_BUNDLE + "/Data/Managed/*.dll " + managed + " && cp " +
-                         BATTLE_PROBE_DLL + " " + managed + " && cp -r " + KORVA_SOURCE_DIR + "/Tools/DataBuilder/GameContent " + root +
-                         "/kit")
-                            .c_str()) != 0)
-        {
-            error = "the kit could not be copied";
-            return;
-        }
-        std::ifstream in(root + "/kit/GameData.txt");
-        std::stringstream text;
-        text << in.rdbuf();
-        std::string kit = text.str();
-        const std::string names = "\"Assembly-CSharp.dll\"]", scene = "\nfile sharedassets0.assets\n";
-        if (kit.find(names) == std::string::npos || kit.find(scene) == std::string::npos)
-        {
-            error = "the kit has no assembly list or no start scene";
-            return;
-        }
-        kit.insert(kit.find(scene) + 1, "prefab BattleBench 1100\n  node \"Battle Bench\"\n    script BattleBenchProbe BattleProbe.dll\nend\n");
-        kit.replace(kit.find(names), names.size(), "\"Assembly-CSharp.dll\", \"BattleProbe.dll\"]");
-        std::ofstream(root + "/kit/GameData.txt") << kit;
-        if (std::system((std::string(KORVA_DATA_BUILDER_EXE) + " -registry " + KORVA_SOURCE_DIR + "/Managed/Assembly-CSharp/PROTOCOL.md " + root +
-                         "/kit/GameData.txt " + root + "/Data " + root + "/assemblies > " + root + "/build.log 2>&1 && mkdir -p " + root +
-                         "/Data/Managed && cp " + managed + "/* " + root + "/Data/Managed/")
-                            .c_str()) != 0)
-            error = "the kit did not build";
-    }
-
-    ~BattleBenchKit()
-    {
-        if (!root.empty())
-            std::system(("rm -rf " + root).c_str());
     }
 };
 

@@ -15,59 +15,18 @@
 #include <string>
 
 #include "bench/BenchIterations.h"
+#include "bench/ContentKitProbe.h"
 #include "bench/PlayerRunSupport.h"
 
 namespace
 {
-struct FriendsBenchKit
+struct FriendsBenchKit : ContentKitProbe
 {
-    std::string root, error;
-
     FriendsBenchKit()
+        : ContentKitProbe("korva-friends-bench-", FRIENDS_PROBE_DLL,
+                          "prefab FriendsBenchProbe 1100\n  node \"Friends Bench\"\n    script FriendsBenchProbe FriendsProbe.dll\nend\n",
+                          "FriendsProbe.dll", KORVA_SAMPLE_BUNDLE, KORVA_SOURCE_DIR, KORVA_DATA_BUILDER_EXE)
     {
-        char pattern[] = "/tmp/korva-friends-bench-XXXXXX";
-        if (!mkdtemp(pattern))
-        {
-            error = "no temporary folder";
-            return;
-        }
-        root = pattern;
-        const std::string managed = root + "/assemblies/Managed";
-        if (std::system(("mkdir -p " + managed + " && cp " + KORVA_SAMPLE_BUNDLE + "/Data/Managed/*.dll " + managed + " && cp " +
-                         FRIENDS_PROBE_DLL + " " + managed + " && cp -r " + KORVA_SOURCE_DIR +
-                         "/Tools/DataBuilder/GameContent " + root + "/kit")
-                            .c_str()) != 0)
-        {
-            error = "the content kit could not be copied";
-            return;
-        }
-        std::ifstream in(root + "/kit/GameData.txt");
-        std::stringstream text;
-        text << in.rdbuf();
-        std::string description = text.str();
-        const std::string names = "\"Assembly-CSharp.dll\"]", scenes = "\nfile sharedassets0.assets\n";
-        const size_t namesAt = description.find(names), scenesAt = description.find(scenes);
-        if (namesAt == std::string::npos || scenesAt == std::string::npos)
-        {
-            error = "the kit has no assembly list or no start scene";
-            return;
-        }
-        description.insert(scenesAt + 1, "prefab FriendsBenchProbe 1100\n  node \"Friends Bench\"\n    script FriendsBenchProbe "
-                                         "FriendsProbe.dll\nend\n");
-        description.insert(namesAt + names.size() - 1, ", \"FriendsProbe.dll\"");
-        std::ofstream(root + "/kit/GameData.txt") << description;
-        if (std::system((std::string(KORVA_DATA_BUILDER_EXE) + " -registry " + KORVA_SOURCE_DIR +
-                         "/Managed/Assembly-CSharp/PROTOCOL.md " + root + "/kit/GameData.txt " + root + "/Data " + root +
-                         "/assemblies > " + root + "/build.log 2>&1 && mkdir -p " + root + "/Data/Managed && cp " + managed +
-                         "/* " + root + "/Data/Managed/")
-                            .c_str()) != 0)
-            error = "the kit did not build";
-    }
-
-    ~FriendsBenchKit()
-    {
-        if (!root.empty())
-            std::system(("rm -rf " + root).c_str());
     }
 };
 

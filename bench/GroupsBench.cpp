@@ -14,58 +14,19 @@
 #include <string>
 
 #include "bench/BenchIterations.h"
+#include "bench/ContentKitProbe.h"
 #include "bench/PlayerRunSupport.h"
 
 namespace
 {
-struct GroupsBenchKit
+struct GroupsBenchKit : ContentKitProbe
 {
-    std::string root, error;
-
     GroupsBenchKit()
+        : ContentKitProbe("korva-groups-bench-", GROUPS_PROBE_DLL,
+                          "prefab GroupsProbe 1100\n  node \"Groups Probe\"\n    script GroupsProbe GroupsProbe.dll\n"
+                          "      suite = \"bench\"\nend\n",
+                          "GroupsProbe.dll", KORVA_SAMPLE_BUNDLE, KORVA_SOURCE_DIR, KORVA_DATA_BUILDER_EXE)
     {
-        char pattern[] = "/tmp/korva-groups-bench-XXXXXX";
-        if (!mkdtemp(pattern))
-        {
-            error = "no temporary folder";
-            return;
-        }
-        root = pattern;
-        const std::string assemblies = root + "/assemblies/Managed";
-        if (std::system(("mkdir -p " + assemblies + " && cp " + KORVA_SAMPLE_BUNDLE + "/Data/Managed/*.dll " +
-                         assemblies + " && cp " + GROUPS_PROBE_DLL + " " + assemblies + " && cp -r " +
-                         KORVA_SOURCE_DIR + "/Tools/DataBuilder/GameContent " + root + "/kit")
-                            .c_str()) != 0)
-        {
-            error = "the kit could not be copied";
-            return;
-        }
-        std::ifstream in(root + "/kit/GameData.txt");
-        std::stringstream text;
-        text << in.rdbuf();
-        std::string d = text.str();
-        const std::string names = "\"Assembly-CSharp.dll\"]", scene = "\nfile sharedassets0.assets\n";
-        if (d.find(names) == std::string::npos || d.find(scene) == std::string::npos)
-        {
-            error = "the kit has no assembly list or no start scene";
-            return;
-        }
-        d.insert(d.find(scene) + 1, "prefab GroupsProbe 1100\n  node \"Groups Probe\"\n    script GroupsProbe "
-                                    "GroupsProbe.dll\n      suite = \"bench\"\nend\n");
-        d.insert(d.find(names) + names.size() - 1, ", \"GroupsProbe.dll\"");
-        std::ofstream(root + "/kit/GameData.txt") << d;
-        if (std::system((std::string(KORVA_DATA_BUILDER_EXE) + " -registry " + KORVA_SOURCE_DIR +
-                         "/Managed/Assembly-CSharp/PROTOCOL.md " + root + "/kit/GameData.txt " + root + "/Data " +
-                         root + "/assemblies > " + root + "/build.log 2>&1 && mkdir -p " + root +
-                         "/Data/Managed && cp " + assemblies + "/* " + root + "/Data/Managed/")
-                            .c_str()) != 0)
-            error = "the kit did not build";
-    }
-
-    ~GroupsBenchKit()
-    {
-        if (!root.empty())
-            std::system(("rm -rf " + root).c_str());
     }
 };
 

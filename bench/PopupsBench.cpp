@@ -17,59 +17,19 @@
 #include <string>
 
 #include "bench/BenchIterations.h"
+#include "bench/ContentKitProbe.h"
 #include "bench/PlayerRunSupport.h"
 
 namespace
 {
-struct PopupsBenchKit
+struct PopupsBenchKit : ContentKitProbe
 {
-    std::string root, error;
-
     PopupsBenchKit()
+        : ContentKitProbe("korva-popups-bench-", POPUPS_PROBE_DLL,
+                          "prefab PopupsProbe 1100\n  node \"Popups Probe\"\n    script PopupsProbe PopupsProbe.dll\n"
+                          "      suite = \"bench\"\nend\n",
+                          "PopupsProbe.dll", KORVA_SAMPLE_BUNDLE, KORVA_SOURCE_DIR, KORVA_DATA_BUILDER_EXE)
     {
-        char pattern[] = "/tmp/korva-popups-bench-XXXXXX";
-        if (!mkdtemp(pattern))
-        {
-            error = "no temporary folder";
-            return;
-        }
-        root = pattern;
-        const std::string managed = root + "/assemblies/Managed";
-        if (std::system(("mkdir -p " + managed + " && cp " + KORVA_SAMPLE_BUNDLE + "/Data/Managed/*.dll " + managed +
-                         " && cp " + POPUPS_PROBE_DLL + " " + managed + " && cp -R " + KORVA_SOURCE_DIR +
-                         "/Tools/DataBuilder/GameContent " + root + "/kit")
-                            .c_str()) != 0)
-        {
-            error = "the kit could not be copied";
-            return;
-        }
-        std::ifstream in(root + "/kit/GameData.txt");
-        std::stringstream text;
-        text << in.rdbuf();
-        std::string kit = text.str();
-        const std::string names = "\"Assembly-CSharp.dll\"]", scene = "\nfile sharedassets0.assets\n";
-        const size_t sceneAt = kit.find(scene), namesAt = kit.find(names);
-        if (sceneAt == std::string::npos || namesAt == std::string::npos)
-        {
-            error = "the kit has no start scene";
-            return;
-        }
-        kit.insert(sceneAt + 1, "prefab PopupsProbe 1100\n  node \"Popups Probe\"\n    script PopupsProbe PopupsProbe.dll\n"
-                                "      suite = \"bench\"\nend\n");
-        kit.insert(namesAt + names.size() - 1, ", \"PopupsProbe.dll\"");
-        std::ofstream(root + "/kit/GameData.txt") << kit;
-        if (std::system((std::string(KORVA_DATA_BUILDER_EXE) + " -registry " + KORVA_SOURCE_DIR +
-                         "/Managed/Assembly-CSharp/PROTOCOL.md " + root + "/kit/GameData.txt " + root + "/Data " + root +
-                         "/assemblies > " + root + "/build.log 2>&1 && mkdir -p " + root + "/Data/Managed && cp " +
-                         managed + "/* " + root + "/Data/Managed/")
-                            .c_str()) != 0)
-            error = "the kit did not build";
-    }
-
-    ~PopupsBenchKit()
-    {
-        if (!root.empty())
-            std::system(("rm -rf " + root).c_str());
     }
 };
 
