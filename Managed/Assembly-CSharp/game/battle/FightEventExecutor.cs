@@ -302,6 +302,31 @@ public class FightEventExecutor : MonoBehaviour
     // row clamps to its current scroll would re-run the handler for ever.
     static bool ScrollChanges(Fighter side, int offset) { return Mathf.Min(offset, 0) != side.scroll; }
 
+    // When the card's play slot is outside the visible part of its row and
+    // scrolling would bring it in: scrolls and plays the handler again, true.
+    bool ScrollToFirst(Fighter side, Fighter.Card card, SimpleCallback rerun)
+    {
+        int idx = side.PlayRowIndexOf(card), n = side.VisiblePlaySlots();
+        if (Visible(side, idx, n) || !ScrollChanges(side, n - idx - 1))
+            return false;
+        ScrollThenRerun(side, n - idx - 1, rerun);
+        return true;
+    }
+
+    // The side's card of the key when it is in play with its view; none (and
+    // a log line of why) otherwise.
+    static Fighter.Card InPlayCard(Fighter side, string key)
+    {
+        Fighter.Card card = side.FindCard(key);
+        if (card != null && card.state == Fighter.Card.State.InPlay && card.playView != null)
+            return card;
+        if (card == null)
+            LogMissing(key);
+        else
+            LogState(card);
+        return null;
+    }
+
     void DrawEvent()
     {
         string key = GetActorKey();
@@ -364,12 +389,8 @@ public class FightEventExecutor : MonoBehaviour
         }
         if (card.state == Fighter.Card.State.InPlay)
         {
-            int idx = side.PlayRowIndexOf(card), n = side.VisiblePlaySlots();
-            if (idx > 0 && !Visible(side, idx, n) && ScrollChanges(side, n - idx - 1))
-            {
-                ScrollThenRerun(side, n - idx - 1, DiscardEvent);
+            if (side.PlayRowIndexOf(card) > 0 && ScrollToFirst(side, card, DiscardEvent))
                 return;
-            }
         }
         else if (card.state != Fighter.Card.State.InHand)
             LogState(card);
@@ -467,13 +488,9 @@ public class FightEventExecutor : MonoBehaviour
     {
         string key = GetActorKey();
         Fighter side = SideOf(key);
-        Fighter.Card card = side.FindCard(key);
-        if (card == null || card.state != Fighter.Card.State.InPlay || card.playView == null)
+        Fighter.Card card = InPlayCard(side, key);
+        if (card == null)
         {
-            if (card == null)
-                LogMissing(key);
-            else
-                LogState(card);
             CompleteNow();
             return;
         }
@@ -507,22 +524,12 @@ public class FightEventExecutor : MonoBehaviour
         foreach (string key in keys)
         {
             Fighter side = SideOf(key);
-            Fighter.Card card = side.FindCard(key);
-            if (card == null || card.state != Fighter.Card.State.InPlay || card.playView == null)
-            {
-                if (card == null)
-                    LogMissing(key);
-                else
-                    LogState(card);
+            Fighter.Card card = InPlayCard(side, key);
+            if (card == null)
                 continue;
-            }
-            int idx = side.PlayRowIndexOf(card), n = side.VisiblePlaySlots();
-            if (keys.Count == 1 && !Visible(side, idx, n) && ScrollChanges(side, n - idx - 1))
-            {
-                int t = type;
-                ScrollThenRerun(side, n - idx - 1, () => BarEvent(t));
+            int t = type;
+            if (keys.Count == 1 && ScrollToFirst(side, card, () => BarEvent(t)))
                 return;
-            }
             if (amount == 0)
                 continue;
             pending += 1;
@@ -633,22 +640,12 @@ public class FightEventExecutor : MonoBehaviour
         foreach (string key in keys)
         {
             Fighter side = SideOf(key);
-            Fighter.Card card = side.FindCard(key);
-            if (card == null || card.state != Fighter.Card.State.InPlay || card.playView == null)
-            {
-                if (card == null)
-                    LogMissing(key);
-                else
-                    LogState(card);
+            Fighter.Card card = InPlayCard(side, key);
+            if (card == null)
                 continue;
-            }
-            int idx = side.PlayRowIndexOf(card), n = side.VisiblePlaySlots();
-            if (keys.Count == 1 && !Visible(side, idx, n) && ScrollChanges(side, n - idx - 1))
-            {
-                int t = type;
-                ScrollThenRerun(side, n - idx - 1, () => MarkerEvent(t));
+            int t = type;
+            if (keys.Count == 1 && ScrollToFirst(side, card, () => MarkerEvent(t)))
                 return;
-            }
             if (amount == 1)
             {
                 pending += 1;
@@ -691,13 +688,9 @@ public class FightEventExecutor : MonoBehaviour
         }
         if (card.state == Fighter.Card.State.InPlay && card.playView != null)
         {
-            int idx = side.PlayRowIndexOf(card), n = side.VisiblePlaySlots();
-            if (!Visible(side, idx, n) && ScrollChanges(side, n - idx - 1))
-            {
-                int t = type;
-                ScrollThenRerun(side, n - idx - 1, () => AttackEvent(t));
+            int t = type;
+            if (ScrollToFirst(side, card, () => AttackEvent(t)))
                 return;
-            }
             card.playView.SetSelected(true);
             selectedView = card.playView;
         }
