@@ -6,6 +6,8 @@
 // share, identifier and web-page plug-ins.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -844,6 +846,8 @@ TEST(SharePlugin, MasksHideTheirActivitiesAndResultsGoToTheScripts)
 
     // A game file that is an image, one that is not, one outside the game.
     const std::string documents = GetApplicationDocumentsFolder();
+    std::error_code made;
+    std::filesystem::create_directories(documents, made);
     const std::string image = documents + "/share-test.png", text = documents + "/share-test.txt";
     WriteTextFile(image, std::string("\x89PNG\r\n\x1a\n", 8) + "rest");
     WriteTextFile(text, "plain");

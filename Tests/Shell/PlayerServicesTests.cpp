@@ -419,6 +419,7 @@ TEST(PlayerServices, TheConfigurationStartsInOrderAndTheScreenStackPlacesEveryKi
         "ScreenStackProbe: toast done True next active True queue 1\n",
         "ScreenStackProbe: transition True blocker -1100\n",
         "ScreenStackProbe: transition ended True blocker gone True\n",
+        "ScreenStackProbe: left mid-transition True ended True blocker gone True depth 1\n",
         "ScreenStackProbe: input blocker -1295\n",
         "ScreenStackProbe: input blocker gone True\n",
         "ScreenStackProbe: notice -1000 second True blocker True\n",

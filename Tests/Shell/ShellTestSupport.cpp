@@ -59,6 +59,26 @@ public:
     }
 };
 ::testing::Environment* const s_TempFolderCleanup = ::testing::AddGlobalTestEnvironment(new TempFolderCleanup);
+
+// Each test process keeps the files its in-process tests write (documents,
+// preferences, purchase records) in a home folder of its own: CTest runs
+// several processes of this executable at once (a suite and the whole run),
+// and in the user's one shared home one process's files were removed or
+// overwritten under another's tests. A home the caller sets is kept.
+class ProcessHome : public ::testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        const char* set = getenv("KORVA_HOME");
+        if (set && *set)
+            return;
+        const std::string home = MakeTempFolder("korva-test-home-");
+        if (!home.empty())
+            setenv("KORVA_HOME", home.c_str(), 1);
+    }
+};
+::testing::Environment* const s_ProcessHome = ::testing::AddGlobalTestEnvironment(new ProcessHome);
 } // namespace
 
 MonoImage* ShellTestAssembly()

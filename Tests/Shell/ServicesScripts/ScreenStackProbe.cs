@@ -104,6 +104,17 @@ public class ScreenStackProbe : MonoBehaviour
         stack.ShowTopOnly(gameObject);
         yield return null;
         Say("transition ended " + !stack.animating + " blocker gone " + (stack.transitionBlocker == null));
+        // A screen left while the transition it was to end still runs (a
+        // battle left before its start was answered) takes the transition
+        // and its blocker with it.
+        GameObject leaving = null;
+        stack.OpenWithCallback("Game/Detail", s => leaving = s);
+        stack.CloseTop(leaving);
+        bool wasRunning = stack.animating && stack.transitionBlocker != null;
+        stack.Back(leaving);
+        yield return null;
+        Say("left mid-transition " + wasRunning + " ended " + !stack.animating + " blocker gone " + (stack.transitionBlocker == null) +
+            " depth " + stack.screens.Count);
         stack.SetInputBlocker(false);
         GameObject blocker = stack.inputBlocker;
         Say("input blocker " + Z(blocker));

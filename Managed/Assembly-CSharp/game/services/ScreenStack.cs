@@ -311,13 +311,17 @@ public class ScreenStack
             return;
         if (InsideTop(sender))
             ShowOnlyTop();
-        if (animating)
-        {
-            animating = false;
-            if (transitionBlocker != null)
-                KorvaEngine.Object.Destroy(transitionBlocker);
-            transitionBlocker = null;
-        }
+        EndTransition();
+    }
+
+    void EndTransition()
+    {
+        if (!animating)
+            return;
+        animating = false;
+        if (transitionBlocker != null)
+            KorvaEngine.Object.Destroy(transitionBlocker);
+        transitionBlocker = null;
     }
 
     public GameObject Back(GameObject sender)
@@ -345,6 +349,11 @@ public class ScreenStack
         GameObject registered;
         if (screen != null && screensByName.TryGetValue(screen.name, out registered))
         {
+            // The top screen ends its own transition once its content is in
+            // (a battle when its start is answered); removed before that, it
+            // never would, and the stack would stay blocked for good.
+            if (registered == Top())
+                EndTransition();
             screensByName.Remove(screen.name);
             screens.Remove(registered);
             KorvaEngine.Object.DestroyImmediate(registered);
