@@ -606,7 +606,7 @@ int LoginKitRun(const std::string& home, const std::string& deployment, const st
     WriteTextFile(home + "/input.txt", lines);
     return RunPlayer("KORVA_HOME=" + home + "/home KORVA_BUNDLE_PATH=" + KORVA_GAME_BUNDLE + " KORVA_DEPLOYMENT_FILE=" + deployment +
                          " KORVA_URL_CA_FILE=" + KORVA_PEERS_TLS_DIR + "/ca.pem",
-                     std::string("-frames ") + (roleName.empty() ? "9000" : "16000") + " -input " + home + "/input.txt -screenshot " +
+                     std::string("-frames ") + (roleName.empty() ? "4500" : "16000") + " -input " + home + "/input.txt -screenshot " +
                          home + "/launch.png",
                      output);
 }
