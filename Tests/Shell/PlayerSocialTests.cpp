@@ -5,7 +5,10 @@
 // nothing; the token reaches neither the log nor the disk.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "Assets/Plugins/iOS/PlatformJson.h"
 #include "Tests/Shell/PluginsTestPeer.h"
@@ -19,6 +22,16 @@ size_t Count(const std::string& text, const std::string& what)
     for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size()))
         ++n;
     return n;
+}
+
+// The first file below the folder whose bytes hold the text, or "".
+std::string SocialFileHolding(const std::string& folder, const std::string& text)
+{
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder, ec))
+        if (entry.is_regular_file() && ReadText(entry.path().string()).find(text) != std::string::npos)
+            return entry.path().string();
+    return "";
 }
 
 std::string MakeSocialBundle(std::string* error)
@@ -123,4 +136,73 @@ TEST(PlayerSocial, SharesThroughTheFacadeReachTheReceiverAndTheCallbacks)
     EXPECT_LT(seen.find("completed 2;"), seen.find("completed 4;")) << seen;
     EXPECT_LT(seen.find("completed 4;"), seen.find("share cancelled;")) << seen;
     EXPECT_LT(seen.find("share cancelled;"), seen.find("completed 32;")) << seen;
+}
+
+TEST(PlayerSocial, TheDeveloperTokenDialogChecksAPastedTokenAtThePeerAndKeepsItInMemoryOnly)
+{
+    const std::string token = "dev-pasted-token-5d1f";
+    PluginsTestPeer social("social", R"({"tokens": {"dev-pasted-token-5d1f": "udev1"}})");
+    ASSERT_TRUE(social.started) << social.log;
+    std::string error;
+    const std::string bundle = MakeSocialBundle(&error);
+    ASSERT_FALSE(bundle.empty()) << error;
+    const std::string home = MakeTempFolder("korva-social-home");
+    const std::string deployment = home + "/deployment.json";
+    WriteTextFile(deployment, social.deployment.Write());
+    std::string output;
+    EXPECT_EQ(0, RunPlayer("KORVA_BUNDLE_PATH=" + bundle + " KORVA_HOME=" + home + "/home KORVA_DEPLOYMENT_FILE=" + deployment +
+                               " KORVA_URL_CA_FILE=" + KORVA_PEERS_TLS_DIR + "/ca.pem SOCIAL_PROBE_MODE=developer",
+                           "-frames 100000", &output));
+    ASSERT_NE(std::string::npos, output.find("DeveloperProbe done")) << output;
+    // No web implementation is ever fetched, so the initialisation waits.
+    EXPECT_NE(std::string::npos, output.find("DeveloperProbe implementation DeveloperSocialnet web False remote loads failed 1 "
+                                             "init ran False"))
+        << output;
+    EXPECT_NE(std::string::npos, output.find("DeveloperProbe feed without a web implementation: ")) << output;
+    EXPECT_NE(std::string::npos, output.find("DeveloperProbe dialog height True\n")) << output;
+    EXPECT_NE(std::string::npos, output.find("Socialnet: the dialog skin could not be fetched: ")) << output;
+    EXPECT_NE(std::string::npos, output.find("DeveloperProbe checking True")) << output;
+    EXPECT_NE(std::string::npos, output.find("DeveloperProbe good token: logged in True user udev1 token kept True dialog gone True"))
+        << output;
+    EXPECT_NE(std::string::npos, output.find("Socialnet: the token was issued to another application; expected another-app")) << output;
+    EXPECT_NE(std::string::npos, output.find("DeveloperProbe other app: logged in False user '' token '' listeners called 0")) << output;
+    EXPECT_NE(std::string::npos, output.find("DeveloperProbe unknown token: logged in False user '' token '' listeners called 0"))
+        << output;
+    // Four logins so far, each with its listener: a cancel tells them all.
+    EXPECT_NE(std::string::npos, output.find("DeveloperProbe cancel: listeners called 4 logged in False dialog gone True")) << output;
+    // The peer saw three checks, each with a token (kept out of its record).
+    size_t checks = 0;
+    for (const PlatformJson& record : social.Requests())
+        checks += record.TextOf("path") == "/api/batch";
+    EXPECT_EQ(3u, checks);
+    EXPECT_EQ(std::string::npos, ReadText(social.state + "/requests.jsonl").find(token));
+    // The pasted token is neither logged nor stored.
+    EXPECT_EQ(std::string::npos, output.find(token)) << output;
+    EXPECT_EQ("", SocialFileHolding(home, token));
+    // The window was drawn over the level: its centred rectangle changed.
+    int screenWidth = 0, screenHeight = 0, window = 0;
+    const size_t at = output.find("DeveloperProbe screen ");
+    ASSERT_NE(std::string::npos, at) << output;
+    std::sscanf(output.c_str() + at, "DeveloperProbe screen %d %d window %d", &screenWidth, &screenHeight, &window);
+    std::vector<uint8_t> before, after;
+    unsigned width = 0, height = 0;
+    ASSERT_TRUE(ReadPng(home + "/home/Documents/developer_before.png", before, width, height));
+    ASSERT_TRUE(ReadPng(home + "/home/Documents/developer_dialog.png", after, width, height));
+    ASSERT_EQ(before.size(), after.size());
+    size_t inside = 0, changed = 0, outsideChanged = 0;
+    for (unsigned y = 0; y < height; ++y)
+        for (unsigned x = 0; x < width; ++x)
+        {
+            const uint8_t* a = PixelAt(before, width, height, x, y);
+            const uint8_t* b = PixelAt(after, width, height, x, y);
+            const bool differs = std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]) > 30;
+            const int top = static_cast<int>(height - 1 - y);
+            const bool in = static_cast<int>(x) >= screenWidth / 2 - 296 && static_cast<int>(x) < screenWidth / 2 + 296 &&
+                            top >= screenHeight / 2 - window / 2 && top < screenHeight / 2 + window / 2;
+            inside += in;
+            changed += in && differs;
+            outsideChanged += !in && differs;
+        }
+    EXPECT_GT(changed, inside / 4) << changed << " of " << inside;
+    EXPECT_LT(outsideChanged, inside / 10) << outsideChanged;
 }
