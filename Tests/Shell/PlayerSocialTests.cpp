@@ -163,6 +163,8 @@ TEST(PlayerSocial, TheDeveloperTokenDialogChecksAPastedTokenAtThePeerAndKeepsItI
         << output;
     EXPECT_NE(std::string::npos, output.find("DeveloperProbe feed without a web implementation: ")) << output;
     EXPECT_NE(std::string::npos, output.find("DeveloperProbe dialog height True\n")) << output;
+    // The skin's address has no server here: its failed fetch is logged and
+    // the default skin draws the window.
     EXPECT_NE(std::string::npos, output.find("Socialnet: the dialog skin could not be fetched: ")) << output;
     EXPECT_NE(std::string::npos, output.find("DeveloperProbe checking True")) << output;
     EXPECT_NE(std::string::npos, output.find("DeveloperProbe good token: logged in True user udev1 token kept True dialog gone True"))
@@ -173,6 +175,8 @@ TEST(PlayerSocial, TheDeveloperTokenDialogChecksAPastedTokenAtThePeerAndKeepsItI
         << output;
     // Four logins so far, each with its listener: a cancel tells them all.
     EXPECT_NE(std::string::npos, output.find("DeveloperProbe cancel: listeners called 4 logged in False dialog gone True")) << output;
+    EXPECT_NE(std::string::npos, output.find("DeveloperProbe before a web implementation: init ran False")) << output;
+    EXPECT_NE(std::string::npos, output.find("DeveloperProbe after a web implementation: init ran True web True")) << output;
     // The peer saw three checks, each with a token (kept out of its record).
     size_t checks = 0;
     for (const PlatformJson& record : social.Requests())

@@ -84,6 +84,15 @@ public class DeveloperProbe : MonoBehaviour
         yield return null;
         Say("cancel: listeners called " + (m_LoginCalls - before) + " logged in " + SocialnetFront.IsLoggedIn +
             " dialog gone " + (ComponentFactory.GetComponent<DeveloperTokenDialog>(ComponentFactory.IfNotExist.ReturnNull) == null));
+        for (int i = 0; i < 5; ++i)
+            yield return null;
+        // A web implementation that arrives late: the waiting
+        // initialisations go on to it and run their callbacks.
+        Say("before a web implementation: init ran " + m_InitRan);
+        developer.OnWebImplementationLoaded(ComponentFactory.GetComponent<IOSSocialnet>());
+        for (int i = 0; i < 3; ++i)
+            yield return null;
+        Say("after a web implementation: init ran " + m_InitRan + " web " + (developer.WebImplementation != null));
         Say("done");
         Application.Quit();
     }
