@@ -69,6 +69,23 @@ namespace AssemblyCSharp.Tests
         }
 
         [Test]
+        public void TheShareRewardScreensKeptValueAndPlatforms()
+        {
+            string[,] cases = {
+                // kept preference text -> the member's display text (or null)
+                { "{\"channel\": \"mail\"}", "mail" },
+                { "{\"channel\": 7}", "7" },
+                { "{\"other\": 1}", null },
+                { "", null },
+                { "{\"channel\": ", null }, // unreadable
+                { "[1, 2]", null },
+            };
+            for (int i = 0; i < cases.GetLength(0); i++)
+                Assert.AreEqual(cases[i, 1], ShareRewardScreen.StoredValue(cases[i, 0]), "case " + i);
+            Assert.AreEqual("5 4 2 16 32 8", string.Join(" ", Array.ConvertAll(ShareRewardScreen.Platforms, p => p.ToString())));
+        }
+
+        [Test]
         public void DeviceImplementationHelpers()
         {
             Assert.AreEqual(new DateTime(1970, 1, 1, 0, 0, 0), IOSSocialnet.FromUnixSeconds(0));
