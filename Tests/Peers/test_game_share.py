@@ -39,6 +39,12 @@ class ShareOverview(unittest.TestCase):
         self.assertEqual(data[self.s["BonusMember"]], bonus)
         self.assertEqual(len(data[self.s["RewardsMember"]]), 4)
 
+    def test_overviews_from_the_refused_one_on_are_refused(self):
+        state = game_share.ShareRewards(PROTOCOL, {"refuse_from": 2})
+        self.assertIn("data", state.overview())
+        for _ in range(2):
+            self.assertEqual(state.overview()["code"], 0)
+
 
 if __name__ == "__main__":
     unittest.main(verbosity=2)

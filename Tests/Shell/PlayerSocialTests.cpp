@@ -266,9 +266,9 @@ TEST(PlayerSocial, AScriptedTapOpensTheSharePopupFromTheRewardScreenSharesAndSee
         "AccountLogin": {"data": {"id": "1001"}},
         "Player": {"data": {"id": "1001", "name": "Sharer", "level": 20, "gold": 30, "gain1": 0, "gain2": 0, "gain3": 0,
                             "reset_mark": 0, "kind": 1, "portrait": "101", "portrait_set": 0, "share_code": "K-77"}}},
-      "share": {"sharelines": "Share <b>twice</b> a day"}})");
+      "share": {"sharelines": "Share <b>twice</b> a day", "refuse_from": 2}})");
     ASSERT_TRUE(peer.started) << peer.log;
-    const int taps[] = {450, 700};
+    const int taps[] = {600, 900};
     const int points[][2] = {{320, 820}, {320, 560}};
     std::string input, tapList, pointList;
     for (int i = 0; i < 2; ++i)
@@ -311,7 +311,7 @@ TEST(PlayerSocial, AScriptedTapOpensTheSharePopupFromTheRewardScreenSharesAndSee
     size_t overviews = 0;
     for (const PlatformJson& record : peer.Requests())
         overviews += record.TextOf("name") == "ShareOverview";
-    EXPECT_EQ(1u, overviews);
+    EXPECT_EQ(2u, overviews);
 
     // Tap 0 opened the popup for mail (32) with the share value as the
     // message's argument; tap 1 shared, and the sheet's completion (mail)
@@ -348,6 +348,10 @@ TEST(PlayerSocial, AScriptedTapOpensTheSharePopupFromTheRewardScreenSharesAndSee
     EXPECT_EQ("plain mode 0 mask 1 layout 001011100 results 4", ShareLine(output, "plain mode")) << output;
     EXPECT_EQ("after code 0 popup False notices none", ShareLine(output, "after code 0")) << output;
 
+    // The refused second overview: the overlay went, the prefab's texts
+    // stayed, and the featured item opened its popup with no id.
+    EXPECT_EQ("refused overview: overlay False [Share] [] [] featured '' item popup True", ShareLine(output, "refused overview"))
+        << output;
     // The connector opened its address through the browser stand-in: "--",
     // then the address, as two arguments.
     EXPECT_EQ("--\nhttps://127.0.0.1/share?from=probe\n", ReadText(bundle + "/browser.record"));

@@ -223,6 +223,18 @@ public class ShareProbe : MonoBehaviour
         // its argument list.
         new Connector.ConnectorService().OpenUrl("https://127.0.0.1/share?from=probe");
         yield return StartCoroutine(Frames(30));
+        // A second visit whose overview is refused: the featured item pressed
+        // before any answer opens the item popup with no id; the overlay
+        // goes and the prefab's texts stay.
+        screen.Close();
+        yield return StartCoroutine(Frames(6));
+        stack.Open(S.RewardScreen);
+        yield return StartCoroutine(Until(() => (screen = Shown<ShareRewardScreen>()) != null));
+        screen.OpenFeaturedItem();
+        yield return StartCoroutine(Until(() => !stack.IsTransitionRunning()));
+        yield return StartCoroutine(Frames(6));
+        Log("refused overview: overlay " + stack.IsTransitionRunning() + " [" + Text(screen.titleText) + "] [" + Text(screen.subtitleText) +
+            "] [" + Text(screen.rewardName1) + "] featured '" + screen.featuredItemId + "' item popup " + (Shown<ItemInfoPopup>() != null));
         Log("done");
         Application.Quit();
     }
