@@ -139,6 +139,30 @@ class SocialWire(unittest.TestCase):
             self.assertNotIn(credential, text)
         self.assertIn("(secret)", text)
 
+    def test_the_batch_check_names_the_tokens_user_and_application(self):
+        # A development login's check: the user, then the application the
+        # token was issued to, each as JSON text in its element's body; an
+        # unknown call gets its own 404 element; an unknown token, no list.
+        p = self.p
+        status, location, _ = self.authorise("token")
+        token = dict(urllib.parse.parse_qsl(location.partition("#")[2]))[p["AccessToken"]]
+        user = self.request("GET", p["CheckPath"], {p["AccessToken"]: token})[2][p["UserId"]]
+        status, _, doc = self.request("POST", p["BatchPath"], {
+            p["AccessToken"]: token, p["BatchCalls"]: p["BatchCallsValue"] + ",nothing",
+            p["BatchFormat"]: p["BatchFormatValue"]})
+        self.assertEqual(status, 200)
+        self.assertEqual([e[p["BatchStatus"]] for e in doc], [200, 200, 404])
+        self.assertEqual(json.loads(doc[0][p["BatchBody"]])[p["UserId"]], user)
+        self.assertEqual(json.loads(doc[1][p["BatchBody"]])[p["AppIdMember"]], self.app_key)
+        for fields, expected in (({p["AccessToken"]: "forged", p["BatchCalls"]: p["BatchCallsValue"],
+                                   p["BatchFormat"]: p["BatchFormatValue"]}, 401),
+                                 ({p["AccessToken"]: token, p["BatchCalls"]: p["BatchCallsValue"]}, 400)):
+            status, _, doc = self.request("POST", p["BatchPath"], fields)
+            self.assertEqual(status, expected)
+            self.assertIn(p["Error"], doc)
+        with open(os.path.join(STATE, "requests.jsonl"), encoding="utf-8") as record:
+            self.assertNotIn(token, record.read())
+
     def test_a_token_request_with_an_unusable_length_is_refused(self):
         # A length that is no number, negative or past the body limit gets
         # its own answer and closes the connection, so no unread body is

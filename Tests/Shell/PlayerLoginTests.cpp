@@ -4,6 +4,8 @@
 // and otherwise accepts the data version and goes on to the main scene.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -709,7 +711,7 @@ TEST(PlayerLogin, TheGameBundlesLogInShowsAMessageForEachBadAnswerAndSavesNothin
 // The content kit's data with the kit screens' probe in its start scene and
 // the login probes' assembly beside the game's; empty with the reason on
 // failure.
-std::string LoginKitProbeBundle(std::string* error)
+std::string LoginKitProbeBundle(std::string* error, const std::string& probe = "KitScreensProbe")
 {
     const std::string root = MakeTempFolder("korva-login-kitprobe-");
     const std::string content = std::string(KORVA_SOURCE_DIR) + "/Tools/DataBuilder/GameContent";
@@ -721,7 +723,7 @@ std::string LoginKitProbeBundle(std::string* error)
     std::string description = ReadText(root + "/kit/GameData.txt");
     LoginReplace(description, "\"Assembly-CSharp.dll\"]", "\"Assembly-CSharp.dll\", \"LoginProbe.dll\"]");
     LoginReplace(description, "\nfile sharedassets0.assets\n",
-                 "\nprefab Probe 1100\n  node \"Kit Screens Probe\"\n    script KitScreensProbe LoginProbe.dll\nend\n"
+                 "\nprefab Probe 1100\n  node \"Kit Screens Probe\"\n    script " + probe + " LoginProbe.dll\nend\n"
                  "\nfile sharedassets0.assets\n");
     WriteTextFile(root + "/kit/GameData.txt", description);
     // The builder reads the scripts' assemblies from a Managed folder: the
@@ -821,5 +823,91 @@ TEST(PlayerLogin, TheKitsRegistrationConfirmationAndServerScreensOpenInThePlayer
         else
             EXPECT_TRUE(p[0] > 200 && p[1] > 130 && p[1] < 210 && p[2] < 90) << seen;
         EXPECT_FALSE(p[0] == before[0] && p[1] == before[1] && p[2] == before[2]) << seen << " is the title's colour";
+    }
+}
+
+// The kit's code entry screen and panel, the account binding panel, the
+// account menu with its two forms, the role creation screen's name lists
+// and the server list's rows in the running player, each captured with its
+// panel's face and a button's orange where the probe says they are.
+TEST(PlayerLogin, TheKitsCodeEntryBindingAccountMenuRoleNamesAndServerRowsOpenInThePlayer)
+{
+    std::string error;
+    const std::string bundle = LoginKitProbeBundle(&error, "KitFormsProbe");
+    ASSERT_FALSE(bundle.empty()) << error;
+    LoginPeer game(kLoginKitGame);
+    ASSERT_TRUE(game.started) << game.log;
+    LoginPeer payment(kLoginKitScreensPayment, "payment");
+    ASSERT_TRUE(payment.started) << payment.log;
+    const std::string deployment = LoginDeployment(bundle, game, payment);
+    ASSERT_FALSE(deployment.empty());
+    std::string output;
+    EXPECT_EQ(0, RunPlayer("KORVA_BUNDLE_PATH=" + bundle + " KORVA_HOME=" + bundle + "/home KORVA_DEPLOYMENT_FILE=" + deployment +
+                               " KORVA_URL_CA_FILE=" + KORVA_PEERS_TLS_DIR + "/ca.pem",
+                           "-frames 100000", &output))
+        << output;
+    ASSERT_NE(std::string::npos, output.find("KitFormsProbe: done\n")) << output;
+    EXPECT_TRUE(LoginInOrder(output, {
+        "KitFormsProbe: code screen: [Gift code] [Type the code you received.] input True\n",
+        "KitFormsProbe: code panel: nine characters: notice code.length.10\n",
+        " length10",  // the panel's line: the length only, never the code
+        "KitFormsProbe: code panel: ten characters: notice code.thanks input cleared True\n",
+        "KitFormsProbe: bind panel: loaded True name AccountBindPanel inputs True same True\n",
+        "KitFormsProbe: bind panel: closed with 0 gone True\n",
+        "KitFormsProbe: bind form: inputs True hints [",
+        "KitFormsProbe: password form: inputs True\n",
+        "KitFormsProbe: role lists: 4 3 3\n",
+        "KitFormsProbe: role name gender 0: listed\n",
+        "KitFormsProbe: role name gender 1: listed\n",
+        // One column of rows, 90 apart, at the depth the list gives them;
+        // the names as text, the states' texts in brackets.
+        "KitFormsProbe: server row 0 at 0 0 -5 [Loopback 1] [[Open]]\n",
+        "KitFormsProbe: server row 1 at 0 -90 -5 [Loopback 2] [[Closed]]\n",
+        "KitFormsProbe: server row 2 at 0 -180 -5 [Loopback 3] [[Full]]\n",
+    })) << output;
+    // The ten-character code reached the game server; the nine did not.
+    EXPECT_EQ(1, game.Count("CodeEntry")) << game.Requests();
+
+    // Each capture: the panel's light face inside its rectangle and the
+    // button's orange inside its own.
+    for (const char* shot : {"code_screen", "code_panel", "bind_panel", "account_menu", "bind_form", "password_form"})
+    {
+        SCOPED_TRACE(shot);
+        std::vector<uint8_t> rgba;
+        unsigned width = 0, height = 0;
+        ASSERT_TRUE(ReadPng(bundle + "/home/Documents/kit_" + std::string(shot) + ".png", rgba, width, height)) << output;
+        for (const char* part : {" panel ", " button "})
+        {
+            const std::string key = "KitFormsProbe: rect " + std::string(shot) + part;
+            const size_t at = output.find(key);
+            ASSERT_NE(std::string::npos, at) << key;
+            int left = 0, top = 0, right = 0, bottom = 0;
+            std::sscanf(output.c_str() + at + key.size(), "%d %d %d %d", &left, &top, &right, &bottom);
+            const bool panel = std::string(part) == " panel ";
+            size_t hits = 0, all = 0;
+            for (int y = std::max(0, top); y < std::min<int>(height, bottom); ++y)
+                for (int x = std::max(0, left); x < std::min<int>(width, right); ++x)
+                {
+                    const uint8_t* p = PixelAt(rgba, width, height, x, height - 1 - y);
+                    ++all;
+                    hits += panel ? (p[0] > 200 && p[1] > 200 && p[2] > 180) : (p[0] > 200 && p[1] > 130 && p[1] < 210 && p[2] < 90);
+                }
+            EXPECT_GT(hits, all / 5) << part << hits << " of " << all;
+        }
+    }
+    // The server rows: three button faces one under the other.
+    std::vector<uint8_t> rgba;
+    unsigned width = 0, height = 0;
+    ASSERT_TRUE(ReadPng(bundle + "/home/Documents/kit_server_rows.png", rgba, width, height)) << output;
+    for (int row = 0; row < 3; ++row)
+    {
+        const std::string key = "KitFormsProbe: rect server row " + std::to_string(row) + " ";
+        const size_t at = output.find(key);
+        ASSERT_NE(std::string::npos, at) << key;
+        int left = 0, top = 0, right = 0, bottom = 0;
+        std::sscanf(output.c_str() + at + key.size(), "%d %d %d %d", &left, &top, &right, &bottom);
+        const uint8_t* p = PixelAt(rgba, width, height, (left + right) / 2 - 150, height - 1 - (top + bottom) / 2);
+        EXPECT_TRUE(p[0] > 200 && p[1] > 130 && p[1] < 210 && p[2] < 90)
+            << "row " << row << ": " << int(p[0]) << "," << int(p[1]) << "," << int(p[2]);
     }
 }

@@ -36,7 +36,8 @@ friends, requests and mails are a world of the peer's own
 Paths the scenario leaves out are answered by the server's own services
 (game_accounts.py): the server list, picture codes, registration, the game
 log-in and its entry request, and the data tables of the content folder
-(--content), and the battle start and move routes (game_battle.py); a
+(--content), the battle start and move routes (game_battle.py) and the
+share reward overview (game_share.py); a
 role creation whose name holds a banned word (any letter case), a
 forbidden character, a backslash or a flood of one character is refused
 (code 0, error number 422) whatever the scenario says; bundle files below
@@ -61,6 +62,7 @@ import game_shops  # noqa: E402
 import game_inventory  # noqa: E402
 import game_friends  # noqa: E402
 import game_groups  # noqa: E402
+import game_share  # noqa: E402
 import game_socket  # noqa: E402
 import peerlib  # noqa: E402
 
@@ -158,6 +160,7 @@ class GameServerState:
         self.turns = {}
         self.claimed = set()
         self.battles = game_battle.Battles(protocol)
+        self.share = game_share.ShareRewards(protocol, scenario.get("share"))
         self.echo_counter = 0
         self.logins = game_socket.Logins()
         self.socket_port = None
@@ -390,6 +393,8 @@ class Handler(peerlib.PeerHandler):
                 return {"data": state.accounts.game_login(self.form)}
             if name == "GameEntry":
                 return {"data": state.accounts.game_entry()}
+            if state.share.handles(name):
+                return state.share.overview()
             if state.battles.handles(name):
                 return state.battles.route(name, self.form)
             if state.shops.active():

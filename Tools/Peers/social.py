@@ -2,13 +2,14 @@
 """The social network's stand-in, on loopback with TLS: the OAuth 2
 authorisation page (RFC 6749) with the code grant and the implicit grant,
 the token endpoint of the code grant, a token check, the player's profile
-and posting a text, and the landing page a client without a browser of its
+and posting a text, the batch check of a development login, and the landing page a client without a browser of its
 own names as its redirect address.
 
 The one registered client is the keys file's app key (the game's client
 identifier) with its secret; codes are single-use, bound to their client
 and redirect address, and expire after a minute; tokens are checked on
-every call. The scenario can cancel the next sign-in ("cancel": true).
+every call. The scenario can cancel the next sign-in ("cancel": true) and
+issue tokens before the run ("tokens": {token: user}).
 """
 import json
 import os
@@ -33,7 +34,9 @@ class State:
         self.client_secret = client_secret
         self.lock = threading.Lock()
         self.codes = {}  # code -> (redirect, user, expiry)
-        self.tokens = {}  # token -> user
+        # token -> user; a scenario may hand out tokens before the run (a
+        # developer's pasted token), "tokens": {token: user}.
+        self.tokens = dict(scenario.get("tokens", {}))
         self.posts = []
 
 
@@ -180,6 +183,21 @@ class Handler(peerlib.PeerHandler):
             if not user:
                 return self.error(401, "invalid_token", "unknown token")
             return 200, {p["UserId"]: user, "name": "Player " + user}, ()
+        if path == p["BatchPath"] and self.command == "POST":
+            # The token check of a development login: several calls in one
+            # request, each answered as JSON text in its element's body.
+            user = self.user_of(fields)
+            if not user:
+                return self.error(401, "invalid_token", "unknown token")
+            if fields.get(p["BatchFormat"]) != p["BatchFormatValue"]:
+                return self.error(400, "invalid_request", "answers are given as text only")
+            answers = {"user": {p["UserId"]: user, "name": "Player " + user}, "app": {p["AppIdMember"]: s.client_id}}
+            out = []
+            for call in fields.get(p["BatchCalls"], "").split(","):
+                known = answers.get(call)
+                out.append({p["BatchStatus"]: 200 if known else 404,
+                            p["BatchBody"]: json.dumps(known if known else {p["Error"]: "unknown call " + call})})
+            return 200, out, ()
         if path == p["SharePath"] and self.command == "POST":
             user = self.user_of(fields)
             if not user:

@@ -20,6 +20,12 @@ public class SocialProbe : MonoBehaviour
     void Start()
     {
         m_Started = Time.realtimeSinceStartup;
+        if (Environment.GetEnvironmentVariable("SOCIAL_PROBE_MODE") == "developer")
+        {
+            gameObject.AddComponent<DeveloperProbe>();
+            enabled = false;
+            return;
+        }
         if (Environment.GetEnvironmentVariable("SOCIAL_PROBE_MODE") == "share")
         {
             StartSharing();

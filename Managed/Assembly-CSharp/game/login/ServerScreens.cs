@@ -129,6 +129,11 @@ public class ServerListScreen : MonoBehaviour
             entry.server = servers[i];
             entry.Show();
         }
+        // Every row is made at one place; a layout under the rows (the kit's
+        // is one column) spreads them on its next update.
+        UIChildLayout layout = rows != null ? rows.GetComponent<UIChildLayout>() : null;
+        if (layout != null)
+            layout.relayoutPending = true;
     }
 
     public void OnBack()
@@ -164,9 +169,10 @@ public class ServerEntry : MonoBehaviour
     public void Show()
     {
         Debug.LogError(S.RowLine + LoginForms.Text(server, S.NameMember));
-        JsonData name = server != null && server.IsObject() && server.HasKey(S.NameMember) ? server.Find(S.NameMember) : null;
+        // The name's text, as the server login screen shows it (its JSON
+        // text would put a name in quotes).
         if (nameLabel != null)
-            nameLabel.SetText(name != null ? JsonText.Write(name) : "");
+            nameLabel.SetText(LoginForms.Text(server, S.NameMember));
         string code = LoginForms.Text(server, S.StateMember);
         Color colour;
         if (statusLabel == null)

@@ -1,0 +1,241 @@
+using System;
+using System.Collections;
+using System.Collections.Generic;
+using System.Globalization;
+using GameJson;
+using KorvaEngine;
+using S = ProtocolNames.Social;
+
+// The share screens in the content kit's start scene, against the
+// game-server peer: the share reward screen fills itself from the overview;
+// scripted tap 0 presses its mail button, which opens the share popup for
+// mail; tap 1 presses the popup's mail button, which shares through the
+// share sheet stand-in and sees the completion. Then every share button's
+// platform value through the popup's confirm, the plain kind text, and the
+// connector's address opened through the browser stand-in.
+public class ShareProbe : MonoBehaviour
+{
+    public string taps = "";
+    public string points = "";
+
+    int[] tapFrames;
+    readonly List<int> results = new List<int>();
+
+    static void Log(string line) { Console.WriteLine("ShareProbe " + line); }
+
+    static string N(float v) { return ((int)Math.Round(v)).ToString(CultureInfo.InvariantCulture); }
+
+    void Start()
+    {
+        string[] parts = taps.Split(new[] { ',' }, StringSplitOptions.RemoveEmptyEntries);
+        tapFrames = new int[parts.Length];
+        for (int i = 0; i < parts.Length; ++i)
+            tapFrames[i] = int.Parse(parts[i], CultureInfo.InvariantCulture);
+        StartCoroutine(Run());
+    }
+
+    // Each frame takes at least 4 ms of wall time, so that the scripted
+    // taps' frames come after the peer's answers.
+    void Update() { System.Threading.Thread.Sleep(4); }
+
+    static IEnumerator Until(Func<bool> condition)
+    {
+        System.Diagnostics.Stopwatch clock = System.Diagnostics.Stopwatch.StartNew();
+        while (!condition() && clock.Elapsed.TotalSeconds < 30)
+            yield return null;
+    }
+
+    static IEnumerator Frames(int n)
+    {
+        for (int i = 0; i < n; ++i)
+            yield return null;
+    }
+
+    IEnumerator AfterTap(int n, Func<bool> done)
+    {
+        Log("ready for tap " + n + " " + (Time.frameCount < tapFrames[n]));
+        string[] xy = points.Split(';')[n].Split(' ');
+        RaycastHit hit;
+        bool hits = UICamera.CastPointerRay(new Vector3(float.Parse(xy[0], CultureInfo.InvariantCulture),
+                                                        Screen.height - float.Parse(xy[1], CultureInfo.InvariantCulture), 0f), out hit);
+        Log("tap " + n + " hits " + (hits ? hit.collider.gameObject.name : "nothing"));
+        yield return StartCoroutine(Until(() => Time.frameCount > tapFrames[n] + 2));
+        yield return StartCoroutine(Until(done));
+    }
+
+    static Camera UiCamera()
+    {
+        ScreenStack stack = ScreenStack.Instance();
+        return stack.uiCamera != null ? stack.uiCamera.GetComponent<Camera>() : null;
+    }
+
+    // A widget's rectangle on the screen (top-left origin) from its centre
+    // and scale.
+    static void LogRect(string what, Component widget)
+    {
+        Camera camera = UiCamera();
+        if (camera == null || widget == null)
+        {
+            Log("rect " + what + " none");
+            return;
+        }
+        Transform t = widget.transform;
+        Vector3 a = camera.WorldToScreenPoint(t.TransformPoint(new Vector3(-0.5f, 0.5f, 0f)));
+        Vector3 b = camera.WorldToScreenPoint(t.TransformPoint(new Vector3(0.5f, -0.5f, 0f)));
+        Log("rect " + what + " " + N(a.x) + " " + N(Screen.height - a.y) + " " + N(b.x) + " " + N(Screen.height - b.y));
+    }
+
+    static T Shown<T>() where T : Component
+    {
+        foreach (T found in FindObjectsOfType(typeof(T)))
+            if (found != null && found.gameObject.activeInHierarchy)
+                return found;
+        return null;
+    }
+
+    static SharePopup Popup() { return Shown<SharePopup>(); }
+
+    static string Text(UITextWidget w) { return w != null ? w.Text : "(none)"; }
+
+    static string On(GameObject o) { return o != null && o.activeSelf ? "1" : "0"; }
+
+    static string Layout(SharePopup p)
+    {
+        return On(p.layoutA) + On(p.layoutB) + On(p.layoutC) + On(p.layoutD) + On(p.layoutE) + On(p.layoutF) + On(p.layoutG) +
+               On(p.layoutH) + On(p.layoutI);
+    }
+
+    // The notices the popup opened: their first keys; each is closed.
+    static string TakeNotices()
+    {
+        string keys = "";
+        foreach (TwoLabelPanel notice in FindObjectsOfType(typeof(TwoLabelPanel)))
+        {
+            if (notice == null || notice is SharePopup)
+                continue;
+            GameTextLabel first = notice.firstLabelObject != null ? notice.firstLabelObject.GetComponent<GameTextLabel>() : null;
+            keys += (keys.Length > 0 ? "," : "") + (first != null ? first.GetTextKey() : "?");
+            ScreenStack.Instance().ClosePopup(notice.gameObject);
+        }
+        return keys.Length > 0 ? keys : "none";
+    }
+
+    IEnumerator Run()
+    {
+        yield return StartCoroutine(Until(() => TextTable.Instance().Get(ProtocolNames.TextKeys.PopupTitle) != null));
+        PlatformResult login = null;
+        JsonData account = JsonText.Parse("{\"" + ProtocolNames.Login.AccountRequired + "\": \"1001\", \"" + ProtocolNames.Login.AccountId +
+                                          "\": \"1001\", \"" + ProtocolNames.Login.AccountFirst + "\": \"t\"}");
+        PlatformClient.GameLogin(account, "", "", "", r => login = r);
+        yield return StartCoroutine(Until(() => login != null));
+        PlayerSession.Instance().RequestPlayer();
+        yield return StartCoroutine(Until(() => HomeProfile.Current() != null));
+        PlayerPrefs.SetString(S.LastShareKey, "{\"" + S.LastShareMember + "\": \"mail\"}");
+
+        // The reward screen waits behind the overlay for its overview.
+        ScreenStack stack = ScreenStack.Instance();
+        stack.Open(S.RewardScreen);
+        ShareRewardScreen screen = null;
+        yield return StartCoroutine(Until(() => (screen = Shown<ShareRewardScreen>()) != null));
+        Log("reward waiting " + stack.IsTransitionRunning() + " featured before '" + screen.featuredItemId + "'");
+        yield return StartCoroutine(Until(() => screen.titleText.Text != "Share" && !stack.IsTransitionRunning()));
+        yield return StartCoroutine(Frames(8));
+        Log("reward [" + Text(screen.titleText) + "] [" + Text(screen.subtitleText) + "] [" + Text(screen.rewardName1) + " " +
+            screen.rewardAmount1.GetProcessedText() + "] [" + Text(screen.rewardName2) + " " + screen.rewardAmount2.GetProcessedText() + "] [" +
+            Text(screen.rewardName3) + " " + screen.rewardAmount3.GetProcessedText() + "] [" + screen.featuredItemId + " " +
+            screen.rewardAmount4.GetProcessedText() + "]");
+        Log("bonus [" + Text(screen.bonusName) + "] icon " + screen.bonusIconHolder.activeSelf + " count " + screen.bonusCountHolder.activeSelf +
+            " [" + Text(screen.bonusCount) + "] stored " + screen.storedValue + " starts " + On(screen.startObject1) + On(screen.startObject2) +
+            On(screen.startObject3) + On(screen.startObject4) + On(screen.startObject5) + On(screen.startObject6));
+        Log("icons featured " + (screen.featuredIcon.GetTexture() != null) + " bonus " + (screen.bonusIcon.GetTexture() != null));
+        LogRect("reward", screen.transform.Find("Panel"));
+        LogRect("featured", screen.featuredIcon);
+        LogRect("bonus", screen.bonusIcon);
+        Application.CaptureScreenshot("share_reward.png");
+        yield return StartCoroutine(Frames(2));
+
+        // Tap 0: the mail button opens the share popup for mail.
+        yield return StartCoroutine(AfterTap(0, () => Popup() != null && Popup().nameLabel.Text.Length > 0));
+        SharePopup popup = Popup();
+        popup.SetResultCallback(c => results.Add(c));
+        yield return StartCoroutine(Frames(8));
+        Log("popup mode " + popup.mode + " mask " + popup.diffusion.activityMask + " receiver " + (popup.diffusion.receiver == popup.gameObject) +
+            " key " + popup.messageLabel.GetTextKey() + " name [" + Text(popup.nameLabel) + "] layout " + Layout(popup) + " avatar " +
+            (popup.avatar.GetTexture() != null));
+        Log("popup text [" + popup.shareText + "] copy " + (popup.shareTextCopy == popup.shareText) + " facade [" + popup.diffusion.defaultText + "]");
+        LogRect("popup", popup.transform.Find("Panel"));
+        LogRect("avatar", popup.avatar);
+        Application.CaptureScreenshot("share_popup.png");
+        yield return StartCoroutine(Frames(2));
+
+        // Tap 1: the popup's mail button shares; the sheet's completion
+        // closes the popup and opens the sent notice.
+        yield return StartCoroutine(AfterTap(1, () => Popup() == null));
+        yield return StartCoroutine(Frames(4));
+        Log("completion results " + string.Join(",", results.ConvertAll(r => r.ToString(CultureInfo.InvariantCulture)).ToArray()) +
+            " popup closed " + (Popup() == null) + " notices " + TakeNotices());
+        yield return StartCoroutine(Frames(4));
+
+        // Every share button's platform value through the popup's confirm:
+        // 5, 4 and 2 do not share, 8 opens the web page, 16 and 32 share (the
+        // sheet dismissed for 16; 32 completes as a message).
+        Action[] handlers = { screen.ShareTo1, screen.ShareTo2, screen.ShareTo3, screen.ShareTo4, screen.ShareTo5, screen.ShareTo6 };
+        for (int k = 0; k < handlers.Length; ++k)
+        {
+            results.Clear();
+            handlers[k]();
+            yield return StartCoroutine(Until(() => Popup() != null));
+            popup = Popup();
+            popup.SetResultCallback(c => results.Add(c));
+            int mode = popup.mode;
+            popup.Confirm();
+            bool shares = mode == 16 || mode == 32;
+            if (shares)
+                yield return StartCoroutine(Until(() => Popup() == null));
+            else
+                yield return StartCoroutine(Frames(3));
+            bool open = Popup() != null;
+            if (open)
+                Popup().Cancel();
+            yield return StartCoroutine(Frames(3));
+            Log("handler " + (k + 1) + " mode " + mode + " results " +
+                string.Join(",", results.ConvertAll(r => r.ToString(CultureInfo.InvariantCulture)).ToArray()) + " left open " + open +
+                " notices " + TakeNotices());
+            yield return StartCoroutine(Frames(3));
+        }
+
+        // The plain kind text keeps the stored mode (0 on a new popup):
+        // confirm then only reports 4.
+        stack.OpenOverlay(S.PopupPath, null);
+        yield return StartCoroutine(Until(() => Popup() != null));
+        popup = Popup();
+        results.Clear();
+        popup.SetResultCallback(c => results.Add(c));
+        popup.ShowDefault(ProtocolNames.TextKeys.ShareReward, new string[0], S.PopupKindText);
+        popup.Confirm();
+        Log("plain mode " + popup.mode + " mask " + popup.diffusion.activityMask + " layout " + Layout(popup) + " results " +
+            string.Join(",", results.ConvertAll(r => r.ToString(CultureInfo.InvariantCulture)).ToArray()));
+        popup.OnShareResult(0);
+        yield return StartCoroutine(Frames(3));
+        Log("after code 0 popup " + (Popup() != null) + " notices " + TakeNotices());
+
+        // The connector's one real operation: the browser stand-in records
+        // its argument list.
+        new Connector.ConnectorService().OpenUrl("https://127.0.0.1/share?from=probe");
+        yield return StartCoroutine(Frames(30));
+        // A second visit whose overview is refused: the featured item pressed
+        // before any answer opens the item popup with no id; the overlay
+        // goes and the prefab's texts stay.
+        screen.Close();
+        yield return StartCoroutine(Frames(6));
+        stack.Open(S.RewardScreen);
+        yield return StartCoroutine(Until(() => (screen = Shown<ShareRewardScreen>()) != null));
+        screen.OpenFeaturedItem();
+        yield return StartCoroutine(Until(() => !stack.IsTransitionRunning()));
+        yield return StartCoroutine(Frames(6));
+        Log("refused overview: overlay " + stack.IsTransitionRunning() + " [" + Text(screen.titleText) + "] [" + Text(screen.subtitleText) +
+            "] [" + Text(screen.rewardName1) + "] featured '" + screen.featuredItemId + "' item popup " + (Shown<ItemInfoPopup>() != null));
+        Log("done");
+        Application.Quit();
+    }
+}
