@@ -288,7 +288,11 @@ class Regions:
             return {self.b["ResultMember"]: "1", self.b["ResultInfoMember"]: {}}
         started = self.battles.start(name, form)["data"]
         battle = self.battles.battles[started[self.b["TokenMember"]]]
-        return self.battles.answer(battle, self.battles.first_log(), 1)
+        # A short log: the first side's card plays and strikes the other side.
+        a, o = self.b["SidePrefixA"], self.b["SidePrefixB"]
+        log = [self.battles.step(1, 1, [self.battles.event(1002, a + "c1"), self.battles.event(1030, a + "c1", targets=[o]),
+                                        self.battles.event(1022, targets=o, amount=-20)])]
+        return self.battles.answer(battle, log, 1)
 
     # ---- routing --------------------------------------------------------------
 

@@ -132,6 +132,8 @@ namespace AssemblyCSharp.Tests
             Assert.AreEqual(2, RegionRules.AdvanceIndex(regions, 101, 20), "the requirement itself is reached");
             Assert.AreEqual(-1, RegionRules.AdvanceIndex(regions, 105, 99), "the last region goes nowhere");
             Assert.AreEqual(-1, RegionRules.AdvanceIndex(regions, 999, 99), "an unknown current region");
+            Assert.AreEqual(3, RegionRules.IndexOfRegion(regions, 103));
+            Assert.AreEqual(-1, RegionRules.IndexOfRegion(regions, 999));
         }
 
         [Test]

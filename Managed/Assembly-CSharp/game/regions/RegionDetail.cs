@@ -33,6 +33,10 @@ public class RegionDetail : MonoBehaviour
     public UITextWidget[] siteRequirementLabels = new UITextWidget[RegionRules.SitesPerRegion];
     public int cooldownSeconds;
     public int attemptsUsed;
+    // The region this screen shows. The map beneath, refreshed by the same
+    // status answer first, moves the context to the highest region the level
+    // opens; the detail moves on from the region it shows, by one step.
+    public int shownRegionId;
 
     public void OnScreenOpen(ScreenOptions options) { ShowPending(); }
 
@@ -100,6 +104,7 @@ public class RegionDetail : MonoBehaviour
     {
         RegionContext context = RegionContext.Instance();
         JsonData r = CurrentRegion();
+        shownRegionId = context.currentRegionId;
         DebugConsole.Log(r != null ? JsonText.Write(r) : "");
         if (regionNameLabel != null)
             regionNameLabel.SetText(RegionRules.Text(r, R.RegionName));
@@ -183,12 +188,15 @@ public class RegionDetail : MonoBehaviour
         cooldownSeconds = context.cooldownSeconds;
         attemptsUsed = context.attemptsUsed;
         ShowAttempts();
-        int next = RegionRules.AdvanceIndex(context.regions, context.currentRegionId, context.level);
+        int next = RegionRules.AdvanceIndex(context.regions, shownRegionId, context.level);
+        if (next < 0)
+            next = RegionRules.IndexOfRegion(context.regions, shownRegionId);
+        else
+            RegionUi.OpenNotice(R.RegionAdvancedKey, R.SpotButtonKey);
         if (next >= 0)
         {
             context.currentRegionId = RegionRules.Int(context.regions[next], R.RegionId);
             context.currentRegionIndex = next;
-            RegionUi.OpenNotice(R.RegionAdvancedKey, R.SpotButtonKey);
         }
         if (levelLabel != null)
             levelLabel.SetText(RegionRules.Decimal(context.level));

@@ -112,6 +112,15 @@ public static class RegionRules
         return -1;
     }
 
+    // The index of the region with the id, -1 when none has it.
+    public static int IndexOfRegion(JsonData[] regions, int regionId)
+    {
+        for (int i = 0; regions != null && i < regions.Length; ++i)
+            if (regions[i] != null && Int(regions[i], R.RegionId) == regionId)
+                return i;
+        return -1;
+    }
+
     // The balance after a paid answer: the answer's own balance when it
     // carries one, else the old balance less the answer's charge. A charge
     // above the balance, or a negative one, changes nothing (-1).
