@@ -100,7 +100,7 @@ TEST(PlayerRegions, TheMapDetailOpponentAndSpotScreensWalkByScriptedTapsAgainstT
     std::string output;
     ASSERT_EQ(0, RunPlayer("KORVA_BUNDLE_PATH=" + bundle + " KORVA_HOME=" + bundle + "/home KORVA_DEPLOYMENT_FILE=" + peer.state +
                                "/deployment.json KORVA_URL_CA_FILE=" + KORVA_PEERS_TLS_DIR + "/ca.pem",
-                           "-frames 1000 -input " + bundle + "/taps.txt", &output))
+                           "-frames 1100 -input " + bundle + "/taps.txt", &output))
         << output;
     ASSERT_NE(std::string::npos, output.find("RegionsProbe done")) << output;
     for (int i = 0; i < 6; ++i)
@@ -149,6 +149,13 @@ TEST(PlayerRegions, TheMapDetailOpponentAndSpotScreensWalkByScriptedTapsAgainstT
              "action marker 0 header [Gold 90] -> [Gold 100]",
              "shop goods 2 [Seal] price 30 buy 1",
              "bought buy 0 header [Gold 70] local gold 90 -> 90",
+             "holders rows 11000 caption spot.holder.caption first spot.holder.row [Holder 1,900]",
+             "preview first 110 [Ember] [Tide] stars True second 11100",
+             "preview of 4 and 6 ids first 0 second 0",
+             "preview of an unknown id first 01 second 11111",
+             "record 000 kind card_rewards icon 1 badge 1 currency 0 frame record_frame_read caption spot.record.card [2,Ember] info 101",
+             "record 001 kind gems_b icon 0 badge 0 currency 1 frame record_frame caption spot.record.gems_b [7] info 102",
+             "record 002 kind card_pieces icon 1 badge 0 currency 0 frame record_frame caption spot.record.piece [Tide] info none",
              "empty list gone True top home",
          })
         EXPECT_NE(std::string::npos, output.find("RegionsProbe " + line + "\n"))

@@ -360,6 +360,16 @@ public class RegionsProbe : MonoBehaviour
         spot.OnSpeedUpClick();
         yield return null;
         Log("speed-up without cooldown opens " + TakeOverlay());
+        // The holder list: two holders fill the first two of five rows.
+        spot.OnHoldersClick();
+        SpotHolderRows rows = null;
+        yield return StartCoroutine(Until(() => (rows = FindObjectOfType(typeof(SpotHolderRows)) as SpotHolderRows) != null));
+        yield return null;
+        string shownRows = "";
+        foreach (GameTextLabel row in rows.Rows())
+            shownRows += On(row);
+        Log("holders rows " + shownRows + " caption " + Key(rows.caption) + " first " + Key(rows.row1) + " [" + string.Join(",", rows.row1.formatArgs) + "]");
+        yield return StartCoroutine(CloseOverlays());
         // Back: the list shows again and reloads quietly, its old entries
         // destroyed.
         spot.OnBackClick();
@@ -391,9 +401,43 @@ public class RegionsProbe : MonoBehaviour
         yield return StartCoroutine(AfterTap(5, () => !goods.buyButton.gameObject.activeSelf && list.headerFirstLabel.Text != header));
         Log("bought buy " + On(goods.buyButton) + " header [" + list.headerFirstLabel.Text + "] local gold " + before + " -> " + HomeProfile.Current().GetGems());
 
-        // An empty list closes the list and opens the other screen.
         shop.OnBackClick();
         yield return null;
+
+        // The reward preview: two first-group cards with their names, three
+        // of the second group; other counts hide their group.
+        stack.Open(R.SpotPreviewPath);
+        SpotRewardPreview preview = null;
+        yield return StartCoroutine(Until(() => (preview = Top<SpotRewardPreview>()) != null && preview.secondCard1 != null));
+        yield return null;
+        Log("preview first " + On(preview.firstPanel1) + On(preview.firstPanel2) + On(preview.firstPanel3) + " [" + preview.firstName1.Text + "] [" +
+            preview.firstName2.Text + "] stars " + preview.firstStars2.GetChild(2).gameObject.activeSelf + " second " + On(preview.secondPanel1) +
+            On(preview.secondPanel2) + On(preview.secondPanel3) + On(preview.secondPanel4) + On(preview.secondPanel5));
+        preview.HideRewardPanels();
+        preview.OnPreviewAnswer(Answer("{\"code\": 1, \"data\": {\"reward_ids\": [101, 102, 101, 102], \"bonus_ids\": [101, 101, 101, 101, 101, 101]}}"));
+        Log("preview of 4 and 6 ids first " + On(preview.firstPanel1) + " second " + On(preview.secondPanel1));
+        preview.OnPreviewAnswer(Answer("{\"code\": 1, \"data\": {\"reward_ids\": [999, 102], \"bonus_ids\": [101, 102, 101, 102, 101]}}"));
+        Log("preview of an unknown id first " + On(preview.firstPanel1) + On(preview.firstPanel2) + " second " + On(preview.secondPanel1) +
+            On(preview.secondPanel2) + On(preview.secondPanel3) + On(preview.secondPanel4) + On(preview.secondPanel5));
+        preview.OnBackClick();
+        yield return null;
+
+        // The records: the first reward kind present decides what shows.
+        list.OnSecondLinkClick();
+        SpotRecordList records = null;
+        yield return StartCoroutine(Until(() => (records = Top<SpotRecordList>()) != null && records.items != null && records.items.Length > 0));
+        yield return null;
+        foreach (GameObject o in records.items)
+        {
+            SpotRecordItem r = o.GetComponent<SpotRecordItem>();
+            Log("record " + o.name + " kind " + r.shownKind + " icon " + On(r.rewardIcon) + " badge " + On(r.countBadge) + " currency " + On(r.currencyIcon) +
+                " frame " + r.frame.GetImageName() + " caption " + Key(r.rewardLabel) + " [" + string.Join(",", r.rewardLabel.formatArgs ?? new string[0]) +
+                "] info " + (r.InfoTarget() ?? "none"));
+        }
+        records.OnBackClick();
+        yield return null;
+
+        // An empty list closes the list and opens the other screen.
         list.OnListAnswer(Answer("{\"code\": 1, \"data\": {\"spots\": [], \"header_first\": \"x\"}}"));
         yield return StartCoroutine(Until(() => list == null && stack.Top() != null && stack.Top().name == ScreenStack.NameOf(R.NoSpotsPath)));
         Log("empty list gone " + (list == null) + " top " + (stack.Top() != null ? stack.Top().name : "none"));
