@@ -321,10 +321,15 @@ public class RegionsProbe : MonoBehaviour
         // A map closed before its answer is never refreshed by it.
         stack.BackToFirst();
         yield return null;
-        stack.Open(R.RegionMapPath);
+        // The map is closed in the frame it opened and sent its request.
         RegionMap late = null;
-        yield return StartCoroutine(Until(() => (late = Top<RegionMap>()) != null));
-        stack.Back(late.gameObject);
+        bool opened = false;
+        stack.OpenWithCallback(R.RegionMapPath, screen => {
+            late = screen != null ? screen.GetComponent<RegionMap>() : null;
+            opened = true;
+            stack.Back(screen);
+        });
+        yield return StartCoroutine(Until(() => opened));
         yield return null;
         Log("late map closed " + (late == null));
         context.RequestStatus();
@@ -360,6 +365,28 @@ public class RegionsProbe : MonoBehaviour
         spot.OnSpeedUpClick();
         yield return null;
         Log("speed-up without cooldown opens " + TakeOverlay());
+        // A cooldown of 61 s asks for 2 minutes; at the threshold the
+        // challenge shows the message; without progress it does nothing.
+        spot.cooldown.SetSeconds(61);
+        spot.OnSpeedUpClick();
+        yield return StartCoroutine(Until(() => stack.popupQueue.Count > 0));
+        yield return null;
+        Log("speed-up at 61 s asks " + TakeOverlay());
+        yield return StartCoroutine(CloseOverlays());
+        int threshold = spot.cooldownThreshold;
+        spot.cooldownThreshold = spot.CooldownLeft();
+        Log("outcome at the threshold " + spot.ChallengeOutcome());
+        spot.OnChallengeClick();
+        yield return StartCoroutine(Until(() => stack.popupQueue.Count > 0));
+        yield return null;
+        Log("challenge at the threshold opens " + TakeOverlay());
+        yield return StartCoroutine(CloseOverlays());
+        int progress = spot.progressValue;
+        spot.progressValue = 0;
+        Log("outcome without progress " + spot.ChallengeOutcome());
+        spot.progressValue = progress;
+        spot.cooldownThreshold = threshold;
+        spot.cooldown.SetSeconds(0);
         // The holder list: two holders fill the first two of five rows.
         spot.OnHoldersClick();
         SpotHolderRows rows = null;
@@ -369,6 +396,11 @@ public class RegionsProbe : MonoBehaviour
         foreach (GameTextLabel row in rows.Rows())
             shownRows += On(row);
         Log("holders rows " + shownRows + " caption " + Key(rows.caption) + " first " + Key(rows.row1) + " [" + string.Join(",", rows.row1.formatArgs) + "]");
+        rows.Fill(JsonText.Parse("[{}, {}, {}, {}, {}, {}, {}]"));
+        shownRows = "";
+        foreach (GameTextLabel row in rows.Rows())
+            shownRows += On(row);
+        Log("seven holders rows " + shownRows);
         yield return StartCoroutine(CloseOverlays());
         // Back: the list shows again and reloads quietly, its old entries
         // destroyed.

@@ -232,6 +232,17 @@ public static class RegionUi
         label.SetExtraArray(args);
     }
 
+    // Stores a character size for the current locale on the label.
+    public static void SetLocaleSize(GameTextLabel label, float width, float height)
+    {
+        if (label == null)
+            return;
+        label.FillLocaleScales();
+        int i = GameTextLabel.LocaleIndex(GameConfig.GetLocale());
+        if (i >= 0 && i < label.localeScales.Length)
+            label.localeScales[i] = new Vector2(width, height);
+    }
+
     public static bool IsRightToLeft() { return GameConfig.GetLocale() == GameConfig.RightToLeftLocale; }
 
     public static string[] Shaped(string[] texts)

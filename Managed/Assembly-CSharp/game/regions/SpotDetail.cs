@@ -109,6 +109,7 @@ public class SpotDetail : MonoBehaviour
         RegionUi.Show(statusLabel, true);
         if (statusLabel != null)
             statusLabel.SetTextKey(spotStatus == 2 ? R.StatusTwoKey : R.StatusOtherKey);
+        RegionUi.SetLocaleSize(statusLabel, 31f, 31f);
         foreach (UITextWidget label in new[] { holderNameLabel, holderRatingLabel, holderSubtitleLabel })
             RegionUi.SetText(label, "");
         JsonData holders = spot.Find(R.Holders);
@@ -126,7 +127,10 @@ public class SpotDetail : MonoBehaviour
     public void OnStatusRefresh()
     {
         if (spotStatus != 2 && statusLabel != null)
+        {
             statusLabel.SetTextKey(R.StatusOtherKey);
+            RegionUi.SetLocaleSize(statusLabel, 31f, 31f);
+        }
     }
 
     public void OnSpotIconLoaded(Object asset)
