@@ -138,6 +138,7 @@ TEST(PlayerRegions, TheMapDetailOpponentAndSpotScreensWalkByScriptedTapsAgainstT
              "after battle top region_detail opponent gone True level 25 region [Region 3] current 2 RegionsNoticeWindow region.advanced pips 1",
              "late map closed True",
              "late map still closed True",
+             "five regions send the map back True top Title",
              // The spots: entries, the detail, the quiet rebuild, the action,
              // the shop and the buy; an empty list opens the other screen.
              "spots 3 headers [Gold 90] [Held 0]",
@@ -167,6 +168,7 @@ TEST(PlayerRegions, TheMapDetailOpponentAndSpotScreensWalkByScriptedTapsAgainstT
             << line << "\n  nearest: " << RegionsLine(output, line.substr(0, line.find(' ', 6)));
     // The late status answer of the closed map was dropped with its line.
     EXPECT_NE(std::string::npos, output.find("Regions: an answer for a closed screen is dropped: RegionMap")) << output;
+    EXPECT_NE(std::string::npos, output.find("Regions: a list of the wrong size is not shown: regions 1")) << output;
 
     // The peer's records: the battle named the opponent, the spot detail
     // the spot, the buy the goods; gates re-checked there (one challenge).

@@ -336,6 +336,15 @@ public class RegionsProbe : MonoBehaviour
         yield return StartCoroutine(Frames(60));
         Log("late map still closed " + (Top<RegionMap>() == null));
 
+        // A status answer without six regions of at most five sites sends the
+        // map back, with its line.
+        stack.Open(R.RegionMapPath);
+        RegionMap checkedMap = null;
+        yield return StartCoroutine(Until(() => (checkedMap = Top<RegionMap>()) != null && checkedMap.Pips() != null));
+        checkedMap.OnStatusAnswer(Answer("{\"code\": 1, \"data\": {\"feature_level\": \"15\", \"regions\": [{\"sites\": []}]}}"));
+        yield return null;
+        Log("five regions send the map back " + (checkedMap == null) + " top " + stack.Top().name);
+
         // The spot list: three entries; tap 3 opens the first one's detail.
         stack.Open(R.SpotListPath);
         SpotList list = null;
