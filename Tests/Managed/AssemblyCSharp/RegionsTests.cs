@@ -140,7 +140,20 @@ namespace AssemblyCSharp.Tests
         public void AStatusAnswerNeedsSixRegionsOfAtMostFiveSites()
         {
             System.Collections.Generic.List<string> warnings = new System.Collections.Generic.List<string>();
+            System.Action<string> engineWarn = RegionUi.warn;
             RegionUi.warn = warnings.Add;
+            try
+            {
+                CheckCounts(warnings);
+            }
+            finally
+            {
+                RegionUi.warn = engineWarn;
+            }
+        }
+
+        static void CheckCounts(System.Collections.Generic.List<string> warnings)
+        {
             string five = "[{}, {}, {}, {}, {}]";
             System.Func<int, string, string> status = (count, sites) => {
                 string list = "";
