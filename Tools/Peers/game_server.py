@@ -31,7 +31,8 @@ state) shows in the next lineup answer, an activation or selection must
 name a kept lineup, and a purchase opens one more position. Every change is
 written to lineups.json in the state folder. With a "friends" member the
 friends, requests and mails are a world of the peer's own
-(game_friends.py).
+(game_friends.py). With a "regions" member the spots and regions are kept
+by the peer (game_regions.py).
 
 Paths the scenario leaves out are answered by the server's own services
 (game_accounts.py): the server list, picture codes, registration, the game
@@ -63,6 +64,7 @@ import game_inventory  # noqa: E402
 import game_friends  # noqa: E402
 import game_groups  # noqa: E402
 import game_share  # noqa: E402
+import game_regions  # noqa: E402
 import game_socket  # noqa: E402
 import peerlib  # noqa: E402
 
@@ -161,6 +163,9 @@ class GameServerState:
         self.claimed = set()
         self.battles = game_battle.Battles(protocol)
         self.share = game_share.ShareRewards(protocol, scenario.get("share"))
+        # The spots and regions (game_regions.py), with a "regions" member.
+        self.regions = (game_regions.Regions(protocol, scenario["regions"], state_folder, self.battles)
+                        if "regions" in scenario else None)
         self.echo_counter = 0
         self.logins = game_socket.Logins()
         self.socket_port = None
@@ -395,6 +400,8 @@ class Handler(peerlib.PeerHandler):
                 return {"data": state.accounts.game_entry()}
             if state.share.handles(name):
                 return state.share.overview()
+            if state.regions is not None and name in game_regions.ROUTES:
+                return {"data": state.regions.answer(name, self.form)}
             if state.battles.handles(name):
                 return state.battles.route(name, self.form)
             if state.shops.active():
@@ -422,6 +429,8 @@ class Handler(peerlib.PeerHandler):
             if group_data is not None:
                 return {"data": group_data}
         except game_groups.Refusal as refusal:
+            return {"code": 0, "msg": str(refusal), "errno": refusal.errno}
+        except game_regions.Refusal as refusal:
             return {"code": 0, "msg": str(refusal), "errno": refusal.errno}
         except game_accounts.Refusal as refusal:
             return {"code": 0, "msg": str(refusal), "errno": refusal.errno}
