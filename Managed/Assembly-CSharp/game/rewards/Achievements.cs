@@ -380,6 +380,10 @@ public class AchievementEntry : MonoBehaviour
         {
             Init(next, screen);
             SetEffects(false);
+            // The kept progress against the successor's target (the label
+            // still showed the claimed one's target).
+            if (progressLabel != null)
+                progressLabel.SetText(RewardRules.Decimal(progress) + R.Separator + targetText);
             ShowPair(RewardRules.ButtonState(progress, targetText, RecordRead.TextOrEmpty(next, R.AchieveClaimed)));
         }
         else
