@@ -88,7 +88,7 @@ TEST(PlayerRewards, TheRewardListAndAnAchievementAreClaimedByScriptedTapsAndStay
     ASSERT_TRUE(peer.started) << peer.log;
     // The taps: the reward list's claim-all button, then the first
     // achievement's claim button, each well after its screen is ready.
-    const int taps[] = {700, 1100};
+    const int taps[] = {600, 850};
     const int points[][2] = {{200, 900}, {540, 220}};
     std::string input, tapList, pointList;
     for (int i = 0; i < 2; ++i)
@@ -109,7 +109,7 @@ TEST(PlayerRewards, TheRewardListAndAnAchievementAreClaimedByScriptedTapsAndStay
     std::string output;
     RunPlayer("KORVA_BUNDLE_PATH=" + bundle + " KORVA_HOME=" + bundle + "/home KORVA_DEPLOYMENT_FILE=" + peer.state +
                   "/deployment.json KORVA_URL_CA_FILE=" + KORVA_PEERS_TLS_DIR + "/ca.pem",
-              "-frames " + std::to_string(1600) + " -input " + bundle + "/taps.txt", &output);
+              "-frames " + std::to_string(2000) + " -input " + bundle + "/taps.txt", &output);
     ASSERT_NE(std::string::npos, output.find("RewardsProbe done")) << output;
     for (int i = 0; i < 2; ++i)
     {
@@ -151,6 +151,40 @@ TEST(PlayerRewards, TheRewardListAndAnAchievementAreClaimedByScriptedTapsAndStay
     EXPECT_EQ("tab c again mode 1 entries 3 marks FalseFalseFalse", RewardsLine(output, "tab c again"));
     EXPECT_EQ("last page requests 0 notice rw.page.end", RewardsLine(output, "last page"));
 
+    // The screens built from their components by the probe: pages of ten
+    // with the next-page control, the entry states 0, 1 and 99 with their
+    // pictures and a claim's two dialogs (a second tap sent nothing), the
+    // level gate refused by the peer, ten recycled rune slots over 23 runes
+    // of classes 1 to 4 with the second tap clearing, the lit slots of a
+    // draw, the step ladder and the reward table's names.
+    EXPECT_EQ("paged rows 10 next 10 more shown first [Row 1] name 01 children 10", RewardsLine(output, "paged rows"));
+    EXPECT_EQ("next page rows 2 next 0 more hidden first [Row 11] [d12]", RewardsLine(output, "next page"));
+    EXPECT_EQ("entry header [7] rows 4", RewardsLine(output, "entry header"));
+    EXPECT_EQ("entry row 1 state 0 picture entry_open claimed hidden special hidden quality quality_33 label rw.entry.amount",
+              RewardsLine(output, "entry row 1"));
+    EXPECT_EQ("entry row 2 state 1 picture hidden claimed shown special hidden quality quality_11 label rw.entry.amount",
+              RewardsLine(output, "entry row 2"));
+    EXPECT_EQ("entry row 4 state 99 picture hidden claimed hidden special shown quality quality_44 label ", RewardsLine(output, "entry row 4"));
+    EXPECT_EQ("entry claimed state -1 dialogs 2 queue 2 first [50 gold] shared [First gift] [10]", RewardsLine(output, "entry claimed"));
+    EXPECT_EQ("gated state 0 claiming False dialogs 0 front ErrorDialog", RewardsLine(output, "gated"));
+    EXPECT_EQ("entries reloaded first state -1 third 0", RewardsLine(output, "entries reloaded"));
+    EXPECT_EQ(2u, RewardsCount(peer, "RewardClaim")) << "the second tap on the claiming row sent nothing";
+    EXPECT_EQ("runes 23 slots 10 objects 10 seen 23 first 5001 classes out False hidden at the end 2 grid children 10",
+              RewardsLine(output, "runes ")) << output;
+    EXPECT_EQ("rune taps [5005 True] [5009 False True] [none False]", RewardsLine(output, "rune taps"));
+    EXPECT_EQ("confirm without a choice sends False", RewardsLine(output, "confirm without"));
+    EXPECT_EQ("rune refused 5005 mark True front ErrorDialog", RewardsLine(output, "rune refused"));
+    EXPECT_EQ("rune confirmed 5001 notice rw.rune.done front RewardsNoticeWindow", RewardsLine(output, "rune confirmed"));
+    EXPECT_EQ(2u, RewardsCount(peer, "RuneConfirm"));
+    EXPECT_EQ("collect count 2 lit TrueFalseFalseFalse state 0 rows 1 first [collect.kind3.a]", RewardsLine(output, "collect count"));
+    EXPECT_EQ("drawn count 1 lit TrueFalseTrueFalse state 2 second [collect.kind1.b]", RewardsLine(output, "drawn"));
+    EXPECT_EQ("slots unlit state 2 lit 0", RewardsLine(output, "slots unlit"));
+    EXPECT_EQ("collected lines 2 state 2 first row []", RewardsLine(output, "collected"));
+    EXPECT_EQ("steps rows 5 slot 0 True count 5 label rw.step.next [220 more to the next step] image step_1 step 4 [600 x 4]",
+              RewardsLine(output, "steps rows"));
+    EXPECT_EQ("step detail 2 lines 1 [A rune] end 4 next hidden lines 0 start 1 previous hidden", RewardsLine(output, "step detail"));
+    EXPECT_EQ("table coins 110 items 003:100:0 012:1:4 007:5:0", RewardsLine(output, "table coins"));
+
     // The peer's records: one claim-all, two achievement claims (the second
     // tap on the claimed one sent nothing), the balances it credited.
     EXPECT_EQ(1u, RewardsCount(peer, "RewardClaimAll"));
@@ -163,6 +197,9 @@ TEST(PlayerRewards, TheRewardListAndAnAchievementAreClaimedByScriptedTapsAndStay
     EXPECT_NE(std::string::npos, worldText.find(R"("balances":{"coins":110,"gold":37,"energy":7,"third_coin":3})")) << worldText;
     EXPECT_NE(std::string::npos, worldText.find(R"("awaiting":[])")) << worldText;
     EXPECT_NE(std::string::npos, worldText.find(R"({"route":"AchievementClaim","id":"1"})")) << worldText;
+    EXPECT_NE(std::string::npos, worldText.find(R"("choices":["5001"])")) << worldText;
+    EXPECT_NE(std::string::npos, worldText.find(R"({"route":"RewardDraw","slot":0})")) << worldText;
+    EXPECT_NE(std::string::npos, worldText.find(R"("why":"entry 3 needs level 20")")) << worldText;
 
     // The screenshots: the first reward's coins picture, gone after the
     // claim and the reload; the claimed achievement's button blue, the one

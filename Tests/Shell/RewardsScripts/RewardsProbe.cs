@@ -172,6 +172,305 @@ public class RewardsProbe : MonoBehaviour
                Image(e.buttonTextImage) + " frame " + Image(e.frameImage);
     }
 
+    void DismissNotices()
+    {
+        ScreenStack stack = ScreenStack.Instance();
+        int n = 0;
+        while (stack.popupQueue.Count > 0 && n++ < 10)
+        {
+            GameObject front = stack.popupQueue.Peek();
+            PopupPanel panel = front != null ? front.GetComponentInChildren<PopupPanel>() : null;
+            if (panel != null)
+                panel.OnBackKey(false);
+            else
+                stack.ClosePopup(front);
+        }
+    }
+
+    // A child object with a component, for the screens the probe builds.
+    static T Child<T>(GameObject parent, string name) where T : Component
+    {
+        GameObject o = new GameObject(name);
+        if (parent != null)
+            o.transform.parent = parent.transform;
+        return o.AddComponent<T>();
+    }
+
+    // A row template: an active object far out of view, as a prefab's
+    // instances start active.
+    static GameObject Template(string name)
+    {
+        GameObject o = new GameObject(name);
+        o.transform.position = new Vector3(0f, 0f, 100000f);
+        return o;
+    }
+
+    static string Active(Component c) { return c != null && c.gameObject.activeSelf ? "shown" : "hidden"; }
+
+    static int PageRows(PagedListScreen s)
+    {
+        int n = 0;
+        foreach (GameObject r in s.rows)
+            n += r != null ? 1 : 0;
+        return n;
+    }
+
+    // The screens built here from their components: the paged list, the
+    // entry list and its claims, the rune pick's ten slots, the reward
+    // collect's slots and draws, the step ladder and the reward table.
+    IEnumerator Panels()
+    {
+        ScreenStack stack = ScreenStack.Instance();
+        // Pages of ten, then the last two with the next-page control hidden.
+        GameObject pagedRoot = new GameObject("Paged List");
+        PagedListScreen paged = pagedRoot.AddComponent<PagedListScreen>();
+        paged.grid = Child<UIChildLayout>(pagedRoot, "Grid");
+        paged.moreControl = Child<UIImageWidget>(pagedRoot, "More");
+        paged.rowPrefab = Template("Paged Row");
+        PagedListRow pagedRow = paged.rowPrefab.AddComponent<PagedListRow>();
+        pagedRow.labelA = Child<GameTextLabel>(paged.rowPrefab, "A");
+        pagedRow.labelD = Child<GameTextLabel>(paged.rowPrefab, "D");
+        paged.OnFirstPage();
+        yield return StartCoroutine(Until(() => paged.rows != null));
+        yield return null;
+        Log("paged rows " + PageRows(paged) + " next " + paged.nextStart + " more " + Active(paged.moreControl) + " first [" +
+            paged.rows[0].GetComponent<PagedListRow>().labelA.GetText() + "] name " + paged.rows[0].name + " children " + paged.grid.transform.childCount);
+        GameObject[] firstRows = paged.rows;
+        paged.OnNextPage();
+        yield return StartCoroutine(Until(() => paged.rows != firstRows));
+        yield return null;
+        Log("next page rows " + PageRows(paged) + " next " + paged.nextStart + " more " + Active(paged.moreControl) + " first [" +
+            paged.rows[0].GetComponent<PagedListRow>().labelA.GetText() + "] [" + paged.rows[1].GetComponent<PagedListRow>().labelD.GetText() + "]");
+
+        // The entry list: the four states, a claim's two dialogs, the level
+        // gate refused at the peer, the reload.
+        GameObject entryRoot = new GameObject("Entry List");
+        RewardEntryListScreen entries = entryRoot.AddComponent<RewardEntryListScreen>();
+        entries.grid = Child<UIChildLayout>(entryRoot, "Grid");
+        entries.headerLabel = Child<UITextWidget>(entryRoot, "Header");
+        entries.rowPrefab = Template("Entry Row");
+        RewardEntryRow template = entries.rowPrefab.AddComponent<RewardEntryRow>();
+        template.qualityImage = Child<UIImageWidget>(entries.rowPrefab, "Quality");
+        template.normalGroup = Child<UIImageWidget>(entries.rowPrefab, "Normal");
+        template.titleLabel = Child<UITextWidget>(entries.rowPrefab, "Title");
+        template.stateLabel = Child<GameTextLabel>(entries.rowPrefab, "State");
+        template.detailLabel = Child<UITextWidget>(entries.rowPrefab, "Detail");
+        template.claimedMark = Child<UIImageWidget>(entries.rowPrefab, "Claimed");
+        template.specialLabel = Child<GameTextLabel>(entries.rowPrefab, "Special");
+        template.stateImage = Child<UIImageWidget>(entries.rowPrefab, "StateImage");
+        template.specialGroup = Child<UIImageWidget>(entries.rowPrefab, "SpecialGroup");
+        SharedGameState.Instance().headerValue = 7;
+        entries.OnScreenOpen(null);
+        yield return StartCoroutine(Until(() => entries.rows != null));
+        yield return null;
+        Log("entry header [" + entries.headerLabel.Text + "] rows " + entries.rows.Length);
+        foreach (GameObject o in entries.rows)
+        {
+            RewardEntryRow r = o.GetComponent<RewardEntryRow>();
+            Log("entry row " + r.entryId + " state " + r.state + " picture " + (r.stateImage.gameObject.activeSelf ? r.stateImage.GetImageName() : "hidden") +
+                " claimed " + Active(r.claimedMark) + " special " + Active(r.specialGroup) + " quality " + r.qualityImage.GetImageName() +
+                " label " + r.stateLabel.GetTextKey());
+        }
+        RewardEntryRow claimable = entries.rows[0].GetComponent<RewardEntryRow>();
+        int popups = stack.popupQueue.Count;
+        claimable.OnClaim();
+        claimable.OnClaim();
+        yield return StartCoroutine(Until(() => claimable.state == -1 && stack.popupQueue.Count == popups + claimable.dialogsOpened));
+        yield return null;
+        RewardDialog shownDialog = stack.popupQueue.Count > 0 ? stack.popupQueue.Peek().GetComponentInChildren<RewardDialog>() : null;
+        Log("entry claimed state " + claimable.state + " dialogs " + claimable.dialogsOpened + " queue " + (stack.popupQueue.Count - popups) +
+            " first [" + (shownDialog != null ? shownDialog.label.GetText() : "none") + "] shared [" + SharedGameState.Instance().titleText + "] [" +
+            SharedGameState.Instance().amountText + "]");
+        DismissNotices();
+        RewardEntryRow gated = entries.rows[2].GetComponent<RewardEntryRow>();
+        gated.OnClaim();
+        yield return StartCoroutine(Until(() => !gated.claiming));
+        yield return null;
+        // The peer's refusal shows the configuration's error dialog.
+        System.Diagnostics.Stopwatch errorClock = System.Diagnostics.Stopwatch.StartNew();
+        while (stack.popupQueue.Count == 0 && errorClock.Elapsed.TotalSeconds < 3)
+            yield return null;
+        Log("gated state " + gated.state + " claiming " + gated.claiming + " dialogs " + gated.dialogsOpened + " front " +
+            (stack.popupQueue.Count > 0 ? stack.popupQueue.Peek().name : "none"));
+        DismissNotices();
+        GameObject[] before = entries.rows;
+        entries.Reload();
+        yield return StartCoroutine(Until(() => entries.rows != null && entries.rows != before));
+        yield return null;
+        Log("entries reloaded first state " + entries.rows[0].GetComponent<RewardEntryRow>().state + " third " +
+            entries.rows[2].GetComponent<RewardEntryRow>().state);
+
+        // The rune pick: 25 templates, 23 of classes 1 to 4, ten slots.
+        JsonData table = JsonText.Parse("[]");
+        for (int i = 0; i < 25; ++i)
+            table.Append(JsonText.Parse("{\"rune_key\": \"" + (5001 + i) + "\", \"rune_name\": \"Rune " + (i + 1) + "\", \"grade\": 3, \"rune_type\": \"" +
+                                        (i == 3 ? "0" : i == 7 ? "5" : ((i % 4) + 1).ToString()) + "\", \"r07\": \"" + (i % 3) + "\", \"r10\": \"" + i +
+                                        "\", \"rune_desc\": \"d\", \"values_c\": [1, 2]}"));
+        SharedInstance<ItemTemplateTable>.Instance().Fill(table);
+        GameObject runeRoot = new GameObject("Rune Pick");
+        RunePickScreen runes = runeRoot.AddComponent<RunePickScreen>();
+        UIWidgetPanel scroll = Child<UIWidgetPanel>(runeRoot, "Scroll");
+        UIChildLayout runeGrid = Child<UIChildLayout>(scroll.gameObject, "Grid");
+        runeGrid.perLine = 1;
+        runeGrid.cellSizeY = 100f;
+        runes.grid = runeGrid;
+        runes.statusB = Child<GameTextLabel>(runeRoot, "B");
+        runes.slotPrefab = Template("Rune Slot");
+        RunePickRow runeRow = runes.slotPrefab.AddComponent<RunePickRow>();
+        runeRow.nameLabel = Child<UITextWidget>(runes.slotPrefab, "Name");
+        runeRow.classLabel = Child<GameTextLabel>(runes.slotPrefab, "Class");
+        runeRow.selectedMark = new GameObject("Mark");
+        runeRow.selectedMark.transform.parent = runes.slotPrefab.transform;
+        runes.OnOpen(null);
+        yield return StartCoroutine(Until(() => runes.statusB.GetText() == "2"));
+        System.Collections.Generic.List<string> seen = new System.Collections.Generic.List<string>();
+        System.Collections.Generic.HashSet<GameObject> slotObjects = new System.Collections.Generic.HashSet<GameObject>();
+        for (int y = 0; y <= 1600; y += 50)
+        {
+            scroll.transform.localPosition = new Vector3(0f, y, 0f);
+            yield return null;
+            foreach (RunePickSlot slot in runes.slots)
+            {
+                slotObjects.Add(slot.row);
+                if (slot.row.activeSelf)
+                {
+                    string key = slot.row.GetComponent<RunePickRow>().GetKey();
+                    if (!seen.Contains(key))
+                        seen.Add(key);
+                }
+            }
+        }
+        int hidden = 0;
+        foreach (RunePickSlot slot in runes.slots)
+            hidden += slot.row.activeSelf ? 0 : 1;
+        Log("runes " + runes.runes.Length + " slots " + runes.slots.Count + " objects " + slotObjects.Count + " seen " + seen.Count + " first " + seen[0] +
+            " classes out " + (seen.Contains("5004") || seen.Contains("5008")) + " hidden at the end " + hidden + " grid children " + runeGrid.transform.childCount);
+        scroll.transform.localPosition = Vector3.zero;
+        yield return null;
+        RunePickRow second = runes.slots[1].row.GetComponent<RunePickRow>();
+        RunePickRow third = runes.slots[2].row.GetComponent<RunePickRow>();
+        second.OnTap();
+        string afterFirst = runes.selectedKey + " " + second.selectedMark.activeSelf;
+        third.OnTap();
+        string afterOther = runes.selectedKey + " " + second.selectedMark.activeSelf + " " + third.selectedMark.activeSelf;
+        third.OnTap();
+        Log("rune taps [" + afterFirst + "] [" + afterOther + "] [" + (runes.selectedKey ?? "none") + " " + third.selectedMark.activeSelf + "]");
+        runes.OnConfirm();
+        Log("confirm without a choice sends " + runes.confirming);
+        // A rune the peer does not offer: refused, the choice stays.
+        second.OnTap();
+        runes.OnConfirm();
+        yield return StartCoroutine(Until(() => !runes.confirming && stack.popupQueue.Count > 0));
+        Log("rune refused " + runes.selectedKey + " mark " + second.selectedMark.activeSelf + " front " + stack.popupQueue.Peek().name);
+        DismissNotices();
+        RunePickRow firstRune = runes.slots[0].row.GetComponent<RunePickRow>();
+        firstRune.OnTap();
+        runes.OnConfirm();
+        yield return StartCoroutine(Until(() => !runes.confirming && Notice() != null));
+        Log("rune confirmed " + runes.selectedKey + " notice " + NoticeText(Notice()) + " front " + stack.popupQueue.Peek().name);
+        DismissNotices();
+
+        // The reward collect: slot 0 lit at first, a draw lights slot 2.
+        GameObject collectRoot = new GameObject("Reward Collect");
+        RewardCollectScreen collect = collectRoot.AddComponent<RewardCollectScreen>();
+        for (int i = 0; i < 4; ++i)
+            collect.slotImages[i] = Child<UITextureWidget>(collectRoot, "Slot" + i);
+        for (int i = 0; i < 10; ++i)
+        {
+            collect.rewardRows[i] = Child<RewardItemPanel>(collectRoot, "Row" + i);
+            collect.rewardRows[i].label = Child<GameTextLabel>(collect.rewardRows[i].gameObject, "Label");
+        }
+        collect.countLabel = Child<UITextWidget>(collectRoot, "Count");
+        collect.detailPrefab = Template("Detail");
+        RewardDetailPanel detailTemplate = collect.detailPrefab.AddComponent<RewardDetailPanel>();
+        detailTemplate.linePrefab = Template("Detail Line");
+        detailTemplate.linePrefab.AddComponent<RewardLine>().label = Child<GameTextLabel>(detailTemplate.linePrefab, "Label");
+        collect.OnOpen(null);
+        yield return StartCoroutine(Until(() => collect.countLabel.Text.Length > 0));
+        Log("collect count " + collect.countLabel.Text + " lit " + collect.lit[0] + collect.lit[1] + collect.lit[2] + collect.lit[3] + " state " +
+            collect.state + " rows " + collect.rewardCount + " first [" + collect.rewardRows[0].label.GetTextKey() + "]");
+        collect.OnDraw();
+        yield return StartCoroutine(Until(() => collect.rewardCount == 2));
+        Log("drawn count " + collect.countLabel.Text + " lit " + collect.lit[0] + collect.lit[1] + collect.lit[2] + collect.lit[3] + " state " +
+            collect.state + " second [" + collect.rewardRows[1].label.GetTextKey() + "]");
+        collect.OnSlot(1);
+        string unlit = "state " + collect.state;
+        collect.OnSlot(0);
+        Log("slots unlit " + unlit + " lit " + collect.state);
+        collect.OnCollect();
+        yield return StartCoroutine(Until(() => collect.rewardCount == 0));
+        RewardDetailPanel detail = collectRoot.GetComponentInChildren<RewardDetailPanel>();
+        Log("collected lines " + (detail != null ? detail.lineCount : -1) + " state " + collect.state + " first row [" +
+            collect.rewardRows[0].label.GetTextKey() + "]");
+
+        // The step ladder: five thresholds, step 1 of the answer.
+        GameObject stepRoot = new GameObject("Step Status");
+        StepStatusPanel steps = stepRoot.AddComponent<StepStatusPanel>();
+        steps.rowContainer = Child<UIChildLayout>(stepRoot, "Rows").transform;
+        steps.stepImage = Child<UIImageWidget>(stepRoot, "Image");
+        steps.statusLabel = Child<GameTextLabel>(stepRoot, "Status");
+        steps.rowPrefab = Template("Step Row");
+        StepRow stepRow = steps.rowPrefab.AddComponent<StepRow>();
+        stepRow.label = Child<GameTextLabel>(steps.rowPrefab, "Label");
+        stepRow.label.SetTextKey(R.CollectLineKey);
+        steps.Open(null);
+        yield return StartCoroutine(Until(() => steps.rows != null));
+        yield return null;
+        Log("steps rows " + steps.rows.Length + " slot 0 " + (steps.rows[0] == null) + " count " + StepStatusPanel.stepCount + " label " +
+            steps.statusLabel.GetTextKey() + " [" + steps.statusLabel.GetProcessedText() + "] image " + steps.stepImage.GetImageName() +
+            " step 4 [" + steps.rows[4].GetComponent<StepRow>().label.GetProcessedText() + "]");
+        GameObject detailRoot = new GameObject("Step Detail");
+        StepDetailPanel stepDetail = detailRoot.AddComponent<StepDetailPanel>();
+        stepDetail.previousControl = Child<UIImageWidget>(detailRoot, "Previous");
+        stepDetail.nextControl = Child<UIImageWidget>(detailRoot, "Next");
+        stepDetail.lineContainer = Child<UIChildLayout>(detailRoot, "Lines").transform;
+        stepDetail.linePrefab = Template("Line");
+        StepLineItem lineItem = stepDetail.linePrefab.AddComponent<StepLineItem>();
+        lineItem.label = Child<UITextWidget>(stepDetail.linePrefab, "Text");
+        steps.rows[2].GetComponent<StepRow>().OnClick();
+        stepDetail.Rebuild();
+        string atTwo = StepStatusPanel.selectedStep + " lines " + stepDetail.lines.Length + " [" +
+                       stepDetail.lines[0].GetComponent<StepLineItem>().label.Text + "]";
+        for (int i = 0; i < 5; ++i)
+            stepDetail.Next();
+        string atEnd = StepStatusPanel.selectedStep + " next " + Active(stepDetail.nextControl) + " lines " + stepDetail.lines.Length;
+        for (int i = 0; i < 5; ++i)
+            stepDetail.Previous();
+        Log("step detail " + atTwo + " end " + atEnd + " start " + StepStatusPanel.selectedStep + " previous " + Active(stepDetail.previousControl));
+
+        // The reward table: the items named by their order.
+        SharedInstance<DataTable>.Instance().Fill(JsonText.Parse(
+            "[{\"key\": \"101\", \"name\": \"Blaze\", \"grade\": 4, \"type\": \"1\"}]"));
+        GameObject tableRoot = new GameObject("Reward Table");
+        RewardTableScreen rewardTable = tableRoot.AddComponent<RewardTableScreen>();
+        rewardTable.itemList = Child<UIChildLayout>(tableRoot, "List");
+        rewardTable.coinsLabel = Child<UITextWidget>(tableRoot, "Coins");
+        rewardTable.itemPrefab = Template("Table Item");
+        RewardTableItem tableItem = rewardTable.itemPrefab.AddComponent<RewardTableItem>();
+        tableItem.amountLabel = Child<UITextWidget>(rewardTable.itemPrefab, "Amount");
+        tableItem.nameLabel = Child<GameTextLabel>(rewardTable.itemPrefab, "Name");
+        tableItem.starRow = new GameObject("Stars").transform;
+        tableItem.starRow.parent = rewardTable.itemPrefab.transform;
+        for (int i = 0; i < 6; ++i)
+        {
+            GameObject star = new GameObject("Star" + i);
+            star.transform.parent = tableItem.starRow;
+            star.SetActive(false);
+        }
+        rewardTable.Open(null);
+        yield return StartCoroutine(Until(() => rewardTable.items != null));
+        yield return null;
+        string names = "";
+        foreach (GameObject item in rewardTable.items)
+        {
+            int stars = 0;
+            foreach (Transform star in item.GetComponent<RewardTableItem>().starRow)
+                stars += star.gameObject.activeSelf ? 1 : 0;
+            names += " " + item.name + ":" + item.GetComponent<RewardTableItem>().amountLabel.Text + ":" + stars;
+        }
+        Log("table coins " + rewardTable.coinsLabel.Text + " items" + names);
+    }
+
     IEnumerator Road()
     {
         yield return StartCoroutine(LogIn());
@@ -273,7 +572,12 @@ public class RewardsProbe : MonoBehaviour
         screen.NextPage();
         yield return StartCoroutine(Until(() => Notice() != null));
         Log("last page requests " + (screen.pageRequests - requests) + " notice " + NoticeText(Notice()));
-        Log("done");
+        DismissNotices();
+        screen.Close();
+        yield return StartCoroutine(Until(() => Find<AchievementScreen>() == null));
+        Log("panels from frame " + Time.frameCount + " after " + (int)Time.realtimeSinceStartup + " s");
+        yield return StartCoroutine(Panels());
+        Log("done at frame " + Time.frameCount + " after " + (int)Time.realtimeSinceStartup + " s");
         Application.Quit();
     }
 }

@@ -104,7 +104,10 @@ public class RunePickScreen : MonoBehaviour
             if (row == null)
                 continue;
             if (i < runes.Length)
+            {
+                row.SetActive(true);
                 SetUp(row, i);
+            }
             else
                 row.SetActive(false);
             slots.Add(new RunePickSlot(row, i));
