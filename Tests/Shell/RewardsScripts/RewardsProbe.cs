@@ -294,7 +294,10 @@ public class RewardsProbe : MonoBehaviour
             (stack.popupQueue.Count > 0 ? stack.popupQueue.Peek().name : "none"));
         DismissNotices();
         GameObject[] before = entries.rows;
-        entries.Reload();
+        // The reload: the screen opened again on a fresh grid.
+        RewardGrid.Destroy(entries.rows);
+        entries.rows = null;
+        entries.OnScreenOpen(null);
         yield return StartCoroutine(Until(() => entries.rows != null && entries.rows != before));
         yield return null;
         Log("entries reloaded first state " + entries.rows[0].GetComponent<RewardEntryRow>().state + " third " +

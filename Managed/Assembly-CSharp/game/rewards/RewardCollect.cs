@@ -314,7 +314,8 @@ public class RewardItemPanel : MonoBehaviour
         {
             string id = RecordRead.TextOrEmpty(reward, R.RewardItem);
             RuneInfo item = SharedInstance<ItemTemplateTable>.Instance().Find(id);
-            RewardGrid.LoadTexture(IconPath.InFolderC(id), icon);
+            // The id names a picture only when it is a whole number.
+            RewardGrid.LoadTexture(RewardRules.IconFor(id) != null ? IconPath.InFolderC(id) : null, icon);
             if (icon != null)
                 icon.gameObject.SetActive(true);
             if (label != null)

@@ -178,16 +178,6 @@ public class RewardEntryListScreen : MonoBehaviour
 
     public void OnBack() { ScreenStack.Instance().Back(gameObject); }
 
-    // Rebuilds the rows from the server's list (the claim marks come back
-    // with the list, so a reload shows what was claimed).
-    public void Reload()
-    {
-        RewardGrid.Destroy(rows);
-        rows = null;
-        ScreenStack.Instance().CloseTop(gameObject);
-        HttpRequester.Instance().Send(RequestPaths.RewardList, null, OnListAnswer);
-    }
-
     public void OnListAnswer(Response answer)
     {
         if (this == null || answer == null || !answer.IsSuccess())

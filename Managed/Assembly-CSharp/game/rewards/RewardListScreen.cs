@@ -27,13 +27,6 @@ public class RewardListScreen : MonoBehaviour
         HttpRequester.Instance().Send(ProtocolNames.Paths.RewardListAll, null, OnListAnswer);
     }
 
-    // Asks for the list again (the claimed rewards have left it).
-    public void Reload()
-    {
-        ScreenStack.Instance().CloseTop(gameObject);
-        HttpRequester.Instance().Send(ProtocolNames.Paths.RewardListAll, null, OnListAnswer);
-    }
-
     public void OnListAnswer(Response answer)
     {
         if (this == null)
