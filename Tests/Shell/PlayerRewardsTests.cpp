@@ -1,11 +1,13 @@
-// The reward list and the achievements in the running player, on the
-// content kit's prefabs against the game-server peer serving the kit's own
-// reward scenario: a scripted tap claims every waiting reward (the three
-// resources credited, the counter reset), a second claims an achievement
-// (the gems credited, the reward dialog), a third achievement turns into
-// its chain's successor, and opening both screens again shows what the
-// peer kept. The peer's records and screenshots with pixel probes of the
-// claimed cells show each change.
+// The reward screens in the running player, on the content kit's prefabs
+// against the game-server peer serving the kit's own reward scenario: a
+// scripted tap claims every waiting reward (the three resources credited,
+// the counter reset), a second claims an achievement (the gems credited,
+// the reward dialog), a third achievement turns into its chain's successor,
+// and opening both screens again shows what the peer kept. The paged list,
+// the entry list with its claims, the rune pick's ten recycled slots, the
+// reward collect's lit slots and draws, the step ladder and the reward
+// table follow through their handlers. The peer's records and screenshots
+// with pixel probes of the claimed cells show each change.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -88,7 +90,7 @@ TEST(PlayerRewards, TheRewardListAndAnAchievementAreClaimedByScriptedTapsAndStay
     ASSERT_TRUE(peer.started) << peer.log;
     // The taps: the reward list's claim-all button, then the first
     // achievement's claim button, each well after its screen is ready.
-    const int taps[] = {600, 850};
+    const int taps[] = {420, 600};
     const int points[][2] = {{200, 900}, {540, 220}};
     std::string input, tapList, pointList;
     for (int i = 0; i < 2; ++i)
@@ -151,7 +153,7 @@ TEST(PlayerRewards, TheRewardListAndAnAchievementAreClaimedByScriptedTapsAndStay
     EXPECT_EQ("tab c again mode 1 entries 3 marks FalseFalseFalse", RewardsLine(output, "tab c again"));
     EXPECT_EQ("last page requests 0 notice rw.page.end", RewardsLine(output, "last page"));
 
-    // The screens built from their components by the probe: pages of ten
+    // The kit's other screens through the screen stack: pages of ten
     // with the next-page control, the entry states 0, 1 and 99 with their
     // pictures and a claim's two dialogs (a second tap sent nothing), the
     // level gate refused by the peer, ten recycled rune slots over 23 runes
@@ -180,7 +182,7 @@ TEST(PlayerRewards, TheRewardListAndAnAchievementAreClaimedByScriptedTapsAndStay
     EXPECT_EQ("drawn count 1 lit TrueFalseTrueFalse state 2 second [collect.kind1.b]", RewardsLine(output, "drawn"));
     EXPECT_EQ("slots unlit state 2 lit 0", RewardsLine(output, "slots unlit"));
     EXPECT_EQ("collected lines 2 state 2 first row []", RewardsLine(output, "collected"));
-    EXPECT_EQ("steps rows 5 slot 0 True count 5 label rw.step.next [220 more to the next step] image step_1 step 4 [600 x 4]",
+    EXPECT_EQ("steps rows 5 slot 0 True count 5 label rw.step.next [220 more to the next step] image step_1 step 4 [600 at step 4]",
               RewardsLine(output, "steps rows"));
     EXPECT_EQ("step detail 2 lines 1 [A rune] end 4 next hidden lines 0 start 1 previous hidden", RewardsLine(output, "step detail"));
     EXPECT_EQ("table coins 110 items 003:100:0 012:1:4 007:5:0", RewardsLine(output, "table coins"));
@@ -215,4 +217,9 @@ TEST(PlayerRewards, TheRewardListAndAnAchievementAreClaimedByScriptedTapsAndStay
     ASSERT_TRUE(ReadPng(bundle + "/home/Documents/achievements.png", rgba, width, height));
     EXPECT_GT(RewardsShare(rgba, width, height, RewardsRectOf(output, "claimed0"), 50, 110, 230), 0.85) << RewardsLine(output, "rect claimed0");
     EXPECT_GT(RewardsShare(rgba, width, height, RewardsRectOf(output, "below1"), 90, 90, 90), 0.85) << RewardsLine(output, "rect below1");
+    // The entry list after the reload: the claimed entry's done picture, the
+    // gated one still claimable.
+    ASSERT_TRUE(ReadPng(bundle + "/home/Documents/entries.png", rgba, width, height));
+    EXPECT_GT(RewardsShare(rgba, width, height, RewardsRectOf(output, "entry0"), 60, 180, 90), 0.9) << RewardsLine(output, "rect entry0");
+    EXPECT_GT(RewardsShare(rgba, width, height, RewardsRectOf(output, "entry2"), 240, 150, 30), 0.9) << RewardsLine(output, "rect entry2");
 }

@@ -10,9 +10,12 @@ using R = ProtocolNames.Rewards;
 // logs ("RewardsProbe <what>") what they show. The test's scripted input
 // taps the reward list's claim-all button and the first achievement's claim
 // button; the probe waits for each tap's frame, logs what changed, and opens
-// each screen again to show what the peer kept. Screenshots: listed.png
-// (the rewards), claimed.png (the list after the reload) and
-// achievements.png (the claimed achievement after the reload).
+// each screen again to show what the peer kept. Then it opens the kit's
+// paged list, entry list, rune pick, reward collect, step and reward table
+// screens and works them through their handlers. Screenshots: listed.png
+// (the rewards), claimed.png (the list after the reload), achievements.png
+// (the claimed achievement after the reload) and entries.png (the claimed
+// entry after the reload).
 public class RewardsProbe : MonoBehaviour
 {
     public string taps = "";
@@ -187,24 +190,6 @@ public class RewardsProbe : MonoBehaviour
         }
     }
 
-    // A child object with a component, for the screens the probe builds.
-    static T Child<T>(GameObject parent, string name) where T : Component
-    {
-        GameObject o = new GameObject(name);
-        if (parent != null)
-            o.transform.parent = parent.transform;
-        return o.AddComponent<T>();
-    }
-
-    // A row template: an active object far out of view, as a prefab's
-    // instances start active.
-    static GameObject Template(string name)
-    {
-        GameObject o = new GameObject(name);
-        o.transform.position = new Vector3(0f, 0f, 100000f);
-        return o;
-    }
-
     static string Active(Component c) { return c != null && c.gameObject.activeSelf ? "shown" : "hidden"; }
 
     static int PageRows(PagedListScreen s)
@@ -215,24 +200,29 @@ public class RewardsProbe : MonoBehaviour
         return n;
     }
 
-    // The screens built here from their components: the paged list, the
-    // entry list and its claims, the rune pick's ten slots, the reward
-    // collect's slots and draws, the step ladder and the reward table.
+    IEnumerator Open<T>(string path, Func<T, bool> ready) where T : Component
+    {
+        ScreenStack.Instance().Open(path);
+        T screen = null;
+        yield return StartCoroutine(Until(() => (screen = Find<T>()) != null && ready(screen)));
+        yield return null;
+    }
+
+    IEnumerator Leave(GameObject screen)
+    {
+        ScreenStack.Instance().Back(screen);
+        yield return StartCoroutine(Until(() => ScreenStack.Instance().Top() != screen));
+    }
+
+    // The kit's other reward screens through the screen stack: the paged
+    // list, the entry list and its claims, the rune pick's ten slots, the
+    // reward collect's slots and draws, the step ladder and the reward table.
     IEnumerator Panels()
     {
         ScreenStack stack = ScreenStack.Instance();
         // Pages of ten, then the last two with the next-page control hidden.
-        GameObject pagedRoot = new GameObject("Paged List");
-        PagedListScreen paged = pagedRoot.AddComponent<PagedListScreen>();
-        paged.grid = Child<UIChildLayout>(pagedRoot, "Grid");
-        paged.moreControl = Child<UIImageWidget>(pagedRoot, "More");
-        paged.rowPrefab = Template("Paged Row");
-        PagedListRow pagedRow = paged.rowPrefab.AddComponent<PagedListRow>();
-        pagedRow.labelA = Child<GameTextLabel>(paged.rowPrefab, "A");
-        pagedRow.labelD = Child<GameTextLabel>(paged.rowPrefab, "D");
-        paged.OnFirstPage();
-        yield return StartCoroutine(Until(() => paged.rows != null));
-        yield return null;
+        yield return StartCoroutine(Open<PagedListScreen>(R.PagedScreenPath, p => p.rows != null && !stack.IsTransitionRunning()));
+        PagedListScreen paged = Find<PagedListScreen>();
         Log("paged rows " + PageRows(paged) + " next " + paged.nextStart + " more " + Active(paged.moreControl) + " first [" +
             paged.rows[0].GetComponent<PagedListRow>().labelA.GetText() + "] name " + paged.rows[0].name + " children " + paged.grid.transform.childCount);
         GameObject[] firstRows = paged.rows;
@@ -241,28 +231,13 @@ public class RewardsProbe : MonoBehaviour
         yield return null;
         Log("next page rows " + PageRows(paged) + " next " + paged.nextStart + " more " + Active(paged.moreControl) + " first [" +
             paged.rows[0].GetComponent<PagedListRow>().labelA.GetText() + "] [" + paged.rows[1].GetComponent<PagedListRow>().labelD.GetText() + "]");
+        yield return StartCoroutine(Leave(paged.gameObject));
 
         // The entry list: the four states, a claim's two dialogs, the level
         // gate refused at the peer, the reload.
-        GameObject entryRoot = new GameObject("Entry List");
-        RewardEntryListScreen entries = entryRoot.AddComponent<RewardEntryListScreen>();
-        entries.grid = Child<UIChildLayout>(entryRoot, "Grid");
-        entries.headerLabel = Child<UITextWidget>(entryRoot, "Header");
-        entries.rowPrefab = Template("Entry Row");
-        RewardEntryRow template = entries.rowPrefab.AddComponent<RewardEntryRow>();
-        template.qualityImage = Child<UIImageWidget>(entries.rowPrefab, "Quality");
-        template.normalGroup = Child<UIImageWidget>(entries.rowPrefab, "Normal");
-        template.titleLabel = Child<UITextWidget>(entries.rowPrefab, "Title");
-        template.stateLabel = Child<GameTextLabel>(entries.rowPrefab, "State");
-        template.detailLabel = Child<UITextWidget>(entries.rowPrefab, "Detail");
-        template.claimedMark = Child<UIImageWidget>(entries.rowPrefab, "Claimed");
-        template.specialLabel = Child<GameTextLabel>(entries.rowPrefab, "Special");
-        template.stateImage = Child<UIImageWidget>(entries.rowPrefab, "StateImage");
-        template.specialGroup = Child<UIImageWidget>(entries.rowPrefab, "SpecialGroup");
         SharedGameState.Instance().headerValue = 7;
-        entries.OnScreenOpen(null);
-        yield return StartCoroutine(Until(() => entries.rows != null));
-        yield return null;
+        yield return StartCoroutine(Open<RewardEntryListScreen>(R.EntryScreenPath, e => e.rows != null && !stack.IsTransitionRunning()));
+        RewardEntryListScreen entries = Find<RewardEntryListScreen>();
         Log("entry header [" + entries.headerLabel.Text + "] rows " + entries.rows.Length);
         foreach (GameObject o in entries.rows)
         {
@@ -285,7 +260,6 @@ public class RewardsProbe : MonoBehaviour
         RewardEntryRow gated = entries.rows[2].GetComponent<RewardEntryRow>();
         gated.OnClaim();
         yield return StartCoroutine(Until(() => !gated.claiming));
-        yield return null;
         // The peer's refusal shows the configuration's error dialog.
         System.Diagnostics.Stopwatch errorClock = System.Diagnostics.Stopwatch.StartNew();
         while (stack.popupQueue.Count == 0 && errorClock.Elapsed.TotalSeconds < 3)
@@ -293,15 +267,18 @@ public class RewardsProbe : MonoBehaviour
         Log("gated state " + gated.state + " claiming " + gated.claiming + " dialogs " + gated.dialogsOpened + " front " +
             (stack.popupQueue.Count > 0 ? stack.popupQueue.Peek().name : "none"));
         DismissNotices();
-        GameObject[] before = entries.rows;
-        // The reload: the screen opened again on a fresh grid.
-        RewardGrid.Destroy(entries.rows);
-        entries.rows = null;
-        entries.OnScreenOpen(null);
-        yield return StartCoroutine(Until(() => entries.rows != null && entries.rows != before));
+        yield return StartCoroutine(Leave(entries.gameObject));
+        yield return StartCoroutine(Open<RewardEntryListScreen>(R.EntryScreenPath, e => e.rows != null && !stack.IsTransitionRunning()));
+        entries = Find<RewardEntryListScreen>();
         yield return null;
         Log("entries reloaded first state " + entries.rows[0].GetComponent<RewardEntryRow>().state + " third " +
             entries.rows[2].GetComponent<RewardEntryRow>().state);
+        LogRect("entry0", entries.rows[0].GetComponent<RewardEntryRow>().stateImage);
+        LogRect("entry2", entries.rows[2].GetComponent<RewardEntryRow>().stateImage);
+        Application.CaptureScreenshot("entries.png");
+        yield return null;
+        yield return null;
+        yield return StartCoroutine(Leave(entries.gameObject));
 
         // The rune pick: 25 templates, 23 of classes 1 to 4, ten slots.
         JsonData table = JsonText.Parse("[]");
@@ -310,27 +287,14 @@ public class RewardsProbe : MonoBehaviour
                                         (i == 3 ? "0" : i == 7 ? "5" : ((i % 4) + 1).ToString()) + "\", \"r07\": \"" + (i % 3) + "\", \"r10\": \"" + i +
                                         "\", \"rune_desc\": \"d\", \"values_c\": [1, 2]}"));
         SharedInstance<ItemTemplateTable>.Instance().Fill(table);
-        GameObject runeRoot = new GameObject("Rune Pick");
-        RunePickScreen runes = runeRoot.AddComponent<RunePickScreen>();
-        UIWidgetPanel scroll = Child<UIWidgetPanel>(runeRoot, "Scroll");
-        UIChildLayout runeGrid = Child<UIChildLayout>(scroll.gameObject, "Grid");
-        runeGrid.perLine = 1;
-        runeGrid.cellSizeY = 100f;
-        runes.grid = runeGrid;
-        runes.statusB = Child<GameTextLabel>(runeRoot, "B");
-        runes.slotPrefab = Template("Rune Slot");
-        RunePickRow runeRow = runes.slotPrefab.AddComponent<RunePickRow>();
-        runeRow.nameLabel = Child<UITextWidget>(runes.slotPrefab, "Name");
-        runeRow.classLabel = Child<GameTextLabel>(runes.slotPrefab, "Class");
-        runeRow.selectedMark = new GameObject("Mark");
-        runeRow.selectedMark.transform.parent = runes.slotPrefab.transform;
-        runes.OnOpen(null);
-        yield return StartCoroutine(Until(() => runes.statusB.GetText() == "2"));
+        yield return StartCoroutine(Open<RunePickScreen>(R.RuneScreenPath, r => r.statusB.GetText() == "2" && !stack.IsTransitionRunning()));
+        RunePickScreen runes = Find<RunePickScreen>();
+        Transform scroll = runes.grid.transform.parent;
         System.Collections.Generic.List<string> seen = new System.Collections.Generic.List<string>();
         System.Collections.Generic.HashSet<GameObject> slotObjects = new System.Collections.Generic.HashSet<GameObject>();
         for (int y = 0; y <= 1600; y += 50)
         {
-            scroll.transform.localPosition = new Vector3(0f, y, 0f);
+            scroll.localPosition = new Vector3(0f, y, 0f);
             yield return null;
             foreach (RunePickSlot slot in runes.slots)
             {
@@ -347,8 +311,9 @@ public class RewardsProbe : MonoBehaviour
         foreach (RunePickSlot slot in runes.slots)
             hidden += slot.row.activeSelf ? 0 : 1;
         Log("runes " + runes.runes.Length + " slots " + runes.slots.Count + " objects " + slotObjects.Count + " seen " + seen.Count + " first " + seen[0] +
-            " classes out " + (seen.Contains("5004") || seen.Contains("5008")) + " hidden at the end " + hidden + " grid children " + runeGrid.transform.childCount);
-        scroll.transform.localPosition = Vector3.zero;
+            " classes out " + (seen.Contains("5004") || seen.Contains("5008")) + " hidden at the end " + hidden + " grid children " +
+            runes.grid.transform.childCount);
+        scroll.localPosition = Vector3.zero;
         yield return null;
         RunePickRow second = runes.slots[1].row.GetComponent<RunePickRow>();
         RunePickRow third = runes.slots[2].row.GetComponent<RunePickRow>();
@@ -372,28 +337,16 @@ public class RewardsProbe : MonoBehaviour
         yield return StartCoroutine(Until(() => !runes.confirming && Notice() != null));
         Log("rune confirmed " + runes.selectedKey + " notice " + NoticeText(Notice()) + " front " + stack.popupQueue.Peek().name);
         DismissNotices();
+        yield return StartCoroutine(Until(() => !stack.IsTransitionRunning()));
+        yield return StartCoroutine(Leave(runes.gameObject));
 
         // The reward collect: slot 0 lit at first, a draw lights slot 2.
-        GameObject collectRoot = new GameObject("Reward Collect");
-        RewardCollectScreen collect = collectRoot.AddComponent<RewardCollectScreen>();
-        for (int i = 0; i < 4; ++i)
-            collect.slotImages[i] = Child<UITextureWidget>(collectRoot, "Slot" + i);
-        for (int i = 0; i < 10; ++i)
-        {
-            collect.rewardRows[i] = Child<RewardItemPanel>(collectRoot, "Row" + i);
-            collect.rewardRows[i].label = Child<GameTextLabel>(collect.rewardRows[i].gameObject, "Label");
-        }
-        collect.countLabel = Child<UITextWidget>(collectRoot, "Count");
-        collect.detailPrefab = Template("Detail");
-        RewardDetailPanel detailTemplate = collect.detailPrefab.AddComponent<RewardDetailPanel>();
-        detailTemplate.linePrefab = Template("Detail Line");
-        detailTemplate.linePrefab.AddComponent<RewardLine>().label = Child<GameTextLabel>(detailTemplate.linePrefab, "Label");
-        collect.OnOpen(null);
-        yield return StartCoroutine(Until(() => collect.countLabel.Text.Length > 0));
+        yield return StartCoroutine(Open<RewardCollectScreen>(R.CollectScreenPath, c => c.countLabel.Text.Length > 0 && !stack.IsTransitionRunning()));
+        RewardCollectScreen collect = Find<RewardCollectScreen>();
         Log("collect count " + collect.countLabel.Text + " lit " + collect.lit[0] + collect.lit[1] + collect.lit[2] + collect.lit[3] + " state " +
             collect.state + " rows " + collect.rewardCount + " first [" + collect.rewardRows[0].label.GetTextKey() + "]");
         collect.OnDraw();
-        yield return StartCoroutine(Until(() => collect.rewardCount == 2));
+        yield return StartCoroutine(Until(() => collect.rewardCount == 2 && !stack.IsTransitionRunning()));
         Log("drawn count " + collect.countLabel.Text + " lit " + collect.lit[0] + collect.lit[1] + collect.lit[2] + collect.lit[3] + " state " +
             collect.state + " second [" + collect.rewardRows[1].label.GetTextKey() + "]");
         collect.OnSlot(1);
@@ -401,37 +354,24 @@ public class RewardsProbe : MonoBehaviour
         collect.OnSlot(0);
         Log("slots unlit " + unlit + " lit " + collect.state);
         collect.OnCollect();
-        yield return StartCoroutine(Until(() => collect.rewardCount == 0));
-        RewardDetailPanel detail = collectRoot.GetComponentInChildren<RewardDetailPanel>();
+        yield return StartCoroutine(Until(() => collect.rewardCount == 0 && !stack.IsTransitionRunning()));
+        RewardDetailPanel detail = collect.GetComponentInChildren<RewardDetailPanel>();
         Log("collected lines " + (detail != null ? detail.lineCount : -1) + " state " + collect.state + " first row [" +
             collect.rewardRows[0].label.GetTextKey() + "]");
+        if (detail != null)
+            detail.OnClose();
+        yield return StartCoroutine(Leave(collect.gameObject));
 
         // The step ladder: five thresholds, step 1 of the answer.
-        GameObject stepRoot = new GameObject("Step Status");
-        StepStatusPanel steps = stepRoot.AddComponent<StepStatusPanel>();
-        steps.rowContainer = Child<UIChildLayout>(stepRoot, "Rows").transform;
-        steps.stepImage = Child<UIImageWidget>(stepRoot, "Image");
-        steps.statusLabel = Child<GameTextLabel>(stepRoot, "Status");
-        steps.rowPrefab = Template("Step Row");
-        StepRow stepRow = steps.rowPrefab.AddComponent<StepRow>();
-        stepRow.label = Child<GameTextLabel>(steps.rowPrefab, "Label");
-        stepRow.label.SetTextKey(R.CollectLineKey);
-        steps.Open(null);
-        yield return StartCoroutine(Until(() => steps.rows != null));
+        yield return StartCoroutine(Open<StepStatusPanel>(R.StepScreenPath, st => st.rows != null && !stack.IsTransitionRunning()));
+        StepStatusPanel steps = Find<StepStatusPanel>();
         yield return null;
         Log("steps rows " + steps.rows.Length + " slot 0 " + (steps.rows[0] == null) + " count " + StepStatusPanel.stepCount + " label " +
             steps.statusLabel.GetTextKey() + " [" + steps.statusLabel.GetProcessedText() + "] image " + steps.stepImage.GetImageName() +
             " step 4 [" + steps.rows[4].GetComponent<StepRow>().label.GetProcessedText() + "]");
-        GameObject detailRoot = new GameObject("Step Detail");
-        StepDetailPanel stepDetail = detailRoot.AddComponent<StepDetailPanel>();
-        stepDetail.previousControl = Child<UIImageWidget>(detailRoot, "Previous");
-        stepDetail.nextControl = Child<UIImageWidget>(detailRoot, "Next");
-        stepDetail.lineContainer = Child<UIChildLayout>(detailRoot, "Lines").transform;
-        stepDetail.linePrefab = Template("Line");
-        StepLineItem lineItem = stepDetail.linePrefab.AddComponent<StepLineItem>();
-        lineItem.label = Child<UITextWidget>(stepDetail.linePrefab, "Text");
         steps.rows[2].GetComponent<StepRow>().OnClick();
-        stepDetail.Rebuild();
+        yield return StartCoroutine(Open<StepDetailPanel>(R.StepDetailPath, d => d.lines != null));
+        StepDetailPanel stepDetail = Find<StepDetailPanel>();
         string atTwo = StepStatusPanel.selectedStep + " lines " + stepDetail.lines.Length + " [" +
                        stepDetail.lines[0].GetComponent<StepLineItem>().label.Text + "]";
         for (int i = 0; i < 5; ++i)
@@ -440,28 +380,14 @@ public class RewardsProbe : MonoBehaviour
         for (int i = 0; i < 5; ++i)
             stepDetail.Previous();
         Log("step detail " + atTwo + " end " + atEnd + " start " + StepStatusPanel.selectedStep + " previous " + Active(stepDetail.previousControl));
+        yield return StartCoroutine(Leave(stepDetail.gameObject));
+        yield return StartCoroutine(Leave(steps.gameObject));
 
         // The reward table: the items named by their order.
         SharedInstance<DataTable>.Instance().Fill(JsonText.Parse(
             "[{\"key\": \"101\", \"name\": \"Blaze\", \"grade\": 4, \"type\": \"1\"}]"));
-        GameObject tableRoot = new GameObject("Reward Table");
-        RewardTableScreen rewardTable = tableRoot.AddComponent<RewardTableScreen>();
-        rewardTable.itemList = Child<UIChildLayout>(tableRoot, "List");
-        rewardTable.coinsLabel = Child<UITextWidget>(tableRoot, "Coins");
-        rewardTable.itemPrefab = Template("Table Item");
-        RewardTableItem tableItem = rewardTable.itemPrefab.AddComponent<RewardTableItem>();
-        tableItem.amountLabel = Child<UITextWidget>(rewardTable.itemPrefab, "Amount");
-        tableItem.nameLabel = Child<GameTextLabel>(rewardTable.itemPrefab, "Name");
-        tableItem.starRow = new GameObject("Stars").transform;
-        tableItem.starRow.parent = rewardTable.itemPrefab.transform;
-        for (int i = 0; i < 6; ++i)
-        {
-            GameObject star = new GameObject("Star" + i);
-            star.transform.parent = tableItem.starRow;
-            star.SetActive(false);
-        }
-        rewardTable.Open(null);
-        yield return StartCoroutine(Until(() => rewardTable.items != null));
+        yield return StartCoroutine(Open<RewardTableScreen>(R.TableScreenPath, t => t.items != null && !stack.IsTransitionRunning()));
+        RewardTableScreen rewardTable = Find<RewardTableScreen>();
         yield return null;
         string names = "";
         foreach (GameObject item in rewardTable.items)

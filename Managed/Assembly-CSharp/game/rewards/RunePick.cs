@@ -83,9 +83,11 @@ public class RunePickScreen : MonoBehaviour
         if (flag != null)
             flag.animate = true;
         HttpRequester.Instance().Send(ProtocolNames.Paths.RuneStatus, null, OnStatusAnswer);
-        scrollPanel = transform.parent != null ? transform.parent.GetComponent<UIWidgetPanel>() : null;
-        if (scrollPanel == null && grid != null && grid.transform.parent != null)
-            scrollPanel = grid.transform.parent.GetComponent<UIWidgetPanel>();
+        // The list's own panel (the grid's parent) moves as the list scrolls;
+        // the screen's parent is the fallback.
+        scrollPanel = grid != null && grid.transform.parent != null ? grid.transform.parent.GetComponent<UIWidgetPanel>() : null;
+        if (scrollPanel == null && transform.parent != null)
+            scrollPanel = transform.parent.GetComponent<UIWidgetPanel>();
         scrollArea = scrollPanel != null ? scrollPanel.GetComponent<UIScrollArea>() : null;
         foreach (RunePickSlot s in slots)
             if (s.row != null)
