@@ -217,6 +217,16 @@ TEST(PlayerRewards, TheRewardListAndAnAchievementAreClaimedByScriptedTapsAndStay
     ASSERT_TRUE(ReadPng(bundle + "/home/Documents/achievements.png", rgba, width, height));
     EXPECT_GT(RewardsShare(rgba, width, height, RewardsRectOf(output, "claimed0"), 50, 110, 230), 0.85) << RewardsLine(output, "rect claimed0");
     EXPECT_GT(RewardsShare(rgba, width, height, RewardsRectOf(output, "below1"), 90, 90, 90), 0.85) << RewardsLine(output, "rect below1");
+    // The reward collect's slots after the draw: 0 and 2 lit, 1 and 3 dim.
+    ASSERT_TRUE(ReadPng(bundle + "/home/Documents/slots.png", rgba, width, height));
+    for (int i = 0; i < 4; ++i)
+    {
+        const double red = RewardsShare(rgba, width, height, RewardsRectOf(output, "slot" + std::to_string(i)), 255, 0, 0);
+        if (i == 0 || i == 2)
+            EXPECT_GT(red, 0.9) << "lit slot " << i << " " << RewardsLine(output, "rect slot" + std::to_string(i));
+        else
+            EXPECT_LT(red, 0.05) << "dim slot " << i << " " << RewardsLine(output, "rect slot" + std::to_string(i));
+    }
     // The entry list after the reload: the claimed entry's done picture, the
     // gated one still claimable.
     ASSERT_TRUE(ReadPng(bundle + "/home/Documents/entries.png", rgba, width, height));

@@ -349,6 +349,23 @@ public class RewardsProbe : MonoBehaviour
         yield return StartCoroutine(Until(() => collect.rewardCount == 2 && !stack.IsTransitionRunning()));
         Log("drawn count " + collect.countLabel.Text + " lit " + collect.lit[0] + collect.lit[1] + collect.lit[2] + collect.lit[3] + " state " +
             collect.state + " second [" + collect.rewardRows[1].label.GetTextKey() + "]");
+        // A red picture in every slot: the lit ones draw it, the others grey.
+        Texture2D red = new Texture2D(4, 4);
+        Color[] pixels = new Color[16];
+        for (int i = 0; i < pixels.Length; ++i)
+            pixels[i] = new Color(1f, 0f, 0f, 1f);
+        red.SetPixels(pixels);
+        red.Apply();
+        for (int i = 0; i < 4; ++i)
+        {
+            collect.slotImages[i].SetTexture(red);
+            LogRect("slot" + i, collect.slotImages[i]);
+        }
+        yield return null;
+        yield return null;
+        Application.CaptureScreenshot("slots.png");
+        yield return null;
+        yield return null;
         collect.OnSlot(1);
         string unlit = "state " + collect.state;
         collect.OnSlot(0);
