@@ -32,7 +32,10 @@ name a kept lineup, and a purchase opens one more position. Every change is
 written to lineups.json in the state folder. With a "friends" member the
 friends, requests and mails are a world of the peer's own
 (game_friends.py). With a "regions" member the spots and regions are kept
-by the peer (game_regions.py).
+by the peer (game_regions.py). With a "rewards" member the entries, runes, reward
+collect draws, steps, the reward list, achievements and the reward table are
+a world of the peer's own (game_rewards.py), which marks claims so that a
+reload shows them and checks levels, targets and indices again.
 
 Paths the scenario leaves out are answered by the server's own services
 (game_accounts.py): the server list, picture codes, registration, the game
@@ -65,6 +68,7 @@ import game_friends  # noqa: E402
 import game_groups  # noqa: E402
 import game_share  # noqa: E402
 import game_regions  # noqa: E402
+import game_rewards  # noqa: E402
 import game_socket  # noqa: E402
 import peerlib  # noqa: E402
 
@@ -174,6 +178,8 @@ class GameServerState:
         self.secret_fields = secret_fields(protocol)
         self.friends = (game_friends.FriendWorld(protocol, scenario["friends"], state_folder)
                         if "friends" in scenario else None)
+        self.rewards = (game_rewards.RewardWorld(protocol, scenario["rewards"], state_folder)
+                        if "rewards" in scenario else None)
         q = protocol["Query"]
         # The query parameter names are the registry's parts without their
         # '?', '&' and '=': "?rid=" -> "rid".
@@ -423,6 +429,8 @@ class Handler(peerlib.PeerHandler):
                     return answer
             if state.friends is not None and name in game_friends.ROUTES:
                 return state.friends.answer(name, self.form)
+            if state.rewards is not None and name in game_rewards.ROUTES:
+                return state.rewards.answer(name, self.form)
             group_data = state.groups.answer(name, self.headers.get(game_groups.OTHER_PLAYER_HEADER), self.form)
             if isinstance(group_data, tuple):
                 return {"data": group_data[0], "msg": group_data[1]}

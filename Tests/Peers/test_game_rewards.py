@@ -1,0 +1,116 @@
+#!/usr/bin/env python3
+"""A client of the game-server peer's reward world: pages of ten with the
+next start, entry claims marked for the next list and refused when taken,
+special or above the player's level, rune choices, draws and collects, the
+step status, claim-all crediting the three resources, achievement pages of
+30 with their tabs, claims checked against target and claimed flag, the
+chain's successor, and the reward table; each change shows in the next
+answer and in rewards.json, and every request is in the peer's record.
+
+Needs the fixture's state folder in PEER_STATE and the registry in
+PROTOCOL_JSON.
+"""
+import json
+import os
+import sys
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from test_game_server import PROTOCOL, STATE, WireClient  # noqa: E402
+import peerlib  # noqa: E402
+
+
+class RewardWorldWire(WireClient):
+    def call(self, name, form=None):
+        answer, data = self.send(name, form)
+        self.assertEqual(200, answer.status)
+        doc = json.loads(data)
+        return doc[self.m["Code"]], doc.get(self.m["Data"])
+
+    def record(self):
+        with open(os.path.join(STATE, "rewards.json"), encoding="utf-8") as f:
+            return json.load(f)
+
+    def test_pages_entries_runes_and_draws(self):
+        r, fd = PROTOCOL["Rewards"], PROTOCOL["Fields"]
+        code, page = self.call("Page", [(fd["Start"], "0"), (fd["Count"], "10")])
+        self.assertEqual((1, 10, 10), (code, len(page[r["PageList"]]), page[r["NextStart"]]))
+        code, page = self.call("Page", [(fd["Start"], "10"), (fd["Count"], "10")])
+        self.assertEqual((["r11", "r12"], 0), ([row["text_a"] for row in page[r["PageList"]]], page[r["NextStart"]]))
+        for start, count in (("-1", "10"), ("x", "10"), ("0", "11"), ("0", "0")):
+            self.assertEqual(0, self.call("Page", [(fd["Start"], start), (fd["Count"], count)])[0], (start, count))
+
+        entries = lambda: {e[r["EntryId"]]: e for e in self.call("RewardList")[1][r["EntryList"]]}
+        self.assertNotIn("rewards", entries()[1], "peer-only members stay at the peer")
+        code, data = self.call("RewardClaim", [(fd["Id"], "1")])
+        self.assertEqual(1, code)
+        self.assertEqual("50 gold", data[r["TextReward"]])
+        self.assertEqual(-1, entries()[1][r["EntryState"]], "a reload shows the claim")
+        for refused in ("1", "2", "3", "4", "9", "x"):
+            self.assertEqual(0, self.call("RewardClaim", [(fd["Id"], refused)])[0], refused)
+        self.assertEqual(0, entries()[3][r["EntryState"]], "the level gate left entry 3 claimable")
+
+        self.assertEqual("2", self.call("RuneStatus")[1][r["RuneStatusB"]])
+        self.assertEqual(0, self.call("RuneConfirm", [(r["RuneField"], "9999")])[0])
+        self.assertEqual(1, self.call("RuneConfirm", [(r["RuneField"], "5002")])[0])
+
+        self.assertEqual(0, self.call("RewardDraw", [(r["DrawField"], "4")])[0], "a slot outside 0..3")
+        code, draw = self.call("RewardDraw", [(r["DrawField"], "0")])
+        self.assertEqual((1, [0, 2], 1), (code, draw[r["LitSlots"]], draw[r["CollectCount"]]))
+        self.assertEqual({"kind": "1", "sub": "2"}, draw[r["DrawReward"]])
+        self.assertEqual(1, self.call("RewardDraw", [(r["DrawField"], "2")])[0])
+        self.assertEqual(0, self.call("RewardDraw", [(r["DrawField"], "2")])[0], "no draw left")
+        code, collected = self.call("RewardCollect")
+        self.assertEqual((1, 2, 2), (code, len(collected[r["CollectRewards"]]), collected[r["CollectSlot"]]))
+        self.assertEqual([], self.call("RewardInfo")[1][r["CollectRewards"]])
+
+        steps = self.call("StepStatus")[1]
+        self.assertEqual([0, 100, 250, 400, 600], steps[r["Thresholds"]])
+        self.assertEqual(0, self.call("SplitEntry", [(fd["SplitText"], " ")])[0])
+        self.assertEqual(1, self.call("SplitEntry", [(fd["SplitText"], "ABCD1234")])[0])
+
+        world = self.record()
+        self.assertEqual(["5002"], world["choices"])
+        self.assertEqual(["ABCD1234"], world["codes"])
+        self.assertIn({"route": "RewardClaim", "id": 1}, world["claims"])
+
+    def test_claim_all_and_the_achievements(self):
+        r, fd = PROTOCOL["Rewards"], PROTOCOL["Fields"]
+        self.assertEqual(4, len(self.call("RewardListAll")[1][r["ListMember"]]))
+        self.assertEqual(1, self.call("RewardClaimAll")[0])
+        self.assertEqual([], self.call("RewardListAll")[1][r["ListMember"]], "a reload shows the list claimed")
+        self.assertEqual(0, self.call("RewardClaimAll")[0], "nothing left to claim")
+        balances = self.record()["balances"]
+        self.assertEqual((140, 12, 3), (balances["coins"], balances["gold"], balances["third_coin"]),
+                         "the three resources credited, the card not")
+
+        mode = lambda m, p="1": [(fd["Page"], p), (fd["Mode"], str(m))]
+        code, page = self.call("AchievementPage", mode(1))
+        self.assertEqual((1, "1", "3"), (code, page[r["PageCount"]], page[r["AchieveCount"]]))
+        self.assertNotIn("progress", page[r["AchieveList"]][0])
+        self.assertEqual(["2"], [a[r["AchieveId"]] for a in self.call("AchievementPage", mode(3))[1][r["AchieveList"]]])
+        self.assertEqual(0, self.call("AchievementPage", mode(5))[0])
+        self.assertEqual(0, self.call("AchievementPage", mode(1, "0"))[0])
+
+        claim = lambda key, kind="1": self.call("AchievementClaim", [(fd["TextType"], kind), (fd["Id"], key)])
+        self.assertEqual(0, claim("2")[0], "below its target")
+        self.assertEqual(0, claim("1", "2")[0], "not the achievement type")
+        code, data = claim("1")
+        self.assertEqual((1, r["TypeGems"], "25", r["NoSuccessor"]),
+                         (code, data[fd["TextType"]], data[r["AchieveAmount"]], data[r["AchieveList"]]))
+        self.assertEqual(0, claim("1")[0], "claimed already")
+        code, data = claim("3")
+        self.assertEqual("4", data[r["AchieveList"]][r["AchieveId"]], "the chain's successor")
+        progress = {p[r["AchieveId"]]: p for p in self.call("AchievementProgress", mode(1, "0"))[1][r["AchieveList"]]}
+        self.assertEqual(r["FlagText"], progress["1"][r["AchieveClaimed"]], "a reload shows the claim")
+        self.assertEqual(("8", "n"), (progress["4"][r["AchieveAmount"]], progress["4"][r["AchieveClaimed"]]))
+        balances = self.record()["balances"]
+        self.assertEqual((180, 37), (balances["coins"], balances["gold"]))
+        self.assertEqual("003", "%03d" % self.call("RewardTable")[1][r["TableList"]][0][r["TableOrder"]])
+        names = [rec["name"] for rec in peerlib.read_log(os.path.join(STATE, "requests.jsonl"))]
+        self.assertIn("AchievementClaim", names)
+        self.assertIn("RewardClaimAll", names)
+
+
+if __name__ == "__main__":
+    unittest.main()
