@@ -98,7 +98,7 @@ class CampaignRoutes(unittest.TestCase):
         many = campaign.route("StageRun", [[self.c["StageIdField"], "11"], [self.c["RunModeField"], "1"]])["data"]
         self.assertEqual("1", many[self.c["RunModeField"]])
         self.assertEqual(30 - 3 * 3, many[self.c["EnergyMember"]])
-        self.assertIn(self.c["CardPairPrefix"] + "201_2", many[self.c["ItemList"]])
+        self.assertIn(self.c["CardPairPrefix"] + "_201_2", many[self.c["ItemList"]])
         multi = campaign.route("StageMultiRun", [[self.c["StageCodeField"], "c1"]])["data"]
         self.assertEqual(45, multi[self.c["GemsMember"]])
         self.assertEqual(3, len(multi[self.c["RunList"]]))

@@ -142,7 +142,7 @@ class Campaign:
             if not complete:
                 state["stages"][stage_id] = stars + 1
             info[c["RewardListA"]] = [c["CoinsItem"] + "_100", c["ExpItem"] + "20"]
-            info[c["RewardListB"]] = [c["CardPrefix"] + "101"]
+            info[c["RewardListB"]] = [c["CardPrefix"] + "_101"]
         info[c["ExpMember"]] = str(state["exp"])
         info.update(self.balances(state))
         state["battles"] += 1
@@ -226,9 +226,9 @@ class Campaign:
         self.write()
         items = []
         for i in range(runs):
-            items += [c["CoinsItem"] + "_30", c["ExpItem"] + "10", c["CardPrefix"] + "10%d" % (i % 2 + 1)]
+            items += [c["CoinsItem"] + "_30", c["ExpItem"] + "10", c["CardPrefix"] + "_10%d" % (i % 2 + 1)]
         if many:
-            items.append(c["CardPairPrefix"] + "201_2")
+            items.append(c["CardPairPrefix"] + "_201_2")
         data = {c["ItemList"]: items, c["RunModeField"]: "1" if many else "0", c["ExpMember"]: str(state["exp"]),
                 c["CounterMember"]: str(state["battles"]), c["LimitMember"]: c["TopLimitText"]}
         data.update(self.balances(state))

@@ -118,7 +118,7 @@ public class CampaignTables
             shared = new CampaignTables();
             TextAsset text = AssetLoader.LoadResource(C.ChapterTablePath, typeof(TextAsset)) as TextAsset;
             if (text == null)
-                Debug.LogWarning(C.NoChapterTable + C.ChapterTablePath);
+                PlayerLog.warning(C.NoChapterTable + C.ChapterTablePath);
             else
                 shared.LoadText(text.text);
         }
@@ -135,7 +135,7 @@ public class CampaignTables
         }
         catch (Exception e)
         {
-            Debug.LogWarning(C.NoChapterTable + e.Message);
+            PlayerLog.warning(C.NoChapterTable + e.Message);
         }
     }
 
@@ -153,7 +153,7 @@ public class CampaignTables
             string id = CampaignRead.Text(c, C.RowId);
             if (string.IsNullOrEmpty(id) || chapterById.ContainsKey(id))
             {
-                Debug.LogWarning(C.BadChapterRow + i);
+                PlayerLog.warning(C.BadChapterRow + i);
                 continue;
             }
             ChapterRecord chapter = new ChapterRecord {
@@ -170,7 +170,7 @@ public class CampaignTables
                 string sid = CampaignRead.Text(row, C.RowId);
                 if (string.IsNullOrEmpty(sid) || stageById.ContainsKey(sid))
                 {
-                    Debug.LogWarning(C.BadStageRow + id + " " + s);
+                    PlayerLog.warning(C.BadStageRow + id + " " + s);
                     continue;
                 }
                 StageRecord stage = new StageRecord {
@@ -271,15 +271,16 @@ public class ChapterProgress
 
     public bool AnyComplete() { return complete; }
 
-    // Open when the server says so, and once the previous chapter's last
-    // stage (kind 2) has been won: the next chapter unlocks with it.
+    // The first chapter is always open; another is open when the server
+    // says so, and once the previous chapter's last stage (kind 2) has been
+    // won: the next chapter unlocks with it.
     public bool IsOpen()
     {
         if (open)
             return true;
         ChapterRecord previous = store.tables.Previous(chapter);
         if (previous == null)
-            return false;
+            return chapter != null && chapter.index == 0;
         foreach (StageRecord s in previous.stages)
             if (s.kind == 2 && store.FindStage(s.id) != null)
                 return true;
@@ -312,7 +313,7 @@ public class CampaignProgress
             string id = CampaignRead.Text(row, C.RowId);
             if (string.IsNullOrEmpty(id) || p.stages.ContainsKey(id))
             {
-                Debug.LogWarning(C.BadProgressRow + i);
+                PlayerLog.warning(C.BadProgressRow + i);
                 continue;
             }
             StageRecord stage = tables.FindStage(id);
@@ -516,9 +517,11 @@ public static class CampaignRewards
 
     // Looks a card up; a card of a grade above 4 becomes the featured card
     // and raises the highest recorded grade.
+    public static Func<string, CardInfo> findCard = id => SharedInstance<DataTable>.Instance().Find(id);
+
     public static CardInfo Feature(string cardId, CardInfo featured)
     {
-        CardInfo card = SharedInstance<DataTable>.Instance().Find(cardId);
+        CardInfo card = findCard(cardId);
         if (card == null)
             return featured;
         int grade;
@@ -538,18 +541,21 @@ public static class CampaignRewards
         return featured;
     }
 
-    // Cuts the list into groups of six in order and queues each group as one
-    // notice: the prefix, then the group's entries joined by the separator.
-    public static int PushGroups(List<string> list, string prefix, string separator)
+    // Cuts the list into groups of six in order, each one notice: the
+    // prefix, then the group's entries joined by the separator. An empty
+    // list gives none.
+    public static List<string> Groups(List<string> list, string prefix, string separator)
     {
-        int queued = 0;
+        List<string> notices = new List<string>();
         for (int start = 0; start < list.Count; start += 6)
-        {
-            int end = Math.Min(list.Count, start + 6);
-            NoticeQueue.Push(prefix + string.Join(separator, list.GetRange(start, end - start).ToArray()));
-            queued += 1;
-        }
-        return queued;
+            notices.Add(prefix + string.Join(separator, list.GetRange(start, Math.Min(6, list.Count - start)).ToArray()));
+        return notices;
+    }
+
+    public static void PushGroups(List<string> list, string prefix, string separator)
+    {
+        foreach (string notice in Groups(list, prefix, separator))
+            NoticeQueue.Push(notice);
     }
 
     public static string SummaryNotice(int coins, int exp)

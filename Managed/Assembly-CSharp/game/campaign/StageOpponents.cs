@@ -83,7 +83,7 @@ public class StageOpponentEntry : MonoBehaviour
             levelText.SetText(ProtocolNames.Battle.LevelPrefix + (CampaignRead.Text(player, ProtocolNames.Player.Level) ?? ""));
         playerId = CampaignRead.Text(player, ProtocolNames.Player.Id);
         int n = modeIcons.Count;
-        int keep = System.Math.Max(0, System.Math.Min(iconCount, n));
+        int keep = IconsKept(iconCount, n);
         for (int i = n - 1; i >= keep; --i)
         {
             if (modeIcons[i] != null)
@@ -93,6 +93,9 @@ public class StageOpponentEntry : MonoBehaviour
     }
 
     public int IconCount() { return modeIcons.Count; }
+
+    // The icons that stay: the first min(count, n), none for a count below 0.
+    public static int IconsKept(int iconCount, int n) { return System.Math.Max(0, System.Math.Min(iconCount, n)); }
 
     // A battle against the player: the battle screen's battle against a
     // player by id (the path-taking record battle is for records only).

@@ -574,15 +574,9 @@ public class StagePopup : StagePopupBase
         }
         notices.Add(CampaignRewards.SummaryNotice(coins, exp));
         notices.AddRange(others);
-        Group(items, C.ItemNoticePrefix, C.ItemSeparator, notices);
-        Group(pairs, C.PairNoticePrefix, C.PartSeparator, notices);
+        notices.AddRange(CampaignRewards.Groups(items, C.ItemNoticePrefix, C.ItemSeparator));
+        notices.AddRange(CampaignRewards.Groups(pairs, C.PairNoticePrefix, C.PartSeparator));
         return featured;
-    }
-
-    static void Group(List<string> list, string prefix, string separator, List<string> into)
-    {
-        for (int start = 0; start < list.Count; start += 6)
-            into.Add(prefix + string.Join(separator, list.GetRange(start, Math.Min(6, list.Count - start)).ToArray()));
     }
 }
 
