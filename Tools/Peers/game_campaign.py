@@ -167,6 +167,15 @@ class Campaign:
 
     # --- maze stage attempts -------------------------------------------------------
 
+    def code_of(self, value):
+        """The stage code an attempt names: the state request sends the stage
+        code, the attempt and multi-run requests the chapter's id, whose
+        stages share one code."""
+        for chapter in self.chapters:
+            if str(chapter[self.c["RowId"]]) == value and chapter.get(self.c["ChapterStages"]):
+                return str(chapter[self.c["ChapterStages"]][0].get(self.c["StageCode"], value))
+        return value
+
     def attempt_state(self, state, code):
         c = self.c
         a = state["attempts"].setdefault(code, {})
@@ -307,9 +316,9 @@ class Campaign:
                 if name == "StageState":
                     return {"data": self.attempt_state(state, values.get(c["StageCodeField"], ""))}
                 if name == "StageAttempt":
-                    return {"data": self.attempt(state, values.get(c["StageCodeField"], ""))}
+                    return {"data": self.attempt(state, self.code_of(values.get(c["StageCodeField"], "")))}
                 if name == "StageMultiRun":
-                    return {"data": self.multi_run(state, values.get(c["StageCodeField"], ""))}
+                    return {"data": self.multi_run(state, self.code_of(values.get(c["StageCodeField"], "")))}
                 if name == "StageRun":
                     return {"data": self.stage_run(state, values)}
                 if name == "CampaignOpponents":

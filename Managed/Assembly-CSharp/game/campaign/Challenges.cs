@@ -259,11 +259,23 @@ public class ChallengeRow : MonoBehaviour
             nameLabel.SetText(record.GetName());
         if (noteLabel != null)
             noteLabel.SetText(record.GetNote());
+        // A picture id the icon paths cannot read is logged and leaves the
+        // picture as it is; the row's other parts are still set.
+        string iconPath = null;
+        try
+        {
+            iconPath = IconPath.Resolve(record.GetIconId(), record.GetIconPrefix());
+        }
+        catch (FormatException)
+        {
+            Debug.LogWarning(C.BadIconLine + record.GetIconId());
+        }
         UITextureWidget target = picture;
-        AssetLoader.Instance().LoadAsync(IconPath.Resolve(record.GetIconId(), record.GetIconPrefix()), loaded => {
-            if (target != null && loaded is Texture)
-                target.SetTexture(loaded as Texture);
-        });
+        if (iconPath != null)
+            AssetLoader.Instance().LoadAsync(iconPath, loaded => {
+                if (target != null && loaded is Texture)
+                    target.SetTexture(loaded as Texture);
+            });
         GameObject countdownObject = cooldown != null ? cooldown.gameObject : null;
         if (record.GetStatus() == 2)
         {

@@ -16,7 +16,9 @@ public class StagePage : MonoBehaviour
         ChapterRecord chapter = CampaignTables.Instance().FindChapter(screen != null ? screen.GetCurrentChapterId() : null);
         if (chapter == null)
             return;
-        if (nodes == null)
+        // A page from the kit comes with an empty array: the slots are made
+        // on the first show, one per stage.
+        if (nodes == null || nodes.Length != chapter.stages.Count)
             nodes = new StageNode[chapter.stages.Count];
         CampaignProgress progress = CampaignSession.Progress();
         for (int i = 0; i < chapter.stages.Count && i < nodes.Length; ++i)

@@ -64,6 +64,9 @@ public class AttemptStagePopup : StagePopupBase
 
     static ScreenCallback s_EntryOverlay;
     static ScreenCallback s_NoPayOverlay;
+    // Told of every maze floor the popup asks for: the screen's path, the
+    // stage and the floor (for the tests; the maze screen is another's).
+    public static Action<string, string, int> floorRequested;
 
     public void Start()
     {
@@ -181,6 +184,8 @@ public class AttemptStagePopup : StagePopupBase
         int floor = StateInt(ProtocolNames.Fields.Floor);
         ScreenStack.Instance().OpenWithCallback(ProtocolNames.Maze.FloorScreenPath, opened => {
             MazeFloorPanel panel = opened != null ? opened.GetComponentInChildren<MazeFloorPanel>() : null;
+            if (panel != null && floorRequested != null)
+                floorRequested(ProtocolNames.Maze.FloorScreenPath, key, floor);
             if (panel != null)
                 panel.RequestFloor(key, floor);
             else
