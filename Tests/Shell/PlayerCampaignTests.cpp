@@ -125,6 +125,20 @@ TEST(PlayerCampaign, TheChapterMapPlaysTheFirstStageFromTheInputFileAndTheStageP
     EXPECT_EQ("after 11 at -180,-100 stars 3; 12 at 0,10 stars 0; _ stars 3 / 9 percent 33", CampaignLine(output, "after ")) << output;
     EXPECT_EQ("progress 11 stars 3 complete True energy 25 gold 600 highest 5", CampaignLine(output, "progress 11")) << output;
 
+    // The result's rules: no star from a lost battle or a win grade other
+    // than 1; a first win creates the record with one star and opens the
+    // next stage; the energy the answer carries; a bad item and a null
+    // result logged.
+    EXPECT_EQ("rules lost True grade True created 1 new True energy 19 open 3", CampaignLine(output, "rules ")) << output;
+    EXPECT_NE(std::string::npos, output.find("CampaignRewards: an item text without a number after its underscore: coin_x")) << output;
+    EXPECT_NE(std::string::npos, output.find("ChapterMapScreen: a battle without a result")) << output;
+    // The complete stage: the last step's repeat cost, no next-star mark;
+    // three runs at the peer (energy 25 - 3 x 3) with the summary, two
+    // grouped notices; the opponents with min(3 + 1, 5) icons.
+    EXPECT_EQ("complete popup cost 3 next mark False", CampaignLine(output, "complete popup")) << output;
+    EXPECT_EQ("runs energy 16 gold 690 notices 3", CampaignLine(output, "runs ")) << output;
+    EXPECT_EQ("opponents mode 3 | u1 Bo Lv.12 icons 4 | u2 Cy Lv.14 icons 4", CampaignLine(output, "opponents ")) << output;
+
     // The attempt popup: the floor state, the maze floor screen by its path
     // with the stage and floor, a free attempt (no gems), a paid one through
     // the price overlay (the peer's 40), a multi-run (the peer's 35) with its
@@ -144,7 +158,7 @@ TEST(PlayerCampaign, TheChapterMapPlaysTheFirstStageFromTheInputFileAndTheStageP
     EXPECT_NE(std::string::npos, rows.find("ch1 [ff4040]0[-]/10 row_selected ready True done False")) << rows;
     EXPECT_NE(std::string::npos, rows.find("ch2 [ff4040]2[-]/10 row_normal ready True done False")) << rows;
     EXPECT_NE(std::string::npos, output.find("ChallengeRow: a picture id the icon paths cannot read: x1")) << output;
-    EXPECT_EQ("challenge fight coins 50 exp 165", CampaignLine(output, "challenge fight")) << output;
+    EXPECT_EQ("challenge fight coins 50 exp 195", CampaignLine(output, "challenge fight")) << output;
     EXPECT_EQ("detail [ff4040]2[-]/10 bar True 80", CampaignLine(output, "detail ")) << output;
     EXPECT_EQ("reset [ff4040]0[-]/10 bar False", CampaignLine(output, "reset ")) << output;
 
@@ -171,6 +185,23 @@ TEST(PlayerCampaign, TheChapterMapPlaysTheFirstStageFromTheInputFileAndTheStageP
     }
     const std::vector<std::string> expected = {"CampaignProgress", "FightMode0", "StageAttempt", "StageAttempt", "StageMultiRun",
                                                "Challenges", "FightStage", "ChallengeReset"};
+    size_t runs = 0, opponents = 0;
+    for (const PlatformJson& record : peer.Requests())
+    {
+        if (record.TextOf("name") == "StageRun")
+        {
+            ++runs;
+            EXPECT_EQ("11", CampaignField(record, "stage_id"));
+            EXPECT_EQ("1", CampaignField(record, "run_mode"));
+        }
+        if (record.TextOf("name") == "CampaignOpponents")
+        {
+            ++opponents;
+            EXPECT_EQ("3", CampaignField(record, "mode"));
+        }
+    }
+    EXPECT_EQ(1u, runs);
+    EXPECT_EQ(1u, opponents);
     EXPECT_EQ(expected, names) << ReadText(peer.state + "/requests.jsonl");
     const std::string kept = ReadText(peer.state + "/campaign.json");
     EXPECT_NE(std::string::npos, kept.find("\"11\": 3")) << kept;

@@ -208,6 +208,52 @@ public class CampaignProbe : MonoBehaviour
         Application.CaptureScreenshot("stars.png");
         yield return StartCoroutine(Frames(3));
 
+        // The result's rules by direct calls: a lost battle and a win whose
+        // grade is not 1 change no stars; a first win of stage 12 creates
+        // its record and opens stage 13; energy is the answer's; a bad item
+        // stops the item loop with a log line; a null result is logged.
+        map.currentStageId = "12";
+        map.OnBattleFinished(false, JsonText.Parse("{\"win_grade\": \"1\", \"energy\": 25}"));
+        bool lostNone = CampaignSession.Progress().FindStage("12") == null;
+        map.OnBattleFinished(true, JsonText.Parse("{\"win_grade\": \"0\", \"energy\": 25}"));
+        bool gradeNone = CampaignSession.Progress().FindStage("12") == null;
+        map.OnBattleFinished(true, JsonText.Parse("{\"win_grade\": \"1\", \"energy\": 19, \"rewards1\": [\"coin_x\"]}"));
+        StageProgress twelve = CampaignSession.Progress().FindStage("12");
+        map.OnBattleFinished(true, null);
+        yield return StartCoroutine(Frames(10));
+        DismissPopups();
+        Log("rules lost " + lostNone + " grade " + gradeNone + " created " + (twelve != null ? twelve.GetStars() : -1) + " new " + map.lastResult.newStage +
+            " energy " + CampaignSession.Get(C.EnergyMember) + " open " + map.stagePage.OpenCount());
+
+        // The stage popup of the complete stage: its runs at the peer and
+        // its opponent list (stars 3: four icons each).
+        GameObject shown = Instantiate(map.stagePopupPrefab) as GameObject;
+        shown.transform.parent = map.transform;
+        shown.transform.localPosition = Vector3.zero;
+        shown.transform.localScale = Vector3.one;
+        StagePopup again = shown.GetComponent<StagePopup>();
+        map.stagePopup = again;
+        again.Show(map, "11");
+        Log("complete popup cost " + again.costText.Text + " next mark " + (again.nextStarMark != null));
+        int queued = stack.popupQueue.Count;
+        again.OnRunManyButton();
+        yield return StartCoroutine(Until(() => CampaignSession.Get(C.EnergyMember) != 19));
+        yield return StartCoroutine(Frames(10));
+        Log("runs energy " + CampaignSession.Get(C.EnergyMember) + " gold " + CampaignSession.Get(C.CoinsBalance) + " notices " + (stack.popupQueue.Count - queued));
+        DismissPopups();
+        again.OnOpponentButton();
+        StageOpponentListScreen opponents = null;
+        yield return StartCoroutine(Until(() => (opponents = stack.Top() != null ? stack.Top().GetComponent<StageOpponentListScreen>() : null) != null &&
+                                                 opponents.listParent.transform.childCount == 2));
+        List<string> entries = new List<string>();
+        foreach (StageOpponentEntry entry in opponents.GetComponentsInChildren<StageOpponentEntry>())
+            entries.Add(entry.playerId + " " + entry.nameText.Text + " " + entry.levelText.Text + " icons " + entry.IconCount());
+        Log("opponents mode " + opponents.mode + " | " + string.Join(" | ", entries.ToArray()));
+        opponents.OnBack();
+        yield return StartCoroutine(Until(() => stack.Top() == map.gameObject && !stack.IsTransitionRunning()));
+        map.CloseStagePopup();
+        yield return StartCoroutine(Frames(3));
+
         // The attempt popup, by code: its state, the floor, a free attempt,
         // a paid one through the price overlay, a multi-run.
         GameObject made = Instantiate(map.specialStagePopupPrefab) as GameObject;

@@ -306,6 +306,7 @@ public class ChapterMapScreen : MonoBehaviour
         if (result == null)
         {
             DebugConsole.LogTimed(C.NoResultLine);
+            Debug.LogWarning(C.NoResultLine);
             return;
         }
         CampaignTables tables = Tables();
