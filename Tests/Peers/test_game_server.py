@@ -94,6 +94,10 @@ class GameServerWire(WireClient):
                 elif name.startswith("Group") and name not in ("GroupMine", "GroupInfo", "GroupKinds", "GroupPermission",
                                                               "GroupChange", "GroupEntry", "GroupList"):
                     self.assertEqual(doc[self.m["Code"]], 0)
+                # The campaign refuses a request that names no stage or
+                # challenge of the player's (test_game_campaign.py has them).
+                elif name in ("CampaignOpponents", "ChallengeRefresh", "ChallengeReset", "StageRun"):
+                    self.assertEqual(doc[self.m["Code"]], 0)
                 elif name != "GameEntry":
                     self.assertEqual(doc[self.m["Code"]], 1)
                 self.assertEqual(doc[self.m["Code"]], self.last_record()["code"])

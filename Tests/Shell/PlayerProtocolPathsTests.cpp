@@ -93,8 +93,13 @@ TEST(PlayerProtocolPaths, EveryRegistryPathReachesTheGameServerPeerOverVerifiedT
                                   names[i] != "GroupInfo" && names[i] != "GroupKinds" &&
                                   names[i] != "GroupPermission" && names[i] != "GroupChange" &&
                                   names[i] != "GroupEntry" && names[i] != "GroupList";
+        // The campaign refuses a stage run, the stage's opponents and a
+        // challenge's refresh or reset without the stage or challenge named.
+        const bool campaignRefusal = names[i] == "CampaignOpponents" || names[i] == "StageRun" ||
+                                     names[i] == "ChallengeRefresh" || names[i] == "ChallengeReset";
         const bool refused = names[i] == "Register" || names[i] == "AccountLogin" || names[i] == "GameEntry" ||
-                             names[i] == "RoleCreate" || names[i].rfind("FightMove", 0) == 0 || groupRefusal;
+                             names[i] == "RoleCreate" || names[i].rfind("FightMove", 0) == 0 || groupRefusal ||
+                             campaignRefusal;
         const std::string code = refused ? "0" : "1";
         EXPECT_NE(std::string::npos, r.find("\"code\": " + code)) << r;
         const std::string line = "ProtocolPathProbe: " + names[i] + (i % 2 ? " POST" : " GET") + " code " + code + "\n";

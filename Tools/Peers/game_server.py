@@ -62,6 +62,7 @@ import urllib.parse
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import game_accounts  # noqa: E402
 import game_battle  # noqa: E402
+import game_campaign  # noqa: E402
 import game_shops  # noqa: E402
 import game_inventory  # noqa: E402
 import game_friends  # noqa: E402
@@ -170,6 +171,9 @@ class GameServerState:
         # The spots and regions (game_regions.py), with a "regions" member.
         self.regions = (game_regions.Regions(protocol, scenario["regions"], state_folder, self.battles)
                         if "regions" in scenario else None)
+        # The campaign's routes (game_campaign.py): stage battles and
+        # challenge fights go there before the battle routes.
+        self.campaign = game_campaign.Campaign(protocol, scenario.get("campaign"), state_folder, self.battles)
         self.echo_counter = 0
         self.logins = game_socket.Logins()
         self.socket_port = None
@@ -408,6 +412,9 @@ class Handler(peerlib.PeerHandler):
                 return state.share.overview()
             if state.regions is not None and name in game_regions.ROUTES:
                 return {"data": state.regions.answer(name, self.form)}
+            uid = self.headers.get(game_campaign.OTHER_PLAYER_HEADER)
+            if state.campaign.handles(name, self.form, uid):
+                return state.campaign.route(name, self.form, uid)
             if state.battles.handles(name):
                 return state.battles.route(name, self.form)
             if state.shops.active():

@@ -1,0 +1,107 @@
+using System.Collections.Generic;
+using GameJson;
+using KorvaEngine;
+using C = ProtocolNames.Campaign;
+
+// The players a stage can be fought against: one entry per player of the
+// server's answer, each with min(mode + 1, icons) mode icons.
+public class StageOpponentListScreen : MonoBehaviour
+{
+    public UIChildLayout listParent;
+    public int mode;
+
+    public void Request(string stageId, int requestMode) { Send(stageId, requestMode); }
+
+    public void RequestDefault() { Send("1", 3); }
+
+    void Send(string stageId, int requestMode)
+    {
+        MultipartForm form = new MultipartForm();
+        form.AddField(ProtocolNames.Fields.Common, 1);
+        form.AddField(C.StageIdField, stageId ?? "");
+        form.AddField(C.ModeField, requestMode);
+        mode = requestMode;
+        HttpRequester.Instance().Send(ProtocolNames.Paths.CampaignOpponents, form, OnAnswer);
+    }
+
+    public void SetFlag(GuideBlockFlag flag)
+    {
+        if (flag != null)
+            flag.Set();
+    }
+
+    public void OnBack() { ScreenStack.Instance().Back(gameObject); }
+
+    public void OnAnswer(Response response)
+    {
+        ScreenStack.Instance().ShowTopOnly(gameObject);
+        if (this == null)
+            return;
+        if (response == null || !response.IsSuccess())
+        {
+            ScreenStack.Instance().Back(gameObject);
+            return;
+        }
+        JsonData data = response.GetData();
+        AssetLoader.Instance().LoadAsync(C.OpponentEntryPrefab, loaded => Fill(loaded as GameObject, data));
+    }
+
+    public void Fill(GameObject prefab, JsonData data)
+    {
+        if (this == null || listParent == null)
+            return;
+        JsonData list = data != null && data.IsArray() ? data : CampaignRead.Array(data, ProtocolNames.Battle.ListMember);
+        for (int i = 0, n = list != null && prefab != null ? list.Count() : 0; i < n; ++i)
+        {
+            GameObject made = Instantiate(prefab) as GameObject;
+            if (made == null)
+                continue;
+            made.transform.parent = listParent.transform;
+            made.transform.localPosition = Vector3.zero;
+            made.transform.localScale = Vector3.one;
+            StageOpponentEntry entry = made.GetComponent<StageOpponentEntry>();
+            if (entry != null)
+                entry.Show(list.ItemAt(i), mode + 1);
+        }
+        listParent.ArrangeChildren();
+    }
+}
+
+// One player of the stage's opponent list.
+public class StageOpponentEntry : MonoBehaviour
+{
+    public UITextWidget nameText;
+    public UITextWidget levelText;
+    public List<GameObject> modeIcons = new List<GameObject>();
+    public string playerId;
+
+    public void Show(JsonData player, int iconCount)
+    {
+        if (nameText != null)
+            nameText.SetText(CampaignRead.Text(player, ProtocolNames.Player.Name) ?? "");
+        if (levelText != null)
+            levelText.SetText(ProtocolNames.Battle.LevelPrefix + (CampaignRead.Text(player, ProtocolNames.Player.Level) ?? ""));
+        playerId = CampaignRead.Text(player, ProtocolNames.Player.Id);
+        int n = modeIcons.Count;
+        int keep = IconsKept(iconCount, n);
+        for (int i = n - 1; i >= keep; --i)
+        {
+            if (modeIcons[i] != null)
+                Destroy(modeIcons[i]);
+            modeIcons.RemoveAt(i);
+        }
+    }
+
+    public int IconCount() { return modeIcons.Count; }
+
+    // The icons that stay: the first min(count, n), none for a count below 0.
+    public static int IconsKept(int iconCount, int n) { return System.Math.Max(0, System.Math.Min(iconCount, n)); }
+
+    // A battle against the player: the battle screen's battle against a
+    // player by id (the path-taking record battle is for records only).
+    public void OnClick()
+    {
+        string id = playerId;
+        FightController.OpenBattle(c => c.StartMode7(null, id, false));
+    }
+}

@@ -1,0 +1,111 @@
+#!/usr/bin/env python3
+"""The game server's campaign routes on their own: stage battles move stars,
+open the next stage and chapter and charge energy only when won; every gate
+(a closed stage, too little energy, no free attempt and too few gems, an
+incomplete stage's runs, a used-up challenge) refuses and changes nothing;
+state is kept per player and written to campaign.json.
+
+Needs the registry's JSON table in PROTOCOL_JSON.
+"""
+import json
+import os
+import sys
+import tempfile
+import unittest
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "Tools", "Peers"))
+import game_battle  # noqa: E402
+import game_campaign  # noqa: E402
+import peerlib  # noqa: E402
+
+PROTOCOL = peerlib.load_protocol(os.environ["PROTOCOL_JSON"]) if "PROTOCOL_JSON" in os.environ else None
+
+
+class CampaignRoutes(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        if PROTOCOL is None:
+            raise unittest.SkipTest("PROTOCOL_JSON names the registry's table")
+        cls.c = PROTOCOL["Campaign"]
+        cls.b = PROTOCOL["Battle"]
+
+    def make(self, **scenario):
+        self.folder = tempfile.mkdtemp()
+        scenario.setdefault("player", {"energy": 30, "gold": 500, "gem": 50})
+        return game_campaign.Campaign(PROTOCOL, scenario, self.folder, game_battle.Battles(PROTOCOL))
+
+    def progress(self, campaign, uid=None):
+        data = campaign.route("CampaignProgress", [], uid)["data"]
+        stages = {r[self.c["RowId"]]: r[self.c["ProgressStars"]] for r in data[self.c["ProgressStages"]]}
+        chapters = {r[self.c["RowId"]]: r[self.c["ProgressOpen"]] for r in data[self.c["ProgressChapters"]]}
+        return stages, chapters
+
+    def fight(self, campaign, stage, uid=None):
+        return campaign.route("FightMode0", [[self.b["OpponentField"], stage], [self.b["ManualField"], "1"]], uid)
+
+    def test_stage_battles_move_stars_open_the_next_stage_and_chapter_and_charge_energy_when_won(self):
+        campaign = self.make(stages=[{"id": "11", "stars": 3}, {"id": "12", "stars": 3}], lose=["12"])
+        self.assertTrue(campaign.handles("FightMode0", [[self.b["OpponentField"], "13"]]))
+        self.assertFalse(campaign.handles("FightMode0", [[self.b["OpponentField"], "opp-1"]]))
+        # Stage 21 (chapter 2) is closed until chapter 1's last stage is won.
+        self.assertEqual(0, self.fight(campaign, "21")["code"])
+        self.assertEqual({"1": 1, "2": 0}, self.progress(campaign)[1])
+        answer = self.fight(campaign, "13")["data"]
+        info = answer[self.b["ResultInfoMember"]]
+        self.assertEqual("1", answer[self.b["ResultMember"]])
+        self.assertEqual("1", info[self.c["WinGradeMember"]])
+        self.assertEqual(30 - 7, info[self.c["EnergyMember"]])
+        stages, chapters = self.progress(campaign)
+        self.assertEqual({"11": 3, "12": 3, "13": 1}, stages)
+        self.assertEqual({"1": 1, "2": 1}, chapters)
+        # A lost battle: no star, no energy; a complete stage costs its repeat cost.
+        lost = self.fight(campaign, "12")["data"]
+        self.assertEqual("2", lost[self.b["ResultMember"]])
+        self.assertEqual(23, lost[self.b["ResultInfoMember"]][self.c["EnergyMember"]])
+        repeat = self.fight(campaign, "11")["data"][self.b["ResultInfoMember"]]
+        self.assertEqual(23 - 3, repeat[self.c["EnergyMember"]])
+        self.assertEqual(3, self.progress(campaign)[0]["11"])
+        with open(os.path.join(self.folder, "campaign.json")) as f:
+            saved = json.load(f)
+        self.assertEqual(20, saved["player"]["energy"])
+
+    def test_gates_refuse_and_change_nothing_and_players_are_apart(self):
+        campaign = self.make(player={"energy": 4, "gold": 0, "gem": 12},
+                             attempts={"c1": {"free": 1, "price": 10, "can_pay": 1, "multi_price": 5}},
+                             challenges=[{self.c["ChallengeId"]: "ch1", self.c["ChallengeCount"]: 0, self.c["ChallengeMax"]: 1}])
+        self.assertEqual(0, self.fight(campaign, "11")["code"])  # energy 4 < 5
+        self.assertEqual({}, self.progress(campaign)[0])
+        code = [[self.c["StageCodeField"], "c1"]]
+        self.assertEqual(12, campaign.route("StageAttempt", code)["data"][self.c["GemsMember"]])  # the free one
+        self.assertEqual(2, campaign.route("StageAttempt", code)["data"][self.c["GemsMember"]])  # paid 10
+        self.assertEqual(0, campaign.route("StageAttempt", code)["code"])  # 2 gems < 10
+        self.assertEqual(0, campaign.route("StageMultiRun", code)["code"])  # 2 gems < 5
+        self.assertEqual(0, campaign.route("StageRun", [[self.c["StageIdField"], "11"]])["code"])  # not complete
+        fight = [[self.b["TextField"], "ch1"]]
+        self.assertTrue(campaign.handles("FightStage", fight))
+        self.assertIn(self.b["ResultInfoMember"], campaign.route("FightStage", fight)["data"])
+        self.assertEqual(0, campaign.route("FightStage", fight)["code"])  # used up
+        reset = campaign.route("ChallengeReset", [[self.c["ChallengeIdField"], "ch1"]])
+        self.assertEqual(0, reset["code"])  # 2 gems < 5
+        # Another player has its own state.
+        other = campaign.route("ChallengeRefresh", [[self.c["ChallengeIdField"], "ch1"]], "u2")["data"]
+        self.assertEqual(0, other[self.c["ChallengeMember"]][self.c["ChallengeCount"]])
+        self.assertEqual(1, campaign.route("ChallengeRefresh", [[self.c["ChallengeIdField"], "ch1"]])["data"]
+                         [self.c["ChallengeMember"]][self.c["ChallengeCount"]])
+
+    def test_runs_of_a_complete_stage_and_the_multi_run_answer_their_items(self):
+        campaign = self.make(stages=[{"id": "11", "stars": 3}], attempts={"c1": {"multi_price": 5}})
+        many = campaign.route("StageRun", [[self.c["StageIdField"], "11"], [self.c["RunModeField"], "1"]])["data"]
+        self.assertEqual("1", many[self.c["RunModeField"]])
+        self.assertEqual(30 - 3 * 3, many[self.c["EnergyMember"]])
+        self.assertIn(self.c["CardPairPrefix"] + "_201_2", many[self.c["ItemList"]])
+        multi = campaign.route("StageMultiRun", [[self.c["StageCodeField"], "c1"]])["data"]
+        self.assertEqual(45, multi[self.c["GemsMember"]])
+        self.assertEqual(3, len(multi[self.c["RunList"]]))
+        opponents = campaign.route("CampaignOpponents", [[self.c["StageIdField"], "11"], [self.c["ModeField"], "2"]])["data"]
+        self.assertEqual(2, len(opponents))
+        self.assertEqual(0, campaign.route("CampaignOpponents", [[self.c["StageIdField"], "../x"]])["code"])
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,344 @@
+using System;
+using System.Collections;
+using System.Collections.Generic;
+using System.Globalization;
+using GameJson;
+using KorvaEngine;
+using C = ProtocolNames.Campaign;
+
+// Opens the content kit's chapter map against the game-server peer and logs
+// ("CampaignProbe <what>") what it shows. The test's scripted input taps the
+// first stage's node, the stage popup's start button and the battle result
+// popup's close button: the probe waits for each tap and logs what changed
+// (the battle is the peer's, played in one answer; the won battle brings the
+// stage's third star). Then, by code: the attempt popup's state, the maze
+// floor it opens, a free and a paid attempt and a multi-run; the challenge
+// list, a fight and the detail's reset. Screenshots: map.png (two stars on
+// the first node), popup.png, stars.png (three stars).
+public class CampaignProbe : MonoBehaviour
+{
+    public string taps = "";
+    public string points = "";
+
+    int[] tapFrames;
+
+    static void Log(string line) { Console.WriteLine("CampaignProbe " + line); }
+
+    static string N(float v) { return ((int)Math.Round(v)).ToString(CultureInfo.InvariantCulture); }
+
+    void Start()
+    {
+        string[] parts = taps.Split(new[] { ',' }, StringSplitOptions.RemoveEmptyEntries);
+        tapFrames = new int[parts.Length];
+        for (int i = 0; i < parts.Length; ++i)
+            tapFrames[i] = int.Parse(parts[i], CultureInfo.InvariantCulture);
+        StartCoroutine(Road());
+    }
+
+    // Each frame takes at least 4 ms of wall time, so that the scripted
+    // taps' frames come after the peer's answers.
+    void Update() { System.Threading.Thread.Sleep(4); }
+
+    static IEnumerator Until(Func<bool> condition)
+    {
+        System.Diagnostics.Stopwatch clock = System.Diagnostics.Stopwatch.StartNew();
+        while (!condition() && clock.Elapsed.TotalSeconds < 30)
+            yield return null;
+    }
+
+    static IEnumerator Frames(int n)
+    {
+        for (int i = 0; i < n; ++i)
+            yield return null;
+    }
+
+    IEnumerator AfterTap(int n, Func<bool> done)
+    {
+        Log("ready for tap " + n + " " + (Time.frameCount < tapFrames[n]) + " frame " + Time.frameCount);
+        string[] xy = points.Split(';')[n].Split(' ');
+        RaycastHit hit;
+        bool hits = UICamera.CastPointerRay(new Vector3(float.Parse(xy[0], CultureInfo.InvariantCulture),
+                                                        Screen.height - float.Parse(xy[1], CultureInfo.InvariantCulture), 0f), out hit);
+        Log("tap " + n + " hits " + (hits ? hit.collider.gameObject.name : "nothing"));
+        yield return StartCoroutine(Until(() => Time.frameCount > tapFrames[n] + 2));
+        yield return StartCoroutine(Until(done));
+    }
+
+    static Camera UiCamera()
+    {
+        UICamera ui = ScreenStack.Instance().uiCamera;
+        return ui != null ? ui.GetComponent<Camera>() : null;
+    }
+
+    static void LogRect(string what, Transform t, float w, float h)
+    {
+        Camera camera = UiCamera();
+        if (camera == null || t == null)
+        {
+            Log("rect " + what + " none");
+            return;
+        }
+        Vector3 a = camera.WorldToScreenPoint(t.TransformPoint(new Vector3(-w / 2, h / 2, 0f)));
+        Vector3 b = camera.WorldToScreenPoint(t.TransformPoint(new Vector3(w / 2, -h / 2, 0f)));
+        Log("rect " + what + " " + N(a.x) + " " + N(Screen.height - a.y) + " " + N(b.x) + " " + N(Screen.height - b.y));
+    }
+
+    // The screen rectangle round a parent's children, each `size` wide and
+    // high, grown by a margin of 4.
+    static void LogChildrenRect(string what, Transform parent, float size)
+    {
+        Camera camera = UiCamera();
+        if (camera == null || parent == null || parent.childCount == 0)
+        {
+            Log("rect " + what + " none");
+            return;
+        }
+        float left = float.MaxValue, top = float.MaxValue, right = float.MinValue, bottom = float.MinValue;
+        for (int i = 0; i < parent.childCount; ++i)
+        {
+            Vector3 p = camera.WorldToScreenPoint(parent.GetChild(i).position);
+            left = Math.Min(left, p.x - size / 2);
+            right = Math.Max(right, p.x + size / 2);
+            top = Math.Min(top, Screen.height - p.y - size / 2);
+            bottom = Math.Max(bottom, Screen.height - p.y + size / 2);
+        }
+        Log("rect " + what + " " + N(left - 4) + " " + N(top - 4) + " " + N(right + 4) + " " + N(bottom + 4));
+    }
+
+    // Closes whatever the notices and overlays put up, logging each.
+    void DismissPopups()
+    {
+        ScreenStack stack = ScreenStack.Instance();
+        int dismissed = 0;
+        while (stack.popupQueue.Count > 0 && dismissed++ < 20)
+        {
+            GameObject front = stack.popupQueue.Peek();
+            PopupPanel panel = front != null ? front.GetComponentInChildren<PopupPanel>() : null;
+            Log("dismissed " + (front != null ? front.name : "null"));
+            if (panel != null)
+                panel.OnBackKey(false);
+            else
+                stack.ClosePopup(front);
+        }
+    }
+
+    static int Gems() { return CampaignSession.Get(C.GemsMember); }
+
+    static string NodeLine(StageNode node)
+    {
+        Vector3 p = node.transform.localPosition;
+        return node.stageId + " at " + N(p.x) + "," + N(p.y) + " stars " + node.StarCount();
+    }
+
+    ChapterMapScreen map;
+
+    void LogNodes(string what)
+    {
+        List<string> nodes = new List<string>();
+        foreach (StageNode node in map.stagePage.nodes)
+            nodes.Add(node != null ? NodeLine(node) : "_");
+        Log(what + " " + string.Join("; ", nodes.ToArray()) + " stars " + map.starsText.Text + " percent " + map.percentText.Text);
+    }
+
+    IEnumerator Road()
+    {
+        yield return StartCoroutine(Until(() => TextTable.Instance().Get(ProtocolNames.TextKeys.PopupTitle) != null));
+        SharedInstance<DataTable>.Instance().Fill(JsonText.Parse(
+            "[{\"key\": \"101\", \"name\": \"Flame Knight\", \"grade\": 5, \"type\": \"1\"}, {\"key\": \"102\", \"name\": \"Tide Mage\", \"grade\": 3, \"type\": \"3\"}]"));
+        PlayerSession.Instance().player = new PlayerData(JsonText.Parse(
+            "{\"id\": \"1001\", \"name\": \"Ann\", \"level\": 12, \"energy\": 30, \"gold\": 500, \"gem\": 50}"));
+        BattlePrefs.SetBattleSpeed(4);
+        ScreenStack stack = ScreenStack.Instance();
+        CampaignSession.RequestProgress();
+        yield return StartCoroutine(Until(() => CampaignSession.Progress() != null));
+        stack.Open(C.MapScreenPath);
+        yield return StartCoroutine(Until(() => (map = stack.Top() != null ? stack.Top().GetComponent<ChapterMapScreen>() : null) != null &&
+                                                 map.stagePage != null && !stack.IsTransitionRunning()));
+        yield return StartCoroutine(Frames(5));
+        LogNodes("map");
+        Log("buttons " + map.chapterButtons[0].locked + " " + map.chapterButtons[1].locked + " selected " + map.selectedButtonIndex);
+        StageNode first = map.stagePage.nodes[0];
+        LogChildrenRect("stars11", first.starParent.transform, 28);
+        Application.CaptureScreenshot("map.png");
+        yield return StartCoroutine(Frames(3));
+
+        // Tap 0: the first stage's node opens its popup (two stars, so no
+        // battle at once).
+        yield return StartCoroutine(AfterTap(0, () => map.stagePopup != null));
+        yield return StartCoroutine(Frames(3));
+        StagePopup popup = map.stagePopup as StagePopup;
+        Log("popup " + (popup != null) + " stars " + (popup != null ? popup.stars : -1) + " cost " + (popup != null ? popup.costText.Text : "") +
+            " icons " + (popup != null ? popup.rewardRow.transform.childCount : 0));
+        if (popup != null)
+        {
+            List<string> views = new List<string>();
+            foreach (StageRewardItem item in popup.itemViews)
+                views.Add(item.index + ":" + item.gameObject.activeSelf + ":" + (item.GetComponent<Collider>() != null && item.GetComponent<Collider>().enabled) +
+                          ":" + (item.earnedPart != null) + ":" + (item.rewardPart != null));
+            Log("steps " + string.Join(" ", views.ToArray()));
+        }
+        if (popup != null)
+            LogChildrenRect("popupstars", popup.rewardRow.transform, 32);
+        Application.CaptureScreenshot("popup.png");
+        yield return StartCoroutine(Frames(3));
+
+        // Tap 1: the start button starts the stage's battle; the peer plays
+        // it in one answer and the result popup opens.
+        FightController battle = null;
+        ResultPopup result = null;
+        yield return StartCoroutine(AfterTap(1, () => (battle = FindObjectOfType(typeof(FightController)) as FightController) != null));
+        yield return StartCoroutine(Until(() => (result = FindObjectOfType(typeof(ResultPopup)) as ResultPopup) != null));
+        Log("battle mode " + battle.GetMode() + " key " + battle.opponentKey + " result " + battle.result + " popup " + (result != null));
+        yield return StartCoroutine(Frames(20));
+
+        // Tap 2: the result popup's close button leaves the battle; the
+        // result gives the stage its third star.
+        yield return StartCoroutine(AfterTap(2, () => map.lastResult != null));
+        yield return StartCoroutine(Frames(10));
+        DismissPopups();
+        yield return StartCoroutine(Until(() => stack.Top() == map.gameObject && !stack.IsTransitionRunning()));
+        yield return StartCoroutine(Frames(30));
+        DismissPopups();
+        yield return StartCoroutine(Frames(10));
+        LogNodes("after");
+        StageProgress sp = CampaignSession.Progress().FindStage("11");
+        Log("progress 11 stars " + sp.GetStars() + " complete " + sp.IsComplete() + " energy " + CampaignSession.Get(C.EnergyMember) +
+            " gold " + CampaignSession.Get(C.CoinsBalance) + " highest " + CampaignSession.highestGrade);
+        LogChildrenRect("stars11after", map.stagePage.nodes[0].starParent.transform, 28);
+        Application.CaptureScreenshot("stars.png");
+        yield return StartCoroutine(Frames(3));
+
+        // The result's rules by direct calls: a lost battle and a win whose
+        // grade is not 1 change no stars; a first win of stage 12 creates
+        // its record and opens stage 13; energy is the answer's; a bad item
+        // stops the item loop with a log line; a null result is logged.
+        map.currentStageId = "12";
+        map.OnBattleFinished(false, JsonText.Parse("{\"win_grade\": \"1\", \"energy\": 25}"));
+        bool lostNone = CampaignSession.Progress().FindStage("12") == null;
+        map.OnBattleFinished(true, JsonText.Parse("{\"win_grade\": \"0\", \"energy\": 25}"));
+        bool gradeNone = CampaignSession.Progress().FindStage("12") == null;
+        map.OnBattleFinished(true, JsonText.Parse("{\"win_grade\": \"1\", \"energy\": 19, \"rewards1\": [\"coin_x\"]}"));
+        StageProgress twelve = CampaignSession.Progress().FindStage("12");
+        map.OnBattleFinished(true, null);
+        yield return StartCoroutine(Frames(10));
+        DismissPopups();
+        Log("rules lost " + lostNone + " grade " + gradeNone + " created " + (twelve != null ? twelve.GetStars() : -1) + " new " + map.lastResult.newStage +
+            " energy " + CampaignSession.Get(C.EnergyMember) + " open " + map.stagePage.OpenCount());
+
+        // The stage popup of the complete stage: its runs at the peer and
+        // its opponent list (stars 3: four icons each).
+        GameObject shown = Instantiate(map.stagePopupPrefab) as GameObject;
+        shown.transform.parent = map.transform;
+        shown.transform.localPosition = Vector3.zero;
+        shown.transform.localScale = Vector3.one;
+        StagePopup again = shown.GetComponent<StagePopup>();
+        map.stagePopup = again;
+        again.Show(map, "11");
+        Log("complete popup cost " + again.costText.Text + " next mark " + (again.nextStarMark != null));
+        int queued = stack.popupQueue.Count;
+        again.OnRunManyButton();
+        yield return StartCoroutine(Until(() => CampaignSession.Get(C.EnergyMember) != 19));
+        yield return StartCoroutine(Frames(10));
+        Log("runs energy " + CampaignSession.Get(C.EnergyMember) + " gold " + CampaignSession.Get(C.CoinsBalance) + " notices " + (stack.popupQueue.Count - queued));
+        DismissPopups();
+        again.OnOpponentButton();
+        StageOpponentListScreen opponents = null;
+        yield return StartCoroutine(Until(() => (opponents = stack.Top() != null ? stack.Top().GetComponent<StageOpponentListScreen>() : null) != null &&
+                                                 opponents.listParent.transform.childCount == 2));
+        List<string> entries = new List<string>();
+        foreach (StageOpponentEntry entry in opponents.GetComponentsInChildren<StageOpponentEntry>())
+            entries.Add(entry.playerId + " " + entry.nameText.Text + " " + entry.levelText.Text + " icons " + entry.IconCount());
+        Log("opponents mode " + opponents.mode + " | " + string.Join(" | ", entries.ToArray()));
+        opponents.OnBack();
+        yield return StartCoroutine(Until(() => stack.Top() == map.gameObject && !stack.IsTransitionRunning()));
+        map.CloseStagePopup();
+        yield return StartCoroutine(Frames(3));
+
+        // The attempt popup, by code: its state, the floor, a free attempt,
+        // a paid one through the price overlay, a multi-run.
+        GameObject made = Instantiate(map.specialStagePopupPrefab) as GameObject;
+        made.transform.parent = map.transform;
+        made.transform.localPosition = Vector3.zero;
+        made.transform.localScale = Vector3.one;
+        AttemptStagePopup attempt = made.GetComponent<AttemptStagePopup>();
+        map.stagePopup = attempt;
+        attempt.Show(map, "11");
+        yield return StartCoroutine(Until(() => attempt.state != null));
+        Log("attempt status " + attempt.statusLabel.GetTextKey() + " free " + attempt.freeButton.gameObject.activeSelf + " multi " + attempt.multiRunCost);
+        GameObject floorScreen = new GameObject(ScreenStack.NameOf(ProtocolNames.Maze.FloorScreenPath));
+        floorScreen.AddComponent<MazeFloorPanel>();
+        stack.screensByName[floorScreen.name] = floorScreen;
+        AttemptStagePopup.floorRequested = (path, key, floor) => Log("floor " + path + " key " + key + " floor " + floor);
+        attempt.OnStateButton();
+        yield return StartCoroutine(Frames(2));
+        stack.screensByName.Remove(floorScreen.name);
+        Destroy(floorScreen);
+        JsonData before = attempt.state;
+        attempt.OnAttemptButton();
+        yield return StartCoroutine(Until(() => attempt.state != before));
+        yield return StartCoroutine(Frames(5));
+        DismissPopups();
+        Log("free attempt gems " + Gems() + " free left " + CampaignRead.Int(attempt.state, C.FreeCount, -1));
+        attempt.OnAttemptButton();
+        LabelHolder price = null;
+        yield return StartCoroutine(Until(() => (price = FindObjectOfType(typeof(LabelHolder)) as LabelHolder) != null));
+        yield return StartCoroutine(Frames(2));
+        Log("price " + (price != null ? price.label.GetTextKey() : "none"));
+        before = attempt.state;
+        if (price != null)
+            price.OnButton1();
+        yield return StartCoroutine(Until(() => attempt.state != before));
+        yield return StartCoroutine(Frames(5));
+        DismissPopups();
+        Log("paid attempt gems " + Gems());
+        attempt.OnMultiRunButton();
+        price = null;
+        yield return StartCoroutine(Until(() => (price = FindObjectOfType(typeof(LabelHolder)) as LabelHolder) != null));
+        yield return StartCoroutine(Frames(2));
+        before = attempt.state;
+        int queuedBefore = stack.popupQueue.Count;
+        if (price != null)
+            price.OnButton1();
+        yield return StartCoroutine(Until(() => attempt.state != before));
+        yield return StartCoroutine(Frames(10));
+        Log("multi-run gems " + Gems() + " notices " + (stack.popupQueue.Count - queuedBefore + 1));
+        DismissPopups();
+        map.CloseStagePopup();
+        yield return StartCoroutine(Frames(5));
+
+        // The challenge list and a fight; the detail's reset.
+        stack.Open(C.ChallengeListScreen);
+        ChallengeListScreen list = null;
+        yield return StartCoroutine(Until(() => (list = stack.Top() != null ? stack.Top().GetComponent<ChallengeListScreen>() : null) != null &&
+                                                 list.rowContainer.transform.childCount > 0));
+        yield return StartCoroutine(Frames(3));
+        List<string> rows = new List<string>();
+        foreach (ChallengeRow row in list.GetComponentsInChildren<ChallengeRow>())
+            rows.Add(row.challengeId + " " + row.progressLabel.Text + " " + row.selectionImage.GetImageName() + " ready " + row.readyObject.activeSelf +
+                     " done " + row.doneObject.activeSelf);
+        Log("challenges selected " + list.selectedId + " | " + string.Join(" | ", rows.ToArray()));
+        list.Select("ch2");
+        yield return null;
+        int chCoins = CampaignSession.Get(ProtocolNames.Player.Currency);
+        list.StartSelected();
+        result = null;
+        yield return StartCoroutine(Until(() => (result = FindObjectOfType(typeof(ResultPopup)) as ResultPopup) != null));
+        yield return StartCoroutine(Frames(5));
+        result.Close(false);
+        yield return StartCoroutine(Until(() => stack.Top() == list.gameObject && !stack.IsTransitionRunning()));
+        yield return StartCoroutine(Frames(10));
+        Log("challenge fight coins " + (CampaignSession.Get(ProtocolNames.Player.Currency) - chCoins) + " exp " + CampaignSession.Get(C.ExpMember));
+        DismissPopups();
+        stack.Open(C.DetailScreenPath);
+        ChallengeDetailScreen detail = null;
+        yield return StartCoroutine(Until(() => (detail = stack.Top() != null ? stack.Top().GetComponent<ChallengeDetailScreen>() : null) != null));
+        detail.OnStart();
+        detail.Show(CampaignSession.challenges.ItemAt(1), 30);
+        Log("detail " + detail.progressLabel.Text + " bar " + detail.progressBar.gameObject.activeSelf + " " + N(detail.progressBar.localScale.x));
+        detail.ResetChallenge();
+        yield return StartCoroutine(Until(() => detail.record != null && detail.record.GetCount() == 0));
+        Log("reset " + detail.progressLabel.Text + " bar " + detail.progressBar.gameObject.activeSelf);
+        Log("done");
+        Application.Quit();
+    }
+}

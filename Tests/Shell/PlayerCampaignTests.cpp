@@ -1,0 +1,222 @@
+// The campaign in the running player, on the content kit's chapter map
+// against the game-server peer: a scripted input file taps the first stage's
+// node, the stage popup's start button and the battle result's close button;
+// the peer plays the stage's battle and the won battle brings the stage's
+// third star (pixel probes of the two and the three star icons) and charges
+// the step's energy. Then the attempt popup's maze floor, free and paid
+// attempts and multi-run, and the challenge list's fight and the detail's
+// reset; the peer's record of each request.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "Tests/Shell/PluginsTestPeer.h"
+#include "Tests/Shell/ShellTestSupport.h"
+
+namespace
+{
+std::string CampaignLine(const std::string& output, const std::string& start)
+{
+    const size_t at = output.find("CampaignProbe " + start);
+    if (at == std::string::npos)
+        return "(no line " + start + ")";
+    const size_t end = output.find('\n', at);
+    return output.substr(at + 14, end == std::string::npos ? std::string::npos : end - at - 14);
+}
+
+struct CampaignRect
+{
+    int left = 0, top = 0, right = 0, bottom = 0;
+};
+
+CampaignRect CampaignRectOf(const std::string& output, const std::string& name)
+{
+    CampaignRect r;
+    std::sscanf(CampaignLine(output, "rect " + name + " ").c_str(), "rect %*s %d %d %d %d", &r.left, &r.top, &r.right, &r.bottom);
+    return r;
+}
+
+// Pixels inside the rectangle (top-left origin) near the stars' gold.
+size_t GoldPixels(const std::vector<uint8_t>& rgba, unsigned width, unsigned height, const CampaignRect& r)
+{
+    size_t n = 0;
+    for (int y = std::max(0, r.top); y < std::min<int>(height, r.bottom); ++y)
+        for (int x = std::max(0, r.left); x < std::min<int>(width, r.right); ++x)
+        {
+            const uint8_t* p = PixelAt(rgba, width, height, x, height - 1 - y);
+            if (p[0] > 215 && p[1] > 170 && p[1] < 240 && p[2] < 60)
+                ++n;
+        }
+    return n;
+}
+
+std::string CampaignField(const PlatformJson& record, const std::string& field)
+{
+    const PlatformJson* form = record.Find("form");
+    if (form != nullptr)
+        for (const PlatformJson& pair : form->items)
+            if (pair.items.size() == 2 && pair.items[0].text == field)
+                return pair.items[1].text;
+    return "(none)";
+}
+
+// The taps' frames: each comes after the probe is ready for it (logged).
+constexpr int TAP0 = 300, TAP1 = 500, TAP2 = 900;
+
+const char* const kScenario = R"({"campaign": {
+    "player": {"energy": 30, "gold": 500, "gem": 50},
+    "stages": [{"id": "11", "stars": 2}],
+    "attempts": {"c1": {"free": 1, "entry": 0, "floor": 4, "price": 10, "can_pay": 1, "multi_price": 5}},
+    "challenges": [
+        {"cid": "ch1", "ckind": 1, "level_text": "5", "done_count": 0, "max_count": 10, "reward_amount": 50, "title": "First", "status": 0, "icon_id": "x1"},
+        {"cid": "ch2", "ckind": 0, "level_text": "7", "done_count": 2, "max_count": 10, "reward_amount": 80, "title": "Second", "status": 0, "icon_id": "101"}]}})";
+} // namespace
+
+TEST(PlayerCampaign, TheChapterMapPlaysTheFirstStageFromTheInputFileAndTheStagePopupsAndChallengesAnswerThePeer)
+{
+    PluginsTestPeer peer("game_server", kScenario);
+    ASSERT_TRUE(peer.started) << peer.log;
+    // The taps' frames and points (top-left origin): the first node at map
+    // (300, 420), the popup's start button, the result popup's close button.
+    const std::vector<int> frames = {TAP0, TAP1, TAP2};
+    const std::vector<std::pair<int, int>> points = {{140, 580}, {200, 640}, {320, 750}};
+    std::string tapFrames, tapPoints, input;
+    for (size_t i = 0; i < frames.size(); ++i)
+    {
+        tapFrames += (i ? "," : "") + std::to_string(frames[i]);
+        tapPoints += (i ? ";" : "") + std::to_string(points[i].first) + " " + std::to_string(points[i].second);
+        input += std::to_string(frames[i]) + " touch 1 began " + std::to_string(points[i].first) + " " + std::to_string(points[i].second) + "\n";
+        input += std::to_string(frames[i] + 2) + " touch 1 ended " + std::to_string(points[i].first) + " " + std::to_string(points[i].second) + "\n";
+    }
+    std::string error;
+    const std::string bundle = MakeKitBundleWithProbe(SHELL_CAMPAIGN_PROBE_DLL,
+                                                      "prefab CampaignProbe 1100\n  node \"Campaign Probe\"\n    script CampaignProbe CampaignProbe.dll\n"
+                                                      "      taps = \"" + tapFrames + "\"\n      points = \"" + tapPoints + "\"\nend\n",
+                                                      "korva-campaign-", &error);
+    ASSERT_FALSE(bundle.empty()) << error;
+    WriteTextFile(bundle + "/taps.txt", input);
+    std::string output;
+    ASSERT_EQ(0, RunPlayer("KORVA_BUNDLE_PATH=" + bundle + " KORVA_HOME=" + bundle + "/home KORVA_DEPLOYMENT_FILE=" + peer.state +
+                               "/deployment.json KORVA_URL_CA_FILE=" + KORVA_PEERS_TLS_DIR + "/ca.pem",
+                           "-frames " + std::to_string(TAP2 + 3000) + " -input " + bundle + "/taps.txt", &output))
+        << output;
+    ASSERT_NE(std::string::npos, output.find("CampaignProbe done")) << output;
+
+    // The map: the open stages at (x - 480, 320 - y), the first with its two
+    // stars; chapter 2 locked; 2 of 9 stars, 22 %.
+    EXPECT_EQ("map 11 at -180,-100 stars 2; 12 at 0,10 stars 0; _ stars 2 / 9 percent 22", CampaignLine(output, "map ")) << output;
+    EXPECT_EQ("buttons False True selected 0", CampaignLine(output, "buttons")) << output;
+    // Each tap came after the screen was ready for it and hit its control.
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(0u, CampaignLine(output, "ready for tap " + std::to_string(i)).find("ready for tap " + std::to_string(i) + " True")) << output;
+    EXPECT_EQ("tap 0 hits Stage Node(Clone)", CampaignLine(output, "tap 0 hits")) << output;
+    EXPECT_EQ("tap 1 hits Start", CampaignLine(output, "tap 1 hits")) << output;
+    EXPECT_EQ("tap 2 hits Close", CampaignLine(output, "tap 2 hits")) << output;
+    // The popup: two star icons, the next step's cost; the three step views
+    // of the stage, only the next step's collider on, the fourth view hidden.
+    EXPECT_EQ("popup True stars 2 cost 5 icons 2", CampaignLine(output, "popup ")) << output;
+    EXPECT_EQ("steps 0:True:False:True:False 1:True:False:True:False 2:True:True:False:True 3:False:True:True:True", CampaignLine(output, "steps")) << output;
+    EXPECT_EQ("battle mode 0 key 11 result 1 popup True", CampaignLine(output, "battle ")) << output;
+    // The won battle: the third star, the stage complete, the energy the
+    // peer charged (30 - 5) and its coin balance; the card of grade 5 raised
+    // the highest recorded grade.
+    EXPECT_EQ("after 11 at -180,-100 stars 3; 12 at 0,10 stars 0; _ stars 3 / 9 percent 33", CampaignLine(output, "after ")) << output;
+    EXPECT_EQ("progress 11 stars 3 complete True energy 25 gold 600 highest 5", CampaignLine(output, "progress 11")) << output;
+
+    // The result's rules: no star from a lost battle or a win grade other
+    // than 1; a first win creates the record with one star and opens the
+    // next stage; the energy the answer carries; a bad item and a null
+    // result logged.
+    EXPECT_EQ("rules lost True grade True created 1 new True energy 19 open 3", CampaignLine(output, "rules ")) << output;
+    EXPECT_NE(std::string::npos, output.find("CampaignRewards: an item text without a number after its underscore: coin_x")) << output;
+    EXPECT_NE(std::string::npos, output.find("ChapterMapScreen: a battle without a result")) << output;
+    // The complete stage: the last step's repeat cost, no next-star mark;
+    // three runs at the peer (energy 25 - 3 x 3) with the summary, two
+    // grouped notices; the opponents with min(3 + 1, 5) icons.
+    EXPECT_EQ("complete popup cost 3 next mark False", CampaignLine(output, "complete popup")) << output;
+    EXPECT_EQ("runs energy 16 gold 690 notices 3", CampaignLine(output, "runs ")) << output;
+    EXPECT_EQ("opponents mode 3 | u1 Bo Lv.12 icons 4 | u2 Cy Lv.14 icons 4", CampaignLine(output, "opponents ")) << output;
+
+    // The attempt popup: the floor state, the maze floor screen by its path
+    // with the stage and floor, a free attempt (no gems), a paid one through
+    // the price overlay (the peer's 40), a multi-run (the peer's 35) with its
+    // summary, card and pair notices.
+    EXPECT_EQ("attempt status stage.floor free False multi 5", CampaignLine(output, "attempt ")) << output;
+    EXPECT_EQ("floor maze_floor_01 key 11 floor 4", CampaignLine(output, "floor ")) << output;
+    EXPECT_EQ("free attempt gems 50 free left 0", CampaignLine(output, "free attempt")) << output;
+    EXPECT_EQ("price stage.attempt", CampaignLine(output, "price")) << output;
+    EXPECT_EQ("paid attempt gems 40", CampaignLine(output, "paid attempt")) << output;
+    EXPECT_EQ("multi-run gems 35 notices 3", CampaignLine(output, "multi-run")) << output;
+
+    // The challenges: the first row selected at a first visit, both rows set
+    // (a picture id that is no number only logged), a fight's coins, the
+    // detail's bar and its reset.
+    const std::string rows = CampaignLine(output, "challenges");
+    EXPECT_NE(std::string::npos, rows.find("selected ch1 |")) << rows;
+    EXPECT_NE(std::string::npos, rows.find("ch1 [ff4040]0[-]/10 row_selected ready True done False")) << rows;
+    EXPECT_NE(std::string::npos, rows.find("ch2 [ff4040]2[-]/10 row_normal ready True done False")) << rows;
+    EXPECT_NE(std::string::npos, output.find("ChallengeRow: a picture id the icon paths cannot read: x1")) << output;
+    EXPECT_EQ("challenge fight coins 50 exp 195", CampaignLine(output, "challenge fight")) << output;
+    EXPECT_EQ("detail [ff4040]2[-]/10 bar True 80", CampaignLine(output, "detail ")) << output;
+    EXPECT_EQ("reset [ff4040]0[-]/10 bar False", CampaignLine(output, "reset ")) << output;
+
+    // The peer's record: the stage battle with the stage as its key, the
+    // state by the stage code, the attempts by the chapter, the fight of the
+    // second challenge and its reset.
+    std::vector<std::string> names;
+    for (const PlatformJson& record : peer.Requests())
+    {
+        const std::string name = record.TextOf("name");
+        if (name == "FightMode0")
+            EXPECT_EQ("11", CampaignField(record, "opponent"));
+        if (name == "StageState")
+            EXPECT_EQ("c1", CampaignField(record, "stage_code"));
+        if (name == "StageAttempt" || name == "StageMultiRun")
+            EXPECT_EQ("1", CampaignField(record, "stage_code"));
+        if (name == "FightStage")
+            EXPECT_EQ("ch2", CampaignField(record, "target"));
+        if (name == "ChallengeReset")
+            EXPECT_EQ("ch2", CampaignField(record, "challenge_id"));
+        if (name == "CampaignProgress" || name == "FightMode0" || name == "StageAttempt" || name == "StageMultiRun" || name == "Challenges" ||
+            name == "FightStage" || name == "ChallengeReset")
+            names.push_back(name);
+    }
+    const std::vector<std::string> expected = {"CampaignProgress", "FightMode0", "StageAttempt", "StageAttempt", "StageMultiRun",
+                                               "Challenges", "FightStage", "ChallengeReset"};
+    size_t runs = 0, opponents = 0;
+    for (const PlatformJson& record : peer.Requests())
+    {
+        if (record.TextOf("name") == "StageRun")
+        {
+            ++runs;
+            EXPECT_EQ("11", CampaignField(record, "stage_id"));
+            EXPECT_EQ("1", CampaignField(record, "run_mode"));
+        }
+        if (record.TextOf("name") == "CampaignOpponents")
+        {
+            ++opponents;
+            EXPECT_EQ("3", CampaignField(record, "mode"));
+        }
+    }
+    EXPECT_EQ(1u, runs);
+    EXPECT_EQ(1u, opponents);
+    EXPECT_EQ(expected, names) << ReadText(peer.state + "/requests.jsonl");
+    const std::string kept = ReadText(peer.state + "/campaign.json");
+    EXPECT_NE(std::string::npos, kept.find("\"11\": 3")) << kept;
+
+    // The stars in pixels: two gold icons on the first node before the
+    // battle, three after (half as much gold again), two in the popup.
+    std::vector<uint8_t> rgba;
+    unsigned width = 0, height = 0;
+    ASSERT_TRUE(ReadPng(bundle + "/home/Documents/map.png", rgba, width, height));
+    const size_t two = GoldPixels(rgba, width, height, CampaignRectOf(output, "stars11"));
+    ASSERT_TRUE(ReadPng(bundle + "/home/Documents/stars.png", rgba, width, height));
+    const size_t three = GoldPixels(rgba, width, height, CampaignRectOf(output, "stars11after"));
+    EXPECT_GT(two, 150u) << CampaignLine(output, "rect stars11");
+    EXPECT_GT(three, two + two / 3) << two << " gold pixels before, " << three << " after";
+    EXPECT_LT(three, two * 2) << two << " gold pixels before, " << three << " after";
+    ASSERT_TRUE(ReadPng(bundle + "/home/Documents/popup.png", rgba, width, height));
+    EXPECT_GT(GoldPixels(rgba, width, height, CampaignRectOf(output, "popupstars")), 200u) << CampaignLine(output, "rect popupstars");
+}

@@ -1,0 +1,341 @@
+"""The game server's campaign: chapters and stages (the content kit's chapter
+table), each player's stars, energy, coins and gems, the maze stages'
+attempt state, stage runs, the stage's opponents and the challenges.
+
+State is kept per player: the game's own player, or the seeded player that a
+request's OTHER_PLAYER_HEADER names. Every gate the client checks is checked
+here again: an unknown or closed stage, too little energy, no free attempt
+and too few gems, a challenge used up or cooling down are refused (code 0),
+and a refused request changes nothing. Energy, coins and gems change only
+here; each answer that changes one carries the new balance.
+
+A stage battle (the battle start of modes 0 and 1 whose opponent key is a
+stage id) is played by the server in full: its one answer holds a short log
+and the result. A won battle adds a star (a first win creates the stage's
+record with one), opens the next stage and, after a chapter's last stage,
+the next chapter, and charges the step's energy; a lost one charges nothing.
+The scenario's "campaign" member seeds the state:
+  {"player": {"energy", "gold", "gem", "exp"}, "stages": [{"id", "stars"}],
+   "lose": [stage id, ...], "attempts": {code: {"free", "price", "can_pay",
+   "multi_price", "floor", "entry"}}, "challenges": [challenge, ...],
+   "opponents": [{"id", "name", "level"}], "chapters": [chapter table]}
+"""
+import copy
+import json
+import os
+import threading
+
+import peerlib
+
+OTHER_PLAYER_HEADER = "Korva-Peer-Player"
+KIT_TABLE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "DataBuilder", "GameContent", "Tables", "chapters.json")
+
+
+class Refused(Exception):
+    pass
+
+
+class Campaign:
+    ROUTES = ("CampaignProgress", "StageState", "StageAttempt", "StageMultiRun", "StageRun", "CampaignOpponents",
+              "Challenges", "ChallengeRefresh", "ChallengeReset")
+
+    def __init__(self, protocol, scenario, state_folder, battles):
+        self.c = protocol["Campaign"]
+        self.b = protocol["Battle"]
+        self.f = protocol["Fields"]
+        self.player_members = protocol["Player"]
+        self.battles = battles
+        self.lock = threading.Lock()
+        self.scenario = scenario or {}
+        self.folder = state_folder
+        chapters = self.scenario.get("chapters")
+        if chapters is None:
+            with open(KIT_TABLE, encoding="utf-8") as f:
+                chapters = json.load(f)
+        self.chapters = chapters
+        self.stages = {}
+        for ci, chapter in enumerate(chapters):
+            for si, stage in enumerate(chapter.get(self.c["ChapterStages"], [])):
+                self.stages[str(stage[self.c["RowId"]])] = (ci, si, stage)
+        self.players = {}
+        self.fights = 0
+
+    # --- state ---------------------------------------------------------------
+
+    def player(self, uid):
+        key = uid or "player"
+        state = self.players.get(key)
+        if state is None:
+            seed = self.scenario.get("player", {})
+            state = {"energy": int(seed.get("energy", 30)), "gold": int(seed.get("gold", 500)), "gem": int(seed.get("gem", 50)),
+                     "exp": int(seed.get("exp", 100)), "stages": {}, "attempts": copy.deepcopy(self.scenario.get("attempts", {})),
+                     "challenges": copy.deepcopy(self.scenario.get("challenges", [])), "battles": 0}
+            for s in self.scenario.get("stages", []):
+                state["stages"][str(s["id"])] = int(s.get("stars", 1))
+            self.players[key] = state
+        return state
+
+    def write(self):
+        if self.folder:
+            peerlib.write_atomic(os.path.join(self.folder, "campaign.json"), json.dumps(self.players, ensure_ascii=False, sort_keys=True))
+
+    def steps(self, stage):
+        return stage.get(self.c["StageRewards"], [])
+
+    def stage_open(self, state, stage_id):
+        found = self.stages.get(stage_id)
+        if found is None:
+            return False
+        ci, si, _ = found
+        if stage_id in state["stages"]:
+            return True
+        chapter_stages = self.chapters[ci][self.c["ChapterStages"]]
+        if si > 0:
+            return str(chapter_stages[si - 1][self.c["RowId"]]) in state["stages"]
+        return self.chapter_open(state, ci)
+
+    def chapter_open(self, state, ci):
+        if ci == 0:
+            return True
+        previous = self.chapters[ci - 1][self.c["ChapterStages"]]
+        return any(int(s.get(self.c["StageKind"], 1)) == 2 and str(s[self.c["RowId"]]) in state["stages"] for s in previous)
+
+    def progress(self, state):
+        c = self.c
+        records = []
+        for stage_id, stars in sorted(state["stages"].items()):
+            found = self.stages.get(stage_id)
+            goal = len(self.steps(found[2])) if found else 0
+            records.append({c["RowId"]: stage_id, c["ProgressStars"]: stars, c["ProgressGoal"]: goal})
+        chapters = []
+        for ci, chapter in enumerate(self.chapters):
+            stages = chapter[c["ChapterStages"]]
+            complete = all(state["stages"].get(str(s[c["RowId"]]), 0) >= len(self.steps(s)) for s in stages) and bool(stages)
+            chapters.append({c["RowId"]: str(chapter[c["RowId"]]), c["ProgressOpen"]: 1 if self.chapter_open(state, ci) else 0,
+                             c["ProgressComplete"]: 1 if complete else 0})
+        return {c["ProgressStages"]: records, c["ProgressChapters"]: chapters, c["ProgressFlag"]: 0}
+
+    def balances(self, state):
+        return {self.c["EnergyMember"]: state["energy"], self.c["CoinsBalance"]: state["gold"], self.c["GemsMember"]: state["gem"]}
+
+    # --- stage battles ---------------------------------------------------------
+
+    def stage_battle(self, state, form):
+        c, b = self.c, self.b
+        stage_id = form.get(b["OpponentField"], "")
+        if not self.stage_open(state, stage_id):
+            raise Refused("stage %r is not open" % stage_id)
+        stage = self.stages[stage_id][2]
+        steps = self.steps(stage)
+        stars = state["stages"].get(stage_id, 0)
+        complete = bool(steps) and stars >= len(steps)
+        step = steps[min(max(stars, 0), len(steps) - 1)] if steps else {}
+        cost = int(step.get(c["RewardRepeatCost"] if complete else c["RewardCost"], 0))
+        if state["energy"] < cost:
+            raise Refused("energy %d is below the stage's cost %d" % (state["energy"], cost))
+        won = stage_id not in self.scenario.get("lose", [])
+        info = {c["WinGradeMember"]: "1" if won else "0", c["CounterMember"]: str(state["battles"] + 1), c["LimitMember"]: c["TopLimitText"]}
+        if won:
+            state["energy"] -= cost
+            state["gold"] += 100
+            state["exp"] += 20
+            if not complete:
+                state["stages"][stage_id] = stars + 1
+            info[c["RewardListA"]] = [c["CoinsItem"] + "_100", c["ExpItem"] + "20"]
+            info[c["RewardListB"]] = [c["CardPrefix"] + "_101"]
+        info[c["ExpMember"]] = str(state["exp"])
+        info.update(self.balances(state))
+        state["battles"] += 1
+        self.write()
+        return self.server_battle(won, info)
+
+    def server_battle(self, won, info):
+        """A battle the server plays alone: the start answer holds the whole
+        log and the result."""
+        b = self.b
+        with self.battles.lock:
+            self.battles.counter += 1
+            token = "battle-%d" % self.battles.counter
+        a, o = b["SidePrefixA"], b["SidePrefixB"]
+        e, step = self.battles.event, self.battles.step
+        log = [step(1, 1, [e(1001, a + "c1"), e(1002, a + "c1"), e(1030, a + "c1", targets=[o]), e(1022, targets=o, amount=-90 if won else -10)]),
+               step(2, 0, [e(1022, targets=a, amount=-5 if won else -100)])]
+        data = {b["TokenMember"]: token, b["ResultMember"]: "1" if won else "2", b["LogMember"]: log,
+                b["FirstSideMember"]: self.battles.side(a, "Ann", 100, 3), b["SecondSideMember"]: self.battles.side(o, "Guard", 90, 2),
+                b["ResultInfoMember"]: info}
+        return {"data": data}
+
+    # --- maze stage attempts -------------------------------------------------------
+
+    def code_of(self, value):
+        """The stage code an attempt names: the state request sends the stage
+        code, the attempt and multi-run requests the chapter's id, whose
+        stages share one code."""
+        for chapter in self.chapters:
+            if str(chapter[self.c["RowId"]]) == value and chapter.get(self.c["ChapterStages"]):
+                return str(chapter[self.c["ChapterStages"]][0].get(self.c["StageCode"], value))
+        return value
+
+    def attempt_state(self, state, code):
+        c = self.c
+        a = state["attempts"].setdefault(code, {})
+        return {self.f["Floor"]: int(a.get("floor", 1)), c["EntryFlag"]: int(a.get("entry", 1)), c["FreeCount"]: int(a.get("free", 0)),
+                c["PayAllowed"]: int(a.get("can_pay", 1)), c["AttemptPrice"]: int(a.get("price", 10)),
+                c["MultiRunPrice"]: int(a.get("multi_price", 0))}
+
+    def attempt(self, state, code):
+        a = state["attempts"].setdefault(code, {})
+        if int(a.get("free", 0)) > 0:
+            a["free"] = int(a["free"]) - 1
+        elif int(a.get("can_pay", 1)) > 0 and state["gem"] >= int(a.get("price", 10)):
+            state["gem"] -= int(a.get("price", 10))
+        else:
+            raise Refused("no free attempt and not enough gems")
+        a["entry"] = 0
+        a["floor"] = int(a.get("floor", 1))
+        self.write()
+        return self.balances(state)
+
+    def multi_run(self, state, code):
+        c = self.c
+        a = state["attempts"].setdefault(code, {})
+        price = int(a.get("multi_price", 0))
+        if state["gem"] < price:
+            raise Refused("not enough gems for the multi-run")
+        state["gem"] -= price
+        runs = []
+        for i in range(3):
+            runs.append({c["RunReward"]: {c["ExpItem"]: 10, c["CoinsItem"]: 20, c["RunCards"]: ["10%d" % (i % 2 + 1)], c["RunPair"]: ["201", str(i + 1)]},
+                         c["RunSecond"]: {c["RunFlag"]: 1 if i == 0 else 0, c["RunCard"]: "102", c["CoinsItem"]: 5}})
+        state["gold"] += 65
+        state["exp"] += 30
+        self.write()
+        data = {c["PlayerMember"]: {c["ExpMember"]: str(state["exp"]), c["CounterMember"]: str(state["battles"]), c["LimitMember"]: c["TopLimitText"],
+                                    c["EnergyMember"]: str(state["energy"])}, c["RunList"]: runs}
+        data.update(self.balances(state))
+        return data
+
+    def stage_run(self, state, form):
+        c = self.c
+        stage_id = form.get(c["StageIdField"], "")
+        found = self.stages.get(stage_id)
+        if found is None or not self.stage_open(state, stage_id):
+            raise Refused("stage %r is not open" % stage_id)
+        steps = self.steps(found[2])
+        if not steps or state["stages"].get(stage_id, 0) < len(steps):
+            raise Refused("stage %r is not complete" % stage_id)
+        many = form.get(c["RunModeField"]) == "1"
+        runs = 3 if many else 1
+        cost = int(steps[-1].get(c["RewardRepeatCost"], 0)) * runs
+        if state["energy"] < cost:
+            raise Refused("energy %d is below the runs' cost %d" % (state["energy"], cost))
+        state["energy"] -= cost
+        state["gold"] += 30 * runs
+        state["exp"] += 10 * runs
+        self.write()
+        items = []
+        for i in range(runs):
+            items += [c["CoinsItem"] + "_30", c["ExpItem"] + "10", c["CardPrefix"] + "_10%d" % (i % 2 + 1)]
+        if many:
+            items.append(c["CardPairPrefix"] + "_201_2")
+        data = {c["ItemList"]: items, c["RunModeField"]: "1" if many else "0", c["ExpMember"]: str(state["exp"]),
+                c["CounterMember"]: str(state["battles"]), c["LimitMember"]: c["TopLimitText"]}
+        data.update(self.balances(state))
+        return data
+
+    # --- challenges ------------------------------------------------------------
+
+    def find_challenge(self, state, cid):
+        for ch in state["challenges"]:
+            if str(ch.get(self.c["ChallengeId"])) == cid:
+                return ch
+        raise Refused("no challenge %r" % cid)
+
+    def challenge_fight(self, state, cid):
+        c = self.c
+        ch = self.find_challenge(state, cid)
+        count, most = int(ch.get(c["ChallengeCount"], 0)), int(ch.get(c["ChallengeMax"], 0))
+        if count >= most or int(ch.get(c["ChallengeCooldown"], 0)) > 0:
+            raise Refused("challenge %r is used up or cooling down" % cid)
+        ch[c["ChallengeCount"]] = count + 1
+        if count + 1 >= most:
+            ch[c["ChallengeStatus"]] = 2
+        state["gold"] += 50
+        state["exp"] += 15
+        self.write()
+        reward = {c["AmountsMember"]: {c["FirstAmount"]: 50},
+                  c["StatusMember"]: {c["ExpMember"]: str(state["exp"]), c["LevelStartExp"]: "0", c["NextLevelExp"]: "1000",
+                                      self.player_members["Level"]: "12"},
+                  c["RewardCards"]: ["101", "no-such-card"], c["RewardItems"]: ["potion"]}
+        return self.server_battle(True, reward)
+
+    def challenge_answer(self, state, cid):
+        return {self.c["ChallengeMember"]: dict(self.find_challenge(state, cid)), self.c["ListSecondsMember"]: 120}
+
+    def challenge_reset(self, state, cid):
+        c = self.c
+        ch = self.find_challenge(state, cid)
+        if state["gem"] < 5:
+            raise Refused("a reset costs 5 gems")
+        state["gem"] -= 5
+        ch[c["ChallengeCount"]] = 0
+        ch[c["ChallengeCooldown"]] = 0
+        ch[c["ChallengeStatus"]] = 0
+        self.write()
+        return self.challenge_answer(state, cid)
+
+    # --- routing -----------------------------------------------------------------
+
+    def is_stage_battle(self, name, form):
+        return name == "FightMode0" and dict(form).get(self.b["OpponentField"], "") in self.stages
+
+    def is_challenge_fight(self, name, form, uid):
+        if name != "FightStage":
+            return False
+        cid = dict(form).get(self.b["TextField"], "")
+        return any(str(ch.get(self.c["ChallengeId"])) == cid for ch in self.player(uid)["challenges"])
+
+    def handles(self, name, form, uid=None):
+        with self.lock:
+            return name in self.ROUTES or self.is_stage_battle(name, form) or self.is_challenge_fight(name, form, uid)
+
+    def route(self, name, form, uid=None):
+        values = {}
+        for k, v in form:
+            values.setdefault(k, v)
+        c = self.c
+        try:
+            with self.lock:
+                state = self.player(uid)
+                if name == "FightMode0":
+                    return self.stage_battle(state, values)
+                if name == "FightStage":
+                    return self.challenge_fight(state, values.get(self.b["TextField"], ""))
+                if name == "CampaignProgress":
+                    return {"data": self.progress(state)}
+                if name == "StageState":
+                    return {"data": self.attempt_state(state, values.get(c["StageCodeField"], ""))}
+                if name == "StageAttempt":
+                    return {"data": self.attempt(state, self.code_of(values.get(c["StageCodeField"], "")))}
+                if name == "StageMultiRun":
+                    return {"data": self.multi_run(state, self.code_of(values.get(c["StageCodeField"], "")))}
+                if name == "StageRun":
+                    return {"data": self.stage_run(state, values)}
+                if name == "CampaignOpponents":
+                    return {"data": self.opponents(values)}
+                if name == "Challenges":
+                    return {"data": {c["ChallengeListMember"]: [dict(ch) for ch in state["challenges"]], c["ListSecondsMember"]: 120}}
+                if name == "ChallengeRefresh":
+                    return {"data": self.challenge_answer(state, values.get(c["ChallengeIdField"], ""))}
+                if name == "ChallengeReset":
+                    return {"data": self.challenge_reset(state, values.get(c["ChallengeIdField"], ""))}
+        except Refused as refusal:
+            return {"code": 0, "msg": str(refusal), "errno": 409}
+        return {}
+
+    def opponents(self, values):
+        if values.get(self.c["StageIdField"], "") not in self.stages:
+            raise Refused("no stage %r" % values.get(self.c["StageIdField"]))
+        p = self.player_members
+        rows = self.scenario.get("opponents", [{"id": "u1", "name": "Bo", "level": 12}, {"id": "u2", "name": "Cy", "level": 14}])
+        return [{p["Id"]: str(r["id"]), p["Name"]: r["name"], p["Level"]: str(r["level"])} for r in rows]
