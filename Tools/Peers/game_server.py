@@ -36,7 +36,8 @@ friends, requests and mails are a world of the peer's own
 Paths the scenario leaves out are answered by the server's own services
 (game_accounts.py): the server list, picture codes, registration, the game
 log-in and its entry request, and the data tables of the content folder
-(--content), and the battle start and move routes (game_battle.py); a
+(--content), the battle start and move routes (game_battle.py), the
+maze floors, cells and maze battles (game_maze.py); a
 role creation whose name holds a banned word (any letter case), a
 forbidden character, a backslash or a flood of one character is refused
 (code 0, error number 422) whatever the scenario says; bundle files below
@@ -61,6 +62,7 @@ import game_shops  # noqa: E402
 import game_inventory  # noqa: E402
 import game_friends  # noqa: E402
 import game_groups  # noqa: E402
+import game_maze  # noqa: E402
 import game_socket  # noqa: E402
 import peerlib  # noqa: E402
 
@@ -158,6 +160,8 @@ class GameServerState:
         self.turns = {}
         self.claimed = set()
         self.battles = game_battle.Battles(protocol)
+        # The mazes (game_maze.py): floors, revealed cells and maze battles.
+        self.mazes = game_maze.Mazes(protocol, scenario.get("maze"), self.battles, state_folder)
         self.echo_counter = 0
         self.logins = game_socket.Logins()
         self.socket_port = None
@@ -390,6 +394,9 @@ class Handler(peerlib.PeerHandler):
                 return {"data": state.accounts.game_login(self.form)}
             if name == "GameEntry":
                 return {"data": state.accounts.game_entry()}
+            if state.mazes.handles(name, self.form):
+                uid = self.headers.get(game_groups.OTHER_PLAYER_HEADER) or "me"
+                return game_maze.answer(state.mazes, name, uid, self.form)
             if state.battles.handles(name):
                 return state.battles.route(name, self.form)
             if state.shops.active():
