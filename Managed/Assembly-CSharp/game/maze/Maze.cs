@@ -38,7 +38,7 @@ public partial class Maze : MonoBehaviour
     // Revealed cells waiting for their cell request, and whether one runs.
     public Queue<Position> openQueueOfCells = new Queue<Position>();
     public bool cellRequestRunning;
-    // The battles fought on this board and the cell requests answered.
+    // The battles fought on this floor and its cell requests answered.
     public int battles;
     public int cellAnswers;
 
@@ -65,6 +65,8 @@ public partial class Maze : MonoBehaviour
         board.path.Clear();
         board.NewCollections();
         openQueueOfCells.Clear();
+        battles = 0;
+        cellAnswers = 0;
         specialUnlocked = MazeDescription.IsTrue(maze.Find(M.Unlocked));
         JsonData h = maze.Find(M.HWalls), v = maze.Find(M.VWalls);
         for (int y = 0; y < MazeSearch.Rows; ++y)
@@ -96,7 +98,7 @@ public partial class Maze : MonoBehaviour
         });
         if (hWallParent != null)
             hWallParent.transform.DetachChildren();
-        loader.LoadAsync(M.WallPrefab, wall => {
+        loader.LoadAsync(M.HWallPrefab, wall => {
             if (this == null)
                 return;
             BuildWalls(wall as GameObject, true);
@@ -104,7 +106,7 @@ public partial class Maze : MonoBehaviour
         });
         if (vWallParent != null)
             vWallParent.transform.DetachChildren();
-        loader.LoadAsync(M.WallPrefab, wall => {
+        loader.LoadAsync(M.VWallPrefab, wall => {
             if (this == null)
                 return;
             BuildWalls(wall as GameObject, false);
@@ -157,7 +159,8 @@ public partial class Maze : MonoBehaviour
                 MazeCellButton button = anchor != null ? anchor.GetComponent<MazeCellButton>() : null;
                 if (button != null)
                     button.Init(this, pos);
-                UIImageWidget image = anchor != null ? anchor.GetComponent<UIImageWidget>() : null;
+                // The anchor's picture (on the anchor or its child).
+                UIImageWidget image = anchor != null ? anchor.GetComponentInChildren<UIImageWidget>() : null;
                 if (image != null)
                 {
                     image.SetImageName(M.CellImagePrefix + KorvaEngine.Random.Range(1, 8).ToString(CultureInfo.InvariantCulture));
@@ -208,7 +211,7 @@ public partial class Maze : MonoBehaviour
                     continue;
                 UIWidget picture = wall.GetComponentInChildren<UIWidget>();
                 if (picture != null)
-                    picture.SetDepth(j * 5);
+                    picture.SetDepth(horizontal ? j * 5 : j * 5 + 4);
                 wall.SetActive(true);
                 if (!(allShown && flags[i, j]))
                     wall.SetActive(false);

@@ -14,6 +14,14 @@ public class MazeCellView : MonoBehaviour
     public int kind;
     public int hostValue;
 
+    // A view stands where the board puts it until it is moved: the move
+    // tween starts disabled.
+    void Awake()
+    {
+        if (moveTween != null)
+            moveTween.enabled = false;
+    }
+
     void RemoveOverlay()
     {
         if (overlay == null)
