@@ -113,6 +113,13 @@ TEST(PlayerMaze, AScriptedWalkRoundsAWallFightsTheBattleCellAndTheGateAndGoesUpA
     const std::string anchor = MazeLine(output, "anchor ");
     EXPECT_EQ(0u, anchor.find("anchor anchor23 picture mzcell")) << anchor;
     EXPECT_NE('8', anchor.back()) << anchor;
+    // Taps on a covered cell, a corner and a cell off the board walk
+    // nowhere; floor 1 has no previous floor to ask for. Every anchor's
+    // picture is one of the seven.
+    EXPECT_EQ("no walk False path 0 at (1, 0) requests 0", MazeLine(output, "no walk"));
+    const std::string pictures = MazeLine(output, "pictures ");
+    for (size_t at = pictures.find("mzcell"); at != std::string::npos; at = pictures.find("mzcell", at + 1))
+        EXPECT_TRUE(pictures[at + 6] >= '1' && pictures[at + 6] <= '7' && (at + 7 == pictures.size() || pictures[at + 7] == ' ')) << pictures;
     // The marker draws at 5 x row + 3, revealed views at 5 x row + 1 and
     // their overlays at + 2; the gate's overlay is removed. A view keeps the
     // kind it was revealed with.
@@ -137,6 +144,10 @@ TEST(PlayerMaze, AScriptedWalkRoundsAWallFightsTheBattleCellAndTheGateAndGoesUpA
     // Floor 2: entered at its previous-floor gate, its counters the peer's.
     EXPECT_EQ("floor 2 floor 2 label 2/3 first 0/1 second 0/1 at (6, 3) walking False battles 0 unlocked True energy 96 coins 20",
               MazeLine(output, "floor 2 floor")) << output;
+    // The start gate of floor 2 (a revealed kind 4 away from the first
+    // column, shown since floor 2 has a floor below) stands on its anchor.
+    EXPECT_EQ("floor 2 start view kind 4 maze_up_01 shown True turned 180 overlay False size 36 depth 16 at 500 496 anchor 500 496",
+              MazeLine(output, "floor 2 start view"));
     // The short floor 3 is refused with a log line; the panel stays on
     // floor 2 without the waiting overlay, and a last tap still walks.
     EXPECT_NE(std::string::npos, output.find("MazeFloorPanel: the floor is refused: cells holds 31 values, the board needs 32")) << output;
@@ -145,6 +156,22 @@ TEST(PlayerMaze, AScriptedWalkRoundsAWallFightsTheBattleCellAndTheGateAndGoesUpA
     EXPECT_EQ("unknown key requests 0", MazeLine(output, "unknown key"));
     EXPECT_EQ("usable floor 2 label 2/3 first 0/1 second 0/1 at (5, 3) walking False battles 0 unlocked True energy 96 coins 20",
               MazeLine(output, "usable floor"));
+
+    // The cell views by kind: a revealed kind looks like its kind and keeps
+    // its sign; gates turn by their column; the overlay goes for the
+    // previous gate, an open next gate, a corner and the marker, and its
+    // second removal does nothing; other kinds keep the picture; row 2
+    // draws at 11, its overlay at 12, the marker at 13.
+    for (const char* line : {
+             "view up kind -4 maze_up_01 shown True turned 180 overlay False size 36 depth 1",
+             "view hidden kind 4 maze_up_01 shown False turned 0 overlay False size 36 depth 1",
+             "view next open kind 5 mazenext shown True turned 180 overlay False size 36 depth 1",
+             "view next shut kind 5 mazenext shown True turned 0 overlay True size 36 depth 1 overlay depth 2",
+             "view plain kind 7 maze_battle_01 shown True turned 0 overlay True size 36 depth 11 overlay depth 12",
+             "view corner kind 100 mazecrn shown True turned 0 overlay False size 36 depth 11",
+             "view marker kind 0 maze_marker01 shown True turned 0 overlay False size 32 depth 13",
+         })
+        EXPECT_NE(std::string::npos, output.find(std::string("MazeProbe ") + line + "\n")) << line << "\n  nearest: " << MazeLine(output, std::string(line).substr(0, 10));
 
     // The peer's record: three floor requests, the two battles on cells 3
     // and 4 of floor 1, and a cell request for every cell revealed.

@@ -125,6 +125,50 @@ public class MazeProbe : MonoBehaviour
         return popup != null;
     }
 
+    static string ViewLine(MazeCellView v)
+    {
+        UIImageWidget p = v.cellImage;
+        return "kind " + v.kind + " " + p.GetImageName() + " shown " + p.gameObject.activeSelf + " turned " + N(p.transform.localEulerAngles.y) +
+               " overlay " + (v.overlay != null) + " size " + N(p.transform.localScale.x) + " depth " + p.GetDepth() +
+               (v.overlay != null ? " overlay depth " + v.overlay.GetDepth() : "");
+    }
+
+    static MazeCellView Made(GameObject prefab) { return (Instantiate(prefab) as GameObject).GetComponent<MazeCellView>(); }
+
+    // The cell views' kinds, rows and overlays, one view each.
+    void Views(Maze maze)
+    {
+        MazeCellView up = Made(maze.gatePrefab);
+        up.SetKind(-4, false, false);
+        Log("view up " + ViewLine(up));
+        MazeCellView hidden = Made(maze.gatePrefab);
+        hidden.hostValue = 1;
+        hidden.SetKind(4, false, true);
+        Log("view hidden " + ViewLine(hidden));
+        MazeCellView next = Made(maze.gatePrefab);
+        next.SetKind(5, true, true);
+        Log("view next open " + ViewLine(next));
+        MazeCellView shut = Made(maze.gatePrefab);
+        shut.SetKind(5, false, false);
+        Log("view next shut " + ViewLine(shut));
+        MazeCellView plain = Made(maze.fightPrefab);
+        plain.SetKind(1, false, false);
+        plain.SetKind(7, false, false);
+        plain.SetRow(2);
+        Log("view plain " + ViewLine(plain));
+        MazeCellView corner = Made(maze.viewPrefab);
+        corner.SetKind(-100, false, false);
+        corner.SetKind(100, false, false);
+        corner.SetRow(2);
+        Log("view corner " + ViewLine(corner));
+        MazeCellView mark = Made(maze.viewPrefab);
+        mark.SetKind(0, false, false);
+        mark.SetRow(2);
+        Log("view marker " + ViewLine(mark));
+        foreach (MazeCellView v in new[] { up, hidden, next, shut, plain, corner, mark })
+            Destroy(v.gameObject);
+    }
+
     IEnumerator Road()
     {
         yield return StartCoroutine(Until(() => TextTable.Instance().Get(ProtocolNames.TextKeys.PopupTitle) != null));
@@ -157,6 +201,18 @@ public class MazeProbe : MonoBehaviour
         Log("marker " + maze.marker.name + " depth " + maze.marker.cellImage.GetDepth() + " kind " + maze.marker.kind);
         MazeCellView start = maze.cellViews[1, 0];
         Log("start view " + (start != null ? start.kind + " depth " + start.cellImage.GetDepth() + " overlay " + (start.overlay != null) : "none"));
+
+        // Taps that walk nowhere: a covered cell, a corner, a cell off the
+        // board; the previous floor of floor 1 is no floor.
+        int sent = panel.requests;
+        foreach (Maze.Position p in new[] { new Maze.Position(5, 2), new Maze.Position(0, 0), new Maze.Position(8, 0) })
+            maze.OnCellTapped(p);
+        panel.PreviousFloor();
+        Log("no walk " + maze.walking + " path " + maze.path.Count + " at " + maze.current + " requests " + (panel.requests - sent));
+        SortedDictionary<string, int> pictures = new SortedDictionary<string, int>();
+        foreach (GameObject a in maze.cellAnchors)
+            pictures[a.GetComponentInChildren<UIImageWidget>().GetImageName()] = 1;
+        Log("pictures " + string.Join(" ", new List<string>(pictures.Keys).ToArray()));
 
         // Tap 0 to 3: down, right, right (the battle cell shows), back up to
         // the cell beside the wall.
@@ -202,6 +258,9 @@ public class MazeProbe : MonoBehaviour
         yield return StartCoroutine(AfterTap(7, () => panel.shownFloor == 2 && Board().ready));
         yield return StartCoroutine(Until(() => At(6, 3)));
         LogBoard("floor 2");
+        MazeCellView gate = maze.cellViews[6, 3];
+        Vector3 gp = ScreenPoint(gate.transform), ap = ScreenPoint(maze.cellAnchors[6, 3].transform);
+        Log("floor 2 start view " + ViewLine(gate) + " at " + N(gp.x) + " " + N(gp.y) + " anchor " + N(ap.x) + " " + N(ap.y));
 
         // Floor 3's description is short: refused, the panel stays on floor 2.
         int before = panel.refusals;
@@ -219,6 +278,7 @@ public class MazeProbe : MonoBehaviour
         yield return StartCoroutine(AfterTap(8, () => At(5, 3)));
         LogBoard("usable");
         Log("cell answers " + maze.cellAnswers);
+        Views(maze);
         Log("done");
     }
 }

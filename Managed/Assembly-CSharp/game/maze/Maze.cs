@@ -155,6 +155,9 @@ public partial class Maze : MonoBehaviour
                 GameObject anchor = Place(anchorPrefab, grid, M.AnchorPrefix + y.ToString(CultureInfo.InvariantCulture) +
                                                               x.ToString(CultureInfo.InvariantCulture));
                 cellAnchors[x, y] = anchor;
+                // Laid out after every anchor, so that a cell revealed in this
+                // loop (the start cell) takes its anchor's place.
+                boardGrid.ArrangeChildren();
                 Position pos = new Position(x, y);
                 MazeCellButton button = anchor != null ? anchor.GetComponent<MazeCellButton>() : null;
                 if (button != null)
