@@ -16,9 +16,10 @@ namespace
 struct MazeBenchKit : ContentKitProbe
 {
     MazeBenchKit()
-        : ContentKitProbe("korva-maze-bench-", MAZE_PROBE_DLL,
-                          "prefab MazeBenchProbe 1100\n  node \"Maze Bench\"\n    script MazeBenchProbe MazeProbe.dll\nend\n", "MazeProbe.dll",
-                          KORVA_SAMPLE_BUNDLE, KORVA_SOURCE_DIR, KORVA_DATA_BUILDER_EXE)
+        : ContentKitProbe(
+              "korva-maze-bench-", MAZE_PROBE_DLL,
+              "prefab MazeBenchProbe 1100\n  node \"Maze Bench\"\n    script MazeBenchProbe MazeProbe.dll\nend\n",
+              "MazeProbe.dll", KORVA_SAMPLE_BUNDLE, KORVA_SOURCE_DIR, KORVA_DATA_BUILDER_EXE)
     {
     }
 };
@@ -42,10 +43,11 @@ void BM_MazeFloorBuild(benchmark::State& state)
     for (auto _ : state)
     {
         const std::string command = "KORVA_BUNDLE_PATH=" + kit.root + " KORVA_HOME=" + kit.root +
-                                    "/home MESA_GLES_VERSION_OVERRIDE=2.0 " + KORVA_PLAYER_PATH + " -frames 20000 2>/dev/null";
+                                    "/home MESA_GLES_VERSION_OVERRIDE=2.0 " + KORVA_PLAYER_PATH +
+                                    " -frames 20000 2>/dev/null";
         const std::map<std::string, double> figures = RunPlayerForFigures(command, "MazeBench", "MazeBenchProbe done");
-        if (figures.count("build_median_ms") == 0 || figures.count("floor_median_ms") == 0 || figures.count("revealed_views") == 0 ||
-            figures.at("revealed_views") < 1)
+        if (figures.count("build_median_ms") == 0 || figures.count("floor_median_ms") == 0 ||
+            figures.count("revealed_views") == 0 || figures.at("revealed_views") < 1)
         {
             state.SkipWithError("the player run did not build a maze floor");
             return;

@@ -169,6 +169,46 @@ public class MazeProbe : MonoBehaviour
             Destroy(v.gameObject);
     }
 
+    static string Profile()
+    {
+        HomeProfile p = HomeProfile.Current();
+        return "coins " + p.GetCoins() + " energy " + p.GetEnergy() + " exp " + p.Read(ProtocolNames.Cards.OwnedExp) + " count " +
+               p.Read(M.BattleCount) + " limit " + p.Read(M.BattleLimit);
+    }
+
+    // Battle results read by the board without a walk: a won result with
+    // reward cards, a pair and a drop (notices, the drop's coins added, the
+    // grade-5 card announced), a lost one (its coins still added) and none.
+    IEnumerator BattleResults(Maze maze)
+    {
+        SharedInstance<DataTable>.Instance().Fill(JsonText.Parse(
+            "[{\"key\": \"101\", \"name\": \"Flame Knight\", \"grade\": 5, \"type\": \"1\"}, {\"key\": \"102\", \"name\": \"Tide Mage\", \"grade\": 3, \"type\": \"3\"}]"));
+        ScreenStack stack = ScreenStack.Instance();
+        int popups = stack.popupQueue.Count;
+        maze.OnMazeBattleFinished(true, JsonText.Parse(
+            "{\"reward\": {\"coin\": 5, \"cards\": [\"101\", \"102\"], \"pair\": [\"3\", \"4\"]}, \"drop\": {\"flag\": 1, \"drop_coin\": 7, " +
+            "\"drop_card\": \"102\"}, \"player\": {\"energy\": \"50\", \"exp\": \"300\", \"battle_count\": \"4\", \"battle_limit\": \"inf\"}}"));
+        yield return StartCoroutine(Until(() => stack.popupQueue.Count >= popups + 5));
+        Log("won result " + Profile() + " notices " + (stack.popupQueue.Count - popups) + " walking " + maze.walking);
+        // The notices closed one by one; the last one's close announces.
+        for (int i = 0; i < 5 && stack.popupQueue.Count > popups; ++i)
+        {
+            GameObject front = stack.popupQueue.Peek();
+            PopupPanel panel = front != null ? front.GetComponentInChildren<PopupPanel>() : null;
+            if (panel != null)
+                panel.OnBackKey(false);
+            else
+                stack.ClosePopup(front);
+            yield return null;
+        }
+        yield return StartCoroutine(Until(() => stack.popupQueue.Count > popups));
+        Log("announced " + (stack.popupQueue.Count - popups));
+        maze.OnMazeBattleFinished(false, JsonText.Parse("{\"reward\": {\"coin\": 3}, \"player\": {\"energy\": \"48\", \"battle_limit\": \"9\"}}"));
+        Log("lost result " + Profile() + " walking " + maze.walking);
+        maze.OnMazeBattleFinished(true, null);
+        Log("no result " + Profile() + " walking " + maze.walking);
+    }
+
     IEnumerator Road()
     {
         yield return StartCoroutine(Until(() => TextTable.Instance().Get(ProtocolNames.TextKeys.PopupTitle) != null));
@@ -279,6 +319,7 @@ public class MazeProbe : MonoBehaviour
         LogBoard("usable");
         Log("cell answers " + maze.cellAnswers);
         Views(maze);
+        yield return StartCoroutine(BattleResults(maze));
         Log("done");
     }
 }

@@ -432,7 +432,7 @@ public partial class Maze : MonoBehaviour
         if (won)
         {
             Log(M.BattleResultLine + JsonText.Write(result));
-            CardFace featured = null;
+            CardFacts featured = new CardFacts();
             JsonData cards = reward != null ? reward.Find(M.RewardCards) : null;
             for (int i = 0, n = cards != null && cards.IsArray() ? cards.Count() : 0; i < n; ++i)
             {
@@ -459,10 +459,14 @@ public partial class Maze : MonoBehaviour
                     NoticeQueue.Push(M.DropCardPrefix + dropCard + M.DropSuffix);
                 }
             }
-            CardFace shown = featured;
+            // Once the notices are gone, a featured card is announced (the
+            // announcement popup at depth -1200).
+            CardFacts shown = featured;
             NoticeQueue.Show(choice => {
-                if (shown != null)
-                    Log(M.FeaturedLine + shown.id);
+                if (!shown.found)
+                    return;
+                Log(M.FeaturedLine + shown.key);
+                NoticeFollowUp.Announce(shown);
             });
             if (board.path.Count > 0)
             {
@@ -496,10 +500,11 @@ public partial class Maze : MonoBehaviour
             StopWalking();
     }
 
-    static CardFace Featured(string id, CardFace featured)
+    // A card of the card table above grade 4 becomes the featured card.
+    static CardFacts Featured(string id, CardFacts featured)
     {
-        CardFace card = string.IsNullOrEmpty(id) ? null : CardFace.Find(id);
-        return card != null && card.stars > 4 ? card : featured;
+        CardFacts card = string.IsNullOrEmpty(id) ? new CardFacts() : PopupRecords.FindCard(id);
+        return card.found && card.grade > 4 ? card : featured;
     }
 
     // The profile takes the result's player part. The coins grow by the
