@@ -207,20 +207,29 @@ TEST(PlayerMaze, AScriptedWalkRoundsAWallFightsTheBattleCellAndTheGateAndGoesUpA
     // the answer's, the limit text stands for -1; five notices (two cards,
     // the pair, the drop's coins and card) and the grade-5 card announced;
     // a lost result adds its coins and stops; no result changes nothing.
-    EXPECT_EQ("won result coins 32 energy 50 exp 300 count 4 limit -1 notices 5 walking False", MazeLine(output, "won result"));
+    EXPECT_EQ("won result coins 32 energy 50 exp 300 count 4 limit -1 notices 5 walking False",
+              MazeLine(output, "won result"));
     EXPECT_NE(std::string::npos, output.find("Maze: featured card 101")) << output;
     EXPECT_EQ("announced 1", MazeLine(output, "announced"));
     EXPECT_EQ("lost result coins 35 energy 48 exp 300 count 4 limit 9 walking False", MazeLine(output, "lost result"));
     EXPECT_EQ("no result coins 35 energy 48 exp 300 count 4 limit 9 walking False", MazeLine(output, "no result"));
     EXPECT_NE(std::string::npos, output.find("Maze: a battle without a result; the walk stops")) << output;
 
+    // A cell answer: its notice, then the text popup (whose choice leaves
+    // the floor screen) and the rare card's announcement.
+    EXPECT_EQ("cell result answers 1 notices 1", MazeLine(output, "cell result"));
+    EXPECT_EQ("cell text maze.cell.text popups 2", MazeLine(output, "cell text maze"));
+    EXPECT_EQ("cell text closed floor screen on top False", MazeLine(output, "cell text closed"));
+
     // The peer's record: three floor requests, the two battles on cells 3
     // and 4 of floor 1, and a cell request for every cell revealed.
     std::vector<std::string> floors, fights;
     std::vector<int> cells;
+    size_t players = 0;
     for (const PlatformJson& record : peer.Requests())
     {
         const std::string name = record.TextOf("name");
+        players += name == "Player";
         if (name == "MazeFloor")
             floors.push_back(MazeField(record, "maze_ident") + "/" + MazeField(record, "floor"));
         else if (name == "FightMode2")
@@ -231,6 +240,7 @@ TEST(PlayerMaze, AScriptedWalkRoundsAWallFightsTheBattleCellAndTheGateAndGoesUpA
     }
     EXPECT_EQ((std::vector<std::string>{"maze1/1", "maze1/2", "maze1/3"}), floors);
     EXPECT_EQ((std::vector<std::string>{"maze1/1/3", "maze1/1/4"}), fights);
+    EXPECT_EQ(1u, players) << "the cell answer's higher level asks for the player again";
     EXPECT_NE(cells.end(), std::find(cells.begin(), cells.end(), 3)) << "the battle cell was reported revealed";
     EXPECT_EQ(cells.end(), std::find(cells.begin(), cells.end(), 0)) << "a corner is no cell the player opens";
     const std::string kept = ReadText(peer.state + "/mazes.json");

@@ -209,6 +209,51 @@ public class MazeProbe : MonoBehaviour
         Log("no result " + Profile() + " walking " + maze.walking);
     }
 
+    static void CloseFront(ScreenStack stack)
+    {
+        GameObject front = stack.popupQueue.Peek();
+        PopupPanel panel = front != null ? front.GetComponentInChildren<PopupPanel>() : null;
+        if (panel != null)
+            panel.OnBackKey(false);
+        else
+            stack.ClosePopup(front);
+    }
+
+    // A cell answer with a notice, the text flag, a rare card and a higher
+    // level: after the notice the text popup opens (its choice leaves the
+    // floor screen), the card is announced and the player is asked for again.
+    IEnumerator CellResult(Maze maze)
+    {
+        ScreenStack stack = ScreenStack.Instance();
+        while (stack.popupQueue.Count > 0)
+        {
+            CloseFront(stack);
+            yield return null;
+        }
+        Response answer = new Response();
+        answer.SetRoot(JsonText.Parse("{\"" + ProtocolNames.Members.Code + "\": 1, \"" + ProtocolNames.Members.Data + "\": {\"" + M.CellNotices +
+                                      "\": [\"" + ProtocolNames.Popups.Notice3 + "_maze\"], \"" + M.ShowText + "\": 1, \"" + M.RareCard +
+                                      "\": \"101\", \"" + ProtocolNames.Battle.PlayerMember + "\": {\"" + ProtocolNames.Player.Level + "\": \"13\"}}}"));
+        int answers = maze.cellAnswers;
+        maze.OnCellResult(answer);
+        yield return StartCoroutine(Until(() => stack.popupQueue.Count > 0));
+        Log("cell result answers " + (maze.cellAnswers - answers) + " notices " + stack.popupQueue.Count);
+        CloseFront(stack);
+        LabelHolder text = null;
+        yield return StartCoroutine(Until(() => {
+            foreach (LabelHolder h in FindObjectsOfType(typeof(LabelHolder)))
+                if (h != null && h.label != null && h.label.GetTextKey() == M.CellTextKey)
+                    text = h;
+            return text != null;
+        }));
+        Log("cell text " + (text != null ? text.label.GetTextKey() : "none") + " popups " + stack.popupQueue.Count);
+        GameObject floorScreen = panel.gameObject;
+        if (text != null)
+            text.OnButton1();
+        yield return StartCoroutine(Until(() => stack.Top() != floorScreen));
+        Log("cell text closed floor screen on top " + (stack.Top() == floorScreen));
+    }
+
     IEnumerator Road()
     {
         yield return StartCoroutine(Until(() => TextTable.Instance().Get(ProtocolNames.TextKeys.PopupTitle) != null));
@@ -320,6 +365,7 @@ public class MazeProbe : MonoBehaviour
         Log("cell answers " + maze.cellAnswers);
         Views(maze);
         yield return StartCoroutine(BattleResults(maze));
+        yield return StartCoroutine(CellResult(maze));
         Log("done");
     }
 }

@@ -573,12 +573,13 @@ public partial class Maze : MonoBehaviour
     static void AfterCellNotices(bool showText, string rareId, string levelText, GameObject panel)
     {
         if (showText)
-            ScreenStack.Instance().OpenOverlay(ProtocolNames.ContentResources.MessagePopup, popup => {
-                TwoLabelPanel texts = popup != null ? popup.GetComponent<TwoLabelPanel>() : null;
-                if (texts == null)
+            ScreenStack.Instance().OpenOverlay(M.TextPopup, popup => {
+                LabelHolder holder = popup != null ? popup.GetComponent<LabelHolder>() : null;
+                if (holder == null)
                     return;
-                texts.SetTexts(M.CellTextKey, TextTable.MessageSecondKey);
-                texts.SetChoiceCallback(choice => {
+                holder.SetTextKey(M.CellTextKey);
+                // Any choice leaves the maze floor screen.
+                holder.SetChoiceCallback(choice => {
                     if (panel != null)
                         ScreenStack.Instance().Back(panel);
                 });
