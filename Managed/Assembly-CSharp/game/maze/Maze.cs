@@ -56,9 +56,17 @@ public partial class Maze : MonoBehaviour
 
     // --- set-up ---------------------------------------------------------------
 
-    // The floor's description was checked by the panel (MazeDescription).
+    // Builds the board of a checked description (the panel checks it
+    // first); a description that does not fit the board is refused here too
+    // and the board stays as it was.
     public void Setup(MazeFloorPanel floorHost, JsonData maze, bool startAtGate)
     {
+        string refusal = MazeDescription.Check(maze, floorHost != null ? floorHost.GetFloor() : 1);
+        if (refusal != null)
+        {
+            Log(M.RefusedBoardLine + refusal);
+            return;
+        }
         ready = false;
         walking = false;
         host = floorHost;
