@@ -89,6 +89,10 @@ class GameServerWire(WireClient):
                 if name in ("Register", "AccountLogin", "RoleCreate", "SkillTable", "FightMove", "FightMove2", "FightMove7",
                             "FightMove10"):
                     self.assertEqual(doc[self.m["Code"]], 0)
+                # The mazes refuse a request without its maze and floor
+                # (test_game_maze.py has them).
+                elif name in ("MazeFloor", "MazeCell"):
+                    self.assertEqual(doc[self.m["Code"]], 0)
                 # The group services refuse a request without its form or
                 # from a player in no group (test_game_groups.py has them).
                 elif name.startswith("Group") and name not in ("GroupMine", "GroupInfo", "GroupKinds", "GroupPermission",

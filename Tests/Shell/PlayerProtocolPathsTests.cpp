@@ -80,8 +80,9 @@ TEST(PlayerProtocolPaths, EveryRegistryPathReachesTheGameServerPeerOverVerifiedT
     // request numbers, the query string's parts and, on the posts, the form.
     // The script read the result code the peer recorded for its answer: 1,
     // but 0 from the account and group services and the role creation,
-    // which refuse a request without their form, and from the battle moves,
-    // which refuse one without the token of a started battle.
+    // which refuse a request without their form, from the battle moves,
+    // which refuse one without the token of a started battle, and from the
+    // maze requests, which refuse one without its maze and floor.
     const std::vector<std::string> records = Lines(ReadText(peer.state + "/requests.jsonl"));
     ASSERT_EQ(names.size(), records.size()) << ReadText(peer.state + "/requests.jsonl");
     for (size_t i = 0; i < names.size(); ++i)
@@ -99,7 +100,7 @@ TEST(PlayerProtocolPaths, EveryRegistryPathReachesTheGameServerPeerOverVerifiedT
                                      names[i] == "ChallengeRefresh" || names[i] == "ChallengeReset";
         const bool refused = names[i] == "Register" || names[i] == "AccountLogin" || names[i] == "GameEntry" ||
                              names[i] == "RoleCreate" || names[i].rfind("FightMove", 0) == 0 || groupRefusal ||
-                             campaignRefusal;
+                             campaignRefusal || names[i].rfind("Maze", 0) == 0;
         const std::string code = refused ? "0" : "1";
         EXPECT_NE(std::string::npos, r.find("\"code\": " + code)) << r;
         const std::string line = "ProtocolPathProbe: " + names[i] + (i % 2 ? " POST" : " GET") + " code " + code + "\n";

@@ -42,6 +42,8 @@ Paths the scenario leaves out are answered by the server's own services
 log-in and its entry request, and the data tables of the content folder
 (--content), the battle start and move routes (game_battle.py) and the
 share reward overview (game_share.py); a
+(--content), the battle start and move routes (game_battle.py), the
+maze floors, cells and maze battles (game_maze.py); a
 role creation whose name holds a banned word (any letter case), a
 forbidden character, a backslash or a flood of one character is refused
 (code 0, error number 422) whatever the scenario says; bundle files below
@@ -70,6 +72,7 @@ import game_groups  # noqa: E402
 import game_share  # noqa: E402
 import game_regions  # noqa: E402
 import game_rewards  # noqa: E402
+import game_maze  # noqa: E402
 import game_socket  # noqa: E402
 import peerlib  # noqa: E402
 
@@ -174,6 +177,8 @@ class GameServerState:
         # The campaign's routes (game_campaign.py): stage battles and
         # challenge fights go there before the battle routes.
         self.campaign = game_campaign.Campaign(protocol, scenario.get("campaign"), state_folder, self.battles)
+        # The mazes (game_maze.py): floors, revealed cells and maze battles.
+        self.mazes = game_maze.Mazes(protocol, scenario.get("maze"), self.battles, state_folder)
         self.echo_counter = 0
         self.logins = game_socket.Logins()
         self.socket_port = None
@@ -415,6 +420,9 @@ class Handler(peerlib.PeerHandler):
             uid = self.headers.get(game_campaign.OTHER_PLAYER_HEADER)
             if state.campaign.handles(name, self.form, uid):
                 return state.campaign.route(name, self.form, uid)
+            if state.mazes.handles(name, self.form):
+                uid = self.headers.get(game_groups.OTHER_PLAYER_HEADER) or "me"
+                return game_maze.answer(state.mazes, name, uid, self.form)
             if state.battles.handles(name):
                 return state.battles.route(name, self.form)
             if state.shops.active():

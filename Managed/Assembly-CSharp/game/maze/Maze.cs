@@ -1,0 +1,600 @@
+using System;
+using System.Collections.Generic;
+using System.Globalization;
+using GameJson;
+using KorvaEngine;
+using M = ProtocolNames.Maze;
+
+// The board of one maze floor: 8 x 4 cells with walls between some
+// neighbours, covered until the player's marker stands next to them. A tap
+// on a revealed cell walks the marker there along the shortest path through
+// revealed plain cells; the walk stops for a battle on a battle cell (and on
+// the next-floor gate until it is unlocked) and at either gate, where the
+// floor panel changes the floor. Every newly revealed cell is reported to
+// the server (the cell request), one after another.
+public partial class Maze : MonoBehaviour
+{
+    public UIChildLayout boardGrid;
+    public UIChildLayout hWallParent;
+    public UIChildLayout vWallParent;
+    public Transform revealedParent;
+    public MazeFloorPanel host;
+    public GameObject anchorPrefab;
+    public GameObject coverPrefab;
+    public GameObject gatePrefab;
+    public GameObject viewPrefab;
+    public GameObject fightPrefab;
+    public MazeCellView marker;
+    public GameObject[,] cellAnchors = new GameObject[MazeSearch.Columns, MazeSearch.Rows];
+    public MazeCellView[,] cellViews = new MazeCellView[MazeSearch.Columns, MazeSearch.Rows];
+    public GameObject[,] hWallObjects = new GameObject[MazeSearch.Columns - 1, MazeSearch.Rows];
+    public GameObject[,] vWallObjects = new GameObject[MazeSearch.Columns, MazeSearch.Rows - 1];
+    // The cells, walls, marker cell, path and search collections.
+    public MazeSearch board = new MazeSearch();
+    public bool specialUnlocked;
+    public bool walking;
+    public bool ready;
+    public int pendingParts;
+    // Revealed cells waiting for their cell request, and whether one runs.
+    public Queue<Position> openQueueOfCells = new Queue<Position>();
+    public bool cellRequestRunning;
+    // The battles fought on this floor and its cell requests answered.
+    public int battles;
+    public int cellAnswers;
+
+    public int[,] cells { get { return board.cells; } }
+    public bool[,] hWalls { get { return board.hWalls; } }
+    public bool[,] vWalls { get { return board.vWalls; } }
+    public Position current { get { return board.current; } }
+    public Stack<Position> path { get { return board.path; } }
+
+    public static void Log(string text)
+    {
+        Debug.Log(text);
+        DebugConsole.Log(text);
+    }
+
+    // --- set-up ---------------------------------------------------------------
+
+    // Builds the board of a checked description (the panel checks it
+    // first); a description that does not fit the board is refused here too
+    // and the board stays as it was.
+    public void Setup(MazeFloorPanel floorHost, JsonData maze, bool startAtGate)
+    {
+        string refusal = MazeDescription.Check(maze, floorHost != null ? floorHost.GetFloor() : 1);
+        if (refusal != null)
+        {
+            Log(M.RefusedBoardLine + refusal);
+            return;
+        }
+        ready = false;
+        walking = false;
+        host = floorHost;
+        board.path.Clear();
+        board.NewCollections();
+        openQueueOfCells.Clear();
+        battles = 0;
+        cellAnswers = 0;
+        specialUnlocked = MazeDescription.IsTrue(maze.Find(M.Unlocked));
+        JsonData h = maze.Find(M.HWalls), v = maze.Find(M.VWalls);
+        for (int y = 0; y < MazeSearch.Rows; ++y)
+            for (int x = 0; x < MazeSearch.Columns - 1; ++x)
+                board.hWalls[x, y] = MazeDescription.Int(h.ItemAt(x + 7 * y)) == 1;
+        for (int x = 0; x < MazeSearch.Columns; ++x)
+            for (int y = 0; y < MazeSearch.Rows - 1; ++y)
+                board.vWalls[x, y] = MazeDescription.Int(v.ItemAt(y + 3 * x)) == 1;
+        pendingParts = 3;
+        AssetLoader loader = AssetLoader.Instance();
+        loader.LoadAsync(M.AnchorPrefab, anchor => {
+            anchorPrefab = anchor as GameObject;
+            loader.LoadAsync(M.CoverPrefab, cover => {
+                coverPrefab = cover as GameObject;
+                loader.LoadAsync(M.GatePrefab, gate => {
+                    gatePrefab = gate as GameObject;
+                    loader.LoadAsync(M.ViewPrefab, view => {
+                        viewPrefab = view as GameObject;
+                        loader.LoadAsync(M.FightPrefab, fight => {
+                            fightPrefab = fight as GameObject;
+                            if (this == null)
+                                return;
+                            BuildBoard(maze, startAtGate);
+                            OnPartLoaded();
+                        });
+                    });
+                });
+            });
+        });
+        if (hWallParent != null)
+            hWallParent.transform.DetachChildren();
+        loader.LoadAsync(M.HWallPrefab, wall => {
+            if (this == null)
+                return;
+            BuildWalls(wall as GameObject, true);
+            OnPartLoaded();
+        });
+        if (vWallParent != null)
+            vWallParent.transform.DetachChildren();
+        loader.LoadAsync(M.VWallPrefab, wall => {
+            if (this == null)
+                return;
+            BuildWalls(wall as GameObject, false);
+            OnPartLoaded();
+        });
+    }
+
+    bool CountersComplete() { return host != null && host.IsFirstComplete() && host.IsSecondComplete(); }
+
+    static GameObject Place(GameObject prefab, Transform parent, string name)
+    {
+        if (prefab == null)
+            return null;
+        GameObject made = KorvaEngine.Object.Instantiate(prefab) as GameObject;
+        if (made == null)
+            return null;
+        Transform t = made.transform;
+        t.parent = parent;
+        t.localPosition = Vector3.zero;
+        t.localScale = Vector3.one;
+        made.name = name;
+        return made;
+    }
+
+    static void DestroyObject(Component c)
+    {
+        if (c != null)
+            KorvaEngine.Object.Destroy(c.gameObject);
+    }
+
+    void BuildBoard(JsonData maze, bool startAtGate)
+    {
+        if (boardGrid == null || anchorPrefab == null)
+        {
+            Log(M.NoBoardLine);
+            return;
+        }
+        Transform grid = boardGrid.transform;
+        grid.DetachChildren();
+        JsonData list = maze.Find(M.Cells);
+        for (int y = 0; y < MazeSearch.Rows; ++y)
+            for (int x = 0; x < MazeSearch.Columns; ++x)
+            {
+                if (cellAnchors[x, y] != null)
+                    KorvaEngine.Object.Destroy(cellAnchors[x, y]);
+                GameObject anchor = Place(anchorPrefab, grid, M.AnchorPrefix + y.ToString(CultureInfo.InvariantCulture) +
+                                                              x.ToString(CultureInfo.InvariantCulture));
+                cellAnchors[x, y] = anchor;
+                // Laid out after every anchor, so that a cell revealed in this
+                // loop (the start cell) takes its anchor's place.
+                boardGrid.ArrangeChildren();
+                Position pos = new Position(x, y);
+                MazeCellButton button = anchor != null ? anchor.GetComponent<MazeCellButton>() : null;
+                if (button != null)
+                    button.Init(this, pos);
+                // The anchor's picture (on the anchor or its child).
+                UIImageWidget image = anchor != null ? anchor.GetComponentInChildren<UIImageWidget>() : null;
+                if (image != null)
+                {
+                    image.SetImageName(M.CellImagePrefix + KorvaEngine.Random.Range(1, 8).ToString(CultureInfo.InvariantCulture));
+                    image.SetDepth(0);
+                }
+                int kind = MazeDescription.Int(list.ItemAt(x + 8 * y));
+                if ((x == 0 && y == 0) || (x == 7 && y == 3))
+                    kind = MazeSearch.CornerKind;
+                board.cells[x, y] = kind;
+                if ((startAtGate && kind == 4) || (!startAtGate && kind == 5))
+                {
+                    RevealCell(pos);
+                    board.current = pos;
+                }
+                else if (specialUnlocked && CountersComplete())
+                    RevealCell(pos);
+                else
+                {
+                    DestroyObject(cellViews[x, y]);
+                    GameObject cover = Place(coverPrefab, anchor != null ? anchor.transform : grid, M.CoverName);
+                    cellViews[x, y] = cover != null ? cover.GetComponent<MazeCellView>() : null;
+                }
+            }
+        boardGrid.ArrangeChildren();
+    }
+
+    void BuildWalls(GameObject prefab, bool horizontal)
+    {
+        UIChildLayout parent = horizontal ? hWallParent : vWallParent;
+        if (parent == null || prefab == null)
+        {
+            Log(M.NoWallsLine);
+            return;
+        }
+        GameObject[,] objects = horizontal ? hWallObjects : vWallObjects;
+        bool[,] flags = horizontal ? board.hWalls : board.vWalls;
+        bool allShown = specialUnlocked && CountersComplete();
+        for (int i = 0; i < objects.GetLength(0); ++i)
+            for (int j = 0; j < objects.GetLength(1); ++j)
+            {
+                if (objects[i, j] != null)
+                    KorvaEngine.Object.Destroy(objects[i, j]);
+                GameObject wall = Place(prefab, parent.transform, (horizontal ? M.HWallPrefix : M.VWallPrefix) +
+                                                                      i.ToString(CultureInfo.InvariantCulture) + M.WallSeparator +
+                                                                      j.ToString(CultureInfo.InvariantCulture));
+                objects[i, j] = wall;
+                if (wall == null)
+                    continue;
+                UIWidget picture = wall.GetComponentInChildren<UIWidget>();
+                if (picture != null)
+                    picture.SetDepth(horizontal ? j * 5 : j * 5 + 4);
+                wall.SetActive(true);
+                if (!(allShown && flags[i, j]))
+                    wall.SetActive(false);
+            }
+        parent.ArrangeChildren();
+    }
+
+    public void OnPartLoaded()
+    {
+        if (ready)
+            return;
+        pendingParts -= 1;
+        if (pendingParts > 0)
+            return;
+        ready = true;
+        if (marker == null && viewPrefab != null)
+        {
+            GameObject made = Place(viewPrefab, transform, M.MarkerName);
+            marker = made != null ? made.GetComponent<MazeCellView>() : null;
+            if (marker != null)
+                marker.SetKind(0, specialUnlocked, false);
+        }
+        MoveTo(board.current);
+    }
+
+    // --- the board --------------------------------------------------------------
+
+    public Vector3 CellPosition(Position pos)
+    {
+        GameObject anchor = MazeSearch.InBounds(pos) ? cellAnchors[pos.x, pos.y] : null;
+        Vector3 origin = boardGrid != null ? boardGrid.transform.localPosition : Vector3.zero;
+        return anchor != null ? anchor.transform.localPosition + origin : origin;
+    }
+
+    GameObject ViewPrefabOf(int kind)
+    {
+        switch (kind)
+        {
+        case 2:
+            return fightPrefab;
+        case 3:
+        case MazeSearch.CornerKind:
+            return viewPrefab;
+        case 4:
+        case 5:
+            return gatePrefab;
+        default:
+            return null;
+        }
+    }
+
+    public void RevealCell(Position pos)
+    {
+        int v = board.cells[pos.x, pos.y];
+        if (v < 0)
+            return;
+        DestroyObject(cellViews[pos.x, pos.y]);
+        GameObject prefab = ViewPrefabOf(v);
+        if (prefab != null)
+        {
+            GameObject made = Place(prefab, revealedParent != null ? revealedParent : transform, M.ViewName);
+            cellViews[pos.x, pos.y] = made != null ? made.GetComponent<MazeCellView>() : null;
+        }
+        MazeCellView view = cellViews[pos.x, pos.y];
+        if (prefab != null && view != null)
+        {
+            view.transform.localPosition = CellPosition(pos);
+            view.transform.localScale = Vector3.one;
+            view.hostValue = host != null ? host.GetFloor() : 0;
+            view.SetKind(v, specialUnlocked, pos.x == 0);
+            view.SetRow(pos.y);
+        }
+        board.cells[pos.x, pos.y] = -v;
+        if (v == 5)
+            GameFlow.Instance().RunStep(28);
+        // A cell that was covered is reported to the server (the corners and
+        // the start cell are no cells the player opens).
+        if (v != MazeSearch.CornerKind && ready)
+        {
+            openQueueOfCells.Enqueue(pos);
+            OpenNextCell();
+        }
+    }
+
+    public void MoveTo(Position pos)
+    {
+        board.current = pos;
+        if (marker != null)
+        {
+            marker.transform.localPosition = CellPosition(pos);
+            marker.SetRow(pos.y);
+        }
+        foreach (Position n in MazeSearch.Neighbours(pos))
+        {
+            if (board.WallBetween(pos, n))
+            {
+                // The wall the marker stands at shows: its object is made
+                // active first, since an inactive object hears no message.
+                GameObject wall = pos.y == n.y ? hWallObjects[Math.Min(pos.x, n.x), pos.y] : vWallObjects[pos.x, Math.Min(pos.y, n.y)];
+                if (wall != null)
+                {
+                    wall.SetActive(true);
+                    wall.SendMessage(M.WallShowMessage, true, SendMessageOptions.DontRequireReceiver);
+                }
+            }
+            else
+                RevealCell(n);
+        }
+    }
+
+    // --- walking ------------------------------------------------------------------
+
+    public bool FindPath(Position target) { return board.FindPath(target); }
+
+    public void OnCellTapped(Position pos)
+    {
+        if (!ready || !MazeSearch.InBounds(pos))
+            return;
+        int v = board.cells[pos.x, pos.y];
+        if (v >= 1 || v == -MazeSearch.CornerKind)
+            return;
+        if (!FindPath(pos))
+        {
+            Log(M.NoPathLine + pos);
+            return;
+        }
+        StartWalking();
+    }
+
+    public void StartWalking()
+    {
+        if (walking)
+            return;
+        walking = true;
+        WalkStep();
+    }
+
+    public void StopWalking()
+    {
+        walking = false;
+        board.path.Clear();
+    }
+
+    bool IsBattleCell(int v) { return v == -2 || v == -3 || (v == -5 && !specialUnlocked); }
+
+    public void WalkStep()
+    {
+        if (board.path.Count == 0 || !walking)
+        {
+            StopWalking();
+            return;
+        }
+        Position next = board.path.Peek();
+        int v = board.cells[next.x, next.y];
+        if (IsBattleCell(v))
+        {
+            int cell = next.x + 8 * next.y;
+            battles += 1;
+            FightController.OpenBattle(c => c.StartMode2(BattleEntry(), cell.ToString(CultureInfo.InvariantCulture), OnMazeBattleFinished));
+            return;
+        }
+        if (marker != null)
+        {
+            Vector3 at = CellPosition(next);
+            marker.MoveTo(at.x, at.y, marker.transform.localPosition.z, OnStepArrived);
+        }
+        else
+            OnStepArrived();
+    }
+
+    // The maze battle's entry: the maze and the floor.
+    JsonData BattleEntry()
+    {
+        JsonData entry = JsonText.Parse("{}");
+        entry.SetMember(ProtocolNames.Battle.EntryText, new JsonData(host != null ? host.GetMazeId() : ""));
+        entry.SetMember(ProtocolNames.Battle.EntryNumber, new JsonData((host != null ? host.GetFloor() : 0).ToString(CultureInfo.InvariantCulture)));
+        return entry;
+    }
+
+    public void OnStepArrived()
+    {
+        if (this == null || board.path.Count == 0)
+            return;
+        Position step = board.path.Pop();
+        MoveTo(step);
+        int v = board.cells[step.x, step.y];
+        if (v != -4 && v != -5)
+        {
+            WalkStep();
+            return;
+        }
+        StopWalking();
+        if (host == null)
+            return;
+        if (v == -4)
+            host.PreviousFloor();
+        else
+            host.NextFloor();
+    }
+
+    // --- battles ------------------------------------------------------------------
+
+    public void OnMazeBattleFinished(bool won, JsonData result)
+    {
+        if (this == null)
+            return;
+        if (result == null)
+        {
+            Log(M.NoBattleResultLine);
+            StopWalking();
+            return;
+        }
+        JsonData reward = result.Find(ProtocolNames.Battle.RewardMember);
+        int coins = reward != null ? MazeDescription.IntOr(reward.Find(ProtocolNames.Battle.RewardA), 0) : 0;
+        if (won)
+        {
+            Log(M.BattleResultLine + JsonText.Write(result));
+            CardFacts featured = new CardFacts();
+            JsonData cards = reward != null ? reward.Find(M.RewardCards) : null;
+            for (int i = 0, n = cards != null && cards.IsArray() ? cards.Count() : 0; i < n; ++i)
+            {
+                string id = BattleRead.Text(cards.ItemAt(i));
+                featured = Featured(id, featured);
+                NoticeQueue.Push(M.CardNoticePrefix + id);
+            }
+            JsonData pair = reward != null ? reward.Find(M.RewardPair) : null;
+            if (pair != null && pair.IsArray() && pair.Count() >= 2)
+                NoticeQueue.Push(M.PairNoticeText + BattleRead.Text(pair.ItemAt(0)) + M.PairSeparator + BattleRead.Text(pair.ItemAt(1)));
+            JsonData drop = result.Find(ProtocolNames.Battle.OptionalB);
+            if (drop != null && MazeDescription.IntOr(drop.Find(M.DropFlag), 0) == 1)
+            {
+                int dropCoins = MazeDescription.IntOr(drop.Find(M.DropCoins), 0);
+                if (dropCoins != 0)
+                {
+                    NoticeQueue.Push(M.DropCoinText + dropCoins.ToString(CultureInfo.InvariantCulture) + M.DropSuffix);
+                    coins += dropCoins;
+                }
+                string dropCard = BattleRead.Text(drop.Find(M.DropCard));
+                if (!string.IsNullOrEmpty(dropCard) && dropCard != "0")
+                {
+                    featured = Featured(dropCard, featured);
+                    NoticeQueue.Push(M.DropCardPrefix + dropCard + M.DropSuffix);
+                }
+            }
+            // Once the notices are gone, a featured card is announced (the
+            // announcement popup at depth -1200).
+            CardFacts shown = featured;
+            NoticeQueue.Show(choice => {
+                if (!shown.found)
+                    return;
+                Log(M.FeaturedLine + shown.key);
+                NoticeFollowUp.Announce(shown);
+            });
+            if (board.path.Count > 0)
+            {
+                Position top = board.path.Peek();
+                int v = board.cells[top.x, top.y];
+                if (v == -2 || v == -3)
+                {
+                    board.cells[top.x, top.y] = -1;
+                    DestroyObject(cellViews[top.x, top.y]);
+                    cellViews[top.x, top.y] = null;
+                    if (host != null)
+                    {
+                        if (v == -2)
+                            host.AddFirstCount();
+                        else
+                            host.AddSecondCount();
+                    }
+                }
+                else if (v == -5)
+                {
+                    specialUnlocked = true;
+                    if (cellViews[top.x, top.y] != null)
+                        cellViews[top.x, top.y].SetKind(5, true, top.x == 0);
+                }
+            }
+        }
+        ApplyPlayer(result.Find(ProtocolNames.Battle.PlayerMember), coins);
+        if (won)
+            WalkStep();
+        else
+            StopWalking();
+    }
+
+    // A card of the card table above grade 4 becomes the featured card.
+    static CardFacts Featured(string id, CardFacts featured)
+    {
+        CardFacts card = string.IsNullOrEmpty(id) ? new CardFacts() : PopupRecords.FindCard(id);
+        return card.found && card.grade > 4 ? card : featured;
+    }
+
+    // The profile takes the result's player part. The coins grow by the
+    // answer's gain; the energy is the server's own balance from the same
+    // answer (a maze battle costs the server 2): the client never charges it.
+    static void ApplyPlayer(JsonData player, int coinGain)
+    {
+        HomeProfile profile = HomeProfile.Current();
+        if (profile == null)
+            return;
+        if (player != null)
+        {
+            JsonData exp = player.Find(ProtocolNames.Cards.OwnedExp);
+            if (exp != null)
+                profile.Write(ProtocolNames.Cards.OwnedExp, MazeDescription.IntOr(exp, 0));
+            JsonData count = player.Find(M.BattleCount);
+            if (count != null)
+                profile.Write(M.BattleCount, MazeDescription.IntOr(count, 0));
+            JsonData limit = player.Find(M.BattleLimit);
+            if (limit != null)
+                profile.Write(M.BattleLimit, BattleRead.Text(limit) == M.NoLimitText ? -1 : MazeDescription.IntOr(limit, 0));
+            JsonData energy = player.Find(ProtocolNames.Screens.Energy);
+            if (energy != null)
+                profile.SetEnergy(MazeDescription.IntOr(energy, profile.GetEnergy()));
+        }
+        profile.Write(ProtocolNames.Screens.Coins, profile.GetCoins() + coinGain);
+    }
+
+    // --- cell requests --------------------------------------------------------------
+
+    // Sends the next waiting cell's request once the one before is answered.
+    public void OpenNextCell()
+    {
+        if (cellRequestRunning || openQueueOfCells.Count == 0 || host == null)
+            return;
+        Position pos = openQueueOfCells.Dequeue();
+        cellRequestRunning = true;
+        MultipartForm form = new MultipartForm();
+        form.AddField(ProtocolNames.Fields.MazeId, host.GetMazeId() ?? "");
+        form.AddField(ProtocolNames.Fields.Floor, host.GetFloor());
+        form.AddField(M.CellField, pos.x + 8 * pos.y);
+        HttpRequester.Instance().Send(ProtocolNames.Paths.MazeCell, form, OnCellResult);
+    }
+
+    public void OnCellResult(Response answer)
+    {
+        cellRequestRunning = false;
+        if (this == null)
+            return;
+        cellAnswers += 1;
+        JsonData data = answer != null && answer.IsSuccess() ? answer.GetData() : null;
+        if (data != null)
+        {
+            JsonData notices = data.Find(M.CellNotices);
+            for (int i = 0, n = notices != null && notices.IsArray() ? notices.Count() : 0; i < n; ++i)
+                NoticeQueue.Push(BattleRead.Text(notices.ItemAt(i)));
+            bool showText = MazeDescription.IntOr(data.Find(M.ShowText), 0) == 1;
+            string rareId = BattleRead.Text(data.Find(M.RareCard));
+            string levelText = NoticeFollowUp.LevelText(data.Find(ProtocolNames.Battle.PlayerMember), ProtocolNames.Player.Level);
+            GameObject panel = host != null ? host.gameObject : null;
+            NoticeQueue.Show(choice => AfterCellNotices(showText, rareId, levelText, panel));
+        }
+        OpenNextCell();
+    }
+
+    static void AfterCellNotices(bool showText, string rareId, string levelText, GameObject panel)
+    {
+        if (showText)
+            ScreenStack.Instance().OpenOverlay(M.TextPopup, popup => {
+                LabelHolder holder = popup != null ? popup.GetComponent<LabelHolder>() : null;
+                if (holder == null)
+                    return;
+                holder.SetTextKey(M.CellTextKey);
+                // Any choice leaves the maze floor screen.
+                holder.SetChoiceCallback(choice => {
+                    if (panel != null)
+                        ScreenStack.Instance().Back(panel);
+                });
+            });
+        if (!string.IsNullOrEmpty(rareId))
+            NoticeFollowUp.Announce(PopupRecords.FindCard(rareId));
+        if (levelText != null)
+            NoticeFollowUp.LevelCheck(levelText);
+    }
+}
