@@ -31,7 +31,10 @@ state) shows in the next lineup answer, an activation or selection must
 name a kept lineup, and a purchase opens one more position. Every change is
 written to lineups.json in the state folder. With a "friends" member the
 friends, requests and mails are a world of the peer's own
-(game_friends.py).
+(game_friends.py). With an "activity" member the activity pages (reward
+centre, events and their pictures, tasks and boxes, sign-in, categories,
+feature status) answer from a world of their own (game_activity.py), which
+checks every claim again and marks it for the next answer.
 
 Paths the scenario leaves out are answered by the server's own services
 (game_accounts.py): the server list, picture codes, registration, the game
@@ -56,6 +59,7 @@ import urllib.parse
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import game_accounts  # noqa: E402
+import game_activity  # noqa: E402
 import game_battle  # noqa: E402
 import game_shops  # noqa: E402
 import game_inventory  # noqa: E402
@@ -166,6 +170,8 @@ class GameServerState:
         self.secret_fields = secret_fields(protocol)
         self.friends = (game_friends.FriendWorld(protocol, scenario["friends"], state_folder)
                         if "friends" in scenario else None)
+        self.activity = (game_activity.Activity(protocol, scenario["activity"], state_folder, content)
+                         if "activity" in scenario else None)
         q = protocol["Query"]
         # The query parameter names are the registry's parts without their
         # '?', '&' and '=': "?rid=" -> "rid".
@@ -331,6 +337,8 @@ class Handler(peerlib.PeerHandler):
         entry["form"] = recorded_form(self.form, state.secret_fields)
         if name is None and self.command == "GET":
             is_content, file = state.content.file_for(path if second else target.path)
+            if not is_content and state.activity is not None:
+                is_content, file = state.activity.picture_for(target.path)
             if is_content:
                 entry["status"] = 200 if file else 404
                 self.server.log.record(entry)
@@ -390,6 +398,8 @@ class Handler(peerlib.PeerHandler):
                 return {"data": state.accounts.game_login(self.form)}
             if name == "GameEntry":
                 return {"data": state.accounts.game_entry()}
+            if state.activity is not None and state.activity.handles(name, self.form):
+                return state.activity.route(name, self.form)
             if state.battles.handles(name):
                 return state.battles.route(name, self.form)
             if state.shops.active():
@@ -513,6 +523,8 @@ class Handler(peerlib.PeerHandler):
             env.setdefault(member, value)
         if name == "Player" and code == 1 and state.shops.active() and isinstance(data, dict):
             env[m["Data"]] = state.shops.player(data)
+        if name == "Player" and code == 1 and state.activity is not None and isinstance(env[m["Data"]], dict):
+            env[m["Data"]] = state.activity.player(env[m["Data"]])
         return env
 
     def send_json(self, status, doc):
