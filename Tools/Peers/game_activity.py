@@ -21,7 +21,9 @@ of the four thresholds, enough points and no earlier claim; the territory
 record needs level 18 and an unlock value other than 0. Refusals answer
 code 0 and change nothing. The world (with every claim) is written to
 activity.json in the state folder after each change, so a reload shows the
-claims, and every picture served is counted there."""
+claims, and every picture served is counted there. A "pictures" member
+names the folder of the event pictures in place of the content folder's.
+"""
 import json
 import os
 import threading
@@ -62,7 +64,8 @@ class Activity:
         self.world.setdefault("claims", [])
         self.world.setdefault("pictures_served", {})
         self.file = os.path.join(state_folder or ".", "activity.json")
-        self.pictures = os.path.join(content_folder, "pictures", "events") if content_folder else None
+        # The event pictures: the scenario's folder, else the content folder's.
+        self.pictures = self.world.get("pictures") or (os.path.join(content_folder, "pictures", "events") if content_folder else None)
         self.lock = threading.Lock()
         self.write()
 

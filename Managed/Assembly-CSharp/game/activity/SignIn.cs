@@ -323,9 +323,20 @@ public class CalendarDayCell : MonoBehaviour
     public void MarkToday()
     {
         ActivityViews.Show(takenMarker, true);
-        Behaviour animation = takenMarker != null ? takenMarker.GetComponent<Behaviour>() : null;
+        Behaviour animation = Animation();
         if (animation != null)
             animation.enabled = true;
+    }
+
+    // The marker's animation: its behaviour that is not the picture itself.
+    public Behaviour Animation()
+    {
+        if (takenMarker == null)
+            return null;
+        foreach (Component c in takenMarker.GetComponents(typeof(Behaviour)))
+            if (!(c is UIWidget))
+                return (Behaviour)c;
+        return null;
     }
 
     public bool IsTaken() { return takenMarker != null && takenMarker.activeSelf; }

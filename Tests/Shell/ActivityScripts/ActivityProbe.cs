@@ -1,0 +1,219 @@
+using System;
+using System.Collections;
+using System.Collections.Generic;
+using System.Globalization;
+using GameJson;
+using KorvaEngine;
+using A = ProtocolNames.Activity;
+
+// Walks the activity pages of the content kit against the game-server peer
+// while the scripted input file taps them, and logs ("ActivityProbe <what>")
+// what each page shows: the reward centre's cells and the claim that reloads
+// them, the navigation bar's Back then Open, the event board's pictures (the
+// second visit from the cache), the web page an entry opens and its margins,
+// the sign-in calendar's marks and the task boxes with a claim. Screenshots:
+// centre.png after the claim, calendar.png, tasks.png after the box claim.
+public class ActivityProbe : MonoBehaviour
+{
+    public string suite = "walk";
+    public int firstTouchFrame = 600;
+
+    static void Log(string line) { Console.WriteLine("ActivityProbe " + line); }
+
+    static string I(float v) { return ((int)Math.Round(v)).ToString(CultureInfo.InvariantCulture); }
+
+    void Start() { StartCoroutine(Walk()); }
+
+    static IEnumerator Until(Func<bool> condition, int frames)
+    {
+        for (int i = 0; i < frames && !condition(); ++i)
+            yield return null;
+    }
+
+    static T Top<T>() where T : Component
+    {
+        GameObject top = ScreenStack.Instance().Top();
+        return top != null ? top.GetComponentInChildren<T>() : null;
+    }
+
+    static string Stack()
+    {
+        List<string> names = new List<string>();
+        foreach (GameObject o in ScreenStack.Instance().screens)
+            names.Add(o != null ? o.name : "null");
+        return string.Join(",", names.ToArray());
+    }
+
+    // A widget's rectangle on the screen (top-left origin) from its scale.
+    static void LogRect(string name, Transform t)
+    {
+        UICamera ui = ScreenStack.Instance().uiCamera;
+        Camera camera = ui != null ? ui.GetComponent<Camera>() : null;
+        if (camera == null || t == null)
+        {
+            Log("rect " + name + " none");
+            return;
+        }
+        Vector3 s = t.localScale;
+        Vector3 a = camera.WorldToScreenPoint(t.TransformPoint(new Vector3(-0.5f, 0.5f, 0f)));
+        Vector3 b = camera.WorldToScreenPoint(t.TransformPoint(new Vector3(0.5f, -0.5f, 0f)));
+        Log("rect " + name + " " + I(a.x) + " " + I(Screen.height - a.y) + " " + I(b.x) + " " + I(Screen.height - b.y) + " scale " + I(s.x));
+    }
+
+    static string Cells(RewardCenterScreen screen)
+    {
+        List<string> names = new List<string>();
+        foreach (RewardCenterCell c in screen.grid.GetComponentsInChildren<RewardCenterCell>())
+            names.Add(c.gameObject.name + ":" + c.GetState());
+        names.Sort(StringComparer.Ordinal);
+        return string.Join(" ", names.ToArray());
+    }
+
+    static RewardCenterCell Cell(RewardCenterScreen screen, string name)
+    {
+        foreach (RewardCenterCell c in screen.grid.GetComponentsInChildren<RewardCenterCell>())
+            if (c.gameObject.name == name)
+                return c;
+        return null;
+    }
+
+    static string Pictures(EventBoardScreen board)
+    {
+        List<string> shown = new List<string>();
+        foreach (EventBoardEntry e in board.grid.GetComponentsInChildren<EventBoardEntry>())
+            shown.Add(e.gameObject.name + ":" + (e.picture.gameObject.activeSelf ? "picture" : "placeholder"));
+        shown.Sort(StringComparer.Ordinal);
+        return string.Join(" ", shown.ToArray());
+    }
+
+    IEnumerator Walk()
+    {
+        PlayerSession.Instance().player = new PlayerData(JsonText.Parse(
+            "{\"id\": \"1001\", \"name\": \"Ann\", \"level\": 20, \"" + A.ClaimCountdown + "\": 0, \"" + A.SignInDays + "\": 3}"));
+        ActivitySession.announcementPending = false;
+        ScreenStack stack = ScreenStack.Instance();
+
+        // Page A: the reward centre, one cell of A, one of B, all of C.
+        stack.Open(A.PageAPath);
+        RewardCenterScreen centre = null;
+        yield return StartCoroutine(Until(() => (centre = Top<RewardCenterScreen>()) != null && Cell(centre, "a001") != null, 900));
+        if (centre == null)
+        {
+            Log("no reward centre");
+            yield break;
+        }
+        yield return null;
+        Log("centre ready " + (Time.frameCount < firstTouchFrame) + " stack " + Stack() + " cells " + Cells(centre));
+        LogRect("claim a001", Cell(centre, "a001").buttonImage.transform);
+
+        // The tap on a001's claim: the claim reloads the grid, which shows
+        // the cell claimed.
+        RewardCenterCell before = Cell(centre, "a001");
+        yield return StartCoroutine(Until(() => before == null, 900));
+        yield return StartCoroutine(Until(() => Cell(centre, "a001") != null, 900));
+        yield return null;
+        yield return null;
+        Log("centre reloaded cells " + Cells(centre) + " marker " + ActivityRules.claimMarker);
+        LogRect("claimed a001", Cell(centre, "a001").buttonImage.transform);
+        Application.CaptureScreenshot("centre.png");
+        yield return null;
+
+        // The board button: Back, then the board opened and filled.
+        EventBoardScreen board = null;
+        yield return StartCoroutine(Until(() => (board = Top<EventBoardScreen>()) != null && board.entries != null, 900));
+        if (board == null)
+        {
+            Log("no board");
+            yield break;
+        }
+        Log("board stack " + Stack());
+        yield return StartCoroutine(Until(() => ActivitySession.pictures.Count >= 1, 900));
+        yield return null;
+        yield return null;
+        Log("board pictures " + Pictures(board) + " cached " + ActivitySession.pictures.Count + " clock " + board.clockLabel.Text);
+
+        // The first entry's tap opens its page in the web view.
+        WebPageScreen page = null;
+        yield return StartCoroutine(Until(() => (page = Top<WebPageScreen>()) != null && page.webView != null, 900));
+        yield return null;
+        Rect r = Camera.main != null ? Camera.main.rect : new Rect(0f, 0f, 1f, 1f);
+        GameObject cam = GameObject.Find(ProtocolNames.WebPage.UiCamera);
+        if (cam != null && cam.GetComponent<Camera>() != null)
+            r = cam.GetComponent<Camera>().rect;
+        int[] m = ActivityRules.WebMargins(Screen.width, Screen.height, r);
+        Log("web page screen " + Screen.width + "x" + Screen.height + " rect " + r.x + " " + r.y + " " + r.width + " " + r.height + " margins " + m[0] + " " +
+            m[1] + " " + m[2] + " " + m[3] + " view " + page.webView.gameObject.name + " stack " + Stack());
+
+        // Back on the board, then page C.
+        yield return StartCoroutine(Until(() => Top<WebPageScreen>() == null, 900));
+        yield return StartCoroutine(Until(() => GameObject.Find(ProtocolNames.WebPage.ViewObject) == null, 60));
+        Log("web page closed view " + (GameObject.Find(ProtocolNames.WebPage.ViewObject) == null ? "gone" : "kept") + " stack " + Stack());
+        SignInScreen signIn = null;
+        yield return StartCoroutine(Until(() => (signIn = Top<SignInScreen>()) != null && signIn.GetComponentInChildren<SignInCalendar>() != null &&
+                                                 signIn.GetComponentInChildren<SignInCalendar>().dayCells != null, 900));
+        if (signIn == null)
+        {
+            Log("no sign-in");
+            yield break;
+        }
+        yield return null;
+        yield return null;
+        SignInCalendar calendar = signIn.GetComponentInChildren<SignInCalendar>();
+        List<string> marks = new List<string>();
+        for (int i = 0; i < calendar.dayCells.Length; ++i)
+        {
+            CalendarDayCell c = calendar.dayCells[i] != null ? calendar.dayCells[i].GetComponent<CalendarDayCell>() : null;
+            Behaviour anim = c != null ? c.Animation() : null;
+            marks.Add(c == null ? "?" : !c.IsTaken() ? "-" : anim != null && anim.enabled ? "T" : "x");
+        }
+        Log("signin stack " + Stack() + " page mode " + ActivitySession.pageMode + " rows " + signIn.rows.Length + " cells " +
+            calendar.dayCells.Length + " marks " + string.Join("", marks.ToArray()) + " at " + I(calendar.dayCells[5].transform.localPosition.x) + "," +
+            I(calendar.dayCells[5].transform.localPosition.y) + " " + I(calendar.dayCells[19].transform.localPosition.x) + "," +
+            I(calendar.dayCells[19].transform.localPosition.y));
+        for (int i = 0; i < 4; ++i)
+            LogRect("day " + (i + 1), calendar.dayCells[i].GetComponent<CalendarDayCell>().takenMarker.transform);
+        Application.CaptureScreenshot("calendar.png");
+        yield return null;
+
+        // The board again: every picture from the cache at once.
+        yield return StartCoroutine(Until(() => (board = Top<EventBoardScreen>()) != null && board.entries != null, 900));
+        yield return null;
+        Log("board again " + Pictures(board) + " stack " + Stack());
+
+        // Page A again: the claimed cell stays claimed.
+        yield return StartCoroutine(Until(() => (centre = Top<RewardCenterScreen>()) != null && Cell(centre, "a001") != null, 900));
+        yield return null;
+        Log("centre again cells " + Cells(centre) + " stack " + Stack());
+
+        // The task overlay: points 65, boxes 40 and 60 claimable; a tap
+        // claims box 40.
+        TaskPointsScreen tasks = null;
+        stack.OpenOverlay(A.TaskPath, popup => {
+            tasks = popup != null ? popup.GetComponent<TaskPointsScreen>() : null;
+            if (tasks != null)
+                tasks.Refresh();
+        });
+        yield return StartCoroutine(Until(() => tasks != null && tasks.entries.Count > 0, 900));
+        yield return null;
+        Log("tasks " + Boxes(tasks) + " entries " + tasks.entries.Count);
+        LogRect("box 40", tasks.boxes[0].transform.Find("Frame"));
+        LogRect("box 80", tasks.boxes[2].transform.Find("Frame"));
+        Application.CaptureScreenshot("tasks.png");
+        yield return null;
+        // The claim's answer shows the box claimed, and its notice closes the
+        // overlay to come into view.
+        GameObject overlay = tasks.gameObject;
+        yield return StartCoroutine(Until(() => overlay == null, 900));
+        yield return null;
+        Log("tasks claimed overlay " + (overlay == null ? "closed" : "open") + " notice " + stack.IsPopupShown());
+        Log("done");
+    }
+
+    static string Boxes(TaskPointsScreen tasks)
+    {
+        List<string> s = new List<string>();
+        foreach (PointsRewardBox b in tasks.boxes)
+            s.Add(b.threshold + ":" + (b.marker.activeSelf ? "claimable" : b.statusLabel.Text));
+        return string.Join(" ", s.ToArray());
+    }
+}
