@@ -100,7 +100,7 @@ TEST(PlayerActivity, AScriptedWalkClaimsARewardAndATaskBoxAndOpensAnEventsPage)
     ASSERT_TRUE(peer.started) << peer.log;
 
     std::string error;
-    const int first = 600;
+    const int first = 500;
     const std::string bundle = MakeKitBundleWithProbe(
         SHELL_ACTIVITY_PROBE_DLL,
         "prefab ActivityProbe 151900\n  node \"Activity Probe\"\n    script ActivityProbe ActivityProbe.dll\n      firstTouchFrame = " +
@@ -117,20 +117,22 @@ TEST(PlayerActivity, AScriptedWalkClaimsARewardAndATaskBoxAndOpensAnEventsPage)
         input += std::to_string(frame) + " touch 1 began " + std::to_string(x) + " " + std::to_string(y) + "\n";
         input += std::to_string(frame + 2) + " touch 1 ended " + std::to_string(x) + " " + std::to_string(y) + "\n";
     };
+    // The taps lie 300 frames apart (more than two seconds of the player's
+    // frames), so that each page's answers are in before the next tap.
     tap(first, 530, 430);
-    tap(first + 400, 245, 900);
-    tap(first + 800, 320, 150);
-    tap(first + 1200, 540, 40);
-    tap(first + 1350, 320, 280);
-    tap(first + 1500, 395, 900);
-    tap(first + 1900, 100, 900);
-    tap(first + 2300, 100, 900);
-    tap(first + 2800, 95, 230);
+    tap(first + 300, 245, 900);
+    tap(first + 600, 320, 150);
+    tap(first + 900, 540, 40);
+    tap(first + 1050, 320, 280);
+    tap(first + 1200, 395, 900);
+    tap(first + 1500, 100, 900);
+    tap(first + 1800, 100, 900);
+    tap(first + 2100, 95, 230);
     WriteTextFile(bundle + "/walk.txt", input);
     std::string output;
     ASSERT_EQ(0, RunPlayer("KORVA_BUNDLE_PATH=" + bundle + " KORVA_HOME=" + bundle + "/home KORVA_DEPLOYMENT_FILE=" + peer.state +
                                "/deployment.json KORVA_URL_CA_FILE=" + KORVA_PEERS_TLS_DIR + "/ca.pem",
-                           "-frames " + std::to_string(first + 3300) + " -input " + bundle + "/walk.txt", &output))
+                           "-frames " + std::to_string(first + 2500) + " -input " + bundle + "/walk.txt", &output))
         << output;
     ASSERT_NE(std::string::npos, output.find("ActivityProbe done")) << output;
 

@@ -127,7 +127,7 @@ public class ActivityProbe : MonoBehaviour
             yield break;
         }
         Log("board stack " + Stack());
-        yield return StartCoroutine(Until(() => ActivitySession.pictures.Count >= 1, 900));
+        yield return StartCoroutine(Until(() => ActivitySession.pictures.Count >= 2, 900));
         yield return null;
         yield return null;
         Log("board pictures " + Pictures(board) + " cached " + ActivitySession.pictures.Count + " clock " + board.clockLabel.Text);
