@@ -337,7 +337,7 @@ public sealed class ClaimAttempt
 // long session cannot grow it without end.
 public class PictureCache
 {
-    public const int DefaultCap = 64;
+    public const int DefaultCap = 128;
 
     readonly int m_Cap;
     readonly Dictionary<string, Texture> m_Pictures = new Dictionary<string, Texture>(StringComparer.Ordinal);
