@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -227,4 +228,97 @@ TEST(PlayerActivity, AScriptedWalkClaimsARewardAndATaskBoxAndOpensAnEventsPage)
     ASSERT_TRUE(ReadPng(bundle + "/home/Documents/tasks.png", rgba, width, height));
     EXPECT_GT(ActivityCount(rgba, width, height, ActivityRectOf(output, "box 40"), 240, 200, 40), 5000u) << ActivityLine(output, "rect box 40");
     EXPECT_LT(ActivityCount(rgba, width, height, ActivityRectOf(output, "box 80"), 240, 200, 40), 50u) << ActivityLine(output, "rect box 80");
+}
+
+namespace
+{
+std::string ActivityRun(const std::string& suite, PluginsTestPeer& peer, const std::string& bundleIn, int frames, std::string* bundleOut)
+{
+    std::string bundle = bundleIn, error;
+    if (bundle.empty())
+        bundle = MakeKitBundleWithProbe(SHELL_ACTIVITY_PROBE_DLL,
+                                        "prefab ActivityProbe 151900\n  node \"Activity Probe\"\n    script ActivityProbe ActivityProbe.dll\n      suite = \"" +
+                                            suite + "\"\nend\n",
+                                        "korva-activity-", &error);
+    EXPECT_FALSE(bundle.empty()) << error;
+    if (bundle.empty())
+        return "";
+    if (bundleOut)
+        *bundleOut = bundle;
+    std::string output;
+    EXPECT_EQ(0, RunPlayer("KORVA_BUNDLE_PATH=" + bundle + " KORVA_HOME=" + bundle + "/home KORVA_DEPLOYMENT_FILE=" + peer.state +
+                               "/deployment.json KORVA_URL_CA_FILE=" + KORVA_PEERS_TLS_DIR + "/ca.pem",
+                           "-frames " + std::to_string(frames), &output))
+        << output;
+    return output;
+}
+
+size_t ActivityRequests(const PluginsTestPeer& peer, const std::string& name)
+{
+    size_t n = 0;
+    for (const PlatformJson& record : peer.Requests())
+        n += record.TextOf("name") == name;
+    return n;
+}
+} // namespace
+
+// The feature menu's status answer on every branch: no answer, a refusal,
+// the third, second and fourth side keys, and the first with the level too
+// low, the territory closed and the territory open. The waiting blocker it
+// began is gone after each (for the open territory once the record's answer
+// is in), the three refusals show their popup, and the peer checks the
+// territory's level and unlock gates again.
+TEST(PlayerActivity, TheFeatureMenuRemovesItsBlockerOnEveryBranch)
+{
+    PluginsTestPeer peer("game_server", R"({"activity": {"player": {"level": 20, "territory_open": 1}, "territory": {"board": 1}}})");
+    ASSERT_TRUE(peer.started) << peer.log;
+    const std::string output = ActivityRun("menu", peer, "", 3000, nullptr);
+    ASSERT_NE(std::string::npos, output.find("ActivityProbe done")) << output;
+    for (const std::string line : {
+             "menu none waiting True at once False after False popups 0",
+             "menu refused waiting True at once False after False popups 0",
+             "menu side3 waiting True at once False after False popups 0",
+             "menu side2 waiting True at once False after False popups 0",
+             "menu side4 waiting True at once False after False popups 1",
+             "menu side1 low waiting True at once False after False popups 1",
+             "menu side1 closed waiting True at once False after False popups 1",
+             "menu side1 open waiting True at once True after False popups 0",
+         })
+        EXPECT_NE(std::string::npos, output.find("ActivityProbe " + line + "\n")) << line << "\n  nearest: " << ActivityLine(output, line.substr(0, 12));
+    EXPECT_EQ(1u, ActivityRequests(peer, "RecordRefresh")) << "only the open territory asks for its record";
+}
+
+// The calendar check across a restart: the first record of a player asks
+// nothing and keeps its date and day count under keys of its own; the next
+// run of the player on the same home, with a new day count, asks for the
+// calendar and opens it as an overlay marking the four days; a second player
+// without keys asks nothing.
+TEST(PlayerActivity, TheCalendarCheckKeepsItsKeysPerPlayerAcrossARestart)
+{
+    PluginsTestPeer peer("game_server", R"({"activity": {"signin": [{"day": "1", "type": "1", "value": "100"}, {"day": "4", "type": "2", "value": "5"}]}})");
+    ASSERT_TRUE(peer.started) << peer.log;
+    std::string bundle;
+    const std::string first = ActivityRun("check1", peer, "", 600, &bundle);
+    ASSERT_NE(std::string::npos, first.find("ActivityProbe done")) << first;
+    EXPECT_EQ("check1 keys before False", ActivityLine(first, "check1 keys before")) << first;
+    EXPECT_EQ("check1 keys after True 3", ActivityLine(first, "check1 keys after")) << first;
+    EXPECT_EQ("check1 calendar False", ActivityLine(first, "check1 calendar")) << first;
+    EXPECT_EQ(0u, ActivityRequests(peer, "SignInCalendar"));
+    // A second bundle whose probe runs the second half, on a copy of the
+    // first run's home (its preference file).
+    const std::string second = [&] {
+        std::string error;
+        const std::string next = MakeKitBundleWithProbe(SHELL_ACTIVITY_PROBE_DLL,
+                                                        "prefab ActivityProbe 151900\n  node \"Activity Probe\"\n    script ActivityProbe "
+                                                        "ActivityProbe.dll\n      suite = \"check2\"\nend\n",
+                                                        "korva-activity-", &error);
+        EXPECT_FALSE(next.empty()) << error;
+        std::system(("rm -rf " + next + "/home && cp -r " + bundle + "/home " + next + "/home").c_str());
+        return ActivityRun("check2", peer, next, 2000, nullptr);
+    }();
+    ASSERT_NE(std::string::npos, second.find("ActivityProbe done")) << second;
+    EXPECT_EQ("check2 keys before 3", ActivityLine(second, "check2 keys before")) << second;
+    EXPECT_EQ("check2 calendar mode over marks xxxT---------------- kept 4", ActivityLine(second, "check2 calendar")) << second;
+    EXPECT_EQ("check2 closed True", ActivityLine(second, "check2 closed")) << second;
+    EXPECT_EQ(1u, ActivityRequests(peer, "SignInCalendar")) << ReadText(peer.state + "/requests.jsonl");
 }

@@ -22,7 +22,109 @@ public class ActivityProbe : MonoBehaviour
 
     static string I(float v) { return ((int)Math.Round(v)).ToString(CultureInfo.InvariantCulture); }
 
-    void Start() { StartCoroutine(Walk()); }
+    void Start() { StartCoroutine(suite == "menu" ? Menu() : suite.StartsWith("check", StringComparison.Ordinal) ? Check() : Walk()); }
+
+    static Response Answer(string json)
+    {
+        Response r = new Response();
+        r.SetRoot(json != null ? JsonText.Parse(json) : null);
+        return r;
+    }
+
+    // The feature menu's status answer on each of its branches: the waiting
+    // blocker it began is gone afterwards (for the first side key with the
+    // territory open, once the territory record's answer is in).
+    IEnumerator Menu()
+    {
+        ScreenStack stack = ScreenStack.Instance();
+        PlayerSession session = PlayerSession.Instance();
+        session.player = new PlayerData(JsonText.Parse("{\"id\": \"1001\", \"level\": 17, \"" + A.UnlockValue + "\": 0}"));
+        stack.Open(A.PageAPath);
+        yield return StartCoroutine(Until(() => Top<RewardCenterScreen>() != null && !stack.IsTransitionRunning(), 900));
+        FeatureMenu menu = stack.Top().AddComponent<FeatureMenu>();
+        string[] cases = { "none", "refused", "side3", "side2", "side4", "side1 low", "side1 closed", "side1 open" };
+        foreach (string c in cases)
+        {
+            if (c == "side1 closed")
+                RecordRead.SetInt(session.player.node, ProtocolNames.Player.Level, 18);
+            if (c == "side1 open")
+                RecordRead.SetInt(session.player.node, A.UnlockValue, 1);
+            stack.CloseTop(menu.gameObject);
+            bool waiting = stack.IsTransitionRunning();
+            string kind = c == "side3" ? ProtocolNames.Codes.Side3 : c == "side2" ? ProtocolNames.Codes.Side2 : c == "side4" ? ProtocolNames.Codes.Side4
+                          : ProtocolNames.Codes.Side1;
+            Response answer = c == "none" ? Answer(null) : c == "refused" ? Answer("{\"code\": 0}")
+                              : Answer("{\"code\": 1, \"data\": {}, \"" + ProtocolNames.Members.Kind + "\": \"" + kind + "\"}");
+            menu.OnStatusAnswer(answer);
+            bool after = stack.IsTransitionRunning();
+            if (c == "side1 open")
+                yield return StartCoroutine(Until(() => !stack.IsTransitionRunning(), 900));
+            for (int i = 0; i < 3; ++i)
+                yield return null;
+            Log("menu " + c + " waiting " + waiting + " at once " + after + " after " + stack.IsTransitionRunning() + " popups " + stack.popupQueue.Count);
+            while (stack.popupQueue.Count > 0)
+            {
+                GameObject front = stack.popupQueue.Peek();
+                stack.ClosePopup(front);
+                yield return null;
+            }
+        }
+        Log("done");
+        // The frame count is only a cap: the run ends once the walk is over.
+        Application.Quit();
+    }
+
+    // The calendar check across two runs of the player on one home: the
+    // first record of a player requests nothing and keeps its keys; in the
+    // next run a new day count requests the calendar, which opens as an
+    // overlay; another player with no keys requests nothing.
+    IEnumerator Check()
+    {
+        PlayerSession session = PlayerSession.Instance();
+        Func<string, int, Response> record = (id, days) => Answer("{\"code\": 1, \"data\": {\"id\": \"" + id +
+            "\", \"level\": 5, \"gain1\": 0, \"gain2\": 0, \"gain3\": 0, \"reset_mark\": 0, \"" + A.SignInDays + "\": " + days + "}}");
+        yield return null;
+        if (suite == "check1")
+        {
+            Log("check1 keys before " + PlayerPrefs.HasKey(SignInCheck.ValueKey("1001")));
+            session.OnPlayer(record("1001", 3));
+            session.OnPlayer(record("1001", 3));
+            Log("check1 keys after " + PlayerPrefs.HasKey(SignInCheck.DateKey("1001")) + " " + PlayerPrefs.GetString(SignInCheck.ValueKey("1001"), ""));
+            for (int i = 0; i < 60; ++i)
+                yield return null;
+            Log("check1 calendar " + (FindObjectOfType(typeof(SignInCalendar)) != null));
+            Log("done");
+        // The frame count is only a cap: the run ends once the walk is over.
+        Application.Quit();
+            yield break;
+        }
+        Log("check2 keys before " + PlayerPrefs.GetString(SignInCheck.ValueKey("1001"), "none"));
+        session.OnPlayer(record("2002", 9));
+        session.OnPlayer(record("1001", 4));
+        SignInCalendar calendar = null;
+        yield return StartCoroutine(Until(() => (calendar = (SignInCalendar)FindObjectOfType(typeof(SignInCalendar))) != null && calendar.dayCells != null, 900));
+        yield return null;
+        if (calendar == null)
+        {
+            Log("check2 no calendar");
+            yield break;
+        }
+        List<string> marks = new List<string>();
+        foreach (GameObject o in calendar.dayCells)
+        {
+            CalendarDayCell c = o.GetComponent<CalendarDayCell>();
+            Behaviour anim = c.Animation();
+            marks.Add(!c.IsTaken() ? "-" : anim != null && anim.enabled ? "T" : "x");
+        }
+        Log("check2 calendar mode " + calendar.mode + " marks " + string.Join("", marks.ToArray()) + " kept " + PlayerPrefs.GetString(SignInCheck.ValueKey("1001"), ""));
+        calendar.OnClose();
+        for (int i = 0; i < 3; ++i)
+            yield return null;
+        Log("check2 closed " + (FindObjectOfType(typeof(SignInCalendar)) == null));
+        Log("done");
+        // The frame count is only a cap: the run ends once the walk is over.
+        Application.Quit();
+    }
 
     static IEnumerator Until(Func<bool> condition, int frames)
     {
@@ -207,6 +309,8 @@ public class ActivityProbe : MonoBehaviour
         yield return null;
         Log("tasks claimed overlay " + (overlay == null ? "closed" : "open") + " notice " + stack.IsPopupShown());
         Log("done");
+        // The frame count is only a cap: the run ends once the walk is over.
+        Application.Quit();
     }
 
     static string Boxes(TaskPointsScreen tasks)
