@@ -270,7 +270,9 @@ size_t ActivityRequests(const PluginsTestPeer& peer, const std::string& name)
 // territory's level and unlock gates again.
 TEST(PlayerActivity, TheFeatureMenuRemovesItsBlockerOnEveryBranch)
 {
-    PluginsTestPeer peer("game_server", R"({"activity": {"player": {"level": 20, "territory_open": 1}, "territory": {"board": 1}}})");
+    PluginsTestPeer peer("game_server", R"({"activity": {"player": {"level": 20, "territory_open": 1}, "territory": {"board": 1},
+        "categories": {"cat4": [{"name": "a"}, {"name": "b"}, {"name": "c", "mark": "1"}],
+                       "cat8": [{"name": "d"}, {"name": "e"}, {"name": "f"}, {"name": "g"}, {"name": "h", "mark": 1}]}}})");
     ASSERT_TRUE(peer.started) << peer.log;
     const std::string output = ActivityRun("menu", peer, "", 3000, nullptr);
     ASSERT_NE(std::string::npos, output.find("ActivityProbe done")) << output;
@@ -286,6 +288,11 @@ TEST(PlayerActivity, TheFeatureMenuRemovesItsBlockerOnEveryBranch)
          })
         EXPECT_NE(std::string::npos, output.find("ActivityProbe " + line + "\n")) << line << "\n  nearest: " << ActivityLine(output, line.substr(0, 12));
     EXPECT_EQ(1u, ActivityRequests(peer, "RecordRefresh")) << "only the open territory asks for its record";
+    // The category list of the same run: tabs 4 and 8 at the anchor's x +
+    // 110 and + 320, 40 below it; the lists scrolled to their marks.
+    EXPECT_EQ("categories tabs Tab4@-210,420 Tab8@0,420 current 4 lit 4 entries 3 moved 115 marker mark_on", ActivityLine(output, "categories tabs"))
+        << output;
+    EXPECT_EQ("categories tab 8 entries 5 moved 224 lit 8 current 8", ActivityLine(output, "categories tab 8")) << output;
 }
 
 // The calendar check across a restart: the first record of a player asks

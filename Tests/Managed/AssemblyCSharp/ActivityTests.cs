@@ -269,6 +269,15 @@ namespace AssemblyCSharp.Tests
         }
 
         [Test]
+        public void TheBoardCallbackIsMadeOnceAndReused()
+        {
+            ActivityNavBar.boardCallback = null;
+            ScreenCallback first = ActivityNavBar.BoardCallback();
+            Assert.IsNotNull(first);
+            Assert.IsTrue(ReferenceEquals(first, ActivityNavBar.BoardCallback()));
+        }
+
+        [Test]
         public void TheBoardClockShowsTheServerTime()
         {
             Assert.AreEqual("2026" + A.DateSeparator + "03" + A.DateSeparator + "07" + A.DateTimeGap + "04" + A.TimeSeparator + "05" +

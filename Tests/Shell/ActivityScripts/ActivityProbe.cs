@@ -69,6 +69,39 @@ public class ActivityProbe : MonoBehaviour
                 yield return null;
             }
         }
+
+        // The category list: the non-empty tabs 4 and 8 packed from the
+        // left, tab 4 selected and scrolled by the list offset (its mark on
+        // the third of three entries); tab 8's mark on its last of five
+        // entries moves the list by (4 - 2) x 120 - 16.
+        stack.Back(stack.Top());
+        stack.Open(A.RewardPagePath);
+        CategoryListScreen categories = null;
+        yield return StartCoroutine(Until(() => (categories = Top<CategoryListScreen>()) != null && categories.visibleTabs.Count > 0, 900));
+        if (categories == null)
+        {
+            Log("no categories");
+            yield break;
+        }
+        yield return null;
+        List<string> tabs = new List<string>();
+        foreach (Component t in categories.visibleTabs)
+            tabs.Add(t.name + "@" + I(t.transform.localPosition.x) + "," + I(t.transform.localPosition.y));
+        List<string> lit = new List<string>();
+        for (int k = 0; k < 9; ++k)
+            if (categories.tabImages[k].GetImageName() == A.TabLit)
+                lit.Add((k + 1).ToString(CultureInfo.InvariantCulture));
+        float y0 = categories.listParent.localPosition.y;
+        Log("categories tabs " + string.Join(" ", tabs.ToArray()) + " current " + CategoryListScreen.currentTab + " lit " + string.Join(",", lit.ToArray()) +
+            " entries " + categories.entries.Length + " moved " + I(y0 - 300f) + " marker " + (categories.entries.Length > 2 ? categories.entries[2].GetComponent<CategoryListEntry>().markerImage.GetImageName() : "none"));
+        categories.OnTab8Pressed();
+        yield return null;
+        lit.Clear();
+        for (int k = 0; k < 9; ++k)
+            if (categories.tabImages[k].GetImageName() == A.TabLit)
+                lit.Add((k + 1).ToString(CultureInfo.InvariantCulture));
+        Log("categories tab 8 entries " + categories.entries.Length + " moved " + I(categories.listParent.localPosition.y - y0) + " lit " +
+            string.Join(",", lit.ToArray()) + " current " + CategoryListScreen.currentTab);
         Log("done");
         // The frame count is only a cap: the run ends once the walk is over.
         Application.Quit();

@@ -47,12 +47,14 @@ public class CategoryListScreen : MonoBehaviour
     public void OnListAnswer(Response response)
     {
         DebugConsole.Log(response != null ? response.ToText() : "");
+        // The waiting blocker goes before the screen does on a failed answer
+        // too; left in place it would hold every later screen.
+        ScreenStack.Instance().ShowTopOnly(gameObject);
         if (!Usable(response))
         {
             ScreenStack.Instance().Back(gameObject);
             return;
         }
-        ScreenStack.Instance().ShowTopOnly(gameObject);
         ResetTabs();
         JsonData data = response.GetData();
         for (int k = 1; k <= 9; ++k)
@@ -144,12 +146,12 @@ public class CategoryListScreen : MonoBehaviour
     public void OnTabAnswer(Response response)
     {
         DebugConsole.Log(response != null && response.GetData() != null ? JsonText.Write(response.GetData()) : "");
+        ScreenStack.Instance().ShowTopOnly(gameObject);
         if (!Usable(response))
         {
             ScreenStack.Instance().Back(gameObject);
             return;
         }
-        ScreenStack.Instance().ShowTopOnly(gameObject);
         if (entries != null)
         {
             foreach (GameObject o in entries)

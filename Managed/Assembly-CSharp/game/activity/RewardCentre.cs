@@ -86,7 +86,6 @@ public class RewardCenterScreen : MonoBehaviour
     public GameObject cellTemplate;
     public UIChildLayout grid;
     public GameObject[] cells;
-    public static ScreenCallback boardCallback;
 
     public void OnScreenOpen(ScreenOptions args)
     {

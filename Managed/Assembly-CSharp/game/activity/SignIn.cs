@@ -15,7 +15,6 @@ public class SignInScreen : MonoBehaviour
     public UIChildLayout rowGrid;
     public GameObject[] rows;
     public GameObject cardPanel;
-    public static ScreenCallback boardCallback;
 
     public void OnScreenOpen(ScreenOptions args)
     {
