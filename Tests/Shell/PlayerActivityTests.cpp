@@ -142,6 +142,7 @@ TEST(PlayerActivity, AScriptedWalkClaimsARewardAndATaskBoxAndOpensAnEventsPage)
     // level 10 reached, C as the server says.
     EXPECT_EQ("centre ready True stack Title,activity_rewards cells 007:1 008:0 a001:1 a005:1", ActivityLine(output, "centre ready")) << output;
     EXPECT_EQ("centre reloaded cells 007:1 008:0 a001:2 a005:1 marker " + std::string("taken"), ActivityLine(output, "centre reloaded")) << output;
+    EXPECT_EQ("centre result 50 reward_coin popups 1", ActivityLine(output, "centre result")) << output;
     // Back then Open: every page replaces the one before it.
     EXPECT_EQ("board stack Title,activity_board", ActivityLine(output, "board stack")) << output;
     // Two plain names from the allow-listed server, each fetched once; the
@@ -184,7 +185,7 @@ TEST(PlayerActivity, AScriptedWalkClaimsARewardAndATaskBoxAndOpensAnEventsPage)
 
     // The tasks: 65 points, boxes 40 and 60 claimable; the tap claims 40 and
     // the notice takes the overlay's place.
-    EXPECT_NE(std::string::npos, ActivityLine(output, "tasks 40:claimable 60:claimable").find("entries 2")) << ActivityLine(output, "tasks 40");
+    EXPECT_EQ("tasks 40:claimable 60:claimable 80:Not reached 100:Not reached entries 2", ActivityLine(output, "tasks 40")) << output;
     EXPECT_EQ("tasks claimed overlay closed notice True", ActivityLine(output, "tasks claimed")) << output;
 
     // The peer's records: one reward claim (sort 1901, section 3), one box

@@ -248,6 +248,17 @@ public class ActivityProbe : MonoBehaviour
         yield return StartCoroutine(Until(() => Cell(centre, "a001") != null, 900));
         yield return null;
         yield return null;
+        // The claim's result in the sliding frame: the amount and the kind 3
+        // icon; the frame is closed so the next tap reaches the page.
+        RewardResultPanel result = null;
+        yield return StartCoroutine(Until(() => (result = (RewardResultPanel)FindObjectOfType(typeof(RewardResultPanel))) != null, 300));
+        Log("centre result " + (result != null ? result.amountLabel.Text + " " + result.typeIcon.GetImageName() : "none") + " popups " +
+            ScreenStack.Instance().popupQueue.Count);
+        while (ScreenStack.Instance().popupQueue.Count > 0)
+        {
+            ScreenStack.Instance().ClosePopup(ScreenStack.Instance().popupQueue.Peek());
+            yield return null;
+        }
         Log("centre reloaded cells " + Cells(centre) + " marker " + ActivityRules.claimMarker);
         LogRect("claimed a001", Cell(centre, "a001").buttonImage.transform);
         Application.CaptureScreenshot("centre.png");
