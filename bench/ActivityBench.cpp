@@ -17,7 +17,8 @@ struct ActivityBenchKit : ContentKitProbe
 {
     ActivityBenchKit()
         : ContentKitProbe("korva-activity-bench-", ACTIVITY_PROBE_DLL,
-                          "prefab ActivityBench 151950\n  node \"Activity Bench\"\n    script ActivityBenchProbe ActivityProbe.dll\nend\n",
+                          "prefab ActivityBench 151950\n  node \"Activity Bench\"\n    script ActivityBenchProbe "
+                          "ActivityProbe.dll\nend\n",
                           "ActivityProbe.dll", KORVA_SAMPLE_BUNDLE, KORVA_SOURCE_DIR, KORVA_DATA_BUILDER_EXE)
     {
     }
@@ -41,10 +42,13 @@ void BM_EventBoardOpening(benchmark::State& state)
     int runs = 0;
     for (auto _ : state)
     {
-        const std::string command = "KORVA_BUNDLE_PATH=" + kit.root + " KORVA_HOME=" + kit.root + "/home MESA_GLES_VERSION_OVERRIDE=2.0 " +
-                                    KORVA_PLAYER_PATH + " -frames 20000 2>/dev/null";
-        const std::map<std::string, double> figures = RunPlayerForFigures(command, "ActivityBench", "ActivityBenchProbe done");
-        if (figures.count("board_pictures_shown") == 0 || figures.at("board_pictures_shown") != 100 || figures.count("floor_ms_per_opening") == 0)
+        const std::string command = "KORVA_BUNDLE_PATH=" + kit.root + " KORVA_HOME=" + kit.root +
+                                    "/home MESA_GLES_VERSION_OVERRIDE=2.0 " + KORVA_PLAYER_PATH +
+                                    " -frames 20000 2>/dev/null";
+        const std::map<std::string, double> figures =
+            RunPlayerForFigures(command, "ActivityBench", "ActivityBenchProbe done");
+        if (figures.count("board_pictures_shown") == 0 || figures.at("board_pictures_shown") != 100 ||
+            figures.count("floor_ms_per_opening") == 0)
         {
             state.SkipWithError("the player run did not open the board with its 100 pictures");
             return;
