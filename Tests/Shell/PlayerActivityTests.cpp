@@ -289,8 +289,10 @@ size_t ActivityRequests(const PluginsTestPeer& peer, const std::string& name)
 // low, the territory closed and the territory open. The waiting blocker it
 // began is gone after each (for the open territory once the record's answer
 // is in), the three refusals show their popup, and the peer checks the
-// territory's level and unlock gates again.
-TEST(PlayerActivity, TheFeatureMenuRemovesItsBlockerOnEveryBranch)
+// territory's level and unlock gates again. In the same run: the category
+// list's tab row and scroll moves, and the picture pages with the message
+// button.
+TEST(PlayerActivity, TheFeatureMenuTheCategoryListAndThePicturePagesInOneRun)
 {
     PluginsTestPeer peer("game_server",
                          R"({"activity": {"player": {"level": 20, "territory_open": 1}, "territory": {"board": 1},
@@ -313,12 +315,14 @@ TEST(PlayerActivity, TheFeatureMenuRemovesItsBlockerOnEveryBranch)
             << line << "\n  nearest: " << ActivityLine(output, line.substr(0, 12));
     EXPECT_EQ(1u, ActivityRequests(peer, "RecordRefresh")) << "only the open territory asks for its record";
     // The category list of the same run: tabs 4 and 8 at the anchor's x +
-    // 110 and + 320, 40 below it; the lists scrolled to their marks.
+    // 110 and + 320, 40 below it; the lists scrolled to their marks. Then
+    // the picture pages and the message button.
     EXPECT_EQ("categories tabs Tab4@-210,420 Tab8@0,420 current 4 lit 4 entries 3 moved 115 marker mark_on",
               ActivityLine(output, "categories tabs"))
         << output;
     EXPECT_EQ("categories tab 8 entries 5 moved 224 lit 8 current 8", ActivityLine(output, "categories tab 8"))
         << output;
+    EXPECT_EQ("pages kept loaded loaded loaded none none none up 1", ActivityLine(output, "pages ")) << output;
 }
 
 // The calendar check across a restart: the first record of a player asks

@@ -100,6 +100,31 @@ public class ActivityProbe : MonoBehaviour
         for (int k = 0; k < 9; ++k)
             if (categories.tabImages[k].GetImageName() == A.TabLit)
                 lit.Add((k + 1).ToString(CultureInfo.InvariantCulture));
+        // The picture pages: entries 1 to 6 take pages 2 to 7 (the kit has
+        // pages 2 to 4; a missing page clears its widget), entry 0 keeps what
+        // it had. The message button reaches the receiver above it.
+        Texture2D mine = new Texture2D(4, 4);
+        GameObject pagesObject = new GameObject("Picture Pages");
+        PicturePagesScreen pagesScreen = pagesObject.AddComponent<PicturePagesScreen>();
+        pagesScreen.pictures = new UIWidget[7];
+        for (int i = 0; i < 7; ++i)
+        {
+            GameObject o = new GameObject("Page" + i);
+            o.transform.parent = pagesObject.transform;
+            pagesScreen.pictures[i] = o.AddComponent<UITextureWidget>();
+            pagesScreen.pictures[i].SetTexture(mine);
+        }
+        pagesScreen.LoadPictures();
+        for (int i = 0; i < 5; ++i)
+            yield return null;
+        List<string> pageStates = new List<string>();
+        foreach (UIWidget w in pagesScreen.pictures)
+            pageStates.Add(w.GetTexture() == null ? "none" : w.GetTexture() == mine ? "kept" : "loaded");
+        UpReceiver receiver = pagesObject.AddComponent<UpReceiver>();
+        GameObject button = new GameObject("Up Button");
+        button.transform.parent = pagesScreen.pictures[3].transform;
+        button.AddComponent<MessageUpButton>().OnClick();
+        Log("pages " + string.Join(" ", pageStates.ToArray()) + " up " + receiver.count);
         Log("categories tab 8 entries " + categories.entries.Length + " moved " + I(categories.listParent.localPosition.y - y0) + " lit " +
             string.Join(",", lit.ToArray()) + " current " + CategoryListScreen.currentTab);
         Log("done");
@@ -364,4 +389,12 @@ public class ActivityProbe : MonoBehaviour
             s.Add(b.threshold + ":" + (b.marker.activeSelf ? "claimable" : b.statusLabel.Text));
         return string.Join(" ", s.ToArray());
     }
+}
+
+// Counts the message the up button sends.
+public class UpReceiver : MonoBehaviour
+{
+    public int count;
+
+    public void OnMessageUp() { ++count; }
 }
