@@ -35,15 +35,17 @@ friends, requests and mails are a world of the peer's own
 by the peer (game_regions.py). With a "rewards" member the entries, runes, reward
 collect draws, steps, the reward list, achievements and the reward table are
 a world of the peer's own (game_rewards.py), which marks claims so that a
-reload shows them and checks levels, targets and indices again.
+reload shows them and checks levels, targets and indices again. With an "activity" member the activity pages (reward
+centre, events and their pictures, tasks and boxes, sign-in, categories,
+feature status) answer from a world of their own (game_activity.py), which
+checks every claim again and marks it for the next answer.
 
 Paths the scenario leaves out are answered by the server's own services
 (game_accounts.py): the server list, picture codes, registration, the game
 log-in and its entry request, and the data tables of the content folder
-(--content), the battle start and move routes (game_battle.py) and the
-share reward overview (game_share.py); a
 (--content), the battle start and move routes (game_battle.py), the
-maze floors, cells and maze battles (game_maze.py); a
+share reward overview (game_share.py) and the maze floors, cells and maze
+battles (game_maze.py); a
 role creation whose name holds a banned word (any letter case), a
 forbidden character, a backslash or a flood of one character is refused
 (code 0, error number 422) whatever the scenario says; bundle files below
@@ -63,6 +65,7 @@ import urllib.parse
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import game_accounts  # noqa: E402
+import game_activity  # noqa: E402
 import game_battle  # noqa: E402
 import game_campaign  # noqa: E402
 import game_shops  # noqa: E402
@@ -189,6 +192,8 @@ class GameServerState:
                         if "friends" in scenario else None)
         self.rewards = (game_rewards.RewardWorld(protocol, scenario["rewards"], state_folder)
                         if "rewards" in scenario else None)
+        self.activity = (game_activity.Activity(protocol, scenario["activity"], state_folder, content)
+                         if "activity" in scenario else None)
         q = protocol["Query"]
         # The query parameter names are the registry's parts without their
         # '?', '&' and '=': "?rid=" -> "rid".
@@ -354,6 +359,8 @@ class Handler(peerlib.PeerHandler):
         entry["form"] = recorded_form(self.form, state.secret_fields)
         if name is None and self.command == "GET":
             is_content, file = state.content.file_for(path if second else target.path)
+            if not is_content and state.activity is not None:
+                is_content, file = state.activity.picture_for(target.path)
             if is_content:
                 entry["status"] = 200 if file else 404
                 self.server.log.record(entry)
@@ -423,6 +430,8 @@ class Handler(peerlib.PeerHandler):
             if state.mazes.handles(name, self.form):
                 uid = self.headers.get(game_groups.OTHER_PLAYER_HEADER) or "me"
                 return game_maze.answer(state.mazes, name, uid, self.form)
+            if state.activity is not None and state.activity.handles(name, self.form):
+                return state.activity.route(name, self.form)
             if state.battles.handles(name):
                 return state.battles.route(name, self.form)
             if state.shops.active():
@@ -550,6 +559,8 @@ class Handler(peerlib.PeerHandler):
             env.setdefault(member, value)
         if name == "Player" and code == 1 and state.shops.active() and isinstance(data, dict):
             env[m["Data"]] = state.shops.player(data)
+        if name == "Player" and code == 1 and state.activity is not None and isinstance(env[m["Data"]], dict):
+            env[m["Data"]] = state.activity.player(env[m["Data"]])
         return env
 
     def send_json(self, status, doc):

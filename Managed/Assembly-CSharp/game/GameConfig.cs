@@ -299,6 +299,8 @@ public class GameConfig : MonoBehaviour
         return new HostAllowList(allowedHosts).AllowsAddress(address, out reason);
     }
 
+    public HostAllowList AllowedHostList() { return new HostAllowList(allowedHosts); }
+
     public bool IsAllowedAddress(string address)
     {
         string host = HttpRequester.HostOf(address);

@@ -535,6 +535,10 @@ public class PlayerSession : MonoBehaviour
         else
             DebugConsole.Log("PlayerSession: no daily reset is attached");
         string id = fresh.GetId();
+        // The calendar check compares this record with the previous arrival,
+        // then this arrival is kept for the next one.
+        SignInCheck.Check(fresh);
+        SignInCheck.Store(fresh);
         PlayerPrefs.SetString(LastSeenKey(id), DateTime.Now.ToString(ProtocolNames.Session.LastSeenFormat, CultureInfo.InvariantCulture));
         PlayerPrefs.SetString(ResetMarkKey(id), RecordRead.Decimal(fresh.GetResetMark()));
         PlayerPrefs.Save();

@@ -1,0 +1,400 @@
+using System;
+using System.Collections;
+using System.Collections.Generic;
+using System.Globalization;
+using GameJson;
+using KorvaEngine;
+using A = ProtocolNames.Activity;
+
+// Walks the activity pages of the content kit against the game-server peer
+// while the scripted input file taps them, and logs ("ActivityProbe <what>")
+// what each page shows: the reward centre's cells and the claim that reloads
+// them, the navigation bar's Back then Open, the event board's pictures (the
+// second visit from the cache), the web page an entry opens and its margins,
+// the sign-in calendar's marks and the task boxes with a claim. Screenshots:
+// centre.png after the claim, calendar.png, tasks.png after the box claim.
+public class ActivityProbe : MonoBehaviour
+{
+    public string suite = "walk";
+    public int firstTouchFrame = 600;
+
+    static void Log(string line) { Console.WriteLine("ActivityProbe " + line); }
+
+    static string I(float v) { return ((int)Math.Round(v)).ToString(CultureInfo.InvariantCulture); }
+
+    void Start() { StartCoroutine(suite == "menu" ? Menu() : suite.StartsWith("check", StringComparison.Ordinal) ? Check() : Walk()); }
+
+    static Response Answer(string json)
+    {
+        Response r = new Response();
+        r.SetRoot(json != null ? JsonText.Parse(json) : null);
+        return r;
+    }
+
+    // The feature menu's status answer on each of its branches: the waiting
+    // blocker it began is gone afterwards (for the first side key with the
+    // territory open, once the territory record's answer is in).
+    IEnumerator Menu()
+    {
+        ScreenStack stack = ScreenStack.Instance();
+        PlayerSession session = PlayerSession.Instance();
+        session.player = new PlayerData(JsonText.Parse("{\"id\": \"1001\", \"level\": 17, \"" + A.UnlockValue + "\": 0}"));
+        stack.Open(A.PageAPath);
+        yield return StartCoroutine(Until(() => Top<RewardCenterScreen>() != null && !stack.IsTransitionRunning(), 900));
+        FeatureMenu menu = stack.Top().AddComponent<FeatureMenu>();
+        string[] cases = { "none", "refused", "side3", "side2", "side4", "side1 low", "side1 closed", "side1 open" };
+        foreach (string c in cases)
+        {
+            if (c == "side1 closed")
+                RecordRead.SetInt(session.player.node, ProtocolNames.Player.Level, 18);
+            if (c == "side1 open")
+                RecordRead.SetInt(session.player.node, A.UnlockValue, 1);
+            stack.CloseTop(menu.gameObject);
+            bool waiting = stack.IsTransitionRunning();
+            string kind = c == "side3" ? ProtocolNames.Codes.Side3 : c == "side2" ? ProtocolNames.Codes.Side2 : c == "side4" ? ProtocolNames.Codes.Side4
+                          : ProtocolNames.Codes.Side1;
+            Response answer = c == "none" ? Answer(null) : c == "refused" ? Answer("{\"code\": 0}")
+                              : Answer("{\"code\": 1, \"data\": {}, \"" + ProtocolNames.Members.Kind + "\": \"" + kind + "\"}");
+            menu.OnStatusAnswer(answer);
+            bool after = stack.IsTransitionRunning();
+            if (c == "side1 open")
+                yield return StartCoroutine(Until(() => !stack.IsTransitionRunning(), 900));
+            for (int i = 0; i < 3; ++i)
+                yield return null;
+            Log("menu " + c + " waiting " + waiting + " at once " + after + " after " + stack.IsTransitionRunning() + " popups " + stack.popupQueue.Count);
+            while (stack.popupQueue.Count > 0)
+            {
+                GameObject front = stack.popupQueue.Peek();
+                stack.ClosePopup(front);
+                yield return null;
+            }
+        }
+
+        // The category list: the non-empty tabs 4 and 8 packed from the
+        // left, tab 4 selected and scrolled by the list offset (its mark on
+        // the third of three entries); tab 8's mark on its last of five
+        // entries moves the list by (4 - 2) x 120 - 16.
+        stack.Back(stack.Top());
+        stack.Open(A.RewardPagePath);
+        CategoryListScreen categories = null;
+        yield return StartCoroutine(Until(() => (categories = Top<CategoryListScreen>()) != null && categories.visibleTabs.Count > 0, 900));
+        if (categories == null)
+        {
+            Log("no categories");
+            yield break;
+        }
+        yield return null;
+        List<string> tabs = new List<string>();
+        foreach (Component t in categories.visibleTabs)
+            tabs.Add(t.name + "@" + I(t.transform.localPosition.x) + "," + I(t.transform.localPosition.y));
+        List<string> lit = new List<string>();
+        for (int k = 0; k < 9; ++k)
+            if (categories.tabImages[k].GetImageName() == A.TabLit)
+                lit.Add((k + 1).ToString(CultureInfo.InvariantCulture));
+        float y0 = categories.listParent.localPosition.y;
+        Log("categories tabs " + string.Join(" ", tabs.ToArray()) + " current " + CategoryListScreen.currentTab + " lit " + string.Join(",", lit.ToArray()) +
+            " entries " + categories.entries.Length + " moved " + I(y0 - 300f) + " marker " + (categories.entries.Length > 2 ? categories.entries[2].GetComponent<CategoryListEntry>().markerImage.GetImageName() : "none"));
+        categories.OnTab8Pressed();
+        yield return null;
+        lit.Clear();
+        for (int k = 0; k < 9; ++k)
+            if (categories.tabImages[k].GetImageName() == A.TabLit)
+                lit.Add((k + 1).ToString(CultureInfo.InvariantCulture));
+        // The picture pages: entries 1 to 6 take pages 2 to 7 (the kit has
+        // pages 2 to 4; a missing page clears its widget), entry 0 keeps what
+        // it had. The message button reaches the receiver above it.
+        Texture2D mine = new Texture2D(4, 4);
+        GameObject pagesObject = new GameObject("Picture Pages");
+        PicturePagesScreen pagesScreen = pagesObject.AddComponent<PicturePagesScreen>();
+        pagesScreen.pictures = new UIWidget[7];
+        for (int i = 0; i < 7; ++i)
+        {
+            GameObject o = new GameObject("Page" + i);
+            o.transform.parent = pagesObject.transform;
+            pagesScreen.pictures[i] = o.AddComponent<UITextureWidget>();
+            pagesScreen.pictures[i].SetTexture(mine);
+        }
+        pagesScreen.LoadPictures();
+        for (int i = 0; i < 5; ++i)
+            yield return null;
+        List<string> pageStates = new List<string>();
+        foreach (UIWidget w in pagesScreen.pictures)
+            pageStates.Add(w.GetTexture() == null ? "none" : w.GetTexture() == mine ? "kept" : "loaded");
+        UpReceiver receiver = pagesObject.AddComponent<UpReceiver>();
+        GameObject button = new GameObject("Up Button");
+        button.transform.parent = pagesScreen.pictures[3].transform;
+        button.AddComponent<MessageUpButton>().OnClick();
+        Log("pages " + string.Join(" ", pageStates.ToArray()) + " up " + receiver.count);
+        Log("categories tab 8 entries " + categories.entries.Length + " moved " + I(categories.listParent.localPosition.y - y0) + " lit " +
+            string.Join(",", lit.ToArray()) + " current " + CategoryListScreen.currentTab);
+        Log("done");
+        // The frame count is only a cap: the run ends once the walk is over.
+        Application.Quit();
+    }
+
+    // The calendar check across two runs of the player on one home: the
+    // first record of a player requests nothing and keeps its keys; in the
+    // next run a new day count requests the calendar, which opens as an
+    // overlay; another player with no keys requests nothing.
+    IEnumerator Check()
+    {
+        PlayerSession session = PlayerSession.Instance();
+        Func<string, int, Response> record = (id, days) => Answer("{\"code\": 1, \"data\": {\"id\": \"" + id +
+            "\", \"level\": 5, \"gain1\": 0, \"gain2\": 0, \"gain3\": 0, \"reset_mark\": 0, \"" + A.SignInDays + "\": " + days + "}}");
+        yield return null;
+        if (suite == "check1")
+        {
+            Log("check1 keys before " + PlayerPrefs.HasKey(SignInCheck.ValueKey("1001")));
+            session.OnPlayer(record("1001", 3));
+            session.OnPlayer(record("1001", 3));
+            Log("check1 keys after " + PlayerPrefs.HasKey(SignInCheck.DateKey("1001")) + " " + PlayerPrefs.GetString(SignInCheck.ValueKey("1001"), ""));
+            for (int i = 0; i < 60; ++i)
+                yield return null;
+            Log("check1 calendar " + (FindObjectOfType(typeof(SignInCalendar)) != null));
+            Log("done");
+        // The frame count is only a cap: the run ends once the walk is over.
+        Application.Quit();
+            yield break;
+        }
+        Log("check2 keys before " + PlayerPrefs.GetString(SignInCheck.ValueKey("1001"), "none"));
+        session.OnPlayer(record("2002", 9));
+        session.OnPlayer(record("1001", 4));
+        SignInCalendar calendar = null;
+        yield return StartCoroutine(Until(() => (calendar = (SignInCalendar)FindObjectOfType(typeof(SignInCalendar))) != null && calendar.dayCells != null, 900));
+        yield return null;
+        if (calendar == null)
+        {
+            Log("check2 no calendar");
+            yield break;
+        }
+        List<string> marks = new List<string>();
+        foreach (GameObject o in calendar.dayCells)
+        {
+            CalendarDayCell c = o.GetComponent<CalendarDayCell>();
+            Behaviour anim = c.Animation();
+            marks.Add(!c.IsTaken() ? "-" : anim != null && anim.enabled ? "T" : "x");
+        }
+        Log("check2 calendar mode " + calendar.mode + " marks " + string.Join("", marks.ToArray()) + " kept " + PlayerPrefs.GetString(SignInCheck.ValueKey("1001"), ""));
+        calendar.OnClose();
+        for (int i = 0; i < 3; ++i)
+            yield return null;
+        Log("check2 closed " + (FindObjectOfType(typeof(SignInCalendar)) == null));
+        Log("done");
+        // The frame count is only a cap: the run ends once the walk is over.
+        Application.Quit();
+    }
+
+    static IEnumerator Until(Func<bool> condition, int frames)
+    {
+        for (int i = 0; i < frames && !condition(); ++i)
+            yield return null;
+    }
+
+    static T Top<T>() where T : Component
+    {
+        GameObject top = ScreenStack.Instance().Top();
+        return top != null ? top.GetComponentInChildren<T>() : null;
+    }
+
+    static string Stack()
+    {
+        List<string> names = new List<string>();
+        foreach (GameObject o in ScreenStack.Instance().screens)
+            names.Add(o != null ? o.name : "null");
+        return string.Join(",", names.ToArray());
+    }
+
+    // A widget's rectangle on the screen (top-left origin) from its scale.
+    static void LogRect(string name, Transform t)
+    {
+        UICamera ui = ScreenStack.Instance().uiCamera;
+        Camera camera = ui != null ? ui.GetComponent<Camera>() : null;
+        if (camera == null || t == null)
+        {
+            Log("rect " + name + " none");
+            return;
+        }
+        Vector3 s = t.localScale;
+        Vector3 a = camera.WorldToScreenPoint(t.TransformPoint(new Vector3(-0.5f, 0.5f, 0f)));
+        Vector3 b = camera.WorldToScreenPoint(t.TransformPoint(new Vector3(0.5f, -0.5f, 0f)));
+        Log("rect " + name + " " + I(a.x) + " " + I(Screen.height - a.y) + " " + I(b.x) + " " + I(Screen.height - b.y) + " scale " + I(s.x));
+    }
+
+    static string Cells(RewardCenterScreen screen)
+    {
+        List<string> names = new List<string>();
+        foreach (RewardCenterCell c in screen.grid.GetComponentsInChildren<RewardCenterCell>())
+            names.Add(c.gameObject.name + ":" + c.GetState());
+        names.Sort(StringComparer.Ordinal);
+        return string.Join(" ", names.ToArray());
+    }
+
+    static RewardCenterCell Cell(RewardCenterScreen screen, string name)
+    {
+        foreach (RewardCenterCell c in screen.grid.GetComponentsInChildren<RewardCenterCell>())
+            if (c.gameObject.name == name)
+                return c;
+        return null;
+    }
+
+    static string Pictures(EventBoardScreen board)
+    {
+        List<string> shown = new List<string>();
+        foreach (EventBoardEntry e in board.grid.GetComponentsInChildren<EventBoardEntry>())
+            shown.Add(e.gameObject.name + ":" + (e.picture.gameObject.activeSelf ? "picture" : "placeholder"));
+        shown.Sort(StringComparer.Ordinal);
+        return string.Join(" ", shown.ToArray());
+    }
+
+    IEnumerator Walk()
+    {
+        PlayerSession.Instance().player = new PlayerData(JsonText.Parse(
+            "{\"id\": \"1001\", \"name\": \"Ann\", \"level\": 20, \"" + A.ClaimCountdown + "\": 0, \"" + A.SignInDays + "\": 3}"));
+        ActivitySession.announcementPending = false;
+        ScreenStack stack = ScreenStack.Instance();
+
+        // Page A: the reward centre, one cell of A, one of B, all of C.
+        stack.Open(A.PageAPath);
+        RewardCenterScreen centre = null;
+        yield return StartCoroutine(Until(() => (centre = Top<RewardCenterScreen>()) != null && Cell(centre, "a001") != null, 900));
+        if (centre == null)
+        {
+            Log("no reward centre");
+            yield break;
+        }
+        yield return null;
+        Log("centre ready " + (Time.frameCount < firstTouchFrame) + " stack " + Stack() + " cells " + Cells(centre));
+        LogRect("claim a001", Cell(centre, "a001").buttonImage.transform);
+
+        // The tap on a001's claim: the claim reloads the grid, which shows
+        // the cell claimed.
+        RewardCenterCell before = Cell(centre, "a001");
+        yield return StartCoroutine(Until(() => before == null, 900));
+        yield return StartCoroutine(Until(() => Cell(centre, "a001") != null, 900));
+        yield return null;
+        yield return null;
+        // The claim's result in the sliding frame: the amount and the kind 3
+        // icon; the frame is closed so the next tap reaches the page.
+        RewardResultPanel result = null;
+        yield return StartCoroutine(Until(() => (result = (RewardResultPanel)FindObjectOfType(typeof(RewardResultPanel))) != null, 300));
+        Log("centre result " + (result != null ? result.amountLabel.Text + " " + result.typeIcon.GetImageName() : "none") + " popups " +
+            ScreenStack.Instance().popupQueue.Count);
+        while (ScreenStack.Instance().popupQueue.Count > 0)
+        {
+            ScreenStack.Instance().ClosePopup(ScreenStack.Instance().popupQueue.Peek());
+            yield return null;
+        }
+        Log("centre reloaded cells " + Cells(centre) + " marker " + ActivityRules.claimMarker);
+        LogRect("claimed a001", Cell(centre, "a001").buttonImage.transform);
+        Application.CaptureScreenshot("centre.png");
+        yield return null;
+
+        // The board button: Back, then the board opened and filled.
+        EventBoardScreen board = null;
+        yield return StartCoroutine(Until(() => (board = Top<EventBoardScreen>()) != null && board.entries != null, 900));
+        if (board == null)
+        {
+            Log("no board");
+            yield break;
+        }
+        Log("board stack " + Stack());
+        yield return StartCoroutine(Until(() => ActivitySession.pictures.Count >= 2, 900));
+        yield return null;
+        yield return null;
+        Log("board pictures " + Pictures(board) + " cached " + ActivitySession.pictures.Count + " clock " + board.clockLabel.Text);
+
+        // The first entry's tap opens its page in the web view.
+        WebPageScreen page = null;
+        yield return StartCoroutine(Until(() => (page = Top<WebPageScreen>()) != null && page.webView != null, 900));
+        yield return null;
+        Rect r = Camera.main != null ? Camera.main.rect : new Rect(0f, 0f, 1f, 1f);
+        GameObject cam = GameObject.Find(ProtocolNames.WebPage.UiCamera);
+        if (cam != null && cam.GetComponent<Camera>() != null)
+            r = cam.GetComponent<Camera>().rect;
+        int[] m = ActivityRules.WebMargins(Screen.width, Screen.height, r);
+        Log("web page screen " + Screen.width + "x" + Screen.height + " rect " + r.x + " " + r.y + " " + r.width + " " + r.height + " margins " + m[0] + " " +
+            m[1] + " " + m[2] + " " + m[3] + " view " + page.webView.gameObject.name + " stack " + Stack());
+
+        // Back on the board, then page C.
+        yield return StartCoroutine(Until(() => Top<WebPageScreen>() == null, 900));
+        yield return StartCoroutine(Until(() => GameObject.Find(ProtocolNames.WebPage.ViewObject) == null, 60));
+        Log("web page closed view " + (GameObject.Find(ProtocolNames.WebPage.ViewObject) == null ? "gone" : "kept") + " stack " + Stack());
+        SignInScreen signIn = null;
+        yield return StartCoroutine(Until(() => (signIn = Top<SignInScreen>()) != null && signIn.GetComponentInChildren<SignInCalendar>() != null &&
+                                                 signIn.GetComponentInChildren<SignInCalendar>().dayCells != null, 900));
+        if (signIn == null)
+        {
+            Log("no sign-in");
+            yield break;
+        }
+        yield return null;
+        yield return null;
+        SignInCalendar calendar = signIn.GetComponentInChildren<SignInCalendar>();
+        List<string> marks = new List<string>();
+        for (int i = 0; i < calendar.dayCells.Length; ++i)
+        {
+            CalendarDayCell c = calendar.dayCells[i] != null ? calendar.dayCells[i].GetComponent<CalendarDayCell>() : null;
+            Behaviour anim = c != null ? c.Animation() : null;
+            marks.Add(c == null ? "?" : !c.IsTaken() ? "-" : anim != null && anim.enabled ? "T" : "x");
+        }
+        Log("signin stack " + Stack() + " page mode " + ActivitySession.pageMode + " rows " + signIn.rows.Length + " cells " +
+            calendar.dayCells.Length + " marks " + string.Join("", marks.ToArray()) + " at " + I(calendar.dayCells[5].transform.localPosition.x) + "," +
+            I(calendar.dayCells[5].transform.localPosition.y) + " " + I(calendar.dayCells[19].transform.localPosition.x) + "," +
+            I(calendar.dayCells[19].transform.localPosition.y));
+        for (int i = 0; i < 4; ++i)
+            LogRect("day " + (i + 1), calendar.dayCells[i].GetComponent<CalendarDayCell>().takenMarker.transform);
+        Application.CaptureScreenshot("calendar.png");
+        yield return null;
+
+        // The board again: every picture from the cache at once.
+        yield return StartCoroutine(Until(() => (board = Top<EventBoardScreen>()) != null && board.entries != null, 900));
+        yield return null;
+        Log("board again " + Pictures(board) + " stack " + Stack());
+
+        // Page A again: the claimed cell stays claimed.
+        yield return StartCoroutine(Until(() => (centre = Top<RewardCenterScreen>()) != null && Cell(centre, "a001") != null, 900));
+        yield return null;
+        Log("centre again cells " + Cells(centre) + " stack " + Stack());
+
+        // The task overlay: points 65, boxes 40 and 60 claimable; a tap
+        // claims box 40.
+        TaskPointsScreen tasks = null;
+        stack.OpenOverlay(A.TaskPath, popup => {
+            tasks = popup != null ? popup.GetComponent<TaskPointsScreen>() : null;
+            if (tasks != null)
+                tasks.Refresh();
+        });
+        yield return StartCoroutine(Until(() => tasks != null && tasks.entries.Count > 0, 900));
+        yield return null;
+        Log("tasks " + Boxes(tasks) + " entries " + tasks.entries.Count);
+        LogRect("box 40", tasks.boxes[0].transform.Find("Frame"));
+        LogRect("box 80", tasks.boxes[2].transform.Find("Frame"));
+        Application.CaptureScreenshot("tasks.png");
+        yield return null;
+        // The claim's answer shows the box claimed, and its notice closes the
+        // overlay to come into view.
+        GameObject overlay = tasks.gameObject;
+        yield return StartCoroutine(Until(() => overlay == null, 900));
+        yield return null;
+        Log("tasks claimed overlay " + (overlay == null ? "closed" : "open") + " notice " + stack.IsPopupShown());
+        Log("done");
+        // The frame count is only a cap: the run ends once the walk is over.
+        Application.Quit();
+    }
+
+    static string Boxes(TaskPointsScreen tasks)
+    {
+        List<string> s = new List<string>();
+        foreach (PointsRewardBox b in tasks.boxes)
+            s.Add(b.threshold + ":" + (b.marker.activeSelf ? "claimable" : b.statusLabel.Text));
+        return string.Join(" ", s.ToArray());
+    }
+}
+
+// Counts the message the up button sends.
+public class UpReceiver : MonoBehaviour
+{
+    public int count;
+
+    public void OnMessageUp() { ++count; }
+}

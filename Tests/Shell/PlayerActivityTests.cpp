@@ -1,0 +1,366 @@
+// The activity pages of the content kit in the running player, walked by a
+// scripted input file against the game-server peer and the page server: the
+// reward centre shows one cell of section A, one of B and all of C, and a
+// tapped claim reloads the grid with the cell claimed; the navigation bar
+// goes Back then Open between the pages; the event board's pictures come
+// from the peer once per run; an entry's tap opens its page in the web view
+// fitted into the camera's viewport; the sign-in calendar marks the days
+// taken and today's; a task box's tap claims it. The peer's records hold
+// every claim, and the drawn frames the claimed cell and the calendar marks.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "Tests/Shell/PluginsTestPeer.h"
+#include "Tests/Shell/ShellTestSupport.h"
+
+namespace
+{
+std::string ActivityLine(const std::string& output, const std::string& start)
+{
+    const size_t at = output.find("ActivityProbe " + start);
+    if (at == std::string::npos)
+        return "(no line " + start + ")";
+    const size_t end = output.find('\n', at);
+    return output.substr(at + 14, end == std::string::npos ? std::string::npos : end - at - 14);
+}
+
+struct ActivityRect
+{
+    int left = 0, top = 0, right = 0, bottom = 0;
+};
+
+ActivityRect ActivityRectOf(const std::string& output, const std::string& name)
+{
+    ActivityRect r;
+    const std::string line = ActivityLine(output, "rect " + name + " ");
+    std::sscanf(line.c_str() + 5 + name.size(), " %d %d %d %d", &r.left, &r.top, &r.right, &r.bottom);
+    return r;
+}
+
+// Pixels inside the rectangle (top-left origin) near the colour.
+size_t ActivityCount(const std::vector<uint8_t>& rgba, unsigned width, unsigned height, const ActivityRect& r, int red,
+                     int green, int blue)
+{
+    size_t n = 0;
+    for (int y = std::max(0, r.top); y < std::min<int>(height, r.bottom); ++y)
+        for (int x = std::max(0, r.left); x < std::min<int>(width, r.right); ++x)
+        {
+            const uint8_t* p = PixelAt(rgba, width, height, x, height - 1 - y);
+            if (std::abs(p[0] - red) < 30 && std::abs(p[1] - green) < 30 && std::abs(p[2] - blue) < 30)
+                ++n;
+        }
+    return n;
+}
+
+std::string ActivityField(const PlatformJson& record, const std::string& field)
+{
+    const PlatformJson* form = record.Find("form");
+    if (form != nullptr)
+        for (const PlatformJson& pair : form->items)
+            if (pair.items.size() == 2 && pair.items[0].text == field)
+                return pair.items[1].text;
+    return "(none)";
+}
+} // namespace
+
+TEST(PlayerActivity, AScriptedWalkClaimsARewardAndATaskBoxAndOpensAnEventsPage)
+{
+    PluginsTestPeer pages("pages", R"({"pages": {"/event1.html": {"title": "Event one"}}})");
+    ASSERT_TRUE(pages.started) << pages.log;
+    const std::string pageAddress = pages.Setting("page_address");
+    ASSERT_FALSE(pageAddress.empty());
+    // Two event pictures in a folder of their own.
+    const std::string pictures = MakeTempFolder("korva-activity-pictures");
+    CopyFile(std::string(KORVA_SOURCE_DIR) + "/Tests/Peers/content/pictures/gem.png", pictures + "/ev1.png");
+    CopyFile(std::string(KORVA_SOURCE_DIR) + "/Tests/Peers/content/pictures/gem.png", pictures + "/ev2.png");
+    const std::string scenario = R"({"activity": {
+        "pictures": ")" + pictures +
+                                 R"(",
+        "player": {"level": 20, "claim_wait": 0, "signin_days": 3},
+        "centre": {"daily": [null, {"sort": 1901, "type": "3", "amount": "50", "desc": "daily"},
+                             {"sort": 1902, "type": "3", "amount": "60"}],
+                   "level": [{"sort": 5, "type": "4", "amount": "9", "need_level": "10"},
+                             {"sort": 6, "type": "4", "amount": "9", "need_level": "30"}],
+                   "special": [{"sort": 7, "type": "5", "amount": "3", "state": "1"},
+                               {"sort": 8, "type": "5", "amount": "3", "state": "0"}]},
+        "events": [{"link": ")" + pageAddress +
+                                 R"(/event1.html", "pic": "ev1.png"},
+                   {"link": "http://127.0.0.1:1/plain", "pic": "ev2.png"},
+                   {"pic": "../../secret.png"},
+                   {"pic": "ev1.png"},
+                   {}],
+        "signin": [{"day": "1", "type": "1", "value": "100"}, {"day": "2", "type": "2", "value": "5"},
+                   {"day": "3", "type": "3", "value": "20"}, {"day": "25", "type": "1", "value": "1"}],
+        "points": "65",
+        "reward": {"text": "gems", "ids": ["201"]},
+        "tasks": {"t1": {"name": "Win", "progress": "7", "target": "5", "state": "done", "points": "10"},
+                  "t2": {"name": "Play", "progress": "3", "target": "5", "state": "open", "points": "5"}}}})";
+    PluginsTestPeer peer("game_server", scenario);
+    ASSERT_TRUE(peer.started) << peer.log;
+
+    std::string error;
+    const int first = 500;
+    const std::string bundle =
+        MakeKitBundleWithProbe(SHELL_ACTIVITY_PROBE_DLL,
+                               "prefab ActivityProbe 151900\n  node \"Activity Probe\"\n    script ActivityProbe "
+                               "ActivityProbe.dll\n      firstTouchFrame = " +
+                                   std::to_string(first) + "\nend\n",
+                               "korva-activity-", &error);
+    ASSERT_FALSE(bundle.empty()) << error;
+    // Screen points, top-left origin (the kit's 640 x 960 UI, centre 320,
+    // 480): the navigation row at 900 (page A 100, board 245, page C 395,
+    // back 540); the reward centre's a001 claim at (530, 430); the board's
+    // first entry at (320, 150), its second at (320, 280); the web page's
+    // back at (540, 40); the task overlay's box 40 at (95, 230).
+    std::string input;
+    const auto tap = [&input](int frame, int x, int y)
+    {
+        input += std::to_string(frame) + " touch 1 began " + std::to_string(x) + " " + std::to_string(y) + "\n";
+        input += std::to_string(frame + 2) + " touch 1 ended " + std::to_string(x) + " " + std::to_string(y) + "\n";
+    };
+    // The taps lie 300 frames apart (more than two seconds of the player's
+    // frames), so that each page's answers are in before the next tap.
+    tap(first, 530, 430);
+    tap(first + 300, 245, 900);
+    tap(first + 600, 320, 150);
+    tap(first + 900, 540, 40);
+    tap(first + 1050, 320, 280);
+    tap(first + 1200, 395, 900);
+    tap(first + 1500, 100, 900);
+    tap(first + 1800, 100, 900);
+    tap(first + 2100, 95, 230);
+    WriteTextFile(bundle + "/walk.txt", input);
+    std::string output;
+    ASSERT_EQ(0, RunPlayer("KORVA_BUNDLE_PATH=" + bundle + " KORVA_HOME=" + bundle + "/home KORVA_DEPLOYMENT_FILE=" +
+                               peer.state + "/deployment.json KORVA_URL_CA_FILE=" + KORVA_PEERS_TLS_DIR + "/ca.pem",
+                           "-frames " + std::to_string(first + 2500) + " -input " + bundle + "/walk.txt", &output))
+        << output;
+    ASSERT_NE(std::string::npos, output.find("ActivityProbe done")) << output;
+
+    // The reward centre: all of C (007, 008), the first non-null of A
+    // (1901 - 1900), the first of B without a state; a001 claimable, B's
+    // level 10 reached, C as the server says.
+    EXPECT_EQ("centre ready True stack Title,activity_rewards cells 007:1 008:0 a001:1 a005:1",
+              ActivityLine(output, "centre ready"))
+        << output;
+    EXPECT_EQ("centre reloaded cells 007:1 008:0 a001:2 a005:1 marker " + std::string("taken"),
+              ActivityLine(output, "centre reloaded"))
+        << output;
+    EXPECT_EQ("centre result 50 reward_coin popups 1", ActivityLine(output, "centre result")) << output;
+    // Back then Open: every page replaces the one before it.
+    EXPECT_EQ("board stack Title,activity_board", ActivityLine(output, "board stack")) << output;
+    // Two plain names from the allow-listed server, each fetched once; the
+    // name that climbs is never fetched; the entry without a picture keeps
+    // its placeholder.
+    EXPECT_NE(std::string::npos,
+              ActivityLine(output, "board pictures")
+                  .find("0000:picture 0001:picture 0002:placeholder 0003:placeholder 0004:placeholder cached 2"))
+        << ActivityLine(output, "board pictures");
+    EXPECT_NE(std::string::npos, output.find("activity: refused picture name: ../../secret.png")) << output;
+    EXPECT_EQ("board again 0000:picture 0001:picture 0002:placeholder 0003:picture 0004:placeholder stack "
+              "Title,activity_board",
+              ActivityLine(output, "board again"))
+        << output;
+    // The web page: opened over the board, fitted with its margins, gone
+    // with the screen.
+    const std::string web = ActivityLine(output, "web page screen");
+    int w = 0, h = 0, m[4] = {0, 0, 0, 0};
+    float rx = 0, ry = 0, rw = 0, rh = 0;
+    ASSERT_EQ(10, std::sscanf(web.c_str(), "web page screen %dx%d rect %f %f %f %f margins %d %d %d %d", &w, &h, &rx,
+                              &ry, &rw, &rh, &m[0], &m[1], &m[2], &m[3]))
+        << web;
+    const int top = static_cast<int>(h * (1.0f - rh) / 2.0f), side = static_cast<int>(w * (1.0f - rw) / 2.0f);
+    EXPECT_EQ(side + 10, m[0]) << web;
+    EXPECT_EQ(static_cast<int>(h * rh * 0.08f + top), m[1]) << web;
+    EXPECT_EQ(top + 10, m[3]) << web;
+    EXPECT_NE(std::string::npos, web.find("view WebPageViewer stack Title,activity_board,activity_webpage")) << web;
+    EXPECT_NE(std::string::npos, output.find("web page: " + pageAddress + "/event1.html")) << output;
+    EXPECT_EQ("web page closed view gone stack Title,activity_board", ActivityLine(output, "web page closed"))
+        << output;
+    size_t pageLoads = 0;
+    for (const PlatformJson& record : pages.Requests())
+        pageLoads += record.TextOf("path") == "/event1.html";
+    EXPECT_EQ(1u, pageLoads) << ReadText(pages.state + "/requests.jsonl");
+    // The second entry's plain-http link is not opened: one page screen only.
+    EXPECT_NE(std::string::npos, output.find("activity: refused address: http://127.0.0.1:1/plain")) << output;
+
+    // The sign-in page: 20 cells, days 1 and 2 taken, day 3 today's, the
+    // day 25 of the answer skipped.
+    EXPECT_EQ(
+        "signin stack Title,activity_signin page mode 2 rows 4 cells 20 marks xxT----------------- at 0,-118 464,-354",
+        ActivityLine(output, "signin stack"))
+        << output;
+    EXPECT_EQ("centre again cells 007:1 008:0 a001:2 a005:1 stack Title,activity_rewards",
+              ActivityLine(output, "centre again"))
+        << output;
+
+    // The tasks: 65 points, boxes 40 and 60 claimable; the tap claims 40 and
+    // the notice takes the overlay's place.
+    EXPECT_EQ("tasks 40:claimable 60:claimable 80:Not reached 100:Not reached entries 2",
+              ActivityLine(output, "tasks 40"))
+        << output;
+    EXPECT_EQ("tasks claimed overlay closed notice True", ActivityLine(output, "tasks claimed")) << output;
+
+    // The peer's records: one reward claim (sort 1901, section 3), one box
+    // claim (40), each picture served once.
+    std::vector<std::string> claims, boxes;
+    size_t lists = 0;
+    for (const PlatformJson& record : peer.Requests())
+    {
+        if (record.TextOf("name") == "RewardCenterClaim")
+            claims.push_back(ActivityField(record, "sort") + "/" + ActivityField(record, "section"));
+        if (record.TextOf("name") == "TaskPointsClaim")
+            boxes.push_back(ActivityField(record, "threshold"));
+        lists += record.TextOf("name") == "RewardCenter";
+    }
+    EXPECT_EQ(std::vector<std::string>{"1901/3"}, claims);
+    EXPECT_EQ(std::vector<std::string>{"40"}, boxes);
+    EXPECT_EQ(3u, lists) << "the first list, the reload after the claim, the second visit";
+    const std::string kept = ReadText(peer.state + "/activity.json");
+    EXPECT_NE(std::string::npos, kept.find("\"ev1.png\": 1")) << kept;
+    EXPECT_NE(std::string::npos, kept.find("\"ev2.png\": 1")) << kept;
+    EXPECT_NE(std::string::npos, kept.find("\"claim_wait\": -1")) << kept;
+    EXPECT_EQ(std::string::npos, kept.find("secret.png\": 1")) << "the climbing name is never served";
+
+    // The drawn frames: the claimed button green; today's and the taken days'
+    // markers blue; the task boxes 40 and 60 lit, 80 not.
+    std::vector<uint8_t> rgba;
+    unsigned width = 0, height = 0;
+    ASSERT_TRUE(ReadPng(bundle + "/home/Documents/centre.png", rgba, width, height));
+    const ActivityRect claimed = ActivityRectOf(output, "claimed a001");
+    EXPECT_GT(ActivityCount(rgba, width, height, claimed, 40, 200, 80), 3000u) << ActivityLine(output, "rect claimed");
+    ASSERT_TRUE(ReadPng(bundle + "/home/Documents/calendar.png", rgba, width, height));
+    for (int day = 1; day <= 4; ++day)
+    {
+        const ActivityRect r = ActivityRectOf(output, "day " + std::to_string(day));
+        const size_t blue = ActivityCount(rgba, width, height, r, 60, 120, 240);
+        if (day <= 3)
+            EXPECT_GT(blue, 1500u) << "day " << day << " " << ActivityLine(output, "rect day " + std::to_string(day));
+        else
+            EXPECT_LT(blue, 50u) << "day 4 is not taken";
+    }
+    ASSERT_TRUE(ReadPng(bundle + "/home/Documents/tasks.png", rgba, width, height));
+    EXPECT_GT(ActivityCount(rgba, width, height, ActivityRectOf(output, "box 40"), 240, 200, 40), 5000u)
+        << ActivityLine(output, "rect box 40");
+    EXPECT_LT(ActivityCount(rgba, width, height, ActivityRectOf(output, "box 80"), 240, 200, 40), 50u)
+        << ActivityLine(output, "rect box 80");
+}
+
+namespace
+{
+std::string ActivityRun(const std::string& suite, PluginsTestPeer& peer, const std::string& bundleIn, int frames,
+                        std::string* bundleOut)
+{
+    std::string bundle = bundleIn, error;
+    if (bundle.empty())
+        bundle = MakeKitBundleWithProbe(SHELL_ACTIVITY_PROBE_DLL,
+                                        "prefab ActivityProbe 151900\n  node \"Activity Probe\"\n    script "
+                                        "ActivityProbe ActivityProbe.dll\n      suite = \"" +
+                                            suite + "\"\nend\n",
+                                        "korva-activity-", &error);
+    EXPECT_FALSE(bundle.empty()) << error;
+    if (bundle.empty())
+        return "";
+    if (bundleOut)
+        *bundleOut = bundle;
+    std::string output;
+    EXPECT_EQ(0, RunPlayer("KORVA_BUNDLE_PATH=" + bundle + " KORVA_HOME=" + bundle + "/home KORVA_DEPLOYMENT_FILE=" +
+                               peer.state + "/deployment.json KORVA_URL_CA_FILE=" + KORVA_PEERS_TLS_DIR + "/ca.pem",
+                           "-frames " + std::to_string(frames), &output))
+        << output;
+    return output;
+}
+
+size_t ActivityRequests(const PluginsTestPeer& peer, const std::string& name)
+{
+    size_t n = 0;
+    for (const PlatformJson& record : peer.Requests())
+        n += record.TextOf("name") == name;
+    return n;
+}
+} // namespace
+
+// The feature menu's status answer on every branch: no answer, a refusal,
+// the third, second and fourth side keys, and the first with the level too
+// low, the territory closed and the territory open. The waiting blocker it
+// began is gone after each (for the open territory once the record's answer
+// is in), the three refusals show their popup, and the peer checks the
+// territory's level and unlock gates again. In the same run: the category
+// list's tab row and scroll moves, and the picture pages with the message
+// button.
+TEST(PlayerActivity, TheFeatureMenuTheCategoryListAndThePicturePagesInOneRun)
+{
+    PluginsTestPeer peer("game_server",
+                         R"({"activity": {"player": {"level": 20, "territory_open": 1}, "territory": {"board": 1},
+        "categories": {"cat4": [{"name": "a"}, {"name": "b"}, {"name": "c", "mark": "1"}],
+                       "cat8": [{"name": "d"}, {"name": "e"}, {"name": "f"}, {"name": "g"}, {"name": "h", "mark": 1}]}}})");
+    ASSERT_TRUE(peer.started) << peer.log;
+    const std::string output = ActivityRun("menu", peer, "", 3000, nullptr);
+    ASSERT_NE(std::string::npos, output.find("ActivityProbe done")) << output;
+    for (const std::string line : {
+             "menu none waiting True at once False after False popups 0",
+             "menu refused waiting True at once False after False popups 0",
+             "menu side3 waiting True at once False after False popups 0",
+             "menu side2 waiting True at once False after False popups 0",
+             "menu side4 waiting True at once False after False popups 1",
+             "menu side1 low waiting True at once False after False popups 1",
+             "menu side1 closed waiting True at once False after False popups 1",
+             "menu side1 open waiting True at once True after False popups 0",
+         })
+        EXPECT_NE(std::string::npos, output.find("ActivityProbe " + line + "\n"))
+            << line << "\n  nearest: " << ActivityLine(output, line.substr(0, 12));
+    EXPECT_EQ(1u, ActivityRequests(peer, "RecordRefresh")) << "only the open territory asks for its record";
+    // The category list of the same run: tabs 4 and 8 at the anchor's x +
+    // 110 and + 320, 40 below it; the lists scrolled to their marks. Then
+    // the picture pages and the message button.
+    EXPECT_EQ("categories tabs Tab4@-210,420 Tab8@0,420 current 4 lit 4 entries 3 moved 115 marker mark_on",
+              ActivityLine(output, "categories tabs"))
+        << output;
+    EXPECT_EQ("categories tab 8 entries 5 moved 224 lit 8 current 8", ActivityLine(output, "categories tab 8"))
+        << output;
+    EXPECT_EQ("pages kept loaded loaded loaded none none none up 1", ActivityLine(output, "pages ")) << output;
+}
+
+// The calendar check across a restart: the first record of a player asks
+// nothing and keeps its date and day count under keys of its own; the next
+// run of the player on the same home, with a new day count, asks for the
+// calendar and opens it as an overlay marking the four days; a second player
+// without keys asks nothing.
+TEST(PlayerActivity, TheCalendarCheckKeepsItsKeysPerPlayerAcrossARestart)
+{
+    PluginsTestPeer peer(
+        "game_server",
+        R"({"activity": {"signin": [{"day": "1", "type": "1", "value": "100"}, {"day": "4", "type": "2", "value": "5"}]}})");
+    ASSERT_TRUE(peer.started) << peer.log;
+    std::string bundle;
+    const std::string first = ActivityRun("check1", peer, "", 600, &bundle);
+    ASSERT_NE(std::string::npos, first.find("ActivityProbe done")) << first;
+    EXPECT_EQ("check1 keys before False", ActivityLine(first, "check1 keys before")) << first;
+    EXPECT_EQ("check1 keys after True 3", ActivityLine(first, "check1 keys after")) << first;
+    EXPECT_EQ("check1 calendar False", ActivityLine(first, "check1 calendar")) << first;
+    EXPECT_EQ(0u, ActivityRequests(peer, "SignInCalendar"));
+    // A second bundle whose probe runs the second half, on a copy of the
+    // first run's home (its preference file).
+    const std::string second = [&]
+    {
+        std::string error;
+        const std::string next =
+            MakeKitBundleWithProbe(SHELL_ACTIVITY_PROBE_DLL,
+                                   "prefab ActivityProbe 151900\n  node \"Activity Probe\"\n    script ActivityProbe "
+                                   "ActivityProbe.dll\n      suite = \"check2\"\nend\n",
+                                   "korva-activity-", &error);
+        EXPECT_FALSE(next.empty()) << error;
+        std::system(("rm -rf " + next + "/home && cp -r " + bundle + "/home " + next + "/home").c_str());
+        return ActivityRun("check2", peer, next, 2000, nullptr);
+    }();
+    ASSERT_NE(std::string::npos, second.find("ActivityProbe done")) << second;
+    EXPECT_EQ("check2 keys before 3", ActivityLine(second, "check2 keys before")) << second;
+    EXPECT_EQ("check2 calendar mode over marks xxxT---------------- kept 4", ActivityLine(second, "check2 calendar"))
+        << second;
+    EXPECT_EQ("check2 closed True", ActivityLine(second, "check2 closed")) << second;
+    EXPECT_EQ(1u, ActivityRequests(peer, "SignInCalendar")) << ReadText(peer.state + "/requests.jsonl");
+}
