@@ -255,6 +255,34 @@ TEST(PlayerFriends, AFailedFriendListAnswerClosesTheList)
     EXPECT_EQ("after the failed list top home overlay False", FriendsLine(output, "after the failed list")) << output;
 }
 
+// Broken answers: the friend list's rows show only the friends the table
+// holds (no null, id-less or repeated element takes a row); a mailbox shown
+// only to compose leaves the profile's unread count alone; a refused delete
+// keeps the mail and is not logged as done; owned portraits that name no
+// card are skipped; the session's reset drops the friends.
+TEST(PlayerFriends, BrokenAnswersShowWhatTheyHoldAndLoseNothing)
+{
+    PluginsTestPeer peer("game_server", FriendsScenario(R"(,
+        "Player": {"data": {"id": "1001", "name": "Me", "level": 20, "gold": 30, "gain1": 0, "gain2": 0, "gain3": 0,
+                            "reset_mark": 0, "kind": 1, "energy": 7, "friend_limit": 26, "top_count": 4}},
+        "FriendList": {"data": {"friends": [null, 5, {"nickname": "no id"}, {"uid": "f1", "nickname": "Ann"},
+                                            {"uid": "f1", "nickname": "Again"}, {"uid": 7, "nickname": "Num"}]}},
+        "MailDelete": {"code": 0, "msg": "kept"},
+        "PortraitList": {"data": {"avatars": [null, "101", {"key": "102"}, ["102"]]}})"));
+    ASSERT_TRUE(peer.started) << peer.log;
+    std::string bundle;
+    const std::string output = RunFriendsProbe(peer, "broken", "", "", 3000, "", &bundle);
+    ASSERT_NE(std::string::npos, output.find("FriendsProbe done")) << output;
+    EXPECT_EQ("bad list count [2/26] rows f1:Ann 7:Num h h h h h h h h", FriendsLine(output, "bad list")) << output;
+    EXPECT_EQ("compose only unread 4 -> 4 -> 4", FriendsLine(output, "compose only")) << output;
+    EXPECT_EQ("refused delete rows 3 detail True", FriendsLine(output, "refused delete")) << output;
+    EXPECT_NE(std::string::npos, output.find("the server refused the delete; the mail stays: m1")) << output;
+    EXPECT_EQ("bad portraits cells 000000=0 1_3_0000000101=101 2_2_0000000102=- arranged True", FriendsLine(output, "bad portraits"))
+        << output;
+    EXPECT_EQ("reset friends none", FriendsLine(output, "reset friends")) << output;
+    EXPECT_EQ(std::string::npos, output.find("NullReferenceException")) << output;
+}
+
 // The settings screen: the switches survive a restart of the player, the
 // portrait picker offers only owned cells, and a rename is checked here
 // (a backslash, an empty and a banned name send nothing) and at the peer (a

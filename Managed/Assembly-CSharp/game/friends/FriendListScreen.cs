@@ -108,6 +108,10 @@ public class FriendListScreen : MonoBehaviour
     public UIChildLayout layout;
     public readonly FriendWindow<FriendListSlot> window = new FriendWindow<FriendListSlot>();
     public JsonData friendList;
+    // The friends the rows show, in the answer's order: the table of the
+    // list answer, which leaves out elements without an id and repeated
+    // ids, so that a row index always names a friend.
+    public FriendTable shownFriends;
     public UIWidgetPanel clipPanel;
     public UIScrollArea scrollArea;
     public readonly AnswerJoin join = new AnswerJoin();
@@ -180,6 +184,7 @@ public class FriendListScreen : MonoBehaviour
             return;
         }
         friendList = FriendBook.ListOf(answer.GetData(), F.ListMember);
+        shownFriends = FriendBook.Friends();
         BuildRows();
         if (join.Arrive(false))
             ShowJoined();
@@ -191,13 +196,12 @@ public class FriendListScreen : MonoBehaviour
         ScreenStack.Instance().Back(gameObject);
     }
 
-    public int ListCount() { return friendList != null ? friendList.Count() : 0; }
+    public int ListCount() { return shownFriends != null ? shownFriends.Count() : 0; }
 
     void BuildRows()
     {
         ClearRows();
-        FriendTable table = FriendBook.Friends();
-        int friends = table != null ? table.Count() : 0;
+        int friends = ListCount();
         for (int i = 0; i < RowCount && rowPrefab != null && grid != null; ++i)
         {
             GameObject row = Instantiate(rowPrefab) as GameObject;
@@ -207,7 +211,7 @@ public class FriendListScreen : MonoBehaviour
             row.transform.localScale = Vector3.one;
             row.transform.localPosition = new Vector3(0f, 0f, -1f);
             row.name = i.ToString(F.RowFormat, CultureInfo.InvariantCulture);
-            if (i < friends && i < ListCount())
+            if (i < friends)
                 ShowRow(row, UidAt(i));
             else
                 row.SetActive(false);
@@ -229,8 +233,8 @@ public class FriendListScreen : MonoBehaviour
 
     string UidAt(int index)
     {
-        JsonData element = friendList != null ? friendList.ItemAt(index) : null;
-        return RecordRead.TextOrEmpty(element, F.Uid);
+        FriendRecord record = shownFriends != null ? shownFriends.At(index) : null;
+        return record != null ? record.GetUid() : "";
     }
 
     void ShowRow(GameObject row, string uid)

@@ -363,7 +363,9 @@ public class PortraitPanel : MonoBehaviour
         JsonData owned = data != null && data.IsObject() && data.HasKey(F.OwnedMember) ? data.Find(F.OwnedMember) : null;
         for (int i = 0; owned != null && owned.IsArray() && i < owned.Count(); ++i)
         {
-            CardInfo card = cards.Find(owned.ItemAt(i).ToText());
+            // An element that is null or no scalar names no card.
+            JsonData element = owned.ItemAt(i);
+            CardInfo card = element != null && !element.IsObject() && !element.IsArray() ? cards.Find(element.ToText()) : null;
             string name = CellName(card);
             PortraitCell cell;
             if (name != null && cells.TryGetValue(name, out cell))
