@@ -303,7 +303,8 @@ TEST(PlayerFriends, TheSettingsSwitchesSurviveARestartAndARenameIsCheckedHereAnd
         << first;
     EXPECT_EQ("unowned tap portrait 0", FriendsLine(first, "unowned tap"));
     EXPECT_EQ("owned tap portrait 101", FriendsLine(first, "owned tap"));
-    EXPECT_EQ("back closes the picker True screen open True saves 0", FriendsLine(first, "back closes"));
+    EXPECT_EQ("at once music 0 effects 1 option stored False", FriendsLine(first, "at once")) << first;
+    EXPECT_EQ("back closes the picker True screen open True", FriendsLine(first, "back closes"));
     EXPECT_EQ("name panel max 28 current [Me]", FriendsLine(first, "name panel"));
     EXPECT_EQ("submit [] checked none", FriendsLine(first, "submit []"));
     EXPECT_EQ("submit [a\\b] checked none", FriendsLine(first, "submit [a"));
@@ -311,7 +312,7 @@ TEST(PlayerFriends, TheSettingsSwitchesSurviveARestartAndARenameIsCheckedHereAnd
     EXPECT_EQ("dialog [name.change?]", FriendsLine(first, "dialog [")) << first;
     EXPECT_EQ("taken panel open True name Me", FriendsLine(first, "taken panel")) << first;
     EXPECT_EQ("renamed panel closed True name [ New Name ]", FriendsLine(first, "renamed")) << first;
-    EXPECT_EQ("left True stored 010", FriendsLine(first, "left ")) << first;
+    EXPECT_EQ("left True music 0 effects 1 option 0", FriendsLine(first, "left ")) << first;
     std::vector<std::string> renames;
     size_t saves = 0;
     for (const PlatformJson& record : peer.Requests())

@@ -383,7 +383,7 @@ public class FriendsProbe : MonoBehaviour
     {
         yield return StartCoroutine(LogIn());
         ScreenStack stack = ScreenStack.Instance();
-        bool second = PlayerPrefs.HasKey(PlayerSwitches.KeyOf("1001", 0));
+        bool second = PlayerPrefs.HasKey(PlayerSwitches.OptionKey("1001"));
         SharedInstance<DataTable>.Instance().Fill(JsonText.Parse(
             "[{\"key\": \"101\", \"name\": \"A\", \"grade\": 3, \"type\": \"1\"}, {\"key\": \"102\", \"name\": \"B\", \"grade\": 2, \"type\": \"2\"}," +
             " {\"key\": \"103\", \"name\": \"C\", \"grade\": 2, \"type\": \"5\"}, {\"key\": \"104\", \"name\": \"D\", \"grade\": 4, \"type\": \"99\"}]"));
@@ -400,6 +400,9 @@ public class FriendsProbe : MonoBehaviour
         }
         settings.Switch1Off();
         settings.Switch3Off();
+        // The sound levels act at once; the player's option when left.
+        Log("at once music " + SoundSettings.GetMusicVolume() + " effects " + SoundSettings.GetEffectVolume() + " option stored " +
+            PlayerPrefs.HasKey(PlayerSwitches.OptionKey("1001")));
 
         // The portrait picker: the own cell and the four cards of portrait
         // types; only the owned card and the own portrait take a tap.
@@ -424,10 +427,9 @@ public class FriendsProbe : MonoBehaviour
             if (cell.portraitId == "101")
                 cell.OnClick();
         Log("owned tap portrait " + HomeProfile.Current().GetPortraitId());
-        int saves = 0;
         settings.OnBack();
         yield return null;
-        Log("back closes the picker " + (settings.openPanel == null) + " screen open " + (Find<PlayerSettingsScreen>() != null) + " saves " + saves);
+        Log("back closes the picker " + (settings.openPanel == null) + " screen open " + (Find<PlayerSettingsScreen>() != null));
 
         // The name change: a backslash and an empty name are refused here, a
         // taken name by the peer (the panel stays), then a good name.
@@ -462,8 +464,8 @@ public class FriendsProbe : MonoBehaviour
         Log("renamed panel closed " + (names == null) + " name [" + HomeProfile.Current().GetName() + "]");
         settings.OnBack();
         yield return null;
-        Log("left " + (Find<PlayerSettingsScreen>() == null) + " stored " + PlayerPrefs.GetInt(PlayerSwitches.KeyOf("1001", 0), -1) +
-            PlayerPrefs.GetInt(PlayerSwitches.KeyOf("1001", 1), -1) + PlayerPrefs.GetInt(PlayerSwitches.KeyOf("1001", 2), -1));
+        Log("left " + (Find<PlayerSettingsScreen>() == null) + " music " + SoundSettings.GetMusicVolume() + " effects " +
+            SoundSettings.GetEffectVolume() + " option " + PlayerPrefs.GetInt(PlayerSwitches.OptionKey("1001"), -1));
         Log("done");
         Application.Quit();
     }
