@@ -233,6 +233,13 @@ TEST(PlayerFriends, TheFriendListRequestsProfileAndMailboxActAtThePeerByScripted
     const FriendsRect name1 = FriendsRectOf(output, "name1");
     EXPECT_GT(FriendsShare(rgba, width, height, name1, 255, 255, 255), 0.05) << FriendsLine(output, "rect name1");
     EXPECT_EQ(0.0, FriendsShare(rgba, width, height, name1, 255, 0, 0)) << FriendsLine(output, "rect name1");
+    // A long name starts at its label and runs right: none of it left of
+    // the row.
+    FriendsRect leftOfRow;
+    leftOfRow.top = name1.top;
+    leftOfRow.bottom = name1.bottom;
+    leftOfRow.right = 24;
+    EXPECT_EQ(0.0, FriendsShare(rgba, width, height, leftOfRow, 255, 255, 255)) << FriendsLine(output, "rect name1");
     ASSERT_TRUE(ReadPng(bundle + "/home/Documents/mail.png", rgba, width, height));
     EXPECT_GT(FriendsShare(rgba, width, height, FriendsRectOf(output, "mail0"), 230, 40, 40), 0.9) << FriendsLine(output, "rect mail0");
     // The marks are snapped to their 16-pixel pictures: a smaller inside.
