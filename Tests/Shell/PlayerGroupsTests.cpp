@@ -154,6 +154,7 @@ TEST(PlayerGroups, TheHubWalksFromTheListThroughCreatingToTheLeadersTabsAndBackA
              "member row lit member_row_b member_row_low_b normal member_row_a member_row_low_a name [[ff0000]Ann] "
              "markup False",
              "members 0:00000:1001:Ann roles 1110",
+             "members description markup False",
              "applicants p2 p3 p4 accept accept_btn_off_1 reject reject_btn_off_17",
              "toggle mark False False True",
              "refused accept keeps rows 3 selected ghost",

@@ -520,6 +520,7 @@ public class GroupsProbe : MonoBehaviour
         yield return StartCoroutine(Until(() => members.rowSlots.Count == 1));
         Log("members " + Slots(members) + " roles " + Shown(members.roleObjectA) + Shown(members.roleObjectB) + Shown(members.roleObjectC) +
             Shown(members.roleObjectD));
+        Log("members description markup " + members.descriptionText.GetComponent<UITextWidget>().SupportsEncoding);
         members.OpenApplications();
         GroupApplicationPanel apps = null;
         yield return StartCoroutine(Until(() => (apps = FindObjectOfType(typeof(GroupApplicationPanel)) as GroupApplicationPanel) != null &&
