@@ -190,6 +190,10 @@ TEST(PlayerGroups, TheHubWalksFromTheListThroughCreatingToTheLeadersTabsAndBackA
     for (const PlatformJson& record : peer.Requests())
         upgrades += record.TextOf("name") == "GroupUpgrade";
     EXPECT_EQ(1u, upgrades) << "a second tap while the upgrade runs sends nothing";
+    size_t kindChanges = 0;
+    for (const PlatformJson& record : peer.Requests())
+        kindChanges += record.TextOf("name") == "GroupKindChange";
+    EXPECT_EQ(1u, kindChanges) << "a second tap while the kind change runs sends nothing";
     size_t claims = 0, amounts = 0;
     for (const PlatformJson& record : peer.Requests())
     {

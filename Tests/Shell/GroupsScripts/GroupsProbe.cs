@@ -347,6 +347,7 @@ public class GroupsProbe : MonoBehaviour
                 four = cell.GetComponent<GroupPickerCell>();
         four.OnClick();
         kinds.Confirm();
+        kinds.Confirm();
         yield return StartCoroutine(Until(() => kinds == null));
         Log("kind now " + Picture(info.kindImage) + " " + TakeOverlay());
         yield return StartCoroutine(CloseOverlays());
