@@ -128,6 +128,7 @@ TEST(PlayerGroups, TheHubWalksFromTheListThroughCreatingToTheLeadersTabsAndBackA
              "upgrade asks [Upgrading costs 100 of the group's funds.]",
              "upgraded level 2 funds 900",
              "unknown status opens none",
+             "refused daily cost overlay False then [Today's action costs 50.]",
              "emblems 50 first emblem_01 info shown False",
              "emblem now embl_12 info shown True GroupsNoticeWindow group.emblem.changed.to.it",
              "kinds offered 1 2 4 text [kind 3 now]",
@@ -194,6 +195,10 @@ TEST(PlayerGroups, TheHubWalksFromTheListThroughCreatingToTheLeadersTabsAndBackA
     for (const PlatformJson& record : peer.Requests())
         kindChanges += record.TextOf("name") == "GroupKindChange";
     EXPECT_EQ(1u, kindChanges) << "a second tap while the kind change runs sends nothing";
+    size_t dailies = 0;
+    for (const PlatformJson& record : peer.Requests())
+        dailies += record.TextOf("name") == "GroupDaily";
+    EXPECT_EQ(0u, dailies) << "a daily action whose cost did not come is not sent";
     size_t claims = 0, amounts = 0;
     for (const PlatformJson& record : peer.Requests())
     {

@@ -321,6 +321,21 @@ public class GroupsProbe : MonoBehaviour
         yield return null;
         Log("unknown status opens " + TakeOverlay());
 
+        // The daily action: a refused cost answer takes the waiting overlay
+        // down and leaves nothing to confirm; the peer's own cost answer
+        // then fills the message.
+        info.HandleStatus(ProtocolNames.Codes.Code0);
+        GroupActionPopup daily = FindObjectOfType(typeof(GroupActionPopup)) as GroupActionPopup;
+        Response refusedCost = new Response();
+        refusedCost.SetRoot(JsonText.Parse("{\"" + ProtocolNames.Members.Code + "\": 0, \"" + ProtocolNames.Members.Message + "\": \"down\"}"));
+        daily.OnCostAnswer(refusedCost);
+        bool overlayAfterRefusal = ScreenStack.Instance().IsTransitionRunning();
+        daily.OnConfirmClick();
+        yield return StartCoroutine(Until(() => daily.messageLabel.Text.Length > 0));
+        Log("refused daily cost overlay " + overlayAfterRefusal + " then [" + daily.messageLabel.Text + "]");
+        daily.Close();
+        yield return null;
+
         // The emblem picker's fifty cells, the first selected; emblem 12 at
         // the peer. The kind picker offers the kinds but the current one.
         info.OpenEmblemPicker();
