@@ -286,6 +286,8 @@ public class GroupsProbe : MonoBehaviour
         yield return StartCoroutine(Until(() => stack.popupQueue.Count > 0));
         Log("confirm " + TakeOverlay());
         ConfirmPopup confirm = stack.popupQueue.Peek().GetComponentInChildren<ConfirmPopup>();
+        // The name is sent as it was checked, whatever the input holds now.
+        GroupScreens.SetTextOf(create.nameText, "Blue\\Wolves");
         confirm.OnConfirm();
         yield return StartCoroutine(Until(() => session.Group != null && session.Group.IsMember()));
         yield return StartCoroutine(Until(() => session.GroupMembers != null && session.GroupMembers.OwnGroupCount() > 0));
@@ -485,6 +487,10 @@ public class GroupsProbe : MonoBehaviour
         Log("rename refused " + TakeOverlay());
         yield return StartCoroutine(CloseOverlays());
         rename.nameText.Text = "Grey Wolves";
+        rename.Confirm();
+        yield return null;
+        yield return StartCoroutine(CloseOverlays());
+        rename.nameText.Text = "Wolves\\2";
         rename.OnConfirmAnswer(1);
         yield return StartCoroutine(Until(() => rename == null));
         Log("renamed, dialog gone " + (rename == null) + " hub still open " + (stack.Top() == hub.gameObject) + " overlay " + stack.IsTransitionRunning());
