@@ -281,6 +281,7 @@ TEST(PlayerFriends, BrokenAnswersShowWhatTheyHoldAndLoseNothing)
     const std::string output = RunFriendsProbe(peer, "broken", "", "", 3000, "", &bundle);
     ASSERT_NE(std::string::npos, output.find("FriendsProbe done")) << output;
     EXPECT_EQ("bad list count [2/26] rows f1:Ann 7:Num h h h h h h h h", FriendsLine(output, "bad list")) << output;
+    EXPECT_EQ("unasked profile list open True joined False", FriendsLine(output, "unasked profile")) << output;
     EXPECT_EQ("compose only unread 4 -> 4 -> 4", FriendsLine(output, "compose only")) << output;
     EXPECT_EQ("refused delete rows 3 detail True", FriendsLine(output, "refused delete")) << output;
     EXPECT_NE(std::string::npos, output.find("the server refused the delete; the mail stays: m1")) << output;

@@ -40,6 +40,12 @@ public class FriendsProbe : MonoBehaviour
     // taps' frames come after the peer's answers.
     void Update() { System.Threading.Thread.Sleep(4); }
 
+    static IEnumerator Frames(int n)
+    {
+        for (int i = 0; i < n; ++i)
+            yield return null;
+    }
+
     static IEnumerator Until(Func<bool> condition)
     {
         System.Diagnostics.Stopwatch clock = System.Diagnostics.Stopwatch.StartNew();
@@ -626,6 +632,20 @@ public class FriendsProbe : MonoBehaviour
             shown.Add(slot.rowObject.activeSelf ? row.friendUid + ":" + Text(row.nameLabel) : "h");
         }
         Log("bad list count [" + Text(list.countLabel) + "] rows " + string.Join(" ", shown.ToArray()));
+        // A profile answer the list did not ask for (the session's periodic
+        // refresh, refused) neither closes it nor joins a later load early.
+        Response refusedProfile = new Response();
+        refusedProfile.SetRoot(JsonText.Parse("{\"" + ProtocolNames.Members.Code + "\": 0, \"" + ProtocolNames.Members.Message + "\": \"down\"}"));
+        Messaging.Broadcast(ProtocolNames.Messages.OnPlayer, refusedProfile);
+        yield return StartCoroutine(Frames(10));
+        bool open = list != null && stack.Top() == list.gameObject;
+        Log("unasked profile list open " + open + " joined " + (open && list.join.first));
+        if (!open)
+        {
+            Log("done");
+            Application.Quit();
+            yield break;
+        }
         list.Close();
         yield return StartCoroutine(Until(() => Find<FriendListScreen>() == null && !stack.IsTransitionRunning()));
 

@@ -115,6 +115,17 @@ public class FriendListScreen : MonoBehaviour
     public UIWidgetPanel clipPanel;
     public UIScrollArea scrollArea;
     public readonly AnswerJoin join = new AnswerJoin();
+    // The answers the screen's own load waits for. The session broadcasts
+    // every profile answer (its periodic refresh among them): one the
+    // screen did not ask for neither joins nor closes the list.
+    public bool awaitingProfile;
+    public bool awaitingList;
+
+    public void AwaitAnswers()
+    {
+        awaitingProfile = awaitingList = true;
+        join.first = join.second = false;
+    }
     public bool needsReload;
 
     public List<FriendListSlot> Slots { get { return window.slots; } }
@@ -126,6 +137,7 @@ public class FriendListScreen : MonoBehaviour
         if (options != null)
             options.animate = true;
         layout = grid;
+        AwaitAnswers();
         FriendBook.RequestProfile();
         FriendBook.RequestFriendList();
         FindScrollParts();
@@ -149,6 +161,9 @@ public class FriendListScreen : MonoBehaviour
     // The profile's answer, broadcast by the session.
     public void OnPlayer(Response answer)
     {
+        if (!awaitingProfile)
+            return;
+        awaitingProfile = false;
         if (answer.IsEmpty() || !answer.IsSuccess())
         {
             Leave();
@@ -178,6 +193,9 @@ public class FriendListScreen : MonoBehaviour
 
     public void OnFriendList(Response answer)
     {
+        if (!awaitingList)
+            return;
+        awaitingList = false;
         if (answer.IsEmpty() || !answer.IsSuccess())
         {
             Leave();
@@ -303,6 +321,7 @@ public class FriendListScreen : MonoBehaviour
         if (grid != null)
             grid.transform.DetachChildren();
         DebugConsole.Log(F.ReloadLog);
+        AwaitAnswers();
         FriendBook.RequestFriendList();
         FriendBook.RequestProfile();
         needsReload = false;
