@@ -233,6 +233,13 @@ TEST(PlayerFriends, TheFriendListRequestsProfileAndMailboxActAtThePeerByScripted
     const FriendsRect name1 = FriendsRectOf(output, "name1");
     EXPECT_GT(FriendsShare(rgba, width, height, name1, 255, 255, 255), 0.05) << FriendsLine(output, "rect name1");
     EXPECT_EQ(0.0, FriendsShare(rgba, width, height, name1, 255, 0, 0)) << FriendsLine(output, "rect name1");
+    // A long name starts at its label and runs right: none of it left of
+    // the row.
+    FriendsRect leftOfRow;
+    leftOfRow.top = name1.top;
+    leftOfRow.bottom = name1.bottom;
+    leftOfRow.right = 24;
+    EXPECT_EQ(0.0, FriendsShare(rgba, width, height, leftOfRow, 255, 255, 255)) << FriendsLine(output, "rect name1");
     ASSERT_TRUE(ReadPng(bundle + "/home/Documents/mail.png", rgba, width, height));
     EXPECT_GT(FriendsShare(rgba, width, height, FriendsRectOf(output, "mail0"), 230, 40, 40), 0.9) << FriendsLine(output, "rect mail0");
     // The marks are snapped to their 16-pixel pictures: a smaller inside.
@@ -255,6 +262,35 @@ TEST(PlayerFriends, AFailedFriendListAnswerClosesTheList)
     EXPECT_EQ("after the failed list top home overlay False", FriendsLine(output, "after the failed list")) << output;
 }
 
+// Broken answers: the friend list's rows show only the friends the table
+// holds (no null, id-less or repeated element takes a row); a mailbox shown
+// only to compose leaves the profile's unread count alone; a refused delete
+// keeps the mail and is not logged as done; owned portraits that name no
+// card are skipped; the session's reset drops the friends.
+TEST(PlayerFriends, BrokenAnswersShowWhatTheyHoldAndLoseNothing)
+{
+    PluginsTestPeer peer("game_server", FriendsScenario(R"(,
+        "Player": {"data": {"id": "1001", "name": "Me", "level": 20, "gold": 30, "gain1": 0, "gain2": 0, "gain3": 0,
+                            "reset_mark": 0, "kind": 1, "energy": 7, "friend_limit": 26, "top_count": 4}},
+        "FriendList": {"data": {"friends": [null, 5, {"nickname": "no id"}, {"uid": "f1", "nickname": "Ann"},
+                                            {"uid": "f1", "nickname": "Again"}, {"uid": 7, "nickname": "Num"}]}},
+        "MailDelete": {"code": 0, "msg": "kept"},
+        "PortraitList": {"data": {"avatars": [null, "101", {"key": "102"}, ["102"]]}})"));
+    ASSERT_TRUE(peer.started) << peer.log;
+    std::string bundle;
+    const std::string output = RunFriendsProbe(peer, "broken", "", "", 3000, "", &bundle);
+    ASSERT_NE(std::string::npos, output.find("FriendsProbe done")) << output;
+    EXPECT_EQ("bad list count [2/26] rows f1:Ann 7:Num h h h h h h h h", FriendsLine(output, "bad list")) << output;
+    EXPECT_EQ("unasked profile list open True joined False", FriendsLine(output, "unasked profile")) << output;
+    EXPECT_EQ("compose only unread 4 -> 4 -> 4", FriendsLine(output, "compose only")) << output;
+    EXPECT_EQ("refused delete rows 3 detail True", FriendsLine(output, "refused delete")) << output;
+    EXPECT_NE(std::string::npos, output.find("the server refused the delete; the mail stays: m1")) << output;
+    EXPECT_EQ("bad portraits cells 000000=0 1_3_0000000101=101 2_2_0000000102=- arranged True", FriendsLine(output, "bad portraits"))
+        << output;
+    EXPECT_EQ("reset friends none", FriendsLine(output, "reset friends")) << output;
+    EXPECT_EQ(std::string::npos, output.find("NullReferenceException")) << output;
+}
+
 // The settings screen: the switches survive a restart of the player, the
 // portrait picker offers only owned cells, and a rename is checked here
 // (a backslash, an empty and a banned name send nothing) and at the peer (a
@@ -275,7 +311,8 @@ TEST(PlayerFriends, TheSettingsSwitchesSurviveARestartAndARenameIsCheckedHereAnd
         << first;
     EXPECT_EQ("unowned tap portrait 0", FriendsLine(first, "unowned tap"));
     EXPECT_EQ("owned tap portrait 101", FriendsLine(first, "owned tap"));
-    EXPECT_EQ("back closes the picker True screen open True saves 0", FriendsLine(first, "back closes"));
+    EXPECT_EQ("at once music 0 effects 1 option stored False", FriendsLine(first, "at once")) << first;
+    EXPECT_EQ("back closes the picker True screen open True", FriendsLine(first, "back closes"));
     EXPECT_EQ("name panel max 28 current [Me]", FriendsLine(first, "name panel"));
     EXPECT_EQ("submit [] checked none", FriendsLine(first, "submit []"));
     EXPECT_EQ("submit [a\\b] checked none", FriendsLine(first, "submit [a"));
@@ -283,7 +320,7 @@ TEST(PlayerFriends, TheSettingsSwitchesSurviveARestartAndARenameIsCheckedHereAnd
     EXPECT_EQ("dialog [name.change?]", FriendsLine(first, "dialog [")) << first;
     EXPECT_EQ("taken panel open True name Me", FriendsLine(first, "taken panel")) << first;
     EXPECT_EQ("renamed panel closed True name [ New Name ]", FriendsLine(first, "renamed")) << first;
-    EXPECT_EQ("left True stored 010", FriendsLine(first, "left ")) << first;
+    EXPECT_EQ("left True music 0 effects 1 option 0", FriendsLine(first, "left ")) << first;
     std::vector<std::string> renames;
     size_t saves = 0;
     for (const PlatformJson& record : peer.Requests())

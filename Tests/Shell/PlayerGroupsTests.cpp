@@ -128,6 +128,7 @@ TEST(PlayerGroups, TheHubWalksFromTheListThroughCreatingToTheLeadersTabsAndBackA
              "upgrade asks [Upgrading costs 100 of the group's funds.]",
              "upgraded level 2 funds 900",
              "unknown status opens none",
+             "refused daily cost overlay False then [Today's action costs 50.]",
              "emblems 50 first emblem_01 info shown False",
              "emblem now embl_12 info shown True GroupsNoticeWindow group.emblem.changed.to.it",
              "kinds offered 1 2 4 text [kind 3 now]",
@@ -154,6 +155,7 @@ TEST(PlayerGroups, TheHubWalksFromTheListThroughCreatingToTheLeadersTabsAndBackA
              "member row lit member_row_b member_row_low_b normal member_row_a member_row_low_a name [[ff0000]Ann] "
              "markup False",
              "members 0:00000:1001:Ann roles 1110",
+             "members description markup False",
              "applicants p2 p3 p4 accept accept_btn_off_1 reject reject_btn_off_17",
              "toggle mark False False True",
              "refused accept keeps rows 3 selected ghost",
@@ -189,6 +191,14 @@ TEST(PlayerGroups, TheHubWalksFromTheListThroughCreatingToTheLeadersTabsAndBackA
     for (const PlatformJson& record : peer.Requests())
         upgrades += record.TextOf("name") == "GroupUpgrade";
     EXPECT_EQ(1u, upgrades) << "a second tap while the upgrade runs sends nothing";
+    size_t kindChanges = 0;
+    for (const PlatformJson& record : peer.Requests())
+        kindChanges += record.TextOf("name") == "GroupKindChange";
+    EXPECT_EQ(1u, kindChanges) << "a second tap while the kind change runs sends nothing";
+    size_t dailies = 0;
+    for (const PlatformJson& record : peer.Requests())
+        dailies += record.TextOf("name") == "GroupDaily";
+    EXPECT_EQ(0u, dailies) << "a daily action whose cost did not come is not sent";
     size_t claims = 0, amounts = 0;
     for (const PlatformJson& record : peer.Requests())
     {

@@ -207,8 +207,7 @@ namespace AssemblyCSharp.Tests
             Assert.AreEqual(44, NameRules.Forbidden.Length);
             Assert.AreEqual(12, NameRules.MaxLength(ProtocolNames.Locales.Locale1));
             Assert.AreEqual(28, NameRules.MaxLength(ProtocolNames.Locales.RightToLeft));
-            Assert.AreNotEqual(PlayerSwitches.KeyOf("p1", 0), PlayerSwitches.KeyOf("p2", 0), "the switches are kept per player");
-            Assert.AreNotEqual(PlayerSwitches.KeyOf("p1", 0), PlayerSwitches.KeyOf("p1", 1));
+            Assert.AreNotEqual(PlayerSwitches.OptionKey("p1"), PlayerSwitches.OptionKey("p2"), "the player's option is kept per player");
 
             CardInfo card = new CardInfo(JsonText.Parse("{\"key\": \"101\", \"grade\": 5, \"type\": \"99\"}"));
             Assert.AreEqual("99" + F.CellSeparator + "5" + F.CellSeparator + "0000000101", PortraitPanel.CellName(card));

@@ -56,6 +56,7 @@ public class FriendsBenchProbe : MonoBehaviour
         list.FindScrollParts();
         if (list.scrollArea != null)
             list.scrollArea.enabled = false;
+        list.AwaitAnswers();
         list.OnFriendList(FriendAnswer());
         yield return null;
         Transform panel = list.clipPanel.transform;

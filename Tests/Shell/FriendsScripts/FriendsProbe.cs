@@ -33,12 +33,18 @@ public class FriendsProbe : MonoBehaviour
         tapFrames = new int[parts.Length];
         for (int i = 0; i < parts.Length; ++i)
             tapFrames[i] = int.Parse(parts[i], CultureInfo.InvariantCulture);
-        StartCoroutine(suite == "failing" ? Failing() : suite == "settings" ? Settings() : suite == "more" ? More() : Road());
+        StartCoroutine(suite == "failing" ? Failing() : suite == "settings" ? Settings() : suite == "more" ? More() : suite == "broken" ? Broken() : Road());
     }
 
     // Each frame takes at least 4 ms of wall time, so that the scripted
     // taps' frames come after the peer's answers.
     void Update() { System.Threading.Thread.Sleep(4); }
+
+    static IEnumerator Frames(int n)
+    {
+        for (int i = 0; i < n; ++i)
+            yield return null;
+    }
 
     static IEnumerator Until(Func<bool> condition)
     {
@@ -383,7 +389,7 @@ public class FriendsProbe : MonoBehaviour
     {
         yield return StartCoroutine(LogIn());
         ScreenStack stack = ScreenStack.Instance();
-        bool second = PlayerPrefs.HasKey(PlayerSwitches.KeyOf("1001", 0));
+        bool second = PlayerPrefs.HasKey(PlayerSwitches.OptionKey("1001"));
         SharedInstance<DataTable>.Instance().Fill(JsonText.Parse(
             "[{\"key\": \"101\", \"name\": \"A\", \"grade\": 3, \"type\": \"1\"}, {\"key\": \"102\", \"name\": \"B\", \"grade\": 2, \"type\": \"2\"}," +
             " {\"key\": \"103\", \"name\": \"C\", \"grade\": 2, \"type\": \"5\"}, {\"key\": \"104\", \"name\": \"D\", \"grade\": 4, \"type\": \"99\"}]"));
@@ -400,6 +406,9 @@ public class FriendsProbe : MonoBehaviour
         }
         settings.Switch1Off();
         settings.Switch3Off();
+        // The sound levels act at once; the player's option when left.
+        Log("at once music " + SoundSettings.GetMusicVolume() + " effects " + SoundSettings.GetEffectVolume() + " option stored " +
+            PlayerPrefs.HasKey(PlayerSwitches.OptionKey("1001")));
 
         // The portrait picker: the own cell and the four cards of portrait
         // types; only the owned card and the own portrait take a tap.
@@ -424,10 +433,9 @@ public class FriendsProbe : MonoBehaviour
             if (cell.portraitId == "101")
                 cell.OnClick();
         Log("owned tap portrait " + HomeProfile.Current().GetPortraitId());
-        int saves = 0;
         settings.OnBack();
         yield return null;
-        Log("back closes the picker " + (settings.openPanel == null) + " screen open " + (Find<PlayerSettingsScreen>() != null) + " saves " + saves);
+        Log("back closes the picker " + (settings.openPanel == null) + " screen open " + (Find<PlayerSettingsScreen>() != null));
 
         // The name change: a backslash and an empty name are refused here, a
         // taken name by the peer (the panel stays), then a good name.
@@ -462,8 +470,8 @@ public class FriendsProbe : MonoBehaviour
         Log("renamed panel closed " + (names == null) + " name [" + HomeProfile.Current().GetName() + "]");
         settings.OnBack();
         yield return null;
-        Log("left " + (Find<PlayerSettingsScreen>() == null) + " stored " + PlayerPrefs.GetInt(PlayerSwitches.KeyOf("1001", 0), -1) +
-            PlayerPrefs.GetInt(PlayerSwitches.KeyOf("1001", 1), -1) + PlayerPrefs.GetInt(PlayerSwitches.KeyOf("1001", 2), -1));
+        Log("left " + (Find<PlayerSettingsScreen>() == null) + " music " + SoundSettings.GetMusicVolume() + " effects " +
+            SoundSettings.GetEffectVolume() + " option " + PlayerPrefs.GetInt(PlayerSwitches.OptionKey("1001"), -1));
         Log("done");
         Application.Quit();
     }
@@ -604,6 +612,92 @@ public class FriendsProbe : MonoBehaviour
         Log("profile again cards " + profileCards);
         Log("profile [" + profile.nameLabel.Text + "] [" + profile.textALabel.Text + "] emblem " + profile.typeEmblem.GetImageName() + " content " +
             profile.contentC.activeSelf + " cards " + string.Join(" ", placed.ToArray()));
+        Log("done");
+        Application.Quit();
+    }
+
+    // Broken answers at the peer: a friend list with bad elements, a
+    // mailbox shown for composing only, a refused delete, a portrait list
+    // with elements that name no card; then the session's reset.
+    IEnumerator Broken()
+    {
+        yield return StartCoroutine(LogIn());
+        ScreenStack stack = ScreenStack.Instance();
+        yield return StartCoroutine(OpenList());
+        FriendListScreen list = Find<FriendListScreen>();
+        List<string> shown = new List<string>();
+        foreach (FriendListSlot slot in list.Slots)
+        {
+            FriendRow row = slot.rowObject.GetComponent<FriendRow>();
+            shown.Add(slot.rowObject.activeSelf ? row.friendUid + ":" + Text(row.nameLabel) : "h");
+        }
+        Log("bad list count [" + Text(list.countLabel) + "] rows " + string.Join(" ", shown.ToArray()));
+        // A profile answer the list did not ask for (the session's periodic
+        // refresh, refused) neither closes it nor joins a later load early.
+        Response refusedProfile = new Response();
+        refusedProfile.SetRoot(JsonText.Parse("{\"" + ProtocolNames.Members.Code + "\": 0, \"" + ProtocolNames.Members.Message + "\": \"down\"}"));
+        Messaging.Broadcast(ProtocolNames.Messages.OnPlayer, refusedProfile);
+        yield return StartCoroutine(Frames(10));
+        bool open = list != null && stack.Top() == list.gameObject;
+        Log("unasked profile list open " + open + " joined " + (open && list.join.first));
+        if (!open)
+        {
+            Log("done");
+            Application.Quit();
+            yield break;
+        }
+        list.Close();
+        yield return StartCoroutine(Until(() => Find<FriendListScreen>() == null && !stack.IsTransitionRunning()));
+
+        // Shown only to compose, the mailbox loads no list: the profile's
+        // unread count stays as the server gave it.
+        int before = HomeProfile.Current().GetTopDecorationCount();
+        MailBook.openComposer = true;
+        stack.Open(F.MailboxScreenPath);
+        MailboxScreen mailbox = null;
+        yield return StartCoroutine(Until(() => (mailbox = Find<MailboxScreen>()) != null && mailbox.GetComponentInChildren<MailComposePanel>() != null));
+        yield return null;
+        yield return null;
+        int shownCompose = HomeProfile.Current().GetTopDecorationCount();
+        mailbox.Back();
+        yield return StartCoroutine(Until(() => Find<MailboxScreen>() == null && !stack.IsTransitionRunning()));
+        MailBook.openComposer = false;
+        Log("compose only unread " + before + " -> " + shownCompose + " -> " + HomeProfile.Current().GetTopDecorationCount());
+
+        // A delete the server refuses keeps the mail and is not logged as
+        // done.
+        stack.Open(F.MailboxScreenPath);
+        yield return StartCoroutine(Until(() => (mailbox = Find<MailboxScreen>()) != null && mailbox.mailObjects != null && !stack.IsTransitionRunning()));
+        mailbox.mailObjects[0].GetComponent<MailEntry>().OnClick();
+        yield return null;
+        mailbox.DeleteOrCompose();
+        yield return StartCoroutine(Until(() => !mailbox.deleting && !stack.IsTransitionRunning()));
+        Log("refused delete rows " + mailbox.RowCount() + " detail " + mailbox.detailView.activeSelf);
+        mailbox.Close();
+        yield return StartCoroutine(Until(() => Find<MailboxScreen>() == null && !stack.IsTransitionRunning()));
+
+        // Owned portraits that are null, objects or arrays name no card.
+        SharedInstance<DataTable>.Instance().Fill(JsonText.Parse(
+            "[{\"key\": \"101\", \"name\": \"A\", \"grade\": 3, \"type\": \"1\"}, {\"key\": \"102\", \"name\": \"B\", \"grade\": 2, \"type\": \"2\"}]"));
+        stack.Open(F.SettingsScreenPath);
+        PlayerSettingsScreen settings = null;
+        yield return StartCoroutine(Until(() => (settings = Find<PlayerSettingsScreen>()) != null && !stack.IsTransitionRunning()));
+        settings.OpenPortraitPicker();
+        PortraitPanel picker = settings.openPanel.GetComponent<PortraitPanel>();
+        yield return StartCoroutine(Until(() => picker.grid.transform.childCount > 0 && !stack.IsTransitionRunning()));
+        yield return null;
+        List<string> cells = new List<string>();
+        foreach (PortraitCell cell in picker.GetComponentsInChildren<PortraitCell>())
+            cells.Add(cell.name + "=" + (cell.portraitId.Length > 0 ? cell.portraitId : "-"));
+        cells.Sort(string.CompareOrdinal);
+        Log("bad portraits cells " + string.Join(" ", cells.ToArray()) + " arranged " + picker.grid.sortByName);
+        settings.OnBack();
+        settings.OnBack();
+        yield return StartCoroutine(Until(() => Find<PlayerSettingsScreen>() == null && !stack.IsTransitionRunning()));
+
+        // A reset session keeps none of this player's friends.
+        PlayerSession.Instance().Reset();
+        Log("reset friends " + (FriendBook.Friends() == null ? "none" : FriendBook.Friends().Count().ToString()));
         Log("done");
         Application.Quit();
     }

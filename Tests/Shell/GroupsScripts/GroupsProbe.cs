@@ -286,6 +286,8 @@ public class GroupsProbe : MonoBehaviour
         yield return StartCoroutine(Until(() => stack.popupQueue.Count > 0));
         Log("confirm " + TakeOverlay());
         ConfirmPopup confirm = stack.popupQueue.Peek().GetComponentInChildren<ConfirmPopup>();
+        // The name is sent as it was checked, whatever the input holds now.
+        GroupScreens.SetTextOf(create.nameText, "Blue\\Wolves");
         confirm.OnConfirm();
         yield return StartCoroutine(Until(() => session.Group != null && session.Group.IsMember()));
         yield return StartCoroutine(Until(() => session.GroupMembers != null && session.GroupMembers.OwnGroupCount() > 0));
@@ -321,6 +323,21 @@ public class GroupsProbe : MonoBehaviour
         yield return null;
         Log("unknown status opens " + TakeOverlay());
 
+        // The daily action: a refused cost answer takes the waiting overlay
+        // down and leaves nothing to confirm; the peer's own cost answer
+        // then fills the message.
+        info.HandleStatus(ProtocolNames.Codes.Code0);
+        GroupActionPopup daily = FindObjectOfType(typeof(GroupActionPopup)) as GroupActionPopup;
+        Response refusedCost = new Response();
+        refusedCost.SetRoot(JsonText.Parse("{\"" + ProtocolNames.Members.Code + "\": 0, \"" + ProtocolNames.Members.Message + "\": \"down\"}"));
+        daily.OnCostAnswer(refusedCost);
+        bool overlayAfterRefusal = ScreenStack.Instance().IsTransitionRunning();
+        daily.OnConfirmClick();
+        yield return StartCoroutine(Until(() => daily.messageLabel.Text.Length > 0));
+        Log("refused daily cost overlay " + overlayAfterRefusal + " then [" + daily.messageLabel.Text + "]");
+        daily.Close();
+        yield return null;
+
         // The emblem picker's fifty cells, the first selected; emblem 12 at
         // the peer. The kind picker offers the kinds but the current one.
         info.OpenEmblemPicker();
@@ -346,6 +363,7 @@ public class GroupsProbe : MonoBehaviour
             if (cell.GetComponent<GroupPickerCell>().value == 4)
                 four = cell.GetComponent<GroupPickerCell>();
         four.OnClick();
+        kinds.Confirm();
         kinds.Confirm();
         yield return StartCoroutine(Until(() => kinds == null));
         Log("kind now " + Picture(info.kindImage) + " " + TakeOverlay());
@@ -469,6 +487,10 @@ public class GroupsProbe : MonoBehaviour
         Log("rename refused " + TakeOverlay());
         yield return StartCoroutine(CloseOverlays());
         rename.nameText.Text = "Grey Wolves";
+        rename.Confirm();
+        yield return null;
+        yield return StartCoroutine(CloseOverlays());
+        rename.nameText.Text = "Wolves\\2";
         rename.OnConfirmAnswer(1);
         yield return StartCoroutine(Until(() => rename == null));
         Log("renamed, dialog gone " + (rename == null) + " hub still open " + (stack.Top() == hub.gameObject) + " overlay " + stack.IsTransitionRunning());
@@ -520,6 +542,7 @@ public class GroupsProbe : MonoBehaviour
         yield return StartCoroutine(Until(() => members.rowSlots.Count == 1));
         Log("members " + Slots(members) + " roles " + Shown(members.roleObjectA) + Shown(members.roleObjectB) + Shown(members.roleObjectC) +
             Shown(members.roleObjectD));
+        Log("members description markup " + members.descriptionText.GetComponent<UITextWidget>().SupportsEncoding);
         members.OpenApplications();
         GroupApplicationPanel apps = null;
         yield return StartCoroutine(Until(() => (apps = FindObjectOfType(typeof(GroupApplicationPanel)) as GroupApplicationPanel) != null &&

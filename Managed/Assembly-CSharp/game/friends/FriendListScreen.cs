@@ -108,9 +108,24 @@ public class FriendListScreen : MonoBehaviour
     public UIChildLayout layout;
     public readonly FriendWindow<FriendListSlot> window = new FriendWindow<FriendListSlot>();
     public JsonData friendList;
+    // The friends the rows show, in the answer's order: the table of the
+    // list answer, which leaves out elements without an id and repeated
+    // ids, so that a row index always names a friend.
+    public FriendTable shownFriends;
     public UIWidgetPanel clipPanel;
     public UIScrollArea scrollArea;
     public readonly AnswerJoin join = new AnswerJoin();
+    // The answers the screen's own load waits for. The session broadcasts
+    // every profile answer (its periodic refresh among them): one the
+    // screen did not ask for neither joins nor closes the list.
+    public bool awaitingProfile;
+    public bool awaitingList;
+
+    public void AwaitAnswers()
+    {
+        awaitingProfile = awaitingList = true;
+        join.first = join.second = false;
+    }
     public bool needsReload;
 
     public List<FriendListSlot> Slots { get { return window.slots; } }
@@ -122,6 +137,7 @@ public class FriendListScreen : MonoBehaviour
         if (options != null)
             options.animate = true;
         layout = grid;
+        AwaitAnswers();
         FriendBook.RequestProfile();
         FriendBook.RequestFriendList();
         FindScrollParts();
@@ -145,6 +161,9 @@ public class FriendListScreen : MonoBehaviour
     // The profile's answer, broadcast by the session.
     public void OnPlayer(Response answer)
     {
+        if (!awaitingProfile)
+            return;
+        awaitingProfile = false;
         if (answer.IsEmpty() || !answer.IsSuccess())
         {
             Leave();
@@ -174,12 +193,16 @@ public class FriendListScreen : MonoBehaviour
 
     public void OnFriendList(Response answer)
     {
+        if (!awaitingList)
+            return;
+        awaitingList = false;
         if (answer.IsEmpty() || !answer.IsSuccess())
         {
             Leave();
             return;
         }
         friendList = FriendBook.ListOf(answer.GetData(), F.ListMember);
+        shownFriends = FriendBook.Friends();
         BuildRows();
         if (join.Arrive(false))
             ShowJoined();
@@ -191,13 +214,12 @@ public class FriendListScreen : MonoBehaviour
         ScreenStack.Instance().Back(gameObject);
     }
 
-    public int ListCount() { return friendList != null ? friendList.Count() : 0; }
+    public int ListCount() { return shownFriends != null ? shownFriends.Count() : 0; }
 
     void BuildRows()
     {
         ClearRows();
-        FriendTable table = FriendBook.Friends();
-        int friends = table != null ? table.Count() : 0;
+        int friends = ListCount();
         for (int i = 0; i < RowCount && rowPrefab != null && grid != null; ++i)
         {
             GameObject row = Instantiate(rowPrefab) as GameObject;
@@ -207,7 +229,7 @@ public class FriendListScreen : MonoBehaviour
             row.transform.localScale = Vector3.one;
             row.transform.localPosition = new Vector3(0f, 0f, -1f);
             row.name = i.ToString(F.RowFormat, CultureInfo.InvariantCulture);
-            if (i < friends && i < ListCount())
+            if (i < friends)
                 ShowRow(row, UidAt(i));
             else
                 row.SetActive(false);
@@ -229,8 +251,8 @@ public class FriendListScreen : MonoBehaviour
 
     string UidAt(int index)
     {
-        JsonData element = friendList != null ? friendList.ItemAt(index) : null;
-        return RecordRead.TextOrEmpty(element, F.Uid);
+        FriendRecord record = shownFriends != null ? shownFriends.At(index) : null;
+        return record != null ? record.GetUid() : "";
     }
 
     void ShowRow(GameObject row, string uid)
@@ -299,6 +321,7 @@ public class FriendListScreen : MonoBehaviour
         if (grid != null)
             grid.transform.DetachChildren();
         DebugConsole.Log(F.ReloadLog);
+        AwaitAnswers();
         FriendBook.RequestFriendList();
         FriendBook.RequestProfile();
         needsReload = false;

@@ -62,6 +62,9 @@ public class MailboxScreen : MonoBehaviour
     public GameObject[] mailObjects;
     public Component listMark;
     public int unreadCount;
+    // The list answer arrived: only then does the unread count stand for
+    // the mailbox (before it, or without it, the profile keeps its own).
+    public bool listArrived;
 
     // The ids whose mark-read request is on its way: each is sent once.
     public readonly HashSet<string> marking = new HashSet<string>();
@@ -92,6 +95,8 @@ public class MailboxScreen : MonoBehaviour
 
     void WriteUnread()
     {
+        if (!listArrived)
+            return;
         HomeProfile profile = HomeProfile.Current();
         if (profile != null)
             profile.Write(ProtocolNames.Screens.TopCount, unreadCount);
@@ -109,6 +114,7 @@ public class MailboxScreen : MonoBehaviour
             ScreenStack.Instance().Back(gameObject);
             return;
         }
+        listArrived = true;
         mailObjects = new GameObject[data.Count()];
         for (int i = 0; i < data.Count() && mailPrefab != null && mailGrid != null; ++i)
         {
@@ -301,10 +307,13 @@ public class MailboxScreen : MonoBehaviour
         if (this == null)
             return;
         deleting = false;
-        DebugConsole.Log(M.MailDeleteLog);
         ScreenStack.Instance().ShowTopOnly(gameObject);
         if (answer.IsEmpty() || !answer.IsSuccess())
+        {
+            Debug.LogWarning(M.MailDeleteRefused + (current != null ? current.GetMailId() : ""));
             return;
+        }
+        DebugConsole.Log(M.MailDeleteLog);
         DebugConsole.Log((listView != null ? listView.name : "") + M.MailDeletedLog);
         ShowList();
         for (int i = 0; mailObjects != null && i < mailObjects.Length; ++i)

@@ -36,36 +36,52 @@ public static class NameRules
     public static int MaxLength(string locale) { return locale == ProtocolNames.Locales.Locale1 ? 12 : 28; }
 }
 
-// The three switches of the settings screen, kept per player: read from the
-// preferences when the screen starts, written when it is left (the store
-// writes its file atomically).
+// The three switches of the settings screen. Switches 1 and 2 are the two
+// stored sound levels (music and effects: 1 on, 0 off), kept in the
+// preferences and applied at once by the sound settings; switch 3 is the
+// player's own option, read from the preferences when the screen starts
+// and written per player when it is left (the store writes its file
+// atomically).
 public class PlayerSwitches
 {
-    public static readonly string[] Suffixes = { F.Switch1Suffix, F.Switch2Suffix, F.Switch3Suffix };
-
     public readonly bool[] on = { true, true, true };
 
-    public static string KeyOf(string playerId, int index) { return PlayerSession.PlayerKey(playerId, Suffixes[index]); }
+    public static string OptionKey(string playerId) { return PlayerSession.PlayerKey(playerId, F.Switch3Suffix); }
 
     public static PlayerSwitches Load(string playerId)
     {
         PlayerSwitches switches = new PlayerSwitches();
-        for (int i = 0; i < 3; ++i)
-            switches.on[i] = PlayerPrefs.GetInt(KeyOf(playerId, i), 1) != 0;
+        switches.on[0] = SoundSettings.GetMusicVolume() > 0f;
+        switches.on[1] = SoundSettings.GetEffectVolume() > 0f;
+        switches.on[2] = PlayerPrefs.GetInt(OptionKey(playerId), 1) != 0;
         return switches;
+    }
+
+    // A sound level takes effect at once.
+    public static void ApplyLevel(int index, bool on)
+    {
+        SoundSettings sound = SoundSettings.Instance();
+        if (sound == null)
+        {
+            Debug.LogWarning("PlayerSwitches: no sound settings; switch " + (index + 1) + " is not applied");
+            return;
+        }
+        if (index == 0)
+            sound.SetMusicVolume(on ? 1f : 0f);
+        else if (index == 1)
+            sound.SetEffectVolume(on ? 1f : 0f);
     }
 
     public void Save(string playerId)
     {
-        for (int i = 0; i < 3; ++i)
-            PlayerPrefs.SetInt(KeyOf(playerId, i), on[i] ? 1 : 0);
+        PlayerPrefs.SetInt(OptionKey(playerId), on[2] ? 1 : 0);
         PlayerPrefs.Save();
     }
 }
 
 // The player's settings: the portrait, three switches and the name change
-// and portrait picker panels. Leaving it saves the switches and sends the
-// chosen portrait.
+// and portrait picker panels. Leaving it saves the player's option and
+// sends the chosen portrait.
 public class PlayerSettingsScreen : MonoBehaviour
 {
     public GameObject portraitPanelPrefab;
@@ -114,6 +130,7 @@ public class PlayerSettingsScreen : MonoBehaviour
     void Show(int index, bool on, UIImageWidget onImage, UIImageWidget offImage)
     {
         switches.on[index] = on;
+        PlayerSwitches.ApplyLevel(index, on);
         if (onImage != null)
             onImage.SetImageName(on ? F.SwitchOnA : F.SwitchOffA);
         if (offImage != null)
@@ -363,7 +380,9 @@ public class PortraitPanel : MonoBehaviour
         JsonData owned = data != null && data.IsObject() && data.HasKey(F.OwnedMember) ? data.Find(F.OwnedMember) : null;
         for (int i = 0; owned != null && owned.IsArray() && i < owned.Count(); ++i)
         {
-            CardInfo card = cards.Find(owned.ItemAt(i).ToText());
+            // An element that is null or no scalar names no card.
+            JsonData element = owned.ItemAt(i);
+            CardInfo card = element != null && !element.IsObject() && !element.IsArray() ? cards.Find(element.ToText()) : null;
             string name = CellName(card);
             PortraitCell cell;
             if (name != null && cells.TryGetValue(name, out cell))

@@ -145,9 +145,13 @@ public class GroupRenameDialog : MonoBehaviour
         };
     }
 
+    // The name that passed the checks: the one the confirmation sends.
+    public string checkedName;
+
     public void Confirm()
     {
         string typed = nameText != null ? nameText.Text ?? "" : "";
+        checkedName = null;
         if (typed.Length == 0)
         {
             if (s_Missing == null)
@@ -162,6 +166,7 @@ public class GroupRenameDialog : MonoBehaviour
             ScreenStack.Instance().OpenOverlay(G.NoticePath, s_Invalid);
             return;
         }
+        checkedName = typed;
         ScreenStack.Instance().OpenOverlay(G.ConfirmPath, SetupConfirm);
     }
 
@@ -179,9 +184,9 @@ public class GroupRenameDialog : MonoBehaviour
 
     public void OnConfirmAnswer(int result)
     {
-        if (result != 1)
+        if (result != 1 || checkedName == null)
             return;
-        newName = nameText != null ? nameText.Text ?? "" : "";
+        newName = checkedName;
         MultipartForm form = new MultipartForm();
         form.AddField(G.Name, newName);
         HttpRequester.Instance().Send(RequestPaths.GroupRename, form, OnRenameAnswer);

@@ -331,8 +331,15 @@ public class GroupActionPopup : MonoBehaviour
 
     public void OnCostAnswer(Response answer)
     {
+        // A refused cost answer still takes down the waiting overlay (the
+        // hub took no taps again); the message stays empty and the daily
+        // action cannot be confirmed without its cost.
         if (!GroupScreens.Succeeded(answer))
+        {
+            Debug.LogWarning("GroupActionPopup: the daily cost did not come; the daily action is not offered");
+            ScreenStack.Instance().ShowTopOnly(hubObject);
             return;
+        }
         JsonData data = answer.GetData();
         JsonData own = data != null && data.IsObject() && data.HasKey(G.OwnGroup) ? data.Find(G.OwnGroup) : null;
         costArgs = new[] { Member(own, G.DailyCost) };
@@ -342,7 +349,7 @@ public class GroupActionPopup : MonoBehaviour
 
     public void OnConfirmClick()
     {
-        if (sending)
+        if (sending || mode == G.DailyMode && (costArgs == null || costArgs.Length == 0))
             return;
         sending = true;
         if (mode == G.DailyMode)

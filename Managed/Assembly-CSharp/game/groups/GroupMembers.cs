@@ -155,7 +155,8 @@ public class GroupMemberPanel : MonoBehaviour
         RequestList();
         scrollArea = grid != null && grid.transform.parent != null ? grid.transform.parent.GetComponent<UIScrollArea>() : null;
         clipMotion = scrollArea != null ? scrollArea.transform : null;
-        GroupScreens.SetTextOf(descriptionText, RecordRead.TextOrEmpty(OwnGroup(), G.Description));
+        // The leader's text: shown to every member as it is, never as markup.
+        GroupScreens.SetPlainTextOf(descriptionText, RecordRead.TextOrEmpty(OwnGroup(), G.Description));
     }
 
     public void Reload()

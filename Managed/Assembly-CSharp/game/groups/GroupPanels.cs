@@ -263,13 +263,19 @@ public class GroupCreateScreen : MonoBehaviour
             mark.SetActive(on);
     }
 
+    // The name that passed the checks: the one the confirmation sends.
+    public string checkedName;
+
     public void ValidateName()
     {
-        if (!GroupNameCheck.Passes(GroupScreens.TextOf(nameText), GroupNameCheck.CreateRefused))
+        string typed = GroupScreens.TextOf(nameText);
+        checkedName = null;
+        if (!GroupNameCheck.Passes(typed, GroupNameCheck.CreateRefused))
         {
             GroupScreens.Notice(ProtocolNames.TextKeys.SettingsBadName);
             return;
         }
+        checkedName = typed;
         ScreenStack.Instance().OpenOverlay(G.ConfirmPath, SetupConfirm);
     }
 
@@ -287,10 +293,10 @@ public class GroupCreateScreen : MonoBehaviour
 
     public void SendCreate(int result)
     {
-        if (result != 1)
+        if (result != 1 || checkedName == null)
             return;
         MultipartForm form = new MultipartForm();
-        form.AddField(G.Name, GroupScreens.TextOf(nameText));
+        form.AddField(G.Name, checkedName);
         form.AddField(ProtocolNames.Fields.GroupKind, selectedKind);
         form.AddField(ProtocolNames.Fields.GroupSecondText, GroupScreens.TextOf(secondText));
         HttpRequester.Instance().Send(ProtocolNames.Paths.GroupCreate, form, OnCreateAnswer);

@@ -251,19 +251,25 @@ public class GroupKindPicker : GroupPickerBase
         }
     }
 
+    // The kind request puts up no waiting overlay: a second tap while it
+    // runs sends nothing more.
+    public bool sending;
+
     public void Confirm()
     {
-        if (selectedCell == null)
+        if (selectedCell == null || sending)
             return;
         MultipartForm form = new MultipartForm();
         form.AddField(G.Kind, SelectedValue().ToString(CultureInfo.InvariantCulture));
-        HttpRequester.Instance().Send(ProtocolNames.Paths.GroupKindChange, form, OnAnswer);
+        sending = HttpRequester.Instance().Send(ProtocolNames.Paths.GroupKindChange, form, OnAnswer);
     }
 
     public void OnAnswer(Response answer)
     {
+        sending = false;
         ScreenStack.Instance().ShowTopOnly(hubObject);
-        if (!GroupScreens.Succeeded(answer))
+        // A picker closed before its answer came changes nothing more.
+        if (this == null || !GroupScreens.Succeeded(answer))
             return;
         GroupScreens.Notice(G.KindChangedKey);
         GroupInfoPanel info = Info();

@@ -615,6 +615,9 @@ public class PlayerSession : MonoBehaviour
         LineupStore.current = null;
         lineupRefresh = 0;
         refusedLineups = null;
+        // Nor this player's friends, or a compose panel asked for by them.
+        FriendBook.Reset();
+        MailBook.openComposer = false;
         closed = true;
         firstLevel = levelMark = 0;
         PageCursor.Shared().Restart();
