@@ -245,13 +245,11 @@ public class FightController : MonoBehaviour
         // should not keep.
         BattleLog.Line(B.AnswerLine + (response != null ? response.ToText().Length : 0));
         // A battle left (or its screen destroyed) before the start's answer
-        // came takes nothing from it, but the waiting overlay its start put
-        // up still goes: the revealed screen must take taps again.
+        // came takes nothing from it; the waiting overlay its start put up
+        // went with its screen (the stack ends the transition of a screen it
+        // removes).
         if (left || this == null)
-        {
-            ScreenStack.Instance().ShowTopOnly(null);
             return;
-        }
         ScreenStack.Instance().ShowTopOnly(gameObject);
         if (response == null || !response.IsSuccess())
         {
