@@ -68,6 +68,13 @@ public class SideBoardScreen : MonoBehaviour
     static Dictionary<string, int> s_Cases;
     static readonly string[] s_Emblems = { T.BoardEmblem1, T.BoardEmblem2, T.BoardEmblem3, T.BoardEmblem4 };
 
+    public void OnScreenOpen(ScreenOptions args)
+    {
+        if (args != null)
+            args.animate = true;
+        Refresh();
+    }
+
     public void Refresh()
     {
         arguments = new string[1];
@@ -148,6 +155,13 @@ public class SideOverviewScreen : MonoBehaviour
     public UITextWidget headerLabel;
     public JsonData[] memberLists;
     public string[] codes;
+
+    public void OnScreenOpen(ScreenOptions args)
+    {
+        if (args != null)
+            args.animate = true;
+        Refresh();
+    }
 
     public void Refresh()
     {

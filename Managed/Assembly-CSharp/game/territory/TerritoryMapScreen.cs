@@ -18,18 +18,18 @@ public class TerritoryMapScreen : MonoBehaviour
     public UITextWidget dotsLabel;
     public UITextWidget[] actionLabels;
     public GameObject[] actionButtons;
-    public Component[] sideLabels;
-    public Component balanceLabel;
-    public Component statusLabel;
-    public Component timerLabel;
-    public Component[] valueLabels;
-    public Component nameLabel;
+    public UITextWidget[] sideLabels;
+    public UITextWidget balanceLabel;
+    public UITextWidget statusLabel;
+    public UITextWidget timerLabel;
+    public UITextWidget[] valueLabels;
+    public UITextWidget nameLabel;
     public UIImageWidget sideImage;
     public UITextureWidget avatarWidget;
     public UIWidget awayObjectA;
     public UIWidget awayObjectB;
     public Transform extraSlots;
-    public Component runningPanel;
+    public GameObject runningPanel;
     public Transform sideMarker;
     public UITweener menuTweenA;
     public UITweener menuTweenB;
@@ -64,6 +64,17 @@ public class TerritoryMapScreen : MonoBehaviour
         if (label != null)
             label.SetText(text ?? "");
     }
+
+    // The screen stack's open message: the map waits behind the stack's
+    // blocker until its first record refresh.
+    public void OnScreenOpen(ScreenOptions args)
+    {
+        if (args != null)
+            args.animate = true;
+        Init();
+    }
+
+    void Update() { PollBackKey(); }
 
     public void Init()
     {
@@ -158,9 +169,9 @@ public class TerritoryMapScreen : MonoBehaviour
                 if (noticeLabel != null)
                 {
                     if (r.noticeState == 2)
-                        noticeLabel.SetTextKey(T.NoticeKeyTwo);
+                        noticeLabel.SetTextKey(ProtocolNames.TextKeys.TerritoryStateTwo);
                     else if (r.noticeState == 1)
-                        noticeLabel.SetTextKey(T.NoticeKeyOne);
+                        noticeLabel.SetTextKey(ProtocolNames.TextKeys.TerritoryStateOne);
                     noticeLabel.SetExtraArray(new string[] { TerritoryRules.MemberText(r.Plot(r.currentPlotId), T.PlotName) ?? "" });
                 }
             }
@@ -416,13 +427,13 @@ public class TerritoryMapScreen : MonoBehaviour
 
     public void OnBack()
     {
-        if (Record() != null && (runningPanel == null || !runningPanel.gameObject.activeSelf))
+        if (Record() != null && (runningPanel == null || !runningPanel.activeSelf))
         {
             ScreenStack.Instance().OpenOverlay(T.LeavePopupPath, popup => {
                 ConfirmPopup confirm = popup != null ? popup.GetComponentInChildren<ConfirmPopup>() : null;
                 if (confirm == null)
                     return;
-                confirm.SetTextKey(T.LeaveKey);
+                confirm.SetTextKey(ProtocolNames.TextKeys.TerritoryLeave);
                 confirm.SetResultCallback(OnLeaveChoice);
             });
             return;
@@ -467,7 +478,7 @@ public class TerritoryMapScreen : MonoBehaviour
     void ShowRunning(bool running)
     {
         if (runningPanel != null)
-            runningPanel.gameObject.SetActive(running);
+            runningPanel.SetActive(running);
         if (extraSlots != null)
             extraSlots.gameObject.SetActive(!running);
     }
@@ -509,7 +520,7 @@ public class TerritoryMapScreen : MonoBehaviour
             LabelHolder holder = popup != null ? popup.GetComponentInChildren<LabelHolder>() : null;
             if (holder == null)
                 return;
-            holder.SetTextAndArray(T.FinishNowKey, new string[] { TerritoryRules.Decimal(cost) });
+            holder.SetTextAndArray(ProtocolNames.TextKeys.TerritoryFinishNow, new string[] { TerritoryRules.Decimal(cost) });
             holder.SetResultCallback(OnFinishNowChoice);
         });
     }

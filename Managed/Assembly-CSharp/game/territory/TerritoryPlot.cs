@@ -13,8 +13,8 @@ public class TerritoryPlot : MonoBehaviour
     public Effect neighbourEffect;
     public GameObject neutralPopupPrefab;
     public GameObject sidePopupPrefab;
-    public Component capacityLabel;
-    public Component nameLabel;
+    public UITextWidget capacityLabel;
+    public UITextWidget nameLabel;
     public GameObject popup;
     public JsonData node;
     public int plotId;
@@ -209,7 +209,7 @@ public class PlotPopupBase : MonoBehaviour
         GameObject map = GameObject.Find(T.MapObjectName);
         TerritoryMapScreen screen = map != null ? map.GetComponent<TerritoryMapScreen>() : null;
         if (screen != null && screen.runningPanel != null)
-            blockingObject = screen.runningPanel.gameObject;
+            blockingObject = screen.runningPanel;
         KorvaEngine.Object.Destroy(gameObject, 5f);
         Transform child = transform.parent != null ? transform.parent.Find(T.HiddenChildName) : null;
         if (child != null)

@@ -82,6 +82,13 @@ public class TimedCardOfferScreen : MonoBehaviour
     static ScreenCallback s_OverMessage;
     static ScreenCallback s_ShortMessage;
 
+    public void OnScreenOpen(ScreenOptions args)
+    {
+        if (args != null)
+            args.animate = true;
+        Begin();
+    }
+
     public void Begin()
     {
         StartCoroutine(CountdownRoutine());
