@@ -44,7 +44,7 @@ class TerritoryTest(unittest.TestCase):
 
     def territory(self, **changes):
         scenario = dict(self.scenario, **changes)
-        return game_territory.Territory(PROTOCOL, scenario, self.folder, push=lambda k, t: self.pushes.append((k, json.loads(t))))
+        return game_territory.Territory(PROTOCOL, scenario, self.folder, push=lambda k, t, sender=None: self.pushes.append((k, json.loads(t))))
 
     def test_the_record_is_the_board_with_33_plots_and_four_actions(self):
         data = self.territory().answer("RecordRefresh", [])["data"]
@@ -83,7 +83,8 @@ class TerritoryTest(unittest.TestCase):
                  (300, 1, 11, False), (301, 1, 11, True), (300, 1, 12, False), (301, 1, 12, True),
                  (160, 2, 11, False), (161, 2, 11, True), (160, 2, 12, False), (161, 2, 12, True),
                  (400, 2, 13, False)]
-        prices = {(1, 11): 40, (1, 12): 50, (1, 13): 60, (1, 14): 70, (2, 11): 20, (2, 12): 25}
+        # Kind 1 is paid from the balance; kind 2 from an account the peer does not keep.
+        prices = {(1, 11): 40, (1, 12): 50, (1, 13): 60, (1, 14): 70, (2, 11): 0, (2, 12): 0}
         cooldowns = {11: 60, 12: 120, 13: 180, 14: 240}
         for balance, kind, action, accepted in cases:
             t = self.territory(balance=balance, cooldowns=[0, 0, 0, 0])
@@ -122,14 +123,21 @@ class TerritoryTest(unittest.TestCase):
         t = self.territory()
         battles = FakeBattles()
         won = {"data": {PROTOCOL["Battle"]["ResultMember"]: "1"}}
-        t.after_battle("FightMap", [], {"data": {}}, battles)
-        self.assertEqual([(204, [{"id": "20", "owner": "4"}])], self.pushes, "the scenario's push at the start")
+        t.after_battle("FightMap", [], {"data": {PROTOCOL["Battle"]["ResultMember"]: "0"}}, battles)
+        self.assertEqual([(204, [{"id": "1", "owner": "4"}]), (204, [{"id": "40", "owner": "4"}]), (204, [{"id": "20", "owner": "4"}])],
+                         self.pushes, "the scenario's pushes at the start")
+        self.assertEqual(("1", "4"), (t.plots["1"][self.t["PlotOwner"]], t.plots["20"][self.t["PlotOwner"]]),
+                         "the server's own push changes its plots, a forged one does not")
         t.after_battle("FightMove", [(self.f["Token"], "b1")], {"data": {PROTOCOL["Battle"]["ResultMember"]: "0"}}, battles)
         t.after_battle("FightMove", [(self.f["Token"], "b2")], won, battles)
         self.assertEqual("5", t.plots["7"][self.t["PlotOwner"]], "neither an open fight nor another mode takes it")
         t.after_battle("FightMove", [(self.f["Token"], "b1")], won, battles)
         self.assertEqual("2", t.plots["7"][self.t["PlotOwner"]])
         self.assertEqual((204, [{"id": "7", "owner": "2"}]), self.pushes[-1])
+        # A map fight whose start answer is the win (the server plays it alone).
+        t2 = self.territory()
+        t2.after_battle("FightMap", [], won, battles)
+        self.assertEqual("2", t2.plots["7"][self.t["PlotOwner"]])
 
     def test_the_offer_takes_amounts_between_the_minimum_and_the_balance(self):
         t = self.territory(balance=250)

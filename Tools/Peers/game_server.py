@@ -183,9 +183,9 @@ class GameServerState:
             "stamp": q["StampPart"].strip("?&="),
         }
 
-    def push_territory(self, kind, text):
+    def push_territory(self, kind, text, sender=None):
         if self.channel is not None:
-            self.channel.push_to_players(kind, self.protocol["Territory"]["PushSender"], text)
+            self.channel.push_to_players(kind, sender or self.protocol["Territory"]["PushSender"], text)
 
     def scripted(self, name):
         return name in self.scenario.get("answers", {})

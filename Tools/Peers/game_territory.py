@@ -13,11 +13,14 @@ again here: the action options open above balances 150 (actions 2 and 3),
 finish-now needs (seconds / 60 + 1) x 10, a plot choice is refused while
 the build countdown runs or at notice state 2.
 
-A map fight (FightMap) the player wins takes the current plot for the
+A map fight (FightMap, played by the server alone) the player wins takes
+the current plot for the
 player's side; the change is pushed to every logged-in socket connection as
 a line to the player of kind 204 from the territory's sender. A scenario's
 "territory" object may list "fight_pushes": [{"kind": 204, "data": ...}]
-sent when a map fight starts (the second push of the end-to-end road).
+sent when a map fight starts (the second push of the end-to-end road); a
+push's "data" that is a text goes out as written, and its "sender" (a
+player's id) stands in for the territory's sender, as a forged push would.
 Every change is written to territory.json in the state folder.
 """
 import json
@@ -81,7 +84,7 @@ class Territory:
         self.b = protocol["Board"]
         self.f = protocol["Fields"]
         self.currency = protocol["Player"]["Currency"]
-        self.push = push or (lambda kind, text: None)
+        self.push = push or (lambda kind, text, sender=None: None)
         self.lock = threading.Lock()
         self.file = os.path.join(folder or ".", "territory.json")
         s = scenario if isinstance(scenario, dict) else {}
@@ -207,7 +210,10 @@ class Territory:
             raise Refusal("no such action option", 400)
         if self.balance <= option_threshold(index, kind):
             raise Refusal("the option is closed at this balance", 402)
-        price = int(self.actions[index]["kind1" if kind == 1 else "kind2"])
+        # Payment kind 1 is paid from the balance; kind 2's price is kept on
+        # an account of its own that the peer does not model (the client
+        # lowers its stored balance for kind 1 only).
+        price = int(self.actions[index]["kind1"]) if kind == 1 else 0
         if self.balance < price:
             raise Refusal("the balance is below the price", 402)
         if self.cooldowns()[index] > 0:
@@ -263,10 +269,20 @@ class Territory:
     # --- map fights ---------------------------------------------------------
 
     def fight_started(self):
+        """Sends the scenario's pushes; an owners push from the territory's
+        sender changes the kept plots too (the server's own change)."""
         with self.lock:
             pushes = list(self.fight_pushes)
+            for item in pushes:
+                if int(item.get("kind", KIND_OWNERS)) == KIND_OWNERS and item.get("sender") is None and isinstance(item["data"], list):
+                    for change in item["data"]:
+                        plot = str(change.get(self.t["PlotId"]))
+                        if plot in self.plots:
+                            self.plots[plot][self.t["PlotOwner"]] = str(change.get(self.t["PlotOwner"]))
+            self.write()
         for item in pushes:
-            self.push(int(item.get("kind", KIND_OWNERS)), json.dumps(item["data"]))
+            data = item["data"] if isinstance(item["data"], str) else json.dumps(item["data"])
+            self.push(int(item.get("kind", KIND_OWNERS)), data, item.get("sender"))
 
     def fight_won(self):
         """The current plot becomes the player's side's; pushed as an owners
@@ -283,14 +299,17 @@ class Territory:
     def after_battle(self, name, form, answer, battles):
         """A map fight's start sends the scenario's pushes; a map fight's
         winning move takes the current plot."""
+        data = answer.get("data") if isinstance(answer, dict) else None
+        won = isinstance(data, dict) and str(data.get(self.p["Battle"]["ResultMember"])) == "1"
         if name == "FightMap":
+            # The server plays a map fight alone: its start answer ends it.
             self.fight_started()
+            if won:
+                self.fight_won()
             return
         if name not in battles.MOVES:
             return
         token = self.fields(form).get(self.f["Token"])
         battle = battles.battles.get(token)
-        data = answer.get("data") if isinstance(answer, dict) else None
-        if battle is not None and battle["mode"] == "FightMap" and isinstance(data, dict) and \
-                str(data.get(self.p["Battle"]["ResultMember"])) == "1":
+        if battle is not None and battle["mode"] == "FightMap" and won:
             self.fight_won()
