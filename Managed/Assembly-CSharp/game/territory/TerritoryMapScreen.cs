@@ -1,4 +1,5 @@
 using System.Collections;
+using System.Collections.Generic;
 using GameJson;
 using KorvaEngine;
 using T = ProtocolNames.Territory;
@@ -188,6 +189,38 @@ public class TerritoryMapScreen : MonoBehaviour
                 plot.Bind(plot.gameObject.name);
     }
 
+    // A push that changed some plots rebinds only what it can have changed:
+    // those plots and, for owner changes, the plots that list one of them as
+    // a neighbour (their marks depend on it). The rest keep their binding.
+    void BindChanged(List<string> changed, bool neighboursToo)
+    {
+        TerritoryRecord r = Record();
+        if (plots == null || r == null)
+            return;
+        foreach (TerritoryPlot plot in plots)
+        {
+            if (plot == null)
+                continue;
+            string name = plot.gameObject.name;
+            string id = name.Length > T.PlotPrefix.Length ? name.Substring(T.PlotPrefix.Length) : "";
+            bool touched = changed.Contains(id);
+            if (!touched && neighboursToo)
+            {
+                string list = TerritoryRules.MemberText(r.Plot(id), T.PlotNeighbours);
+                if (!string.IsNullOrEmpty(list))
+                    foreach (string n in list.Split(','))
+                        if (changed.Contains(n.Trim()))
+                        {
+                            touched = true;
+                            break;
+                        }
+            }
+            if (touched)
+                plot.Bind(plot.gameObject.name);
+        }
+        ScreenStack.Instance().ShowTopOnly(gameObject);
+    }
+
     void ShowPlayer(TerritoryRecord r)
     {
         if (valueLabels != null)
@@ -244,12 +277,15 @@ public class TerritoryMapScreen : MonoBehaviour
             Refuse(why ?? "no record");
             return;
         }
+        List<string> changed = new List<string>();
         for (int i = 0; i < list.Count(); ++i)
         {
             JsonData e = list.ItemAt(i);
-            r.Plot(TerritoryRules.MemberText(e, T.PlotId)).SetMember(T.PlotOwner, JsonText.FromString(TerritoryRules.MemberText(e, T.PlotOwner)));
+            string id = TerritoryRules.MemberText(e, T.PlotId);
+            r.Plot(id).SetMember(T.PlotOwner, JsonText.FromString(TerritoryRules.MemberText(e, T.PlotOwner)));
+            changed.Add(id);
         }
-        Refresh(2);
+        BindChanged(changed, true);
     }
 
     public void OnPlotStock(string json)
@@ -263,8 +299,9 @@ public class TerritoryMapScreen : MonoBehaviour
             Refuse(why ?? "no record");
             return;
         }
-        r.Plot(TerritoryRules.MemberText(push, T.PlotId)).SetMember(T.PlotStock, push.Find(T.PlotStock));
-        Refresh(2);
+        string plotId = TerritoryRules.MemberText(push, T.PlotId);
+        r.Plot(plotId).SetMember(T.PlotStock, push.Find(T.PlotStock));
+        BindChanged(new List<string> { plotId }, false);
     }
 
     public void OnRecordValues(string json)
