@@ -90,7 +90,7 @@ TEST(PlayerTerritory, TheMapTakesAPlotByAFightWhileAPushChangesAnotherAndChanges
     EXPECT_EQ("chat logged in True", TerritoryLine(output, "chat logged in")) << output;
     // The border mark on plot 7 (next to the side's plot 6), none on the
     // side's own plot 6 nor on plot 25 (no neighbour of side 2).
-    EXPECT_EQ("effects p7 border True p6 border False p25 border False", TerritoryLine(output, "effects")) << output;
+    EXPECT_EQ("effects p7 border True p6 border False p25 border False p8 border False", TerritoryLine(output, "effects")) << output;
     EXPECT_EQ("map territory_map plots 33 bound 33 p6 plot_s2 p7 plot_s5 p8 plot_s1 p20 plot_s3", TerritoryLine(output, "map ")) << output;
     // K1 fills the third label, K2 the second, K3 the fourth, K4 the first.
     EXPECT_EQ("labels sides 8 8 12 5 balance 290 status 3 name Ann side side_2 marker -80 values 140 9 3", TerritoryLine(output, "labels"))
@@ -107,6 +107,7 @@ TEST(PlayerTerritory, TheMapTakesAPlotByAFightWhileAPushChangesAnotherAndChanges
     // outside the 33 are dropped.
     EXPECT_EQ("fight mode 9 open True", TerritoryLine(output, "fight mode")) << output;
     EXPECT_EQ("after fight open False p7 plot_s2 p20 plot_s4 p1 plot_s1 owners 2 4 1", TerritoryLine(output, "after fight")) << output;
+    EXPECT_EQ("effects after p7 border False p8 border True", TerritoryLine(output, "effects after")) << output;
     EXPECT_NE(std::string::npos, output.find("territory: a push is refused: kind 204 from a sender that is not the server")) << output;
     EXPECT_NE(std::string::npos, output.find("territory: a push is refused: an owners push names no plot of the 33")) << output;
 

@@ -131,7 +131,7 @@ public class TerritoryProbe : MonoBehaviour
         foreach (TerritoryPlot p in map.plots)
             bound += p.node != null ? 1 : 0;
         Log("effects p7 border " + (Plot(map, 7).neighbourEffect != null) + " p6 border " + (Plot(map, 6).neighbourEffect != null) +
-            " p25 border " + (Plot(map, 25).neighbourEffect != null));
+            " p25 border " + (Plot(map, 25).neighbourEffect != null) + " p8 border " + (Plot(map, 8).neighbourEffect != null));
         Log("map " + map.gameObject.name + " plots " + map.plots.Length + " bound " + bound + " p6 " + Picture(map, 6) + " p7 " + Picture(map, 7) +
             " p8 " + Picture(map, 8) + " p20 " + Picture(map, 20));
         Log("labels sides " + map.sideLabels[0].Text + " " + map.sideLabels[1].Text + " " + map.sideLabels[2].Text + " " + map.sideLabels[3].Text +
@@ -183,6 +183,8 @@ public class TerritoryProbe : MonoBehaviour
         Log("after fight open " + map.fightOpen + " p7 " + Picture(map, 7) + " p20 " + Picture(map, 20) + " p1 " + Picture(map, 1) + " owners " +
             TerritoryRules.MemberText(r.Plot(7), T.PlotOwner) + " " + TerritoryRules.MemberText(r.Plot(20), T.PlotOwner) + " " +
             TerritoryRules.MemberText(r.Plot(1), T.PlotOwner));
+        // Plot 7 now the player's: its own mark goes, plot 8 beside it gets one.
+        Log("effects after p7 border " + (plot7.neighbourEffect != null) + " p8 border " + (Plot(map, 8).neighbourEffect != null));
         Application.CaptureScreenshot("after.png");
         yield return StartCoroutine(Frames(3));
 
