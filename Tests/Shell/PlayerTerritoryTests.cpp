@@ -133,6 +133,16 @@ TEST(PlayerTerritory, TheMapTakesAPlotByAFightWhileAPushChangesAnotherAndChanges
     // The offer's polls at 0, 5 and 10 s of the virtual clock.
     EXPECT_EQ("offer polls 0,5,10 remaining below 3725 True card 101", TerritoryLine(output, "offer polls")) << output;
 
+    // The side board, overview and members popup filled from the peer's
+    // answer: emblems by code, names, member counts (none listed counts 0),
+    // the own side's marker and one row per member.
+    EXPECT_EQ("side board codes 1 2 3 4 emblems embl_side1 embl_side2 embl_side3 embl_side4 names North East South West counts 2 3 4 0 header Sides",
+              TerritoryLine(output, "side board")) << output;
+    EXPECT_EQ("side overview markers - own_side - - emblems ov_embl_1 ov_embl_2 ov_embl_3 ov_embl_4 top East 1 East 2 East 3 first 10 11 12 "
+              "further 13 14 shared a b caption East",
+              TerritoryLine(output, "side overview")) << output;
+    EXPECT_EQ("side members rows 3 emblem mem_embl_2 title Sides first 1 East 1 100 icon_1", TerritoryLine(output, "side members")) << output;
+
     // The peer's record: one map fight, its moves, the purchase, the claim;
     // the kept state holds the plots, the balance and the cooldown.
     size_t fights = 0, buys = 0, claims = 0, offers = 0;

@@ -222,6 +222,41 @@ namespace AssemblyCSharp.Tests
             }
         }
 
+        static JsonData SideEntries(string entries, bool success)
+        {
+            Response answer = new Response();
+            answer.root = JsonText.Parse("{\"" + ProtocolNames.Members.Code + "\":" + (success ? "1" : "0") + ",\"" + ProtocolNames.Members.Data +
+                                         "\":{\"" + T.SideEntries + "\":" + entries + "}}");
+            Action<string> saved = PlayerLog.warning;
+            PlayerLog.warning = line => { };
+            try
+            {
+                JsonData data;
+                return SideAnswer.Entries(answer, out data);
+            }
+            finally
+            {
+                PlayerLog.warning = saved;
+            }
+        }
+
+        [Test]
+        public void TheSideAnswerHoldsExactlyFourObjectEntries()
+        {
+            string entry = "{\"" + T.SideCode + "\":\"1\",\"" + T.SideMembers + "\":[{},{}]}";
+            string four = "[" + entry + "," + entry + "," + entry + "," + entry + "]";
+            JsonData list = SideEntries(four, true);
+            Assert.IsNotNull(list);
+            Assert.AreEqual(2, SideAnswer.Members(list.ItemAt(0)).Count());
+            Assert.IsNull(SideAnswer.Members(JsonText.Parse("{\"" + T.SideMembers + "\":\"3\"}")), "a member list that is no array counts none");
+            string[] bad = { "[" + entry + "," + entry + "," + entry + "]",
+                             "[" + entry + "," + entry + "," + entry + "," + entry + "," + entry + "]", "[" + entry + "," + entry + "," + entry + ",3]",
+                             "{}", "[]" };
+            foreach (string b in bad)
+                Assert.IsNull(SideEntries(b, true), b);
+            Assert.IsNull(SideEntries(four, false), "a refused answer fills nothing");
+        }
+
         [Test]
         public void PushesAreCheckedBeforeTheMapChanges()
         {

@@ -50,6 +50,25 @@ public class TerritoryProbe : MonoBehaviour
         Log("rect " + name + " " + I(a.x) + " " + I(Screen.height - a.y) + " " + I(b.x) + " " + I(Screen.height - b.y));
     }
 
+    // A widget of its own game object under the parent.
+    static TW Widget<TW>(Transform parent, string name) where TW : Component
+    {
+        GameObject o = new GameObject(name);
+        o.transform.parent = parent;
+        o.transform.localScale = Vector3.one;
+        return o.AddComponent<TW>();
+    }
+
+    static string Joined<TW>(TW[] items, Func<TW, string> text)
+    {
+        List<string> parts = new List<string>();
+        foreach (TW item in items)
+            parts.Add(item != null ? text(item) ?? "null" : "none");
+        return string.Join(" ", parts.ToArray());
+    }
+
+    static string Extra(GameTextLabel label) { return label.formatArgs != null && label.formatArgs.Length > 0 ? label.formatArgs[0] : "none"; }
+
     static TerritoryPlot Plot(TerritoryMapScreen map, int id)
     {
         foreach (TerritoryPlot p in map.plots)
@@ -237,6 +256,83 @@ public class TerritoryProbe : MonoBehaviour
         }
         Log("offer polls " + string.Join(",", polls.ToArray()) + " remaining below 3725 " + (offer.remainingSeconds > 3700 && offer.remainingSeconds < 3725) +
             " card " + offer.offerCardId);
+
+        // The side board against the peer: four entries with emblems, names
+        // and member counts (the fourth side lists no members).
+        GameObject boardHolder = new GameObject("side board probe");
+        boardHolder.transform.parent = map.transform;
+        SideBoardScreen board = boardHolder.AddComponent<SideBoardScreen>();
+        board.headerLabel = Widget<UITextWidget>(boardHolder.transform, "header");
+        board.emblems = new UIImageWidget[4];
+        board.captionLabels = new GameTextLabel[4];
+        board.countLabels = new GameTextLabel[4];
+        for (int i = 0; i < 4; ++i)
+        {
+            board.emblems[i] = Widget<UIImageWidget>(boardHolder.transform, "emblem" + i);
+            board.captionLabels[i] = Widget<GameTextLabel>(boardHolder.transform, "caption" + i);
+            board.countLabels[i] = Widget<GameTextLabel>(boardHolder.transform, "count" + i);
+        }
+        board.Refresh();
+        yield return StartCoroutine(Until(() => board.codes[3] != null, 1200));
+        Log("side board codes " + string.Join(" ", board.codes) + " emblems " + Joined(board.emblems, e => e.GetImageName()) + " names " +
+            Joined(board.captionLabels, Extra) + " counts " + Joined(board.countLabels, Extra) + " header " + board.headerLabel.Text);
+
+        // The overview: the own side's marker, the first three members and
+        // the values of each side.
+        GameObject overviewHolder = new GameObject("side overview probe");
+        overviewHolder.transform.parent = map.transform;
+        SideOverviewScreen overview = overviewHolder.AddComponent<SideOverviewScreen>();
+        overview.entryViews = new SideEntryView[4];
+        for (int i = 0; i < 4; ++i)
+        {
+            SideEntryView v = Widget<SideEntryView>(overviewHolder.transform, "entry" + i);
+            v.topMemberLabels = new UITextWidget[3];
+            v.firstValues = new UITextWidget[3];
+            v.sharedValues = new UITextWidget[2];
+            v.furtherValues = new UITextWidget[2];
+            for (int j = 0; j < 3; ++j)
+            {
+                v.topMemberLabels[j] = Widget<UITextWidget>(v.transform, "top" + j);
+                v.firstValues[j] = Widget<UITextWidget>(v.transform, "first" + j);
+            }
+            for (int j = 0; j < 2; ++j)
+            {
+                v.sharedValues[j] = Widget<UITextWidget>(v.transform, "shared" + j);
+                v.furtherValues[j] = Widget<UITextWidget>(v.transform, "further" + j);
+            }
+            v.emblem = Widget<UIImageWidget>(v.transform, "emblem");
+            v.ownSideMarker = Widget<UIImageWidget>(v.transform, "marker");
+            v.caption = Widget<GameTextLabel>(v.transform, "caption");
+            overview.entryViews[i] = v;
+        }
+        overview.Refresh();
+        yield return StartCoroutine(Until(() => overview.codes[3] != null, 1200));
+        SideEntryView second = overview.entryViews[1];
+        Log("side overview markers " + Joined(overview.entryViews, v => v.ownSideMarker.GetImageName() == "" ? "-" : v.ownSideMarker.GetImageName()) +
+            " emblems " + Joined(overview.entryViews, v => v.emblem.GetImageName()) + " top " + Joined(second.topMemberLabels, l => l.Text) +
+            " first " + Joined(second.firstValues, l => l.Text) + " further " + Joined(second.furtherValues, l => l.Text) + " shared " +
+            Joined(second.sharedValues, l => l.Text) + " caption " + Extra(second.caption));
+
+        // The members popup of the second side: one row per member.
+        GameObject popupHolder = new GameObject("side members probe");
+        popupHolder.transform.parent = map.transform;
+        SideMembersPopup members = popupHolder.AddComponent<SideMembersPopup>();
+        members.titleLabel = Widget<UITextWidget>(popupHolder.transform, "title");
+        members.emblem = Widget<UIImageWidget>(popupHolder.transform, "emblem");
+        members.rowLayout = Widget<UIChildLayout>(popupHolder.transform, "rows");
+        SideMemberRow template = Widget<SideMemberRow>(popupHolder.transform, "row");
+        template.nameLabel = Widget<UITextWidget>(template.transform, "name");
+        template.rankLabel = Widget<UITextWidget>(template.transform, "rank");
+        template.icon = Widget<UIImageWidget>(template.transform, "icon");
+        template.valueLabel = Widget<GameTextLabel>(template.transform, "value");
+        template.gameObject.SetActive(false);
+        members.rowTemplate = template.gameObject;
+        members.Show(board.memberLists[1], board.headerLabel.Text, board.codes[1]);
+        yield return null;
+        SideMemberRow[] rows = members.rowLayout.GetComponentsInChildren<SideMemberRow>();
+        Log("side members rows " + rows.Length + " emblem " + members.emblem.GetImageName() + " title " + members.titleLabel.Text +
+            (rows.Length > 0 ? " first " + rows[0].rankLabel.Text + " " + rows[0].nameLabel.Text + " " + Extra(rows[0].valueLabel) + " " +
+                                   rows[0].icon.GetImageName() : ""));
         Log("done");
         Application.Quit();
     }

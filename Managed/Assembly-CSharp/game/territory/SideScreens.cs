@@ -16,13 +16,13 @@ public static class SideAnswer
         if (list == null || !list.IsArray() || list.Count() != EntryCount)
         {
             if (data != null)
-                Debug.LogWarning("side answer: " + (list == null ? "no entry list" : "the entry list holds " + list.Count() + " entries, not four"));
+                PlayerLog.warning("side answer: " + (list == null ? "no entry list" : "the entry list holds " + list.Count() + " entries, not four"));
             return null;
         }
         for (int i = 0; i < EntryCount; ++i)
             if (!list.ItemAt(i).IsObject())
             {
-                Debug.LogWarning("side answer: entry " + i + " is no object");
+                PlayerLog.warning("side answer: entry " + i + " is no object");
                 return null;
             }
         return list;
