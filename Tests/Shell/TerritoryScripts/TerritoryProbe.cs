@@ -313,26 +313,25 @@ public class TerritoryProbe : MonoBehaviour
             " first " + Joined(second.firstValues, l => l.Text) + " further " + Joined(second.furtherValues, l => l.Text) + " shared " +
             Joined(second.sharedValues, l => l.Text) + " caption " + Extra(second.caption));
 
-        // The members popup of the second side: one row per member.
-        GameObject popupHolder = new GameObject("side members probe");
-        popupHolder.transform.parent = map.transform;
-        SideMembersPopup members = popupHolder.AddComponent<SideMembersPopup>();
-        members.titleLabel = Widget<UITextWidget>(popupHolder.transform, "title");
-        members.emblem = Widget<UIImageWidget>(popupHolder.transform, "emblem");
-        members.rowLayout = Widget<UIChildLayout>(popupHolder.transform, "rows");
-        SideMemberRow template = Widget<SideMemberRow>(popupHolder.transform, "row");
-        template.nameLabel = Widget<UITextWidget>(template.transform, "name");
-        template.rankLabel = Widget<UITextWidget>(template.transform, "rank");
-        template.icon = Widget<UIImageWidget>(template.transform, "icon");
-        template.valueLabel = Widget<GameTextLabel>(template.transform, "value");
-        template.gameObject.SetActive(false);
-        members.rowTemplate = template.gameObject;
-        members.Show(board.memberLists[1], board.headerLabel.Text, board.codes[1]);
-        yield return null;
+        // The board's detail button of the second side opens the kit's
+        // members popup: one row per member.
+        board.OpenDetail1();
+        SideMembersPopup members = null;
+        yield return StartCoroutine(Until(() => (members = FindObjectOfType(typeof(SideMembersPopup)) as SideMembersPopup) != null &&
+                                                members.rowLayout.GetComponentsInChildren<SideMemberRow>().Length > 0, 1200));
+        if (members == null)
+        {
+            Log("side members none");
+            Application.Quit();
+            yield break;
+        }
         SideMemberRow[] rows = members.rowLayout.GetComponentsInChildren<SideMemberRow>();
         Log("side members rows " + rows.Length + " emblem " + members.emblem.GetImageName() + " title " + members.titleLabel.Text +
             (rows.Length > 0 ? " first " + rows[0].rankLabel.Text + " " + rows[0].nameLabel.Text + " " + Extra(rows[0].valueLabel) + " " +
                                    rows[0].icon.GetImageName() : ""));
+        members.OnBack();
+        yield return StartCoroutine(Until(() => FindObjectOfType(typeof(SideMembersPopup)) == null, 600));
+        Log("side members closed " + (FindObjectOfType(typeof(SideMembersPopup)) == null));
         Log("done");
         Application.Quit();
     }
