@@ -133,6 +133,13 @@ TEST(PlayerTerritory, TheMapTakesAPlotByAFightWhileAPushChangesAnotherAndChanges
     // The offer's polls at 0, 5 and 10 s of the virtual clock.
     EXPECT_EQ("offer polls 0,5,10 remaining below 3725 True card 101", TerritoryLine(output, "offer polls")) << output;
 
+    // The picker between the offer's minimum and the balance: confirmed at
+    // the peer it closes and the offer shows the peer's new minimum; an
+    // amount above the balance is refused by the peer and changes nothing.
+    EXPECT_EQ("picker range 100 " + std::to_string(shown) + " amount 100", TerritoryLine(output, "picker range")) << output;
+    EXPECT_EQ("picker confirmed closed True polls 1 minimum 101", TerritoryLine(output, "picker confirmed")) << output;
+    EXPECT_EQ("picker over balance kept True minimum 101", TerritoryLine(output, "picker over")) << output;
+
     // The side board, overview and members popup filled from the peer's
     // answer: emblems by code, names, member counts (none listed counts 0),
     // the own side's marker and one row per member.
@@ -146,13 +153,14 @@ TEST(PlayerTerritory, TheMapTakesAPlotByAFightWhileAPushChangesAnotherAndChanges
 
     // The peer's record: one map fight, its moves, the purchase, the claim;
     // the kept state holds the plots, the balance and the cooldown.
-    size_t fights = 0, buys = 0, claims = 0, offers = 0;
+    size_t fights = 0, buys = 0, claims = 0, offers = 0, amounts = 0;
     for (const PlatformJson& record : peer.Requests())
     {
         const std::string name = record.TextOf("name");
         fights += name == "FightMap";
         claims += name == "RecordClaim";
         offers += name == "CardOffer";
+        amounts += name == "AmountConfirm";
         if (name == "RecordBuy")
         {
             ++buys;
@@ -162,7 +170,10 @@ TEST(PlayerTerritory, TheMapTakesAPlotByAFightWhileAPushChangesAnotherAndChanges
     EXPECT_EQ(1u, fights);
     EXPECT_EQ(1u, buys);
     EXPECT_EQ(1u, claims);
-    EXPECT_EQ(3u, offers);
+    // Three polls, then one refresh after the confirmed amount; two amounts
+    // sent, the second refused.
+    EXPECT_EQ(4u, offers);
+    EXPECT_EQ(2u, amounts);
     const std::string kept = ReadText(peer.state + "/territory.json");
     EXPECT_NE(std::string::npos, kept.find("\"balance\": " + std::to_string(shown))) << kept;
     EXPECT_NE(std::string::npos, kept.find("\"7\": {\"capacity\": 100")) << kept;

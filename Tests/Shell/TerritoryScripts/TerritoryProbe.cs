@@ -240,7 +240,10 @@ public class TerritoryProbe : MonoBehaviour
         // The offer polls every 5 s of the virtual clock and counts down
         // between them.
         GameObject holder = new GameObject("offer probe");
+        holder.transform.parent = map.transform;
         TimedCardOfferScreen offer = holder.AddComponent<TimedCardOfferScreen>();
+        offer.balanceLabel = Widget<UITextWidget>(holder.transform, "balance");
+        offer.minimumLabel = Widget<UITextWidget>(holder.transform, "minimum");
         float started = Time.time;
         offer.Begin();
         List<string> polls = new List<string>();
@@ -256,6 +259,49 @@ public class TerritoryProbe : MonoBehaviour
         }
         Log("offer polls " + string.Join(",", polls.ToArray()) + " remaining below 3725 " + (offer.remainingSeconds > 3700 && offer.remainingSeconds < 3725) +
             " card " + offer.offerCardId);
+
+        // The amount picker from the offer: its range is the offer's minimum
+        // to the balance; confirmed at the peer it closes and the offer
+        // polls again (the peer's minimum is now one above the amount). An
+        // amount above the balance is refused by the peer and the picker
+        // stays.
+        GameObject pickerTemplate = new GameObject("picker probe");
+        pickerTemplate.transform.parent = map.transform;
+        pickerTemplate.AddComponent<AmountPickerPopup>().sentenceLabel = Widget<UITextWidget>(pickerTemplate.transform, "sentence");
+        offer.pickerPrefab = pickerTemplate;
+        offer.StopAllCoroutines();
+        offer.OfferAmount();
+        AmountPickerPopup picker = null;
+        foreach (AmountPickerPopup a in FindObjectsOfType(typeof(AmountPickerPopup)))
+            if (a.owner == offer)
+                picker = a;
+        if (picker == null)
+        {
+            Log("picker none balance " + offer.balanceLabel.Text + " minimum " + offer.minimumLabel.Text);
+            Application.Quit();
+            yield break;
+        }
+        Log("picker range " + picker.minimum + " " + picker.maximum + " amount " + picker.arguments[0]);
+        int pollsBefore = offer.polls;
+        picker.Confirm();
+        AmountPickerPopup confirmed = picker;
+        yield return StartCoroutine(Until(() => confirmed == null && offer.polls > pollsBefore && offer.minimumLabel.Text != "100", 1200));
+        Log("picker confirmed closed " + (confirmed == null) + " polls " + (offer.polls - pollsBefore) + " minimum " + offer.minimumLabel.Text);
+        offer.OfferAmount();
+        picker = null;
+        foreach (AmountPickerPopup a in FindObjectsOfType(typeof(AmountPickerPopup)))
+            if (a.owner == offer)
+                picker = a;
+        if (picker != null)
+        {
+            picker.arguments[0] = "100000";
+            picker.Confirm();
+            int sent = Time.frameCount;
+            yield return StartCoroutine(Until(() => Time.frameCount > sent + 240, 300));
+        }
+        Log("picker over balance kept " + (picker != null) + " minimum " + offer.minimumLabel.Text);
+        if (picker != null)
+            picker.Cancel();
 
         // The side board against the peer: four entries with emblems, names
         // and member counts (the fourth side lists no members).
