@@ -181,9 +181,10 @@ class Battles:
 
     STARTS = ("FightMode0", "FightMode7", "FightMode8", "FightMode2", "FightStage", "FightEvent", "FightMap", "BattleReplay",
               "BattleRevenge")
-    # Battles the server plays alone: the timed challenge and the records'
-    # replays and return matches.
-    SERVER_RUN = ("FightMode8", "BattleReplay", "BattleRevenge", "FightEvent")
+    # Battles the server plays alone: the timed challenge, the records'
+    # replays and return matches, and the territory's map fights (the
+    # client sends no moves in mode 9).
+    SERVER_RUN = ("FightMode8", "BattleReplay", "BattleRevenge", "FightEvent", "FightMap")
     MOVES = ("FightMove", "FightMove2", "FightMove7", "FightMove10")
 
     def records(self):

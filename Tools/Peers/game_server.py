@@ -77,6 +77,7 @@ import game_regions  # noqa: E402
 import game_rewards  # noqa: E402
 import game_maze  # noqa: E402
 import game_socket  # noqa: E402
+import game_territory  # noqa: E402
 import peerlib  # noqa: E402
 
 
@@ -194,6 +195,11 @@ class GameServerState:
                         if "rewards" in scenario else None)
         self.activity = (game_activity.Activity(protocol, scenario["activity"], state_folder, content)
                          if "activity" in scenario else None)
+        # The territory (game_territory.py) with a "territory" member; its
+        # pushes go to the socket channel once main() has made it.
+        self.channel = None
+        self.territory = (game_territory.Territory(protocol, scenario["territory"], state_folder, push=self.push_territory)
+                          if "territory" in scenario else None)
         q = protocol["Query"]
         # The query parameter names are the registry's parts without their
         # '?', '&' and '=': "?rid=" -> "rid".
@@ -204,6 +210,10 @@ class GameServerState:
             "channel": q["ChannelPart"].strip("?&="),
             "stamp": q["StampPart"].strip("?&="),
         }
+
+    def push_territory(self, kind, text, sender=None):
+        if self.channel is not None:
+            self.channel.push_to_players(kind, sender or self.protocol["Territory"]["PushSender"], text)
 
     def scripted(self, name):
         return name in self.scenario.get("answers", {})
@@ -432,8 +442,13 @@ class Handler(peerlib.PeerHandler):
                 return game_maze.answer(state.mazes, name, uid, self.form)
             if state.activity is not None and state.activity.handles(name, self.form):
                 return state.activity.route(name, self.form)
+            if state.territory is not None and name in game_territory.Territory.ROUTES:
+                return state.territory.answer(name, self.form)
             if state.battles.handles(name):
-                return state.battles.route(name, self.form)
+                answer = state.battles.route(name, self.form)
+                if state.territory is not None:
+                    state.territory.after_battle(name, self.form, answer, state.battles)
+                return answer
             if state.shops.active():
                 if name == "CardShop":
                     return state.shops.card_list()
@@ -590,6 +605,7 @@ def main(argv):
     server = peerlib.HttpsServer(args.host, context, Handler, state=state, log=log)
     channel = game_socket.SocketServer(args.host, context, state.scenario.get("socket", {}), log, state.logins)
     state.socket_port = channel.server_address[1]
+    state.channel = channel
     state.accounts.server_address = "https://%s:%d" % (args.host, server.server_address[1])
     threading.Thread(target=channel.serve_forever, kwargs={"poll_interval": 0.1}, daemon=True).start()
     peerlib.write_atomic(os.path.join(args.state, "socket_port"), "%d\n" % state.socket_port)

@@ -267,3 +267,22 @@ class SocketServer(socketserver.ThreadingMixIn, socketserver.TCPServer):
             targets = [c for c in self.connections if c.user == user]
         for c in targets:
             c.send(data)
+
+
+# --- territory pushes --------------------------------------------------------
+# A line to every logged-in player (113) of a territory kind, from the
+# territory's sender (sender id and name both the registry's
+# Territory.PushSender), the JSON text as the fourth text.
+
+def territory_line(kind, sender, user, text):
+    return packet(SERVER_TO_TARGET, struct.pack("<i", kind) + b"".join(wire_string(t) for t in (sender, sender, user or "", text)))
+
+
+def _push_to_players(self, kind, sender, text):
+    with self.connections_lock:
+        targets = [c for c in self.connections if c.user is not None]
+    for c in targets:
+        c.send(territory_line(kind, sender, c.user, text), note="territory %d" % kind)
+
+
+SocketServer.push_to_players = _push_to_players

@@ -450,8 +450,9 @@ namespace AssemblyCSharp.Tests
                 new KindCase(113, 200, "", ProtocolNames.Chat.TabGroup, true, null),
                 new KindCase(113, 201, "", ProtocolNames.Chat.TabSystem, true, null),
                 new KindCase(113, 202, "", null, false, null),
-                new KindCase(113, 203, "", null, false, ProtocolNames.Messages.OnTargetKind203 + "(t4)"),
-                new KindCase(113, 208, "", null, false, ProtocolNames.Messages.OnTargetKind208 + "(t4)"),
+                // Territory kinds from another sender than the server's are dropped.
+                new KindCase(113, 203, "", null, false, null),
+                new KindCase(113, 208, "", null, false, null),
                 new KindCase(113, 100, "", null, false, ProtocolNames.Messages.OnServerEvent5),
                 new KindCase(113, 100, "", null, false, null),
             };

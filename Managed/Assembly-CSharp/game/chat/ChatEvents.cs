@@ -148,12 +148,14 @@ public static class ChatEvents
                 break;
             case 202:
                 break;
-            case 203: broadcast(ProtocolNames.Messages.OnTargetKind203, line.text4); break;
-            case 204: broadcast(ProtocolNames.Messages.OnTargetKind204, line.text4); break;
-            case 205: broadcast(ProtocolNames.Messages.OnTargetKind205, line.text4); break;
-            case 206: broadcast(ProtocolNames.Messages.OnTargetKind206, line.text4); break;
-            case 207: broadcast(ProtocolNames.Messages.OnTargetKind207, line.text4); break;
-            case 208: broadcast(ProtocolNames.Messages.OnTargetKind208, line.text4); break;
+            case 203:
+            case 204:
+            case 205:
+            case 206:
+            case 207:
+            case 208:
+                TerritoryPush(center, line);
+                break;
             default:
                 center.engineLog(ChatCenter.UnknownKindLine + line.kind.ToString(CultureInfo.InvariantCulture));
                 break;
@@ -170,6 +172,26 @@ public static class ChatEvents
             center.AddMessage(message);
         }
         center.consoleLog(line.text2 + TargetLogSeparator1 + line.text1 + TargetLogSeparator2 + line.text3 + TargetLogSeparator3 + line.text4);
+    }
+
+    static readonly string[] TerritoryMessages = {
+        ProtocolNames.Messages.OnTargetKind203, ProtocolNames.Messages.OnTargetKind204, ProtocolNames.Messages.OnTargetKind205,
+        ProtocolNames.Messages.OnTargetKind206, ProtocolNames.Messages.OnTargetKind207, ProtocolNames.Messages.OnTargetKind208,
+    };
+
+    // The territory's pushes (kinds 203 to 208) come from the server only: a
+    // line whose sender id and name are not the territory's sender (another
+    // player's private line of the same kind) is dropped with a log line.
+    static void TerritoryPush(ChatCenter center, Protocol.ServerToTarget line)
+    {
+        if (!string.Equals(line.text1, ProtocolNames.Territory.PushSender, StringComparison.Ordinal) ||
+            !string.Equals(line.text2, ProtocolNames.Territory.PushSender, StringComparison.Ordinal))
+        {
+            center.engineLog(ProtocolNames.Territory.PushRefused + "kind " + line.kind.ToString(CultureInfo.InvariantCulture) +
+                             " from a sender that is not the server");
+            return;
+        }
+        broadcast(TerritoryMessages[line.kind - 203], line.text4);
     }
 
     // Server events carried by kind 100 to the player, matched by exact name.

@@ -155,6 +155,7 @@ public class RecordStore : MonoBehaviour
         {
             board = RecordBoard.Parse(data);
             boardNumber = number;
+            KeepTerritory(board, data);
             Messaging.Broadcast(ProtocolNames.Messages.OnRecordBoard, 0);
             return;
         }
@@ -162,6 +163,38 @@ public class RecordStore : MonoBehaviour
             Debug.LogWarning("RecordStore: the board answer has no board number; the board is kept");
         Messaging.Send(ProtocolNames.Messages.OnRecordBoardFailed);
     }
+
+    // The territory record, read from the same answer as the board; an
+    // answer that fails the territory's counts keeps the previous record.
+    public TerritoryRecord territory;
+    public TerritoryRecord GetTerritory() { return territory; }
+
+    void KeepTerritory(RecordBoard answerBoard, JsonData data)
+    {
+        string why;
+        TerritoryRecord record = TerritoryRecord.Build(answerBoard, data, out why);
+        if (record != null)
+            territory = record;
+        else
+            PlayerLog.warning(ProtocolNames.Territory.RecordRefused + why);
+    }
+
+    // The territory's names for the board's requests: the record request,
+    // finish-now (the claim), an action purchase (the buy) and a plot choice
+    // (the submit, target = plot, position = side choice).
+    public void RequestRecord() { Refresh(); }
+    public void RequestFinishNow() { RequestFinishNow(null); }
+
+    // Finish-now with a callback that runs only after the server accepted it
+    // and its amount was taken off the currency.
+    public SimpleCallback claimDone;
+    public void RequestFinishNow(SimpleCallback onDone)
+    {
+        claimDone = onDone;
+        Claim();
+    }
+    public void RequestAction(int paymentKind, int actionId, int cost, SimpleCallback onDone) { Buy(paymentKind, actionId, cost, onDone); }
+    public void RequestPlotChoice(int plotId, int side) { Submit(plotId, side, false); }
 
     // The flag is not used.
     public void Submit(int target, int position, bool flag)
@@ -196,6 +229,10 @@ public class RecordStore : MonoBehaviour
         if (answer == null || !answer.IsSuccess())
             return;
         PlayerSession.DeductFromAnswer(answer, "RecordStore: claim");
+        SimpleCallback done = claimDone;
+        claimDone = null;
+        if (done != null)
+            done();
     }
 
     public void Buy(int mode, int id, int price, SimpleCallback onDone)

@@ -1,0 +1,193 @@
+// The territory map in the running player, on the content kit's map against
+// the game-server peer (the kit's own territory scenario): a scripted input
+// file taps plot 7, which opens the neutral popup; a map fight through the
+// battle screen takes plot 7 for the player's side while the fight's start
+// pushes plot 20's new owner over the socket channel, beside a forged push
+// from a player and one naming a plot outside the 33 (both dropped); the
+// action gates at balance 290, a purchase and finish-now change the balance
+// only by the server's answers; the card offer polls every 5 s of the
+// virtual clock. Screenshots before and after the fight: the plots' owners
+// by their pixels.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "Tests/Shell/PluginsTestPeer.h"
+#include "Tests/Shell/ShellTestSupport.h"
+
+namespace
+{
+std::string TerritoryLine(const std::string& output, const std::string& start)
+{
+    const size_t at = output.find("TerritoryProbe " + start);
+    if (at == std::string::npos)
+        return "(no line " + start + ")";
+    const size_t end = output.find('\n', at);
+    return output.substr(at + 15, end == std::string::npos ? std::string::npos : end - at - 15);
+}
+
+struct TerritoryRect
+{
+    int left = 0, top = 0, right = 0, bottom = 0;
+};
+
+TerritoryRect TerritoryRectOf(const std::string& output, const std::string& name)
+{
+    TerritoryRect r;
+    std::sscanf(TerritoryLine(output, "rect " + name + " ").c_str(), "rect %*s %d %d %d %d", &r.left, &r.top, &r.right, &r.bottom);
+    return r;
+}
+
+// Pixels inside the rectangle (top-left origin) near the colour.
+size_t TerritoryCount(const std::vector<uint8_t>& rgba, unsigned width, unsigned height, const TerritoryRect& r, int red, int green, int blue)
+{
+    size_t n = 0;
+    for (int y = std::max(0, r.top); y < std::min<int>(height, r.bottom); ++y)
+        for (int x = std::max(0, r.left); x < std::min<int>(width, r.right); ++x)
+        {
+            const uint8_t* p = PixelAt(rgba, width, height, x, height - 1 - y);
+            if (std::abs(p[0] - red) < 30 && std::abs(p[1] - green) < 30 && std::abs(p[2] - blue) < 30)
+                ++n;
+        }
+    return n;
+}
+
+std::string TerritoryField(const PlatformJson& record, const std::string& field)
+{
+    const PlatformJson* form = record.Find("form");
+    if (form != nullptr)
+        for (const PlatformJson& pair : form->items)
+            if (pair.items.size() == 2 && pair.items[0].text == field)
+                return pair.items[1].text;
+    return "(none)";
+}
+} // namespace
+
+TEST(PlayerTerritory, TheMapTakesAPlotByAFightWhileAPushChangesAnotherAndChangesTheBalanceOnlyByAnswers)
+{
+    PluginsTestPeer peer("game_server", ReadText(std::string(KORVA_SOURCE_DIR) + "/Tools/DataBuilder/GameContent/Server/territory.json"));
+    ASSERT_TRUE(peer.started) << peer.log;
+    std::string error;
+    const int tap = 1500;
+    const std::string bundle = MakeKitBundleWithProbe(
+        SHELL_TERRITORY_PROBE_DLL,
+        "prefab TerritoryProbe 1100\n  node \"Territory Probe\"\n    script TerritoryProbe TerritoryProbe.dll\n      tapFrame = " +
+            std::to_string(tap) + "\nend\n",
+        "korva-territory-", &error);
+    ASSERT_FALSE(bundle.empty()) << error;
+    // Plot 7 stands at (-250, 230) on the 640 x 960 map: screen point (70, 250).
+    WriteTextFile(bundle + "/flow.txt", std::to_string(tap) + " touch 1 began 70 250\n" + std::to_string(tap + 2) + " touch 1 ended 70 250\n");
+    std::string output;
+    ASSERT_EQ(0, RunPlayer("KORVA_BUNDLE_PATH=" + bundle + " KORVA_HOME=" + bundle + "/home KORVA_DEPLOYMENT_FILE=" + peer.state +
+                               "/deployment.json KORVA_URL_CA_FILE=" + KORVA_PEERS_TLS_DIR + "/ca.pem",
+                           "-frames 30000 -input " + bundle + "/flow.txt", &output))
+        << output;
+    ASSERT_NE(std::string::npos, output.find("TerritoryProbe done")) << output;
+
+    // The record of 33 plots as the peer keeps it, and the labels.
+    EXPECT_EQ("chat logged in True", TerritoryLine(output, "chat logged in")) << output;
+    // The border mark on plot 7 (next to the side's plot 6), none on the
+    // side's own plot 6 nor on plot 25 (no neighbour of side 2).
+    EXPECT_EQ("effects p7 border True p6 border False p25 border False p8 border False", TerritoryLine(output, "effects")) << output;
+    EXPECT_EQ("map territory_map plots 33 bound 33 p6 plot_s2 p7 plot_s5 p8 plot_s1 p20 plot_s3", TerritoryLine(output, "map ")) << output;
+    // K1 fills the third label, K2 the second, K3 the fourth, K4 the first.
+    EXPECT_EQ("labels sides 8 8 12 5 balance 290 status 3 name Ann side side_2 marker -80 values 140 9 3", TerritoryLine(output, "labels"))
+        << output;
+    EXPECT_EQ("notice True territory.state.one countdown running True seconds True", TerritoryLine(output, "notice")) << output;
+
+    // The tap: the neutral popup with the four sides' stock, choice 1.
+    const std::string popup = TerritoryLine(output, "tap popup");
+    EXPECT_EQ("tap popup True name territory_plot_popup stock 21 28 35 42 choice 1 caption hidden True", popup) << output;
+    EXPECT_EQ("popup gone True caption back True", TerritoryLine(output, "popup gone")) << output;
+
+    // The fight through the battle screen; the pushes: plot 20 from the
+    // server's sender, plot 7 for the won fight; the forged one and the one
+    // outside the 33 are dropped.
+    EXPECT_EQ("fight mode 9 open True", TerritoryLine(output, "fight mode")) << output;
+    EXPECT_EQ("after fight open False p7 plot_s2 p20 plot_s4 p1 plot_s1 owners 2 4 1", TerritoryLine(output, "after fight")) << output;
+    EXPECT_EQ("effects after p7 border False p8 border True", TerritoryLine(output, "effects after")) << output;
+    EXPECT_NE(std::string::npos, output.find("territory: a push is refused: kind 204 from a sender that is not the server")) << output;
+    EXPECT_NE(std::string::npos, output.find("territory: a push is refused: an owners push names no plot of the 33")) << output;
+
+    // The gates at 290 and the purchase of action 2 (60) at the peer.
+    EXPECT_EQ("panel 1 True OptionA True opt_a_on1", TerritoryLine(output, "panel 1")) << output;
+    EXPECT_EQ("panel 3 True others False OptionA False opt_off1 OptionB True opt_b_on1", TerritoryLine(output, "panel 3")) << output;
+    EXPECT_EQ("bought balance 230 currency 230 counter True panels False", TerritoryLine(output, "bought")) << output;
+
+    // Finish-now: the dialog's price from the countdown; the balance the
+    // server's charge took off (10 for every started minute the peer counts).
+    const std::string finish = TerritoryLine(output, "finish-now cost");
+    int cost = 0, expected = 0;
+    std::sscanf(finish.c_str(), "finish-now cost %d expected %d", &cost, &expected);
+    EXPECT_EQ(expected, cost) << finish;
+    EXPECT_NE(std::string::npos, finish.find("key territory.finish.now balance 230")) << finish;
+    int shown = 0, currency = 0;
+    std::sscanf(TerritoryLine(output, "finished").c_str(), "finished balance %d currency %d", &shown, &currency);
+    EXPECT_EQ(shown, currency) << TerritoryLine(output, "finished");
+    const int charged = 230 - shown;
+    EXPECT_TRUE(charged == 10 || charged == 20 || charged == 30) << TerritoryLine(output, "finished");
+    EXPECT_NE(std::string::npos, TerritoryLine(output, "finished").find("running False extra True")) << output;
+
+    // The offer's polls at 0, 5 and 10 s of the virtual clock.
+    EXPECT_EQ("offer polls 0,5,10 remaining below 3725 True card 101", TerritoryLine(output, "offer polls")) << output;
+
+    // The picker between the offer's minimum and the balance: confirmed at
+    // the peer it closes and the offer shows the peer's new minimum; an
+    // amount above the balance is refused by the peer and changes nothing.
+    EXPECT_EQ("picker range 100 " + std::to_string(shown) + " amount 100", TerritoryLine(output, "picker range")) << output;
+    EXPECT_EQ("picker confirmed closed True polls 1 minimum 101", TerritoryLine(output, "picker confirmed")) << output;
+    EXPECT_EQ("picker over balance kept True minimum 101", TerritoryLine(output, "picker over")) << output;
+
+    // The side board, overview and members popup filled from the peer's
+    // answer: emblems by code, names, member counts (none listed counts 0),
+    // the own side's marker and one row per member.
+    EXPECT_EQ("side board codes 1 2 3 4 emblems embl_side1 embl_side2 embl_side3 embl_side4 names North East South West counts 2 3 4 0 header Sides",
+              TerritoryLine(output, "side board")) << output;
+    EXPECT_EQ("side overview markers - own_side - - emblems ov_embl_1 ov_embl_2 ov_embl_3 ov_embl_4 top East 1 East 2 East 3 first 10 11 12 "
+              "further 13 14 shared a b caption East",
+              TerritoryLine(output, "side overview")) << output;
+    EXPECT_EQ("side members rows 3 emblem mem_embl_2 title Sides first 1 East 1 100 icon_1", TerritoryLine(output, "side members rows")) << output;
+    EXPECT_EQ("side members closed True", TerritoryLine(output, "side members closed")) << output;
+
+    // The peer's record: one map fight, its moves, the purchase, the claim;
+    // the kept state holds the plots, the balance and the cooldown.
+    size_t fights = 0, buys = 0, claims = 0, offers = 0, amounts = 0;
+    for (const PlatformJson& record : peer.Requests())
+    {
+        const std::string name = record.TextOf("name");
+        fights += name == "FightMap";
+        claims += name == "RecordClaim";
+        offers += name == "CardOffer";
+        amounts += name == "AmountConfirm";
+        if (name == "RecordBuy")
+        {
+            ++buys;
+            EXPECT_EQ("1", TerritoryField(record, "buy_mode")) << ReadText(peer.state + "/requests.jsonl");
+        }
+    }
+    EXPECT_EQ(1u, fights);
+    EXPECT_EQ(1u, buys);
+    EXPECT_EQ(1u, claims);
+    // Three polls, then one refresh after the confirmed amount; two amounts
+    // sent, the second refused.
+    EXPECT_EQ(4u, offers);
+    EXPECT_EQ(2u, amounts);
+    const std::string kept = ReadText(peer.state + "/territory.json");
+    EXPECT_NE(std::string::npos, kept.find("\"balance\": " + std::to_string(shown))) << kept;
+    EXPECT_NE(std::string::npos, kept.find("\"7\": {\"capacity\": 100")) << kept;
+
+    // The plots' owners by their pixels: plot 7 grey (unowned), then blue
+    // (side 2); plot 20 green (side 3), then yellow (side 4).
+    std::vector<uint8_t> rgba;
+    unsigned width = 0, height = 0;
+    ASSERT_TRUE(ReadPng(bundle + "/home/Documents/map.png", rgba, width, height));
+    const TerritoryRect p7 = TerritoryRectOf(output, "p7"), p20 = TerritoryRectOf(output, "p20");
+    EXPECT_GT(TerritoryCount(rgba, width, height, p7, 128, 128, 128), 3000u) << TerritoryLine(output, "rect p7");
+    EXPECT_GT(TerritoryCount(rgba, width, height, p20, 40, 190, 70), 3000u) << TerritoryLine(output, "rect p20");
+    ASSERT_TRUE(ReadPng(bundle + "/home/Documents/after.png", rgba, width, height));
+    EXPECT_GT(TerritoryCount(rgba, width, height, p7, 40, 90, 220), 3000u) << TerritoryLine(output, "rect p7");
+    EXPECT_GT(TerritoryCount(rgba, width, height, p20, 230, 200, 40), 3000u) << TerritoryLine(output, "rect p20");
+    EXPECT_LT(TerritoryCount(rgba, width, height, p7, 128, 128, 128), 500u);
+}

@@ -1,0 +1,384 @@
+using System;
+using System.Collections;
+using System.Collections.Generic;
+using System.Globalization;
+using GameJson;
+using KorvaEngine;
+using T = ProtocolNames.Territory;
+
+// Opens the content kit's territory map against the game-server peer and
+// logs ("TerritoryProbe <what>") what it shows: the 33 plots bound from the
+// record, the labels, the popup a scripted tap on plot 7 opens, a map fight
+// through the battle screen whose start pushes three lines (a forged sender,
+// a plot outside the 33 and plot 20's new owner) and whose win takes plot 7,
+// finish-now against the peer, the action panels' gates at the new balance,
+// and the timed card offer's polls on the virtual clock. Screenshots:
+// map.png before the fight, after.png after it.
+public class TerritoryProbe : MonoBehaviour
+{
+    public int tapFrame = 1500;
+
+    static void Log(string line) { Console.WriteLine("TerritoryProbe " + line); }
+
+    static string I(float v) { return ((int)Math.Round(v)).ToString(CultureInfo.InvariantCulture); }
+
+    void Start() { StartCoroutine(Run()); }
+
+    static IEnumerator Until(Func<bool> condition, int frames)
+    {
+        for (int i = 0; i < frames && !condition(); ++i)
+            yield return null;
+    }
+
+    static IEnumerator Frames(int n)
+    {
+        for (int i = 0; i < n; ++i)
+            yield return null;
+    }
+
+    static void LogRect(string name, Transform t, float w, float h)
+    {
+        UICamera ui = ScreenStack.Instance().uiCamera;
+        Camera camera = ui != null ? ui.GetComponent<Camera>() : null;
+        if (camera == null || t == null)
+        {
+            Log("rect " + name + " none");
+            return;
+        }
+        Vector3 a = camera.WorldToScreenPoint(t.TransformPoint(new Vector3(-w / 2, h / 2, 0f)));
+        Vector3 b = camera.WorldToScreenPoint(t.TransformPoint(new Vector3(w / 2, -h / 2, 0f)));
+        Log("rect " + name + " " + I(a.x) + " " + I(Screen.height - a.y) + " " + I(b.x) + " " + I(Screen.height - b.y));
+    }
+
+    // A widget of its own game object under the parent.
+    static TW Widget<TW>(Transform parent, string name) where TW : Component
+    {
+        GameObject o = new GameObject(name);
+        o.transform.parent = parent;
+        o.transform.localScale = Vector3.one;
+        return o.AddComponent<TW>();
+    }
+
+    static string Joined<TW>(TW[] items, Func<TW, string> text)
+    {
+        List<string> parts = new List<string>();
+        foreach (TW item in items)
+            parts.Add(item != null ? text(item) ?? "null" : "none");
+        return string.Join(" ", parts.ToArray());
+    }
+
+    static string Extra(GameTextLabel label) { return label.formatArgs != null && label.formatArgs.Length > 0 ? label.formatArgs[0] : "none"; }
+
+    static TerritoryPlot Plot(TerritoryMapScreen map, int id)
+    {
+        foreach (TerritoryPlot p in map.plots)
+            if (p != null && p.gameObject.name == T.PlotPrefix + id)
+                return p;
+        return null;
+    }
+
+    static string Picture(TerritoryMapScreen map, int id)
+    {
+        TerritoryPlot p = Plot(map, id);
+        return p != null && p.picture != null ? p.picture.GetImageName() : "none";
+    }
+
+    readonly List<ResultPopup> closedPopups = new List<ResultPopup>();
+
+    ResultPopup NewPopup()
+    {
+        foreach (ResultPopup p in FindObjectsOfType(typeof(ResultPopup)))
+            if (p != null && !closedPopups.Contains(p) && p.gameObject.activeInHierarchy)
+            {
+                closedPopups.Add(p);
+                return p;
+            }
+        return null;
+    }
+
+    static string OptionLine(GameObject panel, string option)
+    {
+        Transform o = panel.transform.Find(option);
+        if (o == null)
+            return option + " none";
+        Collider c = o.GetComponent<Collider>();
+        UIImageWidget image = o.Find(T.OptionImage1).GetComponent<UIImageWidget>();
+        return option + " " + (c != null && c.enabled) + " " + image.GetImageName();
+    }
+
+    IEnumerator Run()
+    {
+        yield return StartCoroutine(Until(() => TextTable.Instance().Get(ProtocolNames.TextKeys.PopupTitle) != null, 1200));
+        SharedInstance<DataTable>.Instance().Fill(JsonText.Parse("[{\"key\": \"101\", \"name\": \"Flame Knight\", \"grade\": 3, \"type\": \"1\"}]"));
+        PlayerSession.Instance().player = new PlayerData(JsonText.Parse(
+            "{\"id\": \"1001\", \"name\": \"Ann\", \"level\": 12, \"" + ProtocolNames.Player.Currency + "\": 290}"));
+        PlatformResult login = null;
+        JsonData account = JsonText.Parse("{\"" + ProtocolNames.Login.AccountRequired + "\": \"1001\", \"" + ProtocolNames.Login.AccountId + "\": \"1001\", \"" +
+                                          ProtocolNames.Login.AccountFirst + "\": \"t\"}");
+        PlatformClient.GameLogin(account, "", "", "", answer => login = answer);
+        yield return StartCoroutine(Until(() => login != null, 1200));
+        AccountStore.account = account;
+        ChatCenter chat = ChatCenter.Instance();
+        chat.Connect();
+        yield return StartCoroutine(Until(() => chat.loggedIn, 1200));
+        Log("chat logged in " + chat.loggedIn);
+        // The refused game log-in's error dialog is dismissed, as a player would.
+        ScreenStack stack = ScreenStack.Instance();
+        for (int dismissed = 0; stack.popupQueue.Count > 0 && dismissed < 10; ++dismissed)
+        {
+            GameObject front = stack.popupQueue.Peek();
+            PopupPanel panel = front != null ? front.GetComponentInChildren<PopupPanel>() : null;
+            if (panel != null)
+                panel.OnBackKey(false);
+            else
+                stack.ClosePopup(front);
+            yield return null;
+        }
+
+        ScreenStack.Instance().Open(T.MapScreenPath);
+        TerritoryMapScreen map = null;
+        yield return StartCoroutine(Until(() => (map = FindObjectOfType(typeof(TerritoryMapScreen)) as TerritoryMapScreen) != null &&
+                                                !map.firstRefresh && Picture(map, 7) != "none", 1200));
+        if (map == null || map.firstRefresh)
+        {
+            Log("no map");
+            Application.Quit();
+            yield break;
+        }
+        yield return StartCoroutine(Frames(10));
+        int bound = 0;
+        foreach (TerritoryPlot p in map.plots)
+            bound += p.node != null ? 1 : 0;
+        Log("effects p7 border " + (Plot(map, 7).neighbourEffect != null) + " p6 border " + (Plot(map, 6).neighbourEffect != null) +
+            " p25 border " + (Plot(map, 25).neighbourEffect != null) + " p8 border " + (Plot(map, 8).neighbourEffect != null));
+        Log("map " + map.gameObject.name + " plots " + map.plots.Length + " bound " + bound + " p6 " + Picture(map, 6) + " p7 " + Picture(map, 7) +
+            " p8 " + Picture(map, 8) + " p20 " + Picture(map, 20));
+        Log("labels sides " + map.sideLabels[0].Text + " " + map.sideLabels[1].Text + " " + map.sideLabels[2].Text + " " + map.sideLabels[3].Text +
+            " balance " + map.balanceLabel.Text + " status " + map.statusLabel.Text + " name " + map.nameLabel.Text + " side " +
+            map.sideImage.GetImageName() + " marker " + I(map.sideMarker.localPosition.x) + " values " + map.valueLabels[0].Text + " " +
+            map.valueLabels[1].Text + " " + map.valueLabels[2].Text);
+        Log("notice " + map.noticeObject.activeSelf + " " + map.noticeLabel.GetTextKey() + " countdown running " + map.runningPanel.activeSelf +
+            " seconds " + (map.secondsLeft > 100 && map.secondsLeft <= 125));
+        TerritoryPlot plot7 = Plot(map, 7);
+        TerritoryPlot plot20 = Plot(map, 20);
+        LogRect("p7", plot7.transform, 90, 90);
+        LogRect("p20", plot20.transform, 90, 90);
+        Application.CaptureScreenshot("map.png");
+        yield return StartCoroutine(Frames(3));
+
+        // The scripted tap on plot 7: an unowned plot next to the player's
+        // side opens the neutral popup with the four sides' stock.
+        yield return StartCoroutine(Until(() => Time.frameCount > tapFrame + 20, tapFrame + 100));
+        NeutralPlotPopup neutral = plot7.popup != null ? plot7.popup.GetComponent<NeutralPlotPopup>() : null;
+        Log("tap popup " + (neutral != null) + " name " + (plot7.popup != null ? plot7.popup.name : "none") +
+            (neutral != null ? " stock " + neutral.stockLabel1.Text + " " + neutral.stockLabel2.Text + " " + neutral.stockLabel3.Text + " " +
+                                   neutral.stockLabel4.Text + " choice " + neutral.sideChoice + " caption hidden " +
+                                   !plot7.transform.Find(T.HiddenChildName).gameObject.activeSelf : ""));
+        yield return StartCoroutine(Until(() => plot7.popup == null, 600));
+        Log("popup gone " + (plot7.popup == null) + " caption back " + plot7.transform.Find(T.HiddenChildName).gameObject.activeSelf);
+
+        // The map fight: the battle screen over the map; its start pushes
+        // three lines, its win takes plot 7.
+        // Mode 1 (set here without starting its cycle) opens no further fight.
+        map.mode = 1;
+        map.OpenFight();
+        FightController battle = null;
+        yield return StartCoroutine(Until(() => (battle = FindObjectOfType(typeof(FightController)) as FightController) != null &&
+                                                (battle.moveReady || battle.IsOver()), 12000));
+        Log("fight mode " + (battle != null ? battle.GetMode() : -1) + " open " + map.fightOpen);
+        for (int move = 0; move < 4 && battle != null && !battle.IsOver(); ++move)
+        {
+            battle.OnConfirm();
+            yield return StartCoroutine(Until(() => !battle.moveReady, 60));
+            yield return StartCoroutine(Until(() => battle.moveReady || battle.IsOver(), 6000));
+        }
+        ResultPopup popup = null;
+        yield return StartCoroutine(Until(() => (popup = NewPopup()) != null, 6000));
+        if (popup != null)
+            popup.Close(false);
+        yield return StartCoroutine(Until(() => !map.fightOpen && Picture(map, 7) == T.PlotPicture2 && Picture(map, 20) == T.PlotPicture4, 1800));
+        yield return StartCoroutine(Frames(10));
+        TerritoryRecord r = RecordStore.Instance().GetTerritory();
+        Log("after fight open " + map.fightOpen + " p7 " + Picture(map, 7) + " p20 " + Picture(map, 20) + " p1 " + Picture(map, 1) + " owners " +
+            TerritoryRules.MemberText(r.Plot(7), T.PlotOwner) + " " + TerritoryRules.MemberText(r.Plot(20), T.PlotOwner) + " " +
+            TerritoryRules.MemberText(r.Plot(1), T.PlotOwner));
+        // Plot 7 now the player's: its own mark goes, plot 8 beside it gets one.
+        Log("effects after p7 border " + (plot7.neighbourEffect != null) + " p8 border " + (Plot(map, 8).neighbourEffect != null));
+        Application.CaptureScreenshot("after.png");
+        yield return StartCoroutine(Frames(3));
+
+        // The action panels' gates at the balance 290: panel 1's option A
+        // opens (above 150), panel 3's A stays shut (not above 300) while its
+        // B opens (above 160); panel 1's option (action 2, 60 from the
+        // balance) bought at the peer.
+        map.TogglePanel(1);
+        Log("panel 1 " + map.actionPanels[0].activeSelf + " " + OptionLine(map.actionPanels[0], T.PanelOptionA));
+        map.TogglePanel(3);
+        Log("panel 3 " + map.actionPanels[2].activeSelf + " others " + map.actionPanels[0].activeSelf + " " +
+            OptionLine(map.actionPanels[2], T.PanelOptionA) + " " + OptionLine(map.actionPanels[2], T.PanelOptionB));
+        map.BuyAction(0);
+        yield return StartCoroutine(Until(() => map.counters[2] > 100, 600));
+        Log("bought balance " + map.balanceLabel.Text + " currency " + PlayerSession.Instance().GetPlayer().GetCurrency() + " counter " +
+            (map.counters[2] > 170) + " panels " + map.actionPanels[2].activeSelf);
+
+        // Finish-now: the dialog's price, then the balance only from the
+        // server's answer.
+        int before = map.secondsLeft;
+        map.OpenFinishNowDialog();
+        LabelHolder dialog = null;
+        yield return StartCoroutine(Until(() => stack.popupQueue.Count > 0 && stack.popupQueue.Peek() != null &&
+                                                 (dialog = stack.popupQueue.Peek().GetComponentInChildren<LabelHolder>()) != null, 600));
+        Log("finish-now cost " + map.finishNowCost + " expected " + TerritoryRules.FinishNowCost(before) + " key " +
+            (dialog != null ? dialog.label.GetTextKey() : "none") + " balance " + map.balanceLabel.Text);
+        if (dialog != null)
+            dialog.OnButton1();
+        yield return StartCoroutine(Until(() => map.balanceLabel.Text != "230", 1200));
+        yield return StartCoroutine(Frames(90));
+        Log("finished balance " + map.balanceLabel.Text + " currency " + PlayerSession.Instance().GetPlayer().GetCurrency() + " running " +
+            map.runningPanel.activeSelf + " extra " + map.extraSlots.gameObject.activeSelf);
+
+        // The offer polls every 5 s of the virtual clock and counts down
+        // between them.
+        GameObject holder = new GameObject("offer probe");
+        holder.transform.parent = map.transform;
+        TimedCardOfferScreen offer = holder.AddComponent<TimedCardOfferScreen>();
+        offer.balanceLabel = Widget<UITextWidget>(holder.transform, "balance");
+        offer.minimumLabel = Widget<UITextWidget>(holder.transform, "minimum");
+        float started = Time.time;
+        offer.Begin();
+        List<string> polls = new List<string>();
+        int seen = 0;
+        while (Time.time - started < 11.5f)
+        {
+            if (offer.polls != seen)
+            {
+                seen = offer.polls;
+                polls.Add(I(Time.time - started));
+            }
+            yield return null;
+        }
+        Log("offer polls " + string.Join(",", polls.ToArray()) + " remaining below 3725 " + (offer.remainingSeconds > 3700 && offer.remainingSeconds < 3725) +
+            " card " + offer.offerCardId);
+
+        // The amount picker from the offer: its range is the offer's minimum
+        // to the balance; confirmed at the peer it closes and the offer
+        // polls again (the peer's minimum is now one above the amount). An
+        // amount above the balance is refused by the peer and the picker
+        // stays.
+        GameObject pickerTemplate = new GameObject("picker probe");
+        pickerTemplate.transform.parent = map.transform;
+        pickerTemplate.AddComponent<AmountPickerPopup>().sentenceLabel = Widget<UITextWidget>(pickerTemplate.transform, "sentence");
+        offer.pickerPrefab = pickerTemplate;
+        offer.StopAllCoroutines();
+        offer.OfferAmount();
+        AmountPickerPopup picker = null;
+        foreach (AmountPickerPopup a in FindObjectsOfType(typeof(AmountPickerPopup)))
+            if (a.owner == offer)
+                picker = a;
+        if (picker == null)
+        {
+            Log("picker none balance " + offer.balanceLabel.Text + " minimum " + offer.minimumLabel.Text);
+            Application.Quit();
+            yield break;
+        }
+        Log("picker range " + picker.minimum + " " + picker.maximum + " amount " + picker.arguments[0]);
+        int pollsBefore = offer.polls;
+        picker.Confirm();
+        AmountPickerPopup confirmed = picker;
+        yield return StartCoroutine(Until(() => confirmed == null && offer.polls > pollsBefore && offer.minimumLabel.Text != "100", 1200));
+        Log("picker confirmed closed " + (confirmed == null) + " polls " + (offer.polls - pollsBefore) + " minimum " + offer.minimumLabel.Text);
+        offer.OfferAmount();
+        picker = null;
+        foreach (AmountPickerPopup a in FindObjectsOfType(typeof(AmountPickerPopup)))
+            if (a.owner == offer)
+                picker = a;
+        if (picker != null)
+        {
+            picker.arguments[0] = "100000";
+            picker.Confirm();
+            int sent = Time.frameCount;
+            yield return StartCoroutine(Until(() => Time.frameCount > sent + 240, 300));
+        }
+        Log("picker over balance kept " + (picker != null) + " minimum " + offer.minimumLabel.Text);
+        if (picker != null)
+            picker.Cancel();
+
+        // The side board against the peer: four entries with emblems, names
+        // and member counts (the fourth side lists no members).
+        GameObject boardHolder = new GameObject("side board probe");
+        boardHolder.transform.parent = map.transform;
+        SideBoardScreen board = boardHolder.AddComponent<SideBoardScreen>();
+        board.headerLabel = Widget<UITextWidget>(boardHolder.transform, "header");
+        board.emblems = new UIImageWidget[4];
+        board.captionLabels = new GameTextLabel[4];
+        board.countLabels = new GameTextLabel[4];
+        for (int i = 0; i < 4; ++i)
+        {
+            board.emblems[i] = Widget<UIImageWidget>(boardHolder.transform, "emblem" + i);
+            board.captionLabels[i] = Widget<GameTextLabel>(boardHolder.transform, "caption" + i);
+            board.countLabels[i] = Widget<GameTextLabel>(boardHolder.transform, "count" + i);
+        }
+        board.Refresh();
+        yield return StartCoroutine(Until(() => board.codes[3] != null, 1200));
+        Log("side board codes " + string.Join(" ", board.codes) + " emblems " + Joined(board.emblems, e => e.GetImageName()) + " names " +
+            Joined(board.captionLabels, Extra) + " counts " + Joined(board.countLabels, Extra) + " header " + board.headerLabel.Text);
+
+        // The overview: the own side's marker, the first three members and
+        // the values of each side.
+        GameObject overviewHolder = new GameObject("side overview probe");
+        overviewHolder.transform.parent = map.transform;
+        SideOverviewScreen overview = overviewHolder.AddComponent<SideOverviewScreen>();
+        overview.entryViews = new SideEntryView[4];
+        for (int i = 0; i < 4; ++i)
+        {
+            SideEntryView v = Widget<SideEntryView>(overviewHolder.transform, "entry" + i);
+            v.topMemberLabels = new UITextWidget[3];
+            v.firstValues = new UITextWidget[3];
+            v.sharedValues = new UITextWidget[2];
+            v.furtherValues = new UITextWidget[2];
+            for (int j = 0; j < 3; ++j)
+            {
+                v.topMemberLabels[j] = Widget<UITextWidget>(v.transform, "top" + j);
+                v.firstValues[j] = Widget<UITextWidget>(v.transform, "first" + j);
+            }
+            for (int j = 0; j < 2; ++j)
+            {
+                v.sharedValues[j] = Widget<UITextWidget>(v.transform, "shared" + j);
+                v.furtherValues[j] = Widget<UITextWidget>(v.transform, "further" + j);
+            }
+            v.emblem = Widget<UIImageWidget>(v.transform, "emblem");
+            v.ownSideMarker = Widget<UIImageWidget>(v.transform, "marker");
+            v.caption = Widget<GameTextLabel>(v.transform, "caption");
+            overview.entryViews[i] = v;
+        }
+        overview.Refresh();
+        yield return StartCoroutine(Until(() => overview.codes[3] != null, 1200));
+        SideEntryView second = overview.entryViews[1];
+        Log("side overview markers " + Joined(overview.entryViews, v => v.ownSideMarker.GetImageName() == "" ? "-" : v.ownSideMarker.GetImageName()) +
+            " emblems " + Joined(overview.entryViews, v => v.emblem.GetImageName()) + " top " + Joined(second.topMemberLabels, l => l.Text) +
+            " first " + Joined(second.firstValues, l => l.Text) + " further " + Joined(second.furtherValues, l => l.Text) + " shared " +
+            Joined(second.sharedValues, l => l.Text) + " caption " + Extra(second.caption));
+
+        // The board's detail button of the second side opens the kit's
+        // members popup: one row per member.
+        board.OpenDetail1();
+        SideMembersPopup members = null;
+        yield return StartCoroutine(Until(() => (members = FindObjectOfType(typeof(SideMembersPopup)) as SideMembersPopup) != null &&
+                                                members.rowLayout.GetComponentsInChildren<SideMemberRow>().Length > 0, 1200));
+        if (members == null)
+        {
+            Log("side members none");
+            Application.Quit();
+            yield break;
+        }
+        SideMemberRow[] rows = members.rowLayout.GetComponentsInChildren<SideMemberRow>();
+        Log("side members rows " + rows.Length + " emblem " + members.emblem.GetImageName() + " title " + members.titleLabel.Text +
+            (rows.Length > 0 ? " first " + rows[0].rankLabel.Text + " " + rows[0].nameLabel.Text + " " + Extra(rows[0].valueLabel) + " " +
+                                   rows[0].icon.GetImageName() : ""));
+        members.OnBack();
+        yield return StartCoroutine(Until(() => FindObjectOfType(typeof(SideMembersPopup)) == null, 600));
+        Log("side members closed " + (FindObjectOfType(typeof(SideMembersPopup)) == null));
+        Log("done");
+        Application.Quit();
+    }
+}
