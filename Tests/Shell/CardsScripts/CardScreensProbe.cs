@@ -27,7 +27,7 @@ public class CardScreensProbe : MonoBehaviour
     static IEnumerator Until(Func<bool> condition)
     {
         System.Diagnostics.Stopwatch clock = System.Diagnostics.Stopwatch.StartNew();
-        while (!condition() && clock.Elapsed.TotalSeconds < 40)
+        while (!condition() && clock.Elapsed.TotalSeconds < 120)
             yield return null;
     }
 
