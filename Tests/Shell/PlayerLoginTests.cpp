@@ -865,8 +865,10 @@ TEST(PlayerLogin, TheKitsCodeEntryBindingAccountMenuRoleNamesAndServerRowsOpenIn
         "KitFormsProbe: server row 1 at 0 -90 -5 [Loopback 2] [[Closed]]\n",
         "KitFormsProbe: server row 2 at 0 -180 -5 [Loopback 3] [[Full]]\n",
     })) << output;
-    // The ten-character code reached the game server; the nine did not.
+    // The ten-character code reached the game server once (the second tap
+    // while it was on its way was refused); the nine did not.
     EXPECT_EQ(1, game.Count("CodeEntry")) << game.Requests();
+    EXPECT_NE(std::string::npos, output.find("CodeEntryPanel: a code is already on its way; the tap is ignored")) << output;
 
     // Each capture: the panel's light face inside its rectangle and the
     // button's orange inside its own.

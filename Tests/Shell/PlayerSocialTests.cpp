@@ -339,6 +339,18 @@ TEST(PlayerSocial, AScriptedTapOpensTheSharePopupFromTheRewardScreenSharesAndSee
                              "handler 5 mode 32 results 4 left open False notices share.sent",
                              "handler 6 mode 8 results 4,0 left open True notices none"})
         EXPECT_EQ(line, ShareLine(output, std::string(line).substr(0, 10))) << output;
+    // The second confirm of handlers 4 and 5 came while the sheet was up:
+    // refused, one sheet each (the tap's, the two handlers' and the plain
+    // popup's none).
+    size_t busy = 0, sheets = 0;
+    // (The player's own log lines, which begin with its name and process.)
+    for (size_t at = output.find("] SharePopup: a share is already under way"); at != std::string::npos;
+         at = output.find("] SharePopup: a share is already under way", at + 1))
+        ++busy;
+    for (size_t at = output.find("] Diffusion share: "); at != std::string::npos; at = output.find("] Diffusion share: ", at + 1))
+        ++sheets;
+    EXPECT_EQ(2u, busy) << output;
+    EXPECT_EQ(3u, sheets) << output;
     EXPECT_NE(std::string::npos, output.find("SharePopup: mode 5")) << output;
     EXPECT_NE(std::string::npos, output.find("SharePopup: share result 0")) << output;
     EXPECT_NE(std::string::npos, output.find("open URL https://127.0.0.1:9/pages/share")) << output;
@@ -365,11 +377,20 @@ TEST(PlayerSocial, AScriptedTapOpensTheSharePopupFromTheRewardScreenSharesAndSee
         << ShareLine(output, "rect reward");
     EXPECT_GT(ShareCount(reward, ShareRectOf(output, "featured"), 120, 120, 130), 2000u) << ShareLine(output, "rect featured");
     EXPECT_GT(ShareCount(reward, ShareRectOf(output, "bonus"), 120, 120, 130), 1000u) << ShareLine(output, "rect bonus");
+    // The fourth reward's amount is dark text on the light panel, and a tap
+    // on its picture reaches the featured item's trigger.
+    const ShareRect amount = ShareRectOf(output, "amount");
+    EXPECT_GT(ShareCount(reward, amount, 77, 31, 5), 20u) << ShareLine(output, "rect amount");
+    EXPECT_EQ("featured tap hits Featured", ShareLine(output, "featured tap")) << output;
     const std::string popupPng = bundle + "/home/Documents/share_popup.png";
     const ShareRect popup = ShareRectOf(output, "popup");
     EXPECT_GT(ShareCount(popupPng, popup, 230, 225, 210), size_t((popup.right - popup.left) * (popup.bottom - popup.top) / 6))
         << ShareLine(output, "rect popup");
     EXPECT_GT(ShareCount(popupPng, ShareRectOf(output, "avatar"), 120, 120, 130), 2000u) << ShareLine(output, "rect avatar");
+    // The message is dark text on the popup's light panel.
+    const ShareRect message = ShareRectOf(output, "message");
+    EXPECT_GT(ShareCount(popupPng, message, 77, 31, 5), 100u) << ShareLine(output, "rect message");
+    EXPECT_LT(ShareCount(popupPng, message, 255, 255, 255), 5u) << ShareLine(output, "rect message");
     // Outside the popup the reward screen's panel is dimmed.
     EXPECT_LT(ShareCount(popupPng, ShareRect{0, 0, 640, 100}, 230, 225, 210), 100u);
 }

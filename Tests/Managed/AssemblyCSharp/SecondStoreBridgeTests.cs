@@ -216,6 +216,39 @@ namespace AssemblyCSharp.Tests
                 deep.AddRange(new byte[] { 1, 1, 0, 0, 0 });
             Assert.Throws<Exception>(() => BlackBerryIAP.JSONNode.LoadFromStream(new MemoryStream(deep.ToArray())));
             Assert.Throws<Exception>(() => doc.SaveToCompressedBase64());
+
+            // A stream that cannot tell its length (a pipe, a download): a
+            // text cut short is refused, not read as a shorter text.
+            for (int cut = 0; cut < bytes.Length; cut++)
+            {
+                byte[] part = new byte[cut];
+                Array.Copy(bytes, part, cut);
+                Assert.Throws<Exception>(() => BlackBerryIAP.JSONNode.LoadFromStream(new OneWayStream(part)));
+            }
+            byte[] longText = { 3, 0xc0, 0x84, 0x3d, (byte)'a' }; // a million bytes announced, one there
+            Assert.Throws<Exception>(() => BlackBerryIAP.JSONNode.LoadFromStream(new OneWayStream(longText)));
+            Assert.AreEqual(doc.ToString(), BlackBerryIAP.JSONNode.LoadFromStream(new OneWayStream(bytes)).ToString());
+        }
+
+        // Reads its bytes once, front to back, and cannot seek.
+        class OneWayStream : Stream
+        {
+            readonly MemoryStream inner;
+            public OneWayStream(byte[] bytes) { inner = new MemoryStream(bytes); }
+            public override bool CanRead { get { return true; } }
+            public override bool CanSeek { get { return false; } }
+            public override bool CanWrite { get { return false; } }
+            public override long Length { get { throw new NotSupportedException(); } }
+            public override long Position
+            {
+                get { throw new NotSupportedException(); }
+                set { throw new NotSupportedException(); }
+            }
+            public override void Flush() { }
+            public override int Read(byte[] buffer, int offset, int count) { return inner.Read(buffer, offset, count); }
+            public override long Seek(long offset, SeekOrigin origin) { throw new NotSupportedException(); }
+            public override void SetLength(long value) { throw new NotSupportedException(); }
+            public override void Write(byte[] buffer, int offset, int count) { throw new NotSupportedException(); }
         }
     }
 }

@@ -108,6 +108,8 @@ public class KitFormsProbe : MonoBehaviour
         yield return StartCoroutine(Frames(4));
         panel.codeInput.text = "ABCDE12345";
         panel.Submit();
+        // A second tap before the answer sends the code no second time.
+        panel.Submit();
         yield return StartCoroutine(Until(() => Shown<TwoLabelPanel>() != null));
         Say("code panel: ten characters: notice " + NoticeKey() + " input cleared " + (panel.codeInput.text == ""));
         yield return StartCoroutine(Frames(4));

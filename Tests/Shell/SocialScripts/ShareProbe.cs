@@ -85,6 +85,34 @@ public class ShareProbe : MonoBehaviour
         Log("rect " + what + " " + N(a.x) + " " + N(Screen.height - a.y) + " " + N(b.x) + " " + N(Screen.height - b.y));
     }
 
+    // A text label's area on the screen (top-left origin): its centre and
+    // a half width and height in pixels.
+    static void LogTextRect(string what, Component label, int halfWidth, int halfHeight)
+    {
+        Camera camera = UiCamera();
+        if (camera == null || label == null)
+        {
+            Log("rect " + what + " none");
+            return;
+        }
+        Vector3 c = camera.WorldToScreenPoint(label.transform.position);
+        Log("rect " + what + " " + N(c.x - halfWidth) + " " + N(Screen.height - c.y - halfHeight) + " " + N(c.x + halfWidth) + " " +
+            N(Screen.height - c.y + halfHeight));
+    }
+
+    // What a tap at the widget's centre reaches.
+    static void LogTapAt(string what, Component widget)
+    {
+        Camera camera = UiCamera();
+        RaycastHit hit;
+        if (camera == null || widget == null || !UICamera.CastPointerRay(camera.WorldToScreenPoint(widget.transform.position), out hit))
+        {
+            Log(what + " tap hits nothing");
+            return;
+        }
+        Log(what + " tap hits " + hit.collider.gameObject.name);
+    }
+
     static T Shown<T>() where T : Component
     {
         foreach (T found in FindObjectsOfType(typeof(T)))
@@ -151,6 +179,8 @@ public class ShareProbe : MonoBehaviour
         LogRect("reward", screen.transform.Find("Panel"));
         LogRect("featured", screen.featuredIcon);
         LogRect("bonus", screen.bonusIcon);
+        LogTextRect("amount", screen.rewardAmount4, 30, 14);
+        LogTapAt("featured", screen.featuredIcon);
         Application.CaptureScreenshot("share_reward.png");
         yield return StartCoroutine(Frames(2));
 
@@ -165,6 +195,7 @@ public class ShareProbe : MonoBehaviour
         Log("popup text [" + popup.shareText + "] copy " + (popup.shareTextCopy == popup.shareText) + " facade [" + popup.diffusion.defaultText + "]");
         LogRect("popup", popup.transform.Find("Panel"));
         LogRect("avatar", popup.avatar);
+        LogTextRect("message", popup.messageLabel, 200, 14);
         Application.CaptureScreenshot("share_popup.png");
         yield return StartCoroutine(Frames(2));
 
@@ -188,8 +219,12 @@ public class ShareProbe : MonoBehaviour
             popup = Popup();
             popup.SetResultCallback(c => results.Add(c));
             int mode = popup.mode;
-            popup.Confirm();
             bool shares = mode == 16 || mode == 32;
+            popup.Confirm();
+            // A second tap while the share sheet is up opens no second
+            // sheet and reports nothing more.
+            if (shares)
+                popup.Confirm();
             if (shares)
                 yield return StartCoroutine(Until(() => Popup() == null));
             else

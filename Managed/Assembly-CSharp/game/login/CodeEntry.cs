@@ -62,6 +62,8 @@ public class CodeEntryPanel : MonoBehaviour
     public const int CodeLength = 10;
 
     public UITextEntry codeInput;
+    // A code sent whose answer has not come back.
+    bool sending;
 
     static ScreenCallback s_LengthNotice;
     static ScreenCallback s_AcceptedNotice;
@@ -72,6 +74,13 @@ public class CodeEntryPanel : MonoBehaviour
         Debug.Log(C.PanelLine + C.LengthText + (text != null ? text.Length : 0));
         if (text != null && text.Length == CodeLength)
         {
+            // A second tap before the answer would send the code again.
+            if (sending)
+            {
+                Debug.LogWarning(C.BusyLine);
+                return;
+            }
+            sending = true;
             MultipartForm form = new MultipartForm();
             form.AddField(ProtocolNames.Fields.SplitText, text);
             HttpRequester.Instance().Send(ProtocolNames.Paths.CodeEntry, form, OnCodeAnswer);
@@ -84,6 +93,7 @@ public class CodeEntryPanel : MonoBehaviour
 
     public void OnCodeAnswer(Response response)
     {
+        sending = false;
         if (codeInput != null)
             codeInput.text = "";
         if (response == null || !response.IsSuccess())

@@ -304,7 +304,27 @@ public partial class BlackBerryIAP
             }
             if (length < 0 || length > BytesLeft(reader))
                 throw new Exception("The binary document's text length " + length + " does not fit the bytes left.");
-            return new UTF8Encoding(false, true).GetString(reader.ReadBytes(length));
+            return new UTF8Encoding(false, true).GetString(ReadExactly(reader, length));
+        }
+
+        // The text's bytes, all of them. A stream that cannot tell what is
+        // left is read in pieces, so a forged length asks for no more memory
+        // than the bytes that come, and a text cut short is refused rather
+        // than read as a shorter one.
+        static byte[] ReadExactly(BinaryReader reader, int length)
+        {
+            if (reader.BaseStream.CanSeek)
+                return reader.ReadBytes(length);
+            MemoryStream read = new MemoryStream();
+            byte[] piece = new byte[Math.Min(length, 65536)];
+            while (read.Length < length)
+            {
+                int n = reader.Read(piece, 0, (int)Math.Min(piece.Length, length - read.Length));
+                if (n <= 0)
+                    throw new EndOfStreamException("The binary document ends inside a text.");
+                read.Write(piece, 0, n);
+            }
+            return read.ToArray();
         }
 
         static void Need(BinaryReader reader, int bytes)

@@ -30,6 +30,10 @@ public class SharePopup : PopupBase
     public GameObject layoutG;
     public UITextEntry textInput;
     public int mode;
+    // A share handed to the share sheet whose result has not come back.
+    bool sharing;
+
+    public bool Sharing { get { return sharing; } }
 
     // Set by openers before they fill the popup; nothing here reads it.
     public static bool openerFlag;
@@ -136,8 +140,15 @@ public class SharePopup : PopupBase
     // The action of the current mode; the opener hears 4 whatever it was.
     // The popup stays open: the share's result, a notice or a cancel closes
     // it.
+    // While a share is out, a second tap would open a second share sheet
+    // and report the action twice: it is refused.
     public void Confirm()
     {
+        if (sharing)
+        {
+            Debug.LogWarning(S.ShareBusyLine);
+            return;
+        }
         switch (mode)
         {
             case 4:
@@ -150,17 +161,23 @@ public class SharePopup : PopupBase
                 OpenWebPage();
                 break;
             case 16:
-                if (diffusion != null)
-                    diffusion.Share();
+                Share();
                 break;
             case 32:
                 Debug.Log(S.MailLine);
-                if (diffusion != null)
-                    diffusion.Share();
+                Share();
                 break;
         }
         if (choiceCallback != null)
             choiceCallback(4);
+    }
+
+    void Share()
+    {
+        if (diffusion == null)
+            return;
+        sharing = true;
+        diffusion.Share();
     }
 
     // The game's web page, from the deployment's page address; the browser
@@ -191,6 +208,11 @@ public class SharePopup : PopupBase
 
     public void PickMode(int m)
     {
+        if (sharing)
+        {
+            Debug.LogWarning(S.ShareBusyLine);
+            return;
+        }
         mode = m;
         if ((m == 32 || m == 16) && diffusion != null)
             diffusion.activityMask = m;
@@ -215,6 +237,7 @@ public class SharePopup : PopupBase
     public void OnShareResult(int code)
     {
         Debug.Log(S.ResultLine + code.ToString(CultureInfo.InvariantCulture));
+        sharing = false;
         if (code == 32 || code == 16)
         {
             if (noticeCallback == null)
