@@ -171,7 +171,7 @@ TEST(PlayerTerritory, TheMapTakesAPlotByAFightWhileAPushChangesAnotherAndChanges
     EXPECT_EQ(1u, buys);
     EXPECT_EQ(1u, claims);
     // Three polls, then one refresh after the confirmed amount; two amounts
-    // sent, the second refused.
+    // sent (the first confirmed by a double tap), the second refused.
     EXPECT_EQ(4u, offers);
     EXPECT_EQ(2u, amounts);
     const std::string kept = ReadText(peer.state + "/territory.json");

@@ -283,6 +283,8 @@ public class TerritoryProbe : MonoBehaviour
         }
         Log("picker range " + picker.minimum + " " + picker.maximum + " amount " + picker.arguments[0]);
         int pollsBefore = offer.polls;
+        // A double tap on the confirm button offers the amount once.
+        picker.Confirm();
         picker.Confirm();
         AmountPickerPopup confirmed = picker;
         yield return StartCoroutine(Until(() => confirmed == null && offer.polls > pollsBefore && offer.minimumLabel.Text != "100", 1200));
