@@ -148,7 +148,7 @@ TEST(PlayerTerritory, TheMapTakesAPlotByAFightWhileAPushChangesAnotherAndChanges
     EXPECT_EQ("side overview markers - own_side - - emblems ov_embl_1 ov_embl_2 ov_embl_3 ov_embl_4 top East 1 East 2 East 3 first 10 11 12 "
               "further 13 14 shared a b caption East",
               TerritoryLine(output, "side overview")) << output;
-    EXPECT_EQ("side members rows 3 emblem mem_embl_2 title Sides first 1 East 1 100 icon_1", TerritoryLine(output, "side members rows")) << output;
+    EXPECT_EQ("side members rows 3 emblem mem_embl_2 title Sides first 1 East 1 100 icon_1 markup False", TerritoryLine(output, "side members rows")) << output;
     EXPECT_EQ("side members closed True", TerritoryLine(output, "side members closed")) << output;
 
     // The peer's record: one map fight, its moves, the purchase, the claim;

@@ -376,7 +376,7 @@ public class TerritoryProbe : MonoBehaviour
         SideMemberRow[] rows = members.rowLayout.GetComponentsInChildren<SideMemberRow>();
         Log("side members rows " + rows.Length + " emblem " + members.emblem.GetImageName() + " title " + members.titleLabel.Text +
             (rows.Length > 0 ? " first " + rows[0].rankLabel.Text + " " + rows[0].nameLabel.Text + " " + Extra(rows[0].valueLabel) + " " +
-                                   rows[0].icon.GetImageName() : ""));
+                                   rows[0].icon.GetImageName() + " markup " + rows[0].nameLabel.SupportsEncoding : ""));
         members.OnBack();
         yield return StartCoroutine(Until(() => FindObjectOfType(typeof(SideMembersPopup)) == null, 600));
         Log("side members closed " + (FindObjectOfType(typeof(SideMembersPopup)) == null));
