@@ -165,7 +165,7 @@ TEST(PlayerTerritory, TheMapTakesAPlotByAFightWhileAPushChangesAnotherAndChanges
 
     // The peer's record: one map fight, its moves, the purchase, the claim;
     // the kept state holds the plots, the balance and the cooldown.
-    size_t fights = 0, buys = 0, claims = 0, offers = 0, amounts = 0, challenges = 0;
+    size_t fights = 0, buys = 0, claims = 0, offers = 0, amounts = 0, challenges = 0, submits = 0;
     for (const PlatformJson& record : peer.Requests())
     {
         const std::string name = record.TextOf("name");
@@ -174,6 +174,7 @@ TEST(PlayerTerritory, TheMapTakesAPlotByAFightWhileAPushChangesAnotherAndChanges
         offers += name == "CardOffer";
         amounts += name == "AmountConfirm";
         challenges += name == "RegionChallenge";
+        submits += name == "RecordSubmit";
         if (name == "RecordBuy")
         {
             ++buys;
@@ -182,6 +183,9 @@ TEST(PlayerTerritory, TheMapTakesAPlotByAFightWhileAPushChangesAnotherAndChanges
     }
     EXPECT_EQ(1u, fights);
     EXPECT_EQ(1u, challenges);
+    // A double tap on a plot popup's choice sends one choice.
+    EXPECT_EQ("plot choice popup True gone True", TerritoryLine(output, "plot choice")) << output;
+    EXPECT_EQ(1u, submits);
     EXPECT_EQ(1u, buys);
     EXPECT_EQ(1u, claims);
     // Three polls, then one refresh after the confirmed amount; two amounts

@@ -243,6 +243,23 @@ public class TerritoryProbe : MonoBehaviour
         Log("finished balance " + map.balanceLabel.Text + " currency " + PlayerSession.Instance().GetPlayer().GetCurrency() + " running " +
             map.runningPanel.activeSelf + " extra " + map.extraSlots.gameObject.activeSelf);
 
+        // With no countdown running a plot's choice is sent: a double tap on
+        // the side popup of plot 8 sends one choice.
+        {
+            TerritoryPlot plot8 = Plot(map, 8);
+            plot8.OnPress();
+            PlotPopupBase chooser = plot8.popup != null ? plot8.popup.GetComponent<PlotPopupBase>() : null;
+            bool found = chooser != null;
+            if (found)
+            {
+                chooser.Choose();
+                chooser.Choose();
+            }
+            yield return StartCoroutine(Until(() => plot8.popup == null, 120));
+            yield return StartCoroutine(Frames(30));
+            Log("plot choice popup " + found + " gone " + (plot8.popup == null));
+        }
+
         // The offer polls every 5 s of the virtual clock and counts down
         // between them.
         GameObject holder = new GameObject("offer probe");
