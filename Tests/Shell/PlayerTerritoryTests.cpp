@@ -162,6 +162,12 @@ TEST(PlayerTerritory, TheMapTakesAPlotByAFightWhileAPushChangesAnotherAndChanges
     // current node entered and its first site challenged open the opponent.
     EXPECT_EQ("region map current 1 pips 2 shown 00011 marker False", TerritoryLine(output, "region map")) << output;
     EXPECT_EQ("region challenge site [Site 2.1] opponent True [Rival 1]", TerritoryLine(output, "region challenge")) << output;
+    // A refused leave keeps the map and shows the server's refusal once, in
+    // the error dialog, with no second message of its own.
+    const std::string leave = TerritoryLine(output, "leave refused");
+    EXPECT_EQ(0u, leave.find("leave refused map open True messages 1 [")) << leave;
+    EXPECT_EQ(std::string::npos, leave.find("text.missing")) << leave;
+    EXPECT_NE(std::string::npos, output.find("TerritoryMapScreen: the leave was refused")) << output;
 
     // The peer's record: one map fight, its moves, the purchase, the claim;
     // the kept state holds the plots, the balance and the cooldown.

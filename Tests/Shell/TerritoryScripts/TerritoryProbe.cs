@@ -447,6 +447,26 @@ public class TerritoryProbe : MonoBehaviour
         yield return StartCoroutine(Until(() => (opponent = FindObjectOfType(typeof(OpponentInfo)) as OpponentInfo) != null && opponent.data != null, 1200));
         Log("region challenge site [" + regionDetail.siteNameLabels[0].Text + "] opponent " + (opponent != null) +
             (opponent != null ? " [" + opponent.opponentNameLabel.Text + "]" : ""));
+
+        // A leave the peer refuses (for a plot that is not the player's):
+        // the map stays, and the only message is the error dialog with the
+        // server's refusal.
+        {
+            foreach (TwoLabelPanel old in FindObjectsOfType(typeof(TwoLabelPanel)))
+                Destroy(old.gameObject);
+            yield return StartCoroutine(Frames(3));
+            RecordStore.Instance().GetTerritory().currentPlotId = 0;
+            map.OnLeaveChoice(1);
+            yield return StartCoroutine(Until(() => FindObjectsOfType(typeof(TwoLabelPanel)).Length > 0, 600));
+            yield return StartCoroutine(Frames(60));
+            List<string> keys = new List<string>();
+            foreach (TwoLabelPanel panel in FindObjectsOfType(typeof(TwoLabelPanel)))
+            {
+                GameTextLabel first = panel.firstLabelObject != null ? panel.firstLabelObject.GetComponent<GameTextLabel>() : null;
+                keys.Add(first != null ? first.GetTextKey() : "-");
+            }
+            Log("leave refused map open " + (map != null) + " messages " + keys.Count + " [" + string.Join(",", keys.ToArray()) + "]");
+        }
         Log("done");
         Application.Quit();
     }
