@@ -116,6 +116,12 @@ TEST(PlayerRegions, TheMapDetailOpponentAndSpotScreensWalkByScriptedTapsAgainstT
              "player gold 100",
              "map level 15 current 1 id 102 markers 101111 overlays 001111 states 101111",
              "map pips value 2 shown 00011 cooldown 0 skip 0 new 1 holder [Ruler] none 0",
+             // Other players' names (holders, the opponent) are never read
+             // as markup.
+             "map holder markup False",
+             "opponent name markup False",
+             "spot holder markup False",
+             "spot detail holder markup False",
              "node 1 state region.unlocked [Open] node 3 state region.locked [20]",
              "locked node opens RegionsNoticeWindow region.node.locked",
              "skip without cooldown opens none",

@@ -6,8 +6,10 @@
 // from a player and one naming a plot outside the 33 (both dropped); the
 // action gates at balance 290, a purchase and finish-now change the balance
 // only by the server's answers; the card offer polls every 5 s of the
-// virtual clock. Screenshots before and after the fight: the plots' owners
-// by their pixels.
+// virtual clock. The same run then opens the region map over the territory
+// map and challenges the current region's first site. Screenshots before and
+// after the fight: the plots' owners by their pixels; of the region map: its
+// pips.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -67,7 +69,11 @@ std::string TerritoryField(const PlatformJson& record, const std::string& field)
 
 TEST(PlayerTerritory, TheMapTakesAPlotByAFightWhileAPushChangesAnotherAndChangesTheBalanceOnlyByAnswers)
 {
-    PluginsTestPeer peer("game_server", ReadText(std::string(KORVA_SOURCE_DIR) + "/Tools/DataBuilder/GameContent/Server/territory.json"));
+    // The kit's territory scenario, with the peer's spots and regions in
+    // their default state beside it (level 15, three attempts used).
+    std::string scenario = ReadText(std::string(KORVA_SOURCE_DIR) + "/Tools/DataBuilder/GameContent/Server/territory.json");
+    scenario.insert(scenario.find('{') + 1, "\"regions\": {}, ");
+    PluginsTestPeer peer("game_server", scenario);
     ASSERT_TRUE(peer.started) << peer.log;
     std::string error;
     const int tap = 1500;
@@ -148,12 +154,24 @@ TEST(PlayerTerritory, TheMapTakesAPlotByAFightWhileAPushChangesAnotherAndChanges
     EXPECT_EQ("side overview markers - own_side - - emblems ov_embl_1 ov_embl_2 ov_embl_3 ov_embl_4 top East 1 East 2 East 3 first 10 11 12 "
               "further 13 14 shared a b caption East",
               TerritoryLine(output, "side overview")) << output;
-    EXPECT_EQ("side members rows 3 emblem mem_embl_2 title Sides first 1 East 1 100 icon_1", TerritoryLine(output, "side members rows")) << output;
+    EXPECT_EQ("side members rows 3 emblem mem_embl_2 title Sides first 1 East 1 100 icon_1 markup False", TerritoryLine(output, "side members rows")) << output;
     EXPECT_EQ("side members closed True", TerritoryLine(output, "side members closed")) << output;
+
+    // The same run then opens the region map over the territory map: region
+    // 2 current without its lock marker, two pips left of the series; the
+    // current node entered and its first site challenged open the opponent.
+    EXPECT_EQ("region map current 1 pips 2 shown 00011 marker False", TerritoryLine(output, "region map")) << output;
+    EXPECT_EQ("region challenge site [Site 2.1] opponent True [Rival 1]", TerritoryLine(output, "region challenge")) << output;
+    // A refused leave keeps the map and shows the server's refusal once, in
+    // the error dialog, with no second message of its own.
+    const std::string leave = TerritoryLine(output, "leave refused");
+    EXPECT_EQ(0u, leave.find("leave refused map open True messages 1 [")) << leave;
+    EXPECT_EQ(std::string::npos, leave.find("text.missing")) << leave;
+    EXPECT_NE(std::string::npos, output.find("TerritoryMapScreen: the leave was refused")) << output;
 
     // The peer's record: one map fight, its moves, the purchase, the claim;
     // the kept state holds the plots, the balance and the cooldown.
-    size_t fights = 0, buys = 0, claims = 0, offers = 0, amounts = 0;
+    size_t fights = 0, buys = 0, claims = 0, offers = 0, amounts = 0, challenges = 0, submits = 0;
     for (const PlatformJson& record : peer.Requests())
     {
         const std::string name = record.TextOf("name");
@@ -161,6 +179,8 @@ TEST(PlayerTerritory, TheMapTakesAPlotByAFightWhileAPushChangesAnotherAndChanges
         claims += name == "RecordClaim";
         offers += name == "CardOffer";
         amounts += name == "AmountConfirm";
+        challenges += name == "RegionChallenge";
+        submits += name == "RecordSubmit";
         if (name == "RecordBuy")
         {
             ++buys;
@@ -168,10 +188,14 @@ TEST(PlayerTerritory, TheMapTakesAPlotByAFightWhileAPushChangesAnotherAndChanges
         }
     }
     EXPECT_EQ(1u, fights);
+    EXPECT_EQ(1u, challenges);
+    // A double tap on a plot popup's choice sends one choice.
+    EXPECT_EQ("plot choice popup True gone True", TerritoryLine(output, "plot choice")) << output;
+    EXPECT_EQ(1u, submits);
     EXPECT_EQ(1u, buys);
     EXPECT_EQ(1u, claims);
     // Three polls, then one refresh after the confirmed amount; two amounts
-    // sent, the second refused.
+    // sent (the first confirmed by a double tap), the second refused.
     EXPECT_EQ(4u, offers);
     EXPECT_EQ(2u, amounts);
     const std::string kept = ReadText(peer.state + "/territory.json");
@@ -190,4 +214,18 @@ TEST(PlayerTerritory, TheMapTakesAPlotByAFightWhileAPushChangesAnotherAndChanges
     EXPECT_GT(TerritoryCount(rgba, width, height, p7, 40, 90, 220), 3000u) << TerritoryLine(output, "rect p7");
     EXPECT_GT(TerritoryCount(rgba, width, height, p20, 230, 200, 40), 3000u) << TerritoryLine(output, "rect p20");
     EXPECT_LT(TerritoryCount(rgba, width, height, p7, 128, 128, 128), 500u);
+
+    // The region map's pips by their pixels: the last two drawn, the first
+    // three not.
+    ASSERT_TRUE(ReadPng(bundle + "/home/Documents/regions.png", rgba, width, height));
+    for (int i = 1; i <= 5; ++i)
+    {
+        const TerritoryRect pip = TerritoryRectOf(output, "pip" + std::to_string(i));
+        const size_t area = size_t(std::max(1, pip.right - pip.left)) * size_t(std::max(1, pip.bottom - pip.top));
+        const size_t green = TerritoryCount(rgba, width, height, pip, 60, 220, 120);
+        if (i >= 4)
+            EXPECT_GT(green * 10, area * 5) << "pip " << i << " " << TerritoryLine(output, "rect pip" + std::to_string(i));
+        else
+            EXPECT_LT(green * 20, area) << "pip " << i << " " << TerritoryLine(output, "rect pip" + std::to_string(i));
+    }
 }

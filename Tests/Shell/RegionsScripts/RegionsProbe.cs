@@ -231,6 +231,7 @@ public class RegionsProbe : MonoBehaviour
             Markers(map, n => n.lockMarker) + " overlays " + Markers(map, n => n.lockOverlay) + " states " + Markers(map, n => n.stateLabel));
         Log("map pips value " + pips.value + " shown " + shown + " cooldown " + On(map.cooldownCountdown) + " skip " + On(map.cooldownPartB) +
             " new " + On(map.newMarker.transform) + " holder [" + map.holderNameLabel.Text + "] none " + On(map.noHolderLabel));
+        Log("map holder markup " + map.holderNameLabel.SupportsEncoding);
         RegionNode first = map.nodes[0].GetComponent<RegionNode>(), second = map.nodes[1].GetComponent<RegionNode>();
         Log("node 1 state " + Key(first.stateLabel) + " [" + first.stateLabel.GetText() + "] node 3 state " +
             Key(map.nodes[2].GetComponent<RegionNode>().stateLabel) + " [" + map.nodes[2].GetComponent<RegionNode>().stateLabel.GetText() + "]");
@@ -280,6 +281,7 @@ public class RegionsProbe : MonoBehaviour
             cells += " " + c.name + "@" + N(c.transform.localPosition.x) + "," + N(c.transform.localPosition.y);
         Log("opponent [" + opponent.opponentNameLabel.Text + "] [" + opponent.opponentLevelLabel.Text + "] status [" + opponent.statusLabel.Text +
             "] free " + On(opponent.freeMarker) + " cells" + cells);
+        Log("opponent name markup " + opponent.opponentNameLabel.SupportsEncoding);
         Log("challenged region [" + context.challengedRegionName + "] mode " + context.detailMode);
         LogRect("cell1", opponent.rewardCells[0].transform.Find("Back"));
         Application.CaptureScreenshot("opponent.png");
@@ -357,6 +359,7 @@ public class RegionsProbe : MonoBehaviour
             Log("spot " + list.items[i].name + " [" + e.titleLabel.Text + "] [" + e.nameLabel.Text + "] [" + e.progressLabel.Text + "] remark [" +
                 e.remarkLabel.Text + "] status " + Key(e.statusLabel) + " countdown " + On(e.countdown) + " marker " + On(e.marker));
         }
+        Log("spot holder markup " + list.items[0].GetComponent<SpotItem>().nameLabel.SupportsEncoding);
         LogRect("spot0", list.items[0].transform.Find("Back"));
         Application.CaptureScreenshot("spots.png");
         yield return StartCoroutine(Frames(2));
@@ -371,6 +374,7 @@ public class RegionsProbe : MonoBehaviour
             " status " + Key(spot.statusLabel) + " holder [" + spot.holderNameLabel.Text + "] [" + spot.holderRatingLabel.Text + "] rewards " +
             On(spot.rewardPanel1) + On(spot.rewardPanel2) + On(spot.rewardPanel3) + " [" + spot.rewardName1.Text + "] list shown " + list.gameObject.activeSelf +
             " selected " + SpotContext.Instance().selectedSpotId + " outcome " + spot.ChallengeOutcome());
+        Log("spot detail holder markup " + spot.holderNameLabel.SupportsEncoding);
         spot.OnSpeedUpClick();
         yield return null;
         Log("speed-up without cooldown opens " + TakeOverlay());

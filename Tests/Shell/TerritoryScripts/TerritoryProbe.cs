@@ -12,8 +12,10 @@ using T = ProtocolNames.Territory;
 // through the battle screen whose start pushes three lines (a forged sender,
 // a plot outside the 33 and plot 20's new owner) and whose win takes plot 7,
 // finish-now against the peer, the action panels' gates at the new balance,
-// and the timed card offer's polls on the virtual clock. Screenshots:
-// map.png before the fight, after.png after it.
+// the timed card offer's polls on the virtual clock, the side screens, then
+// the region map over the territory map with a site challenged. Screenshots:
+// map.png before the fight, after.png after it, regions.png of the region
+// map.
 public class TerritoryProbe : MonoBehaviour
 {
     public int tapFrame = 1500;
@@ -145,6 +147,7 @@ public class TerritoryProbe : MonoBehaviour
             Application.Quit();
             yield break;
         }
+        yield return StartCoroutine(Until(() => Plot(map, 7).neighbourEffect != null, 600));
         yield return StartCoroutine(Frames(10));
         int bound = 0;
         foreach (TerritoryPlot p in map.plots)
@@ -197,6 +200,9 @@ public class TerritoryProbe : MonoBehaviour
         if (popup != null)
             popup.Close(false);
         yield return StartCoroutine(Until(() => !map.fightOpen && Picture(map, 7) == T.PlotPicture2 && Picture(map, 20) == T.PlotPicture4, 1800));
+        // The border marks load asynchronously: under load a mark can take
+        // more than a few frames to arrive.
+        yield return StartCoroutine(Until(() => plot7.neighbourEffect == null && Plot(map, 8).neighbourEffect != null, 600));
         yield return StartCoroutine(Frames(10));
         TerritoryRecord r = RecordStore.Instance().GetTerritory();
         Log("after fight open " + map.fightOpen + " p7 " + Picture(map, 7) + " p20 " + Picture(map, 20) + " p1 " + Picture(map, 1) + " owners " +
@@ -236,6 +242,23 @@ public class TerritoryProbe : MonoBehaviour
         yield return StartCoroutine(Frames(90));
         Log("finished balance " + map.balanceLabel.Text + " currency " + PlayerSession.Instance().GetPlayer().GetCurrency() + " running " +
             map.runningPanel.activeSelf + " extra " + map.extraSlots.gameObject.activeSelf);
+
+        // With no countdown running a plot's choice is sent: a double tap on
+        // the side popup of plot 8 sends one choice.
+        {
+            TerritoryPlot plot8 = Plot(map, 8);
+            plot8.OnPress();
+            PlotPopupBase chooser = plot8.popup != null ? plot8.popup.GetComponent<PlotPopupBase>() : null;
+            bool found = chooser != null;
+            if (found)
+            {
+                chooser.Choose();
+                chooser.Choose();
+            }
+            yield return StartCoroutine(Until(() => plot8.popup == null, 120));
+            yield return StartCoroutine(Frames(30));
+            Log("plot choice popup " + found + " gone " + (plot8.popup == null));
+        }
 
         // The offer polls every 5 s of the virtual clock and counts down
         // between them.
@@ -283,6 +306,8 @@ public class TerritoryProbe : MonoBehaviour
         }
         Log("picker range " + picker.minimum + " " + picker.maximum + " amount " + picker.arguments[0]);
         int pollsBefore = offer.polls;
+        // A double tap on the confirm button offers the amount once.
+        picker.Confirm();
         picker.Confirm();
         AmountPickerPopup confirmed = picker;
         yield return StartCoroutine(Until(() => confirmed == null && offer.polls > pollsBefore && offer.minimumLabel.Text != "100", 1200));
@@ -374,10 +399,74 @@ public class TerritoryProbe : MonoBehaviour
         SideMemberRow[] rows = members.rowLayout.GetComponentsInChildren<SideMemberRow>();
         Log("side members rows " + rows.Length + " emblem " + members.emblem.GetImageName() + " title " + members.titleLabel.Text +
             (rows.Length > 0 ? " first " + rows[0].rankLabel.Text + " " + rows[0].nameLabel.Text + " " + Extra(rows[0].valueLabel) + " " +
-                                   rows[0].icon.GetImageName() : ""));
+                                   rows[0].icon.GetImageName() + " markup " + rows[0].nameLabel.SupportsEncoding : ""));
         members.OnBack();
         yield return StartCoroutine(Until(() => FindObjectOfType(typeof(SideMembersPopup)) == null, 600));
         Log("side members closed " + (FindObjectOfType(typeof(SideMembersPopup)) == null));
+
+        // The same session goes on to the region map over the territory map:
+        // the peer's status (region 2 current at level 15, three attempts
+        // used: two pips), the current node entered, its first site
+        // challenged, and the opponent screen from the peer's answer.
+        ScreenStack.Instance().Open(ProtocolNames.Regions.RegionMapPath);
+        RegionMap regionMap = null;
+        yield return StartCoroutine(Until(() => (regionMap = FindObjectOfType(typeof(RegionMap)) as RegionMap) != null && regionMap.Pips() != null, 1200));
+        if (regionMap == null || regionMap.Pips() == null)
+        {
+            Log("region map none");
+            Application.Quit();
+            yield break;
+        }
+        yield return StartCoroutine(Frames(5));
+        RegionContext regions = RegionContext.Instance();
+        PipBar regionPips = regionMap.Pips();
+        string pipsShown = "";
+        foreach (UIImageWidget p in regionPips.pips)
+            pipsShown += p.gameObject.activeInHierarchy ? "1" : "0";
+        RegionNode currentNode = regionMap.nodes[regions.currentRegionIndex].GetComponent<RegionNode>();
+        Log("region map current " + regions.currentRegionIndex + " pips " + regionPips.value + " shown " + pipsShown + " marker " +
+            currentNode.lockMarker.gameObject.activeInHierarchy);
+        for (int i = 0; i < 5; ++i)
+            LogRect("pip" + (i + 1), regionPips.pips[i].transform, 1f, 1f);
+        Application.CaptureScreenshot("regions.png");
+        yield return StartCoroutine(Frames(3));
+        currentNode.OnClick();
+        RegionDetail regionDetail = null;
+        yield return StartCoroutine(Until(() => (regionDetail = FindObjectOfType(typeof(RegionDetail)) as RegionDetail) != null &&
+                                                regionDetail.siteNameLabels != null && regionDetail.siteNameLabels[0] != null &&
+                                                regionDetail.siteNameLabels[0].Text.Length > 0, 1200));
+        if (regionDetail == null)
+        {
+            Log("region detail none");
+            Application.Quit();
+            yield break;
+        }
+        yield return StartCoroutine(Frames(3));
+        regionDetail.OnSiteClick1();
+        OpponentInfo opponent = null;
+        yield return StartCoroutine(Until(() => (opponent = FindObjectOfType(typeof(OpponentInfo)) as OpponentInfo) != null && opponent.data != null, 1200));
+        Log("region challenge site [" + regionDetail.siteNameLabels[0].Text + "] opponent " + (opponent != null) +
+            (opponent != null ? " [" + opponent.opponentNameLabel.Text + "]" : ""));
+
+        // A leave the peer refuses (for a plot that is not the player's):
+        // the map stays, and the only message is the error dialog with the
+        // server's refusal.
+        {
+            foreach (TwoLabelPanel old in FindObjectsOfType(typeof(TwoLabelPanel)))
+                Destroy(old.gameObject);
+            yield return StartCoroutine(Frames(3));
+            RecordStore.Instance().GetTerritory().currentPlotId = 0;
+            map.OnLeaveChoice(1);
+            yield return StartCoroutine(Until(() => FindObjectsOfType(typeof(TwoLabelPanel)).Length > 0, 600));
+            yield return StartCoroutine(Frames(60));
+            List<string> keys = new List<string>();
+            foreach (TwoLabelPanel panel in FindObjectsOfType(typeof(TwoLabelPanel)))
+            {
+                GameTextLabel first = panel.firstLabelObject != null ? panel.firstLabelObject.GetComponent<GameTextLabel>() : null;
+                keys.Add(first != null ? first.GetTextKey() : "-");
+            }
+            Log("leave refused map open " + (map != null) + " messages " + keys.Count + " [" + string.Join(",", keys.ToArray()) + "]");
+        }
         Log("done");
         Application.Quit();
     }

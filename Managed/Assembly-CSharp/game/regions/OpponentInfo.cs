@@ -30,7 +30,7 @@ public class OpponentInfo : MonoBehaviour
     {
         data = RegionContext.Instance().opponentData;
         JsonData o = Opponent();
-        RegionUi.SetText(opponentNameLabel, RegionRules.Text(o, R.Name));
+        RegionUi.SetPlainText(opponentNameLabel, RegionRules.Text(o, R.Name));
         RegionUi.SetText(firstValueLabel, TextFormat.Fill(PopupText.Lookup(R.FirstTemplateKey), new object[] { RegionRules.Text(o, R.OpponentAmount) }));
         RegionUi.SetText(statusLabel, RegionRules.Text(o, R.StatusText));
         RegionUi.SetText(secondValueLabel, TextFormat.Fill(PopupText.Lookup(R.SecondTemplateKey), new object[] { RegionRules.Text(o, R.SecondValue) }));

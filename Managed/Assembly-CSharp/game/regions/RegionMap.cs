@@ -210,7 +210,7 @@ public class RegionMap : MonoBehaviour
             RegionUi.Show(holderNameLabel, true);
             RegionUi.Show(holderIcon, true);
             RegionUi.Show(holderFrame, true);
-            RegionUi.SetText(holderNameLabel, RegionRules.Text(holder, R.Name));
+            RegionUi.SetPlainText(holderNameLabel, RegionRules.Text(holder, R.Name));
             AssetLoader.Instance().LoadAsync(IconPath.Resolve(RegionRules.Text(holder, R.IconKind), RegionRules.Text(holder, R.IconId)),
                                              OnHolderIconLoaded);
         }

@@ -207,6 +207,16 @@ public static class RegionUi
             label.SetText(text ?? "");
     }
 
+    // Another player's text (a holder's or an opponent's name): shown as it
+    // is, its brackets never read as colour or markup codes.
+    public static void SetPlainText(UITextWidget label, string text)
+    {
+        if (label == null)
+            return;
+        label.SupportsEncoding = false;
+        label.SetText(text ?? "");
+    }
+
     public static string TextOf(UITextWidget label) { return label != null ? label.Text : ""; }
 
     public static void SetTexture(UITextureWidget widget, Object asset)

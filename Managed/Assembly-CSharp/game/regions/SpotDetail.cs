@@ -117,7 +117,7 @@ public class SpotDetail : MonoBehaviour
         if (first != null && first.IsObject())
         {
             RegionUi.SetText(holderRatingLabel, RegionRules.Text(first, R.HolderRating));
-            RegionUi.SetText(holderNameLabel, RegionRules.Text(first, R.Name));
+            RegionUi.SetPlainText(holderNameLabel, RegionRules.Text(first, R.Name));
             RegionUi.SetText(holderSubtitleLabel, RegionRules.Text(first, R.Subtitle));
         }
         cooldownValue = RegionRules.Int(spot, R.CooldownValue);

@@ -200,7 +200,7 @@ public class SpotItem : MonoBehaviour
     {
         detailSpotId = RegionRules.Int(spot, R.SpotId);
         RegionUi.SetText(titleLabel, RegionRules.Text(spot, R.Title));
-        RegionUi.SetText(nameLabel, RegionRules.Text(spot, R.HolderName));
+        RegionUi.SetPlainText(nameLabel, RegionRules.Text(spot, R.HolderName));
         RegionUi.SetText(progressLabel, RegionRules.Text(spot, R.Progress) + R.Separator + RegionRules.Text(spot, R.ProgressMax));
         RegionUi.SetText(subtitleLabel, RegionRules.Text(spot, R.Subtitle));
         string remark = RegionRules.Text(spot, R.Remark);

@@ -278,8 +278,12 @@ public class SideMembersPopup : MonoBehaviour
             SideMemberRow row = clone.GetComponent<SideMemberRow>();
             if (row == null)
                 continue;
+            // A member's name is another player's text: never read as markup.
             if (row.nameLabel != null)
+            {
+                row.nameLabel.SupportsEncoding = false;
                 row.nameLabel.SetText(TerritoryRules.MemberText(member, T.PlotName) ?? "");
+            }
             if (row.valueLabel != null)
                 row.valueLabel.SetExtraArray(new string[] { TerritoryRules.MemberText(member, T.MemberValue) ?? "" });
             if (row.rankLabel != null)

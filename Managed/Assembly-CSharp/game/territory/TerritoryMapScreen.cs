@@ -434,8 +434,9 @@ public class TerritoryMapScreen : MonoBehaviour
     }
 
     // The exit answer is checked: only a successful one opens the screen its
-    // result names; a refused or missing answer shows the server's refusal
-    // (the common message) and the map stays until the close timer.
+    // result names; a refused or missing answer is logged (the requester's
+    // error dialog shows the server's refusal) and the map stays until the
+    // close timer.
     public void OnExitAnswer(Response response)
     {
         if (this == null)
@@ -445,7 +446,6 @@ public class TerritoryMapScreen : MonoBehaviour
         if (response == null || !response.IsSuccess())
         {
             Debug.LogWarning("TerritoryMapScreen: the exit was refused");
-            TextTable.ShowMessagePopup(ProtocolNames.TextKeys.TextMissingTitle);
             return;
         }
         string result = TerritoryRules.MemberText(response.GetData(), T.ExitResult);
@@ -489,7 +489,8 @@ public class TerritoryMapScreen : MonoBehaviour
     }
 
     // The leave answer is checked: the map goes back only when the server
-    // let the player leave; a refusal is shown and the map stays.
+    // let the player leave; on a refusal the map stays (the requester's
+    // error dialog shows the server's refusal).
     public void OnLeaveAnswer(Response response)
     {
         if (this == null)
@@ -497,7 +498,6 @@ public class TerritoryMapScreen : MonoBehaviour
         if (response == null || !response.IsSuccess())
         {
             Debug.LogWarning("TerritoryMapScreen: the leave was refused");
-            TextTable.ShowMessagePopup(ProtocolNames.TextKeys.TextMissingTitle);
             return;
         }
         CancelInvoke(RefreshTimer);

@@ -198,6 +198,7 @@ public class PlotPopupBase : MonoBehaviour
     public GameObject blockingObject;
     public int sideChoice;
     public int plotId;
+    public bool chosen;
 
     static ScreenCallback s_BusyMessage;
     static ScreenCallback s_RefusedMessage;
@@ -260,8 +261,12 @@ public class PlotPopupBase : MonoBehaviour
             image.SetImageName(name);
     }
 
+    // The popup lives 0.2 s after the choice: a second tap in that time
+    // sends nothing more.
     public void Choose()
     {
+        if (chosen)
+            return;
         if (blockingObject != null && blockingObject.activeSelf)
         {
             ScreenStack.Instance().OpenOverlay(TextTable.MessagePopupPath, s_BusyMessage ?? (s_BusyMessage = Message(T.ChoiceBusyKey)));
@@ -273,6 +278,7 @@ public class PlotPopupBase : MonoBehaviour
             ScreenStack.Instance().OpenOverlay(TextTable.MessagePopupPath, s_RefusedMessage ?? (s_RefusedMessage = Message(T.ChoiceRefusedKey)));
             return;
         }
+        chosen = true;
         RecordStore.Instance().RequestPlotChoice(plotId, sideChoice);
         KorvaEngine.Object.Destroy(gameObject, 0.2f);
     }

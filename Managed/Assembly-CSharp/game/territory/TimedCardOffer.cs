@@ -276,6 +276,7 @@ public class AmountPickerPopup : MonoBehaviour
     public string[] arguments = new string[1];
     public int minimum;
     public int maximum;
+    public bool sending;
 
     public void Init(int maximumAmount, string card, string minimumText, TimedCardOfferScreen offerScreen)
     {
@@ -314,8 +315,13 @@ public class AmountPickerPopup : MonoBehaviour
             slider.SetValue((float)((double)slider.GetValue() + (double)by));
     }
 
+    // One offer at a time: a second tap while the first is on its way sends
+    // nothing; a refused answer lets the player try again.
     public void Confirm()
     {
+        if (sending)
+            return;
+        sending = true;
         MultipartForm form = new MultipartForm();
         form.AddField(T.OfferCard, cardId ?? "");
         form.AddField(T.PickerAmount, arguments[0] ?? "");
@@ -326,7 +332,10 @@ public class AmountPickerPopup : MonoBehaviour
 
     public void OnConfirmed(Response response)
     {
-        if (this == null || response == null || !response.IsSuccess())
+        if (this == null)
+            return;
+        sending = false;
+        if (response == null || !response.IsSuccess())
             return;
         KorvaEngine.Object.Destroy(gameObject);
         if (owner != null)
