@@ -309,11 +309,16 @@ TEST(PlayerActivity, TheFeatureMenuTheCategoryListAndThePicturePagesInOneRun)
              "menu side4 waiting True at once False after False popups 1",
              "menu side1 low waiting True at once False after False popups 1",
              "menu side1 closed waiting True at once False after False popups 1",
-             "menu side1 open waiting True at once True after False popups 0",
+             "menu side1 open waiting True at once True opened territory_map popups 0",
          })
-        EXPECT_NE(std::string::npos, output.find("ActivityProbe " + line + "\n"))
+        EXPECT_NE(std::string::npos, output.find("ActivityProbe " + line + " stack "))
             << line << "\n  nearest: " << ActivityLine(output, line.substr(0, 12));
-    EXPECT_EQ(1u, ActivityRequests(peer, "RecordRefresh")) << "only the open territory asks for its record";
+    // The menu's territory record request carries the common field set to
+    // 1 (the territory map it opens asks with 2 for itself).
+    size_t menuRecords = 0;
+    for (const PlatformJson& record : peer.Requests())
+        menuRecords += record.TextOf("name") == "RecordRefresh" && ActivityField(record, "type") == "1";
+    EXPECT_EQ(1u, menuRecords) << "only the open territory asks for its record";
     // The category list of the same run: tabs 4 and 8 at the anchor's x +
     // 110 and + 320, 40 below it; the lists scrolled to their marks. Then
     // the picture pages and the message button.

@@ -57,11 +57,16 @@ public class ActivityProbe : MonoBehaviour
                               : Answer("{\"code\": 1, \"data\": {}, \"" + ProtocolNames.Members.Kind + "\": \"" + kind + "\"}");
             menu.OnStatusAnswer(answer);
             bool after = stack.IsTransitionRunning();
+            // The open territory: the menu's wait lasts until the record's
+            // answer, which opens the territory map (a screen with requests
+            // and a wait of its own).
             if (c == "side1 open")
-                yield return StartCoroutine(Until(() => !stack.IsTransitionRunning(), 900));
+                yield return StartCoroutine(Until(() => Top<TerritoryMapScreen>() != null, 900));
             for (int i = 0; i < 3; ++i)
                 yield return null;
-            Log("menu " + c + " waiting " + waiting + " at once " + after + " after " + stack.IsTransitionRunning() + " popups " + stack.popupQueue.Count);
+            string end = c == "side1 open" ? " opened " + (Top<TerritoryMapScreen>() != null ? stack.Top().name : "nothing")
+                                            : " after " + stack.IsTransitionRunning();
+            Log("menu " + c + " waiting " + waiting + " at once " + after + end + " popups " + stack.popupQueue.Count + " stack " + Stack());
             while (stack.popupQueue.Count > 0)
             {
                 GameObject front = stack.popupQueue.Peek();
