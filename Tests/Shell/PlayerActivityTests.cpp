@@ -296,6 +296,7 @@ TEST(PlayerActivity, TheFeatureMenuTheCategoryListAndThePicturePagesInOneRun)
 {
     PluginsTestPeer peer("game_server",
                          R"({"activity": {"player": {"level": 20, "territory_open": 1}, "territory": {"board": 1},
+        "centre": {"daily": [{"sort": 1901, "type": "3", "amount": "5"}]},
         "categories": {"cat4": [{"name": "a"}, {"name": "b"}, {"name": "c", "mark": "1"}],
                        "cat8": [{"name": "d"}, {"name": "e"}, {"name": "f"}, {"name": "g"}, {"name": "h", "mark": 1}]}}})");
     ASSERT_TRUE(peer.started) << peer.log;
@@ -328,6 +329,13 @@ TEST(PlayerActivity, TheFeatureMenuTheCategoryListAndThePicturePagesInOneRun)
     EXPECT_EQ("categories tab 8 entries 5 moved 224 lit 8 current 8", ActivityLine(output, "categories tab 8"))
         << output;
     EXPECT_EQ("pages kept loaded loaded loaded none none none up 1", ActivityLine(output, "pages ")) << output;
+    EXPECT_EQ("tasks twice sent", ActivityLine(output, "tasks twice")) << output;
+    EXPECT_EQ(1u, ActivityRequests(peer, "TaskPointsClaim")) << "a second tap before the answer sends nothing";
+    // Answers that reach a page after it was closed leave the wait of the
+    // page below alone and build nothing.
+    for (const std::string page : {"centre", "centre claim", "board", "signin", "categories", "category tab"})
+        EXPECT_NE(std::string::npos, output.find("ActivityProbe late " + page + " waiting True threw False top "))
+            << page << "\n  nearest: " << ActivityLine(output, "late " + page + " ");
 }
 
 // The calendar check across a restart: the first record of a player asks

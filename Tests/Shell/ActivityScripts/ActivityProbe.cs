@@ -132,6 +132,44 @@ public class ActivityProbe : MonoBehaviour
         Log("pages " + string.Join(" ", pageStates.ToArray()) + " up " + receiver.count);
         Log("categories tab 8 entries " + categories.entries.Length + " moved " + I(categories.listParent.localPosition.y - y0) + " lit " +
             string.Join(",", lit.ToArray()) + " current " + CategoryListScreen.currentTab);
+
+        // Answers that arrive after their page was closed: the page below
+        // has begun a wait of its own, which the late answer leaves alone,
+        // and nothing is built into the closed page.
+        // Two taps on a task box before its answer send one claim.
+        TaskPointsScreen tasks = null;
+        stack.OpenOverlay(A.TaskPath, popup => tasks = popup != null ? popup.GetComponent<TaskPointsScreen>() : null);
+        yield return StartCoroutine(Until(() => tasks != null, 300));
+        if (tasks != null)
+        {
+            tasks.boxes[1].Claim();
+            tasks.boxes[1].Claim();
+            for (int i = 0; i < 60; ++i)
+                yield return null;
+            Log("tasks twice sent");
+            stack.ClosePopup(tasks.gameObject);
+            for (int i = 0; i < 3; ++i)
+                yield return null;
+        }
+        while (stack.screens.Count > 1)
+        {
+            stack.Back(stack.Top());
+            for (int i = 0; i < 3; ++i)
+                yield return null;
+        }
+        string centreData = "{\"code\": 1, \"data\": {\"" + A.SectionA + "\": [{\"" + A.Sort + "\": 1901, \"" + A.Type + "\": \"3\"}], \"" +
+                            A.SectionB + "\": [], \"" + A.SectionC + "\": [{\"" + A.Sort + "\": 7, \"" + A.Type + "\": \"3\", \"" + A.State + "\": \"1\"}]}}";
+        yield return StartCoroutine(Late<RewardCenterScreen>("centre", A.PageAPath, c => () => c.OnListAnswer(Answer(centreData))));
+        yield return StartCoroutine(Late<RewardCenterScreen>("centre claim", A.PageAPath, c => {
+            RewardCenterCell cell = c.GetComponentInChildren<RewardCenterCell>();
+            if (cell == null)
+                return () => Log("late centre claim no cell");
+            return () => cell.OnActionAnswer(Answer("{\"code\": 1, \"data\": {}}"));
+        }));
+        yield return StartCoroutine(Late<EventBoardScreen>("board", A.BoardPath, b => () => b.OnBoardAnswer(Answer("{\"code\": 1, \"data\": [{\"" + A.Link + "\": \"x\"}]}"))));
+        yield return StartCoroutine(Late<SignInScreen>("signin", A.PageCPath, c => () => c.OnRewardsAnswer(Answer("{\"code\": 1, \"data\": []}"))));
+        yield return StartCoroutine(Late<CategoryListScreen>("categories", A.RewardPagePath, c => () => c.OnListAnswer(Answer("{\"code\": 1, \"data\": {}}"))));
+        yield return StartCoroutine(Late<CategoryListScreen>("category tab", A.RewardPagePath, c => () => c.OnTabAnswer(Answer("{\"code\": 1, \"data\": []}"))));
         Log("done");
         // The frame count is only a cap: the run ends once the walk is over.
         Application.Quit();
@@ -187,6 +225,46 @@ public class ActivityProbe : MonoBehaviour
         Log("done");
         // The frame count is only a cap: the run ends once the walk is over.
         Application.Quit();
+    }
+
+    // Opens the page, closes it once it is filled, begins a wait on the
+    // page below, then hands the closed page (or the part of it that
+    // prepare picked while it was open) a late answer.
+    IEnumerator Late<T>(string name, string path, Func<T, Action> prepare) where T : Component
+    {
+        ScreenStack stack = ScreenStack.Instance();
+        GameObject below = stack.Top();
+        stack.Open(path);
+        T page = null;
+        yield return StartCoroutine(Until(() => (page = Top<T>()) != null && !stack.IsTransitionRunning(), 900));
+        for (int i = 0; i < 30; ++i)
+            yield return null;
+        if (page == null)
+        {
+            Log("late " + name + " never opened");
+            yield break;
+        }
+        Action answer = prepare(page);
+        stack.Back(stack.Top());
+        for (int i = 0; i < 3; ++i)
+            yield return null;
+        stack.CloseTop(below);
+        bool threw = false;
+        try
+        {
+            answer();
+        }
+        catch (Exception e)
+        {
+            threw = true;
+            Console.WriteLine("ActivityProbe late " + name + " exception " + e.GetType().Name + ": " + e.Message);
+        }
+        for (int i = 0; i < 3; ++i)
+            yield return null;
+        Log("late " + name + " waiting " + stack.IsTransitionRunning() + " threw " + threw + " top " + (stack.Top() != null ? stack.Top().name : "none"));
+        stack.ShowTopOnly(below);
+        for (int i = 0; i < 3; ++i)
+            yield return null;
     }
 
     static IEnumerator Until(Func<bool> condition, int frames)

@@ -108,6 +108,10 @@ public class RewardCenterScreen : MonoBehaviour
 
     public void OnListAnswer(Response response)
     {
+        // An answer after the screen was closed builds nothing, and leaves
+        // the wait of whatever screen is up now alone.
+        if (this == null)
+            return;
         ScreenStack.Instance().ShowTopOnly(gameObject);
         JsonData data = response != null && !response.IsEmpty() && response.IsSuccess() ? response.GetData() : null;
         if (data == null || !data.IsObject())
@@ -263,6 +267,14 @@ public class RewardCenterCell : MonoBehaviour
 
     public void OnActionAnswer(Response response)
     {
+        // The screen was closed meanwhile: a claim the server took still
+        // marks section A, but nothing is shown and no wait is touched.
+        if (this == null)
+        {
+            if (attempt != null && response != null && !response.IsEmpty() && response.IsSuccess())
+                attempt.Succeeded();
+            return;
+        }
         ScreenStack.Instance().ShowTopOnly(gameObject);
         if (response == null || response.IsEmpty() || !response.IsSuccess())
         {

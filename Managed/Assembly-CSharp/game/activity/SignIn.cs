@@ -26,6 +26,8 @@ public class SignInScreen : MonoBehaviour
 
     public void OnRewardsAnswer(Response response)
     {
+        if (this == null)
+            return;
         ScreenStack.Instance().ShowTopOnly(gameObject);
         JsonData data = response != null && !response.IsEmpty() && response.IsSuccess() ? response.GetData() : null;
         if (data == null || !data.IsArray())
