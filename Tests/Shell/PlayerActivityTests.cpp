@@ -194,6 +194,12 @@ TEST(PlayerActivity, AScriptedWalkClaimsARewardAndATaskBoxAndOpensAnEventsPage)
         "signin stack Title,activity_signin page mode 2 rows 4 cells 20 marks xxT----------------- at 0,-118 464,-354",
         ActivityLine(output, "signin stack"))
         << output;
+    // Each row shows its day through the row prefab's key and its reward
+    // through the kind's key.
+    EXPECT_EQ("signin rows Day 1|Coins: 100|signin.coin ; Day 2|Gems: 5|signin.gem ; Day 3|Stamina: 20|signin.stamina ; Day "
+              "25|Coins: 1|signin.coin",
+              ActivityLine(output, "signin rows"))
+        << output;
     EXPECT_EQ("centre again cells 007:1 008:0 a001:2 a005:1 stack Title,activity_rewards",
               ActivityLine(output, "centre again"))
         << output;

@@ -424,6 +424,14 @@ public class ActivityProbe : MonoBehaviour
             calendar.dayCells.Length + " marks " + string.Join("", marks.ToArray()) + " at " + I(calendar.dayCells[5].transform.localPosition.x) + "," +
             I(calendar.dayCells[5].transform.localPosition.y) + " " + I(calendar.dayCells[19].transform.localPosition.x) + "," +
             I(calendar.dayCells[19].transform.localPosition.y));
+        List<string> rowTexts = new List<string>();
+        foreach (GameObject o in signIn.rows)
+        {
+            RewardRow row = o != null ? o.GetComponent<RewardRow>() : null;
+            if (row != null)
+                rowTexts.Add(row.dayLabel.GetProcessedText() + "|" + row.nameLabel.GetProcessedText() + "|" + row.nameLabel.GetTextKey());
+        }
+        Log("signin rows " + string.Join(" ; ", rowTexts.ToArray()));
         for (int i = 0; i < 4; ++i)
             LogRect("day " + (i + 1), calendar.dayCells[i].GetComponent<CalendarDayCell>().takenMarker.transform);
         Application.CaptureScreenshot("calendar.png");
