@@ -342,6 +342,9 @@ TEST(PlayerActivity, TheFeatureMenuTheCategoryListAndThePicturePagesInOneRun)
     for (const std::string page : {"centre", "centre claim", "board", "signin", "categories", "category tab"})
         EXPECT_NE(std::string::npos, output.find("ActivityProbe late " + page + " waiting True threw False top "))
             << page << "\n  nearest: " << ActivityLine(output, "late " + page + " ");
+    // Broken answers to open pages: the wait comes down and nothing throws.
+    for (const std::string page : {"centre", "board", "signin", "categories"})
+        EXPECT_EQ("broken " + page + " waiting False threw False", ActivityLine(output, "broken " + page + " ")) << output;
 }
 
 // The calendar check across a restart: the first record of a player asks

@@ -170,6 +170,22 @@ public class ActivityProbe : MonoBehaviour
         yield return StartCoroutine(Late<SignInScreen>("signin", A.PageCPath, c => () => c.OnRewardsAnswer(Answer("{\"code\": 1, \"data\": []}"))));
         yield return StartCoroutine(Late<CategoryListScreen>("categories", A.RewardPagePath, c => () => c.OnListAnswer(Answer("{\"code\": 1, \"data\": {}}"))));
         yield return StartCoroutine(Late<CategoryListScreen>("category tab", A.RewardPagePath, c => () => c.OnTabAnswer(Answer("{\"code\": 1, \"data\": []}"))));
+
+        // Broken answers to open pages: members of the wrong shape, numbers
+        // that are no numbers, days and sorts out of range. Each page takes
+        // its wait down and nothing throws.
+        string q = "\"";
+        yield return StartCoroutine(Broken<RewardCenterScreen>("centre", A.PageAPath, c => () => c.OnListAnswer(Answer(
+            "{\"code\": 1, \"data\": {" + q + A.SectionA + q + ": {}, " + q + A.SectionB + q + ": [7, null, \"x\"], " + q + A.SectionC + q +
+            ": [null, 3, {" + q + A.Sort + q + ": \"abc\", " + q + A.Type + q + ": \"9\", " + q + A.State + q + ": \"-5\"}, {" + q + A.Sort + q + ": 9, " + q + A.Type + q +
+            ": \"1\", " + q + A.State + q + ": \"1\", " + q + A.TemplateId + q + ": \"../x\"}]}}"))));
+        yield return StartCoroutine(Broken<EventBoardScreen>("board", A.BoardPath, b => () => b.OnBoardAnswer(Answer(
+            "{\"code\": 1, \"data\": [null, 5, {" + q + A.Picture + q + ": 12, " + q + A.Link + q + ": [1]}, {" + q + A.Picture + q + ": \"\"}]}"))));
+        yield return StartCoroutine(Broken<SignInScreen>("signin", A.PageCPath, c => () => c.OnRewardsAnswer(Answer(
+            "{\"code\": 1, \"data\": [null, {" + q + A.Day + q + ": \"-3\", " + q + A.Type + q + ": \"4\"}, {" + q + A.Day + q + ": \"x\"}, 8]}"))));
+        yield return StartCoroutine(Broken<CategoryListScreen>("categories", A.RewardPagePath, c => () => c.OnListAnswer(Answer(
+            "{\"code\": 1, \"data\": {" + q + ActivityRules.CategoryKey(1) + q + ": \"x\", " + q + ActivityRules.CategoryKey(2) + q + ": [null, 4, {" + q +
+            A.Mark + q + ": \"y\"}]}}"))));
         Log("done");
         // The frame count is only a cap: the run ends once the walk is over.
         Application.Quit();
@@ -265,6 +281,43 @@ public class ActivityProbe : MonoBehaviour
         stack.ShowTopOnly(below);
         for (int i = 0; i < 3; ++i)
             yield return null;
+    }
+
+    // Opens the page, begins a wait on it as its request would, and hands
+    // it a broken answer.
+    IEnumerator Broken<T>(string name, string path, Func<T, Action> prepare) where T : Component
+    {
+        ScreenStack stack = ScreenStack.Instance();
+        stack.Open(path);
+        T page = null;
+        yield return StartCoroutine(Until(() => (page = Top<T>()) != null && !stack.IsTransitionRunning(), 900));
+        for (int i = 0; i < 30; ++i)
+            yield return null;
+        if (page == null)
+        {
+            Log("broken " + name + " never opened");
+            yield break;
+        }
+        stack.CloseTop(page.gameObject);
+        bool threw = false;
+        try
+        {
+            prepare(page)();
+        }
+        catch (Exception e)
+        {
+            threw = true;
+            Console.WriteLine("ActivityProbe broken " + name + " exception " + e.GetType().Name + ": " + e.Message);
+        }
+        for (int i = 0; i < 3; ++i)
+            yield return null;
+        Log("broken " + name + " waiting " + stack.IsTransitionRunning() + " threw " + threw);
+        while (stack.screens.Count > 1)
+        {
+            stack.Back(stack.Top());
+            for (int i = 0; i < 3; ++i)
+                yield return null;
+        }
     }
 
     static IEnumerator Until(Func<bool> condition, int frames)

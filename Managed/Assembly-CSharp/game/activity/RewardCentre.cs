@@ -53,12 +53,32 @@ public static class ActivityViews
             image.SetImageName(name);
     }
 
+    // True for an id the icon paths can read: a whole number.
+    public static bool IsWholeId(string id)
+    {
+        int n;
+        return !string.IsNullOrEmpty(id) && int.TryParse(id, System.Globalization.NumberStyles.None,
+                                                         System.Globalization.CultureInfo.InvariantCulture, out n);
+    }
+
+    // The icon of a card id, the picture of a gear id; null for an id from
+    // an answer that is no whole number.
+    public static string CardIcon(string id) { return IsWholeId(id) ? IconPath.ForId(id) : null; }
+    public static string GearIcon(string id) { return IsWholeId(id) ? CardIcons.GearPicture(id) : null; }
+
     // Loads a picture by resource path into the widget: a 2D texture, or null
-    // (logged with the id) when the asset is missing or no texture.
+    // (logged with the id) when the asset is missing or no texture, or when
+    // there is no path.
     public static void LoadPicture(UIWidget picture, string path, string id)
     {
         if (picture == null)
             return;
+        if (path == null)
+        {
+            picture.SetTexture(null);
+            DebugConsole.Log(A.NoPictureLog + id);
+            return;
+        }
         AssetLoader.Instance().LoadAsync(path, asset => {
             if (picture == null)
                 return;
@@ -204,7 +224,7 @@ public class RewardCenterCell : MonoBehaviour
         }
         else if (kind == 1)
         {
-            ActivityViews.LoadPicture(picture, IconPath.ForId(template), template);
+            ActivityViews.LoadPicture(picture, ActivityViews.CardIcon(template), template);
             CardFace card = CardFace.Find(template);
             if (starContainer != null && card != null)
                 for (int i = 0; i < starContainer.childCount && i < card.stars; ++i)
@@ -217,7 +237,7 @@ public class RewardCenterCell : MonoBehaviour
         }
         else if (kind == 2)
         {
-            ActivityViews.LoadPicture(picture, CardIcons.GearPicture(template), template);
+            ActivityViews.LoadPicture(picture, ActivityViews.GearIcon(template), template);
             GearFace gear = GearFace.Find(template);
             ActivityViews.Show(picture, true);
             if (nameLabel != null)
