@@ -194,6 +194,12 @@ TEST(PlayerActivity, AScriptedWalkClaimsARewardAndATaskBoxAndOpensAnEventsPage)
         "signin stack Title,activity_signin page mode 2 rows 4 cells 20 marks xxT----------------- at 0,-118 464,-354",
         ActivityLine(output, "signin stack"))
         << output;
+    // Each row shows its day through the row prefab's key and its reward
+    // through the kind's key.
+    EXPECT_EQ("signin rows Day 1|Coins: 100|signin.coin ; Day 2|Gems: 5|signin.gem ; Day 3|Stamina: 20|signin.stamina ; Day "
+              "25|Coins: 1|signin.coin",
+              ActivityLine(output, "signin rows"))
+        << output;
     EXPECT_EQ("centre again cells 007:1 008:0 a001:2 a005:1 stack Title,activity_rewards",
               ActivityLine(output, "centre again"))
         << output;
@@ -296,6 +302,7 @@ TEST(PlayerActivity, TheFeatureMenuTheCategoryListAndThePicturePagesInOneRun)
 {
     PluginsTestPeer peer("game_server",
                          R"({"activity": {"player": {"level": 20, "territory_open": 1}, "territory": {"board": 1},
+        "centre": {"daily": [{"sort": 1901, "type": "3", "amount": "5"}]},
         "categories": {"cat4": [{"name": "a"}, {"name": "b"}, {"name": "c", "mark": "1"}],
                        "cat8": [{"name": "d"}, {"name": "e"}, {"name": "f"}, {"name": "g"}, {"name": "h", "mark": 1}]}}})");
     ASSERT_TRUE(peer.started) << peer.log;
@@ -309,11 +316,16 @@ TEST(PlayerActivity, TheFeatureMenuTheCategoryListAndThePicturePagesInOneRun)
              "menu side4 waiting True at once False after False popups 1",
              "menu side1 low waiting True at once False after False popups 1",
              "menu side1 closed waiting True at once False after False popups 1",
-             "menu side1 open waiting True at once True after False popups 0",
+             "menu side1 open waiting True at once True opened territory_map popups 0",
          })
-        EXPECT_NE(std::string::npos, output.find("ActivityProbe " + line + "\n"))
+        EXPECT_NE(std::string::npos, output.find("ActivityProbe " + line + " stack "))
             << line << "\n  nearest: " << ActivityLine(output, line.substr(0, 12));
-    EXPECT_EQ(1u, ActivityRequests(peer, "RecordRefresh")) << "only the open territory asks for its record";
+    // The menu's territory record request carries the common field set to
+    // 1 (the territory map it opens asks with 2 for itself).
+    size_t menuRecords = 0;
+    for (const PlatformJson& record : peer.Requests())
+        menuRecords += record.TextOf("name") == "RecordRefresh" && ActivityField(record, "type") == "1";
+    EXPECT_EQ(1u, menuRecords) << "only the open territory asks for its record";
     // The category list of the same run: tabs 4 and 8 at the anchor's x +
     // 110 and + 320, 40 below it; the lists scrolled to their marks. Then
     // the picture pages and the message button.
@@ -323,6 +335,16 @@ TEST(PlayerActivity, TheFeatureMenuTheCategoryListAndThePicturePagesInOneRun)
     EXPECT_EQ("categories tab 8 entries 5 moved 224 lit 8 current 8", ActivityLine(output, "categories tab 8"))
         << output;
     EXPECT_EQ("pages kept loaded loaded loaded none none none up 1", ActivityLine(output, "pages ")) << output;
+    EXPECT_EQ("tasks twice sent", ActivityLine(output, "tasks twice")) << output;
+    EXPECT_EQ(1u, ActivityRequests(peer, "TaskPointsClaim")) << "a second tap before the answer sends nothing";
+    // Answers that reach a page after it was closed leave the wait of the
+    // page below alone and build nothing.
+    for (const std::string page : {"centre", "centre claim", "board", "signin", "categories", "category tab"})
+        EXPECT_NE(std::string::npos, output.find("ActivityProbe late " + page + " waiting True threw False top "))
+            << page << "\n  nearest: " << ActivityLine(output, "late " + page + " ");
+    // Broken answers to open pages: the wait comes down and nothing throws.
+    for (const std::string page : {"centre", "board", "signin", "categories"})
+        EXPECT_EQ("broken " + page + " waiting False threw False", ActivityLine(output, "broken " + page + " ")) << output;
 }
 
 // The calendar check across a restart: the first record of a player asks

@@ -162,6 +162,9 @@ TEST(PlayerRewards, TheRewardListAndAnAchievementAreClaimedByScriptedTapsAndStay
     EXPECT_EQ("paged rows 10 next 10 more shown first [Row 1] name 01 children 10", RewardsLine(output, "paged rows"));
     EXPECT_EQ("next page rows 2 next 0 more hidden first [Row 11] [d12]", RewardsLine(output, "next page"));
     EXPECT_EQ("entry header [7] rows 4", RewardsLine(output, "entry header"));
+    // Refused list answers keep the rows and take the wait down.
+    EXPECT_EQ("paged refused waiting False rows 2", RewardsLine(output, "paged refused"));
+    EXPECT_EQ("entry refused waiting False rows 4", RewardsLine(output, "entry refused"));
     EXPECT_EQ("entry row 1 state 0 picture entry_open claimed hidden special hidden quality quality_33 label rw.entry.amount",
               RewardsLine(output, "entry row 1"));
     EXPECT_EQ("entry row 2 state 1 picture hidden claimed shown special hidden quality quality_11 label rw.entry.amount",

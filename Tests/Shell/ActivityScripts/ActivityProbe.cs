@@ -57,11 +57,16 @@ public class ActivityProbe : MonoBehaviour
                               : Answer("{\"code\": 1, \"data\": {}, \"" + ProtocolNames.Members.Kind + "\": \"" + kind + "\"}");
             menu.OnStatusAnswer(answer);
             bool after = stack.IsTransitionRunning();
+            // The open territory: the menu's wait lasts until the record's
+            // answer, which opens the territory map (a screen with requests
+            // and a wait of its own).
             if (c == "side1 open")
-                yield return StartCoroutine(Until(() => !stack.IsTransitionRunning(), 900));
+                yield return StartCoroutine(Until(() => Top<TerritoryMapScreen>() != null, 900));
             for (int i = 0; i < 3; ++i)
                 yield return null;
-            Log("menu " + c + " waiting " + waiting + " at once " + after + " after " + stack.IsTransitionRunning() + " popups " + stack.popupQueue.Count);
+            string end = c == "side1 open" ? " opened " + (Top<TerritoryMapScreen>() != null ? stack.Top().name : "nothing")
+                                            : " after " + stack.IsTransitionRunning();
+            Log("menu " + c + " waiting " + waiting + " at once " + after + end + " popups " + stack.popupQueue.Count + " stack " + Stack());
             while (stack.popupQueue.Count > 0)
             {
                 GameObject front = stack.popupQueue.Peek();
@@ -127,6 +132,60 @@ public class ActivityProbe : MonoBehaviour
         Log("pages " + string.Join(" ", pageStates.ToArray()) + " up " + receiver.count);
         Log("categories tab 8 entries " + categories.entries.Length + " moved " + I(categories.listParent.localPosition.y - y0) + " lit " +
             string.Join(",", lit.ToArray()) + " current " + CategoryListScreen.currentTab);
+
+        // Answers that arrive after their page was closed: the page below
+        // has begun a wait of its own, which the late answer leaves alone,
+        // and nothing is built into the closed page.
+        // Two taps on a task box before its answer send one claim.
+        TaskPointsScreen tasks = null;
+        stack.OpenOverlay(A.TaskPath, popup => tasks = popup != null ? popup.GetComponent<TaskPointsScreen>() : null);
+        yield return StartCoroutine(Until(() => tasks != null, 300));
+        if (tasks != null)
+        {
+            tasks.boxes[1].Claim();
+            tasks.boxes[1].Claim();
+            for (int i = 0; i < 60; ++i)
+                yield return null;
+            Log("tasks twice sent");
+            stack.ClosePopup(tasks.gameObject);
+            for (int i = 0; i < 3; ++i)
+                yield return null;
+        }
+        while (stack.screens.Count > 1)
+        {
+            stack.Back(stack.Top());
+            for (int i = 0; i < 3; ++i)
+                yield return null;
+        }
+        string centreData = "{\"code\": 1, \"data\": {\"" + A.SectionA + "\": [{\"" + A.Sort + "\": 1901, \"" + A.Type + "\": \"3\"}], \"" +
+                            A.SectionB + "\": [], \"" + A.SectionC + "\": [{\"" + A.Sort + "\": 7, \"" + A.Type + "\": \"3\", \"" + A.State + "\": \"1\"}]}}";
+        yield return StartCoroutine(Late<RewardCenterScreen>("centre", A.PageAPath, c => () => c.OnListAnswer(Answer(centreData))));
+        yield return StartCoroutine(Late<RewardCenterScreen>("centre claim", A.PageAPath, c => {
+            RewardCenterCell cell = c.GetComponentInChildren<RewardCenterCell>();
+            if (cell == null)
+                return () => Log("late centre claim no cell");
+            return () => cell.OnActionAnswer(Answer("{\"code\": 1, \"data\": {}}"));
+        }));
+        yield return StartCoroutine(Late<EventBoardScreen>("board", A.BoardPath, b => () => b.OnBoardAnswer(Answer("{\"code\": 1, \"data\": [{\"" + A.Link + "\": \"x\"}]}"))));
+        yield return StartCoroutine(Late<SignInScreen>("signin", A.PageCPath, c => () => c.OnRewardsAnswer(Answer("{\"code\": 1, \"data\": []}"))));
+        yield return StartCoroutine(Late<CategoryListScreen>("categories", A.RewardPagePath, c => () => c.OnListAnswer(Answer("{\"code\": 1, \"data\": {}}"))));
+        yield return StartCoroutine(Late<CategoryListScreen>("category tab", A.RewardPagePath, c => () => c.OnTabAnswer(Answer("{\"code\": 1, \"data\": []}"))));
+
+        // Broken answers to open pages: members of the wrong shape, numbers
+        // that are no numbers, days and sorts out of range. Each page takes
+        // its wait down and nothing throws.
+        string q = "\"";
+        yield return StartCoroutine(Broken<RewardCenterScreen>("centre", A.PageAPath, c => () => c.OnListAnswer(Answer(
+            "{\"code\": 1, \"data\": {" + q + A.SectionA + q + ": {}, " + q + A.SectionB + q + ": [7, null, \"x\"], " + q + A.SectionC + q +
+            ": [null, 3, {" + q + A.Sort + q + ": \"abc\", " + q + A.Type + q + ": \"9\", " + q + A.State + q + ": \"-5\"}, {" + q + A.Sort + q + ": 9, " + q + A.Type + q +
+            ": \"1\", " + q + A.State + q + ": \"1\", " + q + A.TemplateId + q + ": \"../x\"}]}}"))));
+        yield return StartCoroutine(Broken<EventBoardScreen>("board", A.BoardPath, b => () => b.OnBoardAnswer(Answer(
+            "{\"code\": 1, \"data\": [null, 5, {" + q + A.Picture + q + ": 12, " + q + A.Link + q + ": [1]}, {" + q + A.Picture + q + ": \"\"}]}"))));
+        yield return StartCoroutine(Broken<SignInScreen>("signin", A.PageCPath, c => () => c.OnRewardsAnswer(Answer(
+            "{\"code\": 1, \"data\": [null, {" + q + A.Day + q + ": \"-3\", " + q + A.Type + q + ": \"4\"}, {" + q + A.Day + q + ": \"x\"}, 8]}"))));
+        yield return StartCoroutine(Broken<CategoryListScreen>("categories", A.RewardPagePath, c => () => c.OnListAnswer(Answer(
+            "{\"code\": 1, \"data\": {" + q + ActivityRules.CategoryKey(1) + q + ": \"x\", " + q + ActivityRules.CategoryKey(2) + q + ": [null, 4, {" + q +
+            A.Mark + q + ": \"y\"}]}}"))));
         Log("done");
         // The frame count is only a cap: the run ends once the walk is over.
         Application.Quit();
@@ -182,6 +241,83 @@ public class ActivityProbe : MonoBehaviour
         Log("done");
         // The frame count is only a cap: the run ends once the walk is over.
         Application.Quit();
+    }
+
+    // Opens the page, closes it once it is filled, begins a wait on the
+    // page below, then hands the closed page (or the part of it that
+    // prepare picked while it was open) a late answer.
+    IEnumerator Late<T>(string name, string path, Func<T, Action> prepare) where T : Component
+    {
+        ScreenStack stack = ScreenStack.Instance();
+        GameObject below = stack.Top();
+        stack.Open(path);
+        T page = null;
+        yield return StartCoroutine(Until(() => (page = Top<T>()) != null && !stack.IsTransitionRunning(), 900));
+        for (int i = 0; i < 30; ++i)
+            yield return null;
+        if (page == null)
+        {
+            Log("late " + name + " never opened");
+            yield break;
+        }
+        Action answer = prepare(page);
+        stack.Back(stack.Top());
+        for (int i = 0; i < 3; ++i)
+            yield return null;
+        stack.CloseTop(below);
+        bool threw = false;
+        try
+        {
+            answer();
+        }
+        catch (Exception e)
+        {
+            threw = true;
+            Console.WriteLine("ActivityProbe late " + name + " exception " + e.GetType().Name + ": " + e.Message);
+        }
+        for (int i = 0; i < 3; ++i)
+            yield return null;
+        Log("late " + name + " waiting " + stack.IsTransitionRunning() + " threw " + threw + " top " + (stack.Top() != null ? stack.Top().name : "none"));
+        stack.ShowTopOnly(below);
+        for (int i = 0; i < 3; ++i)
+            yield return null;
+    }
+
+    // Opens the page, begins a wait on it as its request would, and hands
+    // it a broken answer.
+    IEnumerator Broken<T>(string name, string path, Func<T, Action> prepare) where T : Component
+    {
+        ScreenStack stack = ScreenStack.Instance();
+        stack.Open(path);
+        T page = null;
+        yield return StartCoroutine(Until(() => (page = Top<T>()) != null && !stack.IsTransitionRunning(), 900));
+        for (int i = 0; i < 30; ++i)
+            yield return null;
+        if (page == null)
+        {
+            Log("broken " + name + " never opened");
+            yield break;
+        }
+        stack.CloseTop(page.gameObject);
+        bool threw = false;
+        try
+        {
+            prepare(page)();
+        }
+        catch (Exception e)
+        {
+            threw = true;
+            Console.WriteLine("ActivityProbe broken " + name + " exception " + e.GetType().Name + ": " + e.Message);
+        }
+        for (int i = 0; i < 3; ++i)
+            yield return null;
+        Log("broken " + name + " waiting " + stack.IsTransitionRunning() + " threw " + threw);
+        while (stack.screens.Count > 1)
+        {
+            stack.Back(stack.Top());
+            for (int i = 0; i < 3; ++i)
+                yield return null;
+        }
     }
 
     static IEnumerator Until(Func<bool> condition, int frames)
@@ -341,6 +477,14 @@ public class ActivityProbe : MonoBehaviour
             calendar.dayCells.Length + " marks " + string.Join("", marks.ToArray()) + " at " + I(calendar.dayCells[5].transform.localPosition.x) + "," +
             I(calendar.dayCells[5].transform.localPosition.y) + " " + I(calendar.dayCells[19].transform.localPosition.x) + "," +
             I(calendar.dayCells[19].transform.localPosition.y));
+        List<string> rowTexts = new List<string>();
+        foreach (GameObject o in signIn.rows)
+        {
+            RewardRow row = o != null ? o.GetComponent<RewardRow>() : null;
+            if (row != null)
+                rowTexts.Add(row.dayLabel.GetProcessedText() + "|" + row.nameLabel.GetProcessedText() + "|" + row.nameLabel.GetTextKey());
+        }
+        Log("signin rows " + string.Join(" ; ", rowTexts.ToArray()));
         for (int i = 0; i < 4; ++i)
             LogRect("day " + (i + 1), calendar.dayCells[i].GetComponent<CalendarDayCell>().takenMarker.transform);
         Application.CaptureScreenshot("calendar.png");

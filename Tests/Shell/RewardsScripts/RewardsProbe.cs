@@ -192,6 +192,13 @@ public class RewardsProbe : MonoBehaviour
 
     static string Active(Component c) { return c != null && c.gameObject.activeSelf ? "shown" : "hidden"; }
 
+    static Response Refused()
+    {
+        Response r = new Response();
+        r.SetRoot(GameJson.JsonText.Parse("{\"code\": 0, \"msg\": \"refused\"}"));
+        return r;
+    }
+
     static int PageRows(PagedListScreen s)
     {
         int n = 0;
@@ -231,6 +238,12 @@ public class RewardsProbe : MonoBehaviour
         yield return null;
         Log("next page rows " + PageRows(paged) + " next " + paged.nextStart + " more " + Active(paged.moreControl) + " first [" +
             paged.rows[0].GetComponent<PagedListRow>().labelA.GetText() + "] [" + paged.rows[1].GetComponent<PagedListRow>().labelD.GetText() + "]");
+        // A refused page answer keeps the rows and ends the wait its request
+        // began.
+        stack.CloseTop(paged.gameObject);
+        paged.OnAnswer(Refused());
+        Log("paged refused waiting " + stack.IsTransitionRunning() + " rows " + PageRows(paged));
+        stack.ShowTopOnly(paged.gameObject);
         yield return StartCoroutine(Leave(paged.gameObject));
 
         // The entry list: the four states, a claim's two dialogs, the level
@@ -239,6 +252,10 @@ public class RewardsProbe : MonoBehaviour
         yield return StartCoroutine(Open<RewardEntryListScreen>(R.EntryScreenPath, e => e.rows != null && !stack.IsTransitionRunning()));
         RewardEntryListScreen entries = Find<RewardEntryListScreen>();
         Log("entry header [" + entries.headerLabel.Text + "] rows " + entries.rows.Length);
+        stack.CloseTop(entries.gameObject);
+        entries.OnListAnswer(Refused());
+        Log("entry refused waiting " + stack.IsTransitionRunning() + " rows " + entries.rows.Length);
+        stack.ShowTopOnly(entries.gameObject);
         foreach (GameObject o in entries.rows)
         {
             RewardEntryRow r = o.GetComponent<RewardEntryRow>();

@@ -47,6 +47,9 @@ public class CategoryListScreen : MonoBehaviour
     public void OnListAnswer(Response response)
     {
         DebugConsole.Log(response != null ? response.ToText() : "");
+        // The screen was closed meanwhile: nothing to fill, no wait to end.
+        if (this == null)
+            return;
         // The waiting blocker goes before the screen does on a failed answer
         // too; left in place it would hold every later screen.
         ScreenStack.Instance().ShowTopOnly(gameObject);
@@ -146,6 +149,8 @@ public class CategoryListScreen : MonoBehaviour
     public void OnTabAnswer(Response response)
     {
         DebugConsole.Log(response != null && response.GetData() != null ? JsonText.Write(response.GetData()) : "");
+        if (this == null)
+            return;
         ScreenStack.Instance().ShowTopOnly(gameObject);
         if (!Usable(response))
         {

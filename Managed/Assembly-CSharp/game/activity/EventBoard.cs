@@ -74,6 +74,9 @@ public class EventBoardScreen : MonoBehaviour
 
     public void OnBoardAnswer(Response response)
     {
+        // A board that was left meanwhile is filled no more.
+        if (this == null)
+            return;
         ScreenStack.Instance().ShowTopOnly(gameObject);
         if (response != null && !response.IsEmpty() && response.IsSuccess())
             Populate(response.GetData(), response.HasServerTime() ? response.GetServerTime() : DateTime.Now);

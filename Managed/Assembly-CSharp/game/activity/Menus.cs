@@ -76,6 +76,9 @@ public class FeatureMenu : MonoBehaviour
     {
         string result = response != null ? response.GetKindText() : null;
         DebugConsole.Log(result);
+        // A menu closed meanwhile: its screen's close ended the wait.
+        if (this == null)
+            return;
         if (response == null || response.IsEmpty() || !response.IsSuccess())
         {
             EndWait();
@@ -120,6 +123,8 @@ public class FeatureMenu : MonoBehaviour
 
     public void OnFollowUpAnswer(Response response)
     {
+        if (this == null)
+            return;
         EndWait();
         if (response != null && response.IsSuccess())
             ScreenStack.Instance().Open(A.TerritoryScreenPath);

@@ -53,12 +53,32 @@ public static class ActivityViews
             image.SetImageName(name);
     }
 
+    // True for an id the icon paths can read: a whole number.
+    public static bool IsWholeId(string id)
+    {
+        int n;
+        return !string.IsNullOrEmpty(id) && int.TryParse(id, System.Globalization.NumberStyles.None,
+                                                         System.Globalization.CultureInfo.InvariantCulture, out n);
+    }
+
+    // The icon of a card id, the picture of a gear id; null for an id from
+    // an answer that is no whole number.
+    public static string CardIcon(string id) { return IsWholeId(id) ? IconPath.ForId(id) : null; }
+    public static string GearIcon(string id) { return IsWholeId(id) ? CardIcons.GearPicture(id) : null; }
+
     // Loads a picture by resource path into the widget: a 2D texture, or null
-    // (logged with the id) when the asset is missing or no texture.
+    // (logged with the id) when the asset is missing or no texture, or when
+    // there is no path.
     public static void LoadPicture(UIWidget picture, string path, string id)
     {
         if (picture == null)
             return;
+        if (path == null)
+        {
+            picture.SetTexture(null);
+            DebugConsole.Log(A.NoPictureLog + id);
+            return;
+        }
         AssetLoader.Instance().LoadAsync(path, asset => {
             if (picture == null)
                 return;
@@ -108,6 +128,10 @@ public class RewardCenterScreen : MonoBehaviour
 
     public void OnListAnswer(Response response)
     {
+        // An answer after the screen was closed builds nothing, and leaves
+        // the wait of whatever screen is up now alone.
+        if (this == null)
+            return;
         ScreenStack.Instance().ShowTopOnly(gameObject);
         JsonData data = response != null && !response.IsEmpty() && response.IsSuccess() ? response.GetData() : null;
         if (data == null || !data.IsObject())
@@ -200,7 +224,7 @@ public class RewardCenterCell : MonoBehaviour
         }
         else if (kind == 1)
         {
-            ActivityViews.LoadPicture(picture, IconPath.ForId(template), template);
+            ActivityViews.LoadPicture(picture, ActivityViews.CardIcon(template), template);
             CardFace card = CardFace.Find(template);
             if (starContainer != null && card != null)
                 for (int i = 0; i < starContainer.childCount && i < card.stars; ++i)
@@ -213,7 +237,7 @@ public class RewardCenterCell : MonoBehaviour
         }
         else if (kind == 2)
         {
-            ActivityViews.LoadPicture(picture, CardIcons.GearPicture(template), template);
+            ActivityViews.LoadPicture(picture, ActivityViews.GearIcon(template), template);
             GearFace gear = GearFace.Find(template);
             ActivityViews.Show(picture, true);
             if (nameLabel != null)
@@ -263,6 +287,14 @@ public class RewardCenterCell : MonoBehaviour
 
     public void OnActionAnswer(Response response)
     {
+        // The screen was closed meanwhile: a claim the server took still
+        // marks section A, but nothing is shown and no wait is touched.
+        if (this == null)
+        {
+            if (attempt != null && response != null && !response.IsEmpty() && response.IsSuccess())
+                attempt.Succeeded();
+            return;
+        }
         ScreenStack.Instance().ShowTopOnly(gameObject);
         if (response == null || response.IsEmpty() || !response.IsSuccess())
         {

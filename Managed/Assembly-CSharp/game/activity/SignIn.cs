@@ -26,6 +26,8 @@ public class SignInScreen : MonoBehaviour
 
     public void OnRewardsAnswer(Response response)
     {
+        if (this == null)
+            return;
         ScreenStack.Instance().ShowTopOnly(gameObject);
         JsonData data = response != null && !response.IsEmpty() && response.IsSuccess() ? response.GetData() : null;
         if (data == null || !data.IsArray())
@@ -102,7 +104,7 @@ public class RewardRow : MonoBehaviour
         }
         else if (kind == 4)
         {
-            ActivityViews.LoadPicture(picture, IconPath.ForId(value), value);
+            ActivityViews.LoadPicture(picture, ActivityViews.CardIcon(value), value);
             CardFace card = CardFace.Find(value);
             args[0] = card != null ? card.name : "";
             ActivityViews.Show(picture, true);
@@ -110,7 +112,7 @@ public class RewardRow : MonoBehaviour
         }
         else if (kind == 5)
         {
-            ActivityViews.LoadPicture(picture, CardIcons.GearPicture(value), value);
+            ActivityViews.LoadPicture(picture, ActivityViews.GearIcon(value), value);
             GearFace gear = GearFace.Find(value);
             args[0] = gear != null ? gear.name : "";
             ActivityViews.Show(picture, true);
@@ -354,7 +356,15 @@ public class CardStarsView : MonoBehaviour
             stars.ShowFirst(card != null ? card.stars : 0);
             stars.gameObject.SetActive(true);
         }
-        string path = IconPath.ForId(card != null ? card.id : cardId);
+        string id = card != null ? card.id : cardId;
+        string path = ActivityViews.CardIcon(id);
+        if (path == null)
+        {
+            if (picture != null)
+                picture.SetTexture(null);
+            DebugConsole.LogTimed(A.NoPictureLog + id);
+            return;
+        }
         AssetLoader.Instance().LoadAsync(path, asset => {
             if (picture == null)
                 return;

@@ -35,7 +35,7 @@ public class TaskPointsScreen : MonoBehaviour
 
     public void OnTasksAnswer(Response response)
     {
-        if (response == null || !response.IsSuccess())
+        if (this == null || response == null || !response.IsSuccess())
             return;
         JsonData data = response.GetData();
         if (data == null || !data.IsObject())
@@ -176,6 +176,8 @@ public class PointsRewardBox : MonoBehaviour
     public UITextWidget statusLabel;
     public GameObject marker;
     public int threshold;
+    // Set while a claim is on its way: a second tap sends nothing.
+    public bool claiming;
 
     public void Hide() { ActivityViews.Show(marker, false); }
 
@@ -225,6 +227,12 @@ public class PointsRewardBox : MonoBehaviour
 
     public void Claim()
     {
+        if (claiming)
+        {
+            Debug.Log(A.TaskLog + threshold + " claim on its way");
+            return;
+        }
+        claiming = true;
         MultipartForm form = new MultipartForm();
         form.AddField(ProtocolNames.Fields.Threshold, ActivityRules.Decimal(threshold));
         Debug.Log(A.TaskLog + threshold + " claim");
@@ -233,6 +241,9 @@ public class PointsRewardBox : MonoBehaviour
 
     public void OnClaimAnswer(Response response)
     {
+        if (this == null)
+            return;
+        claiming = false;
         if (response == null || !response.IsSuccess())
             return;
         Debug.Log(A.TaskLog + threshold + " claimed");

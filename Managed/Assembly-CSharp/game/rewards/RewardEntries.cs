@@ -107,8 +107,15 @@ public class PagedListScreen : MonoBehaviour
 
     public void OnAnswer(Response answer)
     {
-        if (this == null || answer == null || !answer.IsSuccess())
+        if (this == null)
             return;
+        // A refused page keeps the rows it had; the wait its request began
+        // still comes down, or the stack would stay blocked.
+        if (answer == null || !answer.IsSuccess())
+        {
+            ScreenStack.Instance().ShowTopOnly(gameObject);
+            return;
+        }
         JsonData data = answer.GetData();
         DebugConsole.Log(data != null ? JsonText.Write(data) : "");
         ScreenStack.Instance().ShowTopOnly(gameObject);
@@ -180,8 +187,13 @@ public class RewardEntryListScreen : MonoBehaviour
 
     public void OnListAnswer(Response answer)
     {
-        if (this == null || answer == null || !answer.IsSuccess())
+        if (this == null)
             return;
+        if (answer == null || !answer.IsSuccess())
+        {
+            ScreenStack.Instance().ShowTopOnly(gameObject);
+            return;
+        }
         JsonData data = answer.GetData();
         DebugConsole.Log(data != null ? JsonText.Write(data) : "");
         ScreenStack.Instance().ShowTopOnly(gameObject);
