@@ -104,6 +104,7 @@ TEST(PlayerGroups, TheHubWalksFromTheListThroughCreatingToTheLeadersTabsAndBackA
              "record member False rank none",
              "tabs list 1 create 1 members 0 info 0 rewards 0 settings 0 current TabList",
              "page rows 10 label 1/2 hint 1",
+             "list clip 380 reset 307",
              "first row group_row__0 id 100 name [G0] emblem embl_2 kind group_kind_p_3",
              "members tab without a group: current TabList",
              "page 2 rows 1 label 2/2",
@@ -132,6 +133,7 @@ TEST(PlayerGroups, TheHubWalksFromTheListThroughCreatingToTheLeadersTabsAndBackA
              "emblems 50 first emblem_01 info shown False",
              "emblem now embl_12 info shown True GroupsNoticeWindow group.emblem.changed.to.it",
              "kinds offered 1 2 4 text [kind 3 now]",
+             "kind pickers open 1",
              "kind now group_kind_p_4 GroupsNoticeWindow group.kind.switched",
              "rewards a:reward_wait_pict b:reward_can_go c:reward_got_pic",
              "claimed c reward_got_pic",
@@ -140,6 +142,7 @@ TEST(PlayerGroups, TheHubWalksFromTheListThroughCreatingToTheLeadersTabsAndBackA
              "option 2 gems 100 -> 80 GroupsNoticeWindow paid.option.got",
              "amount steps 1000 2000 3000 3000 coins 5000 -> 2000",
              "exchange items 5 fillers 3 wait 01:01 refresh 01:02:05 first [Flame Knight] frame_2 price 3",
+             "exchange stats [1200][800] without arrays [][]",
              "after two ticks wait 00:59 refresh 01:02:03",
              "speed up asks exchange.speed.up [3]",
              "sped up gems 80 -> 77 wait READY!!!",
@@ -156,7 +159,9 @@ TEST(PlayerGroups, TheHubWalksFromTheListThroughCreatingToTheLeadersTabsAndBackA
              "markup False",
              "members 0:00000:1001:Ann roles 1110",
              "members description markup False",
+             "leader mark 1 recycled to a member 0 back 1",
              "applicants p2 p3 p4 accept accept_btn_off_1 reject reject_btn_off_17",
+             "refused applicant list overlay False rows 3",
              "toggle mark False False True",
              "refused accept keeps rows 3 selected ghost",
              "picked p2 accept accept_btn_1 rows appl_row_b appl_row_aa",
@@ -165,6 +170,7 @@ TEST(PlayerGroups, TheHubWalksFromTheListThroughCreatingToTheLeadersTabsAndBackA
              "detail p2 leader buttons 11",
              "remove asks kick.ask warning shown 0",
              "removed GroupsNoticeWindow member.out members 0:00000:1001:Ann 1:00001:p4:Di",
+             "leave check as the leader of two GroupsNoticeWindow group.leave.forbidden notices 1 dialogs 0",
              "leader leave leave.as.leader.q countdown -5- -4- -3- -2- -1- button after 5 s",
              "hand-over asks lead.give warning lead.give.warned",
              "handed over GroupsNoticeWindow lead.given.ok",
@@ -199,6 +205,21 @@ TEST(PlayerGroups, TheHubWalksFromTheListThroughCreatingToTheLeadersTabsAndBackA
     for (const PlatformJson& record : peer.Requests())
         dailies += record.TextOf("name") == "GroupDaily";
     EXPECT_EQ(0u, dailies) << "a daily action whose cost did not come is not sent";
+    // One kind check and one leave check, each tapped twice while it ran.
+    size_t permissions = 0, friendLists = 0;
+    bool friendListAfterRename = false;
+    std::string previous;
+    for (const PlatformJson& record : peer.Requests())
+    {
+        const std::string name = record.TextOf("name");
+        permissions += name == "GroupPermission";
+        friendLists += name == "FriendList";
+        friendListAfterRename |= previous == "GroupRename" && name == "FriendList";
+        previous = name;
+    }
+    EXPECT_EQ(2u, permissions) << "a second tap while a permission check runs sends nothing";
+    EXPECT_TRUE(friendListAfterRename) << "the friend list is asked for again after a rename";
+    EXPECT_GE(friendLists, 2u) << "the info panel asks for the friend list when it shows the group";
     size_t claims = 0, amounts = 0;
     for (const PlatformJson& record : peer.Requests())
     {

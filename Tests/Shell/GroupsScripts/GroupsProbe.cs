@@ -215,6 +215,10 @@ public class GroupsProbe : MonoBehaviour
         Log("tabs " + Tabs(hub));
         GroupListPanel list = hub.listPanel.GetComponent<GroupListPanel>();
         Log("page rows " + Rows(list) + " label " + GroupScreens.TextOf(list.pageLabel) + " hint " + Shown(list.hintObject));
+        UISpringMotion clip = list.listArea.transform.GetChild(0).GetComponent<UISpringMotion>();
+        float filledClip = clip != null ? clip.GetTarget().w : -1f;
+        list.ResetListArea();
+        Log("list clip " + filledClip + " reset " + (clip != null ? clip.GetTarget().w : -1f));
         GroupListRow first = list.rows[0].GetComponent<GroupListRow>();
         Log("first row " + list.rows[0].name + " id " + first.groupId + " name [" + GroupScreens.TextOf(first.nameLabel) + "] emblem " +
             Picture(first.emblemImage) + " kind " + Picture(first.kindImage));
@@ -350,9 +354,12 @@ public class GroupsProbe : MonoBehaviour
         Log("emblem now " + Picture(info.emblemImage) + " info shown " + info.gameObject.activeSelf + " " + TakeOverlay());
         yield return StartCoroutine(CloseOverlays());
         info.CheckKindChange();
+        info.CheckKindChange();
         GroupKindPicker kinds = null;
         yield return StartCoroutine(Until(() => (kinds = FindObjectOfType(typeof(GroupKindPicker)) as GroupKindPicker) != null));
         yield return StartCoroutine(Until(() => kinds.currentKindLabel.Text.Length > 0));
+        yield return StartCoroutine(Frames(10));
+        Log("kind pickers open " + FindObjectsOfType(typeof(GroupKindPicker)).Length);
         string offered = "";
         foreach (Transform cell in kinds.grid.transform)
             offered += cell.GetComponent<GroupPickerCell>().value + " ";
@@ -425,7 +432,9 @@ public class GroupsProbe : MonoBehaviour
 
         // The card exchange: five cards and three empty cells, the two
         // clocks counting down, and the wait ended for its price.
-        SharedInstance<DataTable>.Instance().Fill(JsonText.Parse("[{\"key\": \"101\", \"name\": \"Flame Knight\", \"grade\": 3, \"type\": \"2\"}]"));
+        SharedInstance<DataTable>.Instance().Fill(JsonText.Parse("[{\"key\": \"101\", \"name\": \"Flame Knight\", \"grade\": 3, \"type\": \"2\", " +
+                                                                  "\"values_a\": [1200, 1300], \"values_b\": [800]}, " +
+                                                                  "{\"key\": \"102\", \"name\": \"Plain\", \"grade\": 1, \"type\": \"1\"}]"));
         GameObject exchangeObject = Instantiate(AssetLoader.LoadResource("groups/card_exchange", typeof(GameObject))) as GameObject;
         exchangeObject.transform.parent = hub.transform;
         CardExchangeScreen exchange = exchangeObject.GetComponent<CardExchangeScreen>();
@@ -434,6 +443,9 @@ public class GroupsProbe : MonoBehaviour
         CardExchangeItem firstItem = exchange.items[0].GetComponent<CardExchangeItem>();
         Log("exchange items " + exchange.items.Length + " fillers " + exchange.fillers.Length + " wait " + exchange.waitLabel.Text + " refresh " +
             exchange.refreshLabel.Text + " first [" + firstItem.nameLabel.Text + "] " + firstItem.frame.GetImageName() + " price " + exchange.SpeedUpPrice());
+        CardExchangeItem plainItem = exchange.items[1].GetComponent<CardExchangeItem>();
+        Log("exchange stats [" + firstItem.statALabel.Text + "][" + firstItem.statBLabel.Text + "] without arrays [" + plainItem.statALabel.Text +
+            "][" + plainItem.statBLabel.Text + "]");
         float tickStart = Time.time;
         while (Time.time - tickStart < 2.5f)
             yield return null;
@@ -543,11 +555,23 @@ public class GroupsProbe : MonoBehaviour
         Log("members " + Slots(members) + " roles " + Shown(members.roleObjectA) + Shown(members.roleObjectB) + Shown(members.roleObjectC) +
             Shown(members.roleObjectD));
         Log("members description markup " + members.descriptionText.GetComponent<UITextWidget>().SupportsEncoding);
+        MemberListRow leaderRow = members.rowSlots[0].row.GetComponent<MemberListRow>();
+        string leaderMarked = Shown(leaderRow.leaderMark);
+        JsonData leaderRecord = leaderRow.record;
+        leaderRow.Show(Members(1).ItemAt(0), members.gameObject);
+        string memberMarked = Shown(leaderRow.leaderMark);
+        leaderRow.Show(leaderRecord, members.gameObject);
+        Log("leader mark " + leaderMarked + " recycled to a member " + memberMarked + " back " + Shown(leaderRow.leaderMark));
         members.OpenApplications();
         GroupApplicationPanel apps = null;
         yield return StartCoroutine(Until(() => (apps = FindObjectOfType(typeof(GroupApplicationPanel)) as GroupApplicationPanel) != null &&
                                                 apps.rows != null && apps.rows.Length == 3));
         Log("applicants " + Applicants(apps) + " accept " + Picture(apps.acceptButton) + " reject " + Picture(apps.rejectButton));
+        stack.CloseTop(apps.gameObject);
+        Response refusedList = new Response();
+        refusedList.SetRoot(JsonText.Parse("{\"" + ProtocolNames.Members.Code + "\": 0, \"" + ProtocolNames.Members.Message + "\": \"down\"}"));
+        apps.OnListAnswer(refusedList);
+        Log("refused applicant list overlay " + stack.IsTransitionRunning() + " rows " + apps.rows.Length);
         apps.Accept();
         // The mark follows the server: it changes when the toggle's answer
         // came back, and a refused answer leaves the list as it was.
@@ -585,6 +609,16 @@ public class GroupsProbe : MonoBehaviour
         remove.Confirm();
         yield return StartCoroutine(Until(() => members.rowSlots.Count == 2));
         Log("removed " + TakeOverlay() + " members " + Slots(members));
+        yield return StartCoroutine(CloseOverlays());
+
+        // The leave check at the peer: the leader of two may not leave; a
+        // second tap while the check runs sends nothing.
+        members.CheckLeave();
+        members.CheckLeave();
+        yield return StartCoroutine(Until(() => stack.popupQueue.Count > 0));
+        yield return StartCoroutine(Frames(20));
+        Log("leave check as the leader of two " + TakeOverlay() + " notices " + stack.popupQueue.Count + " dialogs " +
+            FindObjectsOfType(typeof(GroupLeaveDialog)).Length);
         yield return StartCoroutine(CloseOverlays());
 
         // The leader's leave question waits five seconds for its button.

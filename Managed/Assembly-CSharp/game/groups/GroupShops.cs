@@ -723,6 +723,10 @@ public class CardExchangeScreen : MonoBehaviour
     public void OnListAnswer(Response answer)
     {
         ScreenStack.Instance().ShowTopOnly(screen);
+        // A screen closed before its list came builds nothing and starts no
+        // clock.
+        if (this == null)
+            return;
         if (!GroupScreens.Succeeded(answer))
         {
             Destroy(gameObject);
@@ -891,6 +895,12 @@ public class CardExchangeItem : MonoBehaviour
             return;
         if (nameLabel != null)
             nameLabel.Text = record.GetName();
+        // The first values of the card's second and first arrays; a card
+        // without the array shows none.
+        if (statBLabel != null)
+            statBLabel.Text = record.valuesB != null ? GroupScreens.Decimal(record.valuesB[0]) : "";
+        if (statALabel != null)
+            statALabel.Text = record.valuesA != null ? GroupScreens.Decimal(record.valuesA[0]) : "";
         if (stars != null)
             stars.ShowFirst(record.GetGrade());
         int type;
