@@ -92,10 +92,14 @@ TEST(PlayerGroups, TheHubWalksFromTheListThroughCreatingToTheLeadersTabsAndBackA
         "prefab GroupsProbe 1100\n  node \"Groups Probe\"\n    script GroupsProbe GroupsProbe.dll\nend\n",
         "korva-groups-", &error);
     ASSERT_FALSE(bundle.empty()) << error;
+    // The input file: a tap on the create tab (170, 60) at frame 1500 and
+    // one on the list tab (70, 60) at frame 1800.
+    WriteTextFile(bundle + "/taps.txt", "1500 touch 1 began 170 60\n1502 touch 1 ended 170 60\n"
+                                        "1800 touch 1 began 70 60\n1802 touch 1 ended 70 60\n");
     std::string output;
     ASSERT_EQ(0, RunPlayer("KORVA_BUNDLE_PATH=" + bundle + " KORVA_HOME=" + bundle + "/home KORVA_DEPLOYMENT_FILE=" +
                                peer.state + "/deployment.json KORVA_URL_CA_FILE=" + KORVA_PEERS_TLS_DIR + "/ca.pem",
-                           "-frames 20000", &output))
+                           "-frames 20000 -input " + bundle + "/taps.txt", &output))
         << output;
     ASSERT_NE(std::string::npos, output.find("GroupsProbe done")) << output;
 
@@ -106,6 +110,9 @@ TEST(PlayerGroups, TheHubWalksFromTheListThroughCreatingToTheLeadersTabsAndBackA
              "page rows 10 label 1/2 hint 1",
              "list clip 380 reset 307",
              "first row group_row__0 id 100 name [G0] emblem embl_2 kind group_kind_p_3",
+             "ready for the tab taps True",
+             "tapped the create tab: current TabCreate create panel shown True",
+             "tapped the list tab: current TabList list panel shown True",
              "members tab without a group: current TabList",
              "page 2 rows 1 label 2/2",
              "next on the last page GroupsNoticeWindow group.last0",
@@ -255,6 +262,15 @@ TEST(PlayerGroups, TheHubWalksFromTheListThroughCreatingToTheLeadersTabsAndBackA
         << GroupsLine(output, "rect tabm");
     EXPECT_GT(GroupsShare(rgba, width, height, GroupsRectOf(output, "row0"), 30, 130, 60), 0.3)
         << GroupsLine(output, "rect row0");
+    // The member rows: every row in the rows' colour, the leader's mark on
+    // the leader's row only.
+    ASSERT_TRUE(ReadPng(bundle + "/home/Documents/hub_members.png", rgba, width, height));
+    EXPECT_GT(GroupsShare(rgba, width, height, GroupsRectOf(output, "member1"), 200, 90, 200), 0.3)
+        << GroupsLine(output, "rect member1");
+    EXPECT_GT(GroupsShare(rgba, width, height, GroupsRectOf(output, "leader0"), 255, 210, 0), 0.5)
+        << GroupsLine(output, "rect leader0");
+    EXPECT_GT(GroupsShare(rgba, width, height, GroupsRectOf(output, "leader1"), 200, 90, 200), 0.9)
+        << GroupsLine(output, "rect leader1") << ": a member's row shows no leader mark";
     // The leader's tabs: the settings tab lit, the list tab plain.
     ASSERT_TRUE(ReadPng(bundle + "/home/Documents/hub_member.png", rgba, width, height));
     const size_t later = output.find("GroupsProbe rect tabsettings");

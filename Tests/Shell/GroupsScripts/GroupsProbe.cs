@@ -16,6 +16,8 @@ public class GroupsProbe : MonoBehaviour
     static void Log(string line) { Console.WriteLine("GroupsProbe " + line); }
 
     public string suite = "hub";
+    // The frame of the input file's first tap (the create tab).
+    public const int CreateTapFrame = 1500;
     public int benchRows = 200;
 
     void Start() { StartCoroutine(suite == "bench" ? Bench() : Run()); }
@@ -228,6 +230,15 @@ public class GroupsProbe : MonoBehaviour
         Log("rect row0 " + ScreenRect(list.rows[0], 600, 58));
         Application.CaptureScreenshot("hub_list.png");
         yield return null;
+
+        // Two taps of the input file on the kit's tabs: the create tab, then
+        // the list tab again.
+        Log("ready for the tab taps " + (Time.frameCount < CreateTapFrame));
+        Log("frame before the tab taps " + Time.frameCount);
+        yield return StartCoroutine(Until(() => hub.currentTab == hub.tabCreate));
+        Log("tapped the create tab: current " + hub.currentTab.name + " create panel shown " + hub.createPanel.activeSelf);
+        yield return StartCoroutine(Until(() => hub.currentTab == hub.tabList));
+        Log("tapped the list tab: current " + hub.currentTab.name + " list panel shown " + hub.listPanel.activeSelf);
 
         // Pressing a member tab without a group shows the list again.
         hub.ShowMembersTab();
@@ -600,6 +611,16 @@ public class GroupsProbe : MonoBehaviour
         apps.Close();
         yield return StartCoroutine(Until(() => members.rowSlots.Count == 3));
         Log("members " + Slots(members));
+        // The member rows on screen: the leader's row carries the mark, the
+        // others not.
+        yield return StartCoroutine(CloseOverlays());
+        yield return StartCoroutine(Frames(3));
+        Log("rect member0 " + ScreenRect(members.rowSlots[0].row, 580, 64));
+        Log("rect member1 " + ScreenRect(members.rowSlots[1].row, 580, 64));
+        Log("rect leader0 " + ScreenRect(members.rowSlots[0].row.GetComponent<MemberListRow>().leaderMark, 30, 30));
+        Log("rect leader1 " + ScreenRect(members.rowSlots[1].row.GetComponent<MemberListRow>().leaderMark, 30, 30));
+        Application.CaptureScreenshot("hub_members.png");
+        yield return null;
         members.FindRow("p2").GetComponent<MemberListRow>().OnClick();
         MemberDetailPanel detail = null;
         yield return StartCoroutine(Until(() => (detail = FindObjectOfType(typeof(MemberDetailPanel)) as MemberDetailPanel) != null));
