@@ -573,6 +573,18 @@ public class GroupsProbe : MonoBehaviour
         string memberMarked = Shown(leaderRow.leaderMark);
         leaderRow.Show(leaderRecord, members.gameObject);
         Log("leader mark " + leaderMarked + " recycled to a member " + memberMarked + " back " + Shown(leaderRow.leaderMark));
+        // Broken member lists: no list, a list that is a number, elements
+        // that are no records. No row is made and nothing throws.
+        string broken = "";
+        foreach (string data in new[] { "{}", "{\"" + G.MemberList + "\": 5}", "{\"" + G.MemberList + "\": [5, \"x\", null, {}, []]}" })
+        {
+            Response bad = new Response();
+            bad.SetRoot(JsonText.Parse("{\"" + ProtocolNames.Members.Code + "\": 1, \"" + ProtocolNames.Members.Data + "\": " + data + "}"));
+            members.OnMemberListAnswer(bad);
+            yield return StartCoroutine(Frames(5));
+            broken += members.rowSlots.Count + " ";
+        }
+        Log("broken member lists rows " + broken.Trim() + " panel shown " + members.gameObject.activeSelf);
         members.OpenApplications();
         GroupApplicationPanel apps = null;
         yield return StartCoroutine(Until(() => (apps = FindObjectOfType(typeof(GroupApplicationPanel)) as GroupApplicationPanel) != null &&
@@ -627,6 +639,10 @@ public class GroupsProbe : MonoBehaviour
         Log("detail " + detail.memberId + " leader buttons " + Shown(detail.leaderButtonA) + Shown(detail.leaderButtonB));
         MemberActionConfirm remove = detail.OpenRemoveConfirm();
         Log("remove asks " + remove.questionLabel.GetTextKey() + " warning shown " + Shown(remove.warningLabel.gameObject));
+        // Another player's name in the question keeps its brackets shown.
+        remove.Show(detail, detail.memberId, "[ff0000]Bo[-]", G.RemoveMode);
+        Log("remove question name [" + remove.questionLabel.formatArgs[0].Replace("\u200B", "|") + "]");
+        remove.Show(detail, detail.memberId, detail.memberName, G.RemoveMode);
         remove.Confirm();
         yield return StartCoroutine(Until(() => members.rowSlots.Count == 2));
         Log("removed " + TakeOverlay() + " members " + Slots(members));

@@ -634,7 +634,9 @@ public class MemberActionConfirm : MonoBehaviour
         owner = detail;
         mode = confirmMode;
         memberId = id;
-        string[] args = { name ?? "" };
+        // The member's name goes into a label that reads colour tags: its
+        // tags are broken so the name is shown as typed and recolours nothing.
+        string[] args = { FriendText.Safe(name ?? "") };
         bool big = GameConfig.GetLocale() == ProtocolNames.Locales.Base;
         if (mode == G.RemoveMode)
         {
