@@ -147,7 +147,10 @@ TEST(PlayerGroups, TheHubWalksFromTheListThroughCreatingToTheLeadersTabsAndBackA
              "paid text [Pay 100 gems once.|The bonus lasts a day.] breaks True",
              "option 1 gems 200 -> 100 GroupsNoticeWindow paid.option.got",
              "option 2 gems 100 -> 80 GroupsNoticeWindow paid.option.got",
+             "option 1 waiting overlay False",
+             "option 2 waiting overlay False",
              "amount steps 1000 2000 3000 3000 coins 5000 -> 2000",
+             "amount waiting overlay False",
              "exchange items 5 fillers 3 wait 01:01 refresh 01:02:05 first [Flame Knight] frame_2 price 3",
              "exchange stats [1200][800] without arrays [][]",
              "after two ticks wait 00:59 refresh 01:02:03",
@@ -185,6 +188,7 @@ TEST(PlayerGroups, TheHubWalksFromTheListThroughCreatingToTheLeadersTabsAndBackA
              "handed over GroupsNoticeWindow lead.given.ok",
              "member leave leave.as.memb button 1",
              "after leaving member False",
+             "late answers after the panels closed: nothing built",
              "left GroupsNoticeWindow group.left.now id 0 own 0 chat rank none tabs list 1 create 1 members 0 info 0 "
              "rewards 0 "
              "settings 0 current TabList",

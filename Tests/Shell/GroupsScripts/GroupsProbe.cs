@@ -422,6 +422,7 @@ public class GroupsProbe : MonoBehaviour
             stack.popupQueue.Peek().GetComponentInChildren<ConfirmPopup>().OnConfirm();
             yield return StartCoroutine(Until(() => HomeProfile.Current().GetGems() != before));
             Log("option " + option + " gems " + before + " -> " + HomeProfile.Current().GetGems() + " " + TakeOverlay());
+            Log("option " + option + " waiting overlay " + stack.IsTransitionRunning());
             yield return StartCoroutine(CloseOverlays());
         }
         paid.OpenAmountPopup();
@@ -437,6 +438,7 @@ public class GroupsProbe : MonoBehaviour
         amount.OnSubmitClick();
         yield return StartCoroutine(Until(() => HomeProfile.Current().GetCoins() != coins));
         Log("amount steps " + steps.Trim() + " coins " + coins + " -> " + HomeProfile.Current().GetCoins());
+        Log("amount waiting overlay " + stack.IsTransitionRunning());
         yield return StartCoroutine(CloseOverlays());
         Destroy(amount.gameObject);
         Destroy(paidObject);
@@ -706,6 +708,19 @@ public class GroupsProbe : MonoBehaviour
         yield return StartCoroutine(Until(() => leave == null));
         yield return StartCoroutine(Until(() => !session.Group.IsMember()));
         Log("after leaving member " + session.Group.IsMember());
+
+        // Answers that come after their panel was destroyed build nothing.
+        GroupListPanel goneList = new GameObject("Gone List").AddComponent<GroupListPanel>();
+        GroupMemberPanel goneMembers = BenchPanel("Gone Members");
+        Destroy(goneList.gameObject);
+        Destroy(goneMembers.gameObject);
+        yield return null;
+        Response late = new Response();
+        late.SetRoot(JsonText.Parse("{\"" + ProtocolNames.Members.Code + "\": 1, \"" + ProtocolNames.Members.Data + "\": {\"" + G.PageList +
+                                    "\": [{}], \"" + G.MemberList + "\": [{\"" + G.MemberId + "\": \"m1\"}]}}"));
+        goneList.OnSearchAnswer(late);
+        goneMembers.OnMemberListAnswer(late);
+        Log("late answers after the panels closed: nothing built");
         Log("done");
         Application.Quit();
     }

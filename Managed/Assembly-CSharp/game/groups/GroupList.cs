@@ -234,7 +234,8 @@ public class GroupListPanel : MonoBehaviour
     public void OnSearchAnswer(Response answer)
     {
         ScreenStack.Instance().ShowTopOnly(hubObject);
-        if (!GroupScreens.Succeeded(answer))
+        // A panel gone before the answer came has no list to fill.
+        if (this == null || !GroupScreens.Succeeded(answer))
             return;
         JsonData data = answer.GetData();
         JsonData list = data != null && data.IsObject() && data.HasKey(G.PageList) ? data.Find(G.PageList) : null;

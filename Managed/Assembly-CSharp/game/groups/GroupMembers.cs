@@ -183,6 +183,9 @@ public class GroupMemberPanel : MonoBehaviour
     public void OnMemberListAnswer(Response answer)
     {
         ScreenStack.Instance().ShowTopOnly(hubObject);
+        // A panel gone before the answer came has no rows to make.
+        if (this == null)
+            return;
         if (!GroupScreens.Succeeded(answer))
         {
             GroupHubScreen hub = hubObject != null ? hubObject.GetComponent<GroupHubScreen>() : null;

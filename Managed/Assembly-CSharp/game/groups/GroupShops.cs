@@ -519,6 +519,9 @@ public class PaidOptionsPopup : MonoBehaviour
             ScreenStack.Instance().ShowTopOnly(screen);
             return;
         }
+        // The waiting overlay comes down on success too: the popup stays open
+        // for its close (which asks for the fresh page) and further options.
+        ScreenStack.Instance().ShowTopOnly(screen);
         GroupScreens.Notice(G.PaidDoneKey);
         HomeProfile profile = HomeProfile.Current();
         if (profile != null)
@@ -632,10 +635,11 @@ public class AmountEntryPopup : MonoBehaviour
             ScreenStack.Instance().ShowTopOnly(screen);
             return;
         }
+        // With a target the close asks for the fresh page; either way the
+        // waiting overlay comes down so the popup can be closed.
         if (targetId != 0)
             paid = true;
-        else
-            ScreenStack.Instance().ShowTopOnly(screen);
+        ScreenStack.Instance().ShowTopOnly(screen);
         GroupScreens.Notice(G.PaidDoneKey);
         HomeProfile profile = HomeProfile.Current();
         int amount;
