@@ -159,6 +159,8 @@ TEST(PlayerGroups, TheHubWalksFromTheListThroughCreatingToTheLeadersTabsAndBackA
              "settings back target is the hub True",
              "settings one text GroupsNoticeWindow group.empty",
              "settings sent GroupsNoticeWindow group.settings.applied texts [][]",
+             "text dialog empty none banned GroupsNoticeWindow group.name.taboo value 3",
+             "text dialog sent, gone True GroupsNoticeWindow group.text.was.sent",
              "rename current [Blue Wolves] limit 28",
              "rename refused GroupsNoticeWindow bad",
              "renamed, dialog gone True hub still open True overlay False",
@@ -188,6 +190,9 @@ TEST(PlayerGroups, TheHubWalksFromTheListThroughCreatingToTheLeadersTabsAndBackA
              "handed over GroupsNoticeWindow lead.given.ok",
              "member leave leave.as.memb button 1",
              "after leaving member False",
+             "create dialog cost [10,100]",
+             "create dialog banned GroupsNoticeWindow group.name.taboo",
+             "create dialog refused gems 77 -> 77 open True member False",
              "late answers after the panels closed: nothing built",
              "left GroupsNoticeWindow group.left.now id 0 own 0 chat rank none tabs list 1 create 1 members 0 info 0 "
              "rewards 0 "
@@ -205,7 +210,7 @@ TEST(PlayerGroups, TheHubWalksFromTheListThroughCreatingToTheLeadersTabsAndBackA
         creates += record.TextOf("name") == "GroupCreate";
         joins += record.TextOf("name") == "GroupJoin";
     }
-    EXPECT_EQ(1u, creates) << ReadText(peer.state + "/requests.jsonl");
+    EXPECT_EQ(2u, creates) << "the create screen's and the create dialog's (refused), one for two taps";
     size_t upgrades = 0;
     for (const PlatformJson& record : peer.Requests())
         upgrades += record.TextOf("name") == "GroupUpgrade";
@@ -250,6 +255,7 @@ TEST(PlayerGroups, TheHubWalksFromTheListThroughCreatingToTheLeadersTabsAndBackA
     const std::string state = ReadText(peer.state + "/groups.json");
     EXPECT_NE(std::string::npos, state.find("\"name\": \"Grey Wolves\"")) << state;
     EXPECT_NE(std::string::npos, state.find("\"first\": \"Welcome all\"")) << state;
+    EXPECT_NE(std::string::npos, state.find("\"texts\": [\n    \"Hello all\"\n   ]")) << "one text for two taps: " << state;
     EXPECT_NE(std::string::npos, state.find("\"applications\": [\n    \"1001\"\n   ]")) << state;
     EXPECT_NE(std::string::npos, state.find("\"gems\": 80")) << state;
     EXPECT_NE(std::string::npos, state.find("\"announcement\": \"Raid at [b]nine[/b]\"")) << state;

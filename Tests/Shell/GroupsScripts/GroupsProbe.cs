@@ -490,6 +490,29 @@ public class GroupsProbe : MonoBehaviour
         Log("settings sent " + TakeOverlay() + " texts [" + GroupScreens.TextOf(settings.firstText) + "][" +
             GroupScreens.TextOf(settings.secondText) + "]");
         yield return StartCoroutine(CloseOverlays());
+
+        // The text dialog: an empty text does nothing, a banned word gives
+        // the notice, a good text is sent once however often it is tapped.
+        GameObject textObject = new GameObject("Text Dialog");
+        textObject.transform.parent = hub.transform;
+        GroupTextDialog textDialog = textObject.AddComponent<GroupTextDialog>();
+        textDialog.textInput = new GameObject("Text");
+        textDialog.textInput.AddComponent<UITextWidget>();
+        textDialog.Show("", 3);
+        textDialog.Confirm();
+        yield return null;
+        string emptyText = TakeOverlay();
+        textDialog.Show("no badword here", 3);
+        textDialog.Confirm();
+        yield return StartCoroutine(Until(() => stack.popupQueue.Count > 0));
+        Log("text dialog empty " + emptyText + " banned " + TakeOverlay() + " value " + textDialog.value);
+        yield return StartCoroutine(CloseOverlays());
+        textDialog.Show("Hello all", 3);
+        textDialog.Confirm();
+        textDialog.Confirm();
+        yield return StartCoroutine(Until(() => textDialog == null));
+        Log("text dialog sent, gone " + (textDialog == null) + " " + TakeOverlay());
+        yield return StartCoroutine(CloseOverlays());
         yield return StartCoroutine(Frames(3));
         Log("rect tabsettings " + ScreenRect(hub.tabSettings, 96, 56));
         Log("rect tablist " + ScreenRect(hub.tabList, 96, 56));
@@ -708,6 +731,36 @@ public class GroupsProbe : MonoBehaviour
         yield return StartCoroutine(Until(() => leave == null));
         yield return StartCoroutine(Until(() => !session.Group.IsMember()));
         Log("after leaving member " + session.Group.IsMember());
+
+        // The create dialog over the list: the level and fee shown, a banned
+        // word refused before any request; the peer refuses the create (77
+        // gems for a fee of 100): no fee taken, the dialog stays, one request
+        // for two taps.
+        GameObject createObject = new GameObject("Create Dialog");
+        createObject.transform.parent = hub.transform;
+        GroupCreateDialog createDialog = createObject.AddComponent<GroupCreateDialog>();
+        GameObject cost = new GameObject("Cost");
+        createDialog.costLabel = cost;
+        cost.AddComponent<GameTextLabel>();
+        createDialog.nameInput = new GameObject("Name").AddComponent<UITextEntry>();
+        createDialog.parentObject = hub.gameObject;
+        yield return null;
+        Log("create dialog cost [" + string.Join(",", cost.GetComponent<GameTextLabel>().formatArgs ?? new string[0]) + "]");
+        createDialog.nameInput.SetText("cheat pack");
+        createDialog.Confirm();
+        yield return StartCoroutine(Until(() => stack.popupQueue.Count > 0));
+        Log("create dialog banned " + TakeOverlay());
+        yield return StartCoroutine(CloseOverlays());
+        int gemsBeforeCreate = HomeProfile.Current().GetGems();
+        createDialog.nameInput.SetText("Red Foxes");
+        createDialog.Confirm();
+        createDialog.Confirm();
+        yield return StartCoroutine(Until(() => !stack.IsTransitionRunning()));
+        yield return StartCoroutine(Frames(10));
+        Log("create dialog refused gems " + gemsBeforeCreate + " -> " + HomeProfile.Current().GetGems() + " open " + (createDialog != null) +
+            " member " + session.Group.IsMember());
+        yield return StartCoroutine(CloseOverlays());
+        Destroy(createObject);
 
         // Answers that come after their panel was destroyed build nothing.
         GroupListPanel goneList = new GameObject("Gone List").AddComponent<GroupListPanel>();
