@@ -140,6 +140,21 @@ class GroupRules(unittest.TestCase):
         own = state.answer("GroupInfo", None, [[self.g["PageField"], "1"]])[self.g["OwnGroup"]]
         self.assertEqual((own[self.g["Level"]], own[self.g["Funds"]], own[self.g["Announcement"]]), ("2", "900", "hello"))
 
+    def test_numbers_that_are_no_decimal_numbers_are_refused_not_thrown(self):
+        # Python's isdigit takes digits int() cannot read ("\u00b2", "\u0663"
+        # is read but is no ASCII digit); every such value is a 400 refusal.
+        state = self.groups()
+        self.refused(state, "GroupCreate", None, [[self.g["Name"], "Kinds"], [self.f["GroupKind"], "abc"]], 400)
+        self.assertEqual(state.players["me"]["gems"], 150)
+        state.answer("GroupCreate", None, [[self.g["Name"], "Kinds"], [self.f["GroupKind"], "2"]])
+        for bad in ["\u00b2", "\u0663", "-1", " 3", ""]:
+            self.refused(state, "GroupEmblem", None, [[self.g["Emblem"], bad]], 400)
+            self.refused(state, "GroupKindChange", None, [[self.g["Kind"], bad]], 400)
+            self.refused(state, "GroupAmount", None, [[self.g["AmountField"], bad]], 400)
+            if bad != "-1":
+                self.refused(state, "GroupOption", None, [[self.f["Target"], bad or "x"], [self.f["Option"], PROTOCOL["Codes"]["Code1"]]], 400)
+        self.assertEqual((state.players["me"]["gems"], state.players["me"].get("coins", 0)), (50, 0))
+
 
 if __name__ == "__main__":
     unittest.main()

@@ -92,10 +92,14 @@ TEST(PlayerGroups, TheHubWalksFromTheListThroughCreatingToTheLeadersTabsAndBackA
         "prefab GroupsProbe 1100\n  node \"Groups Probe\"\n    script GroupsProbe GroupsProbe.dll\nend\n",
         "korva-groups-", &error);
     ASSERT_FALSE(bundle.empty()) << error;
+    // The input file: a tap on the create tab (170, 60) at frame 1500 and
+    // one on the list tab (70, 60) at frame 1800.
+    WriteTextFile(bundle + "/taps.txt", "1500 touch 1 began 170 60\n1502 touch 1 ended 170 60\n"
+                                        "1800 touch 1 began 70 60\n1802 touch 1 ended 70 60\n");
     std::string output;
     ASSERT_EQ(0, RunPlayer("KORVA_BUNDLE_PATH=" + bundle + " KORVA_HOME=" + bundle + "/home KORVA_DEPLOYMENT_FILE=" +
                                peer.state + "/deployment.json KORVA_URL_CA_FILE=" + KORVA_PEERS_TLS_DIR + "/ca.pem",
-                           "-frames 20000", &output))
+                           "-frames 20000 -input " + bundle + "/taps.txt", &output))
         << output;
     ASSERT_NE(std::string::npos, output.find("GroupsProbe done")) << output;
 
@@ -104,7 +108,11 @@ TEST(PlayerGroups, TheHubWalksFromTheListThroughCreatingToTheLeadersTabsAndBackA
              "record member False rank none",
              "tabs list 1 create 1 members 0 info 0 rewards 0 settings 0 current TabList",
              "page rows 10 label 1/2 hint 1",
+             "list clip 380 reset 307",
              "first row group_row__0 id 100 name [G0] emblem embl_2 kind group_kind_p_3",
+             "ready for the tab taps True",
+             "tapped the create tab: current TabCreate create panel shown True",
+             "tapped the list tab: current TabList list panel shown True",
              "members tab without a group: current TabList",
              "page 2 rows 1 label 2/2",
              "next on the last page GroupsNoticeWindow group.last0",
@@ -132,20 +140,27 @@ TEST(PlayerGroups, TheHubWalksFromTheListThroughCreatingToTheLeadersTabsAndBackA
              "emblems 50 first emblem_01 info shown False",
              "emblem now embl_12 info shown True GroupsNoticeWindow group.emblem.changed.to.it",
              "kinds offered 1 2 4 text [kind 3 now]",
+             "kind pickers open 1",
              "kind now group_kind_p_4 GroupsNoticeWindow group.kind.switched",
              "rewards a:reward_wait_pict b:reward_can_go c:reward_got_pic",
              "claimed c reward_got_pic",
              "paid text [Pay 100 gems once.|The bonus lasts a day.] breaks True",
              "option 1 gems 200 -> 100 GroupsNoticeWindow paid.option.got",
              "option 2 gems 100 -> 80 GroupsNoticeWindow paid.option.got",
+             "option 1 waiting overlay False",
+             "option 2 waiting overlay False",
              "amount steps 1000 2000 3000 3000 coins 5000 -> 2000",
+             "amount waiting overlay False",
              "exchange items 5 fillers 3 wait 01:01 refresh 01:02:05 first [Flame Knight] frame_2 price 3",
+             "exchange stats [1200][800] without arrays [][]",
              "after two ticks wait 00:59 refresh 01:02:03",
              "speed up asks exchange.speed.up [3]",
              "sped up gems 80 -> 77 wait READY!!!",
              "settings back target is the hub True",
              "settings one text GroupsNoticeWindow group.empty",
              "settings sent GroupsNoticeWindow group.settings.applied texts [][]",
+             "text dialog empty none banned GroupsNoticeWindow group.name.taboo value 3",
+             "text dialog sent, gone True GroupsNoticeWindow group.text.was.sent",
              "rename current [Blue Wolves] limit 28",
              "rename refused GroupsNoticeWindow bad",
              "renamed, dialog gone True hub still open True overlay False",
@@ -156,7 +171,10 @@ TEST(PlayerGroups, TheHubWalksFromTheListThroughCreatingToTheLeadersTabsAndBackA
              "markup False",
              "members 0:00000:1001:Ann roles 1110",
              "members description markup False",
+             "leader mark 1 recycled to a member 0 back 1",
+             "broken member lists rows 0 0 0 panel shown True",
              "applicants p2 p3 p4 accept accept_btn_off_1 reject reject_btn_off_17",
+             "refused applicant list overlay False rows 3",
              "toggle mark False False True",
              "refused accept keeps rows 3 selected ghost",
              "picked p2 accept accept_btn_1 rows appl_row_b appl_row_aa",
@@ -164,12 +182,18 @@ TEST(PlayerGroups, TheHubWalksFromTheListThroughCreatingToTheLeadersTabsAndBackA
              "members 0:00000:1001:Ann 1:00001:p2:Bo 2:00002:p4:Di",
              "detail p2 leader buttons 11",
              "remove asks kick.ask warning shown 0",
+             "remove question name [[|ff0000]Bo[|-]]",
              "removed GroupsNoticeWindow member.out members 0:00000:1001:Ann 1:00001:p4:Di",
+             "leave check as the leader of two GroupsNoticeWindow group.leave.forbidden notices 1 dialogs 0",
              "leader leave leave.as.leader.q countdown -5- -4- -3- -2- -1- button after 5 s",
              "hand-over asks lead.give warning lead.give.warned",
              "handed over GroupsNoticeWindow lead.given.ok",
              "member leave leave.as.memb button 1",
              "after leaving member False",
+             "create dialog cost [10,100]",
+             "create dialog banned GroupsNoticeWindow group.name.taboo",
+             "create dialog refused gems 77 -> 77 open True member False",
+             "late answers after the panels closed: nothing built",
              "left GroupsNoticeWindow group.left.now id 0 own 0 chat rank none tabs list 1 create 1 members 0 info 0 "
              "rewards 0 "
              "settings 0 current TabList",
@@ -186,7 +210,7 @@ TEST(PlayerGroups, TheHubWalksFromTheListThroughCreatingToTheLeadersTabsAndBackA
         creates += record.TextOf("name") == "GroupCreate";
         joins += record.TextOf("name") == "GroupJoin";
     }
-    EXPECT_EQ(1u, creates) << ReadText(peer.state + "/requests.jsonl");
+    EXPECT_EQ(2u, creates) << "the create screen's and the create dialog's (refused), one for two taps";
     size_t upgrades = 0;
     for (const PlatformJson& record : peer.Requests())
         upgrades += record.TextOf("name") == "GroupUpgrade";
@@ -199,6 +223,21 @@ TEST(PlayerGroups, TheHubWalksFromTheListThroughCreatingToTheLeadersTabsAndBackA
     for (const PlatformJson& record : peer.Requests())
         dailies += record.TextOf("name") == "GroupDaily";
     EXPECT_EQ(0u, dailies) << "a daily action whose cost did not come is not sent";
+    // One kind check and one leave check, each tapped twice while it ran.
+    size_t permissions = 0, friendLists = 0;
+    bool friendListAfterRename = false;
+    std::string previous;
+    for (const PlatformJson& record : peer.Requests())
+    {
+        const std::string name = record.TextOf("name");
+        permissions += name == "GroupPermission";
+        friendLists += name == "FriendList";
+        friendListAfterRename |= previous == "GroupRename" && name == "FriendList";
+        previous = name;
+    }
+    EXPECT_EQ(2u, permissions) << "a second tap while a permission check runs sends nothing";
+    EXPECT_TRUE(friendListAfterRename) << "the friend list is asked for again after a rename";
+    EXPECT_GE(friendLists, 2u) << "the info panel asks for the friend list when it shows the group";
     size_t claims = 0, amounts = 0;
     for (const PlatformJson& record : peer.Requests())
     {
@@ -216,6 +255,7 @@ TEST(PlayerGroups, TheHubWalksFromTheListThroughCreatingToTheLeadersTabsAndBackA
     const std::string state = ReadText(peer.state + "/groups.json");
     EXPECT_NE(std::string::npos, state.find("\"name\": \"Grey Wolves\"")) << state;
     EXPECT_NE(std::string::npos, state.find("\"first\": \"Welcome all\"")) << state;
+    EXPECT_NE(std::string::npos, state.find("\"texts\": [\n    \"Hello all\"\n   ]")) << "one text for two taps: " << state;
     EXPECT_NE(std::string::npos, state.find("\"applications\": [\n    \"1001\"\n   ]")) << state;
     EXPECT_NE(std::string::npos, state.find("\"gems\": 80")) << state;
     EXPECT_NE(std::string::npos, state.find("\"announcement\": \"Raid at [b]nine[/b]\"")) << state;
@@ -234,6 +274,15 @@ TEST(PlayerGroups, TheHubWalksFromTheListThroughCreatingToTheLeadersTabsAndBackA
         << GroupsLine(output, "rect tabm");
     EXPECT_GT(GroupsShare(rgba, width, height, GroupsRectOf(output, "row0"), 30, 130, 60), 0.3)
         << GroupsLine(output, "rect row0");
+    // The member rows: every row in the rows' colour, the leader's mark on
+    // the leader's row only.
+    ASSERT_TRUE(ReadPng(bundle + "/home/Documents/hub_members.png", rgba, width, height));
+    EXPECT_GT(GroupsShare(rgba, width, height, GroupsRectOf(output, "member1"), 200, 90, 200), 0.3)
+        << GroupsLine(output, "rect member1");
+    EXPECT_GT(GroupsShare(rgba, width, height, GroupsRectOf(output, "leader0"), 255, 210, 0), 0.5)
+        << GroupsLine(output, "rect leader0");
+    EXPECT_GT(GroupsShare(rgba, width, height, GroupsRectOf(output, "leader1"), 200, 90, 200), 0.9)
+        << GroupsLine(output, "rect leader1") << ": a member's row shows no leader mark";
     // The leader's tabs: the settings tab lit, the list tab plain.
     ASSERT_TRUE(ReadPng(bundle + "/home/Documents/hub_member.png", rgba, width, height));
     const size_t later = output.find("GroupsProbe rect tabsettings");

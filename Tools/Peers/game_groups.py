@@ -33,6 +33,14 @@ class Refusal(Exception):
         self.errno = errno
 
 
+def whole(text, signed=False):
+    """The value of a decimal number of ASCII digits (with a leading minus
+    when signed), or None: str.isdigit also takes digits int() cannot read."""
+    text = str(text)
+    digits = text[1:] if signed and text.startswith("-") else text
+    return int(text) if digits and all("0" <= c <= "9" for c in digits) else None
+
+
 class Groups:
     def __init__(self, protocol, seed, state_folder):
         self.p = protocol
@@ -145,8 +153,11 @@ class Groups:
         if int(player.get("gems", 0)) < self.fee:
             raise Refusal("not enough gems", 402)
         self.check_name(name)
+        kind = whole(values.get(self.f["GroupKind"], "0") or "0")
+        if kind is None:
+            raise Refusal("the kind is no number", 400)
         self.next_id += 1
-        group = {"id": str(self.next_id), "name": name, "kind": int(values.get(self.f["GroupKind"], "0") or 0),
+        group = {"id": str(self.next_id), "name": name, "kind": kind,
                  "emblem": 1, "level": 1, "open": self.p["Codes"]["Code1"],
                  "desc": str(values.get(self.f["GroupSecondText"], "")), "leader": uid, "roles": {uid: LEADER},
                  "applications": [], "settings": {}, "texts": [], "funds": 1000, "announcement": "", "daily_done": False}
@@ -308,18 +319,18 @@ class Groups:
         return {}
 
     def emblem(self, uid, form):
-        value = dict(form).get(self.g["Emblem"], "")
-        if not value.isdigit() or not 1 <= int(value) <= 50:
+        value = whole(dict(form).get(self.g["Emblem"], ""))
+        if value is None or not 1 <= value <= 50:
             raise Refusal("no such emblem", 400)
-        self.leader_group(uid)["emblem"] = int(value)
+        self.leader_group(uid)["emblem"] = value
         return {}
 
     def kind_change(self, uid, form):
-        value = dict(form).get(self.g["Kind"], "")
+        value = whole(dict(form).get(self.g["Kind"], ""))
         group = self.leader_group(uid)
-        if not value.isdigit() or not 1 <= int(value) <= 4 or int(value) == group["kind"]:
+        if value is None or not 1 <= value <= 4 or value == group["kind"]:
             raise Refusal("no such kind or the current one", 400)
-        group["kind"] = int(value)
+        group["kind"] = value
         return {}
 
     def option(self, uid, form):
@@ -327,7 +338,7 @@ class Groups:
         codes = self.p["Codes"]
         player = self.players[uid]
         option = values.get(self.f["Option"], "")
-        if not str(values.get(self.f["Target"], "")).lstrip("-").isdigit():
+        if whole(values.get(self.f["Target"], ""), signed=True) is None:
             raise Refusal("no target", 400)
         prices = {codes["Code1"]: 100, codes["Code2"]: 20}
         if option in prices:
@@ -340,13 +351,13 @@ class Groups:
         raise Refusal("unknown option", 400)
 
     def amount(self, uid, form):
-        text = str(dict(form).get(self.g["AmountField"], ""))
+        amount = whole(dict(form).get(self.g["AmountField"], ""))
         player = self.players[uid]
-        if not text.isdigit() or int(text) <= 0:
+        if amount is None or amount <= 0:
             raise Refusal("no amount", 400)
-        if int(text) > int(player.get("coins", 0)) or int(text) > self.transfer_limit:
+        if amount > int(player.get("coins", 0)) or amount > self.transfer_limit:
             raise Refusal("the amount is above the balance or the limit", 402)
-        player["coins"] = int(player.get("coins", 0)) - int(text)
+        player["coins"] = int(player.get("coins", 0)) - amount
         return {}
 
     def daily(self, uid):

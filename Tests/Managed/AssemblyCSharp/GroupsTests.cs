@@ -71,12 +71,15 @@ namespace AssemblyCSharp.Tests
                 SessionExtra member = Record("5001", "4");
                 Assert.IsFalse(member.IsManaging());
                 Assert.AreEqual(4, GroupRankRecord.From(member).rank);
+                // Role 5 is one of the member panel's roles: the chat gets
+                // its rank (without one it waits for a record for ever).
+                Assert.AreEqual(5, GroupRankRecord.From(Record("5001", "5")).rank);
                 Assert.AreEqual(0, warnings.Count);
 
-                foreach (string bad in new[] { "5", "0", "-1", "b", "" })
+                foreach (string bad in new[] { "6", "0", "-1", "b", "" })
                     Assert.IsNull(GroupRankRecord.From(Record("5001", bad)), "role " + bad);
                 Assert.AreEqual(5, warnings.Count);
-                Assert.AreEqual(G.BadRole + "5", warnings[0]);
+                Assert.AreEqual(G.BadRole + "6", warnings[0]);
 
                 // A leave clears the record: identifier, number and role the
                 // integer 0, no name; the player is in no group after it.

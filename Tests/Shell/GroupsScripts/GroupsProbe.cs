@@ -16,6 +16,8 @@ public class GroupsProbe : MonoBehaviour
     static void Log(string line) { Console.WriteLine("GroupsProbe " + line); }
 
     public string suite = "hub";
+    // The frame of the input file's first tap (the create tab).
+    public const int CreateTapFrame = 1500;
     public int benchRows = 200;
 
     void Start() { StartCoroutine(suite == "bench" ? Bench() : Run()); }
@@ -215,6 +217,10 @@ public class GroupsProbe : MonoBehaviour
         Log("tabs " + Tabs(hub));
         GroupListPanel list = hub.listPanel.GetComponent<GroupListPanel>();
         Log("page rows " + Rows(list) + " label " + GroupScreens.TextOf(list.pageLabel) + " hint " + Shown(list.hintObject));
+        UISpringMotion clip = list.listArea.transform.GetChild(0).GetComponent<UISpringMotion>();
+        float filledClip = clip != null ? clip.GetTarget().w : -1f;
+        list.ResetListArea();
+        Log("list clip " + filledClip + " reset " + (clip != null ? clip.GetTarget().w : -1f));
         GroupListRow first = list.rows[0].GetComponent<GroupListRow>();
         Log("first row " + list.rows[0].name + " id " + first.groupId + " name [" + GroupScreens.TextOf(first.nameLabel) + "] emblem " +
             Picture(first.emblemImage) + " kind " + Picture(first.kindImage));
@@ -224,6 +230,15 @@ public class GroupsProbe : MonoBehaviour
         Log("rect row0 " + ScreenRect(list.rows[0], 600, 58));
         Application.CaptureScreenshot("hub_list.png");
         yield return null;
+
+        // Two taps of the input file on the kit's tabs: the create tab, then
+        // the list tab again.
+        Log("ready for the tab taps " + (Time.frameCount < CreateTapFrame));
+        Log("frame before the tab taps " + Time.frameCount);
+        yield return StartCoroutine(Until(() => hub.currentTab == hub.tabCreate));
+        Log("tapped the create tab: current " + hub.currentTab.name + " create panel shown " + hub.createPanel.activeSelf);
+        yield return StartCoroutine(Until(() => hub.currentTab == hub.tabList));
+        Log("tapped the list tab: current " + hub.currentTab.name + " list panel shown " + hub.listPanel.activeSelf);
 
         // Pressing a member tab without a group shows the list again.
         hub.ShowMembersTab();
@@ -350,9 +365,12 @@ public class GroupsProbe : MonoBehaviour
         Log("emblem now " + Picture(info.emblemImage) + " info shown " + info.gameObject.activeSelf + " " + TakeOverlay());
         yield return StartCoroutine(CloseOverlays());
         info.CheckKindChange();
+        info.CheckKindChange();
         GroupKindPicker kinds = null;
         yield return StartCoroutine(Until(() => (kinds = FindObjectOfType(typeof(GroupKindPicker)) as GroupKindPicker) != null));
         yield return StartCoroutine(Until(() => kinds.currentKindLabel.Text.Length > 0));
+        yield return StartCoroutine(Frames(10));
+        Log("kind pickers open " + FindObjectsOfType(typeof(GroupKindPicker)).Length);
         string offered = "";
         foreach (Transform cell in kinds.grid.transform)
             offered += cell.GetComponent<GroupPickerCell>().value + " ";
@@ -404,6 +422,7 @@ public class GroupsProbe : MonoBehaviour
             stack.popupQueue.Peek().GetComponentInChildren<ConfirmPopup>().OnConfirm();
             yield return StartCoroutine(Until(() => HomeProfile.Current().GetGems() != before));
             Log("option " + option + " gems " + before + " -> " + HomeProfile.Current().GetGems() + " " + TakeOverlay());
+            Log("option " + option + " waiting overlay " + stack.IsTransitionRunning());
             yield return StartCoroutine(CloseOverlays());
         }
         paid.OpenAmountPopup();
@@ -419,13 +438,16 @@ public class GroupsProbe : MonoBehaviour
         amount.OnSubmitClick();
         yield return StartCoroutine(Until(() => HomeProfile.Current().GetCoins() != coins));
         Log("amount steps " + steps.Trim() + " coins " + coins + " -> " + HomeProfile.Current().GetCoins());
+        Log("amount waiting overlay " + stack.IsTransitionRunning());
         yield return StartCoroutine(CloseOverlays());
         Destroy(amount.gameObject);
         Destroy(paidObject);
 
         // The card exchange: five cards and three empty cells, the two
         // clocks counting down, and the wait ended for its price.
-        SharedInstance<DataTable>.Instance().Fill(JsonText.Parse("[{\"key\": \"101\", \"name\": \"Flame Knight\", \"grade\": 3, \"type\": \"2\"}]"));
+        SharedInstance<DataTable>.Instance().Fill(JsonText.Parse("[{\"key\": \"101\", \"name\": \"Flame Knight\", \"grade\": 3, \"type\": \"2\", " +
+                                                                  "\"values_a\": [1200, 1300], \"values_b\": [800]}, " +
+                                                                  "{\"key\": \"102\", \"name\": \"Plain\", \"grade\": 1, \"type\": \"1\"}]"));
         GameObject exchangeObject = Instantiate(AssetLoader.LoadResource("groups/card_exchange", typeof(GameObject))) as GameObject;
         exchangeObject.transform.parent = hub.transform;
         CardExchangeScreen exchange = exchangeObject.GetComponent<CardExchangeScreen>();
@@ -434,6 +456,9 @@ public class GroupsProbe : MonoBehaviour
         CardExchangeItem firstItem = exchange.items[0].GetComponent<CardExchangeItem>();
         Log("exchange items " + exchange.items.Length + " fillers " + exchange.fillers.Length + " wait " + exchange.waitLabel.Text + " refresh " +
             exchange.refreshLabel.Text + " first [" + firstItem.nameLabel.Text + "] " + firstItem.frame.GetImageName() + " price " + exchange.SpeedUpPrice());
+        CardExchangeItem plainItem = exchange.items[1].GetComponent<CardExchangeItem>();
+        Log("exchange stats [" + firstItem.statALabel.Text + "][" + firstItem.statBLabel.Text + "] without arrays [" + plainItem.statALabel.Text +
+            "][" + plainItem.statBLabel.Text + "]");
         float tickStart = Time.time;
         while (Time.time - tickStart < 2.5f)
             yield return null;
@@ -464,6 +489,29 @@ public class GroupsProbe : MonoBehaviour
         yield return StartCoroutine(Until(() => stack.popupQueue.Count > 0));
         Log("settings sent " + TakeOverlay() + " texts [" + GroupScreens.TextOf(settings.firstText) + "][" +
             GroupScreens.TextOf(settings.secondText) + "]");
+        yield return StartCoroutine(CloseOverlays());
+
+        // The text dialog: an empty text does nothing, a banned word gives
+        // the notice, a good text is sent once however often it is tapped.
+        GameObject textObject = new GameObject("Text Dialog");
+        textObject.transform.parent = hub.transform;
+        GroupTextDialog textDialog = textObject.AddComponent<GroupTextDialog>();
+        textDialog.textInput = new GameObject("Text");
+        textDialog.textInput.AddComponent<UITextWidget>();
+        textDialog.Show("", 3);
+        textDialog.Confirm();
+        yield return null;
+        string emptyText = TakeOverlay();
+        textDialog.Show("no badword here", 3);
+        textDialog.Confirm();
+        yield return StartCoroutine(Until(() => stack.popupQueue.Count > 0));
+        Log("text dialog empty " + emptyText + " banned " + TakeOverlay() + " value " + textDialog.value);
+        yield return StartCoroutine(CloseOverlays());
+        textDialog.Show("Hello all", 3);
+        textDialog.Confirm();
+        textDialog.Confirm();
+        yield return StartCoroutine(Until(() => textDialog == null));
+        Log("text dialog sent, gone " + (textDialog == null) + " " + TakeOverlay());
         yield return StartCoroutine(CloseOverlays());
         yield return StartCoroutine(Frames(3));
         Log("rect tabsettings " + ScreenRect(hub.tabSettings, 96, 56));
@@ -543,11 +591,35 @@ public class GroupsProbe : MonoBehaviour
         Log("members " + Slots(members) + " roles " + Shown(members.roleObjectA) + Shown(members.roleObjectB) + Shown(members.roleObjectC) +
             Shown(members.roleObjectD));
         Log("members description markup " + members.descriptionText.GetComponent<UITextWidget>().SupportsEncoding);
+        MemberListRow leaderRow = members.rowSlots[0].row.GetComponent<MemberListRow>();
+        string leaderMarked = Shown(leaderRow.leaderMark);
+        JsonData leaderRecord = leaderRow.record;
+        leaderRow.Show(Members(1).ItemAt(0), members.gameObject);
+        string memberMarked = Shown(leaderRow.leaderMark);
+        leaderRow.Show(leaderRecord, members.gameObject);
+        Log("leader mark " + leaderMarked + " recycled to a member " + memberMarked + " back " + Shown(leaderRow.leaderMark));
+        // Broken member lists: no list, a list that is a number, elements
+        // that are no records. No row is made and nothing throws.
+        string broken = "";
+        foreach (string data in new[] { "{}", "{\"" + G.MemberList + "\": 5}", "{\"" + G.MemberList + "\": [5, \"x\", null, {}, []]}" })
+        {
+            Response bad = new Response();
+            bad.SetRoot(JsonText.Parse("{\"" + ProtocolNames.Members.Code + "\": 1, \"" + ProtocolNames.Members.Data + "\": " + data + "}"));
+            members.OnMemberListAnswer(bad);
+            yield return StartCoroutine(Frames(5));
+            broken += members.rowSlots.Count + " ";
+        }
+        Log("broken member lists rows " + broken.Trim() + " panel shown " + members.gameObject.activeSelf);
         members.OpenApplications();
         GroupApplicationPanel apps = null;
         yield return StartCoroutine(Until(() => (apps = FindObjectOfType(typeof(GroupApplicationPanel)) as GroupApplicationPanel) != null &&
                                                 apps.rows != null && apps.rows.Length == 3));
         Log("applicants " + Applicants(apps) + " accept " + Picture(apps.acceptButton) + " reject " + Picture(apps.rejectButton));
+        stack.CloseTop(apps.gameObject);
+        Response refusedList = new Response();
+        refusedList.SetRoot(JsonText.Parse("{\"" + ProtocolNames.Members.Code + "\": 0, \"" + ProtocolNames.Members.Message + "\": \"down\"}"));
+        apps.OnListAnswer(refusedList);
+        Log("refused applicant list overlay " + stack.IsTransitionRunning() + " rows " + apps.rows.Length);
         apps.Accept();
         // The mark follows the server: it changes when the toggle's answer
         // came back, and a refused answer leaves the list as it was.
@@ -576,15 +648,39 @@ public class GroupsProbe : MonoBehaviour
         apps.Close();
         yield return StartCoroutine(Until(() => members.rowSlots.Count == 3));
         Log("members " + Slots(members));
+        // The member rows on screen: the leader's row carries the mark, the
+        // others not.
+        yield return StartCoroutine(CloseOverlays());
+        yield return StartCoroutine(Frames(3));
+        Log("rect member0 " + ScreenRect(members.rowSlots[0].row, 580, 64));
+        Log("rect member1 " + ScreenRect(members.rowSlots[1].row, 580, 64));
+        Log("rect leader0 " + ScreenRect(members.rowSlots[0].row.GetComponent<MemberListRow>().leaderMark, 30, 30));
+        Log("rect leader1 " + ScreenRect(members.rowSlots[1].row.GetComponent<MemberListRow>().leaderMark, 30, 30));
+        Application.CaptureScreenshot("hub_members.png");
+        yield return null;
         members.FindRow("p2").GetComponent<MemberListRow>().OnClick();
         MemberDetailPanel detail = null;
         yield return StartCoroutine(Until(() => (detail = FindObjectOfType(typeof(MemberDetailPanel)) as MemberDetailPanel) != null));
         Log("detail " + detail.memberId + " leader buttons " + Shown(detail.leaderButtonA) + Shown(detail.leaderButtonB));
         MemberActionConfirm remove = detail.OpenRemoveConfirm();
         Log("remove asks " + remove.questionLabel.GetTextKey() + " warning shown " + Shown(remove.warningLabel.gameObject));
+        // Another player's name in the question keeps its brackets shown.
+        remove.Show(detail, detail.memberId, "[ff0000]Bo[-]", G.RemoveMode);
+        Log("remove question name [" + remove.questionLabel.formatArgs[0].Replace("\u200B", "|") + "]");
+        remove.Show(detail, detail.memberId, detail.memberName, G.RemoveMode);
         remove.Confirm();
         yield return StartCoroutine(Until(() => members.rowSlots.Count == 2));
         Log("removed " + TakeOverlay() + " members " + Slots(members));
+        yield return StartCoroutine(CloseOverlays());
+
+        // The leave check at the peer: the leader of two may not leave; a
+        // second tap while the check runs sends nothing.
+        members.CheckLeave();
+        members.CheckLeave();
+        yield return StartCoroutine(Until(() => stack.popupQueue.Count > 0));
+        yield return StartCoroutine(Frames(20));
+        Log("leave check as the leader of two " + TakeOverlay() + " notices " + stack.popupQueue.Count + " dialogs " +
+            FindObjectsOfType(typeof(GroupLeaveDialog)).Length);
         yield return StartCoroutine(CloseOverlays());
 
         // The leader's leave question waits five seconds for its button.
@@ -635,6 +731,49 @@ public class GroupsProbe : MonoBehaviour
         yield return StartCoroutine(Until(() => leave == null));
         yield return StartCoroutine(Until(() => !session.Group.IsMember()));
         Log("after leaving member " + session.Group.IsMember());
+
+        // The create dialog over the list: the level and fee shown, a banned
+        // word refused before any request; the peer refuses the create (77
+        // gems for a fee of 100): no fee taken, the dialog stays, one request
+        // for two taps.
+        GameObject createObject = new GameObject("Create Dialog");
+        createObject.transform.parent = hub.transform;
+        GroupCreateDialog createDialog = createObject.AddComponent<GroupCreateDialog>();
+        GameObject cost = new GameObject("Cost");
+        createDialog.costLabel = cost;
+        cost.AddComponent<GameTextLabel>();
+        createDialog.nameInput = new GameObject("Name").AddComponent<UITextEntry>();
+        createDialog.parentObject = hub.gameObject;
+        yield return null;
+        Log("create dialog cost [" + string.Join(",", cost.GetComponent<GameTextLabel>().formatArgs ?? new string[0]) + "]");
+        createDialog.nameInput.SetText("cheat pack");
+        createDialog.Confirm();
+        yield return StartCoroutine(Until(() => stack.popupQueue.Count > 0));
+        Log("create dialog banned " + TakeOverlay());
+        yield return StartCoroutine(CloseOverlays());
+        int gemsBeforeCreate = HomeProfile.Current().GetGems();
+        createDialog.nameInput.SetText("Red Foxes");
+        createDialog.Confirm();
+        createDialog.Confirm();
+        yield return StartCoroutine(Until(() => !stack.IsTransitionRunning()));
+        yield return StartCoroutine(Frames(10));
+        Log("create dialog refused gems " + gemsBeforeCreate + " -> " + HomeProfile.Current().GetGems() + " open " + (createDialog != null) +
+            " member " + session.Group.IsMember());
+        yield return StartCoroutine(CloseOverlays());
+        Destroy(createObject);
+
+        // Answers that come after their panel was destroyed build nothing.
+        GroupListPanel goneList = new GameObject("Gone List").AddComponent<GroupListPanel>();
+        GroupMemberPanel goneMembers = BenchPanel("Gone Members");
+        Destroy(goneList.gameObject);
+        Destroy(goneMembers.gameObject);
+        yield return null;
+        Response late = new Response();
+        late.SetRoot(JsonText.Parse("{\"" + ProtocolNames.Members.Code + "\": 1, \"" + ProtocolNames.Members.Data + "\": {\"" + G.PageList +
+                                    "\": [{}], \"" + G.MemberList + "\": [{\"" + G.MemberId + "\": \"m1\"}]}}"));
+        goneList.OnSearchAnswer(late);
+        goneMembers.OnMemberListAnswer(late);
+        Log("late answers after the panels closed: nothing built");
         Log("done");
         Application.Quit();
     }

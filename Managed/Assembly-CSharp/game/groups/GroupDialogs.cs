@@ -76,10 +76,14 @@ public class GroupTextDialog : MonoBehaviour
         GroupScreens.SnapLabels(gameObject);
     }
 
+    // The dialog puts up no waiting overlay: a second tap while the request
+    // runs sends nothing.
+    bool sending;
+
     public void Confirm()
     {
         string text = GroupScreens.TextOf(textInput);
-        if (text.Length == 0)
+        if (text.Length == 0 || sending)
             return;
         if (GroupNameCheck.BannedWordIn(text).Length > 0)
         {
@@ -88,12 +92,13 @@ public class GroupTextDialog : MonoBehaviour
         }
         MultipartForm form = new MultipartForm();
         form.AddField(ProtocolNames.Fields.GroupDialogText, text);
-        HttpRequester.Instance().Send(ProtocolNames.Paths.GroupTextChange, form, OnAnswer);
+        sending = HttpRequester.Instance().Send(ProtocolNames.Paths.GroupTextChange, form, OnAnswer);
     }
 
     public void OnAnswer(Response answer)
     {
-        if (!GroupScreens.Succeeded(answer))
+        sending = false;
+        if (this == null || !GroupScreens.Succeeded(answer))
             return;
         GroupScreens.Notice(G.TextSentKey);
         Destroy(gameObject);
@@ -204,6 +209,9 @@ public class GroupRenameDialog : MonoBehaviour
             return;
         }
         Messaging.Broadcast(G.NameChanged, newName);
+        // The friend list shows the friends' group names: it is asked for
+        // again with the new one.
+        FriendBook.RequestFriendList();
         Destroy(gameObject);
     }
 

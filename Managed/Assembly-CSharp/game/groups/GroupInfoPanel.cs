@@ -83,6 +83,7 @@ public class GroupInfoPanel : MonoBehaviour
     {
         PlayerSession session = PlayerSession.Instance();
         Debug.Log(G.InfoLog + (session.GroupMembers != null ? JsonText.Write(session.GroupMembers.node) : ""));
+        FriendBook.RequestFriendList();
         hubObject = hub;
         JsonData own = OwnGroup();
         GroupScreens.SetPlainTextOf(nameLabel, RecordRead.TextOrEmpty(own, G.Name));
@@ -194,16 +195,25 @@ public class GroupInfoPanel : MonoBehaviour
         gameObject.SetActive(false);
     }
 
+    // The check puts up no waiting overlay: a second tap while it runs
+    // sends nothing (two answers would open two pickers).
+    bool checking;
+
     public void CheckKindChange()
     {
+        if (checking)
+            return;
+        checking = true;
         requestMode = 1;
         HttpRequester.Instance().Send(ProtocolNames.Paths.GroupPermission, new MultipartForm(), OnPermissionAnswer);
     }
 
     public void OnPermissionAnswer(Response answer)
     {
+        checking = false;
         ScreenStack.Instance().ShowTopOnly(hubObject);
-        if (!GroupScreens.Succeeded(answer))
+        // A panel gone before the answer came opens nothing beside it.
+        if (this == null || !GroupScreens.Succeeded(answer))
             return;
         string message = GroupScreens.AnswerMessage(answer);
         Debug.Log("GroupInfoPanel: permission " + message);
@@ -232,7 +242,7 @@ public class GroupInfoPanel : MonoBehaviour
     public void OnInfoAnswer(Response answer)
     {
         ScreenStack.Instance().ShowTopOnly(hubObject);
-        if (!GroupScreens.Succeeded(answer))
+        if (this == null || !GroupScreens.Succeeded(answer))
             return;
         JsonData data = answer.GetData();
         JsonData own = data != null && data.IsObject() && data.HasKey(G.OwnGroup) ? data.Find(G.OwnGroup) : null;

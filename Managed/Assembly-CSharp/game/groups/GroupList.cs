@@ -91,12 +91,30 @@ public class GroupListPanel : MonoBehaviour
         listArea.transform.parent = listParent != null ? listParent.transform : transform;
         listArea.transform.localScale = Vector3.one;
         listArea.transform.localPosition = s_ListPosition;
+        MoveClipHeight(FilledClipHeight);
+    }
+
+    // The clip heights of the list area: a filled page and the reset list.
+    public const float FilledClipHeight = 380f;
+    public const float ResetClipHeight = 307f;
+
+    // The clip motion of the list area's first child moves to the height,
+    // its centre and width kept.
+    void MoveClipHeight(float height)
+    {
+        Transform first = FirstChild();
+        UISpringMotion motion = first != null ? first.GetComponent<UISpringMotion>() : null;
+        if (motion == null)
+            return;
+        Vector4 target = motion.GetTarget();
+        motion.Begin(target.x, target.y, target.z, height);
     }
 
     public void ResetListArea()
     {
         if (listArea != null)
             listArea.transform.localPosition = s_ListPosition;
+        MoveClipHeight(ResetClipHeight);
         ReapplyOffsets();
     }
 
@@ -216,7 +234,8 @@ public class GroupListPanel : MonoBehaviour
     public void OnSearchAnswer(Response answer)
     {
         ScreenStack.Instance().ShowTopOnly(hubObject);
-        if (!GroupScreens.Succeeded(answer))
+        // A panel gone before the answer came has no list to fill.
+        if (this == null || !GroupScreens.Succeeded(answer))
             return;
         JsonData data = answer.GetData();
         JsonData list = data != null && data.IsObject() && data.HasKey(G.PageList) ? data.Find(G.PageList) : null;

@@ -183,6 +183,9 @@ public class GroupMemberPanel : MonoBehaviour
     public void OnMemberListAnswer(Response answer)
     {
         ScreenStack.Instance().ShowTopOnly(hubObject);
+        // A panel gone before the answer came has no rows to make.
+        if (this == null)
+            return;
         if (!GroupScreens.Succeeded(answer))
         {
             GroupHubScreen hub = hubObject != null ? hubObject.GetComponent<GroupHubScreen>() : null;
@@ -219,7 +222,16 @@ public class GroupMemberPanel : MonoBehaviour
         if (markHubForReload && owner != null)
             owner.RequestReload();
         if (scrollArea != null)
+        {
             scrollArea.transform.localPosition = Vector3.zero;
+            // The clip back at the list's start, its size kept.
+            UISpringMotion motion = scrollArea.GetComponent<UISpringMotion>();
+            if (motion != null)
+            {
+                Vector4 clip = motion.GetTarget();
+                motion.Begin(0f, 0f, clip.z, clip.w);
+            }
+        }
         startY = lastY = clipMotion != null ? clipMotion.localPosition.y : 0f;
     }
 
@@ -368,16 +380,25 @@ public class GroupMemberPanel : MonoBehaviour
             GroupScreens.Notice(ProtocolNames.TextKeys.FriendSent);
     }
 
+    // The check puts up no waiting overlay: a second tap while it runs
+    // sends nothing (two answers would open two leave questions).
+    bool checking;
+
     public void CheckLeave()
     {
+        if (checking)
+            return;
+        checking = true;
         requestMode = 1;
         HttpRequester.Instance().Send(ProtocolNames.Paths.GroupPermission, new MultipartForm(), OnPermissionAnswer);
     }
 
     public void OnPermissionAnswer(Response answer)
     {
+        checking = false;
         ScreenStack.Instance().ShowTopOnly(hubObject);
-        if (!GroupScreens.Succeeded(answer))
+        // A panel gone before the answer came opens nothing beside it.
+        if (this == null || !GroupScreens.Succeeded(answer))
             return;
         string message = GroupScreens.AnswerMessage(answer);
         Debug.Log("GroupMemberPanel: permission " + message);
@@ -487,8 +508,10 @@ public class MemberListRow : MonoBehaviour
         GroupScreens.SetTextOf(eightCharLabel, RecordRead.TextOrEmpty(member, G.MemberPower));
         if (fourCharLabel != null)
             fourCharLabel.Text = RecordRead.TextOrEmpty(member, G.MemberVip);
-        if (RecordRead.TextOrEmpty(member, G.RecordRole) == G.ManagingRole && leaderMark != null)
-            leaderMark.SetActive(true);
+        // Rows are refilled for other members as the list scrolls: the mark
+        // follows the member shown, so a recycled leader's row loses it.
+        if (leaderMark != null)
+            leaderMark.SetActive(RecordRead.TextOrEmpty(member, G.RecordRole) == G.ManagingRole);
     }
 
     public string GetId()
@@ -614,7 +637,9 @@ public class MemberActionConfirm : MonoBehaviour
         owner = detail;
         mode = confirmMode;
         memberId = id;
-        string[] args = { name ?? "" };
+        // The member's name goes into a label that reads colour tags: its
+        // tags are broken so the name is shown as typed and recolours nothing.
+        string[] args = { FriendText.Safe(name ?? "") };
         bool big = GameConfig.GetLocale() == ProtocolNames.Locales.Base;
         if (mode == G.RemoveMode)
         {
@@ -858,8 +883,14 @@ public class GroupApplicationPanel : MonoBehaviour
 
     public void OnListAnswer(Response answer)
     {
+        // A panel closed before its list came has nothing left to fill.
+        if (this == null)
+            return;
+        // A refused list still takes the waiting overlay down: the panel
+        // stays usable (it can be closed) with the rows it had.
         if (!GroupScreens.Succeeded(answer))
         {
+            ScreenStack.Instance().ShowTopOnly(gameObject);
             DebugConsole.Log(G.SettingsFailed);
             return;
         }
@@ -891,7 +922,7 @@ public class GroupApplicationPanel : MonoBehaviour
     // A join flag outside the two codes leaves the mark as it is.
     public void OnInfoAnswer(Response answer)
     {
-        if (!GroupScreens.Succeeded(answer))
+        if (this == null || closedMark == null || !GroupScreens.Succeeded(answer))
             return;
         JsonData data = answer.GetData();
         JsonData own = data != null && data.IsObject() && data.HasKey(G.OwnGroup) ? data.Find(G.OwnGroup) : null;

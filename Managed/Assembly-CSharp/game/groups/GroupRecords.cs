@@ -11,9 +11,10 @@ using G = ProtocolNames.Groups;
 public class SessionExtra
 {
     // The role numbers the game knows: 1 the leader (who may change the
-    // settings) to 4; anything else is refused where a role is read.
+    // settings) to 5 (the member panel's table gives 3, 4 and 5 the same
+    // controls); anything else is refused where a role is read.
     public const int FirstRole = 1;
-    public const int LastRole = 4;
+    public const int LastRole = 5;
 
     public readonly JsonData node;
 

@@ -519,6 +519,9 @@ public class PaidOptionsPopup : MonoBehaviour
             ScreenStack.Instance().ShowTopOnly(screen);
             return;
         }
+        // The waiting overlay comes down on success too: the popup stays open
+        // for its close (which asks for the fresh page) and further options.
+        ScreenStack.Instance().ShowTopOnly(screen);
         GroupScreens.Notice(G.PaidDoneKey);
         HomeProfile profile = HomeProfile.Current();
         if (profile != null)
@@ -632,10 +635,11 @@ public class AmountEntryPopup : MonoBehaviour
             ScreenStack.Instance().ShowTopOnly(screen);
             return;
         }
+        // With a target the close asks for the fresh page; either way the
+        // waiting overlay comes down so the popup can be closed.
         if (targetId != 0)
             paid = true;
-        else
-            ScreenStack.Instance().ShowTopOnly(screen);
+        ScreenStack.Instance().ShowTopOnly(screen);
         GroupScreens.Notice(G.PaidDoneKey);
         HomeProfile profile = HomeProfile.Current();
         int amount;
@@ -723,6 +727,10 @@ public class CardExchangeScreen : MonoBehaviour
     public void OnListAnswer(Response answer)
     {
         ScreenStack.Instance().ShowTopOnly(screen);
+        // A screen closed before its list came builds nothing and starts no
+        // clock.
+        if (this == null)
+            return;
         if (!GroupScreens.Succeeded(answer))
         {
             Destroy(gameObject);
@@ -891,6 +899,12 @@ public class CardExchangeItem : MonoBehaviour
             return;
         if (nameLabel != null)
             nameLabel.Text = record.GetName();
+        // The first values of the card's second and first arrays; a card
+        // without the array shows none.
+        if (statBLabel != null)
+            statBLabel.Text = record.valuesB != null ? GroupScreens.Decimal(record.valuesB[0]) : "";
+        if (statALabel != null)
+            statALabel.Text = record.valuesA != null ? GroupScreens.Decimal(record.valuesA[0]) : "";
         if (stars != null)
             stars.ShowFirst(record.GetGrade());
         int type;
