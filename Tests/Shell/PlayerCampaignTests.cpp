@@ -153,7 +153,9 @@ TEST(PlayerCampaign, TheChapterMapPlaysTheFirstStageFromTheInputFileAndTheStageP
     EXPECT_EQ("floor maze_floor_01 key 14 floor 1", CampaignLine(output, "floor ")) << output;
     EXPECT_EQ("maze floor maze1 1/3 first 0/1 at (1, 0) refusals 0", CampaignLine(output, "maze floor")) << output;
     EXPECT_EQ("maze walked to (3, 1) battle cell -2", CampaignLine(output, "maze walked")) << output;
-    EXPECT_EQ("maze battle won at (3, 0) cell -1 first 1/1 battles 1", CampaignLine(output, "maze battle won")) << output;
+    // The maze battle costs 2 of the one energy balance the stages charge
+    // too (16 after the runs).
+    EXPECT_EQ("maze battle won at (3, 0) cell -1 first 1/1 battles 1 energy 14", CampaignLine(output, "maze battle won")) << output;
     EXPECT_EQ("back on the map popup True", CampaignLine(output, "back on the map")) << output;
     EXPECT_EQ("free attempt gems 50 free left 0", CampaignLine(output, "free attempt")) << output;
     EXPECT_EQ("price stage.attempt", CampaignLine(output, "price")) << output;

@@ -294,7 +294,8 @@ public class CampaignProbe : MonoBehaviour
             yield return StartCoroutine(Until(() => stack.Top() == floorPanel.gameObject && !stack.IsTransitionRunning() && !maze.walking));
             yield return StartCoroutine(Frames(10));
             DismissPopups();
-            Log("maze battle won at " + maze.current + " cell " + maze.cells[3, 0] + " first " + floorPanel.firstCountLabel.Text + " battles " + maze.battles);
+            Log("maze battle won at " + maze.current + " cell " + maze.cells[3, 0] + " first " + floorPanel.firstCountLabel.Text + " battles " + maze.battles +
+                " energy " + CampaignSession.Get(C.EnergyMember));
             floorPanel.Close();
             yield return StartCoroutine(Until(() => stack.Top() == map.gameObject && !stack.IsTransitionRunning()));
             yield return StartCoroutine(Frames(3));
