@@ -110,6 +110,14 @@ TEST(PlayerCampaign, TheChapterMapPlaysTheFirstStageFromTheInputFileAndTheStageP
     // stars; chapter 2 locked; 2 of 9 stars, 22 %.
     EXPECT_EQ("map 11 at -180,-100 stars 2; 12 at 0,10 stars 0; _; _ stars 2 / 9 percent 22", CampaignLine(output, "map ")) << output;
     EXPECT_EQ("buttons False True selected 0", CampaignLine(output, "buttons")) << output;
+    // No chapter shows its complete mark yet (the locked one neither); the
+    // pictures the screens set are the kit's: the selected button's frame,
+    // the locked one's own, the banner, the opening stage's kind, the stage
+    // popup's and the attempt popup's stage pictures and its floor image.
+    EXPECT_EQ("done marks False False", CampaignLine(output, "done marks")) << output;
+    EXPECT_EQ("pictures map chapter_frame, Button, banner__1, stage_kind_opening", CampaignLine(output, "pictures map")) << output;
+    EXPECT_EQ("pictures popup stage___c1_1", CampaignLine(output, "pictures popup")) << output;
+    EXPECT_EQ("pictures attempt stage___c1_4, go", CampaignLine(output, "pictures attempt")) << output;
     // Each tap came after the screen was ready for it and hit its control.
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(0u, CampaignLine(output, "ready for tap " + std::to_string(i)).find("ready for tap " + std::to_string(i) + " True")) << output;

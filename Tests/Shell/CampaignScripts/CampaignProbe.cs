@@ -133,6 +133,16 @@ public class CampaignProbe : MonoBehaviour
 
     ChapterMapScreen map;
 
+    // The widgets' picture names, each marked when the atlas has no such
+    // picture (the widget then draws nothing).
+    static string Pictures(params UIImageWidget[] widgets)
+    {
+        List<string> names = new List<string>();
+        foreach (UIImageWidget w in widgets)
+            names.Add(w == null ? "none" : w.GetImageName() + (w.GetSprite() != null ? "" : " missing"));
+        return string.Join(", ", names.ToArray());
+    }
+
     void LogNodes(string what)
     {
         List<string> nodes = new List<string>();
@@ -158,6 +168,9 @@ public class CampaignProbe : MonoBehaviour
         yield return StartCoroutine(Frames(5));
         LogNodes("map");
         Log("buttons " + map.chapterButtons[0].locked + " " + map.chapterButtons[1].locked + " selected " + map.selectedButtonIndex);
+        Log("done marks " + map.chapterButtons[0].completeMark.gameObject.activeSelf + " " + map.chapterButtons[1].completeMark.gameObject.activeSelf);
+        Log("pictures map " + Pictures(map.chapterButtons[0].frameImage, map.chapterButtons[1].frameImage, map.bannerImage,
+                                   map.stagePage.nodes[0].kindImage));
         StageNode first = map.stagePage.nodes[0];
         LogChildrenRect("stars11", first.starParent.transform, 28);
         Application.CaptureScreenshot("map.png");
@@ -179,7 +192,10 @@ public class CampaignProbe : MonoBehaviour
             Log("steps " + string.Join(" ", views.ToArray()));
         }
         if (popup != null)
+        {
             LogChildrenRect("popupstars", popup.rewardRow.transform, 32);
+            Log("pictures popup " + Pictures(popup.stageImage));
+        }
         Application.CaptureScreenshot("popup.png");
         yield return StartCoroutine(Frames(3));
 
@@ -265,6 +281,7 @@ public class CampaignProbe : MonoBehaviour
         AttemptStagePopup attempt = null;
         yield return StartCoroutine(Until(() => (attempt = map.stagePopup as AttemptStagePopup) != null && attempt.state != null &&
                                                  !stack.IsTransitionRunning()));
+        Log("pictures attempt " + Pictures(attempt.stageImage, attempt.actionImage));
         Log("attempt status " + attempt.statusLabel.GetTextKey() + " free " + attempt.freeButton.gameObject.activeSelf + " multi " + attempt.multiRunCost);
         AttemptStagePopup.floorRequested = (path, key, floor) => Log("floor " + path + " key " + key + " floor " + floor);
         attempt.OnStateButton();
