@@ -15,6 +15,7 @@ import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "Tools", "Peers"))
 import game_battle  # noqa: E402
+import game_campaign  # noqa: E402
 import game_maze  # noqa: E402
 import peerlib  # noqa: E402
 
@@ -101,11 +102,40 @@ class MazeRules(unittest.TestCase):
         self.assertEqual([3, 4], kept["me"]["floors"]["maze1/1"]["won"])
         self.assertEqual(96, kept["me"]["energy"])
 
+    def test_inside_the_game_server_a_maze_battle_charges_the_campaigns_energy_and_coins(self):
+        battles = game_battle.Battles(PROTOCOL)
+        campaign = game_campaign.Campaign(PROTOCOL, {"player": {"energy": 9, "gold": 500}}, self.folder.name, battles)
+        mazes = game_maze.Mazes(PROTOCOL, None, battles, self.folder.name, campaign)
+        own = game_maze.OWN_PLAYER
+        self.cell(mazes, 1, 3, uid=own)
+        info = self.fight(mazes, 1, 3, uid=own)["data"][self.b["ResultInfoMember"]]
+        # One balance: the answer's energy is the campaign's less 2, and the
+        # campaign's progress answer says the same.
+        self.assertEqual("7", info[self.b["PlayerMember"]][PROTOCOL["Screens"]["Energy"]])
+        state = campaign.player(None)
+        self.assertEqual((7, 510), (state["energy"], state["gold"]))
+        self.assertEqual(game_maze.START_ENERGY, mazes.state(own)["energy"], "no second energy balance is charged")
+
     def test_a_mode_2_battle_of_no_maze_is_the_battle_peers(self):
         mazes = self.mazes()
         self.assertFalse(mazes.handles("FightMode2", [(self.b["EntryTextField"], "entry-7")]))
         self.assertFalse(mazes.handles("FightMode0", [(self.b["EntryTextField"], "maze1")]))
         self.assertTrue(mazes.handles("MazeCell", []))
+
+    def test_every_maze_stage_of_the_kit_chapter_table_leads_into_a_maze_whose_first_floor_the_peer_serves(self):
+        tables = os.path.join(os.path.dirname(game_maze.KIT_TABLE))
+        with open(os.path.join(tables, "chapters.json"), encoding="utf-8") as f:
+            chapters = json.load(f)
+        with open(game_maze.KIT_TABLE, encoding="utf-8") as f:
+            records = json.load(f)
+        by_stage = {str(r.get(self.m["RecordStage"])): r for r in records if r.get(self.m["RecordStage"]) is not None}
+        maze_stages = [str(s["id"]) for c in chapters for s in c["stages"] if int(s.get("kind", 1)) == 3]
+        self.assertTrue(maze_stages, "the chapter map has a maze stage")
+        mazes = self.mazes()
+        for stage in maze_stages:
+            self.assertIn(stage, by_stage)
+            answer = self.floor(mazes, 1, ident=by_stage[stage][self.f["MazeId"]])
+            self.assertIn("data", answer, answer)
 
 
 if __name__ == "__main__":

@@ -3,7 +3,8 @@
 // node, the stage popup's start button and the battle result's close button;
 // the peer plays the stage's battle and the won battle brings the stage's
 // third star (pixel probes of the two and the three star icons) and charges
-// the step's energy. Then the attempt popup's maze floor, free and paid
+// the step's energy. Then the maze stage's attempt popup, the maze floor it
+// opens with a walk to the floor's battle cell and its battle, free and paid
 // attempts and multi-run, and the challenge list's fight and the detail's
 // reset; the peer's record of each request.
 #include <gtest/gtest.h>
@@ -68,7 +69,8 @@ constexpr int TAP0 = 300, TAP1 = 500, TAP2 = 900;
 const char* const kScenario = R"({"campaign": {
     "player": {"energy": 30, "gold": 500, "gem": 50},
     "stages": [{"id": "11", "stars": 2}],
-    "attempts": {"c1": {"free": 1, "entry": 0, "floor": 4, "price": 10, "can_pay": 1, "multi_price": 5}},
+    "opponents": [{"id": "u1", "name": "[ff0000]Bo", "level": 12}, {"id": "u2", "name": "Cy", "level": 14}],
+    "attempts": {"c1": {"free": 1, "entry": 0, "floor": 1, "price": 10, "can_pay": 1, "multi_price": 5}},
     "challenges": [
         {"cid": "ch1", "ckind": 1, "level_text": "5", "done_count": 0, "max_count": 10, "reward_amount": 50, "title": "First", "status": 0, "icon_id": "x1"},
         {"cid": "ch2", "ckind": 0, "level_text": "7", "done_count": 2, "max_count": 10, "reward_amount": 80, "title": "Second", "status": 0, "icon_id": "101"}]}})";
@@ -106,8 +108,16 @@ TEST(PlayerCampaign, TheChapterMapPlaysTheFirstStageFromTheInputFileAndTheStageP
 
     // The map: the open stages at (x - 480, 320 - y), the first with its two
     // stars; chapter 2 locked; 2 of 9 stars, 22 %.
-    EXPECT_EQ("map 11 at -180,-100 stars 2; 12 at 0,10 stars 0; _ stars 2 / 9 percent 22", CampaignLine(output, "map ")) << output;
+    EXPECT_EQ("map 11 at -180,-100 stars 2; 12 at 0,10 stars 0; _; _ stars 2 / 9 percent 22", CampaignLine(output, "map ")) << output;
     EXPECT_EQ("buttons False True selected 0", CampaignLine(output, "buttons")) << output;
+    // No chapter shows its complete mark yet (the locked one neither); the
+    // pictures the screens set are the kit's: the selected button's frame,
+    // the locked one's own, the banner, the opening stage's kind, the stage
+    // popup's and the attempt popup's stage pictures and its floor image.
+    EXPECT_EQ("done marks False False", CampaignLine(output, "done marks")) << output;
+    EXPECT_EQ("pictures map chapter_frame, Button, banner__1, stage_kind_opening", CampaignLine(output, "pictures map")) << output;
+    EXPECT_EQ("pictures popup stage___c1_1", CampaignLine(output, "pictures popup")) << output;
+    EXPECT_EQ("pictures attempt stage___c1_4, go", CampaignLine(output, "pictures attempt")) << output;
     // Each tap came after the screen was ready for it and hit its control.
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(0u, CampaignLine(output, "ready for tap " + std::to_string(i)).find("ready for tap " + std::to_string(i) + " True")) << output;
@@ -122,7 +132,7 @@ TEST(PlayerCampaign, TheChapterMapPlaysTheFirstStageFromTheInputFileAndTheStageP
     // The won battle: the third star, the stage complete, the energy the
     // peer charged (30 - 5) and its coin balance; the card of grade 5 raised
     // the highest recorded grade.
-    EXPECT_EQ("after 11 at -180,-100 stars 3; 12 at 0,10 stars 0; _ stars 3 / 9 percent 33", CampaignLine(output, "after ")) << output;
+    EXPECT_EQ("after 11 at -180,-100 stars 3; 12 at 0,10 stars 0; _; _ stars 3 / 9 percent 33", CampaignLine(output, "after ")) << output;
     EXPECT_EQ("progress 11 stars 3 complete True energy 25 gold 600 highest 5", CampaignLine(output, "progress 11")) << output;
 
     // The result's rules: no star from a lost battle or a win grade other
@@ -137,14 +147,24 @@ TEST(PlayerCampaign, TheChapterMapPlaysTheFirstStageFromTheInputFileAndTheStageP
     // grouped notices; the opponents with min(3 + 1, 5) icons.
     EXPECT_EQ("complete popup cost 3 next mark False", CampaignLine(output, "complete popup")) << output;
     EXPECT_EQ("runs energy 16 gold 690 notices 3", CampaignLine(output, "runs ")) << output;
-    EXPECT_EQ("opponents mode 3 | u1 Bo Lv.12 icons 4 | u2 Cy Lv.14 icons 4", CampaignLine(output, "opponents ")) << output;
+    // Another player's name is shown as it is: its brackets are no colour.
+    EXPECT_EQ("opponents mode 3 | u1 [ff0000]Bo plain Lv.12 icons 4 | u2 Cy plain Lv.14 icons 4", CampaignLine(output, "opponents ")) << output;
 
-    // The attempt popup: the floor state, the maze floor screen by its path
-    // with the stage and floor, a free attempt (no gems), a paid one through
-    // the price overlay (the peer's 40), a multi-run (the peer's 35) with its
-    // summary, card and pair notices.
+    // The maze stage's attempt popup: the floor state, the maze floor
+    // screen by its path with the stage and floor; the floor of the maze the
+    // stage leads into, shown by the peer's answer; the walk round the wall
+    // to the battle cell, the battle won and the step into the cell; back on
+    // the map with the popup. Then a free attempt (no gems), a paid one
+    // through the price overlay (the peer's 40), a multi-run (the peer's 35)
+    // with its summary, card and pair notices.
     EXPECT_EQ("attempt status stage.floor free False multi 5", CampaignLine(output, "attempt ")) << output;
-    EXPECT_EQ("floor maze_floor_01 key 11 floor 4", CampaignLine(output, "floor ")) << output;
+    EXPECT_EQ("floor maze_floor_01 key 14 floor 1", CampaignLine(output, "floor ")) << output;
+    EXPECT_EQ("maze floor maze1 1/3 first 0/1 at (1, 0) refusals 0", CampaignLine(output, "maze floor")) << output;
+    EXPECT_EQ("maze walked to (3, 1) battle cell -2", CampaignLine(output, "maze walked")) << output;
+    // The maze battle costs 2 of the one energy balance the stages charge
+    // too (16 after the runs).
+    EXPECT_EQ("maze battle won at (3, 0) cell -1 first 1/1 battles 1 energy 14", CampaignLine(output, "maze battle won")) << output;
+    EXPECT_EQ("back on the map popup True", CampaignLine(output, "back on the map")) << output;
     EXPECT_EQ("free attempt gems 50 free left 0", CampaignLine(output, "free attempt")) << output;
     EXPECT_EQ("price stage.attempt", CampaignLine(output, "price")) << output;
     EXPECT_EQ("paid attempt gems 40", CampaignLine(output, "paid attempt")) << output;
@@ -177,13 +197,23 @@ TEST(PlayerCampaign, TheChapterMapPlaysTheFirstStageFromTheInputFileAndTheStageP
             EXPECT_EQ("1", CampaignField(record, "stage_code"));
         if (name == "FightStage")
             EXPECT_EQ("ch2", CampaignField(record, "target"));
+        if (name == "MazeFloor")
+        {
+            EXPECT_EQ("maze1", CampaignField(record, "maze_ident"));
+            EXPECT_EQ("1", CampaignField(record, "floor"));
+        }
+        if (name == "FightMode2")
+        {
+            EXPECT_EQ("maze1", CampaignField(record, "entry_text"));
+            EXPECT_EQ("3", CampaignField(record, "num"));
+        }
         if (name == "ChallengeReset")
             EXPECT_EQ("ch2", CampaignField(record, "challenge_id"));
-        if (name == "CampaignProgress" || name == "FightMode0" || name == "StageAttempt" || name == "StageMultiRun" || name == "Challenges" ||
+        if (name == "CampaignProgress" || name == "FightMode0" || name == "MazeFloor" || name == "FightMode2" || name == "StageAttempt" || name == "StageMultiRun" || name == "Challenges" ||
             name == "FightStage" || name == "ChallengeReset")
             names.push_back(name);
     }
-    const std::vector<std::string> expected = {"CampaignProgress", "FightMode0", "StageAttempt", "StageAttempt", "StageMultiRun",
+    const std::vector<std::string> expected = {"CampaignProgress", "FightMode0", "MazeFloor", "FightMode2", "StageAttempt", "StageAttempt", "StageMultiRun",
                                                "Challenges", "FightStage", "ChallengeReset"};
     size_t runs = 0, opponents = 0;
     for (const PlatformJson& record : peer.Requests())

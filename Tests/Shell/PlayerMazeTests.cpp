@@ -77,7 +77,7 @@ int CellY(int y)
 
 TEST(PlayerMaze, AScriptedWalkRoundsAWallFightsTheBattleCellAndTheGateAndGoesUpAFloor)
 {
-    PluginsTestPeer peer("game_server", R"({"maze": {"bad_floors": [3]}})");
+    PluginsTestPeer peer("game_server", R"({"maze": {"bad_floors": [3]}, "campaign": {"player": {"energy": 100}}})");
     ASSERT_TRUE(peer.started) << peer.log;
     // The taps: (1, 1), (2, 1), (3, 1), back to (2, 0) beside the wall, the
     // battle cell (3, 0), the result popup's close button, the gate (4, 0),
@@ -245,7 +245,10 @@ TEST(PlayerMaze, AScriptedWalkRoundsAWallFightsTheBattleCellAndTheGateAndGoesUpA
     EXPECT_EQ(cells.end(), std::find(cells.begin(), cells.end(), 0)) << "a corner is no cell the player opens";
     const std::string kept = ReadText(peer.state + "/mazes.json");
     EXPECT_NE(std::string::npos, kept.find("\"won\": [3, 4]")) << kept;
-    EXPECT_NE(std::string::npos, kept.find("\"energy\": 96")) << kept;
+    // The battles' energy is the player's one balance, which the campaign
+    // keeps.
+    const std::string balance = ReadText(peer.state + "/campaign.json");
+    EXPECT_NE(std::string::npos, balance.find("\"energy\": 96")) << balance;
 
     // The screenshot beside the wall.
     std::vector<uint8_t> rgba;

@@ -115,6 +115,17 @@ class Campaign:
                              c["ProgressComplete"]: 1 if complete else 0})
         return {c["ProgressStages"]: records, c["ProgressChapters"]: chapters, c["ProgressFlag"]: 0}
 
+    def charge(self, uid, energy, coins):
+        """Another route's charge on the player's balances (a maze battle):
+        the energy falls by `energy` (not below 0), the coins grow by
+        `coins`; gives the new energy."""
+        with self.lock:
+            state = self.player(uid)
+            state["energy"] = max(0, state["energy"] - energy)
+            state["gold"] += coins
+            self.write()
+            return state["energy"]
+
     def balances(self, state):
         return {self.c["EnergyMember"]: state["energy"], self.c["CoinsBalance"]: state["gold"], self.c["GemsMember"]: state["gem"]}
 

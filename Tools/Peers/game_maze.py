@@ -14,6 +14,9 @@ cell in the floor's next description, and a won next-floor gate unlocks
 the floor. The scenario's "bad_floors" (floor numbers) answer a
 description with 31 cells, for the client's checks. Every battle costs the
 player 2 energy (the answer carries the new balance) and gives 10 coins.
+Inside the game server the player's energy and coins are the campaign's
+(one balance for stages and mazes: the wallet the server hands over); alone,
+the mazes keep their own.
 The battles' sides and log are the battle peer's canned ones, short: one
 step, the player wins.
 """
@@ -29,6 +32,9 @@ BATTLE_KINDS = (2, 3, 5)
 START_ENERGY = 100
 BATTLE_COST = 2
 BATTLE_COINS = 10
+# The key of the game's own player (the game server's routes give another
+# player's key from the request's header); the wallet knows it as None.
+OWN_PLAYER = "me"
 
 
 class Refused(Exception):
@@ -38,7 +44,7 @@ class Refused(Exception):
 
 
 class Mazes:
-    def __init__(self, protocol, seed, battles, state_folder=None):
+    def __init__(self, protocol, seed, battles, state_folder=None, wallet=None):
         self.m = protocol["Maze"]
         self.f = protocol["Fields"]
         self.b = protocol["Battle"]
@@ -46,6 +52,9 @@ class Mazes:
         self.screens = protocol["Screens"]
         self.exp = protocol["Cards"]["OwnedExp"]
         self.battles = battles
+        # The keeper of the player's energy and coins (charge(uid, energy,
+        # coins) gives the new energy), or None for the mazes' own.
+        self.wallet = wallet
         seed = seed or {}
         records = seed.get("mazes")
         if records is None:
@@ -173,10 +182,13 @@ class Mazes:
             kept["won"].append(cell)
             if kind == 5:
                 kept["unlocked"] = True
-            player = self.state(uid)
-            player["energy"] = max(0, player["energy"] - BATTLE_COST)
-            player["coins"] += BATTLE_COINS
-            energy = player["energy"]
+            if self.wallet is not None:
+                energy = self.wallet.charge(None if uid == OWN_PLAYER else uid, BATTLE_COST, BATTLE_COINS)
+            else:
+                player = self.state(uid)
+                player["energy"] = max(0, player["energy"] - BATTLE_COST)
+                player["coins"] += BATTLE_COINS
+                energy = player["energy"]
             self.write()
         return {"data": self.battle_answer(energy)}
 

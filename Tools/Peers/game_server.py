@@ -181,8 +181,9 @@ class GameServerState:
         # The campaign's routes (game_campaign.py): stage battles and
         # challenge fights go there before the battle routes.
         self.campaign = game_campaign.Campaign(protocol, scenario.get("campaign"), state_folder, self.battles)
-        # The mazes (game_maze.py): floors, revealed cells and maze battles.
-        self.mazes = game_maze.Mazes(protocol, scenario.get("maze"), self.battles, state_folder)
+        # The mazes (game_maze.py): floors, revealed cells and maze battles,
+        # charged on the campaign's energy and coins.
+        self.mazes = game_maze.Mazes(protocol, scenario.get("maze"), self.battles, state_folder, self.campaign)
         self.echo_counter = 0
         self.logins = game_socket.Logins()
         self.socket_port = None
@@ -438,7 +439,7 @@ class Handler(peerlib.PeerHandler):
             if state.campaign.handles(name, self.form, uid):
                 return state.campaign.route(name, self.form, uid)
             if state.mazes.handles(name, self.form):
-                uid = self.headers.get(game_groups.OTHER_PLAYER_HEADER) or "me"
+                uid = self.headers.get(game_groups.OTHER_PLAYER_HEADER) or game_maze.OWN_PLAYER
                 return game_maze.answer(state.mazes, name, uid, self.form)
             if state.activity is not None and state.activity.handles(name, self.form):
                 return state.activity.route(name, self.form)

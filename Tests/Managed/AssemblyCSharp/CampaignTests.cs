@@ -75,6 +75,18 @@ namespace AssemblyCSharp.Tests
             Assert.IsTrue(some.IsStageOpen("21"));
             some.FindStage("11").ClearGoal();
             Assert.IsFalse(some.FindStage("11").IsComplete());
+
+            // Star counts from the answer are drawn one icon each: a count
+            // above the stage's steps is the steps' count, with a log line.
+            warnings.Clear();
+            CampaignProgress many = Progress(t, @"{""stage_records"": [{""id"": ""11"", ""stars"": 1000000}, {""id"": ""12"", ""stars"": 1},
+                {""id"": ""99"", ""stars"": 7}]}");
+            Assert.AreEqual(3, many.FindStage("11").GetStars());
+            Assert.AreEqual(1, many.FindStage("12").GetStars(), "within its one step");
+            Assert.AreEqual(7, many.FindStage("99").GetStars(), "a stage the table lacks has no icons to draw");
+            Assert.AreEqual(4, many.FindChapter("1").TotalStars());
+            Assert.AreEqual(1, warnings.Count);
+            Assert.IsTrue(warnings[0].StartsWith(C.StarsAboveStepsLine), warnings[0]);
         }
 
         [Test]

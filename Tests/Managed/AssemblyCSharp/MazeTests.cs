@@ -314,5 +314,22 @@ namespace AssemblyCSharp.Tests
             Assert.IsNull(table.Find(null));
             Assert.AreEqual(1, table.byKey.Count);
         }
+
+        [Test]
+        public void AMazeStageOfTheChapterTableFindsTheMazeItLeadsInto()
+        {
+            MazeTable table = new MazeTable();
+            table.loaded = true;
+            table.Take(JsonText.Parse("[{\"key\":\"m1\",\"stage\":\"14\",\"maze_ident\":\"maze1\",\"index\":0,\"number\":0}," +
+                                      "{\"key\":\"m2\",\"stage\":24,\"maze_ident\":\"maze2\",\"index\":1,\"number\":1},{\"key\":\"m3\",\"maze_ident\":\"maze3\"}]"));
+            // The attempt popup names the stage: its maze is the record that
+            // the stage leads into; the maze's own key still finds it.
+            Assert.AreEqual("maze1", table.Find("14") != null ? table.Find("14").GetId() : null);
+            Assert.IsTrue(ReferenceEquals(table.Find("m1"), table.Find("14")), "one record by key and by stage");
+            Assert.AreEqual("maze2", table.Find("24") != null ? table.Find("24").GetId() : null, "a stage id written as a number");
+            Assert.IsNull(table.Find("11"), "a stage that leads into no maze");
+            Assert.IsNull(table.Find(""), "a maze without a stage is found by no empty stage id");
+            Assert.AreEqual(2, table.byStage.Count);
+        }
     }
 }

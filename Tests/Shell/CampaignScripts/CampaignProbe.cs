@@ -11,8 +11,9 @@ using C = ProtocolNames.Campaign;
 // first stage's node, the stage popup's start button and the battle result
 // popup's close button: the probe waits for each tap and logs what changed
 // (the battle is the peer's, played in one answer; the won battle brings the
-// stage's third star). Then, by code: the attempt popup's state, the maze
-// floor it opens, a free and a paid attempt and a multi-run; the challenge
+// stage's third star). Then, by code: the maze stage's attempt popup and
+// its state, the maze floor it opens with a walk to the floor's battle cell
+// and the battle won at the peer, a free and a paid attempt and a multi-run; the challenge
 // list, a fight and the detail's reset. Screenshots: map.png (two stars on
 // the first node), popup.png, stars.png (three stars).
 public class CampaignProbe : MonoBehaviour
@@ -132,6 +133,16 @@ public class CampaignProbe : MonoBehaviour
 
     ChapterMapScreen map;
 
+    // The widgets' picture names, each marked when the atlas has no such
+    // picture (the widget then draws nothing).
+    static string Pictures(params UIImageWidget[] widgets)
+    {
+        List<string> names = new List<string>();
+        foreach (UIImageWidget w in widgets)
+            names.Add(w == null ? "none" : w.GetImageName() + (w.GetSprite() != null ? "" : " missing"));
+        return string.Join(", ", names.ToArray());
+    }
+
     void LogNodes(string what)
     {
         List<string> nodes = new List<string>();
@@ -157,6 +168,9 @@ public class CampaignProbe : MonoBehaviour
         yield return StartCoroutine(Frames(5));
         LogNodes("map");
         Log("buttons " + map.chapterButtons[0].locked + " " + map.chapterButtons[1].locked + " selected " + map.selectedButtonIndex);
+        Log("done marks " + map.chapterButtons[0].completeMark.gameObject.activeSelf + " " + map.chapterButtons[1].completeMark.gameObject.activeSelf);
+        Log("pictures map " + Pictures(map.chapterButtons[0].frameImage, map.chapterButtons[1].frameImage, map.bannerImage,
+                                   map.stagePage.nodes[0].kindImage));
         StageNode first = map.stagePage.nodes[0];
         LogChildrenRect("stars11", first.starParent.transform, 28);
         Application.CaptureScreenshot("map.png");
@@ -178,7 +192,10 @@ public class CampaignProbe : MonoBehaviour
             Log("steps " + string.Join(" ", views.ToArray()));
         }
         if (popup != null)
+        {
             LogChildrenRect("popupstars", popup.rewardRow.transform, 32);
+            Log("pictures popup " + Pictures(popup.stageImage));
+        }
         Application.CaptureScreenshot("popup.png");
         yield return StartCoroutine(Frames(3));
 
@@ -247,32 +264,60 @@ public class CampaignProbe : MonoBehaviour
                                                  opponents.listParent.transform.childCount == 2));
         List<string> entries = new List<string>();
         foreach (StageOpponentEntry entry in opponents.GetComponentsInChildren<StageOpponentEntry>())
-            entries.Add(entry.playerId + " " + entry.nameText.Text + " " + entry.levelText.Text + " icons " + entry.IconCount());
+            entries.Add(entry.playerId + " " + entry.nameText.Text + (entry.nameText.SupportsEncoding ? " markup" : " plain") + " " +
+                        entry.levelText.Text + " icons " + entry.IconCount());
         Log("opponents mode " + opponents.mode + " | " + string.Join(" | ", entries.ToArray()));
         opponents.OnBack();
         yield return StartCoroutine(Until(() => stack.Top() == map.gameObject && !stack.IsTransitionRunning()));
         map.CloseStagePopup();
         yield return StartCoroutine(Frames(3));
 
-        // The attempt popup, by code: its state, the floor, a free attempt,
-        // a paid one through the price overlay, a multi-run.
-        GameObject made = Instantiate(map.specialStagePopupPrefab) as GameObject;
-        made.transform.parent = map.transform;
-        made.transform.localPosition = Vector3.zero;
-        made.transform.localScale = Vector3.one;
-        AttemptStagePopup attempt = made.GetComponent<AttemptStagePopup>();
-        map.stagePopup = attempt;
-        attempt.Show(map, "11");
-        yield return StartCoroutine(Until(() => attempt.state != null));
+        // The maze stage of the chapter map: its tap opens the attempt popup,
+        // whose state button opens the maze floor screen on the server's
+        // floor of the maze the stage leads into. The walk goes round the
+        // wall to the floor's battle cell; the peer's battle is won and the
+        // marker steps on into the cell.
+        map.OnStageTapped("14");
+        AttemptStagePopup attempt = null;
+        yield return StartCoroutine(Until(() => (attempt = map.stagePopup as AttemptStagePopup) != null && attempt.state != null &&
+                                                 !stack.IsTransitionRunning()));
+        Log("pictures attempt " + Pictures(attempt.stageImage, attempt.actionImage));
         Log("attempt status " + attempt.statusLabel.GetTextKey() + " free " + attempt.freeButton.gameObject.activeSelf + " multi " + attempt.multiRunCost);
-        GameObject floorScreen = new GameObject(ScreenStack.NameOf(ProtocolNames.Maze.FloorScreenPath));
-        floorScreen.AddComponent<MazeFloorPanel>();
-        stack.screensByName[floorScreen.name] = floorScreen;
         AttemptStagePopup.floorRequested = (path, key, floor) => Log("floor " + path + " key " + key + " floor " + floor);
         attempt.OnStateButton();
-        yield return StartCoroutine(Frames(2));
-        stack.screensByName.Remove(floorScreen.name);
-        Destroy(floorScreen);
+        MazeFloorPanel floorPanel = null;
+        yield return StartCoroutine(Until(() => (floorPanel = stack.Top() != null ? stack.Top().GetComponentInChildren<MazeFloorPanel>() : null) != null &&
+                                                 floorPanel.shownFloor > 0 && floorPanel.maze != null && floorPanel.maze.ready &&
+                                                 !stack.IsTransitionRunning()));
+        yield return StartCoroutine(Frames(5));
+        Maze maze = floorPanel != null ? floorPanel.maze : null;
+        if (maze != null)
+        {
+            Log("maze floor " + floorPanel.GetMazeId() + " " + floorPanel.floorLabel.Text + " first " + floorPanel.firstCountLabel.Text + " at " +
+                maze.current + " refusals " + floorPanel.refusals);
+            foreach (Maze.Position step in new[] { new Maze.Position(2, 0), new Maze.Position(2, 1), new Maze.Position(3, 1) })
+            {
+                Maze.Position target = step;
+                maze.OnCellTapped(target);
+                yield return StartCoroutine(Until(() => maze.ready && !maze.walking && maze.current == target));
+            }
+            Log("maze walked to " + maze.current + " battle cell " + maze.cells[3, 0]);
+            maze.OnCellTapped(new Maze.Position(3, 0));
+            result = null;
+            yield return StartCoroutine(Until(() => (result = FindObjectOfType(typeof(ResultPopup)) as ResultPopup) != null));
+            yield return StartCoroutine(Frames(5));
+            if (result != null)
+                result.Close(false);
+            yield return StartCoroutine(Until(() => stack.Top() == floorPanel.gameObject && !stack.IsTransitionRunning() && !maze.walking));
+            yield return StartCoroutine(Frames(10));
+            DismissPopups();
+            Log("maze battle won at " + maze.current + " cell " + maze.cells[3, 0] + " first " + floorPanel.firstCountLabel.Text + " battles " + maze.battles +
+                " energy " + CampaignSession.Get(C.EnergyMember));
+            floorPanel.Close();
+            yield return StartCoroutine(Until(() => stack.Top() == map.gameObject && !stack.IsTransitionRunning()));
+            yield return StartCoroutine(Frames(3));
+        }
+        Log("back on the map popup " + (map.stagePopup == attempt));
         JsonData before = attempt.state;
         attempt.OnAttemptButton();
         yield return StartCoroutine(Until(() => attempt.state != before));

@@ -317,9 +317,17 @@ public class CampaignProgress
                 continue;
             }
             StageRecord stage = tables.FindStage(id);
+            // The stars are drawn one icon each: a count above the stage's
+            // star steps is the steps' count.
+            int stars = Math.Max(0, CampaignRead.Int(row, C.ProgressStars, 0));
+            if (stage != null && stage.StarCount() > 0 && stars > stage.StarCount())
+            {
+                PlayerLog.warning(C.StarsAboveStepsLine + id + " " + stars);
+                stars = stage.StarCount();
+            }
             p.stages[id] = new StageProgress {
                 stageId = id,
-                stars = Math.Max(0, CampaignRead.Int(row, C.ProgressStars, 0)),
+                stars = stars,
                 goal = CampaignRead.Int(row, C.ProgressGoal, stage != null ? stage.StarCount() : 0),
             };
         }

@@ -34,9 +34,11 @@ public class StageOpponentListScreen : MonoBehaviour
 
     public void OnAnswer(Response response)
     {
-        ScreenStack.Instance().ShowTopOnly(gameObject);
+        // A late answer after the screen went takes nothing from it: the
+        // stack ended the screen's transition when it removed it.
         if (this == null)
             return;
+        ScreenStack.Instance().ShowTopOnly(gameObject);
         if (response == null || !response.IsSuccess())
         {
             ScreenStack.Instance().Back(gameObject);
@@ -77,8 +79,13 @@ public class StageOpponentEntry : MonoBehaviour
 
     public void Show(JsonData player, int iconCount)
     {
+        // Another player's name: shown as it is, its brackets never read as
+        // colour or markup codes.
         if (nameText != null)
+        {
+            nameText.SupportsEncoding = false;
             nameText.SetText(CampaignRead.Text(player, ProtocolNames.Player.Name) ?? "");
+        }
         if (levelText != null)
             levelText.SetText(ProtocolNames.Battle.LevelPrefix + (CampaignRead.Text(player, ProtocolNames.Player.Level) ?? ""));
         playerId = CampaignRead.Text(player, ProtocolNames.Player.Id);

@@ -38,6 +38,9 @@ public partial class Maze : MonoBehaviour
     // Revealed cells waiting for their cell request, and whether one runs.
     public Queue<Position> openQueueOfCells = new Queue<Position>();
     public bool cellRequestRunning;
+    // A battle cell the walk reached while cell requests were still
+    // waiting: its battle starts once the server knows every revealed cell.
+    public bool battleWaiting;
     // The battles fought on this floor and its cell requests answered.
     public int battles;
     public int cellAnswers;
@@ -73,6 +76,7 @@ public partial class Maze : MonoBehaviour
         board.path.Clear();
         board.NewCollections();
         openQueueOfCells.Clear();
+        battleWaiting = false;
         battles = 0;
         cellAnswers = 0;
         specialUnlocked = MazeDescription.IsTrue(maze.Find(M.Unlocked));
@@ -363,6 +367,7 @@ public partial class Maze : MonoBehaviour
     public void StopWalking()
     {
         walking = false;
+        battleWaiting = false;
         board.path.Clear();
     }
 
@@ -379,6 +384,14 @@ public partial class Maze : MonoBehaviour
         int v = board.cells[next.x, next.y];
         if (IsBattleCell(v))
         {
+            // The server fights only a cell it knows revealed: the battle
+            // waits for the cell requests still running or queued.
+            if (host != null && (cellRequestRunning || openQueueOfCells.Count > 0))
+            {
+                battleWaiting = true;
+                return;
+            }
+            battleWaiting = false;
             int cell = next.x + 8 * next.y;
             battles += 1;
             FightController.OpenBattle(c => c.StartMode2(BattleEntry(), cell.ToString(CultureInfo.InvariantCulture), OnMazeBattleFinished));
@@ -576,6 +589,8 @@ public partial class Maze : MonoBehaviour
             NoticeQueue.Show(choice => AfterCellNotices(showText, rareId, levelText, panel));
         }
         OpenNextCell();
+        if (battleWaiting && !cellRequestRunning && openQueueOfCells.Count == 0)
+            WalkStep();
     }
 
     static void AfterCellNotices(bool showText, string rareId, string levelText, GameObject panel)

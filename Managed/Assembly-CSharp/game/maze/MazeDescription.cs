@@ -85,11 +85,13 @@ public static class MazeDescription
     }
 }
 
-// A maze of the kit's maze table: the key the game names it by, its
-// identifier (sent with every floor request), its index and number.
+// A maze of the kit's maze table: the key the game names it by, the
+// chapter table's maze stage that leads into it (if any), its identifier
+// (sent with every floor request), its index and number.
 public class MazeRecord
 {
     public string key;
+    public string stageId;
     public string id;
     public int index;
     public int number;
@@ -99,10 +101,13 @@ public class MazeRecord
     public int GetNumber() { return number; }
 }
 
-// The kit's maze table by key, read once from its resource.
+// The kit's maze table by key, read once from its resource. A maze is
+// found by its own key or by the id of the chapter table's maze stage that
+// leads into it: the attempt popup of that stage names the stage.
 public class MazeTable
 {
     public readonly Dictionary<string, MazeRecord> byKey = new Dictionary<string, MazeRecord>(StringComparer.Ordinal);
+    public readonly Dictionary<string, MazeRecord> byStage = new Dictionary<string, MazeRecord>(StringComparer.Ordinal);
     public bool loaded;
 
     public static MazeTable Instance() { return SharedInstance<MazeTable>.Instance(); }
@@ -112,7 +117,9 @@ public class MazeTable
         if (!loaded)
             Load();
         MazeRecord record;
-        return key != null && byKey.TryGetValue(key, out record) ? record : null;
+        if (key == null)
+            return null;
+        return byKey.TryGetValue(key, out record) || byStage.TryGetValue(key, out record) ? record : null;
     }
 
     void Load()
@@ -144,8 +151,13 @@ public class MazeTable
             string id = row != null ? BattleRead.Text(row.Find(ProtocolNames.Fields.MazeId)) : null;
             if (string.IsNullOrEmpty(key) || string.IsNullOrEmpty(id))
                 continue;
-            byKey[key] = new MazeRecord { key = key, id = id, index = MazeDescription.IntOr(row.Find(M.RecordIndex), 0),
-                                          number = MazeDescription.IntOr(row.Find(M.RecordNumber), 0) };
+            string stage = BattleRead.Text(row.Find(M.RecordStage));
+            MazeRecord record = new MazeRecord { key = key, stageId = string.IsNullOrEmpty(stage) ? null : stage, id = id,
+                                                 index = MazeDescription.IntOr(row.Find(M.RecordIndex), 0),
+                                                 number = MazeDescription.IntOr(row.Find(M.RecordNumber), 0) };
+            byKey[key] = record;
+            if (record.stageId != null)
+                byStage[record.stageId] = record;
         }
     }
 }
