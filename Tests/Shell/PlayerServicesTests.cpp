@@ -431,6 +431,10 @@ TEST(PlayerServices, TheConfigurationStartsInOrderAndTheScreenStackPlacesEveryKi
         "ScreenStackProbe: placeholder rows 3 at depth 3\n",
         "ScreenStackProbe: flash Flash z -12 scale 114\n",
         "ScreenStackProbe: real-time loop at time scale 0 ran True stepped True game time still True\n",
+        // The debug console's effect button places its effect under the UI camera.
+        "ScreenStackProbe: test effect under camera True at (0, 0, 0)\n",
+        // A rich-text label scrolled to its end at the end of its rebuild's frame.
+        "ScreenStackProbe: rich label reset to (0, 1)\n",
         "ScreenStackProbe: done\n",
     };
     for (const std::string& line : lines)
