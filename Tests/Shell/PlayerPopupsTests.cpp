@@ -116,6 +116,9 @@ TEST(PlayerPopups, PopupsNoticesPanelsAndTimersBehaveInThePlayer)
         "outcome hint [Bo, you can do better next time!]",
         "outcome count [Tries left 4]",
         "outcome closed 1 pending False",
+        // Each button closes the popup with result 1 before it opens its screen.
+        "outcome go first told 1 popups 0",
+        "outcome go second told 1 popups 0",
     });
     EXPECT_NE(std::string::npos, PopupsLine(output, "outcome random tip [Tip: Tip ").find(": check your lineup")) << output;
 

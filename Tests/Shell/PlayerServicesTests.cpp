@@ -431,6 +431,10 @@ TEST(PlayerServices, TheConfigurationStartsInOrderAndTheScreenStackPlacesEveryKi
         "ScreenStackProbe: placeholder rows 3 at depth 3\n",
         "ScreenStackProbe: flash Flash z -12 scale 114\n",
         "ScreenStackProbe: real-time loop at time scale 0 ran True stepped True game time still True\n",
+        // The debug console's effect button places its effect under the UI camera.
+        "ScreenStackProbe: test effect under camera True at (0, 0, 0)\n",
+        // A rich-text label scrolled to its end at the end of its rebuild's frame.
+        "ScreenStackProbe: rich label reset to (0, 1)\n",
         "ScreenStackProbe: done\n",
     };
     for (const std::string& line : lines)
@@ -453,10 +457,14 @@ TEST(PlayerServices, TheBackKeyClosesThePopupThenTheTopScreenThenAsksToLeave)
     const std::string input = bundle + "/input.txt";
     WriteTextFile(input, "20 key escape down\n21 key escape up\n"
                          "30 key escape down\n31 key escape up\n"
-                         "40 key escape down\n41 key escape up\n");
+                         "40 key escape down\n41 key escape up\n"
+                         "60 key escape down\n61 key escape up\n"
+                         "75 key escape down\n76 key escape up\n"
+                         "90 key escape down\n91 key escape up\n"
+                         "100 key escape down\n101 key escape up\n");
     std::string output;
     EXPECT_EQ(0, RunPlayer("KORVA_BUNDLE_PATH=" + bundle + " KORVA_HOME=" + bundle + "/home",
-                           "-frames 120 -input " + input, &output))
+                           "-frames 160 -input " + input, &output))
         << output;
     const std::vector<std::string> lines = {
         "BackKeyProbe: ready depth 2 popups 1\n",
@@ -465,6 +473,15 @@ TEST(PlayerServices, TheBackKeyClosesThePopupThenTheTopScreenThenAsksToLeave)
         "BackKeyProbe: screen back: depth 1 top Main\n",
         // On the first screen the exit question opens above everything.
         "BackKeyProbe: exit popup -1300 asks Leave the game? depth 1\n",
+        "BackKeyProbe: exit answered: exit none\n",
+        // A guided sequence keeps the screen: the key asks to leave.
+        "BackKeyProbe: guided press: depth 2 exit open\n",
+        // A fight is paused while the question is up and goes on after a no.
+        "BackKeyProbe: fight press: depth 2 exit open paused True holds 1\n",
+        "BackKeyProbe: fight answered: paused False holds 0\n",
+        // On the login road the key waits for an account form.
+        "BackKeyProbe: login road press: depth 2 exit none\n",
+        "BackKeyProbe: account form press: depth 1\n",
     };
     EXPECT_TRUE(ServicesInOrder(output, lines));
 }

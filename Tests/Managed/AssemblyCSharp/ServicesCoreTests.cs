@@ -367,5 +367,28 @@ namespace AssemblyCSharp.Tests
             Assert.IsTrue(shared.ContainsKey(ProtocolNames.Headers.EchoRequest), "the shared table keeps its entries");
             Assert.AreEqual("127.0.0.1", HttpRequester.HostOf("https://127.0.0.1:4430/x"));
         }
+
+        // The bridge document's value search: the first member equal to the
+        // node is removed, a pending member counting as null; no match
+        // removes nothing.
+        [Test]
+        public void AnObjectNodeRemovesTheFirstMemberEqualToTheNode()
+        {
+            BlackBerryIAP.JSONObject holder = new BlackBerryIAP.JSONObject();
+            BlackBerryIAP.JSONNode value = new BlackBerryIAP.JSONValue("v");
+            holder.Add("a", new BlackBerryIAP.JSONValue("other"));
+            holder.Add("b", value);
+            Assert.IsTrue((object)holder.Remove((BlackBerryIAP.JSONNode)value) == (object)value);
+            Assert.AreEqual(1, holder.Count);
+            Assert.IsTrue((object)holder.Remove((BlackBerryIAP.JSONNode)new BlackBerryIAP.JSONValue("v")) == null, "an equal text is another node");
+            Assert.IsTrue((object)holder.Remove((BlackBerryIAP.JSONNode)null) == null, "no member is pending");
+            Assert.AreEqual(1, holder.Count);
+
+            holder.Add("pending", new BlackBerryIAP.JSONPendingNode(null));
+            BlackBerryIAP.JSONNode removed = holder.Remove((BlackBerryIAP.JSONNode)null);
+            Assert.IsTrue(removed is BlackBerryIAP.JSONPendingNode, "the pending member matches null");
+            Assert.AreEqual(1, holder.Count);
+            Assert.AreEqual("other", (string)holder["a"]);
+        }
     }
 }

@@ -555,6 +555,18 @@ public class PopupsProbe : MonoBehaviour
         r.OnClose();
         Log("outcome closed " + closed + " pending " + PlayerSession.Instance().screenFlag3);
         CloseAllPopups();
+        // The two buttons close the popup and open their screens.
+        foreach (bool first in new[] { true, false })
+        {
+            ResultPopup go = Open("Common/Result", -1300).GetComponent<ResultPopup>();
+            int told = -1;
+            go.SetResultCallback(c => told = c);
+            if (first)
+                go.OnGoFirst();
+            else
+                go.OnGoSecond();
+            Log("outcome go " + (first ? "first" : "second") + " told " + told + " popups " + ScreenStack.Instance().popupQueue.Count);
+        }
     }
 
     static string Text(UITextWidget w) { return w != null ? Flat(w.Text) : "-"; }

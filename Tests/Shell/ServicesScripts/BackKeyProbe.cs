@@ -51,6 +51,55 @@ public class BackKeyProbe : MonoBehaviour
         TwoLabelPanel shown = exit != null ? exit.GetComponent<TwoLabelPanel>() : null;
         Say("exit popup " + (exit != null ? exit.transform.localPosition.z.ToString("0") : "none") + " asks " +
             (shown != null && shown.firstLabelObject != null ? shown.firstLabelObject.GetComponent<GameTextLabel>().GetText() : "nothing") + " depth " + stack.screens.Count);
+        if (shown != null)
+            shown.OnBackKey(true);
+        yield return null;
+        Say("exit answered: exit " + (stack.exitPopup != null ? "open" : "none"));
+
+        // A guided sequence under way: the key asks to leave instead of going back.
+        stack.Open("Game/Detail");
+        yield return null;
+        GameFlow.Instance().active.Enqueue(new Guide(GameFlow.Instance(), new GuideDefinition {
+            key = "probe", triggers = new int[0], steps = new GuideStepRow[0] }));
+        yield return StartCoroutine(NextPress());
+        Say("guided press: depth " + stack.screens.Count + " exit " + (stack.exitPopup != null ? "open" : "none"));
+        AnswerExit(stack);
+        GameFlow.Instance().active.Clear();
+        yield return null;
+
+        // A fight on the top screen: paused while the question is up, going on
+        // once it is answered no.
+        GameObject panel = new GameObject("FightPanel");
+        panel.transform.parent = stack.Top().transform;
+        FightStepPlayer player = panel.AddComponent<FightStepPlayer>();
+        FightController fight = panel.AddComponent<FightController>();
+        fight.stepPlayer = player;
+        yield return StartCoroutine(NextPress());
+        Say("fight press: depth " + stack.screens.Count + " exit " + (stack.exitPopup != null ? "open" : "none") +
+            " paused " + player.IsPaused() + " holds " + fight.GetPauseLock().count);
+        AnswerExit(stack);
+        yield return null;
+        Say("fight answered: paused " + player.IsPaused() + " holds " + fight.GetPauseLock().count);
+        Destroy(panel);
+        yield return null;
+
+        // On the login road the key does nothing until an account form is open.
+        GameObject road = new GameObject(ProtocolNames.Objects.LoginObject);
+        yield return StartCoroutine(NextPress());
+        Say("login road press: depth " + stack.screens.Count + " exit " + (stack.exitPopup != null ? "open" : "none"));
+        GameObject form = new GameObject(ProtocolNames.Objects.BackKeyForm1);
+        yield return StartCoroutine(NextPress());
+        Say("account form press: depth " + stack.screens.Count);
+        Destroy(road);
+        Destroy(form);
         Application.Quit();
+    }
+
+    // The exit question answered no (its back key: choice 0).
+    static void AnswerExit(ScreenStack stack)
+    {
+        PopupPanel panel = stack.exitPopup != null ? stack.exitPopup.GetComponent<PopupPanel>() : null;
+        if (panel != null)
+            panel.OnBackKey(true);
     }
 }

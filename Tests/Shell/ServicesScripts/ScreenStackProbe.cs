@@ -178,6 +178,27 @@ public class ScreenStackProbe : MonoBehaviour
         Say("real-time loop at time scale 0 ran " + (realCalls > 3) + " stepped " + (realSteps > 0.1f) +
             " game time still " + (Time.time == gameTime));
         Time.timeScale = 1f;
+
+        // The effect button's placement: under the screens' UI camera, at its origin.
+        GameObject sample = new GameObject("SampleEffect");
+        Effect placed = sample.AddComponent<Effect>();
+        sample.transform.localPosition = new Vector3(5f, 6f, 7f);
+        TestEffect.Place(placed);
+        Say("test effect under camera " + (sample.transform.parent == stack.uiCamera.transform) + " at " +
+            sample.transform.localPosition.ToString("0"));
+
+        // A rich-text label in a scroll area, reset to the end after its rebuild.
+        GameObject scroller = new GameObject("Scroller");
+        UIScrollArea area = scroller.AddComponent<UIScrollArea>();
+        area.restAnchor = new Vector2(0.5f, 0.5f);
+        GameObject rich = new GameObject("RichLabel");
+        rich.transform.parent = scroller.transform;
+        UIRichTextLabel richLabel = rich.AddComponent<UIRichTextLabel>();
+        richLabel.scrollReset = UIRichTextLabel.ScrollResetMode.ToEnd;
+        richLabel.Text = "line";
+        yield return null;
+        yield return null;
+        Say("rich label reset to " + area.restAnchor.ToString("0"));
         Say("done");
     }
 }

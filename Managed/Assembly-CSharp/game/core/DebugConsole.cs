@@ -221,3 +221,33 @@ public class RequestTestPanel : MonoBehaviour
                                       answer => DebugConsole.Log(answer.IsSuccess().ToString()));
     }
 }
+
+// A debugging button that loads the effect named in the scene and places it
+// at the origin under the screens' UI camera.
+public class TestEffect : MonoBehaviour
+{
+    public const string Caption = "Effect";
+
+    public string effectName;
+
+    void OnGUI()
+    {
+        if (AutoLayout.PlaceButton(Caption))
+            Load();
+    }
+
+    public void Load() { Effect.LoadByName(effectName, Place); }
+
+    // A failed load places nothing (logged); so does a stack without its camera.
+    public static void Place(Effect effect)
+    {
+        UICamera camera = ScreenStack.Instance().uiCamera;
+        if (effect == null || camera == null)
+        {
+            DebugConsole.LogTimedAlt(effect == null ? "TestEffect: the effect did not load" : "TestEffect: no UI camera");
+            return;
+        }
+        effect.transform.parent = camera.transform;
+        effect.transform.localPosition = Vector3.zero;
+    }
+}

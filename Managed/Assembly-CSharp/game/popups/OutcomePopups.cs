@@ -152,8 +152,9 @@ public class OutcomePopupBase : PopupBase
 
 public class ResultPopup : OutcomePopupBase
 {
-    public const string FirstScreen = ProtocolNames.Popups.OutcomeFirstScreen;
-    public const string SecondScreen = ProtocolNames.Popups.OutcomeSecondScreen;
+    // The lineup screen and the screen shortcut's screen.
+    public const string FirstScreen = ProtocolNames.Cards.LineupScreenPath;
+    public const string SecondScreen = ProtocolNames.Cards.ShortcutScreen;
     public const int LowLevel = 7;
 
     public GameTextLabel detailArgOne;

@@ -588,6 +588,41 @@ public class ScreenStack
     {
         if (!Input.GetKeyDown(KeyCode.Escape))
             return;
+        OnBackKey();
+    }
+
+    static readonly string[] BackKeyForms = { ProtocolNames.Objects.BackKeyForm1, ProtocolNames.Objects.BackKeyForm2,
+                                              ProtocolNames.Objects.BackKeyForm3, ProtocolNames.Objects.BackKeyForm4 };
+
+    // On the login road the back key does nothing until one of its account
+    // forms is open.
+    public static bool BackKeyIgnored()
+    {
+        if (GameObject.Find(ProtocolNames.Objects.LoginObject) == null)
+            return false;
+        for (int i = 0; i < BackKeyForms.Length; ++i)
+            if (GameObject.Find(BackKeyForms[i]) != null)
+                return false;
+        return true;
+    }
+
+    // The fight of the top screen, whose pause the exit question holds.
+    public static FightController FightOf(GameObject top)
+    {
+        return top != null ? top.GetComponentInChildren<FightController>() : null;
+    }
+
+    // One press of the back key: the exit question closes, else the shown
+    // popup answers it, else the top screen goes back; a guided sequence, an
+    // open notice, a transition, the first screen or a fight asks whether to
+    // leave the game instead, the fight paused while the question is up.
+    public void OnBackKey()
+    {
+        Connector.ConnectorService connector = GameConfig.Instance != null ? GameConfig.Instance.GetConnector() as Connector.ConnectorService : null;
+        if (connector != null)
+            connector.HideToolbar();
+        if (BackKeyIgnored())
+            return;
         if (exitPopup != null)
         {
             exitPopup.SendMessage(CloseMessage, SendMessageOptions.DontRequireReceiver);
@@ -601,22 +636,31 @@ public class ScreenStack
             return;
         }
         GameObject top = Top();
-        if (top != null && noticeObject == null && !animating && top != First())
+        FightController fight = FightOf(top);
+        bool guiding = GameFlow.Instance().active.Count > 0;
+        if (top != null && !guiding && noticeObject == null && !animating && top != First() && fight == null)
         {
             Back(top);
             return;
         }
         if (busy || exitPopupRequested)
             return;
+        FightPauseLock pause = fight != null ? fight.GetPauseLock() : null;
+        if (pause != null)
+            pause.Lock();
         exitPopupRequested = true;
         OpenPopup(ExitPopupPath, ExitPopupDepth, popup => {
             exitPopupRequested = false;
-            if (popup == null)
-                return;
-            exitPopup = popup;
-            PopupPanel panel = popup.GetComponent<PopupPanel>();
+            if (popup != null)
+                exitPopup = popup;
+            PopupPanel panel = popup != null ? popup.GetComponent<PopupPanel>() : null;
             if (panel == null)
+            {
+                // No question to answer: the fight goes on.
+                if (pause != null)
+                    pause.Unlock();
                 return;
+            }
             panel.SetVisible(true);
             // The popup's label asks the exit question.
             TwoLabelPanel labels = panel as TwoLabelPanel;
@@ -625,6 +669,8 @@ public class ScreenStack
             panel.SetChoiceCallback(choice => {
                 if (choice == 1)
                     Application.Quit();
+                else if (pause != null)
+                    pause.Unlock();
             });
         });
     }

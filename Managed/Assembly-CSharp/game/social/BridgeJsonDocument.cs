@@ -718,14 +718,16 @@ public partial class BlackBerryIAP
             return key == null ? null : Remove(key);
         }
 
+        // The first member whose value equals the node under the nodes' own
+        // equality (a pending member equals null) is removed and returned.
         public override JSONNode Remove(JSONNode node)
         {
             foreach (KeyValuePair<string, JSONNode> member in m_Members)
             {
-                if (ReferenceEquals(member.Value, node))
+                if (member.Value == node)
                 {
                     m_Members.Remove(member.Key);
-                    return node;
+                    return member.Value;
                 }
             }
             return null;
