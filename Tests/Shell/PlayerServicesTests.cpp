@@ -460,8 +460,9 @@ TEST(PlayerServices, TheBackKeyClosesThePopupThenTheTopScreenThenAsksToLeave)
                          "40 key escape down\n41 key escape up\n"
                          "60 key escape down\n61 key escape up\n"
                          "75 key escape down\n76 key escape up\n"
-                         "90 key escape down\n91 key escape up\n"
-                         "100 key escape down\n101 key escape up\n");
+                         "85 key escape down\n86 key escape up\n"
+                         "100 key escape down\n101 key escape up\n"
+                         "110 key escape down\n111 key escape up\n");
     std::string output;
     EXPECT_EQ(0, RunPlayer("KORVA_BUNDLE_PATH=" + bundle + " KORVA_HOME=" + bundle + "/home",
                            "-frames 160 -input " + input, &output))
@@ -476,9 +477,10 @@ TEST(PlayerServices, TheBackKeyClosesThePopupThenTheTopScreenThenAsksToLeave)
         "BackKeyProbe: exit answered: exit none\n",
         // A guided sequence keeps the screen: the key asks to leave.
         "BackKeyProbe: guided press: depth 2 exit open\n",
-        // A fight is paused while the question is up and goes on after a no.
+        // A fight is paused while the question is up and goes on after a no:
+        // the key pressed again while the question is up.
         "BackKeyProbe: fight press: depth 2 exit open paused True holds 1\n",
-        "BackKeyProbe: fight answered: paused False holds 0\n",
+        "BackKeyProbe: fight answered: exit none paused False holds 0\n",
         // On the login road the key waits for an account form.
         "BackKeyProbe: login road press: depth 2 exit none\n",
         "BackKeyProbe: account form press: depth 1\n",

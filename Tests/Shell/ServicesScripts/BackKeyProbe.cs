@@ -77,9 +77,10 @@ public class BackKeyProbe : MonoBehaviour
         yield return StartCoroutine(NextPress());
         Say("fight press: depth " + stack.screens.Count + " exit " + (stack.exitPopup != null ? "open" : "none") +
             " paused " + player.IsPaused() + " holds " + fight.GetPauseLock().count);
-        AnswerExit(stack);
-        yield return null;
-        Say("fight answered: paused " + player.IsPaused() + " holds " + fight.GetPauseLock().count);
+        // The key again, while the question is up: it closes the question as a no.
+        yield return StartCoroutine(NextPress());
+        Say("fight answered: exit " + (stack.exitPopup != null ? "open" : "none") +
+            " paused " + player.IsPaused() + " holds " + fight.GetPauseLock().count);
         Destroy(panel);
         yield return null;
 

@@ -122,6 +122,11 @@ public class TwoLabelPanel : PopupBase
     public GameObject secondLabelObject;
     public GameObject firstLabelObject;
 
+    // The screen stack's close message (the back key while this popup asks
+    // whether to leave the game): closes it as a no, so that its callback
+    // learns of it (a fight paused under the question goes on).
+    public void OnClose() { Close(false); }
+
     public void SetTexts(string firstKey, string secondKey)
     {
         GameTextLabel first = LabelOf(firstLabelObject);
