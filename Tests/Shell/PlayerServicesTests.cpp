@@ -541,6 +541,7 @@ TEST(PlayerServices, PlatformCallsEndInOneResultAndTheAccountStaysInItsOwnFile)
     EXPECT_EQ(0, ServicesRun(bundle, deployment, "", &output)) << output;
     const std::vector<std::string> lines = {
         "PlatformProbe: identity True service True\n",
+        "PlatformProbe: device fixed False platform True asked fixed True\n",
         // An old preferences record moves to the file only when the file is
         // written; until then it stays where it was and is still used.
         "PlatformProbe: unwritable move kept True account u5\n", "PlatformProbe: move kept False account u5 stored u5\n",

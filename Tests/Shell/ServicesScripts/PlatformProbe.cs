@@ -29,6 +29,14 @@ public class PlatformProbe : MonoBehaviour
         yield return null;
         yield return null;
         Console.WriteLine("PlatformProbe: identity " + config.deviceIdReady + " service " + (PlatformClient.serviceAddress.Length > 0));
+        // Outside a test's own request the device id is the platform's, never
+        // the fixed one (the id itself is not printed).
+        string device = config.GetDeviceId();
+        config.useFixedDeviceId = true;
+        Console.WriteLine("PlatformProbe: device fixed " + (device == GameConfig.FixedDeviceId) + " platform " +
+                          (device == SystemInfo.deviceUniqueIdentifier && device.Length > 0) + " asked fixed " +
+                          (config.GetDeviceId() == GameConfig.FixedDeviceId));
+        config.useFixedDeviceId = false;
         // A record an older build kept in the preferences survives a move to a
         // file that cannot be written.
         PlayerPrefs.SetString(ProtocolNames.Prefs.Account, "{\"" + ProtocolNames.Login.AccountRequired + "\": \"u5\", \"" + ProtocolNames.Login.AccountId + "\": \"u5\"}");
