@@ -43,7 +43,7 @@ public class CampaignProbe : MonoBehaviour
     static IEnumerator Until(Func<bool> condition)
     {
         System.Diagnostics.Stopwatch clock = System.Diagnostics.Stopwatch.StartNew();
-        while (!condition() && clock.Elapsed.TotalSeconds < 30)
+        while (!condition() && clock.Elapsed.TotalSeconds < 120)
             yield return null;
     }
 

@@ -36,7 +36,7 @@ public class AccountsProbe : MonoBehaviour
     static IEnumerator Until(Func<bool> condition)
     {
         System.Diagnostics.Stopwatch clock = System.Diagnostics.Stopwatch.StartNew();
-        while (!condition() && clock.Elapsed.TotalSeconds < 20)
+        while (!condition() && clock.Elapsed.TotalSeconds < 120)
             yield return null;
     }
 

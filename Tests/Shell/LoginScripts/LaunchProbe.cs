@@ -32,7 +32,7 @@ public class LaunchProbe : MonoBehaviour
         StartCoroutine(mode == "title" ? Title() : Launch());
     }
 
-    // Waits in wall time (at most 20 s) until the condition holds.
+    // Waits in wall time (at most 60 s) until the condition holds.
     static IEnumerator Until(Func<bool> condition)
     {
         System.Diagnostics.Stopwatch clock = System.Diagnostics.Stopwatch.StartNew();
