@@ -194,6 +194,15 @@ TEST(PlayerGroups, TheHubWalksFromTheListThroughCreatingToTheLeadersTabsAndBackA
              "create dialog banned GroupsNoticeWindow group.name.taboo",
              "create dialog refused gems 77 -> 77 open True member False",
              "late answers after the panels closed: nothing built",
+             // The kit's dialogs and settings panel, as a player gets them.
+             "kit create dialog cost [group.create.levels 10,100] input True buttons Cancel>Cancel Confirm>Confirm",
+             "kit text dialog shows [Hello] in an entry True buttons Cancel>Cancel Confirm>Confirm",
+             "kit rename dialog wired True limit 28 buttons Cancel>Cancel Confirm>Confirm",
+             "kit settings inputs True buttons Close>Close Submit>Submit",
+             "kit openers create True rename True",
+             "kit list buttons CreateButton>Create | info buttons Action>RequestInfo EditButton>ToggleEdit "
+             "Rename>OpenRenameDialog Upgrade>OpenUpgrade announcement entry True",
+             "kit action popup buttons Cancel>Close Confirm>OnConfirmClick",
              "left GroupsNoticeWindow group.left.now id 0 own 0 chat rank none tabs list 1 create 1 members 0 info 0 "
              "rewards 0 "
              "settings 0 current TabList",

@@ -774,7 +774,84 @@ public class GroupsProbe : MonoBehaviour
         goneList.OnSearchAnswer(late);
         goneMembers.OnMemberListAnswer(late);
         Log("late answers after the panels closed: nothing built");
+
+        // The kit's dialogs and settings panel: each member the scripts read
+        // is wired to a widget, and each button relays its tap by name.
+        yield return StartCoroutine(KitDialogs(hub));
         Log("done");
         Application.Quit();
+    }
+
+    // The kit's resource paths of the group dialogs and the settings panel.
+    const string KitCreateDialogPath = "screens/groups/dialogs/create_dialog";
+    const string KitTextDialogPath = "screens/groups/dialogs/text_dialog";
+    const string KitRenameDialogPath = "screens/groups/dialogs/rename_dialog";
+    const string KitSettingsPanelPath = "screens/groups/settings_panel";
+
+    static string Relays(GameObject root)
+    {
+        System.Collections.Generic.List<string> names = new System.Collections.Generic.List<string>();
+        foreach (UITriggerMessage trigger in root.GetComponentsInChildren<UITriggerMessage>(true))
+            names.Add(trigger.gameObject.name + ">" + trigger.messageName + (trigger.messageTarget == root ? "" : "(elsewhere)") +
+                      (trigger.GetComponent<BoxCollider>() != null ? "" : "(no collider)"));
+        names.Sort(string.CompareOrdinal);
+        return string.Join(" ", names.ToArray());
+    }
+
+    static GameObject KitInstance(string path, Transform parent)
+    {
+        GameObject made = Instantiate(AssetLoader.LoadResource(path, typeof(GameObject))) as GameObject;
+        if (made != null)
+            made.transform.parent = parent;
+        return made;
+    }
+
+    IEnumerator KitDialogs(GroupHubScreen hub)
+    {
+        GameObject created = KitInstance(KitCreateDialogPath, hub.transform);
+        GroupCreateDialog create = created != null ? created.GetComponent<GroupCreateDialog>() : null;
+        yield return null;
+        GameTextLabel cost = create != null && create.costLabel != null ? create.costLabel.GetComponent<GameTextLabel>() : null;
+        Log("kit create dialog cost [" + (cost != null ? cost.GetTextKey() + " " + string.Join(",", cost.formatArgs ?? new string[0]) : "none") +
+            "] input " + (create != null && create.nameInput != null) + " buttons " + (created != null ? Relays(created) : "none"));
+
+        GameObject texted = KitInstance(KitTextDialogPath, hub.transform);
+        GroupTextDialog text = texted != null ? texted.GetComponent<GroupTextDialog>() : null;
+        if (text != null)
+            text.Show("Hello", 2);
+        Log("kit text dialog shows [" + (text != null ? GroupScreens.TextOf(text.textInput) : "") + "] in an entry " +
+            (text != null && text.textInput != null && text.textInput.transform.parent.GetComponent<UITextEntry>() != null) + " buttons " +
+            (texted != null ? Relays(texted) : "none"));
+
+        GameObject renamed = KitInstance(KitRenameDialogPath, hub.transform);
+        GroupRenameDialog rename = renamed != null ? renamed.GetComponent<GroupRenameDialog>() : null;
+        bool wired = rename != null && rename.currentNameLabel != null && rename.nameText != null && rename.nameInputField != null;
+        if (wired)
+            rename.Show(hub.gameObject);
+        Log("kit rename dialog wired " + wired + " limit " + (wired ? rename.nameInputField.maxLength : 0) + " buttons " +
+            (renamed != null ? Relays(renamed) : "none"));
+
+        GameObject settingsObject = KitInstance(KitSettingsPanelPath, hub.transform);
+        GroupSettingsPanel settings = settingsObject != null ? settingsObject.GetComponent<GroupSettingsPanel>() : null;
+        bool inputs = settings != null && settings.firstText != null && settings.secondText != null && settings.focusInput != null &&
+                      settings.firstText.transform.parent.gameObject == settings.focusInput.gameObject &&
+                      settings.secondText.transform.parent.GetComponent<UITextEntry>() != null;
+        Log("kit settings inputs " + inputs + " buttons " + (settingsObject != null ? Relays(settingsObject) : "none"));
+
+        GroupListPanel list = hub.listPanel != null ? hub.listPanel.GetComponent<GroupListPanel>() : null;
+        GroupInfoPanel info = hub.infoPanel != null ? hub.infoPanel.GetComponent<GroupInfoPanel>() : null;
+        Log("kit openers create " + (list != null && list.createDialogPrefab != null && list.createDialogPrefab.GetComponent<GroupCreateDialog>() != null) +
+            " rename " + (info != null && info.renamePrefab != null && info.renamePrefab.GetComponent<GroupRenameDialog>() != null));
+        Log("kit list buttons " + (list != null ? Relays(list.gameObject) : "none") + " | info buttons " + (info != null ? Relays(info.gameObject) : "none") +
+            " announcement entry " + (info != null && info.announcementInput != null && info.announcementText != null &&
+                                      info.announcementText.transform.parent.gameObject == info.announcementInput.gameObject));
+        GameObject popupObject = info != null && info.actionPopupPrefab != null ? Instantiate(info.actionPopupPrefab) as GameObject : null;
+        Log("kit action popup buttons " + (popupObject != null ? Relays(popupObject) : "none"));
+        if (popupObject != null)
+            Destroy(popupObject);
+        foreach (GameObject o in new[] { created, texted, renamed, settingsObject })
+            if (o != null)
+                Destroy(o);
+        yield return null;
     }
 }
