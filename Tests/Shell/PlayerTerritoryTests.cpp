@@ -156,6 +156,7 @@ TEST(PlayerTerritory, TheMapTakesAPlotByAFightWhileAPushChangesAnotherAndChanges
               TerritoryLine(output, "side overview")) << output;
     EXPECT_EQ("side members rows 3 emblem mem_embl_2 title Sides first 1 East 1 100 icon_1 markup False", TerritoryLine(output, "side members rows")) << output;
     EXPECT_EQ("side members closed True", TerritoryLine(output, "side members closed")) << output;
+    EXPECT_EQ("side board closed True", TerritoryLine(output, "side board closed")) << output;
 
     // The same run then opens the region map over the territory map: region
     // 2 current without its lock marker, two pips left of the series; the
@@ -214,6 +215,19 @@ TEST(PlayerTerritory, TheMapTakesAPlotByAFightWhileAPushChangesAnotherAndChanges
     EXPECT_GT(TerritoryCount(rgba, width, height, p7, 40, 90, 220), 3000u) << TerritoryLine(output, "rect p7");
     EXPECT_GT(TerritoryCount(rgba, width, height, p20, 230, 200, 40), 3000u) << TerritoryLine(output, "rect p20");
     EXPECT_LT(TerritoryCount(rgba, width, height, p7, 128, 128, 128), 500u);
+
+    // The kit's side board by its pixels: each side's emblem in its own
+    // colour, chosen by the side's code.
+    ASSERT_TRUE(ReadPng(bundle + "/home/Documents/board.png", rgba, width, height));
+    const int emblemColours[4][3] = {{210, 70, 40}, {60, 160, 240}, {120, 220, 60}, {250, 150, 30}};
+    for (int i = 0; i < 4; ++i)
+    {
+        const TerritoryRect emblem = TerritoryRectOf(output, "board" + std::to_string(i));
+        const size_t area = size_t(std::max(1, emblem.right - emblem.left)) * size_t(std::max(1, emblem.bottom - emblem.top));
+        EXPECT_GT(area, 2000u) << TerritoryLine(output, "rect board" + std::to_string(i));
+        const size_t shown = TerritoryCount(rgba, width, height, emblem, emblemColours[i][0], emblemColours[i][1], emblemColours[i][2]);
+        EXPECT_GT(shown * 10, area * 6) << "emblem " << i << " " << TerritoryLine(output, "rect board" + std::to_string(i));
+    }
 
     // The region map's pips by their pixels: the last two drawn, the first
     // three not.

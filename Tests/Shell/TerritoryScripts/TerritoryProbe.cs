@@ -330,23 +330,25 @@ public class TerritoryProbe : MonoBehaviour
 
         // The side board against the peer: four entries with emblems, names
         // and member counts (the fourth side lists no members).
-        GameObject boardHolder = new GameObject("side board probe");
-        boardHolder.transform.parent = map.transform;
-        SideBoardScreen board = boardHolder.AddComponent<SideBoardScreen>();
-        board.headerLabel = Widget<UITextWidget>(boardHolder.transform, "header");
-        board.emblems = new UIImageWidget[4];
-        board.captionLabels = new GameTextLabel[4];
-        board.countLabels = new GameTextLabel[4];
-        for (int i = 0; i < 4; ++i)
+        // The kit's board screen, opened by its path: it asks the peer when
+        // it opens.
+        ScreenStack.Instance().Open(ProtocolNames.Territory.BoardScreenPath);
+        SideBoardScreen board = null;
+        yield return StartCoroutine(Until(() => (board = FindObjectOfType(typeof(SideBoardScreen)) as SideBoardScreen) != null, 1200));
+        if (board == null)
         {
-            board.emblems[i] = Widget<UIImageWidget>(boardHolder.transform, "emblem" + i);
-            board.captionLabels[i] = Widget<GameTextLabel>(boardHolder.transform, "caption" + i);
-            board.countLabels[i] = Widget<GameTextLabel>(boardHolder.transform, "count" + i);
+            Log("side board none");
+            Application.Quit();
+            yield break;
         }
-        board.Refresh();
-        yield return StartCoroutine(Until(() => board.codes[3] != null, 1200));
+        yield return StartCoroutine(Until(() => board.codes != null && board.codes[3] != null, 1200));
         Log("side board codes " + string.Join(" ", board.codes) + " emblems " + Joined(board.emblems, e => e.GetImageName()) + " names " +
             Joined(board.captionLabels, Extra) + " counts " + Joined(board.countLabels, Extra) + " header " + board.headerLabel.Text);
+        yield return StartCoroutine(Frames(5));
+        for (int i = 0; i < 4; ++i)
+            LogRect("board" + i, board.emblems[i].transform, 1f, 1f);
+        Application.CaptureScreenshot("board.png");
+        yield return StartCoroutine(Frames(3));
 
         // The overview: the own side's marker, the first three members and
         // the values of each side.
@@ -403,6 +405,9 @@ public class TerritoryProbe : MonoBehaviour
         members.OnBack();
         yield return StartCoroutine(Until(() => FindObjectOfType(typeof(SideMembersPopup)) == null, 600));
         Log("side members closed " + (FindObjectOfType(typeof(SideMembersPopup)) == null));
+        board.OnBack();
+        yield return StartCoroutine(Until(() => FindObjectOfType(typeof(SideBoardScreen)) == null, 600));
+        Log("side board closed " + (FindObjectOfType(typeof(SideBoardScreen)) == null));
 
         // The same session goes on to the region map over the territory map:
         // the peer's status (region 2 current at level 15, three attempts
