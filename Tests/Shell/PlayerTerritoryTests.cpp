@@ -8,8 +8,9 @@
 // only by the server's answers; the card offer polls every 5 s of the
 // virtual clock. The same run then opens the region map over the territory
 // map and challenges the current region's first site. Screenshots before and
-// after the fight: the plots' owners by their pixels; of the region map: its
-// pips.
+// after the fight: the plots' owners by their pixels; of the kit's side
+// board and side overview (opened by their paths): their emblems and the
+// own-side marker; of the region map: its pips.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -151,12 +152,13 @@ TEST(PlayerTerritory, TheMapTakesAPlotByAFightWhileAPushChangesAnotherAndChanges
     // the own side's marker and one row per member.
     EXPECT_EQ("side board codes 1 2 3 4 emblems embl_side1 embl_side2 embl_side3 embl_side4 names North East South West counts 2 3 4 0 header Sides",
               TerritoryLine(output, "side board")) << output;
-    EXPECT_EQ("side overview markers - own_side - - emblems ov_embl_1 ov_embl_2 ov_embl_3 ov_embl_4 top East 1 East 2 East 3 first 10 11 12 "
+    EXPECT_EQ("side overview markers own_side_off own_side own_side_off own_side_off emblems ov_embl_1 ov_embl_2 ov_embl_3 ov_embl_4 top East 1 East 2 East 3 first 10 11 12 "
               "further 13 14 shared a b caption East",
               TerritoryLine(output, "side overview")) << output;
     EXPECT_EQ("side members rows 3 emblem mem_embl_2 title Sides first 1 East 1 100 icon_1 markup False", TerritoryLine(output, "side members rows")) << output;
     EXPECT_EQ("side members closed True", TerritoryLine(output, "side members closed")) << output;
     EXPECT_EQ("side board closed True", TerritoryLine(output, "side board closed")) << output;
+    EXPECT_EQ("side overview closed True", TerritoryLine(output, "side overview closed")) << output;
 
     // The same run then opens the region map over the territory map: region
     // 2 current without its lock marker, two pips left of the series; the
@@ -228,6 +230,23 @@ TEST(PlayerTerritory, TheMapTakesAPlotByAFightWhileAPushChangesAnotherAndChanges
         const size_t shown = TerritoryCount(rgba, width, height, emblem, emblemColours[i][0], emblemColours[i][1], emblemColours[i][2]);
         EXPECT_GT(shown * 10, area * 6) << "emblem " << i << " " << TerritoryLine(output, "rect board" + std::to_string(i));
     }
+
+    // The kit's overview by its pixels: each side's emblem by its code, and
+    // the own-side marker on the second side's panel only.
+    ASSERT_TRUE(ReadPng(bundle + "/home/Documents/overview.png", rgba, width, height));
+    const int overviewColours[4][3] = {{180, 40, 90}, {40, 200, 200}, {90, 150, 40}, {230, 120, 160}};
+    for (int i = 0; i < 4; ++i)
+    {
+        const TerritoryRect emblem = TerritoryRectOf(output, "overview" + std::to_string(i));
+        const size_t area = size_t(std::max(1, emblem.right - emblem.left)) * size_t(std::max(1, emblem.bottom - emblem.top));
+        EXPECT_GT(area, 1000u) << TerritoryLine(output, "rect overview" + std::to_string(i));
+        const size_t shown = TerritoryCount(rgba, width, height, emblem, overviewColours[i][0], overviewColours[i][1], overviewColours[i][2]);
+        EXPECT_GT(shown * 10, area * 6) << "emblem " << i << " " << TerritoryLine(output, "rect overview" + std::to_string(i));
+    }
+    const TerritoryRect own = TerritoryRectOf(output, "own");
+    const size_t ownArea = size_t(std::max(1, own.right - own.left)) * size_t(std::max(1, own.bottom - own.top));
+    EXPECT_GT(TerritoryCount(rgba, width, height, own, 250, 250, 120) * 10, ownArea * 6) << TerritoryLine(output, "rect own");
+    EXPECT_EQ(0u, TerritoryCount(rgba, width, height, {0, 0, width, height}, 250, 250, 120) - TerritoryCount(rgba, width, height, own, 250, 250, 120));
 
     // The region map's pips by their pixels: the last two drawn, the first
     // three not.

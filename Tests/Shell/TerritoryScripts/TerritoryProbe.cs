@@ -352,39 +352,31 @@ public class TerritoryProbe : MonoBehaviour
 
         // The overview: the own side's marker, the first three members and
         // the values of each side.
-        GameObject overviewHolder = new GameObject("side overview probe");
-        overviewHolder.transform.parent = map.transform;
-        SideOverviewScreen overview = overviewHolder.AddComponent<SideOverviewScreen>();
-        overview.entryViews = new SideEntryView[4];
-        for (int i = 0; i < 4; ++i)
+        // The kit's overview screen, opened by its path over the board.
+        ScreenStack.Instance().Open(ProtocolNames.Territory.OverviewScreenPath);
+        SideOverviewScreen overview = null;
+        yield return StartCoroutine(Until(() => (overview = FindObjectOfType(typeof(SideOverviewScreen)) as SideOverviewScreen) != null, 1200));
+        if (overview == null)
         {
-            SideEntryView v = Widget<SideEntryView>(overviewHolder.transform, "entry" + i);
-            v.topMemberLabels = new UITextWidget[3];
-            v.firstValues = new UITextWidget[3];
-            v.sharedValues = new UITextWidget[2];
-            v.furtherValues = new UITextWidget[2];
-            for (int j = 0; j < 3; ++j)
-            {
-                v.topMemberLabels[j] = Widget<UITextWidget>(v.transform, "top" + j);
-                v.firstValues[j] = Widget<UITextWidget>(v.transform, "first" + j);
-            }
-            for (int j = 0; j < 2; ++j)
-            {
-                v.sharedValues[j] = Widget<UITextWidget>(v.transform, "shared" + j);
-                v.furtherValues[j] = Widget<UITextWidget>(v.transform, "further" + j);
-            }
-            v.emblem = Widget<UIImageWidget>(v.transform, "emblem");
-            v.ownSideMarker = Widget<UIImageWidget>(v.transform, "marker");
-            v.caption = Widget<GameTextLabel>(v.transform, "caption");
-            overview.entryViews[i] = v;
+            Log("side overview none");
+            Application.Quit();
+            yield break;
         }
-        overview.Refresh();
-        yield return StartCoroutine(Until(() => overview.codes[3] != null, 1200));
+        yield return StartCoroutine(Until(() => overview.codes != null && overview.codes[3] != null, 1200));
         SideEntryView second = overview.entryViews[1];
         Log("side overview markers " + Joined(overview.entryViews, v => v.ownSideMarker.GetImageName() == "" ? "-" : v.ownSideMarker.GetImageName()) +
             " emblems " + Joined(overview.entryViews, v => v.emblem.GetImageName()) + " top " + Joined(second.topMemberLabels, l => l.Text) +
             " first " + Joined(second.firstValues, l => l.Text) + " further " + Joined(second.furtherValues, l => l.Text) + " shared " +
             Joined(second.sharedValues, l => l.Text) + " caption " + Extra(second.caption));
+        yield return StartCoroutine(Frames(5));
+        for (int i = 0; i < 4; ++i)
+            LogRect("overview" + i, overview.entryViews[i].emblem.transform, 1f, 1f);
+        LogRect("own", second.ownSideMarker.transform, 1f, 1f);
+        Application.CaptureScreenshot("overview.png");
+        yield return StartCoroutine(Frames(3));
+        overview.OnBack();
+        yield return StartCoroutine(Until(() => FindObjectOfType(typeof(SideOverviewScreen)) == null, 600));
+        Log("side overview closed " + (FindObjectOfType(typeof(SideOverviewScreen)) == null));
 
         // The board's detail button of the second side opens the kit's
         // members popup: one row per member.
