@@ -10,7 +10,8 @@
 // map and challenges the current region's first site. Screenshots before and
 // after the fight: the plots' owners by their pixels; of the kit's side
 // board and side overview (opened by their paths): their emblems and the
-// own-side marker; of the region map: its pips.
+// own-side marker; of the kit's card offer (which makes the kit's amount
+// picker): the offered card's picture; of the region map: its pips.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -146,6 +147,10 @@ TEST(PlayerTerritory, TheMapTakesAPlotByAFightWhileAPushChangesAnotherAndChanges
     EXPECT_EQ("picker range 100 " + std::to_string(shown) + " amount 100", TerritoryLine(output, "picker range")) << output;
     EXPECT_EQ("picker confirmed closed True polls 1 minimum 101", TerritoryLine(output, "picker confirmed")) << output;
     EXPECT_EQ("picker over balance kept True minimum 101", TerritoryLine(output, "picker over")) << output;
+    // The kit's picker shows the amount in its sentence; cancelled it
+    // goes, and the offer screen closes by its back button.
+    EXPECT_EQ("picker sentence [Offer 101?] cancelled True", TerritoryLine(output, "picker sentence")) << output;
+    EXPECT_EQ("offer closed True", TerritoryLine(output, "offer closed")) << output;
 
     // The side board, overview and members popup filled from the peer's
     // answer: emblems by code, names, member counts (none listed counts 0),
@@ -217,6 +222,14 @@ TEST(PlayerTerritory, TheMapTakesAPlotByAFightWhileAPushChangesAnotherAndChanges
     EXPECT_GT(TerritoryCount(rgba, width, height, p7, 40, 90, 220), 3000u) << TerritoryLine(output, "rect p7");
     EXPECT_GT(TerritoryCount(rgba, width, height, p20, 230, 200, 40), 3000u) << TerritoryLine(output, "rect p20");
     EXPECT_LT(TerritoryCount(rgba, width, height, p7, 128, 128, 128), 500u);
+
+    // The kit's offer screen by its pixels: the offered card's picture (the
+    // kit's grey stand-in card) on the screen's backdrop.
+    ASSERT_TRUE(ReadPng(bundle + "/home/Documents/offer.png", rgba, width, height));
+    const TerritoryRect card = TerritoryRectOf(output, "offercard");
+    const size_t cardArea = size_t(std::max(1, card.right - card.left)) * size_t(std::max(1, card.bottom - card.top));
+    EXPECT_GT(cardArea, 20000u) << TerritoryLine(output, "rect offercard");
+    EXPECT_GT(TerritoryCount(rgba, width, height, card, 120, 120, 130) * 10, cardArea * 5) << TerritoryLine(output, "rect offercard");
 
     // The kit's side board by its pixels: each side's emblem in its own
     // colour, chosen by the side's code.

@@ -262,13 +262,18 @@ public class TerritoryProbe : MonoBehaviour
 
         // The offer polls every 5 s of the virtual clock and counts down
         // between them.
-        GameObject holder = new GameObject("offer probe");
-        holder.transform.parent = map.transform;
-        TimedCardOfferScreen offer = holder.AddComponent<TimedCardOfferScreen>();
-        offer.balanceLabel = Widget<UITextWidget>(holder.transform, "balance");
-        offer.minimumLabel = Widget<UITextWidget>(holder.transform, "minimum");
+        // The kit's offer screen, opened by its path, starts its polls as
+        // it opens.
+        ScreenStack.Instance().Open(ProtocolNames.Territory.OfferScreenPath);
+        TimedCardOfferScreen offer = null;
+        yield return StartCoroutine(Until(() => (offer = FindObjectOfType(typeof(TimedCardOfferScreen)) as TimedCardOfferScreen) != null, 600));
+        if (offer == null)
+        {
+            Log("offer none");
+            Application.Quit();
+            yield break;
+        }
         float started = Time.time;
-        offer.Begin();
         List<string> polls = new List<string>();
         int seen = 0;
         while (Time.time - started < 11.5f)
@@ -282,16 +287,15 @@ public class TerritoryProbe : MonoBehaviour
         }
         Log("offer polls " + string.Join(",", polls.ToArray()) + " remaining below 3725 " + (offer.remainingSeconds > 3700 && offer.remainingSeconds < 3725) +
             " card " + offer.offerCardId);
+        LogRect("offercard", offer.cardPicture.transform, 1f, 1f);
+        Application.CaptureScreenshot("offer.png");
+        yield return StartCoroutine(Frames(3));
 
         // The amount picker from the offer: its range is the offer's minimum
         // to the balance; confirmed at the peer it closes and the offer
         // polls again (the peer's minimum is now one above the amount). An
         // amount above the balance is refused by the peer and the picker
         // stays.
-        GameObject pickerTemplate = new GameObject("picker probe");
-        pickerTemplate.transform.parent = map.transform;
-        pickerTemplate.AddComponent<AmountPickerPopup>().sentenceLabel = Widget<UITextWidget>(pickerTemplate.transform, "sentence");
-        offer.pickerPrefab = pickerTemplate;
         offer.StopAllCoroutines();
         offer.OfferAmount();
         AmountPickerPopup picker = null;
@@ -325,8 +329,14 @@ public class TerritoryProbe : MonoBehaviour
             yield return StartCoroutine(Until(() => Time.frameCount > sent + 240, 300));
         }
         Log("picker over balance kept " + (picker != null) + " minimum " + offer.minimumLabel.Text);
+        string sentence = picker != null && picker.sentenceLabel != null ? picker.sentenceLabel.Text : "none";
         if (picker != null)
             picker.Cancel();
+        yield return StartCoroutine(Frames(3));
+        Log("picker sentence [" + sentence + "] cancelled " + (FindObjectOfType(typeof(AmountPickerPopup)) == null));
+        offer.OnBack();
+        yield return StartCoroutine(Until(() => FindObjectOfType(typeof(TimedCardOfferScreen)) == null, 600));
+        Log("offer closed " + (FindObjectOfType(typeof(TimedCardOfferScreen)) == null));
 
         // The side board against the peer: four entries with emblems, names
         // and member counts (the fourth side lists no members).
