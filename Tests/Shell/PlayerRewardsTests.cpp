@@ -189,6 +189,18 @@ TEST(PlayerRewards, TheRewardListAndAnAchievementAreClaimedByScriptedTapsAndStay
               RewardsLine(output, "steps rows"));
     EXPECT_EQ("step detail 2 lines 1 [A rune] end 4 next hidden lines 0 start 1 previous hidden", RewardsLine(output, "step detail"));
     EXPECT_EQ("table coins 110 items 003:100:0 012:1:4 007:5:0", RewardsLine(output, "table coins"));
+    // The kit's split entry panel opens empty, sends the four parts joined
+    // once and closes by its button.
+    EXPECT_EQ("split cleared [] closed True", RewardsLine(output, "split cleared")) << output;
+    EXPECT_EQ(1u, RewardsCount(peer, "SplitEntry"));
+    std::string joined;
+    for (const PlatformJson& record : peer.Requests())
+        if (record.TextOf("name") == "SplitEntry")
+            if (const PlatformJson* form = record.Find("form"))
+                for (const PlatformJson& pair : form->items)
+                    if (pair.items.size() == 2 && pair.items[0].text == "code")
+                        joined = pair.items[1].text;
+    EXPECT_EQ("ABCDEFGH", joined);
 
     // The peer's records: one claim-all, two achievement claims (the second
     // tap on the claimed one sent nothing), the balances it credited.
@@ -212,6 +224,9 @@ TEST(PlayerRewards, TheRewardListAndAnAchievementAreClaimedByScriptedTapsAndStay
     std::vector<uint8_t> rgba;
     unsigned width = 0, height = 0;
     const RewardsRect reward0 = RewardsRectOf(output, "reward0");
+    // The split entry panel's first input by its pixels: the kit's slot frame.
+    ASSERT_TRUE(ReadPng(bundle + "/home/Documents/split.png", rgba, width, height));
+    EXPECT_GT(RewardsShare(rgba, width, height, RewardsRectOf(output, "splitA"), 90, 90, 90), 0.6) << RewardsLine(output, "rect splitA");
     ASSERT_TRUE(ReadPng(bundle + "/home/Documents/listed.png", rgba, width, height));
     EXPECT_GT(RewardsShare(rgba, width, height, reward0, 250, 200, 40), 0.9) << RewardsLine(output, "rect reward0");
     ASSERT_TRUE(ReadPng(bundle + "/home/Documents/claimed.png", rgba, width, height));

@@ -8,8 +8,10 @@
 // only by the server's answers; the card offer polls every 5 s of the
 // virtual clock. The same run then opens the region map over the territory
 // map and challenges the current region's first site. Screenshots before and
-// after the fight: the plots' owners by their pixels; of the region map: its
-// pips.
+// after the fight: the plots' owners by their pixels; of the kit's side
+// board and side overview (opened by their paths): their emblems and the
+// own-side marker; of the kit's card offer (which makes the kit's amount
+// picker): the offered card's picture; of the region map: its pips.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -145,17 +147,23 @@ TEST(PlayerTerritory, TheMapTakesAPlotByAFightWhileAPushChangesAnotherAndChanges
     EXPECT_EQ("picker range 100 " + std::to_string(shown) + " amount 100", TerritoryLine(output, "picker range")) << output;
     EXPECT_EQ("picker confirmed closed True polls 1 minimum 101", TerritoryLine(output, "picker confirmed")) << output;
     EXPECT_EQ("picker over balance kept True minimum 101", TerritoryLine(output, "picker over")) << output;
+    // The kit's picker shows the amount in its sentence; cancelled it
+    // goes, and the offer screen closes by its back button.
+    EXPECT_EQ("picker sentence [Offer 101?] cancelled True", TerritoryLine(output, "picker sentence")) << output;
+    EXPECT_EQ("offer closed True", TerritoryLine(output, "offer closed")) << output;
 
     // The side board, overview and members popup filled from the peer's
     // answer: emblems by code, names, member counts (none listed counts 0),
     // the own side's marker and one row per member.
     EXPECT_EQ("side board codes 1 2 3 4 emblems embl_side1 embl_side2 embl_side3 embl_side4 names North East South West counts 2 3 4 0 header Sides",
               TerritoryLine(output, "side board")) << output;
-    EXPECT_EQ("side overview markers - own_side - - emblems ov_embl_1 ov_embl_2 ov_embl_3 ov_embl_4 top East 1 East 2 East 3 first 10 11 12 "
+    EXPECT_EQ("side overview markers own_side_off own_side own_side_off own_side_off emblems ov_embl_1 ov_embl_2 ov_embl_3 ov_embl_4 top East 1 East 2 East 3 first 10 11 12 "
               "further 13 14 shared a b caption East",
               TerritoryLine(output, "side overview")) << output;
     EXPECT_EQ("side members rows 3 emblem mem_embl_2 title Sides first 1 East 1 100 icon_1 markup False", TerritoryLine(output, "side members rows")) << output;
     EXPECT_EQ("side members closed True", TerritoryLine(output, "side members closed")) << output;
+    EXPECT_EQ("side board closed True", TerritoryLine(output, "side board closed")) << output;
+    EXPECT_EQ("side overview closed True", TerritoryLine(output, "side overview closed")) << output;
 
     // The same run then opens the region map over the territory map: region
     // 2 current without its lock marker, two pips left of the series; the
@@ -214,6 +222,44 @@ TEST(PlayerTerritory, TheMapTakesAPlotByAFightWhileAPushChangesAnotherAndChanges
     EXPECT_GT(TerritoryCount(rgba, width, height, p7, 40, 90, 220), 3000u) << TerritoryLine(output, "rect p7");
     EXPECT_GT(TerritoryCount(rgba, width, height, p20, 230, 200, 40), 3000u) << TerritoryLine(output, "rect p20");
     EXPECT_LT(TerritoryCount(rgba, width, height, p7, 128, 128, 128), 500u);
+
+    // The kit's offer screen by its pixels: the offered card's picture (the
+    // kit's grey stand-in card) on the screen's backdrop.
+    ASSERT_TRUE(ReadPng(bundle + "/home/Documents/offer.png", rgba, width, height));
+    const TerritoryRect card = TerritoryRectOf(output, "offercard");
+    const size_t cardArea = size_t(std::max(1, card.right - card.left)) * size_t(std::max(1, card.bottom - card.top));
+    EXPECT_GT(cardArea, 20000u) << TerritoryLine(output, "rect offercard");
+    EXPECT_GT(TerritoryCount(rgba, width, height, card, 120, 120, 130) * 10, cardArea * 5) << TerritoryLine(output, "rect offercard");
+
+    // The kit's side board by its pixels: each side's emblem in its own
+    // colour, chosen by the side's code.
+    ASSERT_TRUE(ReadPng(bundle + "/home/Documents/board.png", rgba, width, height));
+    const int emblemColours[4][3] = {{210, 70, 40}, {60, 160, 240}, {120, 220, 60}, {250, 150, 30}};
+    for (int i = 0; i < 4; ++i)
+    {
+        const TerritoryRect emblem = TerritoryRectOf(output, "board" + std::to_string(i));
+        const size_t area = size_t(std::max(1, emblem.right - emblem.left)) * size_t(std::max(1, emblem.bottom - emblem.top));
+        EXPECT_GT(area, 2000u) << TerritoryLine(output, "rect board" + std::to_string(i));
+        const size_t shown = TerritoryCount(rgba, width, height, emblem, emblemColours[i][0], emblemColours[i][1], emblemColours[i][2]);
+        EXPECT_GT(shown * 10, area * 6) << "emblem " << i << " " << TerritoryLine(output, "rect board" + std::to_string(i));
+    }
+
+    // The kit's overview by its pixels: each side's emblem by its code, and
+    // the own-side marker on the second side's panel only.
+    ASSERT_TRUE(ReadPng(bundle + "/home/Documents/overview.png", rgba, width, height));
+    const int overviewColours[4][3] = {{180, 40, 90}, {40, 200, 200}, {90, 150, 40}, {230, 120, 160}};
+    for (int i = 0; i < 4; ++i)
+    {
+        const TerritoryRect emblem = TerritoryRectOf(output, "overview" + std::to_string(i));
+        const size_t area = size_t(std::max(1, emblem.right - emblem.left)) * size_t(std::max(1, emblem.bottom - emblem.top));
+        EXPECT_GT(area, 1000u) << TerritoryLine(output, "rect overview" + std::to_string(i));
+        const size_t shown = TerritoryCount(rgba, width, height, emblem, overviewColours[i][0], overviewColours[i][1], overviewColours[i][2]);
+        EXPECT_GT(shown * 10, area * 6) << "emblem " << i << " " << TerritoryLine(output, "rect overview" + std::to_string(i));
+    }
+    const TerritoryRect own = TerritoryRectOf(output, "own");
+    const size_t ownArea = size_t(std::max(1, own.right - own.left)) * size_t(std::max(1, own.bottom - own.top));
+    EXPECT_GT(TerritoryCount(rgba, width, height, own, 250, 250, 120) * 10, ownArea * 6) << TerritoryLine(output, "rect own");
+    EXPECT_EQ(0u, TerritoryCount(rgba, width, height, {0, 0, width, height}, 250, 250, 120) - TerritoryCount(rgba, width, height, own, 250, 250, 120));
 
     // The region map's pips by their pixels: the last two drawn, the first
     // three not.

@@ -432,6 +432,28 @@ public class RewardsProbe : MonoBehaviour
             names += " " + item.name + ":" + item.GetComponent<RewardTableItem>().amountLabel.Text + ":" + stars;
         }
         Log("table coins " + rewardTable.coinsLabel.Text + " items" + names);
+
+        // The kit's split entry panel: four parts typed, sent joined; the
+        // panel stays open for the next code and closes by its button.
+        yield return StartCoroutine(Open<SplitEntryPanel>(R.SplitScreenPath, p => p.inputD != null && !stack.IsTransitionRunning()));
+        SplitEntryPanel split = Find<SplitEntryPanel>();
+        string cleared = split.inputA.GetText() + split.inputD.GetText();
+        split.inputA.SetText("AB");
+        split.inputB.SetText("CD");
+        split.inputC.SetText("EF");
+        split.inputD.SetText("GH");
+        for (int i = 0; i < 3; ++i)
+            yield return null;
+        LogRect("splitA", split.inputA.transform.Find("Frame"));
+        Application.CaptureScreenshot("split.png");
+        for (int i = 0; i < 3; ++i)
+            yield return null;
+        split.Submit();
+        for (int i = 0; i < 60; ++i)
+            yield return null;
+        split.Close();
+        yield return StartCoroutine(Until(() => Find<SplitEntryPanel>() == null));
+        Log("split cleared [" + cleared + "] closed " + (Find<SplitEntryPanel>() == null));
     }
 
     IEnumerator Road()

@@ -262,13 +262,18 @@ public class TerritoryProbe : MonoBehaviour
 
         // The offer polls every 5 s of the virtual clock and counts down
         // between them.
-        GameObject holder = new GameObject("offer probe");
-        holder.transform.parent = map.transform;
-        TimedCardOfferScreen offer = holder.AddComponent<TimedCardOfferScreen>();
-        offer.balanceLabel = Widget<UITextWidget>(holder.transform, "balance");
-        offer.minimumLabel = Widget<UITextWidget>(holder.transform, "minimum");
+        // The kit's offer screen, opened by its path, starts its polls as
+        // it opens.
+        ScreenStack.Instance().Open(ProtocolNames.Territory.OfferScreenPath);
+        TimedCardOfferScreen offer = null;
+        yield return StartCoroutine(Until(() => (offer = FindObjectOfType(typeof(TimedCardOfferScreen)) as TimedCardOfferScreen) != null, 600));
+        if (offer == null)
+        {
+            Log("offer none");
+            Application.Quit();
+            yield break;
+        }
         float started = Time.time;
-        offer.Begin();
         List<string> polls = new List<string>();
         int seen = 0;
         while (Time.time - started < 11.5f)
@@ -282,16 +287,15 @@ public class TerritoryProbe : MonoBehaviour
         }
         Log("offer polls " + string.Join(",", polls.ToArray()) + " remaining below 3725 " + (offer.remainingSeconds > 3700 && offer.remainingSeconds < 3725) +
             " card " + offer.offerCardId);
+        LogRect("offercard", offer.cardPicture.transform, 1f, 1f);
+        Application.CaptureScreenshot("offer.png");
+        yield return StartCoroutine(Frames(3));
 
         // The amount picker from the offer: its range is the offer's minimum
         // to the balance; confirmed at the peer it closes and the offer
         // polls again (the peer's minimum is now one above the amount). An
         // amount above the balance is refused by the peer and the picker
         // stays.
-        GameObject pickerTemplate = new GameObject("picker probe");
-        pickerTemplate.transform.parent = map.transform;
-        pickerTemplate.AddComponent<AmountPickerPopup>().sentenceLabel = Widget<UITextWidget>(pickerTemplate.transform, "sentence");
-        offer.pickerPrefab = pickerTemplate;
         offer.StopAllCoroutines();
         offer.OfferAmount();
         AmountPickerPopup picker = null;
@@ -325,64 +329,64 @@ public class TerritoryProbe : MonoBehaviour
             yield return StartCoroutine(Until(() => Time.frameCount > sent + 240, 300));
         }
         Log("picker over balance kept " + (picker != null) + " minimum " + offer.minimumLabel.Text);
+        string sentence = picker != null && picker.sentenceLabel != null ? picker.sentenceLabel.Text : "none";
         if (picker != null)
             picker.Cancel();
+        yield return StartCoroutine(Frames(3));
+        Log("picker sentence [" + sentence + "] cancelled " + (FindObjectOfType(typeof(AmountPickerPopup)) == null));
+        offer.OnBack();
+        yield return StartCoroutine(Until(() => FindObjectOfType(typeof(TimedCardOfferScreen)) == null, 600));
+        Log("offer closed " + (FindObjectOfType(typeof(TimedCardOfferScreen)) == null));
 
         // The side board against the peer: four entries with emblems, names
         // and member counts (the fourth side lists no members).
-        GameObject boardHolder = new GameObject("side board probe");
-        boardHolder.transform.parent = map.transform;
-        SideBoardScreen board = boardHolder.AddComponent<SideBoardScreen>();
-        board.headerLabel = Widget<UITextWidget>(boardHolder.transform, "header");
-        board.emblems = new UIImageWidget[4];
-        board.captionLabels = new GameTextLabel[4];
-        board.countLabels = new GameTextLabel[4];
-        for (int i = 0; i < 4; ++i)
+        // The kit's board screen, opened by its path: it asks the peer when
+        // it opens.
+        ScreenStack.Instance().Open(ProtocolNames.Territory.BoardScreenPath);
+        SideBoardScreen board = null;
+        yield return StartCoroutine(Until(() => (board = FindObjectOfType(typeof(SideBoardScreen)) as SideBoardScreen) != null, 1200));
+        if (board == null)
         {
-            board.emblems[i] = Widget<UIImageWidget>(boardHolder.transform, "emblem" + i);
-            board.captionLabels[i] = Widget<GameTextLabel>(boardHolder.transform, "caption" + i);
-            board.countLabels[i] = Widget<GameTextLabel>(boardHolder.transform, "count" + i);
+            Log("side board none");
+            Application.Quit();
+            yield break;
         }
-        board.Refresh();
-        yield return StartCoroutine(Until(() => board.codes[3] != null, 1200));
+        yield return StartCoroutine(Until(() => board.codes != null && board.codes[3] != null, 1200));
         Log("side board codes " + string.Join(" ", board.codes) + " emblems " + Joined(board.emblems, e => e.GetImageName()) + " names " +
             Joined(board.captionLabels, Extra) + " counts " + Joined(board.countLabels, Extra) + " header " + board.headerLabel.Text);
+        yield return StartCoroutine(Frames(5));
+        for (int i = 0; i < 4; ++i)
+            LogRect("board" + i, board.emblems[i].transform, 1f, 1f);
+        Application.CaptureScreenshot("board.png");
+        yield return StartCoroutine(Frames(3));
 
         // The overview: the own side's marker, the first three members and
         // the values of each side.
-        GameObject overviewHolder = new GameObject("side overview probe");
-        overviewHolder.transform.parent = map.transform;
-        SideOverviewScreen overview = overviewHolder.AddComponent<SideOverviewScreen>();
-        overview.entryViews = new SideEntryView[4];
-        for (int i = 0; i < 4; ++i)
+        // The kit's overview screen, opened by its path over the board.
+        ScreenStack.Instance().Open(ProtocolNames.Territory.OverviewScreenPath);
+        SideOverviewScreen overview = null;
+        yield return StartCoroutine(Until(() => (overview = FindObjectOfType(typeof(SideOverviewScreen)) as SideOverviewScreen) != null, 1200));
+        if (overview == null)
         {
-            SideEntryView v = Widget<SideEntryView>(overviewHolder.transform, "entry" + i);
-            v.topMemberLabels = new UITextWidget[3];
-            v.firstValues = new UITextWidget[3];
-            v.sharedValues = new UITextWidget[2];
-            v.furtherValues = new UITextWidget[2];
-            for (int j = 0; j < 3; ++j)
-            {
-                v.topMemberLabels[j] = Widget<UITextWidget>(v.transform, "top" + j);
-                v.firstValues[j] = Widget<UITextWidget>(v.transform, "first" + j);
-            }
-            for (int j = 0; j < 2; ++j)
-            {
-                v.sharedValues[j] = Widget<UITextWidget>(v.transform, "shared" + j);
-                v.furtherValues[j] = Widget<UITextWidget>(v.transform, "further" + j);
-            }
-            v.emblem = Widget<UIImageWidget>(v.transform, "emblem");
-            v.ownSideMarker = Widget<UIImageWidget>(v.transform, "marker");
-            v.caption = Widget<GameTextLabel>(v.transform, "caption");
-            overview.entryViews[i] = v;
+            Log("side overview none");
+            Application.Quit();
+            yield break;
         }
-        overview.Refresh();
-        yield return StartCoroutine(Until(() => overview.codes[3] != null, 1200));
+        yield return StartCoroutine(Until(() => overview.codes != null && overview.codes[3] != null, 1200));
         SideEntryView second = overview.entryViews[1];
         Log("side overview markers " + Joined(overview.entryViews, v => v.ownSideMarker.GetImageName() == "" ? "-" : v.ownSideMarker.GetImageName()) +
             " emblems " + Joined(overview.entryViews, v => v.emblem.GetImageName()) + " top " + Joined(second.topMemberLabels, l => l.Text) +
             " first " + Joined(second.firstValues, l => l.Text) + " further " + Joined(second.furtherValues, l => l.Text) + " shared " +
             Joined(second.sharedValues, l => l.Text) + " caption " + Extra(second.caption));
+        yield return StartCoroutine(Frames(5));
+        for (int i = 0; i < 4; ++i)
+            LogRect("overview" + i, overview.entryViews[i].emblem.transform, 1f, 1f);
+        LogRect("own", second.ownSideMarker.transform, 1f, 1f);
+        Application.CaptureScreenshot("overview.png");
+        yield return StartCoroutine(Frames(3));
+        overview.OnBack();
+        yield return StartCoroutine(Until(() => FindObjectOfType(typeof(SideOverviewScreen)) == null, 600));
+        Log("side overview closed " + (FindObjectOfType(typeof(SideOverviewScreen)) == null));
 
         // The board's detail button of the second side opens the kit's
         // members popup: one row per member.
@@ -403,6 +407,9 @@ public class TerritoryProbe : MonoBehaviour
         members.OnBack();
         yield return StartCoroutine(Until(() => FindObjectOfType(typeof(SideMembersPopup)) == null, 600));
         Log("side members closed " + (FindObjectOfType(typeof(SideMembersPopup)) == null));
+        board.OnBack();
+        yield return StartCoroutine(Until(() => FindObjectOfType(typeof(SideBoardScreen)) == null, 600));
+        Log("side board closed " + (FindObjectOfType(typeof(SideBoardScreen)) == null));
 
         // The same session goes on to the region map over the territory map:
         // the peer's status (region 2 current at level 15, three attempts
