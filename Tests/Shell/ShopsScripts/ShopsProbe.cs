@@ -426,8 +426,11 @@ public class ShopsProbe : MonoBehaviour
             " frame " + Time.frameCount);
         yield return StartCoroutine(Until(() => PaymentPanel.purchasePending || receiver.confirmations > 0 || receiver.failures > 0));
         Log("buy tapped pending " + PaymentPanel.purchasePending);
+        // Four seconds for the store, and at least until frame 2770, so that
+        // a second Buy tap of the input file (frame 2760) comes however slow
+        // the frames run.
         System.Diagnostics.Stopwatch wall = System.Diagnostics.Stopwatch.StartNew();
-        while (wall.Elapsed.TotalSeconds < 4)
+        while (wall.Elapsed.TotalSeconds < 4 || Time.frameCount < 2770)
             yield return null;
         Log("stopping confirmations " + receiver.confirmations + " failures " + receiver.failures + " gems " + ShopBalances.Gems());
         Application.Quit();
