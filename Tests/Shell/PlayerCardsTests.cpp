@@ -418,6 +418,7 @@ TEST(PlayerCards, TheLineupCollectionMaterialAlbumAndCollectableScreensWorkAgain
         {"collection gear stars 4", "collection gear stars 4: 2 [g2 g1*] card filter kept 5"},
         {"collection type 8", "collection type 8: 101 [loop199 loop197"},
         {"collection type menu", "collection type menu: 0 1 2 4 3 99"},
+        {"collection kit type menu", "collection kit type menu: 0 1 2 4 3 99 marked 2 closed True filter 2"},
         {"collection save over", "collection save over the limit blocked: cost 25 requests 0"},
         {"collection browse save", "collection browse save: browse False"},
         {"collection peer keys", "collection peer keys after the browse save: 7,8,9,L4"},

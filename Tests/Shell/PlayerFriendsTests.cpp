@@ -345,12 +345,18 @@ TEST(PlayerFriends, TheSettingsSwitchesSurviveARestartAndARenameIsCheckedHereAnd
 }
 
 // The friend search's candidates and add, the profile panel's remove and
-// battle, the player list with only the own record, and the profile screen's
-// row of cards.
+// battle, the player list's filter on the kit's option list, the player list
+// with only the own record, and the profile screen's row of cards and its
+// two screens.
 TEST(PlayerFriends, SearchAndAddRemoveAndBattleThePlayerListAndTheProfileCards)
 {
     PluginsTestPeer peer("game_server", FriendsScenario(R"(,
-        "PlayerList": {"data": {"players_list": [{"uid": "1001", "nickname": "Me", "level": "20", "wins": "2", "games": "3"}]}},
+        "PlayerList": [{"data": {"players_list": [{"uid": "1001", "nickname": "Me", "level": "20", "wins": "2", "games": "3"},
+                                                  {"uid": "p1", "nickname": "Ama", "level": "5", "games": "0", "kind": "1"},
+                                                  {"uid": "p2", "nickname": "Bo", "level": "6", "games": "0", "kind": "2"},
+                                                  {"uid": "p3", "nickname": "Cid", "level": "7", "games": "0", "kind": "2"},
+                                                  {"uid": "p4", "nickname": "Dan", "level": "8", "games": "0"}]}},
+                       {"data": {"players_list": [{"uid": "1001", "nickname": "Me", "level": "20", "wins": "2", "games": "3"}]}}],
         "Profile": {"data": {"player": {"nickname": "Zed", "text_a": "[00ff00]hi", "type": "3"},
                              "cards": [{"nickname": "One"}, {"nickname": "Two", "type": "2"}, {"nickname": "Three"}]}})"));
     ASSERT_TRUE(peer.started) << peer.log;
@@ -383,12 +389,29 @@ TEST(PlayerFriends, SearchAndAddRemoveAndBattleThePlayerListAndTheProfileCards)
         }
     EXPECT_EQ(1u, starts) << ReadText(peer.state + "/requests.jsonl");
     EXPECT_EQ("left early top FriendListScreen", FriendsLine(output, "left early")) << output;
+    // The filter's option list from the kit: the three choices' captions at
+    // the font's size; the third row centred, a press shows the band, the
+    // centred row's tap area lies under it; an uncentred row's tap chooses
+    // nothing, the centred one's keeps the rows of type 2 and closes the list.
+    EXPECT_EQ("filter menu 0:[All]@24 1:[Online]@24 2:[Nearby level]@24 band False", FriendsLine(output, "filter menu")) << output;
+    EXPECT_EQ("filter centred 2 band True tap hits 2/Tap", FriendsLine(output, "filter centred")) << output;
+    // On the screenshot the band is drawn and the centred caption in it.
+    std::vector<uint8_t> rgba;
+    unsigned width = 0, height = 0;
+    ASSERT_TRUE(ReadPng(bundle + "/home/Documents/filter.png", rgba, width, height));
+    const FriendsRect band = FriendsRectOf(output, "filterband");
+    EXPECT_GT(FriendsShare(rgba, width, height, band, 90, 90, 90), 0.5) << FriendsLine(output, "rect filterband");
+    EXPECT_GT(FriendsShare(rgba, width, height, band, 240, 240, 240), 0.01) << FriendsLine(output, "rect filterband");
+    EXPECT_EQ("filtered rows p1:False p2:True p3:True p4:False menu open after an uncentred tap True after the tap False",
+              FriendsLine(output, "filtered rows")) << output;
     EXPECT_EQ("players header [Me] [Level 20] [66%] rows 0 children 0", FriendsLine(output, "players header")) << output;
     EXPECT_EQ(std::string::npos, output.find("NullReferenceException")) << output;
     EXPECT_EQ("profile [Zed] [[\\u200B00ff00]hi] emblem type_3 content True cards profile_card_0@-25,-12[One] "
               "profile_card_1@145,-12[Two] profile_card_2@315,-12[Three]",
               FriendsLine(output, "profile [")) << output;
     EXPECT_EQ("profile again cards 3", FriendsLine(output, "profile again")) << "the first answer's cards are gone";
+    EXPECT_EQ("profile second top MailboxScreen", FriendsLine(output, "profile second")) << output;
+    EXPECT_EQ("profile first top FriendListScreen below ProfileScreen", FriendsLine(output, "profile first")) << output;
     const std::string world = ReadText(peer.state + "/friends.json");
     EXPECT_NE(std::string::npos, world.find(R"("sent_requests": [
   "c1"

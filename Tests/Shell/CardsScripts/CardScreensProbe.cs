@@ -463,6 +463,15 @@ public class CardScreensProbe : MonoBehaviour
         return screen;
     }
 
+    // The option list the screen stack shows, if any.
+    static ItemListBuilder KitMenu()
+    {
+        foreach (GameObject popup in ScreenStack.Instance().popupQueue)
+            if (popup != null && popup.GetComponent<ItemListBuilder>() != null)
+                return popup.GetComponent<ItemListBuilder>();
+        return null;
+    }
+
     static string Strip(CardLoop loop)
     {
         List<string> ids = new List<string>();
@@ -526,6 +535,38 @@ public class CardScreensProbe : MonoBehaviour
         for (int i = 0; i < rows.childCount; ++i)
             values.Add(rows.GetChild(i).GetComponent<ItemListRow>().GetValue().ToString());
         Say("collection type menu: " + string.Join(" ", values.ToArray()));
+        Destroy(menu);
+        Destroy(rowPrefab);
+
+        // The same menu from the content kit's option list: its rows in the
+        // same order with their captions; closed without a choice, the
+        // filter stays.
+        // The error dialogs the earlier refused requests left queued go
+        // first, so that the menu is the popup shown.
+        screen.SetTypeFilter(2);
+        ScreenStack popups = ScreenStack.Instance();
+        for (int i = 0; i < 10 && popups.popupQueue.Count > 0; ++i)
+            popups.ClosePopup(popups.popupQueue.Peek());
+        screen.OpenTypeMenu();
+        ItemListBuilder kitMenu = null;
+        yield return StartCoroutine(Until(() => (kitMenu = KitMenu()) != null));
+        yield return null;
+        yield return null;
+        List<string> kitRows = new List<string>();
+        if (kitMenu != null)
+            foreach (Transform t in kitMenu.rowContainer.transform)
+            {
+                ItemListRow row = t.GetComponent<ItemListRow>();
+                UITextWidget shown = row != null && row.caption != null ? row.caption.twinLabel : null;
+                kitRows.Add(row != null ? row.GetValue() + (shown != null && shown.Text.Length > 0 ? "" : "(no caption)") : "(no row " + t.name + ")");
+            }
+        int marked = kitMenu != null ? kitMenu.selectedValue : -1;
+        if (kitMenu != null)
+            kitMenu.Close(false);
+        yield return null;
+        Say("collection kit type menu: " + string.Join(" ", kitRows.ToArray()) + " marked " + marked +
+            " closed " + (KitMenu() == null) + " filter " + screen.cardTypeFilter);
+        screen.SetTypeFilter(0);
 
         // Saving: over the cost limit with the block set sends nothing; in
         // browse-only mode no lineup key goes with the ids.

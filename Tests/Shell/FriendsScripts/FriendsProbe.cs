@@ -13,8 +13,9 @@ using F = ProtocolNames.Friends;
 // test's scripted input taps a claim button, a request row and the accept
 // button, and a mail row, the back button, the row again and the delete
 // button: the probe waits for each tap's frame and logs what it changed.
-// Screenshots: friends.png (the rows), mail.png (the unread marks) and
-// mailread.png (after the mark-read).
+// Screenshots: friends.png (the rows), mail.png (the unread marks),
+// mailread.png (after the mark-read) and filter.png (the player list's
+// filter menu).
 public class FriendsProbe : MonoBehaviour
 {
     public string taps = "";
@@ -121,6 +122,32 @@ public class FriendsProbe : MonoBehaviour
     {
         UIImageWidget w = o != null ? o.GetComponent<UIImageWidget>() : null;
         return w != null ? w.GetImageName() : "(none)";
+    }
+
+    // The option list the screen stack shows last, if any.
+    static ItemListBuilder OpenMenu()
+    {
+        ItemListBuilder found = null;
+        foreach (GameObject popup in ScreenStack.Instance().popupQueue)
+            if (popup != null && popup.GetComponent<ItemListBuilder>() != null)
+                found = popup.GetComponent<ItemListBuilder>();
+        return found;
+    }
+
+    // An option list's rows: value, the text its caption's twin draws and
+    // the twin's size.
+    static string MenuRows(ItemListBuilder menu)
+    {
+        List<string> rows = new List<string>();
+        foreach (Transform t in menu.rowContainer.transform)
+        {
+            ItemListRow row = t.GetComponent<ItemListRow>();
+            GameTextLabel caption = t.GetComponent<GameTextLabel>();
+            UITextWidget shown = caption != null ? caption.twinLabel : null;
+            rows.Add((row != null ? row.GetValue().ToString() : "(no row " + t.name + ")") + ":[" + (shown != null ? shown.Text : "(no caption)") +
+                     "]@" + (shown != null ? N(shown.transform.localScale.y) : "0") + (row != null && row.caption == caption ? "" : " (caption unset)"));
+        }
+        return string.Join(" ", rows.ToArray());
     }
 
     void DismissPopups()
@@ -576,6 +603,48 @@ public class FriendsProbe : MonoBehaviour
             panel.Close();
         yield return StartCoroutine(Until(() => Find<FriendListScreen>() != null && !stack.IsTransitionRunning()));
 
+        // The player list's filter on the kit's option list: three rows with
+        // their captions; the list moved by two rows (as a drag does) and
+        // its settling centre the third, whose tap keeps the rows of type 2.
+        list.OpenRelated();
+        PlayerListScreen filtered = null;
+        yield return StartCoroutine(Until(() => (filtered = Find<PlayerListScreen>()) != null && filtered.entries != null &&
+                                                 filtered.entries.Length > 0 && !stack.IsTransitionRunning()));
+        filtered.OpenFilter();
+        ItemListBuilder menu = null;
+        yield return StartCoroutine(Until(() => (menu = OpenMenu()) != null && menu.rowContainer.transform.childCount == 3));
+        yield return null;
+        yield return null;
+        Log("filter menu " + MenuRows(menu) + " band " + menu.pressTarget.enabled);
+        Transform third = menu.rowContainer.transform.GetChild(2);
+        third.GetComponent<ItemListRow>().OnPress(true);
+        menu.scrollArea.ShiftBy(new Vector3(0f, 2f * menu.rowContainer.cellSizeY, 0f));
+        UIChildCentering centring = menu.rowContainer.GetComponent<UIChildCentering>();
+        centring.Recentre();
+        yield return StartCoroutine(Frames(30));
+        Camera camera = UiCamera();
+        Vector3 at = camera.WorldToScreenPoint(menu.pressTarget.transform.position);
+        RaycastHit hit;
+        bool hits = UICamera.CastPointerRay(at, out hit);
+        Log("filter centred " + (centring.CentredObject() != null ? centring.CentredObject().GetComponent<ItemListRow>().GetValue().ToString() : "none") +
+            " band " + menu.pressTarget.enabled + " tap hits " + (hits ? hit.collider.transform.parent.GetComponent<ItemListRow>().GetValue() + "/" + hit.collider.name : "nothing"));
+        Application.CaptureScreenshot("filter.png");
+        yield return null;
+        LogRect("filterband", menu.pressTarget.gameObject);
+        yield return null;
+        menu.rowContainer.transform.GetChild(0).Find("Tap").GetComponent<ItemListRowButton>().OnClick();
+        yield return null;
+        bool stillOpen = OpenMenu() != null;
+        third.Find("Tap").GetComponent<ItemListRowButton>().OnClick();
+        yield return StartCoroutine(Frames(3));
+        List<string> shownRows = new List<string>();
+        foreach (PlayerListEntry e in filtered.entries)
+            shownRows.Add(e.GetUid() + ":" + e.gameObject.activeSelf);
+        Log("filtered rows " + string.Join(" ", shownRows.ToArray()) + " menu open after an uncentred tap " + stillOpen + " after the tap " +
+            (OpenMenu() != null));
+        filtered.Close();
+        yield return StartCoroutine(Until(() => Find<FriendListScreen>() != null && !stack.IsTransitionRunning()));
+
         // A player list left before its answer arrives: the late answer
         // changes nothing.
         list.OpenRelated();
@@ -612,6 +681,19 @@ public class FriendsProbe : MonoBehaviour
         Log("profile again cards " + profileCards);
         Log("profile [" + profile.nameLabel.Text + "] [" + profile.textALabel.Text + "] emblem " + profile.typeEmblem.GetImageName() + " content " +
             profile.contentC.activeSelf + " cards " + string.Join(" ", placed.ToArray()));
+
+        // The profile's two screens: the mailbox over it; then, from a
+        // profile opened on the first screen, the friend list.
+        profile.OpenSecond();
+        yield return StartCoroutine(Until(() => Find<MailboxScreen>() != null && !stack.IsTransitionRunning()));
+        Log("profile second top " + stack.Top().name);
+        stack.BackToFirst();
+        yield return StartCoroutine(Until(() => stack.screens.Count == 1 && !stack.IsTransitionRunning()));
+        stack.Open(F.ProfileScreenPath);
+        yield return StartCoroutine(Until(() => (profile = Find<ProfileScreen>()) != null && !stack.IsTransitionRunning()));
+        profile.OpenFirst();
+        yield return StartCoroutine(Until(() => Find<FriendListScreen>() != null && !stack.IsTransitionRunning()));
+        Log("profile first top " + stack.Top().name + " below " + stack.screens[stack.screens.Count - 2].name);
         Log("done");
         Application.Quit();
     }

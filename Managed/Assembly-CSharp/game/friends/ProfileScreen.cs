@@ -132,7 +132,8 @@ public class ProfileScreen : MonoBehaviour
 
     public void OnBack() { ScreenStack.Instance().Back(gameObject); }
 
-    public void OpenFirst() { ScreenStack.Instance().Open(F.ProfileFirstPath); }
+    // The profile's two fixed screens: the friend list and the mailbox.
+    public void OpenFirst() { ScreenStack.Instance().Open(F.ListScreenPath); }
 
-    public void OpenSecond() { ScreenStack.Instance().Open(F.ProfileSecondPath); }
+    public void OpenSecond() { ScreenStack.Instance().Open(F.MailboxScreenPath); }
 }

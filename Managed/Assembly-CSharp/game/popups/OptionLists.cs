@@ -129,7 +129,10 @@ public class ItemListRowButton : MonoBehaviour
         caption = GetComponent<GameTextLabel>();
     }
 
-    // Only the row the list has centred reports its value.
+    // Only the row the list has centred reports its value. The centring
+    // sits on the object that holds the row container, or on the container
+    // itself: the toolkit's centring records one of its own children, so on
+    // the container it is the rows it chooses from.
     public void OnClick()
     {
         if (row == null)
@@ -139,6 +142,8 @@ public class ItemListRowButton : MonoBehaviour
         Transform container = row.transform.parent;
         Transform holder = container != null ? container.parent : null;
         UIChildCentering current = holder != null ? holder.GetComponent<UIChildCentering>() : null;
+        if (current == null && container != null)
+            current = container.GetComponent<UIChildCentering>();
         if (current == null || current.CentredObject() != row.gameObject)
             return;
         SendMessageUpwards(ItemListBuilder.ChosenMessage, row.GetValue(), SendMessageOptions.RequireReceiver);
