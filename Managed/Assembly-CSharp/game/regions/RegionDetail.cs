@@ -244,39 +244,10 @@ public class RegionDetail : MonoBehaviour
         }
     }
 
-    public void OnSkipClick()
-    {
-        if (CooldownLeft() != 0)
-            ScreenStack.Instance().OpenOverlay(R.ConfirmPath, OnSkipDialogOpened);
-    }
+    public void OnSkipClick() { RegionCooldownSkip.Ask(this, CooldownLeft, OnCooldownSkipped); }
 
-    public void OnSkipDialogOpened(GameObject dialog)
+    void OnCooldownSkipped()
     {
-        LabelHolder holder = dialog != null ? dialog.GetComponentInChildren<LabelHolder>() : null;
-        if (holder == null)
-            return;
-        holder.SetTextAndArray(R.SkipAskKey, new[] { RegionContext.CooldownCost(CooldownLeft()) });
-        holder.SetResultCallback(OnSkipConfirmed);
-    }
-
-    public void OnSkipConfirmed(int result)
-    {
-        if (result != 1 || this == null)
-            return;
-        HttpRequester.Instance().Send(ProtocolNames.Paths.RegionSkip, null, OnSkipAnswer);
-        ScreenStack.Instance().CloseTop(gameObject);
-    }
-
-    public void OnSkipAnswer(Response answer)
-    {
-        JsonData data = RegionUi.Succeeded(answer) ? answer.GetData() : null;
-        DebugConsole.Log(data != null ? JsonText.Write(data) : "");
-        if (this == null)
-            return;
-        ScreenStack.Instance().ShowTopOnly(gameObject);
-        if (data == null)
-            return;
-        RegionRules.ApplyCharge(data, R.SkipCost, 0);
         if (cooldownCountdown != null)
             cooldownCountdown.SetSeconds(0);
         cooldownSeconds = 0;

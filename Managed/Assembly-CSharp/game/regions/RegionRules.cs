@@ -304,3 +304,57 @@ public static class RegionUi
 
     public static bool Succeeded(Response answer) { return answer != null && !answer.IsEmpty() && answer.IsSuccess(); }
 }
+
+// The cooldown skip of the region map and the region detail: with cooldown
+// left, a question at the cost of what is left when it opens; a confirmed
+// skip is sent, and a successful answer charges its cost before the screen
+// resets its cooldown.
+public sealed class RegionCooldownSkip
+{
+    readonly MonoBehaviour screen;
+    readonly System.Func<int> cooldownLeft;
+    readonly System.Action skipped;
+
+    RegionCooldownSkip(MonoBehaviour screen, System.Func<int> cooldownLeft, System.Action skipped)
+    {
+        this.screen = screen;
+        this.cooldownLeft = cooldownLeft;
+        this.skipped = skipped;
+    }
+
+    public static void Ask(MonoBehaviour screen, System.Func<int> cooldownLeft, System.Action skipped)
+    {
+        if (cooldownLeft() != 0)
+            ScreenStack.Instance().OpenOverlay(R.ConfirmPath, new RegionCooldownSkip(screen, cooldownLeft, skipped).OnDialogOpened);
+    }
+
+    void OnDialogOpened(GameObject dialog)
+    {
+        LabelHolder holder = dialog != null ? dialog.GetComponentInChildren<LabelHolder>() : null;
+        if (holder == null)
+            return;
+        holder.SetTextAndArray(R.SkipAskKey, new[] { RegionContext.CooldownCost(cooldownLeft()) });
+        holder.SetResultCallback(OnConfirmed);
+    }
+
+    void OnConfirmed(int result)
+    {
+        if (result != 1 || screen == null)
+            return;
+        HttpRequester.Instance().Send(ProtocolNames.Paths.RegionSkip, null, OnAnswer);
+        ScreenStack.Instance().CloseTop(screen.gameObject);
+    }
+
+    void OnAnswer(Response answer)
+    {
+        JsonData data = RegionUi.Succeeded(answer) ? answer.GetData() : null;
+        DebugConsole.Log(data != null ? JsonText.Write(data) : "");
+        if (screen == null)
+            return;
+        ScreenStack.Instance().ShowTopOnly(screen.gameObject);
+        if (data == null)
+            return;
+        RegionRules.ApplyCharge(data, R.SkipCost, 0);
+        skipped();
+    }
+}
