@@ -297,6 +297,53 @@ namespace AssemblyCSharp.Tests
             current.Retire();
         }
 
+        // A stream that hands over queued chunks and refuses every write, as
+        // one does whose peer has already closed it.
+        class ClosedPeerLink : SocketLink
+        {
+            public readonly Queue<byte[]> chunks = new Queue<byte[]>();
+            public bool open = true;
+            public int writes;
+            public override bool IsOpen() { return open; }
+            public override bool LoginSent() { return true; }
+            public override string TakeFailure() { return null; }
+            public override byte[] TakeChunk() { return chunks.Count > 0 ? chunks.Dequeue() : null; }
+            public override bool Send(byte[] bytes, int count) { ++writes; return false; }
+            public override void Close() { open = false; }
+        }
+
+        // The login answer makes the centre write (a heartbeat, the group
+        // channel); the peer has gone, so the write fails. The lines that came
+        // with the answer are still handled, and the client closes once the
+        // stream has ended.
+        [Test]
+        public void AFailedWriteStillHandlesWhatArrivedAndClosesWhenTheStreamEnds()
+        {
+            List<string> log = new List<string>();
+            ChatCenter center = Center(() => 0, log);
+            center.RegisterHandlers();
+            ChatPlayer.groupNumber = () => 37;
+            ClosedPeerLink link = new ClosedPeerLink();
+            link.chunks.Enqueue(Packet(Protocol.LoginAckId, BitConverter.GetBytes(1)));
+            link.chunks.Enqueue(Line(Protocol.ServerToTargetId, 101, "u2", "Ann", "1001", "still here"));
+            center.client.socket = link;
+            center.client.connected = true;
+
+            Assert.IsTrue(center.client.ReceiveLoop());
+            Assert.IsTrue(center.loggedIn);
+            Assert.AreEqual(2, center.messages.Count, "the welcome and the line after the login answer");
+            Assert.AreEqual("still here", center.messages[1].text);
+            Assert.AreEqual(1, link.writes, "after the first failure nothing more is written");
+            Assert.AreEqual(1, log.FindAll(line => line == SocketClient.SendFailedLine).Count, string.Join("\n", log));
+            Assert.IsTrue(center.client.IsConnected(), "still open while the stream runs");
+
+            link.open = false;
+            Assert.IsFalse(center.client.ReceiveLoop());
+            Assert.IsFalse(center.client.IsConnected());
+            Assert.IsFalse(center.client.sendFailed);
+            center.Retire();
+        }
+
         [Test]
         public void AMissingHeartbeatAnswerReconnectsAndFailuresWaitLonger()
         {

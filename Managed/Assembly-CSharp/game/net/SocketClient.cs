@@ -30,12 +30,14 @@ public class SocketClient
     public const string UnknownLengthLine = " of length ";
     public const string BadLengthLine = "SocketClient: refused a packet head of length ";
     public const string HandlerFailedLine = "SocketClient: a handler failed on message ";
+    public const string SendFailedLine = "SocketClient: a send failed; the channel closes once what it received is handled";
     public const string NotAllowedLine = "SocketClient: the login data names a host that is not allowed";
 
     public SocketLink socket;
     public byte[] firstBuffer;
     public byte[] secondBuffer;
     public bool connected;
+    public bool sendFailed;
     public bool useSecond;
     public int fill;
 
@@ -108,6 +110,7 @@ public class SocketClient
                 connected = false;
             if (socket != null)
                 socket.Close();
+            sendFailed = false;
             socket = new SocketLink(host, port, CaFile(), login);
         }
         catch (Exception e)
@@ -150,12 +153,17 @@ public class SocketClient
         }
     }
 
+    // A failed write does not close the client at once: the packets already
+    // received are still handled, and the client closes when the stream ends.
     public void Send(byte[] bytes, int count)
     {
-        if (!connected || socket == null || !socket.IsOpen())
+        if (!connected || socket == null || sendFailed || !socket.IsOpen())
             return;
         if (!socket.Send(bytes, count))
-            Close();
+        {
+            sendFailed = true;
+            log(SendFailedLine);
+        }
     }
 
     public bool IsConnected() { return connected; }
@@ -163,6 +171,7 @@ public class SocketClient
     public void Close()
     {
         connected = false;
+        sendFailed = false;
         if (socket != null)
         {
             socket.Close();
@@ -288,6 +297,9 @@ public class SocketLink
     volatile bool m_Open;
     volatile bool m_Closed;
 
+    // A link without a worker, for a stand-in stream.
+    protected SocketLink() { }
+
     public SocketLink(string host, int port, string caFile, byte[] login)
     {
         m_Host = host;
@@ -300,12 +312,12 @@ public class SocketLink
     }
 
     // Set once the login message was sent, cleared when the stream ends.
-    public bool IsOpen() { return m_Open && !m_Closed; }
+    public virtual bool IsOpen() { return m_Open && !m_Closed; }
 
     // Whether the login message went out, even if the stream has ended since.
-    public bool LoginSent() { return m_Open; }
+    public virtual bool LoginSent() { return m_Open; }
 
-    public string TakeFailure()
+    public virtual string TakeFailure()
     {
         lock (m_Lock)
         {
@@ -315,13 +327,13 @@ public class SocketLink
         }
     }
 
-    public byte[] TakeChunk()
+    public virtual byte[] TakeChunk()
     {
         lock (m_Lock)
             return m_Chunks.Count > 0 ? m_Chunks.Dequeue() : null;
     }
 
-    public bool Send(byte[] bytes, int count)
+    public virtual bool Send(byte[] bytes, int count)
     {
         try
         {
@@ -335,7 +347,7 @@ public class SocketLink
         }
     }
 
-    public void Close()
+    public virtual void Close()
     {
         m_Closed = true;
         try
