@@ -255,15 +255,7 @@ public class RegionDetail : MonoBehaviour
         RegionContext.Instance().RequestStatus();
     }
 
-    void Update()
-    {
-        if (openCountdown != null && openCountdown.GetDurationSeconds() == 59)
-        {
-            openCountdown.CancelInvoke(CountdownLabel.DurationTickMethod);
-            openCountdown.durationSeconds = 0;
-            openCountdown.SetSeconds(59);
-        }
-    }
+    void Update() { RegionUi.HoldOpenCountdown(openCountdown); }
 
     public void OnBackgroundLoaded(Object asset)
     {
@@ -271,11 +263,7 @@ public class RegionDetail : MonoBehaviour
             RegionUi.SetTexture(backgroundTexture, asset);
     }
 
-    public void OnBackClick()
-    {
-        RegionContext.Instance().detailMode = 0;
-        ScreenStack.Instance().Back(gameObject);
-    }
+    public void OnBackClick() { RegionUi.Back(gameObject); }
 }
 
 // Five object fields that no code reads.

@@ -364,15 +364,7 @@ public class RegionMap : MonoBehaviour
         ShowAttempts();
     }
 
-    void Update()
-    {
-        if (openCountdown != null && openCountdown.GetDurationSeconds() == 59)
-        {
-            openCountdown.CancelInvoke(CountdownLabel.DurationTickMethod);
-            openCountdown.durationSeconds = 0;
-            openCountdown.SetSeconds(59);
-        }
-    }
+    void Update() { RegionUi.HoldOpenCountdown(openCountdown); }
 
     public void OnNewMarkerClick()
     {
@@ -382,11 +374,7 @@ public class RegionMap : MonoBehaviour
 
     public void OnSecondLinkClick() { ScreenStack.Instance().Open(R.SpotListPath); }
 
-    public void OnBackClick()
-    {
-        RegionContext.Instance().detailMode = 0;
-        ScreenStack.Instance().Back(gameObject);
-    }
+    public void OnBackClick() { RegionUi.Back(gameObject); }
 
     public void OnBackgroundLoaded(Object asset)
     {

@@ -201,6 +201,40 @@ public static class RegionUi
 
     public static bool Shown(Component c) { return c != null && c.gameObject.activeSelf; }
 
+    // The open countdown of the map and the detail stops ticking when it
+    // reaches 59 seconds and shows that time from then on.
+    public static void HoldOpenCountdown(CountdownLabel countdown)
+    {
+        if (countdown == null || countdown.GetDurationSeconds() != 59)
+            return;
+        countdown.CancelInvoke(CountdownLabel.DurationTickMethod);
+        countdown.durationSeconds = 0;
+        countdown.SetSeconds(59);
+    }
+
+    // A card of a spot's rewards: its icon loads, its name (where the entry
+    // shows one) and its stars are set.
+    public static void FillCard(CardFace card, AssetCallback onIcon, UITextWidget name, Transform stars)
+    {
+        AssetLoader.Instance().LoadAsync(IconPath.ForId(card.id), onIcon);
+        SetText(name, card.name);
+        ShowStars(stars, card.stars);
+    }
+
+    // A tap on a reward card opens its information.
+    public static void OpenCardInfo(CardFace card)
+    {
+        if (card != null)
+            ScreenOpener.Open(card.id, null, null, null, false);
+    }
+
+    // Back from the map or the detail: the detail mode starts over.
+    public static void Back(GameObject screen)
+    {
+        RegionContext.Instance().detailMode = 0;
+        ScreenStack.Instance().Back(screen);
+    }
+
     public static void SetText(UITextWidget label, string text)
     {
         if (label != null)
@@ -303,6 +337,42 @@ public static class RegionUi
     }
 
     public static bool Succeeded(Response answer) { return answer != null && !answer.IsEmpty() && answer.IsSuccess(); }
+
+    // A list screen's answer: the screen shows again, and a successful
+    // answer's data is logged and handed back. False when the screen has gone
+    // or the answer failed.
+    public static bool ListAnswer(MonoBehaviour screen, Response answer, out JsonData data)
+    {
+        data = null;
+        if (screen == null)
+            return false;
+        ScreenStack.Instance().ShowTopOnly(screen.gameObject);
+        if (!Succeeded(answer))
+            return false;
+        data = answer.GetData();
+        DebugConsole.Log(data != null ? JsonText.Write(data) : "");
+        return true;
+    }
+
+    // One row per element of the data's list member, each filled from its
+    // element, laid out by the grid (or placed under the fallback without one).
+    public static GameObject[] PlaceRows<T>(GameObject template, UIChildLayout grid, Transform fallback, JsonData data, string member,
+                                            System.Action<T, JsonData> fill) where T : Component
+    {
+        JsonData list = data != null && data.IsObject() ? data.Find(member) : null;
+        int count = list != null && list.IsArray() ? list.Count() : 0;
+        GameObject[] rows = new GameObject[count];
+        for (int i = 0; i < count; ++i)
+        {
+            rows[i] = Place(template, grid != null ? grid.transform : fallback, Vector3.zero, Name(i));
+            T row = rows[i] != null ? rows[i].GetComponent<T>() : null;
+            if (row != null)
+                fill(row, list.ItemAt(i));
+        }
+        if (grid != null)
+            grid.ArrangeChildren();
+        return rows;
+    }
 }
 
 // The cooldown skip of the region map and the region detail: with cooldown

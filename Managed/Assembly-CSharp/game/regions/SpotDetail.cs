@@ -175,30 +175,17 @@ public class SpotDetail : MonoBehaviour
         }
     }
 
-    void FillReward(CardFace card, AssetCallback onIcon, UITextWidget name, Transform stars)
-    {
-        AssetLoader.Instance().LoadAsync(IconPath.ForId(card.id), onIcon);
-        RegionUi.SetText(name, card.name);
-        RegionUi.ShowStars(stars, card.stars);
-    }
-
-    public void FillReward1() { FillReward(reward1, OnRewardIconLoaded1, rewardName1, rewardStars1); }
-    public void FillReward2() { FillReward(reward2, OnRewardIconLoaded2, rewardName2, rewardStars2); }
-    public void FillReward3() { FillReward(reward3, OnRewardIconLoaded3, rewardName3, rewardStars3); }
+    public void FillReward1() { RegionUi.FillCard(reward1, OnRewardIconLoaded1, rewardName1, rewardStars1); }
+    public void FillReward2() { RegionUi.FillCard(reward2, OnRewardIconLoaded2, rewardName2, rewardStars2); }
+    public void FillReward3() { RegionUi.FillCard(reward3, OnRewardIconLoaded3, rewardName3, rewardStars3); }
 
     public void OnRewardIconLoaded1(Object asset) { if (this != null) RegionUi.SetTexture(rewardIcon1, asset); }
     public void OnRewardIconLoaded2(Object asset) { if (this != null) RegionUi.SetTexture(rewardIcon2, asset); }
     public void OnRewardIconLoaded3(Object asset) { if (this != null) RegionUi.SetTexture(rewardIcon3, asset); }
 
-    static void OpenInfo(CardFace card)
-    {
-        if (card != null)
-            ScreenOpener.Open(card.id, null, null, null, false);
-    }
-
-    public void OnRewardClick1() { OpenInfo(reward1); }
-    public void OnRewardClick2() { OpenInfo(reward2); }
-    public void OnRewardClick3() { OpenInfo(reward3); }
+    public void OnRewardClick1() { RegionUi.OpenCardInfo(reward1); }
+    public void OnRewardClick2() { RegionUi.OpenCardInfo(reward2); }
+    public void OnRewardClick3() { RegionUi.OpenCardInfo(reward3); }
 
     public int CooldownLeft() { return cooldown != null ? cooldown.GetSeconds() : 0; }
 

@@ -24,13 +24,9 @@ public class SpotShopList : MonoBehaviour
 
     public void OnListAnswer(Response answer)
     {
-        if (this == null)
+        JsonData data;
+        if (!RegionUi.ListAnswer(this, answer, out data))
             return;
-        ScreenStack.Instance().ShowTopOnly(gameObject);
-        if (!RegionUi.Succeeded(answer))
-            return;
-        JsonData data = answer.GetData();
-        DebugConsole.Log(data != null ? JsonText.Write(data) : "");
         if (items != null)
             foreach (GameObject o in items)
                 if (o != null)
@@ -38,19 +34,7 @@ public class SpotShopList : MonoBehaviour
                     o.SetActive(false);
                     Destroy(o);
                 }
-        items = null;
-        JsonData goods = data != null && data.IsObject() ? data.Find(R.Goods) : null;
-        int count = goods != null && goods.IsArray() ? goods.Count() : 0;
-        items = new GameObject[count];
-        for (int i = 0; i < count; ++i)
-        {
-            items[i] = RegionUi.Place(itemTemplate, grid != null ? grid.transform : transform, Vector3.zero, RegionUi.Name(i));
-            SpotShopItem item = items[i] != null ? items[i].GetComponent<SpotShopItem>() : null;
-            if (item != null)
-                item.Fill(goods.ItemAt(i));
-        }
-        if (grid != null)
-            grid.ArrangeChildren();
+        items = RegionUi.PlaceRows<SpotShopItem>(itemTemplate, grid, transform, data, R.Goods, (item, g) => item.Fill(g));
     }
 
     public void OnBackClick() { ScreenStack.Instance().Back(gameObject); }
@@ -192,22 +176,14 @@ public class SpotRewardPreview : MonoBehaviour
 
     static CardFace Card(int[] ids, int i) { return i < ids.Length ? CardFace.Find(RegionRules.Decimal(ids[i])) : null; }
 
-    void Fill(CardFace card, AssetCallback onIcon, UITextWidget name, Transform stars)
-    {
-        AssetLoader.Instance().LoadAsync(IconPath.ForId(card.id), onIcon);
-        if (name != null)
-            RegionUi.SetText(name, card.name);
-        RegionUi.ShowStars(stars, card.stars);
-    }
-
-    public void FillFirst1() { Fill(firstCard1, a => Icon(firstIcon1, a), firstName1, firstStars1); }
-    public void FillFirst2() { Fill(firstCard2, a => Icon(firstIcon2, a), firstName2, firstStars2); }
-    public void FillFirst3() { Fill(firstCard3, a => Icon(firstIcon3, a), firstName3, firstStars3); }
-    public void FillSecond1() { Fill(secondCard1, a => Icon(secondIcon1, a), null, secondStars1); }
-    public void FillSecond2() { Fill(secondCard2, a => Icon(secondIcon2, a), null, secondStars2); }
-    public void FillSecond3() { Fill(secondCard3, a => Icon(secondIcon3, a), null, secondStars3); }
-    public void FillSecond4() { Fill(secondCard4, a => Icon(secondIcon4, a), null, secondStars4); }
-    public void FillSecond5() { Fill(secondCard5, a => Icon(secondIcon5, a), null, secondStars5); }
+    public void FillFirst1() { RegionUi.FillCard(firstCard1, a => Icon(firstIcon1, a), firstName1, firstStars1); }
+    public void FillFirst2() { RegionUi.FillCard(firstCard2, a => Icon(firstIcon2, a), firstName2, firstStars2); }
+    public void FillFirst3() { RegionUi.FillCard(firstCard3, a => Icon(firstIcon3, a), firstName3, firstStars3); }
+    public void FillSecond1() { RegionUi.FillCard(secondCard1, a => Icon(secondIcon1, a), null, secondStars1); }
+    public void FillSecond2() { RegionUi.FillCard(secondCard2, a => Icon(secondIcon2, a), null, secondStars2); }
+    public void FillSecond3() { RegionUi.FillCard(secondCard3, a => Icon(secondIcon3, a), null, secondStars3); }
+    public void FillSecond4() { RegionUi.FillCard(secondCard4, a => Icon(secondIcon4, a), null, secondStars4); }
+    public void FillSecond5() { RegionUi.FillCard(secondCard5, a => Icon(secondIcon5, a), null, secondStars5); }
 
     void Icon(UITextureWidget widget, Object asset)
     {
@@ -215,26 +191,20 @@ public class SpotRewardPreview : MonoBehaviour
             RegionUi.SetTexture(widget, asset);
     }
 
-    static void OpenFirst(CardFace card)
-    {
-        if (card != null)
-            ScreenOpener.Open(card.id, null, null, null, false);
-    }
-
-    public void OnFirstClick1() { OpenFirst(firstCard1); }
-    public void OnFirstClick2() { OpenFirst(firstCard2); }
-    public void OnFirstClick3() { OpenFirst(firstCard3); }
+    public void OnFirstClick1() { RegionUi.OpenCardInfo(firstCard1); }
+    public void OnFirstClick2() { RegionUi.OpenCardInfo(firstCard2); }
+    public void OnFirstClick3() { RegionUi.OpenCardInfo(firstCard3); }
 
     public void OnSecondClick1()
     {
         DebugConsole.Log(R.PreviewLine);
-        OpenFirst(secondCard1);
+        RegionUi.OpenCardInfo(secondCard1);
     }
 
-    public void OnSecondClick2() { OpenFirst(secondCard2); }
-    public void OnSecondClick3() { OpenFirst(secondCard3); }
-    public void OnSecondClick4() { OpenFirst(secondCard4); }
-    public void OnSecondClick5() { OpenFirst(secondCard5); }
+    public void OnSecondClick2() { RegionUi.OpenCardInfo(secondCard2); }
+    public void OnSecondClick3() { RegionUi.OpenCardInfo(secondCard3); }
+    public void OnSecondClick4() { RegionUi.OpenCardInfo(secondCard4); }
+    public void OnSecondClick5() { RegionUi.OpenCardInfo(secondCard5); }
 
     public void OnLinkClick() { ScreenStack.Instance().Open(R.RegionLinkPath); }
 
@@ -264,25 +234,10 @@ public class SpotRecordList : MonoBehaviour
 
     public void OnListAnswer(Response answer)
     {
-        if (this == null)
+        JsonData data;
+        if (!RegionUi.ListAnswer(this, answer, out data))
             return;
-        ScreenStack.Instance().ShowTopOnly(gameObject);
-        if (!RegionUi.Succeeded(answer))
-            return;
-        JsonData data = answer.GetData();
-        DebugConsole.Log(data != null ? JsonText.Write(data) : "");
-        JsonData records = data != null && data.IsObject() ? data.Find(R.Records) : null;
-        int count = records != null && records.IsArray() ? records.Count() : 0;
-        items = new GameObject[count];
-        for (int i = 0; i < count; ++i)
-        {
-            items[i] = RegionUi.Place(itemTemplate, grid != null ? grid.transform : transform, Vector3.zero, RegionUi.Name(i));
-            SpotRecordItem item = items[i] != null ? items[i].GetComponent<SpotRecordItem>() : null;
-            if (item != null)
-                item.Fill(records.ItemAt(i));
-        }
-        if (grid != null)
-            grid.ArrangeChildren();
+        items = RegionUi.PlaceRows<SpotRecordItem>(itemTemplate, grid, transform, data, R.Records, (item, r) => item.Fill(r));
         if (scrollView != null)
             scrollView.ReapplyOffsets();
     }
