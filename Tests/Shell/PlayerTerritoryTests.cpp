@@ -109,6 +109,7 @@ TEST(PlayerTerritory, TheMapTakesAPlotByAFightWhileAPushChangesAnotherAndChanges
     const std::string popup = TerritoryLine(output, "tap popup");
     EXPECT_EQ("tap popup True name territory_plot_popup stock 21 28 35 42 choice 1 caption hidden True", popup) << output;
     EXPECT_EQ("popup gone True caption back True", TerritoryLine(output, "popup gone")) << output;
+    EXPECT_EQ("plot notice territory_plot_popup under plot True z -12 scale 114 1", TerritoryLine(output, "plot notice")) << output;
 
     // The fight through the battle screen; the pushes: plot 20 from the
     // server's sender, plot 7 for the won fight; the forged one and the one

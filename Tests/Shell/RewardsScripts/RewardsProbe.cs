@@ -264,15 +264,25 @@ public class RewardsProbe : MonoBehaviour
                 " label " + r.stateLabel.GetTextKey());
         }
         RewardEntryRow claimable = entries.rows[0].GetComponent<RewardEntryRow>();
+        // The claimed card is rare (grade 5) and above the player's mark: the
+        // claim's follow-up announces it once, after its two dialogs.
+        SharedInstance<DataTable>.Instance().Fill(JsonText.Parse("[{\"key\": \"101\", \"name\": \"Blaze\", \"grade\": 5, \"type\": \"1\"}]"));
+        PlayerPrefs.DeleteKey(NoticeFollowUp.MarkKey(PopupRecords.PlayerId()));
         int popups = stack.popupQueue.Count;
         claimable.OnClaim();
         claimable.OnClaim();
-        yield return StartCoroutine(Until(() => claimable.state == -1 && stack.popupQueue.Count == popups + claimable.dialogsOpened));
+        yield return StartCoroutine(Until(() => claimable.state == -1 && stack.popupQueue.Count == popups + claimable.dialogsOpened + 1));
         yield return null;
         RewardDialog shownDialog = stack.popupQueue.Count > 0 ? stack.popupQueue.Peek().GetComponentInChildren<RewardDialog>() : null;
         Log("entry claimed state " + claimable.state + " dialogs " + claimable.dialogsOpened + " queue " + (stack.popupQueue.Count - popups) +
             " first [" + (shownDialog != null ? shownDialog.label.GetText() : "none") + "] shared [" + SharedGameState.Instance().titleText + "] [" +
             SharedGameState.Instance().amountText + "]");
+        MessageDialog announced = null;
+        foreach (GameObject o in stack.popupQueue)
+            if (o != null && o.GetComponent<MessageDialog>() != null)
+                announced = o.GetComponent<MessageDialog>();
+        Log("entry announced " + (announced != null ? announced.label.GetTextKey() + " [" + (announced.label.GetProcessedText() ?? "").Replace("\n", "|") + "]" : "none") +
+            " mark " + NoticeFollowUp.HighestAnnounced(PopupRecords.PlayerId()) + " again " + NoticeFollowUp.AnnounceMarked(PopupRecords.FindCard("101")));
         DismissNotices();
         RewardEntryRow gated = entries.rows[2].GetComponent<RewardEntryRow>();
         gated.OnClaim();

@@ -179,6 +179,16 @@ public class TerritoryProbe : MonoBehaviour
                                    !plot7.transform.Find(T.HiddenChildName).gameObject.activeSelf : ""));
         yield return StartCoroutine(Until(() => plot7.popup == null, 600));
         Log("popup gone " + (plot7.popup == null) + " caption back " + plot7.transform.Find(T.HiddenChildName).gameObject.activeSelf);
+        // The plot's timed notice: the flash under the plot, taken down here
+        // at once rather than after its 5 seconds.
+        plot7.ShowNotice();
+        yield return StartCoroutine(Until(() => plot7.popup != null, 600));
+        GameObject flash = plot7.popup;
+        Log("plot notice " + (flash != null ? flash.name + " under plot " + (flash.transform.parent == plot7.transform) + " z " +
+                                                  flash.transform.localPosition.z + " scale " + flash.transform.localScale.x + " " +
+                                                  flash.transform.localScale.z : "none"));
+        Destroy(flash);
+        yield return StartCoroutine(Until(() => plot7.popup == null, 600));
 
         // The map fight: the battle screen over the map; its start pushes
         // three lines, its win takes plot 7.

@@ -48,24 +48,18 @@ public class StageOpponentListScreen : MonoBehaviour
         AssetLoader.Instance().LoadAsync(C.OpponentEntryPrefab, loaded => Fill(loaded as GameObject, data));
     }
 
+    // One entry per player of the answer's list, each with the mode's icon
+    // count, then one relayout.
     public void Fill(GameObject prefab, JsonData data)
     {
         if (this == null || listParent == null)
             return;
         JsonData list = data != null && data.IsArray() ? data : CampaignRead.Array(data, ProtocolNames.Battle.ListMember);
-        for (int i = 0, n = list != null && prefab != null ? list.Count() : 0; i < n; ++i)
-        {
-            GameObject made = Instantiate(prefab) as GameObject;
-            if (made == null)
-                continue;
-            made.transform.parent = listParent.transform;
-            made.transform.localPosition = Vector3.zero;
-            made.transform.localScale = Vector3.one;
+        ListCallbacks.EntryFill(list, listParent.transform, listParent, (made, element, number) => {
             StageOpponentEntry entry = made.GetComponent<StageOpponentEntry>();
             if (entry != null)
-                entry.Show(list.ItemAt(i), mode + 1);
-        }
-        listParent.ArrangeChildren();
+                entry.Show(element, number);
+        }, mode + 1)(prefab);
     }
 }
 

@@ -92,21 +92,33 @@ public static class PrefabPlacement
     // for a count of 0 or less). A missing prefab places no rows.
     public static AssetCallback PlaceholderRows(Transform container, int count, UIChildLayout layout)
     {
+        return PlaceholderRows(container, count, () => {
+            if (layout != null)
+                layout.ArrangeChildren();
+        }, true);
+    }
+
+    // The same rows with the owner's own relayout (a centred row re-centres
+    // itself before it lays its children out). `logMissing` false leaves a
+    // failed load to the owner's own line.
+    public static AssetCallback PlaceholderRows(Transform container, int count, Action relayout, bool logMissing)
+    {
         return prefab => {
             for (int i = 0; i < count; ++i)
             {
                 GameObject row = Clone(prefab);
                 if (row == null)
                 {
-                    DebugConsole.LogTimedAlt("PrefabPlacement: the placeholder row is not a prefab");
+                    if (logMissing || prefab != null)
+                        DebugConsole.LogTimedAlt("PrefabPlacement: the placeholder row is not a prefab");
                     break;
                 }
                 row.transform.parent = container;
                 row.transform.localScale = Vector3.one;
                 row.transform.localPosition = new Vector3(0f, 0f, PlaceholderZ);
             }
-            if (layout != null)
-                layout.ArrangeChildren();
+            if (relayout != null)
+                relayout();
         };
     }
 
@@ -114,17 +126,25 @@ public static class PrefabPlacement
     // `store` keeps it in the owner's slot.
     public static AssetCallback TimedFlash(Transform owner, string path, Action<GameObject> store)
     {
+        return TimedFlash(owner, path, FlashName, " did not load", store);
+    }
+
+    // The same flash under a name of the owner's, with the owner's text after
+    // the path when nothing loaded. A second flash before the first is gone
+    // takes the slot; the first still lives its 5 seconds.
+    public static AssetCallback TimedFlash(Transform owner, string path, string name, string missingSuffix, Action<GameObject> store)
+    {
         return prefab => {
             GameObject flash = Clone(prefab);
             if (flash == null)
             {
-                DebugConsole.LogTimed(path + " did not load");
+                DebugConsole.LogTimed(path + missingSuffix);
                 return;
             }
             flash.transform.parent = owner;
             flash.transform.localPosition = new Vector3(0f, 0f, FlashZ);
             flash.transform.localScale = new Vector3(FlashScale, FlashScale, 1f);
-            flash.name = FlashName;
+            flash.name = name;
             store(flash);
             KorvaEngine.Object.Destroy(flash, FlashSeconds);
         };
@@ -171,7 +191,13 @@ public static class ListCallbacks
     public static AssetCallback EntryFill(Response answer, Transform container, UIChildLayout layout,
                                           Action<GameObject, JsonData, int> fill, int number)
     {
-        JsonData data = answer.GetData();
+        return EntryFill(answer.GetData(), container, layout, fill, number);
+    }
+
+    // The same fill from the list the owner took out of the answer's data.
+    public static AssetCallback EntryFill(JsonData data, Transform container, UIChildLayout layout,
+                                          Action<GameObject, JsonData, int> fill, int number)
+    {
         return prefab => {
             int count = data != null ? data.Count() : 0;
             for (int i = 0; i < count; ++i)
@@ -194,20 +220,31 @@ public static class ListCallbacks
                                              int answerCount, Action<GameObject, JsonData> setup,
                                              List<EntrySlot> slots)
     {
+        return IndexedEntry(path + MissingPrefabSuffix, index, EntryNameFormat, container, records, answerCount, setup,
+                            slot => slots.Add(slot));
+    }
+
+    // The same entry with the owner's missing-prefab line and name format;
+    // `keep` files the new slot in the owner's list (an owner that lays its
+    // entries out by index places it there too).
+    public static AssetCallback IndexedEntry(string missingLine, int index, string nameFormat, Transform container,
+                                             JsonData records, int answerCount, Action<GameObject, JsonData> setup,
+                                             Action<EntrySlot> keep)
+    {
         return prefab => {
             GameObject entry = Clone(prefab);
             if (entry == null)
             {
-                DebugConsole.LogTimed(path + MissingPrefabSuffix);
+                DebugConsole.LogTimed(missingLine);
                 return;
             }
             Place(entry, container, IndexedEntryZ);
-            entry.name = index.ToString(EntryNameFormat, CultureInfo.InvariantCulture);
+            entry.name = index.ToString(nameFormat, CultureInfo.InvariantCulture);
             if (index < answerCount)
                 setup(entry, records.ItemAt(index));
             else
                 entry.SetActive(false);
-            slots.Add(new EntrySlot(entry, index));
+            keep(new EntrySlot(entry, index));
         };
     }
 }

@@ -213,8 +213,8 @@ public class GroupMemberPanel : MonoBehaviour
             JsonData element = memberData.ItemAt(i);
             if (element == null || element.Count() < 1)
                 continue;
-            int index = i;
-            AssetLoader.Instance().LoadAsync(path, prefab => PlaceLoadedRow(prefab, index, generation, path));
+            AssetCallback place = RowCallback(i, generation, path);
+            AssetLoader.Instance().LoadAsync(path, place);
         }
         if (grid != null)
             grid.ArrangeChildren();
@@ -239,30 +239,34 @@ public class GroupMemberPanel : MonoBehaviour
 
     int MemberCount() { return memberData != null ? memberData.Count() : 0; }
 
+    // The row of one member index: made under the grid, named by its index,
+    // filed by index and placed by it, whatever order the loads end in; an
+    // index beyond the list (or a row without its component) is kept off. A
+    // load of an older list than the newest takes nothing.
+    AssetCallback RowCallback(int index, int generation, string path)
+    {
+        AssetCallback entry = ListCallbacks.IndexedEntry(G.MemberRowMissing + path, index, G.MemberRowFormat,
+            grid != null ? grid.transform : transform, memberData, MemberCount(), (row, member) => {
+                MemberListRow component = row.GetComponent<MemberListRow>();
+                if (component != null)
+                    component.Show(member, gameObject);
+                else
+                    row.SetActive(false);
+            }, slot => {
+                RowSlots.InsertByIndex(rowSlots, new RowSlot(slot.entry, slot.index));
+                slot.entry.transform.localPosition = new Vector3(0f, -slot.index * Pitch(), -1f);
+            });
+        return prefab => {
+            if (this != null && generation == listGeneration)
+                entry(prefab);
+        };
+    }
+
     public void PlaceLoadedRow(Object prefab, int index, int generation, string path)
     {
         if (this == null || generation != listGeneration)
             return;
-        if (prefab == null)
-        {
-            DebugConsole.LogTimed(G.MemberRowMissing + path);
-            return;
-        }
-        GameObject row = Instantiate(prefab) as GameObject;
-        if (row == null)
-            return;
-        row.transform.parent = grid != null ? grid.transform : transform;
-        row.transform.localScale = Vector3.one;
-        row.name = index.ToString(G.MemberRowFormat, System.Globalization.CultureInfo.InvariantCulture);
-        RowSlot slot = new RowSlot(row, index);
-        RowSlots.InsertByIndex(rowSlots, slot);
-        // The row's place follows its index, not the order it arrived in.
-        row.transform.localPosition = new Vector3(0f, -index * Pitch(), -1f);
-        MemberListRow component = row.GetComponent<MemberListRow>();
-        if (index < MemberCount() && component != null)
-            component.Show(memberData.ItemAt(index), gameObject);
-        else
-            row.SetActive(false);
+        RowCallback(index, generation, path)(prefab);
     }
 
     void Update()

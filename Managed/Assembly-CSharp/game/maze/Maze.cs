@@ -584,16 +584,20 @@ public partial class Maze : MonoBehaviour
                 NoticeQueue.Push(BattleRead.Text(notices.ItemAt(i)));
             bool showText = MazeDescription.IntOr(data.Find(M.ShowText), 0) == 1;
             string rareId = BattleRead.Text(data.Find(M.RareCard));
-            string levelText = NoticeFollowUp.LevelText(data.Find(ProtocolNames.Battle.PlayerMember), ProtocolNames.Player.Level);
+            // The answer's level is taken now, before the shared answer is
+            // reset; an answer without it checks no level.
+            JsonData player = data.Find(ProtocolNames.Battle.PlayerMember);
+            ChoiceCallback levelCheck = NoticeFollowUp.LevelText(player, ProtocolNames.Player.Level) != null
+                                            ? NoticeFollowUp.LevelCheckAfterNotices(player, ProtocolNames.Player.Level) : null;
             GameObject panel = host != null ? host.gameObject : null;
-            NoticeQueue.Show(choice => AfterCellNotices(showText, rareId, levelText, panel));
+            NoticeQueue.Show(choice => AfterCellNotices(choice, showText, rareId, levelCheck, panel));
         }
         OpenNextCell();
         if (battleWaiting && !cellRequestRunning && openQueueOfCells.Count == 0)
             WalkStep();
     }
 
-    static void AfterCellNotices(bool showText, string rareId, string levelText, GameObject panel)
+    static void AfterCellNotices(int choice, bool showText, string rareId, ChoiceCallback levelCheck, GameObject panel)
     {
         if (showText)
             ScreenStack.Instance().OpenOverlay(M.TextPopup, popup => {
@@ -602,14 +606,14 @@ public partial class Maze : MonoBehaviour
                     return;
                 holder.SetTextKey(M.CellTextKey);
                 // Any choice leaves the maze floor screen.
-                holder.SetChoiceCallback(choice => {
+                holder.SetChoiceCallback(picked => {
                     if (panel != null)
                         ScreenStack.Instance().Back(panel);
                 });
             });
         if (!string.IsNullOrEmpty(rareId))
             NoticeFollowUp.Announce(PopupRecords.FindCard(rareId));
-        if (levelText != null)
-            NoticeFollowUp.LevelCheck(levelText);
+        if (levelCheck != null)
+            levelCheck(choice);
     }
 }

@@ -8,21 +8,14 @@ public static class StarRow
 
     public static void Add(CenteredRow row, int count)
     {
+        AssetCallback rows = PrefabPlacement.PlaceholderRows(row != null ? row.transform : null, count, () => row.Recenter(), false);
         AssetLoader.Instance().LoadAsync(StarPath, prefab => {
+            // A row gone before its stars loaded takes none.
             if (row == null)
                 return;
             if (prefab == null)
                 PopupLog.Warn(ProtocolNames.Popups.NoStarPrefab + StarPath);
-            for (int i = 0; prefab != null && i < count; ++i)
-            {
-                GameObject star = Object.Instantiate(prefab) as GameObject;
-                if (star == null)
-                    break;
-                star.transform.parent = row.transform;
-                star.transform.localScale = Vector3.one;
-                star.transform.localPosition = new Vector3(0f, 0f, -2f);
-            }
-            row.Recenter();
+            rows(prefab);
         });
     }
 

@@ -72,6 +72,44 @@ public static class NoticeFollowUp
     // Set by the marked announcement of a single record.
     public static bool markedAnnouncement;
 
+    // What the follow-ups read and change in the game: the player, the
+    // preferences, the announcement popup and the player reload.
+    public interface IWorld
+    {
+        string PlayerId();
+        int PlayerLevel();
+        int HighestAnnounced(string playerId);
+        void StoreMark(string playerId, int id);
+        void OpenAnnouncement(CardFacts rare);
+        void RequestPlayer();
+        void Warn(string line);
+    }
+
+    // The game's own: the player session, the preferences and the stack.
+    public sealed class GameWorld : IWorld
+    {
+        public string PlayerId() { return PopupRecords.PlayerId(); }
+
+        public int PlayerLevel() { return PopupRecords.PlayerLevel(); }
+
+        public int HighestAnnounced(string playerId) { return PlayerPrefs.GetInt(MarkKey(playerId), 0); }
+
+        public void StoreMark(string playerId, int id)
+        {
+            PlayerPrefs.SetInt(MarkKey(playerId), id);
+            PlayerPrefs.Save();
+        }
+
+        public void OpenAnnouncement(CardFacts rare) { Announce(rare); }
+
+        public void RequestPlayer() { PopupRecords.RequestPlayer(); }
+
+        public void Warn(string line) { PopupLog.Warn(line); }
+    }
+
+    // Replaced only where the follow-ups are checked without the engine.
+    public static IWorld world = new GameWorld();
+
     public static bool IsRare(CardFacts card) { return card.found && card.grade >= RareGrade; }
 
     public static void Announce(CardFacts rare)
@@ -86,10 +124,20 @@ public static class NoticeFollowUp
         });
     }
 
-    public static void AnnounceMarked(CardFacts rare)
+    // The announcement of one card without notices: a rare card whose id is
+    // above the player's high-water mark is announced once and raises the
+    // mark, so a card the player was already told about is not announced
+    // again. True when it was announced.
+    public static bool AnnounceMarked(CardFacts rare)
     {
         markedAnnouncement = true;
-        Announce(rare);
+        if (!IsRare(rare))
+            return false;
+        string playerId = world.PlayerId();
+        if (!RaiseMark(playerId, rare.key, world.HighestAnnounced(playerId)))
+            return false;
+        world.OpenAnnouncement(rare);
+        return true;
     }
 
     // The continuation of a buy or a reward result: the rare card, if one
@@ -105,9 +153,23 @@ public static class NoticeFollowUp
         return choice => LevelCheck(text);
     }
 
+    // The end of a claim's notices: the marked announcement of the rare card
+    // the claim gave (if any), then the level check of the claim's answer.
+    // An answer without the level member changes no level and logs nothing.
+    public static ChoiceCallback AfterClaimNotices(CardFacts rare, JsonData data, string levelMember)
+    {
+        ChoiceCallback levelCheck = LevelText(data, levelMember) != null ? LevelCheckAfterNotices(data, levelMember) : null;
+        return choice => {
+            if (rare.found)
+                AnnounceMarked(rare);
+            if (levelCheck != null)
+                levelCheck(choice);
+        };
+    }
+
     public static string LevelText(JsonData data, string member)
     {
-        JsonData node = data != null && data.HasKey(member) ? data.Find(member) : null;
+        JsonData node = data != null && data.IsObject() && data.HasKey(member) ? data.Find(member) : null;
         return node != null ? node.ToText() : null;
     }
 
@@ -116,12 +178,12 @@ public static class NoticeFollowUp
         int level;
         if (!int.TryParse(levelText, NumberStyles.Integer, CultureInfo.InvariantCulture, out level))
         {
-            PopupLog.Warn(ProtocolNames.Popups.LevelNotNumber + (levelText ?? "(none)"));
+            world.Warn(ProtocolNames.Popups.LevelNotNumber + (levelText ?? "(none)"));
             return false;
         }
-        if (level <= PopupRecords.PlayerLevel())
+        if (level <= world.PlayerLevel())
             return false;
-        PopupRecords.RequestPlayer();
+        world.RequestPlayer();
         return true;
     }
 
@@ -187,7 +249,7 @@ public static class NoticeFollowUp
     // player has a key of their own.
     public static string MarkKey(string playerId) { return PlayerSession.PlayerKey(playerId, ProtocolNames.Prefs.AnnouncedSuffix); }
 
-    public static int HighestAnnounced(string playerId) { return PlayerPrefs.GetInt(MarkKey(playerId), 0); }
+    public static int HighestAnnounced(string playerId) { return world.HighestAnnounced(playerId); }
 
     // Stores the id when it is above the mark (a lower or equal id never
     // lowers it); true when it was stored. An id that is no number is logged
@@ -197,13 +259,12 @@ public static class NoticeFollowUp
         int id;
         if (!int.TryParse(recordId, NumberStyles.Integer, CultureInfo.InvariantCulture, out id))
         {
-            PopupLog.Warn(ProtocolNames.Popups.RecordNotNumber + (recordId ?? "(none)"));
+            world.Warn(ProtocolNames.Popups.RecordNotNumber + (recordId ?? "(none)"));
             return false;
         }
         if (id <= highest)
             return false;
-        PlayerPrefs.SetInt(MarkKey(playerId), id);
-        PlayerPrefs.Save();
+        world.StoreMark(playerId, id);
         return true;
     }
 
@@ -211,7 +272,7 @@ public static class NoticeFollowUp
     // on with the screen's next step.
     public static ChoiceCallback RaiseMarkAfterNotices(string recordId, SimpleCallback next)
     {
-        string playerId = PopupRecords.PlayerId();
+        string playerId = world.PlayerId();
         int highest = HighestAnnounced(playerId);
         return choice => {
             RaiseMark(playerId, recordId, highest);

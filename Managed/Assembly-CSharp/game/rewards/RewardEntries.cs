@@ -324,6 +324,18 @@ public class RewardEntryRow : MonoBehaviour
                 ScreenStack.Instance().OpenAtDepth(R.RewardDialogPath, -1200, dialog => FillDialog(dialog, kind, reward));
             }
         SetState(-1);
+        // Once the queued notices are shown: the rare card the claim gave is
+        // announced (above the player's mark only), and a level the answer
+        // reports above the player's reloads the player.
+        NoticeQueue.Show(NoticeFollowUp.AfterClaimNotices(ClaimedCard(data), data, ProtocolNames.Player.Level));
+    }
+
+    // The card of the claim's card reward, as the tables know it.
+    static CardFacts ClaimedCard(JsonData data)
+    {
+        JsonData reward = data != null && data.IsObject() && data.HasKey(R.CardReward) ? data.Find(R.CardReward) : null;
+        JsonData card = RewardRules.FirstCard(reward);
+        return card != null ? PopupRecords.FindCard(RecordRead.TextOrEmpty(card, R.CardKey)) : new CardFacts();
     }
 
     static void FillDialog(GameObject dialog, string kind, JsonData reward)

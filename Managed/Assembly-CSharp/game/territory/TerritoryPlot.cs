@@ -138,19 +138,11 @@ public class TerritoryPlot : MonoBehaviour
     public void ShowNotice()
     {
         Debug.Log(T.NoticePrefab);
+        AssetCallback flash = PrefabPlacement.TimedFlash(transform, T.NoticePrefab, T.PlotPopupName, T.NoticeMissing, notice => popup = notice);
         AssetLoader.Instance().LoadAsync(T.NoticePrefab, loaded => {
-            if (this == null)
-                return;
-            GameObject prefab = loaded as GameObject;
-            if (prefab == null)
-            {
-                DebugConsole.LogTimed(T.NoticePrefab + T.NoticeMissing);
-                return;
-            }
-            GameObject notice = KorvaEngine.Object.Instantiate(prefab) as GameObject;
-            Place(notice, new Vector3(114f, 114f, 1f));
-            popup = notice;
-            KorvaEngine.Object.Destroy(notice, 5f);
+            // A plot gone before the notice loaded shows nothing.
+            if (this != null)
+                flash(loaded);
         });
     }
 

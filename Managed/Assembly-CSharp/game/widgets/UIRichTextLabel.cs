@@ -62,7 +62,7 @@ public class UIRichTextLabel : MonoBehaviour
         layout.Draw(Time.deltaTime, t);
         dirty = false;
         if (scrollReset != ScrollResetMode.None)
-            StartCoroutine(ScrollResetRoutine());
+            StartCoroutine(new RichLabelScrollResetRoutine(this));
     }
 
     void Update() { Refresh(); }
@@ -74,14 +74,36 @@ public class UIRichTextLabel : MonoBehaviour
         layout.Release();
         layout = null;
     }
+}
 
-    IEnumerator ScrollResetRoutine()
+// The scroll reset after a label's rebuild: at the end of the frame the
+// scroll area that holds the label goes back to its first position (mode 1)
+// or its last (mode 2); any other mode keeps the stored offsets; the area
+// re-applies them in every case. A label outside a scroll area changes
+// nothing.
+public sealed class RichLabelScrollResetRoutine : CoroutineObject
+{
+    readonly UIRichTextLabel m_Owner;
+
+    public RichLabelScrollResetRoutine(UIRichTextLabel owner) { m_Owner = owner; }
+
+    protected override int SuspensionPoints { get { return 1; } }
+
+    protected override bool Resume(int from)
     {
-        yield return new WaitForEndOfFrame();
-        UIScrollArea area = UIToolbox.FindInAncestors<UIScrollArea>(gameObject);
+        if (from == 0)
+            return Suspend(1, new WaitForEndOfFrame());
+        // A label gone by the end of the frame has no area to reset.
+        if (m_Owner == null)
+            return false;
+        UIScrollArea area = UIToolbox.FindInAncestors<UIScrollArea>(m_Owner.gameObject);
         if (area == null)
-            yield break;
-        area.restAnchor = scrollReset == ScrollResetMode.ToStart ? new Vector2(0f, 0f) : new Vector2(0f, 1f);
+            return false;
+        if (m_Owner.scrollReset == UIRichTextLabel.ScrollResetMode.ToStart)
+            area.restAnchor = new Vector2(0f, 0f);
+        else if (m_Owner.scrollReset == UIRichTextLabel.ScrollResetMode.ToEnd)
+            area.restAnchor = new Vector2(0f, 1f);
         area.ReapplyOffsets();
+        return false;
     }
 }
