@@ -87,6 +87,19 @@ TEST(PlayerPopups, PopupsNoticesPanelsAndTimersBehaveInThePlayer)
     EXPECT_EQ(std::string::npos, output.find("PopupsProbe fixture failed")) << output;
     EXPECT_EQ(std::string::npos, output.find("xception")) << output;
 
+    // The item action screen's four dialogs, the message screen's question and
+    // the owner list's two openers, each screen opened from the kit and tapped
+    // through the UI camera: each dialog's text and arguments, and the owner
+    // handler its answer reaches (1 and 3 the first, 2 the second, 4 the third).
+    ExpectLines(output, {
+        "dialog 1 taps Use,OK TextPanel item.action.first choices 1 -1 -1 closed True",
+        "dialog 2 taps Describe,Yes LabelHolder item.action.describe(Ember Rune) choices -1 1 -1 closed True",
+        "dialog 3 taps Sell,OK TwoLabelPanel item.action.third popup.title choices 1 -1 -1 closed True",
+        "dialog 4 taps Discard,No LabelHolder item.action.fourth choices -1 -1 0 closed True",
+        "message screen taps Ask,Yes message.body(Aria) choice 1",
+        "owner list First taps First rows Alpha|Beta label0 [Alpha] label2 [] detailed True flags True False",
+        "owner list Second taps Second rows Gamma label0 [Gamma] label2 [] detailed False flags False False",
+    });
     ExpectLines(output, {
         // Overlays: first in, first out; the waiting one is revealed.
         "overlay opened z -500 100000 waiting tween False",

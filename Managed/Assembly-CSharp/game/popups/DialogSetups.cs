@@ -239,11 +239,23 @@ public class ItemActionScreen : MonoBehaviour
         }
     }
 
-    // The first operation: the use and describe dialogs.
-    public void AskUse(int dialog) { Open(dialog == 2 ? 2 : 1); }
+    public void SetItem(ItemData record) { item = record; }
 
-    // The second operation: the sell and discard dialogs.
-    public void AskRemove(int dialog) { Open(dialog == 4 ? 4 : 3); }
+    // The first operation: the use dialog, or the one that describes the
+    // item.
+    public void AskUse(bool describe) { Open(describe ? 2 : 1); }
+
+    // The second operation: the sell dialog, or the discard one.
+    public void AskRemove(bool discard) { Open(discard ? 4 : 3); }
+
+    // The screen's four buttons.
+    public void OnUse() { AskUse(false); }
+
+    public void OnDescribe() { AskUse(true); }
+
+    public void OnSell() { AskRemove(false); }
+
+    public void OnDiscard() { AskRemove(true); }
 
     void Open(int dialog)
     {
