@@ -1362,6 +1362,73 @@ public class PopupsProbe : MonoBehaviour
         Log("fill dialog [" + Text(panel.firstLabelObject.GetComponent<GameTextLabel>()) + "|" +
             Text(panel.secondLabelObject.GetComponent<GameTextLabel>()) + "]");
         CloseAllPopups();
+        IEnumerator answers = AnswerScreens();
+        while (answers.MoveNext())
+            yield return answers.Current;
+    }
+
+    static string Shown(ConfirmPanel panel)
+    {
+        return panel == null ? "none" : string.Join("|", panel.shown) + " mark " + (panel.mark != null && panel.mark.activeSelf) +
+                                            " name [" + panel.nameLabel.Text + "] price [" + panel.priceLabel.Text + "]";
+    }
+
+    // The screens that open from the game server's answers, tapped through
+    // the UI camera: the answer list with the answer's rows, and the goods
+    // confirmation from the screen's item and from the server's quote, each
+    // answer reaching the owner's toggle.
+    IEnumerator AnswerScreens()
+    {
+        ScreenStack stack = ScreenStack.Instance();
+        GameObject screen = null;
+        stack.OpenWithCallback(ProtocolNames.Dialogs.ListOwnerPath, s => screen = s);
+        yield return StartCoroutine(WaitFor(() => screen != null && !stack.IsTransitionRunning(), 600));
+        List<string> hits = new List<string>();
+        IEnumerator tap = TapOn(screen != null ? screen.transform.Find("Answer") : null, hits);
+        while (tap.MoveNext())
+            yield return tap.Current;
+        AnswerList list = null;
+        System.Diagnostics.Stopwatch clock = System.Diagnostics.Stopwatch.StartNew();
+        while ((list = stack.Top() != null ? stack.Top().GetComponent<AnswerList>() : null) == null && clock.Elapsed.TotalSeconds < 30)
+            yield return null;
+        yield return null;
+        Log("answer list taps " + string.Join(",", hits.ToArray()) + (list == null ? " none" : " rows " + string.Join("|", list.rows.ToArray()) +
+            " labels [" + list.rowLabels[0].Text + "] [" + list.rowLabels[1].Text + "] [" + list.rowLabels[2].Text + "]"));
+        stack.BackToFirst();
+        yield return StartCoroutine(WaitFor(() => !stack.IsTransitionRunning(), 600));
+
+        screen = null;
+        stack.OpenWithCallback(ProtocolNames.Dialogs.GoodsConfirmPath, s => screen = s);
+        yield return StartCoroutine(WaitFor(() => screen != null && !stack.IsTransitionRunning(), 600));
+        GoodsConfirmOwner owner = screen != null ? screen.GetComponent<GoodsConfirmOwner>() : null;
+        if (owner == null)
+        {
+            Log("goods confirm none");
+            yield break;
+        }
+        string[] askers = { "Item", "Quote" };
+        string[] answers = { "Yes", "No" };
+        for (int i = 0; i < 2; ++i)
+        {
+            hits.Clear();
+            owner.confirmed = -1;
+            tap = TapOn(screen.transform.Find(askers[i]), hits);
+            while (tap.MoveNext())
+                yield return tap.Current;
+            clock = System.Diagnostics.Stopwatch.StartNew();
+            while (Front() == null && clock.Elapsed.TotalSeconds < 30)
+                yield return null;
+            yield return null;
+            ConfirmPanel panel = Front() != null ? Front().GetComponent<ConfirmPanel>() : null;
+            string shown = Shown(panel);
+            tap = TapOn(panel != null ? panel.transform.Find(answers[i]) : null, hits);
+            while (tap.MoveNext())
+                yield return tap.Current;
+            yield return StartCoroutine(WaitFor(() => Front() == null, 60));
+            Log("goods confirm " + askers[i] + " taps " + string.Join(",", hits.ToArray()) + " " + shown + " confirmed " + owner.confirmed);
+        }
+        stack.BackToFirst();
+        yield return StartCoroutine(WaitFor(() => !stack.IsTransitionRunning(), 600));
     }
 
     // --- the benchmark ---

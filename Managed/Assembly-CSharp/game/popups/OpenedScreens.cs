@@ -56,6 +56,28 @@ public class ListOwner : MonoBehaviour
     public void OpenFirst() { ScreenStack.Instance().OpenWithCallback(D.OwnerListPath, ScreenOpenCallbacks.OwnerListFirst(this, firstFlag)); }
 
     public void OpenSecond() { ScreenStack.Instance().OpenWithCallback(D.OwnerListPath, ScreenOpenCallbacks.OwnerListSecond(this, secondFlag)); }
+
+    // The server's rows in the answer list: asked for, then opened with the
+    // answer.
+    public void OpenAnswer()
+    {
+        ScreenStack.Instance().CloseTop(gameObject);
+        HttpRequester.Instance().Send(ProtocolNames.Paths.AnswerRowsList, null, OnRowsAnswer);
+    }
+
+    public void OnRowsAnswer(Response answer)
+    {
+        // An answer that arrives after the screen was closed opens nothing.
+        if (this == null)
+            return;
+        ScreenStack.Instance().ShowTopOnly(gameObject);
+        if (answer.IsEmpty() || !answer.IsSuccess())
+        {
+            PopupLog.Warn(D.RefusedAnswerLine + "the answer list");
+            return;
+        }
+        ScreenStack.Instance().OpenWithCallback(D.AnswerListPath, ScreenOpenCallbacks.AnswerListOpened(answer));
+    }
 }
 
 // A list of the rows of a server answer's data member.
@@ -145,7 +167,43 @@ public class GoodsConfirmOwner : MonoBehaviour
 {
     public string title;
     public string note;
+    public string itemName;
+    public string itemPrice;
+    public string itemCount;
     public int confirmed = -1;
+
+    // The goods item the screen offers.
+    public JsonData Item()
+    {
+        JsonData item = JsonData.SetKind(JsonKind.Object);
+        item.SetMember(D.GoodsName, new JsonData(itemName ?? ""));
+        item.SetMember(D.GoodsPrice, new JsonData(itemPrice ?? ""));
+        item.SetMember(D.GoodsCount, new JsonData(itemCount ?? ""));
+        return item;
+    }
+
+    // The screen's two buttons: the confirmation from the item, and the one
+    // from the server's quote for it.
+    public void OnAskItem() { AskForItem(Item()); }
+
+    public void OnAskQuote()
+    {
+        ScreenStack.Instance().CloseTop(gameObject);
+        HttpRequester.Instance().Send(ProtocolNames.Paths.GoodsQuote, null, OnQuoteAnswer);
+    }
+
+    public void OnQuoteAnswer(Response answer)
+    {
+        if (this == null)
+            return;
+        ScreenStack.Instance().ShowTopOnly(gameObject);
+        if (answer.IsEmpty() || !answer.IsSuccess())
+        {
+            PopupLog.Warn(D.RefusedAnswerLine + "the goods confirmation");
+            return;
+        }
+        AskForAnswer(answer, Item());
+    }
 
     public void AskForItem(JsonData item)
     {
