@@ -586,6 +586,8 @@ TEST(PlayerCards, TheCollectionScreenTakesADragPicksADetailAndASaveFromTheInputF
         {"flow dragged", "flow dragged to " + std::to_string(k) + ".00 centre " + card(k)},
         {"flow picked", "flow picked cards c1," + a + "," + b + ",_,_,_ gear _,_,_,_ centre " + b},
         {"flow detail", "flow detail " + b + " " + ((12 - k - 2) % 2 ? "Fifth" : "Thirteen char")},
+        {"flow record tap", "flow record tap True"},
+        {"flow record panel", "flow record panel RecordPanel [" + std::string((12 - k - 2) % 2 ? "Fifth (15)" : "Thirteen char (12)") + "] [record.panel.title]"},
         {"flow gear strip", "flow gear strip 2"},
         {"flow gear picked", "flow gear picked cards c1," + a + "," + b + ",_,_,_ gear g2,_,_,_"},
         {"flow saved", "flow saved c1," + a + "," + b + " gear g2"},

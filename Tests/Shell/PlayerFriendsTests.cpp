@@ -402,6 +402,16 @@ TEST(PlayerFriends, SearchAndAddRemoveAndBattleThePlayerListAndTheProfileCards)
     const FriendsRect band = FriendsRectOf(output, "filterband");
     EXPECT_GT(FriendsShare(rgba, width, height, band, 90, 90, 90), 0.5) << FriendsLine(output, "rect filterband");
     EXPECT_GT(FriendsShare(rgba, width, height, band, 240, 240, 240), 0.01) << FriendsLine(output, "rect filterband");
+    // A row's portrait tapped through the raycast opens the kit's player
+    // card with that player's texts for the list; its OK closes it; the
+    // header's portrait (the player's own id) opens none and says why.
+    EXPECT_EQ("card tap hits CardTap", FriendsLine(output, "card tap")) << output;
+    EXPECT_EQ("player card [Ama] [Level 5] [p1] owner True", FriendsLine(output, "player card")) << output;
+    EXPECT_EQ("card ok hits OK", FriendsLine(output, "card ok")) << output;
+    EXPECT_EQ("card closed True", FriendsLine(output, "card closed")) << output;
+    EXPECT_EQ("own card tap hits CardTap", FriendsLine(output, "own card tap")) << output;
+    EXPECT_EQ("own card shown False", FriendsLine(output, "own card shown")) << output;
+    EXPECT_NE(std::string::npos, output.find("DialogSetups: no player card for the player's own id 1001")) << output;
     EXPECT_EQ("filtered rows p1:False p2:True p3:True p4:False menu open after an uncentred tap True after the tap False",
               FriendsLine(output, "filtered rows")) << output;
     EXPECT_EQ("players header [Me] [Level 20] [66%] rows 0 children 0", FriendsLine(output, "players header")) << output;

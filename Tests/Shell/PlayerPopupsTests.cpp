@@ -87,6 +87,19 @@ TEST(PlayerPopups, PopupsNoticesPanelsAndTimersBehaveInThePlayer)
     EXPECT_EQ(std::string::npos, output.find("PopupsProbe fixture failed")) << output;
     EXPECT_EQ(std::string::npos, output.find("xception")) << output;
 
+    // The item action screen's four dialogs, the message screen's question and
+    // the owner list's two openers, each screen opened from the kit and tapped
+    // through the UI camera: each dialog's text and arguments, and the owner
+    // handler its answer reaches (1 and 3 the first, 2 the second, 4 the third).
+    ExpectLines(output, {
+        "dialog 1 taps Use,OK TextPanel item.action.first choices 1 -1 -1 closed True",
+        "dialog 2 taps Describe,Yes LabelHolder item.action.describe(Ember Rune) choices -1 1 -1 closed True",
+        "dialog 3 taps Sell,OK TwoLabelPanel item.action.third popup.title choices 1 -1 -1 closed True",
+        "dialog 4 taps Discard,No LabelHolder item.action.fourth choices -1 -1 0 closed True",
+        "message screen taps Ask,Yes message.body(Aria) choice 1",
+        "owner list First taps First rows Alpha|Beta label0 [Alpha] label2 [] detailed True flags True False",
+        "owner list Second taps Second rows Gamma label0 [Gamma] label2 [] detailed False flags False False",
+    });
     ExpectLines(output, {
         // Overlays: first in, first out; the waiting one is revealed.
         "overlay opened z -500 100000 waiting tween False",
@@ -278,6 +291,8 @@ TEST(PlayerPopups, TheStatusPollAndAClaimsNoticesAndToastReachThePlayer)
 {
     PluginsTestPeer peer("game_server", R"({"answers": {
         "StatusWait": {"code": 0, "msg": "still waiting"},
+        "AnswerRowsList": {"code": 1, "data": {"rows": [{"name": "Ama"}, {"name": "[ff0000]Bo"}, "Cid", {"name": "Dan"}]}},
+        "GoodsQuote": {"code": 1, "data": {"goods_name": "Card pack", "price": 300}},
         "RewardClaimed": {"code": 1, "data": {}},
         "RewardClaim": {"code": 1, "data": {"gains": ["notice.gain_Gold_250", "notice.card_101_x2",
                                                       "notice.counts_101*2_102*5"], "amount": "12345",
@@ -303,6 +318,26 @@ TEST(PlayerPopups, TheStatusPollAndAClaimsNoticesAndToastReachThePlayer)
     EXPECT_EQ("poll countdown from 3662 [01:01:01] 3661", PopupsLine(output, "poll countdown from"));
     EXPECT_EQ("poll answers 4 after 16 s countdown [01:00:48]", PopupsLine(output, "poll answers"));
     EXPECT_EQ(4u, CountConsoleLines(output, "StatusWaitScreen: the status request failed, code 0")) << output;
+
+    // The answer list shows the rows of the peer's answer (names as plain
+    // text, three labels); the goods confirmation shows the screen's item,
+    // then the peer's quote for it with the item's count, each taken before
+    // the shared answer was reset; its yes and no reach the owner's toggle.
+    EXPECT_EQ("answer list taps Answer rows Ama|[ff0000]Bo|Cid|Dan labels [Ama] [[\xE2\x80\x8B" "ff0000]Bo] [Cid]",
+              PopupsLine(output, "answer list")) << output;
+    EXPECT_EQ("goods confirm Item taps Item,Yes Shop|Gem pack|Gift|120|3 mark True name [Gem pack] price [120] confirmed 1",
+              PopupsLine(output, "goods confirm Item")) << output;
+    EXPECT_EQ("goods confirm Quote taps Quote,No Shop|Card pack|Gift|300|3 mark True name [Card pack] price [300] confirmed 0",
+              PopupsLine(output, "goods confirm Quote")) << output;
+    EXPECT_NE(std::string::npos, output.find("GoodsConfirm: answer {\"goods_name\":")) << output;
+    size_t rowRequests = 0, quotes = 0;
+    for (const PlatformJson& record : peer.Requests())
+    {
+        rowRequests += record.TextOf("name") == "AnswerRowsList";
+        quotes += record.TextOf("name") == "GoodsQuote";
+    }
+    EXPECT_EQ(1u, rowRequests);
+    EXPECT_EQ(1u, quotes);
 
     // The claim's three notices in order, then the toast; each drawn.
     const std::vector<std::string> order = {

@@ -867,8 +867,28 @@ public class CardScreensProbe : MonoBehaviour
         Say("flow detail " + (popup != null ? popup.itemId + " " + popup.cardPanel.nameLabel.Text : "none"));
         Application.CaptureScreenshot("detail.png");
         yield return null;
+        // A tap on the card's name (through the raycast) asks for the card's
+        // record panel, which shows once the detail popup has closed.
+        Camera uiCamera = ScreenStack.Instance().uiCamera != null ? ScreenStack.Instance().uiCamera.GetComponent<Camera>() : null;
+        Transform recordTap = popup != null ? popup.transform.Find("Card/RecordTap") : null;
+        RaycastHit recordHit;
+        bool recordHits = uiCamera != null && recordTap != null &&
+                          UICamera.CastPointerRay(uiCamera.WorldToScreenPoint(recordTap.position), out recordHit) &&
+                          recordHit.collider.transform == recordTap;
+        if (recordHits)
+            recordTap.GetComponent<UITriggerMessage>().Send();
+        Say("flow record tap " + recordHits);
         if (popup != null)
             popup.Close(false);
+        TwoLabelPanel record = null;
+        yield return StartCoroutine(Until(() => (record = (TwoLabelPanel)FindObjectOfType(typeof(TwoLabelPanel))) != null &&
+                                                 ScreenStack.Instance().popupQueue.Count == 1));
+        yield return null;
+        Say("flow record panel " + (record != null ? record.name + " [" + record.firstLabelObject.GetComponent<GameTextLabel>().GetText() + "] [" +
+                                                    record.secondLabelObject.GetComponent<GameTextLabel>().GetTextKey() + "]" : "none"));
+        if (record != null)
+            record.OnConfirm();
+        yield return StartCoroutine(Until(() => ScreenStack.Instance().popupQueue.Count == 0));
 
         // The gear tab shows the gear, a tap picks the centre item, and the
         // save sends the lineup and leaves the screen.

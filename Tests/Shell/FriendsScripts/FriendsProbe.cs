@@ -68,6 +68,33 @@ public class FriendsProbe : MonoBehaviour
         yield return StartCoroutine(Until(done));
     }
 
+    static KorvaEngine.Object UnityObjectOf(Type type) { return KorvaEngine.Object.FindObjectOfType(type); }
+
+    // A tap at the widget's place through the engine's raycast: the trigger
+    // of the collider the ray hits is sent, as the input would send it.
+    static string HitName(Transform widget)
+    {
+        Camera camera = UiCamera();
+        RaycastHit hit;
+        if (camera == null || widget == null || !UICamera.CastPointerRay(camera.WorldToScreenPoint(widget.position), out hit))
+            return null;
+        return hit.collider.gameObject.name;
+    }
+
+    static string TapThrough(Transform widget)
+    {
+        Camera camera = UiCamera();
+        if (camera == null || widget == null)
+            return "no widget";
+        RaycastHit hit;
+        if (!UICamera.CastPointerRay(camera.WorldToScreenPoint(widget.position), out hit))
+            return "hits nothing";
+        UITriggerMessage trigger = hit.collider.GetComponent<UITriggerMessage>();
+        if (trigger != null)
+            trigger.Send();
+        return "hits " + hit.collider.gameObject.name;
+    }
+
     static T Find<T>() where T : Component
     {
         GameObject top = ScreenStack.Instance().Top();
@@ -610,6 +637,24 @@ public class FriendsProbe : MonoBehaviour
         PlayerListScreen filtered = null;
         yield return StartCoroutine(Until(() => (filtered = Find<PlayerListScreen>()) != null && filtered.entries != null &&
                                                  filtered.entries.Length > 0 && !stack.IsTransitionRunning()));
+        // A tap on a row's portrait shows that player's card; a tap on the
+        // header's (the player's own) shows none.
+        // The screen's blocker stays until its opening has settled.
+        yield return StartCoroutine(Until(() => HitName(filtered.entries[0].transform.Find("CardTap")) == "CardTap"));
+        Log("card tap " + TapThrough(filtered.entries[0].transform.Find("CardTap")));
+        PlayerCardPanel shownCard = null;
+        yield return StartCoroutine(Until(() => (shownCard = (PlayerCardPanel)UnityObjectOf(typeof(PlayerCardPanel))) != null));
+        yield return null;
+        Log("player card " + (shownCard != null ? "[" + shownCard.nameLabel.Text + "] [" + shownCard.levelLabel.Text + "] [" + shownCard.idLabel.Text + "] owner " +
+                                                 (shownCard.owner == (object)filtered) : "none"));
+        yield return StartCoroutine(Until(() => shownCard == null || HitName(shownCard.transform.Find("OK")) == "OK"));
+        Log("card ok " + (shownCard != null ? TapThrough(shownCard.transform.Find("OK")) : "none"));
+        yield return StartCoroutine(Frames(3));
+        Log("card closed " + (UnityObjectOf(typeof(PlayerCardPanel)) == null));
+        yield return StartCoroutine(Until(() => HitName(filtered.transform.Find("Own/CardTap")) == "CardTap"));
+        Log("own card tap " + TapThrough(filtered.transform.Find("Own/CardTap")));
+        yield return StartCoroutine(Frames(10));
+        Log("own card shown " + (UnityObjectOf(typeof(PlayerCardPanel)) != null));
         filtered.OpenFilter();
         ItemListBuilder menu = null;
         yield return StartCoroutine(Until(() => (menu = OpenMenu()) != null && menu.rowContainer.transform.childCount == 3));

@@ -133,6 +133,148 @@ public class PopupsProbe : MonoBehaviour
         IEnumerator titles = TitlesAndCaptions();
         while (titles.MoveNext())
             yield return titles.Current;
+        IEnumerator dialogs = Dialogs();
+        while (dialogs.MoveNext())
+            yield return dialogs.Current;
+    }
+
+    static IEnumerator WaitFor(Func<bool> condition, int frames)
+    {
+        for (int i = 0; i < frames && !condition(); ++i)
+            yield return null;
+    }
+
+    // A tap on the widget's place through the UI camera (the engine's
+    // raycast picks what it hits); the name of what the ray hits first.
+    static IEnumerator TapOn(Transform widget, List<string> hits)
+    {
+        ScreenStack stack = ScreenStack.Instance();
+        Camera camera = stack.uiCamera != null ? stack.uiCamera.GetComponent<Camera>() : null;
+        if (camera == null || widget == null)
+        {
+            hits.Add("none");
+            yield break;
+        }
+        Vector3 p = camera.WorldToScreenPoint(widget.position);
+        RaycastHit hit;
+        hits.Add(UICamera.CastPointerRay(p, out hit) ? hit.collider.gameObject.name : "nothing");
+        IEnumerator tap = Tap(new Vector2(p.x, p.y));
+        while (tap.MoveNext())
+            yield return tap.Current;
+    }
+
+    static string LabelOf(GameObject o, string path)
+    {
+        Transform t = o != null ? o.transform.Find(path) : null;
+        GameTextLabel label = t != null ? t.GetComponent<GameTextLabel>() : null;
+        return label != null ? label.GetTextKey() + (label.formatArgs != null && label.formatArgs.Length > 0 ? "(" + string.Join("|", label.formatArgs) + ")" : "") : "-";
+    }
+
+    // The screens that fill their dialogs once they exist, opened from the
+    // kit by their paths and tapped through the UI camera: the item action
+    // screen's four dialogs with their texts and the handler each choice
+    // reaches, the message screen's question, and the owner list from its
+    // two openers.
+    IEnumerator Dialogs()
+    {
+        ScreenStack stack = ScreenStack.Instance();
+        GameObject screen = null;
+        stack.OpenWithCallback(ProtocolNames.Dialogs.ItemActionScreenPath, s => screen = s);
+        yield return StartCoroutine(WaitFor(() => screen != null && !stack.IsTransitionRunning(), 600));
+        ItemActionScreen actions = screen != null ? screen.GetComponent<ItemActionScreen>() : null;
+        if (actions == null)
+        {
+            Log("dialogs no item action screen");
+            yield break;
+        }
+        actions.SetItem(new ItemData(JsonText.Parse("{\"" + ProtocolNames.Records.ItemId + "\": \"77\", \"" + ProtocolNames.Records.TemplateId + "\": \"201\"}")));
+        yield return null;
+        string[] buttons = { "Use", "Describe", "Sell", "Discard" };
+        // Each dialog's answer button: the one-line popup's OK, the label
+        // holder's yes (dialog 2) and no (dialog 4), the message popup's OK.
+        string[] answers = { "OK", "Yes", "OK", "No" };
+        for (int i = 0; i < 4; ++i)
+        {
+            actions.lastChoiceA = actions.lastChoiceB = actions.lastChoiceC = -1;
+            List<string> hits = new List<string>();
+            IEnumerator tap = TapOn(screen.transform.Find(buttons[i]), hits);
+            while (tap.MoveNext())
+                yield return tap.Current;
+            yield return StartCoroutine(WaitFor(() => Front() != null, 120));
+            GameObject popup = Front();
+            yield return null;
+            string shown = popup == null ? "none" : popup.GetComponent<TextPanel>() != null ? "TextPanel " + LabelOf(popup, "Line")
+                         : popup.GetComponent<LabelHolder>() != null ? "LabelHolder " + LabelOf(popup, "Message")
+                         : popup.GetComponent<TwoLabelPanel>() != null ? "TwoLabelPanel " + LabelOf(popup, "Body") + " " + LabelOf(popup, "Title") : popup.name;
+            tap = TapOn(popup != null ? popup.transform.Find(answers[i]) : null, hits);
+            while (tap.MoveNext())
+                yield return tap.Current;
+            yield return StartCoroutine(WaitFor(() => Front() == null, 60));
+            Log("dialog " + (i + 1) + " taps " + string.Join(",", hits.ToArray()) + " " + shown + " choices " + actions.lastChoiceA + " " +
+                actions.lastChoiceB + " " + actions.lastChoiceC + " closed " + (Front() == null));
+        }
+        stack.Back(screen);
+        yield return StartCoroutine(WaitFor(() => !stack.IsTransitionRunning(), 600));
+
+        screen = null;
+        stack.OpenWithCallback(ProtocolNames.Dialogs.MessageScreenPath, s => screen = s);
+        yield return StartCoroutine(WaitFor(() => screen != null && !stack.IsTransitionRunning(), 600));
+        ConfirmScreen message = screen != null ? screen.GetComponent<ConfirmScreen>() : null;
+        if (message != null)
+        {
+            message.messageArgs = new[] { "Aria" };
+            List<string> hits = new List<string>();
+            IEnumerator tap = TapOn(screen.transform.Find("Ask"), hits);
+            while (tap.MoveNext())
+                yield return tap.Current;
+            yield return StartCoroutine(WaitFor(() => Front() != null, 120));
+            GameObject popup = Front();
+            yield return null;
+            string shown = popup != null && popup.GetComponent<LabelHolder>() != null ? LabelOf(popup, "Message") : "none";
+            tap = TapOn(popup != null ? popup.transform.Find("Yes") : null, hits);
+            while (tap.MoveNext())
+                yield return tap.Current;
+            yield return StartCoroutine(WaitFor(() => Front() == null, 60));
+            Log("message screen taps " + string.Join(",", hits.ToArray()) + " " + shown + " choice " + message.lastChoice);
+        }
+        else
+            Log("message screen none");
+        stack.Back(screen);
+        yield return StartCoroutine(WaitFor(() => !stack.IsTransitionRunning(), 600));
+
+        screen = null;
+        stack.OpenWithCallback(ProtocolNames.Dialogs.ListOwnerPath, s => screen = s);
+        yield return StartCoroutine(WaitFor(() => screen != null && !stack.IsTransitionRunning(), 600));
+        ListOwner owner = screen != null ? screen.GetComponent<ListOwner>() : null;
+        if (owner == null)
+        {
+            Log("owner list none");
+            yield break;
+        }
+        string[] openers = { "First", "Second" };
+        for (int i = 0; i < 2; ++i)
+        {
+            List<string> hits = new List<string>();
+            IEnumerator tap = TapOn(screen.transform.Find(openers[i]), hits);
+            while (tap.MoveNext())
+                yield return tap.Current;
+            OwnerList list = null;
+            yield return StartCoroutine(WaitFor(() => (list = stack.Top() != null ? stack.Top().GetComponent<OwnerList>() : null) != null &&
+                                                      !stack.IsTransitionRunning(), 600));
+            yield return null;
+            Log("owner list " + openers[i] + " taps " + string.Join(",", hits.ToArray()) + (list == null ? " none" :
+                " rows " + string.Join("|", list.rows.ToArray()) + " label0 [" + list.rowLabels[0].Text + "] label2 [" + list.rowLabels[2].Text +
+                "] detailed " + list.detailed + " flags " + list.firstFlag + " " + list.secondFlag));
+            if (list != null)
+            {
+                tap = TapOn(list.transform.Find("Close"), hits);
+                while (tap.MoveNext())
+                    yield return tap.Current;
+                yield return StartCoroutine(WaitFor(() => stack.Top() == screen && !stack.IsTransitionRunning(), 600));
+            }
+        }
+        stack.Back(screen);
+        yield return StartCoroutine(WaitFor(() => !stack.IsTransitionRunning(), 600));
     }
 
     static string DialogKeys()
@@ -1220,6 +1362,73 @@ public class PopupsProbe : MonoBehaviour
         Log("fill dialog [" + Text(panel.firstLabelObject.GetComponent<GameTextLabel>()) + "|" +
             Text(panel.secondLabelObject.GetComponent<GameTextLabel>()) + "]");
         CloseAllPopups();
+        IEnumerator answers = AnswerScreens();
+        while (answers.MoveNext())
+            yield return answers.Current;
+    }
+
+    static string Shown(ConfirmPanel panel)
+    {
+        return panel == null ? "none" : string.Join("|", panel.shown) + " mark " + (panel.mark != null && panel.mark.activeSelf) +
+                                            " name [" + panel.nameLabel.Text + "] price [" + panel.priceLabel.Text + "]";
+    }
+
+    // The screens that open from the game server's answers, tapped through
+    // the UI camera: the answer list with the answer's rows, and the goods
+    // confirmation from the screen's item and from the server's quote, each
+    // answer reaching the owner's toggle.
+    IEnumerator AnswerScreens()
+    {
+        ScreenStack stack = ScreenStack.Instance();
+        GameObject screen = null;
+        stack.OpenWithCallback(ProtocolNames.Dialogs.ListOwnerPath, s => screen = s);
+        yield return StartCoroutine(WaitFor(() => screen != null && !stack.IsTransitionRunning(), 600));
+        List<string> hits = new List<string>();
+        IEnumerator tap = TapOn(screen != null ? screen.transform.Find("Answer") : null, hits);
+        while (tap.MoveNext())
+            yield return tap.Current;
+        AnswerList list = null;
+        System.Diagnostics.Stopwatch clock = System.Diagnostics.Stopwatch.StartNew();
+        while ((list = stack.Top() != null ? stack.Top().GetComponent<AnswerList>() : null) == null && clock.Elapsed.TotalSeconds < 30)
+            yield return null;
+        yield return null;
+        Log("answer list taps " + string.Join(",", hits.ToArray()) + (list == null ? " none" : " rows " + string.Join("|", list.rows.ToArray()) +
+            " labels [" + list.rowLabels[0].Text + "] [" + list.rowLabels[1].Text + "] [" + list.rowLabels[2].Text + "]"));
+        stack.BackToFirst();
+        yield return StartCoroutine(WaitFor(() => !stack.IsTransitionRunning(), 600));
+
+        screen = null;
+        stack.OpenWithCallback(ProtocolNames.Dialogs.GoodsConfirmPath, s => screen = s);
+        yield return StartCoroutine(WaitFor(() => screen != null && !stack.IsTransitionRunning(), 600));
+        GoodsConfirmOwner owner = screen != null ? screen.GetComponent<GoodsConfirmOwner>() : null;
+        if (owner == null)
+        {
+            Log("goods confirm none");
+            yield break;
+        }
+        string[] askers = { "Item", "Quote" };
+        string[] answers = { "Yes", "No" };
+        for (int i = 0; i < 2; ++i)
+        {
+            hits.Clear();
+            owner.confirmed = -1;
+            tap = TapOn(screen.transform.Find(askers[i]), hits);
+            while (tap.MoveNext())
+                yield return tap.Current;
+            clock = System.Diagnostics.Stopwatch.StartNew();
+            while (Front() == null && clock.Elapsed.TotalSeconds < 30)
+                yield return null;
+            yield return null;
+            ConfirmPanel panel = Front() != null ? Front().GetComponent<ConfirmPanel>() : null;
+            string shown = Shown(panel);
+            tap = TapOn(panel != null ? panel.transform.Find(answers[i]) : null, hits);
+            while (tap.MoveNext())
+                yield return tap.Current;
+            yield return StartCoroutine(WaitFor(() => Front() == null, 60));
+            Log("goods confirm " + askers[i] + " taps " + string.Join(",", hits.ToArray()) + " " + shown + " confirmed " + owner.confirmed);
+        }
+        stack.BackToFirst();
+        yield return StartCoroutine(WaitFor(() => !stack.IsTransitionRunning(), 600));
     }
 
     // --- the benchmark ---

@@ -55,6 +55,8 @@ public class CardInfoPanel : MonoBehaviour
     public float detailGap = 10f;
     public float skillRowPitch = 41f;
     public int skillRowCount;
+    // The card table key of the card shown, or none.
+    public string shownKey;
 
     public const int DecoratedLevel = 15;
 
@@ -114,6 +116,7 @@ public class CardInfoPanel : MonoBehaviour
     // id without a template.
     CardFace ShowBase(string id, int level, int exp, int extraSkill, bool decorate)
     {
+        shownKey = null;
         if (string.IsNullOrEmpty(id))
             return null;
         CardFace face = CardFace.Find(id);
@@ -122,6 +125,7 @@ public class CardInfoPanel : MonoBehaviour
             CardLog.Warn(ProtocolNames.Cards.NoTemplate + id);
             return null;
         }
+        shownKey = face.id;
         ViewParts.Show(typeImage, false);
         ViewParts.SetImage(typeImage, CardIcons.TypeImage(face.type, level));
         ShowCopyLimit(face.copyLimit);

@@ -30,6 +30,21 @@ public class ItemInfoPopup : PopupBase
 
     void Start() { Init(); }
 
+    // A tap on the card's name shows the card's record panel: the card's
+    // name and key from the card table. It is revealed once this popup
+    // closes, as popups show one at a time.
+    public void ShowRecord()
+    {
+        string key = cardPanel != null ? cardPanel.shownKey : null;
+        CardInfo info = key != null ? SharedInstance<DataTable>.Instance().Find(key) : null;
+        if (info == null)
+        {
+            PopupLog.Warn(ProtocolNames.Dialogs.NoRecordLine + (itemId ?? ""));
+            return;
+        }
+        ScreenStack.Instance().OpenOverlay(ProtocolNames.Dialogs.RecordPanelPath, ScreenOpenCallbacks.RecordPanel(info));
+    }
+
     public void Init()
     {
         if (titleLabel != null)

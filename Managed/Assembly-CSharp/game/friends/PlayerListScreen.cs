@@ -21,6 +21,7 @@ public class PlayerListScreen : MonoBehaviour
     public PlayerListEntry selected;
     public string[] filterTexts;
     public PlayerListEntry[] entries;
+    public JsonData ownRecord;
 
     static ScreenCallback s_NoticeNoTarget;
     static ScreenCallback s_NoticeNoFriend;
@@ -67,6 +68,7 @@ public class PlayerListScreen : MonoBehaviour
         Select(null);
         JsonData list = FriendBook.ListOf(answer.GetData(), P.PlayerListMember);
         JsonData own = list != null && list.Count() > 0 ? list.ItemAt(0) : null;
+        ownRecord = own;
         if (own != null)
         {
             if (ownNameLabel != null)
@@ -132,6 +134,18 @@ public class PlayerListScreen : MonoBehaviour
     }
 
     public void Close() { ScreenStack.Instance().Back(gameObject); }
+
+    // A tap on a record's portrait shows that player's card; the header's
+    // record is the player's own, whose card is not shown.
+    public bool ShowCard(JsonData record)
+    {
+        if (record == null)
+            return false;
+        return DialogSetups.OpenPlayerCard(this, RecordRead.TextOrEmpty(record, F.Name), FriendText.Level(RecordRead.TextOrEmpty(record, F.Level)),
+                                           RecordRead.TextOrEmpty(record, F.Uid));
+    }
+
+    public void ShowOwnCard() { ShowCard(ownRecord); }
 
     public void ChallengeSelected()
     {
@@ -273,6 +287,12 @@ public class PlayerListEntry : MonoBehaviour
     {
         if (selectionImage != null)
             selectionImage.SetImageName(P.EntryPlain);
+    }
+
+    public void ShowCard()
+    {
+        if (owner != null)
+            owner.ShowCard(record);
     }
 
     public void Challenge()

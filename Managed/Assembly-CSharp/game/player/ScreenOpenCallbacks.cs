@@ -1,5 +1,8 @@
 using System;
+using System.Globalization;
+using GameJson;
 using KorvaEngine;
+using D = ProtocolNames.Dialogs;
 
 // The callbacks that hand an opened screen the arguments its opener
 // captured: a screen opens asynchronously and takes no arguments, so the
@@ -56,5 +59,109 @@ public static class ScreenOpenCallbacks
     {
         object[] captured = { record != null ? record.GetName() : "", record != null ? record.GetKey() : "" };
         return screen => Fill(screen, "record", ProtocolNames.TextKeys.RecordPanelTitle, ProtocolNames.TextKeys.RecordPanelText, captured);
+    }
+    // The list screen's two openers: each copies its own flag of the owner
+    // when the list exists (the owner's current value, not the one it had
+    // when it asked), then fills the list with the captured flag.
+    public static ScreenCallback OwnerListFirst(ListOwner owner, bool flag)
+    {
+        return screen => {
+            OwnerList list = DialogSetups.Panel<OwnerList>(screen, "owner list");
+            if (list == null)
+                return;
+            list.firstFlag = owner != null && owner.firstFlag;
+            list.Fill(flag, owner);
+        };
+    }
+
+    public static ScreenCallback OwnerListSecond(ListOwner owner, bool flag)
+    {
+        return screen => {
+            OwnerList list = DialogSetups.Panel<OwnerList>(screen, "owner list");
+            if (list == null)
+                return;
+            list.secondFlag = owner != null && owner.secondFlag;
+            list.FillOther(flag, owner);
+        };
+    }
+
+    // The server answer screen: the answer's data is taken when the screen
+    // is asked for, as the shared answer is reset before the screen exists.
+    public static ScreenCallback AnswerListOpened(Response answer)
+    {
+        JsonData data = answer != null ? answer.GetData() : null;
+        return screen => {
+            AnswerList list = DialogSetups.Panel<AnswerList>(screen, "answer list");
+            if (list != null)
+                list.Fill(data, D.AnswerRows);
+        };
+    }
+
+    // A goods confirmation from an item of the owner's list.
+    public static ConfirmValues ConfirmFromItemValues(JsonData item, string value, string title)
+    {
+        return new ConfirmValues(title, MemberText(item, D.GoodsName), value,
+                                 MemberText(item, D.GoodsPrice), true, MemberInt(item, D.GoodsCount));
+    }
+
+    public static ScreenCallback ConfirmFromItem(JsonData item, string value, GoodsConfirmOwner owner)
+    {
+        return ShowConfirm(ConfirmFromItemValues(item, value, owner != null ? owner.title : ""), owner);
+    }
+
+    // A goods confirmation from a server answer: its two members are read
+    // from the answer when the panel is asked for (the shared answer is
+    // reset before the panel exists); the third comes from the owner's item.
+    public static ConfirmValues ConfirmFromAnswerValues(Response answer, JsonData item, string value, string title)
+    {
+        JsonData data = answer != null ? answer.GetData() : null;
+        if (data != null)
+            PlayerLog.engine(D.ConfirmAnswerLine + JsonText.Write(data));
+        return new ConfirmValues(title, MemberText(data, D.GoodsName), value,
+                                 MemberText(data, D.GoodsPrice), true, MemberInt(item ?? data, D.GoodsCount));
+    }
+
+    public static ScreenCallback ConfirmFromAnswer(Response answer, JsonData item, string value, GoodsConfirmOwner owner)
+    {
+        return ShowConfirm(ConfirmFromAnswerValues(answer, item, value, owner != null ? owner.title : ""), owner);
+    }
+
+    static ScreenCallback ShowConfirm(ConfirmValues v, GoodsConfirmOwner owner)
+    {
+        return screen => {
+            ConfirmPanel panel = DialogSetups.Panel<ConfirmPanel>(screen, "goods confirmation");
+            if (panel != null)
+                panel.Show(v.title, v.name, v.value, v.price, v.flag, v.count, owner != null ? (ToggleCallback)owner.OnConfirmed : null);
+        };
+    }
+
+    static string MemberText(JsonData node, string member)
+    {
+        return node != null ? RecordRead.TextOrEmpty(node, member) : "";
+    }
+
+    // A count that is missing or no integer counts 0.
+    static int MemberInt(JsonData node, string member)
+    {
+        int value;
+        return RecordRead.TryParseInt(MemberText(node, member), out value) ? value : 0;
+    }
+}
+
+// The seven values of a goods confirmation, in the panel's order.
+public class ConfirmValues
+{
+    public readonly string title, name, value, price;
+    public readonly bool flag;
+    public readonly int count;
+
+    public ConfirmValues(string title, string name, string value, string price, bool flag, int count)
+    {
+        this.title = title ?? "";
+        this.name = name ?? "";
+        this.value = value ?? "";
+        this.price = price ?? "";
+        this.flag = flag;
+        this.count = count;
     }
 }

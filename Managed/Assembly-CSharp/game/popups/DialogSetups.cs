@@ -1,0 +1,277 @@
+using System.Globalization;
+using GameJson;
+using KorvaEngine;
+using D = ProtocolNames.Dialogs;
+
+// What a popup's fill callback hands its panel, taken when the popup is
+// asked for: with bundles the popup exists only after the shared answer has
+// been reset, so nothing is read from the answer when the popup opens.
+public class DialogFill
+{
+    public string panel;     // the panel component the popup carries
+    public string textKey;   // the message's key
+    public string secondKey; // a two-label panel's second key, or none
+    public string[] args;    // the message's arguments, or none
+    public string hook;      // the owner method hooked to the panel's choice
+
+    public DialogFill(string panel, string textKey, string secondKey, string[] args, string hook)
+    {
+        this.panel = panel;
+        this.textKey = textKey;
+        this.secondKey = secondKey;
+        this.args = args;
+        this.hook = hook;
+    }
+}
+
+// The player card popup: another player's name, level and id.
+public class PlayerCardPanel : PopupBase
+{
+    public UITextWidget nameLabel;
+    public UITextWidget levelLabel;
+    public UITextWidget idLabel;
+    public object owner;
+    public string[] shown = new string[3];
+
+    public void Show(object cardOwner, string name, string level, string id)
+    {
+        owner = cardOwner;
+        shown[0] = name ?? "";
+        shown[1] = level ?? "";
+        shown[2] = id ?? "";
+        // Other players' names are shown as plain text, never as markup.
+        if (nameLabel != null)
+            nameLabel.SetText(FriendText.Safe(shown[0]));
+        if (levelLabel != null)
+            levelLabel.SetText(FriendText.Safe(shown[1]));
+        if (idLabel != null)
+            idLabel.SetText(FriendText.Safe(shown[2]));
+    }
+
+    public void OnConfirm() { CloseWith(1); }
+}
+
+// The fill callbacks of the confirmation, message and card popups that the
+// screens open: each takes the popup's panel, sets its texts and hooks the
+// owner's method to the panel's choice.
+public static class DialogSetups
+{
+    // The popups open in front of the screens, at the overlay depth.
+    public const int PopupDepth = (int)ScreenStack.OverlayZ;
+
+    // The player card opens only for another player: the card's id differs
+    // from the player's own, and an empty id is no player.
+    public static bool OpensPlayerCard(string cardPlayerId, string ownId)
+    {
+        return !string.IsNullOrEmpty(cardPlayerId) && cardPlayerId != (ownId ?? "");
+    }
+
+    public static string OwnId()
+    {
+        PlayerData player = PlayerSession.Instance().GetPlayer();
+        return player != null ? player.GetId() : null;
+    }
+
+    // Opens the player card for the card's player unless that is the player.
+    public static bool OpenPlayerCard(object owner, string name, string level, string id)
+    {
+        if (!OpensPlayerCard(id, OwnId()))
+        {
+            PopupLog.Warn(D.OwnCardLine + (id ?? ""));
+            return false;
+        }
+        ScreenStack.Instance().OpenAtDepth(D.PlayerCardPath, DialogSetups.PopupDepth, PlayerCard(owner, name, level, id));
+        return true;
+    }
+
+    public static ScreenCallback PlayerCard(object owner, string name, string level, string id)
+    {
+        return popup => {
+            PlayerCardPanel panel = Panel<PlayerCardPanel>(popup, "player card");
+            if (panel != null)
+                panel.Show(owner, name, level, id);
+        };
+    }
+
+    // The message screen's popup: the message with its arguments, the
+    // owner's choice handler hooked.
+    public static DialogFill MessageFill(string[] args)
+    {
+        return new DialogFill("LabelHolder", ProtocolNames.TextKeys.MessageBody, null, Copy(args), "OnChoice");
+    }
+
+    public static ScreenCallback MessageScreen(string[] args, ConfirmScreen owner)
+    {
+        DialogFill fill = MessageFill(args);
+        return popup => {
+            LabelHolder holder = Panel<LabelHolder>(popup, "message");
+            if (holder == null)
+                return;
+            holder.SetTextAndArray(fill.textKey, fill.args);
+            holder.SetResultCallback(owner.OnChoice);
+        };
+    }
+
+    // The item action screen's four dialogs: 1 and 3 report to the first
+    // choice handler, 2 shows the item's description, 4 has its own handler.
+    public static DialogFill ItemActionFill(int dialog, string description)
+    {
+        switch (dialog)
+        {
+        case 1: return new DialogFill("TextPanel", ProtocolNames.TextKeys.ItemActionFirst, null, null, "OnChoiceA");
+        case 2: return new DialogFill("LabelHolder", ProtocolNames.TextKeys.ItemActionDescribe, null, new[] { description ?? "" }, "OnChoiceB");
+        case 3: return new DialogFill("TwoLabelPanel", ProtocolNames.TextKeys.ItemActionThird, ProtocolNames.TextKeys.PopupTitle, null, "OnChoiceA");
+        case 4: return new DialogFill("LabelHolder", ProtocolNames.TextKeys.ItemActionFourth, null, null, "OnChoiceC");
+        }
+        return null;
+    }
+
+    public static ScreenCallback ItemAction(int dialog, ItemData record, ItemActionScreen owner)
+    {
+        DialogFill fill = ItemActionFill(dialog, ItemActionScreen.DescribeItem(record));
+        if (fill == null)
+        {
+            PopupLog.Warn(D.NoSuchDialogLine + dialog.ToString(CultureInfo.InvariantCulture));
+            return null;
+        }
+        ChoiceCallback hook = fill.hook == "OnChoiceA" ? (ChoiceCallback)owner.OnChoiceA
+                            : fill.hook == "OnChoiceB" ? (ChoiceCallback)owner.OnChoiceB
+                                                       : owner.OnChoiceC;
+        return popup => {
+            PopupBase panel;
+            if (fill.panel == "TextPanel")
+            {
+                TextPanel text = Panel<TextPanel>(popup, "item action");
+                if (text != null)
+                    text.SetTextKey(fill.textKey);
+                panel = text;
+            }
+            else if (fill.panel == "TwoLabelPanel")
+            {
+                TwoLabelPanel two = Panel<TwoLabelPanel>(popup, "item action");
+                if (two != null)
+                    two.SetTexts(fill.textKey, fill.secondKey);
+                panel = two;
+            }
+            else
+            {
+                LabelHolder holder = Panel<LabelHolder>(popup, "item action");
+                if (holder != null)
+                {
+                    holder.SetTextKey(fill.textKey);
+                    if (fill.args != null)
+                        holder.SetArgs(Copy(fill.args));
+                }
+                panel = holder;
+            }
+            if (panel != null)
+                panel.SetResultCallback(hook);
+        };
+    }
+
+    static string[] Copy(string[] args) { return args != null ? (string[])args.Clone() : null; }
+
+    // The popup's panel; a popup without it is logged and left unfilled.
+    public static T Panel<T>(GameObject popup, string what) where T : Component
+    {
+        T panel = popup != null ? popup.GetComponent<T>() : null;
+        if (panel == null)
+            PopupLog.Warn(D.NoPanelLine + what);
+        return panel;
+    }
+}
+
+// The message screen: it asks with the message popup and keeps the choice
+// the popup was closed with.
+public class ConfirmScreen : MonoBehaviour
+{
+    public int lastChoice = -1;
+    public string[] messageArgs;
+
+    public void Ask()
+    {
+        ScreenStack.Instance().OpenAtDepth(D.MessagePopupPath, DialogSetups.PopupDepth, DialogSetups.MessageScreen(messageArgs, this));
+    }
+
+    public void OnChoice(int choice)
+    {
+        lastChoice = choice;
+        DebugConsole.Log(D.MessageChoiceLine + choice.ToString(CultureInfo.InvariantCulture));
+    }
+}
+
+// The item action screen: an item's actions, each asked in a dialog first.
+// The two operations open the same four dialogs; the choice handlers keep
+// what the player chose.
+public class ItemActionScreen : MonoBehaviour
+{
+    public ItemData item;
+    public int lastChoiceA = -1;
+    public int lastChoiceB = -1;
+    public int lastChoiceC = -1;
+
+    // The dialog's argument: the item's template name, or its id when the
+    // template is not in the table.
+    public static string DescribeItem(ItemData record)
+    {
+        if (record == null)
+            return "";
+        return Describe(record, SharedInstance<ItemTemplateTable>.Instance().Find(RecordRead.TextOrEmpty(record.node, ProtocolNames.Records.TemplateId)));
+    }
+
+    public static string Describe(ItemData record, RuneInfo template)
+    {
+        if (record == null)
+            return "";
+        // A record without its members describes as empty rather than
+        // raising out of the dialog's set-up.
+        string name = template != null ? template.GetName() : null;
+        return FriendText.Safe(string.IsNullOrEmpty(name) ? RecordRead.TextOrEmpty(record.node, ProtocolNames.Records.ItemId) : name);
+    }
+
+    public static string DialogPath(int dialog)
+    {
+        switch (dialog)
+        {
+        case 1: return D.TextPanelPath;
+        case 3: return D.TwoLabelPath;
+        default: return D.MessagePopupPath;
+        }
+    }
+
+    public void SetItem(ItemData record) { item = record; }
+
+    // The first operation: the use dialog, or the one that describes the
+    // item.
+    public void AskUse(bool describe) { Open(describe ? 2 : 1); }
+
+    // The second operation: the sell dialog, or the discard one.
+    public void AskRemove(bool discard) { Open(discard ? 4 : 3); }
+
+    // The screen's four buttons.
+    public void OnUse() { AskUse(false); }
+
+    public void OnDescribe() { AskUse(true); }
+
+    public void OnSell() { AskRemove(false); }
+
+    public void OnDiscard() { AskRemove(true); }
+
+    void Open(int dialog)
+    {
+        ScreenCallback fill = DialogSetups.ItemAction(dialog, item, this);
+        if (fill != null)
+            ScreenStack.Instance().OpenAtDepth(DialogPath(dialog), DialogSetups.PopupDepth, fill);
+    }
+
+    public void OnChoiceA(int choice) { lastChoiceA = choice; Log("A", choice); }
+
+    public void OnChoiceB(int choice) { lastChoiceB = choice; Log("B", choice); }
+
+    public void OnChoiceC(int choice) { lastChoiceC = choice; Log("C", choice); }
+
+    static void Log(string which, int choice)
+    {
+        DebugConsole.Log(D.ItemChoiceLine + which + " " + choice.ToString(CultureInfo.InvariantCulture));
+    }
+}

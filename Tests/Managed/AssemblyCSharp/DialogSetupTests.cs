@@ -1,0 +1,147 @@
+using System.Collections.Generic;
+using GameJson;
+using KorvaTest;
+using D = ProtocolNames.Dialogs;
+using K = ProtocolNames.TextKeys;
+
+namespace AssemblyCSharp.Tests
+{
+    // What the opened screens and popups are handed: the goods confirmation's
+    // seven values (also after the shared answer is reset), the answer
+    // list's rows, the player card's own-id rule and the item action
+    // dialogs' texts and hooks.
+    public class DialogSetupTests
+    {
+        static JsonData J(string text) { return JsonText.Parse(text.Replace('\'', '"')); }
+
+        static readonly List<string> s_Log = new List<string>();
+
+        static void Setup()
+        {
+            s_Log.Clear();
+            PlayerLog.engine = text => s_Log.Add(text);
+            PlayerLog.warning = text => s_Log.Add(text);
+        }
+
+        static Response Answer(string data)
+        {
+            Response answer = new Response();
+            answer.SetRoot(J("{'" + ProtocolNames.Members.Code + "': 1, '" + ProtocolNames.Members.Data + "': " + data + "}"));
+            return answer;
+        }
+
+        static string Row(ConfirmValues v)
+        {
+            return v.title + "|" + v.name + "|" + v.value + "|" + v.price + "|" + v.flag + "|" + v.count;
+        }
+
+        [Test]
+        public void AGoodsConfirmationShowsTheItemsMembersTheOwnersTextsAndACountOnlyWhenItIsANumber()
+        {
+            Setup();
+            string n = D.GoodsName, p = D.GoodsPrice, c = D.GoodsCount;
+            string[][] cases = {
+                new[] { "{'" + n + "': 'Gem pack', '" + p + "': 120, '" + c + "': 3}", "Shop|Gem pack|note|120|True|3" },
+                new[] { "{'" + n + "': 'Gem pack', '" + p + "': '99', '" + c + "': '7'}", "Shop|Gem pack|note|99|True|7" },
+                new[] { "{'" + n + "': 'Gem pack'}", "Shop|Gem pack|note||True|0" },
+                new[] { "{'" + c + "': 'many'}", "Shop||note||True|0" },
+                new[] { null, "Shop||note||True|0" },
+            };
+            foreach (string[] row in cases)
+                Assert.AreEqual(row[1], Row(ScreenOpenCallbacks.ConfirmFromItemValues(row[0] == null ? null : J(row[0]), "note", "Shop")), row[0] ?? "none");
+        }
+
+        [Test]
+        public void AGoodsConfirmationFromAnAnswerKeepsTheAnswersMembersAfterTheSharedAnswerIsReset()
+        {
+            Setup();
+            Response answer = Answer("{'" + D.GoodsName + "': 'Card pack', '" + D.GoodsPrice + "': 300}");
+            JsonData item = J("{'" + D.GoodsName + "': 'ignored', '" + D.GoodsCount + "': 2}");
+            ConfirmValues values = ScreenOpenCallbacks.ConfirmFromAnswerValues(answer, item, "x2", "Shop");
+            answer.SetFailure(null);
+            Assert.AreEqual("Shop|Card pack|x2|300|True|2", Row(values));
+            Assert.IsTrue(s_Log.Count == 1 && s_Log[0].StartsWith(D.ConfirmAnswerLine) && s_Log[0].Contains("Card pack"), string.Join(";", s_Log.ToArray()));
+
+            // A refused answer gives empty members, not a failure.
+            Response refused = new Response();
+            refused.SetRoot(J("{'" + ProtocolNames.Members.Code + "': 0}"));
+            Assert.AreEqual("Shop||x2||True|2", Row(ScreenOpenCallbacks.ConfirmFromAnswerValues(refused, item, "x2", "Shop")));
+        }
+
+        [Test]
+        public void TheAnswerListShowsOneRowPerElementOfItsMember()
+        {
+            Setup();
+            string r = D.AnswerRows, name = D.AnswerRowName;
+            string[][] cases = {
+                new[] { "{'" + r + "': [{'" + name + "': 'Ama'}, {'" + name + "': 'Bo'}]}", "Ama,Bo" },
+                new[] { "{'" + r + "': ['one', 2, {'other': 1}]}", "one,2," },
+                new[] { "{'" + r + "': []}", "" },
+            };
+            foreach (string[] row in cases)
+                Assert.AreEqual(row[1], string.Join(",", AnswerList.RowsOf(J(row[0]), r).ToArray()), row[0]);
+            Assert.AreEqual(0, s_Log.Count, string.Join(";", s_Log.ToArray()));
+
+            // No list: no rows and a log line naming the member.
+            foreach (string bad in new[] { "{'" + r + "': 'text'}", "{'other': []}" })
+                Assert.AreEqual(0, AnswerList.RowsOf(J(bad), r).Count, bad);
+            Assert.AreEqual(0, AnswerList.RowsOf(null, r).Count);
+            Assert.AreEqual(3, s_Log.Count);
+            Assert.AreEqual(D.NoAnswerRowsLine + r, s_Log[0]);
+        }
+
+        [Test]
+        public void ThePlayerCardOpensOnlyForAnotherPlayer()
+        {
+            object[][] cases = {
+                new object[] { "p1", "1001", true },
+                new object[] { "1001", "1001", false },
+                new object[] { "", "1001", false },
+                new object[] { null, "1001", false },
+                new object[] { "p1", null, true },
+                new object[] { "1001 ", "1001", true },
+            };
+            foreach (object[] c in cases)
+                Assert.AreEqual((bool)c[2], DialogSetups.OpensPlayerCard((string)c[0], (string)c[1]), (c[0] ?? "none") + " against " + (c[1] ?? "none"));
+        }
+
+        [Test]
+        public void TheItemActionDialogsSetTheirTextsAndReportToTheirHandlers()
+        {
+            string[][] expected = {
+                new[] { "TextPanel", K.ItemActionFirst, "", "", "OnChoiceA" },
+                new[] { "LabelHolder", K.ItemActionDescribe, "", "Rune of fire", "OnChoiceB" },
+                new[] { "TwoLabelPanel", K.ItemActionThird, K.PopupTitle, "", "OnChoiceA" },
+                new[] { "LabelHolder", K.ItemActionFourth, "", "", "OnChoiceC" },
+            };
+            for (int dialog = 1; dialog <= 4; ++dialog)
+            {
+                DialogFill fill = DialogSetups.ItemActionFill(dialog, "Rune of fire");
+                string[] got = { fill.panel, fill.textKey, fill.secondKey ?? "", fill.args != null ? string.Join("|", fill.args) : "", fill.hook };
+                Assert.AreEqual(string.Join(" ", expected[dialog - 1]), string.Join(" ", got), "dialog " + dialog);
+            }
+            Assert.IsNull(DialogSetups.ItemActionFill(0, "x"));
+            Assert.IsNull(DialogSetups.ItemActionFill(5, "x"));
+
+            // The message screen's question: its key and a copy of the owner's
+            // arguments, reporting to the owner's choice handler.
+            string[] args = { "a", "b" };
+            DialogFill message = DialogSetups.MessageFill(args);
+            args[0] = "changed";
+            Assert.AreEqual("LabelHolder " + K.MessageBody + " a|b OnChoice", message.panel + " " + message.textKey + " " + string.Join("|", message.args) + " " + message.hook);
+        }
+
+        [Test]
+        public void AnItemIsDescribedByItsTemplatesNameAsPlainTextOrByItsId()
+        {
+            string id = ProtocolNames.Records.ItemId, t = ProtocolNames.Records.TemplateId;
+            ItemData item = new ItemData(J("{'" + id + "': '77', '" + t + "': '10'}"));
+            Assert.AreEqual("77", ItemActionScreen.Describe(item, null));
+            Assert.AreEqual("", ItemActionScreen.Describe(null, null));
+            Assert.AreEqual("", ItemActionScreen.Describe(new ItemData(J("{}")), null));
+            RuneInfo named = new RuneInfo(J("{'" + ProtocolNames.RuneTemplate.Key + "': '10', '" + ProtocolNames.RuneTemplate.Name + "': '[ff0000]Fire'}"));
+            Assert.AreEqual(FriendText.Safe("[ff0000]Fire"), ItemActionScreen.Describe(item, named));
+            Assert.AreNotEqual("[ff0000]Fire", ItemActionScreen.Describe(item, named));
+        }
+    }
+}
