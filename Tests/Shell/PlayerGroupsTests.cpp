@@ -365,13 +365,18 @@ sys.exit(2)
 // the hub's tabs and the member rows, and the peer's records.
 TEST(PlayerGroups, TheLeaderCreatesAcceptsAnnouncesAndUpgradesByTaps)
 {
+    // Ten groups fill the list's first page, more rows than its clip shows.
+    std::string seeded;
+    for (int i = 0; i < 10; ++i)
+        seeded += std::string(i ? ", " : "") + "{\"id\": \"" + std::to_string(100 + i) + "\", \"name\": \"G" + std::to_string(i) +
+                  "\", \"leader\": \"l0\", \"members\": [\"l0\"], \"emblem\": 2, \"kind\": 3}";
     const std::string scenario = R"({"answers": {
         "AccountLogin": {"data": {"id": "1001"}},
         "Player": {"data": {"id": "1001", "name": "Ann", "level": 20, "gold": 300, "coins": 5000, "gain1": 0, "gain2": 0, "gain3": 0,
                             "reset_mark": 0, "kind": 1}}},
       "groups": {"player": {"uid": "1001", "name": "Ann", "level": 20, "gems": 300, "coins": 5000},
                  "players": [{"uid": "l0", "name": "Lead0", "level": 30}, {"uid": "p2", "name": "Bo", "level": 9}],
-                 "groups": [{"id": "100", "name": "G0", "leader": "l0", "members": ["l0"], "emblem": 2, "kind": 3}],
+                 "groups": [)" + seeded + R"(],
                  "kind_today": 4, "create_level": 10, "join_level": 5, "fee": 100}})";
     PluginsTestPeer peer("game_server", scenario);
     ASSERT_TRUE(peer.started) << peer.log;
@@ -440,6 +445,9 @@ TEST(PlayerGroups, TheLeaderCreatesAcceptsAnnouncesAndUpgradesByTaps)
             << RoadLine(output, tap.what + std::string(" ready")) << "\n  " << RoadLine(output, "aim " + std::string(tap.what));
     for (const std::string line : {
              "tabs list 1 create 1 members 0 info 0 rewards 0 settings 0 current TabList",
+             "list rows 10 clip HardClip size 600 380",
+             "list reset moving True target 307",
+             "list clip after the reset 600 307",
              "typed [Red Foxes]",
              "after the create answer list 1 create 1 members 0 info 0 rewards 0 settings 0 current TabList",
              "created gems 200 role 1 tabs list 1 create 0 members 1 info 1 rewards 1 settings 1 current TabList",
@@ -447,6 +455,7 @@ TEST(PlayerGroups, TheLeaderCreatesAcceptsAnnouncesAndUpgradesByTaps)
              "applicants p2 [Bo]",
              "members after 0:1001:Ann 1:p2:Bo",
              "info name [Red Foxes] level 1 funds 1000",
+             "typing lifts the panel by 180",
              "announced [Raid at nine]",
              "upgrade asks [Upgrading costs 100 of the group's funds.]",
              "upgraded level 2 funds 900 tabs list 1 create 0 members 1 info 1 rewards 1 settings 1 current TabInfo",
@@ -484,6 +493,11 @@ TEST(PlayerGroups, TheLeaderCreatesAcceptsAnnouncesAndUpgradesByTaps)
         << RoadLine(output, "rect tablist");
     EXPECT_LT(GroupsShare(rgba, width, height, RoadRectOf(output, "tabmembers"), 60, 70, 90), 0.1)
         << RoadLine(output, "rect tabmembers");
+    // The list area clips its rows: the first row shows in the rows'
+    // colour, the page's last row lies below the clip and does not.
+    EXPECT_GT(GroupsShare(rgba, width, height, RoadRectOf(output, "row0"), 30, 130, 60), 0.3) << RoadLine(output, "rect row0");
+    EXPECT_LT(GroupsShare(rgba, width, height, RoadRectOf(output, "lastrow"), 30, 130, 60), 0.05)
+        << RoadLine(output, "rect lastrow");
     // The two members: both rows in the rows' colour, the leader's mark on
     // the leader's row only.
     ASSERT_TRUE(ReadPng(home + "/Documents/road_members.png", rgba, width, height));

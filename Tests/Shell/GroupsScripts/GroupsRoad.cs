@@ -197,6 +197,7 @@ public class GroupsRoad : MonoBehaviour
         yield return StartCoroutine(Before("create tab", () => session.Group != null && session.Group.IsMember() && dialog == null && stack.popupQueue.Count == 0,
                                            () => Aimed("create tab", hub.tabCreate)));
         Log("after the create answer " + Tabs(hub));
+        Log("list clip after the reset " + ClipSize(m_ListClip));
         yield return StartCoroutine(Before("list tab", () => hub.currentTab == hub.tabCreate, () => Aimed("list tab", hub.tabList)));
 
         // The members tab once the second player's application is at the
@@ -242,7 +243,13 @@ public class GroupsRoad : MonoBehaviour
             GroupScreens.TextOf(info.thirdLabel));
         yield return StartCoroutine(Before("announcement input", () => info.editMode == ProtocolNames.Codes.Code1,
                                            () => Aimed("announcement input", info.announcementInput != null ? info.announcementInput.gameObject : null)));
-        yield return StartCoroutine(Before("save button", () => GroupScreens.TextOf(info.announcementText) == Announcement,
+        // While the keyboard is up the panel stands lifted above it; the save
+        // tap waits for the typing to end and the panel to come down.
+        m_Waiting = true;
+        yield return StartCoroutine(Until(() => GroupScreens.TextOf(info.announcementText) == Announcement));
+        Log("typing lifts the panel by " + Mathf.RoundToInt(info.transform.localPosition.y));
+        yield return StartCoroutine(Before("save button", () => GroupScreens.TextOf(info.announcementText) == Announcement &&
+                                                                 !info.announcementInput.IsSelected() && info.transform.localPosition.y == 0f,
                                            () => Aimed("save button", Child(info.gameObject, "EditButton"))));
         yield return StartCoroutine(Before("upgrade", () => GroupScreens.TextOf(info.announcementLabel) == Announcement && info.editMode == ProtocolNames.Codes.Code0 &&
                                                              stack.popupQueue.Count == 0,
@@ -282,8 +289,31 @@ public class GroupsRoad : MonoBehaviour
         yield return StartCoroutine(Frames(3));
         Log("rect tablist " + ScreenRect(hub.tabList, 96, 56));
         Log("rect tabmembers " + ScreenRect(hub.tabMembers, 96, 56));
+        // The list area's clip: the page's first rows inside it, the last
+        // one below it.
+        Transform scroll = list.listArea != null && list.listArea.transform.childCount > 0 ? list.listArea.transform.GetChild(0) : null;
+        UIWidgetPanel clip = scroll != null ? scroll.GetComponent<UIWidgetPanel>() : null;
+        Vector4 region = clip != null ? clip.GetClipRect() : Vector4.zero;
+        Log("list rows " + list.rows.Length + " clip " + (clip != null ? clip.GetClipMode().ToString() : "none") + " size " + Mathf.RoundToInt(region.z) + " " +
+            Mathf.RoundToInt(region.w));
+        Log("rect row0 " + ScreenRect(list.rows[0], 600, 58));
+        Log("rect lastrow " + ScreenRect(list.rows[list.rows.Length - 1], 600, 58));
         Application.CaptureScreenshot("road_list.png");
         yield return null;
+        // Reset by name: the clip's height moves towards 307 over frames.
+        list.gameObject.SendMessage("ResetListArea");
+        yield return StartCoroutine(Frames(3));
+        float height = clip != null ? clip.GetClipRect().w : 0f;
+        UISpringMotion spring = scroll != null ? scroll.GetComponent<UISpringMotion>() : null;
+        Log("list reset moving " + (height > 307.5f && height < 379.5f) + " target " + (spring != null ? spring.GetTarget().w : 0f));
+        m_ListClip = clip;
+    }
+
+    UIWidgetPanel m_ListClip;
+
+    static string ClipSize(UIWidgetPanel clip)
+    {
+        return clip != null ? Mathf.RoundToInt(clip.GetClipRect().z) + " " + Mathf.RoundToInt(clip.GetClipRect().w) : "none";
     }
 
     IEnumerator MembersShot(GroupHubScreen hub, GroupMemberPanel members)
