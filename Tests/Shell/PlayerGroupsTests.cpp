@@ -373,7 +373,8 @@ TEST(PlayerGroups, TheLeaderCreatesAcceptsAnnouncesAndUpgradesByTaps)
     const std::string scenario = R"({"answers": {
         "AccountLogin": {"data": {"id": "1001"}},
         "Player": {"data": {"id": "1001", "name": "Ann", "level": 20, "gold": 300, "coins": 5000, "gain1": 0, "gain2": 0, "gain3": 0,
-                            "reset_mark": 0, "kind": 1}}},
+                            "reset_mark": 0, "kind": 1}},
+        "ExchangeList": {"data": {"cardids": ["101", "102"], "wait_s_": "61", "refresh_sec": "3725"}}},
       "groups": {"player": {"uid": "1001", "name": "Ann", "level": 20, "gems": 300, "coins": 5000},
                  "players": [{"uid": "l0", "name": "Lead0", "level": 30}, {"uid": "p2", "name": "Bo", "level": 9}],
                  "groups": [)" + seeded + R"(],
@@ -459,6 +460,10 @@ TEST(PlayerGroups, TheLeaderCreatesAcceptsAnnouncesAndUpgradesByTaps)
              "announced [Raid at nine]",
              "upgrade asks [Upgrading costs 100 of the group's funds.]",
              "upgraded level 2 funds 900 tabs list 1 create 0 members 1 info 1 rewards 1 settings 1 current TabInfo",
+             // The exchange's cards: stats from the record's two arrays, the
+             // points where the record holds them.
+             "exchange card 101 [Flame Knight] stats [1200][800] points [45] frame frame_2",
+             "exchange card 102 [Plain] stats [][] points [] frame frame_1",
          })
         EXPECT_NE(std::string::npos, output.find("GroupsRoad " + line + "\n"))
             << line << "\n  nearest: " << RoadLine(output, line.substr(0, 8));

@@ -272,6 +272,25 @@ public class GroupsRoad : MonoBehaviour
         Log("rect upgraded_list " + ScreenRect(hub.tabList, 96, 56));
         Application.CaptureScreenshot("road_info.png");
         yield return StartCoroutine(Frames(2));
+
+        // The card exchange over the card table's records: the stats from
+        // the two arrays and the points where the record has them.
+        SharedInstance<DataTable>.Instance().Fill(JsonText.Parse("[{\"key\": \"101\", \"name\": \"Flame Knight\", \"grade\": 3, \"type\": \"2\", \"" +
+                                                                  ProtocolNames.CardTemplate.M07 + "\": 45, \"values_a\": [1200, 1300], \"values_b\": [800]}, " +
+                                                                  "{\"key\": \"102\", \"name\": \"Plain\", \"grade\": 1, \"type\": \"1\"}]"));
+        GameObject exchangeObject = Instantiate(AssetLoader.LoadResource("groups/card_exchange", typeof(GameObject))) as GameObject;
+        exchangeObject.transform.parent = hub.transform;
+        CardExchangeScreen exchange = exchangeObject.GetComponent<CardExchangeScreen>();
+        exchange.Open(hub.gameObject);
+        m_Waiting = true;
+        yield return StartCoroutine(Until(() => exchange.items != null && exchange.items.Length == 2));
+        m_Waiting = false;
+        foreach (GameObject item in exchange.items ?? new GameObject[0])
+        {
+            CardExchangeItem cell = item.GetComponent<CardExchangeItem>();
+            Log("exchange card " + cell.cardId + " [" + cell.nameLabel.Text + "] stats [" + cell.statALabel.Text + "][" + cell.statBLabel.Text + "] points [" +
+                (cell.pointsLabel != null ? cell.pointsLabel.Text : "no label") + "] frame " + cell.frame.GetImageName());
+        }
         Log("done frame " + Time.frameCount);
         Application.Quit();
     }
