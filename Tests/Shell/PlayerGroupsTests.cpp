@@ -461,9 +461,9 @@ TEST(PlayerGroups, TheLeaderCreatesAcceptsAnnouncesAndUpgradesByTaps)
              "upgrade asks [Upgrading costs 100 of the group's funds.]",
              "upgraded level 2 funds 900 tabs list 1 create 0 members 1 info 1 rewards 1 settings 1 current TabInfo",
              // The exchange's cards: stats from the record's two arrays, the
-             // points where the record holds them.
-             "exchange card 101 [Flame Knight] stats [1200][800] points [45] frame frame_2",
-             "exchange card 102 [Plain] stats [][] points [] frame frame_1",
+             // points where the record holds them, a star per grade.
+             "exchange card 101 [Flame Knight] stats [1200][800] points [45] frame frame_2 stars 3",
+             "exchange card 102 [Plain] stats [][] points [] frame frame_1 stars 1",
          })
         EXPECT_NE(std::string::npos, output.find("GroupsRoad " + line + "\n"))
             << line << "\n  nearest: " << RoadLine(output, line.substr(0, 8));

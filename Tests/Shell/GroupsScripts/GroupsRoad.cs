@@ -130,6 +130,15 @@ public class GroupsRoad : MonoBehaviour
         return t != null ? t.gameObject : null;
     }
 
+    static int ShownCount(ObjectList list)
+    {
+        int n = 0;
+        if (list != null && list.objects != null)
+            foreach (GameObject o in list.objects)
+                n += o != null && o.activeSelf ? 1 : 0;
+        return list != null ? n : -1;
+    }
+
     static string Shown(GameObject o) { return o != null && o.activeSelf ? "1" : "0"; }
 
     static string Tabs(GroupHubScreen hub)
@@ -289,7 +298,8 @@ public class GroupsRoad : MonoBehaviour
         {
             CardExchangeItem cell = item.GetComponent<CardExchangeItem>();
             Log("exchange card " + cell.cardId + " [" + cell.nameLabel.Text + "] stats [" + cell.statALabel.Text + "][" + cell.statBLabel.Text + "] points [" +
-                (cell.pointsLabel != null ? cell.pointsLabel.Text : "no label") + "] frame " + cell.frame.GetImageName());
+                (cell.pointsLabel != null ? cell.pointsLabel.Text : "no label") + "] frame " + cell.frame.GetImageName() +
+                " stars " + ShownCount(cell.stars));
         }
         Log("done frame " + Time.frameCount);
         Application.Quit();
