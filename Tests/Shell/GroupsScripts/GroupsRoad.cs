@@ -16,8 +16,11 @@ using G = ProtocolNames.Groups;
 // came before the tap's frame ("GroupsRoad <step> ready True"); while it
 // waits the frames run slowly, so a slow answer does not let the tap's frame
 // pass first; once it is in, the frames run at full speed again.
-// Screenshots: road_list.png before the group, road_members.png with the
-// two members, road_info.png with the leader's tabs after the upgrade.
+// On the way it checks the list area's clip (its region, the reset's motion)
+// and, once the road is done, opens the card exchange over two cards of the
+// card table. Screenshots: road_list.png before the group (ten rows, the
+// last clipped), road_members.png with the two members, road_info.png with
+// the leader's tabs after the upgrade.
 public class GroupsRoad : MonoBehaviour
 {
     static void Log(string line) { Console.WriteLine("GroupsRoad " + line); }
