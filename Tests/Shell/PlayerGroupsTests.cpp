@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <map>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -299,4 +301,226 @@ TEST(PlayerGroups, TheHubWalksFromTheListThroughCreatingToTheLeadersTabsAndBackA
         << output.substr(later, 200);
     EXPECT_GT(GroupsShare(rgba, width, height, GroupsRectOf(output, "tablist", later), 60, 70, 90), 0.9)
         << output.substr(later, 200);
+}
+
+namespace
+{
+// The rectangle the road's script logged for the name.
+GroupsRect RoadRectOf(const std::string& output, const std::string& name)
+{
+    GroupsRect r;
+    const size_t at = output.find("GroupsRoad rect " + name + " ");
+    if (at != std::string::npos)
+        std::sscanf(output.c_str() + at, "GroupsRoad rect %*s %d %d %d %d", &r.left, &r.top, &r.right, &r.bottom);
+    return r;
+}
+
+std::string RoadLine(const std::string& output, const std::string& start)
+{
+    const size_t at = output.find("GroupsRoad " + start);
+    if (at == std::string::npos)
+        return "(no line " + start + ")";
+    return output.substr(at, output.find('\n', at) - at);
+}
+
+// The second player: once the leader's group is in the peer's state, it
+// applies to it as the seeded player "p2" (the peer's other-player header)
+// and leaves a marker in the leader's home folder when the peer took the
+// application. It gives up after two minutes or when the stop file exists.
+const char* const kSecondPlayer = R"(
+import json, os, ssl, sys, time, urllib.parse, urllib.request
+state, protocol_file, home, name, uid = sys.argv[1:6]
+p = json.load(open(protocol_file))
+deployment = json.load(open(os.path.join(state, "deployment.json")))
+address = deployment[p["Deployment"]["ServerAddress"]]
+context = ssl.create_default_context(cafile=deployment[p["Deployment"]["CaFile"]])
+end = time.time() + 120
+while time.time() < end and not os.path.exists(os.path.join(home, "road_over")):
+    try:
+        groups = json.load(open(os.path.join(state, "groups.json")))["groups"]
+    except (OSError, ValueError, KeyError):
+        groups = {}
+    found = [g["id"] for g in groups.values() if g.get("name") == name]
+    if found:
+        body = urllib.parse.urlencode({p["Fields"]["GroupId"]: found[0]}).encode()
+        request = urllib.request.Request(address + p["Paths"]["GroupJoin"], body, {
+            "Korva-Peer-Player": uid, p["Headers"]["Content"]: p["HeaderValues"]["Content"]})
+        answer = json.load(urllib.request.urlopen(request, context=context, timeout=30))
+        print("second player answer", json.dumps(answer))
+        if answer.get(p["Members"]["Code"]) != 1:
+            sys.exit(1)
+        with open(os.path.join(home, "second_player_applied"), "w") as f:
+            f.write(json.dumps(answer))
+        sys.exit(0)
+    time.sleep(0.05)
+print("second player: no group named", name)
+sys.exit(2)
+)";
+} // namespace
+
+// The groups road by taps in one player run: the list's create dialog with
+// a typed name, a second player's application through the peer accepted in
+// the applications screen, the announcement typed in the info panel and the
+// level upgraded through the action popup; screenshots with pixel probes of
+// the hub's tabs and the member rows, and the peer's records.
+TEST(PlayerGroups, TheLeaderCreatesAcceptsAnnouncesAndUpgradesByTaps)
+{
+    // Ten groups fill the list's first page, more rows than its clip shows.
+    std::string seeded;
+    for (int i = 0; i < 10; ++i)
+        seeded += std::string(i ? ", " : "") + "{\"id\": \"" + std::to_string(100 + i) + "\", \"name\": \"G" + std::to_string(i) +
+                  "\", \"leader\": \"l0\", \"members\": [\"l0\"], \"emblem\": 2, \"kind\": 3}";
+    const std::string scenario = R"({"answers": {
+        "AccountLogin": {"data": {"id": "1001"}},
+        "Player": {"data": {"id": "1001", "name": "Ann", "level": 20, "gold": 300, "coins": 5000, "gain1": 0, "gain2": 0, "gain3": 0,
+                            "reset_mark": 0, "kind": 1}},
+        "ExchangeList": {"data": {"cardids": ["101", "102"], "wait_s_": "61", "refresh_sec": "3725"}}},
+      "groups": {"player": {"uid": "1001", "name": "Ann", "level": 20, "gems": 300, "coins": 5000},
+                 "players": [{"uid": "l0", "name": "Lead0", "level": 30}, {"uid": "p2", "name": "Bo", "level": 9}],
+                 "groups": [)" + seeded + R"(],
+                 "kind_today": 4, "create_level": 10, "join_level": 5, "fee": 100}})";
+    PluginsTestPeer peer("game_server", scenario);
+    ASSERT_TRUE(peer.started) << peer.log;
+    std::string error;
+    const std::string bundle = MakeKitBundleWithProbe(
+        SHELL_GROUPS_PROBE_DLL, "prefab GroupsRoad 235000\n  node \"Groups Road\"\n    script GroupsRoad GroupsProbe.dll\nend\n",
+        "korva-groups-road-", &error);
+    ASSERT_FALSE(bundle.empty()) << error;
+    const std::string home = bundle + "/home";
+    std::system(("mkdir -p '" + home + "'").c_str());
+
+    // The taps, thirty frames apart: while the state a tap needs is not in
+    // yet, the script slows the frames down (40 ms each), so an answer has
+    // at least 1.2 s before the tap's frame comes.
+    struct Tap
+    {
+        const char* what;
+        int x, y;
+        const char* typed;
+    };
+    const Tap taps[] = {
+        {"create button", 540, 920, nullptr}, {"name input", 320, 470, "Red Foxes"},
+        {"create confirm", 410, 570, nullptr}, {"create tab", 170, 60, nullptr},
+        {"list tab", 70, 60, nullptr}, {"members tab", 270, 60, nullptr},
+        {"applications button", 520, 800, nullptr}, {"applicant row", 320, 230, nullptr},
+        {"accept", 220, 780, nullptr}, {"close applications", 570, 860, nullptr},
+        {"info tab", 370, 60, nullptr}, {"edit button", 540, 420, nullptr},
+        {"announcement input", 320, 480, "Raid at nine"}, {"save button", 540, 420, nullptr},
+        {"upgrade", 520, 680, nullptr}, {"action confirm", 450, 540, nullptr},
+    };
+    std::string lines;
+    int frame = 60;
+    for (const Tap& tap : taps)
+    {
+        const std::string at = " " + std::to_string(tap.x) + " " + std::to_string(tap.y) + "\n";
+        lines += std::to_string(frame) + " touch 1 began" + at + std::to_string(frame + 2) + " touch 1 ended" + at;
+        if (tap.typed)
+            lines += std::to_string(frame + 6) + " keyboard text " + tap.typed + "\n" + std::to_string(frame + 10) +
+                     " keyboard done\n";
+        frame += 30;
+    }
+    WriteTextFile(bundle + "/taps.txt", lines);
+
+    const std::string helper = bundle + "/second_player.py";
+    WriteTextFile(helper, kSecondPlayer);
+    int secondPlayer = -1;
+    std::thread second([&] {
+        secondPlayer = std::system(("python3 '" + helper + "' '" + peer.state + "' '" + KORVA_PROTOCOL_JSON + "' '" + home +
+                                    "' 'Red Foxes' p2 > '" + bundle + "/second_player.log' 2>&1")
+                                       .c_str());
+    });
+    std::string output;
+    const int status =
+        RunPlayer("KORVA_BUNDLE_PATH=" + bundle + " KORVA_HOME=" + home + " KORVA_DEPLOYMENT_FILE=" + peer.state +
+                      "/deployment.json KORVA_URL_CA_FILE=" + KORVA_PEERS_TLS_DIR + "/ca.pem",
+                  "-frames 2000 -input " + bundle + "/taps.txt", &output);
+    WriteTextFile(home + "/road_over", "");
+    second.join();
+    ASSERT_EQ(0, status) << output;
+    EXPECT_EQ(0, secondPlayer) << ReadText(bundle + "/second_player.log");
+    ASSERT_NE(std::string::npos, output.find("GroupsRoad done")) << output;
+
+    // Every tap came after the state it needs, and did what it is for.
+    for (const Tap& tap : taps)
+        EXPECT_NE(std::string::npos, output.find("GroupsRoad " + std::string(tap.what) + " ready True"))
+            << RoadLine(output, tap.what + std::string(" ready")) << "\n  " << RoadLine(output, "aim " + std::string(tap.what));
+    for (const std::string line : {
+             "tabs list 1 create 1 members 0 info 0 rewards 0 settings 0 current TabList",
+             "list rows 10 clip HardClip size 600 380",
+             "list reset moving True target 307",
+             "list clip after the reset 600 307",
+             "typed [Red Foxes]",
+             "after the create answer list 1 create 1 members 0 info 0 rewards 0 settings 0 current TabList",
+             "created gems 200 role 1 tabs list 1 create 0 members 1 info 1 rewards 1 settings 1 current TabList",
+             "members before 0:1001:Ann",
+             "applicants p2 [Bo]",
+             "members after 0:1001:Ann 1:p2:Bo",
+             "info name [Red Foxes] level 1 funds 1000",
+             "typing lifts the panel by 180",
+             "announced [Raid at nine]",
+             "upgrade asks [Upgrading costs 100 of the group's funds.]",
+             "upgraded level 2 funds 900 tabs list 1 create 0 members 1 info 1 rewards 1 settings 1 current TabInfo",
+             // The exchange's cards: stats from the record's two arrays, the
+             // points where the record holds them, a star per grade.
+             "exchange card 101 [Flame Knight] stats [1200][800] points [45] frame frame_2 stars 3",
+             "exchange card 102 [Plain] stats [][] points [] frame frame_1 stars 1",
+         })
+        EXPECT_NE(std::string::npos, output.find("GroupsRoad " + line + "\n"))
+            << line << "\n  nearest: " << RoadLine(output, line.substr(0, 8));
+
+    // The peer's records: one create with the typed name, one answer to the
+    // application, one announcement and one upgrade; the group in the state
+    // with both members, the text, level 2 and the funds the upgrade took.
+    std::map<std::string, int> sent;
+    for (const PlatformJson& record : peer.Requests())
+        ++sent[record.TextOf("name")];
+    EXPECT_EQ(1, sent["GroupCreate"]);
+    EXPECT_EQ(1, sent["GroupJoin"]) << "the second player's application";
+    EXPECT_EQ(1, sent["GroupApplication"]);
+    EXPECT_EQ(1, sent["GroupText"]);
+    EXPECT_EQ(1, sent["GroupUpgrade"]);
+    const std::string requests = ReadText(peer.state + "/requests.jsonl");
+    EXPECT_NE(std::string::npos, requests.find(R"([["name", "Red Foxes"]])")) << requests;
+    const std::string groups = ReadText(peer.state + "/groups.json");
+    EXPECT_NE(std::string::npos, groups.find("\"name\": \"Red Foxes\"")) << groups;
+    EXPECT_NE(std::string::npos, groups.find("\"roles\": {\n    \"1001\": \"1\",\n    \"p2\": \"4\"\n   }")) << groups;
+    EXPECT_NE(std::string::npos, groups.find("\"announcement\": \"Raid at nine\"")) << groups;
+    EXPECT_NE(std::string::npos, groups.find("\"level\": 2")) << groups;
+    EXPECT_NE(std::string::npos, groups.find("\"funds\": 900")) << groups;
+    EXPECT_EQ(std::string::npos, groups.find("\"applications\": [\n    \"p2\"")) << "the application was answered: " << groups;
+    EXPECT_NE(std::string::npos, groups.find("\"gems\": 200")) << groups;
+
+    // Before the group: the list tab lit, the member tabs hidden.
+    std::vector<uint8_t> rgba;
+    unsigned width = 0, height = 0;
+    ASSERT_TRUE(ReadPng(home + "/Documents/road_list.png", rgba, width, height));
+    EXPECT_GT(GroupsShare(rgba, width, height, RoadRectOf(output, "tablist"), 240, 170, 40), 0.9)
+        << RoadLine(output, "rect tablist");
+    EXPECT_LT(GroupsShare(rgba, width, height, RoadRectOf(output, "tabmembers"), 60, 70, 90), 0.1)
+        << RoadLine(output, "rect tabmembers");
+    // The list area clips its rows: the first row shows in the rows'
+    // colour, the page's last row lies below the clip and does not.
+    EXPECT_GT(GroupsShare(rgba, width, height, RoadRectOf(output, "row0"), 30, 130, 60), 0.3) << RoadLine(output, "rect row0");
+    EXPECT_LT(GroupsShare(rgba, width, height, RoadRectOf(output, "lastrow"), 30, 130, 60), 0.05)
+        << RoadLine(output, "rect lastrow");
+    // The two members: both rows in the rows' colour, the leader's mark on
+    // the leader's row only.
+    ASSERT_TRUE(ReadPng(home + "/Documents/road_members.png", rgba, width, height));
+    EXPECT_GT(GroupsShare(rgba, width, height, RoadRectOf(output, "member0"), 200, 90, 200), 0.3)
+        << RoadLine(output, "rect member0");
+    EXPECT_GT(GroupsShare(rgba, width, height, RoadRectOf(output, "member1"), 200, 90, 200), 0.3)
+        << RoadLine(output, "rect member1");
+    EXPECT_GT(GroupsShare(rgba, width, height, RoadRectOf(output, "leader0"), 255, 210, 0), 0.5)
+        << RoadLine(output, "rect leader0");
+    EXPECT_GT(GroupsShare(rgba, width, height, RoadRectOf(output, "leader1"), 200, 90, 200), 0.9)
+        << RoadLine(output, "rect leader1") << ": a member's row shows no leader mark";
+    // After the upgrade: the info tab lit, the members and list tabs shown
+    // plain.
+    ASSERT_TRUE(ReadPng(home + "/Documents/road_info.png", rgba, width, height));
+    EXPECT_GT(GroupsShare(rgba, width, height, RoadRectOf(output, "upgraded_info"), 240, 170, 40), 0.9)
+        << RoadLine(output, "rect upgraded_info");
+    EXPECT_GT(GroupsShare(rgba, width, height, RoadRectOf(output, "upgraded_members"), 60, 70, 90), 0.9)
+        << RoadLine(output, "rect upgraded_members");
+    EXPECT_GT(GroupsShare(rgba, width, height, RoadRectOf(output, "upgraded_list"), 60, 70, 90), 0.9)
+        << RoadLine(output, "rect upgraded_list");
 }

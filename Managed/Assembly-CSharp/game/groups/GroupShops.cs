@@ -907,6 +907,10 @@ public class CardExchangeItem : MonoBehaviour
             statALabel.Text = record.valuesA != null ? GroupScreens.Decimal(record.valuesA[0]) : "";
         if (stars != null)
             stars.ShowFirst(record.GetGrade());
+        // The card's points; a record without the member shows none rather
+        // than ending the fill before the frame and the picture.
+        if (pointsLabel != null)
+            pointsLabel.Text = DataMember.Node(record.node, ProtocolNames.CardTemplate.M07) != null ? GroupScreens.Decimal(record.GetM07()) : "";
         int type;
         if (frame != null && int.TryParse(record.GetTypeCode(), NumberStyles.None, CultureInfo.InvariantCulture, out type) && type >= 1 &&
             type <= 4)

@@ -43,8 +43,10 @@ public class UIWidgetPanel : MonoBehaviour
     Matrix4x4 m_WorldToPanel = Matrix4x4.identity;
     float m_Alpha = 1f;
     DebugMode m_DebugMode = DebugMode.Geometry;
-    UIBatchRenderer.ClipMode m_ClipMode = UIBatchRenderer.ClipMode.None;
-    Vector4 m_ClipRange;
+    // The clip mode and region are kept with the panel, so a prefab can
+    // make a clipping panel.
+    [SerializeField] UIBatchRenderer.ClipMode m_ClipMode = UIBatchRenderer.ClipMode.None;
+    [SerializeField] Vector4 m_ClipRange;
     Vector2 m_ClipSoftness = new Vector2(40f, 40f);
     int m_Layer = -1;
     bool m_ResortWidgets;
