@@ -59,7 +59,7 @@ namespace AssemblyCSharp.Tests
             object[][] cases = {
                 new object[] { "101", 5, true },
                 new object[] { "150", 9, true },
-                new object[] { "90", 5, true },    // below an earlier card's key: announced all the same
+                new object[] { "90", 5, true },    // below the record mark: announced all the same
                 new object[] { "200", 4, false },  // grade 4 is not rare
                 new object[] { "x9", 5, true },    // a key that is no number is still a card
             };
@@ -73,7 +73,7 @@ namespace AssemblyCSharp.Tests
                     Assert.AreEqual(c[2], NoticeFollowUp.AnnounceMarked(Card((string)c[0], (int)c[1])), what);
                     Assert.AreEqual((bool)c[2] ? "announce " + c[0] : "", world.Events(), what);
                     Assert.AreEqual(100, world.HighestAnnounced("p7"), "the record mark is not the cards': " + what);
-                    Assert.IsTrue(NoticeFollowUp.markedAnnouncement, what);
+                    Assert.AreEqual(c[2], NoticeFollowUp.markedAnnouncement, "the flag only with an announcement: " + what);
                 }
                 RecordingWorld none = Use();
                 Assert.IsFalse(NoticeFollowUp.AnnounceMarked(new CardFacts()), "a card the tables do not know");

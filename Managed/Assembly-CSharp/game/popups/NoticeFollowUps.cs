@@ -125,16 +125,16 @@ public static class NoticeFollowUp
     }
 
     // The announcement of one card without notices (a screen that gives a
-    // single card): the owner's flag is set, then a rare card is announced
-    // as every other announcement is. The high-water mark is the unlock
+    // single card): a rare card sets the owner's flag and is announced as
+    // every other announcement is; any other card does neither. The high-water mark is the unlock
     // records' and is neither read nor raised here: a card key stored in it
     // would hide the notices of every record below it. True when the
     // announcement was opened.
     public static bool AnnounceMarked(CardFacts rare)
     {
-        markedAnnouncement = true;
         if (!IsRare(rare))
             return false;
+        markedAnnouncement = true;
         world.OpenAnnouncement(rare);
         return true;
     }
