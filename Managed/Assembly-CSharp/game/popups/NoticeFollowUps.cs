@@ -126,10 +126,10 @@ public static class NoticeFollowUp
 
     // The announcement of one card without notices (a screen that gives a
     // single card): a rare card sets the owner's flag and is announced as
-    // every other announcement is; any other card does neither. The high-water mark is the unlock
-    // records' and is neither read nor raised here: a card key stored in it
-    // would hide the notices of every record below it. True when the
-    // announcement was opened.
+    // every other announcement is; any other card does neither. The
+    // high-water mark holds record ids and is neither read nor raised here:
+    // a card key stored in it would hide the notices of every record below
+    // it. True when the announcement was opened.
     public static bool AnnounceMarked(CardFacts rare)
     {
         if (!IsRare(rare))
