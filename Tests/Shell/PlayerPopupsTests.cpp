@@ -197,6 +197,7 @@ TEST(PlayerPopups, PopupsNoticesPanelsAndTimersBehaveInThePlayer)
         // The six-slot panel after a reset, and the item panel by name.
         "six reset sEsEsEsEsEsE e title [You received] names [Flame Knight|Tide Mage|Flame Knight x3|Tide Mage] stars 10 2 0 "
         "picture PlaceholderCard",
+        "six picture of another texture class cleared",
         "info picture picture True image False",
         "info image picture False image True",
         "info both picture False image False",

@@ -170,12 +170,11 @@ TEST(PlayerRewards, TheRewardListAndAnAchievementAreClaimedByScriptedTapsAndStay
     EXPECT_EQ("entry row 2 state 1 picture hidden claimed shown special hidden quality quality_11 label rw.entry.amount",
               RewardsLine(output, "entry row 2"));
     EXPECT_EQ("entry row 4 state 99 picture hidden claimed hidden special shown quality quality_44 label ", RewardsLine(output, "entry row 4"));
-    // The claim's follow-up: its rare card announced once over the two
-    // dialogs, above the player's mark, which it raised; the answer's level
-    // equals the player's, so no reload follows the claim (the next request
-    // is the gated claim).
+    // The claim's rare card announced once over the two dialogs; the
+    // player's record mark is not the cards' and stays unset; no reload
+    // follows the claim (the next request is the gated claim).
     EXPECT_EQ("entry claimed state -1 dialogs 2 queue 3 first [50 gold] shared [First gift] [10]", RewardsLine(output, "entry claimed"));
-    EXPECT_EQ("entry announced announce.rare [Me obtained the grade 5 card Blaze!] mark 101 again False", RewardsLine(output, "entry announced"));
+    EXPECT_EQ("entry announced announce.rare [Me obtained the grade 5 card Blaze!] mark 0", RewardsLine(output, "entry announced"));
     EXPECT_EQ("gated state 0 claiming False dialogs 0 front ErrorDialog", RewardsLine(output, "gated"));
     EXPECT_EQ("entries reloaded first state -1 third 0", RewardsLine(output, "entries reloaded"));
     EXPECT_EQ(2u, RewardsCount(peer, "RewardClaim")) << "the second tap on the claiming row sent nothing";

@@ -430,6 +430,7 @@ TEST(PlayerServices, TheConfigurationStartsInOrderAndTheScreenStackPlacesEveryKi
         "missing icon: Textures/NoSuchIcon",
         "ScreenStackProbe: placeholder rows 3 at depth 3\n",
         "ScreenStackProbe: flash Flash z -12 scale 114\n",
+        "ScreenStackProbe: flash of a texture False copies 0\n",
         "ScreenStackProbe: real-time loop at time scale 0 ran True stepped True game time still True\n",
         // The debug console's effect button places its effect under the UI camera.
         "ScreenStackProbe: test effect under camera True at (0, 0, 0)\n",

@@ -4,11 +4,10 @@ using KorvaTest;
 
 namespace AssemblyCSharp.Tests
 {
-    // What happens once a claim's notices are shown, without the engine: the
-    // marked announcement of a rare card only above the player's own
-    // high-water mark (which only grows), and the level check that reloads
-    // the player only for a level above theirs, read from the answer when
-    // the continuation is made.
+    // The notice follow-ups without the engine: the marked announcement of a
+    // rare card, the player's own record mark (which only grows), and the
+    // level check that reloads the player only for a level above theirs,
+    // read from the answer when the continuation is made.
     public class NoticeFollowUpTests
     {
         // The player, their preferences, the announcement popup and the
@@ -54,33 +53,43 @@ namespace AssemblyCSharp.Tests
         static CardFacts Card(string key, int grade) { return new CardFacts { found = true, key = key, name = "Card " + key, grade = grade }; }
 
         [Test]
-        public void AMarkedAnnouncementComesOnlyForARareCardAboveThePlayersMarkAndRaisesIt()
+        public void AMarkedAnnouncementComesForEveryRareCardAndLeavesTheRecordMarkAlone()
         {
-            // card key, grade, the player's mark before, announced, mark after
+            // card key, grade, announced
             object[][] cases = {
-                new object[] { "101", 5, 0, true, 101 },
-                new object[] { "150", 9, 101, true, 150 },
-                new object[] { "101", 5, 101, false, 101 },  // the same card again
-                new object[] { "90", 5, 101, false, 101 },   // a lower id never lowers the mark
-                new object[] { "200", 4, 0, false, 0 },      // grade 4 is not rare
-                new object[] { "x9", 5, 0, false, 0 },       // an id that is no number
+                new object[] { "101", 5, true },
+                new object[] { "150", 9, true },
+                new object[] { "90", 5, true },    // below the record mark: announced all the same
+                new object[] { "200", 4, false },  // grade 4 is not rare
+                new object[] { "x9", 5, true },    // a key that is no number is still a card
             };
             try
             {
                 foreach (object[] c in cases)
                 {
                     RecordingWorld world = Use();
-                    world.marks["p7"] = (int)c[2];
-                    string what = c[0] + " grade " + c[1] + " over " + c[2];
-                    Assert.AreEqual(c[3], NoticeFollowUp.AnnounceMarked(Card((string)c[0], (int)c[1])), what);
-                    Assert.AreEqual(c[4], world.HighestAnnounced("p7"), what);
-                    Assert.AreEqual((bool)c[3] ? "announce " + c[0] : (string)c[0] == "x9" ? "warn " + ProtocolNames.Popups.RecordNotNumber + "x9" : "",
-                                    world.Events(), what);
-                    Assert.IsTrue(NoticeFollowUp.markedAnnouncement, what);
+                    world.marks["p7"] = 100;
+                    string what = c[0] + " grade " + c[1];
+                    Assert.AreEqual(c[2], NoticeFollowUp.AnnounceMarked(Card((string)c[0], (int)c[1])), what);
+                    Assert.AreEqual((bool)c[2] ? "announce " + c[0] : "", world.Events(), what);
+                    Assert.AreEqual(100, world.HighestAnnounced("p7"), "the record mark is not the cards': " + what);
+                    Assert.AreEqual(c[2], NoticeFollowUp.markedAnnouncement, "the flag only with an announcement: " + what);
                 }
                 RecordingWorld none = Use();
                 Assert.IsFalse(NoticeFollowUp.AnnounceMarked(new CardFacts()), "a card the tables do not know");
                 Assert.AreEqual("", none.Events());
+
+                // The same card given twice is announced twice, and a record
+                // opened afterwards below the card's key still raises the
+                // mark (its notices would be lost otherwise).
+                RecordingWorld twice = Use();
+                NoticeFollowUp.AnnounceMarked(Card("101", 5));
+                NoticeFollowUp.AnnounceMarked(Card("101", 5));
+                int next = 0;
+                NoticeFollowUp.RaiseMarkAfterNotices("63", () => ++next)(1);
+                Assert.AreEqual("announce 101, announce 101", twice.Events());
+                Assert.AreEqual(63, twice.HighestAnnounced("p7"));
+                Assert.AreEqual(1, next);
             }
             finally
             {
@@ -89,18 +98,19 @@ namespace AssemblyCSharp.Tests
         }
 
         [Test]
-        public void TheMarkIsThePlayersOwn()
+        public void TheRecordMarkIsThePlayersOwnAndOnlyGrows()
         {
             try
             {
                 RecordingWorld world = Use();
-                Assert.IsTrue(NoticeFollowUp.AnnounceMarked(Card("101", 5)));
+                NoticeFollowUp.RaiseMarkAfterNotices("63", null)(1);
                 world.playerId = "p8";
-                Assert.IsTrue(NoticeFollowUp.AnnounceMarked(Card("101", 5)), "another player on the device is told too");
-                Assert.IsFalse(NoticeFollowUp.AnnounceMarked(Card("101", 5)));
-                Assert.AreEqual(101, world.HighestAnnounced("p7"));
-                Assert.AreEqual(101, world.HighestAnnounced("p8"));
-                Assert.AreEqual("announce 101, announce 101", world.Events());
+                NoticeFollowUp.RaiseMarkAfterNotices("40", null)(1);
+                NoticeFollowUp.RaiseMarkAfterNotices("12", null)(1);
+                Assert.AreEqual(63, world.HighestAnnounced("p7"));
+                Assert.AreEqual(40, world.HighestAnnounced("p8"), "another player's mark, not lowered by a smaller id");
+                NoticeFollowUp.RaiseMarkAfterNotices("r5", null)(1);
+                Assert.AreEqual("warn " + ProtocolNames.Popups.RecordNotNumber + "r5", world.Events());
             }
             finally
             {
@@ -150,41 +160,6 @@ namespace AssemblyCSharp.Tests
                 data.SetMember("level", JsonText.Parse("1"));
                 check(1);
                 Assert.AreEqual("reload", world.Events());
-            }
-            finally
-            {
-                Restore();
-            }
-        }
-
-        [Test]
-        public void AClaimsContinuationAnnouncesTheRareCardThenChecksTheLevel()
-        {
-            // card, answer data, what the continuation did
-            object[][] cases = {
-                new object[] { Card("101", 5), "{\"level\": 21}", "announce 101, reload" },
-                new object[] { Card("101", 2), "{\"level\": 21}", "reload" },
-                new object[] { new CardFacts(), "{\"level\": 21}", "reload" },
-                new object[] { Card("101", 5), "{\"level\": 12}", "announce 101" },
-                // A claim that reports no level changes none and says nothing.
-                new object[] { Card("101", 5), "{\"text_reward\": \"50 gold\"}", "announce 101" },
-                new object[] { new CardFacts(), "{}", "" },
-            };
-            try
-            {
-                foreach (object[] c in cases)
-                {
-                    RecordingWorld world = Use();
-                    ChoiceCallback after = NoticeFollowUp.AfterClaimNotices((CardFacts)c[0], JsonText.Parse((string)c[1]), "level");
-                    after(1);
-                    Assert.AreEqual(c[2], world.Events(), (string)c[1]);
-                }
-                // A second claim of the same card after the first was
-                // announced is not announced again.
-                RecordingWorld again = Use();
-                NoticeFollowUp.AfterClaimNotices(Card("101", 5), null, "level")(1);
-                NoticeFollowUp.AfterClaimNotices(Card("101", 5), null, "level")(1);
-                Assert.AreEqual("announce 101", again.Events());
             }
             finally
             {

@@ -934,6 +934,9 @@ public class PopupsProbe : MonoBehaviour
             six.names[2].Text + "|" + six.names[3].Text + "] stars " + six.starRows[0].transform.childCount + " " +
             six.starRows[1].transform.childCount + " " + six.starRows[4].transform.childCount + " picture " +
             (six.pictures[0].GetTexture() != null ? six.pictures[0].GetTexture().name : "none"));
+        // A slot's picture takes only a 2D texture; another texture class clears it.
+        StarRow.PictureOn(six.pictures[0], "probe")(new RenderTexture(4, 4, 0));
+        Log("six picture of another texture class " + (six.pictures[0].GetTexture() == null ? "cleared" : "kept"));
         CloseAllPopups();
 
         // The item panel, driven by name through the frame.

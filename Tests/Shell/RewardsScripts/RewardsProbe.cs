@@ -264,8 +264,8 @@ public class RewardsProbe : MonoBehaviour
                 " label " + r.stateLabel.GetTextKey());
         }
         RewardEntryRow claimable = entries.rows[0].GetComponent<RewardEntryRow>();
-        // The claimed card is rare (grade 5) and above the player's mark: the
-        // claim's follow-up announces it once, after its two dialogs.
+        // The claimed card is rare (grade 5): the claim announces it after its
+        // two dialogs and leaves the player's record mark as it was.
         SharedInstance<DataTable>.Instance().Fill(JsonText.Parse("[{\"key\": \"101\", \"name\": \"Blaze\", \"grade\": 5, \"type\": \"1\"}]"));
         PlayerPrefs.DeleteKey(NoticeFollowUp.MarkKey(PopupRecords.PlayerId()));
         int popups = stack.popupQueue.Count;
@@ -282,7 +282,7 @@ public class RewardsProbe : MonoBehaviour
             if (o != null && o.GetComponent<MessageDialog>() != null)
                 announced = o.GetComponent<MessageDialog>();
         Log("entry announced " + (announced != null ? announced.label.GetTextKey() + " [" + (announced.label.GetProcessedText() ?? "").Replace("\n", "|") + "]" : "none") +
-            " mark " + NoticeFollowUp.HighestAnnounced(PopupRecords.PlayerId()) + " again " + NoticeFollowUp.AnnounceMarked(PopupRecords.FindCard("101")));
+            " mark " + NoticeFollowUp.HighestAnnounced(PopupRecords.PlayerId()));
         DismissNotices();
         RewardEntryRow gated = entries.rows[2].GetComponent<RewardEntryRow>();
         gated.OnClaim();

@@ -165,6 +165,11 @@ public class ScreenStackProbe : MonoBehaviour
         AssetLoader.Instance().LoadAsync(ScreenStack.ScreenFolder + "Main",
                                          PrefabPlacement.TimedFlash(list.transform, "Main", f => flash = f));
         Say("flash " + (flash != null ? flash.name + " z " + Z(flash) + " scale " + flash.transform.localScale.x.ToString("0") : "none"));
+        // A texture at the flash's path is no prefab: nothing is copied or kept.
+        int textures = KorvaEngine.Object.FindObjectsOfTypeAll(typeof(Texture2D)).Length;
+        GameObject notFlash = null;
+        AssetLoader.Instance().LoadAsync("UIText/PixelFontSheet", PrefabPlacement.TimedFlash(list.transform, "UIText/PixelFontSheet", f => notFlash = f));
+        Say("flash of a texture " + (notFlash != null) + " copies " + (KorvaEngine.Object.FindObjectsOfTypeAll(typeof(Texture2D)).Length - textures));
 
         // The toolkit's real-time loop runs on while game time stands still.
         float realSteps = 0f;

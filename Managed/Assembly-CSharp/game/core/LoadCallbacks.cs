@@ -83,9 +83,12 @@ public static class PrefabPlacement
     public const float FlashSeconds = 5f;
     public const string FlashName = "Flash";
 
-    static GameObject Clone(KorvaEngine.Object prefab)
+    // Only a game object is cloned: copying an asset of another class (a
+    // texture at a prefab's path) would make an object nobody places or
+    // frees.
+    internal static GameObject Clone(KorvaEngine.Object prefab)
     {
-        return prefab != null ? KorvaEngine.Object.Instantiate(prefab) as GameObject : null;
+        return prefab != null && prefab.GetType() == typeof(GameObject) ? KorvaEngine.Object.Instantiate(prefab) as GameObject : null;
     }
 
     // `count` placeholder rows under the container, then one relayout (also
@@ -174,10 +177,7 @@ public static class ListCallbacks
     public const string EntryNameFormat = "000";
     public const float IndexedEntryZ = -1f;
 
-    static GameObject Clone(KorvaEngine.Object prefab)
-    {
-        return prefab != null ? KorvaEngine.Object.Instantiate(prefab) as GameObject : null;
-    }
+    static GameObject Clone(KorvaEngine.Object prefab) { return PrefabPlacement.Clone(prefab); }
 
     static void Place(GameObject clone, Transform parent, float z)
     {

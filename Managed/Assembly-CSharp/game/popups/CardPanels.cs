@@ -19,14 +19,11 @@ public static class StarRow
         });
     }
 
-    // Puts a loaded picture on a texture widget; anything but a texture
-    // clears it.
-    public static AssetCallback PictureOn(UIWidget widget)
+    // Puts a loaded picture on a texture widget through the shared texture
+    // apply: anything but a 2D texture clears it.
+    public static AssetCallback PictureOn(UIWidget widget, string path)
     {
-        return loaded => {
-            if (widget != null)
-                widget.SetTexture(loaded as Texture);
-        };
+        return new TextureApply { widget = widget, path = path }.Callback();
     }
 }
 
@@ -80,7 +77,8 @@ public class SixSlotCardPanel : MonoBehaviour
             names[k].SetText("");
             return;
         }
-        AssetLoader.Instance().LoadAsync(IconPath.ForId(card.key), StarRow.PictureOn(pictures[k]));
+        string icon = IconPath.ForId(card.key);
+        AssetLoader.Instance().LoadAsync(icon, StarRow.PictureOn(pictures[k], icon));
         int count;
         if (!int.TryParse(countText, NumberStyles.Integer, CultureInfo.InvariantCulture, out count))
         {
@@ -126,7 +124,7 @@ public class ItemInfoPanel : MonoBehaviour
             description.SetLineWidth(0);
             description.MaxLines = 0;
         }
-        AssetLoader.Instance().LoadAsync(path, StarRow.PictureOn(picture));
+        AssetLoader.Instance().LoadAsync(path, StarRow.PictureOn(picture, path));
         if (image != null)
             image.gameObject.SetActive(false);
     }

@@ -124,18 +124,17 @@ public static class NoticeFollowUp
         });
     }
 
-    // The announcement of one card without notices: a rare card whose id is
-    // above the player's high-water mark is announced once and raises the
-    // mark, so a card the player was already told about is not announced
-    // again. True when it was announced.
+    // The announcement of one card without notices (a screen that gives a
+    // single card): a rare card sets the owner's flag and is announced as
+    // every other announcement is; any other card does neither. The
+    // high-water mark holds record ids and is neither read nor raised here:
+    // a card key stored in it would hide the notices of every record below
+    // it. True when the announcement was opened.
     public static bool AnnounceMarked(CardFacts rare)
     {
-        markedAnnouncement = true;
         if (!IsRare(rare))
             return false;
-        string playerId = world.PlayerId();
-        if (!RaiseMark(playerId, rare.key, world.HighestAnnounced(playerId)))
-            return false;
+        markedAnnouncement = true;
         world.OpenAnnouncement(rare);
         return true;
     }
@@ -151,20 +150,6 @@ public static class NoticeFollowUp
     {
         string text = LevelText(data, member);
         return choice => LevelCheck(text);
-    }
-
-    // The end of a claim's notices: the marked announcement of the rare card
-    // the claim gave (if any), then the level check of the claim's answer.
-    // An answer without the level member changes no level and logs nothing.
-    public static ChoiceCallback AfterClaimNotices(CardFacts rare, JsonData data, string levelMember)
-    {
-        ChoiceCallback levelCheck = LevelText(data, levelMember) != null ? LevelCheckAfterNotices(data, levelMember) : null;
-        return choice => {
-            if (rare.found)
-                AnnounceMarked(rare);
-            if (levelCheck != null)
-                levelCheck(choice);
-        };
     }
 
     public static string LevelText(JsonData data, string member)

@@ -54,7 +54,7 @@ public class NoticeBackdrop : MonoBehaviour
         if (string.IsNullOrEmpty(path))
             icon.SetTexture(null);
         else
-            AssetLoader.Instance().LoadAsync(path, StarRow.PictureOn(icon));
+            AssetLoader.Instance().LoadAsync(path, StarRow.PictureOn(icon, path));
     }
 
     public void OnNoticeText(string value) { Set(text, value); }
@@ -313,7 +313,10 @@ public static class NoticeFill
             if (line != null)
                 line.SetText(Lookup(ProtocolNames.TextKeys.Notice18) + card.name + notice.Field(2));
             if (backdrop != null && backdrop.picture != null)
-                AssetLoader.Instance().LoadAsync(IconPath.ForId(card.key), StarRow.PictureOn(backdrop.picture));
+            {
+                string icon = IconPath.ForId(card.key);
+                AssetLoader.Instance().LoadAsync(icon, StarRow.PictureOn(backdrop.picture, icon));
+            }
         }
         if (backdrop != null && backdrop.pictureObject != null)
             backdrop.pictureObject.SetActive(true);

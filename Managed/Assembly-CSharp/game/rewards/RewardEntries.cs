@@ -324,10 +324,9 @@ public class RewardEntryRow : MonoBehaviour
                 ScreenStack.Instance().OpenAtDepth(R.RewardDialogPath, -1200, dialog => FillDialog(dialog, kind, reward));
             }
         SetState(-1);
-        // Once the queued notices are shown: the rare card the claim gave is
-        // announced (above the player's mark only), and a level the answer
-        // reports above the player's reloads the player.
-        NoticeQueue.Show(NoticeFollowUp.AfterClaimNotices(ClaimedCard(data), data, ProtocolNames.Player.Level));
+        // A rare card the claim gave is announced after its dialogs, on its
+        // own: the claim shows no queued notices and reloads no player.
+        NoticeFollowUp.AnnounceMarked(ClaimedCard(data));
     }
 
     // The card of the claim's card reward, as the tables know it.
