@@ -100,6 +100,16 @@ TEST(PlayerPopups, PopupsNoticesPanelsAndTimersBehaveInThePlayer)
         "owner list First taps First rows Alpha|Beta label0 [Alpha] label2 [] detailed True flags True False",
         "owner list Second taps Second rows Gamma label0 [Gamma] label2 [] detailed False flags False False",
     });
+    // The two confirmation screens ask their own question with the arguments
+    // they prepared; the screen with two forms takes each confirmation's
+    // panel from the slot its popup filled and hears the form's choice (the
+    // second closed with the back key, a cancel).
+    ExpectLines(output, {
+        "confirm 1 taps Ask,OK confirm.first(Aria|3) popup.title choice 1 closed True",
+        "confirm 2 taps Ask,OK confirm.second(Gem pack) popup.title choice 1 closed True",
+        "form 1 taps First,OK confirm.form.first popup.title slot True taken True heard form 1 choice 1 closed True",
+        "form 2 taps Second confirm.form.second popup.title slot True taken True heard form 2 choice 0 closed True",
+    });
     ExpectLines(output, {
         // Overlays: first in, first out; the waiting one is revealed.
         "overlay opened z -500 100000 waiting tween False",

@@ -132,6 +132,40 @@ namespace AssemblyCSharp.Tests
         }
 
         [Test]
+        public void TheConfirmationsAskTheirOwnKeyOverTheCommonTitleWithTheOwnersArguments()
+        {
+            string[] args = { "Aria", "3" };
+            DialogFill first = DialogSetups.ConfirmationFill(false, args);
+            DialogFill second = DialogSetups.ConfirmationFill(true, new[] { "Gem pack" });
+            DialogFill none = DialogSetups.ConfirmationFill(false, null);
+            DialogFill formA = DialogSetups.FormConfirmationFill(false);
+            DialogFill formB = DialogSetups.FormConfirmationFill(true);
+            // The owner may change its array after asking: the question keeps
+            // the arguments it was asked with.
+            args[0] = "changed";
+            string[][] cases = {
+                new[] { Show(first), "TwoLabelPanel " + K.ConfirmFirst + " " + K.PopupTitle + " Aria|3" },
+                new[] { Show(second), "TwoLabelPanel " + K.ConfirmSecond + " " + K.PopupTitle + " Gem pack" },
+                new[] { Show(none), "TwoLabelPanel " + K.ConfirmFirst + " " + K.PopupTitle + " -" },
+                new[] { Show(formA), "TwoLabelPanel " + K.ConfirmFormFirst + " " + K.PopupTitle + " -" },
+                new[] { Show(formB), "TwoLabelPanel " + K.ConfirmFormSecond + " " + K.PopupTitle + " -" },
+            };
+            foreach (string[] c in cases)
+                Assert.AreEqual(c[1], c[0]);
+            // The five keys are distinct texts.
+            HashSet<string> keys = new HashSet<string> { K.ConfirmFirst, K.ConfirmSecond, K.ConfirmFormFirst, K.ConfirmFormSecond, K.PopupTitle };
+            Assert.AreEqual(5, keys.Count);
+            // None of them hooks a handler of its own: the owners hook theirs.
+            foreach (DialogFill fill in new[] { first, second, formA, formB })
+                Assert.IsNull(fill.hook, fill.textKey);
+        }
+
+        static string Show(DialogFill fill)
+        {
+            return fill.panel + " " + fill.textKey + " " + fill.secondKey + " " + (fill.args != null ? string.Join("|", fill.args) : "-");
+        }
+
+        [Test]
         public void AnItemIsDescribedByItsTemplatesNameAsPlainTextOrByItsId()
         {
             string id = ProtocolNames.Records.ItemId, t = ProtocolNames.Records.TemplateId;

@@ -136,6 +136,9 @@ public class PopupsProbe : MonoBehaviour
         IEnumerator dialogs = Dialogs();
         while (dialogs.MoveNext())
             yield return dialogs.Current;
+        IEnumerator confirmations = Confirmations();
+        while (confirmations.MoveNext())
+            yield return confirmations.Current;
     }
 
     static IEnumerator WaitFor(Func<bool> condition, int frames)
@@ -275,6 +278,98 @@ public class PopupsProbe : MonoBehaviour
         }
         stack.Back(screen);
         yield return StartCoroutine(WaitFor(() => !stack.IsTransitionRunning(), 600));
+    }
+
+    static IEnumerator OpenScreen(string path, GameObject[] opened)
+    {
+        ScreenStack stack = ScreenStack.Instance();
+        opened[0] = null;
+        stack.OpenWithCallback(path, s => opened[0] = s);
+        for (int i = 0; i < 600 && (opened[0] == null || stack.IsTransitionRunning()); ++i)
+            yield return null;
+    }
+
+    static IEnumerator CloseScreen(GameObject screen)
+    {
+        ScreenStack stack = ScreenStack.Instance();
+        stack.Back(screen);
+        for (int i = 0; i < 600 && stack.IsTransitionRunning(); ++i)
+            yield return null;
+    }
+
+    // The two confirmation screens and the screen with two forms, opened
+    // from the kit: each question's keys and arguments as shown, tapped away
+    // through the UI camera, and the choice the owner heard. The form
+    // screen's slot holds the popup's panel until the screen takes it.
+    IEnumerator Confirmations()
+    {
+        GameObject[] opened = new GameObject[1];
+        string[] paths = { ProtocolNames.Dialogs.ConfirmFirstScreenPath, ProtocolNames.Dialogs.ConfirmSecondScreenPath };
+        for (int i = 0; i < 2; ++i)
+        {
+            yield return StartCoroutine(OpenScreen(paths[i], opened));
+            GameObject screen = opened[0];
+            ConfirmAskScreen asker = screen != null ? screen.GetComponent<ConfirmAskScreen>() : null;
+            if (asker == null)
+            {
+                Log("confirm " + (i + 1) + " no screen");
+                continue;
+            }
+            List<string> hits = new List<string>();
+            IEnumerator tap = TapOn(screen.transform.Find("Ask"), hits);
+            while (tap.MoveNext())
+                yield return tap.Current;
+            yield return StartCoroutine(WaitFor(() => Front() != null, 120));
+            GameObject popup = Front();
+            yield return null;
+            string shown = popup != null && popup.GetComponent<TwoLabelPanel>() != null ? LabelOf(popup, "Body") + " " + LabelOf(popup, "Title") : "none";
+            tap = TapOn(popup != null ? popup.transform.Find("OK") : null, hits);
+            while (tap.MoveNext())
+                yield return tap.Current;
+            yield return StartCoroutine(WaitFor(() => Front() == null, 60));
+            Log("confirm " + (i + 1) + " taps " + string.Join(",", hits.ToArray()) + " " + shown + " choice " + asker.lastChoice + " closed " + (Front() == null));
+            yield return StartCoroutine(CloseScreen(screen));
+        }
+
+        yield return StartCoroutine(OpenScreen(ProtocolNames.Dialogs.FormConfirmScreenPath, opened));
+        GameObject formScreen = opened[0];
+        FormConfirmScreen forms = formScreen != null ? formScreen.GetComponent<FormConfirmScreen>() : null;
+        if (forms == null)
+        {
+            Log("form confirm no screen");
+            yield break;
+        }
+        string[] buttons = { "First", "Second" };
+        for (int i = 0; i < 2; ++i)
+        {
+            forms.lastForm = 0;
+            forms.lastChoice = -1;
+            List<string> hits = new List<string>();
+            IEnumerator tap = TapOn(formScreen.transform.Find(buttons[i]), hits);
+            while (tap.MoveNext())
+                yield return tap.Current;
+            PanelSlot slot = forms.confirmation;
+            yield return StartCoroutine(WaitFor(() => Front() != null, 120));
+            GameObject popup = Front();
+            TwoLabelPanel panel = popup != null ? popup.GetComponent<TwoLabelPanel>() : null;
+            bool held = slot != null && panel != null && slot.panel == panel;
+            yield return StartCoroutine(WaitFor(() => forms.hooked, 60));
+            string shown = panel != null ? LabelOf(popup, "Body") + " " + LabelOf(popup, "Title") : "none";
+            // The first form is confirmed with the popup's button, the
+            // second closed with the back key (a cancel).
+            if (i == 0)
+            {
+                tap = TapOn(popup != null ? popup.transform.Find("OK") : null, hits);
+                while (tap.MoveNext())
+                    yield return tap.Current;
+            }
+            else if (panel != null)
+                panel.OnBackKey(false);
+            yield return StartCoroutine(WaitFor(() => Front() == null, 60));
+            Log("form " + (i + 1) + " taps " + string.Join(",", hits.ToArray()) + " " + shown + " slot " + held + " taken " +
+                forms.hooked + " heard form " + forms.lastForm + " choice " + forms.lastChoice + " closed " + (Front() == null));
+        }
+        yield return StartCoroutine(CloseScreen(formScreen));
     }
 
     static string DialogKeys()

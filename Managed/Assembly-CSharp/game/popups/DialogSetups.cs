@@ -169,6 +169,51 @@ public static class DialogSetups
         };
     }
 
+    // The two confirmation screens' questions: the screen's own key over
+    // the popups' common title, then the arguments the screen prepared.
+    public static DialogFill ConfirmationFill(bool second, string[] args)
+    {
+        return new DialogFill("TwoLabelPanel", second ? ProtocolNames.TextKeys.ConfirmSecond : ProtocolNames.TextKeys.ConfirmFirst,
+                              ProtocolNames.TextKeys.PopupTitle, Copy(args), null);
+    }
+
+    public static ScreenCallback FirstConfirmation(string[] args) { return Confirmation(ConfirmationFill(false, args)); }
+
+    public static ScreenCallback SecondConfirmation(string[] args) { return Confirmation(ConfirmationFill(true, args)); }
+
+    static ScreenCallback Confirmation(DialogFill fill)
+    {
+        return popup => {
+            TwoLabelPanel panel = Panel<TwoLabelPanel>(popup, "confirmation");
+            if (panel == null)
+                return;
+            panel.SetTexts(fill.textKey, fill.secondKey);
+            // The panel shapes the arguments in place: it gets its own copy.
+            panel.SetFirstArray(Copy(fill.args));
+        };
+    }
+
+    // The form screen's two confirmations: the panel is kept in the slot
+    // the screen reads once the popup exists, then the form's key is set
+    // over the common title.
+    public static DialogFill FormConfirmationFill(bool second)
+    {
+        return new DialogFill("TwoLabelPanel", second ? ProtocolNames.TextKeys.ConfirmFormSecond : ProtocolNames.TextKeys.ConfirmFormFirst,
+                              ProtocolNames.TextKeys.PopupTitle, null, null);
+    }
+
+    public static ScreenCallback FormConfirmation(bool second, PanelSlot slot)
+    {
+        DialogFill fill = FormConfirmationFill(second);
+        return popup => {
+            TwoLabelPanel panel = Panel<TwoLabelPanel>(popup, "form confirmation");
+            if (slot != null)
+                slot.panel = panel;
+            if (panel != null)
+                panel.SetTexts(fill.textKey, fill.secondKey);
+        };
+    }
+
     static string[] Copy(string[] args) { return args != null ? (string[])args.Clone() : null; }
 
     // The popup's panel; a popup without it is logged and left unfilled.
@@ -178,6 +223,83 @@ public static class DialogSetups
         if (panel == null)
             PopupLog.Warn(D.NoPanelLine + what);
         return panel;
+    }
+}
+
+// Where a confirmation's panel is kept once its popup exists.
+public class PanelSlot
+{
+    public TwoLabelPanel panel;
+}
+
+// A confirmation screen: its question (the first or the second) with the
+// arguments it prepared; the choice the popup was closed with is kept.
+public class ConfirmAskScreen : MonoBehaviour
+{
+    public bool second;
+    public string[] args;
+    public int lastChoice = -1;
+
+    public void Ask()
+    {
+        ScreenCallback fill = second ? DialogSetups.SecondConfirmation(args) : DialogSetups.FirstConfirmation(args);
+        ScreenStack.Instance().OpenAtDepth(D.TwoLabelPath, DialogSetups.PopupDepth, popup => {
+            fill(popup);
+            TwoLabelPanel panel = popup != null ? popup.GetComponent<TwoLabelPanel>() : null;
+            if (panel != null)
+                panel.SetResultCallback(OnChoice);
+        });
+    }
+
+    public void OnChoice(int choice)
+    {
+        lastChoice = choice;
+        DebugConsole.Log(D.ConfirmChoiceLine + (second ? "2 " : "1 ") + choice.ToString(CultureInfo.InvariantCulture));
+    }
+}
+
+// A screen with two forms, each confirmed before it is sent: the
+// confirmation's panel arrives in a slot once its popup has loaded, and the
+// screen then takes it from there and hooks the form's choice handler.
+public class FormConfirmScreen : MonoBehaviour
+{
+    public PanelSlot confirmation; // the slot of the confirmation asked last
+    public int confirmationForm;
+    public bool hooked;
+    public int lastForm;
+    public int lastChoice = -1;
+
+    public void OnFirstForm() { Ask(1); }
+
+    public void OnSecondForm() { Ask(2); }
+
+    void Ask(int form)
+    {
+        confirmation = new PanelSlot();
+        confirmationForm = form;
+        hooked = false;
+        ScreenStack.Instance().OpenAtDepth(D.TwoLabelPath, DialogSetups.PopupDepth, DialogSetups.FormConfirmation(form == 2, confirmation));
+    }
+
+    void Update() { TakeConfirmation(); }
+
+    // Hooks the form's handler to the panel in the slot once it is there;
+    // true when it did so now.
+    public bool TakeConfirmation()
+    {
+        if (hooked || confirmation == null || confirmation.panel == null)
+            return false;
+        hooked = true;
+        int form = confirmationForm;
+        confirmation.panel.SetResultCallback(choice => OnFormChoice(form, choice));
+        return true;
+    }
+
+    public void OnFormChoice(int form, int choice)
+    {
+        lastForm = form;
+        lastChoice = choice;
+        DebugConsole.Log(D.FormChoiceLine + form.ToString(CultureInfo.InvariantCulture) + " " + choice.ToString(CultureInfo.InvariantCulture));
     }
 }
 
