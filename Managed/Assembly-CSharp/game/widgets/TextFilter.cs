@@ -65,12 +65,30 @@ public class TextFilter
         Pattern7 = patterns[6];
         Pattern8 = patterns[7];
         Pattern9 = patterns[8];
-        s_Plain = new Regex[7];
-        for (int i = 0; i < 7; ++i)
-            s_Plain[i] = new Regex(patterns[i], RegexOptions.CultureInvariant, MatchTimeout);
-        s_IgnoreCase = new[] {
-            new Regex(Pattern8, RegexOptions.IgnoreCase | RegexOptions.CultureInvariant, MatchTimeout),
-            new Regex(Pattern9, RegexOptions.IgnoreCase | RegexOptions.CultureInvariant, MatchTimeout) };
+        s_Plain = PlainPatterns(MatchTimeout);
+        s_IgnoreCase = IgnoreCasePatterns(MatchTimeout);
+    }
+
+    // Where the time-out line goes: the engine log (tests without the engine
+    // take it).
+    public static Action<string> warn = line => KorvaEngine.Debug.LogWarning(line);
+
+    // The seven patterns matched as they stand, with the given time-out.
+    public static Regex[] PlainPatterns(TimeSpan timeout)
+    {
+        string[] patterns = { Pattern1, Pattern2, Pattern3, Pattern4, Pattern5, Pattern6, Pattern7 };
+        Regex[] compiled = new Regex[patterns.Length];
+        for (int i = 0; i < patterns.Length; ++i)
+            compiled[i] = new Regex(patterns[i], RegexOptions.CultureInvariant, timeout);
+        return compiled;
+    }
+
+    // The flood and address patterns, matched without regard to case.
+    public static Regex[] IgnoreCasePatterns(TimeSpan timeout)
+    {
+        return new[] {
+            new Regex(Pattern8, RegexOptions.IgnoreCase | RegexOptions.CultureInvariant, timeout),
+            new Regex(Pattern9, RegexOptions.IgnoreCase | RegexOptions.CultureInvariant, timeout) };
     }
 
     // The words, lower-cased in the invariant culture, escaped and longest
@@ -135,7 +153,7 @@ public class TextFilter
         }
         catch (RegexMatchTimeoutException)
         {
-            KorvaEngine.Debug.LogWarning(TimeoutLine + text.Length);
+            warn(TimeoutLine + text.Length);
             return MaskText;
         }
         return s;
