@@ -4,6 +4,7 @@ using System.Collections.Generic;
 using System.Globalization;
 using GameJson;
 using KorvaEngine;
+using static ProbeSteps;
 using M = ProtocolNames.Maze;
 
 // Opens the content kit's maze floor screen by its path and asks for the
@@ -20,38 +21,20 @@ public class MazeProbe : MonoBehaviour
     public string taps = "";
     public string suite = "road";
 
-    int[] tapFrames;
+    ScriptedTaps tapList;
     MazeFloorPanel panel;
 
     static void Log(string line) { Console.WriteLine("MazeProbe " + line); }
 
-    static string N(float v) { return ((int)Math.Round(v)).ToString(CultureInfo.InvariantCulture); }
-
     void Start()
     {
-        string[] parts = taps.Split(new[] { ',' }, StringSplitOptions.RemoveEmptyEntries);
-        tapFrames = new int[parts.Length];
-        for (int i = 0; i < parts.Length; ++i)
-            tapFrames[i] = int.Parse(parts[i], CultureInfo.InvariantCulture);
+        tapList = new ScriptedTaps(taps, "");
         StartCoroutine(Road());
     }
 
-    // Each frame takes at least 4 ms of wall time, so that the scripted
-    // taps' frames come after the peer's answers.
-    void Update() { System.Threading.Thread.Sleep(4); }
-
-    static IEnumerator Until(Func<bool> condition)
-    {
-        System.Diagnostics.Stopwatch clock = System.Diagnostics.Stopwatch.StartNew();
-        while (!condition() && clock.Elapsed.TotalSeconds < 120)
-            yield return null;
-    }
-
-    static Camera UiCamera()
-    {
-        ScreenStack stack = ScreenStack.Instance();
-        return stack.uiCamera != null ? stack.uiCamera.GetComponent<Camera>() : null;
-    }
+    // Holds the frames back while the probe is not yet ready for its next
+    // tap and sleeps briefly while it awaits an answer; full speed otherwise.
+    void Update() { tapList.Pace(); }
 
     static Vector3 ScreenPoint(Transform t)
     {
@@ -77,8 +60,8 @@ public class MazeProbe : MonoBehaviour
     // board was ready before it and what the tap's point hits.
     IEnumerator AfterTap(int n, Func<bool> done)
     {
-        Log("ready for tap " + n + " " + (Time.frameCount < tapFrames[n]));
-        yield return StartCoroutine(Until(() => Time.frameCount > tapFrames[n] + 2));
+        Log("ready for tap " + n + " " + tapList.Reach(n));
+        yield return StartCoroutine(tapList.Past(n));
         yield return StartCoroutine(Until(done));
         Log("tap " + n + " done at frame " + Time.frameCount);
         yield return null;
