@@ -56,25 +56,15 @@ public class RegionsProbe : MonoBehaviour
 
     static void LogPoint(string what, Component c)
     {
-        Camera camera = UiCamera();
-        Vector3 p = camera != null && c != null ? camera.WorldToScreenPoint(c.transform.position) : Vector3.zero;
-        Log("point " + what + " " + N(p.x) + " " + N(Screen.height - p.y));
+        Vector3 p = ScreenPoint(c != null ? c.transform : null);
+        Log("point " + what + " " + N(p.x) + " " + N(p.y));
     }
 
     // A widget's rectangle on the screen (top-left origin) from its centre
     // and scale.
     static void LogRect(string what, Component widget)
     {
-        Camera camera = UiCamera();
-        if (camera == null || widget == null)
-        {
-            Log("rect " + what + " none");
-            return;
-        }
-        Transform t = widget.transform;
-        Vector3 a = camera.WorldToScreenPoint(t.TransformPoint(new Vector3(-0.5f, 0.5f, 0f)));
-        Vector3 b = camera.WorldToScreenPoint(t.TransformPoint(new Vector3(0.5f, -0.5f, 0f)));
-        Log("rect " + what + " " + N(a.x) + " " + N(Screen.height - a.y) + " " + N(b.x) + " " + N(Screen.height - b.y));
+        Log("rect " + what + " " + ScreenRect(widget != null ? widget.transform : null));
     }
 
     static string On(Component c) { return c != null && c.gameObject.activeInHierarchy ? "1" : "0"; }

@@ -53,23 +53,13 @@ public class RewardsProbe : MonoBehaviour
 
     static void LogRect(string what, Component widget)
     {
-        Camera camera = UiCamera();
-        if (camera == null || widget == null)
-        {
-            Log("rect " + what + " none");
-            return;
-        }
-        Transform t = widget.transform;
-        Vector3 a = camera.WorldToScreenPoint(t.TransformPoint(new Vector3(-0.5f, 0.5f, 0f)));
-        Vector3 b = camera.WorldToScreenPoint(t.TransformPoint(new Vector3(0.5f, -0.5f, 0f)));
-        Log("rect " + what + " " + N(a.x) + " " + N(Screen.height - a.y) + " " + N(b.x) + " " + N(Screen.height - b.y));
+        Log("rect " + what + " " + ScreenRect(widget != null ? widget.transform : null));
     }
 
     static void LogPoint(string what, Transform t)
     {
-        Camera camera = UiCamera();
-        Vector3 p = camera != null && t != null ? camera.WorldToScreenPoint(t.position) : Vector3.zero;
-        Log("point " + what + " " + N(p.x) + " " + N(Screen.height - p.y));
+        Vector3 p = ScreenPoint(t);
+        Log("point " + what + " " + N(p.x) + " " + N(p.y));
     }
 
     static string Text(Component o)

@@ -47,16 +47,7 @@ public class ShareProbe : MonoBehaviour
     // and scale.
     static void LogRect(string what, Component widget)
     {
-        Camera camera = UiCamera();
-        if (camera == null || widget == null)
-        {
-            Log("rect " + what + " none");
-            return;
-        }
-        Transform t = widget.transform;
-        Vector3 a = camera.WorldToScreenPoint(t.TransformPoint(new Vector3(-0.5f, 0.5f, 0f)));
-        Vector3 b = camera.WorldToScreenPoint(t.TransformPoint(new Vector3(0.5f, -0.5f, 0f)));
-        Log("rect " + what + " " + N(a.x) + " " + N(Screen.height - a.y) + " " + N(b.x) + " " + N(Screen.height - b.y));
+        Log("rect " + what + " " + ScreenRect(widget != null ? widget.transform : null));
     }
 
     // A text label's area on the screen (top-left origin): its centre and
