@@ -36,24 +36,9 @@ public class MazeProbe : MonoBehaviour
     // tap and sleeps briefly while it awaits an answer; full speed otherwise.
     void Update() { tapList.Pace(); }
 
-    static Vector3 ScreenPoint(Transform t)
-    {
-        Camera camera = UiCamera();
-        Vector3 p = camera != null && t != null ? camera.WorldToScreenPoint(t.position) : Vector3.zero;
-        return new Vector3(p.x, Screen.height - p.y, 0f);
-    }
-
     static void LogRect(string what, Transform t)
     {
-        Camera camera = UiCamera();
-        if (camera == null || t == null)
-        {
-            Log("rect " + what + " none");
-            return;
-        }
-        Vector3 a = camera.WorldToScreenPoint(t.TransformPoint(new Vector3(-0.5f, 0.5f, 0f)));
-        Vector3 b = camera.WorldToScreenPoint(t.TransformPoint(new Vector3(0.5f, -0.5f, 0f)));
-        Log("rect " + what + " " + N(a.x) + " " + N(Screen.height - a.y) + " " + N(b.x) + " " + N(Screen.height - b.y));
+        Log("rect " + what + " " + ScreenRect(t));
     }
 
     // Waits past the scripted tap n and for the condition; logs whether the
