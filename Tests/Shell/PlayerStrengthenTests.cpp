@@ -87,18 +87,19 @@ TEST(PlayerStrengthen, TheRulesHoldAndACardIsStrengthenedWithThreeMaterialsThenT
     ASSERT_TRUE(peer.started) << peer.log;
     std::string error;
     // Each tap some frames after the screen or picker it needs is up.
-    const int strengthenTap = 1200, confirmTap = 1300;
+    const int firstTap = 320, strengthenTap = 920, confirmTap = 1020;
     const std::string bundle = MakeKitBundleWithProbe(
         SHELL_STRENGTHEN_PROBE_DLL,
-        "prefab StrengthenProbe 1100\n  node \"Strengthen Probe\"\n    script StrengthenProbe StrengthenProbe.dll\n      strengthenTapFrame = " +
-            std::to_string(strengthenTap) + "\n      confirmTapFrame = " + std::to_string(confirmTap) + "\nend\n",
+        "prefab StrengthenProbe 1100\n  node \"Strengthen Probe\"\n    script StrengthenProbe StrengthenProbe.dll\n      firstTapFrame = " +
+            std::to_string(firstTap) + "\n      strengthenTapFrame = " + std::to_string(strengthenTap) +
+            "\n      confirmTapFrame = " + std::to_string(confirmTap) + "\nend\n",
         "korva-strengthen-", &error);
     ASSERT_FALSE(bundle.empty()) << error;
     // The taps: the target button, the card, back; the materials button,
     // three cards, back; strengthen; yes.
     const std::vector<std::pair<int, std::string>> taps = {
-        {600, "160 680"}, {680, "320 480"}, {760, "320 880"}, {840, "480 680"}, {920, "320 480"},
-        {980, "456 480"}, {1040, "592 480"}, {1120, "320 880"}, {strengthenTap, "320 780"}, {confirmTap, "230 540"}};
+        {firstTap, "160 680"}, {400, "320 480"}, {480, "320 880"}, {560, "480 680"}, {640, "320 480"},
+        {700, "456 480"}, {760, "592 480"}, {840, "320 880"}, {strengthenTap, "320 780"}, {confirmTap, "230 540"}};
     std::string script;
     for (size_t i = 0; i < taps.size(); ++i)
         script += std::to_string(taps[i].first) + " touch 1 began " + taps[i].second + "\n" + std::to_string(taps[i].first + 2) +

@@ -928,6 +928,7 @@ public class StrengthenProbe : MonoBehaviour
         // three one-star cards, back.
         screen.op.cardStarFilter = StarFilter.Three;
         Log("ready before the target tap " + (Time.frameCount < firstTapFrame) + " hit " + Hit(160f, 680f));
+        Log("frame before the target tap " + Time.frameCount + " of " + firstTapFrame);
         yield return StartCoroutine(TappedPicker(0));
         yield return StartCoroutine(Until(() => Top<StrengthenScreen>() == screen));
         yield return null;
