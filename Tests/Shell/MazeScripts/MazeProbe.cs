@@ -335,5 +335,6 @@ public class MazeProbe : MonoBehaviour
         yield return StartCoroutine(BattleResults(maze));
         yield return StartCoroutine(CellResult(maze));
         Log("done");
+        Application.Quit();
     }
 }
