@@ -64,7 +64,7 @@ std::string CampaignField(const PlatformJson& record, const std::string& field)
 }
 
 // The taps' frames: each comes after the probe is ready for it (logged).
-constexpr int TAP0 = 300, TAP1 = 500, TAP2 = 900;
+constexpr int TAP0 = 120, TAP1 = 200, TAP2 = 400;
 
 const char* const kScenario = R"({"campaign": {
     "player": {"energy": 30, "gold": 500, "gem": 50},

@@ -529,11 +529,18 @@ TEST(PlayerCards, TheCollectionScreenTakesADragPicksADetailAndASaveFromTheInputF
     PluginsTestPeer peer("game_server", FlowScenario());
     ASSERT_TRUE(peer.started) << peer.log;
     std::string error;
-    const int first = 1200;
+    const int first = 110;
+    // The presses the probe waits for: the drag's, then each tap's, as
+    // frames after the drag's, each some frames after the probe is ready
+    // for it (it holds the frames back while it is not).
+    const int after[] = {0, 150, 260, 370, 420, 510, 560};
+    std::string taps;
+    for (int i = 0; i < 7; ++i)
+        taps += (i ? "," : "") + std::to_string(first + after[i]);
     const std::string bundle = MakeKitBundleWithProbe(
         SHELL_CARDS_PROBE_DLL,
         "prefab CardScreensProbe 1100\n  node \"Card Screens Probe\"\n    script CardScreensProbe CardsProbe.dll\n      suite = \"flow\"\n"
-        "      firstTouchFrame = " + std::to_string(first) + "\nend\n",
+        "      firstTouchFrame = " + std::to_string(first) + "\n      taps = \"" + taps + "\"\nend\n",
         "korva-card-flow-", &error);
     ASSERT_FALSE(bundle.empty()) << error;
     // Screen points, top-left origin: the strip's row at 580, the buttons'
@@ -553,29 +560,28 @@ TEST(PlayerCards, TheCollectionScreenTakesADragPicksADetailAndASaveFromTheInputF
     for (int i = 0; i < 20; ++i)
         touch(first + 18 + i, "stationary", 184, 580);
     touch(first + 40, "ended", 184, 580);
-    touch(first + 1700, "began", 456, 580);
-    touch(first + 1702, "ended", 456, 580);
-    touch(first + 2900, "began", 456, 580);
-    touch(first + 2902, "ended", 456, 580);
-    touch(first + 4100, "began", 320, 880);
-    touch(first + 4102, "ended", 320, 880);
-    touch(first + 4300, "began", 520, 880);
-    touch(first + 4302, "ended", 520, 880);
-    touch(first + 5100, "began", 320, 580);
-    touch(first + 5102, "ended", 320, 580);
-    touch(first + 5500, "began", 120, 880);
-    touch(first + 5502, "ended", 120, 880);
+    const int x[] = {0, 456, 456, 320, 520, 320, 120}, y[] = {0, 580, 580, 880, 880, 580, 880};
+    for (int i = 1; i < 7; ++i)
+    {
+        touch(first + after[i], "began", x[i], y[i]);
+        touch(first + after[i] + 2, "ended", x[i], y[i]);
+    }
     WriteTextFile(bundle + "/flow.txt", input);
     std::string output;
     ASSERT_EQ(0, RunPlayer("KORVA_BUNDLE_PATH=" + bundle + " KORVA_HOME=" + bundle + "/home KORVA_DEPLOYMENT_FILE=" + peer.state +
                                "/deployment.json KORVA_URL_CA_FILE=" + KORVA_PEERS_TLS_DIR + "/ca.pem",
-                           "-frames " + std::to_string(first + 7200) + " -input " + bundle + "/flow.txt", &output))
+                           "-frames " + std::to_string(first + after[6] + 1700) + " -input " + bundle + "/flow.txt", &output))
         << output;
     ASSERT_NE(std::string::npos, output.find("CardScreensProbe done")) << output;
     // The strip lists c12 down to c1; the drag leaves element k in the
     // centre, the taps pick elements k + 1 and k + 2, and the second one
     // stands in the centre when the detail opens.
     EXPECT_EQ("flow ready True strip 12 cards c1,_,_,_,_,_ gear _,_,_,_", ScreensLine(output, "flow ready").substr(0, 56)) << output;
+    for (int i = 0; i < 7; ++i)
+    {
+        const std::string ready = "flow touch " + std::to_string(i) + " ready True";
+        EXPECT_EQ(ready, ScreensLine(output, "flow touch " + std::to_string(i) + " ").substr(0, ready.size())) << output;
+    }
     int k = -1;
     std::sscanf(ScreensLine(output, "flow dragged to").c_str(), "flow dragged to %d", &k);
     ASSERT_GE(k, 1) << ScreensLine(output, "flow dragged to");

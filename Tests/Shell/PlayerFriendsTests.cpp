@@ -135,10 +135,12 @@ TEST(PlayerFriends, TheFriendListRequestsProfileAndMailboxActAtThePeerByScripted
 {
     PluginsTestPeer peer("game_server", FriendsScenario(""));
     ASSERT_TRUE(peer.started) << peer.log;
-    // The taps, each well after the screen it needs is ready: the claim
-    // button of the first row, the first request row, the accept button,
-    // the first mail row, the back button, the first mail row, delete.
-    const int taps[] = {1500, 2700, 3300, 4700, 5300, 5900, 6500};
+    // The taps, each some frames after the screen it needs is ready (the
+    // probe holds the frames back while it waits for an answer before a
+    // tap): the claim button of the first row, the first request row, the
+    // accept button, the first mail row, the back button, the first mail
+    // row, delete.
+    const int taps[] = {380, 615, 665, 1450, 1505, 1595, 1650};
     const int points[][2] = {{480, 120}, {320, 120}, {200, 860}, {320, 120}, {170, 880}, {320, 120}, {470, 880}};
     std::string input, tapList, pointList;
     for (int i = 0; i < 7; ++i)
@@ -149,7 +151,7 @@ TEST(PlayerFriends, TheFriendListRequestsProfileAndMailboxActAtThePeerByScripted
         pointList += (i ? ";" : "") + std::to_string(points[i][0]) + " " + std::to_string(points[i][1]);
     }
     std::string bundle;
-    const std::string output = RunFriendsProbe(peer, "road", tapList, pointList, 7400, input, &bundle);
+    const std::string output = RunFriendsProbe(peer, "road", tapList, pointList, 2600, input, &bundle);
     ASSERT_NE(std::string::npos, output.find("FriendsProbe done")) << output;
     for (int i = 0; i < 7; ++i)
         EXPECT_EQ("ready for tap " + std::to_string(i) + " True", FriendsLine(output, "ready for tap " + std::to_string(i))) << output;

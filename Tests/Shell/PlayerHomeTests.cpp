@@ -70,7 +70,9 @@ TEST(PlayerHome, TheHomeScreenJoinsItsEightAnswersThenItsChatShowsMaskedLinkedLi
         {"id": 112, "kind": 105, "texts": ["bot", "bot", "", "{\"list\": [{\"type\": 1, \"id\": \"u9\", \"name\": \"Cy<i>\", \"value\": \"7\"}]}"]}]}})");
     ASSERT_TRUE(peer.started) << peer.log;
     std::string error;
-    const int tapFrame = 2500;
+    // Some frames after the probe is ready (the join's last answer is held
+    // back two seconds).
+    const int tapFrame = 700;
     const std::string bundle = MakeKitBundleWithProbe(
         SHELL_HOME_PROBE_DLL,
         "prefab HomeProbe 1100\n  node \"Home Probe\"\n    script HomeProbe HomeProbe.dll\n      tapFrame = " +

@@ -81,8 +81,9 @@ TEST(PlayerMaze, AScriptedWalkRoundsAWallFightsTheBattleCellAndTheGateAndGoesUpA
     ASSERT_TRUE(peer.started) << peer.log;
     // The taps: (1, 1), (2, 1), (3, 1), back to (2, 0) beside the wall, the
     // battle cell (3, 0), the result popup's close button, the gate (4, 0),
-    // the popup again, and (5, 3) on floor 2.
-    const int frames[] = {100, 160, 220, 300, 380, 560, 640, 820, 1000};
+    // the popup again, and (5, 3) on floor 2; each some frames after the
+    // step before it is done (the probe holds the frames back until then).
+    const int frames[] = {100, 160, 220, 300, 380, 505, 555, 652, 713};
     const int points[][2] = {{CellX(1), CellY(1)}, {CellX(2), CellY(1)}, {CellX(3), CellY(1)},
                              {CellX(2), CellY(0)}, {CellX(3), CellY(0)}, {320, 750},
                              {CellX(4), CellY(0)}, {320, 750},           {CellX(5), CellY(3)}};
@@ -105,7 +106,7 @@ TEST(PlayerMaze, AScriptedWalkRoundsAWallFightsTheBattleCellAndTheGateAndGoesUpA
     std::string output;
     RunPlayer("KORVA_BUNDLE_PATH=" + bundle + " KORVA_HOME=" + bundle + "/home KORVA_DEPLOYMENT_FILE=" + peer.state +
                   "/deployment.json KORVA_URL_CA_FILE=" + KORVA_PEERS_TLS_DIR + "/ca.pem",
-              "-frames 1100 -input " + bundle + "/taps.txt", &output);
+              "-frames 820 -input " + bundle + "/taps.txt", &output);
     ASSERT_NE(std::string::npos, output.find("MazeProbe done")) << output;
     for (int i = 0; i < 9; ++i)
         EXPECT_EQ("ready for tap " + std::to_string(i) + " True",

@@ -80,7 +80,7 @@ TEST(PlayerRegions, TheMapDetailOpponentAndSpotScreensWalkByScriptedTapsAgainstT
     ASSERT_TRUE(peer.started) << peer.log;
     // The taps: the map's second node, site 3 of the detail, the fight
     // button, the first spot's detail button, the shop link, the first buy.
-    const int taps[] = {100, 200, 330, 560, 740, 840};
+    const int taps[] = {80, 140, 210, 400, 490, 550};
     const int points[][2] = {{180, 600}, {296, 380}, {120, 810}, {540, 195}, {120, 900}, {540, 180}};
     std::string input, tapList, pointList;
     for (int i = 0; i < 6; ++i)
@@ -100,7 +100,7 @@ TEST(PlayerRegions, TheMapDetailOpponentAndSpotScreensWalkByScriptedTapsAgainstT
     std::string output;
     ASSERT_EQ(0, RunPlayer("KORVA_BUNDLE_PATH=" + bundle + " KORVA_HOME=" + bundle + "/home KORVA_DEPLOYMENT_FILE=" + peer.state +
                                "/deployment.json KORVA_URL_CA_FILE=" + KORVA_PEERS_TLS_DIR + "/ca.pem",
-                           "-frames 1150 -input " + bundle + "/taps.txt", &output))
+                           "-frames 860 -input " + bundle + "/taps.txt", &output))
         << output;
     ASSERT_NE(std::string::npos, output.find("RegionsProbe done")) << output;
     for (int i = 0; i < 6; ++i)

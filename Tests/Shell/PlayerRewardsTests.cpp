@@ -89,8 +89,8 @@ TEST(PlayerRewards, TheRewardListAndAnAchievementAreClaimedByScriptedTapsAndStay
     PluginsTestPeer peer("game_server", scenario);
     ASSERT_TRUE(peer.started) << peer.log;
     // The taps: the reward list's claim-all button, then the first
-    // achievement's claim button, each well after its screen is ready.
-    const int taps[] = {420, 600};
+    // achievement's claim button, each some frames after its screen is ready.
+    const int taps[] = {340, 430};
     const int points[][2] = {{200, 900}, {540, 220}};
     std::string input, tapList, pointList;
     for (int i = 0; i < 2; ++i)

@@ -268,7 +268,8 @@ TEST(PlayerSocial, AScriptedTapOpensTheSharePopupFromTheRewardScreenSharesAndSee
                             "reset_mark": 0, "kind": 1, "portrait": "101", "portrait_set": 0, "share_code": "K-77"}}},
       "share": {"sharelines": "Share <b>twice</b> a day", "refuse_from": 2}})");
     ASSERT_TRUE(peer.started) << peer.log;
-    const int taps[] = {600, 900};
+    // Each tap some frames after the screen it needs is ready.
+    const int taps[] = {110, 180};
     const int points[][2] = {{320, 820}, {320, 560}};
     std::string input, tapList, pointList;
     for (int i = 0; i < 2; ++i)

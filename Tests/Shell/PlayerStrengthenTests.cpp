@@ -86,18 +86,20 @@ TEST(PlayerStrengthen, TheRulesHoldAndACardIsStrengthenedWithThreeMaterialsThenT
     PluginsTestPeer peer("game_server", kStrengthenScenario);
     ASSERT_TRUE(peer.started) << peer.log;
     std::string error;
-    const int strengthenTap = 3000, confirmTap = 3100;
+    // Each tap some frames after the screen or picker it needs is up.
+    const int firstTap = 320, strengthenTap = 920, confirmTap = 1020;
     const std::string bundle = MakeKitBundleWithProbe(
         SHELL_STRENGTHEN_PROBE_DLL,
-        "prefab StrengthenProbe 1100\n  node \"Strengthen Probe\"\n    script StrengthenProbe StrengthenProbe.dll\n      strengthenTapFrame = " +
-            std::to_string(strengthenTap) + "\n      confirmTapFrame = " + std::to_string(confirmTap) + "\nend\n",
+        "prefab StrengthenProbe 1100\n  node \"Strengthen Probe\"\n    script StrengthenProbe StrengthenProbe.dll\n      firstTapFrame = " +
+            std::to_string(firstTap) + "\n      strengthenTapFrame = " + std::to_string(strengthenTap) +
+            "\n      confirmTapFrame = " + std::to_string(confirmTap) + "\nend\n",
         "korva-strengthen-", &error);
     ASSERT_FALSE(bundle.empty()) << error;
     // The taps: the target button, the card, back; the materials button,
     // three cards, back; strengthen; yes.
     const std::vector<std::pair<int, std::string>> taps = {
-        {600, "160 680"}, {800, "320 480"}, {1000, "320 880"}, {1200, "480 680"}, {1400, "320 480"},
-        {1500, "456 480"}, {1600, "592 480"}, {1800, "320 880"}, {strengthenTap, "320 780"}, {confirmTap, "230 540"}};
+        {firstTap, "160 680"}, {400, "320 480"}, {480, "320 880"}, {560, "480 680"}, {640, "320 480"},
+        {700, "456 480"}, {760, "592 480"}, {840, "320 880"}, {strengthenTap, "320 780"}, {confirmTap, "230 540"}};
     std::string script;
     for (size_t i = 0; i < taps.size(); ++i)
         script += std::to_string(taps[i].first) + " touch 1 began " + taps[i].second + "\n" + std::to_string(taps[i].first + 2) +
@@ -303,11 +305,12 @@ TEST(PlayerStrengthen, TheRulesHoldAndACardIsStrengthenedWithThreeMaterialsThenT
     EXPECT_EQ("strengthen screen open coins 1000 fee 0", line("strengthen screen open"));
     EXPECT_EQ("ready before the target tap True hit PickTarget", line("ready before the target tap"));
     EXPECT_EQ("picker 0 lists t1 at 320,480=view0 back Back", line("picker 0 lists").substr(0, 44));
-    EXPECT_EQ("picker 0 chose t1 at frame 802", line("picker 0 chose"));
-    EXPECT_EQ("picker 0 closed with t1 frame 1002", line("picker 0 closed"));
+    // Each choice and close in the frame after the tap's release.
+    EXPECT_EQ("picker 0 chose t1 at frame " + std::to_string(taps[1].first + 2), line("picker 0 chose"));
+    EXPECT_EQ("picker 0 closed with t1 frame " + std::to_string(taps[2].first + 2), line("picker 0 closed"));
     EXPECT_EQ("target t1 level Lv 3 exp 10/40 fill 0.25 info True", line("target t1").substr(0, 50));
     EXPECT_EQ("picker 1 lists m3,m2,m1 at 320,480=view0 456,480=view1 592,480=view2 back Back", line("picker 1 lists").substr(0, 78));
-    EXPECT_EQ("picker 1 closed with m3,m2,m1 frame 1802", line("picker 1 closed"));
+    EXPECT_EQ("picker 1 closed with m3,m2,m1 frame " + std::to_string(taps[7].first + 2), line("picker 1 closed"));
     EXPECT_EQ("materials m3|m2|m1 fee 1520 precious m3", line("materials ").substr(0, 39));
     EXPECT_EQ("ready before the strengthen tap True", line("ready before the strengthen tap").substr(0, 36)) << output;
     EXPECT_EQ("confirmation strengthen.card_confirm", line("confirmation ").substr(0, 36)) << output;

@@ -4,6 +4,7 @@ using System.Collections.Generic;
 using System.Text;
 using GameJson;
 using KorvaEngine;
+using static ProbeSteps;
 using C = ProtocolNames.Cards;
 
 // A start-scene script of the content kit that runs the lineup, collection,
@@ -23,13 +24,6 @@ public class CardScreensProbe : MonoBehaviour
     }
 
     static string On(Component c) { return c == null ? "none" : c.gameObject.activeSelf ? "on" : "off"; }
-
-    static IEnumerator Until(Func<bool> condition)
-    {
-        System.Diagnostics.Stopwatch clock = System.Diagnostics.Stopwatch.StartNew();
-        while (!condition() && clock.Elapsed.TotalSeconds < 120)
-            yield return null;
-    }
 
     static Response Answer(string data)
     {
@@ -66,9 +60,14 @@ public class CardScreensProbe : MonoBehaviour
     // The frame of the input file's first touch; the screen must be ready
     // before it.
     public int firstTouchFrame = 1200;
+    // The frames of the input file's touches that the probe waits for
+    // ("1200,2900"): the drag's press, then each tap's press.
+    public string taps = "";
+    ScriptedTaps tapList;
 
     IEnumerator Start()
     {
+        tapList = new ScriptedTaps(taps, "");
         yield return StartCoroutine(Until(() => TextTable.Instance().Get(ProtocolNames.TextKeys.PopupTitle) != null));
         if (suite == "flow")
         {
@@ -784,12 +783,12 @@ public class CardScreensProbe : MonoBehaviour
 
     // --- the collection screen through the scripted input -------------------
 
-    // Each frame takes at least 4 ms of wall time, so that the input file's
-    // frames come well after the peer's answers.
+    // Frames sleep briefly only while the probe waits for an answer or a
+    // screen, and are held back while it is not yet ready for a touch.
     void Update()
     {
-        if (suite == "flow")
-            System.Threading.Thread.Sleep(4);
+        if (tapList != null)
+            tapList.Pace();
     }
 
     static string At(Camera camera, Transform t)
@@ -808,6 +807,14 @@ public class CardScreensProbe : MonoBehaviour
     {
         return "cards " + string.Join(",", Array.ConvertAll(screen.cardPanel.Ids(), i => i ?? "_")) + " gear " +
                string.Join(",", Array.ConvertAll(screen.gearPanel.Ids() ?? new string[0], i => i ?? "_"));
+    }
+
+    // The probe is ready for touch n: logs the frame and whether the touch
+    // is still ahead.
+    void ReachTouch(int n)
+    {
+        if (n < tapList.Count)
+            Say("flow touch " + n + " ready " + tapList.Reach(n) + " at frame " + Time.frameCount + " of " + tapList.Frame(n));
     }
 
     IEnumerator Flow()
@@ -834,6 +841,7 @@ public class CardScreensProbe : MonoBehaviour
         }
         Camera camera = stack.uiCamera != null ? stack.uiCamera.GetComponent<Camera>() : null;
         yield return null;
+        ReachTouch(0);
         Say("flow ready " + (Time.frameCount < firstTouchFrame) + " strip " + screen.strip.count + " " + Panel(screen));
         Say("flow views at " + At(camera, screen.strip.transform) + " hits " + Hit(320f, 580f) + " save " + Hit(120f, 880f));
 
@@ -849,6 +857,13 @@ public class CardScreensProbe : MonoBehaviour
         Say("flow dragged to " + (area.transform.localPosition.x / -screen.strip.Step()).ToString("0.00") + " centre " +
             screen.strip.CurrentId() + " (pending " + screen.strip.snapPending + " glide " + area.GetGlide().magnitude + " pressed " + area.isPressed +
             " can drag " + area.canDrag + " frame " + Time.frameCount + ")");
+        ReachTouch(1);
+        // The first tap picks, and snaps its view to the centre.
+        yield return StartCoroutine(Until(() => screen.cardPanel.Ids()[1] != null));
+        yield return null;
+        yield return StartCoroutine(Until(() => screen.strip.interactive && !screen.strip.snapPending &&
+                                                 !screen.strip.scrollArea.GetComponent<SpringPosition>().enabled));
+        ReachTouch(2);
         yield return StartCoroutine(Until(() => screen.cardPanel.Ids()[2] != null));
         // The second tap snaps its view to the centre.
         yield return null;
@@ -858,6 +873,7 @@ public class CardScreensProbe : MonoBehaviour
         Say("flow picked " + Panel(screen) + " centre " + screen.strip.CurrentId());
         Application.CaptureScreenshot("picks.png");
         yield return null;
+        ReachTouch(3);
 
         // The detail button opens the centre card's detail popup.
         yield return StartCoroutine(Until(() => FindObjectOfType(typeof(ItemInfoPopup)) != null));
@@ -889,13 +905,16 @@ public class CardScreensProbe : MonoBehaviour
         if (record != null)
             record.OnConfirm();
         yield return StartCoroutine(Until(() => ScreenStack.Instance().popupQueue.Count == 0));
+        ReachTouch(4);
 
         // The gear tab shows the gear, a tap picks the centre item, and the
         // save sends the lineup and leaves the screen.
         yield return StartCoroutine(Until(() => !screen.cardMode && screen.loaded && screen.strip.count > 0));
         Say("flow gear strip " + screen.strip.count);
+        ReachTouch(5);
         yield return StartCoroutine(Until(() => screen.gearPanel.Ids()[0] != null));
         Say("flow gear picked " + Panel(screen));
+        ReachTouch(6);
         yield return StartCoroutine(Until(() => screen == null));
         yield return StartCoroutine(Until(() => LineupPlayer.ActiveLineup() == "7" && session.lineups != null && session.lineups.Find("7") != null &&
                                                  session.lineups.Find("7").CardIds().Length == 3));

@@ -5,6 +5,7 @@ using System.Globalization;
 using GameJson;
 using KorvaEngine;
 using F = ProtocolNames.Friends;
+using static ProbeSteps;
 
 // Logs in at the game-server peer, opens the home screen (whose chat logs in
 // at the peer's socket channel), then the content kit's friend list, the
@@ -12,7 +13,8 @@ using F = ProtocolNames.Friends;
 // the screen stack, and logs ("FriendsProbe <what>") what they show. The
 // test's scripted input taps a claim button, a request row and the accept
 // button, and a mail row, the back button, the row again and the delete
-// button: the probe waits for each tap's frame and logs what it changed.
+// button: the probe waits for each tap's frame and logs what it changed,
+// holding the frames back only while it waits before a tap.
 // Screenshots: friends.png (the rows), mail.png (the unread marks),
 // mailread.png (after the mark-read) and filter.png (the player list's
 // filter menu).
@@ -22,49 +24,26 @@ public class FriendsProbe : MonoBehaviour
     public string points = "";
     public string suite = "road";
 
-    int[] tapFrames;
+    ScriptedTaps tapList;
 
     static void Log(string line) { Console.WriteLine("FriendsProbe " + line.Replace("\u200B", "\\u200B")); }
 
-    static string N(float v) { return ((int)Math.Round(v)).ToString(CultureInfo.InvariantCulture); }
-
     void Start()
     {
-        string[] parts = taps.Split(new[] { ',' }, StringSplitOptions.RemoveEmptyEntries);
-        tapFrames = new int[parts.Length];
-        for (int i = 0; i < parts.Length; ++i)
-            tapFrames[i] = int.Parse(parts[i], CultureInfo.InvariantCulture);
+        tapList = new ScriptedTaps(taps, points);
         StartCoroutine(suite == "failing" ? Failing() : suite == "settings" ? Settings() : suite == "more" ? More() : suite == "broken" ? Broken() : Road());
     }
 
-    // Each frame takes at least 4 ms of wall time, so that the scripted
-    // taps' frames come after the peer's answers.
-    void Update() { System.Threading.Thread.Sleep(4); }
-
-    static IEnumerator Frames(int n)
-    {
-        for (int i = 0; i < n; ++i)
-            yield return null;
-    }
-
-    static IEnumerator Until(Func<bool> condition)
-    {
-        System.Diagnostics.Stopwatch clock = System.Diagnostics.Stopwatch.StartNew();
-        while (!condition() && clock.Elapsed.TotalSeconds < 120)
-            yield return null;
-    }
+    void Update() { tapList.Pace(); }
 
     // Waits for the scripted tap n: logs that the screen was ready before
     // it, then waits two frames past it and for the condition.
     IEnumerator AfterTap(int n, Func<bool> done)
     {
-        Log("ready for tap " + n + " " + (Time.frameCount < tapFrames[n]));
-        string[] xy = points.Split(';')[n].Split(' ');
-        RaycastHit hit;
-        bool hits = UICamera.CastPointerRay(new Vector3(float.Parse(xy[0], CultureInfo.InvariantCulture),
-                                                        Screen.height - float.Parse(xy[1], CultureInfo.InvariantCulture), 0f), out hit);
-        Log("tap " + n + " hits " + (hits ? hit.collider.gameObject.name : "nothing"));
-        yield return StartCoroutine(Until(() => Time.frameCount > tapFrames[n] + 2));
+        Log("ready for tap " + n + " " + tapList.Reach(n));
+        Log("frame before tap " + n + " " + Time.frameCount + " of " + tapList.Frame(n));
+        Log("tap " + n + " hits " + HitAt(tapList.X(n), tapList.Y(n)));
+        yield return StartCoroutine(tapList.Past(n));
         yield return StartCoroutine(Until(done));
     }
 
@@ -101,42 +80,23 @@ public class FriendsProbe : MonoBehaviour
         return top != null ? top.GetComponent<T>() : null;
     }
 
-    static Camera UiCamera()
-    {
-        ScreenStack stack = ScreenStack.Instance();
-        return stack.uiCamera != null ? stack.uiCamera.GetComponent<Camera>() : null;
-    }
-
     // A widget's rectangle on the screen (top-left origin) from its centre
     // and scale.
     static void LogRect(string what, GameObject widget)
     {
-        Camera camera = UiCamera();
-        if (camera == null || widget == null)
-        {
-            Log("rect " + what + " none");
-            return;
-        }
-        Transform t = widget.transform;
-        Vector3 a = camera.WorldToScreenPoint(t.TransformPoint(new Vector3(-0.5f, 0.5f, 0f)));
-        Vector3 b = camera.WorldToScreenPoint(t.TransformPoint(new Vector3(0.5f, -0.5f, 0f)));
-        Log("rect " + what + " " + N(a.x) + " " + N(Screen.height - a.y) + " " + N(b.x) + " " + N(Screen.height - b.y));
+        Log("rect " + what + " " + ScreenRect(widget != null ? widget.transform : null));
     }
 
     // A label's rectangle on the screen round its centre, of the given size.
     static void LogTextRect(string what, GameObject label, int width, int height)
     {
-        Camera camera = UiCamera();
-        Vector3 p = camera != null && label != null ? camera.WorldToScreenPoint(label.transform.position) : Vector3.zero;
-        int x = (int)Math.Round(p.x), y = (int)Math.Round(Screen.height - p.y);
-        Log("rect " + what + " " + (x - width / 2) + " " + (y - height / 2) + " " + (x + width / 2) + " " + (y + height / 2));
+        Log("rect " + what + " " + ScreenRectAround(label != null ? label.transform : null, width, height));
     }
 
     static void LogPoint(string what, Transform t)
     {
-        Camera camera = UiCamera();
-        Vector3 p = camera != null && t != null ? camera.WorldToScreenPoint(t.position) : Vector3.zero;
-        Log("point " + what + " " + N(p.x) + " " + N(Screen.height - p.y));
+        Vector3 p = ScreenPoint(t);
+        Log("point " + what + " " + N(p.x) + " " + N(p.y));
     }
 
     static string Text(GameObject o)
@@ -235,11 +195,8 @@ public class FriendsProbe : MonoBehaviour
             (home != null && stack.First() == home.gameObject));
         // The home screen's server notice opens once the load is in; it is
         // confirmed as a player would.
-        System.Diagnostics.Stopwatch noticeClock = System.Diagnostics.Stopwatch.StartNew();
         ServerNoticePopup notice = null;
-        while (noticeClock.Elapsed.TotalSeconds < 2 &&
-               (notice = stack.Top() != null ? stack.Top().GetComponentInChildren<ServerNoticePopup>() : null) == null)
-            yield return null;
+        yield return StartCoroutine(AwaitHomeNotice(home, n => notice = n));
         if (notice != null)
         {
             notice.OnConfirm();

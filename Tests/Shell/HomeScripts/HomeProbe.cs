@@ -3,6 +3,7 @@ using System.Collections;
 using System.Collections.Generic;
 using GameJson;
 using KorvaEngine;
+using static ProbeSteps;
 
 // Logs in at the game-server peer, opens the content kit's home screen
 // through the screen stack and logs ("HomeProbe <what>") how it waits for
@@ -23,17 +24,10 @@ public class HomeProbe : MonoBehaviour
 
     void Start() { StartCoroutine(suite == "units" ? Units() : Run()); }
 
-    // Each frame takes at least 4 ms of wall time, so that the scripted
-    // tap's frame comes well after the peer's answers.
-    void Update() { System.Threading.Thread.Sleep(4); }
+    // Frames sleep briefly only while the probe waits for an answer or a
+    // screen.
+    void Update() { Pace(); }
 
-    // Waits in wall time (at most 30 s) until the condition holds.
-    static IEnumerator Until(Func<bool> condition)
-    {
-        System.Diagnostics.Stopwatch clock = System.Diagnostics.Stopwatch.StartNew();
-        while (!condition() && clock.Elapsed.TotalSeconds < 120)
-            yield return null;
-    }
 
     IEnumerator Run()
     {
@@ -73,6 +67,7 @@ public class HomeProbe : MonoBehaviour
                 Log("waiting pending " + lastPending + " overlay " + stack.IsTransitionRunning() + " z " + F(home.transform.localPosition.z));
             }
             hiddenWhileWaiting &= stack.IsTransitionRunning();
+            Waiting();
             yield return null;
         }
         Log("joined " + home.LoadDone + " pending " + home.Pending + " hidden while waiting " + hiddenWhileWaiting + " overlay now " +

@@ -4,6 +4,7 @@ using System.Collections.Generic;
 using System.Globalization;
 using GameJson;
 using KorvaEngine;
+using static ProbeSteps;
 using M = ProtocolNames.Maze;
 
 // Opens the content kit's maze floor screen by its path and asks for the
@@ -20,65 +21,32 @@ public class MazeProbe : MonoBehaviour
     public string taps = "";
     public string suite = "road";
 
-    int[] tapFrames;
+    ScriptedTaps tapList;
     MazeFloorPanel panel;
 
     static void Log(string line) { Console.WriteLine("MazeProbe " + line); }
 
-    static string N(float v) { return ((int)Math.Round(v)).ToString(CultureInfo.InvariantCulture); }
-
     void Start()
     {
-        string[] parts = taps.Split(new[] { ',' }, StringSplitOptions.RemoveEmptyEntries);
-        tapFrames = new int[parts.Length];
-        for (int i = 0; i < parts.Length; ++i)
-            tapFrames[i] = int.Parse(parts[i], CultureInfo.InvariantCulture);
+        tapList = new ScriptedTaps(taps, "");
         StartCoroutine(Road());
     }
 
-    // Each frame takes at least 4 ms of wall time, so that the scripted
-    // taps' frames come after the peer's answers.
-    void Update() { System.Threading.Thread.Sleep(4); }
-
-    static IEnumerator Until(Func<bool> condition)
-    {
-        System.Diagnostics.Stopwatch clock = System.Diagnostics.Stopwatch.StartNew();
-        while (!condition() && clock.Elapsed.TotalSeconds < 120)
-            yield return null;
-    }
-
-    static Camera UiCamera()
-    {
-        ScreenStack stack = ScreenStack.Instance();
-        return stack.uiCamera != null ? stack.uiCamera.GetComponent<Camera>() : null;
-    }
-
-    static Vector3 ScreenPoint(Transform t)
-    {
-        Camera camera = UiCamera();
-        Vector3 p = camera != null && t != null ? camera.WorldToScreenPoint(t.position) : Vector3.zero;
-        return new Vector3(p.x, Screen.height - p.y, 0f);
-    }
+    // Holds the frames back while the probe is not yet ready for its next
+    // tap and sleeps briefly while it awaits an answer; full speed otherwise.
+    void Update() { tapList.Pace(); }
 
     static void LogRect(string what, Transform t)
     {
-        Camera camera = UiCamera();
-        if (camera == null || t == null)
-        {
-            Log("rect " + what + " none");
-            return;
-        }
-        Vector3 a = camera.WorldToScreenPoint(t.TransformPoint(new Vector3(-0.5f, 0.5f, 0f)));
-        Vector3 b = camera.WorldToScreenPoint(t.TransformPoint(new Vector3(0.5f, -0.5f, 0f)));
-        Log("rect " + what + " " + N(a.x) + " " + N(Screen.height - a.y) + " " + N(b.x) + " " + N(Screen.height - b.y));
+        Log("rect " + what + " " + ScreenRect(t));
     }
 
     // Waits past the scripted tap n and for the condition; logs whether the
     // board was ready before it and what the tap's point hits.
     IEnumerator AfterTap(int n, Func<bool> done)
     {
-        Log("ready for tap " + n + " " + (Time.frameCount < tapFrames[n]));
-        yield return StartCoroutine(Until(() => Time.frameCount > tapFrames[n] + 2));
+        Log("ready for tap " + n + " " + tapList.Reach(n));
+        yield return StartCoroutine(tapList.Past(n));
         yield return StartCoroutine(Until(done));
         Log("tap " + n + " done at frame " + Time.frameCount);
         yield return null;
@@ -367,5 +335,6 @@ public class MazeProbe : MonoBehaviour
         yield return StartCoroutine(BattleResults(maze));
         yield return StartCoroutine(CellResult(maze));
         Log("done");
+        Application.Quit();
     }
 }

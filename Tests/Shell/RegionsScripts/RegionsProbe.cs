@@ -4,6 +4,7 @@ using System.Collections.Generic;
 using System.Globalization;
 using GameJson;
 using KorvaEngine;
+using static ProbeSteps;
 using R = ProtocolNames.Regions;
 using T = ProtocolNames.CardTemplate;
 
@@ -22,85 +23,48 @@ public class RegionsProbe : MonoBehaviour
     public string taps = "";
     public string points = "";
 
-    int[] tapFrames = new int[0];
+    ScriptedTaps tapList;
     readonly HashSet<ResultPopup> seenPopups = new HashSet<ResultPopup>();
 
     static void Log(string line) { Console.WriteLine("RegionsProbe " + line); }
 
-    static string N(float v) { return ((int)Math.Round(v)).ToString(CultureInfo.InvariantCulture); }
-
     void Start()
     {
-        string[] parts = taps.Split(new[] { ',' }, StringSplitOptions.RemoveEmptyEntries);
-        tapFrames = new int[parts.Length];
-        for (int i = 0; i < parts.Length; ++i)
-            tapFrames[i] = int.Parse(parts[i], CultureInfo.InvariantCulture);
+        tapList = new ScriptedTaps(taps, points);
         StartCoroutine(Run());
     }
 
-    // Each frame takes at least 4 ms of wall time, so that the scripted
-    // taps' frames come after the peer's answers.
-    void Update() { System.Threading.Thread.Sleep(4); }
-
-    static IEnumerator Until(Func<bool> condition)
-    {
-        System.Diagnostics.Stopwatch clock = System.Diagnostics.Stopwatch.StartNew();
-        while (!condition() && clock.Elapsed.TotalSeconds < 120)
-            yield return null;
-    }
-
-    static IEnumerator Frames(int n)
-    {
-        for (int i = 0; i < n; ++i)
-            yield return null;
-    }
+    // Holds the frames back while the probe is not yet ready for its next
+    // tap and sleeps briefly while it awaits an answer; full speed otherwise.
+    void Update() { tapList.Pace(); }
 
     // Waits for the scripted tap n: logs the frame, that the screen was
     // ready before it and what the tap's point hits, then waits two frames
     // past it and for the condition.
     IEnumerator AfterTap(int n, Func<bool> done)
     {
-        bool ready = n < tapFrames.Length && Time.frameCount < tapFrames[n];
+        bool ready = n < tapList.Count && tapList.Reach(n);
         Log("ready for tap " + n + " " + ready + " at frame " + Time.frameCount);
-        if (n >= tapFrames.Length)
+        if (n >= tapList.Count)
             yield break;
-        yield return StartCoroutine(Until(() => Time.frameCount >= tapFrames[n] - 1));
-        string[] xy = points.Split(';')[n].Split(' ');
-        RaycastHit hit;
-        bool hits = UICamera.CastPointerRay(new Vector3(float.Parse(xy[0], CultureInfo.InvariantCulture),
-                                                        Screen.height - float.Parse(xy[1], CultureInfo.InvariantCulture), 0f), out hit);
-        Log("tap " + n + " hits " + (hits ? hit.collider.gameObject.name : "nothing"));
-        yield return StartCoroutine(Until(() => Time.frameCount > tapFrames[n] + 2));
+        int before = tapList.Frame(n) - 1;
+        yield return StartCoroutine(Until(() => Time.frameCount >= before));
+        Log("tap " + n + " hits " + HitAt(tapList.X(n), tapList.Y(n)));
+        yield return StartCoroutine(tapList.Past(n));
         yield return StartCoroutine(Until(done));
-    }
-
-    static Camera UiCamera()
-    {
-        ScreenStack stack = ScreenStack.Instance();
-        return stack.uiCamera != null ? stack.uiCamera.GetComponent<Camera>() : null;
     }
 
     static void LogPoint(string what, Component c)
     {
-        Camera camera = UiCamera();
-        Vector3 p = camera != null && c != null ? camera.WorldToScreenPoint(c.transform.position) : Vector3.zero;
-        Log("point " + what + " " + N(p.x) + " " + N(Screen.height - p.y));
+        Vector3 p = ScreenPoint(c != null ? c.transform : null);
+        Log("point " + what + " " + N(p.x) + " " + N(p.y));
     }
 
     // A widget's rectangle on the screen (top-left origin) from its centre
     // and scale.
     static void LogRect(string what, Component widget)
     {
-        Camera camera = UiCamera();
-        if (camera == null || widget == null)
-        {
-            Log("rect " + what + " none");
-            return;
-        }
-        Transform t = widget.transform;
-        Vector3 a = camera.WorldToScreenPoint(t.TransformPoint(new Vector3(-0.5f, 0.5f, 0f)));
-        Vector3 b = camera.WorldToScreenPoint(t.TransformPoint(new Vector3(0.5f, -0.5f, 0f)));
-        Log("rect " + what + " " + N(a.x) + " " + N(Screen.height - a.y) + " " + N(b.x) + " " + N(Screen.height - b.y));
+        Log("rect " + what + " " + ScreenRect(widget != null ? widget.transform : null));
     }
 
     static string On(Component c) { return c != null && c.gameObject.activeInHierarchy ? "1" : "0"; }

@@ -3,6 +3,7 @@ using System.Collections;
 using System.Globalization;
 using GameJson;
 using KorvaEngine;
+using static ProbeSteps;
 using R = ProtocolNames.Rewards;
 
 // Logs in at the game-server peer, opens the home screen, then the content
@@ -21,42 +22,26 @@ public class RewardsProbe : MonoBehaviour
     public string taps = "";
     public string points = "";
 
-    int[] tapFrames;
+    ScriptedTaps tapList;
 
     static void Log(string line) { Console.WriteLine("RewardsProbe " + line); }
 
-    static string N(float v) { return ((int)Math.Round(v)).ToString(CultureInfo.InvariantCulture); }
-
     void Start()
     {
-        string[] parts = taps.Split(new[] { ',' }, StringSplitOptions.RemoveEmptyEntries);
-        tapFrames = new int[parts.Length];
-        for (int i = 0; i < parts.Length; ++i)
-            tapFrames[i] = int.Parse(parts[i], CultureInfo.InvariantCulture);
+        tapList = new ScriptedTaps(taps, points);
         StartCoroutine(Road());
     }
 
-    // Each frame takes at least 4 ms of wall time, so that the scripted
-    // taps' frames come after the peer's answers.
-    void Update() { System.Threading.Thread.Sleep(4); }
-
-    static IEnumerator Until(Func<bool> condition)
-    {
-        System.Diagnostics.Stopwatch clock = System.Diagnostics.Stopwatch.StartNew();
-        while (!condition() && clock.Elapsed.TotalSeconds < 120)
-            yield return null;
-    }
+    // Holds the frames back while the probe is not yet ready for its next
+    // tap and sleeps briefly while it awaits an answer; full speed otherwise.
+    void Update() { tapList.Pace(); }
 
     IEnumerator AfterTap(int n, Func<bool> done)
     {
-        Log("ready for tap " + n + " " + (Time.frameCount < tapFrames[n]));
+        Log("ready for tap " + n + " " + tapList.Reach(n));
         Log("frame before tap " + n + " " + Time.frameCount);
-        string[] xy = points.Split(';')[n].Split(' ');
-        RaycastHit hit;
-        bool hits = UICamera.CastPointerRay(new Vector3(float.Parse(xy[0], CultureInfo.InvariantCulture),
-                                                        Screen.height - float.Parse(xy[1], CultureInfo.InvariantCulture), 0f), out hit);
-        Log("tap " + n + " hits " + (hits ? hit.collider.gameObject.name : "nothing"));
-        yield return StartCoroutine(Until(() => Time.frameCount > tapFrames[n] + 2));
+        Log("tap " + n + " hits " + HitAt(tapList.X(n), tapList.Y(n)));
+        yield return StartCoroutine(tapList.Past(n));
         yield return StartCoroutine(Until(done));
     }
 
@@ -66,31 +51,15 @@ public class RewardsProbe : MonoBehaviour
         return top != null ? top.GetComponent<T>() : null;
     }
 
-    static Camera UiCamera()
-    {
-        ScreenStack stack = ScreenStack.Instance();
-        return stack.uiCamera != null ? stack.uiCamera.GetComponent<Camera>() : null;
-    }
-
     static void LogRect(string what, Component widget)
     {
-        Camera camera = UiCamera();
-        if (camera == null || widget == null)
-        {
-            Log("rect " + what + " none");
-            return;
-        }
-        Transform t = widget.transform;
-        Vector3 a = camera.WorldToScreenPoint(t.TransformPoint(new Vector3(-0.5f, 0.5f, 0f)));
-        Vector3 b = camera.WorldToScreenPoint(t.TransformPoint(new Vector3(0.5f, -0.5f, 0f)));
-        Log("rect " + what + " " + N(a.x) + " " + N(Screen.height - a.y) + " " + N(b.x) + " " + N(Screen.height - b.y));
+        Log("rect " + what + " " + ScreenRect(widget != null ? widget.transform : null));
     }
 
     static void LogPoint(string what, Transform t)
     {
-        Camera camera = UiCamera();
-        Vector3 p = camera != null && t != null ? camera.WorldToScreenPoint(t.position) : Vector3.zero;
-        Log("point " + what + " " + N(p.x) + " " + N(Screen.height - p.y));
+        Vector3 p = ScreenPoint(t);
+        Log("point " + what + " " + N(p.x) + " " + N(p.y));
     }
 
     static string Text(Component o)
@@ -138,11 +107,8 @@ public class RewardsProbe : MonoBehaviour
         GameObject bottom = stack.First();
         if (home != null && bottom != null && bottom != home.gameObject)
             stack.RemoveScreen(bottom);
-        System.Diagnostics.Stopwatch noticeClock = System.Diagnostics.Stopwatch.StartNew();
         ServerNoticePopup notice = null;
-        while (noticeClock.Elapsed.TotalSeconds < 2 &&
-               (notice = stack.Top() != null ? stack.Top().GetComponentInChildren<ServerNoticePopup>() : null) == null)
-            yield return null;
+        yield return StartCoroutine(AwaitHomeNotice(home, n => notice = n));
         if (notice != null)
         {
             notice.OnConfirm();
@@ -290,7 +256,10 @@ public class RewardsProbe : MonoBehaviour
         // The peer's refusal shows the configuration's error dialog.
         System.Diagnostics.Stopwatch errorClock = System.Diagnostics.Stopwatch.StartNew();
         while (stack.popupQueue.Count == 0 && errorClock.Elapsed.TotalSeconds < 3)
+        {
+            Waiting();
             yield return null;
+        }
         Log("gated state " + gated.state + " claiming " + gated.claiming + " dialogs " + gated.dialogsOpened + " front " +
             (stack.popupQueue.Count > 0 ? stack.popupQueue.Peek().name : "none"));
         DismissNotices();

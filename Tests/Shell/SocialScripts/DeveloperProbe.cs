@@ -1,6 +1,7 @@
 using System;
 using System.Collections;
 using KorvaEngine;
+using static ProbeSteps;
 using Socialnet;
 
 // The developer implementation in the running player: the front gets it from
@@ -116,10 +117,4 @@ public class DeveloperProbe : MonoBehaviour
         m_LoginCalls++;
     }
 
-    static IEnumerator Until(Func<bool> condition)
-    {
-        System.Diagnostics.Stopwatch clock = System.Diagnostics.Stopwatch.StartNew();
-        while (!condition() && clock.Elapsed.TotalSeconds < 120)
-            yield return null;
-    }
 }

@@ -4,6 +4,7 @@ using System.Collections.Generic;
 using System.Globalization;
 using GameJson;
 using KorvaEngine;
+using static ProbeSteps;
 using S = ProtocolNames.Social;
 
 // The share screens in the content kit's start scene, against the
@@ -18,71 +19,35 @@ public class ShareProbe : MonoBehaviour
     public string taps = "";
     public string points = "";
 
-    int[] tapFrames;
+    ScriptedTaps tapList;
     readonly List<int> results = new List<int>();
 
     static void Log(string line) { Console.WriteLine("ShareProbe " + line); }
 
-    static string N(float v) { return ((int)Math.Round(v)).ToString(CultureInfo.InvariantCulture); }
-
     void Start()
     {
-        string[] parts = taps.Split(new[] { ',' }, StringSplitOptions.RemoveEmptyEntries);
-        tapFrames = new int[parts.Length];
-        for (int i = 0; i < parts.Length; ++i)
-            tapFrames[i] = int.Parse(parts[i], CultureInfo.InvariantCulture);
+        tapList = new ScriptedTaps(taps, points);
         StartCoroutine(Run());
     }
 
-    // Each frame takes at least 4 ms of wall time, so that the scripted
-    // taps' frames come after the peer's answers.
-    void Update() { System.Threading.Thread.Sleep(4); }
-
-    static IEnumerator Until(Func<bool> condition)
-    {
-        System.Diagnostics.Stopwatch clock = System.Diagnostics.Stopwatch.StartNew();
-        while (!condition() && clock.Elapsed.TotalSeconds < 120)
-            yield return null;
-    }
-
-    static IEnumerator Frames(int n)
-    {
-        for (int i = 0; i < n; ++i)
-            yield return null;
-    }
+    // Holds the frames back while the probe is not yet ready for its next
+    // tap and sleeps briefly while it awaits an answer; full speed otherwise.
+    void Update() { tapList.Pace(); }
 
     IEnumerator AfterTap(int n, Func<bool> done)
     {
-        Log("ready for tap " + n + " " + (Time.frameCount < tapFrames[n]));
-        string[] xy = points.Split(';')[n].Split(' ');
-        RaycastHit hit;
-        bool hits = UICamera.CastPointerRay(new Vector3(float.Parse(xy[0], CultureInfo.InvariantCulture),
-                                                        Screen.height - float.Parse(xy[1], CultureInfo.InvariantCulture), 0f), out hit);
-        Log("tap " + n + " hits " + (hits ? hit.collider.gameObject.name : "nothing"));
-        yield return StartCoroutine(Until(() => Time.frameCount > tapFrames[n] + 2));
+        Log("ready for tap " + n + " " + tapList.Reach(n));
+        Log("frame before tap " + n + " " + Time.frameCount + " of " + tapList.Frame(n));
+        Log("tap " + n + " hits " + HitAt(tapList.X(n), tapList.Y(n)));
+        yield return StartCoroutine(tapList.Past(n));
         yield return StartCoroutine(Until(done));
-    }
-
-    static Camera UiCamera()
-    {
-        ScreenStack stack = ScreenStack.Instance();
-        return stack.uiCamera != null ? stack.uiCamera.GetComponent<Camera>() : null;
     }
 
     // A widget's rectangle on the screen (top-left origin) from its centre
     // and scale.
     static void LogRect(string what, Component widget)
     {
-        Camera camera = UiCamera();
-        if (camera == null || widget == null)
-        {
-            Log("rect " + what + " none");
-            return;
-        }
-        Transform t = widget.transform;
-        Vector3 a = camera.WorldToScreenPoint(t.TransformPoint(new Vector3(-0.5f, 0.5f, 0f)));
-        Vector3 b = camera.WorldToScreenPoint(t.TransformPoint(new Vector3(0.5f, -0.5f, 0f)));
-        Log("rect " + what + " " + N(a.x) + " " + N(Screen.height - a.y) + " " + N(b.x) + " " + N(Screen.height - b.y));
+        Log("rect " + what + " " + ScreenRect(widget != null ? widget.transform : null));
     }
 
     // A text label's area on the screen (top-left origin): its centre and

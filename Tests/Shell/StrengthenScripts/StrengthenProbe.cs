@@ -3,6 +3,7 @@ using System.Collections;
 using System.Collections.Generic;
 using GameJson;
 using KorvaEngine;
+using static ProbeSteps;
 using S = ProtocolNames.Strengthen;
 
 // Hears the pickers' uncheck broadcasts below a picker.
@@ -46,16 +47,9 @@ public class StrengthenProbe : MonoBehaviour
 
     void Start() { StartCoroutine(Run()); }
 
-    // Each frame takes at least 4 ms of wall time, so that the scripted taps
-    // come well after the peer's answers.
-    void Update() { System.Threading.Thread.Sleep(4); }
-
-    static IEnumerator Until(Func<bool> condition)
-    {
-        System.Diagnostics.Stopwatch clock = System.Diagnostics.Stopwatch.StartNew();
-        while (!condition() && clock.Elapsed.TotalSeconds < 120)
-            yield return null;
-    }
+    // Frames sleep briefly only while the probe waits for an answer or a
+    // screen.
+    void Update() { Pace(); }
 
     static GameObject Child(GameObject parent, string name)
     {
@@ -934,6 +928,7 @@ public class StrengthenProbe : MonoBehaviour
         // three one-star cards, back.
         screen.op.cardStarFilter = StarFilter.Three;
         Log("ready before the target tap " + (Time.frameCount < firstTapFrame) + " hit " + Hit(160f, 680f));
+        Log("frame before the target tap " + Time.frameCount + " of " + firstTapFrame);
         yield return StartCoroutine(TappedPicker(0));
         yield return StartCoroutine(Until(() => Top<StrengthenScreen>() == screen));
         yield return null;
@@ -963,7 +958,10 @@ public class StrengthenProbe : MonoBehaviour
             Log("rect yes " + ScreenRect(confirm.transform.Find("Yes"), 140, 56) + " hit " + Hit(230f, 540f));
         StrengthenResult result = null;
         while (Time.frameCount < confirmTapFrame + 2000 && (result = Top<StrengthenResult>()) == null)
+        {
+            Waiting();
             yield return null;
+        }
         yield return StartCoroutine(Until(() => result != null && result.gainLabel.Text.Length > 0));
         yield return null;
         yield return null;

@@ -1,0 +1,203 @@
+using System;
+using System.Collections;
+using System.Globalization;
+using KorvaEngine;
+
+// The steps that the game probes share: waiting a number of frames or for a
+// condition, what a screen point hits through the UI camera's raycast, and
+// the screen rectangles that the tests' pixel probes read.
+public static class ProbeSteps
+{
+    // The longest a probe waits for one condition before it goes on (and its
+    // next check fails, with what it saw).
+    public const double WaitSeconds = 120;
+
+    public static string N(float v) { return ((int)Math.Round(v)).ToString(CultureInfo.InvariantCulture); }
+
+    public static IEnumerator Frames(int n)
+    {
+        for (int i = 0; i < n; ++i)
+            yield return null;
+    }
+
+    public static IEnumerator Until(Func<bool> condition)
+    {
+        return Until(condition, WaitSeconds);
+    }
+
+    // Waits for the condition, at most the given wall-clock seconds. Each
+    // frame it is still unmet marks the probe as waiting (see Pace).
+    public static IEnumerator Until(Func<bool> condition, double seconds)
+    {
+        System.Diagnostics.Stopwatch clock = System.Diagnostics.Stopwatch.StartNew();
+        while (!condition() && clock.Elapsed.TotalSeconds < seconds)
+        {
+            waitFrame = Time.frameCount;
+            yield return null;
+        }
+    }
+
+    // The last frame in which a wait's condition was unmet.
+    static int waitFrame = -1;
+
+    // Marks this frame as one of a wait that a probe loops itself.
+    public static void Waiting() { waitFrame = Time.frameCount; }
+
+    // How long a frame sleeps while the probe waits: a peer's answer comes
+    // in wall time, so frames drawn while it is awaited are spent for
+    // nothing; a short sleep each lets it arrive in few frames.
+    const int WaitSleepMs = 5;
+
+    // Called from a probe's Update: sleeps briefly when the probe's wait was
+    // still unmet in the previous frame, and not otherwise, so that steps
+    // that count frames run at full speed.
+    public static void Pace()
+    {
+        if (waitFrame >= Time.frameCount - 1)
+            System.Threading.Thread.Sleep(WaitSleepMs);
+    }
+
+    // The home screen opens its server notice in the first frame after its
+    // load is in, when the notice answer held one: waits for that frame and
+    // then, when the answer held a notice, for the popup (at most 30 s);
+    // hands over the notice, or null when none opens.
+    public static IEnumerator AwaitHomeNotice(HomeScreen home, Action<ServerNoticePopup> shown)
+    {
+        ServerNoticePopup notice = null;
+        System.Diagnostics.Stopwatch clock = System.Diagnostics.Stopwatch.StartNew();
+        while (home != null && home.loaded && clock.Elapsed.TotalSeconds < 30)
+        {
+            waitFrame = Time.frameCount;
+            yield return null;
+        }
+        if (home != null && home.noticeData != null)
+        {
+            // (A coroutine's nested waits are loops here: the player's
+            // coroutines run an IEnumerator only through StartCoroutine.)
+            ScreenStack stack = ScreenStack.Instance();
+            clock = System.Diagnostics.Stopwatch.StartNew();
+            while ((notice = stack.Top() != null ? stack.Top().GetComponentInChildren<ServerNoticePopup>() : null) == null &&
+                   clock.Elapsed.TotalSeconds < 30)
+            {
+                waitFrame = Time.frameCount;
+                yield return null;
+            }
+        }
+        shown(notice);
+    }
+
+    public static Camera UiCamera()
+    {
+        ScreenStack stack = ScreenStack.Instance();
+        return stack.uiCamera != null ? stack.uiCamera.GetComponent<Camera>() : null;
+    }
+
+    // The name of what the UI camera's raycast hits at the screen point
+    // (pixels from the top left), or "nothing".
+    public static string HitAt(float x, float y)
+    {
+        RaycastHit hit;
+        return UICamera.CastPointerRay(new Vector3(x, Screen.height - y, 0f), out hit) ? hit.collider.gameObject.name : "nothing";
+    }
+
+    // The screen point (pixels from the top left) of a transform's position.
+    public static Vector3 ScreenPoint(Transform t)
+    {
+        Camera camera = UiCamera();
+        Vector3 p = camera != null && t != null ? camera.WorldToScreenPoint(t.position) : Vector3.zero;
+        return new Vector3(p.x, Screen.height - p.y, 0f);
+    }
+
+    // "left top right bottom" on the screen (top-left origin) of a widget's
+    // unit quad from its centre and scale, or "none".
+    public static string ScreenRect(Transform t)
+    {
+        Camera camera = UiCamera();
+        if (camera == null || t == null)
+            return "none";
+        Vector3 a = camera.WorldToScreenPoint(t.TransformPoint(new Vector3(-0.5f, 0.5f, 0f)));
+        Vector3 b = camera.WorldToScreenPoint(t.TransformPoint(new Vector3(0.5f, -0.5f, 0f)));
+        return N(a.x) + " " + N(Screen.height - a.y) + " " + N(b.x) + " " + N(Screen.height - b.y);
+    }
+
+    // "left top right bottom" of a rectangle of the given size round a
+    // transform's screen point.
+    public static string ScreenRectAround(Transform t, int width, int height)
+    {
+        Vector3 p = ScreenPoint(t);
+        int x = (int)Math.Round(p.x), y = (int)Math.Round(p.y);
+        return (x - width / 2) + " " + (y - height / 2) + " " + (x + width / 2) + " " + (y + height / 2);
+    }
+}
+
+// The scripted taps of a run, as the test passes them to the probe: their
+// frames ("1500,2700") and points ("x y;x y", pixels from the top left).
+// The input file taps at fixed frames, so a probe that is not yet ready for
+// its next tap (still waiting for a peer's answer or a screen) while that
+// tap's frame comes near holds the frames back: Pace(), called from the
+// probe's Update, sleeps then for a bounded time. A probe that is ready
+// runs its frames up to the tap at full speed.
+public sealed class ScriptedTaps
+{
+    // How many frames before a tap the probe holds while not ready for it,
+    // and how long each held frame sleeps: a short sleep first, a long one in
+    // the last frames, about six seconds at most for each tap.
+    const int HoldFrames = 150;
+    const int LongHoldFrames = 50;
+    const int ShortSleepMs = 10;
+    const int LongSleepMs = 100;
+
+    readonly int[] frames;
+    readonly string[] points;
+    int reached = -1;
+
+    public ScriptedTaps(string frameList, string pointList)
+    {
+        string[] parts = (frameList ?? "").Split(new[] { ',' }, StringSplitOptions.RemoveEmptyEntries);
+        frames = new int[parts.Length];
+        for (int i = 0; i < parts.Length; ++i)
+            frames[i] = int.Parse(parts[i].Trim(), CultureInfo.InvariantCulture);
+        points = string.IsNullOrEmpty(pointList) ? new string[0] : pointList.Split(';');
+    }
+
+    public int Count { get { return frames.Length; } }
+
+    public int Frame(int n) { return frames[n]; }
+
+    public float X(int n) { return float.Parse(points[n].Trim().Split(' ')[0], CultureInfo.InvariantCulture); }
+
+    public float Y(int n) { return float.Parse(points[n].Trim().Split(' ')[1], CultureInfo.InvariantCulture); }
+
+    // The probe is ready for tap n: true when the tap's frame is still ahead.
+    // From here on the frames run free up to the tap.
+    public bool Reach(int n)
+    {
+        if (n > reached)
+            reached = n;
+        return Time.frameCount < frames[n];
+    }
+
+    // Waits until two frames past tap n, when its press and release are in.
+    public IEnumerator Past(int n)
+    {
+        int frame = frames[n] + 2;
+        while (Time.frameCount <= frame)
+            yield return null;
+    }
+
+    // Called from the probe's Update: holds the frames while the probe has
+    // not reached its next tap and that tap's frame is near. Frames up to a
+    // tap the probe is ready for are counted, not awaited, and run at full
+    // speed; otherwise the frames are paced as any waiting probe's are.
+    public void Pace()
+    {
+        if (reached >= 0 && Time.frameCount <= frames[reached] + 2)
+            return;
+        int next = reached + 1;
+        int left = next < frames.Length ? frames[next] - Time.frameCount : 0;
+        if (left > 0 && left <= HoldFrames)
+            System.Threading.Thread.Sleep(left <= LongHoldFrames ? LongSleepMs : ShortSleepMs);
+        else
+            ProbeSteps.Pace();
+    }
+}
