@@ -390,10 +390,12 @@ TEST(PlayerActivity, TheCalendarCheckKeepsItsKeysPerPlayerAcrossARestart)
 // The navigation rows by taps in the running player: the reward page's
 // shared bar opens the event board (Back, then Open: the reward page is
 // gone), the board's own row comes back to the reward page, and the bar's
-// page C button opens the sign-in page. Its card summary panel, under the
-// page's anchor, shows the last day's card (102: type 2, two stars, cost 4,
-// the first elements of its two stat tables) in its type's frame; the drawn frame has that frame's colour and the
-// first two of the five stars are lit.
+// page C button opens the sign-in page, whose own row comes back to the
+// reward page; the bar's back then leaves the title alone. The sign-in
+// page's card summary panel, under the page's anchor, shows the last day's
+// card (102: type 2, two stars, cost 4, the first elements of its two stat
+// tables) in its type's frame; the drawn frame has that frame's colour and
+// the first two of the five stars are lit.
 TEST(PlayerActivity, TheNavigationBarWalksThePagesToTheSignInCardSummary)
 {
     PluginsTestPeer peer("game_server", R"({"activity": {"player": {"level": 20},
@@ -408,13 +410,13 @@ TEST(PlayerActivity, TheNavigationBarWalksThePagesToTheSignInCardSummary)
         "prefab ActivityNavWalk 238900\n  node \"Activity Nav Walk\"\n    script ActivityNavWalk ActivityProbe.dll\nend\n",
         "korva-activity-nav-", &error);
     ASSERT_FALSE(bundle.empty()) << error;
-    // The bars' buttons at y 900 (top-left origin, 640 x 960): the shared
-    // bar's board at x 245 and page C at x 395, the board's own reward-page
-    // button at x 245. Thirty frames apart; the script slows the frames
+    // The rows' buttons at y 900 (top-left origin, 640 x 960): the shared
+    // bar's board at x 245, page C at x 395 and back at 540, the board's and
+    // the sign-in page's own reward-page buttons at x 245. Thirty frames apart; the script slows the frames
     // while the page a tap needs is not in yet.
     std::string input;
     int frame = 60;
-    for (const int x : {245, 245, 395})
+    for (const int x : {245, 245, 395, 245, 540})
     {
         const std::string at = " " + std::to_string(x) + " 900\n";
         input += std::to_string(frame) + " touch 1 began" + at + std::to_string(frame + 2) + " touch 1 ended" + at;
@@ -444,6 +446,8 @@ TEST(PlayerActivity, TheNavigationBarWalksThePagesToTheSignInCardSummary)
              std::make_pair("reward page bar board", "Title,activity_categories"),
              std::make_pair("board row rewards", "Title,activity_board"),
              std::make_pair("reward page bar page c", "Title,activity_categories"),
+             std::make_pair("sign-in row rewards", "Title,activity_signin"),
+             std::make_pair("reward page bar back", "Title,activity_categories"),
          })
     {
         const std::string got = line(step.first);
@@ -451,6 +455,7 @@ TEST(PlayerActivity, TheNavigationBarWalksThePagesToTheSignInCardSummary)
         EXPECT_NE(std::string::npos, got.find(" stack " + std::string(step.second))) << got;
     }
     EXPECT_EQ("signin stack Title,activity_signin under anchor True", line("signin stack")) << output;
+    EXPECT_EQ("after back stack Title", line("after back stack")) << output;
     EXPECT_EQ("summary card 102 frame summary_frame_2 stars 2 name [Storm Archer] stats [1500][900] cost [4]",
               line("summary card"))
         << output;

@@ -13,7 +13,9 @@ using A = ProtocolNames.Activity;
 // tap replaces the page (Back, then Open), so the stack holds one page at a
 // time. On the sign-in page it logs the card summary panel (the last day's
 // card, its frame image, the stars shown) and the screen rectangles of its
-// frame and stars, takes signin_summary.png and quits. Before each tap the
+// frame and stars and takes signin_summary.png; the sign-in page's own row
+// goes back to the reward page, whose bar's back leaves the title alone on
+// the stack, and the script quits. Before each tap the
 // script waits (bounded) for the page the tap needs, with the frames slowed
 // down while it waits, and logs whether the page came before the tap's
 // frame ("ActivityNavWalk <step> ready True").
@@ -154,8 +156,21 @@ public class ActivityNavWalk : MonoBehaviour
         for (int i = 0; i < 3; ++i)
             yield return null;
         Application.CaptureScreenshot("signin_summary.png");
-        for (int i = 0; i < 3; ++i)
+        yield return null;
+        Log("summary taken");
+
+        // The sign-in page's own reward-page button, then the bar's back:
+        // the reward page closes and no page is left above the title.
+        yield return StartCoroutine(Before("sign-in row rewards", () => Top<SignInScreen>() != null && Settled()));
+        yield return StartCoroutine(Before("reward page bar back",
+                                           () => (categories = Top<CategoryListScreen>()) != null && categories.currentList != null &&
+                                                 Settled()));
+        m_Waiting = true;
+        clock = System.Diagnostics.Stopwatch.StartNew();
+        while (clock.Elapsed.TotalSeconds < 60 && !(Top<CategoryListScreen>() == null && Settled()))
             yield return null;
+        m_Waiting = false;
+        Log("after back stack " + Stack());
         Log("done frame " + Time.frameCount);
         Application.Quit();
     }
