@@ -386,3 +386,97 @@ TEST(PlayerActivity, TheCalendarCheckKeepsItsKeysPerPlayerAcrossARestart)
     EXPECT_EQ("check2 closed True", ActivityLine(second, "check2 closed")) << second;
     EXPECT_EQ(1u, ActivityRequests(peer, "SignInCalendar")) << ReadText(peer.state + "/requests.jsonl");
 }
+
+// The navigation rows by taps in the running player: the reward page's
+// shared bar opens the event board (Back, then Open: the reward page is
+// gone), the board's own row comes back to the reward page, and the bar's
+// page C button opens the sign-in page, whose own row comes back to the
+// reward page; the bar's back then leaves the title alone. The sign-in
+// page's card summary panel, under the page's anchor, shows the last day's
+// card (102: type 2, two stars, cost 4, the first elements of its two stat
+// tables) in its type's frame; the drawn frame has that frame's colour and
+// the first two of the five stars are lit.
+TEST(PlayerActivity, TheNavigationBarWalksThePagesToTheSignInCardSummary)
+{
+    PluginsTestPeer peer("game_server", R"({"activity": {"player": {"level": 20},
+        "categories": {"cat1": [{"name": "a"}, {"name": "b"}]},
+        "events": [],
+        "signin": [{"day": "1", "type": "1", "value": "100"}, {"day": "2", "type": "4", "value": "101"},
+                   {"day": "3", "type": "4", "value": "102"}]}})");
+    ASSERT_TRUE(peer.started) << peer.log;
+    std::string error;
+    const std::string bundle = MakeKitBundleWithProbe(
+        SHELL_ACTIVITY_PROBE_DLL,
+        "prefab ActivityNavWalk 238900\n  node \"Activity Nav Walk\"\n    script ActivityNavWalk ActivityProbe.dll\nend\n",
+        "korva-activity-nav-", &error);
+    ASSERT_FALSE(bundle.empty()) << error;
+    // The rows' buttons at y 900 (top-left origin, 640 x 960): the shared
+    // bar's board at x 245, page C at x 395 and back at 540, the board's and
+    // the sign-in page's own reward-page buttons at x 245. Thirty frames apart; the script slows the frames
+    // while the page a tap needs is not in yet.
+    std::string input;
+    int frame = 60;
+    for (const int x : {245, 245, 395, 245, 540})
+    {
+        const std::string at = " " + std::to_string(x) + " 900\n";
+        input += std::to_string(frame) + " touch 1 began" + at + std::to_string(frame + 2) + " touch 1 ended" + at;
+        frame += 30;
+    }
+    WriteTextFile(bundle + "/walk.txt", input);
+    std::string output;
+    ASSERT_EQ(0, RunPlayer("KORVA_BUNDLE_PATH=" + bundle + " KORVA_HOME=" + bundle + "/home KORVA_DEPLOYMENT_FILE=" +
+                               peer.state + "/deployment.json KORVA_URL_CA_FILE=" + KORVA_PEERS_TLS_DIR + "/ca.pem",
+                           "-frames 1500 -input " + bundle + "/walk.txt", &output))
+        << output;
+    const auto line = [&output](const std::string& start)
+    {
+        const size_t at = output.find("ActivityNavWalk " + start);
+        return at == std::string::npos ? "(no line " + start + ")"
+                                       : output.substr(at + 16, output.find('\n', at) - at - 16);
+    };
+    const auto rect = [&line](const std::string& name)
+    {
+        ActivityRect r;
+        std::sscanf(line("rect " + name + " ").c_str() + 6 + name.size(), "%d %d %d %d", &r.left, &r.top, &r.right,
+                    &r.bottom);
+        return r;
+    };
+    ASSERT_NE(std::string::npos, output.find("ActivityNavWalk done")) << output;
+    for (const std::pair<const char*, const char*> step : {
+             std::make_pair("reward page bar board", "Title,activity_categories"),
+             std::make_pair("board row rewards", "Title,activity_board"),
+             std::make_pair("reward page bar page c", "Title,activity_categories"),
+             std::make_pair("sign-in row rewards", "Title,activity_signin"),
+             std::make_pair("reward page bar back", "Title,activity_categories"),
+         })
+    {
+        const std::string got = line(step.first);
+        EXPECT_NE(std::string::npos, got.find(std::string(step.first) + " ready True ")) << got;
+        EXPECT_NE(std::string::npos, got.find(" stack " + std::string(step.second))) << got;
+    }
+    EXPECT_EQ("signin stack Title,activity_signin under anchor True", line("signin stack")) << output;
+    EXPECT_EQ("after back stack Title", line("after back stack")) << output;
+    EXPECT_EQ("summary card 102 frame summary_frame_2 stars 2 name [Storm Archer] stats [1500][900] cost [4]",
+              line("summary card"))
+        << output;
+
+    std::vector<uint8_t> rgba;
+    unsigned width = 0, height = 0;
+    ASSERT_TRUE(ReadPng(bundle + "/home/Documents/signin_summary.png", rgba, width, height));
+    const ActivityRect frameRect = rect("frame");
+    const size_t frameArea = size_t(frameRect.right - frameRect.left) * size_t(frameRect.bottom - frameRect.top);
+    ASSERT_GT(frameArea, 0u) << line("rect frame");
+    // Type 2's frame colour over most of the frame (the picture and labels
+    // cover the rest); none of the other types' colours.
+    EXPECT_GT(ActivityCount(rgba, width, height, frameRect, 60, 120, 220), frameArea / 3) << line("rect frame");
+    EXPECT_LT(ActivityCount(rgba, width, height, frameRect, 200, 60, 60), frameArea / 50) << line("rect frame");
+    for (int star = 1; star <= 5; ++star)
+    {
+        const ActivityRect r = rect("star " + std::to_string(star));
+        const size_t lit = ActivityCount(rgba, width, height, r, 255, 210, 0);
+        if (star <= 2)
+            EXPECT_GT(lit, 20u) << "star " << star << " " << line("rect star " + std::to_string(star));
+        else
+            EXPECT_EQ(0u, lit) << "star " << star << " " << line("rect star " + std::to_string(star));
+    }
+}

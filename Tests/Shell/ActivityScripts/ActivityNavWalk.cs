@@ -1,0 +1,177 @@
+using System;
+using System.Collections;
+using System.Collections.Generic;
+using System.Globalization;
+using System.IO;
+using GameJson;
+using KorvaEngine;
+using A = ProtocolNames.Activity;
+
+// Walks the activity pages by the input file's taps on their navigation
+// rows: the reward page's shared bar opens the event board, the board's own
+// row goes back to the reward page, whose bar opens the sign-in page; each
+// tap replaces the page (Back, then Open), so the stack holds one page at a
+// time. On the sign-in page it logs the card summary panel (the last day's
+// card, its frame image, the stars shown) and the screen rectangles of its
+// frame and stars and takes signin_summary.png; the sign-in page's own row
+// goes back to the reward page, whose bar's back leaves the title alone on
+// the stack, and the script quits. Before each tap the
+// script waits (bounded) for the page the tap needs, with the frames slowed
+// down while it waits, and logs whether the page came before the tap's
+// frame ("ActivityNavWalk <step> ready True").
+public class ActivityNavWalk : MonoBehaviour
+{
+    static void Log(string line) { Console.WriteLine("ActivityNavWalk " + line); }
+
+    readonly List<int> m_TapFrames = new List<int>();
+    int m_NextTap;
+    bool m_Waiting;
+
+    void Start() { StartCoroutine(Run()); }
+
+    void Update()
+    {
+        if (m_Waiting)
+            System.Threading.Thread.Sleep(40);
+    }
+
+    // The frames of the input file's presses: the file sits beside the
+    // player's home folder.
+    void ReadTapFrames()
+    {
+        string home = Environment.GetEnvironmentVariable("KORVA_HOME") ?? "";
+        string path = Path.Combine(Path.GetDirectoryName(home.TrimEnd('/')), "walk.txt");
+        if (!File.Exists(path))
+            return;
+        foreach (string line in File.ReadAllLines(path))
+        {
+            string[] parts = line.Split(' ');
+            if (parts.Length >= 4 && parts[1] == "touch" && parts[3] == "began")
+                m_TapFrames.Add(int.Parse(parts[0], CultureInfo.InvariantCulture));
+        }
+    }
+
+    IEnumerator Before(string step, Func<bool> ready)
+    {
+        int tap = m_NextTap < m_TapFrames.Count ? m_TapFrames[m_NextTap] : -1;
+        ++m_NextTap;
+        m_Waiting = true;
+        System.Diagnostics.Stopwatch clock = System.Diagnostics.Stopwatch.StartNew();
+        while (!ready() && clock.Elapsed.TotalSeconds < 60)
+            yield return null;
+        bool inTime = ready();
+        m_Waiting = false;
+        Log(step + " ready " + (inTime && Time.frameCount < tap - 1) + " frame " + Time.frameCount + " tap " + tap + " stack " + Stack());
+    }
+
+    static T Top<T>() where T : Component
+    {
+        GameObject top = ScreenStack.Instance().Top();
+        return top != null ? top.GetComponentInChildren<T>() : null;
+    }
+
+    static string Stack()
+    {
+        List<string> names = new List<string>();
+        foreach (GameObject o in ScreenStack.Instance().screens)
+            names.Add(o != null ? o.name : "null");
+        return string.Join(",", names.ToArray());
+    }
+
+    static bool Settled() { return !ScreenStack.Instance().IsTransitionRunning(); }
+
+    static string I(float v) { return ((int)Math.Round(v)).ToString(CultureInfo.InvariantCulture); }
+
+    // A widget's rectangle on the screen (top-left origin) from its scale.
+    static void LogRect(string name, Transform t)
+    {
+        UICamera ui = ScreenStack.Instance().uiCamera;
+        Camera camera = ui != null ? ui.GetComponent<Camera>() : null;
+        if (camera == null || t == null)
+        {
+            Log("rect " + name + " none");
+            return;
+        }
+        Vector3 a = camera.WorldToScreenPoint(t.TransformPoint(new Vector3(-0.5f, 0.5f, 0f)));
+        Vector3 b = camera.WorldToScreenPoint(t.TransformPoint(new Vector3(0.5f, -0.5f, 0f)));
+        Log("rect " + name + " " + I(a.x) + " " + I(Screen.height - a.y) + " " + I(b.x) + " " + I(Screen.height - b.y));
+    }
+
+    static string Text(UITextWidget label) { return label != null ? label.Text : "none"; }
+
+    static int Shown(ObjectList list)
+    {
+        int n = 0;
+        if (list != null && list.objects != null)
+            foreach (GameObject o in list.objects)
+                n += o != null && o.activeSelf ? 1 : 0;
+        return n;
+    }
+
+    IEnumerator Run()
+    {
+        ReadTapFrames();
+        m_Waiting = true;
+        PlayerSession.Instance().player = new PlayerData(JsonText.Parse("{\"id\": \"1001\", \"name\": \"Ann\", \"level\": 20}"));
+        ActivitySession.announcementPending = false;
+        // The card table's record of the last sign-in day's card.
+        SharedInstance<DataTable>.Instance().Fill(JsonText.Parse("[{\"key\": \"102\", \"name\": \"Storm Archer\", \"grade\": 2, \"type\": \"2\", \"" +
+                                                                  ProtocolNames.CardTemplate.M16 + "\": 4, \"values_a\": [1500, 1600], \"values_b\": [900]}]"));
+        ScreenStack stack = ScreenStack.Instance();
+        stack.Open(A.RewardPagePath);
+
+        CategoryListScreen categories = null;
+        yield return StartCoroutine(Before("reward page bar board",
+                                           () => (categories = Top<CategoryListScreen>()) != null && categories.currentList != null &&
+                                                 Top<ActivityNavBar>() != null && Settled()));
+        yield return StartCoroutine(Before("board row rewards", () => Top<EventBoardScreen>() != null && Settled()));
+        yield return StartCoroutine(Before("reward page bar page c",
+                                           () => (categories = Top<CategoryListScreen>()) != null && categories.currentList != null &&
+                                                 Settled()));
+
+        // The sign-in page with its card summary, the stars and the frame
+        // drawn before the screenshot.
+        SignInScreen signIn = null;
+        SignInCardPanel panel = null;
+        m_Waiting = true;
+        System.Diagnostics.Stopwatch clock = System.Diagnostics.Stopwatch.StartNew();
+        while (clock.Elapsed.TotalSeconds < 60 &&
+               !((signIn = Top<SignInScreen>()) != null && signIn.cardPanel != null &&
+                 (panel = signIn.cardPanel.GetComponent<SignInCardPanel>()) != null && panel.cardId != null && Settled()))
+            yield return null;
+        m_Waiting = false;
+        if (panel == null)
+        {
+            Log("no card summary stack " + Stack());
+            Application.Quit();
+            yield break;
+        }
+        Log("signin stack " + Stack() + " under anchor " + (panel.transform.parent == signIn.cardPanelAnchor.transform));
+        Log("summary card " + panel.cardId + " frame " + (panel.typeImage != null ? panel.typeImage.GetImageName() : "none") + " stars " +
+            Shown(panel.stars) + " name [" + Text(panel.nameLabel) + "] stats [" + Text(panel.firstStatLabel) + "][" + Text(panel.secondStatLabel) + "] cost [" +
+            Text(panel.costLabel) + "]");
+        LogRect("frame", panel.typeImage != null ? panel.typeImage.transform : null);
+        for (int i = 0; i < 5; ++i)
+            LogRect("star " + (i + 1), panel.stars != null && panel.stars.objects.Length > i ? panel.stars.objects[i].transform : null);
+        for (int i = 0; i < 3; ++i)
+            yield return null;
+        Application.CaptureScreenshot("signin_summary.png");
+        yield return null;
+        Log("summary taken");
+
+        // The sign-in page's own reward-page button, then the bar's back:
+        // the reward page closes and no page is left above the title.
+        yield return StartCoroutine(Before("sign-in row rewards", () => Top<SignInScreen>() != null && Settled()));
+        yield return StartCoroutine(Before("reward page bar back",
+                                           () => (categories = Top<CategoryListScreen>()) != null && categories.currentList != null &&
+                                                 Settled()));
+        m_Waiting = true;
+        clock = System.Diagnostics.Stopwatch.StartNew();
+        while (clock.Elapsed.TotalSeconds < 60 && !(Top<CategoryListScreen>() == null && Settled()))
+            yield return null;
+        m_Waiting = false;
+        Log("after back stack " + Stack());
+        Log("done frame " + Time.frameCount);
+        Application.Quit();
+    }
+}
