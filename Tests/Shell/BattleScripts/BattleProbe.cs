@@ -413,7 +413,16 @@ public class BattleProbe : MonoBehaviour
         Log("event popup " + (popup != null));
         if (popup != null)
             popup.Close(false);
-        yield return StartCoroutine(Until(() => ScreenStack.Instance().Top().name == "event_battle" && ev.progressLabel.Text == "600/1000", 900));
+        yield return StartCoroutine(Until(() => ev == null || ev.progressBar == null ||
+                                                (ScreenStack.Instance().Top().name == "event_battle" && ev.progressLabel.Text == "600/1000"), 900));
+        if (ev == null || ev.progressBar == null)
+        {
+            // A failed state request (an error dialog) takes the screen down:
+            // the run ends here rather than at the frame cap.
+            Log("event screen gone after the fight");
+            Application.Quit();
+            yield break;
+        }
         Log("event after fight " + ev.progressLabel.Text + " bar " + I(ev.progressBar.localScale.x) + " pending " + ev.joinPending);
 
         // The timed challenge: a mode-8 battle against the selected entry
