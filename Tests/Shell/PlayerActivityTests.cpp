@@ -103,12 +103,12 @@ TEST(PlayerActivity, AScriptedWalkClaimsARewardAndATaskBoxAndOpensAnEventsPage)
     ASSERT_TRUE(peer.started) << peer.log;
 
     std::string error;
-    const int first = 500;
+    const int first = 300, gap = 150;
     const std::string bundle =
         MakeKitBundleWithProbe(SHELL_ACTIVITY_PROBE_DLL,
                                "prefab ActivityProbe 151900\n  node \"Activity Probe\"\n    script ActivityProbe "
                                "ActivityProbe.dll\n      firstTouchFrame = " +
-                                   std::to_string(first) + "\nend\n",
+                                   std::to_string(first) + "\n      tapGap = " + std::to_string(gap) + "\nend\n",
                                "korva-activity-", &error);
     ASSERT_FALSE(bundle.empty()) << error;
     // Screen points, top-left origin (the kit's 640 x 960 UI, centre 320,
@@ -122,17 +122,19 @@ TEST(PlayerActivity, AScriptedWalkClaimsARewardAndATaskBoxAndOpensAnEventsPage)
         input += std::to_string(frame) + " touch 1 began " + std::to_string(x) + " " + std::to_string(y) + "\n";
         input += std::to_string(frame + 2) + " touch 1 ended " + std::to_string(x) + " " + std::to_string(y) + "\n";
     };
-    // The taps lie 300 frames apart (more than two seconds of the player's
-    // frames), so that each page's answers are in before the next tap.
+    // The taps lie `gap` frames apart (half a gap for the board's second
+    // entry); once a tap is in, the probe's frames each last 5 ms longer
+    // until its answers are, so they are in before the next tap. The probe
+    // knows the same frames.
     tap(first, 530, 430);
-    tap(first + 300, 245, 900);
-    tap(first + 600, 320, 150);
-    tap(first + 900, 540, 40);
-    tap(first + 1050, 320, 280);
-    tap(first + 1200, 395, 900);
-    tap(first + 1500, 100, 900);
-    tap(first + 1800, 100, 900);
-    tap(first + 2100, 95, 230);
+    tap(first + gap, 245, 900);
+    tap(first + 2 * gap, 320, 150);
+    tap(first + 3 * gap, 540, 40);
+    tap(first + 7 * gap / 2, 320, 280);
+    tap(first + 4 * gap, 395, 900);
+    tap(first + 5 * gap, 100, 900);
+    tap(first + 6 * gap, 100, 900);
+    tap(first + 7 * gap, 95, 230);
     WriteTextFile(bundle + "/walk.txt", input);
     std::string output;
     ASSERT_EQ(0, RunPlayer("KORVA_BUNDLE_PATH=" + bundle + " KORVA_HOME=" + bundle + "/home KORVA_DEPLOYMENT_FILE=" +

@@ -206,7 +206,7 @@ TEST(PlayerBattle, ABattleAgainstThePeerReplaysEveryEventKindTakesTwoMovesAndLea
 // reports, the targets, the card model, the pause lock and speed tables, the
 // step player, the ranking list's ten rows over 50 entries, the timed
 // challenge's cooldown and price, and the event battle's give-up after six
-// polls ten seconds apart.
+// polls a poll delay apart (ten seconds unless set; the run sets one).
 TEST(PlayerBattle, TheBattlesPartsBehaveInThePlayer)
 {
     PluginsTestPeer peer("game_server", R"({"answers": {
@@ -244,8 +244,9 @@ TEST(PlayerBattle, TheBattlesPartsBehaveInThePlayer)
              "ranking failed page rows 2 of 2 own 37",
              "challenge cooldown 600 count 1 while cooling 1 price 10 price at 61 2",
              "challenge at zero cooldown 600 count 0",
+             "event poll delay 10",
              "event joined True",
-             "event gave up True polls 6 attempts 0 six times ten seconds True waiting False",
+             "event gave up True polls 6 attempts 0 six times the delay True waiting False",
              "event after polls 6",
              "event bar capped 200 at zero shown False event flag 0",
          })

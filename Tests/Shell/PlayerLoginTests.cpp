@@ -586,30 +586,37 @@ const char* kLoginKitPayment = R"({"answers": {
 // role name, the role creation screen's name entry (320, 360) is typed into
 // later and its submit button (320, 680) tapped. The run's folder is `home`;
 // its last frame goes to home/launch.png.
+// The launch scene is up within 1000 frames of the first start tap (the
+// level loads count frames, not wall time), so the start is tapped until
+// frame 1500 and the log-in typed from there; each later step keeps the
+// frames it had before for the answers it waits for.
 int LoginKitRun(const std::string& home, const std::string& deployment, const std::string& password, std::string* output,
                 const std::string& roleName = "")
 {
+    const int login = 1500;
+    const auto at = [login](int offset) { return std::to_string(login + offset); };
     std::string lines;
-    for (int frame = 100; frame < 3000; frame += 100)
+    for (int frame = 100; frame < login; frame += 100)
         lines += std::to_string(frame) + " touch 1 began 320 680\n" + std::to_string(frame + 1) + " touch 1 ended 320 680\n";
-    lines += "3000 touch 2 began 320 360\n3001 touch 2 ended 320 360\n3006 keyboard text newbie\n3010 keyboard done\n"
-             "3100 touch 3 began 320 460\n3101 touch 3 ended 320 460\n3106 keyboard text " + password + "\n3110 keyboard done\n"
-             "3200 touch 4 began 320 780\n3201 touch 4 ended 320 780\n";
+    lines += at(0) + " touch 2 began 320 360\n" + at(1) + " touch 2 ended 320 360\n" + at(6) + " keyboard text newbie\n" + at(10) +
+             " keyboard done\n" + at(100) + " touch 3 began 320 460\n" + at(101) + " touch 3 ended 320 460\n" + at(106) + " keyboard text " +
+             password + "\n" + at(110) + " keyboard done\n" + at(200) + " touch 4 began 320 780\n" + at(201) + " touch 4 ended 320 780\n";
     // The name is typed again every 500 frames (a tap while a request holds
     // the input is lost); the submit goes twice, the second one landing on
     // the next screen once the first was taken.
     if (!roleName.empty())
     {
-        for (int frame = 6000; frame < 8500; frame += 500)
+        for (int frame = login + 3000; frame < login + 5500; frame += 500)
             lines += std::to_string(frame) + " touch 5 began 320 360\n" + std::to_string(frame + 1) + " touch 5 ended 320 360\n" +
                      std::to_string(frame + 6) + " keyboard text " + roleName + "\n" + std::to_string(frame + 10) + " keyboard done\n";
-        lines += "8500 touch 6 began 320 680\n8501 touch 6 ended 320 680\n9500 touch 6 began 320 680\n9501 touch 6 ended 320 680\n";
+        lines += at(5500) + " touch 6 began 320 680\n" + at(5501) + " touch 6 ended 320 680\n" + at(6500) + " touch 6 began 320 680\n" +
+                 at(6501) + " touch 6 ended 320 680\n";
     }
     WriteTextFile(home + "/input.txt", lines);
     return RunPlayer("KORVA_HOME=" + home + "/home KORVA_BUNDLE_PATH=" + KORVA_GAME_BUNDLE + " KORVA_DEPLOYMENT_FILE=" + deployment +
                          " KORVA_URL_CA_FILE=" + KORVA_PEERS_TLS_DIR + "/ca.pem",
-                     std::string("-frames ") + (roleName.empty() ? "4500" : "16000") + " -input " + home + "/input.txt -screenshot " +
-                         home + "/launch.png",
+                     "-frames " + (roleName.empty() ? at(1500) : at(13000)) + " -input " + home + "/input.txt -screenshot " + home +
+                         "/launch.png",
                      output);
 }
 

@@ -245,7 +245,10 @@ struct ShopsPurchaseRig
                       " KORVA_URL_CA_FILE=" + KORVA_PEERS_TLS_DIR + "/ca.pem HOME=" + monoHome + " XDG_CONFIG_HOME=" + monoHome +
                       "/.config KORVA_STORE_SCRIPT=" + bundle + "/store.txt KORVA_STORE_KEY_FILE=" + payment->state + "/store.private.pem";
         taps = bundle + "/taps.txt";
-        WriteTextFile(taps, "2500 touch 1 began 120 280\n2502 touch 1 ended 120 280\n2700 touch 1 began 520 780\n2702 touch 1 ended 520 780\n" + moreTaps);
+        // The shop is up within a few hundred frames (the probe's waits for
+        // answers hold the frames back); the run checks it was before the
+        // first tap.
+        WriteTextFile(taps, "1000 touch 1 began 120 280\n1002 touch 1 ended 120 280\n1200 touch 1 began 520 780\n1202 touch 1 ended 520 780\n" + moreTaps);
     }
 
     std::string Run() const
@@ -263,7 +266,7 @@ TEST(PlayerShops, APurchaseStoppedAfterTheStoresConfirmationIsCreditedOnceAfterT
     // Buy is tapped a second time while the store's purchase is under way.
     ShopsPurchaseRig rig("[{\"check\": true, \"fault\": \"delay\", \"seconds\": 8}, {}]",
                          "product gem.10 0.99 Ten gems\nproduct gem.60 4.99 Sixty gems\npurchase purchased\n",
-                         "2760 touch 1 began 520 780\n2762 touch 1 ended 520 780\n");
+                         "1260 touch 1 began 520 780\n1262 touch 1 ended 520 780\n");
     ASSERT_TRUE(rig.problem.empty()) << rig.problem;
     PluginsTestPeer& payment = *rig.payment;
     PluginsTestPeer& game = *rig.game;
@@ -277,7 +280,10 @@ TEST(PlayerShops, APurchaseStoppedAfterTheStoresConfirmationIsCreditedOnceAfterT
     EXPECT_NEAR(280, itemY, 3);
     EXPECT_EQ("platform tabs True ch12 False grid 0_goods,1_goods", ShopsLine(first, "platform tabs")) << first;
     EXPECT_EQ("tab again grid 0_goods,1_goods goods 2", ShopsLine(first, "tab again")) << first;
-    EXPECT_EQ(0u, ShopsLine(first, "buying").find("buying gem.10 gems 40 frame 25")) << first;
+    int itemFrame = 0;
+    ASSERT_EQ(1, std::sscanf(ShopsLine(first, "first item at").c_str(), "first item at %*d %*d frame %d", &itemFrame)) << first;
+    EXPECT_LT(itemFrame, 1000) << "the shop is up before the input file's first tap";
+    EXPECT_EQ(0u, ShopsLine(first, "buying").find("buying gem.10 gems 40 frame 10")) << first;
     EXPECT_EQ("buy tapped pending True", ShopsLine(first, "buy tapped")) << first;
     EXPECT_EQ("stopping confirmations 0 failures 0 gems 40", ShopsLine(first, "stopping")) << first;
     // The second tap started no second purchase.

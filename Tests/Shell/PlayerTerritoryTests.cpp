@@ -78,7 +78,9 @@ TEST(PlayerTerritory, TheMapTakesAPlotByAFightWhileAPushChangesAnotherAndChanges
     PluginsTestPeer peer("game_server", scenario);
     ASSERT_TRUE(peer.started) << peer.log;
     std::string error;
-    const int tap = 1500;
+    // The map is up by frame 100 or so (the probe's waits for the peer's
+    // answers hold the frames back); the run checks that it was before the tap.
+    const int tap = 400;
     const std::string bundle = MakeKitBundleWithProbe(
         SHELL_TERRITORY_PROBE_DLL,
         "prefab TerritoryProbe 1100\n  node \"Territory Probe\"\n    script TerritoryProbe TerritoryProbe.dll\n      tapFrame = " +
@@ -96,6 +98,8 @@ TEST(PlayerTerritory, TheMapTakesAPlotByAFightWhileAPushChangesAnotherAndChanges
 
     // The record of 33 plots as the peer keeps it, and the labels.
     EXPECT_EQ("chat logged in True", TerritoryLine(output, "chat logged in")) << output;
+    // The input file's tap on plot 7 comes once the map is up.
+    EXPECT_EQ(0u, TerritoryLine(output, "map up before the tap").find("map up before the tap True")) << output;
     // The border mark on plot 7 (next to the side's plot 6), none on the
     // side's own plot 6 nor on plot 25 (no neighbour of side 2).
     EXPECT_EQ("effects p7 border True p6 border False p25 border False p8 border False", TerritoryLine(output, "effects")) << output;

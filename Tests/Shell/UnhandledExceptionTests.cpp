@@ -32,8 +32,16 @@ TEST(UnhandledExceptionExit, TheMainThreadSavesThePreferencesThenEnds)
         EXPECT_FALSE(unsaved.ValueForKey(PlayerPrefs::MapKey("pending purchase"), &value));
 
         // The end is abnormal (the crash reporter sees it); its line goes to
-        // the console, so only the signal is matched here.
-        EXPECT_EXIT(EndProcessForUnhandledException(), ::testing::KilledBySignal(SIGABRT), "");
+        // the console, so only the signal is matched here. In a process whose
+        // earlier tests started the managed runtime, the runtime's own
+        // SIGABRT handler writes a native crash report first (13 s); the
+        // child takes the default action, as in a process without it.
+        EXPECT_EXIT(
+            {
+                std::signal(SIGABRT, SIG_DFL);
+                EndProcessForUnhandledException();
+            },
+            ::testing::KilledBySignal(SIGABRT), "");
         PlayerPrefs::SetUserDefaultsForTests(nullptr);
     }
     UserDefaults reloaded(path);

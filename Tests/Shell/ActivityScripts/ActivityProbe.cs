@@ -17,6 +17,10 @@ public class ActivityProbe : MonoBehaviour
 {
     public string suite = "walk";
     public int firstTouchFrame = 600;
+    // The walk's input file taps at firstTouchFrame plus these many halves
+    // of tapGap frames.
+    public int tapGap = 300;
+    static readonly int[] s_TapHalves = { 0, 2, 4, 6, 7, 8, 10, 12, 14 };
 
     static void Log(string line) { Console.WriteLine("ActivityProbe " + line); }
 
@@ -326,6 +330,23 @@ public class ActivityProbe : MonoBehaviour
             yield return null;
     }
 
+    // Waits for what the walk's tap `tap` (-1: none, the probe's own
+    // request) brings: frames at full speed until that tap is in, then each
+    // frame 5 ms longer while the condition does not hold yet, so the
+    // frames move on little while the peer answers and the next tap comes
+    // after the answer; at most two minutes of wall time.
+    IEnumerator AfterTap(int tap, Func<bool> condition)
+    {
+        int tapped = tap < 0 ? 0 : firstTouchFrame + s_TapHalves[tap] * tapGap / 2 + 2;
+        System.Diagnostics.Stopwatch clock = System.Diagnostics.Stopwatch.StartNew();
+        while (!condition() && clock.Elapsed.TotalSeconds < 120)
+        {
+            if (Time.frameCount > tapped)
+                System.Threading.Thread.Sleep(5);
+            yield return null;
+        }
+    }
+
     static T Top<T>() where T : Component
     {
         GameObject top = ScreenStack.Instance().Top();
@@ -392,7 +413,7 @@ public class ActivityProbe : MonoBehaviour
         // Page A: the reward centre, one cell of A, one of B, all of C.
         stack.Open(A.PageAPath);
         RewardCenterScreen centre = null;
-        yield return StartCoroutine(Until(() => (centre = Top<RewardCenterScreen>()) != null && Cell(centre, "a001") != null, 900));
+        yield return StartCoroutine(AfterTap(-1, () => (centre = Top<RewardCenterScreen>()) != null && Cell(centre, "a001") != null));
         if (centre == null)
         {
             Log("no reward centre");
@@ -405,14 +426,14 @@ public class ActivityProbe : MonoBehaviour
         // The tap on a001's claim: the claim reloads the grid, which shows
         // the cell claimed.
         RewardCenterCell before = Cell(centre, "a001");
-        yield return StartCoroutine(Until(() => before == null, 900));
-        yield return StartCoroutine(Until(() => Cell(centre, "a001") != null, 900));
+        yield return StartCoroutine(AfterTap(0, () => before == null));
+        yield return StartCoroutine(AfterTap(0, () => Cell(centre, "a001") != null));
         yield return null;
         yield return null;
         // The claim's result in the sliding frame: the amount and the kind 3
         // icon; the frame is closed so the next tap reaches the page.
         RewardResultPanel result = null;
-        yield return StartCoroutine(Until(() => (result = (RewardResultPanel)FindObjectOfType(typeof(RewardResultPanel))) != null, 300));
+        yield return StartCoroutine(AfterTap(0, () => (result = (RewardResultPanel)FindObjectOfType(typeof(RewardResultPanel))) != null));
         Log("centre result " + (result != null ? result.amountLabel.Text + " " + result.typeIcon.GetImageName() : "none") + " popups " +
             ScreenStack.Instance().popupQueue.Count);
         while (ScreenStack.Instance().popupQueue.Count > 0)
@@ -427,21 +448,21 @@ public class ActivityProbe : MonoBehaviour
 
         // The board button: Back, then the board opened and filled.
         EventBoardScreen board = null;
-        yield return StartCoroutine(Until(() => (board = Top<EventBoardScreen>()) != null && board.entries != null, 900));
+        yield return StartCoroutine(AfterTap(1, () => (board = Top<EventBoardScreen>()) != null && board.entries != null));
         if (board == null)
         {
             Log("no board");
             yield break;
         }
         Log("board stack " + Stack());
-        yield return StartCoroutine(Until(() => ActivitySession.pictures.Count >= 2, 900));
+        yield return StartCoroutine(AfterTap(1, () => ActivitySession.pictures.Count >= 2));
         yield return null;
         yield return null;
         Log("board pictures " + Pictures(board) + " cached " + ActivitySession.pictures.Count + " clock " + board.clockLabel.Text);
 
         // The first entry's tap opens its page in the web view.
         WebPageScreen page = null;
-        yield return StartCoroutine(Until(() => (page = Top<WebPageScreen>()) != null && page.webView != null, 900));
+        yield return StartCoroutine(AfterTap(2, () => (page = Top<WebPageScreen>()) != null && page.webView != null));
         yield return null;
         Rect r = Camera.main != null ? Camera.main.rect : new Rect(0f, 0f, 1f, 1f);
         GameObject cam = GameObject.Find(ProtocolNames.WebPage.UiCamera);
@@ -452,12 +473,12 @@ public class ActivityProbe : MonoBehaviour
             m[1] + " " + m[2] + " " + m[3] + " view " + page.webView.gameObject.name + " stack " + Stack());
 
         // Back on the board, then page C.
-        yield return StartCoroutine(Until(() => Top<WebPageScreen>() == null, 900));
+        yield return StartCoroutine(AfterTap(3, () => Top<WebPageScreen>() == null));
         yield return StartCoroutine(Until(() => GameObject.Find(ProtocolNames.WebPage.ViewObject) == null, 60));
         Log("web page closed view " + (GameObject.Find(ProtocolNames.WebPage.ViewObject) == null ? "gone" : "kept") + " stack " + Stack());
         SignInScreen signIn = null;
-        yield return StartCoroutine(Until(() => (signIn = Top<SignInScreen>()) != null && signIn.GetComponentInChildren<SignInCalendar>() != null &&
-                                                 signIn.GetComponentInChildren<SignInCalendar>().dayCells != null, 900));
+        yield return StartCoroutine(AfterTap(5, () => (signIn = Top<SignInScreen>()) != null && signIn.GetComponentInChildren<SignInCalendar>() != null &&
+                                                 signIn.GetComponentInChildren<SignInCalendar>().dayCells != null));
         if (signIn == null)
         {
             Log("no sign-in");
@@ -491,12 +512,12 @@ public class ActivityProbe : MonoBehaviour
         yield return null;
 
         // The board again: every picture from the cache at once.
-        yield return StartCoroutine(Until(() => (board = Top<EventBoardScreen>()) != null && board.entries != null, 900));
+        yield return StartCoroutine(AfterTap(6, () => (board = Top<EventBoardScreen>()) != null && board.entries != null));
         yield return null;
         Log("board again " + Pictures(board) + " stack " + Stack());
 
         // Page A again: the claimed cell stays claimed.
-        yield return StartCoroutine(Until(() => (centre = Top<RewardCenterScreen>()) != null && Cell(centre, "a001") != null, 900));
+        yield return StartCoroutine(AfterTap(7, () => (centre = Top<RewardCenterScreen>()) != null && Cell(centre, "a001") != null));
         yield return null;
         Log("centre again cells " + Cells(centre) + " stack " + Stack());
 
@@ -508,7 +529,7 @@ public class ActivityProbe : MonoBehaviour
             if (tasks != null)
                 tasks.Refresh();
         });
-        yield return StartCoroutine(Until(() => tasks != null && tasks.entries.Count > 0, 900));
+        yield return StartCoroutine(AfterTap(-1, () => tasks != null && tasks.entries.Count > 0));
         yield return null;
         Log("tasks " + Boxes(tasks) + " entries " + tasks.entries.Count);
         LogRect("box 40", tasks.boxes[0].transform.Find("Frame"));
@@ -518,7 +539,7 @@ public class ActivityProbe : MonoBehaviour
         // The claim's answer shows the box claimed, and its notice closes the
         // overlay to come into view.
         GameObject overlay = tasks.gameObject;
-        yield return StartCoroutine(Until(() => overlay == null, 900));
+        yield return StartCoroutine(AfterTap(8, () => overlay == null));
         yield return null;
         Log("tasks claimed overlay " + (overlay == null ? "closed" : "open") + " notice " + stack.IsPopupShown());
         Log("done");

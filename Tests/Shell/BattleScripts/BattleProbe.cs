@@ -33,6 +33,23 @@ public class BattleProbe : MonoBehaviour
             yield return null;
     }
 
+    // Waits at most the given number of frames until the condition holds. A
+    // frame in which `awaiting` holds (an answer of the peer is on its way)
+    // lasts 40 ms longer, so the virtual clock moves on little while the
+    // peer answers, however loaded the machine is.
+    static IEnumerator UntilAnswered(Func<bool> condition, Func<bool> awaiting, int frames)
+    {
+        for (int i = 0; i < frames && !condition(); ++i)
+        {
+            if (awaiting())
+                System.Threading.Thread.Sleep(40);
+            yield return null;
+        }
+    }
+
+    // The event screen waits for the peer unless it is in a poll delay.
+    static bool AwaitingPeer(EventBattleScreen screen) { return !(screen.joinPending && screen.pollAttempts == screen.pollsSent + 1); }
+
     static IEnumerator Frames(int n)
     {
         for (int i = 0; i < n; ++i)
@@ -396,7 +413,16 @@ public class BattleProbe : MonoBehaviour
         Log("event popup " + (popup != null));
         if (popup != null)
             popup.Close(false);
-        yield return StartCoroutine(Until(() => ScreenStack.Instance().Top().name == "event_battle" && ev.progressLabel.Text == "600/1000", 900));
+        yield return StartCoroutine(Until(() => ev == null || ev.progressBar == null ||
+                                                (ScreenStack.Instance().Top().name == "event_battle" && ev.progressLabel.Text == "600/1000"), 900));
+        if (ev == null || ev.progressBar == null)
+        {
+            // A failed state request (an error dialog) takes the screen down:
+            // the run ends here rather than at the frame cap.
+            Log("event screen gone after the fight");
+            Application.Quit();
+            yield break;
+        }
         Log("event after fight " + ev.progressLabel.Text + " bar " + I(ev.progressBar.localScale.x) + " pending " + ev.joinPending);
 
         // The timed challenge: a mode-8 battle against the selected entry
@@ -720,20 +746,26 @@ public class BattleProbe : MonoBehaviour
         yield return StartCoroutine(Frames(30));
 
         // The event battle: a join whose queue stays at "waiting" polls six
-        // times ten seconds apart, then gives up and leaves the screen usable.
+        // times a poll delay apart (ten seconds unless set), then gives up
+        // and leaves the screen usable. The run sets a two-second delay, so
+        // the six waits take 720 frames rather than 3600.
         GameObject eventObject = new GameObject("Event Units");
         EventBattleScreen eventScreen = eventObject.AddComponent<EventBattleScreen>();
+        Log("event poll delay " + F(eventScreen.pollDelay));
+        const float delay = 2f;
+        eventScreen.pollDelay = delay;
         eventScreen.RequestJoin();
         yield return StartCoroutine(Until(() => eventScreen.joinPending, 600));
         Log("event joined " + eventScreen.joinPending);
-        // Six waits of ten seconds, each poll's answer on its way in frames
-        // of the loaded machine: the give-up lands after 60 s and before a
-        // seventh wait could end.
+        // Six waits of the delay, each poll's answer on its way in frames
+        // of the loaded machine: the give-up lands after six delays and
+        // before a seventh wait could end.
         float joinedAt = Time.time;
-        yield return StartCoroutine(Until(() => !eventScreen.joinPending, 60 * 75));
-        Log("event gave up " + !eventScreen.joinPending + " polls " + eventScreen.pollsSent + " attempts " + eventScreen.pollAttempts + " six times ten seconds " +
-            (Time.time - joinedAt >= 60f && Time.time - joinedAt < 70f) + " waiting " + ScreenStack.Instance().IsTransitionRunning());
-        yield return StartCoroutine(Frames(60 * 12));
+        yield return StartCoroutine(UntilAnswered(() => !eventScreen.joinPending, () => AwaitingPeer(eventScreen), 60 * 75));
+        Log("event gave up " + !eventScreen.joinPending + " polls " + eventScreen.pollsSent + " attempts " + eventScreen.pollAttempts + " six times the delay " +
+            (Time.time - joinedAt >= 6 * delay && Time.time - joinedAt < 7 * delay) + " waiting " + ScreenStack.Instance().IsTransitionRunning());
+        // Longer than a poll delay: no poll follows the give-up.
+        yield return StartCoroutine(Frames((int)(60 * delay * 1.2f)));
         Log("event after polls " + eventScreen.pollsSent);
         GameObject barHolder = new GameObject("Progress Bar");
         barHolder.transform.localScale = new Vector3(200f, 10f, 1f);

@@ -17,14 +17,28 @@ public class GroupsProbe : MonoBehaviour
 
     public string suite = "hub";
     // The frame of the input file's first tap (the create tab).
-    public const int CreateTapFrame = 1500;
+    public const int CreateTapFrame = 600;
     public int benchRows = 200;
 
     void Start() { StartCoroutine(suite == "bench" ? Bench() : Run()); }
 
-    void Update() { System.Threading.Thread.Sleep(2); }
-
+    // Waits for an answer or a screen: until the condition holds, at most two
+    // minutes of wall time. Each frame it waits lasts 5 ms longer, so the
+    // frames move on little while the peer answers and the input file's
+    // taps, at fixed frames, come after the hub is up.
     static IEnumerator Until(Func<bool> condition)
+    {
+        System.Diagnostics.Stopwatch clock = System.Diagnostics.Stopwatch.StartNew();
+        while (!condition() && clock.Elapsed.TotalSeconds < 120)
+        {
+            System.Threading.Thread.Sleep(5);
+            yield return null;
+        }
+    }
+
+    // Waits for a tap of the input file: frames at full speed until the
+    // condition holds, at most two minutes of wall time.
+    static IEnumerator UntilTapped(Func<bool> condition)
     {
         System.Diagnostics.Stopwatch clock = System.Diagnostics.Stopwatch.StartNew();
         while (!condition() && clock.Elapsed.TotalSeconds < 120)
@@ -235,9 +249,9 @@ public class GroupsProbe : MonoBehaviour
         // the list tab again.
         Log("ready for the tab taps " + (Time.frameCount < CreateTapFrame));
         Log("frame before the tab taps " + Time.frameCount);
-        yield return StartCoroutine(Until(() => hub.currentTab == hub.tabCreate));
+        yield return StartCoroutine(UntilTapped(() => hub.currentTab == hub.tabCreate));
         Log("tapped the create tab: current " + hub.currentTab.name + " create panel shown " + hub.createPanel.activeSelf);
-        yield return StartCoroutine(Until(() => hub.currentTab == hub.tabList));
+        yield return StartCoroutine(UntilTapped(() => hub.currentTab == hub.tabList));
         Log("tapped the list tab: current " + hub.currentTab.name + " list panel shown " + hub.listPanel.activeSelf);
 
         // Pressing a member tab without a group shows the list again.
@@ -631,6 +645,9 @@ public class GroupsProbe : MonoBehaviour
         Log("toggle mark " + markBefore + " " + markAtOnce + " " + apps.closedMark.activeSelf);
         apps.Select("ghost");
         apps.Accept();
+        // The refused answer takes the waiting overlay down; only then does
+        // the panel take the next answer (it sends one at a time).
+        yield return StartCoroutine(Until(() => !stack.IsTransitionRunning()));
         yield return StartCoroutine(Frames(30));
         Log("refused accept keeps rows " + apps.rows.Length + " selected " + apps.selectedId);
         apps.rows[0].GetComponent<ApplicationRow>().OnClick();

@@ -21,16 +21,31 @@ public class ShopsProbe : MonoBehaviour
 
     void Start() { StartCoroutine(suite == "screens" ? Screens() : Purchase()); }
 
-    // Each frame takes some wall time, so that the scripted taps come after
-    // the peers' answers.
-    void Update() { System.Threading.Thread.Sleep(suite == "buy1" ? 6 : 2); }
-
+    // Waits for an answer or a screen: until the condition holds, at most two
+    // minutes of wall time. Each frame it waits lasts 5 ms longer, so the
+    // frames move on little while the peers answer and the input file's
+    // taps, at fixed frames, come after the answers.
     static IEnumerator Until(Func<bool> condition)
+    {
+        System.Diagnostics.Stopwatch clock = System.Diagnostics.Stopwatch.StartNew();
+        while (!condition() && clock.Elapsed.TotalSeconds < 120)
+        {
+            System.Threading.Thread.Sleep(5);
+            yield return null;
+        }
+    }
+
+    // Waits for a tap of the input file: frames at full speed until the
+    // condition holds, at most two minutes of wall time.
+    static IEnumerator UntilTapped(Func<bool> condition)
     {
         System.Diagnostics.Stopwatch clock = System.Diagnostics.Stopwatch.StartNew();
         while (!condition() && clock.Elapsed.TotalSeconds < 120)
             yield return null;
     }
+
+    // The frame after the input file's last tap (a second Buy at 1260).
+    public int lastTapFrame = 1270;
 
     static IEnumerator Frames(int n)
     {
@@ -414,24 +429,31 @@ public class ShopsProbe : MonoBehaviour
         panel.OnTabSelected(0);
         System.Diagnostics.Stopwatch again = System.Diagnostics.Stopwatch.StartNew();
         while (again.Elapsed.TotalSeconds < 10 && (grid.childCount == 0 || grid.GetChild(0).gameObject == shownItem))
+        {
+            System.Threading.Thread.Sleep(5);
             yield return null;
+        }
         yield return StartCoroutine(Frames(5));
         Log("tab again grid " + Names(grid) + " goods " + shop.GetGroupGoods(shop.GetTabGroup(0)).Count);
         // The scripted input taps the first item, then the buy button.
         Camera camera1 = Camera.main != null ? Camera.main : FindObjectOfType(typeof(Camera)) as Camera;
         Vector3 item = camera1.WorldToScreenPoint(grid.GetChild(0).position);
         Log("first item at " + (int)item.x + " " + (int)(Screen.height - item.y) + " frame " + Time.frameCount);
-        yield return StartCoroutine(Until(() => shop.GetSelectedGoods() != null));
+        yield return StartCoroutine(UntilTapped(() => shop.GetSelectedGoods() != null));
         Log("buying " + (shop.GetSelectedGoods() != null ? shop.GetSelectedGoods().goodsId : "none") + " gems " + ShopBalances.Gems() +
             " frame " + Time.frameCount);
-        yield return StartCoroutine(Until(() => PaymentPanel.purchasePending || receiver.confirmations > 0 || receiver.failures > 0));
+        yield return StartCoroutine(UntilTapped(() => PaymentPanel.purchasePending || receiver.confirmations > 0 || receiver.failures > 0));
         Log("buy tapped pending " + PaymentPanel.purchasePending);
-        // Four seconds for the store, and at least until frame 2770, so that
-        // a second Buy tap of the input file (frame 2760) comes however slow
-        // the frames run.
+        // Four seconds for the store (frames 10 ms longer meanwhile), and at
+        // least until the frame after the input file's last tap, so that a
+        // second Buy tap comes however slow the frames run.
         System.Diagnostics.Stopwatch wall = System.Diagnostics.Stopwatch.StartNew();
-        while (wall.Elapsed.TotalSeconds < 4 || Time.frameCount < 2770)
+        while (wall.Elapsed.TotalSeconds < 4 || Time.frameCount < lastTapFrame)
+        {
+            if (wall.Elapsed.TotalSeconds < 4)
+                System.Threading.Thread.Sleep(10);
             yield return null;
+        }
         Log("stopping confirmations " + receiver.confirmations + " failures " + receiver.failures + " gems " + ShopBalances.Gems());
         Application.Quit();
     }

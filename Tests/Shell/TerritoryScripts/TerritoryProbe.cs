@@ -32,6 +32,19 @@ public class TerritoryProbe : MonoBehaviour
             yield return null;
     }
 
+    // Waits for an answer of a peer: until the condition holds, at most two
+    // minutes of wall time, each frame 5 ms longer while it does not, so the
+    // frames (and the virtual clock) move on little while the peer answers.
+    static IEnumerator UntilAnswered(Func<bool> condition)
+    {
+        System.Diagnostics.Stopwatch clock = System.Diagnostics.Stopwatch.StartNew();
+        while (!condition() && clock.Elapsed.TotalSeconds < 120)
+        {
+            System.Threading.Thread.Sleep(5);
+            yield return null;
+        }
+    }
+
     static IEnumerator Frames(int n)
     {
         for (int i = 0; i < n; ++i)
@@ -118,11 +131,13 @@ public class TerritoryProbe : MonoBehaviour
         JsonData account = JsonText.Parse("{\"" + ProtocolNames.Login.AccountRequired + "\": \"1001\", \"" + ProtocolNames.Login.AccountId + "\": \"1001\", \"" +
                                           ProtocolNames.Login.AccountFirst + "\": \"t\"}");
         PlatformClient.GameLogin(account, "", "", "", answer => login = answer);
-        yield return StartCoroutine(Until(() => login != null, 1200));
+        yield return StartCoroutine(UntilAnswered(() => login != null));
         AccountStore.account = account;
         ChatCenter chat = ChatCenter.Instance();
         chat.Connect();
-        yield return StartCoroutine(Until(() => chat.loggedIn, 1200));
+        // The channel's TLS handshake and login run on the socket's thread,
+        // in wall time: under load they took longer than 1200 frames.
+        yield return StartCoroutine(UntilAnswered(() => chat.loggedIn));
         Log("chat logged in " + chat.loggedIn);
         // The refused game log-in's error dialog is dismissed, as a player would.
         ScreenStack stack = ScreenStack.Instance();
@@ -139,8 +154,8 @@ public class TerritoryProbe : MonoBehaviour
 
         ScreenStack.Instance().Open(T.MapScreenPath);
         TerritoryMapScreen map = null;
-        yield return StartCoroutine(Until(() => (map = FindObjectOfType(typeof(TerritoryMapScreen)) as TerritoryMapScreen) != null &&
-                                                !map.firstRefresh && Picture(map, 7) != "none", 1200));
+        yield return StartCoroutine(UntilAnswered(() => (map = FindObjectOfType(typeof(TerritoryMapScreen)) as TerritoryMapScreen) != null &&
+                                                        !map.firstRefresh && Picture(map, 7) != "none"));
         if (map == null || map.firstRefresh)
         {
             Log("no map");
@@ -167,6 +182,7 @@ public class TerritoryProbe : MonoBehaviour
         LogRect("p7", plot7.transform, 90, 90);
         LogRect("p20", plot20.transform, 90, 90);
         Application.CaptureScreenshot("map.png");
+        Log("map up before the tap " + (Time.frameCount + 3 < tapFrame) + " at frame " + Time.frameCount);
         yield return StartCoroutine(Frames(3));
 
         // The scripted tap on plot 7: an unowned plot next to the player's
