@@ -505,6 +505,11 @@ TEST(PlayerGroups, TheLeaderCreatesAcceptsAnnouncesAndUpgradesByTaps)
     EXPECT_GT(GroupsShare(rgba, width, height, RoadRectOf(output, "row0"), 30, 130, 60), 0.3) << RoadLine(output, "rect row0");
     EXPECT_LT(GroupsShare(rgba, width, height, RoadRectOf(output, "lastrow"), 30, 130, 60), 0.05)
         << RoadLine(output, "rect lastrow");
+    // The rows' labels are clipped with them: the first row's name and
+    // counts show in white, the last row's not at all.
+    EXPECT_GT(GroupsShare(rgba, width, height, RoadRectOf(output, "row0"), 255, 255, 255), 0.01) << RoadLine(output, "rect row0");
+    EXPECT_LT(GroupsShare(rgba, width, height, RoadRectOf(output, "lastrow"), 255, 255, 255), 0.002)
+        << RoadLine(output, "rect lastrow") << ": a label below the clip still drawn";
     // The two members: both rows in the rows' colour, the leader's mark on
     // the leader's row only.
     ASSERT_TRUE(ReadPng(home + "/Documents/road_members.png", rgba, width, height));
