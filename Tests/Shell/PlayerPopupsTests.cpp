@@ -104,6 +104,10 @@ TEST(PlayerPopups, PopupsNoticesPanelsAndTimersBehaveInThePlayer)
         // Overlays: first in, first out; the waiting one is revealed.
         "overlay opened z -500 100000 waiting tween False",
         "overlay revealed z -700 tween True front True",
+        // A frame's content by name: the backdrop sized only for its two
+        // names, each clone the current content, nothing for no prefab.
+        "frame by name other scale 3x4 under body True at (0.0, 0.0, 0.0) collider False; wide scale 700x350 new True "
+        "first kept True; tall scale 740x480; none scale 1 kept True; texture kept True; effect of a texture none",
         // The typed code: only the right number confirms; a text that is no
         // number is refused like a wrong one, without an exception.
         "code [1234] result 1 front none drawn in range True prompt True",

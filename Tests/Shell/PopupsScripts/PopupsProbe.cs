@@ -93,6 +93,7 @@ public class PopupsProbe : MonoBehaviour
     IEnumerator UnitSuite()
     {
         OverlayOrder();
+        FrameContentByName();
         TypedCode();
         yield return null;
         OutcomeSections();
@@ -594,6 +595,48 @@ public class PopupsProbe : MonoBehaviour
         Log("overlay opened z " + Z(first) + " " + Z(second) + " waiting tween " + frame.slideTween.enabled);
         first.GetComponent<TwoLabelPanel>().OnConfirm();
         Log("overlay revealed z " + Z(second) + " tween " + frame.slideTween.enabled + " front " + (Front() == second));
+        CloseAllPopups();
+    }
+
+    // A frame's content placed by name from a loaded prefab: only the two
+    // backdrop names size the backdrop; the clone becomes the current content
+    // (the one before it stays) with the frame's collider off; nothing loaded
+    // or an asset that is no game object changes nothing. The effect loader
+    // hands on no effect for an asset that is no game object.
+    void FrameContentByName()
+    {
+        GameObject window = Open(ProtocolNames.Popups.NoticePopup, -700);
+        PrefabFactory frame = window.GetComponent<PrefabFactory>();
+        KorvaEngine.Object prefab = null;
+        AssetLoader.Instance().LoadAsync(PrefabFactory.ContentFolder + PrefabFactory.WideContent, a => prefab = a);
+        Transform backdrop = frame.background.gameObject.transform;
+        Collider collider = frame.GetComponent<Collider>();
+        StringBuilder line = new StringBuilder("frame by name");
+        backdrop.localScale = new Vector3(3f, 4f, 1f);
+        collider.enabled = true;
+        NamedPrefabs.PrefabByName("Elsewhere", frame)(prefab);
+        GameObject first = frame.content;
+        line.Append(" other scale ").Append(backdrop.localScale.x).Append("x").Append(backdrop.localScale.y)
+            .Append(" under body ").Append(first != null && first.transform.parent == frame.slideTween.transform)
+            .Append(" at ").Append(first != null ? first.transform.localPosition.ToString() : "-")
+            .Append(" collider ").Append(collider.enabled);
+        NamedPrefabs.PrefabByName(PrefabFactory.WideContent, frame)(prefab);
+        line.Append("; wide scale ").Append(backdrop.localScale.x).Append("x").Append(backdrop.localScale.y)
+            .Append(" new ").Append(frame.content != first).Append(" first kept ").Append(first != null);
+        NamedPrefabs.PrefabByName(PrefabFactory.TallContent, frame)(prefab);
+        line.Append("; tall scale ").Append(backdrop.localScale.x).Append("x").Append(backdrop.localScale.y);
+        GameObject current = frame.content;
+        backdrop.localScale = Vector3.one;
+        NamedPrefabs.PrefabByName(PrefabFactory.WideContent, frame)(null);
+        line.Append("; none scale ").Append(backdrop.localScale.x).Append(" kept ").Append(frame.content == current);
+        RenderTexture notPrefab = new RenderTexture(4, 4, 0);
+        NamedPrefabs.PrefabByName("Elsewhere", frame)(notPrefab);
+        line.Append("; texture kept ").Append(frame.content == current);
+        string effect = "unheard";
+        NamedPrefabs.EffectLoader(e => effect = e == null ? "none" : e.name)(notPrefab);
+        line.Append("; effect of a texture ").Append(effect);
+        Log(line.ToString());
+        Destroy(first);
         CloseAllPopups();
     }
 
