@@ -636,6 +636,24 @@ public class PopupsProbe : MonoBehaviour
         NamedPrefabs.EffectLoader(e => effect = e == null ? "none" : e.name)(notPrefab);
         line.Append("; effect of a texture ").Append(effect);
         Log(line.ToString());
+        // One prefab placed behind the owner's parts, its fixed object hidden;
+        // nothing is kept when nothing (or no game object) loaded.
+        GameObject owner = new GameObject("PlaceOwner");
+        GameObject hidden = new GameObject("PlaceHidden");
+        hidden.transform.parent = owner.transform;
+        List<GameObject> kept = new List<GameObject>();
+        ListCallbacks.PrefabPlace("Probe/NoSuchPrefab", " is missing", owner.transform, kept.Add, hidden)(null);
+        ListCallbacks.PrefabPlace("Probe/Texture", " is missing", owner.transform, kept.Add, hidden)(notPrefab);
+        line = new StringBuilder("prefab place missing kept ").Append(kept.Count).Append(" hidden active ").Append(hidden.activeSelf);
+        ListCallbacks.PrefabPlace("Probe/Wide", " is missing", owner.transform, kept.Add, hidden)(prefab);
+        GameObject placed = kept.Count > 0 ? kept[0] : null;
+        line.Append("; placed kept ").Append(kept.Count)
+            .Append(" under owner ").Append(placed != null && placed.transform.parent == owner.transform)
+            .Append(" at ").Append(placed != null ? placed.transform.localPosition.ToString() : "-")
+            .Append(" scale ").Append(placed != null ? placed.transform.localScale.ToString() : "-")
+            .Append(" hidden active ").Append(hidden.activeSelf);
+        Log(line.ToString());
+        Destroy(owner);
         Destroy(first);
         CloseAllPopups();
     }

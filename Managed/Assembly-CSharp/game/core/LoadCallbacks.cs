@@ -289,6 +289,30 @@ public static class ListCallbacks
         clone.transform.localScale = Vector3.one;
     }
 
+    public const float PlacedPrefabZ = 100f;
+
+    // One loaded prefab placed under the owner, behind its other parts:
+    // kept in the owner's slot, then the owner's fixed object (when it names
+    // one) is deactivated. A missing prefab is logged with its path.
+    public static AssetCallback PrefabPlace(string path, string missingSuffix, Transform owner,
+                                            Action<GameObject> store, GameObject hidden)
+    {
+        return prefab => {
+            GameObject placed = Clone(prefab);
+            if (placed == null)
+            {
+                DebugConsole.LogTimed(path + missingSuffix);
+                return;
+            }
+            store(placed);
+            placed.transform.parent = owner;
+            placed.transform.localScale = Vector3.one;
+            placed.transform.localPosition = new Vector3(0f, 0f, PlacedPrefabZ);
+            if (hidden != null)
+                hidden.SetActive(false);
+        };
+    }
+
     // One entry per element of the answer's data, each filled with its
     // element and the same number; then one relayout.
     public static AssetCallback EntryFill(Response answer, Transform container, UIChildLayout layout,
