@@ -206,6 +206,7 @@ TEST(PlayerPopups, PopupsNoticesPanelsAndTimersBehaveInThePlayer)
         "six reset sEsEsEsEsEsE e title [You received] names [Flame Knight|Tide Mage|Flame Knight x3|Tide Mage] stars 10 2 0 "
         "picture PlaceholderCard",
         "six picture of another texture class cleared",
+        "portrait PlaceholderCard then a prefab cleared",
         "info picture picture True image False",
         "info image picture False image True",
         "info both picture False image False",

@@ -998,6 +998,13 @@ public class PopupsProbe : MonoBehaviour
         // A slot's picture takes only a 2D texture; another texture class clears it.
         StarRow.PictureOn(six.pictures[0], "probe")(new RenderTexture(4, 4, 0));
         Log("six picture of another texture class " + (six.pictures[0].GetTexture() == null ? "cleared" : "kept"));
+        // A portrait holder takes a loaded 2D texture; a prefab at the path
+        // clears it; a holder without a picture widget loads nothing.
+        GameObject holder = six.pictures[0].gameObject;
+        FriendButtons.LoadPortrait(holder, IconPath.ForId("101"));
+        string portrait = six.pictures[0].GetTexture() != null ? six.pictures[0].GetTexture().name : "none";
+        FriendButtons.LoadPortrait(holder, PrefabFactory.ContentFolder + PrefabFactory.WideContent);
+        Log("portrait " + portrait + " then a prefab " + (six.pictures[0].GetTexture() == null ? "cleared" : "kept"));
         CloseAllPopups();
 
         // The item panel, driven by name through the frame.
