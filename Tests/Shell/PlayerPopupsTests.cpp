@@ -114,6 +114,14 @@ TEST(PlayerPopups, PopupsNoticesPanelsAndTimersBehaveInThePlayer)
         // Overlays: first in, first out; the waiting one is revealed.
         "overlay opened z -500 100000 waiting tween False",
         "overlay revealed z -700 tween True front True",
+        // A frame's content by name: the backdrop sized only for its two
+        // names, each clone the current content, nothing for no prefab.
+        "frame by name other scale 3x4 under body True at (0.0, 0.0, 0.0) collider False; wide scale 700x350 new True "
+        "first kept True; tall scale 740x480; none scale 1 kept True; texture kept True; effect of a texture none",
+        // A placed prefab: at z 100 under its owner, the owner's fixed object
+        // hidden; a missing one is logged with its path and nothing is kept.
+        "prefab place missing kept 0 hidden active True; placed kept 1 under owner True at (0.0, 0.0, 100.0) "
+        "scale (1.0, 1.0, 1.0) hidden active False",
         // The typed code: only the right number confirms; a text that is no
         // number is refused like a wrong one, without an exception.
         "code [1234] result 1 front none drawn in range True prompt True",
@@ -208,6 +216,7 @@ TEST(PlayerPopups, PopupsNoticesPanelsAndTimersBehaveInThePlayer)
         "six reset sEsEsEsEsEsE e title [You received] names [Flame Knight|Tide Mage|Flame Knight x3|Tide Mage] stars 10 2 0 "
         "picture PlaceholderCard",
         "six picture of another texture class cleared",
+        "portrait PlaceholderCard then a prefab cleared",
         "info picture picture True image False",
         "info image picture False image True",
         "info both picture False image False",

@@ -93,6 +93,7 @@ public class PopupsProbe : MonoBehaviour
     IEnumerator UnitSuite()
     {
         OverlayOrder();
+        FrameContentByName();
         TypedCode();
         yield return null;
         OutcomeSections();
@@ -692,6 +693,66 @@ public class PopupsProbe : MonoBehaviour
         CloseAllPopups();
     }
 
+    // A frame's content placed by name from a loaded prefab: only the two
+    // backdrop names size the backdrop; the clone becomes the current content
+    // (the one before it stays) with the frame's collider off; nothing loaded
+    // or an asset that is no game object changes nothing. The effect loader
+    // hands on no effect for an asset that is no game object.
+    void FrameContentByName()
+    {
+        GameObject window = Open(ProtocolNames.Popups.NoticePopup, -700);
+        PrefabFactory frame = window.GetComponent<PrefabFactory>();
+        KorvaEngine.Object prefab = null;
+        AssetLoader.Instance().LoadAsync(PrefabFactory.ContentFolder + PrefabFactory.WideContent, a => prefab = a);
+        Transform backdrop = frame.background.gameObject.transform;
+        Collider collider = frame.GetComponent<Collider>();
+        StringBuilder line = new StringBuilder("frame by name");
+        backdrop.localScale = new Vector3(3f, 4f, 1f);
+        collider.enabled = true;
+        NamedPrefabs.PrefabByName("Elsewhere", frame)(prefab);
+        GameObject first = frame.content;
+        line.Append(" other scale ").Append(backdrop.localScale.x).Append("x").Append(backdrop.localScale.y)
+            .Append(" under body ").Append(first != null && first.transform.parent == frame.slideTween.transform)
+            .Append(" at ").Append(first != null ? first.transform.localPosition.ToString() : "-")
+            .Append(" collider ").Append(collider.enabled);
+        NamedPrefabs.PrefabByName(PrefabFactory.WideContent, frame)(prefab);
+        line.Append("; wide scale ").Append(backdrop.localScale.x).Append("x").Append(backdrop.localScale.y)
+            .Append(" new ").Append(frame.content != first).Append(" first kept ").Append(first != null);
+        NamedPrefabs.PrefabByName(PrefabFactory.TallContent, frame)(prefab);
+        line.Append("; tall scale ").Append(backdrop.localScale.x).Append("x").Append(backdrop.localScale.y);
+        GameObject current = frame.content;
+        backdrop.localScale = Vector3.one;
+        NamedPrefabs.PrefabByName(PrefabFactory.WideContent, frame)(null);
+        line.Append("; none scale ").Append(backdrop.localScale.x).Append(" kept ").Append(frame.content == current);
+        RenderTexture notPrefab = new RenderTexture(4, 4, 0);
+        NamedPrefabs.PrefabByName("Elsewhere", frame)(notPrefab);
+        line.Append("; texture kept ").Append(frame.content == current);
+        string effect = "unheard";
+        NamedPrefabs.EffectLoader(e => effect = e == null ? "none" : e.name)(notPrefab);
+        line.Append("; effect of a texture ").Append(effect);
+        Log(line.ToString());
+        // One prefab placed behind the owner's parts, its fixed object hidden;
+        // nothing is kept when nothing (or no game object) loaded.
+        GameObject owner = new GameObject("PlaceOwner");
+        GameObject hidden = new GameObject("PlaceHidden");
+        hidden.transform.parent = owner.transform;
+        List<GameObject> kept = new List<GameObject>();
+        ListCallbacks.PrefabPlace("Probe/NoSuchPrefab", " is missing", owner.transform, kept.Add, hidden)(null);
+        ListCallbacks.PrefabPlace("Probe/Texture", " is missing", owner.transform, kept.Add, hidden)(notPrefab);
+        line = new StringBuilder("prefab place missing kept ").Append(kept.Count).Append(" hidden active ").Append(hidden.activeSelf);
+        ListCallbacks.PrefabPlace("Probe/Wide", " is missing", owner.transform, kept.Add, hidden)(prefab);
+        GameObject placed = kept.Count > 0 ? kept[0] : null;
+        line.Append("; placed kept ").Append(kept.Count)
+            .Append(" under owner ").Append(placed != null && placed.transform.parent == owner.transform)
+            .Append(" at ").Append(placed != null ? placed.transform.localPosition.ToString() : "-")
+            .Append(" scale ").Append(placed != null ? placed.transform.localScale.ToString() : "-")
+            .Append(" hidden active ").Append(hidden.activeSelf);
+        Log(line.ToString());
+        Destroy(owner);
+        Destroy(first);
+        CloseAllPopups();
+    }
+
     void TypedCode()
     {
         string[] typed = { "1234", "1235", "12a4", "" };
@@ -1032,6 +1093,13 @@ public class PopupsProbe : MonoBehaviour
         // A slot's picture takes only a 2D texture; another texture class clears it.
         StarRow.PictureOn(six.pictures[0], "probe")(new RenderTexture(4, 4, 0));
         Log("six picture of another texture class " + (six.pictures[0].GetTexture() == null ? "cleared" : "kept"));
+        // A portrait holder takes a loaded 2D texture; a prefab at the path
+        // clears it; a holder without a picture widget loads nothing.
+        GameObject holder = six.pictures[0].gameObject;
+        FriendButtons.LoadPortrait(holder, IconPath.ForId("101"));
+        string portrait = six.pictures[0].GetTexture() != null ? six.pictures[0].GetTexture().name : "none";
+        FriendButtons.LoadPortrait(holder, PrefabFactory.ContentFolder + PrefabFactory.WideContent);
+        Log("portrait " + portrait + " then a prefab " + (six.pictures[0].GetTexture() == null ? "cleared" : "kept"));
         CloseAllPopups();
 
         // The item panel, driven by name through the frame.

@@ -33,11 +33,7 @@ public class Effect : MonoBehaviour
 
     public static void LoadByName(string name, EffectLoadedCallback callback)
     {
-        AssetLoader.Instance().LoadAsync(EffectFolder + name, asset => {
-            Effect effect = asset != null ? Spawn(asset as GameObject) : null;
-            if (callback != null)
-                callback(effect);
-        });
+        AssetLoader.Instance().LoadAsync(EffectFolder + name, NamedPrefabs.EffectLoader(callback));
     }
 
     // How many replacements one spawn follows: a flagged prefab whose

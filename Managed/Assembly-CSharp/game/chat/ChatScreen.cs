@@ -246,34 +246,10 @@ public class ChatScreen : MonoBehaviour
 
     public void AddLine(ChatMessage message)
     {
-        AssetLoader.Instance().LoadAsync(S.LinePrefab, asset => PlaceLine(asset as GameObject, message));
-    }
-
-    void PlaceLine(GameObject prefab, ChatMessage message)
-    {
-        if (prefab == null || lineContainer == null)
-            return;
-        GameObject go = Instantiate(prefab) as GameObject;
-        if (go == null)
-            return;
-        go.transform.parent = lineContainer;
-        go.transform.localScale = Vector3.one;
-        ChatLine line = go.GetComponent<ChatLine>();
-        if (line == null)
-        {
-            Destroy(go);
-            return;
-        }
-        line.SetMaxWidth(widthReference != null ? widthReference.transform.localScale.x - 40f : 0f);
-        line.Show(this, message);
-        ChatLine previous = lines.Count > 0 ? lines[lines.Count - 1] : null;
-        go.transform.localPosition = previous == null ? Vector3.zero
-                                                      : previous.transform.localPosition - new Vector3(0f, previous.GetHeight(), 0f);
-        lines.Add(line);
-        GameConfig.Instance.Delay(() => {
+        AssetLoader.Instance().LoadAsync(S.LinePrefab, NamedPrefabs.MessageLineAppend(this, message, lineContainer, widthReference, lines, () => {
             if (scrollArea != null)
                 scrollArea.SyncBars(true);
-        });
+        }));
     }
 
     public void OnSend()

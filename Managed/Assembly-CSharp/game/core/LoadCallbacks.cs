@@ -25,6 +25,9 @@ public sealed class TextureApply
     public const string FailureSuffix = " (its icon is missing)";
     public const string MissingIconPrefix = "missing icon: ";
 
+    // The console line's texts; a screen with a line of its own sets them.
+    public string failurePrefix = FailurePrefix;
+    public string failureSuffix = FailureSuffix;
     public UIWidget widget;
     public GameObject entry;
     public string childName;
@@ -60,7 +63,7 @@ public sealed class TextureApply
         {
         case FailureLog.ConsoleWhenShownNone:
             if (target.GetTexture() == null)
-                DebugConsole.Log(FailurePrefix + recordId + FailureSuffix);
+                DebugConsole.Log(failurePrefix + recordId + failureSuffix);
             break;
         case FailureLog.WarningWhenLoadedNone:
             if (loaded == null)
@@ -154,6 +157,106 @@ public static class PrefabPlacement
     }
 }
 
+// The closures that build a screen's parts from prefabs loaded by name.
+public static class NamedPrefabs
+{
+    public static readonly Vector3 WideBackdropScale = new Vector3(700f, 350f, 1f);
+    public static readonly Vector3 TallBackdropScale = new Vector3(740f, 480f, 1f);
+    public const float MessageLineMargin = 40f;
+
+    // The effect loader: the caller gets the spawned effect of the loaded
+    // prefab, or null when nothing (or no game object) loaded.
+    public static AssetCallback EffectLoader(EffectLoadedCallback callback)
+    {
+        return asset => {
+            Effect effect = asset != null ? Effect.Spawn(asset.GetType() == typeof(GameObject) ? (GameObject)asset : null) : null;
+            if (callback != null)
+                callback(effect);
+        };
+    }
+
+    // A frame's content by name: the two backdrop contents size the frame's
+    // backdrop first; the clone becomes the frame's current content (the one
+    // before it is left to its owner), sits at the body's origin, and the
+    // frame's collider stays off while the content settles. Nothing loaded
+    // does nothing.
+    public static AssetCallback PrefabByName(string name, PrefabFactory factory)
+    {
+        return asset => {
+            if (asset == null)
+                return;
+            if (factory.background != null)
+            {
+                if (name == PrefabFactory.WideContent)
+                    factory.background.gameObject.transform.localScale = WideBackdropScale;
+                else if (name == PrefabFactory.TallContent)
+                    factory.background.gameObject.transform.localScale = TallBackdropScale;
+            }
+            GameObject clone = PrefabPlacement.Clone(asset);
+            if (clone == null)
+            {
+                DebugConsole.LogTimedAlt("NamedPrefabs: the content " + name + " is not a prefab");
+                return;
+            }
+            factory.content = clone;
+            Transform t = clone.transform;
+            t.parent = factory.slideTween.transform;
+            t.localPosition = Vector3.zero;
+            t.localScale = Vector3.one;
+            Collider frame = factory.GetComponent<Collider>();
+            if (frame != null)
+                frame.enabled = false;
+        };
+    }
+
+    // The width a message line may take: the sizing object's width, as a
+    // whole number, less the margin.
+    public static float MessageLineWidth(float sizingWidth) { return (int)sizingWidth - MessageLineMargin; }
+
+    // The line position under the last line of the list: the first sits at
+    // the origin, each next one a line height below the one before.
+    public static Vector3 BelowLast(Vector3 lastPosition, float lastHeight, bool first)
+    {
+        return first ? Vector3.zero : lastPosition - new Vector3(0f, lastHeight, 0f);
+    }
+
+    // One message line appended under the screen's lines: sized to the
+    // sizing object, filled with its message, stacked under the last line,
+    // its delayed step run on a later frame, then kept in the list. A prefab
+    // without a line component is not kept.
+    public static AssetCallback MessageLineAppend(ChatScreen owner, ChatMessage message, Transform container,
+                                                  Component sizing, List<ChatLine> lines, SimpleCallback delayed)
+    {
+        return asset => {
+            GameObject go = PrefabPlacement.Clone(asset);
+            if (go == null || container == null)
+            {
+                if (go != null)
+                    KorvaEngine.Object.Destroy(go);
+                DebugConsole.LogTimedAlt("NamedPrefabs: no message line to append");
+                return;
+            }
+            go.transform.parent = container;
+            go.transform.localScale = Vector3.one;
+            ChatLine line = go.GetComponent<ChatLine>();
+            if (line == null)
+            {
+                KorvaEngine.Object.Destroy(go);
+                DebugConsole.LogTimedAlt("NamedPrefabs: the message line has no line component");
+                return;
+            }
+            line.SetMaxWidth(sizing != null ? MessageLineWidth(sizing.transform.localScale.x) : 0f);
+            line.Show(owner, message);
+            ChatLine last = lines.Count > 0 ? lines[lines.Count - 1] : null;
+            go.transform.localPosition = BelowLast(last != null ? last.transform.localPosition : Vector3.zero,
+                                                   last != null ? last.GetHeight() : 0f, last == null);
+            if (delayed != null)
+                GameConfig.Instance.Delay(delayed);
+            lines.Add(line);
+        };
+    }
+}
+
 // One entry placed by an indexed-entry load: its object and its index.
 public class EntrySlot
 {
@@ -184,6 +287,30 @@ public static class ListCallbacks
         clone.transform.parent = parent;
         clone.transform.localPosition = new Vector3(0f, 0f, z);
         clone.transform.localScale = Vector3.one;
+    }
+
+    public const float PlacedPrefabZ = 100f;
+
+    // One loaded prefab placed under the owner, behind its other parts:
+    // kept in the owner's slot, then the owner's fixed object (when it names
+    // one) is deactivated. A missing prefab is logged with its path.
+    public static AssetCallback PrefabPlace(string path, string missingSuffix, Transform owner,
+                                            Action<GameObject> store, GameObject hidden)
+    {
+        return prefab => {
+            GameObject placed = Clone(prefab);
+            if (placed == null)
+            {
+                DebugConsole.LogTimed(path + missingSuffix);
+                return;
+            }
+            store(placed);
+            placed.transform.parent = owner;
+            placed.transform.localScale = Vector3.one;
+            placed.transform.localPosition = new Vector3(0f, 0f, PlacedPrefabZ);
+            if (hidden != null)
+                hidden.SetActive(false);
+        };
     }
 
     // One entry per element of the answer's data, each filled with its

@@ -262,11 +262,12 @@ public static class FriendButtons
                 none.SetTexture(null);
             return;
         }
-        AssetLoader.Instance().LoadAsync(path, asset => {
-            UIWidget widget = holder != null ? holder.GetComponent<UITextureWidget>() : null;
-            if (widget != null)
-                widget.SetTexture(asset as Texture2D);
-        });
+        // The portrait goes through the shared texture apply, which takes
+        // only a 2D texture and logs a portrait gone before its load.
+        UIWidget widget = holder != null ? holder.GetComponent<UITextureWidget>() : null;
+        if (widget == null)
+            return;
+        AssetLoader.Instance().LoadAsync(path, new TextureApply { widget = widget, path = path }.Callback());
     }
 
     // Labels of the small font are snapped to whole pixels.

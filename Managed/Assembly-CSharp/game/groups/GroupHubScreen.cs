@@ -95,15 +95,15 @@ public class GroupHubScreen : MonoBehaviour
     {
         listPanel = Place(listPanelPrefab);
         string path = InfoPanelPath();
+        // The info panel is parked like the others: its own object is the
+        // one that waits hidden until its tab shows it.
+        AssetCallback place = ListCallbacks.PrefabPlace(path, G.InfoMissing, transform, made => {
+            infoPanel = made;
+            made.SetActive(false);
+        }, null);
         AssetLoader.Instance().LoadAsync(path, asset => {
-            if (this == null)
-                return;
-            if (asset == null)
-            {
-                DebugConsole.LogTimed(path + G.InfoMissing);
-                return;
-            }
-            infoPanel = Place(asset as GameObject);
+            if (this != null)
+                place(asset);
         });
         settingsPanel = Place(settingsPanelPrefab);
         membersPanel = Place(membersPanelPrefab);

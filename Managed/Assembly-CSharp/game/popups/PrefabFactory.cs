@@ -54,34 +54,15 @@ public class PrefabFactory : PopupBase
     // for callers that need the content itself.
     public void LoadByName(string name, SimpleCallback loaded)
     {
+        AssetCallback place = NamedPrefabs.PrefabByName(name, this);
         AssetLoader.Instance().LoadAsync(ContentFolder + name, asset => {
-            if (asset != null && this != null)
-                PlaceContent(name, asset);
-            else if (asset == null)
+            if (asset == null)
                 PopupLog.Warn(ProtocolNames.Popups.FrameNoContent + name);
+            else if (this != null)
+                place(asset);
             if (loaded != null)
                 loaded();
         });
-    }
-
-    void PlaceContent(string name, Object asset)
-    {
-        if (background != null)
-        {
-            if (name == WideContent)
-                background.gameObject.transform.localScale = new Vector3(700f, 350f, 1f);
-            else if (name == TallContent)
-                background.gameObject.transform.localScale = new Vector3(740f, 480f, 1f);
-        }
-        GameObject clone = Object.Instantiate(asset) as GameObject;
-        if (clone == null)
-            return;
-        content = clone;
-        Transform t = clone.transform;
-        t.parent = slideTween.transform;
-        t.localPosition = Vector3.zero;
-        t.localScale = Vector3.one;
-        SetInput(false);
     }
 
     // Messages sent before a content exists are dropped.

@@ -355,7 +355,17 @@ public class RewardEntryRow : MonoBehaviour
         if (kind == R.CardReward)
         {
             panel.SetText(info.GetName());
-            RewardGrid.LoadTexture(RewardRules.IconFor(info.GetKey()) != null ? IconPath.ResolveLarge(info.GetKey()) : null, panel.texture);
+            // The card's large icon; the engine warns with its path when it
+            // does not load.
+            string icon = RewardRules.IconFor(info.GetKey()) != null ? IconPath.ResolveLarge(info.GetKey()) : null;
+            if (icon != null && panel.texture != null)
+            {
+                TextureApply apply = new TextureApply {
+                    widget = panel.texture, recordId = info.GetKey(), path = icon,
+                    log = TextureApply.FailureLog.WarningWhenLoadedNone,
+                };
+                AssetLoader.Instance().LoadAsync(icon, apply.Callback());
+            }
             if (panel.picture != null)
                 panel.picture.enabled = false;
             return;

@@ -18,6 +18,8 @@ public class PointCardShopEntry : MonoBehaviour
     public JsonData entry;
     public int index;
 
+    public const string PictureMissingEnd = ".";
+
     public void Init(JsonData shown, PointCardShopScreen shop, int position)
     {
         if (captionLabel != null)
@@ -28,15 +30,13 @@ public class PointCardShopEntry : MonoBehaviour
         cardId = ShopRules.TextOf(shown, Sh.PointCard);
         if (priceLabel != null)
             priceLabel.SetText(ShopRules.TextOf(shown, Sh.PointPrice));
-        string id = cardId;
-        UITextureWidget picture = cardPicture;
-        AssetLoader.Instance().LoadAsync(IconPath.ForId(id), loaded => {
-            Texture texture = loaded as Texture;
-            if (picture != null)
-                picture.SetTexture(texture);
-            if (texture == null)
-                DebugConsole.Log(Sh.PointPictureMissing + id + ".");
-        });
+        // The entry's own line names the card when its picture reads back none.
+        TextureApply apply = new TextureApply {
+            widget = cardPicture, recordId = cardId, path = IconPath.ForId(cardId),
+            log = TextureApply.FailureLog.ConsoleWhenShownNone,
+            failurePrefix = Sh.PointPictureMissing, failureSuffix = PictureMissingEnd,
+        };
+        AssetLoader.Instance().LoadAsync(apply.path, apply.Callback());
         CardInfo card = SharedInstance<DataTable>.Instance().Find(cardId);
         int stars = card != null ? card.GetGrade() : 0;
         if (starRow != null)

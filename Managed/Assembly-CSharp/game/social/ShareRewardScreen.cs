@@ -102,7 +102,17 @@ public class ShareRewardScreen : MonoBehaviour
         string item = Member(bonus, S.ItemMember);
         if (item != ProtocolNames.Codes.NoneMarker)
         {
-            AssetLoader.Instance().LoadAsync(IconPath.ForId(item), OnBonusIconLoaded);
+            // The bonus's icon: its item is taken from the answer now, as the
+            // shared answer is reset before a bundle load ends; an icon that
+            // shows nothing is logged with the item.
+            if (bonusIcon != null)
+            {
+                TextureApply apply = new TextureApply {
+                    widget = bonusIcon, recordId = item, path = IconPath.ForId(item),
+                    log = TextureApply.FailureLog.ConsoleWhenShownNone,
+                };
+                AssetLoader.Instance().LoadAsync(apply.path, apply.Callback());
+            }
             SetActive(bonusIconHolder, true);
         }
         else
@@ -140,12 +150,6 @@ public class ShareRewardScreen : MonoBehaviour
     {
         if (this != null && featuredIcon != null)
             featuredIcon.SetTexture(loaded as Texture2D);
-    }
-
-    public void OnBonusIconLoaded(KorvaEngine.Object loaded)
-    {
-        if (this != null && bonusIcon != null)
-            bonusIcon.SetTexture(loaded as Texture2D);
     }
 
     public void OpenFeaturedItem()
