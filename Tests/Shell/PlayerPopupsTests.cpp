@@ -377,6 +377,10 @@ TEST(PlayerPopups, TheStatusPollAndAClaimsNoticesAndToastReachThePlayer)
         at = next + line.size();
     }
     const std::string documents = bundle + "/home/Documents/";
+    // The goods confirmation covers its owner screen's buttons: its panel
+    // shows where the screen's Item and Quote frames lie beneath it.
+    EXPECT_TRUE(PixelNear(documents + "goods1.png", 180, 400, {230, 225, 210}));
+    EXPECT_TRUE(PixelNear(documents + "goods1.png", 180, 560, {230, 225, 210}));
     // Each window's backdrop fill below its labels, then the toast's panel.
     EXPECT_TRUE(PixelNear(documents + "notice1.png", 120, 516, {40, 170, 70}));
     EXPECT_TRUE(PixelNear(documents + "notice2.png", 120, 516, {40, 90, 200}));

@@ -1519,6 +1519,10 @@ public class PopupsProbe : MonoBehaviour
             yield return null;
             ConfirmPanel panel = Front() != null ? Front().GetComponent<ConfirmPanel>() : null;
             string shown = Shown(panel);
+            if (i == 1)
+                Application.CaptureScreenshot("goods1.png");
+            yield return null;
+            yield return null;
             tap = TapOn(panel != null ? panel.transform.Find(answers[i]) : null, hits);
             while (tap.MoveNext())
                 yield return tap.Current;
