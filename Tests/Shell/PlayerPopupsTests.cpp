@@ -350,6 +350,12 @@ TEST(PlayerPopups, TheStatusPollAndAClaimsNoticesAndToastReachThePlayer)
     EXPECT_EQ("goods confirm Quote taps Quote,No Shop|Card pack|Gift|300|3 mark True name [Card pack] price [300] confirmed 0",
               PopupsLine(output, "goods confirm Quote")) << output;
     EXPECT_NE(std::string::npos, output.find("GoodsConfirm: answer {\"goods_name\":")) << output;
+    // The back key is a no that the owner hears once; a quote without the
+    // goods' name or price opens no confirmation and says so.
+    EXPECT_EQ("goods confirm back True confirmed 0 heard 1 closed True", PopupsLine(output, "goods confirm back")) << output;
+    EXPECT_EQ("goods confirm broken quotes none,none,none,none,none", PopupsLine(output, "goods confirm broken")) << output;
+    EXPECT_EQ(5u, CountConsoleLines(output, "DialogSetups: the quote has no goods name or price; nothing opens for the goods confirmation"))
+        << output;
     size_t rowRequests = 0, quotes = 0;
     for (const PlatformJson& record : peer.Requests())
     {
@@ -380,6 +386,10 @@ TEST(PlayerPopups, TheStatusPollAndAClaimsNoticesAndToastReachThePlayer)
         at = next + line.size();
     }
     const std::string documents = bundle + "/home/Documents/";
+    // The goods confirmation covers its owner screen's buttons: its panel
+    // shows where the screen's Item and Quote frames lie beneath it.
+    EXPECT_TRUE(PixelNear(documents + "goods1.png", 180, 400, {230, 225, 210}));
+    EXPECT_TRUE(PixelNear(documents + "goods1.png", 180, 560, {230, 225, 210}));
     // Each window's backdrop fill below its labels, then the toast's panel.
     EXPECT_TRUE(PixelNear(documents + "notice1.png", 120, 516, {40, 170, 70}));
     EXPECT_TRUE(PixelNear(documents + "notice2.png", 120, 516, {40, 90, 200}));

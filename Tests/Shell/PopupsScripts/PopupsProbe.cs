@@ -1587,12 +1587,53 @@ public class PopupsProbe : MonoBehaviour
             yield return null;
             ConfirmPanel panel = Front() != null ? Front().GetComponent<ConfirmPanel>() : null;
             string shown = Shown(panel);
+            if (i == 1)
+                Application.CaptureScreenshot("goods1.png");
+            yield return null;
+            yield return null;
             tap = TapOn(panel != null ? panel.transform.Find(answers[i]) : null, hits);
             while (tap.MoveNext())
                 yield return tap.Current;
             yield return StartCoroutine(WaitFor(() => Front() == null, 60));
             Log("goods confirm " + askers[i] + " taps " + string.Join(",", hits.ToArray()) + " " + shown + " confirmed " + owner.confirmed);
         }
+
+        // The item's confirmation closed with the back key is a no that
+        // reaches the owner once.
+        owner.confirmed = -1;
+        int heard = 0;
+        owner.AskForItem(owner.Item());
+        clock = System.Diagnostics.Stopwatch.StartNew();
+        while (Front() == null && clock.Elapsed.TotalSeconds < 30)
+            yield return null;
+        yield return null;
+        ConfirmPanel backed = Front() != null ? Front().GetComponent<ConfirmPanel>() : null;
+        bool found = backed != null;
+        if (found)
+        {
+            ToggleCallback toggle = backed.toggle;
+            backed.toggle = yes => { ++heard; if (toggle != null) toggle(yes); };
+            backed.OnBackKey(false);
+            backed.OnBackKey(false);
+        }
+        yield return StartCoroutine(WaitFor(() => Front() == null, 60));
+        Log("goods confirm back " + found + " confirmed " + owner.confirmed + " heard " + heard + " closed " + (Front() == null));
+
+        // A quote that lacks the goods' name or price opens no confirmation.
+        string[] quotes = { "{}", "[1]", "'text'", "{'" + ProtocolNames.Dialogs.GoodsName + "': 'Card pack'}",
+                            "{'" + ProtocolNames.Dialogs.GoodsPrice + "': 300}" };
+        List<string> opened = new List<string>();
+        foreach (string quote in quotes)
+        {
+            Response broken = new Response();
+            broken.SetRoot(JsonText.Parse(("{'" + ProtocolNames.Members.Code + "': 1, '" + ProtocolNames.Members.Data + "': " + quote + "}").Replace('\'', '"')));
+            owner.OnQuoteAnswer(broken);
+            for (int f = 0; f < 10; ++f)
+                yield return null;
+            opened.Add(Front() != null ? "opened" : "none");
+            CloseAllPopups();
+        }
+        Log("goods confirm broken quotes " + string.Join(",", opened.ToArray()));
         stack.BackToFirst();
         yield return StartCoroutine(WaitFor(() => !stack.IsTransitionRunning(), 600));
     }

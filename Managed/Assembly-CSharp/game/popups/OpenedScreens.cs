@@ -151,6 +151,17 @@ public class ConfirmPanel : PopupBase
 
     public void OnCancel() { Answer(false, 0); }
 
+    // The back key closes the confirmation as a no, which the owner hears
+    // like the cancel button's, once.
+    public override void Close(bool flag)
+    {
+        ToggleCallback callback = toggle;
+        toggle = null;
+        base.Close(flag);
+        if (callback != null)
+            callback(false);
+    }
+
     void Answer(bool yes, int result)
     {
         ToggleCallback callback = toggle;
@@ -202,7 +213,21 @@ public class GoodsConfirmOwner : MonoBehaviour
             PopupLog.Warn(D.RefusedAnswerLine + "the goods confirmation");
             return;
         }
+        if (!QuoteUsable(answer))
+        {
+            PopupLog.Warn(D.NoQuoteLine + "the goods confirmation");
+            return;
+        }
         AskForAnswer(answer, Item());
+    }
+
+    // A quote is shown only with the goods' name and price: a confirmation
+    // without them would ask the player to agree to an unknown price.
+    public static bool QuoteUsable(Response answer)
+    {
+        JsonData data = answer != null ? answer.GetData() : null;
+        return data != null && data.IsObject() && !string.IsNullOrEmpty(RecordRead.TextOrEmpty(data, D.GoodsName)) &&
+               !string.IsNullOrEmpty(RecordRead.TextOrEmpty(data, D.GoodsPrice));
     }
 
     public void AskForItem(JsonData item)
