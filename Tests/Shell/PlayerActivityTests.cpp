@@ -395,7 +395,8 @@ TEST(PlayerActivity, TheCalendarCheckKeepsItsKeysPerPlayerAcrossARestart)
 // page's card summary panel, under the page's anchor, shows the last day's
 // card (102: type 2, two stars, cost 4, the first elements of its two stat
 // tables) in its type's frame; the drawn frame has that frame's colour and
-// the first two of the five stars are lit.
+// the first two of the five stars are lit. The calendar's card days show
+// their card's stars.
 TEST(PlayerActivity, TheNavigationBarWalksThePagesToTheSignInCardSummary)
 {
     PluginsTestPeer peer("game_server", R"({"activity": {"player": {"level": 20},
@@ -478,5 +479,19 @@ TEST(PlayerActivity, TheNavigationBarWalksThePagesToTheSignInCardSummary)
             EXPECT_GT(lit, 20u) << "star " << star << " " << line("rect star " + std::to_string(star));
         else
             EXPECT_EQ(0u, lit) << "star " << star << " " << line("rect star " + std::to_string(star));
+    }
+    // The calendar's card days carry their card view: day 3's card (two
+    // stars) lights its first two stars; day 2's card is not in the table
+    // and shows none.
+    EXPECT_EQ("day 2 card view stars 0", line("day 2 card view")) << output;
+    EXPECT_EQ("day 3 card view stars 2", line("day 3 card view")) << output;
+    for (int star = 1; star <= 3; ++star)
+    {
+        const std::string name = "day 3 star " + std::to_string(star);
+        const size_t lit = ActivityCount(rgba, width, height, rect(name), 255, 210, 0);
+        if (star <= 2)
+            EXPECT_GT(lit, 10u) << line("rect " + name);
+        else
+            EXPECT_EQ(0u, lit) << line("rect " + name);
     }
 }

@@ -13,7 +13,8 @@ using A = ProtocolNames.Activity;
 // tap replaces the page (Back, then Open), so the stack holds one page at a
 // time. On the sign-in page it logs the card summary panel (the last day's
 // card, its frame image, the stars shown) and the screen rectangles of its
-// frame and stars and takes signin_summary.png; the sign-in page's own row
+// frame and stars, the calendar's card days (their stars and rectangles)
+// and takes signin_summary.png; the sign-in page's own row
 // goes back to the reward page, whose bar's back leaves the title alone on
 // the stack, and the script quits. Before each tap the
 // script waits (bounded) for the page the tap needs, with the frames slowed
@@ -153,6 +154,16 @@ public class ActivityNavWalk : MonoBehaviour
         LogRect("frame", panel.typeImage != null ? panel.typeImage.transform : null);
         for (int i = 0; i < 5; ++i)
             LogRect("star " + (i + 1), panel.stars != null && panel.stars.objects.Length > i ? panel.stars.objects[i].transform : null);
+        // The calendar's card days: each cell's card view and its stars.
+        SignInCalendar calendar = signIn.GetComponentInChildren<SignInCalendar>();
+        for (int day = 2; day <= 3; ++day)
+        {
+            GameObject cell = calendar != null && calendar.dayCells != null ? calendar.dayCells[day - 1] : null;
+            CardStarsView view = cell != null ? cell.GetComponentInChildren<CardStarsView>() : null;
+            Log("day " + day + " card view " + (view != null ? "stars " + Shown(view.stars) : "none"));
+            for (int i = 0; i < 3; ++i)
+                LogRect("day " + day + " star " + (i + 1), view != null && view.stars != null && view.stars.objects.Length > i ? view.stars.objects[i].transform : null);
+        }
         for (int i = 0; i < 3; ++i)
             yield return null;
         Application.CaptureScreenshot("signin_summary.png");
