@@ -417,11 +417,14 @@ TEST(PlayerActivity, TheNavigationBarWalksThePagesToTheSignInCardSummary)
     // while the page a tap needs is not in yet.
     std::string input;
     int frame = 60;
-    for (const int x : {245, 245, 395, 245, 540})
+    // The summary panel's tap at (320, 800) comes between page C and the
+    // sign-in page's row, with room for its popup to open and close.
+    for (const std::pair<int, int> tap : {std::make_pair(245, 900), std::make_pair(245, 900), std::make_pair(395, 900),
+                                          std::make_pair(320, 800), std::make_pair(245, 900), std::make_pair(540, 900)})
     {
-        const std::string at = " " + std::to_string(x) + " 900\n";
+        const std::string at = " " + std::to_string(tap.first) + " " + std::to_string(tap.second) + "\n";
         input += std::to_string(frame) + " touch 1 began" + at + std::to_string(frame + 2) + " touch 1 ended" + at;
-        frame += 30;
+        frame += tap.second == 800 ? 60 : 30;
     }
     WriteTextFile(bundle + "/walk.txt", input);
     std::string output;
@@ -447,6 +450,7 @@ TEST(PlayerActivity, TheNavigationBarWalksThePagesToTheSignInCardSummary)
              std::make_pair("reward page bar board", "Title,activity_categories"),
              std::make_pair("board row rewards", "Title,activity_board"),
              std::make_pair("reward page bar page c", "Title,activity_categories"),
+             std::make_pair("summary tap", "Title,activity_signin"),
              std::make_pair("sign-in row rewards", "Title,activity_signin"),
              std::make_pair("reward page bar back", "Title,activity_categories"),
          })
@@ -457,6 +461,7 @@ TEST(PlayerActivity, TheNavigationBarWalksThePagesToTheSignInCardSummary)
     }
     EXPECT_EQ("signin stack Title,activity_signin under anchor True", line("signin stack")) << output;
     EXPECT_EQ("after back stack Title", line("after back stack")) << output;
+    EXPECT_EQ("summary tap opens card 102", line("summary tap opens")) << output;
     EXPECT_EQ("summary card 102 frame summary_frame_2 stars 2 name [Storm Archer] stats [1500][900] cost [4]",
               line("summary card"))
         << output;

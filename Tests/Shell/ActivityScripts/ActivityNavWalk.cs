@@ -14,7 +14,8 @@ using A = ProtocolNames.Activity;
 // time. On the sign-in page it logs the card summary panel (the last day's
 // card, its frame image, the stars shown) and the screen rectangles of its
 // frame and stars, the calendar's card days (their stars and rectangles)
-// and takes signin_summary.png; the sign-in page's own row
+// and takes signin_summary.png; a tap on the summary opens the card's
+// detail popup; the sign-in page's own row
 // goes back to the reward page, whose bar's back leaves the title alone on
 // the stack, and the script quits. Before each tap the
 // script waits (bounded) for the page the tap needs, with the frames slowed
@@ -169,6 +170,20 @@ public class ActivityNavWalk : MonoBehaviour
         Application.CaptureScreenshot("signin_summary.png");
         yield return null;
         Log("summary taken");
+
+        // A tap on the summary opens the card's detail popup, which the
+        // script then closes.
+        yield return StartCoroutine(Before("summary tap", () => Top<SignInScreen>() != null && Settled()));
+        ItemInfoPopup detail = null;
+        m_Waiting = true;
+        clock = System.Diagnostics.Stopwatch.StartNew();
+        while (clock.Elapsed.TotalSeconds < 60 && (detail = (ItemInfoPopup)FindObjectOfType(typeof(ItemInfoPopup))) == null)
+            yield return null;
+        m_Waiting = false;
+        Log("summary tap opens " + (detail != null ? "card " + detail.itemId : "nothing"));
+        if (detail != null)
+            ScreenStack.Instance().ClosePopup(detail.gameObject);
+        yield return null;
 
         // The sign-in page's own reward-page button, then the bar's back:
         // the reward page closes and no page is left above the title.
