@@ -126,7 +126,10 @@ public class ActivityNavWalk : MonoBehaviour
         yield return StartCoroutine(Before("reward page bar board",
                                            () => (categories = Top<CategoryListScreen>()) != null && categories.currentList != null &&
                                                  Top<ActivityNavBar>() != null && Settled()));
-        yield return StartCoroutine(Before("board row rewards", () => Top<EventBoardScreen>() != null && Settled()));
+        // The board's row leaves for the reward page only once the board is
+        // filled (an unfilled board leaves for the feature menu).
+        EventBoardScreen board = null;
+        yield return StartCoroutine(Before("board row rewards", () => (board = Top<EventBoardScreen>()) != null && board.entries != null && Settled()));
         yield return StartCoroutine(Before("reward page bar page c",
                                            () => (categories = Top<CategoryListScreen>()) != null && categories.currentList != null &&
                                                  Settled()));
