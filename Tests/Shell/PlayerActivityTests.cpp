@@ -397,7 +397,8 @@ TEST(PlayerActivity, TheCalendarCheckKeepsItsKeysPerPlayerAcrossARestart)
 // page's card summary panel, under the page's anchor, shows the last day's
 // card (102: type 2, two stars, cost 4, the first elements of its two stat
 // tables) in its type's frame; the drawn frame has that frame's colour and
-// the first two of the five stars are lit.
+// the first two of the five stars are lit. The calendar's card days show
+// their card's stars.
 TEST(PlayerActivity, TheNavigationBarWalksThePagesToTheSignInCardSummary)
 {
     PluginsTestPeer peer("game_server", R"({"activity": {"player": {"level": 20},
@@ -418,11 +419,14 @@ TEST(PlayerActivity, TheNavigationBarWalksThePagesToTheSignInCardSummary)
     // while the page a tap needs is not in yet.
     std::string input;
     int frame = 60;
-    for (const int x : {245, 245, 395, 245, 540})
+    // The summary panel's tap at (320, 800) comes between page C and the
+    // sign-in page's row, with room for its popup to open and close.
+    for (const std::pair<int, int> tap : {std::make_pair(245, 900), std::make_pair(245, 900), std::make_pair(395, 900),
+                                          std::make_pair(320, 800), std::make_pair(245, 900), std::make_pair(540, 900)})
     {
-        const std::string at = " " + std::to_string(x) + " 900\n";
+        const std::string at = " " + std::to_string(tap.first) + " " + std::to_string(tap.second) + "\n";
         input += std::to_string(frame) + " touch 1 began" + at + std::to_string(frame + 2) + " touch 1 ended" + at;
-        frame += 30;
+        frame += tap.second == 800 ? 60 : 30;
     }
     WriteTextFile(bundle + "/walk.txt", input);
     std::string output;
@@ -448,6 +452,7 @@ TEST(PlayerActivity, TheNavigationBarWalksThePagesToTheSignInCardSummary)
              std::make_pair("reward page bar board", "Title,activity_categories"),
              std::make_pair("board row rewards", "Title,activity_board"),
              std::make_pair("reward page bar page c", "Title,activity_categories"),
+             std::make_pair("summary tap", "Title,activity_signin"),
              std::make_pair("sign-in row rewards", "Title,activity_signin"),
              std::make_pair("reward page bar back", "Title,activity_categories"),
          })
@@ -458,6 +463,7 @@ TEST(PlayerActivity, TheNavigationBarWalksThePagesToTheSignInCardSummary)
     }
     EXPECT_EQ("signin stack Title,activity_signin under anchor True", line("signin stack")) << output;
     EXPECT_EQ("after back stack Title", line("after back stack")) << output;
+    EXPECT_EQ("summary tap opens card 102", line("summary tap opens")) << output;
     EXPECT_EQ("summary card 102 frame summary_frame_2 stars 2 name [Storm Archer] stats [1500][900] cost [4]",
               line("summary card"))
         << output;
@@ -480,5 +486,19 @@ TEST(PlayerActivity, TheNavigationBarWalksThePagesToTheSignInCardSummary)
             EXPECT_GT(lit, 20u) << "star " << star << " " << line("rect star " + std::to_string(star));
         else
             EXPECT_EQ(0u, lit) << "star " << star << " " << line("rect star " + std::to_string(star));
+    }
+    // The calendar's card days carry their card view: day 3's card (two
+    // stars) lights its first two stars; day 2's card is not in the table
+    // and shows none.
+    EXPECT_EQ("day 2 card view stars 0", line("day 2 card view")) << output;
+    EXPECT_EQ("day 3 card view stars 2", line("day 3 card view")) << output;
+    for (int star = 1; star <= 3; ++star)
+    {
+        const std::string name = "day 3 star " + std::to_string(star);
+        const size_t lit = ActivityCount(rgba, width, height, rect(name), 255, 210, 0);
+        if (star <= 2)
+            EXPECT_GT(lit, 10u) << line("rect " + name);
+        else
+            EXPECT_EQ(0u, lit) << line("rect " + name);
     }
 }

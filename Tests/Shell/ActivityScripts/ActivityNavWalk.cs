@@ -13,7 +13,9 @@ using A = ProtocolNames.Activity;
 // tap replaces the page (Back, then Open), so the stack holds one page at a
 // time. On the sign-in page it logs the card summary panel (the last day's
 // card, its frame image, the stars shown) and the screen rectangles of its
-// frame and stars and takes signin_summary.png; the sign-in page's own row
+// frame and stars, the calendar's card days (their stars and rectangles)
+// and takes signin_summary.png; a tap on the summary opens the card's
+// detail popup; the sign-in page's own row
 // goes back to the reward page, whose bar's back leaves the title alone on
 // the stack, and the script quits. Before each tap the
 // script waits (bounded) for the page the tap needs, with the frames slowed
@@ -124,7 +126,10 @@ public class ActivityNavWalk : MonoBehaviour
         yield return StartCoroutine(Before("reward page bar board",
                                            () => (categories = Top<CategoryListScreen>()) != null && categories.currentList != null &&
                                                  Top<ActivityNavBar>() != null && Settled()));
-        yield return StartCoroutine(Before("board row rewards", () => Top<EventBoardScreen>() != null && Settled()));
+        // The board's row leaves for the reward page only once the board is
+        // filled (an unfilled board leaves for the feature menu).
+        EventBoardScreen board = null;
+        yield return StartCoroutine(Before("board row rewards", () => (board = Top<EventBoardScreen>()) != null && board.entries != null && Settled()));
         yield return StartCoroutine(Before("reward page bar page c",
                                            () => (categories = Top<CategoryListScreen>()) != null && categories.currentList != null &&
                                                  Settled()));
@@ -153,11 +158,35 @@ public class ActivityNavWalk : MonoBehaviour
         LogRect("frame", panel.typeImage != null ? panel.typeImage.transform : null);
         for (int i = 0; i < 5; ++i)
             LogRect("star " + (i + 1), panel.stars != null && panel.stars.objects.Length > i ? panel.stars.objects[i].transform : null);
+        // The calendar's card days: each cell's card view and its stars.
+        SignInCalendar calendar = signIn.GetComponentInChildren<SignInCalendar>();
+        for (int day = 2; day <= 3; ++day)
+        {
+            GameObject cell = calendar != null && calendar.dayCells != null ? calendar.dayCells[day - 1] : null;
+            CardStarsView view = cell != null ? cell.GetComponentInChildren<CardStarsView>() : null;
+            Log("day " + day + " card view " + (view != null ? "stars " + Shown(view.stars) : "none"));
+            for (int i = 0; i < 3; ++i)
+                LogRect("day " + day + " star " + (i + 1), view != null && view.stars != null && view.stars.objects.Length > i ? view.stars.objects[i].transform : null);
+        }
         for (int i = 0; i < 3; ++i)
             yield return null;
         Application.CaptureScreenshot("signin_summary.png");
         yield return null;
         Log("summary taken");
+
+        // A tap on the summary opens the card's detail popup, which the
+        // script then closes.
+        yield return StartCoroutine(Before("summary tap", () => Top<SignInScreen>() != null && Settled()));
+        ItemInfoPopup detail = null;
+        m_Waiting = true;
+        clock = System.Diagnostics.Stopwatch.StartNew();
+        while (clock.Elapsed.TotalSeconds < 60 && (detail = (ItemInfoPopup)FindObjectOfType(typeof(ItemInfoPopup))) == null)
+            yield return null;
+        m_Waiting = false;
+        Log("summary tap opens " + (detail != null ? "card " + detail.itemId : "nothing"));
+        if (detail != null)
+            ScreenStack.Instance().ClosePopup(detail.gameObject);
+        yield return null;
 
         // The sign-in page's own reward-page button, then the bar's back:
         // the reward page closes and no page is left above the title.
