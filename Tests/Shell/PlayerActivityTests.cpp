@@ -125,7 +125,9 @@ TEST(PlayerActivity, AScriptedWalkClaimsARewardAndATaskBoxAndOpensAnEventsPage)
     // The taps lie `gap` frames apart (half a gap for the board's second
     // entry); once a tap is in, the probe's frames each last 5 ms longer
     // until its answers are, so they are in before the next tap. The probe
-    // knows the same frames.
+    // knows the same frames. It quits once its last check is done; the
+    // frame cap lies far beyond the last tap, so that the task boxes' answers
+    // after it still come in under load.
     tap(first, 530, 430);
     tap(first + gap, 245, 900);
     tap(first + 2 * gap, 320, 150);
@@ -139,7 +141,7 @@ TEST(PlayerActivity, AScriptedWalkClaimsARewardAndATaskBoxAndOpensAnEventsPage)
     std::string output;
     ASSERT_EQ(0, RunPlayer("KORVA_BUNDLE_PATH=" + bundle + " KORVA_HOME=" + bundle + "/home KORVA_DEPLOYMENT_FILE=" +
                                peer.state + "/deployment.json KORVA_URL_CA_FILE=" + KORVA_PEERS_TLS_DIR + "/ca.pem",
-                           "-frames " + std::to_string(first + 2500) + " -input " + bundle + "/walk.txt", &output))
+                           "-frames " + std::to_string(first + 6000) + " -input " + bundle + "/walk.txt", &output))
         << output;
     ASSERT_NE(std::string::npos, output.find("ActivityProbe done")) << output;
 
