@@ -227,8 +227,8 @@ cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL korva_unity_batches)
 # The target's own sources carry line tables only (-g1) where the build asks
 # for debug information: failures and backtraces still name files and lines,
 # and their compile takes about 40% less time than with full debug
-# information. For test and benchmark sources; the engine's libraries and the
-# player keep full debug information for the debugger.
+# information. For test and benchmark sources, whatever KORVA_FULL_DEBUG_INFO
+# gives the engine's libraries and the player.
 function(korva_line_tables_only target)
   target_compile_options(${target} PRIVATE $<$<CONFIG:RelWithDebInfo,Debug>:-g1>)
 endfunction()
