@@ -155,6 +155,11 @@ function(korva_unity_batch_target target)
       list(APPEND c ${file})
     endif()
   endforeach()
+  # A target may take batches of its own size (korva_test: test sources).
+  get_target_property(batch_size ${target} KORVA_UNITY_BATCH_SIZE)
+  if(NOT batch_size)
+    set(batch_size ${KORVA_UNITY_BATCH_SIZE})
+  endif()
   set(dir ${binary_dir}/${target}.unity)
   set(batches)
   foreach(language cxx c)
@@ -175,7 +180,7 @@ function(korva_unity_batch_target target)
       file(RELATIVE_PATH relative ${CMAKE_SOURCE_DIR} ${file})
       string(APPEND content "#include \"${relative}\"\n")
       math(EXPR in_batch "${in_batch} + 1")
-      if(in_batch EQUAL KORVA_UNITY_BATCH_SIZE)
+      if(in_batch EQUAL batch_size)
         set(batch ${dir}/batch${index}.${extension})
         file(GENERATE OUTPUT ${batch} CONTENT "// Generated: one batch of ${target}'s sources.\n${content}")
         list(APPEND batches ${batch})
@@ -227,8 +232,8 @@ cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL korva_unity_batches)
 # The target's own sources carry line tables only (-g1) where the build asks
 # for debug information: failures and backtraces still name files and lines,
 # and their compile takes about 40% less time than with full debug
-# information. For test and benchmark sources; the engine's libraries and the
-# player keep full debug information for the debugger.
+# information. For test and benchmark sources, whatever KORVA_FULL_DEBUG_INFO
+# gives the engine's libraries and the player.
 function(korva_line_tables_only target)
   target_compile_options(${target} PRIVATE $<$<CONFIG:RelWithDebInfo,Debug>:-g1>)
 endfunction()
@@ -266,6 +271,11 @@ function(korva_test target folder)
   target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR})
   target_link_libraries(${target} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main Threads::Threads)
   korva_line_tables_only(${target})
+  # Test sources go in larger batches than the engine's: a test file is
+  # mostly GoogleTest's and the engine's headers and their templates, parsed
+  # once per batch, and at -Og little else; sixteen files a batch compile in
+  # about 25% less time than two batches of eight.
+  set_target_properties(${target} PROPERTIES KORVA_UNITY_BATCH_SIZE ${KORVA_TEST_UNITY_BATCH_SIZE})
   # Test code is compiled for a quick build, not for speed: -Og takes about
   # 40% of -O2's compile time on a batch of test files and keeps the code
   # debuggable. The engine under test keeps the build's optimisation (the
