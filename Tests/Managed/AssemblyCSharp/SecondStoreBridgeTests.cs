@@ -127,6 +127,14 @@ namespace AssemblyCSharp.Tests
             Assert.Throws<Exception>(() => Parse("[\"open]"));
             Assert.Throws<FormatException>(() => Parse("[\"\\uzzzz\"]"));
             Assert.Throws<ArgumentOutOfRangeException>(() => Parse("[\"\\u12"));
+            // A text cut right after a backslash is the parser's own refusal,
+            // not a read past the text.
+            foreach (string cut in new[] {"[\"\\", "{\"a\":\"x\\"})
+            {
+                Exception error = Assert.Throws<Exception>(() => Parse(cut));
+                Assert.AreEqual(typeof(Exception), error.GetType(), cut);
+                Assert.AreEqual("The JSON text ends inside an escape.", error.Message, cut);
+            }
             Assert.Throws<Exception>(() => Parse(new string('[', 100000)));
             BlackBerryIAP.JSONNode back = Parse(doc.ToString(""));
             Assert.AreEqual(doc.ToString(), back.ToString());

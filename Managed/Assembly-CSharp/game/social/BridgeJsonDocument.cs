@@ -497,6 +497,10 @@ public partial class BlackBerryIAP
                         ++i;
                         if (quoted)
                         {
+                            // A backslash that is the text's last character
+                            // escapes nothing: the text was cut.
+                            if (i >= text.Length)
+                                throw new Exception("The JSON text ends inside an escape.");
                             char e = text[i];
                             switch (e)
                             {
