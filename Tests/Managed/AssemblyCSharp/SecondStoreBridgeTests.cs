@@ -136,6 +136,11 @@ namespace AssemblyCSharp.Tests
                 Assert.AreEqual("The JSON text ends inside an escape.", error.Message, cut);
             }
             Assert.Throws<Exception>(() => Parse(new string('[', 100000)));
+            // Half a surrogate pair, read from a u escape, saves in the binary
+            // form as the replacement character instead of failing the save.
+            BlackBerryIAP.JSONNode lone = Parse("{\"k\\ud800\":\"v\\udc00w\"}");
+            BlackBerryIAP.JSONNode saved = BlackBerryIAP.JSONNode.LoadFromBase64(lone.SaveToBase64());
+            Assert.AreEqual("{\"k\ufffd\":\"v\ufffdw\"}", saved.ToString());
             BlackBerryIAP.JSONNode back = Parse(doc.ToString(""));
             Assert.AreEqual(doc.ToString(), back.ToString());
         }
