@@ -56,6 +56,7 @@ mono_bool ManagedFuzzCoversMethod(MonoProfiler*, MonoMethod* method)
     const char* image = mono_image_get_name(mono_class_get_image(mono_method_get_class(method)));
     const bool covered = image && (std::strcmp(image, "Assembly-CSharp") == 0 ||
                                    std::strcmp(image, "Assembly-CSharp-firstpass") == 0 ||
+                                   std::strcmp(image, "DralmLib") == 0 || std::strcmp(image, "ISocialnet") == 0 ||
                                    std::strcmp(image, "ManagedFuzzHarness") == 0);
     if (covered)
     {
@@ -126,6 +127,8 @@ void StartManagedFuzzRuntime()
     }
     OpenManagedFuzzAssembly("KorvaEngine.dll");
     OpenManagedFuzzAssembly("Assembly-CSharp-firstpass.dll");
+    OpenManagedFuzzAssembly("DralmLib.dll");
+    OpenManagedFuzzAssembly("ISocialnet.dll");
     OpenManagedFuzzAssembly("Assembly-CSharp.dll");
     g_ManagedFuzzHarnesses = OpenManagedFuzzAssembly("ManagedFuzzHarness.dll");
 }

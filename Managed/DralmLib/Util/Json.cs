@@ -227,6 +227,12 @@ namespace Dralm
                                 throw new FormatException("the input ends inside a \\u escape");
                             hex[i] = Next();
                         }
+                        // Four hexadecimal digits only: the platform's
+                        // conversion would also take a sign (with an
+                        // argument error) or a base prefix (as a value).
+                        foreach (char h in hex)
+                            if (!((h >= '0' && h <= '9') || (h >= 'a' && h <= 'f') || (h >= 'A' && h <= 'F')))
+                                throw new FormatException("the \\u escape \"" + new string(hex) + "\" is not hexadecimal");
                         text.Append((char)Convert.ToInt32(new string(hex), 16));
                         break;
                     }

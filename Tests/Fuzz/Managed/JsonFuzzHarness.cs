@@ -2,10 +2,13 @@ using System;
 using System.IO;
 using System.Text;
 
+using Dralm;
 using GameJson;
 using NodeJson;
+using Socialnet;
 
-// Feeds one input to one of the scripts' JSON readers. A reader's own refusal
+// Feeds one input to one of the scripts' JSON readers (the script libraries',
+// the payment and social-network libraries' and the purchase bridge's). A reader's own refusal
 // of a damaged text is a pass: its error type with its message, or the
 // platform's conversion failures where a reader lets them through (number
 // texts and u escapes; the node reader's escapes also with an index or range
@@ -38,12 +41,20 @@ public static class JsonFuzzHarness
         byte[] body = new byte[input.Length - 1];
         Array.Copy(input, 1, body, 0, body.Length);
         string text = Encoding.UTF8.GetString(body);
-        switch (input[0] % 4)
+        // Eight ways: a byte that picked one of the first four readers
+        // before the library readers joined picks it still when its low
+        // three bits are below four, and the game's tables (a brace or a
+        // bracket first) keep reaching the game's reader.
+        switch (input[0] % 8)
         {
             case 0: return RunPlain(text);
             case 1: return RunNodeText(text);
             case 2: return RunNodeBinary(body);
-            default: return RunGame(text);
+            case 3: return RunGame(text);
+            case 4: return RunPayLibrary(text);
+            case 5: return RunSocialnet(text);
+            case 6: return RunBridgeText(text);
+            default: return RunBridgeBinary(body);
         }
     }
 
@@ -162,5 +173,110 @@ public static class JsonFuzzHarness
                 throw;
         }
         return 0;
+    }
+
+    // The payment library's lenient reader: a damaged text reads as null or a
+    // partial value; only a bad u escape is an error.
+    static int RunPayLibrary(string text)
+    {
+        object value;
+        try
+        {
+            value = Json.Deserialize(text);
+        }
+        catch (FormatException)
+        {
+            return 1;
+        }
+        Json.Serialize(value);
+        return value == null ? 1 : 0;
+    }
+
+    // The social-network library's codec: a cut or non-hexadecimal u escape
+    // and number texts the platform cannot convert are its refusals.
+    static int RunSocialnet(string text)
+    {
+        object value;
+        try
+        {
+            value = SocialnetJson.Parse(text);
+        }
+        catch (FormatException)
+        {
+            return 1;
+        }
+        catch (OverflowException)
+        {
+            return 1;
+        }
+        catch (EndOfStreamException)
+        {
+            return 1;
+        }
+        SocialnetJson.Write(value);
+        return 0;
+    }
+
+    // The purchase bridge's document: its parser refuses with a message of
+    // its own; a document read must write out in both text forms and its
+    // binary form must read back what it wrote.
+    static int RunBridgeText(string text)
+    {
+        BlackBerryIAP.JSONNode node;
+        try
+        {
+            node = BlackBerryIAP.JSONNode.Parse(text);
+        }
+        catch (Exception e)
+        {
+            // Its u escapes, like the node reader's, fail with the
+            // platform's conversion or range errors.
+            bool own = e.GetType() == typeof(Exception) && e.Message.StartsWith("The JSON text");
+            bool escape = e is FormatException || e is ArgumentOutOfRangeException;
+            if (!own && !escape)
+                throw;
+            return 1;
+        }
+        if ((object)node == null)
+            return 1;
+        node.ToString();
+        node.ToString("");
+        RoundTripBridge(node);
+        return 0;
+    }
+
+    static int RunBridgeBinary(byte[] body)
+    {
+        BlackBerryIAP.JSONNode node;
+        try
+        {
+            node = BlackBerryIAP.JSONNode.LoadFromStream(new MemoryStream(body));
+        }
+        catch (EndOfStreamException)
+        {
+            return 1;
+        }
+        catch (DecoderFallbackException)
+        {
+            // A text whose bytes are not UTF-8.
+            return 1;
+        }
+        catch (Exception e)
+        {
+            if (e.GetType() != typeof(Exception) || !e.Message.StartsWith("The binary document"))
+                throw;
+            return 1;
+        }
+        node.ToString();
+        RoundTripBridge(node);
+        return 0;
+    }
+
+    static void RoundTripBridge(BlackBerryIAP.JSONNode node)
+    {
+        string first = node.SaveToBase64();
+        string second = BlackBerryIAP.JSONNode.LoadFromBase64(first).SaveToBase64();
+        if (first != second)
+            throw new InvalidDataException("the bridge document's binary form did not read back what it wrote");
     }
 }

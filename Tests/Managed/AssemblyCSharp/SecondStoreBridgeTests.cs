@@ -127,7 +127,20 @@ namespace AssemblyCSharp.Tests
             Assert.Throws<Exception>(() => Parse("[\"open]"));
             Assert.Throws<FormatException>(() => Parse("[\"\\uzzzz\"]"));
             Assert.Throws<ArgumentOutOfRangeException>(() => Parse("[\"\\u12"));
+            // A text cut right after a backslash is the parser's own refusal,
+            // not a read past the text.
+            foreach (string cut in new[] {"[\"\\", "{\"a\":\"x\\"})
+            {
+                Exception error = Assert.Throws<Exception>(() => Parse(cut));
+                Assert.AreEqual(typeof(Exception), error.GetType(), cut);
+                Assert.AreEqual("The JSON text ends inside an escape.", error.Message, cut);
+            }
             Assert.Throws<Exception>(() => Parse(new string('[', 100000)));
+            // Half a surrogate pair, read from a u escape, saves in the binary
+            // form as the replacement character instead of failing the save.
+            BlackBerryIAP.JSONNode lone = Parse("{\"k\\ud800\":\"v\\udc00w\"}");
+            BlackBerryIAP.JSONNode saved = BlackBerryIAP.JSONNode.LoadFromBase64(lone.SaveToBase64());
+            Assert.AreEqual("{\"k\ufffd\":\"v\ufffdw\"}", saved.ToString());
             BlackBerryIAP.JSONNode back = Parse(doc.ToString(""));
             Assert.AreEqual(doc.ToString(), back.ToString());
         }

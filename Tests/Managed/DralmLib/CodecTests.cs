@@ -64,6 +64,10 @@ namespace DralmLib.Tests
             Assert.IsNull(Json.Deserialize(null));
             Assert.Throws<FormatException>(() => Json.Deserialize("\"\\uzzzz\""));
             Assert.Throws<FormatException>(() => Json.Deserialize("\"\\u12"));
+            // A sign or a base prefix in the four digits is the same refusal,
+            // not another exception or a value.
+            foreach (string escape in new[] {"-12a", "+12a", "0x41", " 41 "})
+                Assert.Throws<FormatException>(() => Json.Deserialize("\"\\u" + escape + "\""));
         }
 
         [Test]

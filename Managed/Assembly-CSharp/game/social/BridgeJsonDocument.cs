@@ -220,7 +220,10 @@ public partial class BlackBerryIAP
 
         public void SaveToStream(Stream stream)
         {
-            BinaryWriter writer = new BinaryWriter(stream);
+            // A text may hold half of a surrogate pair (a lone u escape reads
+            // as one): it is written as the replacement character, as UTF-8
+            // has no form for it, instead of failing the whole document.
+            BinaryWriter writer = new BinaryWriter(stream, new UTF8Encoding(false, false));
             Serialize(writer);
             writer.Flush();
         }
@@ -497,6 +500,10 @@ public partial class BlackBerryIAP
                         ++i;
                         if (quoted)
                         {
+                            // A backslash that is the text's last character
+                            // escapes nothing: the text was cut.
+                            if (i >= text.Length)
+                                throw new Exception("The JSON text ends inside an escape.");
                             char e = text[i];
                             switch (e)
                             {
