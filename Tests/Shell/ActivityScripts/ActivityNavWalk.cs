@@ -63,21 +63,7 @@ public class ActivityNavWalk : MonoBehaviour
             yield return null;
         bool inTime = ready();
         m_Waiting = false;
-        Log(step + " ready " + (inTime && Time.frameCount < tap - 1) + " frame " + Time.frameCount + " tap " + tap + " stack " + Stack());
-    }
-
-    static T Top<T>() where T : Component
-    {
-        GameObject top = ScreenStack.Instance().Top();
-        return top != null ? top.GetComponentInChildren<T>() : null;
-    }
-
-    static string Stack()
-    {
-        List<string> names = new List<string>();
-        foreach (GameObject o in ScreenStack.Instance().screens)
-            names.Add(o != null ? o.name : "null");
-        return string.Join(",", names.ToArray());
+        Log(step + " ready " + (inTime && Time.frameCount < tap - 1) + " frame " + Time.frameCount + " tap " + tap + " stack " + ProbeSteps.Stack());
     }
 
     static bool Settled() { return !ScreenStack.Instance().IsTransitionRunning(); }
@@ -124,14 +110,14 @@ public class ActivityNavWalk : MonoBehaviour
 
         CategoryListScreen categories = null;
         yield return StartCoroutine(Before("reward page bar board",
-                                           () => (categories = Top<CategoryListScreen>()) != null && categories.currentList != null &&
-                                                 Top<ActivityNavBar>() != null && Settled()));
+                                           () => (categories = ProbeSteps.Top<CategoryListScreen>()) != null && categories.currentList != null &&
+                                                 ProbeSteps.Top<ActivityNavBar>() != null && Settled()));
         // The board's row leaves for the reward page only once the board is
         // filled (an unfilled board leaves for the feature menu).
         EventBoardScreen board = null;
-        yield return StartCoroutine(Before("board row rewards", () => (board = Top<EventBoardScreen>()) != null && board.entries != null && Settled()));
+        yield return StartCoroutine(Before("board row rewards", () => (board = ProbeSteps.Top<EventBoardScreen>()) != null && board.entries != null && Settled()));
         yield return StartCoroutine(Before("reward page bar page c",
-                                           () => (categories = Top<CategoryListScreen>()) != null && categories.currentList != null &&
+                                           () => (categories = ProbeSteps.Top<CategoryListScreen>()) != null && categories.currentList != null &&
                                                  Settled()));
 
         // The sign-in page with its card summary, the stars and the frame
@@ -141,17 +127,17 @@ public class ActivityNavWalk : MonoBehaviour
         m_Waiting = true;
         System.Diagnostics.Stopwatch clock = System.Diagnostics.Stopwatch.StartNew();
         while (clock.Elapsed.TotalSeconds < 60 &&
-               !((signIn = Top<SignInScreen>()) != null && signIn.cardPanel != null &&
+               !((signIn = ProbeSteps.Top<SignInScreen>()) != null && signIn.cardPanel != null &&
                  (panel = signIn.cardPanel.GetComponent<SignInCardPanel>()) != null && panel.cardId != null && Settled()))
             yield return null;
         m_Waiting = false;
         if (panel == null)
         {
-            Log("no card summary stack " + Stack());
+            Log("no card summary stack " + ProbeSteps.Stack());
             Application.Quit();
             yield break;
         }
-        Log("signin stack " + Stack() + " under anchor " + (panel.transform.parent == signIn.cardPanelAnchor.transform));
+        Log("signin stack " + ProbeSteps.Stack() + " under anchor " + (panel.transform.parent == signIn.cardPanelAnchor.transform));
         Log("summary card " + panel.cardId + " frame " + (panel.typeImage != null ? panel.typeImage.GetImageName() : "none") + " stars " +
             Shown(panel.stars) + " name [" + Text(panel.nameLabel) + "] stats [" + Text(panel.firstStatLabel) + "][" + Text(panel.secondStatLabel) + "] cost [" +
             Text(panel.costLabel) + "]");
@@ -176,7 +162,7 @@ public class ActivityNavWalk : MonoBehaviour
 
         // A tap on the summary opens the card's detail popup, which the
         // script then closes.
-        yield return StartCoroutine(Before("summary tap", () => Top<SignInScreen>() != null && Settled()));
+        yield return StartCoroutine(Before("summary tap", () => ProbeSteps.Top<SignInScreen>() != null && Settled()));
         ItemInfoPopup detail = null;
         m_Waiting = true;
         clock = System.Diagnostics.Stopwatch.StartNew();
@@ -190,16 +176,16 @@ public class ActivityNavWalk : MonoBehaviour
 
         // The sign-in page's own reward-page button, then the bar's back:
         // the reward page closes and no page is left above the title.
-        yield return StartCoroutine(Before("sign-in row rewards", () => Top<SignInScreen>() != null && Settled()));
+        yield return StartCoroutine(Before("sign-in row rewards", () => ProbeSteps.Top<SignInScreen>() != null && Settled()));
         yield return StartCoroutine(Before("reward page bar back",
-                                           () => (categories = Top<CategoryListScreen>()) != null && categories.currentList != null &&
+                                           () => (categories = ProbeSteps.Top<CategoryListScreen>()) != null && categories.currentList != null &&
                                                  Settled()));
         m_Waiting = true;
         clock = System.Diagnostics.Stopwatch.StartNew();
-        while (clock.Elapsed.TotalSeconds < 60 && !(Top<CategoryListScreen>() == null && Settled()))
+        while (clock.Elapsed.TotalSeconds < 60 && !(ProbeSteps.Top<CategoryListScreen>() == null && Settled()))
             yield return null;
         m_Waiting = false;
-        Log("after back stack " + Stack());
+        Log("after back stack " + ProbeSteps.Stack());
         Log("done frame " + Time.frameCount);
         Application.Quit();
     }

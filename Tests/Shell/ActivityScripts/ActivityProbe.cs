@@ -44,7 +44,7 @@ public class ActivityProbe : MonoBehaviour
         PlayerSession session = PlayerSession.Instance();
         session.player = new PlayerData(JsonText.Parse("{\"id\": \"1001\", \"level\": 17, \"" + A.UnlockValue + "\": 0}"));
         stack.Open(A.PageAPath);
-        yield return StartCoroutine(Until(() => Top<RewardCenterScreen>() != null && !stack.IsTransitionRunning(), 900));
+        yield return StartCoroutine(Until(() => ProbeSteps.Top<RewardCenterScreen>() != null && !stack.IsTransitionRunning(), 900));
         FeatureMenu menu = stack.Top().AddComponent<FeatureMenu>();
         string[] cases = { "none", "refused", "side3", "side2", "side4", "side1 low", "side1 closed", "side1 open" };
         foreach (string c in cases)
@@ -65,12 +65,12 @@ public class ActivityProbe : MonoBehaviour
             // answer, which opens the territory map (a screen with requests
             // and a wait of its own).
             if (c == "side1 open")
-                yield return StartCoroutine(Until(() => Top<TerritoryMapScreen>() != null, 900));
+                yield return StartCoroutine(Until(() => ProbeSteps.Top<TerritoryMapScreen>() != null, 900));
             for (int i = 0; i < 3; ++i)
                 yield return null;
-            string end = c == "side1 open" ? " opened " + (Top<TerritoryMapScreen>() != null ? stack.Top().name : "nothing")
+            string end = c == "side1 open" ? " opened " + (ProbeSteps.Top<TerritoryMapScreen>() != null ? stack.Top().name : "nothing")
                                             : " after " + stack.IsTransitionRunning();
-            Log("menu " + c + " waiting " + waiting + " at once " + after + end + " popups " + stack.popupQueue.Count + " stack " + Stack());
+            Log("menu " + c + " waiting " + waiting + " at once " + after + end + " popups " + stack.popupQueue.Count + " stack " + ProbeSteps.Stack());
             while (stack.popupQueue.Count > 0)
             {
                 GameObject front = stack.popupQueue.Peek();
@@ -86,7 +86,7 @@ public class ActivityProbe : MonoBehaviour
         stack.Back(stack.Top());
         stack.Open(A.RewardPagePath);
         CategoryListScreen categories = null;
-        yield return StartCoroutine(Until(() => (categories = Top<CategoryListScreen>()) != null && categories.visibleTabs.Count > 0, 900));
+        yield return StartCoroutine(Until(() => (categories = ProbeSteps.Top<CategoryListScreen>()) != null && categories.visibleTabs.Count > 0, 900));
         if (categories == null)
         {
             Log("no categories");
@@ -256,7 +256,7 @@ public class ActivityProbe : MonoBehaviour
         GameObject below = stack.Top();
         stack.Open(path);
         T page = null;
-        yield return StartCoroutine(Until(() => (page = Top<T>()) != null && !stack.IsTransitionRunning(), 900));
+        yield return StartCoroutine(Until(() => (page = ProbeSteps.Top<T>()) != null && !stack.IsTransitionRunning(), 900));
         for (int i = 0; i < 30; ++i)
             yield return null;
         if (page == null)
@@ -294,7 +294,7 @@ public class ActivityProbe : MonoBehaviour
         ScreenStack stack = ScreenStack.Instance();
         stack.Open(path);
         T page = null;
-        yield return StartCoroutine(Until(() => (page = Top<T>()) != null && !stack.IsTransitionRunning(), 900));
+        yield return StartCoroutine(Until(() => (page = ProbeSteps.Top<T>()) != null && !stack.IsTransitionRunning(), 900));
         for (int i = 0; i < 30; ++i)
             yield return null;
         if (page == null)
@@ -345,20 +345,6 @@ public class ActivityProbe : MonoBehaviour
                 System.Threading.Thread.Sleep(5);
             yield return null;
         }
-    }
-
-    static T Top<T>() where T : Component
-    {
-        GameObject top = ScreenStack.Instance().Top();
-        return top != null ? top.GetComponentInChildren<T>() : null;
-    }
-
-    static string Stack()
-    {
-        List<string> names = new List<string>();
-        foreach (GameObject o in ScreenStack.Instance().screens)
-            names.Add(o != null ? o.name : "null");
-        return string.Join(",", names.ToArray());
     }
 
     // A widget's rectangle on the screen (top-left origin) from its scale.
@@ -413,14 +399,14 @@ public class ActivityProbe : MonoBehaviour
         // Page A: the reward centre, one cell of A, one of B, all of C.
         stack.Open(A.PageAPath);
         RewardCenterScreen centre = null;
-        yield return StartCoroutine(AfterTap(-1, () => (centre = Top<RewardCenterScreen>()) != null && Cell(centre, "a001") != null));
+        yield return StartCoroutine(AfterTap(-1, () => (centre = ProbeSteps.Top<RewardCenterScreen>()) != null && Cell(centre, "a001") != null));
         if (centre == null)
         {
             Log("no reward centre");
             yield break;
         }
         yield return null;
-        Log("centre ready " + (Time.frameCount < firstTouchFrame) + " stack " + Stack() + " cells " + Cells(centre));
+        Log("centre ready " + (Time.frameCount < firstTouchFrame) + " stack " + ProbeSteps.Stack() + " cells " + Cells(centre));
         LogRect("claim a001", Cell(centre, "a001").buttonImage.transform);
 
         // The tap on a001's claim: the claim reloads the grid, which shows
@@ -448,13 +434,13 @@ public class ActivityProbe : MonoBehaviour
 
         // The board button: Back, then the board opened and filled.
         EventBoardScreen board = null;
-        yield return StartCoroutine(AfterTap(1, () => (board = Top<EventBoardScreen>()) != null && board.entries != null));
+        yield return StartCoroutine(AfterTap(1, () => (board = ProbeSteps.Top<EventBoardScreen>()) != null && board.entries != null));
         if (board == null)
         {
             Log("no board");
             yield break;
         }
-        Log("board stack " + Stack());
+        Log("board stack " + ProbeSteps.Stack());
         yield return StartCoroutine(AfterTap(1, () => ActivitySession.pictures.Count >= 2));
         yield return null;
         yield return null;
@@ -462,7 +448,7 @@ public class ActivityProbe : MonoBehaviour
 
         // The first entry's tap opens its page in the web view.
         WebPageScreen page = null;
-        yield return StartCoroutine(AfterTap(2, () => (page = Top<WebPageScreen>()) != null && page.webView != null));
+        yield return StartCoroutine(AfterTap(2, () => (page = ProbeSteps.Top<WebPageScreen>()) != null && page.webView != null));
         yield return null;
         Rect r = Camera.main != null ? Camera.main.rect : new Rect(0f, 0f, 1f, 1f);
         GameObject cam = GameObject.Find(ProtocolNames.WebPage.UiCamera);
@@ -470,14 +456,14 @@ public class ActivityProbe : MonoBehaviour
             r = cam.GetComponent<Camera>().rect;
         int[] m = ActivityRules.WebMargins(Screen.width, Screen.height, r);
         Log("web page screen " + Screen.width + "x" + Screen.height + " rect " + r.x + " " + r.y + " " + r.width + " " + r.height + " margins " + m[0] + " " +
-            m[1] + " " + m[2] + " " + m[3] + " view " + page.webView.gameObject.name + " stack " + Stack());
+            m[1] + " " + m[2] + " " + m[3] + " view " + page.webView.gameObject.name + " stack " + ProbeSteps.Stack());
 
         // Back on the board, then page C.
-        yield return StartCoroutine(AfterTap(3, () => Top<WebPageScreen>() == null));
+        yield return StartCoroutine(AfterTap(3, () => ProbeSteps.Top<WebPageScreen>() == null));
         yield return StartCoroutine(Until(() => GameObject.Find(ProtocolNames.WebPage.ViewObject) == null, 60));
-        Log("web page closed view " + (GameObject.Find(ProtocolNames.WebPage.ViewObject) == null ? "gone" : "kept") + " stack " + Stack());
+        Log("web page closed view " + (GameObject.Find(ProtocolNames.WebPage.ViewObject) == null ? "gone" : "kept") + " stack " + ProbeSteps.Stack());
         SignInScreen signIn = null;
-        yield return StartCoroutine(AfterTap(5, () => (signIn = Top<SignInScreen>()) != null && signIn.GetComponentInChildren<SignInCalendar>() != null &&
+        yield return StartCoroutine(AfterTap(5, () => (signIn = ProbeSteps.Top<SignInScreen>()) != null && signIn.GetComponentInChildren<SignInCalendar>() != null &&
                                                  signIn.GetComponentInChildren<SignInCalendar>().dayCells != null));
         if (signIn == null)
         {
@@ -494,7 +480,7 @@ public class ActivityProbe : MonoBehaviour
             Behaviour anim = c != null ? c.Animation() : null;
             marks.Add(c == null ? "?" : !c.IsTaken() ? "-" : anim != null && anim.enabled ? "T" : "x");
         }
-        Log("signin stack " + Stack() + " page mode " + ActivitySession.pageMode + " rows " + signIn.rows.Length + " cells " +
+        Log("signin stack " + ProbeSteps.Stack() + " page mode " + ActivitySession.pageMode + " rows " + signIn.rows.Length + " cells " +
             calendar.dayCells.Length + " marks " + string.Join("", marks.ToArray()) + " at " + I(calendar.dayCells[5].transform.localPosition.x) + "," +
             I(calendar.dayCells[5].transform.localPosition.y) + " " + I(calendar.dayCells[19].transform.localPosition.x) + "," +
             I(calendar.dayCells[19].transform.localPosition.y));
@@ -512,14 +498,14 @@ public class ActivityProbe : MonoBehaviour
         yield return null;
 
         // The board again: every picture from the cache at once.
-        yield return StartCoroutine(AfterTap(6, () => (board = Top<EventBoardScreen>()) != null && board.entries != null));
+        yield return StartCoroutine(AfterTap(6, () => (board = ProbeSteps.Top<EventBoardScreen>()) != null && board.entries != null));
         yield return null;
-        Log("board again " + Pictures(board) + " stack " + Stack());
+        Log("board again " + Pictures(board) + " stack " + ProbeSteps.Stack());
 
         // Page A again: the claimed cell stays claimed.
-        yield return StartCoroutine(AfterTap(7, () => (centre = Top<RewardCenterScreen>()) != null && Cell(centre, "a001") != null));
+        yield return StartCoroutine(AfterTap(7, () => (centre = ProbeSteps.Top<RewardCenterScreen>()) != null && Cell(centre, "a001") != null));
         yield return null;
-        Log("centre again cells " + Cells(centre) + " stack " + Stack());
+        Log("centre again cells " + Cells(centre) + " stack " + ProbeSteps.Stack());
 
         // The task overlay: points 65, boxes 40 and 60 claimable; a tap
         // claims box 40.

@@ -177,11 +177,7 @@ public class FriendsProbe : MonoBehaviour
         yield return StartCoroutine(Until(() => TextTable.Instance().Get(ProtocolNames.TextKeys.PopupTitle) != null));
         Log("screen " + Screen.width + "x" + Screen.height);
         PlatformResult login = null;
-        JsonData account = JsonText.Parse("{\"" + ProtocolNames.Login.AccountRequired + "\": \"1001\", \"" + ProtocolNames.Login.AccountId + "\": \"1001\", \"" +
-                                          ProtocolNames.Login.AccountFirst + "\": \"t\"}");
-        PlatformClient.GameLogin(account, "", "", "", r => login = r);
-        yield return StartCoroutine(Until(() => login != null));
-        AccountStore.account = account;
+        yield return StartCoroutine(LogInTestAccount(r => login = r));
         ScreenStack stack = ScreenStack.Instance();
         stack.Open(ProtocolNames.Screens.HomeScreen);
         HomeScreen home = null;

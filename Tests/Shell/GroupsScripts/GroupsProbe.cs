@@ -205,11 +205,7 @@ public class GroupsProbe : MonoBehaviour
     {
         yield return StartCoroutine(Until(() => TextTable.Instance().Get(ProtocolNames.TextKeys.PopupTitle) != null));
         PlatformResult login = null;
-        JsonData account = JsonText.Parse("{\"" + ProtocolNames.Login.AccountRequired + "\": \"1001\", \"" + ProtocolNames.Login.AccountId + "\": \"1001\", \"" +
-                                          ProtocolNames.Login.AccountFirst + "\": \"t\"}");
-        PlatformClient.GameLogin(account, "", "", "", r => login = r);
-        yield return StartCoroutine(Until(() => login != null));
-        AccountStore.account = account;
+        yield return StartCoroutine(ProbeSteps.LogInTestAccount(r => login = r));
         PlayerSession session = PlayerSession.Instance();
         session.RequestPlayer();
         yield return StartCoroutine(Until(() => session.GetPlayer() != null));

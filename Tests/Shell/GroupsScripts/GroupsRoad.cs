@@ -5,6 +5,7 @@ using System.Globalization;
 using System.IO;
 using GameJson;
 using KorvaEngine;
+using static ProbeSteps;
 using G = ProtocolNames.Groups;
 
 // The groups road by the input file's taps: the leader (the game's player)
@@ -62,19 +63,6 @@ public class GroupsRoad : MonoBehaviour
         }
     }
 
-    static IEnumerator Until(Func<bool> condition)
-    {
-        System.Diagnostics.Stopwatch clock = System.Diagnostics.Stopwatch.StartNew();
-        while (!condition() && clock.Elapsed.TotalSeconds < 120)
-            yield return null;
-    }
-
-    static IEnumerator Frames(int n)
-    {
-        for (int i = 0; i < n; ++i)
-            yield return null;
-    }
-
     // Waits for the state the next tap needs, runs what is to be done in it
     // (logs, a screenshot) and logs whether all of it came before the tap.
     IEnumerator Before(string step, Func<bool> ready, Func<IEnumerator> then = null)
@@ -96,12 +84,6 @@ public class GroupsRoad : MonoBehaviour
         m_Waiting = false;
         Log(step + " ready " + (inTime && Time.frameCount < tap - 1) + (inTime ? "" : " (timed out)") + " frame " + Time.frameCount +
             " tap " + tap);
-    }
-
-    static Camera UiCamera()
-    {
-        ScreenStack stack = ScreenStack.Instance();
-        return stack.uiCamera != null ? stack.uiCamera.GetComponent<Camera>() : null;
     }
 
     // The object's centre in main-screen pixels from the top left.
@@ -171,11 +153,7 @@ public class GroupsRoad : MonoBehaviour
         m_Waiting = true;
         yield return StartCoroutine(Until(() => TextTable.Instance().Get(ProtocolNames.TextKeys.PopupTitle) != null));
         PlatformResult login = null;
-        JsonData account = JsonText.Parse("{\"" + ProtocolNames.Login.AccountRequired + "\": \"1001\", \"" + ProtocolNames.Login.AccountId + "\": \"1001\", \"" +
-                                          ProtocolNames.Login.AccountFirst + "\": \"t\"}");
-        PlatformClient.GameLogin(account, "", "", "", r => login = r);
-        yield return StartCoroutine(Until(() => login != null));
-        AccountStore.account = account;
+        yield return StartCoroutine(ProbeSteps.LogInTestAccount(r => login = r));
         PlayerSession session = PlayerSession.Instance();
         session.RequestPlayer();
         yield return StartCoroutine(Until(() => session.GetPlayer() != null));

@@ -36,11 +36,7 @@ public class HomeProbe : MonoBehaviour
         SharedInstance<DataTable>.Instance().Fill(JsonText.Parse("[{\"key\": \"101\", \"name\": \"Flame Knight\", \"grade\": 5, \"type\": \"1\"}]"));
 
         PlatformResult login = null;
-        JsonData account = JsonText.Parse("{\"" + ProtocolNames.Login.AccountRequired + "\": \"1001\", \"" + ProtocolNames.Login.AccountId + "\": \"1001\", \"" +
-                                          ProtocolNames.Login.AccountFirst + "\": \"t\"}");
-        PlatformClient.GameLogin(account, "", "", "", r => login = r);
-        yield return StartCoroutine(Until(() => login != null));
-        AccountStore.account = account;
+        yield return StartCoroutine(LogInTestAccount(r => login = r));
         Log("logged in " + (login != null));
 
         ScreenStack stack = ScreenStack.Instance();

@@ -1,6 +1,7 @@
 using System;
 using System.Collections;
 using System.Globalization;
+using GameJson;
 using KorvaEngine;
 
 // The steps that the game probes share: waiting a number of frames or for a
@@ -35,6 +36,47 @@ public static class ProbeSteps
             waitFrame = Time.frameCount;
             yield return null;
         }
+    }
+
+    // The component of the screen on top of the stack, or null.
+    public static T Top<T>() where T : Component
+    {
+        GameObject top = ScreenStack.Instance().Top();
+        return top != null ? top.GetComponentInChildren<T>() : null;
+    }
+
+    // The names of the stack's screens, bottom first.
+    public static string Stack()
+    {
+        System.Collections.Generic.List<string> names = new System.Collections.Generic.List<string>();
+        foreach (GameObject o in ScreenStack.Instance().screens)
+            names.Add(o != null ? o.name : "null");
+        return string.Join(",", names.ToArray());
+    }
+
+    // The test account the game-server peer seeds (player 1001).
+    public static JsonData TestAccount()
+    {
+        return JsonText.Parse("{\"" + ProtocolNames.Login.AccountRequired + "\": \"1001\", \"" + ProtocolNames.Login.AccountId + "\": \"1001\", \"" +
+                              ProtocolNames.Login.AccountFirst + "\": \"t\"}");
+    }
+
+    // Logs the test account in at the game-server peer's game-login route
+    // and stores it as the account, waiting (bounded) for the answer; hands
+    // over the answer, null when none came.
+    public static IEnumerator LogInTestAccount(Action<PlatformResult> done)
+    {
+        PlatformResult login = null;
+        JsonData account = TestAccount();
+        PlatformClient.GameLogin(account, "", "", "", r => login = r);
+        System.Diagnostics.Stopwatch clock = System.Diagnostics.Stopwatch.StartNew();
+        while (login == null && clock.Elapsed.TotalSeconds < WaitSeconds)
+        {
+            waitFrame = Time.frameCount;
+            yield return null;
+        }
+        AccountStore.account = account;
+        done(login);
     }
 
     // The last frame in which a wait's condition was unmet.

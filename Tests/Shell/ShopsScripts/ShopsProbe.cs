@@ -80,11 +80,7 @@ public class ShopsProbe : MonoBehaviour
             "[{\"key\": \"12\", \"name\": \"Twelve\", \"grade\": 3, \"type\": \"1\"}, {\"key\": \"7\", \"name\": \"Seven\", \"grade\": 5, \"type\": \"2\"}," +
             " {\"key\": \"30\", \"name\": \"Thirty\", \"grade\": 3, \"type\": \"2\"}]"));
         PlatformResult login = null;
-        JsonData account = JsonText.Parse("{\"" + ProtocolNames.Login.AccountRequired + "\": \"1001\", \"" + ProtocolNames.Login.AccountId + "\": \"1001\", \"" +
-                                          ProtocolNames.Login.AccountFirst + "\": \"t\"}");
-        PlatformClient.GameLogin(account, "", "", "", r => login = r);
-        yield return StartCoroutine(Until(() => login != null));
-        AccountStore.account = account;
+        yield return StartCoroutine(ProbeSteps.LogInTestAccount(r => login = r));
         PlayerSession.Instance().RequestPlayer();
         // The log-in may have stored a player already: the record asked here
         // is the one with the server's balances.

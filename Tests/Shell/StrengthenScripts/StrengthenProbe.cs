@@ -895,11 +895,7 @@ public class StrengthenProbe : MonoBehaviour
         session.items = null;
         LineupStore.current = null;
         PlatformResult login = null;
-        JsonData account = JsonText.Parse("{\"" + ProtocolNames.Login.AccountRequired + "\": \"1001\", \"" + ProtocolNames.Login.AccountId + "\": \"1001\", \"" +
-                                          ProtocolNames.Login.AccountFirst + "\": \"t\"}");
-        PlatformClient.GameLogin(account, "", "", "", r => login = r);
-        yield return StartCoroutine(Until(() => login != null));
-        AccountStore.account = account;
+        yield return StartCoroutine(LogInTestAccount(r => login = r));
         session.player = new PlayerData(JsonText.Parse(J("{'id': '1001', 'name': 'Ann', 'level': 44, 'gold': 1000}")));
         Log("logged in " + (login != null));
 
