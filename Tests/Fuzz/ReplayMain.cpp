@@ -28,6 +28,7 @@
 #include <unistd.h>
 
 #include "Tests/Fuzz/FuzzSeeds.h"
+#include "Tests/Fuzz/FuzzSupport.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define KORVA_REPLAY_SANITIZED 1
@@ -308,17 +309,6 @@ void RunReplayInput(const ReplayTarget& target, const Bytes& input, unsigned tim
     g_ReplayCurrent = nullptr;
 }
 
-// The process's data size now (VmData), in bytes; 0 when unknown.
-size_t ReplayDataBytes()
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmData:", 0) == 0)
-            return size_t(std::strtoull(line.c_str() + 7, nullptr, 10)) << 10;
-    return 0;
-}
-
 int ReplayUsage()
 {
     std::fprintf(stderr, "usage: KorvaFuzzReplay TARGET [--runs N] [--seed S] [--max-len BYTES] [--timeout SECONDS] "
@@ -379,17 +369,8 @@ int main(int argc, char** argv)
     }
 
     // An input that makes a loader reserve far more than any input could
-    // need fails the run instead of taking the machine's memory: the data
-    // may grow by the campaigns' bound, 2048 MB, over what the process holds
-    // now, so a 32-bit size field claiming two gigabytes cannot pass. The
-    // engine's large blocks are page mappings, which the sanitizers' own
-    // allocation bound does not see, while the data limit counts them. It is
-    // taken over the present size because the sanitizers' shadow memory
-    // already counts as data: a fixed limit below it would refuse every
-    // mapping they make afterwards ("Failed to mmap").
-    rlimit limit;
-    limit.rlim_cur = limit.rlim_max = rlim_t(ReplayDataBytes() + (size_t(2048) << 20));
-    setrlimit(RLIMIT_DATA, &limit);
+    // need fails the run (FuzzSupport.h).
+    BoundFuzzDataGrowth();
 
     if (!failures.empty())
     {
