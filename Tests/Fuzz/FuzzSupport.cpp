@@ -2,7 +2,9 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include "Runtime/Core/BaseClasses/BaseObject.h"
@@ -99,4 +101,24 @@ void StartFuzzGraphicsDevice()
     gGraphicsCaps.ResetToDefaults();
     GfxDevice* device = CreateGfxDeviceGLES20();
     SetGfxDevice(device);
+}
+
+void BoundFuzzDataGrowth()
+{
+    size_t data = 0;
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmData:", 0) == 0)
+            data = size_t(std::strtoull(line.c_str() + 7, nullptr, 10)) << 10;
+    rlimit limit;
+    limit.rlim_cur = limit.rlim_max = rlim_t(data + (size_t(2048) << 20));
+    setrlimit(RLIMIT_DATA, &limit);
+}
+
+// libFuzzer calls this once before the first input of a campaign.
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    BoundFuzzDataGrowth();
+    return 0;
 }

@@ -47,3 +47,14 @@ struct FuzzInput
 // engine's device, once; aborts with the reason when none can be made
 // (a target that uploads would otherwise test nothing).
 void StartFuzzGraphicsDevice();
+
+// Lets the process's data grow by 2048 MB (the campaigns' memory bound)
+// over what it holds now, so an input that makes a loader reserve far more
+// than any input could need fails instead of passing. The engine's large
+// blocks are page mappings, which neither libFuzzer's allocation limit nor
+// the sanitizers' see, while the data limit counts them. It is taken over
+// the present size because the sanitizers' shadow memory already counts as
+// data: a fixed limit below it would refuse every mapping they make
+// afterwards ("Failed to mmap"). Called by the replay driver before its
+// first input and by libFuzzer's initialisation in a campaign.
+void BoundFuzzDataGrowth();

@@ -28,6 +28,7 @@
 #include <unistd.h>
 
 #include "Tests/Fuzz/FuzzSeeds.h"
+#include "Tests/Fuzz/FuzzSupport.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define KORVA_REPLAY_SANITIZED 1
@@ -39,14 +40,15 @@
 #if KORVA_REPLAY_SANITIZED
 #include <sanitizer/common_interface_defs.h>
 
-// Under the sanitizers the memory bound is theirs: the resident size and the
-// largest single allocation, both 4 GB. An undefined operation stops the run
+// Under the sanitizers the memory bound is theirs: the resident size, 4 GB
+// (their shadow memory counts in it), and the largest single allocation,
+// 2048 MB as in the campaigns. An undefined operation stops the run
 // with an abort, which the driver's handler records (the replay must fail on
 // it, not print and go on). The engine is never shut down between inputs, so
 // what is left at exit is not a leak of any input's.
 extern "C" const char* __asan_default_options()
 {
-    return "hard_rss_limit_mb=4096:max_allocation_size_mb=4096:detect_leaks=0";
+    return "hard_rss_limit_mb=4096:max_allocation_size_mb=2048:detect_leaks=0";
 }
 extern "C" const char* __ubsan_default_options()
 {
@@ -57,6 +59,8 @@ extern "C" const char* __ubsan_default_options()
 #define KORVA_FUZZ_TARGET(name) extern "C" int KorvaFuzz_##name(const uint8_t* data, size_t size);
 #include "FuzzTargets.inc"
 #undef KORVA_FUZZ_TARGET
+// The driver's own check of its memory bound (AllocationBoundCheck.cpp).
+extern "C" int KorvaFuzz_allocation_bound(const uint8_t* data, size_t size);
 
 namespace
 {
@@ -70,6 +74,7 @@ const ReplayTarget kReplayTargets[] = {
 #define KORVA_FUZZ_TARGET(name) {#name, &KorvaFuzz_##name},
 #include "FuzzTargets.inc"
 #undef KORVA_FUZZ_TARGET
+    {"allocation_bound", &KorvaFuzz_allocation_bound},
 };
 
 typedef std::vector<uint8_t> Bytes;
@@ -364,15 +369,8 @@ int main(int argc, char** argv)
     }
 
     // An input that makes a loader reserve far more than any input could
-    // need fails the run instead of taking the machine's memory. Under the
-    // sanitizers their own bounds do it (above): their shadow memory and
-    // allocator regions count as data, so a data limit would refuse every
-    // mapping they make afterwards ("Failed to mmap").
-#if !KORVA_REPLAY_SANITIZED
-    rlimit limit;
-    limit.rlim_cur = limit.rlim_max = rlim_t(4) << 30;
-    setrlimit(RLIMIT_DATA, &limit);
-#endif
+    // need fails the run (FuzzSupport.h).
+    BoundFuzzDataGrowth();
 
     if (!failures.empty())
     {
