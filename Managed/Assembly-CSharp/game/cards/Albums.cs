@@ -87,7 +87,7 @@ public abstract class AlbumScreenBase : MonoBehaviour
     public virtual void OnOwnedAnswer(Response response)
     {
         ScreenSteps.EndWait(gameObject);
-        if (!ScreenSteps.Succeeded(response))
+        if (!Response.Succeeded(response))
         {
             ScreenStack.Instance().Back(gameObject);
             return;
@@ -217,7 +217,7 @@ public class CardAlbumScreen : AlbumScreenBase
 
     public override void OnOwnedAnswer(Response response)
     {
-        answerData = ScreenSteps.Succeeded(response) ? response.GetData() : null;
+        answerData = Response.Succeeded(response) ? response.GetData() : null;
         base.OnOwnedAnswer(response);
     }
 

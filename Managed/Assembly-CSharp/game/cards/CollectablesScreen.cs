@@ -39,7 +39,7 @@ public class CollectablesScreen : MonoBehaviour
 
     public void OnCountsAnswer(Response response)
     {
-        if (!ScreenSteps.Succeeded(response))
+        if (!Response.Succeeded(response))
         {
             ScreenSteps.EndWait(gameObject);
             ScreenStack.Instance().Back(gameObject);

@@ -149,7 +149,7 @@ public class CollectionScreen : MonoBehaviour
 
     void OnAnswer(Response response, string fill)
     {
-        if (ScreenSteps.Succeeded(response))
+        if (Response.Succeeded(response))
         {
             Invoke(fill, FillDelay);
             return;
@@ -517,7 +517,7 @@ public class CollectionScreen : MonoBehaviour
     public void OnSaveAnswer(Response response)
     {
         ScreenSteps.EndWait(gameObject);
-        if (!ScreenSteps.Succeeded(response))
+        if (!Response.Succeeded(response))
             return;
         browseOnly = false;
         ScreenStack.Instance().Back(gameObject);
@@ -528,7 +528,7 @@ public class CollectionScreen : MonoBehaviour
             MultipartForm form = new MultipartForm();
             form.AddField(C.LineupKey, key);
             ScreenSteps.Send(ProtocolNames.Paths.LineupActivate, form, answer => {
-                if (!ScreenSteps.Succeeded(answer))
+                if (!Response.Succeeded(answer))
                 {
                     CardLog.Warn(C.LineupChoiceRefused + LineupPlayer.ActiveLineup());
                     return;

@@ -124,13 +124,11 @@ public static class ScreenSteps
 
     public static void EndWait(GameObject owner) { ScreenStack.Instance().ShowTopOnly(owner); }
 
-    public static bool Succeeded(Response answer) { return answer != null && !answer.IsEmpty() && answer.IsSuccess(); }
-
     // A lineup answer the screens may show: a success that the session did
     // not refuse when it checked the lists against each other.
     public static bool LineupsTaken(Response answer)
     {
-        if (!Succeeded(answer))
+        if (!Response.Succeeded(answer))
             return false;
         PlayerSession session = PlayerSession.Instance();
         if (session == null || session.refusedLineups != answer)
@@ -233,7 +231,7 @@ public static class LineupPurchase
     public static bool Paid(GameObject owner, Response response)
     {
         ScreenSteps.EndWait(owner);
-        if (!ScreenSteps.Succeeded(response))
+        if (!Response.Succeeded(response))
             return false;
         LineupPlayer.SetCurrencyB(LineupPlayer.CurrencyB() - Price());
         return true;

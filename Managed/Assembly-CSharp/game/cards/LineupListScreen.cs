@@ -86,7 +86,7 @@ public class LineupListScreen : MonoBehaviour
 
     public void OnActivateAnswer(Response response)
     {
-        if (!ScreenSteps.Succeeded(response))
+        if (!Response.Succeeded(response))
         {
             CardLog.Warn(C.LineupChoiceRefused + LineupPlayer.ActiveLineup());
             return;
@@ -299,7 +299,7 @@ public class LineupListItem : MonoBehaviour
     // refusal leaves the previous one active and highlighted.
     public void OnSelectAnswer(Response response)
     {
-        if (!ScreenSteps.Succeeded(response))
+        if (!Response.Succeeded(response))
         {
             CardLog.Warn(C.LineupChoiceRefused + LineupPlayer.ActiveLineup());
             return;

@@ -311,7 +311,7 @@ public class LineupScreen : MonoBehaviour
         ScreenSteps.EndWait(gameObject);
         string key = pendingKey ?? LineupPlayer.ActiveLineup();
         pendingKey = null;
-        if (ScreenSteps.Succeeded(response))
+        if (Response.Succeeded(response))
         {
             LineupPlayer.SetActiveLineup(key);
             shownKey = key;

@@ -232,7 +232,7 @@ public class MaterialScreen : MonoBehaviour
     {
         JsonData data = response != null ? response.GetData() : null;
         DebugConsole.Log(data != null ? JsonText.Write(data) : "");
-        if (!ScreenSteps.Succeeded(response))
+        if (!Response.Succeeded(response))
         {
             if (reloadCloses)
                 ScreenStack.Instance().Back(gameObject);
@@ -390,7 +390,7 @@ public class MaterialScreen : MonoBehaviour
     public void OnUseAnswer(Response response)
     {
         ScreenSteps.EndWait(gameObject);
-        if (!ScreenSteps.Succeeded(response))
+        if (!Response.Succeeded(response))
             return;
         LineupPlayer.SetCurrencyA(LineupPlayer.CurrencyA() - lastCost);
         ScreenStack.Instance().OpenAtDepth(C.MaterialResultPopup, ResultDepth, OnResultPopupOpened);

@@ -51,7 +51,7 @@ public class GroupCreateDialog : MonoBehaviour
     {
         sending = false;
         ScreenStack.Instance().ShowTopOnly(parentObject);
-        if (!GroupScreens.Succeeded(answer))
+        if (!Response.Succeeded(answer))
             return;
         GroupFees.TakeCreationFee();
         GroupHubScreen hub = parentObject != null ? parentObject.GetComponent<GroupHubScreen>() : null;
@@ -98,7 +98,7 @@ public class GroupTextDialog : MonoBehaviour
     public void OnAnswer(Response answer)
     {
         sending = false;
-        if (this == null || !GroupScreens.Succeeded(answer))
+        if (this == null || !Response.Succeeded(answer))
             return;
         GroupScreens.Notice(G.TextSentKey);
         Destroy(gameObject);
@@ -203,7 +203,7 @@ public class GroupRenameDialog : MonoBehaviour
     public void OnRenameAnswer(Response answer)
     {
         ScreenStack.Instance().ShowTopOnly(gameObject);
-        if (!GroupScreens.Succeeded(answer))
+        if (!Response.Succeeded(answer))
         {
             DebugConsole.Log(G.RenameFailed);
             return;

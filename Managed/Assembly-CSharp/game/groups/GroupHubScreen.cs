@@ -263,7 +263,7 @@ public class GroupHubScreen : MonoBehaviour
 
     public void OnGroupRecord(Response answer)
     {
-        if (GroupScreens.Succeeded(answer))
+        if (Response.Succeeded(answer))
         {
             PlayerSession.Instance().RequestGroupMembers();
             return;
@@ -275,7 +275,7 @@ public class GroupHubScreen : MonoBehaviour
     public void OnGroupPage(Response answer)
     {
         ScreenStack.Instance().ShowTopOnly(gameObject);
-        if (!GroupScreens.Succeeded(answer))
+        if (!Response.Succeeded(answer))
         {
             ScreenStack.Instance().Back(gameObject);
             return;

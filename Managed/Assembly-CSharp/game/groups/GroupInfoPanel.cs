@@ -160,7 +160,7 @@ public class GroupInfoPanel : MonoBehaviour
     public void OnAnnouncementAnswer(Response answer)
     {
         ScreenStack.Instance().ShowTopOnly(gameObject);
-        if (!GroupScreens.Succeeded(answer))
+        if (!Response.Succeeded(answer))
         {
             DebugConsole.Log(G.SettingsFailed);
             return;
@@ -213,7 +213,7 @@ public class GroupInfoPanel : MonoBehaviour
         checking = false;
         ScreenStack.Instance().ShowTopOnly(hubObject);
         // A panel gone before the answer came opens nothing beside it.
-        if (this == null || !GroupScreens.Succeeded(answer))
+        if (this == null || !Response.Succeeded(answer))
             return;
         string message = GroupScreens.AnswerMessage(answer);
         Debug.Log("GroupInfoPanel: permission " + message);
@@ -242,7 +242,7 @@ public class GroupInfoPanel : MonoBehaviour
     public void OnInfoAnswer(Response answer)
     {
         ScreenStack.Instance().ShowTopOnly(hubObject);
-        if (this == null || !GroupScreens.Succeeded(answer))
+        if (this == null || !Response.Succeeded(answer))
             return;
         JsonData data = answer.GetData();
         JsonData own = data != null && data.IsObject() && data.HasKey(G.OwnGroup) ? data.Find(G.OwnGroup) : null;
@@ -344,7 +344,7 @@ public class GroupActionPopup : MonoBehaviour
         // A refused cost answer still takes down the waiting overlay (the
         // hub took no taps again); the message stays empty and the daily
         // action cannot be confirmed without its cost.
-        if (!GroupScreens.Succeeded(answer))
+        if (!Response.Succeeded(answer))
         {
             Debug.LogWarning("GroupActionPopup: the daily cost did not come; the daily action is not offered");
             ScreenStack.Instance().ShowTopOnly(hubObject);
@@ -391,7 +391,7 @@ public class GroupActionPopup : MonoBehaviour
     {
         sending = false;
         ScreenStack.Instance().ShowTopOnly(hubObject);
-        if (!GroupScreens.Succeeded(answer))
+        if (!Response.Succeeded(answer))
             return;
         GroupInfoPanel panel = Panel();
         if (panel != null)
@@ -407,7 +407,7 @@ public class GroupActionPopup : MonoBehaviour
     {
         sending = false;
         ScreenStack.Instance().ShowTopOnly(hubObject);
-        if (!GroupScreens.Succeeded(answer))
+        if (!Response.Succeeded(answer))
             return;
         JsonData data = answer.GetData();
         Debug.Log(data != null ? JsonText.Write(data) : "");
@@ -523,7 +523,7 @@ public class LevelUpgradePopup : MonoBehaviour
     public void OnUpgradeAnswer(Response answer)
     {
         sending = false;
-        if (!GroupScreens.Succeeded(answer))
+        if (!Response.Succeeded(answer))
         {
             ScreenStack.Instance().ShowTopOnly(screen);
             return;

@@ -213,7 +213,7 @@ public class GroupListPanel : MonoBehaviour
     public void OnJoinAnswer(Response answer)
     {
         ScreenStack.Instance().ShowTopOnly(hubObject);
-        if (GroupScreens.Succeeded(answer))
+        if (Response.Succeeded(answer))
             GroupScreens.Notice(G.AppliedKey);
     }
 
@@ -235,7 +235,7 @@ public class GroupListPanel : MonoBehaviour
     {
         ScreenStack.Instance().ShowTopOnly(hubObject);
         // A panel gone before the answer came has no list to fill.
-        if (this == null || !GroupScreens.Succeeded(answer))
+        if (this == null || !Response.Succeeded(answer))
             return;
         JsonData data = answer.GetData();
         JsonData list = data != null && data.IsObject() && data.HasKey(G.PageList) ? data.Find(G.PageList) : null;

@@ -186,7 +186,7 @@ public class GroupMemberPanel : MonoBehaviour
         // A panel gone before the answer came has no rows to make.
         if (this == null)
             return;
-        if (!GroupScreens.Succeeded(answer))
+        if (!Response.Succeeded(answer))
         {
             GroupHubScreen hub = hubObject != null ? hubObject.GetComponent<GroupHubScreen>() : null;
             if (hub != null)
@@ -355,7 +355,7 @@ public class GroupMemberPanel : MonoBehaviour
     public void OnDescriptionAnswer(Response answer)
     {
         ScreenStack.Instance().ShowTopOnly(gameObject);
-        if (!GroupScreens.Succeeded(answer))
+        if (!Response.Succeeded(answer))
             DebugConsole.Log(G.SettingsFailed);
     }
 
@@ -380,7 +380,7 @@ public class GroupMemberPanel : MonoBehaviour
     public void OnFriendAnswer(Response answer)
     {
         ScreenStack.Instance().ShowTopOnly(hubObject);
-        if (GroupScreens.Succeeded(answer))
+        if (Response.Succeeded(answer))
             GroupScreens.Notice(ProtocolNames.TextKeys.FriendSent);
     }
 
@@ -402,7 +402,7 @@ public class GroupMemberPanel : MonoBehaviour
         checking = false;
         ScreenStack.Instance().ShowTopOnly(hubObject);
         // A panel gone before the answer came opens nothing beside it.
-        if (this == null || !GroupScreens.Succeeded(answer))
+        if (this == null || !Response.Succeeded(answer))
             return;
         string message = GroupScreens.AnswerMessage(answer);
         Debug.Log("GroupMemberPanel: permission " + message);
@@ -450,7 +450,7 @@ public class GroupMemberPanel : MonoBehaviour
     public void OnKickAnswer(Response answer)
     {
         ScreenStack.Instance().ShowTopOnly(hubObject);
-        if (!GroupScreens.Succeeded(answer))
+        if (!Response.Succeeded(answer))
             return;
         GroupScreens.Notice(ProtocolNames.TextKeys.GroupMemberRemoved);
         RequestList();
@@ -460,7 +460,7 @@ public class GroupMemberPanel : MonoBehaviour
     {
         ScreenStack.Instance().ShowTopOnly(hubObject);
         GroupHubScreen hub = hubObject != null ? hubObject.GetComponent<GroupHubScreen>() : null;
-        if (GroupScreens.Succeeded(answer) && markHubForReload && hub != null)
+        if (Response.Succeeded(answer) && markHubForReload && hub != null)
             hub.RequestReload();
     }
 
@@ -596,7 +596,7 @@ public class MemberDetailPanel : MonoBehaviour
     public void OnFriendAnswer(Response answer)
     {
         ScreenStack.Instance().ShowTopOnly(gameObject);
-        if (GroupScreens.Succeeded(answer))
+        if (Response.Succeeded(answer))
             GroupScreens.Notice(ProtocolNames.TextKeys.FriendSent);
     }
 
@@ -701,7 +701,7 @@ public class MemberActionConfirm : MonoBehaviour
     public void OnRemoveAnswer(Response answer)
     {
         ScreenStack.Instance().ShowTopOnly(gameObject);
-        if (!GroupScreens.Succeeded(answer))
+        if (!Response.Succeeded(answer))
         {
             Destroy(gameObject);
             return;
@@ -722,7 +722,7 @@ public class MemberActionConfirm : MonoBehaviour
     public void OnHandOverAnswer(Response answer)
     {
         ScreenStack.Instance().ShowTopOnly(gameObject);
-        if (!GroupScreens.Succeeded(answer))
+        if (!Response.Succeeded(answer))
             return;
         MemberDetailPanel detail = owner;
         ScreenStack.Instance().OpenOverlay(G.NoticePath, popup => {
@@ -822,7 +822,7 @@ public class GroupLeaveDialog : MonoBehaviour
     {
         sending = false;
         ScreenStack.Instance().ShowTopOnly(hubObject);
-        if (!GroupScreens.Succeeded(answer))
+        if (!Response.Succeeded(answer))
             return;
         PlayerSession.Instance().RequestGroup();
         GameObject hubFound = GameObject.Find(G.HubObject);
@@ -892,7 +892,7 @@ public class GroupApplicationPanel : MonoBehaviour
             return;
         // A refused list still takes the waiting overlay down: the panel
         // stays usable (it can be closed) with the rows it had.
-        if (!GroupScreens.Succeeded(answer))
+        if (!Response.Succeeded(answer))
         {
             ScreenStack.Instance().ShowTopOnly(gameObject);
             DebugConsole.Log(G.SettingsFailed);
@@ -926,7 +926,7 @@ public class GroupApplicationPanel : MonoBehaviour
     // A join flag outside the two codes leaves the mark as it is.
     public void OnInfoAnswer(Response answer)
     {
-        if (this == null || closedMark == null || !GroupScreens.Succeeded(answer))
+        if (this == null || closedMark == null || !Response.Succeeded(answer))
             return;
         JsonData data = answer.GetData();
         JsonData own = data != null && data.IsObject() && data.HasKey(G.OwnGroup) ? data.Find(G.OwnGroup) : null;
@@ -953,7 +953,7 @@ public class GroupApplicationPanel : MonoBehaviour
             sending = false;
             if (this == null)
                 return;
-            if (GroupScreens.Succeeded(answer))
+            if (Response.Succeeded(answer))
                 closedMark.SetActive(closing);
             else
                 DebugConsole.Log(G.SettingsFailed);
@@ -999,7 +999,7 @@ public class GroupApplicationPanel : MonoBehaviour
     public void OnAnswered(Response answer)
     {
         sending = false;
-        if (!GroupScreens.Succeeded(answer))
+        if (!Response.Succeeded(answer))
         {
             ScreenStack.Instance().ShowTopOnly(gameObject);
             DebugConsole.Log(G.SettingsFailed);
@@ -1032,7 +1032,7 @@ public class GroupApplicationPanel : MonoBehaviour
     public void OnAnswerShow(Response answer)
     {
         ScreenStack.Instance().ShowTopOnly(gameObject);
-        if (!GroupScreens.Succeeded(answer))
+        if (!Response.Succeeded(answer))
             DebugConsole.Log(G.SettingsFailed);
     }
 

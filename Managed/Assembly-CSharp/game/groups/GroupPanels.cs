@@ -156,7 +156,7 @@ public class GroupSettingsPanel : MonoBehaviour
     public void OnSubmitAnswer(Response answer)
     {
         ScreenStack.Instance().ShowTopOnly(gameObject);
-        if (!GroupScreens.Succeeded(answer))
+        if (!Response.Succeeded(answer))
         {
             DebugConsole.Log(G.SettingsFailed);
             return;
@@ -230,7 +230,7 @@ public class GroupCreateScreen : MonoBehaviour
 
     public void OnKindAnswer(Response answer)
     {
-        if (!GroupScreens.Succeeded(answer))
+        if (!Response.Succeeded(answer))
             return;
         int kind;
         if (RecordRead.TryParseInt(RecordRead.TextOrEmpty(answer.GetData(), G.KindMember), out kind))
@@ -307,7 +307,7 @@ public class GroupCreateScreen : MonoBehaviour
     public void OnCreateAnswer(Response answer)
     {
         ScreenStack.Instance().ShowTopOnly(backTarget);
-        if (!GroupScreens.Succeeded(answer))
+        if (!Response.Succeeded(answer))
             return;
         GroupFees.TakeCreationFee();
         GameObject hub = GameObject.Find(G.HubObject);

@@ -271,9 +271,6 @@ public static class GroupScreens
         return member != null ? member.ToText() ?? "" : "";
     }
 
-    // A successful answer with a JSON root.
-    public static bool Succeeded(Response answer) { return answer != null && !answer.IsEmpty() && answer.IsSuccess(); }
-
     // The panel's keyboard lift: raised while the input is selected, with
     // the named object hidden so the inputs stay in view.
     public static void KeepAboveKeyboard(Transform panel, UITextEntry input, GameObject hidden, float lift)

@@ -95,7 +95,7 @@ public class GroupPickerCell : MonoBehaviour
         HttpRequester.Instance().Send(ProtocolNames.Paths.GroupKinds, null, answer => {
             ScreenStack.Instance().ShowTopOnly(pickerObject);
             int kind;
-            if (GroupScreens.Succeeded(answer) && RecordRead.TryParseInt(RecordRead.TextOrEmpty(answer.GetData(), G.KindMember), out kind))
+            if (Response.Succeeded(answer) && RecordRead.TryParseInt(RecordRead.TextOrEmpty(answer.GetData(), G.KindMember), out kind))
                 currentValue = kind;
         });
     }
@@ -199,7 +199,7 @@ public class GroupEmblemPicker : GroupPickerBase
     public void OnAnswer(Response answer)
     {
         ScreenStack.Instance().ShowTopOnly(hubObject);
-        if (!GroupScreens.Succeeded(answer))
+        if (!Response.Succeeded(answer))
             return;
         GroupScreens.Notice(G.EmblemChangedKey);
         GroupInfoPanel info = Info();
@@ -244,7 +244,7 @@ public class GroupKindPicker : GroupPickerBase
     public void OnCurrentKindAnswer(Response answer)
     {
         ScreenStack.Instance().ShowTopOnly(gameObject);
-        if (GroupScreens.Succeeded(answer) && currentKindLabel != null)
+        if (Response.Succeeded(answer) && currentKindLabel != null)
         {
             currentKindLabel.SupportsEncoding = false;
             currentKindLabel.Text = RecordRead.TextOrEmpty(answer.GetData(), G.KindText);
@@ -269,7 +269,7 @@ public class GroupKindPicker : GroupPickerBase
         sending = false;
         ScreenStack.Instance().ShowTopOnly(hubObject);
         // A picker closed before its answer came changes nothing more.
-        if (this == null || !GroupScreens.Succeeded(answer))
+        if (this == null || !Response.Succeeded(answer))
             return;
         GroupScreens.Notice(G.KindChangedKey);
         GroupInfoPanel info = Info();
@@ -398,7 +398,7 @@ public class RewardClaimRow : MonoBehaviour
     {
         sending = false;
         ScreenStack.Instance().ShowTopOnly(gameObject);
-        if (GroupScreens.Succeeded(answer))
+        if (Response.Succeeded(answer))
         {
             state = ProtocolNames.Codes.Code2;
             SetButton(G.RewardClaimed, false);
@@ -514,7 +514,7 @@ public class PaidOptionsPopup : MonoBehaviour
     void Paid(Response answer, int price)
     {
         sending = false;
-        if (!GroupScreens.Succeeded(answer))
+        if (!Response.Succeeded(answer))
         {
             ScreenStack.Instance().ShowTopOnly(screen);
             return;
@@ -630,7 +630,7 @@ public class AmountEntryPopup : MonoBehaviour
         string sent = sentAmount;
         sentAmount = "";
         sending = false;
-        if (!GroupScreens.Succeeded(answer))
+        if (!Response.Succeeded(answer))
         {
             ScreenStack.Instance().ShowTopOnly(screen);
             return;
@@ -731,7 +731,7 @@ public class CardExchangeScreen : MonoBehaviour
         // clock.
         if (this == null)
             return;
-        if (!GroupScreens.Succeeded(answer))
+        if (!Response.Succeeded(answer))
         {
             Destroy(gameObject);
             return;
@@ -858,7 +858,7 @@ public class CardExchangeScreen : MonoBehaviour
     {
         sending = false;
         ScreenStack.Instance().ShowTopOnly(screen);
-        if (!GroupScreens.Succeeded(answer))
+        if (!Response.Succeeded(answer))
             return;
         int cost;
         HomeProfile profile = HomeProfile.Current();
@@ -947,7 +947,7 @@ public class CardExchangeItem : MonoBehaviour
     {
         sending = false;
         ScreenStack.Instance().ShowTopOnly(screen);
-        if (!GroupScreens.Succeeded(answer))
+        if (!Response.Succeeded(answer))
             return;
         JsonData data = answer.GetData();
         int wait, counter;

@@ -108,10 +108,7 @@ public class OpponentInfo : MonoBehaviour
 
     public void OnActionAnswer(Response answer)
     {
-        if (this == null)
-            return;
-        ScreenStack.Instance().ShowTopOnly(gameObject);
-        if (!RegionUi.Succeeded(answer))
+        if (!ScreenStack.Answered(this, answer))
             return;
         JsonData reply = answer.GetData();
         // The charge is the cost shown before this answer; the balance the
@@ -130,7 +127,7 @@ public class OpponentInfo : MonoBehaviour
 
     public void OnQuitAnswer(Response answer)
     {
-        JsonData reply = RegionUi.Succeeded(answer) ? answer.GetData() : null;
+        JsonData reply = Response.Succeeded(answer) ? answer.GetData() : null;
         DebugConsole.Log(reply != null ? JsonText.Write(reply) : "");
         if (this == null)
             return;
@@ -153,7 +150,7 @@ public class OpponentInfo : MonoBehaviour
 
     public static void OnPendingReloaded(Response answer)
     {
-        JsonData reply = RegionUi.Succeeded(answer) ? answer.GetData() : null;
+        JsonData reply = Response.Succeeded(answer) ? answer.GetData() : null;
         DebugConsole.Log(reply != null ? JsonText.Write(reply) : "");
         if (reply == null)
             return;

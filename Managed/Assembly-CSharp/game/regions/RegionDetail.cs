@@ -171,7 +171,7 @@ public class RegionDetail : MonoBehaviour
             return;
         }
         ScreenStack.Instance().ShowTopOnly(gameObject);
-        if (!RegionUi.Succeeded(answer))
+        if (!Response.Succeeded(answer))
             return;
         RegionContext context = RegionContext.Instance();
         context.RequestStatus();

@@ -44,7 +44,7 @@ public class RegionContext
 
     public void OnStatusAnswer(Response answer)
     {
-        if (!RegionUi.Succeeded(answer))
+        if (!Response.Succeeded(answer))
             return;
         JsonData data = answer.GetData();
         if (data == null || !data.IsObject())
@@ -178,7 +178,7 @@ public class RegionMap : MonoBehaviour
             RegionUi.Warn(R.LateAnswerLine + "RegionMap");
             return;
         }
-        JsonData data = RegionUi.Succeeded(answer) ? answer.GetData() : null;
+        JsonData data = Response.Succeeded(answer) ? answer.GetData() : null;
         JsonData[] records = RegionContext.RegionsOf(data);
         if (records == null)
         {
@@ -430,7 +430,7 @@ public class RegionNode : MonoBehaviour
 
     public void OnPendingAnswer(Response answer)
     {
-        JsonData data = RegionUi.Succeeded(answer) ? answer.GetData() : null;
+        JsonData data = Response.Succeeded(answer) ? answer.GetData() : null;
         DebugConsole.Log(data != null ? JsonText.Write(data) : "");
         if (this == null)
             return;

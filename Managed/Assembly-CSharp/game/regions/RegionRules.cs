@@ -336,7 +336,6 @@ public static class RegionUi
         });
     }
 
-    public static bool Succeeded(Response answer) { return answer != null && !answer.IsEmpty() && answer.IsSuccess(); }
 
     // A list screen's answer: the screen shows again, and a successful
     // answer's data is logged and handed back. False when the screen has gone
@@ -344,10 +343,7 @@ public static class RegionUi
     public static bool ListAnswer(MonoBehaviour screen, Response answer, out JsonData data)
     {
         data = null;
-        if (screen == null)
-            return false;
-        ScreenStack.Instance().ShowTopOnly(screen.gameObject);
-        if (!Succeeded(answer))
+        if (!ScreenStack.Answered(screen, answer))
             return false;
         data = answer.GetData();
         DebugConsole.Log(data != null ? JsonText.Write(data) : "");
@@ -417,7 +413,7 @@ public sealed class RegionCooldownSkip
 
     void OnAnswer(Response answer)
     {
-        JsonData data = RegionUi.Succeeded(answer) ? answer.GetData() : null;
+        JsonData data = Response.Succeeded(answer) ? answer.GetData() : null;
         DebugConsole.Log(data != null ? JsonText.Write(data) : "");
         if (screen == null)
             return;

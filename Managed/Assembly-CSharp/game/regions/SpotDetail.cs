@@ -75,7 +75,7 @@ public class SpotDetail : MonoBehaviour
         if (this == null)
             return;
         ScreenStack.Instance().ShowTopOnly(gameObject);
-        JsonData data = RegionUi.Succeeded(answer) ? answer.GetData() : null;
+        JsonData data = Response.Succeeded(answer) ? answer.GetData() : null;
         JsonData spot = data != null && data.IsObject() ? data.Find(R.Spot) : null;
         if (spot == null || !spot.IsObject())
         {
@@ -141,10 +141,7 @@ public class SpotDetail : MonoBehaviour
 
     public void OnPreviewAnswer(Response answer)
     {
-        if (this == null)
-            return;
-        ScreenStack.Instance().ShowTopOnly(gameObject);
-        if (!RegionUi.Succeeded(answer))
+        if (!ScreenStack.Answered(this, answer))
             return;
         JsonData data = answer.GetData();
         DebugConsole.Log(data != null ? JsonText.Write(data) : "");
@@ -253,10 +250,7 @@ public class SpotDetail : MonoBehaviour
 
     public void OnSpeedUpAnswer(Response answer)
     {
-        if (this == null)
-            return;
-        ScreenStack.Instance().ShowTopOnly(gameObject);
-        if (!RegionUi.Succeeded(answer))
+        if (!ScreenStack.Answered(this, answer))
             return;
         JsonData data = answer.GetData();
         DebugConsole.Log(data != null ? JsonText.Write(data) : "");

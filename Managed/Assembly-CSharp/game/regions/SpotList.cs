@@ -42,7 +42,7 @@ public class SpotContext
 
     public void OnHeaderAnswer(Response answer)
     {
-        if (!RegionUi.Succeeded(answer))
+        if (!Response.Succeeded(answer))
             return;
         JsonData data = answer.GetData();
         headerFirstText = RegionRules.Text(data, R.HeaderFirst);
@@ -101,7 +101,7 @@ public class SpotList : MonoBehaviour
         if (this == null)
             return;
         ScreenStack.Instance().ShowTopOnly(gameObject);
-        if (!RegionUi.Succeeded(answer))
+        if (!Response.Succeeded(answer))
         {
             if (backOnFailure)
                 ScreenStack.Instance().Back(gameObject);
@@ -257,7 +257,7 @@ public class SpotItem : MonoBehaviour
     public void OnActionAnswer(Response answer)
     {
         ScreenStack.Instance().ShowTopOnly(this != null ? gameObject : null);
-        if (!RegionUi.Succeeded(answer))
+        if (!Response.Succeeded(answer))
             return;
         if (this != null)
             RegionUi.Show(marker, false);

@@ -94,7 +94,7 @@ public class SpotShopItem : MonoBehaviour
             return;
         buying = false;
         ScreenStack.Instance().ShowTopOnly(gameObject);
-        if (!RegionUi.Succeeded(answer))
+        if (!Response.Succeeded(answer))
             return;
         RegionUi.Show(buyButton, false);
         SpotContext.Instance().RefreshHeader();
@@ -137,10 +137,7 @@ public class SpotRewardPreview : MonoBehaviour
 
     public void OnPreviewAnswer(Response answer)
     {
-        if (this == null)
-            return;
-        ScreenStack.Instance().ShowTopOnly(gameObject);
-        if (!RegionUi.Succeeded(answer))
+        if (!ScreenStack.Answered(this, answer))
             return;
         JsonData data = answer.GetData();
         DebugConsole.Log(data != null ? JsonText.Write(data) : "");

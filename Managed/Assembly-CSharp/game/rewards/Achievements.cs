@@ -74,7 +74,7 @@ public class AchievementScreen : MonoBehaviour
     {
         if (this == null)
             return;
-        if (!RewardGrid.Succeeded(answer))
+        if (!Response.Succeeded(answer))
         {
             ScreenStack.Instance().ShowTopOnly(gameObject);
             ScreenStack.Instance().Back(gameObject);
@@ -107,14 +107,8 @@ public class AchievementScreen : MonoBehaviour
 
     public void OnProgressAnswer(Response answer)
     {
-        if (this == null)
+        if (!ScreenStack.AnsweredOrBack(this, answer))
             return;
-        ScreenStack.Instance().ShowTopOnly(gameObject);
-        if (!RewardGrid.Succeeded(answer))
-        {
-            ScreenStack.Instance().Back(gameObject);
-            return;
-        }
         JsonData data = answer.GetData();
         if (summaryLabel != null)
             summaryLabel.SetExtraArray(new[] { RecordRead.TextOrEmpty(data, R.SummaryMember) });
@@ -353,7 +347,7 @@ public class AchievementEntry : MonoBehaviour
             return;
         claiming = false;
         ScreenStack.Instance().ShowTopOnly(gameObject);
-        if (!RewardGrid.Succeeded(answer))
+        if (!Response.Succeeded(answer))
             return;
         JsonData data = answer.GetData();
         string type = RecordRead.TextOrEmpty(data, ProtocolNames.Fields.TextType);

@@ -59,14 +59,8 @@ public class RewardCollectScreen : MonoBehaviour
 
     public void OnInfoAnswer(Response answer)
     {
-        if (this == null)
+        if (!ScreenStack.AnsweredOrBack(this, answer))
             return;
-        ScreenStack.Instance().ShowTopOnly(gameObject);
-        if (!RewardGrid.Succeeded(answer))
-        {
-            ScreenStack.Instance().Back(gameObject);
-            return;
-        }
         Show(answer);
         JsonData list = answer.GetData().Find(R.CollectRewards);
         rewardCount = 0;
@@ -167,10 +161,7 @@ public class RewardCollectScreen : MonoBehaviour
 
     public void OnDrawAnswer(Response answer)
     {
-        if (this == null)
-            return;
-        ScreenStack.Instance().ShowTopOnly(gameObject);
-        if (!RewardGrid.Succeeded(answer))
+        if (!ScreenStack.Answered(this, answer))
             return;
         Show(answer);
         JsonData reward = answer.GetData().Find(R.DrawReward);
@@ -197,7 +188,7 @@ public class RewardCollectScreen : MonoBehaviour
         if (this == null)
             return;
         ScreenStack.Instance().ShowTopOnly(gameObject);
-        if (RewardGrid.Succeeded(answer))
+        if (Response.Succeeded(answer))
             ShowCollected(answer.GetData());
     }
 
@@ -244,10 +235,7 @@ public class RewardCollectScreen : MonoBehaviour
 
     public void OnRefreshAnswer(Response answer)
     {
-        if (this == null)
-            return;
-        ScreenStack.Instance().ShowTopOnly(gameObject);
-        if (!RewardGrid.Succeeded(answer))
+        if (!ScreenStack.Answered(this, answer))
             return;
         DebugConsole.Log(answer.ToText());
         Show(answer);

@@ -45,8 +45,6 @@ public static class RewardGrid
         return row;
     }
 
-    public static bool Succeeded(Response answer) { return answer != null && !answer.IsEmpty() && answer.IsSuccess(); }
-
     public static void LoadTexture(string path, UIWidget target)
     {
         if (path == null || target == null)
@@ -310,7 +308,7 @@ public class RewardEntryRow : MonoBehaviour
         JsonData data = answer != null ? answer.GetData() : null;
         DebugConsole.Log(data != null ? JsonText.Write(data) : "");
         ScreenStack.Instance().ShowTopOnly(gameObject);
-        if (!RewardGrid.Succeeded(answer))
+        if (!Response.Succeeded(answer))
             return;
         SharedGameState shared = SharedGameState.Instance();
         shared.titleText = titleLabel != null ? titleLabel.Text : "";

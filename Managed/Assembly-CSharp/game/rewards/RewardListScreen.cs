@@ -29,14 +29,8 @@ public class RewardListScreen : MonoBehaviour
 
     public void OnListAnswer(Response answer)
     {
-        if (this == null)
+        if (!ScreenStack.AnsweredOrBack(this, answer))
             return;
-        ScreenStack.Instance().ShowTopOnly(gameObject);
-        if (!RewardGrid.Succeeded(answer))
-        {
-            ScreenStack.Instance().Back(gameObject);
-            return;
-        }
         JsonData data = answer.GetData();
         JsonData list = data != null && data.HasKey(R.ListMember) ? data.Find(R.ListMember) : null;
         if (list != null && !list.IsArray())
@@ -76,7 +70,7 @@ public class RewardListScreen : MonoBehaviour
             return;
         claiming = false;
         ScreenStack.Instance().ShowTopOnly(gameObject);
-        if (!RewardGrid.Succeeded(answer))
+        if (!Response.Succeeded(answer))
             return;
         GameObject screen = gameObject;
         ScreenStack.Instance().OpenOverlay(R.NoticePath, popup => FillClaimedPopup(popup, screen));

@@ -55,14 +55,8 @@ public class RewardTableScreen : MonoBehaviour
 
     public void OnListAnswer(Response answer)
     {
-        if (this == null)
+        if (!ScreenStack.AnsweredOrBack(this, answer))
             return;
-        ScreenStack.Instance().ShowTopOnly(gameObject);
-        if (!RewardGrid.Succeeded(answer))
-        {
-            ScreenStack.Instance().Back(gameObject);
-            return;
-        }
         JsonData data = answer.GetData();
         DebugConsole.Log(R.TableLine + (data != null ? JsonText.Write(data) : ""));
         JsonData list = data != null && data.HasKey(R.TableList) ? data.Find(R.TableList) : null;

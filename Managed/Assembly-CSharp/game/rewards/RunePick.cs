@@ -135,14 +135,8 @@ public class RunePickScreen : MonoBehaviour
 
     public void OnStatusAnswer(Response answer)
     {
-        if (this == null)
+        if (!ScreenStack.AnsweredOrBack(this, answer))
             return;
-        ScreenStack.Instance().ShowTopOnly(gameObject);
-        if (!RewardGrid.Succeeded(answer))
-        {
-            ScreenStack.Instance().Back(gameObject);
-            return;
-        }
         JsonData data = answer.GetData();
         if (statusA != null)
             statusA.SetText(RecordRead.TextOrEmpty(data, R.RuneStatusA));
@@ -219,7 +213,7 @@ public class RunePickScreen : MonoBehaviour
         if (this == null)
             return;
         confirming = false;
-        if (!RewardGrid.Succeeded(answer))
+        if (!Response.Succeeded(answer))
         {
             ScreenStack.Instance().ShowTopOnly(gameObject);
             return;

@@ -38,10 +38,7 @@ public class StepStatusPanel : MonoBehaviour
 
     public void OnStatus(Response answer)
     {
-        if (this == null)
-            return;
-        ScreenStack.Instance().ShowTopOnly(gameObject);
-        if (!RewardGrid.Succeeded(answer))
+        if (!ScreenStack.Answered(this, answer))
             return;
         DebugConsole.Log(answer.ToText());
         JsonData data = answer.GetData();

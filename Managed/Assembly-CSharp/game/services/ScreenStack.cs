@@ -78,6 +78,28 @@ public class ScreenStack
     public bool animating;
     public bool busy;
 
+    // The answer to a screen's own request: the screen shows again (its wait
+    // comes down); true when the screen is still there and the answer
+    // succeeded.
+    public static bool Answered(MonoBehaviour screen, Response answer)
+    {
+        if (screen == null)
+            return false;
+        Instance().ShowTopOnly(screen.gameObject);
+        return Response.Succeeded(answer);
+    }
+
+    // As Answered; a failed answer also takes the screen back.
+    public static bool AnsweredOrBack(MonoBehaviour screen, Response answer)
+    {
+        if (screen == null)
+            return false;
+        if (Answered(screen, answer))
+            return true;
+        Instance().Back(screen.gameObject);
+        return false;
+    }
+
     public static ScreenStack Instance()
     {
         if (instance == null)
