@@ -337,19 +337,6 @@ public static class RegionUi
     }
 
 
-    // A list screen's answer: the screen shows again, and a successful
-    // answer's data is logged and handed back. False when the screen has gone
-    // or the answer failed.
-    public static bool ListAnswer(MonoBehaviour screen, Response answer, out JsonData data)
-    {
-        data = null;
-        if (!ScreenStack.Answered(screen, answer))
-            return false;
-        data = answer.GetData();
-        DebugConsole.Log(data != null ? JsonText.Write(data) : "");
-        return true;
-    }
-
     // One row per element of the data's list member, each filled from its
     // element, laid out by the grid (or placed under the fallback without one).
     public static GameObject[] PlaceRows<T>(GameObject template, UIChildLayout grid, Transform fallback, JsonData data, string member,

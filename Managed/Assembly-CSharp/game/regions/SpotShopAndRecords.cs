@@ -25,7 +25,7 @@ public class SpotShopList : MonoBehaviour
     public void OnListAnswer(Response answer)
     {
         JsonData data;
-        if (!RegionUi.ListAnswer(this, answer, out data))
+        if (!ScreenStack.AnsweredData(this, answer, out data))
             return;
         if (items != null)
             foreach (GameObject o in items)
@@ -232,7 +232,7 @@ public class SpotRecordList : MonoBehaviour
     public void OnListAnswer(Response answer)
     {
         JsonData data;
-        if (!RegionUi.ListAnswer(this, answer, out data))
+        if (!ScreenStack.AnsweredData(this, answer, out data))
             return;
         items = RegionUi.PlaceRows<SpotRecordItem>(itemTemplate, grid, transform, data, R.Records, (item, r) => item.Fill(r));
         if (scrollView != null)

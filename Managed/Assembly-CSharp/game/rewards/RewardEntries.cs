@@ -105,18 +105,11 @@ public class PagedListScreen : MonoBehaviour
 
     public void OnAnswer(Response answer)
     {
-        if (this == null)
-            return;
         // A refused page keeps the rows it had; the wait its request began
         // still comes down, or the stack would stay blocked.
-        if (answer == null || !answer.IsSuccess())
-        {
-            ScreenStack.Instance().ShowTopOnly(gameObject);
+        JsonData data;
+        if (!ScreenStack.AnsweredData(this, answer, out data))
             return;
-        }
-        JsonData data = answer.GetData();
-        DebugConsole.Log(data != null ? JsonText.Write(data) : "");
-        ScreenStack.Instance().ShowTopOnly(gameObject);
         nextStart = RewardRules.NextStart(data);
         RewardGrid.Show(moreControl, RewardRules.ShowsMore(nextStart));
         RewardGrid.Destroy(rows);
@@ -185,16 +178,9 @@ public class RewardEntryListScreen : MonoBehaviour
 
     public void OnListAnswer(Response answer)
     {
-        if (this == null)
+        JsonData data;
+        if (!ScreenStack.AnsweredData(this, answer, out data))
             return;
-        if (answer == null || !answer.IsSuccess())
-        {
-            ScreenStack.Instance().ShowTopOnly(gameObject);
-            return;
-        }
-        JsonData data = answer.GetData();
-        DebugConsole.Log(data != null ? JsonText.Write(data) : "");
-        ScreenStack.Instance().ShowTopOnly(gameObject);
         JsonData list = data != null && data.HasKey(R.EntryList) ? data.Find(R.EntryList) : null;
         int n = list != null && list.IsArray() ? list.Count() : 0;
         GameObject[] made = new GameObject[n];

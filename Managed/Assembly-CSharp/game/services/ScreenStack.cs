@@ -89,6 +89,18 @@ public class ScreenStack
         return Response.Succeeded(answer);
     }
 
+    // As Answered, for a list screen: a successful answer's data is logged
+    // to the debug console and handed back.
+    public static bool AnsweredData(MonoBehaviour screen, Response answer, out GameJson.JsonData data)
+    {
+        data = null;
+        if (!Answered(screen, answer))
+            return false;
+        data = answer.GetData();
+        DebugConsole.Log(data != null ? GameJson.JsonText.Write(data) : "");
+        return true;
+    }
+
     // As Answered; a failed answer also takes the screen back.
     public static bool AnsweredOrBack(MonoBehaviour screen, Response answer)
     {
