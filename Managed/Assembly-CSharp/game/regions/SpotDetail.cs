@@ -141,10 +141,9 @@ public class SpotDetail : MonoBehaviour
 
     public void OnPreviewAnswer(Response answer)
     {
-        if (!ScreenStack.Answered(this, answer))
+        JsonData data;
+        if (!ScreenStack.AnsweredData(this, answer, out data))
             return;
-        JsonData data = answer.GetData();
-        DebugConsole.Log(data != null ? JsonText.Write(data) : "");
         int[] ids = RegionRules.Ints(data, R.RewardIds);
         if (!RegionRules.ShowsFirstGroup(ids.Length))
         {
@@ -250,10 +249,9 @@ public class SpotDetail : MonoBehaviour
 
     public void OnSpeedUpAnswer(Response answer)
     {
-        if (!ScreenStack.Answered(this, answer))
+        JsonData data;
+        if (!ScreenStack.AnsweredData(this, answer, out data))
             return;
-        JsonData data = answer.GetData();
-        DebugConsole.Log(data != null ? JsonText.Write(data) : "");
         RegionRules.ApplyCharge(data, R.SpeedUpCharge, 0);
         if (cooldown != null)
             cooldown.SetSeconds(0);

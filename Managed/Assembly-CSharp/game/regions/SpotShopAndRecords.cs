@@ -137,10 +137,9 @@ public class SpotRewardPreview : MonoBehaviour
 
     public void OnPreviewAnswer(Response answer)
     {
-        if (!ScreenStack.Answered(this, answer))
+        JsonData data;
+        if (!ScreenStack.AnsweredData(this, answer, out data))
             return;
-        JsonData data = answer.GetData();
-        DebugConsole.Log(data != null ? JsonText.Write(data) : "");
         int[] first = RegionRules.Ints(data, R.RewardIds);
         if (RegionRules.ShowsFirstGroup(first.Length))
         {

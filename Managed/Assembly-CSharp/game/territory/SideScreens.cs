@@ -42,6 +42,15 @@ public static class SideAnswer
         HttpRequester.Instance().Send(RequestPaths.SideBoard, form, done);
     }
 
+    // A side's members from a screen that read the side answer: nothing
+    // before the answer came.
+    public static void OpenDetail(int k, JsonData[] memberLists, string[] codes, UITextWidget headerLabel)
+    {
+        if (codes == null || memberLists == null)
+            return;
+        OpenMembers(k, memberLists[k], headerLabel != null ? headerLabel.Text : "", codes[k]);
+    }
+
     public static void OpenMembers(int k, JsonData members, string title, string code)
     {
         ScreenStack.Instance().OpenWithCallback(T.MembersPopupPath, popup => {
@@ -119,12 +128,7 @@ public class SideBoardScreen : MonoBehaviour
         }
     }
 
-    void OpenDetail(int k)
-    {
-        if (codes == null || memberLists == null)
-            return;
-        SideAnswer.OpenMembers(k, memberLists[k], headerLabel != null ? headerLabel.Text : "", codes[k]);
-    }
+    void OpenDetail(int k) { SideAnswer.OpenDetail(k, memberLists, codes, headerLabel); }
 
     public void OpenDetail0() { OpenDetail(0); }
     public void OpenDetail1() { OpenDetail(1); }
@@ -225,12 +229,7 @@ public class SideOverviewScreen : MonoBehaviour
         }
     }
 
-    void OpenDetail(int k)
-    {
-        if (codes == null || memberLists == null)
-            return;
-        SideAnswer.OpenMembers(k, memberLists[k], headerLabel != null ? headerLabel.Text : "", codes[k]);
-    }
+    void OpenDetail(int k) { SideAnswer.OpenDetail(k, memberLists, codes, headerLabel); }
 
     public void OpenDetail0() { OpenDetail(0); }
     public void OpenDetail1() { OpenDetail(1); }
