@@ -164,10 +164,8 @@ public class RegionMap : MonoBehaviour
 
     public void OnScreenOpen(ScreenOptions options)
     {
-        if (options != null)
-            options.animate = true;
-        HttpRequester.Instance().Send(ProtocolNames.Paths.RegionStatus, null, OnStatusAnswer);
-        ScreenStack.Instance().CloseTop(gameObject);
+        RegionUi.Animate(options);
+        RegionUi.RequestHidden(gameObject, ProtocolNames.Paths.RegionStatus, OnStatusAnswer);
     }
 
     public void OnStatusAnswer(Response answer)

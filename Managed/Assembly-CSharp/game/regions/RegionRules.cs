@@ -201,6 +201,21 @@ public static class RegionUi
 
     public static bool Shown(Component c) { return c != null && c.gameObject.activeSelf; }
 
+    // The region screens open with their animation.
+    public static void Animate(ScreenOptions options)
+    {
+        if (options != null)
+            options.animate = true;
+    }
+
+    // Asks the server for a screen's data and hides the screen until the
+    // answer shows it again (ScreenStack.Answered and its kin do that).
+    public static void RequestHidden(GameObject screen, string path, ResponseCallback callback)
+    {
+        HttpRequester.Instance().Send(path, null, callback);
+        ScreenStack.Instance().CloseTop(screen);
+    }
+
     // The open countdown of the map and the detail stops ticking when it
     // reaches 59 seconds and shows that time from then on.
     public static void HoldOpenCountdown(CountdownLabel countdown)

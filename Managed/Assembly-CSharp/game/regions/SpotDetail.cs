@@ -32,12 +32,10 @@ public class SpotDetail : MonoBehaviour
 
     public void OnScreenOpen(ScreenOptions options)
     {
-        if (options != null)
-            options.animate = true;
+        RegionUi.Animate(options);
         RequestDetail();
         HideRewardPanels();
-        ScreenStack.Instance().CloseTop(gameObject);
-        HttpRequester.Instance().Send(ProtocolNames.Paths.SpotPreview, null, OnPreviewAnswer);
+        RegionUi.RequestHidden(gameObject, ProtocolNames.Paths.SpotPreview, OnPreviewAnswer);
     }
 
     public void RequestDetail()

@@ -77,16 +77,14 @@ public class SpotList : MonoBehaviour
 
     public void OnScreenOpen(ScreenOptions options)
     {
-        if (options != null)
-            options.animate = true;
+        RegionUi.Animate(options);
         backOnFailure = true;
         RequestList();
     }
 
     public void RequestList()
     {
-        HttpRequester.Instance().Send(ProtocolNames.Paths.SpotList, null, OnListAnswer);
-        ScreenStack.Instance().CloseTop(gameObject);
+        RegionUi.RequestHidden(gameObject, ProtocolNames.Paths.SpotList, OnListAnswer);
     }
 
     public void RequestListQuietly()

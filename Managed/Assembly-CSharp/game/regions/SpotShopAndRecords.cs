@@ -11,15 +11,13 @@ public class SpotShopList : MonoBehaviour
 
     public void OnScreenOpen(ScreenOptions options)
     {
-        if (options != null)
-            options.animate = true;
+        RegionUi.Animate(options);
         RequestList();
     }
 
     public void RequestList()
     {
-        HttpRequester.Instance().Send(ProtocolNames.Paths.SpotShop, null, OnListAnswer);
-        ScreenStack.Instance().CloseTop(gameObject);
+        RegionUi.RequestHidden(gameObject, ProtocolNames.Paths.SpotShop, OnListAnswer);
     }
 
     public void OnListAnswer(Response answer)
@@ -117,11 +115,9 @@ public class SpotRewardPreview : MonoBehaviour
 
     public void OnScreenOpen(ScreenOptions options)
     {
-        if (options != null)
-            options.animate = true;
+        RegionUi.Animate(options);
         HideRewardPanels();
-        ScreenStack.Instance().CloseTop(gameObject);
-        HttpRequester.Instance().Send(ProtocolNames.Paths.SpotPreview, null, OnPreviewAnswer);
+        RegionUi.RequestHidden(gameObject, ProtocolNames.Paths.SpotPreview, OnPreviewAnswer);
     }
 
     Component[] FirstPanels() { return new[] { firstPanel1, firstPanel2, firstPanel3 }; }
@@ -217,15 +213,13 @@ public class SpotRecordList : MonoBehaviour
 
     public void OnScreenOpen(ScreenOptions options)
     {
-        if (options != null)
-            options.animate = true;
+        RegionUi.Animate(options);
         RequestList();
     }
 
     public void RequestList()
     {
-        HttpRequester.Instance().Send(ProtocolNames.Paths.SpotRecords, null, OnListAnswer);
-        ScreenStack.Instance().CloseTop(gameObject);
+        RegionUi.RequestHidden(gameObject, ProtocolNames.Paths.SpotRecords, OnListAnswer);
     }
 
     public void OnListAnswer(Response answer)
