@@ -58,6 +58,7 @@ const char* const kShopsScenario = R"({"answers": {
                   "extra": {"banner": "sale.png"}},
     "CardShop18": {"data": {"point_balance": "500", "offers": [{"card_id": "12", "price": "120"}, {"card_id": "7", "price": "90"}]}},
     "CardShopBuy18": {"data": {"point_balance": "380"}},
+    "ActionRequestPath": {"data": {}},
     "TopUpLevels": {"data": {"topup_amount": "320", "topup_threshold": [0, 100, 200, 300, 500, 800, 1200, 1600, 2000, 3000, 5000],
                              "level_no": "3", "tier_table": {"a": {"x": "1"}, "b": {}}}}},
   "shop": {"balances": {"coins": 125, "gems": 40, "third": 0},
@@ -200,7 +201,21 @@ TEST(PlayerShops, TheShopScreensListChooseAndBuyWithTheServersBalances)
     EXPECT_EQ("buy again popups +1 coins 5", ShopsLine(output, "buy again")) << output;
     EXPECT_EQ("fit (200.0, 90.0, 7.0) 100 twice (200.0, 90.0, 7.0) 100", ShopsLine(output, "fit ")) << output;
     EXPECT_EQ("deselected True", ShopsLine(output, "deselected")) << output;
-    EXPECT_EQ("action menu shown p9 v still open False", ShopsLine(output, "action menu")) << output;
+    // The action menu from a player list row: the request went once with the
+    // row's player id, its notice showed; the details choice showed the card.
+    EXPECT_EQ("action menu 2 popups 1 menu open False 3 card Bo menu open False", ShopsLine(output, "action menu")) << output;
+    EXPECT_NE(std::string::npos, output.find("ShopNotice: request.sent")) << output;
+    size_t actions = 0;
+    for (const PlatformJson& r : peer.Requests())
+        if (r.TextOf("name") == "ActionRequestPath")
+        {
+            ++actions;
+            bool carried = false;
+            for (const PlatformJson& field : r.Find("form")->items)
+                carried |= field.items.size() == 2 && field.items[0].text == "id" && field.items[1].text == "p9";
+            EXPECT_TRUE(carried) << r.Find("form")->Write();
+        }
+    EXPECT_EQ(1u, actions) << ReadText(peer.state + "/requests.jsonl");
     EXPECT_EQ("card group after refusal none after success g7", ShopsLine(output, "card group")) << output;
     EXPECT_EQ(1u, ShopsRequests(peer, "CardGroups")) << ReadText(peer.state + "/requests.jsonl");
     // Credited once for the transaction, though confirmed twice.

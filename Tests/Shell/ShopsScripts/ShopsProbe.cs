@@ -97,14 +97,6 @@ public class ShopsProbe : MonoBehaviour
             yield return null;
     }
 
-    // The owner of the kit's action menu in this run: it records the
-    // "show" choice.
-    class MenuOwner : IActionMenuOwner
-    {
-        public string shown = "";
-        public GameObject OwnerObject() { return null; }
-        public void ShowPlayer(string id, object second) { shown = id + " " + second; }
-    }
 
     IEnumerator LogIn()
     {
@@ -263,16 +255,7 @@ public class ShopsProbe : MonoBehaviour
         yield return StartCoroutine(CardShop(root));
         yield return StartCoroutine(SmallComponents(root));
 
-        // The kit's action menu: opened, its controller takes the chain's
-        // close callback; the "show" choice reaches the owner and closes it.
-        ClearPopups();
-        MenuOwner menuOwner = new MenuOwner();
-        ScreenStack.Instance().OpenOverlay(Sh.ActionMenuPath, RequestChains.ActionMenuOpened(menuOwner, "p9", "v"));
-        ActionMenu menu = null;
-        yield return StartCoroutine(Until(() => (menu = FindObjectOfType(typeof(ActionMenu)) as ActionMenu) != null && menu.choiceCallback != null));
-        menu.OnChoice3();
-        yield return StartCoroutine(Frames(3));
-        Log("action menu shown " + menuOwner.shown + " still open " + (FindObjectOfType(typeof(ActionMenu)) != null));
+        yield return StartCoroutine(ActionMenuRoad(root));
 
         // The card group purchase's answer: a failure changes nothing, a
         // success keeps the group and asks for the card groups again.
@@ -420,6 +403,43 @@ public class ShopsProbe : MonoBehaviour
             question.OnButton1();
         yield return StartCoroutine(Until(() => ShopBalances.Gems() != gems));
         Log("bought e2 gems " + ShopBalances.Gems() + " label " + cards.gemsLabel.Text);
+    }
+
+    // The kit's action menu opened from a player list row: "send a request"
+    // sends the row's player id and shows the request-sent notice; "details"
+    // shows the row's player card. Each choice closes the menu.
+    IEnumerator ActionMenuRoad(Transform root)
+    {
+        ClearPopups();
+        PlayerListScreen list = Under("Player List", root).AddComponent<PlayerListScreen>();
+        PlayerListEntry row = Under("row", list.transform).AddComponent<PlayerListEntry>();
+        row.record = JsonText.Parse("{\"" + ProtocolNames.Friends.Uid + "\": \"p9\", \"" + ProtocolNames.Friends.Name + "\": \"Bo\", \"" +
+                                    ProtocolNames.Friends.Level + "\": \"4\"}");
+        row.owner = list;
+        List<string> seen = new List<string>();
+        foreach (int choice in new[] { 2, 3 })
+        {
+            ClearPopups();
+            row.OpenActions();
+            ActionMenu menu = null;
+            yield return StartCoroutine(Until(() => (menu = FindObjectOfType(typeof(ActionMenu)) as ActionMenu) != null && menu.choiceCallback != null));
+            menu.SendMessage("OnChoice" + choice);
+            if (choice == 2)
+            {
+                yield return StartCoroutine(Until(() => Popups() > 0 && FindObjectOfType(typeof(ActionMenu)) == null));
+                seen.Add("2 popups " + Popups());
+            }
+            else
+            {
+                PlayerCardPanel card = null;
+                yield return StartCoroutine(Until(() => (card = FindObjectOfType(typeof(PlayerCardPanel)) as PlayerCardPanel) != null));
+                yield return StartCoroutine(Frames(2));
+                seen.Add("3 card " + (card != null ? card.nameLabel.Text : "none"));
+            }
+            seen.Add("menu open " + (FindObjectOfType(typeof(ActionMenu)) != null));
+        }
+        Log("action menu " + string.Join(" ", seen.ToArray()));
+        ClearPopups();
     }
 
     IEnumerator SmallComponents(Transform root)
