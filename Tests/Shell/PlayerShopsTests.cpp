@@ -1,10 +1,12 @@
 // The shop screens in the running player, on the content kit with the
 // game-server peer: the tab button, the kit's goods shop (tabs by keyword,
 // the special group's 30 variant items, the selection, the sale badges, the
-// card form and the card purchase whose codes are never logged), the top-up
-// level bar, the card shop's purchases at the price due now with the
-// balances the server answers, the result order, the small list components
-// and the purchase receiver, which shows what the server credited once per
+// card form and the card purchase whose codes are never logged), the kit's
+// top-up screen with its level bar, the kit's points card shop, the card
+// shop's purchases at the price due now with the balances the server
+// answers, the kit's reward notice, result dialog (the result order) and
+// high-star notice, the small list components, the kit's action menu and
+// the purchase receiver, which shows what the server credited once per
 // transaction.
 #include <gtest/gtest.h>
 
@@ -56,6 +58,7 @@ const char* const kShopsScenario = R"({"answers": {
                   "extra": {"banner": "sale.png"}},
     "CardShop18": {"data": {"point_balance": "500", "offers": [{"card_id": "12", "price": "120"}, {"card_id": "7", "price": "90"}]}},
     "CardShopBuy18": {"data": {"point_balance": "380"}},
+    "ActionRequestPath": {"data": {}},
     "TopUpLevels": {"data": {"topup_amount": "320", "topup_threshold": [0, 100, 200, 300, 500, 800, 1200, 1600, 2000, 3000, 5000],
                              "level_no": "3", "tier_table": {"a": {"x": "1"}, "b": {}}}}},
   "shop": {"balances": {"coins": 125, "gems": 40, "third": 0},
@@ -138,16 +141,35 @@ TEST(PlayerShops, TheShopScreensListChooseAndBuyWithTheServersBalances)
             EXPECT_TRUE(carried) << r.Find("form")->Write();
         }
     EXPECT_EQ(1u, reported) << ReadText(peer.state + "/requests.jsonl");
-    EXPECT_EQ("level 3 of 11 bar 0.64 progress 320/500 missing Still missing/180 icons vip_level3 vip_level4 coins 125 table 2",
+    // The kit's top-up screen: the level bar filled to 0.64 (lit before that
+    // point, the dim track after it), the progress text on screen.
+    EXPECT_EQ("level 3 of 11 bar 0.64 progress 320/500 missing Still missing/180 icons vip_level3 vip_level4 coins 125 table 2 form False",
               ShopsLine(output, "level ")) << output;
+    int fromX = 0, toX = 0, barY = 0, x = 0, y = 0;
+    ASSERT_EQ(2, std::sscanf(ShopsLine(output, "top-up bar from").c_str(), "top-up bar from %d %d", &fromX, &barY)) << output;
+    ASSERT_EQ(1, std::sscanf(ShopsLine(output, "top-up bar to").c_str(), "top-up bar to %d", &toX)) << output;
+    std::vector<uint8_t> rgba;
+    unsigned width = 0, height = 0;
+    ASSERT_TRUE(ReadPng(bundle + "/home/Documents/topup.png", rgba, width, height)) << output;
+    const int filled = ShopsLitPixels(rgba, width, height, fromX + (toX - fromX) * 3 / 10, barY, 4);
+    const int empty = ShopsLitPixels(rgba, width, height, fromX + (toX - fromX) * 85 / 100, barY, 4);
+    EXPECT_GT(filled, 40) << fromX << " " << toX << " " << barY;
+    EXPECT_LT(empty, 5) << fromX << " " << toX << " " << barY;
+    ASSERT_EQ(2, std::sscanf(ShopsLine(output, "top-up progress at").c_str(), "top-up progress at %d %d", &x, &y)) << output;
+    EXPECT_GT(ShopsLitPixels(rgba, width, height, x, y, 12), 20) << x << " " << y;
     // The top-up list's sale layout moves it 0.4 down in world units.
     // A goods id given twice keeps the later record, with a log line.
     EXPECT_EQ("top-up list catalogue 4 by id 3 grid 0_goods,2_goods,3_goods featured True month count 3 badge True moved -0.4 grid y 150 marker lst",
               ShopsLine(output, "top-up list")) << output;
     EXPECT_NE(std::string::npos, output.find("goods id given twice: gem.10")) << output;
     // Nothing is bought without a selection or with a cancelled question.
-    EXPECT_EQ("points list 2 balance 500 names Twelve,Seven highlights pt_normal,pt_selected selected 1", ShopsLine(output, "points list"))
+    EXPECT_EQ("points list 2 balance 500 names Twelve,Seven highlights pt_normal,pt_selected selected 1 asked without a pick +0",
+              ShopsLine(output, "points list"))
         << output;
+    EXPECT_EQ("points question point.buy.confirm", ShopsLine(output, "points question")) << output;
+    ASSERT_EQ(2, std::sscanf(ShopsLine(output, "points balance at").c_str(), "points balance at %d %d", &x, &y)) << output;
+    ASSERT_TRUE(ReadPng(bundle + "/home/Documents/points.png", rgba, width, height)) << output;
+    EXPECT_GT(ShopsLitPixels(rgba, width, height, x, y, 14), 20) << x << " " << y;
     EXPECT_EQ("points bought balance 380", ShopsLine(output, "points bought")) << output;
     EXPECT_EQ(1u, ShopsRequests(peer, "CardShopBuy18"));
     // The card shop: one featured entry moves the grid to 140 - 160.
@@ -162,10 +184,38 @@ TEST(PlayerShops, TheShopScreensListChooseAndBuyWithTheServersBalances)
     EXPECT_EQ("gems question True key shop.gems.confirm gems 40", ShopsLine(output, "gems question")) << output;
     EXPECT_EQ("bought e2 gems 0 label 0", ShopsLine(output, "bought e2")) << output;
     EXPECT_EQ(2u, ShopsRequests(peer, "CardShopBuy")) << ReadText(peer.state + "/requests.jsonl");
+    // The kit's reward notice, then its result dialog with the best cards
+    // first and one notice for the five-star card, each on screen.
+    EXPECT_EQ("reward notice cardshop.got icons 3", ShopsLine(output, "reward notice")) << output;
+    ASSERT_EQ(2, std::sscanf(ShopsLine(output, "reward line at").c_str(), "reward line at %d %d", &x, &y)) << output;
+    ASSERT_TRUE(ReadPng(bundle + "/home/Documents/reward.png", rgba, width, height)) << output;
+    EXPECT_GT(ShopsLitPixels(rgba, width, height, x, y, 12), 20) << x << " " << y;
     EXPECT_EQ("result order 7:Seven,30:Thirty,12:Twelve", ShopsLine(output, "result order")) << output;
+    EXPECT_EQ("high star 7 Seven notices 1 result coins 5", ShopsLine(output, "high star ")) << output;
+    ASSERT_TRUE(ReadPng(bundle + "/home/Documents/result.png", rgba, width, height)) << output;
+    for (const char* what : {"high star name at", "result coins at"})
+    {
+        ASSERT_EQ(2, std::sscanf(ShopsLine(output, what).c_str(), (std::string(what) + " %d %d").c_str(), &x, &y)) << output;
+        EXPECT_GT(ShopsLitPixels(rgba, width, height, x, y, 12), 20) << what << " " << x << " " << y;
+    }
     EXPECT_EQ("buy again popups +1 coins 5", ShopsLine(output, "buy again")) << output;
     EXPECT_EQ("fit (200.0, 90.0, 7.0) 100 twice (200.0, 90.0, 7.0) 100", ShopsLine(output, "fit ")) << output;
     EXPECT_EQ("deselected True", ShopsLine(output, "deselected")) << output;
+    // The action menu from a player list row: the request went once with the
+    // row's player id, its notice showed; the details choice showed the card.
+    EXPECT_EQ("action menu 2 popups 1 menu open False 3 card Bo menu open False", ShopsLine(output, "action menu")) << output;
+    EXPECT_NE(std::string::npos, output.find("ShopNotice: request.sent")) << output;
+    size_t actions = 0;
+    for (const PlatformJson& r : peer.Requests())
+        if (r.TextOf("name") == "ActionRequestPath")
+        {
+            ++actions;
+            bool carried = false;
+            for (const PlatformJson& field : r.Find("form")->items)
+                carried |= field.items.size() == 2 && field.items[0].text == "id" && field.items[1].text == "p9";
+            EXPECT_TRUE(carried) << r.Find("form")->Write();
+        }
+    EXPECT_EQ(1u, actions) << ReadText(peer.state + "/requests.jsonl");
     EXPECT_EQ("card group after refusal none after success g7", ShopsLine(output, "card group")) << output;
     EXPECT_EQ(1u, ShopsRequests(peer, "CardGroups")) << ReadText(peer.state + "/requests.jsonl");
     // Credited once for the transaction, though confirmed twice.

@@ -189,7 +189,8 @@ namespace AssemblyCSharp.Tests
             public override void OpenScreen(string path, ScreenCallback o) { seen.Add("screen " + path); opened = o; }
             public override void Verify(string stored, string input, PlatformAnswerCallback answer) { seen.Add("verify " + stored + " " + input); pending = answer; }
             public override void Bind(string body, PlatformAnswerCallback answer) { seen.Add("bind " + body); pending = answer; }
-            public override void Send(string path, string field, string value, ResponseCallback answer) { seen.Add("send " + path + " " + field + "=" + value); }
+            public ResponseCallback sent;
+            public override void Send(string path, string field, string value, ResponseCallback answer) { seen.Add("send " + path + " " + field + "=" + value); sent = answer; }
         }
 
         class GoodsOwner : IChannelGoodsOwner
@@ -393,6 +394,54 @@ namespace AssemblyCSharp.Tests
                 RequestChains.ConfirmationClosed(buyer, 4, 6)(0);
                 RequestChains.ConfirmationClosed(buyer, 4, 6)(1);
                 Assert.AreEqual("4 6 True", string.Join("|", buyer.bought.ToArray()));
+            }
+            finally
+            {
+                ChainEffects.current = saved;
+            }
+        }
+
+        static Response ServerAnswer(string root)
+        {
+            if (root == null)
+                return null;
+            Response answer = new Response();
+            answer.SetRoot(JsonText.Parse(root));
+            return answer;
+        }
+
+        [Test]
+        public void TheActionMenusRequestAnswerIsShownAlikeAndLoggedWhenItFailed()
+        {
+            ChainEffects saved = ChainEffects.current;
+            try
+            {
+                string ok = "show|notice " + Sh.RequestSentKey;
+                string failed = "show|log " + Sh.MenuRequestFailed + "|notice " + Sh.RequestSentKey;
+                // the server's answer -> what follows the request
+                string[,] cases = {
+                    {"{\"" + ProtocolNames.Members.Code + "\": 1, \"" + ProtocolNames.Members.Data + "\": {}}", ok},
+                    {"{\"" + ProtocolNames.Members.Code + "\": 0}", failed},
+                    {"{}", failed},
+                    {null, failed},
+                };
+                for (int i = 0; i < cases.GetLength(0); ++i)
+                {
+                    RecordedEffects fx = new RecordedEffects();
+                    ChainEffects.current = fx;
+                    MenuOwner owner = new MenuOwner();
+                    RequestChains.ActionMenuClosed(owner, "p9", "v")(2);
+                    Assert.IsNotNull(fx.sent, "case " + i + " sent its request");
+                    fx.seen.Clear();
+                    fx.sent(ServerAnswer(cases[i, 0]));
+                    Assert.AreEqual(cases[i, 1], string.Join("|", fx.seen.ToArray()), "answer " + (cases[i, 0] ?? "none"));
+                    Assert.AreEqual(0, owner.shown.Count, "case " + i);
+                }
+                // A menu without its controller binds nothing and says so.
+                RecordedEffects missing = new RecordedEffects();
+                ChainEffects.current = missing;
+                Assert.IsFalse(RequestChains.BindActionMenu(null, new MenuOwner(), "p9", "v"));
+                Assert.AreEqual("log " + Sh.ActionMenuMissing, string.Join("|", missing.seen.ToArray()));
             }
             finally
             {

@@ -73,6 +73,31 @@ public class ShopsProbe : MonoBehaviour
 
     static int Popups() { return ScreenStack.Instance().popupQueue.Count; }
 
+    // Closes the notices the earlier checks left open, front first, so that
+    // the next popup is the one shown.
+    static void ClearPopups()
+    {
+        ScreenStack stack = ScreenStack.Instance();
+        while (stack.popupQueue.Count > 0)
+            stack.ClosePopup(stack.popupQueue.Peek());
+    }
+
+    // A world point as screen pixels (top-left origin) on a probe line.
+    static void LogAt(string what, Vector3 world)
+    {
+        Camera camera = Camera.main != null ? Camera.main : FindObjectOfType(typeof(Camera)) as Camera;
+        Vector3 at = camera.WorldToScreenPoint(world);
+        Log(what + " " + (int)at.x + " " + (int)(Screen.height - at.y));
+    }
+
+    static IEnumerator Shot(string name)
+    {
+        Application.CaptureScreenshot(name);
+        for (int i = 0; i < 3; ++i)
+            yield return null;
+    }
+
+
     IEnumerator LogIn()
     {
         yield return StartCoroutine(Until(() => TextTable.Instance().Get(ProtocolNames.TextKeys.PopupTitle) != null));
@@ -205,26 +230,32 @@ public class ShopsProbe : MonoBehaviour
         yield return StartCoroutine(Until(() => !PaymentPanel.purchasePending));
         Log("platform result reported pending " + PaymentPanel.purchasePending);
 
-        // The top-up level bar from the server's level answer.
-        TopUpScreen topUp = Under("TopUp", root).AddComponent<TopUpScreen>();
-        topUp.progressLabel = Label("progress", topUp.transform);
-        topUp.missingLabel = Label("missing", topUp.transform);
-        topUp.hintLabel = Label("hint", topUp.transform);
-        topUp.currency1Label = Label("c1", topUp.transform);
-        topUp.currency2Label = Label("c2", topUp.transform);
-        topUp.progressBar = Under("bar", topUp.transform).AddComponent<UIImageWidget>();
-        topUp.levelIcon = Under("icon", topUp.transform).AddComponent<UIImageWidget>();
-        topUp.nextLevelIcon = Under("next", topUp.transform).AddComponent<UIImageWidget>();
-        topUp.Open();
-        yield return StartCoroutine(Until(() => topUp.progressLabel.Text.Length > 0));
+        // The kit's top-up screen, opened through the screen stack: the level
+        // bar from the server's level answer.
+        ClearPopups();
+        ScreenStack.Instance().Open(Sh.TopUpScreenPath);
+        TopUpScreen topUp = null;
+        yield return StartCoroutine(Until(() => (topUp = FindObjectOfType(typeof(TopUpScreen)) as TopUpScreen) != null &&
+                                                topUp.progressLabel.Text.Length > 0));
+        yield return StartCoroutine(Frames(3));
         Log("level " + TopUpLevels.level + " of " + TopUpLevels.thresholdCount + " bar " + topUp.progressBar.GetFillRatio().ToString("0.00", CultureInfo.InvariantCulture) +
             " progress " + topUp.progressLabel.Text + " missing " + topUp.missingLabel.Text + " icons " + topUp.levelIcon.GetImageName() + " " +
-            topUp.nextLevelIcon.GetImageName() + " coins " + topUp.currency1Label.Text + " table " + TopUpLevels.table.Count);
+            topUp.nextLevelIcon.GetImageName() + " coins " + topUp.currency1Label.Text + " table " + TopUpLevels.table.Count + " form " +
+            topUp.cardForm.activeSelf);
+        // Where the bar's filled part ends: the probes look on both sides.
+        Vector3 barLeft = topUp.progressBar.transform.TransformPoint(new Vector3(-0.5f, 0, 0));
+        Vector3 barRight = topUp.progressBar.transform.TransformPoint(new Vector3(0.5f, 0, 0));
+        LogAt("top-up bar from", barLeft);
+        LogAt("top-up bar to", barRight);
+        LogAt("top-up progress at", topUp.progressLabel.transform.position);
+        yield return StartCoroutine(Shot("topup.png"));
 
         yield return StartCoroutine(TopUpList(root));
         yield return StartCoroutine(PointShop(root));
         yield return StartCoroutine(CardShop(root));
         yield return StartCoroutine(SmallComponents(root));
+
+        yield return StartCoroutine(ActionMenuRoad(root));
 
         // The card group purchase's answer: a failure changes nothing, a
         // success keeps the group and asks for the card groups again.
@@ -281,25 +312,28 @@ public class ShopsProbe : MonoBehaviour
     // balance the purchase answer reports.
     IEnumerator PointShop(Transform root)
     {
-        PointCardShopScreen points = Under("Point Shop", root).AddComponent<PointCardShopScreen>();
-        points.balanceLabel = Label("balance", points.transform);
-        points.grid = Under("grid", points.transform).AddComponent<UIChildLayout>();
-        GameObject template = new GameObject("point entry");
-        PointCardShopEntry entry = template.AddComponent<PointCardShopEntry>();
-        entry.highlight = Under("highlight", template.transform).AddComponent<UIImageWidget>();
-        entry.priceLabel = Label("price", template.transform);
-        entry.nameLabel = Label("name", template.transform);
-        points.entryTemplate = template;
-        points.Refresh();
-        yield return StartCoroutine(Until(() => points.entryCount > 0));
+        // The kit's points shop, opened through the screen stack.
+        ScreenStack.Instance().Open(Sh.PointShopScreen);
+        PointCardShopScreen points = null;
+        yield return StartCoroutine(Until(() => (points = FindObjectOfType(typeof(PointCardShopScreen)) as PointCardShopScreen) != null &&
+                                                points.entryCount > 0));
+        yield return StartCoroutine(Frames(3));
+        int popups = Popups();
         points.AskBuy();
         points.Select(0);
         points.Select(1);
         Log("points list " + points.entryCount + " balance " + points.balanceLabel.Text + " names " + points.entries[0].nameLabel.Text + "," +
             points.entries[1].nameLabel.Text + " highlights " + points.entries[0].highlight.GetImageName() + "," +
-            points.entries[1].highlight.GetImageName() + " selected " + points.selected);
-        points.OnBuyConfirmed(0);
-        points.OnBuyConfirmed(1);
+            points.entries[1].highlight.GetImageName() + " selected " + points.selected + " asked without a pick +" + (Popups() - popups));
+        LogAt("points balance at", points.balanceLabel.transform.position);
+        yield return StartCoroutine(Shot("points.png"));
+        // Buy asks through the kit's confirmation; its yes buys the selection.
+        points.AskBuy();
+        ConfirmPopup confirm = null;
+        yield return StartCoroutine(Until(() => (confirm = FindObjectOfType(typeof(ConfirmPopup)) as ConfirmPopup) != null));
+        Log("points question " + (confirm != null ? confirm.label.GetTextKey() : "none"));
+        if (confirm != null)
+            confirm.OnConfirm();
         yield return StartCoroutine(Until(() => points.balanceLabel.Text != "500"));
         Log("points bought balance " + points.balanceLabel.Text);
     }
@@ -307,6 +341,7 @@ public class ShopsProbe : MonoBehaviour
     IEnumerator CardShop(Transform root)
     {
         // The kit's card shop, opened through the screen stack.
+        ClearPopups();
         ScreenStack.Instance().Open(ProtocolNames.Shops.CardShopScreen);
         CardShopScreen cards = null;
         yield return StartCoroutine(Until(() => (cards = FindObjectOfType(typeof(CardShopScreen)) as CardShopScreen) != null && cards.views.Count > 0));
@@ -319,6 +354,40 @@ public class ShopsProbe : MonoBehaviour
         yield return StartCoroutine(Frames(5));
         Log("bought e1 coins " + cards.coinsLabel.Text + " bought " + cards.Find("e1").GetBoughtCount() + " price " + e1.priceLabel.Text +
             " reward " + cards.rewardText + " pending " + cards.pendingId);
+        // The kit's reward notice of the purchase: a line and one icon per card.
+        RewardPopup reward = null;
+        yield return StartCoroutine(Until(() => (reward = FindObjectOfType(typeof(RewardPopup)) as RewardPopup) != null));
+        yield return StartCoroutine(Frames(3));
+        GameTextLabel rewardLine = reward.firstLabelObject.GetComponent<GameTextLabel>();
+        Log("reward notice " + rewardLine.GetTextKey() + " icons " + reward.iconContainer.transform.childCount);
+        LogAt("reward line at", rewardLine.transform.position);
+        yield return StartCoroutine(Shot("reward.png"));
+        // Its confirmation opens the kit's result dialog: the best cards
+        // first, and a notice for the card above four stars.
+        reward.OnConfirm();
+        CardShopResultDialog dialog = null;
+        yield return StartCoroutine(Until(() => (dialog = FindObjectOfType(typeof(CardShopResultDialog)) as CardShopResultDialog) != null &&
+                                                dialog.cardList.transform.childCount > 0));
+        HighStarCardNotice high = null;
+        yield return StartCoroutine(Until(() => (high = FindObjectOfType(typeof(HighStarCardNotice)) as HighStarCardNotice) != null));
+        yield return StartCoroutine(Frames(3));
+        List<string> order = new List<string>();
+        for (int i = 0; i < dialog.cardList.transform.childCount; ++i)
+            order.Add(dialog.cardList.transform.GetChild(i).GetComponent<CardShopCardPanel>().cardId + ":" +
+                      dialog.cardList.transform.GetChild(i).GetComponent<CardShopCardPanel>().cardNameLabel.Text);
+        Log("result order " + string.Join(",", order.ToArray()));
+        Log("high star " + high.cardPanel.cardId + " " + high.cardPanel.cardNameLabel.Text + " notices " +
+            FindObjectsOfType(typeof(HighStarCardNotice)).Length + " result coins " + dialog.coinsLabel.Text);
+        LogAt("high star name at", high.cardPanel.cardNameLabel.transform.position);
+        LogAt("result coins at", dialog.coinsLabel.transform.position);
+        yield return StartCoroutine(Shot("result.png"));
+        high.OnConfirm();
+        // Buying again asks the price due now (130 coins of 5): the short
+        // notice, nothing sent.
+        int beforeAgain = Popups();
+        dialog.BuyAgain();
+        yield return StartCoroutine(Frames(10));
+        Log("buy again popups +" + (Popups() - beforeAgain) + " coins " + ShopBalances.Coins());
         // Due 130 now: the short notice, nothing sent.
         int popups = Popups();
         cards.BuyEntry("e1");
@@ -334,27 +403,43 @@ public class ShopsProbe : MonoBehaviour
             question.OnButton1();
         yield return StartCoroutine(Until(() => ShopBalances.Gems() != gems));
         Log("bought e2 gems " + ShopBalances.Gems() + " label " + cards.gemsLabel.Text);
+    }
 
-        // The result dialog lists the best cards first.
-        CardShopResultDialog dialog = Under("Result", root).AddComponent<CardShopResultDialog>();
-        GameObject panelTemplate = new GameObject("card panel");
-        CardShopCardPanel cardPanel = panelTemplate.AddComponent<CardShopCardPanel>();
-        cardPanel.cardNameLabel = Label("name", panelTemplate.transform);
-        panelTemplate.SetActive(false);
-        dialog.cardPanelPrefab = panelTemplate;
-        dialog.cardList = Under("list", dialog.transform).AddComponent<UIChildLayout>();
-        dialog.Init(cards, "12_7_30", "e1", 100, 0, 0);
-        List<string> order = new List<string>();
-        for (int i = 0; i < dialog.cardList.transform.childCount; ++i)
-            order.Add(dialog.cardList.transform.GetChild(i).GetComponent<CardShopCardPanel>().cardId + ":" +
-                      dialog.cardList.transform.GetChild(i).GetComponent<CardShopCardPanel>().cardNameLabel.Text);
-        Log("result order " + string.Join(",", order.ToArray()));
-        // Buying again asks the price due now (130 coins of 5): the short
-        // notice, nothing sent.
-        int before = Popups();
-        dialog.BuyAgain();
-        yield return StartCoroutine(Frames(10));
-        Log("buy again popups +" + (Popups() - before) + " coins " + ShopBalances.Coins());
+    // The kit's action menu opened from a player list row: "send a request"
+    // sends the row's player id and shows the request-sent notice; "details"
+    // shows the row's player card. Each choice closes the menu.
+    IEnumerator ActionMenuRoad(Transform root)
+    {
+        ClearPopups();
+        PlayerListScreen list = Under("Player List", root).AddComponent<PlayerListScreen>();
+        PlayerListEntry row = Under("row", list.transform).AddComponent<PlayerListEntry>();
+        row.record = JsonText.Parse("{\"" + ProtocolNames.Friends.Uid + "\": \"p9\", \"" + ProtocolNames.Friends.Name + "\": \"Bo\", \"" +
+                                    ProtocolNames.Friends.Level + "\": \"4\"}");
+        row.owner = list;
+        List<string> seen = new List<string>();
+        foreach (int choice in new[] { 2, 3 })
+        {
+            ClearPopups();
+            row.OpenActions();
+            ActionMenu menu = null;
+            yield return StartCoroutine(Until(() => (menu = FindObjectOfType(typeof(ActionMenu)) as ActionMenu) != null && menu.choiceCallback != null));
+            menu.SendMessage("OnChoice" + choice);
+            if (choice == 2)
+            {
+                yield return StartCoroutine(Until(() => Popups() > 0 && FindObjectOfType(typeof(ActionMenu)) == null));
+                seen.Add("2 popups " + Popups());
+            }
+            else
+            {
+                PlayerCardPanel card = null;
+                yield return StartCoroutine(Until(() => (card = FindObjectOfType(typeof(PlayerCardPanel)) as PlayerCardPanel) != null));
+                yield return StartCoroutine(Frames(2));
+                seen.Add("3 card " + (card != null ? card.nameLabel.Text : "none"));
+            }
+            seen.Add("menu open " + (FindObjectOfType(typeof(ActionMenu)) != null));
+        }
+        Log("action menu " + string.Join(" ", seen.ToArray()));
+        ClearPopups();
     }
 
     IEnumerator SmallComponents(Transform root)

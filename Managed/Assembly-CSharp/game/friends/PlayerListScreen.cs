@@ -8,7 +8,7 @@ using P = ProtocolNames.PlayerLists;
 // (the header), the others become rows. The player selects a row to
 // challenge or befriend that player, challenges a row directly, or filters
 // the rows by type.
-public class PlayerListScreen : MonoBehaviour
+public class PlayerListScreen : MonoBehaviour, IActionMenuOwner
 {
     public UITextureWidget ownPortrait;
     public UITextWidget ownNameLabel;
@@ -146,6 +146,21 @@ public class PlayerListScreen : MonoBehaviour
     }
 
     public void ShowOwnCard() { ShowCard(ownRecord); }
+
+    // The action menu about a row's player; its choices run the menu's
+    // request chain with this screen as the owner.
+    public void OpenActions(PlayerListEntry entry)
+    {
+        if (entry == null)
+            return;
+        ScreenStack.Instance().OpenOverlay(ProtocolNames.Shops.ActionMenuPath, RequestChains.ActionMenuOpened(this, entry.GetUid(), entry.record));
+    }
+
+    public GameObject OwnerObject() { return gameObject; }
+
+    // The menu's "show" choice: the player's details are the card of the
+    // row's record.
+    public void ShowPlayer(string id, object second) { ShowCard(second as JsonData); }
 
     public void ChallengeSelected()
     {
@@ -293,6 +308,13 @@ public class PlayerListEntry : MonoBehaviour
     {
         if (owner != null)
             owner.ShowCard(record);
+    }
+
+    // A tap on the row's action button opens the action menu about its player.
+    public void OpenActions()
+    {
+        if (owner != null)
+            owner.OpenActions(this);
     }
 
     public void Challenge()

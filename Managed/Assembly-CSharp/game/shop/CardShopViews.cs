@@ -312,3 +312,22 @@ public class CardShopCardPanel : MonoBehaviour
     public void LogPress(bool flag) { DebugConsole.Log(Sh.CardPanelLog + flag); }
 
 }
+
+// The notice of a card above four stars: the card's panel and a close
+// button. The result dialog hands it the card record once it is open.
+public class HighStarCardNotice : PopupBase
+{
+    public CardShopCardPanel cardPanel;
+
+    public void ShowHighStarCard(CardInfo card)
+    {
+        if (card == null || cardPanel == null)
+        {
+            Debug.LogWarning("HighStarCardNotice: nothing to show");
+            return;
+        }
+        cardPanel.Show(card.GetKey());
+    }
+
+    public void OnConfirm() { CloseWith(1); }
+}

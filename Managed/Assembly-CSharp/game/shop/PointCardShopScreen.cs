@@ -75,6 +75,9 @@ public class PointCardShopScreen : MonoBehaviour
     public int entryCount;
     public int selected = -1;
 
+    // Opened through the screen stack: the list is asked at once.
+    public void OnScreenOpen(ScreenOptions options) { Refresh(); }
+
     public void Refresh()
     {
         selected = -1;

@@ -251,6 +251,27 @@ public static class RequestChains
         };
     }
 
+    // The menu opened: its controller's close callback becomes the choice
+    // step below. A menu without the controller binds nothing, with a log
+    // line, so a broken prefab is seen rather than a dead menu.
+    public static ScreenCallback ActionMenuOpened(IActionMenuOwner owner, string playerId, object second)
+    {
+        return menu => BindActionMenu(menu != null ? menu.GetComponentInChildren<ActionMenu>() : null, owner, playerId, second);
+    }
+
+    public static bool BindActionMenu(ActionMenu controller, IActionMenuOwner owner, string playerId, object second)
+    {
+        // A reference test: the engine's null comparison is not needed for
+        // a component that was never found.
+        if (ReferenceEquals(controller, null))
+        {
+            Effects.Log(Sh.ActionMenuMissing);
+            return false;
+        }
+        controller.SetCloseCallback(ActionMenuClosed(owner, playerId, second));
+        return true;
+    }
+
     public static ChoiceCallback ActionMenuClosed(IActionMenuOwner owner, string playerId, object second)
     {
         return code => {

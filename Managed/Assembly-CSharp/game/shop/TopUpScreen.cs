@@ -48,6 +48,10 @@ public class TopUpScreen : MonoBehaviour
     public static int selectedProduct = -1;
     public static bool purchasePending;
 
+    // Opened through the screen stack (its path is the registry's
+    // TopUpScreenPath): the balances and the level request.
+    public void OnScreenOpen(ScreenOptions options) { Open(); }
+
     public void Open()
     {
         if (cardForm != null)
