@@ -6,8 +6,9 @@ using KorvaEngine;
 
 // The closure that puts a loaded texture on a screen's image widget. The
 // target is a widget of the owner, or the widget of a named child of a list
-// entry; the record's id only names the record in the failure line. The
-// fields are read when the load ends, not when the closure is made.
+// entry; the record's id only names the record in the failure line: the id
+// given, or the text of the id member of the record shown. The fields are
+// read when the load ends, not when the closure is made.
 public sealed class TextureApply
 {
     public enum FailureLog
@@ -28,15 +29,32 @@ public sealed class TextureApply
     // The console line's texts; a screen with a line of its own sets them.
     public string failurePrefix = FailurePrefix;
     public string failureSuffix = FailureSuffix;
+    // The text before the path in the lines of a load that brought nothing.
+    public string missingIconPrefix = MissingIconPrefix;
     public UIWidget widget;
     public GameObject entry;
     public string childName;
     public string recordId;
+    // The record shown and the member that holds its id, read only for the
+    // failure line.
+    public JsonData record;
+    public string idMember;
     public string path;
     public bool activate;
     public FailureLog log;
 
     public AssetCallback Callback() { return OnLoaded; }
+
+    // The record's name in the failure line; empty when neither the id nor
+    // the record's id member is there.
+    public string RecordName()
+    {
+        if (recordId != null)
+            return recordId;
+        JsonData member = record != null && idMember != null && record.IsObject() ? record.Find(idMember) : null;
+        string text = member != null ? member.ToText() : null;
+        return text ?? "";
+    }
 
     UIWidget Target()
     {
@@ -63,15 +81,15 @@ public sealed class TextureApply
         {
         case FailureLog.ConsoleWhenShownNone:
             if (target.GetTexture() == null)
-                DebugConsole.Log(failurePrefix + recordId + failureSuffix);
+                DebugConsole.Log(failurePrefix + RecordName() + failureSuffix);
             break;
         case FailureLog.WarningWhenLoadedNone:
             if (loaded == null)
-                Debug.LogWarning(MissingIconPrefix + path);
+                Debug.LogWarning(missingIconPrefix + path);
             break;
         case FailureLog.TimedWhenLoadedNone:
             if (loaded == null)
-                DebugConsole.LogTimed(MissingIconPrefix + path);
+                DebugConsole.LogTimed(missingIconPrefix + path);
             break;
         }
     }
