@@ -433,6 +433,8 @@ TEST(PlayerServices, TheConfigurationStartsInOrderAndTheScreenStackPlacesEveryKi
         // The calendar's card entry is shown and logs only a load of nothing.
         "ScreenStackProbe: item panels card shown True then False card line True gear line True lines 3\n",
         "ScreenStackProbe: record entry shown True line for a text asset False line for nothing True\n",
+        // Each record view's picture: shown, then cleared by a load of no texture.
+        "ScreenStackProbe: record views album True True; achievement True True; shop entry True True;\n",
         "ScreenStackProbe: placeholder rows 3 at depth 3\n",
         "ScreenStackProbe: flash Flash z -12 scale 114\n",
         "ScreenStackProbe: flash of a texture False copies 0\n",

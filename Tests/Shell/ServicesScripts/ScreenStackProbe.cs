@@ -184,6 +184,22 @@ public class ScreenStackProbe : MonoBehaviour
             " line for nothing " + consoleText.Contains(ProtocolNames.Activity.NoPictureLog + "Textures/NoSuchIcon"));
         Destroy(console.gameObject);
 
+        // The record views' and the shop entry's pictures: a texture shows on
+        // the widget taken at the load's start, a later load of anything else
+        // clears it.
+        string[] viewNames = { "album", "achievement", "shop entry" };
+        Func<UIWidget, string, AssetCallback>[] viewLoads = { PictureLoad.Apply, AchievementEntry.IconApply, CardShopEntryView.PictureApply };
+        string viewsSeen = "";
+        for (int i = 0; i < viewLoads.Length; ++i)
+        {
+            UITextureWidget viewPicture = new GameObject("View Picture").AddComponent<UITextureWidget>();
+            AssetLoader.Instance().LoadAsync("UIText/PixelFontSheet", viewLoads[i](viewPicture, "UIText/PixelFontSheet"));
+            bool shown = viewPicture.GetTexture() != null;
+            AssetLoader.Instance().LoadAsync("English", viewLoads[i](viewPicture, "English"));
+            viewsSeen += " " + viewNames[i] + " " + shown + " " + (viewPicture.GetTexture() == null) + ";";
+        }
+        Say("record views" + viewsSeen);
+
         // Three placeholder rows under a container, then one relayout.
         GameObject list = new GameObject("List");
         AssetLoader.Instance().LoadAsync(ScreenStack.ScreenFolder + "Main",
