@@ -132,6 +132,17 @@ TEST(PlayerHome, TheHomeScreenJoinsItsEightAnswersThenItsChatShowsMaskedLinkedLi
     EXPECT_NE(std::string::npos, notice.find("<link target=player_actions:u9>Cy&lt;i&gt;</link>")) << notice;
     EXPECT_NE(std::string::npos, output.find("HomeProbe link card_detail:101\n")) << output;
     EXPECT_EQ("card link at 320 700", HomeLine(output, "card link at")) << output;
+    // Each line's box, fitted the frame after the line came, spans its text's
+    // width from its left edge and lies behind its links: the tap point on
+    // the card link meets the link, a point of the line beside its text the
+    // line itself.
+    for (const char* tab : {"world", "direct", "sys"})
+        EXPECT_EQ(std::string("line box ") + tab + " width 560 of 560 centre half True z 28 depth 1",
+                  HomeLine(output, std::string("line box ") + tab))
+            << output;
+    EXPECT_EQ("tap point hits RichTextRun card_detail:101", HomeLine(output, "tap point hits")) << output;
+    const std::string beside = HomeLine(output, "beside the link");
+    EXPECT_NE(std::string::npos, beside.find(" hits its line")) << beside;
     // The badge count 1 with no badge state yet lights the badge.
     EXPECT_NE(std::string::npos, HomeLine(output, "badge shown ").find("badge shown True intro shown False")) << output;
     EXPECT_NE(std::string::npos, HomeLine(output, "badge shown ").find("state 2")) << output;

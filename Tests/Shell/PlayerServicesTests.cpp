@@ -428,6 +428,13 @@ TEST(PlayerServices, TheConfigurationStartsInOrderAndTheScreenStackPlacesEveryKi
         "ScreenStackProbe: texture set True\n",
         "ScreenStackProbe: text asset clears True\n",
         "missing icon: Textures/NoSuchIcon",
+        // The item detail panels' pictures: a later load wins; a picture that
+        // shows nothing names the card by "key" and the gear by "rune_key".
+        // The calendar's card entry is shown and logs only a load of nothing.
+        "ScreenStackProbe: item panels card shown True then False card line True gear line True lines 3\n",
+        "ScreenStackProbe: record entry shown True line for a text asset False line for nothing True\n",
+        // Each record view's picture: shown, then cleared by a load of no texture.
+        "ScreenStackProbe: record views album True True; achievement True True; shop entry True True;\n",
         "ScreenStackProbe: placeholder rows 3 at depth 3\n",
         "ScreenStackProbe: flash Flash z -12 scale 114\n",
         "ScreenStackProbe: flash of a texture False copies 0\n",

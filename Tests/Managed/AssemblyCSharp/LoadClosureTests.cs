@@ -3,9 +3,10 @@ using KorvaTest;
 
 namespace AssemblyCSharp.Tests
 {
-    // The message line append's sizes and places without the engine: the
-    // width the sizing object leaves (its width as a whole number, less the
-    // margin) and the stacking of each line one line height under the last.
+    // The loading closures' parts that need no engine: the message line
+    // append's width (the sizing object's width as a whole number, less the
+    // margin) and stacking, and the record a texture apply's failure line
+    // names.
     public class LoadClosureTests
     {
         [Test]
@@ -35,6 +36,30 @@ namespace AssemblyCSharp.Tests
                             "the third sits under the second by the second's height");
             Assert.AreEqual(new Vector3(3f, -8f, -1f), NamedPrefabs.BelowLast(new Vector3(3f, 4f, -1f), 12f, false),
                             "only the height moves: x and z follow the last line");
+        }
+
+        [Test]
+        public void TheFailureLineNamesTheRecordByTheGivenIdElseByItsIdMember()
+        {
+            // given id, record text, id member, expected name
+            string[][] cases = {
+                new[] { null, "{\"key\":\"101\",\"rune_key\":\"7\"}", "key", "101" },
+                new[] { null, "{\"key\":\"101\",\"rune_key\":\"7\"}", "rune_key", "7" },
+                // A number member is named by its decimal text.
+                new[] { null, "{\"rune_key\":12}", "rune_key", "12" },
+                new[] { "42", "{\"key\":\"101\"}", "key", "42" },
+                new[] { null, "{\"name\":\"x\"}", "key", "" },
+                new[] { null, "[1,2]", "key", "" },
+                new[] { null, "{\"key\":\"101\"}", null, "" },
+                new[] { null, null, "key", "" },
+            };
+            foreach (string[] c in cases)
+            {
+                TextureApply apply = new TextureApply {
+                    recordId = c[0], record = c[1] != null ? GameJson.JsonText.Parse(c[1]) : null, idMember = c[2],
+                };
+                Assert.AreEqual(c[3], apply.RecordName(), (c[1] ?? "no record") + " by " + (c[2] ?? "no member"));
+            }
         }
     }
 }

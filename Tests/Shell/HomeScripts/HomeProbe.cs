@@ -148,6 +148,24 @@ public class HomeProbe : MonoBehaviour
         RaycastHit hit;
         bool hits = UICamera.CastPointerRay(new Vector3(tapX, Screen.height - tapY, 0f), out hit);
         Log("tap point hits " + (hits ? hit.collider.gameObject.name + " " + (hit.collider.GetComponent<RichTextLink>() != null ? hit.collider.GetComponent<RichTextLink>().linkText : "-") : "nothing"));
+        // Each drawn line has its box, as wide as its text, centred on its
+        // own plane; a tap on the line away from its links reaches the line.
+        foreach (ChatLine line in chat.lines)
+        {
+            BoxCollider box = line.GetComponent<BoxCollider>();
+            Log("line box " + line.message.tab + " " + (box == null ? "none" :
+                "width " + F(box.size.x) + " of " + F(line.GetContentSize()) + " centre half " + (box.center.x == box.size.x / 2f) +
+                " z " + F(box.center.z) + " depth " + F(box.size.z)));
+        }
+        ChatLine cardLine = UIToolbox.FindInAncestors<ChatLine>(cardLink.gameObject);
+        // The plain text just after the card link has no box of its own.
+        Transform linkAt = cardLink.transform;
+        Vector3 lineEnd = camera.WorldToScreenPoint(cardLine.transform.TransformPoint(
+            linkAt.localPosition + new Vector3(linkAt.localScale.x / 2f + 20f, 0f, 0f)));
+        RaycastHit endHit;
+        bool endHits = UICamera.CastPointerRay(new Vector3(lineEnd.x, lineEnd.y, 0f), out endHit);
+        Log("beside the link " + F(lineEnd.x) + " " + F(Screen.height - lineEnd.y) + " hits " +
+            (endHits ? (endHit.collider.gameObject == cardLine.gameObject ? "its line" : endHit.collider.gameObject.name) : "nothing"));
         Vector3 moved = camera.WorldToScreenPoint(cardLink.transform.position);
         Log("card link at " + F(moved.x) + " " + F(Screen.height - moved.y));
         Log("badge shown " + (home.badge != null && home.badge.activeSelf) + " intro shown " + (home.hiddenAtOpen != null && home.hiddenAtOpen.activeSelf) +

@@ -152,6 +152,54 @@ public class ScreenStackProbe : MonoBehaviour
         apply.path = "Textures/NoSuchIcon";
         AssetLoader.Instance().LoadAsync(apply.path, apply.Callback());
 
+        // The item detail panels' pictures and the calendar's card entry, with
+        // a console to read their failure lines from: the panels name their
+        // record by its own key member when the picture shows nothing; the
+        // entry shows its picture and writes the path only when nothing loaded.
+        DebugConsole console = new GameObject("Probe Console").AddComponent<DebugConsole>();
+        console.label = new GameObject("Probe Console Label").AddComponent<UITextWidget>();
+        CardInfoPanel cardPanel = new GameObject("Card Panel").AddComponent<CardInfoPanel>();
+        cardPanel.picture = new GameObject("Card Picture").AddComponent<UITextureWidget>();
+        GearInfoPanel gearPanel = new GameObject("Gear Panel").AddComponent<GearInfoPanel>();
+        gearPanel.picture = new GameObject("Gear Picture").AddComponent<UITextureWidget>();
+        GameJson.JsonData cardRecord = GameJson.JsonText.Parse("{\"" + ProtocolNames.CardTemplate.Key + "\":\"101\"}");
+        GameJson.JsonData gearRecord = GameJson.JsonText.Parse("{\"" + ProtocolNames.CardTemplate.Key + "\":\"9\",\"" +
+                                                              ProtocolNames.RuneTemplate.Key + "\":\"7\"}");
+        AssetLoader.Instance().LoadAsync("UIText/PixelFontSheet", cardPanel.PictureApply(cardRecord, "UIText/PixelFontSheet"));
+        bool cardShown = cardPanel.picture.GetTexture() != null;
+        // The second of two loads on one picture wins, also when it brings no texture.
+        AssetLoader.Instance().LoadAsync("English", cardPanel.PictureApply(cardRecord, "English"));
+        AssetLoader.Instance().LoadAsync("English", gearPanel.PictureApply(gearRecord, "English"));
+        UITextureWidget entryPicture = new GameObject("Entry Picture").AddComponent<UITextureWidget>();
+        entryPicture.gameObject.SetActive(false);
+        AssetLoader.Instance().LoadAsync("English", CardStarsView.PictureApply(entryPicture, null, "English"));
+        bool entryShown = entryPicture.gameObject.activeSelf;
+        AssetLoader.Instance().LoadAsync("Textures/NoSuchIcon", CardStarsView.PictureApply(entryPicture, null, "Textures/NoSuchIcon"));
+        string consoleText = console.label.Text;
+        Say("item panels card shown " + cardShown + " then " + (cardPanel.picture.GetTexture() != null) +
+            " card line " + consoleText.Contains(TextureApply.FailurePrefix + "101" + TextureApply.FailureSuffix) +
+            " gear line " + consoleText.Contains(TextureApply.FailurePrefix + "7" + TextureApply.FailureSuffix) +
+            " lines " + (consoleText.Split('\n').Length - 1));
+        Say("record entry shown " + entryShown + " line for a text asset " + consoleText.Contains(ProtocolNames.Activity.NoPictureLog + "English") +
+            " line for nothing " + consoleText.Contains(ProtocolNames.Activity.NoPictureLog + "Textures/NoSuchIcon"));
+        Destroy(console.gameObject);
+
+        // The record views' and the shop entry's pictures: a texture shows on
+        // the widget taken at the load's start, a later load of anything else
+        // clears it.
+        string[] viewNames = { "album", "achievement", "shop entry" };
+        Func<UIWidget, string, AssetCallback>[] viewLoads = { PictureLoad.Apply, AchievementEntry.IconApply, CardShopEntryView.PictureApply };
+        string viewsSeen = "";
+        for (int i = 0; i < viewLoads.Length; ++i)
+        {
+            UITextureWidget viewPicture = new GameObject("View Picture").AddComponent<UITextureWidget>();
+            AssetLoader.Instance().LoadAsync("UIText/PixelFontSheet", viewLoads[i](viewPicture, "UIText/PixelFontSheet"));
+            bool shown = viewPicture.GetTexture() != null;
+            AssetLoader.Instance().LoadAsync("English", viewLoads[i](viewPicture, "English"));
+            viewsSeen += " " + viewNames[i] + " " + shown + " " + (viewPicture.GetTexture() == null) + ";";
+        }
+        Say("record views" + viewsSeen);
+
         // Three placeholder rows under a container, then one relayout.
         GameObject list = new GameObject("List");
         AssetLoader.Instance().LoadAsync(ScreenStack.ScreenFolder + "Main",

@@ -365,14 +365,17 @@ public class CardStarsView : MonoBehaviour
             DebugConsole.LogTimed(A.NoPictureLog + id);
             return;
         }
-        AssetLoader.Instance().LoadAsync(path, asset => {
-            if (picture == null)
-                return;
-            picture.SetTexture(asset as Texture2D);
-            picture.gameObject.SetActive(true);
-            if (asset == null)
-                DebugConsole.LogTimed(A.NoPictureLog + path);
-        });
+        AssetLoader.Instance().LoadAsync(path, PictureApply(picture, card, path));
+    }
+
+    // The card entry's picture: the texture on the picture widget, which is
+    // then shown; a timed console line with the path when nothing loaded.
+    public static AssetCallback PictureApply(UIWidget picture, CardFace card, string path)
+    {
+        return new TextureApply {
+            widget = picture, record = card != null ? card.record : null, idMember = ProtocolNames.CardTemplate.Key, path = path,
+            activate = true, log = TextureApply.FailureLog.TimedWhenLoadedNone, missingIconPrefix = A.NoPictureLog,
+        }.Callback();
     }
 
     public void LogValue(int value) { DebugConsole.Log(A.ValueLog + value); }

@@ -25,6 +25,9 @@ public class CardFace
     public int copyLimit;
     public int[] statsA;
     public int[] statsB;
+    // The template's record, which names the card in the picture's failure
+    // line.
+    public JsonData record;
 
     public static CardFace Find(string templateId)
     {
@@ -41,6 +44,7 @@ public class CardFace
         {
             CardFace face = new CardFace();
             face.id = info.GetKey();
+            face.record = info.node;
             face.name = info.GetName();
             face.type = info.GetTypeCode();
             face.cost = info.GetM16();
@@ -103,6 +107,8 @@ public class GearFace
     public int[] expTable;
     // The skill lists of gear levels 0 to 4 (accessors 5, 6, 8, 9 and 14).
     public string[] skillLists;
+    // The rune record, which names the gear in the picture's failure line.
+    public JsonData record;
 
     public static GearFace Find(string templateId)
     {
@@ -115,6 +121,7 @@ public class GearFace
         {
             GearFace face = new GearFace();
             face.id = info.GetKey();
+            face.record = info.node;
             face.name = info.GetName();
             face.type = info.GetTypeCode();
             face.stars = info.GetGrade();

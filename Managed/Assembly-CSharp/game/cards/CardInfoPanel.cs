@@ -151,7 +151,8 @@ public class CardInfoPanel : MonoBehaviour
         if (decorate && extraSkill != 0)
             AddSkillRow(ViewParts.Decimal(extraSkill));
         ShowDetails(face, level, exp, decorate && extraSkill != 0, extraSkill);
-        AssetLoader.Instance().LoadAsync(CardIcons.CardPicture(face.id), OnPictureLoaded);
+        string picturePath = CardIcons.CardPicture(face.id);
+        AssetLoader.Instance().LoadAsync(picturePath, PictureApply(face.record, picturePath));
         return face;
     }
 
@@ -358,9 +359,13 @@ public class CardInfoPanel : MonoBehaviour
         y -= detail.GetHeight() + detailGap;
     }
 
-    public void OnPictureLoaded(Object asset)
+    // The picture's load: the texture on the panel's picture, and a console
+    // line naming the card by its template key when the picture shows none.
+    public AssetCallback PictureApply(GameJson.JsonData record, string path)
     {
-        if (picture != null)
-            picture.SetTexture(asset as Texture2D);
+        return new TextureApply {
+            widget = picture, record = record, idMember = ProtocolNames.CardTemplate.Key, path = path,
+            log = TextureApply.FailureLog.ConsoleWhenShownNone,
+        }.Callback();
     }
 }

@@ -61,7 +61,8 @@ public class GearInfoPanel : MonoBehaviour
         // The highest gear level is the last of the five; the card panel's
         // experience line does the rest.
         CardInfoPanel.ShowExperience(face.expTable, level, exp, LevelCount - 1, expLabel, expFill, face.id);
-        AssetLoader.Instance().LoadAsync(CardIcons.GearViewPicture(face.id), OnPictureLoaded);
+        string picturePath = CardIcons.GearViewPicture(face.id);
+        AssetLoader.Instance().LoadAsync(picturePath, PictureApply(face.record, picturePath));
     }
 
     public static string TypeNameKey(string type)
@@ -122,9 +123,13 @@ public class GearInfoPanel : MonoBehaviour
         ViewParts.SetText(skillLevelLabel, ViewParts.Decimal(level));
     }
 
-    public void OnPictureLoaded(Object asset)
+    // The picture's load: the texture on the panel's picture, and a console
+    // line naming the gear by its rune key when the picture shows none.
+    public AssetCallback PictureApply(GameJson.JsonData record, string path)
     {
-        if (picture != null)
-            picture.SetTexture(asset as Texture2D);
+        return new TextureApply {
+            widget = picture, record = record, idMember = ProtocolNames.RuneTemplate.Key, path = path,
+            log = TextureApply.FailureLog.ConsoleWhenShownNone,
+        }.Callback();
     }
 }

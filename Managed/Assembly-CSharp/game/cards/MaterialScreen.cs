@@ -11,10 +11,14 @@ public static class PictureLoad
     {
         if (widget == null || path == null)
             return;
-        AssetLoader.Instance().LoadAsync(path, asset => {
-            if (widget != null)
-                widget.SetTexture(asset as Texture2D);
-        });
+        AssetLoader.Instance().LoadAsync(path, Apply(widget, path));
+    }
+
+    // A picture's load on the widget taken when the load starts: a 2D
+    // texture, or none for anything else.
+    public static AssetCallback Apply(UIWidget widget, string path)
+    {
+        return new TextureApply { widget = widget, path = path }.Callback();
     }
 
     public static void Icon(UIWidget widget, string id) { Into(widget, CardIcons.IconFor(id, IconPath.Unset)); }

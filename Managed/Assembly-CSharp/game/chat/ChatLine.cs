@@ -273,6 +273,16 @@ public class ChatLine : MonoBehaviour
 
     public float GetMaxWidth() { return Label() != null ? Label().maxWidth : 0f; }
 
+    // The width the line's text was laid out to, a whole number: the width
+    // its box takes once the line is drawn.
+    public float GetContentSize()
+    {
+        UIRichTextLabel label = Label();
+        if (label == null)
+            return 0f;
+        return label.layout != null ? label.layout.Width : label.maxWidth;
+    }
+
     public float GetHeight() { return Label() != null ? Label().Height : 0f; }
 
     public float GetSpacedHeight() { return GetHeight() - LineSpacing; }

@@ -6,8 +6,9 @@ using KorvaEngine;
 
 // The closure that puts a loaded texture on a screen's image widget. The
 // target is a widget of the owner, or the widget of a named child of a list
-// entry; the record's id only names the record in the failure line. The
-// fields are read when the load ends, not when the closure is made.
+// entry; the record's id only names the record in the failure line: the id
+// given, or the text of the id member of the record shown. The fields are
+// read when the load ends, not when the closure is made.
 public sealed class TextureApply
 {
     public enum FailureLog
@@ -28,15 +29,32 @@ public sealed class TextureApply
     // The console line's texts; a screen with a line of its own sets them.
     public string failurePrefix = FailurePrefix;
     public string failureSuffix = FailureSuffix;
+    // The text before the path in the lines of a load that brought nothing.
+    public string missingIconPrefix = MissingIconPrefix;
     public UIWidget widget;
     public GameObject entry;
     public string childName;
     public string recordId;
+    // The record shown and the member that holds its id, read only for the
+    // failure line.
+    public JsonData record;
+    public string idMember;
     public string path;
     public bool activate;
     public FailureLog log;
 
     public AssetCallback Callback() { return OnLoaded; }
+
+    // The record's name in the failure line; empty when neither the id nor
+    // the record's id member is there.
+    public string RecordName()
+    {
+        if (recordId != null)
+            return recordId;
+        JsonData member = record != null && idMember != null && record.IsObject() ? record.Find(idMember) : null;
+        string text = member != null ? member.ToText() : null;
+        return text ?? "";
+    }
 
     UIWidget Target()
     {
@@ -63,15 +81,15 @@ public sealed class TextureApply
         {
         case FailureLog.ConsoleWhenShownNone:
             if (target.GetTexture() == null)
-                DebugConsole.Log(failurePrefix + recordId + failureSuffix);
+                DebugConsole.Log(failurePrefix + RecordName() + failureSuffix);
             break;
         case FailureLog.WarningWhenLoadedNone:
             if (loaded == null)
-                Debug.LogWarning(MissingIconPrefix + path);
+                Debug.LogWarning(missingIconPrefix + path);
             break;
         case FailureLog.TimedWhenLoadedNone:
             if (loaded == null)
-                DebugConsole.LogTimed(MissingIconPrefix + path);
+                DebugConsole.LogTimed(missingIconPrefix + path);
             break;
         }
     }
@@ -220,10 +238,45 @@ public static class NamedPrefabs
         return first ? Vector3.zero : lastPosition - new Vector3(0f, lastHeight, 0f);
     }
 
+    public const float LineBoxDepthShare = 0.05f;
+
+    // How far behind the line's plane its box sits: half its depth and a
+    // share of its width. A ray meets a wide flat box up to about 2% of its
+    // width early, which for a line's box is more than the quarter unit the
+    // links' boxes stand in front of the plane; behind by this much, a link
+    // is always met first.
+    public static float LineBoxBehind(float width) { return 0.5f + Math.Abs(width) * LineBoxDepthShare; }
+
+    // The line's box, fitted on the frame after the line was made (its text
+    // is drawn by then): fitted to its widgets, then as wide as its text's
+    // width from its left edge (centre x half that width), one unit deep and
+    // behind the line's plane (`LineBoxBehind`). The links' boxes stand in
+    // front of the plane, so a tap on a link reaches the link and a tap
+    // elsewhere on the line reaches the line.
+    public static SimpleCallback ColliderFit(GameObject lineObject, ChatLine line)
+    {
+        return () => {
+            if (lineObject == null || line == null)
+            {
+                DebugConsole.LogTimedAlt("NamedPrefabs: the message line to fit is gone");
+                return;
+            }
+            UIToolbox.FitColliderToWidgets(lineObject);
+            Collider fitted = lineObject.GetComponent<Collider>();
+            BoxCollider box = fitted != null && fitted.GetType() == typeof(BoxCollider) ? (BoxCollider)fitted : null;
+            if (box == null)
+                return;
+            float w = line.GetContentSize();
+            box.size = new Vector3(w, box.size.y, 1f);
+            box.center = new Vector3(box.size.x / 2f, box.center.y, LineBoxBehind(w));
+        };
+    }
+
     // One message line appended under the screen's lines: sized to the
     // sizing object, filled with its message, stacked under the last line,
-    // its delayed step run on a later frame, then kept in the list. A prefab
-    // without a line component is not kept.
+    // its delayed step (the collider fit, then the owner's own step) run on a
+    // later frame, then kept in the list. A prefab without a line component
+    // is not kept.
     public static AssetCallback MessageLineAppend(ChatScreen owner, ChatMessage message, Transform container,
                                                   Component sizing, List<ChatLine> lines, SimpleCallback delayed)
     {
@@ -250,8 +303,12 @@ public static class NamedPrefabs
             ChatLine last = lines.Count > 0 ? lines[lines.Count - 1] : null;
             go.transform.localPosition = BelowLast(last != null ? last.transform.localPosition : Vector3.zero,
                                                    last != null ? last.GetHeight() : 0f, last == null);
-            if (delayed != null)
-                GameConfig.Instance.Delay(delayed);
+            SimpleCallback fit = ColliderFit(go, line);
+            GameConfig.Instance.Delay(() => {
+                fit();
+                if (delayed != null)
+                    delayed();
+            });
             lines.Add(line);
         };
     }

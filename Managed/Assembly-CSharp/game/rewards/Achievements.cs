@@ -271,7 +271,7 @@ public class AchievementEntry : MonoBehaviour
         }
         int n;
         if (RecordRead.TryParseInt(achievementId, out n) && n >= 0)
-            RewardGrid.LoadTexture(R.AchieveFolder + achievementId, icon);
+            AssetLoader.Instance().LoadAsync(R.AchieveFolder + achievementId, IconApply(icon, R.AchieveFolder + achievementId));
         targetText = RecordRead.TextOrEmpty(record, R.AchieveTarget);
         if (progressLabel != null && targetText == R.FlagText)
             progressLabel.gameObject.SetActive(false);
@@ -387,10 +387,13 @@ public class AchievementEntry : MonoBehaviour
         FriendBook.RequestFriendList();
     }
 
-    public void OnIconLoaded(KorvaEngine.Object asset)
+    public void OnIconLoaded(KorvaEngine.Object asset) { IconApply(icon, null)(asset); }
+
+    // The entry's icon load: the texture on the icon widget taken when the
+    // load starts; anything but a 2D texture leaves it without one.
+    public static AssetCallback IconApply(UIWidget widget, string path)
     {
-        if (icon != null)
-            icon.SetTexture(asset != null && asset.GetType() == typeof(Texture2D) ? (Texture)asset : null);
+        return new TextureApply { widget = widget, path = path }.Callback();
     }
 
     public void OnPress(bool pressed) { DebugConsole.Log(R.PressLine + pressed); }

@@ -51,12 +51,15 @@ public class CardShopEntryView : MonoBehaviour
             nameLabel.SetText(shown.GetName());
         if (priceLabel != null)
             priceLabel.SetText(shown.DuePrice().ToString(CultureInfo.InvariantCulture));
-        UIWidget picture = pictureWidget;
-        AssetLoader.Instance().LoadAsync(Sh.PictureFolder + shown.GetPictureName(), loaded => {
-            Texture texture = loaded as Texture;
-            if (texture != null && picture != null)
-                picture.SetTexture(texture);
-        });
+        string path = Sh.PictureFolder + shown.GetPictureName();
+        AssetLoader.Instance().LoadAsync(path, PictureApply(pictureWidget, path));
+    }
+
+    // The entry's picture on the widget taken when the load starts: a 2D
+    // texture, or none for anything else (a missing picture clears it).
+    public static AssetCallback PictureApply(UIWidget picture, string path)
+    {
+        return new TextureApply { widget = picture, path = path }.Callback();
     }
 
     public void FetchBanner(string pictureName)
