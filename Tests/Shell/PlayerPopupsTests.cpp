@@ -317,7 +317,7 @@ TEST(PlayerPopups, TheStatusPollAndAClaimsNoticesAndToastReachThePlayer)
         "GoodsQuote": {"code": 1, "data": {"goods_name": "Card pack", "price": 300}},
         "RewardClaimed": {"code": 1, "data": {}},
         "RecordDetail": [{"code": 1, "data": {"title": "Brin's deck"}}, {"code": 1, "data": {"level": 12, "rare_card": "101"}},
-                         {"code": 0, "msg": "no such record"}],
+                         {"code": 0, "msg": "no such record"}, {"code": 1, "data": {"level": 12}}],
         "RewardResult": {"code": 1, "data": {"record": {"title": "[ff0000]Silver chest"}, "number": "3",
                                              "gains": ["notice.gain_Gold_250"], "rare_card": "101"}},
         "UnlockBuy": {"code": 1, "data": {"cost": 50, "cards": ["102", "101", "103"]}},
@@ -441,7 +441,8 @@ TEST(PlayerPopups, TheStatusPollAndAClaimsNoticesAndToastReachThePlayer)
     // the tables is announced) and closes; its detail shows the record's own
     // story and then its follow-up, announces the answer's rare card; the
     // refused second form is heard, shows the game's error dialog and no
-    // announcement.
+    // announcement; a record whose progress is due asks for its detail
+    // instead of opening a panel.
     ExpectLines(output, {
         "peer screen taps Request answers 1 ok True label [Brin's deck] dialog closed True",
         "reward result taps Claim,OK view [[\xE2\x80\x8B" "ff0000]Silver chest] [3] queued 1 order view, notice, "
@@ -453,6 +454,7 @@ TEST(PlayerPopups, TheStatusPollAndAClaimsNoticesAndToastReachThePlayer)
         "unlock detail sent request current 12 answers 1 story [Guide: gate found|Guide: gate opened] "
         "front announce announce.rare(5|Flame Knight|Aria)",
         "unlock detail alt answers 2 front ErrorDialog story False",
+        "unlock due sent request answers 3 panel False front none story False",
     });
     EXPECT_EQ(1u, CountConsoleLines(output, "UnlockScreen: a record panel is open; not opening 12")) << output;
     EXPECT_EQ(1u, CountConsoleLines(output, "UnlockScreen: the detail was refused for 12")) << output;
@@ -475,6 +477,7 @@ TEST(PlayerPopups, TheStatusPollAndAClaimsNoticesAndToastReachThePlayer)
         "UnlockBuy [[\"record_id\",\"12\"]]",
         "RecordDetail [[\"record_id\",\"12\"],[\"player_id\",\"p7\"]]",
         "RecordDetail [[\"record_id\",\"12\"]]",
+        "RecordDetail [[\"record_id\",\"12\"],[\"player_id\",\"p7\"]]",
     };
     EXPECT_EQ(sent, forms) << ReadText(peer.state + "/requests.jsonl");
 }

@@ -316,5 +316,29 @@ namespace AssemblyCSharp.Tests
                 Assert.AreEqual((bool)q[4], UnlockScreen.QueuesNotices((bool)q[0], (JsonData)q[1], (string)q[2], (int)q[3]),
                                 "progress " + q[0] + " id " + q[2] + " highest " + q[3]);
         }
+
+        [Test]
+        public void ABoughtRecordsPriceLeavesTheCurrencyOnlyWhenThePlayerRecordHasOne()
+        {
+            string gold = ProtocolNames.Player.Currency;
+            // the player record, the price: taken, the currency after (or none)
+            object[][] cases = {
+                new object[] { "{'" + gold + "': 500}", 50, true, "450" },
+                new object[] { "{'" + gold + "': '80'}", 80, true, "0" },
+                new object[] { "{'" + gold + "': 500}", 0, true, "500" },
+                new object[] { "{'" + gold + "': 500}", -20, true, "500" },
+                new object[] { "{'level': 3}", 50, false, "none" },
+                new object[] { "[]", 50, false, "none" },
+            };
+            foreach (object[] c in cases)
+            {
+                PlayerData player = new PlayerData(J((string)c[0]));
+                string what = c[0] + " price " + c[1];
+                Assert.AreEqual((bool)c[2], RecordFills.TakePrice(player, (int)c[1]), what);
+                bool has = player.node.IsObject() && player.node.HasKey(gold);
+                Assert.AreEqual((string)c[3], has ? player.GetCurrency().ToString() : "none", what);
+            }
+            Assert.IsFalse(RecordFills.TakePrice(null, 5));
+        }
     }
 }

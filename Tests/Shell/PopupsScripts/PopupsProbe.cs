@@ -1703,6 +1703,21 @@ public class PopupsProbe : MonoBehaviour
         yield return null;
         Log("unlock detail alt answers " + unlock.detailAnswers + " front " + FrontKind() + " story " + (MarqueeQueue.Current != null));
         CloseAllPopups();
+
+        // A record whose progress is due goes to its detail request instead
+        // of a panel; the answer brings no rare card and the player's own
+        // level: nothing more opens.
+        ProgressBook book = new ProgressBook();
+        book.Load(JsonText.Parse("[{\"step\": \"12\", \"group\": \"g2\", \"progress\": 1, \"due\": 1}]"));
+        PlayerSession.Instance().progress = book;
+        yield return null;
+        unlock.OpenRecord("12");
+        string dueSent = FrontKind();
+        yield return StartCoroutine(WaitWall(() => unlock.detailAnswers > 2, 30));
+        yield return null;
+        Log("unlock due sent " + dueSent + " answers " + unlock.detailAnswers + " panel " + (unlock.openPanel != null) +
+            " front " + FrontKind() + " story " + (MarqueeQueue.Current != null));
+        CloseAllPopups();
         stack.BackToFirst();
         yield return StartCoroutine(WaitFor(() => !stack.IsTransitionRunning(), 600));
     }

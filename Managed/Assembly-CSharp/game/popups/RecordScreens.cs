@@ -225,6 +225,20 @@ public static class RecordFills
         return queued;
     }
 
+    // Takes a bought record's price from the player's currency. A player
+    // record without its currency is left as it is (the next player answer
+    // brings it) rather than failing the buy: false then. A price of 0 or
+    // less takes nothing.
+    public static bool TakePrice(PlayerData player, int price)
+    {
+        if (price <= 0)
+            return true;
+        if (player == null || player.node == null || !player.node.IsObject() || !player.node.HasKey(ProtocolNames.Player.Currency))
+            return false;
+        player.SetCurrency(player.GetCurrency() - price);
+        return true;
+    }
+
     public static int IntOr(JsonData data, string member, int fallback)
     {
         JsonData node = data != null && data.IsObject() && data.HasKey(member) ? data.Find(member) : null;
@@ -488,15 +502,8 @@ public class UnlockPanel : MonoBehaviour
         JsonData data = answer.GetData();
         PlayerData player = PlayerSession.Instance().GetPlayer();
         int price = RecordFills.IntOr(data, D.BuyPrice, 0);
-        if (player != null && price > 0)
-        {
-            // A player record without its currency is left as it is (the
-            // next player answer brings it) rather than failing the buy.
-            if (player.node != null && player.node.IsObject() && player.node.HasKey(ProtocolNames.Player.Currency))
-                player.SetCurrency(player.GetCurrency() - price);
-            else
-                PopupLog.Warn(D.NoCurrencyLine + price.ToString(CultureInfo.InvariantCulture));
-        }
+        if (player != null && !RecordFills.TakePrice(player, price))
+            PopupLog.Warn(D.NoCurrencyLine + price.ToString(CultureInfo.InvariantCulture));
         JsonData cards = data != null && data.IsObject() && data.HasKey(D.BuyCards) ? data.Find(D.BuyCards) : null;
         for (int i = 0, n = cards != null && cards.IsArray() ? cards.Count() : 0; i < n; ++i)
             obtained.Add(cards.ItemAt(i).ToText());
