@@ -456,6 +456,11 @@ TEST(PlayerPopups, TheStatusPollAndAClaimsNoticesAndToastReachThePlayer)
         "unlock detail alt answers 2 front ErrorDialog story False",
         "unlock due sent request answers 3 panel False front none story False",
     });
+    // The result view's panel in the middle, its screen's backdrop beside
+    // it and the claim button below it.
+    EXPECT_TRUE(PixelNear(bundle + "/home/Documents/resultview.png", 180, 490, {230, 225, 210}));
+    EXPECT_TRUE(PixelNear(bundle + "/home/Documents/resultview.png", 60, 490, {20, 60, 70}));
+    EXPECT_TRUE(PixelNear(bundle + "/home/Documents/resultview.png", 220, 780, {240, 170, 40}));
     EXPECT_EQ(1u, CountConsoleLines(output, "UnlockScreen: a record panel is open; not opening 12")) << output;
     EXPECT_EQ(1u, CountConsoleLines(output, "UnlockScreen: the detail was refused for 12")) << output;
     // Each form's fields as the peer saw them: the peer's record with 0 and

@@ -1606,6 +1606,9 @@ public class PopupsProbe : MonoBehaviour
         ResultView view = Front() != null ? Front().GetComponent<ResultView>() : null;
         string viewShown = view != null ? "[" + view.nameLabel.Text + "] [" + view.numberLabel.Text + "]" : "none";
         order.Add(FrontKind());
+        Application.CaptureScreenshot("resultview.png");
+        yield return null;
+        yield return null;
         tap = TapOn(view != null ? view.transform.Find("OK") : null, hits);
         while (tap.MoveNext())
             yield return tap.Current;
