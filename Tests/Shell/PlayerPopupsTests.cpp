@@ -463,6 +463,7 @@ TEST(PlayerPopups, TheStatusPollAndAClaimsNoticesAndToastReachThePlayer)
     EXPECT_TRUE(PixelNear(bundle + "/home/Documents/resultview.png", 220, 780, {240, 170, 40}));
     EXPECT_EQ(1u, CountConsoleLines(output, "UnlockScreen: a record panel is open; not opening 12")) << output;
     EXPECT_EQ(1u, CountConsoleLines(output, "UnlockScreen: the detail was refused for 12")) << output;
+    EXPECT_EQ(1u, CountConsoleLines(output, "RequestDialog: the request failed, code 0")) << output;
     // Each form's fields as the peer saw them: the peer's record with 0 and
     // the fixed type, the buy with the record, the detail with the player's
     // own id, the second form with the record alone.
