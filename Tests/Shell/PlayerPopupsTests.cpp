@@ -461,6 +461,10 @@ TEST(PlayerPopups, TheStatusPollAndAClaimsNoticesAndToastReachThePlayer)
     EXPECT_TRUE(PixelNear(bundle + "/home/Documents/resultview.png", 180, 490, {230, 225, 210}));
     EXPECT_TRUE(PixelNear(bundle + "/home/Documents/resultview.png", 60, 490, {20, 60, 70}));
     EXPECT_TRUE(PixelNear(bundle + "/home/Documents/resultview.png", 220, 780, {240, 170, 40}));
+    // The unlock screen's second panel (the grey template, not the first
+    // one's light panel), placed in its middle over the screen's backdrop.
+    EXPECT_TRUE(PixelNear(bundle + "/home/Documents/unlock.png", 120, 400, {90, 90, 90}));
+    EXPECT_TRUE(PixelNear(bundle + "/home/Documents/unlock.png", 40, 400, {20, 60, 70}));
     EXPECT_EQ(1u, CountConsoleLines(output, "UnlockScreen: a record panel is open; not opening 12")) << output;
     EXPECT_EQ(1u, CountConsoleLines(output, "UnlockScreen: the detail was refused for 12")) << output;
     EXPECT_EQ(1u, CountConsoleLines(output, "RequestDialog: the request failed, code 0")) << output;

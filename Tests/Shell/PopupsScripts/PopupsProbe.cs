@@ -1654,6 +1654,9 @@ public class PopupsProbe : MonoBehaviour
         Log("unlock open taps " + string.Join(",", hits.ToArray()) + " panel " + (panel != null ? panel.name : "none") +
             " title [" + (panel != null ? panel.titleLabel.Text : "") + "] mark " + NoticeFollowUp.HighestAnnounced(player) +
             " stories queued " + MarqueeQueue.Count);
+        Application.CaptureScreenshot("unlock.png");
+        yield return null;
+        yield return null;
         // A second open while the panel is up opens nothing more.
         unlock.OpenRecord("12");
         yield return null;
