@@ -5,8 +5,10 @@
 // the high-water mark and the level check, the sliding frame, the card and
 // item panels, countdowns, toasts held back by a screen, the option menus
 // and the marquee. Against the game-server peer: the status poll every 5
-// seconds of the game's clock, and a claim whose answer queues three notices
-// and then a toast, each window drawn and tapped away.
+// seconds of the game's clock, a claim whose answer queues three notices
+// and then a toast, each window drawn and tapped away, and the record
+// screens (the peer request, the reward result, the unlock screen) tapped
+// through their answers.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -314,6 +316,11 @@ TEST(PlayerPopups, TheStatusPollAndAClaimsNoticesAndToastReachThePlayer)
         "AnswerRowsList": {"code": 1, "data": {"rows": [{"name": "Ama"}, {"name": "[ff0000]Bo"}, "Cid", {"name": "Dan"}]}},
         "GoodsQuote": {"code": 1, "data": {"goods_name": "Card pack", "price": 300}},
         "RewardClaimed": {"code": 1, "data": {}},
+        "RecordDetail": [{"code": 1, "data": {"title": "Brin's deck"}}, {"code": 1, "data": {"level": 12, "rare_card": "101"}},
+                         {"code": 0, "msg": "no such record"}, {"code": 1, "data": {"level": 12}}],
+        "RewardResult": {"code": 1, "data": {"record": {"title": "[ff0000]Silver chest"}, "number": "3",
+                                             "gains": ["notice.gain_Gold_250"], "rare_card": "101"}},
+        "UnlockBuy": {"code": 1, "data": {"cost": 50, "cards": ["102", "101", "103"]}},
         "RewardClaim": {"code": 1, "data": {"gains": ["notice.gain_Gold_250", "notice.card_101_x2",
                                                       "notice.counts_101*2_102*5"], "amount": "12345",
                                             "totals": {"v1": 1, "v2": 2, "v4": 4, "v5": 5, "v6": 6, "v7": 7},
@@ -424,4 +431,63 @@ TEST(PlayerPopups, TheStatusPollAndAClaimsNoticesAndToastReachThePlayer)
         "fill summary 1 7 6 4 2 5 3 ",
         "fill dialog [Pay 7?|Notice]",
     });
+
+    // The record screens, tapped: the peer screen's request goes through
+    // the request dialog, which closes with the answer; the reward result
+    // shows its view (the record's name as plain text), then the answer's
+    // notice, then the rare card's announcement; the unlock screen's record
+    // queues its story, opens its second panel once (the mark rises to its
+    // id), buys (the price leaves the currency, the last rare card known to
+    // the tables is announced) and closes; its detail shows the record's own
+    // story and then its follow-up, announces the answer's rare card; the
+    // refused second form is heard, shows the game's error dialog and no
+    // announcement; a record whose progress is due asks for its detail
+    // instead of opening a panel.
+    ExpectLines(output, {
+        "peer screen taps Request answers 1 ok True label [Brin's deck] dialog closed True",
+        "reward result taps Claim,OK view [[\xE2\x80\x8B" "ff0000]Silver chest] [3] queued 1 order view, notice, "
+        "announce announce.rare(5|Flame Knight|Aria) left none",
+        "unlock open taps Open panel UnlockPanelSecond(Clone) title [Crystal gate] mark 12 stories queued 1",
+        "unlock open again panels 1",
+        "unlock buy taps Buy obtained 102|101|103 currency 450 front announce announce.rare(5|Flame Knight|Aria)",
+        "unlock close taps Close slot free True panel gone True",
+        "unlock detail sent request current 12 answers 1 story [Guide: gate found|Guide: gate opened] "
+        "front announce announce.rare(5|Flame Knight|Aria)",
+        "unlock detail alt answers 2 front ErrorDialog story False",
+        "unlock due sent request answers 3 panel False front none story False",
+    });
+    // The result view's panel in the middle, its screen's backdrop beside
+    // it and the claim button below it.
+    EXPECT_TRUE(PixelNear(bundle + "/home/Documents/resultview.png", 180, 490, {230, 225, 210}));
+    EXPECT_TRUE(PixelNear(bundle + "/home/Documents/resultview.png", 60, 490, {20, 60, 70}));
+    EXPECT_TRUE(PixelNear(bundle + "/home/Documents/resultview.png", 220, 780, {240, 170, 40}));
+    // The unlock screen's second panel (the grey template, not the first
+    // one's light panel), placed in its middle over the screen's backdrop.
+    EXPECT_TRUE(PixelNear(bundle + "/home/Documents/unlock.png", 120, 400, {90, 90, 90}));
+    EXPECT_TRUE(PixelNear(bundle + "/home/Documents/unlock.png", 40, 400, {20, 60, 70}));
+    EXPECT_EQ(1u, CountConsoleLines(output, "UnlockScreen: a record panel is open; not opening 12")) << output;
+    EXPECT_EQ(1u, CountConsoleLines(output, "UnlockScreen: the detail was refused for 12")) << output;
+    EXPECT_EQ(1u, CountConsoleLines(output, "RequestDialog: the request failed, code 0")) << output;
+    // Each form's fields as the peer saw them: the peer's record with 0 and
+    // the fixed type, the buy with the record, the detail with the player's
+    // own id, the second form with the record alone.
+    std::vector<std::string> forms;
+    for (const PlatformJson& record : peer.Requests())
+    {
+        const std::string name = record.TextOf("name");
+        if (name == "RecordDetail" || name == "UnlockBuy")
+        {
+            const std::string text = record.Write();
+            const size_t at = text.find("\"form\":");
+            forms.push_back(name + " " + text.substr(at + 7, text.find("]]", at) + 2 - at - 7));
+        }
+    }
+    const std::vector<std::string> sent = {
+        "RecordDetail [[\"record_id\",\"p21\"],[\"record_number\",\"0\"],[\"record_type\",\"detail\"]]",
+        "UnlockBuy [[\"record_id\",\"12\"]]",
+        "RecordDetail [[\"record_id\",\"12\"],[\"player_id\",\"p7\"]]",
+        "RecordDetail [[\"record_id\",\"12\"]]",
+        "RecordDetail [[\"record_id\",\"12\"],[\"player_id\",\"p7\"]]",
+    };
+    EXPECT_EQ(sent, forms) << ReadText(peer.state + "/requests.jsonl");
 }

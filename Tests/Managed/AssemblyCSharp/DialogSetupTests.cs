@@ -177,5 +177,168 @@ namespace AssemblyCSharp.Tests
             Assert.AreEqual(FriendText.Safe("[ff0000]Fire"), ItemActionScreen.Describe(item, named));
             Assert.AreNotEqual("[ff0000]Fire", ItemActionScreen.Describe(item, named));
         }
+
+        [Test]
+        public void TheRequestDialogsThreeFormsSendTheirFieldsInOrder()
+        {
+            object[][] cases = {
+                new object[] { RequestDialog.FormForRecord, "p21", 0, null,
+                               D.RecordIdField + "=p21," + D.RecordNumberField + "=0," + D.RecordTypeField + "=" + D.RecordTypeText },
+                new object[] { RequestDialog.FormForRecord, null, 3, "p7",
+                               D.RecordIdField + "=," + D.RecordNumberField + "=3," + D.RecordTypeField + "=" + D.RecordTypeText },
+                new object[] { RequestDialog.FormPlain, "12", 9, "p7", D.RecordIdField + "=12" },
+                new object[] { RequestDialog.FormForId, "12", 0, "p7", D.RecordIdField + "=12," + D.PlayerIdField + "=p7" },
+                new object[] { RequestDialog.FormForId, "12", 0, null, D.RecordIdField + "=12," + D.PlayerIdField + "=" },
+            };
+            foreach (object[] c in cases)
+            {
+                List<string> shown = new List<string>();
+                foreach (string[] field in RequestDialog.FormFields((int)c[0], (string)c[1], (int)c[2], (string)c[3]))
+                    shown.Add(field[0] + "=" + field[1]);
+                Assert.AreEqual((string)c[4], string.Join(",", shown.ToArray()), "form " + c[0]);
+            }
+            Assert.IsNull(RequestDialog.FormFields(3, "12", 0, "p7"));
+        }
+
+        [Test]
+        public void AResultViewTakesTheAnswersRecordAndNumberAsCopiesOrNothingWhenTheyDoNotFit()
+        {
+            string r = D.ResultRecord, n = D.ResultNumber, name = D.ResultName;
+            // answer data, the record's name and the number shown, or what is missing
+            string[][] cases = {
+                new[] { "{'" + r + "': {'" + name + "': 'Silver chest'}, '" + n + "': 3}", "Silver chest 3" },
+                new[] { "{'" + r + "': {'" + name + "': 'Gold'}, '" + n + "': '-12'}", "Gold -12" },
+                new[] { "{'" + r + "': {}, '" + n + "': 0}", " 0" },
+                new[] { "{'" + r + "': {'" + name + "': 'Gold'}, '" + n + "': '7x'}", "missing number" },
+                new[] { "{'" + r + "': {'" + name + "': 'Gold'}, '" + n + "': 2.5}", "missing number" },
+                new[] { "{'" + r + "': {'" + name + "': 'Gold'}}", "missing number" },
+                new[] { "{'" + r + "': 'Gold', '" + n + "': 1}", "missing record" },
+                new[] { "{'" + n + "': [1]}", "missing record number" },
+                new[] { "[]", "missing record number" },
+                new[] { null, "missing record number" },
+            };
+            foreach (string[] c in cases)
+            {
+                int number;
+                string missing;
+                AnswerRecord record = RecordFills.ResultOf(c[0] == null ? null : J(c[0]), out number, out missing);
+                string got = record != null ? ResultView.NameOf(record) + " " + number : "missing " + missing;
+                Assert.AreEqual(c[1], got, c[0] ?? "none");
+            }
+
+            // The record is the view's own: a change to the answer after it was
+            // taken does not reach it.
+            JsonData data = J("{'" + r + "': {'" + name + "': 'Silver chest'}, '" + n + "': 3}");
+            int kept;
+            string none;
+            AnswerRecord copy = RecordFills.ResultOf(data, out kept, out none);
+            data.Find(r).SetMember(name, new JsonData("changed"));
+            Assert.AreEqual("Silver chest", ResultView.NameOf(copy));
+            Assert.AreEqual("", ResultView.NameOf(null));
+        }
+
+        static CardFacts FindCard(string key)
+        {
+            switch (key)
+            {
+            case "101": return new CardFacts { found = true, key = key, name = "Flame Knight", grade = 5 };
+            case "103": return new CardFacts { found = true, key = key, name = "Storm Queen", grade = 7 };
+            case "102": return new CardFacts { found = true, key = key, name = "Tide Mage", grade = 2 };
+            }
+            return new CardFacts();
+        }
+
+        [Test]
+        public void TheRareCardOfAnAnswerIsTheLastOneAtTheRareGrade()
+        {
+            string rare = D.RareCard;
+            string[][] single = {
+                new[] { "{'" + rare + "': '101'}", "101" },
+                new[] { "{'" + rare + "': 103}", "103" },
+                new[] { "{'" + rare + "': '102'}", "102" },   // the card, not rare: the announcement skips it
+                new[] { "{'" + rare + "': '999'}", "" },      // unknown to the tables
+                new[] { "{'" + rare + "': ''}", "" },
+                new[] { "{'" + rare + "': {'k': 1}}", "" },
+                new[] { "{}", "" },
+            };
+            foreach (string[] c in single)
+                Assert.AreEqual(c[1], RecordFills.RareOf(J(c[0]), FindCard).key ?? "", c[0]);
+            Assert.IsFalse(NoticeFollowUp.IsRare(RecordFills.RareOf(J("{'" + rare + "': '102'}"), FindCard)));
+
+            string[][] lists = {
+                new[] { "['101', '102', '103', '102']", "103" },
+                new[] { "['103', '101']", "101" },
+                new[] { "['102', '999']", "" },
+                new[] { "[['101'], {'k': '103'}, '101']", "101" },
+                new[] { "[]", "" },
+                new[] { "'101'", "" },
+            };
+            foreach (string[] c in lists)
+                Assert.AreEqual(c[1], RecordFills.LastRare(J(c[0]), FindCard).key ?? "", c[0]);
+            Assert.AreEqual("", RecordFills.LastRare(null, FindCard).key ?? "");
+        }
+
+        [Test]
+        public void AnOpenedRecordGoesToItsDetailItsFirstOrItsSecondPanel()
+        {
+            // due, type, id: the step (0 detail, 1 first, 2 second template) and whether the guided step runs
+            object[][] cases = {
+                new object[] { true, 3, D.FirstRecordId, 0, false },
+                new object[] { true, 1, "12", 0, false },
+                new object[] { false, 1, "12", 1, false },
+                new object[] { false, 2, D.FirstRecordId, 1, false },
+                new object[] { false, 3, "12", 2, false },
+                new object[] { false, 3, D.FirstRecordId, 2, true },
+            };
+            foreach (object[] c in cases)
+            {
+                bool flow;
+                int step = UnlockScreen.NextStep((bool)c[0], (int)c[1], (string)c[2], out flow);
+                string what = "due " + c[0] + " type " + c[1] + " id " + c[2];
+                Assert.AreEqual((int)c[3], step, what);
+                Assert.AreEqual((bool)c[4], flow, what);
+            }
+
+            // The record's notices: only without progress, when there are any,
+            // and above the highest id announced.
+            JsonData notices = J("[{'content': 'welcome'}]");
+            object[][] queues = {
+                new object[] { false, notices, "12", 10, true },
+                new object[] { true, notices, "12", 10, false },
+                new object[] { false, J("[]"), "12", 10, false },
+                new object[] { false, null, "12", 10, false },
+                new object[] { false, J("{'content': 'x'}"), "12", 10, false },
+                new object[] { false, notices, "12", 12, false },
+                new object[] { false, notices, "9", 12, false },
+                new object[] { false, notices, "x12", 0, false },
+            };
+            foreach (object[] q in queues)
+                Assert.AreEqual((bool)q[4], UnlockScreen.QueuesNotices((bool)q[0], (JsonData)q[1], (string)q[2], (int)q[3]),
+                                "progress " + q[0] + " id " + q[2] + " highest " + q[3]);
+        }
+
+        [Test]
+        public void ABoughtRecordsPriceLeavesTheCurrencyOnlyWhenThePlayerRecordHasOne()
+        {
+            string gold = ProtocolNames.Player.Currency;
+            // the player record, the price: taken, the currency after (or none)
+            object[][] cases = {
+                new object[] { "{'" + gold + "': 500}", 50, true, "450" },
+                new object[] { "{'" + gold + "': '80'}", 80, true, "0" },
+                new object[] { "{'" + gold + "': 500}", 0, true, "500" },
+                new object[] { "{'" + gold + "': 500}", -20, true, "500" },
+                new object[] { "{'level': 3}", 50, false, "none" },
+                new object[] { "[]", 50, false, "none" },
+            };
+            foreach (object[] c in cases)
+            {
+                PlayerData player = new PlayerData(J((string)c[0]));
+                string what = c[0] + " price " + c[1];
+                Assert.AreEqual((bool)c[2], RecordFills.TakePrice(player, (int)c[1]), what);
+                bool has = player.node.IsObject() && player.node.HasKey(gold);
+                Assert.AreEqual((string)c[3], has ? player.GetCurrency().ToString() : "none", what);
+            }
+            Assert.IsFalse(RecordFills.TakePrice(null, 5));
+        }
     }
 }

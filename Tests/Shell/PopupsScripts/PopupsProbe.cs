@@ -1531,6 +1531,201 @@ public class PopupsProbe : MonoBehaviour
         IEnumerator answers = AnswerScreens();
         while (answers.MoveNext())
             yield return answers.Current;
+        IEnumerator records = RecordScreens();
+        while (records.MoveNext())
+            yield return records.Current;
+    }
+
+    // What the front popup is: the result view, a notice window, an
+    // announcement with its key and arguments, the request dialog.
+    static string FrontKind()
+    {
+        GameObject front = Front();
+        if (front == null)
+            return "none";
+        if (front.GetComponent<ResultView>() != null)
+            return "view";
+        if (front.GetComponent<RequestDialog>() != null)
+            return "request";
+        MessageDialog announce = front.GetComponent<MessageDialog>();
+        if (announce != null)
+            return "announce " + announce.label.GetTextKey() + "(" + string.Join("|", announce.label.formatArgs ?? new string[0]) + ")";
+        return front.GetComponent<PrefabFactory>() != null ? "notice" : front.name;
+    }
+
+    static IEnumerator WaitWall(Func<bool> condition, double seconds)
+    {
+        System.Diagnostics.Stopwatch clock = System.Diagnostics.Stopwatch.StartNew();
+        while (!condition() && clock.Elapsed.TotalSeconds < seconds)
+            yield return null;
+    }
+
+    // The record screens against the game server, tapped through the UI
+    // camera: the peer screen's request through the request dialog, the
+    // reward result screen's result view, notices and announcement in that
+    // order, and the unlock screen's record: its notices, its panel, the
+    // panel's buy, and both detail requests.
+    IEnumerator RecordScreens()
+    {
+        ScreenStack stack = ScreenStack.Instance();
+        GameObject[] opened = new GameObject[1];
+        List<string> hits = new List<string>();
+
+        yield return StartCoroutine(OpenScreen(ProtocolNames.Dialogs.PeerScreenPath, opened));
+        PeerScreen peer = opened[0] != null ? opened[0].GetComponent<PeerScreen>() : null;
+        if (peer == null)
+        {
+            Log("peer screen none");
+            yield break;
+        }
+        IEnumerator tap = TapOn(opened[0].transform.Find("Request"), hits);
+        while (tap.MoveNext())
+            yield return tap.Current;
+        yield return StartCoroutine(WaitWall(() => peer.answers > 0, 30));
+        yield return null;
+        Log("peer screen taps " + string.Join(",", hits.ToArray()) + " answers " + peer.answers + " ok " + peer.lastOk +
+            " label [" + peer.resultLabel.Text + "] dialog closed " + (Front() == null));
+        yield return StartCoroutine(CloseScreen(opened[0]));
+
+        // The reward result: the view first, then the answer's notice, then
+        // the rare card's announcement once the notices are gone.
+        hits.Clear();
+        yield return StartCoroutine(OpenScreen(ProtocolNames.Dialogs.RewardResultScreenPath, opened));
+        RewardResultScreen result = opened[0] != null ? opened[0].GetComponent<RewardResultScreen>() : null;
+        if (result == null)
+        {
+            Log("reward result none");
+            yield break;
+        }
+        tap = TapOn(opened[0].transform.Find("Claim"), hits);
+        while (tap.MoveNext())
+            yield return tap.Current;
+        yield return StartCoroutine(WaitWall(() => result.answers > 0 && Front() != null, 30));
+        yield return null;
+        List<string> order = new List<string>();
+        ResultView view = Front() != null ? Front().GetComponent<ResultView>() : null;
+        string viewShown = view != null ? "[" + view.nameLabel.Text + "] [" + view.numberLabel.Text + "]" : "none";
+        order.Add(FrontKind());
+        Application.CaptureScreenshot("resultview.png");
+        yield return null;
+        yield return null;
+        tap = TapOn(view != null ? view.transform.Find("OK") : null, hits);
+        while (tap.MoveNext())
+            yield return tap.Current;
+        for (int i = 0; i < 2 && Front() != null; ++i)
+        {
+            yield return null;
+            order.Add(FrontKind());
+            PrefabFactory notice = Front().GetComponent<PrefabFactory>();
+            if (notice != null)
+                notice.Confirm();
+            else
+                Front().GetComponent<PopupPanel>().OnBackKey(false);
+            yield return StartCoroutine(WaitFor(() => Front() == null || Front().GetComponent<PrefabFactory>() == null, 120));
+        }
+        Log("reward result taps " + string.Join(",", hits.ToArray()) + " view " + viewShown + " queued " + result.queued +
+            " order " + string.Join(", ", order.ToArray()) + " left " + FrontKind());
+        CloseAllPopups();
+        yield return StartCoroutine(CloseScreen(opened[0]));
+
+        // The unlock screen: record 12 (type 3) has no progress, so its story
+        // notices queue and its second panel opens; the mark rises to 12.
+        string player = PopupRecords.PlayerId();
+        PlayerPrefs.DeleteKey(NoticeFollowUp.MarkKey(player));
+        SharedInstance<ProgressTable>.Instance().Fill(JsonText.Parse(
+            ("[{'id': 'g2', 'info': 'Silver chest', 'position': 0, 'steps': [" +
+             "{'step': '12', 'info': 'Crystal gate', 'position': 0, 'step_type': 3," +
+             " 'notices': [{'content': 'gate found', 'kind': 1, 'sender': 'Guide', 'sender_id': 'g'}]," +
+             " 'follow_notices': [{'content': 'gate opened', 'kind': 1, 'sender': 'Guide', 'sender_id': 'g'}]}]}]").Replace('\'', '"')));
+        PlayerSession.Instance().GetPlayer().node.SetMember(ProtocolNames.Player.Currency, JsonText.Parse("500"));
+        hits.Clear();
+        yield return StartCoroutine(OpenScreen(ProtocolNames.Dialogs.UnlockScreenPath, opened));
+        UnlockScreen unlock = opened[0] != null ? opened[0].GetComponent<UnlockScreen>() : null;
+        if (unlock == null)
+        {
+            Log("unlock none");
+            yield break;
+        }
+        tap = TapOn(opened[0].transform.Find("Open"), hits);
+        while (tap.MoveNext())
+            yield return tap.Current;
+        yield return null;
+        UnlockPanel panel = unlock.openPanel;
+        Log("unlock open taps " + string.Join(",", hits.ToArray()) + " panel " + (panel != null ? panel.name : "none") +
+            " title [" + (panel != null ? panel.titleLabel.Text : "") + "] mark " + NoticeFollowUp.HighestAnnounced(player) +
+            " stories queued " + MarqueeQueue.Count);
+        Application.CaptureScreenshot("unlock.png");
+        yield return null;
+        yield return null;
+        // A second open while the panel is up opens nothing more.
+        unlock.OpenRecord("12");
+        yield return null;
+        Log("unlock open again panels " + opened[0].GetComponentsInChildren<UnlockPanel>().Length);
+        if (panel == null)
+            yield break;
+
+        // The panel's buy: the price leaves the currency, the obtained cards
+        // are kept, and the last rare one is announced.
+        hits.Clear();
+        tap = TapOn(panel.transform.Find("Buy"), hits);
+        while (tap.MoveNext())
+            yield return tap.Current;
+        yield return StartCoroutine(WaitWall(() => panel.buyAnswers > 0, 30));
+        yield return StartCoroutine(WaitFor(() => Front() != null, 60));
+        Log("unlock buy taps " + string.Join(",", hits.ToArray()) + " obtained " + string.Join("|", panel.obtained.ToArray()) +
+            " currency " + PlayerSession.Instance().GetPlayer().GetCurrency() + " front " + FrontKind());
+        CloseAllPopups();
+        yield return null;
+        hits.Clear();
+        tap = TapOn(panel.transform.Find("Close"), hits);
+        while (tap.MoveNext())
+            yield return tap.Current;
+        yield return null;
+        Log("unlock close taps " + string.Join(",", hits.ToArray()) + " slot free " + (unlock.openPanel == null) + " panel gone " + (panel == null));
+
+        // The detail request with the player's id: the record's follow-up
+        // story, the announcement of the answer's rare card, an equal level
+        // reloads nothing. The second form's answer is refused: the screen
+        // hears it and nothing opens.
+        unlock.OpenDetail("12");
+        string sent = FrontKind();
+        yield return StartCoroutine(WaitWall(() => unlock.detailAnswers > 0, 30));
+        yield return null;
+        string afterAnswer = FrontKind();
+        // The stories in their order: the record's own, then its follow-up.
+        List<string> stories = new List<string>();
+        for (int i = 0; i < 4 && MarqueeQueue.Current != null; ++i)
+        {
+            stories.Add(Flat(MarqueeQueue.Current.GetComponent<StoryWindow>().line.Text));
+            MarqueeQueue.Current.GetComponent<StoryWindow>().OnFinished();
+            yield return StartCoroutine(WaitFor(() => MarqueeQueue.Current != null || MarqueeQueue.Count == 0, 60));
+        }
+        string follow = string.Join("|", stories.ToArray());
+        Log("unlock detail sent " + sent + " current " + unlock.currentId + " answers " + unlock.detailAnswers + " story [" + Flat(follow) +
+            "] front " + afterAnswer);
+        CloseAllPopups();
+        unlock.OpenDetailAlt("12");
+        yield return StartCoroutine(WaitWall(() => unlock.detailAnswers > 1, 30));
+        yield return null;
+        Log("unlock detail alt answers " + unlock.detailAnswers + " front " + FrontKind() + " story " + (MarqueeQueue.Current != null));
+        CloseAllPopups();
+
+        // A record whose progress is due goes to its detail request instead
+        // of a panel; the answer brings no rare card and the player's own
+        // level: nothing more opens.
+        ProgressBook book = new ProgressBook();
+        book.Load(JsonText.Parse("[{\"step\": \"12\", \"group\": \"g2\", \"progress\": 1, \"due\": 1}]"));
+        PlayerSession.Instance().progress = book;
+        yield return null;
+        unlock.OpenRecord("12");
+        string dueSent = FrontKind();
+        yield return StartCoroutine(WaitWall(() => unlock.detailAnswers > 2, 30));
+        yield return null;
+        Log("unlock due sent " + dueSent + " answers " + unlock.detailAnswers + " panel " + (unlock.openPanel != null) +
+            " front " + FrontKind() + " story " + (MarqueeQueue.Current != null));
+        CloseAllPopups();
+        stack.BackToFirst();
+        yield return StartCoroutine(WaitFor(() => !stack.IsTransitionRunning(), 600));
     }
 
     static string Shown(ConfirmPanel panel)
