@@ -180,6 +180,16 @@ TEST(PlayerCards, EffectsViewsPickGuardAndCardLoopWorkOnOwnedCards)
         "CardsProbe: popup owned c9: card on gear off Twelve chars id c9\n",
         "CardsProbe: popup buttons: actions c9:1,c9:3,c9:0,c9:2 results 3,2,2,0\n",
         "CardsProbe: popup owned nobody: card off gear off\n",
+        // The mark answers: refused, nothing changes; accepted, both mark
+        // buttons go, the card is marked (for the evolve screen too) and the
+        // caller hears the zero text and 0; unmarked again; a template shown
+        // in place of an owned card is never marked.
+        "ItemInfoPopup: the card mark was refused for c9\n",
+        "CardsProbe: popup mark refused: marked False buttons on on actions []\n",
+        "CardsProbe: popup marked: marked True evolve True other False buttons off off actions [0:0]\n",
+        "CardsProbe: popup unmarked: marked False evolve False buttons off actions [0:0,0:0]\n",
+        "ItemInfoPopup: no owned card to mark: 11\n",
+        "CardsProbe: popup mark on a template: marked False buttons on actions [0:0,0:0]\n",
         "ScreenOpener: no item detail popup opens from popups/item_info\n"}));
 
     EXPECT_TRUE(CardsInOrder(output, {
@@ -449,7 +459,7 @@ TEST(PlayerCards, TheLineupCollectionMaterialAlbumAndCollectableScreensWorkAgain
         {"collectables tap 0", "collectables tap 0: info on key collect.entry.501 args [1|owned]"},
         {"collectables tap 1", "collectables tap 1: info on key collect.entry.502 args [2|not owned]"},
         {"collectables tap 8", "collectables tap 8: info off"},
-        {"reset:", "reset: lineups True current True"},
+        {"reset:", "reset: lineups True current True marks 0"},
     };
     for (const auto& line : expected)
         EXPECT_EQ(line.second, ScreensLine(output, line.first).substr(0, line.second.size())) << output;

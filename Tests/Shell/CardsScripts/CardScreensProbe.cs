@@ -87,8 +87,10 @@ public class CardScreensProbe : MonoBehaviour
         yield return StartCoroutine(Collectables());
         // A session reset (the log-out) forgets the lineups.
         PlayerSession.Instance().lineups = LineupStore.current = new LineupStore();
+        PlayerSession.Instance().SetCardMarked("c9", true);
         PlayerSession.Instance().Reset();
-        Say("reset: lineups " + (PlayerSession.Instance().lineups == null) + " current " + (LineupStore.current == null));
+        Say("reset: lineups " + (PlayerSession.Instance().lineups == null) + " current " + (LineupStore.current == null) + " marks " +
+            PlayerSession.Instance().markedCards.Count);
         Say("done");
         Application.Quit();
     }
