@@ -333,6 +333,39 @@ std::string CollectCountsJson()
     return counts;
 }
 
+struct CardsRect
+{
+    int left, top, right, bottom;
+};
+
+// Pixels in the rectangle (top-left origin) near the colour.
+size_t CardsCount(const std::vector<uint8_t>& rgba, unsigned width, unsigned height, const CardsRect& r, int red, int green, int blue)
+{
+    size_t n = 0;
+    for (int y = std::max(0, r.top); y < std::min<int>(height, r.bottom); ++y)
+        for (int x = std::max(0, r.left); x < std::min<int>(width, r.right); ++x)
+        {
+            const uint8_t* p = PixelAt(rgba, width, height, x, height - 1 - y);
+            if (std::abs(p[0] - red) < 30 && std::abs(p[1] - green) < 30 && std::abs(p[2] - blue) < 30)
+                ++n;
+        }
+    return n;
+}
+
+// Pixels in the rectangle whose channels differ: drawn in colour, not grey.
+size_t CardsColoured(const std::vector<uint8_t>& rgba, unsigned width, unsigned height, const CardsRect& r)
+{
+    size_t n = 0;
+    for (int y = std::max(0, r.top); y < std::min<int>(height, r.bottom); ++y)
+        for (int x = std::max(0, r.left); x < std::min<int>(width, r.right); ++x)
+        {
+            const uint8_t* p = PixelAt(rgba, width, height, x, height - 1 - y);
+            if (std::abs(p[0] - p[1]) > 24 || std::abs(p[1] - p[2]) > 24 || std::abs(p[0] - p[2]) > 24)
+                ++n;
+        }
+    return n;
+}
+
 // The peer's lineup state: three lineups over owned cards and gear of the
 // probe's templates, 13 materials, the album's owned list and the
 // collectables' counts.
@@ -459,10 +492,33 @@ TEST(PlayerCards, TheLineupCollectionMaterialAlbumAndCollectableScreensWorkAgain
         {"collectables tap 0", "collectables tap 0: info on key collect.entry.501 args [1|owned]"},
         {"collectables tap 1", "collectables tap 1: info on key collect.entry.502 args [2|not owned]"},
         {"collectables tap 8", "collectables tap 8: info off"},
+        // The kit's material screen: the peer's first page of six rows, the
+        // first selected by a tap; the use through the kit's confirmation
+        // and the result popup whose type icon is off.
+        {"kit materials:", "kit materials: rows 6 page 1/3 currency 500 row 0 [Fifth] amount 2 progress 8/10 frame frame_selected max on selected True "
+                           "hit 01"},
+        {"kit material confirm:", "kit material confirm: "},
+        {"kit material result:", "kit material result: [Fifth] icon enabled False currency 500 -> 490 last 15"},
         {"reset:", "reset: lineups True current True marks 0"},
     };
     for (const auto& line : expected)
         EXPECT_EQ(line.second, ScreensLine(output, line.first).substr(0, line.second.size())) << output;
+    // The kit's material screen: the first row's frame yellow (selected),
+    // the second's grey, both with the red max marker, the backdrop below
+    // the sixth row; the result popup draws the card's name but not the
+    // switched-off type icon.
+    {
+        std::vector<uint8_t> rgba;
+        unsigned width = 0, height = 0;
+        ASSERT_TRUE(ReadPng(bundle + "/home/Documents/materials.png", rgba, width, height));
+        EXPECT_GT(CardsCount(rgba, width, height, CardsRect{300, 103, 400, 115}, 240, 200, 40), 800u) << "the selected row's frame";
+        EXPECT_GT(CardsCount(rgba, width, height, CardsRect{300, 213, 400, 225}, 90, 90, 110), 800u) << "the second row's frame";
+        EXPECT_GT(CardsCount(rgba, width, height, CardsRect{560, 170, 580, 190}, 220, 60, 60), 300u) << "the first row's max marker";
+        EXPECT_GT(CardsCount(rgba, width, height, CardsRect{100, 760, 540, 790}, 30, 40, 60), 10000u) << "the backdrop below the rows";
+        ASSERT_TRUE(ReadPng(bundle + "/home/Documents/material_result.png", rgba, width, height));
+        EXPECT_LT(CardsCount(rgba, width, height, CardsRect{140, 460, 180, 500}, 250, 220, 60), 20u) << "no type icon";
+        EXPECT_GT(CardsCount(rgba, width, height, CardsRect{60, 400, 580, 560}, 230, 225, 210), 500u) << "the result frame";
+    }
     // Nothing the list, lineup or dialog screens did wrote to the raw keys.
     EXPECT_NE(std::string::npos, output.find("Lineups: the lineup positions are refused: ")) << output;
     EXPECT_NE(std::string::npos, output.find("Lineups: the lineup answer was refused; the screen shows none of it")) << output;
@@ -480,39 +536,6 @@ TEST(PlayerCards, TheLineupCollectionMaterialAlbumAndCollectableScreensWorkAgain
 
 namespace
 {
-struct CardsRect
-{
-    int left, top, right, bottom;
-};
-
-// Pixels in the rectangle (top-left origin) near the colour.
-size_t CardsCount(const std::vector<uint8_t>& rgba, unsigned width, unsigned height, const CardsRect& r, int red, int green, int blue)
-{
-    size_t n = 0;
-    for (int y = std::max(0, r.top); y < std::min<int>(height, r.bottom); ++y)
-        for (int x = std::max(0, r.left); x < std::min<int>(width, r.right); ++x)
-        {
-            const uint8_t* p = PixelAt(rgba, width, height, x, height - 1 - y);
-            if (std::abs(p[0] - red) < 30 && std::abs(p[1] - green) < 30 && std::abs(p[2] - blue) < 30)
-                ++n;
-        }
-    return n;
-}
-
-// Pixels in the rectangle whose channels differ: drawn in colour, not grey.
-size_t CardsColoured(const std::vector<uint8_t>& rgba, unsigned width, unsigned height, const CardsRect& r)
-{
-    size_t n = 0;
-    for (int y = std::max(0, r.top); y < std::min<int>(height, r.bottom); ++y)
-        for (int x = std::max(0, r.left); x < std::min<int>(width, r.right); ++x)
-        {
-            const uint8_t* p = PixelAt(rgba, width, height, x, height - 1 - y);
-            if (std::abs(p[0] - p[1]) > 24 || std::abs(p[1] - p[2]) > 24 || std::abs(p[0] - p[2]) > 24)
-                ++n;
-        }
-    return n;
-}
-
 std::string FlowScenario()
 {
     std::string cards;

@@ -85,6 +85,8 @@ public class CardScreensProbe : MonoBehaviour
         yield return StartCoroutine(Albums());
         Summary();
         yield return StartCoroutine(Collectables());
+        RetireProbeScreens();
+        yield return StartCoroutine(KitMaterials());
         // A session reset (the log-out) forgets the lineups.
         PlayerSession.Instance().lineups = LineupStore.current = new LineupStore();
         PlayerSession.Instance().SetCardMarked("c9", true);
@@ -662,6 +664,93 @@ public class CardScreensProbe : MonoBehaviour
         screen.OnMaterialsAnswer(Answer("{\"" + C.MaterialStep3 + "\": 0, \"" + C.MaterialStep4 + "\": -2, \"" + C.MaterialList + "\": [{\"" +
                                         C.MaterialTemplate + "\": \"11\", \"" + C.MaterialCurrent + "\": 1, \"" + C.MaterialMaximum + "\": 9}]}"));
         Say("material zero steps: " + Row(screen, 0));
+        MaterialRow.selected = null;
+    }
+
+    // --- the kit's screens --------------------------------------------------
+
+    // The screens the probe put together from widgets leave the picture, so
+    // that the screenshots show the kit's screens alone; popups still queued
+    // from the earlier steps close.
+    static void RetireProbeScreens()
+    {
+        List<GameObject> built = new List<GameObject>();
+        foreach (Transform t in UiRoot())
+            if (t.name.EndsWith("Probe"))
+                built.Add(t.gameObject);
+        // The row, entry and cell templates the steps made stand at the
+        // scene's root; they leave the picture too.
+        Transform uiRoot = UiRoot().root;
+        foreach (UIWidget w in (UIWidget[])FindObjectsOfType(typeof(UIWidget)))
+            if (w.gameObject.activeInHierarchy && w.transform.root != uiRoot && !built.Contains(w.transform.root.gameObject))
+                built.Add(w.transform.root.gameObject);
+        foreach (GameObject o in built)
+        {
+            o.transform.parent = null;
+            o.SetActive(false);
+        }
+        ScreenStack popups = ScreenStack.Instance();
+        for (int i = 0; i < 20 && popups.popupQueue.Count > 0; ++i)
+            popups.ClosePopup(popups.popupQueue.Peek());
+    }
+
+    static T Shown<T>() where T : Component
+    {
+        ScreenStack stack = ScreenStack.Instance();
+        GameObject front = stack.popupQueue.Count > 0 ? stack.popupQueue.Peek() : null;
+        return front != null && front.activeInHierarchy ? front.GetComponentInChildren<T>() : null;
+    }
+
+    // The kit's material screen through the stack: the peer's first page,
+    // a tap on the first row selects it (its frame turns yellow), the use
+    // goes through the kit's confirmation to the peer, and the result popup
+    // shows the card's name with the content's type icon switched off.
+    IEnumerator KitMaterials()
+    {
+        ScreenStack stack = ScreenStack.Instance();
+        MaterialRow.selected = null;
+        SetPlayer(30, "7");
+        stack.Open(C.MaterialScreenPath);
+        MaterialScreen screen = null;
+        yield return StartCoroutine(Until(() => (screen = Top<MaterialScreen>()) != null && screen.rows != null && screen.rows.Length > 0 &&
+                                                 screen.rows[0] != null && !stack.IsTransitionRunning()));
+        if (screen == null || screen.rows == null || screen.rows[0] == null)
+        {
+            Say("kit materials: no screen " + Stack());
+            yield break;
+        }
+        yield return null;
+        MaterialRow first = screen.rows[0].GetComponent<MaterialRow>();
+        string hit = HitAt(320f, 150f);
+        first.GetComponent<UITriggerMessage>().Send();
+        yield return null;
+        int count = 0;
+        foreach (GameObject o in screen.rows)
+            count += o != null ? 1 : 0;
+        Say("kit materials: rows " + count + " page " + screen.pageLabel.Text + " currency " + screen.currencyLabel.Text + " row 0 [" + first.nameLabel.Text +
+            "] amount " + first.amountLabel.Text + " progress " + first.progressLabel.Text + " frame " + first.selectionFrame.GetImageName() + " max " +
+            On(first.maxMarker) + " selected " + (MaterialRow.selected == first) + " hit " + hit);
+        Application.CaptureScreenshot("materials.png");
+        yield return null;
+        int before = LineupPlayer.CurrencyA();
+        screen.OnUse();
+        ConfirmPopup confirm = null;
+        yield return StartCoroutine(Until(() => (confirm = Shown<ConfirmPopup>()) != null));
+        Say("kit material confirm: " + (confirm != null ? confirm.gameObject.name : "none"));
+        if (confirm != null)
+            confirm.OnConfirm();
+        MaterialResultPanel result = null;
+        yield return StartCoroutine(Until(() => (result = Shown<MaterialResultPanel>()) != null));
+        PrefabFactory frame = Shown<PrefabFactory>();
+        yield return StartCoroutine(Until(() => frame == null || !frame.slideTween.enabled));
+        yield return null;
+        Say("kit material result: " + (result != null ? "[" + result.nameLabel.Text + "] icon enabled " + result.typeIcon.enabled : "none") + " currency " +
+            before + " -> " + LineupPlayer.CurrencyA() + " last " + screen.lastTemplateId);
+        Application.CaptureScreenshot("material_result.png");
+        yield return null;
+        if (frame != null)
+            stack.ClosePopup(frame.gameObject);
+        stack.Back(screen.gameObject);
         MaterialRow.selected = null;
     }
 
