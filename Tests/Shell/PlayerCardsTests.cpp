@@ -386,6 +386,7 @@ std::string ScreensScenario()
       "answers": {
         "Materials": {"data": {"step_3": 4, "step_4": 5, "step_other": 1, "materials": [)" + materials + R"(]}},
         "AlbumOwned": {"data": {"cardids": ["11", "15", "404"]}},
+        "AlbumOwnedOther": {"data": {"itemids": ["31"]}},
         "CollectCounts": {"data": {)" + counts + R"(}}}})";
 }
 } // namespace
@@ -499,6 +500,21 @@ TEST(PlayerCards, TheLineupCollectionMaterialAlbumAndCollectableScreensWorkAgain
                            "hit 01"},
         {"kit material confirm:", "kit material confirm: "},
         {"kit material result:", "kit material result: [Fifth] icon enabled False currency 500 -> 490 last 15"},
+        // The kit's lineup screen by the game's opener: lineup 7's card and
+        // gear item in their slots; the kit's name dialog stores the name
+        // under the prefixed key and the title shows it. The kit's list
+        // screen: an entry a position (level 40, two extras) and the buy
+        // entry, the active one marked. The kit's albums: a kind's button
+        // hides its cells.
+        {"kit lineup:", "kit lineup: keys 7,8,9,L4,empty_4,empty_5,empty_6 selected 7 title [No.0 Lineup 1] prev off next on activate on buy off "
+                        "edit on cards c9 _ _ _ _ _ gear g1 _ _ _"},
+        {"kit name dialog:", "kit name dialog: title [Name the lineup] value [No name yet] max 28"},
+        {"kit named:", "kit named: title [No.0 \xE2\x80\x93 Dawn] dialog gone True stored [Dawn]"},
+        {"kit lineup list:", "kit lineup list: 01:lineup_entry_1/active 02:lineup_entry_2 03:lineup_entry_3 04:lineup_entry_4 05:lineup_entry_x5 "
+                             "06:lineup_entry_x6 07:-/note/buy"},
+        {"kit card album:", "kit card album: 1_3_0000000011:owned 11 3_2_0000000014:album_lock_earth"},
+        {"kit card album kind 1", "kit card album kind 1 pressed: hidden True cells 1_3_0000000011(hidden):owned 11 3_2_0000000014:album_lock_earth"},
+        {"kit item album:", "kit item album: 1_2_0000000032:itemlock1 2_4_0000000031:owned 31"},
         {"reset:", "reset: lineups True current True marks 0"},
     };
     for (const auto& line : expected)
@@ -518,6 +534,33 @@ TEST(PlayerCards, TheLineupCollectionMaterialAlbumAndCollectableScreensWorkAgain
         ASSERT_TRUE(ReadPng(bundle + "/home/Documents/material_result.png", rgba, width, height));
         EXPECT_LT(CardsCount(rgba, width, height, CardsRect{140, 460, 180, 500}, 250, 220, 60), 20u) << "no type icon";
         EXPECT_GT(CardsCount(rgba, width, height, CardsRect{60, 400, 580, 560}, 230, 225, 210), 500u) << "the result frame";
+    }
+    // The kit's lineup screen: the filled card slot green, the open ones
+    // grey, the gear item's picture over its slot; the name dialog's panel
+    // over the screen; the list's first entry with the active mark, the
+    // second without, the buy entry's marker; in both albums the owned
+    // cell shows its picture, the locked one its kind's placeholder.
+    {
+        std::vector<uint8_t> rgba;
+        unsigned width = 0, height = 0;
+        ASSERT_TRUE(ReadPng(bundle + "/home/Documents/lineup.png", rgba, width, height));
+        EXPECT_GT(CardsCount(rgba, width, height, CardsRect{35, 200, 105, 260}, 40, 230, 60), 2500u) << "the filled card slot";
+        EXPECT_GT(CardsCount(rgba, width, height, CardsRect{135, 190, 205, 270}, 90, 90, 90), 4000u) << "an open card slot";
+        EXPECT_GT(CardsCount(rgba, width, height, CardsRect{140, 390, 200, 450}, 255, 255, 255), 3000u) << "the filled gear slot's picture";
+        EXPECT_GT(CardsCount(rgba, width, height, CardsRect{240, 390, 300, 450}, 90, 90, 90), 3000u) << "an open gear slot";
+        ASSERT_TRUE(ReadPng(bundle + "/home/Documents/lineup_name.png", rgba, width, height));
+        EXPECT_GT(CardsCount(rgba, width, height, CardsRect{110, 330, 530, 350}, 150, 60, 150), 6000u) << "the name dialog";
+        ASSERT_TRUE(ReadPng(bundle + "/home/Documents/lineup_list.png", rgba, width, height));
+        EXPECT_GT(CardsCount(rgba, width, height, CardsRect{150, 110, 450, 190}, 60, 140, 200), 15000u) << "the first entry";
+        EXPECT_GT(CardsCount(rgba, width, height, CardsRect{515, 130, 555, 170}, 40, 230, 60), 1000u) << "the active mark";
+        EXPECT_LT(CardsCount(rgba, width, height, CardsRect{515, 230, 555, 270}, 40, 230, 60), 20u) << "no mark on the second entry";
+        EXPECT_GT(CardsCount(rgba, width, height, CardsRect{462, 732, 498, 768}, 250, 220, 60), 1000u) << "the buy marker";
+        ASSERT_TRUE(ReadPng(bundle + "/home/Documents/card_album.png", rgba, width, height));
+        EXPECT_GT(CardsCount(rgba, width, height, CardsRect{50, 130, 140, 230}, 255, 255, 255), 7000u) << "the owned cell's picture";
+        EXPECT_GT(CardsCount(rgba, width, height, CardsRect{200, 130, 290, 230}, 130, 100, 50), 7000u) << "the locked cell";
+        ASSERT_TRUE(ReadPng(bundle + "/home/Documents/item_album.png", rgba, width, height));
+        EXPECT_GT(CardsCount(rgba, width, height, CardsRect{50, 130, 140, 230}, 90, 90, 170), 7000u) << "the locked item";
+        EXPECT_GT(CardsCount(rgba, width, height, CardsRect{200, 130, 290, 230}, 255, 255, 255), 7000u) << "the owned item's picture";
     }
     // Nothing the list, lineup or dialog screens did wrote to the raw keys.
     EXPECT_NE(std::string::npos, output.find("Lineups: the lineup positions are refused: ")) << output;

@@ -87,6 +87,8 @@ public class CardScreensProbe : MonoBehaviour
         yield return StartCoroutine(Collectables());
         RetireProbeScreens();
         yield return StartCoroutine(KitMaterials());
+        yield return StartCoroutine(KitLineups());
+        yield return StartCoroutine(KitAlbums());
         // A session reset (the log-out) forgets the lineups.
         PlayerSession.Instance().lineups = LineupStore.current = new LineupStore();
         PlayerSession.Instance().SetCardMarked("c9", true);
@@ -752,6 +754,128 @@ public class CardScreensProbe : MonoBehaviour
             stack.ClosePopup(frame.gameObject);
         stack.Back(screen.gameObject);
         MaterialRow.selected = null;
+    }
+
+    static string GearGrid(GearSlotGrid grid)
+    {
+        string text = "";
+        foreach (GearSlot slot in grid.slots)
+            text += (slot.IsLocked() ? "L" : "") + (slot.IsFilled() ? slot.GetGearId() : "_") + " ";
+        return text.Trim();
+    }
+
+    static void Press(MonoBehaviour screen, string button) { screen.transform.Find(button).GetComponent<UITriggerMessage>().Send(); }
+
+    // Back from a kit screen, once the stack is still again.
+    IEnumerator Leave(MonoBehaviour screen)
+    {
+        ScreenStack stack = ScreenStack.Instance();
+        stack.Back(screen.gameObject);
+        yield return StartCoroutine(Until(() => !stack.IsTransitionRunning() && stack.Top() != screen.gameObject));
+    }
+
+    // The kit's lineup screen through the game's opener with the peer's
+    // lineups: lineup 7 with its card and gear item in their slots; its
+    // rename button opens the kit's name dialog, whose confirm button
+    // stores the name the title then shows. Then the kit's lineup list
+    // screen with an entry a position, the active one marked.
+    IEnumerator KitLineups()
+    {
+        ScreenStack stack = ScreenStack.Instance();
+        SetPlayer(40, "7");
+        PlayerPrefs.DeleteKey(LineupNames.PrefsKey("7"));
+        stack.Open(C.LineupScreenPath);
+        LineupScreen screen = null;
+        yield return StartCoroutine(Until(() => (screen = Top<LineupScreen>()) != null && screen.keyToIndex.Count > 0 && !stack.IsTransitionRunning()));
+        if (screen == null || screen.keyToIndex.Count == 0)
+        {
+            Say("kit lineup: no screen " + Stack());
+            yield break;
+        }
+        yield return null;
+        Say("kit lineup: " + Describe(screen) + " gear " + GearGrid(screen.gearGrid));
+        Application.CaptureScreenshot("lineup.png");
+        yield return null;
+        Press(screen, "Rename");
+        LineupNameDialog dialog = screen.renameDialog != null ? screen.renameDialog.GetComponent<LineupNameDialog>() : null;
+        yield return null;
+        if (dialog == null)
+        {
+            Say("kit name dialog: none");
+            yield break;
+        }
+        Say("kit name dialog: title [" + dialog.titleLabel.Text + "] value [" + dialog.valueLabel.Text + "] max " + dialog.nameInput.maxLength);
+        Application.CaptureScreenshot("lineup_name.png");
+        yield return null;
+        dialog.nameInput.text = "Dawn";
+        dialog.transform.Find("Confirm").GetComponent<UITriggerMessage>().Send();
+        yield return null;
+        Say("kit named: title [" + screen.titleLabel.Text + "] dialog gone " + (screen.renameDialog == null) + " stored [" +
+            PlayerPrefs.GetString(LineupNames.PrefsKey("7")) + "]");
+        PlayerPrefs.DeleteKey(LineupNames.PrefsKey("7"));
+        yield return StartCoroutine(Leave(screen));
+
+        LineupListItem.current = null;
+        PlayerSession.Instance().lineupRefresh = 1;
+        stack.Open(C.LineupListScreenPath);
+        LineupListScreen list = null;
+        yield return StartCoroutine(Until(() => (list = Top<LineupListScreen>()) != null && list.entries != null && list.entries.Length > 0 &&
+                                                 !stack.IsTransitionRunning()));
+        if (list == null || list.entries == null)
+        {
+            Say("kit lineup list: no screen " + Stack());
+            yield break;
+        }
+        yield return null;
+        Say("kit lineup list: " + Entries(list));
+        Application.CaptureScreenshot("lineup_list.png");
+        yield return null;
+        yield return StartCoroutine(Leave(list));
+    }
+
+    // The kit's two albums through the stack: the card album's cells from
+    // the card table with the peer's owned cards; its kind 1 button hides
+    // that kind's cells. The item album with the peer's owned item.
+    IEnumerator KitAlbums()
+    {
+        ScreenStack stack = ScreenStack.Instance();
+        stack.Open(C.CardAlbumScreenPath);
+        CardAlbumScreen album = null;
+        yield return StartCoroutine(Until(() => (album = Top<CardAlbumScreen>()) != null && album.cellGrid.transform.childCount > 0 &&
+                                                 !stack.IsTransitionRunning()));
+        if (album == null || album.cellGrid.transform.childCount == 0)
+        {
+            Say("kit card album: no screen " + Stack());
+            yield break;
+        }
+        yield return null;
+        Say("kit card album: " + Cells(album));
+        Application.CaptureScreenshot("card_album.png");
+        yield return null;
+        Press(album, "Kind1");
+        Say("kit card album kind 1 pressed: hidden " + album.kind1Hidden + " cells " + Cells(album));
+        yield return StartCoroutine(Leave(album));
+
+        stack.Open(C.ItemAlbumScreenPath);
+        ItemAlbumScreen items = null;
+        yield return StartCoroutine(Until(() => (items = Top<ItemAlbumScreen>()) != null && items.cellGrid.transform.childCount > 0 &&
+                                                 !stack.IsTransitionRunning()));
+        if (items == null || items.cellGrid.transform.childCount == 0)
+        {
+            Say("kit item album: no screen " + Stack());
+            yield break;
+        }
+        yield return null;
+        string cells = "";
+        foreach (Transform t in items.cellGrid.transform)
+        {
+            ItemAlbumCell cell = t.GetComponent<ItemAlbumCell>();
+            cells += t.name + ":" + (cell.kindImage.gameObject.activeSelf ? cell.kindImage.GetImageName() : "owned " + cell.itemId) + " ";
+        }
+        Say("kit item album: " + cells.Trim());
+        Application.CaptureScreenshot("item_album.png");
+        yield return null;
+        yield return StartCoroutine(Leave(items));
     }
 
     // --- albums -------------------------------------------------------------
