@@ -510,6 +510,11 @@ TEST(PlayerCards, TheLineupCollectionMaterialAlbumAndCollectableScreensWorkAgain
                         "edit on cards c9 _ _ _ _ _ gear g1 _ _ _"},
         {"kit name dialog:", "kit name dialog: title [Name the lineup] value [No name yet] max 28"},
         {"kit named:", "kit named: title [No.0 \xE2\x80\x93 Dawn] dialog gone True stored [Dawn]"},
+        // The collection screen by the lineup screen's edit button, its star
+        // menu the kit's option list on the marked filter; a tap on the
+        // centred row chooses it and closes the menu.
+        {"kit option menu:", "kit option menu: rows 6 marked 4 centred 4"},
+        {"kit option menu chosen:", "kit option menu chosen: closed True filter 4"},
         {"kit lineup list:", "kit lineup list: 01:lineup_entry_1/active 02:lineup_entry_2 03:lineup_entry_3 04:lineup_entry_4 05:lineup_entry_x5 "
                              "06:lineup_entry_x6 07:-/note/buy"},
         {"kit card album:", "kit card album: 1_3_0000000011:owned 11 3_2_0000000014:album_lock_earth"},
@@ -537,7 +542,8 @@ TEST(PlayerCards, TheLineupCollectionMaterialAlbumAndCollectableScreensWorkAgain
     }
     // The kit's lineup screen: the filled card slot green, the open ones
     // grey, the gear item's picture over its slot; the name dialog's panel
-    // over the screen; the list's first entry with the active mark, the
+    // over the screen; the option menu over the collection screen; the
+    // list's first entry with the active mark, the
     // second without, the buy entry's marker; in both albums the owned
     // cell shows its picture, the locked one its kind's placeholder.
     {
@@ -550,6 +556,9 @@ TEST(PlayerCards, TheLineupCollectionMaterialAlbumAndCollectableScreensWorkAgain
         EXPECT_GT(CardsCount(rgba, width, height, CardsRect{240, 390, 300, 450}, 90, 90, 90), 3000u) << "an open gear slot";
         ASSERT_TRUE(ReadPng(bundle + "/home/Documents/lineup_name.png", rgba, width, height));
         EXPECT_GT(CardsCount(rgba, width, height, CardsRect{110, 330, 530, 350}, 150, 60, 150), 6000u) << "the name dialog";
+        ASSERT_TRUE(ReadPng(bundle + "/home/Documents/option_menu.png", rgba, width, height));
+        EXPECT_GT(CardsCount(rgba, width, height, CardsRect{105, 665, 535, 700}, 70, 80, 110), 10000u) << "the option menu's frame";
+        EXPECT_GT(CardsCount(rgba, width, height, CardsRect{160, 480, 480, 640}, 230, 225, 210), 40000u) << "the option menu's panel";
         ASSERT_TRUE(ReadPng(bundle + "/home/Documents/lineup_list.png", rgba, width, height));
         EXPECT_GT(CardsCount(rgba, width, height, CardsRect{150, 110, 450, 190}, 60, 140, 200), 15000u) << "the first entry";
         EXPECT_GT(CardsCount(rgba, width, height, CardsRect{515, 130, 555, 170}, 40, 230, 60), 1000u) << "the active mark";

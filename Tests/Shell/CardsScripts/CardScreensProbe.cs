@@ -813,6 +813,42 @@ public class CardScreensProbe : MonoBehaviour
         Say("kit named: title [" + screen.titleLabel.Text + "] dialog gone " + (screen.renameDialog == null) + " stored [" +
             PlayerPrefs.GetString(LineupNames.PrefsKey("7")) + "]");
         PlayerPrefs.DeleteKey(LineupNames.PrefsKey("7"));
+
+        // The lineup screen's edit button opens the kit's collection screen;
+        // its star menu is the kit's option list, and a tap on the row the
+        // list centres (the current filter) chooses it and closes the menu.
+        Press(screen, "EditCards");
+        CollectionScreen collection = null;
+        yield return StartCoroutine(Until(() => (collection = Top<CollectionScreen>()) != null && collection.loaded && !stack.IsTransitionRunning(), 20));
+        if (collection != null)
+        {
+            collection.SetStarFilter(4);
+            collection.OpenStarMenu();
+            ItemListBuilder menu = null;
+            yield return StartCoroutine(Until(() => (menu = Shown<ItemListBuilder>()) != null && menu.rowContainer.transform.childCount > 0, 20));
+            yield return null;
+            yield return null;
+            // The list stands on the marked row; its centring records that
+            // row once a drag settles there, as a still drag would.
+            UIChildCentering centring = menu != null ? menu.rowContainer.GetComponent<UIChildCentering>() : null;
+            if (centring != null)
+                centring.Recentre();
+            yield return null;
+            GameObject centred = centring != null ? centring.CentredObject() : null;
+            Say("kit option menu: rows " + (menu != null ? menu.rowContainer.transform.childCount : 0) + " marked " + (menu != null ? menu.selectedValue : -1) +
+                " centred " + (centred != null ? centred.GetComponent<ItemListRow>().GetValue().ToString() : "none"));
+            Application.CaptureScreenshot("option_menu.png");
+            yield return null;
+            ItemListRowButton tap = centred != null ? centred.GetComponentInChildren<ItemListRowButton>() : null;
+            collection.SetStarFilter(0);
+            if (tap != null)
+                tap.OnClick();
+            yield return null;
+            Say("kit option menu chosen: closed " + (Shown<ItemListBuilder>() == null) + " filter " + collection.cardStarFilter);
+            yield return StartCoroutine(Leave(collection));
+        }
+        else
+            Say("kit option menu: no collection screen " + Stack());
         yield return StartCoroutine(Leave(screen));
 
         LineupListItem.current = null;
