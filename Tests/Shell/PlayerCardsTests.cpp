@@ -180,6 +180,16 @@ TEST(PlayerCards, EffectsViewsPickGuardAndCardLoopWorkOnOwnedCards)
         "CardsProbe: popup owned c9: card on gear off Twelve chars id c9\n",
         "CardsProbe: popup buttons: actions c9:1,c9:3,c9:0,c9:2 results 3,2,2,0\n",
         "CardsProbe: popup owned nobody: card off gear off\n",
+        // The mark answers: refused, nothing changes; accepted, both mark
+        // buttons go, the card is marked (for the evolve screen too) and the
+        // caller hears the zero text and 0; unmarked again; a template shown
+        // in place of an owned card is never marked.
+        "ItemInfoPopup: the card mark was refused for c9\n",
+        "CardsProbe: popup mark refused: marked False buttons on on actions []\n",
+        "CardsProbe: popup marked: marked True evolve True other False buttons off off actions [0:0]\n",
+        "CardsProbe: popup unmarked: marked False evolve False buttons off actions [0:0,0:0]\n",
+        "ItemInfoPopup: no owned card to mark: 11\n",
+        "CardsProbe: popup mark on a template: marked False buttons on actions [0:0,0:0]\n",
         "ScreenOpener: no item detail popup opens from popups/item_info\n"}));
 
     EXPECT_TRUE(CardsInOrder(output, {
@@ -323,6 +333,39 @@ std::string CollectCountsJson()
     return counts;
 }
 
+struct CardsRect
+{
+    int left, top, right, bottom;
+};
+
+// Pixels in the rectangle (top-left origin) near the colour.
+size_t CardsCount(const std::vector<uint8_t>& rgba, unsigned width, unsigned height, const CardsRect& r, int red, int green, int blue)
+{
+    size_t n = 0;
+    for (int y = std::max(0, r.top); y < std::min<int>(height, r.bottom); ++y)
+        for (int x = std::max(0, r.left); x < std::min<int>(width, r.right); ++x)
+        {
+            const uint8_t* p = PixelAt(rgba, width, height, x, height - 1 - y);
+            if (std::abs(p[0] - red) < 30 && std::abs(p[1] - green) < 30 && std::abs(p[2] - blue) < 30)
+                ++n;
+        }
+    return n;
+}
+
+// Pixels in the rectangle whose channels differ: drawn in colour, not grey.
+size_t CardsColoured(const std::vector<uint8_t>& rgba, unsigned width, unsigned height, const CardsRect& r)
+{
+    size_t n = 0;
+    for (int y = std::max(0, r.top); y < std::min<int>(height, r.bottom); ++y)
+        for (int x = std::max(0, r.left); x < std::min<int>(width, r.right); ++x)
+        {
+            const uint8_t* p = PixelAt(rgba, width, height, x, height - 1 - y);
+            if (std::abs(p[0] - p[1]) > 24 || std::abs(p[1] - p[2]) > 24 || std::abs(p[0] - p[2]) > 24)
+                ++n;
+        }
+    return n;
+}
+
 // The peer's lineup state: three lineups over owned cards and gear of the
 // probe's templates, 13 materials, the album's owned list and the
 // collectables' counts.
@@ -343,6 +386,7 @@ std::string ScreensScenario()
       "answers": {
         "Materials": {"data": {"step_3": 4, "step_4": 5, "step_other": 1, "materials": [)" + materials + R"(]}},
         "AlbumOwned": {"data": {"cardids": ["11", "15", "404"]}},
+        "AlbumOwnedOther": {"data": {"itemids": ["31"]}},
         "CollectCounts": {"data": {)" + counts + R"(}}}})";
 }
 } // namespace
@@ -449,10 +493,84 @@ TEST(PlayerCards, TheLineupCollectionMaterialAlbumAndCollectableScreensWorkAgain
         {"collectables tap 0", "collectables tap 0: info on key collect.entry.501 args [1|owned]"},
         {"collectables tap 1", "collectables tap 1: info on key collect.entry.502 args [2|not owned]"},
         {"collectables tap 8", "collectables tap 8: info off"},
-        {"reset:", "reset: lineups True current True"},
+        // The kit's material screen: the peer's first page of six rows, the
+        // first selected by a tap; the use through the kit's confirmation
+        // and the result popup whose type icon is off.
+        {"kit materials:", "kit materials: rows 6 page 1/3 currency 500 row 0 [Fifth] amount 2 progress 8/10 frame frame_selected max on selected True "
+                           "hit 01"},
+        {"kit material confirm:", "kit material confirm: "},
+        {"kit material result:", "kit material result: [Fifth] icon enabled False currency 500 -> 490 last 15"},
+        // The kit's lineup screen by the game's opener: lineup 7's card and
+        // gear item in their slots; the kit's name dialog stores the name
+        // under the prefixed key and the title shows it. The kit's list
+        // screen: an entry a position (level 40, two extras) and the buy
+        // entry, the active one marked. The kit's albums: a kind's button
+        // hides its cells.
+        {"kit lineup:", "kit lineup: keys 7,8,9,L4,empty_4,empty_5,empty_6 selected 7 title [No.0 Lineup 1] prev off next on activate on buy off "
+                        "edit on cards c9 _ _ _ _ _ gear g1 _ _ _"},
+        {"kit name dialog:", "kit name dialog: title [Name the lineup] value [No name yet] max 28"},
+        {"kit named:", "kit named: title [No.0 \xE2\x80\x93 Dawn] dialog gone True stored [Dawn]"},
+        // The collection screen by the lineup screen's edit button, its star
+        // menu the kit's option list on the marked filter; a tap on the
+        // centred row chooses it and closes the menu.
+        {"kit option menu:", "kit option menu: rows 6 marked 4 centred 4"},
+        {"kit option menu chosen:", "kit option menu chosen: closed True filter 4"},
+        {"kit lineup list:", "kit lineup list: 01:lineup_entry_1/active 02:lineup_entry_2 03:lineup_entry_3 04:lineup_entry_4 05:lineup_entry_x5 "
+                             "06:lineup_entry_x6 07:-/note/buy"},
+        {"kit card album:", "kit card album: 1_3_0000000011:owned 11 3_2_0000000014:album_lock_earth"},
+        {"kit card album kind 1", "kit card album kind 1 pressed: hidden True cells 1_3_0000000011(hidden):owned 11 3_2_0000000014:album_lock_earth"},
+        {"kit item album:", "kit item album: 1_2_0000000032:itemlock1 2_4_0000000031:owned 31"},
+        {"reset:", "reset: lineups True current True marks 0"},
     };
     for (const auto& line : expected)
         EXPECT_EQ(line.second, ScreensLine(output, line.first).substr(0, line.second.size())) << output;
+    // The kit's material screen: the first row's frame yellow (selected),
+    // the second's grey, both with the red max marker, the backdrop below
+    // the sixth row; the result popup draws the card's name but not the
+    // switched-off type icon.
+    {
+        std::vector<uint8_t> rgba;
+        unsigned width = 0, height = 0;
+        ASSERT_TRUE(ReadPng(bundle + "/home/Documents/materials.png", rgba, width, height));
+        EXPECT_GT(CardsCount(rgba, width, height, CardsRect{300, 103, 400, 115}, 240, 200, 40), 800u) << "the selected row's frame";
+        EXPECT_GT(CardsCount(rgba, width, height, CardsRect{300, 213, 400, 225}, 90, 90, 110), 800u) << "the second row's frame";
+        EXPECT_GT(CardsCount(rgba, width, height, CardsRect{560, 170, 580, 190}, 220, 60, 60), 300u) << "the first row's max marker";
+        EXPECT_GT(CardsCount(rgba, width, height, CardsRect{100, 760, 540, 790}, 30, 40, 60), 10000u) << "the backdrop below the rows";
+        ASSERT_TRUE(ReadPng(bundle + "/home/Documents/material_result.png", rgba, width, height));
+        EXPECT_LT(CardsCount(rgba, width, height, CardsRect{140, 460, 180, 500}, 250, 220, 60), 20u) << "no type icon";
+        EXPECT_GT(CardsCount(rgba, width, height, CardsRect{60, 400, 580, 560}, 230, 225, 210), 500u) << "the result frame";
+    }
+    // The kit's lineup screen: the filled card slot green, the open ones
+    // grey, the gear item's picture over its slot; the name dialog's panel
+    // over the screen; the option menu over the collection screen; the
+    // list's first entry with the active mark, the
+    // second without, the buy entry's marker; in both albums the owned
+    // cell shows its picture, the locked one its kind's placeholder.
+    {
+        std::vector<uint8_t> rgba;
+        unsigned width = 0, height = 0;
+        ASSERT_TRUE(ReadPng(bundle + "/home/Documents/lineup.png", rgba, width, height));
+        EXPECT_GT(CardsCount(rgba, width, height, CardsRect{35, 200, 105, 260}, 40, 230, 60), 2500u) << "the filled card slot";
+        EXPECT_GT(CardsCount(rgba, width, height, CardsRect{135, 190, 205, 270}, 90, 90, 90), 4000u) << "an open card slot";
+        EXPECT_GT(CardsCount(rgba, width, height, CardsRect{140, 390, 200, 450}, 255, 255, 255), 3000u) << "the filled gear slot's picture";
+        EXPECT_GT(CardsCount(rgba, width, height, CardsRect{240, 390, 300, 450}, 90, 90, 90), 3000u) << "an open gear slot";
+        ASSERT_TRUE(ReadPng(bundle + "/home/Documents/lineup_name.png", rgba, width, height));
+        EXPECT_GT(CardsCount(rgba, width, height, CardsRect{110, 330, 530, 350}, 150, 60, 150), 6000u) << "the name dialog";
+        ASSERT_TRUE(ReadPng(bundle + "/home/Documents/option_menu.png", rgba, width, height));
+        EXPECT_GT(CardsCount(rgba, width, height, CardsRect{105, 665, 535, 700}, 70, 80, 110), 10000u) << "the option menu's frame";
+        EXPECT_GT(CardsCount(rgba, width, height, CardsRect{160, 480, 480, 640}, 230, 225, 210), 40000u) << "the option menu's panel";
+        ASSERT_TRUE(ReadPng(bundle + "/home/Documents/lineup_list.png", rgba, width, height));
+        EXPECT_GT(CardsCount(rgba, width, height, CardsRect{150, 110, 450, 190}, 60, 140, 200), 15000u) << "the first entry";
+        EXPECT_GT(CardsCount(rgba, width, height, CardsRect{515, 130, 555, 170}, 40, 230, 60), 1000u) << "the active mark";
+        EXPECT_LT(CardsCount(rgba, width, height, CardsRect{515, 230, 555, 270}, 40, 230, 60), 20u) << "no mark on the second entry";
+        EXPECT_GT(CardsCount(rgba, width, height, CardsRect{462, 732, 498, 768}, 250, 220, 60), 1000u) << "the buy marker";
+        ASSERT_TRUE(ReadPng(bundle + "/home/Documents/card_album.png", rgba, width, height));
+        EXPECT_GT(CardsCount(rgba, width, height, CardsRect{50, 130, 140, 230}, 255, 255, 255), 7000u) << "the owned cell's picture";
+        EXPECT_GT(CardsCount(rgba, width, height, CardsRect{200, 130, 290, 230}, 130, 100, 50), 7000u) << "the locked cell";
+        ASSERT_TRUE(ReadPng(bundle + "/home/Documents/item_album.png", rgba, width, height));
+        EXPECT_GT(CardsCount(rgba, width, height, CardsRect{50, 130, 140, 230}, 90, 90, 170), 7000u) << "the locked item";
+        EXPECT_GT(CardsCount(rgba, width, height, CardsRect{200, 130, 290, 230}, 255, 255, 255), 7000u) << "the owned item's picture";
+    }
     // Nothing the list, lineup or dialog screens did wrote to the raw keys.
     EXPECT_NE(std::string::npos, output.find("Lineups: the lineup positions are refused: ")) << output;
     EXPECT_NE(std::string::npos, output.find("Lineups: the lineup answer was refused; the screen shows none of it")) << output;
@@ -470,39 +588,6 @@ TEST(PlayerCards, TheLineupCollectionMaterialAlbumAndCollectableScreensWorkAgain
 
 namespace
 {
-struct CardsRect
-{
-    int left, top, right, bottom;
-};
-
-// Pixels in the rectangle (top-left origin) near the colour.
-size_t CardsCount(const std::vector<uint8_t>& rgba, unsigned width, unsigned height, const CardsRect& r, int red, int green, int blue)
-{
-    size_t n = 0;
-    for (int y = std::max(0, r.top); y < std::min<int>(height, r.bottom); ++y)
-        for (int x = std::max(0, r.left); x < std::min<int>(width, r.right); ++x)
-        {
-            const uint8_t* p = PixelAt(rgba, width, height, x, height - 1 - y);
-            if (std::abs(p[0] - red) < 30 && std::abs(p[1] - green) < 30 && std::abs(p[2] - blue) < 30)
-                ++n;
-        }
-    return n;
-}
-
-// Pixels in the rectangle whose channels differ: drawn in colour, not grey.
-size_t CardsColoured(const std::vector<uint8_t>& rgba, unsigned width, unsigned height, const CardsRect& r)
-{
-    size_t n = 0;
-    for (int y = std::max(0, r.top); y < std::min<int>(height, r.bottom); ++y)
-        for (int x = std::max(0, r.left); x < std::min<int>(width, r.right); ++x)
-        {
-            const uint8_t* p = PixelAt(rgba, width, height, x, height - 1 - y);
-            if (std::abs(p[0] - p[1]) > 24 || std::abs(p[1] - p[2]) > 24 || std::abs(p[0] - p[2]) > 24)
-                ++n;
-        }
-    return n;
-}
-
 std::string FlowScenario()
 {
     std::string cards;

@@ -85,10 +85,16 @@ public class CardScreensProbe : MonoBehaviour
         yield return StartCoroutine(Albums());
         Summary();
         yield return StartCoroutine(Collectables());
+        RetireProbeScreens();
+        yield return StartCoroutine(KitMaterials());
+        yield return StartCoroutine(KitLineups());
+        yield return StartCoroutine(KitAlbums());
         // A session reset (the log-out) forgets the lineups.
         PlayerSession.Instance().lineups = LineupStore.current = new LineupStore();
+        PlayerSession.Instance().SetCardMarked("c9", true);
         PlayerSession.Instance().Reset();
-        Say("reset: lineups " + (PlayerSession.Instance().lineups == null) + " current " + (LineupStore.current == null));
+        Say("reset: lineups " + (PlayerSession.Instance().lineups == null) + " current " + (LineupStore.current == null) + " marks " +
+            PlayerSession.Instance().markedCards.Count);
         Say("done");
         Application.Quit();
     }
@@ -661,6 +667,251 @@ public class CardScreensProbe : MonoBehaviour
                                         C.MaterialTemplate + "\": \"11\", \"" + C.MaterialCurrent + "\": 1, \"" + C.MaterialMaximum + "\": 9}]}"));
         Say("material zero steps: " + Row(screen, 0));
         MaterialRow.selected = null;
+    }
+
+    // --- the kit's screens --------------------------------------------------
+
+    // The screens the probe put together from widgets leave the picture, so
+    // that the screenshots show the kit's screens alone; popups still queued
+    // from the earlier steps close.
+    static void RetireProbeScreens()
+    {
+        List<GameObject> built = new List<GameObject>();
+        foreach (Transform t in UiRoot())
+            if (t.name.EndsWith("Probe"))
+                built.Add(t.gameObject);
+        // The row, entry and cell templates the steps made stand at the
+        // scene's root; they leave the picture too.
+        Transform uiRoot = UiRoot().root;
+        foreach (UIWidget w in (UIWidget[])FindObjectsOfType(typeof(UIWidget)))
+            if (w.gameObject.activeInHierarchy && w.transform.root != uiRoot && !built.Contains(w.transform.root.gameObject))
+                built.Add(w.transform.root.gameObject);
+        foreach (GameObject o in built)
+        {
+            o.transform.parent = null;
+            o.SetActive(false);
+        }
+        ScreenStack popups = ScreenStack.Instance();
+        for (int i = 0; i < 20 && popups.popupQueue.Count > 0; ++i)
+            popups.ClosePopup(popups.popupQueue.Peek());
+    }
+
+    static T Shown<T>() where T : Component
+    {
+        ScreenStack stack = ScreenStack.Instance();
+        GameObject front = stack.popupQueue.Count > 0 ? stack.popupQueue.Peek() : null;
+        return front != null && front.activeInHierarchy ? front.GetComponentInChildren<T>() : null;
+    }
+
+    // The kit's material screen through the stack: the peer's first page,
+    // a tap on the first row selects it (its frame turns yellow), the use
+    // goes through the kit's confirmation to the peer, and the result popup
+    // shows the card's name with the content's type icon switched off.
+    IEnumerator KitMaterials()
+    {
+        ScreenStack stack = ScreenStack.Instance();
+        MaterialRow.selected = null;
+        SetPlayer(30, "7");
+        stack.Open(C.MaterialScreenPath);
+        MaterialScreen screen = null;
+        yield return StartCoroutine(Until(() => (screen = Top<MaterialScreen>()) != null && screen.rows != null && screen.rows.Length > 0 &&
+                                                 screen.rows[0] != null && !stack.IsTransitionRunning()));
+        if (screen == null || screen.rows == null || screen.rows[0] == null)
+        {
+            Say("kit materials: no screen " + Stack());
+            yield break;
+        }
+        yield return null;
+        MaterialRow first = screen.rows[0].GetComponent<MaterialRow>();
+        string hit = HitAt(320f, 150f);
+        first.GetComponent<UITriggerMessage>().Send();
+        yield return null;
+        int count = 0;
+        foreach (GameObject o in screen.rows)
+            count += o != null ? 1 : 0;
+        Say("kit materials: rows " + count + " page " + screen.pageLabel.Text + " currency " + screen.currencyLabel.Text + " row 0 [" + first.nameLabel.Text +
+            "] amount " + first.amountLabel.Text + " progress " + first.progressLabel.Text + " frame " + first.selectionFrame.GetImageName() + " max " +
+            On(first.maxMarker) + " selected " + (MaterialRow.selected == first) + " hit " + hit);
+        Application.CaptureScreenshot("materials.png");
+        yield return null;
+        int before = LineupPlayer.CurrencyA();
+        screen.OnUse();
+        ConfirmPopup confirm = null;
+        yield return StartCoroutine(Until(() => (confirm = Shown<ConfirmPopup>()) != null));
+        Say("kit material confirm: " + (confirm != null ? confirm.gameObject.name : "none"));
+        if (confirm != null)
+            confirm.OnConfirm();
+        MaterialResultPanel result = null;
+        yield return StartCoroutine(Until(() => (result = Shown<MaterialResultPanel>()) != null));
+        PrefabFactory frame = Shown<PrefabFactory>();
+        yield return StartCoroutine(Until(() => frame == null || !frame.slideTween.enabled));
+        yield return null;
+        Say("kit material result: " + (result != null ? "[" + result.nameLabel.Text + "] icon enabled " + result.typeIcon.enabled : "none") + " currency " +
+            before + " -> " + LineupPlayer.CurrencyA() + " last " + screen.lastTemplateId);
+        Application.CaptureScreenshot("material_result.png");
+        yield return null;
+        if (frame != null)
+            stack.ClosePopup(frame.gameObject);
+        stack.Back(screen.gameObject);
+        MaterialRow.selected = null;
+    }
+
+    static string GearGrid(GearSlotGrid grid)
+    {
+        string text = "";
+        foreach (GearSlot slot in grid.slots)
+            text += (slot.IsLocked() ? "L" : "") + (slot.IsFilled() ? slot.GetGearId() : "_") + " ";
+        return text.Trim();
+    }
+
+    static void Press(MonoBehaviour screen, string button) { screen.transform.Find(button).GetComponent<UITriggerMessage>().Send(); }
+
+    // Back from a kit screen, once the stack is still again.
+    IEnumerator Leave(MonoBehaviour screen)
+    {
+        ScreenStack stack = ScreenStack.Instance();
+        stack.Back(screen.gameObject);
+        yield return StartCoroutine(Until(() => !stack.IsTransitionRunning() && stack.Top() != screen.gameObject));
+    }
+
+    // The kit's lineup screen through the game's opener with the peer's
+    // lineups: lineup 7 with its card and gear item in their slots; its
+    // rename button opens the kit's name dialog, whose confirm button
+    // stores the name the title then shows. Then the kit's lineup list
+    // screen with an entry a position, the active one marked.
+    IEnumerator KitLineups()
+    {
+        ScreenStack stack = ScreenStack.Instance();
+        SetPlayer(40, "7");
+        PlayerPrefs.DeleteKey(LineupNames.PrefsKey("7"));
+        stack.Open(C.LineupScreenPath);
+        LineupScreen screen = null;
+        yield return StartCoroutine(Until(() => (screen = Top<LineupScreen>()) != null && screen.keyToIndex.Count > 0 && !stack.IsTransitionRunning()));
+        if (screen == null || screen.keyToIndex.Count == 0)
+        {
+            Say("kit lineup: no screen " + Stack());
+            yield break;
+        }
+        yield return null;
+        Say("kit lineup: " + Describe(screen) + " gear " + GearGrid(screen.gearGrid));
+        Application.CaptureScreenshot("lineup.png");
+        yield return null;
+        Press(screen, "Rename");
+        LineupNameDialog dialog = screen.renameDialog != null ? screen.renameDialog.GetComponent<LineupNameDialog>() : null;
+        yield return null;
+        if (dialog == null)
+        {
+            Say("kit name dialog: none");
+            yield break;
+        }
+        Say("kit name dialog: title [" + dialog.titleLabel.Text + "] value [" + dialog.valueLabel.Text + "] max " + dialog.nameInput.maxLength);
+        Application.CaptureScreenshot("lineup_name.png");
+        yield return null;
+        dialog.nameInput.text = "Dawn";
+        dialog.transform.Find("Confirm").GetComponent<UITriggerMessage>().Send();
+        yield return null;
+        Say("kit named: title [" + screen.titleLabel.Text + "] dialog gone " + (screen.renameDialog == null) + " stored [" +
+            PlayerPrefs.GetString(LineupNames.PrefsKey("7")) + "]");
+        PlayerPrefs.DeleteKey(LineupNames.PrefsKey("7"));
+
+        // The lineup screen's edit button opens the kit's collection screen;
+        // its star menu is the kit's option list, and a tap on the row the
+        // list centres (the current filter) chooses it and closes the menu.
+        Press(screen, "EditCards");
+        CollectionScreen collection = null;
+        yield return StartCoroutine(Until(() => (collection = Top<CollectionScreen>()) != null && collection.loaded && !stack.IsTransitionRunning(), 20));
+        if (collection != null)
+        {
+            collection.SetStarFilter(4);
+            collection.OpenStarMenu();
+            ItemListBuilder menu = null;
+            yield return StartCoroutine(Until(() => (menu = Shown<ItemListBuilder>()) != null && menu.rowContainer.transform.childCount > 0, 20));
+            yield return null;
+            yield return null;
+            // The list stands on the marked row; its centring records that
+            // row once a drag settles there, as a still drag would.
+            UIChildCentering centring = menu != null ? menu.rowContainer.GetComponent<UIChildCentering>() : null;
+            if (centring != null)
+                centring.Recentre();
+            yield return null;
+            GameObject centred = centring != null ? centring.CentredObject() : null;
+            Say("kit option menu: rows " + (menu != null ? menu.rowContainer.transform.childCount : 0) + " marked " + (menu != null ? menu.selectedValue : -1) +
+                " centred " + (centred != null ? centred.GetComponent<ItemListRow>().GetValue().ToString() : "none"));
+            Application.CaptureScreenshot("option_menu.png");
+            yield return null;
+            ItemListRowButton tap = centred != null ? centred.GetComponentInChildren<ItemListRowButton>() : null;
+            collection.SetStarFilter(0);
+            if (tap != null)
+                tap.OnClick();
+            yield return null;
+            Say("kit option menu chosen: closed " + (Shown<ItemListBuilder>() == null) + " filter " + collection.cardStarFilter);
+            yield return StartCoroutine(Leave(collection));
+        }
+        else
+            Say("kit option menu: no collection screen " + Stack());
+        yield return StartCoroutine(Leave(screen));
+
+        LineupListItem.current = null;
+        PlayerSession.Instance().lineupRefresh = 1;
+        stack.Open(C.LineupListScreenPath);
+        LineupListScreen list = null;
+        yield return StartCoroutine(Until(() => (list = Top<LineupListScreen>()) != null && list.entries != null && list.entries.Length > 0 &&
+                                                 !stack.IsTransitionRunning()));
+        if (list == null || list.entries == null)
+        {
+            Say("kit lineup list: no screen " + Stack());
+            yield break;
+        }
+        yield return null;
+        Say("kit lineup list: " + Entries(list));
+        Application.CaptureScreenshot("lineup_list.png");
+        yield return null;
+        yield return StartCoroutine(Leave(list));
+    }
+
+    // The kit's two albums through the stack: the card album's cells from
+    // the card table with the peer's owned cards; its kind 1 button hides
+    // that kind's cells. The item album with the peer's owned item.
+    IEnumerator KitAlbums()
+    {
+        ScreenStack stack = ScreenStack.Instance();
+        stack.Open(C.CardAlbumScreenPath);
+        CardAlbumScreen album = null;
+        yield return StartCoroutine(Until(() => (album = Top<CardAlbumScreen>()) != null && album.cellGrid.transform.childCount > 0 &&
+                                                 !stack.IsTransitionRunning()));
+        if (album == null || album.cellGrid.transform.childCount == 0)
+        {
+            Say("kit card album: no screen " + Stack());
+            yield break;
+        }
+        yield return null;
+        Say("kit card album: " + Cells(album));
+        Application.CaptureScreenshot("card_album.png");
+        yield return null;
+        Press(album, "Kind1");
+        Say("kit card album kind 1 pressed: hidden " + album.kind1Hidden + " cells " + Cells(album));
+        yield return StartCoroutine(Leave(album));
+
+        stack.Open(C.ItemAlbumScreenPath);
+        ItemAlbumScreen items = null;
+        yield return StartCoroutine(Until(() => (items = Top<ItemAlbumScreen>()) != null && items.cellGrid.transform.childCount > 0 &&
+                                                 !stack.IsTransitionRunning()));
+        if (items == null || items.cellGrid.transform.childCount == 0)
+        {
+            Say("kit item album: no screen " + Stack());
+            yield break;
+        }
+        yield return null;
+        string cells = "";
+        foreach (Transform t in items.cellGrid.transform)
+        {
+            ItemAlbumCell cell = t.GetComponent<ItemAlbumCell>();
+            cells += t.name + ":" + (cell.kindImage.gameObject.activeSelf ? cell.kindImage.GetImageName() : "owned " + cell.itemId) + " ";
+        }
+        Say("kit item album: " + cells.Trim());
+        Application.CaptureScreenshot("item_album.png");
+        yield return null;
+        yield return StartCoroutine(Leave(items));
     }
 
     // --- albums -------------------------------------------------------------

@@ -30,6 +30,13 @@ public class CardsProbe : MonoBehaviour
         return child;
     }
 
+    static Response MarkAnswer(bool success)
+    {
+        Response r = new Response();
+        r.SetRoot(JsonText.Parse("{\"" + ProtocolNames.Members.Code + "\": " + (success ? 1 : 0) + ", \"" + ProtocolNames.Members.Data + "\": {}}"));
+        return r;
+    }
+
     static string Shown(Component c) { return c == null ? "none" : c.gameObject.activeSelf ? "on" : "off"; }
 
     static string Image(UIImageWidget image) { return image.gameObject.activeSelf ? image.GetImageName() : "-"; }
@@ -419,6 +426,35 @@ public class CardsProbe : MonoBehaviour
         Say("popup buttons: actions " + string.Join(",", actions.ToArray()) + " results " + string.Join(",", results.ConvertAll(r => r.ToString()).ToArray()));
         popup.ShowOwnedCard("nobody");
         Say("popup owned nobody: card " + Shown(popup.cardPanel) + " gear " + Shown(popup.gearPanel));
+
+        // The mark answers on the shown owned card: a refused answer changes
+        // nothing; a successful one hides both mark buttons, marks the card
+        // (which the evolve screen then keeps out of its materials) and tells
+        // the caller; the unmark answer takes the mark away again; a popup
+        // showing a template, not an owned card, marks nothing.
+        popup.extraObjectA = Child(root, "Mark").transform;
+        popup.extraObjectB = Child(root, "Unmark").transform;
+        PlayerSession session = PlayerSession.Instance();
+        session.markedCards.Clear();
+        actions.Clear();
+        popup.ShowOwnedCard("c9");
+        popup.extraObjectA.gameObject.SetActive(true);
+        popup.extraObjectB.gameObject.SetActive(true);
+        popup.OnMarkAnswer(MarkAnswer(false));
+        Say("popup mark refused: marked " + session.IsCardMarked("c9") + " buttons " + Shown(popup.extraObjectA) + " " + Shown(popup.extraObjectB) +
+            " actions [" + string.Join(",", actions.ToArray()) + "]");
+        popup.OnMarkAnswer(MarkAnswer(true));
+        Say("popup marked: marked " + session.IsCardMarked("c9") + " evolve " + EvolveScreen.IsMarked("c9") + " other " + session.IsCardMarked("C9") +
+            " buttons " + Shown(popup.extraObjectA) + " " + Shown(popup.extraObjectB) + " actions [" + string.Join(",", actions.ToArray()) + "]");
+        popup.extraObjectA.gameObject.SetActive(true);
+        popup.OnUnmarkAnswer(MarkAnswer(true));
+        Say("popup unmarked: marked " + session.IsCardMarked("c9") + " evolve " + EvolveScreen.IsMarked("c9") + " buttons " + Shown(popup.extraObjectA) +
+            " actions [" + string.Join(",", actions.ToArray()) + "]");
+        popup.ShowCard("11", 1, 0, false);
+        popup.extraObjectA.gameObject.SetActive(true);
+        popup.OnMarkAnswer(MarkAnswer(true));
+        Say("popup mark on a template: marked " + session.IsCardMarked("11") + " buttons " + Shown(popup.extraObjectA) + " actions [" +
+            string.Join(",", actions.ToArray()) + "]");
         ScreenOpener.Open("11", null, null, null, false);
     }
 

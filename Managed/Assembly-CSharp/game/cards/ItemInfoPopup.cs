@@ -285,6 +285,38 @@ public class ItemInfoPopup : PopupBase
         Result(4);
     }
 
+    // The answers to the card mark and unmark requests sent for the shown
+    // card: the wait comes down; on success the two mark buttons (the extra
+    // objects) go away, the session's marked cards gain or lose the card and
+    // the caller hears of the change (the zero text and 0). A refused answer
+    // changes nothing.
+    public void OnMarkAnswer(Response answer) { MarkAnswered(answer, true); }
+
+    public void OnUnmarkAnswer(Response answer) { MarkAnswered(answer, false); }
+
+    void MarkAnswered(Response answer, bool marked)
+    {
+        ScreenStack.Instance().ShowTopOnly(gameObject);
+        if (!Response.Succeeded(answer))
+        {
+            CardLog.Warn(ProtocolNames.Cards.MarkRefused + (itemId ?? ""));
+            return;
+        }
+        // Only a shown owned card can carry a mark; a popup that shows none
+        // (a template, a pair or nothing found) leaves the set alone.
+        PlayerSession session = PlayerSession.Instance();
+        if (string.IsNullOrEmpty(itemId) || OwnedItems.FindCard(itemId) == null || session == null)
+        {
+            CardLog.Warn(ProtocolNames.Cards.MarkNoCard + (itemId ?? ""));
+            return;
+        }
+        ViewParts.Show(extraObjectA, false);
+        ViewParts.Show(extraObjectB, false);
+        session.SetCardMarked(itemId, marked);
+        if (onAction != null)
+            onAction(ProtocolNames.Codes.ZeroText, 0);
+    }
+
     public override void Close(bool flag)
     {
         CloseOverlay();

@@ -401,22 +401,40 @@ public class MaterialScreen : MonoBehaviour
         ReloadKeep();
     }
 
+    // The result popup's content shows the card the use gave: its name and
+    // picture. The content's type icon, which marks a currency or item
+    // result, is switched off: the card's own picture stands for it.
     public void OnResultPopupOpened(GameObject popup)
     {
         PrefabFactory factory = popup != null ? popup.GetComponentInChildren<PrefabFactory>() : null;
         if (factory == null)
+        {
+            CardLog.Warn(C.MaterialNoResult + C.MaterialResultPopup);
             return;
+        }
         string id = ScreenSteps.Decimal(lastTemplateId);
         factory.LoadByName(C.MaterialResultContent, () => {
-            GameObject content = factory.content;
-            if (content == null)
+            MaterialResultPanel panel = factory.content != null ? factory.content.GetComponentInChildren<MaterialResultPanel>() : null;
+            if (panel == null)
+            {
+                CardLog.Warn(C.MaterialNoResult + C.MaterialResultContent);
                 return;
+            }
             CardFace face = CardFace.Find(id);
-            UITextWidget name = content.GetComponentInChildren<UITextWidget>();
-            if (name != null && face != null)
-                name.SetText(face.name);
-            UITextureWidget picture = content.GetComponentInChildren<UITextureWidget>();
-            PictureLoad.Icon(picture, face != null ? face.id : id);
+            if (panel.nameLabel != null && face != null)
+                panel.nameLabel.SetText(face.name);
+            PictureLoad.Icon(panel.picture, face != null ? face.id : id);
+            if (panel.typeIcon != null)
+                panel.typeIcon.enabled = false;
         });
     }
+}
+
+// The material result's content: the obtained card's name and picture, and
+// the type icon of a currency or item result, which a card result turns off.
+public class MaterialResultPanel : MonoBehaviour
+{
+    public UITextWidget nameLabel;
+    public UIWidget picture;
+    public UIImageWidget typeIcon;
 }

@@ -254,6 +254,22 @@ public class PlayerSession : MonoBehaviour
     public bool GetHold() { return hold; }
     public void SetHold(bool value) { hold = value; }
 
+    // The owned cards the player has marked: they may not be used as
+    // material. Ids are compared as exact texts.
+    public HashSet<string> markedCards = new HashSet<string>(System.StringComparer.Ordinal);
+
+    public bool IsCardMarked(string cardId) { return cardId != null && markedCards.Contains(cardId); }
+
+    public void SetCardMarked(string cardId, bool marked)
+    {
+        if (cardId == null)
+            return;
+        if (marked)
+            markedCards.Add(cardId);
+        else
+            markedCards.Remove(cardId);
+    }
+
     // The card groups and the card and item stores each hold their own record
     // of an owned card or item; these keep both in step.
     public void UpdateCardLevelPair(string id, int level, int value2)
@@ -615,6 +631,7 @@ public class PlayerSession : MonoBehaviour
         LineupStore.current = null;
         lineupRefresh = 0;
         refusedLineups = null;
+        markedCards.Clear();
         // Nor this player's friends, or a compose panel asked for by them.
         FriendBook.Reset();
         MailBook.openComposer = false;

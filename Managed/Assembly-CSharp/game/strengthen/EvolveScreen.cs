@@ -187,8 +187,13 @@ public class EvolveScreen : MonoBehaviour
 
     static string Text(string key) { return TextTable.Instance().Get(key) ?? key; }
 
+    // A card marked in this session (the detail popup's mark) or by the
+    // server's record of it.
     public static bool IsMarked(string id)
     {
+        PlayerSession session = PlayerSession.Instance();
+        if (session != null && session.IsCardMarked(id))
+            return true;
         CardData card = CardPiece.FindOwned(id);
         return card != null && RecordRead.IntUnlessPresent(card.node, S.MarkedMember) != 0;
     }
