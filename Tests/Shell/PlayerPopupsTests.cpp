@@ -149,9 +149,13 @@ TEST(PlayerPopups, PopupsNoticesPanelsAndTimersBehaveInThePlayer)
         "outcome hint [Bo, you can do better next time!]",
         "outcome count [Tries left 4]",
         "outcome closed 1 pending False",
-        // Each button closes the popup with result 1 before it opens its screen.
-        "outcome go first told 1 popups 0",
-        "outcome go second told 1 popups 0",
+        // Each button closes the popup with result 1 before it opens its screen;
+        // the lineup screen asks for the lineups, and when that fails at once
+        // it leaves without a transition left holding the taps.
+        "outcome go first told 1 result popups 0 asked True",
+        "outcome go first screen left True transition False",
+        "outcome go second told 1 result popups 0 asked False",
+        "outcome go second screen left True transition False",
     });
     EXPECT_NE(std::string::npos, PopupsLine(output, "outcome random tip [Tip: Tip ").find(": check your lineup")) << output;
 

@@ -97,6 +97,9 @@ public class PopupsProbe : MonoBehaviour
         TypedCode();
         yield return null;
         OutcomeSections();
+        IEnumerator buttons = OutcomeButtons();
+        while (buttons.MoveNext())
+            yield return buttons.Current;
         IEnumerator kinds = NoticeKindsTable();
         while (kinds.MoveNext())
             yield return kinds.Current;
@@ -853,17 +856,39 @@ public class PopupsProbe : MonoBehaviour
         r.OnClose();
         Log("outcome closed " + closed + " pending " + PlayerSession.Instance().screenFlag3);
         CloseAllPopups();
-        // The two buttons close the popup and open their screens.
+    }
+
+    // The two buttons close the popup and open their screens. A screen they
+    // open asks the server for its data; this run has no server, so the
+    // request's error dialog comes a few frames later: it is let come and
+    // closed before the next check.
+    IEnumerator OutcomeButtons()
+    {
         foreach (bool first in new[] { true, false })
         {
             ResultPopup go = Open("Common/Result", -1300).GetComponent<ResultPopup>();
             int told = -1;
             go.SetResultCallback(c => told = c);
+            int sent = HttpRequester.Instance().requestCounter;
             if (first)
                 go.OnGoFirst();
             else
                 go.OnGoSecond();
-            Log("outcome go " + (first ? "first" : "second") + " told " + told + " popups " + ScreenStack.Instance().popupQueue.Count);
+            int results = 0;
+            foreach (GameObject p in ScreenStack.Instance().popupQueue)
+                if (p != null && p.GetComponent<ResultPopup>() != null)
+                    ++results;
+            // The lineup screen asks for the lineups as it opens; with no
+            // server the request fails, its error dialog shows and the
+            // screen leaves.
+            if (first)
+                yield return ProbeSteps.Until(() => Front() != null, 2f);
+            Log("outcome go " + (first ? "first" : "second") + " told " + told + " result popups " + results + " asked " +
+                (HttpRequester.Instance().requestCounter != sent));
+            CloseAllPopups();
+            LineupScreen lineups = FindObjectOfType(typeof(LineupScreen)) as LineupScreen;
+            Log("outcome go " + (first ? "first" : "second") + " screen left " + (lineups == null) + " transition " +
+                ScreenStack.Instance().IsTransitionRunning());
         }
     }
 

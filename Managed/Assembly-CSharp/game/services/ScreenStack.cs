@@ -272,6 +272,11 @@ public class ScreenStack
             return;
         ScreenOptions options = new ScreenOptions();
         top.SendMessage(OpenMessage, options, SendMessageOptions.DontRequireReceiver);
+        // A screen that left while it opened (its request failed at once and
+        // it went back) starts no transition: no answer would end it, and its
+        // blocker would hold the taps of every later screen.
+        if (Top() != top)
+            return;
         if (options.localize && GameConfig.GetLocale() != GameConfig.DefaultLocale)
             foreach (Component c in top.GetComponentsInChildren(typeof(UITextWidget)))
             {
