@@ -8,7 +8,9 @@
 // materials, the strengthen button asks for the precious material's
 // confirmation, yes sends it, the peer applies it and the result screen
 // shows the new card; then two cards are sold and the balance is the peer's,
-// and the evolve screen sends its operation with all three materials.
+// and the kit's evolve screen, opened by the card menu, shows its tabs, the
+// main card and its target, and sends its operation with all three
+// materials.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -269,7 +271,7 @@ TEST(PlayerStrengthen, TheRulesHoldAndACardIsStrengthenedWithThreeMaterialsThenT
 
     // The card menu: level 44 shows the requirement, 45 opens the screen.
     EXPECT_EQ("menu at level 44: notice True key menu.level_gate", line("menu at level 44"));
-    EXPECT_EQ("menu at level 45: notices added 0", line("menu at level 45"));
+    EXPECT_EQ("menu at level 45: notices added 0 opened evolve", line("menu at level 45"));
 
     // The evolve screen: strengthening sends every material; one evolve
     // material is followed by the separator; the count and the marks are
@@ -323,7 +325,21 @@ TEST(PlayerStrengthen, TheRulesHoldAndACardIsStrengthenedWithThreeMaterialsThenT
     EXPECT_EQ("sold: gold 550 label 550 total 0 chosen 0 s1 owned False", line("sold:"));
     // The evolve screen at the peer: the options without the unknown skill,
     // the operation with all three materials, the cost and one stone.
+    // The kit's evolve screen, opened by the card menu's gated link: both
+    // tabs hidden and off before a main card; the evolve tab refused
+    // without one; the main card e1 (a three-star Knight) and its target (a
+    // one-star Base) with their stars, the strengthen tab shown; a pressed
+    // option (its label on the item, drawn) lets the list drag, the settled
+    // list keeps its place; the
+    // evolve tab switches the tabs and their pictures.
+    EXPECT_EQ("evolve screen open: tabs False False pictures tab_off tab_off main shown False caption 'Grow your card'", line("evolve screen open"))
+        << output;
+    EXPECT_EQ("evolve tab without a main card: mode 0 notice evolve.need_main", line("evolve tab without"));
     EXPECT_EQ("evolve at the peer: options 501,502 cost 50 required 2", line("evolve at the peer"));
+    EXPECT_EQ("evolve picked: main Knight ***-- target Base *---- tabs True False pictures tab_on tab_off secondary shown False",
+              line("evolve picked"));
+    EXPECT_EQ("evolve list: drag True kept y 50 grid children 2 first Flare shown True", line("evolve list"));
+    EXPECT_EQ("evolve tab: mode 3 tabs False True pictures tab_off tab_on", line("evolve tab:"));
     EXPECT_EQ("evolve operation: gold 550 -> 500 stones 2", line("evolve operation"));
 
     // The peer's record: all three materials of the strengthen request, and
@@ -354,4 +370,29 @@ TEST(PlayerStrengthen, TheRulesHoldAndACardIsStrengthenedWithThreeMaterialsThenT
     EXPECT_GT(StrengthenShare(rgba, width, height, resultBar, 0.0, 0.15, 240, 150, 20), 0.8) << line("rect result bar");
     EXPECT_LT(StrengthenShare(rgba, width, height, resultBar, 0.25, 1.0, 240, 150, 20), 0.05) << line("rect result bar");
     EXPECT_GT(StrengthenShare(rgba, width, height, StrengthenRect{10, 10, 100, 100}, 0.0, 1.0, 90, 30, 40), 0.9) << "the result backdrop";
+
+    // The evolve screen as drawn: the strengthen tab's off picture, the
+    // evolve tab's on picture; the main card's third star lit and its
+    // fourth hidden, the target's first lit and its second hidden; the main
+    // card's icon covers the backdrop; the first option's name is drawn in
+    // its grade's colour (white).
+    ASSERT_TRUE(ReadPng(bundle + "/home/Documents/evolve.png", rgba, width, height));
+    const struct
+    {
+        const char* rect;
+        double from, to;
+        int red, green, blue;
+        double atLeast, below;
+    } evolvePixels[] = {
+        {"evolve strengthen tab", 0.0, 1.0, 70, 70, 90, 0.8, 1.1}, {"evolve evolve tab", 0.0, 1.0, 240, 200, 40, 0.8, 1.1},
+        {"evolve main star 3", 0.0, 1.0, 255, 210, 0, 0.25, 1.1},  {"evolve main star 4", 0.0, 1.0, 255, 210, 0, 0.0, 0.05},
+        {"evolve target star 1", 0.0, 1.0, 255, 210, 0, 0.25, 1.1}, {"evolve target star 2", 0.0, 1.0, 255, 210, 0, 0.0, 0.05},
+        {"evolve main icon", 0.3, 0.7, 40, 40, 90, 0.0, 0.1},      {"evolve option", 0.0, 1.0, 255, 255, 255, 0.05, 1.1},
+    };
+    for (const auto& p : evolvePixels)
+    {
+        const double share = StrengthenShare(rgba, width, height, StrengthenRectOf(output, p.rect), p.from, p.to, p.red, p.green, p.blue);
+        EXPECT_GE(share, p.atLeast) << p.rect << ": " << line("rect " + std::string(p.rect));
+        EXPECT_LT(share, p.below) << p.rect << ": " << line("rect " + std::string(p.rect));
+    }
 }

@@ -30,7 +30,7 @@ public class TileCatcher : MonoBehaviour
 // target and three materials in the picker, strengthen and confirm the
 // precious material; the result screen shows the answer; then the sell
 // screen sells two cards and the evolve screen sends an operation.
-// Screenshots: strengthen.png, result.png.
+// Screenshots: strengthen.png, result.png, evolve.png.
 public class StrengthenProbe : MonoBehaviour
 {
     public int firstTapFrame = 600;
@@ -665,9 +665,12 @@ public class StrengthenProbe : MonoBehaviour
         PlayerSession.Instance().GetPlayer().SetLevel(45);
         int before = stack.popupQueue.Count;
         menu.OnGatedLinkClick();
-        for (int i = 0; i < 20; ++i)
-            yield return null;
-        Log("menu at level 45: notices added " + (stack.popupQueue.Count - before));
+        EvolveScreen evolve = null;
+        yield return StartCoroutine(Until(() => (evolve = Top<EvolveScreen>()) != null));
+        Log("menu at level 45: notices added " + (stack.popupQueue.Count - before) + " opened " + (evolve != null ? evolve.name : "nothing"));
+        if (evolve != null)
+            evolve.Close();
+        yield return null;
         PlayerSession.Instance().GetPlayer().SetLevel(44);
         KorvaEngine.Object.Destroy(o);
     }
@@ -797,15 +800,84 @@ public class StrengthenProbe : MonoBehaviour
         yield return null;
     }
 
+    static string Shown(Transform stars)
+    {
+        string text = "";
+        for (int i = 0; i < stars.childCount; ++i)
+            text += stars.GetChild(i).gameObject.activeSelf ? "*" : "-";
+        return text;
+    }
+
+    // The kit's evolve screen, opened by the card menu's gated link:
+    // the main card e1 (a three-star Knight) and its target (a one-star
+    // Base), the tabs, the options at the peer; then the operation.
     IEnumerator EvolveFlow()
     {
-        GameObject o = new GameObject("evolve");
-        EvolveScreen e = o.AddComponent<EvolveScreen>();
+        EvolveScreen e = null;
+        GameObject menuObject = new GameObject("evolve menu");
+        CardMenu menu = menuObject.AddComponent<CardMenu>();
+        PlayerData player = PlayerSession.Instance().GetPlayer();
+        int level = player.GetLevel();
+        player.SetLevel(CardMenu.GatedLevel);
+        menu.OnGatedLinkClick();
+        yield return StartCoroutine(Until(() => (e = Top<EvolveScreen>()) != null));
+        player.SetLevel(level);
+        KorvaEngine.Object.Destroy(menuObject);
+        if (e == null)
+        {
+            Log("no evolve screen: top " + (ScreenStack.Instance().Top() != null ? ScreenStack.Instance().Top().name : "none"));
+            yield break;
+        }
+        Log("evolve screen open: tabs " + e.strengthenTabObject.activeSelf + " " + e.evolveTabObject.activeSelf + " pictures " +
+            e.strengthenTabImage.GetImageName() + " " + e.evolveTabImage.GetImageName() + " main shown " + e.mainShown.activeSelf +
+            " caption '" + e.fixedLabel.Text + "'");
+        ScreenStack stack = ScreenStack.Instance();
+        int popups = stack.popupQueue.Count;
+        e.ShowEvolveTab();
+        yield return StartCoroutine(Until(() => stack.popupQueue.Count > popups));
+        GameObject notice = stack.popupQueue.Count > 0 ? stack.popupQueue.Peek() : null;
+        TwoLabelPanel noticePanel = notice != null ? notice.GetComponent<TwoLabelPanel>() : null;
+        GameTextLabel noticeKey = noticePanel != null ? noticePanel.firstLabelObject.GetComponent<GameTextLabel>() : null;
+        Log("evolve tab without a main card: mode " + e.mode + " notice " + (noticeKey != null ? noticeKey.GetTextKey() : "none"));
+        if (noticePanel != null)
+            noticePanel.OnBackKey(false);
+        yield return StartCoroutine(Until(() => stack.popupQueue.Count == popups));
         e.op.mainCardId = "e1";
+        e.mode = 1;
         e.OnCardsPicked(e.op);
-        yield return StartCoroutine(Until(() => e.optionValues != null));
+        yield return StartCoroutine(Until(() => e.optionValues != null && e.optionItems.Count > 0));
         Log("evolve at the peer: options " + (e.optionValues != null ? string.Join(",", e.optionValues) : "none") + " cost " + e.cost +
             " required " + e.requiredCount);
+        Log("evolve picked: main " + e.mainNameLabel.Text + " " + Shown(e.mainStars) + " target " + e.targetNameLabel.Text + " " +
+            Shown(e.targetStars) + " tabs " + e.strengthenTabObject.activeSelf + " " + e.evolveTabObject.activeSelf + " pictures " +
+            e.strengthenTabImage.GetImageName() + " " + e.evolveTabImage.GetImageName() + " secondary shown " + e.secondaryLabel.gameObject.activeSelf);
+        // Pressing an option lets the list drag again; the list's settling
+        // keeps its place.
+        e.listDragBehaviour.enabled = false;
+        e.optionItems[0].GetComponent<StrengthenOptionItem>().OnPress(true);
+        Vector3 g = e.optionGrid.transform.localPosition;
+        e.optionGrid.transform.localPosition = new Vector3(g.x, g.y + 50f, g.z);
+        e.OnListMotionFinished();
+        Log("evolve list: drag " + e.listDragBehaviour.enabled + " kept y " + P(e.optionsY - g.y) + " grid children " + e.optionGrid.transform.childCount +
+            " first " + e.optionItems[0].GetComponent<StrengthenOptionItem>().label.Text + " shown " + e.optionItems[0].activeInHierarchy);
+        e.optionGrid.transform.localPosition = g;
+        Log("rect evolve option " + ScreenRect(e.optionItems[0].GetComponent<StrengthenOptionItem>().label, 20, 20));
+        e.ShowEvolveTab();
+        yield return null;
+        yield return null;
+        Log("evolve tab: mode " + e.mode + " tabs " + e.strengthenTabObject.activeSelf + " " + e.evolveTabObject.activeSelf + " pictures " +
+            e.strengthenTabImage.GetImageName() + " " + e.evolveTabImage.GetImageName());
+        Log("rect evolve strengthen tab " + ScreenRect(e.strengthenTabImage, 280, 60));
+        Log("rect evolve evolve tab " + ScreenRect(e.evolveTabImage, 280, 60));
+        for (int i = 0; i < 2; ++i)
+        {
+            Log("rect evolve main star " + (i + 3) + " " + ScreenRect(e.mainStars.GetChild(i + 2), 24, 24));
+            Log("rect evolve target star " + (i + 1) + " " + ScreenRect(e.targetStars.GetChild(i), 24, 24));
+        }
+        Log("rect evolve main icon " + ScreenRect(e.mainIcon, 96, 96));
+        Application.CaptureScreenshot("evolve.png");
+        yield return null;
+        GameObject o = e.gameObject;
         e.mode = 2;
         e.op.materialCardIds.AddRange(new string[] { "e2", "e3", "e4" });
         int gold = PlayerSession.Instance().GetPlayer().GetCurrency();
@@ -813,7 +885,7 @@ public class StrengthenProbe : MonoBehaviour
         yield return StartCoroutine(Until(() => PlayerSession.Instance().GetPlayer().GetCurrency() != gold));
         Log("evolve operation: gold " + gold + " -> " + PlayerSession.Instance().GetPlayer().GetCurrency() + " stones " +
             EvolveScreen.Secondary(PlayerSession.Instance().GetPlayer()));
-        KorvaEngine.Object.Destroy(o);
+        e.Close();
     }
 
     // --- the whole road at the peer ----------------------------------------
