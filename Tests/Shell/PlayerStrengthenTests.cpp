@@ -239,6 +239,25 @@ TEST(PlayerStrengthen, TheRulesHoldAndACardIsStrengthenedWithThreeMaterialsThenT
     EXPECT_NE(std::string::npos, line("result message").find("50 EXP | Lv 3 -> Lv 4 (Level 4)")) << output;
     EXPECT_NE(std::string::npos, output.find("Strengthen: the answer is refused: the result message holds no four values")) << output;
     EXPECT_EQ("result closed three times: callback 1", line("result closed"));
+    // The four result forms on a result screen with and without the notify
+    // child: the card forms show a1 (80 gained), the item forms g2; only the
+    // previews show the action button and hook the screen's strengthen and
+    // close; only the card preview hides the notify child. The action runs
+    // once and skips the close callback; a screen without the panel is left.
+    const char* const forms[][2] = {
+        {"result form 1 with", "80 EXP Lv 3 -> Lv 4 card True action False '' hooks none none notify True"},
+        {"result form 1 without", "80 EXP Lv 3 -> Lv 4 card True action False '' hooks none none notify -"},
+        {"result form 2 with", "80 EXP Lv 3 -> Lv 4 card True action True 'strengthen.go' hooks Strengthen OnResultClosed notify False"},
+        {"result form 2 without", "80 EXP Lv 3 -> Lv 4 card True action True 'strengthen.go' hooks Strengthen OnResultClosed notify -"},
+        {"result form 3 with", "0 EXP Lv 3 -> Lv 4 card False action False '' hooks none none notify True"},
+        {"result form 3 without", "0 EXP Lv 3 -> Lv 4 card False action False '' hooks none none notify -"},
+        {"result form 4 with", "0 EXP Lv 3 -> Lv 4 card False action True 'strengthen.go' hooks Strengthen OnResultClosed notify True"},
+        {"result form 4 without", "0 EXP Lv 3 -> Lv 4 card False action True 'strengthen.go' hooks Strengthen OnResultClosed notify -"},
+    };
+    for (const auto& form : forms)
+        EXPECT_EQ(std::string(form[0]) + " notify: " + form[1], line(form[0]));
+    EXPECT_EQ("result action tapped twice: actions 1 closes 0", line("result action"));
+    EXPECT_EQ("result form on a bare screen: children 0", line("result form on a bare"));
     // A charge above the coins is refused and changes nothing.
     EXPECT_EQ("result fee above the balance: coins kept True Lv 3 exp 70 materials 1 report 1", line("result fee above the balance"));
     EXPECT_NE(std::string::npos, output.find(" is above the balance 1000")) << output;

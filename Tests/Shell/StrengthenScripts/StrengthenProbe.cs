@@ -445,7 +445,7 @@ public class StrengthenProbe : MonoBehaviour
         {
             Response answer = new Response();
             answer.SetRoot(JsonText.Parse(J("{'code': 1, 'data': " + c[1] + "}")));
-            StrengthenScreen.Outcome o = StrengthenScreen.ReadOutcome(answer, c[0], true, S.NewLevelMember);
+            StrengthenScreen.Outcome o = StrengthenScreen.ReadOutcome(answer, c[0], StrengthenResultForm.For(true, false));
             Log("outcome " + c[0] + " " + J(c[1]) + ": " + (o == null ? "refused" : o.oldLevel + "->" + o.newLevel + " exp " + o.oldExp + "->" + o.newExp + " fee " + o.fee));
         }
         UnityEngineDestroy(s.gameObject);
@@ -522,6 +522,52 @@ public class StrengthenProbe : MonoBehaviour
         Log("result closed three times: callback " + closed);
         KorvaEngine.Object.Destroy(r.cardTemplate);
         KorvaEngine.Object.Destroy(r.gameObject);
+        yield return null;
+
+        // The four result forms: cards (1, 2) or items (3, 4); the previews
+        // (2, 4) show the action button and hook the screen's strengthen and
+        // close; the card preview hides the notify child, here on a screen
+        // that has one and a screen that has none.
+        StrengthenScreen owner = NewScreen();
+        foreach (int number in new int[] { 1, 2, 3, 4 })
+            foreach (bool withNotify in new bool[] { true, false })
+            {
+                StrengthenResult f = NewResult();
+                f.actionButton = Child(f.gameObject, "Action");
+                f.actionButton.SetActive(false);
+                f.actionLabel = Child(f.actionButton, "Label").AddComponent<GameTextLabel>();
+                GameObject notify = withNotify ? Child(f.gameObject, S.NotifyChild) : null;
+                StrengthenResultForm form = StrengthenResultForm.For(number <= 2, number % 2 == 0);
+                bool card = form.IsCard;
+                StrengthenScreen.Outcome o = new StrengthenScreen.Outcome { id = card ? "a1" : "g2", oldLevel = 3, oldExp = card ? 40 : 140,
+                                                                            newLevel = 4, newExp = card ? 120 : 140 };
+                form.Fill(f.gameObject, o, owner);
+                Log("result form " + form.number + (withNotify ? " with" : " without") + " notify: " + f.gainLabel.Text + " " + f.oldLevelLabel.Text +
+                    " -> " + f.newLevelLabel.Text + " card " + f.isCard + " action " + f.actionButton.activeSelf + " '" + f.actionLabel.GetTextKey() +
+                    "' hooks " + (f.actionCallback != null ? f.actionCallback.Method.Name : "none") + " " +
+                    (f.closeCallback != null ? f.closeCallback.Method.Name : "none") + " notify " + (notify != null ? notify.activeSelf.ToString() : "-"));
+                KorvaEngine.Object.Destroy(f.cardTemplate);
+                KorvaEngine.Object.Destroy(f.gameObject);
+            }
+        // The action runs once, and leaves the close callback unrun.
+        StrengthenResult acted = NewResult();
+        int actions = 0;
+        closed = 0;
+        acted.SetMode(true);
+        acted.SetActionCallback(() => ++actions);
+        acted.SetCloseCallback(() => ++closed);
+        acted.OnActionClick();
+        acted.OnActionClick();
+        acted.OnCloseClick();
+        Log("result action tapped twice: actions " + actions + " closes " + closed);
+        // A screen without the result panel is left alone.
+        GameObject bare = new GameObject("bare result");
+        StrengthenResultForm.For(true, true).Fill(bare, new StrengthenScreen.Outcome { id = "a1" }, owner);
+        Log("result form on a bare screen: children " + bare.transform.childCount);
+        KorvaEngine.Object.Destroy(bare);
+        KorvaEngine.Object.Destroy(acted.cardTemplate);
+        KorvaEngine.Object.Destroy(acted.gameObject);
+        KorvaEngine.Object.Destroy(owner.gameObject);
         yield return null;
 
         // A strengthen answer reported by message to the open panel: the gain

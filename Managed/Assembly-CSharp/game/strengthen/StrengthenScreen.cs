@@ -553,8 +553,10 @@ public class StrengthenScreen : MonoBehaviour
         public int fee;
     }
 
-    public static Outcome ReadOutcome(Response answer, string id, bool card, string levelMember)
+    public static Outcome ReadOutcome(Response answer, string id, StrengthenResultForm form)
     {
+        bool card = form.IsCard;
+        string levelMember = form.LevelMember;
         JsonData data = answer.GetData();
         if (data == null || !data.IsObject())
             return Refuse("no data");
@@ -577,8 +579,10 @@ public class StrengthenScreen : MonoBehaviour
             oldExp = t.exp;
             cap = ItemPiece.StageCount - 1;
         }
-        int newLevel = PieceRead.ParseOr(PieceRead.Text(data, levelMember), int.MinValue);
-        int newExp = PieceRead.ParseOr(PieceRead.Text(data, S.ExpMember), int.MinValue);
+        int newExp, newLevel;
+        if (!form.TryValues(data, out newExp, out newLevel))
+            return Refuse("the experience " + PieceRead.Text(data, S.ExpMember) + " or the level " + PieceRead.Text(data, levelMember) + " of " + id +
+                          " is missing or no number");
         int fee = PieceRead.ParseOr(PieceRead.Text(data, ProtocolNames.Player.Currency), int.MinValue);
         if (newLevel < oldLevel || newLevel > cap)
             return Refuse("the new level " + PieceRead.Text(data, levelMember) + " of " + id + " lies outside " + oldLevel + ".." + cap);
@@ -610,10 +614,18 @@ public class StrengthenScreen : MonoBehaviour
     {
         if (!Answered(answer))
             return;
-        Outcome o = card ? ReadOutcome(answer, op.mainCardId, true, S.NewLevelMember)
-                         : ReadOutcome(answer, op.mainEquipmentId, false, S.NewStageMember);
+        StrengthenResultForm form = StrengthenResultForm.For(card, true);
+        Outcome o = ReadOutcome(answer, card ? op.mainCardId : op.mainEquipmentId, form);
         if (o != null)
-            OpenResult(o, card);
+            OpenResult(o, form);
+    }
+
+    // The preview closed without strengthening: the choice stays, and the
+    // coins and the fee are shown again.
+    public void OnResultClosed()
+    {
+        ShowCoins();
+        PieceRead.SetText(feeLabel, IsItemMode() ? ItemFee() : CardFee());
     }
 
     public void OnCardStrengthened(Response answer) { Strengthened(answer, true); }
@@ -623,8 +635,8 @@ public class StrengthenScreen : MonoBehaviour
     {
         if (!Answered(answer))
             return;
-        Outcome o = card ? ReadOutcome(answer, op.mainCardId, true, S.NewLevelMember)
-                         : ReadOutcome(answer, op.mainEquipmentId, false, S.NewStageMember);
+        StrengthenResultForm form = StrengthenResultForm.For(card, false);
+        Outcome o = ReadOutcome(answer, card ? op.mainCardId : op.mainEquipmentId, form);
         if (o == null)
             return;
         // A charge above the balance cannot have been paid: the answer does
@@ -646,7 +658,7 @@ public class StrengthenScreen : MonoBehaviour
             reportByMessage = 0;
         }
         else
-            OpenResult(o, card);
+            OpenResult(o, form);
         PlayerSession session = PlayerSession.Instance();
         if (card)
             PieceRead.SetProgress(session.cards, o.id, o.newLevel, o.newExp);
@@ -658,16 +670,8 @@ public class StrengthenScreen : MonoBehaviour
 
     // The values are taken before the session's copy is updated, so the
     // panel shows the gain from the old experience whenever it loads.
-    void OpenResult(Outcome o, bool card)
+    void OpenResult(Outcome o, StrengthenResultForm form)
     {
-        ScreenStack.Instance().OpenWithCallback(S.ResultScreen, screen => {
-            StrengthenResult panel = screen != null ? screen.GetComponent<StrengthenResult>() : null;
-            if (panel == null)
-                return;
-            if (card)
-                panel.ShowCardFrom(o.id, o.oldExp, o.newExp, o.oldLevel, o.newLevel);
-            else
-                panel.ShowEquipmentFrom(o.id, o.oldExp, o.newExp, o.oldLevel, o.newLevel);
-        });
+        ScreenStack.Instance().OpenWithCallback(S.ResultScreen, screen => form.Fill(screen, o, this));
     }
 }
