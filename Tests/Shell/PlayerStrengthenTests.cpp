@@ -324,6 +324,8 @@ TEST(PlayerStrengthen, TheRulesHoldAndACardIsStrengthenedWithThreeMaterialsThenT
     // (level 3, 10 of 40), back; the materials button, three cards (m3
     // precious), back; strengthen asks for the confirmation, yes sends.
     EXPECT_EQ("strengthen screen open coins 1000 fee 0", line("strengthen screen open"));
+    EXPECT_EQ("strengthen screen waited: covered at open True then uncovered True flag 1", line("strengthen screen waited"));
+    EXPECT_EQ("strengthen screen closed: flag 1", line("strengthen screen closed"));
     EXPECT_EQ("ready before the target tap True hit PickTarget", line("ready before the target tap"));
     EXPECT_EQ("picker 0 lists t1 at 320,480=view0 back Back", line("picker 0 lists").substr(0, 44));
     // Each choice and close in the frame after the tap's release.

@@ -1032,11 +1032,17 @@ public class StrengthenProbe : MonoBehaviour
         }
         GameObject menuObject = new GameObject("menu");
         CardMenu menu = menuObject.AddComponent<CardMenu>();
+        session.strengthenFlag = 0;
         menu.OnCardStrengthenClick();
         StrengthenScreen screen = null;
         yield return StartCoroutine(Until(() => (screen = Top<StrengthenScreen>()) != null));
+        // The waiting blocker covers the screen until the group answer.
+        bool covered = stack.IsTransitionRunning();
+        yield return StartCoroutine(Until(() => !stack.IsTransitionRunning()));
         yield return StartCoroutine(Until(() => screen.itemMode == 0 && screen.coinsLabel != null && screen.coinsLabel.Text == "1000"));
         Log("strengthen screen open coins " + screen.coinsLabel.Text + " fee " + screen.feeLabel.Text);
+        Log("strengthen screen waited: covered at open " + covered + " then uncovered " + !stack.IsTransitionRunning() + " flag " +
+            session.strengthenFlag);
         // The player's taps: the target button, the one card the three-star
         // filter lists, the picker's back button; the materials button, the
         // three one-star cards, back.
@@ -1095,7 +1101,9 @@ public class StrengthenProbe : MonoBehaviour
         yield return null;
         result.OnCloseClick();
         yield return StartCoroutine(Until(() => Top<StrengthenScreen>() == screen));
+        session.strengthenFlag = 0;
         screen.Close();
+        Log("strengthen screen closed: flag " + session.strengthenFlag);
         yield return null;
 
         // Selling two cards: their sale values come back as the peer's balance.

@@ -48,16 +48,26 @@ public class StrengthenScreen : MonoBehaviour
         {
             if (feePanel != null)
                 feePanel.localPosition = RightToLeftFeePosition;
-            // The toolkit places a label by its transform only (it has no
-            // pivot setting), so the label moves with the panel's position.
+            // The fee is read from the right in that locale: the label's
+            // right edge sits at its position.
             if (feeLabel != null)
+            {
+                feeLabel.SetOrigin(UIWidget.Origin.Right);
                 feeLabel.transform.localPosition = RightToLeftFeePosition;
+            }
         }
         if (titleLabel != null)
             titleLabel.SetTextKey(ProtocolNames.TextKeys.StrengthenTitle);
     }
 
-    public void Open(ScreenOptions options) { RequestGroupBonus(); }
+    // The screen stays covered by the waiting blocker until the group
+    // answer takes it down (every branch of `OnGroupAnswer` does).
+    public void Open(ScreenOptions options)
+    {
+        if (options != null)
+            options.animate = true;
+        RequestGroupBonus();
+    }
 
     public void OnScreenOpen(ScreenOptions options) { Open(options); }
 
@@ -77,6 +87,9 @@ public class StrengthenScreen : MonoBehaviour
         ShowCoins();
         shownFee = 0f;
         PieceRead.SetText(feeLabel, PieceRead.Decimal((int)System.Math.Floor(shownFee)));
+        PlayerSession session = PlayerSession.Instance();
+        session.RequestGroup();
+        session.strengthenFlag = 1;
     }
 
     static PlayerData Player() { PlayerSession s = PlayerSession.Instance(); return s != null ? s.GetPlayer() : null; }
@@ -347,7 +360,11 @@ public class StrengthenScreen : MonoBehaviour
             ScreenOpener.OpenWithMoreArgs(card.templateId, card.level, 0, card.extraCount, card.optionB, card.optionC, null, null, null, false);
     }
 
-    public void Close() { ScreenStack.Instance().Back(gameObject); }
+    public void Close()
+    {
+        PlayerSession.Instance().strengthenFlag = 1;
+        ScreenStack.Instance().Back(gameObject);
+    }
 
     public void RequestGroupBonus() { HttpRequester.Instance().Send(ProtocolNames.Paths.StrengthenBonus, null, OnGroupAnswer); }
 
