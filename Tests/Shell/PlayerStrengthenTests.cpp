@@ -344,18 +344,19 @@ TEST(PlayerStrengthen, TheRulesHoldAndACardIsStrengthenedWithThreeMaterialsThenT
     // Two cards sold: the balance is the peer's 390 + 80 + 80.
     EXPECT_EQ("sell tiles 2 total 160 gold 390", line("sell tiles"));
     EXPECT_EQ("sold: gold 550 label 550 total 0 chosen 0 s1 owned False", line("sold:"));
-    // The evolve screen at the peer: the options without the unknown skill,
-    // the operation with all three materials, the cost and one stone.
     // The kit's evolve screen, opened by the card menu's gated link: both
     // tabs hidden and off before a main card; the evolve tab refused
-    // without one; the main card e1 (a three-star Knight) and its target (a
-    // one-star Base) with their stars, the strengthen tab shown; a pressed
-    // option (its label on the item, drawn) lets the list drag, the settled
-    // list keeps its place; the
-    // evolve tab switches the tabs and their pictures.
-    EXPECT_EQ("evolve screen open: tabs False False pictures tab_off tab_off main shown False caption 'Grow your card'", line("evolve screen open"))
-        << output;
+    // without one; the kit's advance picker lists the one card at the cap
+    // of growth 1 (e1; t1 is at level 8) and hands it back as the main card
+    // (a three-star Knight) with its target (a one-star Base) and their
+    // stars, the strengthen tab shown; the options at the peer without the
+    // unknown skill; a pressed option (its label on the item) lets the list
+    // drag, the settled list keeps its place; the evolve tab switches the
+    // tabs and their pictures; the operation with all three materials, the
+    // cost and one stone.
+    EXPECT_EQ("evolve screen open: tabs False False pictures tab_off tab_off main shown False caption 'Grow your card'", line("evolve screen open"));
     EXPECT_EQ("evolve tab without a main card: mode 0 notice evolve.need_main", line("evolve tab without"));
+    EXPECT_EQ("evolve picker: mode 1 listed 1 chose e1", line("evolve picker"));
     EXPECT_EQ("evolve at the peer: options 501,502 cost 50 required 2", line("evolve at the peer"));
     EXPECT_EQ("evolve picked: main Knight ***-- target Base *---- tabs True False pictures tab_on tab_off secondary shown False",
               line("evolve picked"));

@@ -888,9 +888,16 @@ public class StrengthenProbe : MonoBehaviour
         if (noticePanel != null)
             noticePanel.OnBackKey(false);
         yield return StartCoroutine(Until(() => stack.popupQueue.Count == popups));
-        e.op.mainCardId = "e1";
-        e.mode = 1;
-        e.OnCardsPicked(e.op);
+        // The main card through the kit's advance picker: e1 picked, confirmed.
+        e.PickMainCard();
+        AdvancePicker picker = null;
+        yield return StartCoroutine(Until(() => (picker = Top<AdvancePicker>()) != null));
+        yield return StartCoroutine(Until(() => picker.cardList != null && picker.cardList.count > 0));
+        int listed = picker.cardList.count;
+        picker.cardList.OnViewToggle("e1", true);
+        Log("evolve picker: mode " + e.mode + " listed " + listed + " chose " + (picker.selection.mainCardId ?? "none"));
+        picker.OnConfirmClick();
+        yield return StartCoroutine(Until(() => Top<EvolveScreen>() == e));
         yield return StartCoroutine(Until(() => e.optionValues != null && e.optionItems.Count > 0));
         Log("evolve at the peer: options " + (e.optionValues != null ? string.Join(",", e.optionValues) : "none") + " cost " + e.cost +
             " required " + e.requiredCount);
