@@ -353,7 +353,7 @@ TEST(PlayerStrengthen, TheRulesHoldAndACardIsStrengthenedWithThreeMaterialsThenT
     // unknown skill; a pressed option (its label on the item) lets the list
     // drag, the settled list keeps its place; the evolve tab switches the
     // tabs and their pictures; the operation with all three materials, the
-    // cost and one stone.
+    // cost and one stone, and its result animation in place of the work.
     EXPECT_EQ("evolve screen open: tabs False False pictures tab_off tab_off main shown False caption 'Grow your card'", line("evolve screen open"));
     EXPECT_EQ("evolve tab without a main card: mode 0 notice evolve.need_main", line("evolve tab without"));
     EXPECT_EQ("evolve picker: mode 1 listed 1 chose e1", line("evolve picker"));
@@ -363,6 +363,7 @@ TEST(PlayerStrengthen, TheRulesHoldAndACardIsStrengthenedWithThreeMaterialsThenT
     EXPECT_EQ("evolve list: drag True kept y 50 grid children 2 first Flare shown True", line("evolve list"));
     EXPECT_EQ("evolve tab: mode 3 tabs False True pictures tab_off tab_on", line("evolve tab:"));
     EXPECT_EQ("evolve operation: gold 550 -> 500 stones 2", line("evolve operation"));
+    EXPECT_EQ("evolve result: panel True playing True work hidden True", line("evolve result:"));
 
     // The peer's record: all three materials of the strengthen request, and
     // the two sold cards in the sell form.

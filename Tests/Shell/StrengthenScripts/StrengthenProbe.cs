@@ -938,6 +938,12 @@ public class StrengthenProbe : MonoBehaviour
         yield return StartCoroutine(Until(() => PlayerSession.Instance().GetPlayer().GetCurrency() != gold));
         Log("evolve operation: gold " + gold + " -> " + PlayerSession.Instance().GetPlayer().GetCurrency() + " stones " +
             EvolveScreen.Secondary(PlayerSession.Instance().GetPlayer()));
+        // The answer starts the result animation: the work panels give way
+        // to the result panel.
+        bool worksHidden = true;
+        foreach (GameObject w in e.workPanels)
+            worksHidden &= !w.activeSelf;
+        Log("evolve result: panel " + e.resultPanel.gameObject.activeSelf + " playing " + e.resultPanel.playing + " work hidden " + worksHidden);
         e.Close();
     }
 
