@@ -8,7 +8,9 @@
 // materials, the strengthen button asks for the precious material's
 // confirmation, yes sends it, the peer applies it and the result screen
 // shows the new card; then two cards are sold and the balance is the peer's,
-// and the evolve screen sends its operation with all three materials.
+// and the kit's evolve screen, opened by the card menu, shows its tabs, the
+// main card and its target, and sends its operation with all three
+// materials.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -237,6 +239,25 @@ TEST(PlayerStrengthen, TheRulesHoldAndACardIsStrengthenedWithThreeMaterialsThenT
     EXPECT_NE(std::string::npos, line("result message").find("50 EXP | Lv 3 -> Lv 4 (Level 4)")) << output;
     EXPECT_NE(std::string::npos, output.find("Strengthen: the answer is refused: the result message holds no four values")) << output;
     EXPECT_EQ("result closed three times: callback 1", line("result closed"));
+    // The four result forms on a result screen with and without the notify
+    // child: the card forms show a1 (80 gained), the item forms g2; only the
+    // previews show the action button and hook the screen's strengthen and
+    // close; only the card preview hides the notify child. The action runs
+    // once and skips the close callback; a screen without the panel is left.
+    const char* const forms[][2] = {
+        {"result form 1 with", "80 EXP Lv 3 -> Lv 4 card True action False '' hooks none none notify True"},
+        {"result form 1 without", "80 EXP Lv 3 -> Lv 4 card True action False '' hooks none none notify -"},
+        {"result form 2 with", "80 EXP Lv 3 -> Lv 4 card True action True 'strengthen.go' hooks Strengthen OnResultClosed notify False"},
+        {"result form 2 without", "80 EXP Lv 3 -> Lv 4 card True action True 'strengthen.go' hooks Strengthen OnResultClosed notify -"},
+        {"result form 3 with", "0 EXP Lv 3 -> Lv 4 card False action False '' hooks none none notify True"},
+        {"result form 3 without", "0 EXP Lv 3 -> Lv 4 card False action False '' hooks none none notify -"},
+        {"result form 4 with", "0 EXP Lv 3 -> Lv 4 card False action True 'strengthen.go' hooks Strengthen OnResultClosed notify True"},
+        {"result form 4 without", "0 EXP Lv 3 -> Lv 4 card False action True 'strengthen.go' hooks Strengthen OnResultClosed notify -"},
+    };
+    for (const auto& form : forms)
+        EXPECT_EQ(std::string(form[0]) + " notify: " + form[1], line(form[0]));
+    EXPECT_EQ("result action tapped twice: actions 1 closes 0", line("result action"));
+    EXPECT_EQ("result form on a bare screen: children 0", line("result form on a bare"));
     // A charge above the coins is refused and changes nothing.
     EXPECT_EQ("result fee above the balance: coins kept True Lv 3 exp 70 materials 1 report 1", line("result fee above the balance"));
     EXPECT_NE(std::string::npos, output.find(" is above the balance 1000")) << output;
@@ -269,7 +290,7 @@ TEST(PlayerStrengthen, TheRulesHoldAndACardIsStrengthenedWithThreeMaterialsThenT
 
     // The card menu: level 44 shows the requirement, 45 opens the screen.
     EXPECT_EQ("menu at level 44: notice True key menu.level_gate", line("menu at level 44"));
-    EXPECT_EQ("menu at level 45: notices added 0", line("menu at level 45"));
+    EXPECT_EQ("menu at level 45: notices added 0 opened evolve", line("menu at level 45"));
 
     // The evolve screen: strengthening sends every material; one evolve
     // material is followed by the separator; the count and the marks are
@@ -303,6 +324,8 @@ TEST(PlayerStrengthen, TheRulesHoldAndACardIsStrengthenedWithThreeMaterialsThenT
     // (level 3, 10 of 40), back; the materials button, three cards (m3
     // precious), back; strengthen asks for the confirmation, yes sends.
     EXPECT_EQ("strengthen screen open coins 1000 fee 0", line("strengthen screen open"));
+    EXPECT_EQ("strengthen screen waited: covered at open True then uncovered True flag 1", line("strengthen screen waited"));
+    EXPECT_EQ("strengthen screen closed: flag 1", line("strengthen screen closed"));
     EXPECT_EQ("ready before the target tap True hit PickTarget", line("ready before the target tap"));
     EXPECT_EQ("picker 0 lists t1 at 320,480=view0 back Back", line("picker 0 lists").substr(0, 44));
     // Each choice and close in the frame after the tap's release.
@@ -321,10 +344,26 @@ TEST(PlayerStrengthen, TheRulesHoldAndACardIsStrengthenedWithThreeMaterialsThenT
     // Two cards sold: the balance is the peer's 390 + 80 + 80.
     EXPECT_EQ("sell tiles 2 total 160 gold 390", line("sell tiles"));
     EXPECT_EQ("sold: gold 550 label 550 total 0 chosen 0 s1 owned False", line("sold:"));
-    // The evolve screen at the peer: the options without the unknown skill,
-    // the operation with all three materials, the cost and one stone.
+    // The kit's evolve screen, opened by the card menu's gated link: both
+    // tabs hidden and off before a main card; the evolve tab refused
+    // without one; the kit's advance picker lists the one card at the cap
+    // of growth 1 (e1; t1 is at level 8) and hands it back as the main card
+    // (a three-star Knight) with its target (a one-star Base) and their
+    // stars, the strengthen tab shown; the options at the peer without the
+    // unknown skill; a pressed option (its label on the item) lets the list
+    // drag, the settled list keeps its place; the evolve tab switches the
+    // tabs and their pictures; the operation with all three materials, the
+    // cost and one stone, and its result animation in place of the work.
+    EXPECT_EQ("evolve screen open: tabs False False pictures tab_off tab_off main shown False caption 'Grow your card'", line("evolve screen open"));
+    EXPECT_EQ("evolve tab without a main card: mode 0 notice evolve.need_main", line("evolve tab without"));
+    EXPECT_EQ("evolve picker: mode 1 listed 1 chose e1", line("evolve picker"));
     EXPECT_EQ("evolve at the peer: options 501,502 cost 50 required 2", line("evolve at the peer"));
+    EXPECT_EQ("evolve picked: main Knight ***-- target Base *---- tabs True False pictures tab_on tab_off secondary shown False",
+              line("evolve picked"));
+    EXPECT_EQ("evolve list: drag True kept y 50 grid children 2 first Flare shown True", line("evolve list"));
+    EXPECT_EQ("evolve tab: mode 3 tabs False True pictures tab_off tab_on", line("evolve tab:"));
     EXPECT_EQ("evolve operation: gold 550 -> 500 stones 2", line("evolve operation"));
+    EXPECT_EQ("evolve result: panel True playing True work hidden True", line("evolve result:"));
 
     // The peer's record: all three materials of the strengthen request, and
     // the two sold cards in the sell form.
@@ -354,4 +393,29 @@ TEST(PlayerStrengthen, TheRulesHoldAndACardIsStrengthenedWithThreeMaterialsThenT
     EXPECT_GT(StrengthenShare(rgba, width, height, resultBar, 0.0, 0.15, 240, 150, 20), 0.8) << line("rect result bar");
     EXPECT_LT(StrengthenShare(rgba, width, height, resultBar, 0.25, 1.0, 240, 150, 20), 0.05) << line("rect result bar");
     EXPECT_GT(StrengthenShare(rgba, width, height, StrengthenRect{10, 10, 100, 100}, 0.0, 1.0, 90, 30, 40), 0.9) << "the result backdrop";
+
+    // The evolve screen as drawn: the strengthen tab's off picture, the
+    // evolve tab's on picture; the main card's third star lit and its
+    // fourth hidden, the target's first lit and its second hidden; the main
+    // card's icon covers the backdrop; the first option's name is drawn in
+    // its grade's colour (white).
+    ASSERT_TRUE(ReadPng(bundle + "/home/Documents/evolve.png", rgba, width, height));
+    const struct
+    {
+        const char* rect;
+        double from, to;
+        int red, green, blue;
+        double atLeast, below;
+    } evolvePixels[] = {
+        {"evolve strengthen tab", 0.0, 1.0, 70, 70, 90, 0.8, 1.1}, {"evolve evolve tab", 0.0, 1.0, 240, 200, 40, 0.8, 1.1},
+        {"evolve main star 3", 0.0, 1.0, 255, 210, 0, 0.25, 1.1},  {"evolve main star 4", 0.0, 1.0, 255, 210, 0, 0.0, 0.05},
+        {"evolve target star 1", 0.0, 1.0, 255, 210, 0, 0.25, 1.1}, {"evolve target star 2", 0.0, 1.0, 255, 210, 0, 0.0, 0.05},
+        {"evolve main icon", 0.3, 0.7, 40, 40, 90, 0.0, 0.1},      {"evolve option", 0.0, 1.0, 255, 255, 255, 0.05, 1.1},
+    };
+    for (const auto& p : evolvePixels)
+    {
+        const double share = StrengthenShare(rgba, width, height, StrengthenRectOf(output, p.rect), p.from, p.to, p.red, p.green, p.blue);
+        EXPECT_GE(share, p.atLeast) << p.rect << ": " << line("rect " + std::string(p.rect));
+        EXPECT_LT(share, p.below) << p.rect << ": " << line("rect " + std::string(p.rect));
+    }
 }

@@ -30,7 +30,7 @@ public class TileCatcher : MonoBehaviour
 // target and three materials in the picker, strengthen and confirm the
 // precious material; the result screen shows the answer; then the sell
 // screen sells two cards and the evolve screen sends an operation.
-// Screenshots: strengthen.png, result.png.
+// Screenshots: strengthen.png, result.png, evolve.png.
 public class StrengthenProbe : MonoBehaviour
 {
     public int firstTapFrame = 600;
@@ -445,7 +445,7 @@ public class StrengthenProbe : MonoBehaviour
         {
             Response answer = new Response();
             answer.SetRoot(JsonText.Parse(J("{'code': 1, 'data': " + c[1] + "}")));
-            StrengthenScreen.Outcome o = StrengthenScreen.ReadOutcome(answer, c[0], true, S.NewLevelMember);
+            StrengthenScreen.Outcome o = StrengthenScreen.ReadOutcome(answer, c[0], StrengthenResultForm.For(true, false));
             Log("outcome " + c[0] + " " + J(c[1]) + ": " + (o == null ? "refused" : o.oldLevel + "->" + o.newLevel + " exp " + o.oldExp + "->" + o.newExp + " fee " + o.fee));
         }
         UnityEngineDestroy(s.gameObject);
@@ -522,6 +522,52 @@ public class StrengthenProbe : MonoBehaviour
         Log("result closed three times: callback " + closed);
         KorvaEngine.Object.Destroy(r.cardTemplate);
         KorvaEngine.Object.Destroy(r.gameObject);
+        yield return null;
+
+        // The four result forms: cards (1, 2) or items (3, 4); the previews
+        // (2, 4) show the action button and hook the screen's strengthen and
+        // close; the card preview hides the notify child, here on a screen
+        // that has one and a screen that has none.
+        StrengthenScreen owner = NewScreen();
+        foreach (int number in new int[] { 1, 2, 3, 4 })
+            foreach (bool withNotify in new bool[] { true, false })
+            {
+                StrengthenResult f = NewResult();
+                f.actionButton = Child(f.gameObject, "Action");
+                f.actionButton.SetActive(false);
+                f.actionLabel = Child(f.actionButton, "Label").AddComponent<GameTextLabel>();
+                GameObject notify = withNotify ? Child(f.gameObject, S.NotifyChild) : null;
+                StrengthenResultForm form = StrengthenResultForm.For(number <= 2, number % 2 == 0);
+                bool card = form.IsCard;
+                StrengthenScreen.Outcome o = new StrengthenScreen.Outcome { id = card ? "a1" : "g2", oldLevel = 3, oldExp = card ? 40 : 140,
+                                                                            newLevel = 4, newExp = card ? 120 : 140 };
+                form.Fill(f.gameObject, o, owner);
+                Log("result form " + form.number + (withNotify ? " with" : " without") + " notify: " + f.gainLabel.Text + " " + f.oldLevelLabel.Text +
+                    " -> " + f.newLevelLabel.Text + " card " + f.isCard + " action " + f.actionButton.activeSelf + " '" + f.actionLabel.GetTextKey() +
+                    "' hooks " + (f.actionCallback != null ? f.actionCallback.Method.Name : "none") + " " +
+                    (f.closeCallback != null ? f.closeCallback.Method.Name : "none") + " notify " + (notify != null ? notify.activeSelf.ToString() : "-"));
+                KorvaEngine.Object.Destroy(f.cardTemplate);
+                KorvaEngine.Object.Destroy(f.gameObject);
+            }
+        // The action runs once, and leaves the close callback unrun.
+        StrengthenResult acted = NewResult();
+        int actions = 0;
+        closed = 0;
+        acted.SetMode(true);
+        acted.SetActionCallback(() => ++actions);
+        acted.SetCloseCallback(() => ++closed);
+        acted.OnActionClick();
+        acted.OnActionClick();
+        acted.OnCloseClick();
+        Log("result action tapped twice: actions " + actions + " closes " + closed);
+        // A screen without the result panel is left alone.
+        GameObject bare = new GameObject("bare result");
+        StrengthenResultForm.For(true, true).Fill(bare, new StrengthenScreen.Outcome { id = "a1" }, owner);
+        Log("result form on a bare screen: children " + bare.transform.childCount);
+        KorvaEngine.Object.Destroy(bare);
+        KorvaEngine.Object.Destroy(acted.cardTemplate);
+        KorvaEngine.Object.Destroy(acted.gameObject);
+        KorvaEngine.Object.Destroy(owner.gameObject);
         yield return null;
 
         // A strengthen answer reported by message to the open panel: the gain
@@ -665,9 +711,12 @@ public class StrengthenProbe : MonoBehaviour
         PlayerSession.Instance().GetPlayer().SetLevel(45);
         int before = stack.popupQueue.Count;
         menu.OnGatedLinkClick();
-        for (int i = 0; i < 20; ++i)
-            yield return null;
-        Log("menu at level 45: notices added " + (stack.popupQueue.Count - before));
+        EvolveScreen evolve = null;
+        yield return StartCoroutine(Until(() => (evolve = Top<EvolveScreen>()) != null));
+        Log("menu at level 45: notices added " + (stack.popupQueue.Count - before) + " opened " + (evolve != null ? evolve.name : "nothing"));
+        if (evolve != null)
+            evolve.Close();
+        yield return null;
         PlayerSession.Instance().GetPlayer().SetLevel(44);
         KorvaEngine.Object.Destroy(o);
     }
@@ -797,15 +846,91 @@ public class StrengthenProbe : MonoBehaviour
         yield return null;
     }
 
+    static string Shown(Transform stars)
+    {
+        string text = "";
+        for (int i = 0; i < stars.childCount; ++i)
+            text += stars.GetChild(i).gameObject.activeSelf ? "*" : "-";
+        return text;
+    }
+
+    // The kit's evolve screen, opened by the card menu's gated link:
+    // the main card e1 (a three-star Knight) and its target (a one-star
+    // Base), the tabs, the options at the peer; then the operation.
     IEnumerator EvolveFlow()
     {
-        GameObject o = new GameObject("evolve");
-        EvolveScreen e = o.AddComponent<EvolveScreen>();
-        e.op.mainCardId = "e1";
-        e.OnCardsPicked(e.op);
-        yield return StartCoroutine(Until(() => e.optionValues != null));
+        EvolveScreen e = null;
+        GameObject menuObject = new GameObject("evolve menu");
+        CardMenu menu = menuObject.AddComponent<CardMenu>();
+        PlayerData player = PlayerSession.Instance().GetPlayer();
+        int level = player.GetLevel();
+        player.SetLevel(CardMenu.GatedLevel);
+        menu.OnGatedLinkClick();
+        yield return StartCoroutine(Until(() => (e = Top<EvolveScreen>()) != null));
+        player.SetLevel(level);
+        KorvaEngine.Object.Destroy(menuObject);
+        if (e == null)
+        {
+            Log("no evolve screen: top " + (ScreenStack.Instance().Top() != null ? ScreenStack.Instance().Top().name : "none"));
+            yield break;
+        }
+        Log("evolve screen open: tabs " + e.strengthenTabObject.activeSelf + " " + e.evolveTabObject.activeSelf + " pictures " +
+            e.strengthenTabImage.GetImageName() + " " + e.evolveTabImage.GetImageName() + " main shown " + e.mainShown.activeSelf +
+            " caption '" + e.fixedLabel.Text + "'");
+        ScreenStack stack = ScreenStack.Instance();
+        int popups = stack.popupQueue.Count;
+        e.ShowEvolveTab();
+        yield return StartCoroutine(Until(() => stack.popupQueue.Count > popups));
+        GameObject notice = stack.popupQueue.Count > 0 ? stack.popupQueue.Peek() : null;
+        TwoLabelPanel noticePanel = notice != null ? notice.GetComponent<TwoLabelPanel>() : null;
+        GameTextLabel noticeKey = noticePanel != null ? noticePanel.firstLabelObject.GetComponent<GameTextLabel>() : null;
+        Log("evolve tab without a main card: mode " + e.mode + " notice " + (noticeKey != null ? noticeKey.GetTextKey() : "none"));
+        if (noticePanel != null)
+            noticePanel.OnBackKey(false);
+        yield return StartCoroutine(Until(() => stack.popupQueue.Count == popups));
+        // The main card through the kit's advance picker: e1 picked, confirmed.
+        e.PickMainCard();
+        AdvancePicker picker = null;
+        yield return StartCoroutine(Until(() => (picker = Top<AdvancePicker>()) != null));
+        yield return StartCoroutine(Until(() => picker.cardList != null && picker.cardList.count > 0));
+        int listed = picker.cardList.count;
+        picker.cardList.OnViewToggle("e1", true);
+        Log("evolve picker: mode " + e.mode + " listed " + listed + " chose " + (picker.selection.mainCardId ?? "none"));
+        picker.OnConfirmClick();
+        yield return StartCoroutine(Until(() => Top<EvolveScreen>() == e));
+        yield return StartCoroutine(Until(() => e.optionValues != null && e.optionItems.Count > 0));
         Log("evolve at the peer: options " + (e.optionValues != null ? string.Join(",", e.optionValues) : "none") + " cost " + e.cost +
             " required " + e.requiredCount);
+        Log("evolve picked: main " + e.mainNameLabel.Text + " " + Shown(e.mainStars) + " target " + e.targetNameLabel.Text + " " +
+            Shown(e.targetStars) + " tabs " + e.strengthenTabObject.activeSelf + " " + e.evolveTabObject.activeSelf + " pictures " +
+            e.strengthenTabImage.GetImageName() + " " + e.evolveTabImage.GetImageName() + " secondary shown " + e.secondaryLabel.gameObject.activeSelf);
+        // Pressing an option lets the list drag again; the list's settling
+        // keeps its place.
+        e.listDragBehaviour.enabled = false;
+        e.optionItems[0].GetComponent<StrengthenOptionItem>().OnPress(true);
+        Vector3 g = e.optionGrid.transform.localPosition;
+        e.optionGrid.transform.localPosition = new Vector3(g.x, g.y + 50f, g.z);
+        e.OnListMotionFinished();
+        Log("evolve list: drag " + e.listDragBehaviour.enabled + " kept y " + P(e.optionsY - g.y) + " grid children " + e.optionGrid.transform.childCount +
+            " first " + e.optionItems[0].GetComponent<StrengthenOptionItem>().label.Text + " shown " + e.optionItems[0].activeInHierarchy);
+        e.optionGrid.transform.localPosition = g;
+        Log("rect evolve option " + ScreenRect(e.optionItems[0].GetComponent<StrengthenOptionItem>().label, 20, 20));
+        e.ShowEvolveTab();
+        yield return null;
+        yield return null;
+        Log("evolve tab: mode " + e.mode + " tabs " + e.strengthenTabObject.activeSelf + " " + e.evolveTabObject.activeSelf + " pictures " +
+            e.strengthenTabImage.GetImageName() + " " + e.evolveTabImage.GetImageName());
+        Log("rect evolve strengthen tab " + ScreenRect(e.strengthenTabImage, 280, 60));
+        Log("rect evolve evolve tab " + ScreenRect(e.evolveTabImage, 280, 60));
+        for (int i = 0; i < 2; ++i)
+        {
+            Log("rect evolve main star " + (i + 3) + " " + ScreenRect(e.mainStars.GetChild(i + 2), 24, 24));
+            Log("rect evolve target star " + (i + 1) + " " + ScreenRect(e.targetStars.GetChild(i), 24, 24));
+        }
+        Log("rect evolve main icon " + ScreenRect(e.mainIcon, 96, 96));
+        Application.CaptureScreenshot("evolve.png");
+        yield return null;
+        GameObject o = e.gameObject;
         e.mode = 2;
         e.op.materialCardIds.AddRange(new string[] { "e2", "e3", "e4" });
         int gold = PlayerSession.Instance().GetPlayer().GetCurrency();
@@ -813,7 +938,13 @@ public class StrengthenProbe : MonoBehaviour
         yield return StartCoroutine(Until(() => PlayerSession.Instance().GetPlayer().GetCurrency() != gold));
         Log("evolve operation: gold " + gold + " -> " + PlayerSession.Instance().GetPlayer().GetCurrency() + " stones " +
             EvolveScreen.Secondary(PlayerSession.Instance().GetPlayer()));
-        KorvaEngine.Object.Destroy(o);
+        // The answer starts the result animation: the work panels give way
+        // to the result panel.
+        bool worksHidden = true;
+        foreach (GameObject w in e.workPanels)
+            worksHidden &= !w.activeSelf;
+        Log("evolve result: panel " + e.resultPanel.gameObject.activeSelf + " playing " + e.resultPanel.playing + " work hidden " + worksHidden);
+        e.Close();
     }
 
     // --- the whole road at the peer ----------------------------------------
@@ -914,11 +1045,17 @@ public class StrengthenProbe : MonoBehaviour
         }
         GameObject menuObject = new GameObject("menu");
         CardMenu menu = menuObject.AddComponent<CardMenu>();
+        session.strengthenFlag = 0;
         menu.OnCardStrengthenClick();
         StrengthenScreen screen = null;
         yield return StartCoroutine(Until(() => (screen = Top<StrengthenScreen>()) != null));
+        // The waiting blocker covers the screen until the group answer.
+        bool covered = stack.IsTransitionRunning();
+        yield return StartCoroutine(Until(() => !stack.IsTransitionRunning()));
         yield return StartCoroutine(Until(() => screen.itemMode == 0 && screen.coinsLabel != null && screen.coinsLabel.Text == "1000"));
         Log("strengthen screen open coins " + screen.coinsLabel.Text + " fee " + screen.feeLabel.Text);
+        Log("strengthen screen waited: covered at open " + covered + " then uncovered " + !stack.IsTransitionRunning() + " flag " +
+            session.strengthenFlag);
         // The player's taps: the target button, the one card the three-star
         // filter lists, the picker's back button; the materials button, the
         // three one-star cards, back.
@@ -977,7 +1114,9 @@ public class StrengthenProbe : MonoBehaviour
         yield return null;
         result.OnCloseClick();
         yield return StartCoroutine(Until(() => Top<StrengthenScreen>() == screen));
+        session.strengthenFlag = 0;
         screen.Close();
+        Log("strengthen screen closed: flag " + session.strengthenFlag);
         yield return null;
 
         // Selling two cards: their sale values come back as the peer's balance.

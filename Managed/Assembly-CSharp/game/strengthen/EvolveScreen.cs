@@ -25,9 +25,22 @@ public class EvolveScreen : MonoBehaviour
     public string[] optionValues;
     public List<GameObject> optionItems = new List<GameObject>();
     public string requiredCount;
+    public GameObject mainShown;
+    public GameObject mainShownToo;
     public CardView mainCardView;
+    public GameObject mainInfoPanel;
+    public GameObject targetInfoPanel;
+    public GameObject strengthenTabObject;
+    public GameObject evolveTabObject;
+    public UIImageWidget strengthenTabImage;
+    public UIImageWidget evolveTabImage;
+    public UITextWidget fixedLabel;
     public UITextWidget mainNameLabel;
     public UITextWidget targetNameLabel;
+    public UITextureWidget mainIcon;
+    public UITextureWidget targetIcon;
+    public Transform mainStars;
+    public Transform targetStars;
     public UITextWidget materialHintLabel;
     public UITextWidget evolveHintLabel;
     public UITextWidget materialCountLabel;
@@ -37,8 +50,13 @@ public class EvolveScreen : MonoBehaviour
     public UITextWidget secondaryLabel;
     public UITextWidget currencyLabel;
     public UITextWidget optionIndexLabel;
+    public UITextWidget clearLabelA;
+    public UITextWidget clearLabelB;
+    public UITextWidget tabTextLabel;
     public GameObject optionPrefab;
     public UIChildLayout optionGrid;
+    public Behaviour listDragBehaviour;
+    public UIChildCentering listMotion;
     public StrengthenResultPanel resultPanel;
     public GameObject[] workPanels = new GameObject[0];
 
@@ -46,18 +64,35 @@ public class EvolveScreen : MonoBehaviour
 
     public static int Secondary(PlayerData p) { return p != null ? RecordRead.IntUnlessPresent(p.node, S.SecondaryMember) : 0; }
 
+    // The screen stack's open message sets the screen up.
+    public void OnScreenOpen(ScreenOptions options) { Init(); }
+
     public void Init()
     {
         if (optionGrid != null)
             optionsY = optionGrid.transform.localPosition.y;
+        PieceRead.SetText(fixedLabel, Text(S.EvolveFixedKey));
         ResetView();
     }
 
     public void ResetView()
     {
+        PieceRead.Show(mainShownToo, false);
+        PieceRead.Show(mainShown, false);
+        PieceRead.Show(evolveTabObject, false);
+        PieceRead.Show(strengthenTabObject, false);
+        PieceRead.Show(mainInfoPanel, false);
+        PieceRead.Show(targetInfoPanel, false);
+        SetPicture(strengthenTabImage, S.EvolveTabOff);
+        SetPicture(evolveTabImage, S.EvolveTabOff);
+        PieceRead.SetText(clearLabelA, "");
         PieceRead.SetText(costLabel, "");
+        PieceRead.SetText(secondaryLabel, "");
         PieceRead.SetText(optionIndexLabel, "");
+        PieceRead.SetText(tabTextLabel, Text(S.EvolveTabTextKey));
         ShowBalances();
+        if (listMotion != null)
+            listMotion.onCentred = OnListMotionFinished;
         selectedSkill = -1;
         ShowWork();
         lastMainId = "";
@@ -118,9 +153,77 @@ public class EvolveScreen : MonoBehaviour
         });
     }
 
-    public void ShowStrengthenTab() { if (RequireMainCard()) mode = 2; }
+    public void ShowStrengthenTab()
+    {
+        if (!RequireMainCard())
+            return;
+        mode = 2;
+        UpdateTabs();
+    }
 
-    public void ShowEvolveTab() { if (RequireMainCard()) mode = 3; }
+    public void ShowEvolveTab()
+    {
+        if (!RequireMainCard())
+            return;
+        mode = 3;
+        UpdateTabs();
+    }
+
+    // Modes 1 and 2 show the strengthen tab, mode 3 the evolve tab; the
+    // shown tab's picture is the on picture, the other's the off one.
+    public void UpdateTabs()
+    {
+        bool evolve = mode == 3;
+        PieceRead.Show(strengthenTabObject, !evolve);
+        PieceRead.Show(evolveTabObject, evolve);
+        SetPicture(strengthenTabImage, evolve ? S.EvolveTabOff : S.EvolveTabOn);
+        SetPicture(evolveTabImage, evolve ? S.EvolveTabOn : S.EvolveTabOff);
+    }
+
+    static void SetPicture(UIImageWidget image, string name)
+    {
+        if (image != null)
+            image.SetImageName(name);
+    }
+
+    // The name, the icon loaded by the template's id and the first `stars`
+    // of the five star children.
+    void ShowInfo(GameObject panel, UITextWidget nameLabel, UITextureWidget icon, Transform stars, string templateId)
+    {
+        PieceRead.Show(panel, true);
+        CardInfo info = templateId != null ? SharedInstance<DataTable>.Instance().Find(templateId) : null;
+        PieceRead.SetText(nameLabel, info != null ? PieceRead.Text(info.node, ProtocolNames.CardTemplate.Name) : "");
+        if (icon != null)
+        {
+            UITextureWidget target = icon;
+            string path = IconPath.ForId(templateId);
+            AssetLoader.Instance().LoadAsync(path, asset => {
+                if (target == null)
+                    return;
+                Texture texture = asset as Texture;
+                if (texture == null)
+                    DebugConsole.Log(S.NoIconLine + path);
+                target.SetTexture(texture);
+            });
+        }
+        ShowStars(stars, info != null ? PieceRead.Int(info.node, ProtocolNames.CardTemplate.Grade) : 0);
+    }
+
+    public static void ShowStars(Transform stars, int count)
+    {
+        if (stars == null)
+            return;
+        for (int i = 0; i < stars.childCount; ++i)
+            stars.GetChild(i).gameObject.SetActive(i < count);
+    }
+
+    public void ShowCardInfo(string templateId) { ShowInfo(mainInfoPanel, mainNameLabel, mainIcon, mainStars, templateId); }
+
+    public void ShowTargetInfo(string templateId)
+    {
+        ShowInfo(targetInfoPanel, targetNameLabel, targetIcon, targetStars, templateId);
+        DebugConsole.Log(S.TargetLine + (targetNameLabel != null ? targetNameLabel.Text : "") + " " + templateId);
+    }
 
     public bool RequireMainCard()
     {
@@ -149,19 +252,23 @@ public class EvolveScreen : MonoBehaviour
             RequestOptions();
             lastMainId = op.mainCardId;
         }
+        PieceRead.Show(mainShown, true);
+        PieceRead.Show(mainShownToo, true);
         if (mainCardView != null)
             mainCardView.Setup(main.id, main.level, false);
-        PieceRead.SetText(mainNameLabel, main.name);
+        ShowCardInfo(main.templateId);
+        // The secondary count matters to five-star cards only.
+        PieceRead.Show(secondaryLabel, main.stars == 5);
         string target;
         int count;
         main.TryEvolveRule(out target, out count);
-        CardFace targetFace = CardFace.Find(target);
-        PieceRead.SetText(targetNameLabel, targetFace != null ? targetFace.name : "");
+        ShowTargetInfo(target);
         requiredCount = PieceRead.Decimal(count);
         SetCount(materialCountLabel, op.materialCardIds.Count, op.materialCardIds.Count != 0);
         SetCount(evolveCountLabel, op.evolveCardIds.Count, op.evolveCardIds.Count != 0 && op.evolveCardIds.Count == count);
         PieceRead.SetText(requiredLabel, S.RequiredPrefix + requiredCount);
         ShowHints();
+        UpdateTabs();
         Refresh(false);
     }
 
@@ -262,12 +369,24 @@ public class EvolveScreen : MonoBehaviour
             ShowOptionIndex();
     }
 
+    // Every stored item and every child of the grid goes, each once.
     void ClearOptions()
     {
+        HashSet<GameObject> gone = new HashSet<GameObject>();
         foreach (GameObject o in optionItems)
-            if (o != null)
+            if (o != null && gone.Add(o))
                 Destroy(o);
         optionItems.Clear();
+        if (optionGrid == null)
+            return;
+        Transform grid = optionGrid.transform;
+        for (int i = grid.childCount - 1; i >= 0; --i)
+        {
+            Transform child = grid.GetChild(i);
+            child.parent = null;
+            if (gone.Add(child.gameObject))
+                Destroy(child.gameObject);
+        }
     }
 
     public void SelectOption(int value)
@@ -289,7 +408,21 @@ public class EvolveScreen : MonoBehaviour
                                              PieceRead.Decimal(optionValues != null ? optionValues.Length : 0));
     }
 
-    public void EnableListDrag() { }
+    // The list's motion settled: its place is kept for the next selection
+    // and the open screens hear of it.
+    public void OnListMotionFinished()
+    {
+        if (optionGrid != null)
+            optionsY = optionGrid.transform.localPosition.y;
+        Messaging.Send(S.OptionsSettledMessage);
+    }
+
+    // A press on an option item lets the list be dragged again.
+    public void EnableListDrag()
+    {
+        if (listDragBehaviour != null)
+            listDragBehaviour.enabled = true;
+    }
 
     public void Refresh(bool again)
     {
@@ -574,7 +707,9 @@ public class StrengthenOptionItem : MonoBehaviour
     public int value;
     public Color[] gradeColours = new Color[5];
 
-    public void FindLabel() { label = GetComponent<UITextWidget>(); }
+    // The item's own label, or its child's: the item itself keeps scale 1
+    // in the list, so a label drawn at its size sits on a child.
+    public void FindLabel() { label = GetComponent<UITextWidget>() ?? GetComponentInChildren<UITextWidget>(); }
 
     void Start() { if (label == null) FindLabel(); }
 

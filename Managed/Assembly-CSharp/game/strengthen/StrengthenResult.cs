@@ -32,11 +32,15 @@ public class StrengthenResult : MonoBehaviour
     public UITextWidget levelCaption;
     public GameTextLabel headerLabel;
     public Component optionalPanel;
+    public GameObject actionButton;
+    public GameTextLabel actionLabel;
     public string instanceId;
     public SimpleCallback closeCallback;
     public bool isCard = true;
     public int newLevel;
     public int newExperience;
+    public bool actionMode;
+    public SimpleCallback actionCallback;
 
     public void ShowCard(string instanceId, int newExperience, int oldLevel, int newLevel)
     {
@@ -205,6 +209,30 @@ public class StrengthenResult : MonoBehaviour
     public void HideOptionalPanel() { PieceRead.Show(optionalPanel, false); }
 
     public void SetCloseCallback(SimpleCallback callback) { closeCallback = callback; }
+
+    // The preview mode: the action button (keyed with the strengthen action)
+    // is shown, and a tap on it runs the action callback.
+    public void SetMode(bool flag)
+    {
+        actionMode = flag;
+        PieceRead.Show(actionButton, flag);
+        if (flag && actionLabel != null)
+            actionLabel.SetTextKey(ProtocolNames.TextKeys.StrengthenAction);
+    }
+
+    public void SetActionCallback(SimpleCallback callback) { actionCallback = callback; }
+
+    // The action runs once, after the screen is left, so that the screen
+    // beneath it sends the request from the top; further taps do nothing.
+    public void OnActionClick()
+    {
+        SimpleCallback action = actionMode ? actionCallback : null;
+        actionCallback = null;
+        closeCallback = null;
+        ScreenStack.Instance().Back(gameObject);
+        if (action != null)
+            action();
+    }
 
     public void ShowHeader()
     {

@@ -48,16 +48,26 @@ public class StrengthenScreen : MonoBehaviour
         {
             if (feePanel != null)
                 feePanel.localPosition = RightToLeftFeePosition;
-            // The toolkit places a label by its transform only (it has no
-            // pivot setting), so the label moves with the panel's position.
+            // The fee is read from the right in that locale: the label's
+            // right edge sits at its position.
             if (feeLabel != null)
+            {
+                feeLabel.SetOrigin(UIWidget.Origin.Right);
                 feeLabel.transform.localPosition = RightToLeftFeePosition;
+            }
         }
         if (titleLabel != null)
             titleLabel.SetTextKey(ProtocolNames.TextKeys.StrengthenTitle);
     }
 
-    public void Open(ScreenOptions options) { RequestGroupBonus(); }
+    // The screen stays covered by the waiting blocker until the group
+    // answer takes it down (every branch of `OnGroupAnswer` does).
+    public void Open(ScreenOptions options)
+    {
+        if (options != null)
+            options.animate = true;
+        RequestGroupBonus();
+    }
 
     public void OnScreenOpen(ScreenOptions options) { Open(options); }
 
@@ -77,6 +87,9 @@ public class StrengthenScreen : MonoBehaviour
         ShowCoins();
         shownFee = 0f;
         PieceRead.SetText(feeLabel, PieceRead.Decimal((int)System.Math.Floor(shownFee)));
+        PlayerSession session = PlayerSession.Instance();
+        session.RequestGroup();
+        session.strengthenFlag = 1;
     }
 
     static PlayerData Player() { PlayerSession s = PlayerSession.Instance(); return s != null ? s.GetPlayer() : null; }
@@ -347,7 +360,11 @@ public class StrengthenScreen : MonoBehaviour
             ScreenOpener.OpenWithMoreArgs(card.templateId, card.level, 0, card.extraCount, card.optionB, card.optionC, null, null, null, false);
     }
 
-    public void Close() { ScreenStack.Instance().Back(gameObject); }
+    public void Close()
+    {
+        PlayerSession.Instance().strengthenFlag = 1;
+        ScreenStack.Instance().Back(gameObject);
+    }
 
     public void RequestGroupBonus() { HttpRequester.Instance().Send(ProtocolNames.Paths.StrengthenBonus, null, OnGroupAnswer); }
 
@@ -553,8 +570,10 @@ public class StrengthenScreen : MonoBehaviour
         public int fee;
     }
 
-    public static Outcome ReadOutcome(Response answer, string id, bool card, string levelMember)
+    public static Outcome ReadOutcome(Response answer, string id, StrengthenResultForm form)
     {
+        bool card = form.IsCard;
+        string levelMember = form.LevelMember;
         JsonData data = answer.GetData();
         if (data == null || !data.IsObject())
             return Refuse("no data");
@@ -577,8 +596,10 @@ public class StrengthenScreen : MonoBehaviour
             oldExp = t.exp;
             cap = ItemPiece.StageCount - 1;
         }
-        int newLevel = PieceRead.ParseOr(PieceRead.Text(data, levelMember), int.MinValue);
-        int newExp = PieceRead.ParseOr(PieceRead.Text(data, S.ExpMember), int.MinValue);
+        int newExp, newLevel;
+        if (!form.TryValues(data, out newExp, out newLevel))
+            return Refuse("the experience " + PieceRead.Text(data, S.ExpMember) + " or the level " + PieceRead.Text(data, levelMember) + " of " + id +
+                          " is missing or no number");
         int fee = PieceRead.ParseOr(PieceRead.Text(data, ProtocolNames.Player.Currency), int.MinValue);
         if (newLevel < oldLevel || newLevel > cap)
             return Refuse("the new level " + PieceRead.Text(data, levelMember) + " of " + id + " lies outside " + oldLevel + ".." + cap);
@@ -610,10 +631,18 @@ public class StrengthenScreen : MonoBehaviour
     {
         if (!Answered(answer))
             return;
-        Outcome o = card ? ReadOutcome(answer, op.mainCardId, true, S.NewLevelMember)
-                         : ReadOutcome(answer, op.mainEquipmentId, false, S.NewStageMember);
+        StrengthenResultForm form = StrengthenResultForm.For(card, true);
+        Outcome o = ReadOutcome(answer, card ? op.mainCardId : op.mainEquipmentId, form);
         if (o != null)
-            OpenResult(o, card);
+            OpenResult(o, form);
+    }
+
+    // The preview closed without strengthening: the choice stays, and the
+    // coins and the fee are shown again.
+    public void OnResultClosed()
+    {
+        ShowCoins();
+        PieceRead.SetText(feeLabel, IsItemMode() ? ItemFee() : CardFee());
     }
 
     public void OnCardStrengthened(Response answer) { Strengthened(answer, true); }
@@ -623,8 +652,8 @@ public class StrengthenScreen : MonoBehaviour
     {
         if (!Answered(answer))
             return;
-        Outcome o = card ? ReadOutcome(answer, op.mainCardId, true, S.NewLevelMember)
-                         : ReadOutcome(answer, op.mainEquipmentId, false, S.NewStageMember);
+        StrengthenResultForm form = StrengthenResultForm.For(card, false);
+        Outcome o = ReadOutcome(answer, card ? op.mainCardId : op.mainEquipmentId, form);
         if (o == null)
             return;
         // A charge above the balance cannot have been paid: the answer does
@@ -646,7 +675,7 @@ public class StrengthenScreen : MonoBehaviour
             reportByMessage = 0;
         }
         else
-            OpenResult(o, card);
+            OpenResult(o, form);
         PlayerSession session = PlayerSession.Instance();
         if (card)
             PieceRead.SetProgress(session.cards, o.id, o.newLevel, o.newExp);
@@ -658,16 +687,8 @@ public class StrengthenScreen : MonoBehaviour
 
     // The values are taken before the session's copy is updated, so the
     // panel shows the gain from the old experience whenever it loads.
-    void OpenResult(Outcome o, bool card)
+    void OpenResult(Outcome o, StrengthenResultForm form)
     {
-        ScreenStack.Instance().OpenWithCallback(S.ResultScreen, screen => {
-            StrengthenResult panel = screen != null ? screen.GetComponent<StrengthenResult>() : null;
-            if (panel == null)
-                return;
-            if (card)
-                panel.ShowCardFrom(o.id, o.oldExp, o.newExp, o.oldLevel, o.newLevel);
-            else
-                panel.ShowEquipmentFrom(o.id, o.oldExp, o.newExp, o.oldLevel, o.newLevel);
-        });
+        ScreenStack.Instance().OpenWithCallback(S.ResultScreen, screen => form.Fill(screen, o, this));
     }
 }
