@@ -586,14 +586,18 @@ const char* kLoginKitPayment = R"({"answers": {
 // role name, the role creation screen's name entry (320, 360) is typed into
 // later and its submit button (320, 680) tapped. The run's folder is `home`;
 // its last frame goes to home/launch.png.
-// The launch scene is up within 1000 frames of the first start tap (the
-// level loads count frames, not wall time), so the start is tapped until
-// frame 1500 and the log-in typed from there; each later step keeps the
-// frames it had before for the answers it waits for.
+// The launch scene takes the log-in's taps within 300 frames of the first
+// start tap (the level loads count frames, not wall time), so the start is
+// tapped until frame 400 and the log-in typed from there. The account
+// service answers within 200 frames of the log-in tap; a run without a role
+// name ends 800 frames after that tap. With a role name, the road through
+// the role creation and the loading screen to the main scene is done by
+// 2000 frames after the log-in; the name is typed from 600 frames after the
+// log-in and the run ends 4500 frames after it.
 int LoginKitRun(const std::string& home, const std::string& deployment, const std::string& password, std::string* output,
                 const std::string& roleName = "")
 {
-    const int login = 1500;
+    const int login = 400;
     const auto at = [login](int offset) { return std::to_string(login + offset); };
     std::string lines;
     for (int frame = 100; frame < login; frame += 100)
@@ -601,21 +605,21 @@ int LoginKitRun(const std::string& home, const std::string& deployment, const st
     lines += at(0) + " touch 2 began 320 360\n" + at(1) + " touch 2 ended 320 360\n" + at(6) + " keyboard text newbie\n" + at(10) +
              " keyboard done\n" + at(100) + " touch 3 began 320 460\n" + at(101) + " touch 3 ended 320 460\n" + at(106) + " keyboard text " +
              password + "\n" + at(110) + " keyboard done\n" + at(200) + " touch 4 began 320 780\n" + at(201) + " touch 4 ended 320 780\n";
-    // The name is typed again every 500 frames (a tap while a request holds
+    // The name is typed again every 300 frames (a tap while a request holds
     // the input is lost); the submit goes twice, the second one landing on
     // the next screen once the first was taken.
     if (!roleName.empty())
     {
-        for (int frame = login + 3000; frame < login + 5500; frame += 500)
+        for (int frame = login + 600; frame < login + 2100; frame += 300)
             lines += std::to_string(frame) + " touch 5 began 320 360\n" + std::to_string(frame + 1) + " touch 5 ended 320 360\n" +
                      std::to_string(frame + 6) + " keyboard text " + roleName + "\n" + std::to_string(frame + 10) + " keyboard done\n";
-        lines += at(5500) + " touch 6 began 320 680\n" + at(5501) + " touch 6 ended 320 680\n" + at(6500) + " touch 6 began 320 680\n" +
-                 at(6501) + " touch 6 ended 320 680\n";
+        lines += at(2100) + " touch 6 began 320 680\n" + at(2101) + " touch 6 ended 320 680\n" + at(2700) + " touch 6 began 320 680\n" +
+                 at(2701) + " touch 6 ended 320 680\n";
     }
     WriteTextFile(home + "/input.txt", lines);
     return RunPlayer("KORVA_HOME=" + home + "/home KORVA_BUNDLE_PATH=" + KORVA_GAME_BUNDLE + " KORVA_DEPLOYMENT_FILE=" + deployment +
                          " KORVA_URL_CA_FILE=" + KORVA_PEERS_TLS_DIR + "/ca.pem",
-                     "-frames " + (roleName.empty() ? at(1500) : at(13000)) + " -input " + home + "/input.txt -screenshot " + home +
+                     "-frames " + (roleName.empty() ? at(1000) : at(4500)) + " -input " + home + "/input.txt -screenshot " + home +
                          "/launch.png",
                      output);
 }
