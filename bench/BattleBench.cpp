@@ -4,65 +4,34 @@
 // the probe in its start scene; the probe prints one figure per line.
 #include <benchmark/benchmark.h>
 
-#include <unistd.h>
-
-#include <cstdlib>
-#include <fstream>
 #include <map>
-#include <sstream>
 #include <string>
 
 #include "bench/BenchIterations.h"
-#include "bench/ContentKitProbe.h"
-#include "bench/PlayerRunSupport.h"
+#include "bench/KitProbeBench.h"
 
 namespace
 {
-struct BattleBenchKit : ContentKitProbe
-{
-    BattleBenchKit()
-        : ContentKitProbe("korva-battle-bench-", BATTLE_PROBE_DLL,
-                          "prefab BattleBench 1100\n  node \"Battle Bench\"\n    script BattleBenchProbe BattleProbe.dll\nend\n",
-                          "BattleProbe.dll", KORVA_SAMPLE_BUNDLE, KORVA_SOURCE_DIR, KORVA_DATA_BUILDER_EXE)
-    {
-    }
-};
-
-BattleBenchKit& BattleBenchShared()
-{
-    static BattleBenchKit kit;
-    return kit;
-}
+const KitProbeBench kBattleBench = {
+    "korva-battle-bench-",
+    BATTLE_PROBE_DLL,
+    "prefab BattleBench 1100\n  node \"Battle Bench\"\n    script BattleBenchProbe BattleProbe.dll\nend\n",
+    "BattleProbe.dll",
+    200000,
+    "BattleBench",
+    "BattleBenchProbe done"};
 
 void BM_BattleReplay(benchmark::State& state)
 {
-    BattleBenchKit& kit = BattleBenchShared();
-    if (!kit.error.empty())
-    {
-        state.SkipWithError(kit.error.c_str());
-        return;
-    }
-    std::map<std::string, double> sums;
-    int runs = 0;
-    for (auto _ : state)
-    {
-        const std::string command = "KORVA_BUNDLE_PATH=" + kit.root + " KORVA_HOME=" + kit.root + "/home MESA_GLES_VERSION_OVERRIDE=2.0 " +
-                                    KORVA_PLAYER_PATH + " -frames 200000 2>/dev/null";
-        const std::map<std::string, double> figures = RunPlayerForFigures(command, "BattleBench", "BattleBenchProbe done");
-        if (figures.count("replay_events") == 0 || figures.count("floor_events") == 0 ||
-            figures.at("replay_events") != figures.at("floor_events"))
+    const std::map<std::string, double> means = RunKitProbeBench(
+        state, kBattleBench,
+        [](const std::map<std::string, double>& figures)
         {
-            state.SkipWithError("the player run did not replay the whole log");
-            return;
-        }
-        for (const auto& f : figures)
-            sums[f.first] += f.second;
-        ++runs;
-    }
-    for (const auto& s : sums)
-        state.counters[s.first] = s.second / runs;
-    if (sums.count("floor_events_per_s") && sums.at("floor_events_per_s") > 0)
-        state.counters["floor_over_replay"] = sums.at("floor_events_per_s") / sums.at("replay_events_per_s");
+            return !(figures.count("replay_events") == 0 || figures.count("floor_events") == 0 ||
+                     figures.at("replay_events") != figures.at("floor_events"));
+        },
+        "the player run did not replay the whole log");
+    SetKitProbeRatio(state, means, "floor_over_replay", "floor_events_per_s", "replay_events_per_s");
 }
 BENCHMARK(BM_BattleReplay)->Iterations(KorvaBenchIterations(3))->Unit(benchmark::kMillisecond);
 } // namespace

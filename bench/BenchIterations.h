@@ -11,8 +11,21 @@
 #include <cstdlib>
 #include <cstring>
 
-inline benchmark::IterationCount KorvaBenchIterations(benchmark::IterationCount iterations)
+inline bool KorvaBenchRunsOnce()
 {
     const char* once = std::getenv("KORVA_BENCH_ONCE");
-    return once && std::strcmp(once, "1") == 0 ? 1 : iterations;
+    return once && std::strcmp(once, "1") == 0;
+}
+
+inline benchmark::IterationCount KorvaBenchIterations(benchmark::IterationCount iterations)
+{
+    return KorvaBenchRunsOnce() ? 1 : iterations;
+}
+
+// A size of a benchmark's own work (frames, queries) that the test
+// command's single run takes smaller: `count` by hand, `onceCount` there,
+// where the case only has to run through every step.
+inline int KorvaBenchCount(int count, int onceCount)
+{
+    return KorvaBenchRunsOnce() ? onceCount : count;
 }

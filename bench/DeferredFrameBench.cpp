@@ -59,6 +59,10 @@ std::string MakeLevelBundle(int renderingPath)
 
 double s_ForwardFrameMs = 0;
 
+// The frames the longer run draws past the one-frame run: fewer in the test
+// command's single run (bench/BenchIterations.h).
+const int kTimedFrames = KorvaBenchCount(60, 5);
+
 void BM_LevelFrame(benchmark::State& state)
 {
     const int path = int(state.range(0));
@@ -74,7 +78,7 @@ void BM_LevelFrame(benchmark::State& state)
     {
         bool ok = true;
         one += TimePlayerRun(KORVA_PLAYER_PATH, bundle, 1, ok);
-        many += TimePlayerRun(KORVA_PLAYER_PATH, bundle, 61, ok);
+        many += TimePlayerRun(KORVA_PLAYER_PATH, bundle, 1 + kTimedFrames, ok);
         if (!ok)
         {
             state.SkipWithError("the player did not run the level bundle");
@@ -85,7 +89,7 @@ void BM_LevelFrame(benchmark::State& state)
     std::system(("rm -rf " + bundle).c_str());
     if (runs == 0)
         return;
-    const double frameMs = 1000.0 * (many - one) / (60.0 * runs);
+    const double frameMs = 1000.0 * (many - one) / (double(kTimedFrames) * runs);
     state.counters["frame_ms"] = frameMs;
     if (path == 1)
         s_ForwardFrameMs = frameMs;

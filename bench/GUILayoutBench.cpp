@@ -44,8 +44,12 @@ namespace
 const int kControls = 200;
 const int kWidth = 640, kHeight = 960;
 
-const int kWarmupFrames = 20;
-const int kTimedFrames = 200;
+// The frames the player runs before its GUI steps are timed and the timed
+// ones, and the floor's frames per player run: fewer in the test command's
+// single run (bench/BenchIterations.h).
+const int kWarmupFrames = KorvaBenchCount(20, 2);
+const int kTimedFrames = KorvaBenchCount(200, 10);
+const int kFloorFramesPerRun = KorvaBenchCount(600, 30);
 
 // ---- the player's side (the child process)
 
@@ -321,7 +325,7 @@ void BM_GUIFrameOf200Controls(benchmark::State& state)
     // so that no child inherits it.
     {
         ImGuiOnES2 imgui;
-        const int frames = 600 * runs;
+        const int frames = kFloorFramesPerRun * runs;
         const auto start = std::chrono::steady_clock::now();
         for (int i = 0; i < frames; ++i)
             imgui.Frame(pressed);

@@ -26,6 +26,10 @@ namespace
 const int kTiles = 16;
 const int kCells = 4;
 const int kQueries = 10000;
+// The queries each run times and the crowd's updates: fewer in the test
+// command's single run (the first 2,000 pairs are the crowd's too).
+const int kOnceQueries = 2000;
+const int kCrowdFrames = 60, kOnceCrowdFrames = 5;
 
 void NavBenchHoles(NavTestTileSpec& s)
 {
@@ -100,10 +104,11 @@ void NavQueries(benchmark::State& state)
     float corners[64 * 3];
     uint8_t flags[64];
     PolygonRef refs[64];
+    const int queries = KorvaBenchCount(kQueries, kOnceQueries);
     for (auto _ : state)
     {
         int total = 0;
-        for (int i = 0; i < kQueries; ++i)
+        for (int i = 0; i < queries; ++i)
         {
             float sp[3], ep[3];
             const PolygonRef s = d.query->LocateNearestPolygon(&d.starts[size_t(i) * 3], ext, f, sp);
@@ -119,7 +124,7 @@ void NavQueries(benchmark::State& state)
         }
         benchmark::DoNotOptimize(total);
     }
-    state.counters["queries"] = kQueries;
+    state.counters["queries"] = queries;
 }
 BENCHMARK(NavQueries)->Unit(benchmark::kMillisecond)->Iterations(KorvaBenchIterations(5));
 
@@ -221,10 +226,11 @@ void NavBoostAStarFloor(benchmark::State& state)
     const size_t n = boost::num_vertices(g.graph);
     std::vector<NavBenchVertex> predecessors(n);
     std::vector<float> distances(n);
+    const int queries = KorvaBenchCount(kQueries, kOnceQueries);
     for (auto _ : state)
     {
         size_t total = 0;
-        for (int i = 0; i < kQueries; ++i)
+        for (int i = 0; i < queries; ++i)
         {
             const NavBenchVertex s = NavBenchVertex(g.Index(d.mesh.mesh, d.startRefs[size_t(i)]));
             const NavBenchVertex e = NavBenchVertex(g.Index(d.mesh.mesh, d.endRefs[size_t(i)]));
@@ -242,7 +248,7 @@ void NavBoostAStarFloor(benchmark::State& state)
         }
         benchmark::DoNotOptimize(total);
     }
-    state.counters["queries"] = kQueries;
+    state.counters["queries"] = queries;
 }
 BENCHMARK(NavBoostAStarFloor)->Unit(benchmark::kMillisecond)->Iterations(KorvaBenchIterations(5));
 
@@ -254,6 +260,7 @@ void NavCrowdFrames(benchmark::State& state)
     const int workers = int(state.range(1));
     NavBenchQueries& d = NavBenchQueryData();
     JobScheduler scheduler(workers, 16, -1);
+    const int frames = KorvaBenchCount(kCrowdFrames, kOnceCrowdFrames);
     for (auto _ : state)
     {
         state.PauseTiming();
@@ -276,7 +283,7 @@ void NavCrowdFrames(benchmark::State& state)
             }
         }
         state.ResumeTiming();
-        for (int frame = 0; frame < 60; ++frame)
+        for (int frame = 0; frame < frames; ++frame)
             crowd->Update(1.0f / 30.0f, nullptr);
         state.PauseTiming();
         crowd.reset();

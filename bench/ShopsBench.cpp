@@ -6,63 +6,33 @@
 // built once with the probe in its start scene.
 #include <benchmark/benchmark.h>
 
-#include <unistd.h>
-
-#include <cstdlib>
-#include <fstream>
 #include <map>
-#include <sstream>
 #include <string>
 
 #include "bench/BenchIterations.h"
-#include "bench/ContentKitProbe.h"
-#include "bench/PlayerRunSupport.h"
+#include "bench/KitProbeBench.h"
 
 namespace
 {
-struct ShopsBenchKit : ContentKitProbe
-{
-    ShopsBenchKit()
-        : ContentKitProbe("korva-shops-bench-", SHOPS_PROBE_DLL,
-                          "prefab ShopsBenchProbe 1100\n  node \"Shops Bench\"\n    script ShopsBenchProbe ShopsProbe.dll\nend\n",
-                          "ShopsProbe.dll", KORVA_SAMPLE_BUNDLE, KORVA_SOURCE_DIR, KORVA_DATA_BUILDER_EXE)
-    {
-    }
-};
-
-ShopsBenchKit& ShopsBenchShared()
-{
-    static ShopsBenchKit kit;
-    return kit;
-}
+const KitProbeBench kShopsBench = {
+    "korva-shops-bench-",
+    SHOPS_PROBE_DLL,
+    "prefab ShopsBenchProbe 1100\n  node \"Shops Bench\"\n    script ShopsBenchProbe ShopsProbe.dll\nend\n",
+    "ShopsProbe.dll",
+    5000,
+    "ShopsBench",
+    "ShopsBenchProbe done"};
 
 void BM_GoodsShopOpening(benchmark::State& state)
 {
-    ShopsBenchKit& kit = ShopsBenchShared();
-    if (!kit.error.empty())
-    {
-        state.SkipWithError(kit.error.c_str());
-        return;
-    }
-    std::map<std::string, double> sums;
-    int runs = 0;
-    for (auto _ : state)
-    {
-        const std::string command = "KORVA_BUNDLE_PATH=" + kit.root + " KORVA_HOME=" + kit.root +
-                                    "/home MESA_GLES_VERSION_OVERRIDE=2.0 " + KORVA_PLAYER_PATH + " -frames 5000 2>/dev/null";
-        const std::map<std::string, double> figures = RunPlayerForFigures(command, "ShopsBench", "ShopsBenchProbe done");
-        if (figures.count("shop_items") == 0 || figures.at("shop_items") != 30 || figures.count("floor_items") == 0 ||
-            figures.at("floor_items") != 30)
+    RunKitProbeBench(
+        state, kShopsBench,
+        [](const std::map<std::string, double>& figures)
         {
-            state.SkipWithError("the player run did not open a shop of 30 items");
-            return;
-        }
-        for (const auto& f : figures)
-            sums[f.first] += f.second;
-        ++runs;
-    }
-    for (const auto& s : sums)
-        state.counters[s.first] = s.second / runs;
+            return !(figures.count("shop_items") == 0 || figures.at("shop_items") != 30 ||
+                     figures.count("floor_items") == 0 || figures.at("floor_items") != 30);
+        },
+        "the player run did not open a shop of 30 items");
 }
 BENCHMARK(BM_GoodsShopOpening)->Iterations(KorvaBenchIterations(3))->Unit(benchmark::kMillisecond);
 } // namespace

@@ -10,6 +10,7 @@ namespace
 {
 const uint8_t kConnectionTesterProbe = 253;
 const uint8_t kConnectionTesterProbeFailed = 254;
+const int kConnectionTesterAttempts = 12;
 } // namespace
 
 ConnectionTester::ConnectionTester(NetworkManager& manager, const NetKit::SystemAddress& address)
@@ -69,7 +70,7 @@ int ConnectionTester::StartTest(bool natTest)
             Finish();
             return 4;
         }
-        if (!m_Peer.Connect(host.c_str(), m_Address.port, nullptr, 0))
+        if (!m_Peer.Connect(host.c_str(), m_Address.port, nullptr, 0, kConnectionTesterAttempts, m_AttemptIntervalMs))
         {
             ErrorString("Failed to connect the connection tester.");
             return -2;
@@ -81,7 +82,7 @@ int ConnectionTester::StartTest(bool natTest)
     if (!m_Peer.IsConnected(m_Address))
     {
         m_Manager.LogLevel(1, "Connecting to connection tester at " + m_Address.ToString());
-        if (!m_Peer.Connect(host.c_str(), m_Address.port, nullptr, 0))
+        if (!m_Peer.Connect(host.c_str(), m_Address.port, nullptr, 0, kConnectionTesterAttempts, m_AttemptIntervalMs))
         {
             ErrorString("Failed to connect to connection tester during NAT test.");
             return -2;

@@ -24,6 +24,10 @@ public:
     // test passed.
     void FinishReachable();
     int GetStatus() const { return m_Status; }
+    // The time between the connection attempts to the tester (twelve of
+    // them before the connection counts as failed); 500 ms unless set.
+    void SetAttemptInterval(int milliseconds) { m_AttemptIntervalMs = milliseconds > 0 ? milliseconds : 500; }
+    int GetAttemptInterval() const { return m_AttemptIntervalMs; }
     int GetMode() const { return m_Mode; }
 
 private:
@@ -36,4 +40,5 @@ private:
     int m_Status = -1;
     int m_Mode = 0; // 0 none, 1 NAT-type test, 2 public-address test
     double m_StartTime = 0;
+    int m_AttemptIntervalMs = 500;
 };

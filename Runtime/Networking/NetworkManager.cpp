@@ -256,16 +256,27 @@ int NetworkManager::TestConnection(bool natTest, bool forceTest)
                               "Cannot resolve connection tester address, you must be connected to the internet before "
                               "performing this or set the address to something accessible to you.");
         m_ConnectionTester.reset(new ConnectionTester(*this, m_ConnectionTesterAddress));
+        m_ConnectionTester->SetAttemptInterval(m_ConnectionTesterAttemptIntervalMs);
     }
     m_ConnectionTesterStatus = m_ConnectionTester->StartTest(natTest);
     return m_ConnectionTesterStatus;
+}
+
+void NetworkManager::SetConnectionTesterAttemptInterval(int milliseconds)
+{
+    m_ConnectionTesterAttemptIntervalMs = milliseconds > 0 ? milliseconds : 500;
+    if (m_ConnectionTester)
+        m_ConnectionTester->SetAttemptInterval(m_ConnectionTesterAttemptIntervalMs);
 }
 
 void NetworkManager::SetConnectionTesterAddress(const NetKit::SystemAddress& address)
 {
     m_ConnectionTesterAddress = address;
     if (!m_ConnectionTester)
+    {
         m_ConnectionTester.reset(new ConnectionTester(*this, address));
+        m_ConnectionTester->SetAttemptInterval(m_ConnectionTesterAttemptIntervalMs);
+    }
     m_ConnectionTester->SetAddress(address);
     m_ConnectionTesterStatus = -1;
 }

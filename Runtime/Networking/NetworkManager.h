@@ -257,6 +257,9 @@ public:
     void SetConnectionTesterAddress(const NetKit::SystemAddress& address);
     const NetKit::SystemAddress& GetConnectionTesterAddress() const { return m_ConnectionTesterAddress; }
     int GetConnectionTesterStatus() const { return m_ConnectionTesterStatus; }
+    // The time between the connection attempts to the tester (500 ms unless
+    // set; a test against a tester that is not there sets it shorter).
+    void SetConnectionTesterAttemptInterval(int milliseconds);
     // An informational line at the given level.
     void LogLevel(int level, const std::string& text) const { LogInfo(level, text); }
 
@@ -325,6 +328,7 @@ private:
     std::unique_ptr<ConnectionTester> m_ConnectionTester;
     int m_ConnectionTesterStatus = -1;
     NetKit::SystemAddress m_ConnectionTesterAddress;
+    int m_ConnectionTesterAttemptIntervalMs = 500;
     bool m_UseNat = false;
     NetKit::SystemAddress m_FacilitatorAddress;
     NetKit::Guid m_NATTargetGUID;

@@ -75,6 +75,8 @@ TEST(ConnectionTester, ATesterThatIsNotThereFails)
     closed.Shutdown(0);
     NetworkManager manager;
     manager.SetConnectionTesterAddress(NetKit::SystemAddress::FromText("127.0.0.1", port));
+    // Twelve attempts 50 ms apart instead of the default 500 ms.
+    manager.SetConnectionTesterAttemptInterval(50);
     EXPECT_EQ(-2, ConnectionTesterRun(manager, true, 10000));
     // A failure is held: the next test answers it without trying again.
     EXPECT_EQ(-2, manager.TestConnection(true, true));

@@ -19,51 +19,15 @@
 
 namespace
 {
-std::string ActivityLine(const std::string& output, const std::string& start)
-{
-    const size_t at = output.find("ActivityProbe " + start);
-    if (at == std::string::npos)
-        return "(no line " + start + ")";
-    const size_t end = output.find('\n', at);
-    return output.substr(at + 14, end == std::string::npos ? std::string::npos : end - at - 14);
-}
-
-struct ActivityRect
-{
-    int left = 0, top = 0, right = 0, bottom = 0;
-};
-
-ActivityRect ActivityRectOf(const std::string& output, const std::string& name)
-{
-    ActivityRect r;
-    const std::string line = ActivityLine(output, "rect " + name + " ");
-    std::sscanf(line.c_str() + 5 + name.size(), " %d %d %d %d", &r.left, &r.top, &r.right, &r.bottom);
-    return r;
-}
+// The probe whose console lines the run is read by.
+const char* const kActivityProbe = "ActivityProbe";
+// How far each channel of a pixel may lie from the colour it is counted as.
+const int kActivityTolerance = 30;
 
 // Pixels inside the rectangle (top-left origin) near the colour.
-size_t ActivityCount(const std::vector<uint8_t>& rgba, unsigned width, unsigned height, const ActivityRect& r, int red,
-                     int green, int blue)
+size_t ActivityCount(const std::vector<uint8_t>& rgba, unsigned width, unsigned height, const ScreenRect& r, int red, int green, int blue)
 {
-    size_t n = 0;
-    for (int y = std::max(0, r.top); y < std::min<int>(height, r.bottom); ++y)
-        for (int x = std::max(0, r.left); x < std::min<int>(width, r.right); ++x)
-        {
-            const uint8_t* p = PixelAt(rgba, width, height, x, height - 1 - y);
-            if (std::abs(p[0] - red) < 30 && std::abs(p[1] - green) < 30 && std::abs(p[2] - blue) < 30)
-                ++n;
-        }
-    return n;
-}
-
-std::string ActivityField(const PlatformJson& record, const std::string& field)
-{
-    const PlatformJson* form = record.Find("form");
-    if (form != nullptr)
-        for (const PlatformJson& pair : form->items)
-            if (pair.items.size() == 2 && pair.items[0].text == field)
-                return pair.items[1].text;
-    return "(none)";
+    return PixelsNear(rgba, width, height, r, red, green, blue, kActivityTolerance);
 }
 } // namespace
 
@@ -149,29 +113,29 @@ TEST(PlayerActivity, AScriptedWalkClaimsARewardAndATaskBoxAndOpensAnEventsPage)
     // (1901 - 1900), the first of B without a state; a001 claimable, B's
     // level 10 reached, C as the server says.
     EXPECT_EQ("centre ready True stack Title,activity_rewards cells 007:1 008:0 a001:1 a005:1",
-              ActivityLine(output, "centre ready"))
+              ProbeLine(output, kActivityProbe, "centre ready"))
         << output;
     EXPECT_EQ("centre reloaded cells 007:1 008:0 a001:2 a005:1 marker " + std::string("taken"),
-              ActivityLine(output, "centre reloaded"))
+              ProbeLine(output, kActivityProbe, "centre reloaded"))
         << output;
-    EXPECT_EQ("centre result 50 reward_coin popups 1", ActivityLine(output, "centre result")) << output;
+    EXPECT_EQ("centre result 50 reward_coin popups 1", ProbeLine(output, kActivityProbe, "centre result")) << output;
     // Back then Open: every page replaces the one before it.
-    EXPECT_EQ("board stack Title,activity_board", ActivityLine(output, "board stack")) << output;
+    EXPECT_EQ("board stack Title,activity_board", ProbeLine(output, kActivityProbe, "board stack")) << output;
     // Two plain names from the allow-listed server, each fetched once; the
     // name that climbs is never fetched; the entry without a picture keeps
     // its placeholder.
     EXPECT_NE(std::string::npos,
-              ActivityLine(output, "board pictures")
+              ProbeLine(output, kActivityProbe, "board pictures")
                   .find("0000:picture 0001:picture 0002:placeholder 0003:placeholder 0004:placeholder cached 2"))
-        << ActivityLine(output, "board pictures");
+        << ProbeLine(output, kActivityProbe, "board pictures");
     EXPECT_NE(std::string::npos, output.find("activity: refused picture name: ../../secret.png")) << output;
     EXPECT_EQ("board again 0000:picture 0001:picture 0002:placeholder 0003:picture 0004:placeholder stack "
               "Title,activity_board",
-              ActivityLine(output, "board again"))
+              ProbeLine(output, kActivityProbe, "board again"))
         << output;
     // The web page: opened over the board, fitted with its margins, gone
     // with the screen.
-    const std::string web = ActivityLine(output, "web page screen");
+    const std::string web = ProbeLine(output, kActivityProbe, "web page screen");
     int w = 0, h = 0, m[4] = {0, 0, 0, 0};
     float rx = 0, ry = 0, rw = 0, rh = 0;
     ASSERT_EQ(10, std::sscanf(web.c_str(), "web page screen %dx%d rect %f %f %f %f margins %d %d %d %d", &w, &h, &rx,
@@ -183,7 +147,7 @@ TEST(PlayerActivity, AScriptedWalkClaimsARewardAndATaskBoxAndOpensAnEventsPage)
     EXPECT_EQ(top + 10, m[3]) << web;
     EXPECT_NE(std::string::npos, web.find("view WebPageViewer stack Title,activity_board,activity_webpage")) << web;
     EXPECT_NE(std::string::npos, output.find("web page: " + pageAddress + "/event1.html")) << output;
-    EXPECT_EQ("web page closed view gone stack Title,activity_board", ActivityLine(output, "web page closed"))
+    EXPECT_EQ("web page closed view gone stack Title,activity_board", ProbeLine(output, kActivityProbe, "web page closed"))
         << output;
     size_t pageLoads = 0;
     for (const PlatformJson& record : pages.Requests())
@@ -196,24 +160,24 @@ TEST(PlayerActivity, AScriptedWalkClaimsARewardAndATaskBoxAndOpensAnEventsPage)
     // day 25 of the answer skipped.
     EXPECT_EQ(
         "signin stack Title,activity_signin page mode 2 rows 4 cells 20 marks xxT----------------- at 0,-118 464,-354",
-        ActivityLine(output, "signin stack"))
+        ProbeLine(output, kActivityProbe, "signin stack"))
         << output;
     // Each row shows its day through the row prefab's key and its reward
     // through the kind's key.
     EXPECT_EQ("signin rows Day 1|Coins: 100|signin.coin ; Day 2|Gems: 5|signin.gem ; Day 3|Stamina: 20|signin.stamina ; Day "
               "25|Coins: 1|signin.coin",
-              ActivityLine(output, "signin rows"))
+              ProbeLine(output, kActivityProbe, "signin rows"))
         << output;
     EXPECT_EQ("centre again cells 007:1 008:0 a001:2 a005:1 stack Title,activity_rewards",
-              ActivityLine(output, "centre again"))
+              ProbeLine(output, kActivityProbe, "centre again"))
         << output;
 
     // The tasks: 65 points, boxes 40 and 60 claimable; the tap claims 40 and
     // the notice takes the overlay's place.
     EXPECT_EQ("tasks 40:claimable 60:claimable 80:Not reached 100:Not reached entries 2",
-              ActivityLine(output, "tasks 40"))
+              ProbeLine(output, kActivityProbe, "tasks 40"))
         << output;
-    EXPECT_EQ("tasks claimed overlay closed notice True", ActivityLine(output, "tasks claimed")) << output;
+    EXPECT_EQ("tasks claimed overlay closed notice True", ProbeLine(output, kActivityProbe, "tasks claimed")) << output;
 
     // The peer's records: one reward claim (sort 1901, section 3), one box
     // claim (40), each picture served once.
@@ -222,9 +186,9 @@ TEST(PlayerActivity, AScriptedWalkClaimsARewardAndATaskBoxAndOpensAnEventsPage)
     for (const PlatformJson& record : peer.Requests())
     {
         if (record.TextOf("name") == "RewardCenterClaim")
-            claims.push_back(ActivityField(record, "sort") + "/" + ActivityField(record, "section"));
+            claims.push_back(RecordedField(record, "sort") + "/" + RecordedField(record, "section"));
         if (record.TextOf("name") == "TaskPointsClaim")
-            boxes.push_back(ActivityField(record, "threshold"));
+            boxes.push_back(RecordedField(record, "threshold"));
         lists += record.TextOf("name") == "RewardCenter";
     }
     EXPECT_EQ(std::vector<std::string>{"1901/3"}, claims);
@@ -241,23 +205,23 @@ TEST(PlayerActivity, AScriptedWalkClaimsARewardAndATaskBoxAndOpensAnEventsPage)
     std::vector<uint8_t> rgba;
     unsigned width = 0, height = 0;
     ASSERT_TRUE(ReadPng(bundle + "/home/Documents/centre.png", rgba, width, height));
-    const ActivityRect claimed = ActivityRectOf(output, "claimed a001");
-    EXPECT_GT(ActivityCount(rgba, width, height, claimed, 40, 200, 80), 3000u) << ActivityLine(output, "rect claimed");
+    const ScreenRect claimed = ProbeRect(output, kActivityProbe, "claimed a001");
+    EXPECT_GT(ActivityCount(rgba, width, height, claimed, 40, 200, 80), 3000u) << ProbeLine(output, kActivityProbe, "rect claimed");
     ASSERT_TRUE(ReadPng(bundle + "/home/Documents/calendar.png", rgba, width, height));
     for (int day = 1; day <= 4; ++day)
     {
-        const ActivityRect r = ActivityRectOf(output, "day " + std::to_string(day));
+        const ScreenRect r = ProbeRect(output, kActivityProbe, "day " + std::to_string(day));
         const size_t blue = ActivityCount(rgba, width, height, r, 60, 120, 240);
         if (day <= 3)
-            EXPECT_GT(blue, 1500u) << "day " << day << " " << ActivityLine(output, "rect day " + std::to_string(day));
+            EXPECT_GT(blue, 1500u) << "day " << day << " " << ProbeLine(output, kActivityProbe, "rect day " + std::to_string(day));
         else
             EXPECT_LT(blue, 50u) << "day 4 is not taken";
     }
     ASSERT_TRUE(ReadPng(bundle + "/home/Documents/tasks.png", rgba, width, height));
-    EXPECT_GT(ActivityCount(rgba, width, height, ActivityRectOf(output, "box 40"), 240, 200, 40), 5000u)
-        << ActivityLine(output, "rect box 40");
-    EXPECT_LT(ActivityCount(rgba, width, height, ActivityRectOf(output, "box 80"), 240, 200, 40), 50u)
-        << ActivityLine(output, "rect box 80");
+    EXPECT_GT(ActivityCount(rgba, width, height, ProbeRect(output, kActivityProbe, "box 40"), 240, 200, 40), 5000u)
+        << ProbeLine(output, kActivityProbe, "rect box 40");
+    EXPECT_LT(ActivityCount(rgba, width, height, ProbeRect(output, kActivityProbe, "box 80"), 240, 200, 40), 50u)
+        << ProbeLine(output, kActivityProbe, "rect box 80");
 }
 
 namespace
@@ -323,32 +287,32 @@ TEST(PlayerActivity, TheFeatureMenuTheCategoryListAndThePicturePagesInOneRun)
              "menu side1 open waiting True at once True opened territory_map popups 0",
          })
         EXPECT_NE(std::string::npos, output.find("ActivityProbe " + line + " stack "))
-            << line << "\n  nearest: " << ActivityLine(output, line.substr(0, 12));
+            << line << "\n  nearest: " << ProbeLine(output, kActivityProbe, line.substr(0, 12));
     // The menu's territory record request carries the common field set to
     // 1 (the territory map it opens asks with 2 for itself).
     size_t menuRecords = 0;
     for (const PlatformJson& record : peer.Requests())
-        menuRecords += record.TextOf("name") == "RecordRefresh" && ActivityField(record, "type") == "1";
+        menuRecords += record.TextOf("name") == "RecordRefresh" && RecordedField(record, "type") == "1";
     EXPECT_EQ(1u, menuRecords) << "only the open territory asks for its record";
     // The category list of the same run: tabs 4 and 8 at the anchor's x +
     // 110 and + 320, 40 below it; the lists scrolled to their marks. Then
     // the picture pages and the message button.
     EXPECT_EQ("categories tabs Tab4@-210,420 Tab8@0,420 current 4 lit 4 entries 3 moved 115 marker mark_on",
-              ActivityLine(output, "categories tabs"))
+              ProbeLine(output, kActivityProbe, "categories tabs"))
         << output;
-    EXPECT_EQ("categories tab 8 entries 5 moved 224 lit 8 current 8", ActivityLine(output, "categories tab 8"))
+    EXPECT_EQ("categories tab 8 entries 5 moved 224 lit 8 current 8", ProbeLine(output, kActivityProbe, "categories tab 8"))
         << output;
-    EXPECT_EQ("pages kept loaded loaded loaded none none none up 1", ActivityLine(output, "pages ")) << output;
-    EXPECT_EQ("tasks twice sent", ActivityLine(output, "tasks twice")) << output;
+    EXPECT_EQ("pages kept loaded loaded loaded none none none up 1", ProbeLine(output, kActivityProbe, "pages ")) << output;
+    EXPECT_EQ("tasks twice sent", ProbeLine(output, kActivityProbe, "tasks twice")) << output;
     EXPECT_EQ(1u, ActivityRequests(peer, "TaskPointsClaim")) << "a second tap before the answer sends nothing";
     // Answers that reach a page after it was closed leave the wait of the
     // page below alone and build nothing.
     for (const std::string page : {"centre", "centre claim", "board", "signin", "categories", "category tab"})
         EXPECT_NE(std::string::npos, output.find("ActivityProbe late " + page + " waiting True threw False top "))
-            << page << "\n  nearest: " << ActivityLine(output, "late " + page + " ");
+            << page << "\n  nearest: " << ProbeLine(output, kActivityProbe, "late " + page + " ");
     // Broken answers to open pages: the wait comes down and nothing throws.
     for (const std::string page : {"centre", "board", "signin", "categories"})
-        EXPECT_EQ("broken " + page + " waiting False threw False", ActivityLine(output, "broken " + page + " ")) << output;
+        EXPECT_EQ("broken " + page + " waiting False threw False", ProbeLine(output, kActivityProbe, "broken " + page + " ")) << output;
 }
 
 // The calendar check across a restart: the first record of a player asks
@@ -365,9 +329,9 @@ TEST(PlayerActivity, TheCalendarCheckKeepsItsKeysPerPlayerAcrossARestart)
     std::string bundle;
     const std::string first = ActivityRun("check1", peer, "", 600, &bundle);
     ASSERT_NE(std::string::npos, first.find("ActivityProbe done")) << first;
-    EXPECT_EQ("check1 keys before False", ActivityLine(first, "check1 keys before")) << first;
-    EXPECT_EQ("check1 keys after True 3", ActivityLine(first, "check1 keys after")) << first;
-    EXPECT_EQ("check1 calendar False", ActivityLine(first, "check1 calendar")) << first;
+    EXPECT_EQ("check1 keys before False", ProbeLine(first, kActivityProbe, "check1 keys before")) << first;
+    EXPECT_EQ("check1 keys after True 3", ProbeLine(first, kActivityProbe, "check1 keys after")) << first;
+    EXPECT_EQ("check1 calendar False", ProbeLine(first, kActivityProbe, "check1 calendar")) << first;
     EXPECT_EQ(0u, ActivityRequests(peer, "SignInCalendar"));
     // A second bundle whose probe runs the second half, on a copy of the
     // first run's home (its preference file).
@@ -384,10 +348,10 @@ TEST(PlayerActivity, TheCalendarCheckKeepsItsKeysPerPlayerAcrossARestart)
         return ActivityRun("check2", peer, next, 2000, nullptr);
     }();
     ASSERT_NE(std::string::npos, second.find("ActivityProbe done")) << second;
-    EXPECT_EQ("check2 keys before 3", ActivityLine(second, "check2 keys before")) << second;
-    EXPECT_EQ("check2 calendar mode over marks xxxT---------------- kept 4", ActivityLine(second, "check2 calendar"))
+    EXPECT_EQ("check2 keys before 3", ProbeLine(second, kActivityProbe, "check2 keys before")) << second;
+    EXPECT_EQ("check2 calendar mode over marks xxxT---------------- kept 4", ProbeLine(second, kActivityProbe, "check2 calendar"))
         << second;
-    EXPECT_EQ("check2 closed True", ActivityLine(second, "check2 closed")) << second;
+    EXPECT_EQ("check2 closed True", ProbeLine(second, kActivityProbe, "check2 closed")) << second;
     EXPECT_EQ(1u, ActivityRequests(peer, "SignInCalendar")) << ReadText(peer.state + "/requests.jsonl");
 }
 
@@ -444,7 +408,7 @@ TEST(PlayerActivity, TheNavigationBarWalksThePagesToTheSignInCardSummary)
     };
     const auto rect = [&line](const std::string& name)
     {
-        ActivityRect r;
+        ScreenRect r;
         std::sscanf(line("rect " + name + " ").c_str() + 6 + name.size(), "%d %d %d %d", &r.left, &r.top, &r.right,
                     &r.bottom);
         return r;
@@ -473,7 +437,7 @@ TEST(PlayerActivity, TheNavigationBarWalksThePagesToTheSignInCardSummary)
     std::vector<uint8_t> rgba;
     unsigned width = 0, height = 0;
     ASSERT_TRUE(ReadPng(bundle + "/home/Documents/signin_summary.png", rgba, width, height));
-    const ActivityRect frameRect = rect("frame");
+    const ScreenRect frameRect = rect("frame");
     const size_t frameArea = size_t(frameRect.right - frameRect.left) * size_t(frameRect.bottom - frameRect.top);
     ASSERT_GT(frameArea, 0u) << line("rect frame");
     // Type 2's frame colour over most of the frame (the picture and labels
@@ -482,7 +446,7 @@ TEST(PlayerActivity, TheNavigationBarWalksThePagesToTheSignInCardSummary)
     EXPECT_LT(ActivityCount(rgba, width, height, frameRect, 200, 60, 60), frameArea / 50) << line("rect frame");
     for (int star = 1; star <= 5; ++star)
     {
-        const ActivityRect r = rect("star " + std::to_string(star));
+        const ScreenRect r = rect("star " + std::to_string(star));
         const size_t lit = ActivityCount(rgba, width, height, r, 255, 210, 0);
         if (star <= 2)
             EXPECT_GT(lit, 20u) << "star " << star << " " << line("rect star " + std::to_string(star));

@@ -18,49 +18,13 @@
 
 namespace
 {
-std::string CampaignLine(const std::string& output, const std::string& start)
-{
-    const size_t at = output.find("CampaignProbe " + start);
-    if (at == std::string::npos)
-        return "(no line " + start + ")";
-    const size_t end = output.find('\n', at);
-    return output.substr(at + 14, end == std::string::npos ? std::string::npos : end - at - 14);
-}
-
-struct CampaignRect
-{
-    int left = 0, top = 0, right = 0, bottom = 0;
-};
-
-CampaignRect CampaignRectOf(const std::string& output, const std::string& name)
-{
-    CampaignRect r;
-    std::sscanf(CampaignLine(output, "rect " + name + " ").c_str(), "rect %*s %d %d %d %d", &r.left, &r.top, &r.right, &r.bottom);
-    return r;
-}
+// The probe whose console lines the run is read by.
+const char* const kCampaignProbe = "CampaignProbe";
 
 // Pixels inside the rectangle (top-left origin) near the stars' gold.
-size_t GoldPixels(const std::vector<uint8_t>& rgba, unsigned width, unsigned height, const CampaignRect& r)
+size_t GoldPixels(const std::vector<uint8_t>& rgba, unsigned width, unsigned height, const ScreenRect& r)
 {
-    size_t n = 0;
-    for (int y = std::max(0, r.top); y < std::min<int>(height, r.bottom); ++y)
-        for (int x = std::max(0, r.left); x < std::min<int>(width, r.right); ++x)
-        {
-            const uint8_t* p = PixelAt(rgba, width, height, x, height - 1 - y);
-            if (p[0] > 215 && p[1] > 170 && p[1] < 240 && p[2] < 60)
-                ++n;
-        }
-    return n;
-}
-
-std::string CampaignField(const PlatformJson& record, const std::string& field)
-{
-    const PlatformJson* form = record.Find("form");
-    if (form != nullptr)
-        for (const PlatformJson& pair : form->items)
-            if (pair.items.size() == 2 && pair.items[0].text == field)
-                return pair.items[1].text;
-    return "(none)";
+    return PixelsWhere(rgba, width, height, r, [](const uint8_t* p) { return p[0] > 215 && p[1] > 170 && p[1] < 240 && p[2] < 60; });
 }
 
 // The taps' frames: each comes after the probe is ready for it (logged).
@@ -108,47 +72,47 @@ TEST(PlayerCampaign, TheChapterMapPlaysTheFirstStageFromTheInputFileAndTheStageP
 
     // The map: the open stages at (x - 480, 320 - y), the first with its two
     // stars; chapter 2 locked; 2 of 9 stars, 22 %.
-    EXPECT_EQ("map 11 at -180,-100 stars 2; 12 at 0,10 stars 0; _; _ stars 2 / 9 percent 22", CampaignLine(output, "map ")) << output;
-    EXPECT_EQ("buttons False True selected 0", CampaignLine(output, "buttons")) << output;
+    EXPECT_EQ("map 11 at -180,-100 stars 2; 12 at 0,10 stars 0; _; _ stars 2 / 9 percent 22", ProbeLine(output, kCampaignProbe, "map ")) << output;
+    EXPECT_EQ("buttons False True selected 0", ProbeLine(output, kCampaignProbe, "buttons")) << output;
     // No chapter shows its complete mark yet (the locked one neither); the
     // pictures the screens set are the kit's: the selected button's frame,
     // the locked one's own, the banner, the opening stage's kind, the stage
     // popup's and the attempt popup's stage pictures and its floor image.
-    EXPECT_EQ("done marks False False", CampaignLine(output, "done marks")) << output;
-    EXPECT_EQ("pictures map chapter_frame, Button, banner__1, stage_kind_opening", CampaignLine(output, "pictures map")) << output;
-    EXPECT_EQ("pictures popup stage___c1_1", CampaignLine(output, "pictures popup")) << output;
-    EXPECT_EQ("pictures attempt stage___c1_4, go", CampaignLine(output, "pictures attempt")) << output;
+    EXPECT_EQ("done marks False False", ProbeLine(output, kCampaignProbe, "done marks")) << output;
+    EXPECT_EQ("pictures map chapter_frame, Button, banner__1, stage_kind_opening", ProbeLine(output, kCampaignProbe, "pictures map")) << output;
+    EXPECT_EQ("pictures popup stage___c1_1", ProbeLine(output, kCampaignProbe, "pictures popup")) << output;
+    EXPECT_EQ("pictures attempt stage___c1_4, go", ProbeLine(output, kCampaignProbe, "pictures attempt")) << output;
     // Each tap came after the screen was ready for it and hit its control.
     for (int i = 0; i < 3; ++i)
-        EXPECT_EQ(0u, CampaignLine(output, "ready for tap " + std::to_string(i)).find("ready for tap " + std::to_string(i) + " True")) << output;
-    EXPECT_EQ("tap 0 hits Stage Node(Clone)", CampaignLine(output, "tap 0 hits")) << output;
-    EXPECT_EQ("tap 1 hits Start", CampaignLine(output, "tap 1 hits")) << output;
-    EXPECT_EQ("tap 2 hits Close", CampaignLine(output, "tap 2 hits")) << output;
+        EXPECT_EQ(0u, ProbeLine(output, kCampaignProbe, "ready for tap " + std::to_string(i)).find("ready for tap " + std::to_string(i) + " True")) << output;
+    EXPECT_EQ("tap 0 hits Stage Node(Clone)", ProbeLine(output, kCampaignProbe, "tap 0 hits")) << output;
+    EXPECT_EQ("tap 1 hits Start", ProbeLine(output, kCampaignProbe, "tap 1 hits")) << output;
+    EXPECT_EQ("tap 2 hits Close", ProbeLine(output, kCampaignProbe, "tap 2 hits")) << output;
     // The popup: two star icons, the next step's cost; the three step views
     // of the stage, only the next step's collider on, the fourth view hidden.
-    EXPECT_EQ("popup True stars 2 cost 5 icons 2", CampaignLine(output, "popup ")) << output;
-    EXPECT_EQ("steps 0:True:False:True:False 1:True:False:True:False 2:True:True:False:True 3:False:True:True:True", CampaignLine(output, "steps")) << output;
-    EXPECT_EQ("battle mode 0 key 11 result 1 popup True", CampaignLine(output, "battle ")) << output;
+    EXPECT_EQ("popup True stars 2 cost 5 icons 2", ProbeLine(output, kCampaignProbe, "popup ")) << output;
+    EXPECT_EQ("steps 0:True:False:True:False 1:True:False:True:False 2:True:True:False:True 3:False:True:True:True", ProbeLine(output, kCampaignProbe, "steps")) << output;
+    EXPECT_EQ("battle mode 0 key 11 result 1 popup True", ProbeLine(output, kCampaignProbe, "battle ")) << output;
     // The won battle: the third star, the stage complete, the energy the
     // peer charged (30 - 5) and its coin balance; the card of grade 5 raised
     // the highest recorded grade.
-    EXPECT_EQ("after 11 at -180,-100 stars 3; 12 at 0,10 stars 0; _; _ stars 3 / 9 percent 33", CampaignLine(output, "after ")) << output;
-    EXPECT_EQ("progress 11 stars 3 complete True energy 25 gold 600 highest 5", CampaignLine(output, "progress 11")) << output;
+    EXPECT_EQ("after 11 at -180,-100 stars 3; 12 at 0,10 stars 0; _; _ stars 3 / 9 percent 33", ProbeLine(output, kCampaignProbe, "after ")) << output;
+    EXPECT_EQ("progress 11 stars 3 complete True energy 25 gold 600 highest 5", ProbeLine(output, kCampaignProbe, "progress 11")) << output;
 
     // The result's rules: no star from a lost battle or a win grade other
     // than 1; a first win creates the record with one star and opens the
     // next stage; the energy the answer carries; a bad item and a null
     // result logged.
-    EXPECT_EQ("rules lost True grade True created 1 new True energy 19 open 3", CampaignLine(output, "rules ")) << output;
+    EXPECT_EQ("rules lost True grade True created 1 new True energy 19 open 3", ProbeLine(output, kCampaignProbe, "rules ")) << output;
     EXPECT_NE(std::string::npos, output.find("CampaignRewards: an item text without a number after its underscore: coin_x")) << output;
     EXPECT_NE(std::string::npos, output.find("ChapterMapScreen: a battle without a result")) << output;
     // The complete stage: the last step's repeat cost, no next-star mark;
     // three runs at the peer (energy 25 - 3 x 3) with the summary, two
     // grouped notices; the opponents with min(3 + 1, 5) icons.
-    EXPECT_EQ("complete popup cost 3 next mark False", CampaignLine(output, "complete popup")) << output;
-    EXPECT_EQ("runs energy 16 gold 690 notices 3", CampaignLine(output, "runs ")) << output;
+    EXPECT_EQ("complete popup cost 3 next mark False", ProbeLine(output, kCampaignProbe, "complete popup")) << output;
+    EXPECT_EQ("runs energy 16 gold 690 notices 3", ProbeLine(output, kCampaignProbe, "runs ")) << output;
     // Another player's name is shown as it is: its brackets are no colour.
-    EXPECT_EQ("opponents mode 3 | u1 [ff0000]Bo plain Lv.12 icons 4 | u2 Cy plain Lv.14 icons 4", CampaignLine(output, "opponents ")) << output;
+    EXPECT_EQ("opponents mode 3 | u1 [ff0000]Bo plain Lv.12 icons 4 | u2 Cy plain Lv.14 icons 4", ProbeLine(output, kCampaignProbe, "opponents ")) << output;
 
     // The maze stage's attempt popup: the floor state, the maze floor
     // screen by its path with the stage and floor; the floor of the maze the
@@ -157,30 +121,30 @@ TEST(PlayerCampaign, TheChapterMapPlaysTheFirstStageFromTheInputFileAndTheStageP
     // the map with the popup. Then a free attempt (no gems), a paid one
     // through the price overlay (the peer's 40), a multi-run (the peer's 35)
     // with its summary, card and pair notices.
-    EXPECT_EQ("attempt status stage.floor free False multi 5", CampaignLine(output, "attempt ")) << output;
-    EXPECT_EQ("floor maze_floor_01 key 14 floor 1", CampaignLine(output, "floor ")) << output;
-    EXPECT_EQ("maze floor maze1 1/3 first 0/1 at (1, 0) refusals 0", CampaignLine(output, "maze floor")) << output;
-    EXPECT_EQ("maze walked to (3, 1) battle cell -2", CampaignLine(output, "maze walked")) << output;
+    EXPECT_EQ("attempt status stage.floor free False multi 5", ProbeLine(output, kCampaignProbe, "attempt ")) << output;
+    EXPECT_EQ("floor maze_floor_01 key 14 floor 1", ProbeLine(output, kCampaignProbe, "floor ")) << output;
+    EXPECT_EQ("maze floor maze1 1/3 first 0/1 at (1, 0) refusals 0", ProbeLine(output, kCampaignProbe, "maze floor")) << output;
+    EXPECT_EQ("maze walked to (3, 1) battle cell -2", ProbeLine(output, kCampaignProbe, "maze walked")) << output;
     // The maze battle costs 2 of the one energy balance the stages charge
     // too (16 after the runs).
-    EXPECT_EQ("maze battle won at (3, 0) cell -1 first 1/1 battles 1 energy 14", CampaignLine(output, "maze battle won")) << output;
-    EXPECT_EQ("back on the map popup True", CampaignLine(output, "back on the map")) << output;
-    EXPECT_EQ("free attempt gems 50 free left 0", CampaignLine(output, "free attempt")) << output;
-    EXPECT_EQ("price stage.attempt", CampaignLine(output, "price")) << output;
-    EXPECT_EQ("paid attempt gems 40", CampaignLine(output, "paid attempt")) << output;
-    EXPECT_EQ("multi-run gems 35 notices 3", CampaignLine(output, "multi-run")) << output;
+    EXPECT_EQ("maze battle won at (3, 0) cell -1 first 1/1 battles 1 energy 14", ProbeLine(output, kCampaignProbe, "maze battle won")) << output;
+    EXPECT_EQ("back on the map popup True", ProbeLine(output, kCampaignProbe, "back on the map")) << output;
+    EXPECT_EQ("free attempt gems 50 free left 0", ProbeLine(output, kCampaignProbe, "free attempt")) << output;
+    EXPECT_EQ("price stage.attempt", ProbeLine(output, kCampaignProbe, "price")) << output;
+    EXPECT_EQ("paid attempt gems 40", ProbeLine(output, kCampaignProbe, "paid attempt")) << output;
+    EXPECT_EQ("multi-run gems 35 notices 3", ProbeLine(output, kCampaignProbe, "multi-run")) << output;
 
     // The challenges: the first row selected at a first visit, both rows set
     // (a picture id that is no number only logged), a fight's coins, the
     // detail's bar and its reset.
-    const std::string rows = CampaignLine(output, "challenges");
+    const std::string rows = ProbeLine(output, kCampaignProbe, "challenges");
     EXPECT_NE(std::string::npos, rows.find("selected ch1 |")) << rows;
     EXPECT_NE(std::string::npos, rows.find("ch1 [ff4040]0[-]/10 row_selected ready True done False")) << rows;
     EXPECT_NE(std::string::npos, rows.find("ch2 [ff4040]2[-]/10 row_normal ready True done False")) << rows;
     EXPECT_NE(std::string::npos, output.find("ChallengeRow: a picture id the icon paths cannot read: x1")) << output;
-    EXPECT_EQ("challenge fight coins 50 exp 195", CampaignLine(output, "challenge fight")) << output;
-    EXPECT_EQ("detail [ff4040]2[-]/10 bar True 80", CampaignLine(output, "detail ")) << output;
-    EXPECT_EQ("reset [ff4040]0[-]/10 bar False", CampaignLine(output, "reset ")) << output;
+    EXPECT_EQ("challenge fight coins 50 exp 195", ProbeLine(output, kCampaignProbe, "challenge fight")) << output;
+    EXPECT_EQ("detail [ff4040]2[-]/10 bar True 80", ProbeLine(output, kCampaignProbe, "detail ")) << output;
+    EXPECT_EQ("reset [ff4040]0[-]/10 bar False", ProbeLine(output, kCampaignProbe, "reset ")) << output;
 
     // The peer's record: the stage battle with the stage as its key, the
     // state by the stage code, the attempts by the chapter, the fight of the
@@ -190,25 +154,25 @@ TEST(PlayerCampaign, TheChapterMapPlaysTheFirstStageFromTheInputFileAndTheStageP
     {
         const std::string name = record.TextOf("name");
         if (name == "FightMode0")
-            EXPECT_EQ("11", CampaignField(record, "opponent"));
+            EXPECT_EQ("11", RecordedField(record, "opponent"));
         if (name == "StageState")
-            EXPECT_EQ("c1", CampaignField(record, "stage_code"));
+            EXPECT_EQ("c1", RecordedField(record, "stage_code"));
         if (name == "StageAttempt" || name == "StageMultiRun")
-            EXPECT_EQ("1", CampaignField(record, "stage_code"));
+            EXPECT_EQ("1", RecordedField(record, "stage_code"));
         if (name == "FightStage")
-            EXPECT_EQ("ch2", CampaignField(record, "target"));
+            EXPECT_EQ("ch2", RecordedField(record, "target"));
         if (name == "MazeFloor")
         {
-            EXPECT_EQ("maze1", CampaignField(record, "maze_ident"));
-            EXPECT_EQ("1", CampaignField(record, "floor"));
+            EXPECT_EQ("maze1", RecordedField(record, "maze_ident"));
+            EXPECT_EQ("1", RecordedField(record, "floor"));
         }
         if (name == "FightMode2")
         {
-            EXPECT_EQ("maze1", CampaignField(record, "entry_text"));
-            EXPECT_EQ("3", CampaignField(record, "num"));
+            EXPECT_EQ("maze1", RecordedField(record, "entry_text"));
+            EXPECT_EQ("3", RecordedField(record, "num"));
         }
         if (name == "ChallengeReset")
-            EXPECT_EQ("ch2", CampaignField(record, "challenge_id"));
+            EXPECT_EQ("ch2", RecordedField(record, "challenge_id"));
         if (name == "CampaignProgress" || name == "FightMode0" || name == "MazeFloor" || name == "FightMode2" || name == "StageAttempt" || name == "StageMultiRun" || name == "Challenges" ||
             name == "FightStage" || name == "ChallengeReset")
             names.push_back(name);
@@ -221,13 +185,13 @@ TEST(PlayerCampaign, TheChapterMapPlaysTheFirstStageFromTheInputFileAndTheStageP
         if (record.TextOf("name") == "StageRun")
         {
             ++runs;
-            EXPECT_EQ("11", CampaignField(record, "stage_id"));
-            EXPECT_EQ("1", CampaignField(record, "run_mode"));
+            EXPECT_EQ("11", RecordedField(record, "stage_id"));
+            EXPECT_EQ("1", RecordedField(record, "run_mode"));
         }
         if (record.TextOf("name") == "CampaignOpponents")
         {
             ++opponents;
-            EXPECT_EQ("3", CampaignField(record, "mode"));
+            EXPECT_EQ("3", RecordedField(record, "mode"));
         }
     }
     EXPECT_EQ(1u, runs);
@@ -241,12 +205,12 @@ TEST(PlayerCampaign, TheChapterMapPlaysTheFirstStageFromTheInputFileAndTheStageP
     std::vector<uint8_t> rgba;
     unsigned width = 0, height = 0;
     ASSERT_TRUE(ReadPng(bundle + "/home/Documents/map.png", rgba, width, height));
-    const size_t two = GoldPixels(rgba, width, height, CampaignRectOf(output, "stars11"));
+    const size_t two = GoldPixels(rgba, width, height, ProbeRect(output, kCampaignProbe, "stars11"));
     ASSERT_TRUE(ReadPng(bundle + "/home/Documents/stars.png", rgba, width, height));
-    const size_t three = GoldPixels(rgba, width, height, CampaignRectOf(output, "stars11after"));
-    EXPECT_GT(two, 150u) << CampaignLine(output, "rect stars11");
+    const size_t three = GoldPixels(rgba, width, height, ProbeRect(output, kCampaignProbe, "stars11after"));
+    EXPECT_GT(two, 150u) << ProbeLine(output, kCampaignProbe, "rect stars11");
     EXPECT_GT(three, two + two / 3) << two << " gold pixels before, " << three << " after";
     EXPECT_LT(three, two * 2) << two << " gold pixels before, " << three << " after";
     ASSERT_TRUE(ReadPng(bundle + "/home/Documents/popup.png", rgba, width, height));
-    EXPECT_GT(GoldPixels(rgba, width, height, CampaignRectOf(output, "popupstars")), 200u) << CampaignLine(output, "rect popupstars");
+    EXPECT_GT(GoldPixels(rgba, width, height, ProbeRect(output, kCampaignProbe, "popupstars")), 200u) << ProbeLine(output, kCampaignProbe, "rect popupstars");
 }

@@ -17,42 +17,16 @@
 
 namespace
 {
-std::string FriendsLine(const std::string& output, const std::string& start)
-{
-    const size_t at = output.find("FriendsProbe " + start);
-    if (at == std::string::npos)
-        return "(no line " + start + ")";
-    const size_t end = output.find('\n', at);
-    return output.substr(at + 13, end == std::string::npos ? std::string::npos : end - at - 13);
-}
-
-struct FriendsRect
-{
-    int left = 0, top = 0, right = 0, bottom = 0;
-};
-
-FriendsRect FriendsRectOf(const std::string& output, const std::string& what)
-{
-    FriendsRect r;
-    std::sscanf(FriendsLine(output, "rect " + what + " ").c_str(), "rect %*s %d %d %d %d", &r.left, &r.top, &r.right, &r.bottom);
-    return r;
-}
+// The probe whose console lines the run is read by.
+const char* const kFriendsProbe = "FriendsProbe";
+// How far each channel of a pixel may lie from the colour it is counted as.
+const int kFriendsTolerance = 30;
 
 // The share of the rectangle's inner pixels (a 4-pixel margin left out)
 // near the colour.
-double FriendsShare(const std::vector<uint8_t>& rgba, unsigned width, unsigned height, const FriendsRect& r, int red, int green,
-                    int blue)
+double FriendsShare(const std::vector<uint8_t>& rgba, unsigned width, unsigned height, const ScreenRect& r, int red, int green, int blue)
 {
-    size_t n = 0, all = 0;
-    for (int y = std::max(0, r.top + 4); y < std::min<int>(height, r.bottom - 4); ++y)
-        for (int x = std::max(0, r.left + 4); x < std::min<int>(width, r.right - 4); ++x)
-        {
-            const uint8_t* p = PixelAt(rgba, width, height, x, height - 1 - y);
-            ++all;
-            if (std::abs(p[0] - red) < 30 && std::abs(p[1] - green) < 30 && std::abs(p[2] - blue) < 30)
-                ++n;
-        }
-    return all ? double(n) / all : 0.0;
+    return ShareNear(rgba, width, height, Inset(r, 4, 4), red, green, blue, kFriendsTolerance);
 }
 
 // The friends of the scenario: f1 can be claimed from, f2 not; every friend
@@ -154,43 +128,43 @@ TEST(PlayerFriends, TheFriendListRequestsProfileAndMailboxActAtThePeerByScripted
     const std::string output = RunFriendsProbe(peer, "road", tapList, pointList, 2600, input, &bundle);
     ASSERT_NE(std::string::npos, output.find("FriendsProbe done")) << output;
     for (int i = 0; i < 7; ++i)
-        EXPECT_EQ("ready for tap " + std::to_string(i) + " True", FriendsLine(output, "ready for tap " + std::to_string(i))) << output;
+        EXPECT_EQ("ready for tap " + std::to_string(i) + " True", ProbeLine(output, kFriendsProbe, "ready for tap " + std::to_string(i))) << output;
 
     // The join: ten rows for 25 friends, the count once both answers are in,
     // the badge of the profile's count; the rows follow the records' flags,
     // the names escaped, the none-marker a placeholder.
-    EXPECT_EQ("home True chat True bottom home True", FriendsLine(output, "home True"));
-    EXPECT_EQ("list rows 10 shown 10 count [25/26] badge True overlay False", FriendsLine(output, "list rows")) << output;
-    EXPECT_EQ("row 0 f1 [Ann] [Level 11] [75%] [101] claim claim_ready True send send_ready_ok True", FriendsLine(output, "row 0"));
+    EXPECT_EQ("home True chat True bottom home True", ProbeLine(output, kFriendsProbe, "home True"));
+    EXPECT_EQ("list rows 10 shown 10 count [25/26] badge True overlay False", ProbeLine(output, kFriendsProbe, "list rows")) << output;
+    EXPECT_EQ("row 0 f1 [Ann] [Level 11] [75%] [101] claim claim_ready True send send_ready_ok True", ProbeLine(output, kFriendsProbe, "row 0"));
     EXPECT_EQ("row 1 f2 [[\\u200Bff0000]Bob[\\u200B-] <b>x</b>] [Level 12] [0%] [-] claim claim_done False send send_ready_ok True",
-              FriendsLine(output, "row 1"));
-    EXPECT_EQ("point claim0 480 120", FriendsLine(output, "point claim0")) << "the claim tap's point";
+              ProbeLine(output, kFriendsProbe, "row 1"));
+    EXPECT_EQ("point claim0 480 120", ProbeLine(output, kFriendsProbe, "point claim0")) << "the claim tap's point";
     // The scripted claim: energy 7 -> 8 from the success answer, the done
     // picture, the button disabled; a second click sends nothing.
-    EXPECT_EQ("claimed energy 7 -> 8 claim claim_done False flag False", FriendsLine(output, "claimed")) << output;
-    EXPECT_EQ("second claim pending False", FriendsLine(output, "second claim")) << output;
-    EXPECT_EQ("sent send_done_ok False energy 8", FriendsLine(output, "sent ")) << output;
+    EXPECT_EQ("claimed energy 7 -> 8 claim claim_done False flag False", ProbeLine(output, kFriendsProbe, "claimed")) << output;
+    EXPECT_EQ("second claim pending False", ProbeLine(output, kFriendsProbe, "second claim")) << output;
+    EXPECT_EQ("sent send_done_ok False energy 8", ProbeLine(output, kFriendsProbe, "sent ")) << output;
     EXPECT_EQ(1u, FriendsCount(peer, "FriendAccept"));
     EXPECT_EQ(1u, FriendsCount(peer, "FriendRefuse"));
     // Dragging five rows in one frame moves five slots; no row is made.
-    const std::string dragged = FriendsLine(output, "dragged slots");
+    const std::string dragged = ProbeLine(output, kFriendsProbe, "dragged slots");
     EXPECT_EQ("dragged slots 3,4,5,6,7,8,9,10,11,12 last f13 [Friend 13] children 10", dragged) << output;
-    EXPECT_EQ("back slots -1h,0,1,2,3,4,5,6,7,8", FriendsLine(output, "back slots")) << output;
-    EXPECT_EQ("reload badges 1 rows 10 children 10 count [25/26]", FriendsLine(output, "reload badges")) << output;
+    EXPECT_EQ("back slots -1h,0,1,2,3,4,5,6,7,8", ProbeLine(output, kFriendsProbe, "back slots")) << output;
+    EXPECT_EQ("reload badges 1 rows 10 children 10 count [25/26]", ProbeLine(output, kFriendsProbe, "reload badges")) << output;
 
     // The requests: opening them removes the badge and the count; the tap
     // selects the first, the accept reaches the limit, a second accept at
     // the limit sends nothing, the list reloads with the new friend.
-    EXPECT_EQ("requests 2 count [25/26] badge after False side count 0", FriendsLine(output, "requests ")) << output;
-    EXPECT_EQ("selected r1 background s1 accept accept_btn_s", FriendsLine(output, "selected")) << output;
-    EXPECT_EQ("accepted count [26/26] rows 1 reload True", FriendsLine(output, "accepted")) << output;
-    EXPECT_EQ("at the limit busy False", FriendsLine(output, "at the limit")) << output;
+    EXPECT_EQ("requests 2 count [25/26] badge after False side count 0", ProbeLine(output, kFriendsProbe, "requests ")) << output;
+    EXPECT_EQ("selected r1 background s1 accept accept_btn_s", ProbeLine(output, kFriendsProbe, "selected")) << output;
+    EXPECT_EQ("accepted count [26/26] rows 1 reload True", ProbeLine(output, kFriendsProbe, "accepted")) << output;
+    EXPECT_EQ("at the limit busy False", ProbeLine(output, kFriendsProbe, "at the limit")) << output;
     EXPECT_EQ(1u, FriendsCount(peer, "FriendRequestAnswer")) << "the accept at the limit sent nothing";
-    EXPECT_EQ("reloaded count [26/26] rows 10 children 10 badges 1", FriendsLine(output, "reloaded")) << output;
+    EXPECT_EQ("reloaded count [26/26] rows 10 children 10 badges 1", ProbeLine(output, kFriendsProbe, "reloaded")) << output;
 
     // The profile panel and the private line the peer's channel received.
-    EXPECT_EQ("profile f2 [[\\u200Bff0000]Bob[\\u200B-] <b>x</b>] [-] [Level 12] group [No motto yet.]", FriendsLine(output, "profile f2")) << output;
-    EXPECT_EQ("whisper top home True target f2", FriendsLine(output, "whisper")) << output;
+    EXPECT_EQ("profile f2 [[\\u200Bff0000]Bob[\\u200B-] <b>x</b>] [-] [Level 12] group [No motto yet.]", ProbeLine(output, kFriendsProbe, "profile f2")) << output;
+    EXPECT_EQ("whisper top home True target f2", ProbeLine(output, kFriendsProbe, "whisper")) << output;
     bool line = false;
     for (const PlatformJson& record : peer.Requests())
         line |= record.TextOf("channel") == "socket" && record.TextOf("to") == "f2" && record.TextOf("text").find("hello friend") != std::string::npos;
@@ -198,15 +172,15 @@ TEST(PlayerFriends, TheFriendListRequestsProfileAndMailboxActAtThePeerByScripted
 
     // The mailbox: the unread count moves with the read, the delete and the
     // read-all, each after the peer's answer; compose reaches the peer.
-    EXPECT_EQ("mails 3 unread 2 profile 2 preview [Ann:hello\\nthere] state mail_new", FriendsLine(output, "mails ")) << output;
-    EXPECT_EQ("opened [Ann] [hello|   there] icon mail_icon_det", FriendsLine(output, "opened")) << output;
-    EXPECT_EQ("after back unread 1 state mail_state_opened profile 1", FriendsLine(output, "after back")) << output;
-    EXPECT_EQ("deleted rows 2 unread 1 detail False", FriendsLine(output, "deleted")) << output;
-    EXPECT_EQ("marking 1 state before the answer mail_new", FriendsLine(output, "marking")) << "shown read only after the answer";
-    EXPECT_EQ("refused read unread 1 state mail_new profile 1", FriendsLine(output, "refused read")) << output;
-    EXPECT_EQ("all read unread 0 profile 0", FriendsLine(output, "all read")) << output;
-    EXPECT_EQ("compose panel True receiver input True", FriendsLine(output, "compose panel")) << output;
-    EXPECT_EQ("composed sent True", FriendsLine(output, "composed")) << output;
+    EXPECT_EQ("mails 3 unread 2 profile 2 preview [Ann:hello\\nthere] state mail_new", ProbeLine(output, kFriendsProbe, "mails ")) << output;
+    EXPECT_EQ("opened [Ann] [hello|   there] icon mail_icon_det", ProbeLine(output, kFriendsProbe, "opened")) << output;
+    EXPECT_EQ("after back unread 1 state mail_state_opened profile 1", ProbeLine(output, kFriendsProbe, "after back")) << output;
+    EXPECT_EQ("deleted rows 2 unread 1 detail False", ProbeLine(output, kFriendsProbe, "deleted")) << output;
+    EXPECT_EQ("marking 1 state before the answer mail_new", ProbeLine(output, kFriendsProbe, "marking")) << "shown read only after the answer";
+    EXPECT_EQ("refused read unread 1 state mail_new profile 1", ProbeLine(output, kFriendsProbe, "refused read")) << output;
+    EXPECT_EQ("all read unread 0 profile 0", ProbeLine(output, kFriendsProbe, "all read")) << output;
+    EXPECT_EQ("compose panel True receiver input True", ProbeLine(output, kFriendsProbe, "compose panel")) << output;
+    EXPECT_EQ("composed sent True", ProbeLine(output, kFriendsProbe, "composed")) << output;
 
     // The peer's records: the claim, the gift, the new friend, the request
     // left at the limit, the mails read and deleted, the mail sent as typed.
@@ -227,29 +201,29 @@ TEST(PlayerFriends, TheFriendListRequestsProfileAndMailboxActAtThePeerByScripted
     std::vector<uint8_t> rgba;
     unsigned width = 0, height = 0;
     ASSERT_TRUE(ReadPng(bundle + "/home/Documents/friends.png", rgba, width, height));
-    EXPECT_GT(FriendsShare(rgba, width, height, FriendsRectOf(output, "claim0"), 40, 200, 60), 0.9) << FriendsLine(output, "rect claim0");
-    EXPECT_GT(FriendsShare(rgba, width, height, FriendsRectOf(output, "send0"), 40, 120, 230), 0.9) << FriendsLine(output, "rect send0");
-    EXPECT_GT(FriendsShare(rgba, width, height, FriendsRectOf(output, "claim1"), 110, 110, 110), 0.9) << FriendsLine(output, "rect claim1");
+    EXPECT_GT(FriendsShare(rgba, width, height, ProbeRect(output, kFriendsProbe, "claim0"), 40, 200, 60), 0.9) << ProbeLine(output, kFriendsProbe, "rect claim0");
+    EXPECT_GT(FriendsShare(rgba, width, height, ProbeRect(output, kFriendsProbe, "send0"), 40, 120, 230), 0.9) << ProbeLine(output, kFriendsProbe, "rect send0");
+    EXPECT_GT(FriendsShare(rgba, width, height, ProbeRect(output, kFriendsProbe, "claim1"), 110, 110, 110), 0.9) << ProbeLine(output, kFriendsProbe, "rect claim1");
     // The second friend's name carries a colour tag: it is drawn in the
     // label's white, none of it red.
-    const FriendsRect name1 = FriendsRectOf(output, "name1");
-    EXPECT_GT(FriendsShare(rgba, width, height, name1, 255, 255, 255), 0.05) << FriendsLine(output, "rect name1");
-    EXPECT_EQ(0.0, FriendsShare(rgba, width, height, name1, 255, 0, 0)) << FriendsLine(output, "rect name1");
+    const ScreenRect name1 = ProbeRect(output, kFriendsProbe, "name1");
+    EXPECT_GT(FriendsShare(rgba, width, height, name1, 255, 255, 255), 0.05) << ProbeLine(output, kFriendsProbe, "rect name1");
+    EXPECT_EQ(0.0, FriendsShare(rgba, width, height, name1, 255, 0, 0)) << ProbeLine(output, kFriendsProbe, "rect name1");
     // A long name starts at its label and runs right: none of it left of
     // the row.
-    FriendsRect leftOfRow;
+    ScreenRect leftOfRow;
     leftOfRow.top = name1.top;
     leftOfRow.bottom = name1.bottom;
     leftOfRow.right = 24;
-    EXPECT_EQ(0.0, FriendsShare(rgba, width, height, leftOfRow, 255, 255, 255)) << FriendsLine(output, "rect name1");
+    EXPECT_EQ(0.0, FriendsShare(rgba, width, height, leftOfRow, 255, 255, 255)) << ProbeLine(output, kFriendsProbe, "rect name1");
     ASSERT_TRUE(ReadPng(bundle + "/home/Documents/mail.png", rgba, width, height));
-    EXPECT_GT(FriendsShare(rgba, width, height, FriendsRectOf(output, "mail0"), 230, 40, 40), 0.9) << FriendsLine(output, "rect mail0");
+    EXPECT_GT(FriendsShare(rgba, width, height, ProbeRect(output, kFriendsProbe, "mail0"), 230, 40, 40), 0.9) << ProbeLine(output, kFriendsProbe, "rect mail0");
     // The marks are snapped to their 16-pixel pictures: a smaller inside.
-    EXPECT_GT(FriendsShare(rgba, width, height, FriendsRectOf(output, "mail1"), 120, 120, 120), 0.5) << FriendsLine(output, "rect mail1");
-    EXPECT_LT(FriendsShare(rgba, width, height, FriendsRectOf(output, "mail1"), 230, 40, 40), 0.05) << "the read mail's mark is not red";
+    EXPECT_GT(FriendsShare(rgba, width, height, ProbeRect(output, kFriendsProbe, "mail1"), 120, 120, 120), 0.5) << ProbeLine(output, kFriendsProbe, "rect mail1");
+    EXPECT_LT(FriendsShare(rgba, width, height, ProbeRect(output, kFriendsProbe, "mail1"), 230, 40, 40), 0.05) << "the read mail's mark is not red";
     ASSERT_TRUE(ReadPng(bundle + "/home/Documents/mailread.png", rgba, width, height));
-    EXPECT_GT(FriendsShare(rgba, width, height, FriendsRectOf(output, "mail0"), 120, 120, 120), 0.5) << "the first mark after the read";
-    EXPECT_LT(FriendsShare(rgba, width, height, FriendsRectOf(output, "mail0"), 230, 40, 40), 0.05) << "no longer red";
+    EXPECT_GT(FriendsShare(rgba, width, height, ProbeRect(output, kFriendsProbe, "mail0"), 120, 120, 120), 0.5) << "the first mark after the read";
+    EXPECT_LT(FriendsShare(rgba, width, height, ProbeRect(output, kFriendsProbe, "mail0"), 230, 40, 40), 0.05) << "no longer red";
 }
 
 // A friend list whose list answer fails leaves again, without the waiting
@@ -261,7 +235,7 @@ TEST(PlayerFriends, AFailedFriendListAnswerClosesTheList)
     std::string bundle;
     const std::string output = RunFriendsProbe(peer, "failing", "", "", 3000, "", &bundle);
     ASSERT_NE(std::string::npos, output.find("FriendsProbe done")) << output;
-    EXPECT_EQ("after the failed list top home overlay False", FriendsLine(output, "after the failed list")) << output;
+    EXPECT_EQ("after the failed list top home overlay False", ProbeLine(output, kFriendsProbe, "after the failed list")) << output;
 }
 
 // Broken answers: the friend list's rows show only the friends the table
@@ -282,14 +256,14 @@ TEST(PlayerFriends, BrokenAnswersShowWhatTheyHoldAndLoseNothing)
     std::string bundle;
     const std::string output = RunFriendsProbe(peer, "broken", "", "", 3000, "", &bundle);
     ASSERT_NE(std::string::npos, output.find("FriendsProbe done")) << output;
-    EXPECT_EQ("bad list count [2/26] rows f1:Ann 7:Num h h h h h h h h", FriendsLine(output, "bad list")) << output;
-    EXPECT_EQ("unasked profile list open True joined False", FriendsLine(output, "unasked profile")) << output;
-    EXPECT_EQ("compose only unread 4 -> 4 -> 4", FriendsLine(output, "compose only")) << output;
-    EXPECT_EQ("refused delete rows 3 detail True", FriendsLine(output, "refused delete")) << output;
+    EXPECT_EQ("bad list count [2/26] rows f1:Ann 7:Num h h h h h h h h", ProbeLine(output, kFriendsProbe, "bad list")) << output;
+    EXPECT_EQ("unasked profile list open True joined False", ProbeLine(output, kFriendsProbe, "unasked profile")) << output;
+    EXPECT_EQ("compose only unread 4 -> 4 -> 4", ProbeLine(output, kFriendsProbe, "compose only")) << output;
+    EXPECT_EQ("refused delete rows 3 detail True", ProbeLine(output, kFriendsProbe, "refused delete")) << output;
     EXPECT_NE(std::string::npos, output.find("the server refused the delete; the mail stays: m1")) << output;
-    EXPECT_EQ("bad portraits cells 000000=0 1_3_0000000101=101 2_2_0000000102=- arranged True", FriendsLine(output, "bad portraits"))
+    EXPECT_EQ("bad portraits cells 000000=0 1_3_0000000101=101 2_2_0000000102=- arranged True", ProbeLine(output, kFriendsProbe, "bad portraits"))
         << output;
-    EXPECT_EQ("reset friends none", FriendsLine(output, "reset friends")) << output;
+    EXPECT_EQ("reset friends none", ProbeLine(output, kFriendsProbe, "reset friends")) << output;
     EXPECT_EQ(std::string::npos, output.find("NullReferenceException")) << output;
 }
 
@@ -308,21 +282,21 @@ TEST(PlayerFriends, TheSettingsSwitchesSurviveARestartAndARenameIsCheckedHereAnd
     std::string bundle;
     const std::string first = RunFriendsProbe(peer, "settings", "", "", 4000, "", &bundle);
     ASSERT_NE(std::string::npos, first.find("FriendsProbe done")) << first;
-    EXPECT_EQ("switches first sw_on_a/sw_on_b sw_on_a/sw_on_b sw_on_a/sw_on_b hint False", FriendsLine(first, "switches")) << first;
-    EXPECT_EQ("cells 000000=0 1_3_0000000101=101 2_2_0000000102=-/frame_t2 99_4_0000000104=-/frame_t99", FriendsLine(first, "cells"))
+    EXPECT_EQ("switches first sw_on_a/sw_on_b sw_on_a/sw_on_b sw_on_a/sw_on_b hint False", ProbeLine(first, kFriendsProbe, "switches")) << first;
+    EXPECT_EQ("cells 000000=0 1_3_0000000101=101 2_2_0000000102=-/frame_t2 99_4_0000000104=-/frame_t99", ProbeLine(first, kFriendsProbe, "cells"))
         << first;
-    EXPECT_EQ("unowned tap portrait 0", FriendsLine(first, "unowned tap"));
-    EXPECT_EQ("owned tap portrait 101", FriendsLine(first, "owned tap"));
-    EXPECT_EQ("at once music 0 effects 1 option stored False", FriendsLine(first, "at once")) << first;
-    EXPECT_EQ("back closes the picker True screen open True", FriendsLine(first, "back closes"));
-    EXPECT_EQ("name panel max 28 current [Me]", FriendsLine(first, "name panel"));
-    EXPECT_EQ("submit [] checked none", FriendsLine(first, "submit []"));
-    EXPECT_EQ("submit [a\\b] checked none", FriendsLine(first, "submit [a"));
-    EXPECT_EQ("submit [you idiot] checked none", FriendsLine(first, "submit [you"));
-    EXPECT_EQ("dialog [name.change?]", FriendsLine(first, "dialog [")) << first;
-    EXPECT_EQ("taken panel open True name Me", FriendsLine(first, "taken panel")) << first;
-    EXPECT_EQ("renamed panel closed True name [ New Name ]", FriendsLine(first, "renamed")) << first;
-    EXPECT_EQ("left True music 0 effects 1 option 0", FriendsLine(first, "left ")) << first;
+    EXPECT_EQ("unowned tap portrait 0", ProbeLine(first, kFriendsProbe, "unowned tap"));
+    EXPECT_EQ("owned tap portrait 101", ProbeLine(first, kFriendsProbe, "owned tap"));
+    EXPECT_EQ("at once music 0 effects 1 option stored False", ProbeLine(first, kFriendsProbe, "at once")) << first;
+    EXPECT_EQ("back closes the picker True screen open True", ProbeLine(first, kFriendsProbe, "back closes"));
+    EXPECT_EQ("name panel max 28 current [Me]", ProbeLine(first, kFriendsProbe, "name panel"));
+    EXPECT_EQ("submit [] checked none", ProbeLine(first, kFriendsProbe, "submit []"));
+    EXPECT_EQ("submit [a\\b] checked none", ProbeLine(first, kFriendsProbe, "submit [a"));
+    EXPECT_EQ("submit [you idiot] checked none", ProbeLine(first, kFriendsProbe, "submit [you"));
+    EXPECT_EQ("dialog [name.change?]", ProbeLine(first, kFriendsProbe, "dialog [")) << first;
+    EXPECT_EQ("taken panel open True name Me", ProbeLine(first, kFriendsProbe, "taken panel")) << first;
+    EXPECT_EQ("renamed panel closed True name [ New Name ]", ProbeLine(first, kFriendsProbe, "renamed")) << first;
+    EXPECT_EQ("left True music 0 effects 1 option 0", ProbeLine(first, kFriendsProbe, "left ")) << first;
     std::vector<std::string> renames;
     size_t saves = 0;
     for (const PlatformJson& record : peer.Requests())
@@ -343,7 +317,7 @@ TEST(PlayerFriends, TheSettingsSwitchesSurviveARestartAndARenameIsCheckedHereAnd
     // A second run on the same preferences shows the switches as left.
     const std::string second = RunFriendsBundle(peer, bundle, 3000, "");
     ASSERT_NE(std::string::npos, second.find("FriendsProbe done")) << second;
-    EXPECT_EQ("switches second sw_off/sw_off_b sw_on_a/sw_on_b sw_off/sw_off_b hint False", FriendsLine(second, "switches")) << second;
+    EXPECT_EQ("switches second sw_off/sw_off_b sw_on_a/sw_on_b sw_off/sw_off_b hint False", ProbeLine(second, kFriendsProbe, "switches")) << second;
 }
 
 // The friend search's candidates and add, the profile panel's remove and
@@ -365,21 +339,21 @@ TEST(PlayerFriends, SearchAndAddRemoveAndBattleThePlayerListAndTheProfileCards)
     std::string bundle;
     const std::string output = RunFriendsProbe(peer, "more", "", "", 6000, "", &bundle);
     ASSERT_NE(std::string::npos, output.find("FriendsProbe done")) << output;
-    EXPECT_EQ("search owner True count [25/26] rows c1:Eve:75% 1001:Me:--", FriendsLine(output, "search owner")) << output;
+    EXPECT_EQ("search owner True count [25/26] rows c1:Eve:75% 1001:Me:--", ProbeLine(output, kFriendsProbe, "search owner")) << output;
     EXPECT_NE(std::string::npos, output.find("FriendsProbe notice [Choose a player first.]")) << output;
     EXPECT_NE(std::string::npos, output.find("FriendsProbe notice [You cannot add yourself.]")) << output;
     EXPECT_NE(std::string::npos, output.find("FriendsProbe notice [Request sent.]")) << output;
-    EXPECT_EQ("selected c1 self background s_normal eve background s1", FriendsLine(output, "selected")) << output;
-    EXPECT_EQ("added reload True eve background s_normal", FriendsLine(output, "added")) << output;
-    EXPECT_EQ("search [Eve ] rows 0", FriendsLine(output, "search [Eve ]")) << "the text is sent as typed";
-    EXPECT_EQ("search [Eve] rows c1:Eve:75%", FriendsLine(output, "search [Eve]")) << output;
+    EXPECT_EQ("selected c1 self background s_normal eve background s1", ProbeLine(output, kFriendsProbe, "selected")) << output;
+    EXPECT_EQ("added reload True eve background s_normal", ProbeLine(output, kFriendsProbe, "added")) << output;
+    EXPECT_EQ("search [Eve ] rows 0", ProbeLine(output, kFriendsProbe, "search [Eve ]")) << "the text is sent as typed";
+    EXPECT_EQ("search [Eve] rows c1:Eve:75%", ProbeLine(output, kFriendsProbe, "search [Eve]")) << output;
     EXPECT_EQ(1u, FriendsCount(peer, "FriendRequest")) << "the own entry and nothing selected sent nothing";
-    EXPECT_EQ("dialog [fr.del]", FriendsLine(output, "dialog [")) << output;
-    EXPECT_EQ("remove 0 sends False", FriendsLine(output, "remove 0"));
-    EXPECT_EQ("removed count [24/26] second row f3", FriendsLine(output, "removed")) << output;
+    EXPECT_EQ("dialog [fr.del]", ProbeLine(output, kFriendsProbe, "dialog [")) << output;
+    EXPECT_EQ("remove 0 sends False", ProbeLine(output, kFriendsProbe, "remove 0"));
+    EXPECT_EQ("removed count [24/26] second row f3", ProbeLine(output, kFriendsProbe, "removed")) << output;
     EXPECT_EQ(1u, FriendsCount(peer, "FriendRemove")) << "a second confirmation while the first runs sends nothing";
     EXPECT_NE(std::string::npos, output.find("FriendProfilePanel: a battle against f1\n")) << output;
-    EXPECT_EQ("battle screen True mode 7", FriendsLine(output, "battle screen")) << output;
+    EXPECT_EQ("battle screen True mode 7", ProbeLine(output, kFriendsProbe, "battle screen")) << output;
     // The battle against the friend: one mode-7 start naming the friend,
     // with the field a friend battle adds.
     size_t starts = 0;
@@ -390,40 +364,40 @@ TEST(PlayerFriends, SearchAndAddRemoveAndBattleThePlayerListAndTheProfileCards)
             EXPECT_NE(std::string::npos, record.Write().find("\"f1\"")) << record.Write();
         }
     EXPECT_EQ(1u, starts) << ReadText(peer.state + "/requests.jsonl");
-    EXPECT_EQ("left early top FriendListScreen", FriendsLine(output, "left early")) << output;
+    EXPECT_EQ("left early top FriendListScreen", ProbeLine(output, kFriendsProbe, "left early")) << output;
     // The filter's option list from the kit: the three choices' captions at
     // the font's size; the third row centred, a press shows the band, the
     // centred row's tap area lies under it; an uncentred row's tap chooses
     // nothing, the centred one's keeps the rows of type 2 and closes the list.
-    EXPECT_EQ("filter menu 0:[All]@24 1:[Online]@24 2:[Nearby level]@24 band False", FriendsLine(output, "filter menu")) << output;
-    EXPECT_EQ("filter centred 2 band True tap hits 2/Tap", FriendsLine(output, "filter centred")) << output;
+    EXPECT_EQ("filter menu 0:[All]@24 1:[Online]@24 2:[Nearby level]@24 band False", ProbeLine(output, kFriendsProbe, "filter menu")) << output;
+    EXPECT_EQ("filter centred 2 band True tap hits 2/Tap", ProbeLine(output, kFriendsProbe, "filter centred")) << output;
     // On the screenshot the band is drawn and the centred caption in it.
     std::vector<uint8_t> rgba;
     unsigned width = 0, height = 0;
     ASSERT_TRUE(ReadPng(bundle + "/home/Documents/filter.png", rgba, width, height));
-    const FriendsRect band = FriendsRectOf(output, "filterband");
-    EXPECT_GT(FriendsShare(rgba, width, height, band, 90, 90, 90), 0.5) << FriendsLine(output, "rect filterband");
-    EXPECT_GT(FriendsShare(rgba, width, height, band, 240, 240, 240), 0.01) << FriendsLine(output, "rect filterband");
+    const ScreenRect band = ProbeRect(output, kFriendsProbe, "filterband");
+    EXPECT_GT(FriendsShare(rgba, width, height, band, 90, 90, 90), 0.5) << ProbeLine(output, kFriendsProbe, "rect filterband");
+    EXPECT_GT(FriendsShare(rgba, width, height, band, 240, 240, 240), 0.01) << ProbeLine(output, kFriendsProbe, "rect filterband");
     // A row's portrait tapped through the raycast opens the kit's player
     // card with that player's texts for the list; its OK closes it; the
     // header's portrait (the player's own id) opens none and says why.
-    EXPECT_EQ("card tap hits CardTap", FriendsLine(output, "card tap")) << output;
-    EXPECT_EQ("player card [Ama] [Level 5] [p1] owner True", FriendsLine(output, "player card")) << output;
-    EXPECT_EQ("card ok hits OK", FriendsLine(output, "card ok")) << output;
-    EXPECT_EQ("card closed True", FriendsLine(output, "card closed")) << output;
-    EXPECT_EQ("own card tap hits CardTap", FriendsLine(output, "own card tap")) << output;
-    EXPECT_EQ("own card shown False", FriendsLine(output, "own card shown")) << output;
+    EXPECT_EQ("card tap hits CardTap", ProbeLine(output, kFriendsProbe, "card tap")) << output;
+    EXPECT_EQ("player card [Ama] [Level 5] [p1] owner True", ProbeLine(output, kFriendsProbe, "player card")) << output;
+    EXPECT_EQ("card ok hits OK", ProbeLine(output, kFriendsProbe, "card ok")) << output;
+    EXPECT_EQ("card closed True", ProbeLine(output, kFriendsProbe, "card closed")) << output;
+    EXPECT_EQ("own card tap hits CardTap", ProbeLine(output, kFriendsProbe, "own card tap")) << output;
+    EXPECT_EQ("own card shown False", ProbeLine(output, kFriendsProbe, "own card shown")) << output;
     EXPECT_NE(std::string::npos, output.find("DialogSetups: no player card for the player's own id 1001")) << output;
     EXPECT_EQ("filtered rows p1:False p2:True p3:True p4:False menu open after an uncentred tap True after the tap False",
-              FriendsLine(output, "filtered rows")) << output;
-    EXPECT_EQ("players header [Me] [Level 20] [66%] rows 0 children 0", FriendsLine(output, "players header")) << output;
+              ProbeLine(output, kFriendsProbe, "filtered rows")) << output;
+    EXPECT_EQ("players header [Me] [Level 20] [66%] rows 0 children 0", ProbeLine(output, kFriendsProbe, "players header")) << output;
     EXPECT_EQ(std::string::npos, output.find("NullReferenceException")) << output;
     EXPECT_EQ("profile [Zed] [[\\u200B00ff00]hi] emblem type_3 content True cards profile_card_0@-25,-12[One] "
               "profile_card_1@145,-12[Two] profile_card_2@315,-12[Three]",
-              FriendsLine(output, "profile [")) << output;
-    EXPECT_EQ("profile again cards 3", FriendsLine(output, "profile again")) << "the first answer's cards are gone";
-    EXPECT_EQ("profile second top MailboxScreen", FriendsLine(output, "profile second")) << output;
-    EXPECT_EQ("profile first top FriendListScreen below ProfileScreen", FriendsLine(output, "profile first")) << output;
+              ProbeLine(output, kFriendsProbe, "profile [")) << output;
+    EXPECT_EQ("profile again cards 3", ProbeLine(output, kFriendsProbe, "profile again")) << "the first answer's cards are gone";
+    EXPECT_EQ("profile second top MailboxScreen", ProbeLine(output, kFriendsProbe, "profile second")) << output;
+    EXPECT_EQ("profile first top FriendListScreen below ProfileScreen", ProbeLine(output, kFriendsProbe, "profile first")) << output;
     const std::string world = ReadText(peer.state + "/friends.json");
     EXPECT_NE(std::string::npos, world.find(R"("sent_requests": [
   "c1"

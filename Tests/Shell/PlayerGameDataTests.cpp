@@ -14,6 +14,15 @@
 
 namespace
 {
+// How far each channel of a checked pixel may lie from its colour.
+const int kGuideTolerance = 40;
+
+// Whether the PNG's pixel at (x, y from the bottom) is near the colour.
+bool GuideColourAt(const std::string& png, unsigned x, unsigned y, int r, int g, int b, std::string* seen)
+{
+    return PngPixelNear(png, x, y, r, g, b, kGuideTolerance, seen);
+}
+
 void GameDataReplace(std::string& text, const std::string& from, const std::string& to)
 {
     const size_t at = text.find(from);
@@ -76,20 +85,6 @@ public:
     bool started = false;
 };
 
-// Every line appears in the output, each after the one before it.
-::testing::AssertionResult GameDataInOrder(const std::string& output, const std::vector<std::string>& lines)
-{
-    size_t last = 0;
-    for (size_t i = 0; i < lines.size(); ++i)
-    {
-        const size_t found = output.find(lines[i], i == 0 ? 0 : last + 1);
-        if (found == std::string::npos)
-            return ::testing::AssertionFailure() << "missing (in order): " << lines[i] << "\n" << output;
-        last = found;
-    }
-    return ::testing::AssertionSuccess();
-}
-
 const char* kGameDataTablesGood = R"({"answers": {
     "CardTable": {"code": 1, "data": {"rows": [
         {"key": "11", "name": "Ember", "grade": 5, "type": "1"}, {"key": "12", "name": "Tide", "grade": 3, "type": "4"},
@@ -130,7 +125,7 @@ TEST(PlayerGameData, TablesStartFromTheirCopiesThenTheDownloadAndABrokenDownload
         ASSERT_TRUE(peer.started) << peer.log;
         EXPECT_EQ(0, GameDataRun(bundle, peer.state + "/deployment.json", "", &output)) << output;
         ASSERT_NE(std::string::npos, output.find("DataTablesProbe: done\n")) << output;
-        EXPECT_TRUE(GameDataInOrder(output, {
+        EXPECT_TRUE(LinesInOrder(output, {
             "DataTablesProbe: copy " + copies + "/cardinfo_p0.tbl\n",
             "DataTablesProbe: start cards False 0 none none | items False none | skills False none | progress False none | params False none\n",
             // Both callbacks of the two downloads run at the first answer, in order.
@@ -160,7 +155,7 @@ TEST(PlayerGameData, TablesStartFromTheirCopiesThenTheDownloadAndABrokenDownload
         GameDataPeer peer(kGameDataTablesBroken);
         ASSERT_TRUE(peer.started) << peer.log;
         EXPECT_EQ(0, GameDataRun(bundle, peer.state + "/deployment.json", "", &output)) << output;
-        EXPECT_TRUE(GameDataInOrder(output, {
+        EXPECT_TRUE(LinesInOrder(output, {
             "DataTablesProbe: start cards True 4 Ember none | items True Flask | skills True 7 | progress True 1 g0 | params True 60\n",
             "DataTablesProbe: answers 6 card callbacks first True second True\n",
             "DataTablesProbe: after cards False 4 Ember none | items False Flask | skills False 7 | progress False 1 g0 | params False 60\n",
@@ -250,21 +245,6 @@ std::string GuideTaps(const std::string& bundle, const std::string& taps)
     return " -input " + input;
 }
 
-bool GuideColourAt(const std::string& png, unsigned x, unsigned y, int r, int g, int b, std::string* seen)
-{
-    std::vector<uint8_t> rgba;
-    unsigned width = 0, height = 0;
-    if (!ReadPng(png, rgba, width, height))
-    {
-        *seen = "no frame " + png;
-        return false;
-    }
-    const uint8_t* p = PixelAt(rgba, width, height, x, y);
-    *seen = std::to_string(p[0]) + " " + std::to_string(p[1]) + " " + std::to_string(p[2]) + " at " + std::to_string(x) + "," +
-            std::to_string(y) + " of " + std::to_string(width) + "x" + std::to_string(height);
-    return std::abs(p[0] - r) < 40 && std::abs(p[1] - g) < 40 && std::abs(p[2] - b) < 40;
-}
-
 size_t GuideCount(const std::string& text, const std::string& part)
 {
     size_t n = 0;
@@ -288,7 +268,7 @@ TEST(PlayerGameData, AScriptedInputTapsThroughTheFirstGuideWhileThePeerRecordsIt
     std::string output;
     EXPECT_EQ(0, GameDataRun(bundle, peer.state + "/deployment.json", GuideTaps(bundle, "ddxtdt"), &output,
                              "GUIDE_PROBE_STOP_AT=6 ", 2500)) << output;
-    EXPECT_TRUE(GameDataInOrder(output, {"GuideProbe: player Ayla\n", "GuideProbe: guides 10 first True progress 0 second flag True\n",
+    EXPECT_TRUE(LinesInOrder(output, {"GuideProbe: player Ayla\n", "GuideProbe: guides 10 first True progress 0 second flag True\n",
                                          "GuideProbe: step 1 dialog", "GuideProbe: step 2 dialog", "GuideProbe: step 3 hint",
                                          "GuideProbe: step 4 dialog", "GuideProbe: step 5 hint", "GuideProbe: step 6 dialog",
                                          "GuideProbe: stopped at 6 pending first True progress 0"}));
@@ -307,9 +287,9 @@ TEST(PlayerGameData, AScriptedInputTapsThroughTheFirstGuideWhileThePeerRecordsIt
             steps.push_back("GuideProbe: step " + std::to_string(n) + " ");
     steps.push_back("GuideProbe: stopped at 20 pending first False progress 21 hints 8\n");
     steps.push_back("GuideProbe: done\n");
-    EXPECT_TRUE(GameDataInOrder(output, steps));
+    EXPECT_TRUE(LinesInOrder(output, steps));
     // Once the guide is over the decoy answers its tap.
-    EXPECT_TRUE(GameDataInOrder(output, {"GuideProbe: step 20 ", "GuideProbe: decoy clicked\n"}));
+    EXPECT_TRUE(LinesInOrder(output, {"GuideProbe: step 20 ", "GuideProbe: decoy clicked\n"}));
     // The blocker frame reaches from each blocker to the target's nearer edge.
     EXPECT_NE(std::string::npos, output.find("GuideProbe: hint guide.hint left 320x640@160,0 right 80x640@-40,0 "
                                              "top 480x470@0,-235 bottom 480x170@0,85\n")) << output;
@@ -339,7 +319,7 @@ TEST(PlayerGameData, GuidesFollowTheirTriggersPrerequisitesLevelsAndSaves)
     ASSERT_TRUE(peer.started) << peer.log;
     std::string output;
     EXPECT_EQ(0, GameDataRun(bundle, peer.state + "/deployment.json", "", &output, "", 3000)) << output;
-    EXPECT_TRUE(GameDataInOrder(output, {
+    EXPECT_TRUE(LinesInOrder(output, {
         // A trigger nobody waits for and a guide whose prerequisite is
         // pending change nothing.
         "GuideRulesProbe: nobody waits: active 0 pending 10\n",
@@ -372,7 +352,7 @@ TEST(PlayerGameData, GuidePanelsShowTheirTextAndPicturesAsTheContentSays)
     ASSERT_FALSE(bundle.empty()) << error;
     std::string output;
     EXPECT_EQ(0, RunPlayer("KORVA_BUNDLE_PATH=" + bundle + " KORVA_HOME=" + bundle + "/home", "-frames 300", &output)) << output;
-    EXPECT_TRUE(GameDataInOrder(output, {
+    EXPECT_TRUE(LinesInOrder(output, {
         // A text replaces the keyed text; a press without a callback does nothing.
         "GuidePanelsProbe: text panel Tap the card key exit.question\n",
         "GuidePanelsProbe: pressed True\n",

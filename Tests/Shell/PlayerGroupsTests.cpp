@@ -19,44 +19,17 @@
 
 namespace
 {
-std::string GroupsLine(const std::string& output, const std::string& start)
-{
-    const size_t at = output.find("GroupsProbe " + start);
-    if (at == std::string::npos)
-        return "(no line " + start + ")";
-    const size_t end = output.find('\n', at);
-    return output.substr(at + 12, end == std::string::npos ? std::string::npos : end - at - 12);
-}
-
-struct GroupsRect
-{
-    int left = 0, top = 0, right = 0, bottom = 0;
-};
-
-GroupsRect GroupsRectOf(const std::string& output, const std::string& name, size_t from = 0)
-{
-    GroupsRect r;
-    const size_t at = output.find("GroupsProbe rect " + name + " ", from);
-    if (at != std::string::npos)
-        std::sscanf(output.c_str() + at, "GroupsProbe rect %*s %d %d %d %d", &r.left, &r.top, &r.right, &r.bottom);
-    return r;
-}
+// The probes whose console lines the runs are read by: the hub's and the road's.
+const char* const kGroupsProbe = "GroupsProbe";
+const char* const kGroupsRoad = "GroupsRoad";
+// How far each channel of a pixel may lie from the colour it is counted as.
+const int kGroupsTolerance = 30;
 
 // The share of the rectangle's pixels (top-left origin, the middle half of
 // it) near the colour.
-double GroupsShare(const std::vector<uint8_t>& rgba, unsigned width, unsigned height, const GroupsRect& r, int red,
-                   int green, int blue)
+double GroupsShare(const std::vector<uint8_t>& rgba, unsigned width, unsigned height, const ScreenRect& r, int red, int green, int blue)
 {
-    size_t n = 0, all = 0;
-    const int w = r.right - r.left, h = r.bottom - r.top;
-    for (int y = std::max(0, r.top + h / 4); y < std::min<int>(height, r.bottom - h / 4); ++y)
-        for (int x = std::max(0, r.left + w / 4); x < std::min<int>(width, r.right - w / 4); ++x)
-        {
-            const uint8_t* p = PixelAt(rgba, width, height, x, height - 1 - y);
-            n += std::abs(p[0] - red) < 30 && std::abs(p[1] - green) < 30 && std::abs(p[2] - blue) < 30;
-            ++all;
-        }
-    return all ? double(n) / all : 0.0;
+    return ShareNear(rgba, width, height, MiddleHalf(r), red, green, blue, kGroupsTolerance);
 }
 
 std::string GroupsScenario()
@@ -212,7 +185,7 @@ TEST(PlayerGroups, TheHubWalksFromTheListThroughCreatingToTheLeadersTabsAndBackA
              "settings 0 current TabList",
          })
         EXPECT_NE(std::string::npos, output.find("GroupsProbe " + line + "\n"))
-            << line << "\n  nearest: " << GroupsLine(output, line.substr(0, 10));
+            << line << "\n  nearest: " << ProbeLine(output, kGroupsProbe, line.substr(0, 10));
 
     // The peer's records: one create with the typed name, kind 3 and the
     // second text as typed; no create for a refused name; the application,
@@ -281,50 +254,32 @@ TEST(PlayerGroups, TheHubWalksFromTheListThroughCreatingToTheLeadersTabsAndBackA
     std::vector<uint8_t> rgba;
     unsigned width = 0, height = 0;
     ASSERT_TRUE(ReadPng(bundle + "/home/Documents/hub_list.png", rgba, width, height));
-    EXPECT_GT(GroupsShare(rgba, width, height, GroupsRectOf(output, "tablist"), 240, 170, 40), 0.9)
-        << GroupsLine(output, "rect tablist");
-    EXPECT_LT(GroupsShare(rgba, width, height, GroupsRectOf(output, "tabmembers"), 60, 70, 90), 0.1)
-        << GroupsLine(output, "rect tabm");
-    EXPECT_GT(GroupsShare(rgba, width, height, GroupsRectOf(output, "row0"), 30, 130, 60), 0.3)
-        << GroupsLine(output, "rect row0");
+    EXPECT_GT(GroupsShare(rgba, width, height, ProbeRect(output, kGroupsProbe, "tablist"), 240, 170, 40), 0.9)
+        << ProbeLine(output, kGroupsProbe, "rect tablist");
+    EXPECT_LT(GroupsShare(rgba, width, height, ProbeRect(output, kGroupsProbe, "tabmembers"), 60, 70, 90), 0.1)
+        << ProbeLine(output, kGroupsProbe, "rect tabm");
+    EXPECT_GT(GroupsShare(rgba, width, height, ProbeRect(output, kGroupsProbe, "row0"), 30, 130, 60), 0.3)
+        << ProbeLine(output, kGroupsProbe, "rect row0");
     // The member rows: every row in the rows' colour, the leader's mark on
     // the leader's row only.
     ASSERT_TRUE(ReadPng(bundle + "/home/Documents/hub_members.png", rgba, width, height));
-    EXPECT_GT(GroupsShare(rgba, width, height, GroupsRectOf(output, "member1"), 200, 90, 200), 0.3)
-        << GroupsLine(output, "rect member1");
-    EXPECT_GT(GroupsShare(rgba, width, height, GroupsRectOf(output, "leader0"), 255, 210, 0), 0.5)
-        << GroupsLine(output, "rect leader0");
-    EXPECT_GT(GroupsShare(rgba, width, height, GroupsRectOf(output, "leader1"), 200, 90, 200), 0.9)
-        << GroupsLine(output, "rect leader1") << ": a member's row shows no leader mark";
+    EXPECT_GT(GroupsShare(rgba, width, height, ProbeRect(output, kGroupsProbe, "member1"), 200, 90, 200), 0.3)
+        << ProbeLine(output, kGroupsProbe, "rect member1");
+    EXPECT_GT(GroupsShare(rgba, width, height, ProbeRect(output, kGroupsProbe, "leader0"), 255, 210, 0), 0.5)
+        << ProbeLine(output, kGroupsProbe, "rect leader0");
+    EXPECT_GT(GroupsShare(rgba, width, height, ProbeRect(output, kGroupsProbe, "leader1"), 200, 90, 200), 0.9)
+        << ProbeLine(output, kGroupsProbe, "rect leader1") << ": a member's row shows no leader mark";
     // The leader's tabs: the settings tab lit, the list tab plain.
     ASSERT_TRUE(ReadPng(bundle + "/home/Documents/hub_member.png", rgba, width, height));
     const size_t later = output.find("GroupsProbe rect tabsettings");
-    EXPECT_GT(GroupsShare(rgba, width, height, GroupsRectOf(output, "tabsettings"), 240, 170, 40), 0.9)
+    EXPECT_GT(GroupsShare(rgba, width, height, ProbeRect(output, kGroupsProbe, "tabsettings"), 240, 170, 40), 0.9)
         << output.substr(later, 200);
-    EXPECT_GT(GroupsShare(rgba, width, height, GroupsRectOf(output, "tablist", later), 60, 70, 90), 0.9)
+    EXPECT_GT(GroupsShare(rgba, width, height, ProbeRect(output, kGroupsProbe, "tablist", later), 60, 70, 90), 0.9)
         << output.substr(later, 200);
 }
 
 namespace
 {
-// The rectangle the road's script logged for the name.
-GroupsRect RoadRectOf(const std::string& output, const std::string& name)
-{
-    GroupsRect r;
-    const size_t at = output.find("GroupsRoad rect " + name + " ");
-    if (at != std::string::npos)
-        std::sscanf(output.c_str() + at, "GroupsRoad rect %*s %d %d %d %d", &r.left, &r.top, &r.right, &r.bottom);
-    return r;
-}
-
-std::string RoadLine(const std::string& output, const std::string& start)
-{
-    const size_t at = output.find("GroupsRoad " + start);
-    if (at == std::string::npos)
-        return "(no line " + start + ")";
-    return output.substr(at, output.find('\n', at) - at);
-}
-
 // The second player: once the leader's group is in the peer's state, it
 // applies to it as the seeded player "p2" (the peer's other-player header)
 // and leaves a marker in the leader's home folder when the peer took the
@@ -445,7 +400,7 @@ TEST(PlayerGroups, TheLeaderCreatesAcceptsAnnouncesAndUpgradesByTaps)
     // Every tap came after the state it needs, and did what it is for.
     for (const Tap& tap : taps)
         EXPECT_NE(std::string::npos, output.find("GroupsRoad " + std::string(tap.what) + " ready True"))
-            << RoadLine(output, tap.what + std::string(" ready")) << "\n  " << RoadLine(output, "aim " + std::string(tap.what));
+            << ProbeLine(output, kGroupsRoad, tap.what + std::string(" ready")) << "\n  " << ProbeLine(output, kGroupsRoad, "aim " + std::string(tap.what));
     for (const std::string line : {
              "tabs list 1 create 1 members 0 info 0 rewards 0 settings 0 current TabList",
              "list rows 10 clip HardClip size 600 380",
@@ -468,7 +423,7 @@ TEST(PlayerGroups, TheLeaderCreatesAcceptsAnnouncesAndUpgradesByTaps)
              "exchange card 102 [Plain] stats [][] points [] frame frame_1 stars 1",
          })
         EXPECT_NE(std::string::npos, output.find("GroupsRoad " + line + "\n"))
-            << line << "\n  nearest: " << RoadLine(output, line.substr(0, 8));
+            << line << "\n  nearest: " << ProbeLine(output, kGroupsRoad, line.substr(0, 8));
 
     // The peer's records: one create with the typed name, one answer to the
     // application, one announcement and one upgrade; the group in the state
@@ -496,38 +451,38 @@ TEST(PlayerGroups, TheLeaderCreatesAcceptsAnnouncesAndUpgradesByTaps)
     std::vector<uint8_t> rgba;
     unsigned width = 0, height = 0;
     ASSERT_TRUE(ReadPng(home + "/Documents/road_list.png", rgba, width, height));
-    EXPECT_GT(GroupsShare(rgba, width, height, RoadRectOf(output, "tablist"), 240, 170, 40), 0.9)
-        << RoadLine(output, "rect tablist");
-    EXPECT_LT(GroupsShare(rgba, width, height, RoadRectOf(output, "tabmembers"), 60, 70, 90), 0.1)
-        << RoadLine(output, "rect tabmembers");
+    EXPECT_GT(GroupsShare(rgba, width, height, ProbeRect(output, kGroupsRoad, "tablist"), 240, 170, 40), 0.9)
+        << ProbeLine(output, kGroupsRoad, "rect tablist");
+    EXPECT_LT(GroupsShare(rgba, width, height, ProbeRect(output, kGroupsRoad, "tabmembers"), 60, 70, 90), 0.1)
+        << ProbeLine(output, kGroupsRoad, "rect tabmembers");
     // The list area clips its rows: the first row shows in the rows'
     // colour, the page's last row lies below the clip and does not.
-    EXPECT_GT(GroupsShare(rgba, width, height, RoadRectOf(output, "row0"), 30, 130, 60), 0.3) << RoadLine(output, "rect row0");
-    EXPECT_LT(GroupsShare(rgba, width, height, RoadRectOf(output, "lastrow"), 30, 130, 60), 0.05)
-        << RoadLine(output, "rect lastrow");
+    EXPECT_GT(GroupsShare(rgba, width, height, ProbeRect(output, kGroupsRoad, "row0"), 30, 130, 60), 0.3) << ProbeLine(output, kGroupsRoad, "rect row0");
+    EXPECT_LT(GroupsShare(rgba, width, height, ProbeRect(output, kGroupsRoad, "lastrow"), 30, 130, 60), 0.05)
+        << ProbeLine(output, kGroupsRoad, "rect lastrow");
     // The rows' labels are clipped with them: the first row's name and
     // counts show in white, the last row's not at all.
-    EXPECT_GT(GroupsShare(rgba, width, height, RoadRectOf(output, "row0"), 255, 255, 255), 0.01) << RoadLine(output, "rect row0");
-    EXPECT_LT(GroupsShare(rgba, width, height, RoadRectOf(output, "lastrow"), 255, 255, 255), 0.002)
-        << RoadLine(output, "rect lastrow") << ": a label below the clip still drawn";
+    EXPECT_GT(GroupsShare(rgba, width, height, ProbeRect(output, kGroupsRoad, "row0"), 255, 255, 255), 0.01) << ProbeLine(output, kGroupsRoad, "rect row0");
+    EXPECT_LT(GroupsShare(rgba, width, height, ProbeRect(output, kGroupsRoad, "lastrow"), 255, 255, 255), 0.002)
+        << ProbeLine(output, kGroupsRoad, "rect lastrow") << ": a label below the clip still drawn";
     // The two members: both rows in the rows' colour, the leader's mark on
     // the leader's row only.
     ASSERT_TRUE(ReadPng(home + "/Documents/road_members.png", rgba, width, height));
-    EXPECT_GT(GroupsShare(rgba, width, height, RoadRectOf(output, "member0"), 200, 90, 200), 0.3)
-        << RoadLine(output, "rect member0");
-    EXPECT_GT(GroupsShare(rgba, width, height, RoadRectOf(output, "member1"), 200, 90, 200), 0.3)
-        << RoadLine(output, "rect member1");
-    EXPECT_GT(GroupsShare(rgba, width, height, RoadRectOf(output, "leader0"), 255, 210, 0), 0.5)
-        << RoadLine(output, "rect leader0");
-    EXPECT_GT(GroupsShare(rgba, width, height, RoadRectOf(output, "leader1"), 200, 90, 200), 0.9)
-        << RoadLine(output, "rect leader1") << ": a member's row shows no leader mark";
+    EXPECT_GT(GroupsShare(rgba, width, height, ProbeRect(output, kGroupsRoad, "member0"), 200, 90, 200), 0.3)
+        << ProbeLine(output, kGroupsRoad, "rect member0");
+    EXPECT_GT(GroupsShare(rgba, width, height, ProbeRect(output, kGroupsRoad, "member1"), 200, 90, 200), 0.3)
+        << ProbeLine(output, kGroupsRoad, "rect member1");
+    EXPECT_GT(GroupsShare(rgba, width, height, ProbeRect(output, kGroupsRoad, "leader0"), 255, 210, 0), 0.5)
+        << ProbeLine(output, kGroupsRoad, "rect leader0");
+    EXPECT_GT(GroupsShare(rgba, width, height, ProbeRect(output, kGroupsRoad, "leader1"), 200, 90, 200), 0.9)
+        << ProbeLine(output, kGroupsRoad, "rect leader1") << ": a member's row shows no leader mark";
     // After the upgrade: the info tab lit, the members and list tabs shown
     // plain.
     ASSERT_TRUE(ReadPng(home + "/Documents/road_info.png", rgba, width, height));
-    EXPECT_GT(GroupsShare(rgba, width, height, RoadRectOf(output, "upgraded_info"), 240, 170, 40), 0.9)
-        << RoadLine(output, "rect upgraded_info");
-    EXPECT_GT(GroupsShare(rgba, width, height, RoadRectOf(output, "upgraded_members"), 60, 70, 90), 0.9)
-        << RoadLine(output, "rect upgraded_members");
-    EXPECT_GT(GroupsShare(rgba, width, height, RoadRectOf(output, "upgraded_list"), 60, 70, 90), 0.9)
-        << RoadLine(output, "rect upgraded_list");
+    EXPECT_GT(GroupsShare(rgba, width, height, ProbeRect(output, kGroupsRoad, "upgraded_info"), 240, 170, 40), 0.9)
+        << ProbeLine(output, kGroupsRoad, "rect upgraded_info");
+    EXPECT_GT(GroupsShare(rgba, width, height, ProbeRect(output, kGroupsRoad, "upgraded_members"), 60, 70, 90), 0.9)
+        << ProbeLine(output, kGroupsRoad, "rect upgraded_members");
+    EXPECT_GT(GroupsShare(rgba, width, height, ProbeRect(output, kGroupsRoad, "upgraded_list"), 60, 70, 90), 0.9)
+        << ProbeLine(output, kGroupsRoad, "rect upgraded_list");
 }

@@ -14,6 +14,15 @@
 
 namespace
 {
+// How far each channel of the middle pixel may lie from the colour it is checked for.
+const int kLoginTolerance = 40;
+
+// Whether the middle pixel of the PNG is near the colour.
+bool LoginColourAt(const std::string& png, int r, int g, int b, std::string* seen)
+{
+    return PngPixelNear(png, 320, 480, r, g, b, kLoginTolerance, seen);
+}
+
 void LoginReplace(std::string& text, const std::string& from, const std::string& to)
 {
     const size_t at = text.find(from);
@@ -139,20 +148,6 @@ std::string LoginFieldOrders(const LoginPeer& peer, const std::string& name)
     return std::system(list.c_str()) == 0 ? ReadText(out) : "";
 }
 
-// Every line appears in the output, each after the one before it.
-::testing::AssertionResult LoginInOrder(const std::string& output, const std::vector<std::string>& lines)
-{
-    size_t last = 0;
-    for (size_t i = 0; i < lines.size(); ++i)
-    {
-        const size_t found = output.find(lines[i], i == 0 ? 0 : last + 1);
-        if (found == std::string::npos)
-            return ::testing::AssertionFailure() << "missing (in order): " << lines[i] << "\n" << output;
-        last = found;
-    }
-    return ::testing::AssertionSuccess();
-}
-
 // The item table fails once; the asset address is refused by the server,
 // then names an allowed host where nothing answers, then a plain http one.
 const char* kLoginLoadingScenario = R"({"answers": {
@@ -178,7 +173,7 @@ TEST(PlayerLogin, TheLoadingScreenFailsOnATableOrMandatoryAssetsAndOtherwiseGoes
     std::string output;
     EXPECT_EQ(0, LoginRun(bundle, peer, &output)) << output;
     ASSERT_NE(std::string::npos, output.find("LoadingProbe: done\n")) << output;
-    EXPECT_TRUE(LoginInOrder(output, {
+    EXPECT_TRUE(LinesInOrder(output, {
         // Ten points a second, never past 99.
         "LoadingProbe: advance 0.05 s from 0: 0.5, 1 s from 98.9: 99, 200 frames of 0.05 s: 99\n",
         "LoadingProbe: first tip Tip: number ",
@@ -225,7 +220,7 @@ TEST(PlayerLogin, TheTitleScreenGetsTheIdentifierOnceAndStartsTheNextLevelOnOneT
         std::string output;
         EXPECT_EQ(0, LoginRun(bundle, peer.state + "/deployment.json", &output, environment)) << output;
         ASSERT_NE(std::string::npos, output.find("LaunchProbe: done\n")) << output;
-        EXPECT_TRUE(LoginInOrder(output, {
+        EXPECT_TRUE(LinesInOrder(output, {
             // The screen starts the advertising library with the game's text.
             "init gameid:korva-cards\n",
             "TitleScreen: asking the identifier",
@@ -274,7 +269,7 @@ TEST(PlayerLogin, TheLaunchRoadsLogInAtThePeersWithTheFieldsInOrder)
     std::string output;
     EXPECT_EQ(0, LoginRun(bundle, deployment, &output, "LOGIN_PROBE_MODE=launch ")) << output;
     ASSERT_NE(std::string::npos, output.find("LaunchProbe: done\n")) << output;
-    EXPECT_TRUE(LoginInOrder(output, {
+    EXPECT_TRUE(LinesInOrder(output, {
         "LaunchProbe: mode 1 polls False watches False overlay False\n",
         "LaunchScreen: no automatic registration; the overlay goes",
         "LaunchProbe: mode 0 without registration overlay False\n",
@@ -376,7 +371,7 @@ TEST(PlayerLogin, TheAccountScreensLogInRegisterBindAndKeepTheirChoicesAcrossARe
     std::string output;
     EXPECT_EQ(0, LoginRun(bundle, deployment, &output, "LOGIN_PROBE_MODE=accounts ")) << output;
     ASSERT_NE(std::string::npos, output.find("AccountsProbe: done\n")) << output;
-    EXPECT_TRUE(LoginInOrder(output, {
+    EXPECT_TRUE(LinesInOrder(output, {
         "AccountsProbe: nothing saved: box False\n",
         "AccountsProbe: logged in: top role_create_panel saved True in the preferences False\n",
         "RegistrationScreen: picture shown",
@@ -421,7 +416,7 @@ TEST(PlayerLogin, TheAccountScreensLogInRegisterBindAndKeepTheirChoicesAcrossARe
     // A restart reads the saved login and the picked server back.
     std::string again;
     EXPECT_EQ(0, LoginRun(bundle, deployment, &again, "LOGIN_PROBE_MODE=restart ")) << again;
-    EXPECT_TRUE(LoginInOrder(again, {
+    EXPECT_TRUE(LinesInOrder(again, {
         "LoginScreen: no scramble key; the saved login is not read and stays",
         "AccountsProbe: no key: saved login kept True box False account ''\n",
         "AccountsProbe: after restart: account ann password kept True box True | server Loopback 2\n",
@@ -441,7 +436,7 @@ TEST(PlayerLogin, AVerificationPictureThatNeverArrivesIsFetchedABoundedNumberOfT
     ASSERT_TRUE(game.started) << game.log;
     std::string output;
     EXPECT_EQ(0, LoginRun(bundle, game.state + "/deployment.json", &output, "LOGIN_PROBE_MODE=picture ")) << output;
-    EXPECT_TRUE(LoginInOrder(output, {
+    EXPECT_TRUE(LinesInOrder(output, {
         "RegistrationScreen: the picture failed; attempt 1", "RegistrationScreen: the picture failed; attempt 2",
         "RegistrationScreen: the picture failed; no more attempts after 3",
         "AccountsProbe: picture failures 3 shown False\n",
@@ -471,20 +466,6 @@ std::string LoginTaps(const std::string& bundle)
     const std::string input = bundle + "/road_input.txt";
     WriteTextFile(input, lines);
     return input;
-}
-
-bool LoginColourAt(const std::string& png, int r, int g, int b, std::string* seen)
-{
-    std::vector<uint8_t> rgba;
-    unsigned width = 0, height = 0;
-    if (!ReadPng(png, rgba, width, height))
-    {
-        *seen = "no frame " + png;
-        return false;
-    }
-    const uint8_t* p = PixelAt(rgba, width, height, 320, 480);
-    *seen = std::to_string(p[0]) + " " + std::to_string(p[1]) + " " + std::to_string(p[2]) + " of " + png;
-    return std::abs(p[0] - r) < 40 && std::abs(p[1] - g) < 40 && std::abs(p[2] - b) < 40;
 }
 
 const char* kLoginRoadGame = R"({"answers": {
@@ -522,7 +503,7 @@ TEST(PlayerLogin, AScriptedInputDrivesTheRoadFromTheTitleThroughRegistrationAndR
                            "-frames 60000 -input " + LoginTaps(bundle), &output))
         << output;
     ASSERT_NE(std::string::npos, output.find("RoadProbe: done\n")) << output;
-    EXPECT_TRUE(LoginInOrder(output, {
+    EXPECT_TRUE(LinesInOrder(output, {
         "RoadProbe: stage title\n", "RoadProbe: identifier True start button on True\n",
         "RoadProbe: tap on start button\n", "TitleScreen: start tapped", "RoadProbe: level Enter\n",
         "LaunchScreen: no automatic registration; the overlay goes", "RoadProbe: launch overlay False\n",
@@ -586,14 +567,18 @@ const char* kLoginKitPayment = R"({"answers": {
 // role name, the role creation screen's name entry (320, 360) is typed into
 // later and its submit button (320, 680) tapped. The run's folder is `home`;
 // its last frame goes to home/launch.png.
-// The launch scene is up within 1000 frames of the first start tap (the
-// level loads count frames, not wall time), so the start is tapped until
-// frame 1500 and the log-in typed from there; each later step keeps the
-// frames it had before for the answers it waits for.
+// The launch scene takes the log-in's taps within 300 frames of the first
+// start tap (the level loads count frames, not wall time), so the start is
+// tapped until frame 400 and the log-in typed from there. The account
+// service answers within 200 frames of the log-in tap; a run without a role
+// name ends 800 frames after that tap. With a role name, the road through
+// the role creation and the loading screen to the main scene is done by
+// 2000 frames after the log-in; the name is typed from 600 frames after the
+// log-in and the run ends 4500 frames after it.
 int LoginKitRun(const std::string& home, const std::string& deployment, const std::string& password, std::string* output,
                 const std::string& roleName = "")
 {
-    const int login = 1500;
+    const int login = 400;
     const auto at = [login](int offset) { return std::to_string(login + offset); };
     std::string lines;
     for (int frame = 100; frame < login; frame += 100)
@@ -601,21 +586,21 @@ int LoginKitRun(const std::string& home, const std::string& deployment, const st
     lines += at(0) + " touch 2 began 320 360\n" + at(1) + " touch 2 ended 320 360\n" + at(6) + " keyboard text newbie\n" + at(10) +
              " keyboard done\n" + at(100) + " touch 3 began 320 460\n" + at(101) + " touch 3 ended 320 460\n" + at(106) + " keyboard text " +
              password + "\n" + at(110) + " keyboard done\n" + at(200) + " touch 4 began 320 780\n" + at(201) + " touch 4 ended 320 780\n";
-    // The name is typed again every 500 frames (a tap while a request holds
+    // The name is typed again every 300 frames (a tap while a request holds
     // the input is lost); the submit goes twice, the second one landing on
     // the next screen once the first was taken.
     if (!roleName.empty())
     {
-        for (int frame = login + 3000; frame < login + 5500; frame += 500)
+        for (int frame = login + 600; frame < login + 2100; frame += 300)
             lines += std::to_string(frame) + " touch 5 began 320 360\n" + std::to_string(frame + 1) + " touch 5 ended 320 360\n" +
                      std::to_string(frame + 6) + " keyboard text " + roleName + "\n" + std::to_string(frame + 10) + " keyboard done\n";
-        lines += at(5500) + " touch 6 began 320 680\n" + at(5501) + " touch 6 ended 320 680\n" + at(6500) + " touch 6 began 320 680\n" +
-                 at(6501) + " touch 6 ended 320 680\n";
+        lines += at(2100) + " touch 6 began 320 680\n" + at(2101) + " touch 6 ended 320 680\n" + at(2700) + " touch 6 began 320 680\n" +
+                 at(2701) + " touch 6 ended 320 680\n";
     }
     WriteTextFile(home + "/input.txt", lines);
     return RunPlayer("KORVA_HOME=" + home + "/home KORVA_BUNDLE_PATH=" + KORVA_GAME_BUNDLE + " KORVA_DEPLOYMENT_FILE=" + deployment +
                          " KORVA_URL_CA_FILE=" + KORVA_PEERS_TLS_DIR + "/ca.pem",
-                     "-frames " + (roleName.empty() ? at(1500) : at(13000)) + " -input " + home + "/input.txt -screenshot " + home +
+                     "-frames " + (roleName.empty() ? at(1000) : at(4500)) + " -input " + home + "/input.txt -screenshot " + home +
                          "/launch.png",
                      output);
 }
@@ -639,7 +624,7 @@ TEST(PlayerLogin, TheGameBundleGoesFromTheTitleThroughTheTypedLogInAndRoleToTheM
     const std::string shot = home + "/launch.png";
     std::string output;
     EXPECT_EQ(0, LoginKitRun(home, deployment, "pw-kit-secret", &output, "Kitty")) << output;
-    EXPECT_TRUE(LoginInOrder(output, {
+    EXPECT_TRUE(LinesInOrder(output, {
         "TitleScreen: start tapped", "LaunchScreen: launch", "LaunchScreen: no automatic registration; the overlay goes",
         "LoginScreen: account log-in", "LoginScreen: account answer code 0", "account: player information code 1",
         "RoleCreationScreen: role sent", "RoleCreationScreen: role created", "LoadingScreen: done, data version",
@@ -700,7 +685,7 @@ TEST(PlayerLogin, TheGameBundlesLogInShowsAMessageForEachBadAnswerAndSavesNothin
             std::system(("python3 " + std::string(KORVA_SOURCE_DIR) + "/Tools/Peers/peer_ctl.py stop --state " + payment.state).c_str());
         std::string output;
         EXPECT_EQ(0, LoginKitRun(home, deployment, "pw-bad-secret", &output)) << output;
-        EXPECT_TRUE(LoginInOrder(output, {"TitleScreen: start tapped", "LoginScreen: account log-in", c.line}));
+        EXPECT_TRUE(LinesInOrder(output, {"TitleScreen: start tapped", "LoginScreen: account log-in", c.line}));
         EXPECT_EQ(std::string::npos, output.find("account: player information code")) << output;
         EXPECT_EQ(std::string::npos, output.find("Exception")) << output;
         EXPECT_EQ(std::string::npos, output.find("pw-bad-secret")) << output;
@@ -784,7 +769,7 @@ TEST(PlayerLogin, TheKitsRegistrationConfirmationAndServerScreensOpenInThePlayer
                            "-frames 100000", &output))
         << output;
     ASSERT_NE(std::string::npos, output.find("KitScreensProbe: done\n")) << output;
-    EXPECT_TRUE(LoginInOrder(output, {
+    EXPECT_TRUE(LinesInOrder(output, {
         "KitScreensProbe: registration: servers 2 selected srv-0046 name Alpha picture shown False\n",
         "KitScreensProbe: round 0: confirm key register.name.confirm\n",
         "KitScreensProbe: declined: account False popup False\n",
@@ -854,7 +839,7 @@ TEST(PlayerLogin, TheKitsCodeEntryBindingAccountMenuRoleNamesAndServerRowsOpenIn
                            "-frames 100000", &output))
         << output;
     ASSERT_NE(std::string::npos, output.find("KitFormsProbe: done\n")) << output;
-    EXPECT_TRUE(LoginInOrder(output, {
+    EXPECT_TRUE(LinesInOrder(output, {
         "KitFormsProbe: code screen: [Gift code] [Type the code you received.] input True\n",
         "KitFormsProbe: code panel: nine characters: notice code.length.10\n",
         " length10",  // the panel's line: the length only, never the code

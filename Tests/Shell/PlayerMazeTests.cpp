@@ -16,51 +16,15 @@
 
 namespace
 {
-std::string MazeLine(const std::string& output, const std::string& start)
-{
-    const size_t at = output.find("MazeProbe " + start);
-    if (at == std::string::npos)
-        return "(no line " + start + ")";
-    const size_t end = output.find('\n', at);
-    return output.substr(at + 10, end == std::string::npos ? std::string::npos : end - at - 10);
-}
-
-struct MazeRect
-{
-    int left = 0, top = 0, right = 0, bottom = 0;
-};
-
-MazeRect MazeRectOf(const std::string& output, const std::string& name)
-{
-    MazeRect r;
-    std::sscanf(MazeLine(output, "rect " + name + " ").c_str(), "rect %*s %d %d %d %d", &r.left, &r.top, &r.right,
-                &r.bottom);
-    return r;
-}
+// The probe whose console lines the run is read by.
+const char* const kMazeProbe = "MazeProbe";
+// How far each channel of a pixel may lie from the colour it is counted as.
+const int kMazeTolerance = 30;
 
 // Pixels inside the rectangle (top-left origin) near the colour.
-size_t MazeCount(const std::vector<uint8_t>& rgba, unsigned width, unsigned height, const MazeRect& r, int red,
-                 int green, int blue)
+size_t MazeCount(const std::vector<uint8_t>& rgba, unsigned width, unsigned height, const ScreenRect& r, int red, int green, int blue)
 {
-    size_t n = 0;
-    for (int y = std::max(0, r.top); y < std::min<int>(height, r.bottom); ++y)
-        for (int x = std::max(0, r.left); x < std::min<int>(width, r.right); ++x)
-        {
-            const uint8_t* p = PixelAt(rgba, width, height, x, height - 1 - y);
-            if (std::abs(p[0] - red) < 30 && std::abs(p[1] - green) < 30 && std::abs(p[2] - blue) < 30)
-                ++n;
-        }
-    return n;
-}
-
-std::string MazeField(const PlatformJson& record, const std::string& field)
-{
-    const PlatformJson* form = record.Find("form");
-    if (form != nullptr)
-        for (const PlatformJson& pair : form->items)
-            if (pair.items.size() == 2 && pair.items[0].text == field)
-                return pair.items[1].text;
-    return "(none)";
+    return PixelsNear(rgba, width, height, r, red, green, blue, kMazeTolerance);
 }
 
 // The board's geometry: 72-pixel cells, cell (0, 0) at UI (-252, 200), the
@@ -110,33 +74,33 @@ TEST(PlayerMaze, AScriptedWalkRoundsAWallFightsTheBattleCellAndTheGateAndGoesUpA
     ASSERT_NE(std::string::npos, output.find("MazeProbe done")) << output;
     for (int i = 0; i < 9; ++i)
         EXPECT_EQ("ready for tap " + std::to_string(i) + " True",
-                  MazeLine(output, "ready for tap " + std::to_string(i)))
+                  ProbeLine(output, kMazeProbe, "ready for tap " + std::to_string(i)))
             << output;
 
     // Floor 1: the marker on the previous-floor gate, its neighbours shown,
     // the counters from the peer, the floor picture and the area code.
     EXPECT_EQ("floor 1 floor 1 label 1/3 first 0/1 second 0/1 at (1, 0) walking False battles 0 unlocked False energy "
               "100 coins 0",
-              MazeLine(output, "floor 1 floor"))
+              ProbeLine(output, kMazeProbe, "floor 1 floor"))
         << output;
     EXPECT_EQ("floor 1 cells -100 -4 -1 2 5 1 1 1 | 1 -1 1 1 1 3 1 1 | 1 1 1 1 1 1 1 1 | 1 1 1 1 1 1 1 100",
-              MazeLine(output, "floor 1 cells"));
-    EXPECT_EQ("image mazeareamaze1_1 area maze1_1", MazeLine(output, "image"));
+              ProbeLine(output, kMazeProbe, "floor 1 cells"));
+    EXPECT_EQ("image mazeareamaze1_1 area maze1_1", ProbeLine(output, kMazeProbe, "image"));
     for (int c : {11, 21, 31, 20, 30, 40})
     {
         const int x = c / 10, y = c % 10;
         EXPECT_EQ("point " + std::to_string(x) + "," + std::to_string(y) + " " + std::to_string(CellX(x)) + " " +
                       std::to_string(CellY(y)),
-                  MazeLine(output, "point " + std::to_string(x) + "," + std::to_string(y)));
+                  ProbeLine(output, kMazeProbe, "point " + std::to_string(x) + "," + std::to_string(y)));
     }
-    const std::string anchor = MazeLine(output, "anchor ");
+    const std::string anchor = ProbeLine(output, kMazeProbe, "anchor ");
     EXPECT_EQ(0u, anchor.find("anchor anchor23 picture mzcell")) << anchor;
     EXPECT_NE('8', anchor.back()) << anchor;
     // Taps on a covered cell, a corner and a cell off the board walk
     // nowhere; floor 1 has no previous floor to ask for. Every anchor's
     // picture is one of the seven.
-    EXPECT_EQ("no walk False path 0 at (1, 0) requests 0", MazeLine(output, "no walk"));
-    const std::string pictures = MazeLine(output, "pictures ");
+    EXPECT_EQ("no walk False path 0 at (1, 0) requests 0", ProbeLine(output, kMazeProbe, "no walk"));
+    const std::string pictures = ProbeLine(output, kMazeProbe, "pictures ");
     for (size_t at = pictures.find("mzcell"); at != std::string::npos; at = pictures.find("mzcell", at + 1))
         EXPECT_TRUE(pictures[at + 6] >= '1' && pictures[at + 6] <= '7' &&
                     (at + 7 == pictures.size() || pictures[at + 7] == ' '))
@@ -144,48 +108,48 @@ TEST(PlayerMaze, AScriptedWalkRoundsAWallFightsTheBattleCellAndTheGateAndGoesUpA
     // The marker draws at 5 x row + 3, revealed views at 5 x row + 1 and
     // their overlays at + 2; the gate's overlay is removed. A view keeps the
     // kind it was revealed with.
-    EXPECT_EQ("marker MazeMarker depth 3 kind 0", MazeLine(output, "marker MazeMarker"));
-    EXPECT_EQ("start view 4 depth 1 overlay False", MazeLine(output, "start view"));
-    EXPECT_EQ("fight view 2 maze_battle_01 depth 1 overlay 2", MazeLine(output, "fight view 2"));
+    EXPECT_EQ("marker MazeMarker depth 3 kind 0", ProbeLine(output, kMazeProbe, "marker MazeMarker"));
+    EXPECT_EQ("start view 4 depth 1 overlay False", ProbeLine(output, kMazeProbe, "start view"));
+    EXPECT_EQ("fight view 2 maze_battle_01 depth 1 overlay 2", ProbeLine(output, kMazeProbe, "fight view 2"));
 
     // Beside the wall: the wall the marker stands at shows, the other walls
     // stay hidden; the battle cell stays covered from this side.
     EXPECT_EQ("wall hwall_2-0 active True bar True depth 0 other wall False layer 2 depth 9",
-              MazeLine(output, "wall hwall"));
+              ProbeLine(output, kMazeProbe, "wall hwall"));
     EXPECT_EQ("beside wall floor 1 label 1/3 first 0/1 second 0/1 at (2, 0) walking False battles 0 unlocked False "
               "energy 100 coins 0",
-              MazeLine(output, "beside wall floor"));
+              ProbeLine(output, kMazeProbe, "beside wall floor"));
     EXPECT_EQ("beside wall cells -100 -4 -1 -2 5 1 1 1 | -1 -1 -1 -1 -1 3 1 1 | 1 -1 -1 -1 1 1 1 1 | 1 1 1 1 1 1 1 100",
-              MazeLine(output, "beside wall cells"));
+              ProbeLine(output, kMazeProbe, "beside wall cells"));
 
     // The battle stops the walk beside the cell; the win goes on into it.
-    EXPECT_EQ("battle opened at (3, 1) walking True battles 1 top (3, 0)", MazeLine(output, "battle opened"));
+    EXPECT_EQ("battle opened at (3, 1) walking True battles 1 top (3, 0)", ProbeLine(output, kMazeProbe, "battle opened"));
     EXPECT_EQ("after battle floor 1 label 1/3 first 1/1 second 0/1 at (3, 0) walking False battles 1 unlocked False "
               "energy 98 coins 10",
-              MazeLine(output, "after battle floor"));
-    EXPECT_EQ("fight view gone True gate view 5 mazenext", MazeLine(output, "fight view gone"));
-    EXPECT_EQ("gate battle at (3, 0) battles 2", MazeLine(output, "gate battle"));
+              ProbeLine(output, kMazeProbe, "after battle floor"));
+    EXPECT_EQ("fight view gone True gate view 5 mazenext", ProbeLine(output, kMazeProbe, "fight view gone"));
+    EXPECT_EQ("gate battle at (3, 0) battles 2", ProbeLine(output, kMazeProbe, "gate battle"));
     // Floor 2: entered at its previous-floor gate, its counters the peer's.
     EXPECT_EQ("floor 2 floor 2 label 2/3 first 0/1 second 0/1 at (6, 3) walking False battles 0 unlocked True energy "
               "96 coins 20",
-              MazeLine(output, "floor 2 floor"))
+              ProbeLine(output, kMazeProbe, "floor 2 floor"))
         << output;
     // The start gate of floor 2 (a revealed kind 4 away from the first
     // column, shown since floor 2 has a floor below) stands on its anchor.
     EXPECT_EQ("floor 2 start view kind 4 maze_up_01 shown True turned 180 overlay False size 36 depth 16 at 500 496 "
               "anchor 500 496",
-              MazeLine(output, "floor 2 start view"));
+              ProbeLine(output, kMazeProbe, "floor 2 start view"));
     // The short floor 3 is refused with a log line; the panel stays on
     // floor 2 without the waiting overlay, and a last tap still walks.
     EXPECT_NE(std::string::npos,
               output.find("MazeFloorPanel: the floor is refused: cells holds 31 values, the board needs 32"))
         << output;
-    EXPECT_EQ("refused floor 2 shown 2 label 2/3 ready True blocker False", MazeLine(output, "refused floor"));
+    EXPECT_EQ("refused floor 2 shown 2 label 2/3 ready True blocker False", ProbeLine(output, kMazeProbe, "refused floor"));
     EXPECT_NE(std::string::npos, output.find("MazeFloorPanel: the maze table has no maze zz")) << output;
-    EXPECT_EQ("unknown key requests 0", MazeLine(output, "unknown key"));
+    EXPECT_EQ("unknown key requests 0", ProbeLine(output, kMazeProbe, "unknown key"));
     EXPECT_EQ("usable floor 2 label 2/3 first 0/1 second 0/1 at (5, 3) walking False battles 0 unlocked True energy 96 "
               "coins 20",
-              MazeLine(output, "usable floor"));
+              ProbeLine(output, kMazeProbe, "usable floor"));
 
     // The cell views by kind: a revealed kind looks like its kind and keeps
     // its sign; gates turn by their column; the overlay goes for the
@@ -202,25 +166,25 @@ TEST(PlayerMaze, AScriptedWalkRoundsAWallFightsTheBattleCellAndTheGateAndGoesUpA
              "view marker kind 0 maze_marker01 shown True turned 0 overlay False size 32 depth 13",
          })
         EXPECT_NE(std::string::npos, output.find(std::string("MazeProbe ") + line + "\n"))
-            << line << "\n  nearest: " << MazeLine(output, std::string(line).substr(0, 10));
+            << line << "\n  nearest: " << ProbeLine(output, kMazeProbe, std::string(line).substr(0, 10));
 
     // Battle results: the drop's coins join the reward's, the energy is
     // the answer's, the limit text stands for -1; five notices (two cards,
     // the pair, the drop's coins and card) and the grade-5 card announced;
     // a lost result adds its coins and stops; no result changes nothing.
     EXPECT_EQ("won result coins 32 energy 50 exp 300 count 4 limit -1 notices 5 walking False",
-              MazeLine(output, "won result"));
+              ProbeLine(output, kMazeProbe, "won result"));
     EXPECT_NE(std::string::npos, output.find("Maze: featured card 101")) << output;
-    EXPECT_EQ("announced 1", MazeLine(output, "announced"));
-    EXPECT_EQ("lost result coins 35 energy 48 exp 300 count 4 limit 9 walking False", MazeLine(output, "lost result"));
-    EXPECT_EQ("no result coins 35 energy 48 exp 300 count 4 limit 9 walking False", MazeLine(output, "no result"));
+    EXPECT_EQ("announced 1", ProbeLine(output, kMazeProbe, "announced"));
+    EXPECT_EQ("lost result coins 35 energy 48 exp 300 count 4 limit 9 walking False", ProbeLine(output, kMazeProbe, "lost result"));
+    EXPECT_EQ("no result coins 35 energy 48 exp 300 count 4 limit 9 walking False", ProbeLine(output, kMazeProbe, "no result"));
     EXPECT_NE(std::string::npos, output.find("Maze: a battle without a result; the walk stops")) << output;
 
     // A cell answer: its notice, then the text popup (whose choice leaves
     // the floor screen) and the rare card's announcement.
-    EXPECT_EQ("cell result answers 1 notices 1", MazeLine(output, "cell result"));
-    EXPECT_EQ("cell text maze.cell.text popups 2", MazeLine(output, "cell text maze"));
-    EXPECT_EQ("cell text closed floor screen on top False", MazeLine(output, "cell text closed"));
+    EXPECT_EQ("cell result answers 1 notices 1", ProbeLine(output, kMazeProbe, "cell result"));
+    EXPECT_EQ("cell text maze.cell.text popups 2", ProbeLine(output, kMazeProbe, "cell text maze"));
+    EXPECT_EQ("cell text closed floor screen on top False", ProbeLine(output, kMazeProbe, "cell text closed"));
 
     // The peer's record: three floor requests, the two battles on cells 3
     // and 4 of floor 1, and a cell request for every cell revealed.
@@ -232,12 +196,12 @@ TEST(PlayerMaze, AScriptedWalkRoundsAWallFightsTheBattleCellAndTheGateAndGoesUpA
         const std::string name = record.TextOf("name");
         players += name == "Player";
         if (name == "MazeFloor")
-            floors.push_back(MazeField(record, "maze_ident") + "/" + MazeField(record, "floor"));
+            floors.push_back(RecordedField(record, "maze_ident") + "/" + RecordedField(record, "floor"));
         else if (name == "FightMode2")
-            fights.push_back(MazeField(record, "entry_text") + "/" + MazeField(record, "entry_number") + "/" +
-                             MazeField(record, "num"));
-        else if (name == "MazeCell" && MazeField(record, "floor") == "1")
-            cells.push_back(std::stoi(MazeField(record, "cell")));
+            fights.push_back(RecordedField(record, "entry_text") + "/" + RecordedField(record, "entry_number") + "/" +
+                             RecordedField(record, "num"));
+        else if (name == "MazeCell" && RecordedField(record, "floor") == "1")
+            cells.push_back(std::stoi(RecordedField(record, "cell")));
     }
     EXPECT_EQ((std::vector<std::string>{"maze1/1", "maze1/2", "maze1/3"}), floors);
     EXPECT_EQ((std::vector<std::string>{"maze1/1/3", "maze1/1/4"}), fights);
@@ -255,14 +219,14 @@ TEST(PlayerMaze, AScriptedWalkRoundsAWallFightsTheBattleCellAndTheGateAndGoesUpA
     std::vector<uint8_t> rgba;
     unsigned width = 0, height = 0;
     ASSERT_TRUE(ReadPng(bundle + "/home/Documents/maze.png", rgba, width, height));
-    EXPECT_GT(MazeCount(rgba, width, height, MazeRectOf(output, "marker"), 255, 230, 0), 300u)
-        << MazeLine(output, "rect marker");
-    EXPECT_GT(MazeCount(rgba, width, height, MazeRectOf(output, "fight"), 220, 30, 30), 300u)
-        << MazeLine(output, "rect fight");
-    EXPECT_GT(MazeCount(rgba, width, height, MazeRectOf(output, "cover"), 40, 44, 70), 1500u)
-        << MazeLine(output, "rect cover");
-    EXPECT_GT(MazeCount(rgba, width, height, MazeRectOf(output, "wall"), 130, 70, 20), 300u)
-        << MazeLine(output, "rect wall");
-    EXPECT_GT(MazeCount(rgba, width, height, MazeRectOf(output, "floor"), 212, 198, 158), 1500u)
-        << MazeLine(output, "rect floor");
+    EXPECT_GT(MazeCount(rgba, width, height, ProbeRect(output, kMazeProbe, "marker"), 255, 230, 0), 300u)
+        << ProbeLine(output, kMazeProbe, "rect marker");
+    EXPECT_GT(MazeCount(rgba, width, height, ProbeRect(output, kMazeProbe, "fight"), 220, 30, 30), 300u)
+        << ProbeLine(output, kMazeProbe, "rect fight");
+    EXPECT_GT(MazeCount(rgba, width, height, ProbeRect(output, kMazeProbe, "cover"), 40, 44, 70), 1500u)
+        << ProbeLine(output, kMazeProbe, "rect cover");
+    EXPECT_GT(MazeCount(rgba, width, height, ProbeRect(output, kMazeProbe, "wall"), 130, 70, 20), 300u)
+        << ProbeLine(output, kMazeProbe, "rect wall");
+    EXPECT_GT(MazeCount(rgba, width, height, ProbeRect(output, kMazeProbe, "floor"), 212, 198, 158), 1500u)
+        << ProbeLine(output, kMazeProbe, "rect floor");
 }

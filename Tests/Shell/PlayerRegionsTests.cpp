@@ -16,40 +16,15 @@
 
 namespace
 {
-std::string RegionsLine(const std::string& output, const std::string& start)
-{
-    const size_t at = output.find("RegionsProbe " + start);
-    if (at == std::string::npos)
-        return "(no line " + start + ")";
-    const size_t end = output.find('\n', at);
-    return output.substr(at + 13, end == std::string::npos ? std::string::npos : end - at - 13);
-}
-
-struct RegionsRect
-{
-    int left = 0, top = 0, right = 0, bottom = 0;
-};
-
-RegionsRect RegionsRectOf(const std::string& output, const std::string& name)
-{
-    RegionsRect r;
-    std::sscanf(RegionsLine(output, "rect " + name + " ").c_str(), "rect %*s %d %d %d %d", &r.left, &r.top, &r.right, &r.bottom);
-    return r;
-}
+// The probe whose console lines the run is read by.
+const char* const kRegionsProbe = "RegionsProbe";
+// How far each channel of a pixel may lie from the colour it is counted as.
+const int kRegionsTolerance = 30;
 
 // The share of the rectangle's middle half (top-left origin) near the colour.
-double RegionsShare(const std::vector<uint8_t>& rgba, unsigned width, unsigned height, const RegionsRect& r, int red, int green, int blue)
+double RegionsShare(const std::vector<uint8_t>& rgba, unsigned width, unsigned height, const ScreenRect& r, int red, int green, int blue)
 {
-    size_t n = 0, all = 0;
-    const int w = r.right - r.left, h = r.bottom - r.top;
-    for (int y = std::max(0, r.top + h / 4); y < std::min<int>(height, r.bottom - h / 4); ++y)
-        for (int x = std::max(0, r.left + w / 4); x < std::min<int>(width, r.right - w / 4); ++x)
-        {
-            const uint8_t* p = PixelAt(rgba, width, height, x, height - 1 - y);
-            n += std::abs(p[0] - red) < 30 && std::abs(p[1] - green) < 30 && std::abs(p[2] - blue) < 30;
-            ++all;
-        }
-    return all ? double(n) / all : 0.0;
+    return ShareNear(rgba, width, height, MiddleHalf(r), red, green, blue, kRegionsTolerance);
 }
 
 size_t RegionsCount(const PluginsTestPeer& peer, const std::string& name)
@@ -58,16 +33,6 @@ size_t RegionsCount(const PluginsTestPeer& peer, const std::string& name)
     for (const PlatformJson& record : peer.Requests())
         n += record.TextOf("name") == name;
     return n;
-}
-
-std::string RegionsField(const PlatformJson& record, const std::string& field)
-{
-    const PlatformJson* form = record.Find("form");
-    if (form != nullptr)
-        for (const PlatformJson& pair : form->items)
-            if (pair.items.size() == 2 && pair.items[0].text == field)
-                return pair.items[1].text;
-    return "(none)";
 }
 } // namespace
 
@@ -105,8 +70,8 @@ TEST(PlayerRegions, TheMapDetailOpponentAndSpotScreensWalkByScriptedTapsAgainstT
     ASSERT_NE(std::string::npos, output.find("RegionsProbe done")) << output;
     for (int i = 0; i < 6; ++i)
     {
-        EXPECT_EQ(0u, RegionsLine(output, "ready for tap " + std::to_string(i)).find("ready for tap " + std::to_string(i) + " True")) << output;
-        EXPECT_EQ(std::string::npos, RegionsLine(output, "tap " + std::to_string(i) + " hits").find("nothing")) << output;
+        EXPECT_EQ(0u, ProbeLine(output, kRegionsProbe, "ready for tap " + std::to_string(i)).find("ready for tap " + std::to_string(i) + " True")) << output;
+        EXPECT_EQ(std::string::npos, ProbeLine(output, kRegionsProbe, "tap " + std::to_string(i) + " hits").find("nothing")) << output;
     }
 
     // The map at level 15 with three attempts used: region 2 is current and
@@ -171,7 +136,7 @@ TEST(PlayerRegions, TheMapDetailOpponentAndSpotScreensWalkByScriptedTapsAgainstT
              "empty list gone True top home",
          })
         EXPECT_NE(std::string::npos, output.find("RegionsProbe " + line + "\n"))
-            << line << "\n  nearest: " << RegionsLine(output, line.substr(0, line.find(' ', 6)));
+            << line << "\n  nearest: " << ProbeLine(output, kRegionsProbe, line.substr(0, line.find(' ', 6)));
     // The late status answer of the closed map was dropped with its line.
     EXPECT_NE(std::string::npos, output.find("Regions: an answer for a closed screen is dropped: RegionMap")) << output;
     EXPECT_NE(std::string::npos, output.find("Regions: a list of the wrong size is not shown: regions 1")) << output;
@@ -185,11 +150,11 @@ TEST(PlayerRegions, TheMapDetailOpponentAndSpotScreensWalkByScriptedTapsAgainstT
     for (const PlatformJson& record : peer.Requests())
     {
         if (record.TextOf("name") == "FightMode10")
-            EXPECT_EQ("rival-1", RegionsField(record, "id"));
+            EXPECT_EQ("rival-1", RecordedField(record, "id"));
         if (record.TextOf("name") == "SpotDetail")
-            EXPECT_EQ("1", RegionsField(record, "spot_id"));
+            EXPECT_EQ("1", RecordedField(record, "spot_id"));
         if (record.TextOf("name") == "SpotShopBuy")
-            EXPECT_EQ("301", RegionsField(record, "goods_id"));
+            EXPECT_EQ("301", RecordedField(record, "goods_id"));
     }
     EXPECT_EQ(1u, RegionsCount(peer, "FightMode10"));
     const std::string kept = ReadText(peer.state + "/regions.json");
@@ -204,12 +169,12 @@ TEST(PlayerRegions, TheMapDetailOpponentAndSpotScreensWalkByScriptedTapsAgainstT
     ASSERT_TRUE(ReadPng(bundle + "/home/Documents/map.png", rgba, width, height));
     for (int i = 1; i <= 5; ++i)
     {
-        const double share = RegionsShare(rgba, width, height, RegionsRectOf(output, "pip" + std::to_string(i)), 60, 220, 120);
+        const double share = RegionsShare(rgba, width, height, ProbeRect(output, kRegionsProbe, "pip" + std::to_string(i)), 60, 220, 120);
         if (i >= 4)
-            EXPECT_GT(share, 0.8) << "pip " << i << " " << RegionsLine(output, "rect pip" + std::to_string(i));
+            EXPECT_GT(share, 0.8) << "pip " << i << " " << ProbeLine(output, kRegionsProbe, "rect pip" + std::to_string(i));
         else
             EXPECT_LT(share, 0.05) << "pip " << i;
     }
-    EXPECT_GT(RegionsShare(rgba, width, height, RegionsRectOf(output, "lock1"), 230, 40, 200), 0.8) << RegionsLine(output, "rect lock1");
-    EXPECT_LT(RegionsShare(rgba, width, height, RegionsRectOf(output, "lock2"), 230, 40, 200), 0.05) << RegionsLine(output, "rect lock2");
+    EXPECT_GT(RegionsShare(rgba, width, height, ProbeRect(output, kRegionsProbe, "lock1"), 230, 40, 200), 0.8) << ProbeLine(output, kRegionsProbe, "rect lock1");
+    EXPECT_LT(RegionsShare(rgba, width, height, ProbeRect(output, kRegionsProbe, "lock2"), 230, 40, 200), 0.05) << ProbeLine(output, kRegionsProbe, "rect lock2");
 }

@@ -19,42 +19,16 @@
 
 namespace
 {
-std::string RewardsLine(const std::string& output, const std::string& start)
-{
-    const size_t at = output.find("RewardsProbe " + start);
-    if (at == std::string::npos)
-        return "(no line " + start + ")";
-    const size_t end = output.find('\n', at);
-    return output.substr(at + 13, end == std::string::npos ? std::string::npos : end - at - 13);
-}
-
-struct RewardsRect
-{
-    int left = 0, top = 0, right = 0, bottom = 0;
-};
-
-RewardsRect RewardsRectOf(const std::string& output, const std::string& what)
-{
-    RewardsRect r;
-    std::sscanf(RewardsLine(output, "rect " + what + " ").c_str(), "rect %*s %d %d %d %d", &r.left, &r.top, &r.right, &r.bottom);
-    return r;
-}
+// The probe whose console lines the run is read by.
+const char* const kRewardsProbe = "RewardsProbe";
+// How far each channel of a pixel may lie from the colour it is counted as.
+const int kRewardsTolerance = 30;
 
 // The share of the rectangle's inner pixels (a 4-pixel margin left out)
 // near the colour.
-double RewardsShare(const std::vector<uint8_t>& rgba, unsigned width, unsigned height, const RewardsRect& r, int red, int green,
-                    int blue)
+double RewardsShare(const std::vector<uint8_t>& rgba, unsigned width, unsigned height, const ScreenRect& r, int red, int green, int blue)
 {
-    size_t n = 0, all = 0;
-    for (int y = std::max(0, r.top + 4); y < std::min<int>(height, r.bottom - 4); ++y)
-        for (int x = std::max(0, r.left + 4); x < std::min<int>(width, r.right - 4); ++x)
-        {
-            const uint8_t* p = PixelAt(rgba, width, height, x, height - 1 - y);
-            ++all;
-            if (std::abs(p[0] - red) < 30 && std::abs(p[1] - green) < 30 && std::abs(p[2] - blue) < 30)
-                ++n;
-        }
-    return all ? double(n) / all : 0.0;
+    return ShareNear(rgba, width, height, Inset(r, 4, 4), red, green, blue, kRewardsTolerance);
 }
 
 // The kit's reward scenario with the log-in and the player the home screen
@@ -115,43 +89,43 @@ TEST(PlayerRewards, TheRewardListAndAnAchievementAreClaimedByScriptedTapsAndStay
     ASSERT_NE(std::string::npos, output.find("RewardsProbe done")) << output;
     for (int i = 0; i < 2; ++i)
     {
-        EXPECT_EQ("ready for tap " + std::to_string(i) + " True", RewardsLine(output, "ready for tap " + std::to_string(i))) << output;
-        EXPECT_EQ("tap " + std::to_string(i) + " hits " + (i == 0 ? "ClaimAll" : "Claim"), RewardsLine(output, "tap " + std::to_string(i) + " hits"));
+        EXPECT_EQ("ready for tap " + std::to_string(i) + " True", ProbeLine(output, kRewardsProbe, "ready for tap " + std::to_string(i))) << output;
+        EXPECT_EQ("tap " + std::to_string(i) + " hits " + (i == 0 ? "ClaimAll" : "Claim"), ProbeLine(output, kRewardsProbe, "tap " + std::to_string(i) + " hits"));
     }
 
     // The reward list: four rewards, the three resource kinds summed, the
     // expiry date before the description, the card's icon in place of a
     // kind picture.
-    EXPECT_EQ("home True coins 30 gems 5 third 0 counter 4", RewardsLine(output, "home "));
-    EXPECT_EQ("list rows 4 count [4 pcs] sums 40 7 3", RewardsLine(output, "list rows"));
-    EXPECT_EQ("reward 0 [40 coins] [Daily coins] picture rw_coins icon False", RewardsLine(output, "reward 0"));
-    EXPECT_EQ("reward 1 [7 gems] [12.31 expires: Gems] picture rw_gems_big icon False", RewardsLine(output, "reward 1"));
-    EXPECT_EQ("reward 3 [Card 101 x 2] [A card] picture hidden icon True", RewardsLine(output, "reward 3"));
+    EXPECT_EQ("home True coins 30 gems 5 third 0 counter 4", ProbeLine(output, kRewardsProbe, "home "));
+    EXPECT_EQ("list rows 4 count [4 pcs] sums 40 7 3", ProbeLine(output, kRewardsProbe, "list rows"));
+    EXPECT_EQ("reward 0 [40 coins] [Daily coins] picture rw_coins icon False", ProbeLine(output, kRewardsProbe, "reward 0"));
+    EXPECT_EQ("reward 1 [7 gems] [12.31 expires: Gems] picture rw_gems_big icon False", ProbeLine(output, kRewardsProbe, "reward 1"));
+    EXPECT_EQ("reward 3 [Card 101 x 2] [A card] picture hidden icon True", ProbeLine(output, kRewardsProbe, "reward 3"));
     // Claim all: the three sums added, the counter reset, the notice; its
     // button goes back; the reload shows an empty list.
     EXPECT_EQ("claimed coins 30 gems 5 third 0 counter 4 -> coins 70 gems 12 third 3 counter 0 notice rw.claimed.ok",
-              RewardsLine(output, "claimed coins")) << output;
-    EXPECT_EQ("after the notice top list False", RewardsLine(output, "after the notice"));
-    EXPECT_EQ("reloaded rows 0 count [0 pcs]", RewardsLine(output, "reloaded rows")) << output;
+              ProbeLine(output, kRewardsProbe, "claimed coins")) << output;
+    EXPECT_EQ("after the notice top list False", ProbeLine(output, kRewardsProbe, "after the notice"));
+    EXPECT_EQ("reloaded rows 0 count [0 pcs]", ProbeLine(output, kRewardsProbe, "reloaded rows")) << output;
 
     // The achievements: the claimable pair at progress = target; a claim
     // credits the gems and shows the claimed pair; a second claim sends
     // nothing; the chain's successor keeps the progress against its target.
-    EXPECT_EQ("achievements 3 count [0/3] page [1/1] summary [Points: 0]", RewardsLine(output, "achievements "));
-    EXPECT_EQ("entry 1 [Win ten] [10/10] btn_back_ok btn_cap_claims frame fr_sil", RewardsLine(output, "entry 1"));
-    EXPECT_EQ("entry 2 [Win twenty] [12/20] btn_back_lo btn_cap_below frame fr_ir", RewardsLine(output, "entry 2"));
+    EXPECT_EQ("achievements 3 count [0/3] page [1/1] summary [Points: 0]", ProbeLine(output, kRewardsProbe, "achievements "));
+    EXPECT_EQ("entry 1 [Win ten] [10/10] btn_back_ok btn_cap_claims frame fr_sil", ProbeLine(output, kRewardsProbe, "entry 1"));
+    EXPECT_EQ("entry 2 [Win twenty] [12/20] btn_back_lo btn_cap_below frame fr_ir", ProbeLine(output, kRewardsProbe, "entry 2"));
     EXPECT_EQ("achieved coins 70 gems 12 third 3 counter 0 -> coins 70 gems 37 third 3 counter 0 entry 1 [Win ten] [10/10] btn_back_no "
               "btn_cap_finished frame fr_sil dialog [+25]",
-              RewardsLine(output, "achieved")) << output;
-    EXPECT_EQ("second claim sent False", RewardsLine(output, "second claim"));
+              ProbeLine(output, kRewardsProbe, "achieved")) << output;
+    EXPECT_EQ("second claim sent False", ProbeLine(output, kRewardsProbe, "second claim"));
     EXPECT_EQ("chained 4 [Second chain] [8/10] btn_back_lo btn_cap_below frame fr_go coins 110 gems 37 third 3 counter 0",
-              RewardsLine(output, "chained")) << output;
+              ProbeLine(output, kRewardsProbe, "chained")) << output;
     // The reload: the peer kept the claim and the chain.
-    EXPECT_EQ("reloaded entry 1 [Win ten] [10/10] btn_back_no btn_cap_finished frame fr_sil", RewardsLine(output, "reloaded entry 1"));
-    EXPECT_EQ("reloaded entry 4 [Second chain] [8/10] btn_back_lo btn_cap_below frame fr_go", RewardsLine(output, "reloaded entry 4"));
-    EXPECT_EQ("tab c mode 2 entries 2 mark True", RewardsLine(output, "tab c mode"));
-    EXPECT_EQ("tab c again mode 1 entries 3 marks FalseFalseFalse", RewardsLine(output, "tab c again"));
-    EXPECT_EQ("last page requests 0 notice rw.page.end", RewardsLine(output, "last page"));
+    EXPECT_EQ("reloaded entry 1 [Win ten] [10/10] btn_back_no btn_cap_finished frame fr_sil", ProbeLine(output, kRewardsProbe, "reloaded entry 1"));
+    EXPECT_EQ("reloaded entry 4 [Second chain] [8/10] btn_back_lo btn_cap_below frame fr_go", ProbeLine(output, kRewardsProbe, "reloaded entry 4"));
+    EXPECT_EQ("tab c mode 2 entries 2 mark True", ProbeLine(output, kRewardsProbe, "tab c mode"));
+    EXPECT_EQ("tab c again mode 1 entries 3 marks FalseFalseFalse", ProbeLine(output, kRewardsProbe, "tab c again"));
+    EXPECT_EQ("last page requests 0 notice rw.page.end", ProbeLine(output, kRewardsProbe, "last page"));
 
     // The kit's other screens through the screen stack: pages of ten
     // with the next-page control, the entry states 0, 1 and 99 with their
@@ -159,24 +133,24 @@ TEST(PlayerRewards, TheRewardListAndAnAchievementAreClaimedByScriptedTapsAndStay
     // level gate refused by the peer, ten recycled rune slots over 23 runes
     // of classes 1 to 4 with the second tap clearing, the lit slots of a
     // draw, the step ladder and the reward table's names.
-    EXPECT_EQ("paged rows 10 next 10 more shown first [Row 1] name 01 children 10", RewardsLine(output, "paged rows"));
-    EXPECT_EQ("next page rows 2 next 0 more hidden first [Row 11] [d12]", RewardsLine(output, "next page"));
-    EXPECT_EQ("entry header [7] rows 4", RewardsLine(output, "entry header"));
+    EXPECT_EQ("paged rows 10 next 10 more shown first [Row 1] name 01 children 10", ProbeLine(output, kRewardsProbe, "paged rows"));
+    EXPECT_EQ("next page rows 2 next 0 more hidden first [Row 11] [d12]", ProbeLine(output, kRewardsProbe, "next page"));
+    EXPECT_EQ("entry header [7] rows 4", ProbeLine(output, kRewardsProbe, "entry header"));
     // Refused list answers keep the rows and take the wait down.
-    EXPECT_EQ("paged refused waiting False rows 2", RewardsLine(output, "paged refused"));
-    EXPECT_EQ("entry refused waiting False rows 4", RewardsLine(output, "entry refused"));
+    EXPECT_EQ("paged refused waiting False rows 2", ProbeLine(output, kRewardsProbe, "paged refused"));
+    EXPECT_EQ("entry refused waiting False rows 4", ProbeLine(output, kRewardsProbe, "entry refused"));
     EXPECT_EQ("entry row 1 state 0 picture entry_open claimed hidden special hidden quality quality_33 label rw.entry.amount",
-              RewardsLine(output, "entry row 1"));
+              ProbeLine(output, kRewardsProbe, "entry row 1"));
     EXPECT_EQ("entry row 2 state 1 picture hidden claimed shown special hidden quality quality_11 label rw.entry.amount",
-              RewardsLine(output, "entry row 2"));
-    EXPECT_EQ("entry row 4 state 99 picture hidden claimed hidden special shown quality quality_44 label ", RewardsLine(output, "entry row 4"));
+              ProbeLine(output, kRewardsProbe, "entry row 2"));
+    EXPECT_EQ("entry row 4 state 99 picture hidden claimed hidden special shown quality quality_44 label ", ProbeLine(output, kRewardsProbe, "entry row 4"));
     // The claim's rare card announced once over the two dialogs; the
     // player's record mark is not the cards' and stays unset; no reload
     // follows the claim (the next request is the gated claim).
-    EXPECT_EQ("entry claimed state -1 dialogs 2 queue 3 first [50 gold] shared [First gift] [10]", RewardsLine(output, "entry claimed"));
-    EXPECT_EQ("entry announced announce.rare [Me obtained the grade 5 card Blaze!] mark 0", RewardsLine(output, "entry announced"));
-    EXPECT_EQ("gated state 0 claiming False dialogs 0 front ErrorDialog", RewardsLine(output, "gated"));
-    EXPECT_EQ("entries reloaded first state -1 third 0", RewardsLine(output, "entries reloaded"));
+    EXPECT_EQ("entry claimed state -1 dialogs 2 queue 3 first [50 gold] shared [First gift] [10]", ProbeLine(output, kRewardsProbe, "entry claimed"));
+    EXPECT_EQ("entry announced announce.rare [Me obtained the grade 5 card Blaze!] mark 0", ProbeLine(output, kRewardsProbe, "entry announced"));
+    EXPECT_EQ("gated state 0 claiming False dialogs 0 front ErrorDialog", ProbeLine(output, kRewardsProbe, "gated"));
+    EXPECT_EQ("entries reloaded first state -1 third 0", ProbeLine(output, kRewardsProbe, "entries reloaded"));
     EXPECT_EQ(2u, RewardsCount(peer, "RewardClaim")) << "the second tap on the claiming row sent nothing";
     {
         std::string afterClaim;
@@ -187,23 +161,23 @@ TEST(PlayerRewards, TheRewardListAndAnAchievementAreClaimedByScriptedTapsAndStay
         EXPECT_EQ("RewardClaim", afterClaim);
     }
     EXPECT_EQ("runes 23 slots 10 objects 10 seen 23 first 5001 classes out False hidden at the end 2 grid children 10",
-              RewardsLine(output, "runes ")) << output;
-    EXPECT_EQ("rune taps [5005 True] [5009 False True] [none False]", RewardsLine(output, "rune taps"));
-    EXPECT_EQ("confirm without a choice sends False", RewardsLine(output, "confirm without"));
-    EXPECT_EQ("rune refused 5005 mark True front ErrorDialog", RewardsLine(output, "rune refused"));
-    EXPECT_EQ("rune confirmed 5001 notice rw.rune.done front RewardsNoticeWindow", RewardsLine(output, "rune confirmed"));
+              ProbeLine(output, kRewardsProbe, "runes ")) << output;
+    EXPECT_EQ("rune taps [5005 True] [5009 False True] [none False]", ProbeLine(output, kRewardsProbe, "rune taps"));
+    EXPECT_EQ("confirm without a choice sends False", ProbeLine(output, kRewardsProbe, "confirm without"));
+    EXPECT_EQ("rune refused 5005 mark True front ErrorDialog", ProbeLine(output, kRewardsProbe, "rune refused"));
+    EXPECT_EQ("rune confirmed 5001 notice rw.rune.done front RewardsNoticeWindow", ProbeLine(output, kRewardsProbe, "rune confirmed"));
     EXPECT_EQ(2u, RewardsCount(peer, "RuneConfirm"));
-    EXPECT_EQ("collect count 2 lit TrueFalseFalseFalse state 0 rows 1 first [collect.kind3.a]", RewardsLine(output, "collect count"));
-    EXPECT_EQ("drawn count 1 lit TrueFalseTrueFalse state 2 second [collect.kind1.b]", RewardsLine(output, "drawn"));
-    EXPECT_EQ("slots unlit state 2 lit 0", RewardsLine(output, "slots unlit"));
-    EXPECT_EQ("collected lines 2 state 2 first row []", RewardsLine(output, "collected"));
+    EXPECT_EQ("collect count 2 lit TrueFalseFalseFalse state 0 rows 1 first [collect.kind3.a]", ProbeLine(output, kRewardsProbe, "collect count"));
+    EXPECT_EQ("drawn count 1 lit TrueFalseTrueFalse state 2 second [collect.kind1.b]", ProbeLine(output, kRewardsProbe, "drawn"));
+    EXPECT_EQ("slots unlit state 2 lit 0", ProbeLine(output, kRewardsProbe, "slots unlit"));
+    EXPECT_EQ("collected lines 2 state 2 first row []", ProbeLine(output, kRewardsProbe, "collected"));
     EXPECT_EQ("steps rows 5 slot 0 True count 5 label rw.step.next [220 more to the next step] image step_1 step 4 [600 at step 4]",
-              RewardsLine(output, "steps rows"));
-    EXPECT_EQ("step detail 2 lines 1 [A rune] end 4 next hidden lines 0 start 1 previous hidden", RewardsLine(output, "step detail"));
-    EXPECT_EQ("table coins 110 items 003:100:0 012:1:4 007:5:0", RewardsLine(output, "table coins"));
+              ProbeLine(output, kRewardsProbe, "steps rows"));
+    EXPECT_EQ("step detail 2 lines 1 [A rune] end 4 next hidden lines 0 start 1 previous hidden", ProbeLine(output, kRewardsProbe, "step detail"));
+    EXPECT_EQ("table coins 110 items 003:100:0 012:1:4 007:5:0", ProbeLine(output, kRewardsProbe, "table coins"));
     // The kit's split entry panel opens empty, sends the four parts joined
     // once and closes by its button.
-    EXPECT_EQ("split cleared [] closed True", RewardsLine(output, "split cleared")) << output;
+    EXPECT_EQ("split cleared [] closed True", ProbeLine(output, kRewardsProbe, "split cleared")) << output;
     EXPECT_EQ(1u, RewardsCount(peer, "SplitEntry"));
     std::string joined;
     for (const PlatformJson& record : peer.Requests())
@@ -235,31 +209,31 @@ TEST(PlayerRewards, TheRewardListAndAnAchievementAreClaimedByScriptedTapsAndStay
     // below its target grey.
     std::vector<uint8_t> rgba;
     unsigned width = 0, height = 0;
-    const RewardsRect reward0 = RewardsRectOf(output, "reward0");
+    const ScreenRect reward0 = ProbeRect(output, kRewardsProbe, "reward0");
     // The split entry panel's first input by its pixels: the kit's slot frame.
     ASSERT_TRUE(ReadPng(bundle + "/home/Documents/split.png", rgba, width, height));
-    EXPECT_GT(RewardsShare(rgba, width, height, RewardsRectOf(output, "splitA"), 90, 90, 90), 0.6) << RewardsLine(output, "rect splitA");
+    EXPECT_GT(RewardsShare(rgba, width, height, ProbeRect(output, kRewardsProbe, "splitA"), 90, 90, 90), 0.6) << ProbeLine(output, kRewardsProbe, "rect splitA");
     ASSERT_TRUE(ReadPng(bundle + "/home/Documents/listed.png", rgba, width, height));
-    EXPECT_GT(RewardsShare(rgba, width, height, reward0, 250, 200, 40), 0.9) << RewardsLine(output, "rect reward0");
+    EXPECT_GT(RewardsShare(rgba, width, height, reward0, 250, 200, 40), 0.9) << ProbeLine(output, kRewardsProbe, "rect reward0");
     ASSERT_TRUE(ReadPng(bundle + "/home/Documents/claimed.png", rgba, width, height));
     EXPECT_LT(RewardsShare(rgba, width, height, reward0, 250, 200, 40), 0.05) << "no reward row after the reload";
     EXPECT_GT(RewardsShare(rgba, width, height, reward0, 30, 40, 60), 0.9) << "the backdrop shows";
     ASSERT_TRUE(ReadPng(bundle + "/home/Documents/achievements.png", rgba, width, height));
-    EXPECT_GT(RewardsShare(rgba, width, height, RewardsRectOf(output, "claimed0"), 50, 110, 230), 0.85) << RewardsLine(output, "rect claimed0");
-    EXPECT_GT(RewardsShare(rgba, width, height, RewardsRectOf(output, "below1"), 90, 90, 90), 0.85) << RewardsLine(output, "rect below1");
+    EXPECT_GT(RewardsShare(rgba, width, height, ProbeRect(output, kRewardsProbe, "claimed0"), 50, 110, 230), 0.85) << ProbeLine(output, kRewardsProbe, "rect claimed0");
+    EXPECT_GT(RewardsShare(rgba, width, height, ProbeRect(output, kRewardsProbe, "below1"), 90, 90, 90), 0.85) << ProbeLine(output, kRewardsProbe, "rect below1");
     // The reward collect's slots after the draw: 0 and 2 lit, 1 and 3 dim.
     ASSERT_TRUE(ReadPng(bundle + "/home/Documents/slots.png", rgba, width, height));
     for (int i = 0; i < 4; ++i)
     {
-        const double red = RewardsShare(rgba, width, height, RewardsRectOf(output, "slot" + std::to_string(i)), 255, 0, 0);
+        const double red = RewardsShare(rgba, width, height, ProbeRect(output, kRewardsProbe, "slot" + std::to_string(i)), 255, 0, 0);
         if (i == 0 || i == 2)
-            EXPECT_GT(red, 0.9) << "lit slot " << i << " " << RewardsLine(output, "rect slot" + std::to_string(i));
+            EXPECT_GT(red, 0.9) << "lit slot " << i << " " << ProbeLine(output, kRewardsProbe, "rect slot" + std::to_string(i));
         else
-            EXPECT_LT(red, 0.05) << "dim slot " << i << " " << RewardsLine(output, "rect slot" + std::to_string(i));
+            EXPECT_LT(red, 0.05) << "dim slot " << i << " " << ProbeLine(output, kRewardsProbe, "rect slot" + std::to_string(i));
     }
     // The entry list after the reload: the claimed entry's done picture, the
     // gated one still claimable.
     ASSERT_TRUE(ReadPng(bundle + "/home/Documents/entries.png", rgba, width, height));
-    EXPECT_GT(RewardsShare(rgba, width, height, RewardsRectOf(output, "entry0"), 60, 180, 90), 0.9) << RewardsLine(output, "rect entry0");
-    EXPECT_GT(RewardsShare(rgba, width, height, RewardsRectOf(output, "entry2"), 240, 150, 30), 0.9) << RewardsLine(output, "rect entry2");
+    EXPECT_GT(RewardsShare(rgba, width, height, ProbeRect(output, kRewardsProbe, "entry0"), 60, 180, 90), 0.9) << ProbeLine(output, kRewardsProbe, "rect entry0");
+    EXPECT_GT(RewardsShare(rgba, width, height, ProbeRect(output, kRewardsProbe, "entry2"), 240, 150, 30), 0.9) << ProbeLine(output, kRewardsProbe, "rect entry2");
 }

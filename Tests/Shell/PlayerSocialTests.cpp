@@ -19,6 +19,17 @@
 
 namespace
 {
+// The probe whose console lines the run is read by.
+const char* const kShareProbe = "ShareProbe";
+// How far each channel of a pixel may lie from the colour it is counted as.
+const int kShareTolerance = 30;
+
+// Pixels inside the rectangle (top-left origin) near the colour.
+size_t ShareCount(const std::string& png, const ScreenRect& r, int red, int green, int blue)
+{
+    return PngPixelsNear(png, r, red, green, blue, kShareTolerance);
+}
+
 size_t Count(const std::string& text, const std::string& what)
 {
     size_t n = 0;
@@ -216,43 +227,6 @@ TEST(PlayerSocial, TheDeveloperTokenDialogChecksAPastedTokenAtThePeerAndKeepsItI
 
 namespace
 {
-std::string ShareLine(const std::string& output, const std::string& start)
-{
-    const size_t at = output.find("ShareProbe " + start);
-    if (at == std::string::npos)
-        return "(no line " + start + ")";
-    const size_t end = output.find('\n', at);
-    return output.substr(at + 11, end == std::string::npos ? std::string::npos : end - at - 11);
-}
-
-struct ShareRect
-{
-    int left = 0, top = 0, right = 0, bottom = 0;
-};
-
-ShareRect ShareRectOf(const std::string& output, const std::string& name)
-{
-    ShareRect r;
-    std::sscanf(ShareLine(output, "rect " + name + " ").c_str(), "rect %*s %d %d %d %d", &r.left, &r.top, &r.right, &r.bottom);
-    return r;
-}
-
-// Pixels inside the rectangle (top-left origin) near the colour.
-size_t ShareCount(const std::string& png, const ShareRect& r, int red, int green, int blue)
-{
-    std::vector<uint8_t> rgba;
-    unsigned width = 0, height = 0;
-    if (!ReadPng(png, rgba, width, height))
-        return 0;
-    size_t n = 0;
-    for (int y = std::max(0, r.top); y < std::min<int>(height, r.bottom); ++y)
-        for (int x = std::max(0, r.left); x < std::min<int>(width, r.right); ++x)
-        {
-            const uint8_t* p = PixelAt(rgba, width, height, x, height - 1 - y);
-            n += std::abs(p[0] - red) < 30 && std::abs(p[1] - green) < 30 && std::abs(p[2] - blue) < 30;
-        }
-    return n;
-}
 } // namespace
 
 // The share road in the kit: the reward screen from the game-server peer,
@@ -304,11 +278,11 @@ TEST(PlayerSocial, AScriptedTapOpensTheSharePopupFromTheRewardScreenSharesAndSee
 
     // The reward screen: the overlay while the overview is on its way, then
     // the peer's entries; the none-marker-free bonus shows both holders.
-    EXPECT_EQ("reward waiting True featured before ''", ShareLine(output, "reward waiting")) << output;
+    EXPECT_EQ("reward waiting True featured before ''", ProbeLine(output, kShareProbe, "reward waiting")) << output;
     EXPECT_EQ("reward [Share and earn] [Share <b>twice</b> a day] [Coins x500] [Gems x20] [Energy x5] [101 x1]",
-              ShareLine(output, "reward [")) << output;
-    EXPECT_EQ("bonus [Weekly bonus] icon True count True [3] stored mail starts 011010", ShareLine(output, "bonus [")) << output;
-    EXPECT_EQ("icons featured True bonus True", ShareLine(output, "icons")) << output;
+              ProbeLine(output, kShareProbe, "reward [")) << output;
+    EXPECT_EQ("bonus [Weekly bonus] icon True count True [3] stored mail starts 011010", ProbeLine(output, kShareProbe, "bonus [")) << output;
+    EXPECT_EQ("icons featured True bonus True", ProbeLine(output, kShareProbe, "icons")) << output;
     size_t overviews = 0;
     for (const PlatformJson& record : peer.Requests())
         overviews += record.TextOf("name") == "ShareOverview";
@@ -317,18 +291,18 @@ TEST(PlayerSocial, AScriptedTapOpensTheSharePopupFromTheRewardScreenSharesAndSee
     // Tap 0 opened the popup for mail (32) with the share value as the
     // message's argument; tap 1 shared, and the sheet's completion (mail)
     // closed the popup with the sent notice.
-    EXPECT_EQ("ready for tap 0 True", ShareLine(output, "ready for tap 0")) << output;
-    EXPECT_EQ("tap 0 hits Share5", ShareLine(output, "tap 0 ")) << output;
+    EXPECT_EQ("ready for tap 0 True", ProbeLine(output, kShareProbe, "ready for tap 0")) << output;
+    EXPECT_EQ("tap 0 hits Share5", ProbeLine(output, kShareProbe, "tap 0 ")) << output;
     EXPECT_EQ("popup mode 32 mask 32 receiver True key share.rewarded name [Sharer] layout 100011100 avatar True",
-              ShareLine(output, "popup mode")) << output;
-    EXPECT_NE(std::string::npos, ShareLine(output, "popup text").find("copy True facade [")) << output;
+              ProbeLine(output, kShareProbe, "popup mode")) << output;
+    EXPECT_NE(std::string::npos, ProbeLine(output, kShareProbe, "popup text").find("copy True facade [")) << output;
     EXPECT_NE(std::string::npos, output.find("SharePopup: registered")) << output;
     EXPECT_NE(std::string::npos, output.find("SharePopup: show share.rewarded mode 32")) << output;
-    EXPECT_EQ("ready for tap 1 True", ShareLine(output, "ready for tap 1")) << output;
-    EXPECT_EQ("tap 1 hits Mail", ShareLine(output, "tap 1 ")) << output;
+    EXPECT_EQ("ready for tap 1 True", ProbeLine(output, kShareProbe, "ready for tap 1")) << output;
+    EXPECT_EQ("tap 1 hits Mail", ProbeLine(output, kShareProbe, "tap 1 ")) << output;
     EXPECT_NE(std::string::npos, output.find("SharePopup: sharing by mail")) << output;
     EXPECT_NE(std::string::npos, output.find("SharePopup: share result 32")) << output;
-    EXPECT_EQ("completion results 4 popup closed True notices share.sent", ShareLine(output, "completion")) << output;
+    EXPECT_EQ("completion results 4 popup closed True notices share.sent", ProbeLine(output, kShareProbe, "completion")) << output;
 
     // The six buttons' platform values; every confirm reports 4 (and the
     // cancel of a popup left open 0); 16 was dismissed (closed, no notice),
@@ -339,7 +313,7 @@ TEST(PlayerSocial, AScriptedTapOpensTheSharePopupFromTheRewardScreenSharesAndSee
                              "handler 4 mode 16 results 4 left open False notices none",
                              "handler 5 mode 32 results 4 left open False notices share.sent",
                              "handler 6 mode 8 results 4,0 left open True notices none"})
-        EXPECT_EQ(line, ShareLine(output, std::string(line).substr(0, 10))) << output;
+        EXPECT_EQ(line, ProbeLine(output, kShareProbe, std::string(line).substr(0, 10))) << output;
     // The second confirm of handlers 4 and 5 came while the sheet was up:
     // refused, one sheet each (the tap's, the two handlers' and the plain
     // popup's none).
@@ -358,12 +332,12 @@ TEST(PlayerSocial, AScriptedTapOpensTheSharePopupFromTheRewardScreenSharesAndSee
     for (const char* line : {"ShareReward: by message\n", "ShareReward: by mail!\n", "ShareReward: by weibo!\n"})
         EXPECT_NE(std::string::npos, output.find(line)) << line;
     // The plain kind text: rows A and B off, C on, the mode kept at 0.
-    EXPECT_EQ("plain mode 0 mask 1 layout 001011100 results 4", ShareLine(output, "plain mode")) << output;
-    EXPECT_EQ("after code 0 popup False notices none", ShareLine(output, "after code 0")) << output;
+    EXPECT_EQ("plain mode 0 mask 1 layout 001011100 results 4", ProbeLine(output, kShareProbe, "plain mode")) << output;
+    EXPECT_EQ("after code 0 popup False notices none", ProbeLine(output, kShareProbe, "after code 0")) << output;
 
     // The refused second overview: the overlay went, the prefab's texts
     // stayed, and the featured item opened its popup with no id.
-    EXPECT_EQ("refused overview: overlay False [Share] [] [] featured '' item popup True", ShareLine(output, "refused overview"))
+    EXPECT_EQ("refused overview: overlay False [Share] [] [] featured '' item popup True", ProbeLine(output, kShareProbe, "refused overview"))
         << output;
     // The connector opened its address through the browser stand-in: "--",
     // then the address, as two arguments.
@@ -373,25 +347,25 @@ TEST(PlayerSocial, AScriptedTapOpensTheSharePopupFromTheRewardScreenSharesAndSee
     // of it) and the two icons (the grey card stand-in), the popup's panel
     // over the dimmed screen and its portrait.
     const std::string reward = bundle + "/home/Documents/share_reward.png";
-    const ShareRect panel = ShareRectOf(output, "reward");
+    const ScreenRect panel = ProbeRect(output, kShareProbe, "reward");
     EXPECT_GT(ShareCount(reward, panel, 230, 225, 210), size_t((panel.right - panel.left) * (panel.bottom - panel.top) / 5))
-        << ShareLine(output, "rect reward");
-    EXPECT_GT(ShareCount(reward, ShareRectOf(output, "featured"), 120, 120, 130), 2000u) << ShareLine(output, "rect featured");
-    EXPECT_GT(ShareCount(reward, ShareRectOf(output, "bonus"), 120, 120, 130), 1000u) << ShareLine(output, "rect bonus");
+        << ProbeLine(output, kShareProbe, "rect reward");
+    EXPECT_GT(ShareCount(reward, ProbeRect(output, kShareProbe, "featured"), 120, 120, 130), 2000u) << ProbeLine(output, kShareProbe, "rect featured");
+    EXPECT_GT(ShareCount(reward, ProbeRect(output, kShareProbe, "bonus"), 120, 120, 130), 1000u) << ProbeLine(output, kShareProbe, "rect bonus");
     // The fourth reward's amount is dark text on the light panel, and a tap
     // on its picture reaches the featured item's trigger.
-    const ShareRect amount = ShareRectOf(output, "amount");
-    EXPECT_GT(ShareCount(reward, amount, 77, 31, 5), 20u) << ShareLine(output, "rect amount");
-    EXPECT_EQ("featured tap hits Featured", ShareLine(output, "featured tap")) << output;
+    const ScreenRect amount = ProbeRect(output, kShareProbe, "amount");
+    EXPECT_GT(ShareCount(reward, amount, 77, 31, 5), 20u) << ProbeLine(output, kShareProbe, "rect amount");
+    EXPECT_EQ("featured tap hits Featured", ProbeLine(output, kShareProbe, "featured tap")) << output;
     const std::string popupPng = bundle + "/home/Documents/share_popup.png";
-    const ShareRect popup = ShareRectOf(output, "popup");
+    const ScreenRect popup = ProbeRect(output, kShareProbe, "popup");
     EXPECT_GT(ShareCount(popupPng, popup, 230, 225, 210), size_t((popup.right - popup.left) * (popup.bottom - popup.top) / 6))
-        << ShareLine(output, "rect popup");
-    EXPECT_GT(ShareCount(popupPng, ShareRectOf(output, "avatar"), 120, 120, 130), 2000u) << ShareLine(output, "rect avatar");
+        << ProbeLine(output, kShareProbe, "rect popup");
+    EXPECT_GT(ShareCount(popupPng, ProbeRect(output, kShareProbe, "avatar"), 120, 120, 130), 2000u) << ProbeLine(output, kShareProbe, "rect avatar");
     // The message is dark text on the popup's light panel.
-    const ShareRect message = ShareRectOf(output, "message");
-    EXPECT_GT(ShareCount(popupPng, message, 77, 31, 5), 100u) << ShareLine(output, "rect message");
-    EXPECT_LT(ShareCount(popupPng, message, 255, 255, 255), 5u) << ShareLine(output, "rect message");
+    const ScreenRect message = ProbeRect(output, kShareProbe, "message");
+    EXPECT_GT(ShareCount(popupPng, message, 77, 31, 5), 100u) << ProbeLine(output, kShareProbe, "rect message");
+    EXPECT_LT(ShareCount(popupPng, message, 255, 255, 255), 5u) << ProbeLine(output, kShareProbe, "rect message");
     // Outside the popup the reward screen's panel is dimmed.
-    EXPECT_LT(ShareCount(popupPng, ShareRect{0, 0, 640, 100}, 230, 225, 210), 100u);
+    EXPECT_LT(ShareCount(popupPng, ScreenRect{0, 0, 640, 100}, 230, 225, 210), 100u);
 }

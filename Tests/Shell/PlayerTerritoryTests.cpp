@@ -23,49 +23,15 @@
 
 namespace
 {
-std::string TerritoryLine(const std::string& output, const std::string& start)
-{
-    const size_t at = output.find("TerritoryProbe " + start);
-    if (at == std::string::npos)
-        return "(no line " + start + ")";
-    const size_t end = output.find('\n', at);
-    return output.substr(at + 15, end == std::string::npos ? std::string::npos : end - at - 15);
-}
-
-struct TerritoryRect
-{
-    int left = 0, top = 0, right = 0, bottom = 0;
-};
-
-TerritoryRect TerritoryRectOf(const std::string& output, const std::string& name)
-{
-    TerritoryRect r;
-    std::sscanf(TerritoryLine(output, "rect " + name + " ").c_str(), "rect %*s %d %d %d %d", &r.left, &r.top, &r.right, &r.bottom);
-    return r;
-}
+// The probe whose console lines the run is read by.
+const char* const kTerritoryProbe = "TerritoryProbe";
+// How far each channel of a pixel may lie from the colour it is counted as.
+const int kTerritoryTolerance = 30;
 
 // Pixels inside the rectangle (top-left origin) near the colour.
-size_t TerritoryCount(const std::vector<uint8_t>& rgba, unsigned width, unsigned height, const TerritoryRect& r, int red, int green, int blue)
+size_t TerritoryCount(const std::vector<uint8_t>& rgba, unsigned width, unsigned height, const ScreenRect& r, int red, int green, int blue)
 {
-    size_t n = 0;
-    for (int y = std::max(0, r.top); y < std::min<int>(height, r.bottom); ++y)
-        for (int x = std::max(0, r.left); x < std::min<int>(width, r.right); ++x)
-        {
-            const uint8_t* p = PixelAt(rgba, width, height, x, height - 1 - y);
-            if (std::abs(p[0] - red) < 30 && std::abs(p[1] - green) < 30 && std::abs(p[2] - blue) < 30)
-                ++n;
-        }
-    return n;
-}
-
-std::string TerritoryField(const PlatformJson& record, const std::string& field)
-{
-    const PlatformJson* form = record.Find("form");
-    if (form != nullptr)
-        for (const PlatformJson& pair : form->items)
-            if (pair.items.size() == 2 && pair.items[0].text == field)
-                return pair.items[1].text;
-    return "(none)";
+    return PixelsNear(rgba, width, height, r, red, green, blue, kTerritoryTolerance);
 }
 } // namespace
 
@@ -97,87 +63,87 @@ TEST(PlayerTerritory, TheMapTakesAPlotByAFightWhileAPushChangesAnotherAndChanges
     ASSERT_NE(std::string::npos, output.find("TerritoryProbe done")) << output;
 
     // The record of 33 plots as the peer keeps it, and the labels.
-    EXPECT_EQ("chat logged in True", TerritoryLine(output, "chat logged in")) << output;
+    EXPECT_EQ("chat logged in True", ProbeLine(output, kTerritoryProbe, "chat logged in")) << output;
     // The input file's tap on plot 7 comes once the map is up.
-    EXPECT_EQ(0u, TerritoryLine(output, "map up before the tap").find("map up before the tap True")) << output;
+    EXPECT_EQ(0u, ProbeLine(output, kTerritoryProbe, "map up before the tap").find("map up before the tap True")) << output;
     // The border mark on plot 7 (next to the side's plot 6), none on the
     // side's own plot 6 nor on plot 25 (no neighbour of side 2).
-    EXPECT_EQ("effects p7 border True p6 border False p25 border False p8 border False", TerritoryLine(output, "effects")) << output;
-    EXPECT_EQ("map territory_map plots 33 bound 33 p6 plot_s2 p7 plot_s5 p8 plot_s1 p20 plot_s3", TerritoryLine(output, "map ")) << output;
+    EXPECT_EQ("effects p7 border True p6 border False p25 border False p8 border False", ProbeLine(output, kTerritoryProbe, "effects")) << output;
+    EXPECT_EQ("map territory_map plots 33 bound 33 p6 plot_s2 p7 plot_s5 p8 plot_s1 p20 plot_s3", ProbeLine(output, kTerritoryProbe, "map ")) << output;
     // K1 fills the third label, K2 the second, K3 the fourth, K4 the first.
-    EXPECT_EQ("labels sides 8 8 12 5 balance 290 status 3 name Ann side side_2 marker -80 values 140 9 3", TerritoryLine(output, "labels"))
+    EXPECT_EQ("labels sides 8 8 12 5 balance 290 status 3 name Ann side side_2 marker -80 values 140 9 3", ProbeLine(output, kTerritoryProbe, "labels"))
         << output;
-    EXPECT_EQ("notice True territory.state.one countdown running True seconds True", TerritoryLine(output, "notice")) << output;
+    EXPECT_EQ("notice True territory.state.one countdown running True seconds True", ProbeLine(output, kTerritoryProbe, "notice")) << output;
 
     // The tap: the neutral popup with the four sides' stock, choice 1.
-    const std::string popup = TerritoryLine(output, "tap popup");
+    const std::string popup = ProbeLine(output, kTerritoryProbe, "tap popup");
     EXPECT_EQ("tap popup True name territory_plot_popup stock 21 28 35 42 choice 1 caption hidden True", popup) << output;
-    EXPECT_EQ("popup gone True caption back True", TerritoryLine(output, "popup gone")) << output;
-    EXPECT_EQ("plot notice territory_plot_popup under plot True z -12 scale 114 1", TerritoryLine(output, "plot notice")) << output;
+    EXPECT_EQ("popup gone True caption back True", ProbeLine(output, kTerritoryProbe, "popup gone")) << output;
+    EXPECT_EQ("plot notice territory_plot_popup under plot True z -12 scale 114 1", ProbeLine(output, kTerritoryProbe, "plot notice")) << output;
 
     // The fight through the battle screen; the pushes: plot 20 from the
     // server's sender, plot 7 for the won fight; the forged one and the one
     // outside the 33 are dropped.
-    EXPECT_EQ("fight mode 9 open True", TerritoryLine(output, "fight mode")) << output;
-    EXPECT_EQ("after fight open False p7 plot_s2 p20 plot_s4 p1 plot_s1 owners 2 4 1", TerritoryLine(output, "after fight")) << output;
-    EXPECT_EQ("effects after p7 border False p8 border True", TerritoryLine(output, "effects after")) << output;
+    EXPECT_EQ("fight mode 9 open True", ProbeLine(output, kTerritoryProbe, "fight mode")) << output;
+    EXPECT_EQ("after fight open False p7 plot_s2 p20 plot_s4 p1 plot_s1 owners 2 4 1", ProbeLine(output, kTerritoryProbe, "after fight")) << output;
+    EXPECT_EQ("effects after p7 border False p8 border True", ProbeLine(output, kTerritoryProbe, "effects after")) << output;
     EXPECT_NE(std::string::npos, output.find("territory: a push is refused: kind 204 from a sender that is not the server")) << output;
     EXPECT_NE(std::string::npos, output.find("territory: a push is refused: an owners push names no plot of the 33")) << output;
 
     // The gates at 290 and the purchase of action 2 (60) at the peer.
-    EXPECT_EQ("panel 1 True OptionA True opt_a_on1", TerritoryLine(output, "panel 1")) << output;
-    EXPECT_EQ("panel 3 True others False OptionA False opt_off1 OptionB True opt_b_on1", TerritoryLine(output, "panel 3")) << output;
-    EXPECT_EQ("bought balance 230 currency 230 counter True panels False", TerritoryLine(output, "bought")) << output;
+    EXPECT_EQ("panel 1 True OptionA True opt_a_on1", ProbeLine(output, kTerritoryProbe, "panel 1")) << output;
+    EXPECT_EQ("panel 3 True others False OptionA False opt_off1 OptionB True opt_b_on1", ProbeLine(output, kTerritoryProbe, "panel 3")) << output;
+    EXPECT_EQ("bought balance 230 currency 230 counter True panels False", ProbeLine(output, kTerritoryProbe, "bought")) << output;
 
     // Finish-now: the dialog's price from the countdown; the balance the
     // server's charge took off (10 for every started minute the peer counts).
-    const std::string finish = TerritoryLine(output, "finish-now cost");
+    const std::string finish = ProbeLine(output, kTerritoryProbe, "finish-now cost");
     int cost = 0, expected = 0;
     std::sscanf(finish.c_str(), "finish-now cost %d expected %d", &cost, &expected);
     EXPECT_EQ(expected, cost) << finish;
     EXPECT_NE(std::string::npos, finish.find("key territory.finish.now balance 230")) << finish;
     int shown = 0, currency = 0;
-    std::sscanf(TerritoryLine(output, "finished").c_str(), "finished balance %d currency %d", &shown, &currency);
-    EXPECT_EQ(shown, currency) << TerritoryLine(output, "finished");
+    std::sscanf(ProbeLine(output, kTerritoryProbe, "finished").c_str(), "finished balance %d currency %d", &shown, &currency);
+    EXPECT_EQ(shown, currency) << ProbeLine(output, kTerritoryProbe, "finished");
     const int charged = 230 - shown;
-    EXPECT_TRUE(charged == 10 || charged == 20 || charged == 30) << TerritoryLine(output, "finished");
-    EXPECT_NE(std::string::npos, TerritoryLine(output, "finished").find("running False extra True")) << output;
+    EXPECT_TRUE(charged == 10 || charged == 20 || charged == 30) << ProbeLine(output, kTerritoryProbe, "finished");
+    EXPECT_NE(std::string::npos, ProbeLine(output, kTerritoryProbe, "finished").find("running False extra True")) << output;
 
     // The offer's polls at 0, 5 and 10 s of the virtual clock.
-    EXPECT_EQ("offer polls 0,5,10 remaining below 3725 True card 101", TerritoryLine(output, "offer polls")) << output;
+    EXPECT_EQ("offer polls 0,5,10 remaining below 3725 True card 101", ProbeLine(output, kTerritoryProbe, "offer polls")) << output;
 
     // The picker between the offer's minimum and the balance: confirmed at
     // the peer it closes and the offer shows the peer's new minimum; an
     // amount above the balance is refused by the peer and changes nothing.
-    EXPECT_EQ("picker range 100 " + std::to_string(shown) + " amount 100", TerritoryLine(output, "picker range")) << output;
-    EXPECT_EQ("picker confirmed closed True polls 1 minimum 101", TerritoryLine(output, "picker confirmed")) << output;
-    EXPECT_EQ("picker over balance kept True minimum 101", TerritoryLine(output, "picker over")) << output;
+    EXPECT_EQ("picker range 100 " + std::to_string(shown) + " amount 100", ProbeLine(output, kTerritoryProbe, "picker range")) << output;
+    EXPECT_EQ("picker confirmed closed True polls 1 minimum 101", ProbeLine(output, kTerritoryProbe, "picker confirmed")) << output;
+    EXPECT_EQ("picker over balance kept True minimum 101", ProbeLine(output, kTerritoryProbe, "picker over")) << output;
     // The kit's picker shows the amount in its sentence; cancelled it
     // goes, and the offer screen closes by its back button.
-    EXPECT_EQ("picker sentence [Offer 101?] cancelled True", TerritoryLine(output, "picker sentence")) << output;
-    EXPECT_EQ("offer closed True", TerritoryLine(output, "offer closed")) << output;
+    EXPECT_EQ("picker sentence [Offer 101?] cancelled True", ProbeLine(output, kTerritoryProbe, "picker sentence")) << output;
+    EXPECT_EQ("offer closed True", ProbeLine(output, kTerritoryProbe, "offer closed")) << output;
 
     // The side board, overview and members popup filled from the peer's
     // answer: emblems by code, names, member counts (none listed counts 0),
     // the own side's marker and one row per member.
     EXPECT_EQ("side board codes 1 2 3 4 emblems embl_side1 embl_side2 embl_side3 embl_side4 names North East South West counts 2 3 4 0 header Sides",
-              TerritoryLine(output, "side board")) << output;
+              ProbeLine(output, kTerritoryProbe, "side board")) << output;
     EXPECT_EQ("side overview markers own_side_off own_side own_side_off own_side_off emblems ov_embl_1 ov_embl_2 ov_embl_3 ov_embl_4 top East 1 East 2 East 3 first 10 11 12 "
               "further 13 14 shared a b caption East",
-              TerritoryLine(output, "side overview")) << output;
-    EXPECT_EQ("side members rows 3 emblem mem_embl_2 title Sides first 1 East 1 100 icon_1 markup False", TerritoryLine(output, "side members rows")) << output;
-    EXPECT_EQ("side members closed True", TerritoryLine(output, "side members closed")) << output;
-    EXPECT_EQ("side board closed True", TerritoryLine(output, "side board closed")) << output;
-    EXPECT_EQ("side overview closed True", TerritoryLine(output, "side overview closed")) << output;
+              ProbeLine(output, kTerritoryProbe, "side overview")) << output;
+    EXPECT_EQ("side members rows 3 emblem mem_embl_2 title Sides first 1 East 1 100 icon_1 markup False", ProbeLine(output, kTerritoryProbe, "side members rows")) << output;
+    EXPECT_EQ("side members closed True", ProbeLine(output, kTerritoryProbe, "side members closed")) << output;
+    EXPECT_EQ("side board closed True", ProbeLine(output, kTerritoryProbe, "side board closed")) << output;
+    EXPECT_EQ("side overview closed True", ProbeLine(output, kTerritoryProbe, "side overview closed")) << output;
 
     // The same run then opens the region map over the territory map: region
     // 2 current without its lock marker, two pips left of the series; the
     // current node entered and its first site challenged open the opponent.
-    EXPECT_EQ("region map current 1 pips 2 shown 00011 marker False", TerritoryLine(output, "region map")) << output;
-    EXPECT_EQ("region challenge site [Site 2.1] opponent True [Rival 1]", TerritoryLine(output, "region challenge")) << output;
+    EXPECT_EQ("region map current 1 pips 2 shown 00011 marker False", ProbeLine(output, kTerritoryProbe, "region map")) << output;
+    EXPECT_EQ("region challenge site [Site 2.1] opponent True [Rival 1]", ProbeLine(output, kTerritoryProbe, "region challenge")) << output;
     // A refused leave keeps the map and shows the server's refusal once, in
     // the error dialog, with no second message of its own.
-    const std::string leave = TerritoryLine(output, "leave refused");
+    const std::string leave = ProbeLine(output, kTerritoryProbe, "leave refused");
     EXPECT_EQ(0u, leave.find("leave refused map open True messages 1 [")) << leave;
     EXPECT_EQ(std::string::npos, leave.find("text.missing")) << leave;
     EXPECT_NE(std::string::npos, output.find("TerritoryMapScreen: the leave was refused")) << output;
@@ -197,13 +163,13 @@ TEST(PlayerTerritory, TheMapTakesAPlotByAFightWhileAPushChangesAnotherAndChanges
         if (name == "RecordBuy")
         {
             ++buys;
-            EXPECT_EQ("1", TerritoryField(record, "buy_mode")) << ReadText(peer.state + "/requests.jsonl");
+            EXPECT_EQ("1", RecordedField(record, "buy_mode")) << ReadText(peer.state + "/requests.jsonl");
         }
     }
     EXPECT_EQ(1u, fights);
     EXPECT_EQ(1u, challenges);
     // A double tap on a plot popup's choice sends one choice.
-    EXPECT_EQ("plot choice popup True gone True", TerritoryLine(output, "plot choice")) << output;
+    EXPECT_EQ("plot choice popup True gone True", ProbeLine(output, kTerritoryProbe, "plot choice")) << output;
     EXPECT_EQ(1u, submits);
     EXPECT_EQ(1u, buys);
     EXPECT_EQ(1u, claims);
@@ -220,21 +186,21 @@ TEST(PlayerTerritory, TheMapTakesAPlotByAFightWhileAPushChangesAnotherAndChanges
     std::vector<uint8_t> rgba;
     unsigned width = 0, height = 0;
     ASSERT_TRUE(ReadPng(bundle + "/home/Documents/map.png", rgba, width, height));
-    const TerritoryRect p7 = TerritoryRectOf(output, "p7"), p20 = TerritoryRectOf(output, "p20");
-    EXPECT_GT(TerritoryCount(rgba, width, height, p7, 128, 128, 128), 3000u) << TerritoryLine(output, "rect p7");
-    EXPECT_GT(TerritoryCount(rgba, width, height, p20, 40, 190, 70), 3000u) << TerritoryLine(output, "rect p20");
+    const ScreenRect p7 = ProbeRect(output, kTerritoryProbe, "p7"), p20 = ProbeRect(output, kTerritoryProbe, "p20");
+    EXPECT_GT(TerritoryCount(rgba, width, height, p7, 128, 128, 128), 3000u) << ProbeLine(output, kTerritoryProbe, "rect p7");
+    EXPECT_GT(TerritoryCount(rgba, width, height, p20, 40, 190, 70), 3000u) << ProbeLine(output, kTerritoryProbe, "rect p20");
     ASSERT_TRUE(ReadPng(bundle + "/home/Documents/after.png", rgba, width, height));
-    EXPECT_GT(TerritoryCount(rgba, width, height, p7, 40, 90, 220), 3000u) << TerritoryLine(output, "rect p7");
-    EXPECT_GT(TerritoryCount(rgba, width, height, p20, 230, 200, 40), 3000u) << TerritoryLine(output, "rect p20");
+    EXPECT_GT(TerritoryCount(rgba, width, height, p7, 40, 90, 220), 3000u) << ProbeLine(output, kTerritoryProbe, "rect p7");
+    EXPECT_GT(TerritoryCount(rgba, width, height, p20, 230, 200, 40), 3000u) << ProbeLine(output, kTerritoryProbe, "rect p20");
     EXPECT_LT(TerritoryCount(rgba, width, height, p7, 128, 128, 128), 500u);
 
     // The kit's offer screen by its pixels: the offered card's picture (the
     // kit's grey stand-in card) on the screen's backdrop.
     ASSERT_TRUE(ReadPng(bundle + "/home/Documents/offer.png", rgba, width, height));
-    const TerritoryRect card = TerritoryRectOf(output, "offercard");
+    const ScreenRect card = ProbeRect(output, kTerritoryProbe, "offercard");
     const size_t cardArea = size_t(std::max(1, card.right - card.left)) * size_t(std::max(1, card.bottom - card.top));
-    EXPECT_GT(cardArea, 20000u) << TerritoryLine(output, "rect offercard");
-    EXPECT_GT(TerritoryCount(rgba, width, height, card, 120, 120, 130) * 10, cardArea * 5) << TerritoryLine(output, "rect offercard");
+    EXPECT_GT(cardArea, 20000u) << ProbeLine(output, kTerritoryProbe, "rect offercard");
+    EXPECT_GT(TerritoryCount(rgba, width, height, card, 120, 120, 130) * 10, cardArea * 5) << ProbeLine(output, kTerritoryProbe, "rect offercard");
 
     // The kit's side board by its pixels: each side's emblem in its own
     // colour, chosen by the side's code.
@@ -242,11 +208,11 @@ TEST(PlayerTerritory, TheMapTakesAPlotByAFightWhileAPushChangesAnotherAndChanges
     const int emblemColours[4][3] = {{210, 70, 40}, {60, 160, 240}, {120, 220, 60}, {250, 150, 30}};
     for (int i = 0; i < 4; ++i)
     {
-        const TerritoryRect emblem = TerritoryRectOf(output, "board" + std::to_string(i));
+        const ScreenRect emblem = ProbeRect(output, kTerritoryProbe, "board" + std::to_string(i));
         const size_t area = size_t(std::max(1, emblem.right - emblem.left)) * size_t(std::max(1, emblem.bottom - emblem.top));
-        EXPECT_GT(area, 2000u) << TerritoryLine(output, "rect board" + std::to_string(i));
+        EXPECT_GT(area, 2000u) << ProbeLine(output, kTerritoryProbe, "rect board" + std::to_string(i));
         const size_t shown = TerritoryCount(rgba, width, height, emblem, emblemColours[i][0], emblemColours[i][1], emblemColours[i][2]);
-        EXPECT_GT(shown * 10, area * 6) << "emblem " << i << " " << TerritoryLine(output, "rect board" + std::to_string(i));
+        EXPECT_GT(shown * 10, area * 6) << "emblem " << i << " " << ProbeLine(output, kTerritoryProbe, "rect board" + std::to_string(i));
     }
 
     // The kit's overview by its pixels: each side's emblem by its code, and
@@ -255,28 +221,28 @@ TEST(PlayerTerritory, TheMapTakesAPlotByAFightWhileAPushChangesAnotherAndChanges
     const int overviewColours[4][3] = {{180, 40, 90}, {40, 200, 200}, {90, 150, 40}, {230, 120, 160}};
     for (int i = 0; i < 4; ++i)
     {
-        const TerritoryRect emblem = TerritoryRectOf(output, "overview" + std::to_string(i));
+        const ScreenRect emblem = ProbeRect(output, kTerritoryProbe, "overview" + std::to_string(i));
         const size_t area = size_t(std::max(1, emblem.right - emblem.left)) * size_t(std::max(1, emblem.bottom - emblem.top));
-        EXPECT_GT(area, 1000u) << TerritoryLine(output, "rect overview" + std::to_string(i));
+        EXPECT_GT(area, 1000u) << ProbeLine(output, kTerritoryProbe, "rect overview" + std::to_string(i));
         const size_t shown = TerritoryCount(rgba, width, height, emblem, overviewColours[i][0], overviewColours[i][1], overviewColours[i][2]);
-        EXPECT_GT(shown * 10, area * 6) << "emblem " << i << " " << TerritoryLine(output, "rect overview" + std::to_string(i));
+        EXPECT_GT(shown * 10, area * 6) << "emblem " << i << " " << ProbeLine(output, kTerritoryProbe, "rect overview" + std::to_string(i));
     }
-    const TerritoryRect own = TerritoryRectOf(output, "own");
+    const ScreenRect own = ProbeRect(output, kTerritoryProbe, "own");
     const size_t ownArea = size_t(std::max(1, own.right - own.left)) * size_t(std::max(1, own.bottom - own.top));
-    EXPECT_GT(TerritoryCount(rgba, width, height, own, 250, 250, 120) * 10, ownArea * 6) << TerritoryLine(output, "rect own");
-    EXPECT_EQ(0u, TerritoryCount(rgba, width, height, {0, 0, width, height}, 250, 250, 120) - TerritoryCount(rgba, width, height, own, 250, 250, 120));
+    EXPECT_GT(TerritoryCount(rgba, width, height, own, 250, 250, 120) * 10, ownArea * 6) << ProbeLine(output, kTerritoryProbe, "rect own");
+    EXPECT_EQ(0u, TerritoryCount(rgba, width, height, {0, 0, int(width), int(height)}, 250, 250, 120) - TerritoryCount(rgba, width, height, own, 250, 250, 120));
 
     // The region map's pips by their pixels: the last two drawn, the first
     // three not.
     ASSERT_TRUE(ReadPng(bundle + "/home/Documents/regions.png", rgba, width, height));
     for (int i = 1; i <= 5; ++i)
     {
-        const TerritoryRect pip = TerritoryRectOf(output, "pip" + std::to_string(i));
+        const ScreenRect pip = ProbeRect(output, kTerritoryProbe, "pip" + std::to_string(i));
         const size_t area = size_t(std::max(1, pip.right - pip.left)) * size_t(std::max(1, pip.bottom - pip.top));
         const size_t green = TerritoryCount(rgba, width, height, pip, 60, 220, 120);
         if (i >= 4)
-            EXPECT_GT(green * 10, area * 5) << "pip " << i << " " << TerritoryLine(output, "rect pip" + std::to_string(i));
+            EXPECT_GT(green * 10, area * 5) << "pip " << i << " " << ProbeLine(output, kTerritoryProbe, "rect pip" + std::to_string(i));
         else
-            EXPECT_LT(green * 20, area) << "pip " << i << " " << TerritoryLine(output, "rect pip" + std::to_string(i));
+            EXPECT_LT(green * 20, area) << "pip " << i << " " << ProbeLine(output, kTerritoryProbe, "rect pip" + std::to_string(i));
     }
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Assets/Plugins/iOS/PlatformJson.h"
 #include "Platform/OpenGLES/GLESContext.h"
 #include <png.h>
 
@@ -11,6 +12,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -403,4 +405,123 @@ std::string MakeKitBundleWithProbe(const std::string& probeDll, const std::strin
         return "";
     }
     return root;
+}
+
+std::string ProbeLine(const std::string& output, const std::string& probe, const std::string& start)
+{
+    const size_t at = output.find(probe + " " + start);
+    if (at == std::string::npos)
+        return "(no line " + start + ")";
+    const size_t from = at + probe.size() + 1, end = output.find('\n', at);
+    return output.substr(from, end == std::string::npos ? std::string::npos : end - from);
+}
+
+ScreenRect ProbeRect(const std::string& output, const std::string& probe, const std::string& name, size_t from)
+{
+    ScreenRect r;
+    const std::string prefix = probe + " rect " + name + " ";
+    const size_t at = output.find(prefix, from);
+    if (at != std::string::npos)
+        std::sscanf(output.c_str() + at + prefix.size(), "%d %d %d %d", &r.left, &r.top, &r.right, &r.bottom);
+    return r;
+}
+
+ScreenRect Inset(const ScreenRect& r, int dx, int dy)
+{
+    ScreenRect inner;
+    inner.left = r.left + dx;
+    inner.top = r.top + dy;
+    inner.right = r.right - dx;
+    inner.bottom = r.bottom - dy;
+    return inner;
+}
+
+ScreenRect MiddleHalf(const ScreenRect& r)
+{
+    return Inset(r, (r.right - r.left) / 4, (r.bottom - r.top) / 4);
+}
+
+size_t PixelsWhere(const std::vector<uint8_t>& rgba, unsigned width, unsigned height, const ScreenRect& r,
+                   const std::function<bool(const uint8_t*)>& test, size_t* all)
+{
+    size_t n = 0, seen = 0;
+    for (int y = std::max(0, r.top); y < std::min<int>(height, r.bottom); ++y)
+        for (int x = std::max(0, r.left); x < std::min<int>(width, r.right); ++x)
+        {
+            ++seen;
+            if (test(PixelAt(rgba, width, height, x, height - 1 - y)))
+                ++n;
+        }
+    if (all)
+        *all = seen;
+    return n;
+}
+
+size_t PixelsNear(const std::vector<uint8_t>& rgba, unsigned width, unsigned height, const ScreenRect& r, int red,
+                  int green, int blue, int tolerance, size_t* all)
+{
+    return PixelsWhere(
+        rgba, width, height, r,
+        [=](const uint8_t* p) {
+            return std::abs(p[0] - red) < tolerance && std::abs(p[1] - green) < tolerance &&
+                   std::abs(p[2] - blue) < tolerance;
+        },
+        all);
+}
+
+double ShareNear(const std::vector<uint8_t>& rgba, unsigned width, unsigned height, const ScreenRect& r, int red,
+                 int green, int blue, int tolerance)
+{
+    size_t all = 0;
+    const size_t n = PixelsNear(rgba, width, height, r, red, green, blue, tolerance, &all);
+    return all ? double(n) / all : 0.0;
+}
+
+size_t PngPixelsNear(const std::string& png, const ScreenRect& r, int red, int green, int blue, int tolerance)
+{
+    std::vector<uint8_t> rgba;
+    unsigned width = 0, height = 0;
+    if (!ReadPng(png, rgba, width, height))
+        return 0;
+    return PixelsNear(rgba, width, height, r, red, green, blue, tolerance);
+}
+
+bool PngPixelNear(const std::string& png, unsigned x, unsigned yFromBottom, int red, int green, int blue, int tolerance,
+                  std::string* seen)
+{
+    std::vector<uint8_t> rgba;
+    unsigned width = 0, height = 0;
+    if (!ReadPng(png, rgba, width, height))
+    {
+        *seen = "no frame " + png;
+        return false;
+    }
+    const uint8_t* p = PixelAt(rgba, width, height, x, yFromBottom);
+    *seen = std::to_string(p[0]) + " " + std::to_string(p[1]) + " " + std::to_string(p[2]) + " at " +
+            std::to_string(x) + "," + std::to_string(yFromBottom) + " of " + std::to_string(width) + "x" +
+            std::to_string(height) + " in " + png;
+    return std::abs(p[0] - red) < tolerance && std::abs(p[1] - green) < tolerance && std::abs(p[2] - blue) < tolerance;
+}
+
+::testing::AssertionResult LinesInOrder(const std::string& output, const std::vector<std::string>& lines)
+{
+    size_t last = 0;
+    for (size_t i = 0; i < lines.size(); ++i)
+    {
+        const size_t found = output.find(lines[i], i == 0 ? 0 : last + 1);
+        if (found == std::string::npos)
+            return ::testing::AssertionFailure() << "missing (in order): " << lines[i] << "\n" << output;
+        last = found;
+    }
+    return ::testing::AssertionSuccess();
+}
+
+std::string RecordedField(const PlatformJson& record, const std::string& field)
+{
+    const PlatformJson* form = record.Find("form");
+    if (form != nullptr)
+        for (const PlatformJson& pair : form->items)
+            if (pair.items.size() == 2 && pair.items[0].text == field)
+                return pair.items[1].text;
+    return "(none)";
 }

@@ -125,6 +125,57 @@ void ExpectProbes(const std::vector<uint8_t>& rgba, unsigned width, unsigned hei
     ExpectProbes(rgba, width, height, probes, N);
 }
 
+// ---- Reading a probe's run
+
+// The text of a probe's first console line "<probe> <start>...", from
+// <start> to the line's end; "(no line <start>)" when the output has none.
+std::string ProbeLine(const std::string& output, const std::string& probe, const std::string& start);
+
+// A rectangle on the screen, in pixels from the top left.
+struct ScreenRect
+{
+    int left = 0, top = 0, right = 0, bottom = 0;
+};
+
+// The rectangle of the probe's first line "<probe> rect <name> <left> <top>
+// <right> <bottom>" at or after `from`; all zero when there is none.
+ScreenRect ProbeRect(const std::string& output, const std::string& probe, const std::string& name, size_t from = 0);
+
+// The rectangle with `dx` pixels left out at its left and right and `dy`
+// at its top and bottom.
+ScreenRect Inset(const ScreenRect& r, int dx, int dy);
+
+// The middle half of the rectangle: a quarter of its width and height left
+// out at each side.
+ScreenRect MiddleHalf(const ScreenRect& r);
+
+// The pixels of the rectangle (clipped to the frame) that pass the test;
+// `all` (when given) gets how many pixels the clipped rectangle holds.
+size_t PixelsWhere(const std::vector<uint8_t>& rgba, unsigned width, unsigned height, const ScreenRect& r,
+                   const std::function<bool(const uint8_t*)>& test, size_t* all = nullptr);
+// ... whose three channels each lie less than `tolerance` from the colour.
+size_t PixelsNear(const std::vector<uint8_t>& rgba, unsigned width, unsigned height, const ScreenRect& r, int red,
+                  int green, int blue, int tolerance, size_t* all = nullptr);
+// Their share of the rectangle's pixels (0 for an empty rectangle).
+double ShareNear(const std::vector<uint8_t>& rgba, unsigned width, unsigned height, const ScreenRect& r, int red,
+                 int green, int blue, int tolerance);
+
+// PixelsNear on the frame of a PNG file; 0 when the file cannot be read.
+size_t PngPixelsNear(const std::string& png, const ScreenRect& r, int red, int green, int blue, int tolerance);
+
+// Whether the PNG's pixel at (x, yFromBottom) lies less than `tolerance`
+// from the colour in each channel; `seen` says what was there.
+bool PngPixelNear(const std::string& png, unsigned x, unsigned yFromBottom, int red, int green, int blue, int tolerance,
+                  std::string* seen);
+
+// Every line appears in the output, each after the one before it.
+::testing::AssertionResult LinesInOrder(const std::string& output, const std::vector<std::string>& lines);
+
+// The value of a form field in a peer's record of a request (its "form"
+// member: [name, value] pairs); "(none)" when the form has no such field.
+struct PlatformJson;
+std::string RecordedField(const PlatformJson& record, const std::string& field);
+
 // The fixture of a suite whose tests share one player run: the suite's
 // static Run(SampleFrame&) makes it before the first test; every test
 // needs the run to have ended well with a 640 x 960 frame.

@@ -101,6 +101,12 @@ public class GuideProbe : MonoBehaviour
 
     void Awake()
     {
+        // The level's own camera draws nothing: the run's frames show only
+        // the guide's screens, whose pixels the test reads, and drawing the
+        // level's scene in every frame was most of the run's time.
+        Camera main = Camera.main;
+        if (main != null)
+            main.cullingMask = 0;
         GameObject root = new GameObject("UI Root");
         root.AddComponent<UIScreenScaler>();
         GameObject cameraObject = new GameObject("UI Camera");

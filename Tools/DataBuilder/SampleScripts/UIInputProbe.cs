@@ -166,9 +166,12 @@ public partial class UIInputProbe : MonoBehaviour
         // What the set-up reports (a drop-down's first choice) is not part
         // of the input's trace.
         UIInputProbeRecorder.quiet = true;
+        // The level's own camera draws nothing: the checks read events and
+        // positions, no pixels, and the level's scene drawn in each of the
+        // run's 660 frames was most of its time.
         Camera main = Camera.main;
         if (main != null)
-            main.cullingMask &= ~(1 << UILayer);
+            main.cullingMask = 0;
         GameObject cameraObject = new GameObject("UI Camera");
         cameraObject.layer = UILayer;
         cameraObject.transform.position = new Vector3(0f, 0f, -100f);
