@@ -411,6 +411,13 @@ TEST(PlayerFriends, SearchAndAddRemoveAndBattleThePlayerListAndTheProfileCards)
     EXPECT_EQ("player card [Ama] [Level 5] [p1] owner True", FriendsLine(output, "player card")) << output;
     EXPECT_EQ("card ok hits OK", FriendsLine(output, "card ok")) << output;
     EXPECT_EQ("card closed True", FriendsLine(output, "card closed")) << output;
+    // A row's action button tapped through the raycast opens the kit's
+    // action menu; its details choice shows the row's player card and its
+    // close choice sends nothing; both close the menu.
+    EXPECT_EQ("row actions hits Actions menu True hits Show open False card [Ama] hits Actions menu True hits Close open False",
+              FriendsLine(output, "row actions")) << output;
+    EXPECT_EQ(0u, FriendsCount(peer, "ActionRequestPath"));
+    EXPECT_EQ(std::string::npos, output.find("ActionMenuChain: the opened menu has no ActionMenu")) << output;
     EXPECT_EQ("own card tap hits CardTap", FriendsLine(output, "own card tap")) << output;
     EXPECT_EQ("own card shown False", FriendsLine(output, "own card shown")) << output;
     EXPECT_NE(std::string::npos, output.find("DialogSetups: no player card for the player's own id 1001")) << output;
