@@ -186,7 +186,9 @@ TEST(PlayerShops, TheShopScreensListChooseAndBuyWithTheServersBalances)
     EXPECT_EQ(2u, ShopsRequests(peer, "CardShopBuy")) << ReadText(peer.state + "/requests.jsonl");
     // The kit's reward notice, then its result dialog with the best cards
     // first and one notice for the five-star card, each on screen.
-    EXPECT_EQ("reward notice cardshop.got icons 3", ShopsLine(output, "reward notice")) << output;
+    EXPECT_EQ("reward notice cardshop.got icons 3 depth -1300", ShopsLine(output, "reward notice")) << output;
+    // Its second line is the notice's own text, not the missing-text title.
+    EXPECT_EQ("reward second cardshop.got.where [They are in your collection now.]", ShopsLine(output, "reward second")) << output;
     ASSERT_EQ(2, std::sscanf(ShopsLine(output, "reward line at").c_str(), "reward line at %d %d", &x, &y)) << output;
     ASSERT_TRUE(ReadPng(bundle + "/home/Documents/reward.png", rgba, width, height)) << output;
     EXPECT_GT(ShopsLitPixels(rgba, width, height, x, y, 12), 20) << x << " " << y;

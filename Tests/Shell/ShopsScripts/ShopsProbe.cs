@@ -359,9 +359,11 @@ public class ShopsProbe : MonoBehaviour
         yield return StartCoroutine(Until(() => (reward = FindObjectOfType(typeof(RewardPopup)) as RewardPopup) != null));
         yield return StartCoroutine(Frames(3));
         GameTextLabel rewardLine = reward.firstLabelObject.GetComponent<GameTextLabel>();
-        Log("reward notice " + rewardLine.GetTextKey() + " icons " + reward.iconContainer.transform.childCount);
+        Log("reward notice " + rewardLine.GetTextKey() + " icons " + reward.iconContainer.transform.childCount + " depth " + reward.depth);
         LogAt("reward line at", rewardLine.transform.position);
         yield return StartCoroutine(Shot("reward.png"));
+        GameTextLabel rewardSecond = reward.secondLabelObject.GetComponent<GameTextLabel>();
+        Log("reward second " + rewardSecond.GetTextKey() + " [" + rewardSecond.GetText() + "]");
         // Its confirmation opens the kit's result dialog: the best cards
         // first, and a notice for the card above four stars.
         reward.OnConfirm();

@@ -349,18 +349,21 @@ public static class CardShopDialogs
 
     public delegate void NoticeClosed(object sender, int value);
 
+    // The reward notice stands in front of the other notices (at -1200).
+    public const int RewardNoticeDepth = -1300;
+
     // The reward notice of the cards a purchase gave; its close reports the
     // pressed button.
     public static void OpenRewardNotice(string rewardText, NoticeClosed closed)
     {
-        ScreenStack.Instance().OpenAtDepth(Sh.RewardNoticePath, PlayerSession.LevelNoticeDepth, popup => {
+        ScreenStack.Instance().OpenAtDepth(Sh.RewardNoticePath, RewardNoticeDepth, popup => {
             RewardPopup notice = popup != null ? popup.GetComponentInChildren<RewardPopup>() : null;
             if (notice == null)
             {
                 closed(null, 0);
                 return;
             }
-            notice.Show(Sh.RewardNoticeTitle, TextTable.MessageSecondKey,
+            notice.Show(Sh.RewardNoticeTitle, Sh.RewardNoticeLine,
                         string.IsNullOrEmpty(rewardText) ? new string[0] : rewardText.Split('_'));
             notice.SetResultCallback(n => closed(notice, n));
         });
