@@ -223,6 +223,15 @@ TEST(PlayerShops, TheShopScreensListChooseAndBuyWithTheServersBalances)
     // Credited once for the transaction, though confirmed twice.
     EXPECT_EQ("receiver True", ShopsLine(output, "receiver")) << output;
     EXPECT_EQ("credited gems 0 100 100 confirmations 2", ShopsLine(output, "credited gems")) << output;
+    // Answers that come after their screen was left leave the wait of the
+    // screen below up and throw nothing; a purchase's balances still reach
+    // the player record.
+    for (const char* late : {"points list", "points bought", "card shop list", "card shop bought", "top-up level", "top-up card", "goods shop",
+                             "goods groups", "result dialog"})
+        EXPECT_EQ(std::string("late ") + late + " waiting True threw False top True", ShopsLine(output, std::string("late ") + late + " waiting"))
+            << output;
+    EXPECT_EQ("late card shop bought coins 77", ShopsLine(output, "late card shop bought coins")) << output;
+    EXPECT_EQ("late result dialog coins 66", ShopsLine(output, "late result dialog coins")) << output;
     EXPECT_EQ(2u, ShopsRequests(peer, "ConfirmedPath"));
     EXPECT_NE(std::string::npos, ReadText(peer.state + "/shop_state.json").find("\"credits\": 1")) << ReadText(peer.state + "/shop_state.json");
 }

@@ -284,8 +284,83 @@ public class ShopsProbe : MonoBehaviour
         holder.SendMessage("OnDralmBuyComplete", "gem.10");
         yield return StartCoroutine(Frames(90));
         Log("credited gems " + before + " " + afterFirst + " " + ShopBalances.Gems() + " confirmations " + receiver.confirmations);
+        yield return StartCoroutine(LateAnswers());
         Log("done");
         Application.Quit();
+    }
+
+    static Response Answer(string text)
+    {
+        Response answer = new Response();
+        answer.SetRoot(JsonText.Parse(text));
+        return answer;
+    }
+
+    // Answers that arrive after their screen was left: the screen below has
+    // begun a wait of its own, which the late answer leaves up, nothing
+    // throws, and a purchase's balances still reach the player record.
+    IEnumerator LateAnswers()
+    {
+        ClearPopups();
+        ScreenStack.Instance().BackToFirst();
+        yield return StartCoroutine(Frames(5));
+        string code = "\"" + ProtocolNames.Members.Code + "\": 1, \"" + ProtocolNames.Members.Data + "\": ";
+        Response list = Answer("{" + code + "{\"" + Sh.PointBalance + "\": 900, \"" + Sh.PointEntries + "\": [{\"" + Sh.PointCard + "\": \"12\"}]}}");
+        yield return StartCoroutine(Late<PointCardShopScreen>("points list", Sh.PointShopScreen, s => () => s.OnList(list)));
+        yield return StartCoroutine(Late<PointCardShopScreen>("points bought", Sh.PointShopScreen, s => () => s.OnBought(Answer("{" + code + "{}}"))));
+        yield return StartCoroutine(Late<CardShopScreen>("card shop list", Sh.CardShopScreen, s => () => s.OnListAnswer(Answer("{" + code + "{}}"))));
+        string bought = "{" + code + "[\"7\"], \"" + Sh.BalancesMember + "\": {\"" + ProtocolNames.Screens.Coins + "\": 77}}";
+        yield return StartCoroutine(Late<CardShopScreen>("card shop bought", Sh.CardShopScreen, s => () => s.OnPurchaseAnswer(Answer(bought))));
+        Log("late card shop bought coins " + ShopBalances.Coins());
+        yield return StartCoroutine(Late<TopUpScreen>("top-up level", Sh.TopUpScreenPath, s => () => s.OnLevelAnswer(Answer("{" + code + "{\"" +
+            Sh.LevelMember + "\": 3, \"" + Sh.LevelAmount + "\": 320, \"" + Sh.LevelThresholds + "\": [0, 100, 200, 300, 500]}}"))));
+        yield return StartCoroutine(Late<TopUpScreen>("top-up card", Sh.TopUpScreenPath, s => () => s.OnCardAnswer(new CardPurchaseResult())));
+        yield return StartCoroutine(Late<GoodsShopScreen>("goods shop", Sh.GoodsShopScreen, s => () => s.OnShopAnswer(Answer("{" + code + "{}, \"" +
+            Sh.BannerMember + "\": \"sale.png\"}"))));
+        yield return StartCoroutine(Late<PaymentPanel>("goods groups", Sh.GoodsShopScreen, s => () => s.OnGroupsReady(7)));
+        string again = "{" + code + "[\"7\"], \"" + Sh.BalancesMember + "\": {\"" + ProtocolNames.Screens.Coins + "\": 66}}";
+        yield return StartCoroutine(Late<CardShopResultDialog>("result dialog", Sh.ResultDialog, d => () => d.OnBuyAgainAnswer(Answer(again))));
+        Log("late result dialog coins " + ShopBalances.Coins());
+        ClearPopups();
+    }
+
+    // Opens the screen, leaves it, begins a wait on the screen below as its
+    // own request would, and hands the left screen its answer.
+    IEnumerator Late<T>(string name, string path, Func<T, Action> prepare) where T : Component
+    {
+        ScreenStack stack = ScreenStack.Instance();
+        GameObject below = stack.Top();
+        stack.Open(path);
+        T page = null;
+        yield return StartCoroutine(Until(() => (page = ProbeSteps.Top<T>()) != null));
+        // The screen's own request is answered first, so that only the
+        // late answer below reaches the left screen.
+        yield return StartCoroutine(Frames(60));
+        stack.ShowTopOnly(stack.Top());
+        if (page == null)
+        {
+            Log("late " + name + " never opened");
+            yield break;
+        }
+        Action answer = prepare(page);
+        stack.Back(stack.Top());
+        yield return StartCoroutine(Frames(3));
+        stack.CloseTop(below);
+        bool threw = false;
+        try
+        {
+            answer();
+        }
+        catch (Exception e)
+        {
+            threw = true;
+            Console.WriteLine("ShopsProbe late " + name + " exception " + e.GetType().Name + ": " + e.Message);
+        }
+        yield return StartCoroutine(Frames(3));
+        Log("late " + name + " waiting " + stack.IsTransitionRunning() + " threw " + threw + " top " + (stack.Top() == below));
+        stack.ShowTopOnly(below);
+        ClearPopups();
+        yield return StartCoroutine(Frames(3));
     }
 
     // The top-up list builds its catalogue from the shop answer; the goods

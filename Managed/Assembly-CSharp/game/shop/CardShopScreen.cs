@@ -66,6 +66,10 @@ public class CardShopScreen : MonoBehaviour
 
     public void OnListAnswer(Response answer)
     {
+        // An answer after the screen was left: the stack's wait is another
+        // screen's by now and is left alone, and nothing is built.
+        if (this == null)
+            return;
         ScreenStack.Instance().ShowTopOnly(gameObject);
         if (answer == null || answer.root == null || !answer.IsSuccess())
         {
@@ -203,6 +207,14 @@ public class CardShopScreen : MonoBehaviour
 
     public void OnPurchaseAnswer(Response answer)
     {
+        // Left before the answer: the balances the server reports are the
+        // player's all the same; the stack and the views are left alone.
+        if (this == null)
+        {
+            if (answer != null && answer.IsSuccess())
+                CardShopDialogs.ApplyBalances(answer);
+            return;
+        }
         ScreenStack.Instance().ShowTopOnly(gameObject);
         if (answer == null || !answer.IsSuccess())
             return;

@@ -87,6 +87,10 @@ public class PointCardShopScreen : MonoBehaviour
 
     public void OnList(Response answer)
     {
+        // An answer after the screen was left: the stack's wait is another
+        // screen's by now and is left alone, and nothing is built.
+        if (this == null)
+            return;
         ScreenStack.Instance().ShowTopOnly(gameObject);
         if (answer == null || answer.root == null || !answer.IsSuccess())
             return;
@@ -160,6 +164,10 @@ public class PointCardShopScreen : MonoBehaviour
     // leaves the shown balance and asks for the list again.
     public void OnBought(Response answer)
     {
+        // An answer after the screen was left: the stack's wait is another
+        // screen's by now and is left alone, and nothing is built.
+        if (this == null)
+            return;
         ScreenStack.Instance().ShowTopOnly(gameObject);
         if (answer == null || !answer.IsSuccess())
             return;

@@ -78,6 +78,10 @@ public static class ShopChannels
     // hears its key and position) and the current tab's products are asked.
     public static void GroupsReady(int code, ShopGoodsList list, GameObject owner, Action<string, int> added)
     {
+        // The list's screen was left before the answer: its wait is another
+        // screen's by now, and its tabs are gone.
+        if (owner == null)
+            return;
         list.SetCurrentTab(0);
         if (code != 0)
         {
@@ -122,6 +126,10 @@ public static class ShopChannels
     public static void QueryProducts(string group, GameObject owner, Action begin, Action<GoodsData> add, Action done)
     {
         bool asked = PlatformFront.Instance().LoadChannelProducts(group, result => {
+            // The list's screen was left before the answer: its wait is
+            // another screen's by now, and its list is gone.
+            if (owner == null)
+                return;
             ScreenStack.Instance().ShowTopOnly(owner);
             int code = CodeOf(result);
             if (code != 0)
@@ -220,7 +228,11 @@ public static class ShopCardForm
 
     public static void Answered(GameObject owner, CardPurchaseResult result)
     {
-        ScreenStack.Instance().ShowTopOnly(owner);
+        // The outcome is shown whatever screen is up; the wait is ended only
+        // while the form's screen is still there, as it is no longer its own
+        // once that screen was left.
+        if (owner != null)
+            ScreenStack.Instance().ShowTopOnly(owner);
         if (result != null && result.success)
         {
             ShopNotice.Show(Sh.CardDone);

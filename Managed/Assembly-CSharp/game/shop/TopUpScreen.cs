@@ -65,6 +65,10 @@ public class TopUpScreen : MonoBehaviour
 
     public void OnLevelAnswer(Response answer)
     {
+        // An answer after the screen was left: the stack's wait is another
+        // screen's by now and is left alone, and nothing is built.
+        if (this == null)
+            return;
         ScreenStack.Instance().ShowTopOnly(gameObject);
         if (answer == null || !answer.IsSuccess())
             return;
@@ -205,7 +209,8 @@ public class TopUpScreen : MonoBehaviour
         ShopCardForm.Submit(gameObject, goodsList != null ? goodsList.GetSelectedGoods() : null, amountInput, firstCodeInput, secondCodeInput);
     }
 
-    public void OnCardAnswer(CardPurchaseResult result) { ShopCardForm.Answered(gameObject, result); }
+    // A screen left before the answer has no object to bring back.
+    public void OnCardAnswer(CardPurchaseResult result) { ShopCardForm.Answered(this != null ? gameObject : null, result); }
 
     public void RefreshCurrency2() { ShopViews.SetText(currency2Label, ShopBalances.Text(ShopBalances.Gems())); }
     public void Back() { ScreenStack.Instance().Back(gameObject); }
