@@ -217,7 +217,9 @@ TEST(PlayerShops, TheShopScreensListChooseAndBuyWithTheServersBalances)
                 carried |= field.items.size() == 2 && field.items[0].text == "id" && field.items[1].text == "p9";
             EXPECT_TRUE(carried) << r.Find("form")->Write();
         }
-    EXPECT_EQ(1u, actions) << ReadText(peer.state + "/requests.jsonl");
+    // Once per choice 2: the one above and the one whose list was left
+    // before the answer.
+    EXPECT_EQ(2u, actions) << ReadText(peer.state + "/requests.jsonl");
     EXPECT_EQ("card group after refusal none after success g7", ShopsLine(output, "card group")) << output;
     EXPECT_EQ(1u, ShopsRequests(peer, "CardGroups")) << ReadText(peer.state + "/requests.jsonl");
     // Credited once for the transaction, though confirmed twice.
@@ -230,6 +232,7 @@ TEST(PlayerShops, TheShopScreensListChooseAndBuyWithTheServersBalances)
                              "goods groups", "result dialog"})
         EXPECT_EQ(std::string("late ") + late + " waiting True threw False top True", ShopsLine(output, std::string("late ") + late + " waiting"))
             << output;
+    EXPECT_EQ("action menu left list notice True waiting True", ShopsLine(output, "action menu left list")) << output;
     EXPECT_EQ("late card shop bought coins 77", ShopsLine(output, "late card shop bought coins")) << output;
     EXPECT_EQ("late result dialog coins 66", ShopsLine(output, "late result dialog coins")) << output;
     EXPECT_EQ(2u, ShopsRequests(peer, "ConfirmedPath"));

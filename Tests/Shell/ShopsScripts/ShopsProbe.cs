@@ -516,6 +516,21 @@ public class ShopsProbe : MonoBehaviour
             seen.Add("menu open " + (FindObjectOfType(typeof(ActionMenu)) != null));
         }
         Log("action menu " + string.Join(" ", seen.ToArray()));
+        // The list left before the request's answer: the answer shows its
+        // notice, leaves the wait of the screen up now alone and throws nothing.
+        ClearPopups();
+        row.OpenActions();
+        ActionMenu last = null;
+        yield return StartCoroutine(Until(() => (last = FindObjectOfType(typeof(ActionMenu)) as ActionMenu) != null && last.choiceCallback != null));
+        last.SendMessage("OnChoice2");
+        Destroy(list.gameObject);
+        yield return null;
+        ScreenStack.Instance().CloseTop(null);
+        System.Diagnostics.Stopwatch clock = System.Diagnostics.Stopwatch.StartNew();
+        while (Popups() == 0 && clock.Elapsed.TotalSeconds < 10)
+            yield return null;
+        Log("action menu left list notice " + (Popups() > 0) + " waiting " + ScreenStack.Instance().IsTransitionRunning());
+        ScreenStack.Instance().ShowTopOnly(ScreenStack.Instance().Top());
         ClearPopups();
     }
 
