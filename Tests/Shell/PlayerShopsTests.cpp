@@ -233,6 +233,16 @@ TEST(PlayerShops, TheShopScreensListChooseAndBuyWithTheServersBalances)
         EXPECT_EQ(std::string("late ") + late + " waiting True threw False top True", ShopsLine(output, std::string("late ") + late + " waiting"))
             << output;
     EXPECT_EQ("action menu left list notice True waiting True", ShopsLine(output, "action menu left list")) << output;
+    // Broken answers: each screen takes its wait down and throws nothing;
+    // balances that are no numbers keep the shown ones.
+    for (const char* broken : {"points list", "card shop list", "card shop bought", "top-up level", "top-up level ten"})
+        EXPECT_EQ(std::string("broken ") + broken + " waiting False threw False", ShopsLine(output, std::string("broken ") + broken + " waiting"))
+            << output;
+    // The goods shop's own answer leaves the wait to the platform's groups.
+    EXPECT_EQ("broken goods shop waiting True threw False", ShopsLine(output, "broken goods shop waiting")) << output;
+    // A reward text with ids that are no card numbers: the notice shows the others.
+    EXPECT_EQ("broken card shop bought notice icons 2", ShopsLine(output, "broken card shop bought notice")) << output;
+    EXPECT_EQ("broken balances threw False kept True", ShopsLine(output, "broken balances")) << output;
     EXPECT_EQ("late card shop bought coins 77", ShopsLine(output, "late card shop bought coins")) << output;
     EXPECT_EQ("late result dialog coins 66", ShopsLine(output, "late result dialog coins")) << output;
     EXPECT_EQ(2u, ShopsRequests(peer, "ConfirmedPath"));

@@ -285,6 +285,7 @@ public class ShopsProbe : MonoBehaviour
         yield return StartCoroutine(Frames(90));
         Log("credited gems " + before + " " + afterFirst + " " + ShopBalances.Gems() + " confirmations " + receiver.confirmations);
         yield return StartCoroutine(LateAnswers());
+        yield return StartCoroutine(BrokenAnswers());
         Log("done");
         Application.Quit();
     }
@@ -322,6 +323,87 @@ public class ShopsProbe : MonoBehaviour
         yield return StartCoroutine(Late<CardShopResultDialog>("result dialog", Sh.ResultDialog, d => () => d.OnBuyAgainAnswer(Answer(again))));
         Log("late result dialog coins " + ShopBalances.Coins());
         ClearPopups();
+    }
+
+    // Broken answers to open screens: members of the wrong shape, lists
+    // holding nulls and numbers, numbers that are no numbers. Each screen
+    // takes its wait down, nothing throws, and the balances keep their
+    // values where the answer's are no numbers.
+    IEnumerator BrokenAnswers()
+    {
+        ClearPopups();
+        ScreenStack.Instance().BackToFirst();
+        yield return StartCoroutine(Frames(5));
+        string q = "\"";
+        string code = q + ProtocolNames.Members.Code + q + ": 1, " + q + ProtocolNames.Members.Data + q + ": ";
+        yield return StartCoroutine(Broken<PointCardShopScreen>("points list", Sh.PointShopScreen, s => () => s.OnList(Answer("{" + code + "{" + q +
+            Sh.PointBalance + q + ": {}, " + q + Sh.PointEntries + q + ": [null, 5, {" + q + Sh.PointCard + q + ": [1], " + q + Sh.PointPrice + q + ": \"x\"}]}}"))));
+        yield return StartCoroutine(Broken<CardShopScreen>("card shop list", Sh.CardShopScreen, s => () => s.OnListAnswer(Answer("{" + code + "{" + q +
+            Sh.FeaturedList + q + ": {}, " + q + Sh.NormalList + q + ": [null, 3, {" + q + Sh.EntryId + q + ": \"e9\", " + q + ProtocolNames.Screens.Coins + q +
+            ": \"abc\"}, {" + q + Sh.EntryId + q + ": [2]}]}}"))));
+        yield return StartCoroutine(Broken<CardShopScreen>("card shop bought", Sh.CardShopScreen, s => () => s.OnPurchaseAnswer(Answer("{" + code +
+            "\"x_12__7\"}"))));
+        yield return StartCoroutine(Broken<TopUpScreen>("top-up level", Sh.TopUpScreenPath, s => () => s.OnLevelAnswer(Answer("{" + code + "{" + q +
+            Sh.LevelMember + q + ": \"x\", " + q + Sh.LevelAmount + q + ": [], " + q + Sh.LevelThresholds + q + ": [null, \"a\", {}], " + q + Sh.LevelTable + q +
+            ": {\"k\": 5, \"j\": {\"a\": null}}}}"))));
+        yield return StartCoroutine(Broken<TopUpScreen>("top-up level ten", Sh.TopUpScreenPath, s => () => s.OnLevelAnswer(Answer("{" + code + "{" + q +
+            Sh.LevelMember + q + ": 10, " + q + Sh.LevelThresholds + q + ": [0, 100]}}"))));
+        yield return StartCoroutine(Broken<GoodsShopScreen>("goods shop", Sh.GoodsShopScreen, s => () => s.OnShopAnswer(Answer("{" + code + "[], " + q +
+            Sh.BannerMember + q + ": {\"a\": 1}}"))));
+        // The balances of a purchase answer that are no numbers, and a
+        // confirmation answer whose balances are a list.
+        int coins = ShopBalances.Coins(), gems = ShopBalances.Gems();
+        bool threw = false;
+        try
+        {
+            CardShopDialogs.ApplyBalances(Answer("{" + code + "[], " + q + Sh.BalancesMember + q + ": {" + q + ProtocolNames.Screens.Coins + q + ": \"abc\", " +
+                                                 q + ProtocolNames.Player.Currency + q + ": null}}"));
+            PurchaseReceiver.Ensure().OnConfirmedAnswer(Answer("{" + code + "{}, " + q + Sh.BalancesMember + q + ": [1, 2]}"));
+        }
+        catch (Exception e)
+        {
+            threw = true;
+            Console.WriteLine("ShopsProbe broken balances exception " + e.GetType().Name + ": " + e.Message);
+        }
+        yield return StartCoroutine(Frames(5));
+        Log("broken balances threw " + threw + " kept " + (ShopBalances.Coins() == coins && ShopBalances.Gems() == gems));
+        ClearPopups();
+    }
+
+    // Opens the screen, begins a wait on it as its request would, and hands
+    // it a broken answer.
+    IEnumerator Broken<T>(string name, string path, Func<T, Action> prepare) where T : Component
+    {
+        ScreenStack stack = ScreenStack.Instance();
+        if (!stack.IsTop(path))
+            stack.Open(path);
+        T page = null;
+        yield return StartCoroutine(Until(() => (page = ProbeSteps.Top<T>()) != null));
+        yield return StartCoroutine(Frames(60));
+        if (page == null)
+        {
+            Log("broken " + name + " never opened");
+            yield break;
+        }
+        stack.CloseTop(page.gameObject);
+        bool threw = false;
+        try
+        {
+            prepare(page)();
+        }
+        catch (Exception e)
+        {
+            threw = true;
+            Console.WriteLine("ShopsProbe broken " + name + " exception " + e.GetType().Name + ": " + e.Message + " " + e.StackTrace);
+        }
+        yield return StartCoroutine(Frames(3));
+        RewardPopup notice = FindObjectOfType(typeof(RewardPopup)) as RewardPopup;
+        if (notice != null)
+            Log("broken " + name + " notice icons " + notice.iconContainer.transform.childCount);
+        Log("broken " + name + " waiting " + stack.IsTransitionRunning() + " threw " + threw);
+        stack.ShowTopOnly(stack.Top());
+        ClearPopups();
+        yield return StartCoroutine(Frames(3));
     }
 
     // Opens the screen, leaves it, begins a wait on the screen below as its

@@ -361,6 +361,24 @@ public static class CardShopDialogs
 
     public delegate void NoticeClosed(object sender, int value);
 
+    // The card ids of a purchase's reward text that have an icon: an id that
+    // is no card number is left out with a log line.
+    public static string[] CardIds(string rewardText)
+    {
+        List<string> ids = new List<string>();
+        if (string.IsNullOrEmpty(rewardText))
+            return ids.ToArray();
+        foreach (string id in rewardText.Split('_'))
+        {
+            int number;
+            if (int.TryParse(id, NumberStyles.Integer, CultureInfo.InvariantCulture, out number))
+                ids.Add(id);
+            else
+                Debug.LogWarning("CardShop: the reward holds no card number \"" + id + "\"; it has no icon");
+        }
+        return ids.ToArray();
+    }
+
     // The reward notice stands in front of the other notices (at -1200).
     public const int RewardNoticeDepth = -1300;
 
@@ -375,8 +393,7 @@ public static class CardShopDialogs
                 closed(null, 0);
                 return;
             }
-            notice.Show(Sh.RewardNoticeTitle, Sh.RewardNoticeLine,
-                        string.IsNullOrEmpty(rewardText) ? new string[0] : rewardText.Split('_'));
+            notice.Show(Sh.RewardNoticeTitle, Sh.RewardNoticeLine, CardIds(rewardText));
             notice.SetResultCallback(n => closed(notice, n));
         });
     }

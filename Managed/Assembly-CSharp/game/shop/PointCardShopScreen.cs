@@ -30,13 +30,20 @@ public class PointCardShopEntry : MonoBehaviour
         cardId = ShopRules.TextOf(shown, Sh.PointCard);
         if (priceLabel != null)
             priceLabel.SetText(ShopRules.TextOf(shown, Sh.PointPrice));
-        // The entry's own line names the card when its picture reads back none.
-        TextureApply apply = new TextureApply {
-            widget = cardPicture, recordId = cardId, path = IconPath.ForId(cardId),
-            log = TextureApply.FailureLog.ConsoleWhenShownNone,
-            failurePrefix = Sh.PointPictureMissing, failureSuffix = PictureMissingEnd,
-        };
-        AssetLoader.Instance().LoadAsync(apply.path, apply.Callback());
+        // The entry's own line names the card when its picture reads back
+        // none, and when its id is no card number and so has no picture.
+        int number;
+        if (!int.TryParse(cardId, NumberStyles.Integer, CultureInfo.InvariantCulture, out number))
+            DebugConsole.Log(Sh.PointPictureMissing + cardId + PictureMissingEnd);
+        else
+        {
+            TextureApply apply = new TextureApply {
+                widget = cardPicture, recordId = cardId, path = IconPath.ForId(cardId),
+                log = TextureApply.FailureLog.ConsoleWhenShownNone,
+                failurePrefix = Sh.PointPictureMissing, failureSuffix = PictureMissingEnd,
+            };
+            AssetLoader.Instance().LoadAsync(apply.path, apply.Callback());
+        }
         CardInfo card = SharedInstance<DataTable>.Instance().Find(cardId);
         int stars = card != null ? card.GetGrade() : 0;
         if (starRow != null)

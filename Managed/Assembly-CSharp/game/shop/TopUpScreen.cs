@@ -77,8 +77,13 @@ public class TopUpScreen : MonoBehaviour
         int amount = ShopRules.IntOf(data, Sh.LevelAmount);
         JsonData list = data != null && data.IsObject() && data.HasKey(Sh.LevelThresholds) ? data.Find(Sh.LevelThresholds) : null;
         int[] thresholds = new int[list != null && list.IsArray() ? list.Count() : 0];
+        // A threshold that is missing or no number reads 0.
         for (int i = 0; i < thresholds.Length; ++i)
-            int.TryParse(list.ItemAt(i).ToText(), NumberStyles.Integer, CultureInfo.InvariantCulture, out thresholds[i]);
+        {
+            JsonData threshold = list.ItemAt(i);
+            if (threshold != null)
+                int.TryParse(threshold.ToText(), NumberStyles.Integer, CultureInfo.InvariantCulture, out thresholds[i]);
+        }
         int level = ShopRules.IntOf(data, Sh.LevelMember);
         TopUpLevels.thresholdCount = thresholds.Length;
         TopUpLevels.level = level;
