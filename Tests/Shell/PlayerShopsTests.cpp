@@ -235,7 +235,7 @@ TEST(PlayerShops, TheShopScreensListChooseAndBuyWithTheServersBalances)
     EXPECT_EQ("action menu left list notice True waiting True", ShopsLine(output, "action menu left list")) << output;
     // Broken answers: each screen takes its wait down and throws nothing;
     // balances that are no numbers keep the shown ones.
-    for (const char* broken : {"points list", "card shop list", "card shop bought", "top-up level", "top-up level ten"})
+    for (const char* broken : {"points list", "card shop list", "card shop bought", "top-up level", "top-up level ten", "goods no groups"})
         EXPECT_EQ(std::string("broken ") + broken + " waiting False threw False", ShopsLine(output, std::string("broken ") + broken + " waiting"))
             << output;
     // The goods shop's own answer leaves the wait to the platform's groups.

@@ -348,6 +348,14 @@ public class ShopsProbe : MonoBehaviour
             ": {\"k\": 5, \"j\": {\"a\": null}}}}"))));
         yield return StartCoroutine(Broken<TopUpScreen>("top-up level ten", Sh.TopUpScreenPath, s => () => s.OnLevelAnswer(Answer("{" + code + "{" + q +
             Sh.LevelMember + q + ": 10, " + q + Sh.LevelThresholds + q + ": [0, 100]}}"))));
+        // The platform answers no groups: the shop asks no products and
+        // takes its wait down.
+        Dralm.PayService service = PlatformFront.Instance().paymentService;
+        yield return StartCoroutine(Broken<PaymentPanel>("goods no groups", Sh.GoodsShopScreen, p => () => {
+            PlatformFront.Instance().paymentService = new Dralm.PayService();
+            p.OnGroupsReady(0);
+        }));
+        PlatformFront.Instance().paymentService = service;
         yield return StartCoroutine(Broken<GoodsShopScreen>("goods shop", Sh.GoodsShopScreen, s => () => s.OnShopAnswer(Answer("{" + code + "[], " + q +
             Sh.BannerMember + q + ": {\"a\": 1}}"))));
         // The balances of a purchase answer that are no numbers, and a

@@ -125,6 +125,15 @@ public static class ShopChannels
     // failure code shows its error notice and adds nothing.
     public static void QueryProducts(string group, GameObject owner, Action begin, Action<GoodsData> add, Action done)
     {
+        // A group no loaded channel has (none at all when the platform has
+        // no groups) would never be answered: the owner comes back at once
+        // rather than stay behind its wait.
+        if (PlatformFront.Instance().paymentService != null && !Groups().Exists(c => c.channelId == group))
+        {
+            Debug.LogWarning(LogPrefix + "no pay group " + (group ?? "(none)") + ": no products are asked");
+            ScreenStack.Instance().ShowTopOnly(owner);
+            return;
+        }
         bool asked = PlatformFront.Instance().LoadChannelProducts(group, result => {
             // The list's screen was left before the answer: its wait is
             // another screen's by now, and its list is gone.
