@@ -385,6 +385,13 @@ TEST(PlayerFriends, SearchAndAddRemoveAndBattleThePlayerListAndTheProfileCards)
     EXPECT_EQ("player card [Ama] [Level 5] [p1] owner True", ProbeLine(output, kFriendsProbe, "player card")) << output;
     EXPECT_EQ("card ok hits OK", ProbeLine(output, kFriendsProbe, "card ok")) << output;
     EXPECT_EQ("card closed True", ProbeLine(output, kFriendsProbe, "card closed")) << output;
+    // A row's action button tapped through the raycast opens the kit's
+    // action menu; its details choice shows the row's player card and its
+    // close choice sends nothing; both close the menu.
+    EXPECT_EQ("row actions hits Actions menu True hits Show open False card [Ama] hits Actions menu True hits Close open False",
+              ProbeLine(output, kFriendsProbe, "row actions")) << output;
+    EXPECT_EQ(0u, FriendsCount(peer, "ActionRequestPath"));
+    EXPECT_EQ(std::string::npos, output.find("ActionMenuChain: the opened menu has no ActionMenu")) << output;
     EXPECT_EQ("own card tap hits CardTap", ProbeLine(output, kFriendsProbe, "own card tap")) << output;
     EXPECT_EQ("own card shown False", ProbeLine(output, kFriendsProbe, "own card shown")) << output;
     EXPECT_NE(std::string::npos, output.find("DialogSetups: no player card for the player's own id 1001")) << output;

@@ -186,7 +186,9 @@ TEST(PlayerShops, TheShopScreensListChooseAndBuyWithTheServersBalances)
     EXPECT_EQ(2u, ShopsRequests(peer, "CardShopBuy")) << ReadText(peer.state + "/requests.jsonl");
     // The kit's reward notice, then its result dialog with the best cards
     // first and one notice for the five-star card, each on screen.
-    EXPECT_EQ("reward notice cardshop.got icons 3", ShopsLine(output, "reward notice")) << output;
+    EXPECT_EQ("reward notice cardshop.got icons 3 depth -1300", ShopsLine(output, "reward notice")) << output;
+    // Its second line is the notice's own text, not the missing-text title.
+    EXPECT_EQ("reward second cardshop.got.where [They are in your collection now.]", ShopsLine(output, "reward second")) << output;
     ASSERT_EQ(2, std::sscanf(ShopsLine(output, "reward line at").c_str(), "reward line at %d %d", &x, &y)) << output;
     ASSERT_TRUE(ReadPng(bundle + "/home/Documents/reward.png", rgba, width, height)) << output;
     EXPECT_GT(ShopsLitPixels(rgba, width, height, x, y, 12), 20) << x << " " << y;
@@ -215,12 +217,34 @@ TEST(PlayerShops, TheShopScreensListChooseAndBuyWithTheServersBalances)
                 carried |= field.items.size() == 2 && field.items[0].text == "id" && field.items[1].text == "p9";
             EXPECT_TRUE(carried) << r.Find("form")->Write();
         }
-    EXPECT_EQ(1u, actions) << ReadText(peer.state + "/requests.jsonl");
+    // Once per choice 2: the one above and the one whose list was left
+    // before the answer.
+    EXPECT_EQ(2u, actions) << ReadText(peer.state + "/requests.jsonl");
     EXPECT_EQ("card group after refusal none after success g7", ShopsLine(output, "card group")) << output;
     EXPECT_EQ(1u, ShopsRequests(peer, "CardGroups")) << ReadText(peer.state + "/requests.jsonl");
     // Credited once for the transaction, though confirmed twice.
     EXPECT_EQ("receiver True", ShopsLine(output, "receiver")) << output;
     EXPECT_EQ("credited gems 0 100 100 confirmations 2", ShopsLine(output, "credited gems")) << output;
+    // Answers that come after their screen was left leave the wait of the
+    // screen below up and throw nothing; a purchase's balances still reach
+    // the player record.
+    for (const char* late : {"points list", "points bought", "card shop list", "card shop bought", "top-up level", "top-up card", "goods shop",
+                             "goods groups", "result dialog"})
+        EXPECT_EQ(std::string("late ") + late + " waiting True threw False top True", ShopsLine(output, std::string("late ") + late + " waiting"))
+            << output;
+    EXPECT_EQ("action menu left list notice True waiting True", ShopsLine(output, "action menu left list")) << output;
+    // Broken answers: each screen takes its wait down and throws nothing;
+    // balances that are no numbers keep the shown ones.
+    for (const char* broken : {"points list", "card shop list", "card shop bought", "top-up level", "top-up level ten", "goods no groups"})
+        EXPECT_EQ(std::string("broken ") + broken + " waiting False threw False", ShopsLine(output, std::string("broken ") + broken + " waiting"))
+            << output;
+    // The goods shop's own answer leaves the wait to the platform's groups.
+    EXPECT_EQ("broken goods shop waiting True threw False", ShopsLine(output, "broken goods shop waiting")) << output;
+    // A reward text with ids that are no card numbers: the notice shows the others.
+    EXPECT_EQ("broken card shop bought notice icons 2", ShopsLine(output, "broken card shop bought notice")) << output;
+    EXPECT_EQ("broken balances threw False kept True", ShopsLine(output, "broken balances")) << output;
+    EXPECT_EQ("late card shop bought coins 77", ShopsLine(output, "late card shop bought coins")) << output;
+    EXPECT_EQ("late result dialog coins 66", ShopsLine(output, "late result dialog coins")) << output;
     EXPECT_EQ(2u, ShopsRequests(peer, "ConfirmedPath"));
     EXPECT_NE(std::string::npos, ReadText(peer.state + "/shop_state.json").find("\"credits\": 1")) << ReadText(peer.state + "/shop_state.json");
 }

@@ -604,6 +604,32 @@ public class FriendsProbe : MonoBehaviour
         Log("card ok " + (shownCard != null ? TapThrough(shownCard.transform.Find("OK")) : "none"));
         yield return StartCoroutine(Frames(3));
         Log("card closed " + (UnityObjectOf(typeof(PlayerCardPanel)) == null));
+        // A tap on a row's action button opens the kit's action menu about
+        // that row's player: its details choice shows the player's card, its
+        // close choice only closes the menu.
+        List<string> actions = new List<string>();
+        foreach (string choice in new[] { "Show", "Close" })
+        {
+            yield return StartCoroutine(Until(() => HitName(filtered.entries[0].transform.Find("Actions")) == "Actions"));
+            actions.Add(TapThrough(filtered.entries[0].transform.Find("Actions")));
+            ActionMenu actionMenu = null;
+            yield return StartCoroutine(Until(() => (actionMenu = (ActionMenu)UnityObjectOf(typeof(ActionMenu))) != null));
+            yield return StartCoroutine(Until(() => actionMenu == null || HitName(actionMenu.transform.Find(choice)) == choice));
+            actions.Add("menu " + (actionMenu != null) + " " + (actionMenu != null ? TapThrough(actionMenu.transform.Find(choice)) : "none"));
+            yield return StartCoroutine(Frames(3));
+            actions.Add("open " + (UnityObjectOf(typeof(ActionMenu)) != null));
+            if (choice == "Show")
+            {
+                PlayerCardPanel detail = null;
+                yield return StartCoroutine(Until(() => (detail = (PlayerCardPanel)UnityObjectOf(typeof(PlayerCardPanel))) != null));
+                yield return null;
+                actions.Add("card " + (detail != null ? "[" + detail.nameLabel.Text + "]" : "none"));
+                if (detail != null)
+                    detail.OnConfirm();
+                yield return StartCoroutine(Frames(3));
+            }
+        }
+        Log("row actions " + string.Join(" ", actions.ToArray()));
         yield return StartCoroutine(Until(() => HitName(filtered.transform.Find("Own/CardTap")) == "CardTap"));
         Log("own card tap " + TapThrough(filtered.transform.Find("Own/CardTap")));
         yield return StartCoroutine(Frames(10));

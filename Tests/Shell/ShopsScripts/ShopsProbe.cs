@@ -284,8 +284,173 @@ public class ShopsProbe : MonoBehaviour
         holder.SendMessage("OnDralmBuyComplete", "gem.10");
         yield return StartCoroutine(Frames(90));
         Log("credited gems " + before + " " + afterFirst + " " + ShopBalances.Gems() + " confirmations " + receiver.confirmations);
+        yield return StartCoroutine(LateAnswers());
+        yield return StartCoroutine(BrokenAnswers());
         Log("done");
         Application.Quit();
+    }
+
+    static Response Answer(string text)
+    {
+        Response answer = new Response();
+        answer.SetRoot(JsonText.Parse(text));
+        return answer;
+    }
+
+    // Answers that arrive after their screen was left: the screen below has
+    // begun a wait of its own, which the late answer leaves up, nothing
+    // throws, and a purchase's balances still reach the player record.
+    IEnumerator LateAnswers()
+    {
+        ClearPopups();
+        ScreenStack.Instance().BackToFirst();
+        yield return StartCoroutine(Frames(5));
+        string code = "\"" + ProtocolNames.Members.Code + "\": 1, \"" + ProtocolNames.Members.Data + "\": ";
+        Response list = Answer("{" + code + "{\"" + Sh.PointBalance + "\": 900, \"" + Sh.PointEntries + "\": [{\"" + Sh.PointCard + "\": \"12\"}]}}");
+        yield return StartCoroutine(Late<PointCardShopScreen>("points list", Sh.PointShopScreen, s => () => s.OnList(list)));
+        yield return StartCoroutine(Late<PointCardShopScreen>("points bought", Sh.PointShopScreen, s => () => s.OnBought(Answer("{" + code + "{}}"))));
+        yield return StartCoroutine(Late<CardShopScreen>("card shop list", Sh.CardShopScreen, s => () => s.OnListAnswer(Answer("{" + code + "{}}"))));
+        string bought = "{" + code + "[\"7\"], \"" + Sh.BalancesMember + "\": {\"" + ProtocolNames.Screens.Coins + "\": 77}}";
+        yield return StartCoroutine(Late<CardShopScreen>("card shop bought", Sh.CardShopScreen, s => () => s.OnPurchaseAnswer(Answer(bought))));
+        Log("late card shop bought coins " + ShopBalances.Coins());
+        yield return StartCoroutine(Late<TopUpScreen>("top-up level", Sh.TopUpScreenPath, s => () => s.OnLevelAnswer(Answer("{" + code + "{\"" +
+            Sh.LevelMember + "\": 3, \"" + Sh.LevelAmount + "\": 320, \"" + Sh.LevelThresholds + "\": [0, 100, 200, 300, 500]}}"))));
+        yield return StartCoroutine(Late<TopUpScreen>("top-up card", Sh.TopUpScreenPath, s => () => s.OnCardAnswer(new CardPurchaseResult())));
+        yield return StartCoroutine(Late<GoodsShopScreen>("goods shop", Sh.GoodsShopScreen, s => () => s.OnShopAnswer(Answer("{" + code + "{}, \"" +
+            Sh.BannerMember + "\": \"sale.png\"}"))));
+        yield return StartCoroutine(Late<PaymentPanel>("goods groups", Sh.GoodsShopScreen, s => () => s.OnGroupsReady(7)));
+        string again = "{" + code + "[\"7\"], \"" + Sh.BalancesMember + "\": {\"" + ProtocolNames.Screens.Coins + "\": 66}}";
+        yield return StartCoroutine(Late<CardShopResultDialog>("result dialog", Sh.ResultDialog, d => () => d.OnBuyAgainAnswer(Answer(again))));
+        Log("late result dialog coins " + ShopBalances.Coins());
+        ClearPopups();
+    }
+
+    // Broken answers to open screens: members of the wrong shape, lists
+    // holding nulls and numbers, numbers that are no numbers. Each screen
+    // takes its wait down, nothing throws, and the balances keep their
+    // values where the answer's are no numbers.
+    IEnumerator BrokenAnswers()
+    {
+        ClearPopups();
+        ScreenStack.Instance().BackToFirst();
+        yield return StartCoroutine(Frames(5));
+        string q = "\"";
+        string code = q + ProtocolNames.Members.Code + q + ": 1, " + q + ProtocolNames.Members.Data + q + ": ";
+        yield return StartCoroutine(Broken<PointCardShopScreen>("points list", Sh.PointShopScreen, s => () => s.OnList(Answer("{" + code + "{" + q +
+            Sh.PointBalance + q + ": {}, " + q + Sh.PointEntries + q + ": [null, 5, {" + q + Sh.PointCard + q + ": [1], " + q + Sh.PointPrice + q + ": \"x\"}]}}"))));
+        yield return StartCoroutine(Broken<CardShopScreen>("card shop list", Sh.CardShopScreen, s => () => s.OnListAnswer(Answer("{" + code + "{" + q +
+            Sh.FeaturedList + q + ": {}, " + q + Sh.NormalList + q + ": [null, 3, {" + q + Sh.EntryId + q + ": \"e9\", " + q + ProtocolNames.Screens.Coins + q +
+            ": \"abc\"}, {" + q + Sh.EntryId + q + ": [2]}]}}"))));
+        yield return StartCoroutine(Broken<CardShopScreen>("card shop bought", Sh.CardShopScreen, s => () => s.OnPurchaseAnswer(Answer("{" + code +
+            "\"x_12__7\"}"))));
+        yield return StartCoroutine(Broken<TopUpScreen>("top-up level", Sh.TopUpScreenPath, s => () => s.OnLevelAnswer(Answer("{" + code + "{" + q +
+            Sh.LevelMember + q + ": \"x\", " + q + Sh.LevelAmount + q + ": [], " + q + Sh.LevelThresholds + q + ": [null, \"a\", {}], " + q + Sh.LevelTable + q +
+            ": {\"k\": 5, \"j\": {\"a\": null}}}}"))));
+        yield return StartCoroutine(Broken<TopUpScreen>("top-up level ten", Sh.TopUpScreenPath, s => () => s.OnLevelAnswer(Answer("{" + code + "{" + q +
+            Sh.LevelMember + q + ": 10, " + q + Sh.LevelThresholds + q + ": [0, 100]}}"))));
+        // The platform answers no groups: the shop asks no products and
+        // takes its wait down.
+        Dralm.PayService service = PlatformFront.Instance().paymentService;
+        yield return StartCoroutine(Broken<PaymentPanel>("goods no groups", Sh.GoodsShopScreen, p => () => {
+            PlatformFront.Instance().paymentService = new Dralm.PayService();
+            p.OnGroupsReady(0);
+        }));
+        PlatformFront.Instance().paymentService = service;
+        yield return StartCoroutine(Broken<GoodsShopScreen>("goods shop", Sh.GoodsShopScreen, s => () => s.OnShopAnswer(Answer("{" + code + "[], " + q +
+            Sh.BannerMember + q + ": {\"a\": 1}}"))));
+        // The balances of a purchase answer that are no numbers, and a
+        // confirmation answer whose balances are a list.
+        int coins = ShopBalances.Coins(), gems = ShopBalances.Gems();
+        bool threw = false;
+        try
+        {
+            CardShopDialogs.ApplyBalances(Answer("{" + code + "[], " + q + Sh.BalancesMember + q + ": {" + q + ProtocolNames.Screens.Coins + q + ": \"abc\", " +
+                                                 q + ProtocolNames.Player.Currency + q + ": null}}"));
+            PurchaseReceiver.Ensure().OnConfirmedAnswer(Answer("{" + code + "{}, " + q + Sh.BalancesMember + q + ": [1, 2]}"));
+        }
+        catch (Exception e)
+        {
+            threw = true;
+            Console.WriteLine("ShopsProbe broken balances exception " + e.GetType().Name + ": " + e.Message);
+        }
+        yield return StartCoroutine(Frames(5));
+        Log("broken balances threw " + threw + " kept " + (ShopBalances.Coins() == coins && ShopBalances.Gems() == gems));
+        ClearPopups();
+    }
+
+    // Opens the screen, begins a wait on it as its request would, and hands
+    // it a broken answer.
+    IEnumerator Broken<T>(string name, string path, Func<T, Action> prepare) where T : Component
+    {
+        ScreenStack stack = ScreenStack.Instance();
+        if (!stack.IsTop(path))
+            stack.Open(path);
+        T page = null;
+        yield return StartCoroutine(Until(() => (page = ProbeSteps.Top<T>()) != null));
+        yield return StartCoroutine(Frames(60));
+        if (page == null)
+        {
+            Log("broken " + name + " never opened");
+            yield break;
+        }
+        stack.CloseTop(page.gameObject);
+        bool threw = false;
+        try
+        {
+            prepare(page)();
+        }
+        catch (Exception e)
+        {
+            threw = true;
+            Console.WriteLine("ShopsProbe broken " + name + " exception " + e.GetType().Name + ": " + e.Message + " " + e.StackTrace);
+        }
+        yield return StartCoroutine(Frames(3));
+        RewardPopup notice = FindObjectOfType(typeof(RewardPopup)) as RewardPopup;
+        if (notice != null)
+            Log("broken " + name + " notice icons " + notice.iconContainer.transform.childCount);
+        Log("broken " + name + " waiting " + stack.IsTransitionRunning() + " threw " + threw);
+        stack.ShowTopOnly(stack.Top());
+        ClearPopups();
+        yield return StartCoroutine(Frames(3));
+    }
+
+    // Opens the screen, leaves it, begins a wait on the screen below as its
+    // own request would, and hands the left screen its answer.
+    IEnumerator Late<T>(string name, string path, Func<T, Action> prepare) where T : Component
+    {
+        ScreenStack stack = ScreenStack.Instance();
+        GameObject below = stack.Top();
+        stack.Open(path);
+        T page = null;
+        yield return StartCoroutine(Until(() => (page = ProbeSteps.Top<T>()) != null));
+        // The screen's own request is answered first, so that only the
+        // late answer below reaches the left screen.
+        yield return StartCoroutine(Frames(60));
+        stack.ShowTopOnly(stack.Top());
+        if (page == null)
+        {
+            Log("late " + name + " never opened");
+            yield break;
+        }
+        Action answer = prepare(page);
+        stack.Back(stack.Top());
+        yield return StartCoroutine(Frames(3));
+        stack.CloseTop(below);
+        bool threw = false;
+        try
+        {
+            answer();
+        }
+        catch (Exception e)
+        {
+            threw = true;
+            Console.WriteLine("ShopsProbe late " + name + " exception " + e.GetType().Name + ": " + e.Message);
+        }
+        yield return StartCoroutine(Frames(3));
+        Log("late " + name + " waiting " + stack.IsTransitionRunning() + " threw " + threw + " top " + (stack.Top() == below));
+        stack.ShowTopOnly(below);
+        ClearPopups();
+        yield return StartCoroutine(Frames(3));
     }
 
     // The top-up list builds its catalogue from the shop answer; the goods
@@ -359,9 +524,11 @@ public class ShopsProbe : MonoBehaviour
         yield return StartCoroutine(Until(() => (reward = FindObjectOfType(typeof(RewardPopup)) as RewardPopup) != null));
         yield return StartCoroutine(Frames(3));
         GameTextLabel rewardLine = reward.firstLabelObject.GetComponent<GameTextLabel>();
-        Log("reward notice " + rewardLine.GetTextKey() + " icons " + reward.iconContainer.transform.childCount);
+        Log("reward notice " + rewardLine.GetTextKey() + " icons " + reward.iconContainer.transform.childCount + " depth " + reward.depth);
         LogAt("reward line at", rewardLine.transform.position);
         yield return StartCoroutine(Shot("reward.png"));
+        GameTextLabel rewardSecond = reward.secondLabelObject.GetComponent<GameTextLabel>();
+        Log("reward second " + rewardSecond.GetTextKey() + " [" + rewardSecond.GetText() + "]");
         // Its confirmation opens the kit's result dialog: the best cards
         // first, and a notice for the card above four stars.
         reward.OnConfirm();
@@ -439,6 +606,21 @@ public class ShopsProbe : MonoBehaviour
             seen.Add("menu open " + (FindObjectOfType(typeof(ActionMenu)) != null));
         }
         Log("action menu " + string.Join(" ", seen.ToArray()));
+        // The list left before the request's answer: the answer shows its
+        // notice, leaves the wait of the screen up now alone and throws nothing.
+        ClearPopups();
+        row.OpenActions();
+        ActionMenu last = null;
+        yield return StartCoroutine(Until(() => (last = FindObjectOfType(typeof(ActionMenu)) as ActionMenu) != null && last.choiceCallback != null));
+        last.SendMessage("OnChoice2");
+        Destroy(list.gameObject);
+        yield return null;
+        ScreenStack.Instance().CloseTop(null);
+        System.Diagnostics.Stopwatch clock = System.Diagnostics.Stopwatch.StartNew();
+        while (Popups() == 0 && clock.Elapsed.TotalSeconds < 10)
+            yield return null;
+        Log("action menu left list notice " + (Popups() > 0) + " waiting " + ScreenStack.Instance().IsTransitionRunning());
+        ScreenStack.Instance().ShowTopOnly(ScreenStack.Instance().Top());
         ClearPopups();
     }
 

@@ -156,7 +156,8 @@ public class PlayerListScreen : MonoBehaviour, IActionMenuOwner
         ScreenStack.Instance().OpenOverlay(ProtocolNames.Shops.ActionMenuPath, RequestChains.ActionMenuOpened(this, entry.GetUid(), entry.record));
     }
 
-    public GameObject OwnerObject() { return gameObject; }
+    // None once the screen is gone, so a late answer of its chains finds no owner.
+    public GameObject OwnerObject() { return this != null ? gameObject : null; }
 
     // The menu's "show" choice: the player's details are the card of the
     // row's record.

@@ -66,6 +66,10 @@ public class CardShopScreen : MonoBehaviour
 
     public void OnListAnswer(Response answer)
     {
+        // An answer after the screen was left: the stack's wait is another
+        // screen's by now and is left alone, and nothing is built.
+        if (this == null)
+            return;
         ScreenStack.Instance().ShowTopOnly(gameObject);
         if (answer == null || answer.root == null || !answer.IsSuccess())
         {
@@ -203,6 +207,14 @@ public class CardShopScreen : MonoBehaviour
 
     public void OnPurchaseAnswer(Response answer)
     {
+        // Left before the answer: the balances the server reports are the
+        // player's all the same; the stack and the views are left alone.
+        if (this == null)
+        {
+            if (answer != null && answer.IsSuccess())
+                CardShopDialogs.ApplyBalances(answer);
+            return;
+        }
         ScreenStack.Instance().ShowTopOnly(gameObject);
         if (answer == null || !answer.IsSuccess())
             return;
@@ -349,19 +361,39 @@ public static class CardShopDialogs
 
     public delegate void NoticeClosed(object sender, int value);
 
+    // The card ids of a purchase's reward text that have an icon: an id that
+    // is no card number is left out with a log line.
+    public static string[] CardIds(string rewardText)
+    {
+        List<string> ids = new List<string>();
+        if (string.IsNullOrEmpty(rewardText))
+            return ids.ToArray();
+        foreach (string id in rewardText.Split('_'))
+        {
+            int number;
+            if (int.TryParse(id, NumberStyles.Integer, CultureInfo.InvariantCulture, out number))
+                ids.Add(id);
+            else
+                Debug.LogWarning("CardShop: the reward holds no card number \"" + id + "\"; it has no icon");
+        }
+        return ids.ToArray();
+    }
+
+    // The reward notice stands in front of the other notices (at -1200).
+    public const int RewardNoticeDepth = -1300;
+
     // The reward notice of the cards a purchase gave; its close reports the
     // pressed button.
     public static void OpenRewardNotice(string rewardText, NoticeClosed closed)
     {
-        ScreenStack.Instance().OpenAtDepth(Sh.RewardNoticePath, PlayerSession.LevelNoticeDepth, popup => {
+        ScreenStack.Instance().OpenAtDepth(Sh.RewardNoticePath, RewardNoticeDepth, popup => {
             RewardPopup notice = popup != null ? popup.GetComponentInChildren<RewardPopup>() : null;
             if (notice == null)
             {
                 closed(null, 0);
                 return;
             }
-            notice.Show(Sh.RewardNoticeTitle, TextTable.MessageSecondKey,
-                        string.IsNullOrEmpty(rewardText) ? new string[0] : rewardText.Split('_'));
+            notice.Show(Sh.RewardNoticeTitle, Sh.RewardNoticeLine, CardIds(rewardText));
             notice.SetResultCallback(n => closed(notice, n));
         });
     }

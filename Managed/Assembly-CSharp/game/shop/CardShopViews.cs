@@ -223,6 +223,14 @@ public class CardShopResultDialog : MonoBehaviour
 
     public void OnBuyAgainAnswer(Response answer)
     {
+        // Left before the answer: the balances the server reports are the
+        // player's all the same; the stack and the list are left alone.
+        if (this == null)
+        {
+            if (answer != null && answer.IsSuccess())
+                CardShopDialogs.ApplyBalances(answer);
+            return;
+        }
         ScreenStack.Instance().ShowTopOnly(gameObject);
         if (answer == null || !answer.IsSuccess())
         {

@@ -47,6 +47,10 @@ public class GoodsShopScreen : ShopGoodsList
 
     public void OnShopAnswer(Response answer)
     {
+        // An answer after the screen was left: the stack's wait is another
+        // screen's by now and is left alone, and nothing is built.
+        if (this == null)
+            return;
         Debug.Log(Sh.ShopLog + "answer " + (answer != null ? answer.ToText() : ""));
         if (answer == null || !answer.IsSuccess())
             return;
@@ -79,7 +83,11 @@ public class GoodsShopScreen : ShopGoodsList
         ShowIndexedGoods();
     }
 
-    public void OnBannerLoaded(WWW download) { ShowBanner(download, true); }
+    public void OnBannerLoaded(WWW download)
+    {
+        if (this != null)
+            ShowBanner(download, true);
+    }
 
     protected override void LogTab(string groupText, ShopTabButton tab)
     {

@@ -129,7 +129,8 @@ public class PaymentPanel : MonoBehaviour
         ShopCardForm.Submit(gameObject, goodsShop != null ? goodsShop.GetSelectedGoods() : null, amountInput, firstCodeInput, secondCodeInput);
     }
 
-    public void OnCardAnswer(CardPurchaseResult result) { ShopCardForm.Answered(gameObject, result); }
+    // A screen left before the answer has no object to bring back.
+    public void OnCardAnswer(CardPurchaseResult result) { ShopCardForm.Answered(this != null ? gameObject : null, result); }
 
     // A platform result text to report to the game server: its identifier
     // member goes with the account and the player.

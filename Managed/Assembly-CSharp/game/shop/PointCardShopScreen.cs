@@ -30,13 +30,20 @@ public class PointCardShopEntry : MonoBehaviour
         cardId = ShopRules.TextOf(shown, Sh.PointCard);
         if (priceLabel != null)
             priceLabel.SetText(ShopRules.TextOf(shown, Sh.PointPrice));
-        // The entry's own line names the card when its picture reads back none.
-        TextureApply apply = new TextureApply {
-            widget = cardPicture, recordId = cardId, path = IconPath.ForId(cardId),
-            log = TextureApply.FailureLog.ConsoleWhenShownNone,
-            failurePrefix = Sh.PointPictureMissing, failureSuffix = PictureMissingEnd,
-        };
-        AssetLoader.Instance().LoadAsync(apply.path, apply.Callback());
+        // The entry's own line names the card when its picture reads back
+        // none, and when its id is no card number and so has no picture.
+        int number;
+        if (!int.TryParse(cardId, NumberStyles.Integer, CultureInfo.InvariantCulture, out number))
+            DebugConsole.Log(Sh.PointPictureMissing + cardId + PictureMissingEnd);
+        else
+        {
+            TextureApply apply = new TextureApply {
+                widget = cardPicture, recordId = cardId, path = IconPath.ForId(cardId),
+                log = TextureApply.FailureLog.ConsoleWhenShownNone,
+                failurePrefix = Sh.PointPictureMissing, failureSuffix = PictureMissingEnd,
+            };
+            AssetLoader.Instance().LoadAsync(apply.path, apply.Callback());
+        }
         CardInfo card = SharedInstance<DataTable>.Instance().Find(cardId);
         int stars = card != null ? card.GetGrade() : 0;
         if (starRow != null)
@@ -87,6 +94,10 @@ public class PointCardShopScreen : MonoBehaviour
 
     public void OnList(Response answer)
     {
+        // An answer after the screen was left: the stack's wait is another
+        // screen's by now and is left alone, and nothing is built.
+        if (this == null)
+            return;
         ScreenStack.Instance().ShowTopOnly(gameObject);
         if (answer == null || answer.root == null || !answer.IsSuccess())
             return;
@@ -160,6 +171,10 @@ public class PointCardShopScreen : MonoBehaviour
     // leaves the shown balance and asks for the list again.
     public void OnBought(Response answer)
     {
+        // An answer after the screen was left: the stack's wait is another
+        // screen's by now and is left alone, and nothing is built.
+        if (this == null)
+            return;
         ScreenStack.Instance().ShowTopOnly(gameObject);
         if (answer == null || !answer.IsSuccess())
             return;

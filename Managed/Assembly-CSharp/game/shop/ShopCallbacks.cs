@@ -14,7 +14,13 @@ public class ChainEffects
 {
     public static ChainEffects current = new ChainEffects();
 
-    public virtual void ShowOwner(GameObject owner) { ScreenStack.Instance().ShowTopOnly(owner); }
+    // An owner screen that is gone (left before its answer) took its wait
+    // with it: the wait up now is another screen's and stays.
+    public virtual void ShowOwner(GameObject owner)
+    {
+        if (owner != null)
+            ScreenStack.Instance().ShowTopOnly(owner);
+    }
     public virtual void CloseTop(GameObject owner) { ScreenStack.Instance().CloseTop(owner); }
     public virtual void Notice(string key) { ShopNotice.Show(key); }
     public virtual void ErrorNotice(string key) { TextTable.GetOrDefault(key); }

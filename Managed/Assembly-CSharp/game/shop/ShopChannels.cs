@@ -78,6 +78,10 @@ public static class ShopChannels
     // hears its key and position) and the current tab's products are asked.
     public static void GroupsReady(int code, ShopGoodsList list, GameObject owner, Action<string, int> added)
     {
+        // The list's screen was left before the answer: its wait is another
+        // screen's by now, and its tabs are gone.
+        if (owner == null)
+            return;
         list.SetCurrentTab(0);
         if (code != 0)
         {
@@ -121,7 +125,20 @@ public static class ShopChannels
     // failure code shows its error notice and adds nothing.
     public static void QueryProducts(string group, GameObject owner, Action begin, Action<GoodsData> add, Action done)
     {
+        // A group no loaded channel has (none at all when the platform has
+        // no groups) would never be answered: the owner comes back at once
+        // rather than stay behind its wait.
+        if (PlatformFront.Instance().paymentService != null && !Groups().Exists(c => c.channelId == group))
+        {
+            Debug.LogWarning(LogPrefix + "no pay group " + (group ?? "(none)") + ": no products are asked");
+            ScreenStack.Instance().ShowTopOnly(owner);
+            return;
+        }
         bool asked = PlatformFront.Instance().LoadChannelProducts(group, result => {
+            // The list's screen was left before the answer: its wait is
+            // another screen's by now, and its list is gone.
+            if (owner == null)
+                return;
             ScreenStack.Instance().ShowTopOnly(owner);
             int code = CodeOf(result);
             if (code != 0)
@@ -220,7 +237,11 @@ public static class ShopCardForm
 
     public static void Answered(GameObject owner, CardPurchaseResult result)
     {
-        ScreenStack.Instance().ShowTopOnly(owner);
+        // The outcome is shown whatever screen is up; the wait is ended only
+        // while the form's screen is still there, as it is no longer its own
+        // once that screen was left.
+        if (owner != null)
+            ScreenStack.Instance().ShowTopOnly(owner);
         if (result != null && result.success)
         {
             ShopNotice.Show(Sh.CardDone);

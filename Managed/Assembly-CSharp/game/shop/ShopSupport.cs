@@ -36,8 +36,9 @@ public static class ShopBalances
         {
             if (!data.HasKey(member))
                 continue;
+            JsonData shown = data.Find(member);
             int value;
-            if (!int.TryParse(data.Find(member).ToText(), NumberStyles.Integer, CultureInfo.InvariantCulture, out value))
+            if (shown == null || !int.TryParse(shown.ToText(), NumberStyles.Integer, CultureInfo.InvariantCulture, out value))
                 continue;
             p.Write(member, value);
             any = true;

@@ -36,6 +36,10 @@ public class TopUpGoodsList : ShopGoodsList
 
     public void OnShopAnswer(Response answer)
     {
+        // An answer after the screen was left: the stack's wait is another
+        // screen's by now and is left alone, and nothing is built.
+        if (this == null)
+            return;
         Debug.Log(Sh.ListLog + (answer != null ? answer.ToText() : ""));
         if (answer == null || !answer.IsSuccess())
             return;
@@ -86,7 +90,11 @@ public class TopUpGoodsList : ShopGoodsList
         }
     }
 
-    public void OnBannerLoaded(WWW download) { ShowBanner(download, false); }
+    public void OnBannerLoaded(WWW download)
+    {
+        if (this != null)
+            ShowBanner(download, false);
+    }
 
     public void ShowIndexedGoods()
     {

@@ -65,6 +65,10 @@ public class TopUpScreen : MonoBehaviour
 
     public void OnLevelAnswer(Response answer)
     {
+        // An answer after the screen was left: the stack's wait is another
+        // screen's by now and is left alone, and nothing is built.
+        if (this == null)
+            return;
         ScreenStack.Instance().ShowTopOnly(gameObject);
         if (answer == null || !answer.IsSuccess())
             return;
@@ -73,8 +77,13 @@ public class TopUpScreen : MonoBehaviour
         int amount = ShopRules.IntOf(data, Sh.LevelAmount);
         JsonData list = data != null && data.IsObject() && data.HasKey(Sh.LevelThresholds) ? data.Find(Sh.LevelThresholds) : null;
         int[] thresholds = new int[list != null && list.IsArray() ? list.Count() : 0];
+        // A threshold that is missing or no number reads 0.
         for (int i = 0; i < thresholds.Length; ++i)
-            int.TryParse(list.ItemAt(i).ToText(), NumberStyles.Integer, CultureInfo.InvariantCulture, out thresholds[i]);
+        {
+            JsonData threshold = list.ItemAt(i);
+            if (threshold != null)
+                int.TryParse(threshold.ToText(), NumberStyles.Integer, CultureInfo.InvariantCulture, out thresholds[i]);
+        }
         int level = ShopRules.IntOf(data, Sh.LevelMember);
         TopUpLevels.thresholdCount = thresholds.Length;
         TopUpLevels.level = level;
@@ -205,7 +214,8 @@ public class TopUpScreen : MonoBehaviour
         ShopCardForm.Submit(gameObject, goodsList != null ? goodsList.GetSelectedGoods() : null, amountInput, firstCodeInput, secondCodeInput);
     }
 
-    public void OnCardAnswer(CardPurchaseResult result) { ShopCardForm.Answered(gameObject, result); }
+    // A screen left before the answer has no object to bring back.
+    public void OnCardAnswer(CardPurchaseResult result) { ShopCardForm.Answered(this != null ? gameObject : null, result); }
 
     public void RefreshCurrency2() { ShopViews.SetText(currency2Label, ShopBalances.Text(ShopBalances.Gems())); }
     public void Back() { ScreenStack.Instance().Back(gameObject); }
