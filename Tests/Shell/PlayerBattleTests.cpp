@@ -161,6 +161,10 @@ TEST(PlayerBattle, ABattleAgainstThePeerReplaysEveryEventKindTakesTwoMovesAndLea
     EXPECT_NE(std::string::npos, result.find("result 1 won True popup True timeScale 1")) << result;
     EXPECT_NE(std::string::npos, result.find("rival health 65")) << result;
     EXPECT_EQ("popup numbers 0 0 outcome Win", BattleLine(output, "popup numbers")) << output;
+    // A mode-7 result shows one of the numbered tips at random.
+    const std::string tip = BattleLine(output, "popup tip");
+    EXPECT_EQ(0u, tip.find("popup tip [Tip: Tip ")) << output;
+    EXPECT_NE(std::string::npos, tip.find(": check your lineup before a battle.]")) << output;
     EXPECT_NE(std::string::npos, output.find("BattleProbe finished won True info {\"reward\":")) << output;
     EXPECT_EQ("left True in battle False", BattleLine(output, "left ")) << output;
 
@@ -170,6 +174,8 @@ TEST(PlayerBattle, ABattleAgainstThePeerReplaysEveryEventKindTakesTwoMovesAndLea
     EXPECT_NE(std::string::npos, output.find("FightController: an answer's token differs")) << output;
     EXPECT_EQ("failed start left True answers 0 timeScale 1", BattleLine(output, "failed start")) << output;
     EXPECT_EQ("mode 8 result 1 popup True confirm True", BattleLine(output, "mode 8 result")) << output;
+    // With the territory open: the reward object's texts B, A and the third.
+    EXPECT_EQ("mode 8 texts 30|5|1 card shown True numbers False", BattleLine(output, "mode 8 texts")) << output;
     EXPECT_EQ("mode 8 left True won True", BattleLine(output, "mode 8 left")) << output;
     // A record's battle path that the registry does not name is never sent.
     EXPECT_EQ("mode 3 forged left True answers 0 timeScale 1", BattleLine(output, "mode 3 forged")) << output;

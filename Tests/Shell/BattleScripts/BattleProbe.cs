@@ -236,6 +236,7 @@ public class BattleProbe : MonoBehaviour
         {
             LogRect("popup", popup.transform, 500, 600);
             Log("popup numbers " + popup.firstNumberLabel.Text + " " + popup.thirdNumberLabel.Text + " outcome " + popup.outcomeImage.GetImageName());
+            Log("popup tip [" + popup.tipLabel.GetText() + "]");
         }
         Application.CaptureScreenshot("result.png");
         yield return StartCoroutine(Frames(3));
@@ -264,11 +265,17 @@ public class BattleProbe : MonoBehaviour
         yield return StartCoroutine(Frames(30));
 
         // Mode 8: the server plays the whole battle; its log ends in the
-        // result popup.
+        // result popup. With the territory open the popup shows the reward
+        // texts in place of the numbers.
+        BattleSession.Set(ProtocolNames.Activity.UnlockValue, 1);
         yield return StartCoroutine(Open(c => c.StartMode8(Finished, "rank-8")));
         popup = null;
         yield return StartCoroutine(Until(() => (popup = NewPopup()) != null, 12000));
         Log("mode 8 result " + controller.result + " popup " + (popup != null) + " confirm " + controller.IsButtonEnabled(controller.confirmButton));
+        if (popup != null)
+            Log("mode 8 texts " + popup.textLabelA.Text + "|" + popup.textLabelB.Text + "|" + popup.textLabelC.Text +
+                " shown " + popup.sectionC.activeSelf + " numbers " + popup.sectionA.activeSelf);
+        BattleSession.Set(ProtocolNames.Activity.UnlockValue, 0);
         if (popup != null)
             popup.Close(false);
         yield return StartCoroutine(Until(() => finishedCalled, 300));
