@@ -322,6 +322,14 @@ public class BattleProbe : MonoBehaviour
         return null;
     }
 
+    static string Faces(GameObject[] faces)
+    {
+        string line = "";
+        foreach (GameObject o in faces)
+            line += o != null && o.activeSelf ? "1" : "0";
+        return line;
+    }
+
     static string RowLine(OpponentListItem item)
     {
         return item.nameLabel.Text + " " + item.levelLabel.Text + " " + item.rateLabel.Text + " " + item.totalLabel.Text + " " + item.numberLabel.Text +
@@ -402,6 +410,10 @@ public class BattleProbe : MonoBehaviour
         // The event battle: the state, a join whose queue is ready at the
         // second poll, the event fight (the opponent's health concealed) and
         // the state again, with the progress the fight took.
+        // The event's reward icons show card templates with their cost.
+        SharedInstance<DataTable>.Instance().Fill(JsonText.Parse(
+            "[{\"key\": \"101\", \"name\": \"Flame Knight\", \"grade\": 5, \"type\": \"1\", \"" + ProtocolNames.CardTemplate.M16 + "\": 4}, " +
+            "{\"key\": \"102\", \"name\": \"Tide Mage\", \"grade\": 3, \"type\": \"3\", \"" + ProtocolNames.CardTemplate.M16 + "\": 2}]"));
         ScreenStack.Instance().Open(B.EventBattleScreenPath);
         EventBattleScreen ev = null;
         yield return StartCoroutine(Until(() => (ev = FindObjectOfType(typeof(EventBattleScreen)) as EventBattleScreen) != null &&
@@ -431,6 +443,92 @@ public class BattleProbe : MonoBehaviour
             yield break;
         }
         Log("event after fight " + ev.progressLabel.Text + " bar " + I(ev.progressBar.localScale.x) + " pending " + ev.joinPending);
+
+        // The event screen as the kit builds it: the main reward and the
+        // event's reward icons from the state, the rewards tab shown; a tap
+        // on the ranking tab shows the ranking page, whose opener opens the
+        // event's ranking screen; its back control returns.
+        Log("event icons main " + ev.mainReward.cardId + " " + ev.mainReward.number + " icons " + ev.rewardIcons.Length + " " +
+            ev.rewardIcons[0].cardId + " " + ev.rewardIcons[1].cardId + " pictures " + (ev.rewardIcons[0].picture.GetTexture() != null) + " " +
+            (ev.rewardIcons[1].picture.GetTexture() != null) + " pages " + Faces(ev.firstFaces) + " " + Faces(ev.secondFaces));
+        // The overlays still queued over the screen (the fight's reward
+        // notice, a result popup behind it) are closed first: they cover
+        // the tabs.
+        string overlaysClosed = "";
+        while (ScreenStack.Instance().popupQueue.Count > 0 && overlaysClosed.Length < 5)
+        {
+            GameObject front = ScreenStack.Instance().popupQueue.Peek();
+            PrefabFactory notice = front.GetComponent<PrefabFactory>();
+            ResultPopup result = front.GetComponentInChildren<ResultPopup>();
+            if (notice != null)
+                notice.Confirm();
+            else if (result != null)
+                result.Close(false);
+            else
+                break;
+            overlaysClosed += notice != null ? "N" : "R";
+            yield return StartCoroutine(Frames(2));
+        }
+        Log("event overlays closed " + overlaysClosed);
+        Transform tabRewards = ev.transform.Find("TabRewards"), tabRanking = ev.transform.Find("TabRanking");
+        LogRect("eventicon0", ev.rewardIcons[0].transform, 80, 80);
+        LogRect("eventicon1", ev.rewardIcons[1].transform, 80, 80);
+        LogRect("tabrewards", tabRewards, 200, 50);
+        LogRect("tabranking", tabRanking, 200, 50);
+        Application.CaptureScreenshot("event_rewards.png");
+        yield return StartCoroutine(Frames(3));
+        tabRanking.gameObject.SendMessage(UICamera.ClickedMessage, SendMessageOptions.DontRequireReceiver);
+        yield return StartCoroutine(Frames(3));
+        Log("event ranking tab pages " + Faces(ev.firstFaces) + " " + Faces(ev.secondFaces) + " marks " + ev.firstTab.activeSelf + " " + ev.secondTab.activeSelf);
+        Application.CaptureScreenshot("event_ranking_tab.png");
+        yield return StartCoroutine(Frames(3));
+        ev.transform.Find("RankingPage").gameObject.SendMessage(UICamera.ClickedMessage, SendMessageOptions.DontRequireReceiver);
+        RankingScreen rankingScreen = null;
+        yield return StartCoroutine(Until(() => (rankingScreen = FindObjectOfType(typeof(RankingScreen)) as RankingScreen) != null &&
+                                                rankingScreen.rowContainer.transform.childCount == 2, 900));
+        yield return StartCoroutine(Frames(3));
+        if (rankingScreen != null)
+        {
+            Transform rankRows = rankingScreen.rowContainer.transform;
+            RankingRow top = rankRows.GetChild(0).GetComponent<RankingRow>();
+            Log("event ranking " + ScreenStack.Instance().Top().name + " rows " + rankRows.childCount + " " + top.rankLabel.Text + " " + top.nameLabel.Text + " " +
+                top.levelLabel.Text + " " + top.scoreLabel.Text + " picture " + (top.picture.GetTexture() != null) + " standing " + rankingScreen.standing +
+                " own " + rankingScreen.storedStart);
+            LogRect("rankrow0", rankRows.GetChild(0), 600, 64);
+            Application.CaptureScreenshot("event_ranking.png");
+            yield return StartCoroutine(Frames(3));
+            rankingScreen.transform.Find("Back").gameObject.SendMessage(UICamera.ClickedMessage, SendMessageOptions.DontRequireReceiver);
+            yield return StartCoroutine(Until(() => ScreenStack.Instance().Top().name == "event_battle", 300));
+        }
+        Log("event ranking back top " + ScreenStack.Instance().Top().name);
+
+        // The ranking list of the kit: ten recycled rows over twelve
+        // entries, the first selected; a tap selects the second.
+        ScreenStack.Instance().Open(B.RankingListScreenPath);
+        RankingListScreen rankingList = null;
+        yield return StartCoroutine(Until(() => (rankingList = FindObjectOfType(typeof(RankingListScreen)) as RankingListScreen) != null &&
+                                                rankingList.rows.Count == 10, 900));
+        yield return StartCoroutine(Frames(3));
+        if (rankingList != null)
+        {
+            int listShown = 0;
+            foreach (RankingListScreen.Row r in rankingList.rows)
+                listShown += r.rowObject.activeSelf ? 1 : 0;
+            PlayerEntryItem second = rankingList.rows[1].rowObject.GetComponent<PlayerEntryItem>();
+            second.gameObject.SendMessage(UICamera.ClickedMessage, SendMessageOptions.DontRequireReceiver);
+            yield return StartCoroutine(Frames(3));
+            PlayerEntryItem firstItem = rankingList.rows[0].rowObject.GetComponent<PlayerEntryItem>();
+            Log("ranking list " + ScreenStack.Instance().Top().name + " rows " + rankingList.rows.Count + " shown " + listShown + " " +
+                firstItem.nameLabel.Text + " " + firstItem.rateLabel.Text + " selected " + rankingList.selectedId + " images " +
+                firstItem.background.GetImageName() + " " + second.background.GetImageName() + " clip " + (rankingList.panel != null));
+            LogRect("rankinglist0", rankingList.rows[0].rowObject.transform, 600, 100);
+            LogRect("rankinglist1", rankingList.rows[1].rowObject.transform, 600, 100);
+            Application.CaptureScreenshot("ranking_list.png");
+            yield return StartCoroutine(Frames(3));
+            rankingList.transform.Find("Back").gameObject.SendMessage(UICamera.ClickedMessage, SendMessageOptions.DontRequireReceiver);
+            yield return StartCoroutine(Until(() => ScreenStack.Instance().Top().name == "event_battle", 300));
+        }
+        Log("ranking list back top " + ScreenStack.Instance().Top().name);
 
         // The timed challenge: a mode-8 battle against the selected entry
         // starts the 600 s cooldown and uses one challenge; the player record
