@@ -50,6 +50,21 @@ public class BattleProbe : MonoBehaviour
     // The event screen waits for the peer unless it is in a poll delay.
     static bool AwaitingPeer(EventBattleScreen screen) { return !(screen.joinPending && screen.pollAttempts == screen.pollsSent + 1); }
 
+    // A battle the server played alone (its first answer already holds the
+    // result) goes to its result popup at the confirm control's tap, as the
+    // player may do, rather than after the whole replay: taps the kit's
+    // control once the answer is in and waits for the popup.
+    IEnumerator SkipToResult(Func<FightController> battle, Action<ResultPopup> shown)
+    {
+        FightController c = null;
+        yield return StartCoroutine(Until(() => (c = battle()) != null && c.HasAnswer(), 900));
+        if (c != null && c.IsOver())
+            c.confirmButton.gameObject.SendMessage(UICamera.ClickedMessage, SendMessageOptions.DontRequireReceiver);
+        ResultPopup popup = null;
+        yield return StartCoroutine(Until(() => (popup = NewPopup()) != null, 12000));
+        shown(popup);
+    }
+
     static IEnumerator Frames(int n)
     {
         for (int i = 0; i < n; ++i)
@@ -270,7 +285,7 @@ public class BattleProbe : MonoBehaviour
         BattleSession.Set(ProtocolNames.Activity.UnlockValue, 1);
         yield return StartCoroutine(Open(c => c.StartMode8(Finished, "rank-8")));
         popup = null;
-        yield return StartCoroutine(Until(() => (popup = NewPopup()) != null, 12000));
+        yield return StartCoroutine(SkipToResult(() => controller, p => popup = p));
         Log("mode 8 result " + controller.result + " popup " + (popup != null) + " confirm " + controller.IsButtonEnabled(controller.confirmButton));
         if (popup != null)
             Log("mode 8 texts " + popup.textLabelA.Text + "|" + popup.textLabelB.Text + "|" + popup.textLabelC.Text +
@@ -290,7 +305,7 @@ public class BattleProbe : MonoBehaviour
         yield return StartCoroutine(Frames(30));
         yield return StartCoroutine(Open(c => c.StartMode3(ProtocolNames.Paths.BattleReplay, Finished)));
         ResultPopup replayPopup = null;
-        yield return StartCoroutine(Until(() => (replayPopup = NewPopup()) != null, 12000));
+        yield return StartCoroutine(SkipToResult(() => controller, p => replayPopup = p));
         if (replayPopup != null)
             replayPopup.Close(false);
         yield return StartCoroutine(Until(() => finishedCalled, 600));
@@ -396,7 +411,7 @@ public class BattleProbe : MonoBehaviour
                 "] marker " + item.markerImage.GetImageName() + " time set " + (item.timeLabel.Text.Length > 0));
         records.items[0].OnChallenge();
         popup = null;
-        yield return StartCoroutine(Until(() => (popup = NewPopup()) != null, 12000));
+        yield return StartCoroutine(SkipToResult(() => FindObjectOfType(typeof(FightController)) as FightController, p => popup = p));
         FightController replay = FindObjectOfType(typeof(FightController)) as FightController;
         Log("record replay mode " + (replay != null ? replay.GetMode() : -1) + " result " + (replay != null ? replay.result : -1) + " popup " + (popup != null));
         if (popup != null)
@@ -421,6 +436,9 @@ public class BattleProbe : MonoBehaviour
         Log("event state " + ev.progressLabel.Text + " standing " + ev.standingLabel.Text + " bar " + I(ev.progressBar.localScale.x) + " states " +
             ev.noProgressState.activeSelf + " " + ev.unusedState.activeSelf + " " + ev.progressState.activeSelf + " clocks " +
             ev.eventCountdown.GetSeconds() + " " + ev.waitCountdown.GetSeconds());
+        // The queue's poll delay (ten seconds; the units run waits it out) is
+        // one second here: the road, not the wait, is what this run shows.
+        ev.pollDelay = 1f;
         float joined = Time.time;
         ev.OnJoinPressed();
         FightController fight = null;
@@ -428,7 +446,7 @@ public class BattleProbe : MonoBehaviour
         Log("event fight mode " + (fight != null ? fight.GetMode() : -1) + " after polls " + ev.pollsSent + " in " + I(Time.time - joined) + " s rival bar " +
             (fight != null ? fight.secondFighter.healthBar.label.Text + " concealed " + fight.secondFighter.healthBar.concealed : "-"));
         popup = null;
-        yield return StartCoroutine(Until(() => (popup = NewPopup()) != null, 12000));
+        yield return StartCoroutine(SkipToResult(() => fight, p => popup = p));
         Log("event popup " + (popup != null));
         if (popup != null)
             popup.Close(false);
@@ -546,7 +564,7 @@ public class BattleProbe : MonoBehaviour
             " cooldown " + ch.CooldownLeft() + " price " + ch.priceText + " own " + ch.ownNumberLabel.Text + " count " + ch.countLabel.Text);
         ch.OnChallenge();
         popup = null;
-        yield return StartCoroutine(Until(() => (popup = NewPopup()) != null, 12000));
+        yield return StartCoroutine(SkipToResult(() => FindObjectOfType(typeof(FightController)) as FightController, p => popup = p));
         FightController rank = FindObjectOfType(typeof(FightController)) as FightController;
         Log("challenge battle mode " + (rank != null ? rank.GetMode() : -1));
         if (popup != null)
