@@ -327,7 +327,12 @@ TEST(PlayerBattle, TheListScreensStartBattlesAgainstThePeerAndShowWhatTheServerK
     // The event battle against the peer's queue and progress.
     EXPECT_EQ("event state 700/1000 standing 12 bar 280 states False False True clocks 3600 30", BattleLine(output, "event state")) << output;
     const std::string fight = BattleLine(output, "event fight");
-    EXPECT_NE(std::string::npos, fight.find("event fight mode 5 after polls 2 in 2")) << fight;
+    // Two polls a second apart (the run's delay): two to five seconds from
+    // the join to the fight's answer, whatever frames the answers took.
+    int joinSeconds = -1;
+    EXPECT_EQ(1, std::sscanf(fight.c_str(), "event fight mode 5 after polls 2 in %d s", &joinSeconds)) << fight;
+    EXPECT_GE(joinSeconds, 2) << fight;
+    EXPECT_LE(joinSeconds, 5) << fight;
     EXPECT_NE(std::string::npos, fight.find("rival bar ??? concealed True")) << fight;
     EXPECT_EQ("event after fight 600/1000 bar 240 pending False", BattleLine(output, "event after fight")) << output;
     // The kit's event screen: the main reward and both reward icons from the
