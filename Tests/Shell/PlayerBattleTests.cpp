@@ -161,6 +161,10 @@ TEST(PlayerBattle, ABattleAgainstThePeerReplaysEveryEventKindTakesTwoMovesAndLea
     EXPECT_NE(std::string::npos, result.find("result 1 won True popup True timeScale 1")) << result;
     EXPECT_NE(std::string::npos, result.find("rival health 65")) << result;
     EXPECT_EQ("popup numbers 0 0 outcome Win", BattleLine(output, "popup numbers")) << output;
+    // A mode-7 result shows one of the numbered tips at random.
+    const std::string tip = BattleLine(output, "popup tip");
+    EXPECT_EQ(0u, tip.find("popup tip [Tip: Tip ")) << output;
+    EXPECT_NE(std::string::npos, tip.find(": check your lineup before a battle.]")) << output;
     EXPECT_NE(std::string::npos, output.find("BattleProbe finished won True info {\"reward\":")) << output;
     EXPECT_EQ("left True in battle False", BattleLine(output, "left ")) << output;
 
@@ -170,6 +174,8 @@ TEST(PlayerBattle, ABattleAgainstThePeerReplaysEveryEventKindTakesTwoMovesAndLea
     EXPECT_NE(std::string::npos, output.find("FightController: an answer's token differs")) << output;
     EXPECT_EQ("failed start left True answers 0 timeScale 1", BattleLine(output, "failed start")) << output;
     EXPECT_EQ("mode 8 result 1 popup True confirm True", BattleLine(output, "mode 8 result")) << output;
+    // With the territory open: the reward object's texts B, A and the third.
+    EXPECT_EQ("mode 8 texts 30|5|1 card shown True numbers False", BattleLine(output, "mode 8 texts")) << output;
     EXPECT_EQ("mode 8 left True won True", BattleLine(output, "mode 8 left")) << output;
     // A record's battle path that the registry does not name is never sent.
     EXPECT_EQ("mode 3 forged left True answers 0 timeScale 1", BattleLine(output, "mode 3 forged")) << output;
@@ -273,7 +279,11 @@ TEST(PlayerBattle, TheBattlesPartsBehaveInThePlayer)
 // a challenge bought.
 TEST(PlayerBattle, TheListScreensStartBattlesAgainstThePeerAndShowWhatTheServerKept)
 {
-    PluginsTestPeer peer("game_server", "{}");
+    PluginsTestPeer peer("game_server", R"({"answers": {
+        "Ranking": {"data": {"list": [{"key": "p9", "name": "Gil", "lv": "40", "rank": "1", "score": "9000", "portrait": "101", "portrait_folder": "0"},
+                                      {"key": "p8", "name": "Hal", "lv": "38", "rank": "2", "score": "8500", "portrait": "102", "portrait_folder": "0"}],
+                             "own_rank": "37"}},
+        "RankingFirst": {"data": {"list": [{"id": "q0", "name": "Q0", "lv": "20", "wins": "3", "losses": "1", "portrait": "101", "portrait_folder": "0"}, {"id": "q1", "name": "Q1", "lv": "21", "wins": "3", "losses": "1", "portrait": "101", "portrait_folder": "0"}, {"id": "q2", "name": "Q2", "lv": "22", "wins": "3", "losses": "1", "portrait": "101", "portrait_folder": "0"}, {"id": "q3", "name": "Q3", "lv": "23", "wins": "3", "losses": "1", "portrait": "101", "portrait_folder": "0"}, {"id": "q4", "name": "Q4", "lv": "24", "wins": "3", "losses": "1", "portrait": "101", "portrait_folder": "0"}, {"id": "q5", "name": "Q5", "lv": "25", "wins": "3", "losses": "1"}, {"id": "q6", "name": "Q6", "lv": "26", "wins": "3", "losses": "1", "portrait": "101", "portrait_folder": "0"}, {"id": "q7", "name": "Q7", "lv": "27", "wins": "3", "losses": "1", "portrait": "101", "portrait_folder": "0"}, {"id": "q8", "name": "Q8", "lv": "28", "wins": "3", "losses": "1", "portrait": "101", "portrait_folder": "0"}, {"id": "q9", "name": "Q9", "lv": "29", "wins": "3", "losses": "1", "portrait": "101", "portrait_folder": "0"}, {"id": "q10", "name": "Q10", "lv": "30", "wins": "3", "losses": "1", "portrait": "101", "portrait_folder": "0"}, {"id": "q11", "name": "Q11", "lv": "31", "wins": "3", "losses": "1", "portrait": "101", "portrait_folder": "0"}]}}}})");
     ASSERT_TRUE(peer.started) << peer.log;
     std::string bundle;
     const std::string output = BattleRun("lists", peer, bundle, 30000);
@@ -317,9 +327,27 @@ TEST(PlayerBattle, TheListScreensStartBattlesAgainstThePeerAndShowWhatTheServerK
     // The event battle against the peer's queue and progress.
     EXPECT_EQ("event state 700/1000 standing 12 bar 280 states False False True clocks 3600 30", BattleLine(output, "event state")) << output;
     const std::string fight = BattleLine(output, "event fight");
-    EXPECT_NE(std::string::npos, fight.find("event fight mode 5 after polls 2 in 2")) << fight;
+    // Two polls a second apart (the run's delay): two to five seconds from
+    // the join to the fight's answer, whatever frames the answers took.
+    int joinSeconds = -1;
+    EXPECT_EQ(1, std::sscanf(fight.c_str(), "event fight mode 5 after polls 2 in %d s", &joinSeconds)) << fight;
+    EXPECT_GE(joinSeconds, 2) << fight;
+    EXPECT_LE(joinSeconds, 5) << fight;
     EXPECT_NE(std::string::npos, fight.find("rival bar ??? concealed True")) << fight;
     EXPECT_EQ("event after fight 600/1000 bar 240 pending False", BattleLine(output, "event after fight")) << output;
+    // The kit's event screen: the main reward and both reward icons from the
+    // state, the rewards page first; the ranking tab shows the ranking page,
+    // whose opener shows the event's ranking (the peer's page, the standing
+    // handed over); the ranking list's ten rows over twelve entries.
+    EXPECT_EQ("event icons main 101 10 icons 2 101 102 pictures True True pages 1111 0000", BattleLine(output, "event icons")) << output;
+    EXPECT_EQ("event ranking tab pages 0000 1111 marks False True", BattleLine(output, "event ranking tab")) << output;
+    EXPECT_EQ("event ranking event_ranking rows 2 1 Gil Lv.40 9000 picture True standing 12 own 37", BattleLine(output, "event ranking event")) << output;
+    EXPECT_EQ("event ranking back top event_battle", BattleLine(output, "event ranking back")) << output;
+    EXPECT_EQ("ranking list ranking_list rows 10 shown 10 Q0 75% selected q1 images row_normal row_selected clip True", BattleLine(output, "ranking list ranking"))
+        << output;
+    EXPECT_EQ("ranking list back top event_battle", BattleLine(output, "ranking list back")) << output;
+    // The entry without a picture id shows none; the rows after it are filled.
+    EXPECT_NE(std::string::npos, output.find("BattleLists: a row without a picture id that names an icon: none")) << output;
     // The timed challenge against the peer's list, battle and buy.
     EXPECT_EQ("challenge rows 2 Eve 100% selected True cooldown 0 price 20 own 17 count 3", BattleLine(output, "challenge rows")) << output;
     EXPECT_EQ("challenge battle mode 8", BattleLine(output, "challenge battle")) << output;
@@ -344,4 +372,28 @@ TEST(PlayerBattle, TheListScreensStartBattlesAgainstThePeerAndShowWhatTheServerK
     ASSERT_TRUE(ReadPng(bundle + "/home/Documents/opponents.png", rgba, width, height));
     EXPECT_GT(BattleCount(rgba, width, height, BattleRectOf(output, "opponent0"), 220, 170, 40), 5000u) << BattleLine(output, "rect opponent0");
     EXPECT_GT(BattleCount(rgba, width, height, BattleRectOf(output, "opponent1"), 50, 70, 90), 5000u) << BattleLine(output, "rect opponent1");
+
+    // The event screen's reward icons (the two stand-in pictures) and its
+    // tabs: the rewards tab lit first, the ranking tab after its tap.
+    ASSERT_TRUE(ReadPng(bundle + "/home/Documents/event_rewards.png", rgba, width, height));
+    EXPECT_GT(BattleCount(rgba, width, height, BattleRectOf(output, "eventicon0"), 120, 120, 130), 1500u) << BattleLine(output, "rect eventicon0");
+    EXPECT_GT(BattleCount(rgba, width, height, BattleRectOf(output, "eventicon1"), 96, 96, 110), 3000u) << BattleLine(output, "rect eventicon1");
+    // A lit tab is gold, a dimmed one blue-grey (about a quarter and a third
+    // of the tab's pixels; the other colour almost nowhere).
+    const auto tabs = [&](const char* lit, const char* dim) {
+        EXPECT_GT(BattleCount(rgba, width, height, BattleRectOf(output, lit), 220, 170, 40), 1500u) << lit;
+        EXPECT_LT(BattleCount(rgba, width, height, BattleRectOf(output, lit), 50, 70, 90), 300u) << lit;
+        EXPECT_GT(BattleCount(rgba, width, height, BattleRectOf(output, dim), 50, 70, 90), 2000u) << dim;
+        EXPECT_LT(BattleCount(rgba, width, height, BattleRectOf(output, dim), 220, 170, 40), 300u) << dim;
+    };
+    tabs("tabrewards", "tabranking");
+    ASSERT_TRUE(ReadPng(bundle + "/home/Documents/event_ranking_tab.png", rgba, width, height));
+    tabs("tabranking", "tabrewards");
+    EXPECT_LT(BattleCount(rgba, width, height, BattleRectOf(output, "eventicon1"), 96, 96, 110), 500u) << BattleLine(output, "rect eventicon1");
+    // The event ranking's first row and the ranking list's selected row.
+    ASSERT_TRUE(ReadPng(bundle + "/home/Documents/event_ranking.png", rgba, width, height));
+    EXPECT_GT(BattleCount(rgba, width, height, BattleRectOf(output, "rankrow0"), 50, 70, 90), 8000u) << BattleLine(output, "rect rankrow0");
+    ASSERT_TRUE(ReadPng(bundle + "/home/Documents/ranking_list.png", rgba, width, height));
+    EXPECT_GT(BattleCount(rgba, width, height, BattleRectOf(output, "rankinglist1"), 220, 170, 40), 5000u) << BattleLine(output, "rect rankinglist1");
+    EXPECT_GT(BattleCount(rgba, width, height, BattleRectOf(output, "rankinglist0"), 50, 70, 90), 5000u) << BattleLine(output, "rect rankinglist0");
 }

@@ -130,7 +130,8 @@ class Battles:
         data = {b["TokenMember"]: battle["token"], b["ResultMember"]: str(result), b["LogMember"]: log,
                 b["FirstSideMember"]: battle["first"], b["SecondSideMember"]: battle["second"]}
         if result >= 1:
-            data[b["ResultInfoMember"]] = {b["RewardMember"]: {b["RewardA"]: 30, b["RewardB"]: 5, b["RewardText"]: "30 coins"},
+            data[b["ResultInfoMember"]] = {b["RewardMember"]: {b["RewardA"]: 30, b["RewardB"]: 5, b["RewardText"]: "30 coins",
+                                                                   b["RewardTextC"]: "1 card"},
                                            b["RewardListA"]: [b["RewardAMarker"] + "30", b["RewardBMarker"] + "5"]}
             if battle["mode"] == "FightMode8":
                 c = self.cards

@@ -190,7 +190,10 @@ class HttpsServer(socketserver.ThreadingMixIn, http.server.HTTPServer):
         # setup calls handshake()), so a slow or failing client never holds
         # up the accepting loop.
         sock, address = super().get_request()
-        sock.settimeout(10)
+        # The handshake may take a loaded client many seconds (its crypto
+        # runs on the client's share of a busy machine): it gets a minute,
+        # the connection's requests then the idle limit below.
+        sock.settimeout(HANDSHAKE_SECONDS)
         return self.context.wrap_socket(sock, server_side=True, do_handshake_on_connect=False), address
 
     def handle_error(self, request, client_address):
@@ -207,8 +210,15 @@ def refuse_length(handler):
     handler.close_connection = True
 
 
+# How long a client may take over its TLS handshake, and how long an open
+# connection may then stay silent before the peer ends it.
+HANDSHAKE_SECONDS = 60
+IDLE_SECONDS = 10
+
+
 def handshake(handler):
     handler.request.do_handshake()
+    handler.request.settimeout(IDLE_SECONDS)
 
 
 class PeerHandler(http.server.BaseHTTPRequestHandler):

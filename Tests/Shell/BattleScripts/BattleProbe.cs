@@ -50,6 +50,21 @@ public class BattleProbe : MonoBehaviour
     // The event screen waits for the peer unless it is in a poll delay.
     static bool AwaitingPeer(EventBattleScreen screen) { return !(screen.joinPending && screen.pollAttempts == screen.pollsSent + 1); }
 
+    // A battle the server played alone (its first answer already holds the
+    // result) goes to its result popup at the confirm control's tap, as the
+    // player may do, rather than after the whole replay: taps the kit's
+    // control once the answer is in and waits for the popup.
+    IEnumerator SkipToResult(Func<FightController> battle, Action<ResultPopup> shown)
+    {
+        FightController c = null;
+        yield return StartCoroutine(Until(() => (c = battle()) != null && c.HasAnswer(), 900));
+        if (c != null && c.IsOver())
+            c.confirmButton.gameObject.SendMessage(UICamera.ClickedMessage, SendMessageOptions.DontRequireReceiver);
+        ResultPopup popup = null;
+        yield return StartCoroutine(Until(() => (popup = NewPopup()) != null, 12000));
+        shown(popup);
+    }
+
     static IEnumerator Frames(int n)
     {
         for (int i = 0; i < n; ++i)
@@ -236,6 +251,7 @@ public class BattleProbe : MonoBehaviour
         {
             LogRect("popup", popup.transform, 500, 600);
             Log("popup numbers " + popup.firstNumberLabel.Text + " " + popup.thirdNumberLabel.Text + " outcome " + popup.outcomeImage.GetImageName());
+            Log("popup tip [" + popup.tipLabel.GetText() + "]");
         }
         Application.CaptureScreenshot("result.png");
         yield return StartCoroutine(Frames(3));
@@ -264,11 +280,17 @@ public class BattleProbe : MonoBehaviour
         yield return StartCoroutine(Frames(30));
 
         // Mode 8: the server plays the whole battle; its log ends in the
-        // result popup.
+        // result popup. With the territory open the popup shows the reward
+        // texts in place of the numbers.
+        BattleSession.Set(ProtocolNames.Activity.UnlockValue, 1);
         yield return StartCoroutine(Open(c => c.StartMode8(Finished, "rank-8")));
         popup = null;
-        yield return StartCoroutine(Until(() => (popup = NewPopup()) != null, 12000));
+        yield return StartCoroutine(SkipToResult(() => controller, p => popup = p));
         Log("mode 8 result " + controller.result + " popup " + (popup != null) + " confirm " + controller.IsButtonEnabled(controller.confirmButton));
+        if (popup != null)
+            Log("mode 8 texts " + popup.textLabelA.Text + "|" + popup.textLabelB.Text + "|" + popup.textLabelC.Text +
+                " shown " + popup.sectionC.activeSelf + " numbers " + popup.sectionA.activeSelf);
+        BattleSession.Set(ProtocolNames.Activity.UnlockValue, 0);
         if (popup != null)
             popup.Close(false);
         yield return StartCoroutine(Until(() => finishedCalled, 300));
@@ -283,7 +305,7 @@ public class BattleProbe : MonoBehaviour
         yield return StartCoroutine(Frames(30));
         yield return StartCoroutine(Open(c => c.StartMode3(ProtocolNames.Paths.BattleReplay, Finished)));
         ResultPopup replayPopup = null;
-        yield return StartCoroutine(Until(() => (replayPopup = NewPopup()) != null, 12000));
+        yield return StartCoroutine(SkipToResult(() => controller, p => replayPopup = p));
         if (replayPopup != null)
             replayPopup.Close(false);
         yield return StartCoroutine(Until(() => finishedCalled, 600));
@@ -313,6 +335,14 @@ public class BattleProbe : MonoBehaviour
                 return p;
             }
         return null;
+    }
+
+    static string Faces(GameObject[] faces)
+    {
+        string line = "";
+        foreach (GameObject o in faces)
+            line += o != null && o.activeSelf ? "1" : "0";
+        return line;
     }
 
     static string RowLine(OpponentListItem item)
@@ -381,7 +411,7 @@ public class BattleProbe : MonoBehaviour
                 "] marker " + item.markerImage.GetImageName() + " time set " + (item.timeLabel.Text.Length > 0));
         records.items[0].OnChallenge();
         popup = null;
-        yield return StartCoroutine(Until(() => (popup = NewPopup()) != null, 12000));
+        yield return StartCoroutine(SkipToResult(() => FindObjectOfType(typeof(FightController)) as FightController, p => popup = p));
         FightController replay = FindObjectOfType(typeof(FightController)) as FightController;
         Log("record replay mode " + (replay != null ? replay.GetMode() : -1) + " result " + (replay != null ? replay.result : -1) + " popup " + (popup != null));
         if (popup != null)
@@ -395,6 +425,10 @@ public class BattleProbe : MonoBehaviour
         // The event battle: the state, a join whose queue is ready at the
         // second poll, the event fight (the opponent's health concealed) and
         // the state again, with the progress the fight took.
+        // The event's reward icons show card templates with their cost.
+        SharedInstance<DataTable>.Instance().Fill(JsonText.Parse(
+            "[{\"key\": \"101\", \"name\": \"Flame Knight\", \"grade\": 5, \"type\": \"1\", \"" + ProtocolNames.CardTemplate.M16 + "\": 4}, " +
+            "{\"key\": \"102\", \"name\": \"Tide Mage\", \"grade\": 3, \"type\": \"3\", \"" + ProtocolNames.CardTemplate.M16 + "\": 2}]"));
         ScreenStack.Instance().Open(B.EventBattleScreenPath);
         EventBattleScreen ev = null;
         yield return StartCoroutine(Until(() => (ev = FindObjectOfType(typeof(EventBattleScreen)) as EventBattleScreen) != null &&
@@ -402,6 +436,9 @@ public class BattleProbe : MonoBehaviour
         Log("event state " + ev.progressLabel.Text + " standing " + ev.standingLabel.Text + " bar " + I(ev.progressBar.localScale.x) + " states " +
             ev.noProgressState.activeSelf + " " + ev.unusedState.activeSelf + " " + ev.progressState.activeSelf + " clocks " +
             ev.eventCountdown.GetSeconds() + " " + ev.waitCountdown.GetSeconds());
+        // The queue's poll delay (ten seconds; the units run waits it out) is
+        // one second here: the road, not the wait, is what this run shows.
+        ev.pollDelay = 1f;
         float joined = Time.time;
         ev.OnJoinPressed();
         FightController fight = null;
@@ -409,7 +446,7 @@ public class BattleProbe : MonoBehaviour
         Log("event fight mode " + (fight != null ? fight.GetMode() : -1) + " after polls " + ev.pollsSent + " in " + I(Time.time - joined) + " s rival bar " +
             (fight != null ? fight.secondFighter.healthBar.label.Text + " concealed " + fight.secondFighter.healthBar.concealed : "-"));
         popup = null;
-        yield return StartCoroutine(Until(() => (popup = NewPopup()) != null, 12000));
+        yield return StartCoroutine(SkipToResult(() => fight, p => popup = p));
         Log("event popup " + (popup != null));
         if (popup != null)
             popup.Close(false);
@@ -424,6 +461,92 @@ public class BattleProbe : MonoBehaviour
             yield break;
         }
         Log("event after fight " + ev.progressLabel.Text + " bar " + I(ev.progressBar.localScale.x) + " pending " + ev.joinPending);
+
+        // The event screen as the kit builds it: the main reward and the
+        // event's reward icons from the state, the rewards tab shown; a tap
+        // on the ranking tab shows the ranking page, whose opener opens the
+        // event's ranking screen; its back control returns.
+        Log("event icons main " + ev.mainReward.cardId + " " + ev.mainReward.number + " icons " + ev.rewardIcons.Length + " " +
+            ev.rewardIcons[0].cardId + " " + ev.rewardIcons[1].cardId + " pictures " + (ev.rewardIcons[0].picture.GetTexture() != null) + " " +
+            (ev.rewardIcons[1].picture.GetTexture() != null) + " pages " + Faces(ev.firstFaces) + " " + Faces(ev.secondFaces));
+        // The overlays still queued over the screen (the fight's reward
+        // notice, a result popup behind it) are closed first: they cover
+        // the tabs.
+        string overlaysClosed = "";
+        while (ScreenStack.Instance().popupQueue.Count > 0 && overlaysClosed.Length < 5)
+        {
+            GameObject front = ScreenStack.Instance().popupQueue.Peek();
+            PrefabFactory notice = front.GetComponent<PrefabFactory>();
+            ResultPopup result = front.GetComponentInChildren<ResultPopup>();
+            if (notice != null)
+                notice.Confirm();
+            else if (result != null)
+                result.Close(false);
+            else
+                break;
+            overlaysClosed += notice != null ? "N" : "R";
+            yield return StartCoroutine(Frames(2));
+        }
+        Log("event overlays closed " + overlaysClosed);
+        Transform tabRewards = ev.transform.Find("TabRewards"), tabRanking = ev.transform.Find("TabRanking");
+        LogRect("eventicon0", ev.rewardIcons[0].transform, 80, 80);
+        LogRect("eventicon1", ev.rewardIcons[1].transform, 80, 80);
+        LogRect("tabrewards", tabRewards, 200, 50);
+        LogRect("tabranking", tabRanking, 200, 50);
+        Application.CaptureScreenshot("event_rewards.png");
+        yield return StartCoroutine(Frames(3));
+        tabRanking.gameObject.SendMessage(UICamera.ClickedMessage, SendMessageOptions.DontRequireReceiver);
+        yield return StartCoroutine(Frames(3));
+        Log("event ranking tab pages " + Faces(ev.firstFaces) + " " + Faces(ev.secondFaces) + " marks " + ev.firstTab.activeSelf + " " + ev.secondTab.activeSelf);
+        Application.CaptureScreenshot("event_ranking_tab.png");
+        yield return StartCoroutine(Frames(3));
+        ev.transform.Find("RankingPage").gameObject.SendMessage(UICamera.ClickedMessage, SendMessageOptions.DontRequireReceiver);
+        RankingScreen rankingScreen = null;
+        yield return StartCoroutine(Until(() => (rankingScreen = FindObjectOfType(typeof(RankingScreen)) as RankingScreen) != null &&
+                                                rankingScreen.rowContainer.transform.childCount == 2, 900));
+        yield return StartCoroutine(Frames(3));
+        if (rankingScreen != null)
+        {
+            Transform rankRows = rankingScreen.rowContainer.transform;
+            RankingRow top = rankRows.GetChild(0).GetComponent<RankingRow>();
+            Log("event ranking " + ScreenStack.Instance().Top().name + " rows " + rankRows.childCount + " " + top.rankLabel.Text + " " + top.nameLabel.Text + " " +
+                top.levelLabel.Text + " " + top.scoreLabel.Text + " picture " + (top.picture.GetTexture() != null) + " standing " + rankingScreen.standing +
+                " own " + rankingScreen.storedStart);
+            LogRect("rankrow0", rankRows.GetChild(0), 600, 64);
+            Application.CaptureScreenshot("event_ranking.png");
+            yield return StartCoroutine(Frames(3));
+            rankingScreen.transform.Find("Back").gameObject.SendMessage(UICamera.ClickedMessage, SendMessageOptions.DontRequireReceiver);
+            yield return StartCoroutine(Until(() => ScreenStack.Instance().Top().name == "event_battle", 300));
+        }
+        Log("event ranking back top " + ScreenStack.Instance().Top().name);
+
+        // The ranking list of the kit: ten recycled rows over twelve
+        // entries, the first selected; a tap selects the second.
+        ScreenStack.Instance().Open(B.RankingListScreenPath);
+        RankingListScreen rankingList = null;
+        yield return StartCoroutine(Until(() => (rankingList = FindObjectOfType(typeof(RankingListScreen)) as RankingListScreen) != null &&
+                                                rankingList.rows.Count == 10, 900));
+        yield return StartCoroutine(Frames(3));
+        if (rankingList != null)
+        {
+            int listShown = 0;
+            foreach (RankingListScreen.Row r in rankingList.rows)
+                listShown += r.rowObject.activeSelf ? 1 : 0;
+            PlayerEntryItem second = rankingList.rows[1].rowObject.GetComponent<PlayerEntryItem>();
+            second.gameObject.SendMessage(UICamera.ClickedMessage, SendMessageOptions.DontRequireReceiver);
+            yield return StartCoroutine(Frames(3));
+            PlayerEntryItem firstItem = rankingList.rows[0].rowObject.GetComponent<PlayerEntryItem>();
+            Log("ranking list " + ScreenStack.Instance().Top().name + " rows " + rankingList.rows.Count + " shown " + listShown + " " +
+                firstItem.nameLabel.Text + " " + firstItem.rateLabel.Text + " selected " + rankingList.selectedId + " images " +
+                firstItem.background.GetImageName() + " " + second.background.GetImageName() + " clip " + (rankingList.panel != null));
+            LogRect("rankinglist0", rankingList.rows[0].rowObject.transform, 600, 100);
+            LogRect("rankinglist1", rankingList.rows[1].rowObject.transform, 600, 100);
+            Application.CaptureScreenshot("ranking_list.png");
+            yield return StartCoroutine(Frames(3));
+            rankingList.transform.Find("Back").gameObject.SendMessage(UICamera.ClickedMessage, SendMessageOptions.DontRequireReceiver);
+            yield return StartCoroutine(Until(() => ScreenStack.Instance().Top().name == "event_battle", 300));
+        }
+        Log("ranking list back top " + ScreenStack.Instance().Top().name);
 
         // The timed challenge: a mode-8 battle against the selected entry
         // starts the 600 s cooldown and uses one challenge; the player record
@@ -441,7 +564,7 @@ public class BattleProbe : MonoBehaviour
             " cooldown " + ch.CooldownLeft() + " price " + ch.priceText + " own " + ch.ownNumberLabel.Text + " count " + ch.countLabel.Text);
         ch.OnChallenge();
         popup = null;
-        yield return StartCoroutine(Until(() => (popup = NewPopup()) != null, 12000));
+        yield return StartCoroutine(SkipToResult(() => FindObjectOfType(typeof(FightController)) as FightController, p => popup = p));
         FightController rank = FindObjectOfType(typeof(FightController)) as FightController;
         Log("challenge battle mode " + (rank != null ? rank.GetMode() : -1));
         if (popup != null)

@@ -47,11 +47,30 @@ public static class BattleListRows
 
     public static string Text(JsonData entry, string member) { return entry != null ? BattleRead.Text(entry.Find(member)) ?? "" : ""; }
 
+    // The icon path of a row's picture; an entry without a picture id, or
+    // with one that names no icon, shows no picture and logs a line instead
+    // of stopping the list's fill.
+    public static string PicturePath(string id, string folder)
+    {
+        try
+        {
+            if (!string.IsNullOrEmpty(id))
+                return IconPath.Resolve(id, folder);
+        }
+        catch (FormatException)
+        {
+        }
+        BattleLog.Line(B.NoPictureLine + (string.IsNullOrEmpty(id) ? "none" : id));
+        return null;
+    }
+
     public static void LoadPicture(JsonData entry, UITextureWidget picture)
     {
         if (picture == null)
             return;
-        string path = IconPath.Resolve(Text(entry, B.FighterPortrait), Text(entry, B.FighterPortraitFolder));
+        string path = PicturePath(Text(entry, B.FighterPortrait), Text(entry, B.FighterPortraitFolder));
+        if (path == null)
+            return;
         AssetLoader.Instance().LoadAsync(path, loaded => {
             if (picture != null)
                 picture.SetTexture(loaded as Texture);

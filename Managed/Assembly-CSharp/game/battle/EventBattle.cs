@@ -112,10 +112,12 @@ public class RankingRow : MonoBehaviour
     public void Set(RankingRecord record)
     {
         UITextureWidget target = picture;
-        AssetLoader.Instance().LoadAsync(IconPath.Resolve(record.GetIconId(), record.GetIconPrefix()), loaded => {
-            if (target != null)
-                target.SetTexture(loaded as Texture);
-        });
+        string path = BattleListRows.PicturePath(record.GetIconId(), record.GetIconPrefix());
+        if (path != null)
+            AssetLoader.Instance().LoadAsync(path, loaded => {
+                if (target != null)
+                    target.SetTexture(loaded as Texture);
+            });
         if (levelLabel != null)
             levelLabel.SetText(B.LevelPrefix + BattleRead.Decimal(record.GetLevel()));
         if (scoreLabel != null)

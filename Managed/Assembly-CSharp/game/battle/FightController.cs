@@ -540,26 +540,50 @@ public class FightController : MonoBehaviour
         return reward != null ? BattleRead.IntOr(reward.Find(member), 0) : 0;
     }
 
+    string RewardText(string member)
+    {
+        JsonData reward = resultInfo != null ? resultInfo.Find(B.RewardMember) : null;
+        return (reward != null ? BattleRead.Text(reward.Find(member)) : null) ?? "";
+    }
+
     public void FillResult(ResultPopup popup)
     {
         PlayerData player = BattleSession.Player();
         JsonData tracking = player != null && player.node != null ? player.node.Find(B.TrackingMember) : null;
         if (tracking != null && tracking.IsArray() && tracking.Count() == 2 && BattleSession.Get(ProtocolNames.Cards.OwnedExp) < 201)
             vesk_adv_lib.IosHelper.ReportAdEvent(B.ResultAdEvent, player.GetId());
-        popup.SetOutcome(Won());
-        string random = ProtocolNames.Codes.RandomTip;
+        bool won = Won();
+        popup.SetOutcome(won);
+        // The popup picks one of its tips at random for the none marker.
+        string random = ProtocolNames.Codes.NoneMarker;
         switch (mode)
         {
         case 0:
         case 1:
-            popup.ShowFirstNumber(RewardSum(B.RewardA, B.RewardAMarker));
-            popup.ShowThirdNumber(RewardSum(B.RewardB, B.RewardBMarker));
+            {
+                popup.ShowFirstNumber(RewardSum(B.RewardA, B.RewardAMarker));
+                popup.ShowThirdNumber(RewardSum(B.RewardB, B.RewardBMarker));
+                StageResultHint hint = StageResultHint.ForKey(opponentKey, won);
+                if (hint.hint)
+                    popup.ShowHint(hint.text, ResultInt(B.HintFlag) == 1);
+                else
+                    popup.ShowTip(hint.text);
+                break;
+            }
+        case 8:
+            // Once the territory is open the popup shows the reward texts.
+            if (BattleSession.Get(ProtocolNames.Activity.UnlockValue) == 0)
+            {
+                popup.ShowFirstNumber(RewardAmount(B.RewardA));
+                popup.ShowThirdNumber(RewardAmount(B.RewardB));
+            }
+            else
+                popup.SetTexts(RewardText(B.RewardB), RewardText(B.RewardA), RewardText(B.RewardTextC));
             popup.ShowTip(random);
             break;
         case 2:
         case 4:
         case 5:
-        case 8:
             popup.ShowFirstNumber(RewardAmount(B.RewardA));
             popup.ShowThirdNumber(RewardAmount(B.RewardB));
             if (mode == 5)
@@ -666,4 +690,62 @@ public class FightController : MonoBehaviour
     public bool IsLost() { return result == 2; }
     public bool IsManual() { return manual; }
     public bool AcceptsInput() { return manual && moveReady; }
+}
+
+// What a stage battle's result popup (modes 0 and 1) shows under its
+// numbers. The stage table's entry of a key is the progress table's step
+// under that key, its steps the step's parts in position order; the
+// player's progress on it is the progress book's record of the same key.
+// The next step is 1 without progress, else the progress plus 1; a key
+// without an entry, progress whose time has passed, or a next step past the
+// entry's steps shows a random tip. Otherwise a won battle shows the step's
+// hint and a lost one its tip. A step without the text shows a random tip
+// and logs a line.
+public struct StageResultHint
+{
+    public bool hint;
+    public string text;
+
+    // Where a step without its text is reported (the battle log).
+    public static Action<string> log = BattleLog.Line;
+
+    public static StageResultHint Random() { return new StageResultHint { hint = false, text = ProtocolNames.Codes.NoneMarker }; }
+
+    public static StageResultHint Choose(StepDefinition entry, ProgressRecord progress, bool won, long now)
+    {
+        if (entry == null)
+            return Random();
+        try
+        {
+            if (progress != null && progress.IsDueAt(now))
+                return Random();
+            long next = progress == null ? 1 : (long)progress.GetProgress() + 1;
+            if (next > entry.GetPartCount())
+                return Random();
+            StepPart step = entry.GetPart((int)next - 1);
+            if (step == null)
+                return Random();
+            return won ? new StageResultHint { hint = true, text = step.GetM14() }
+                       : new StageResultHint { hint = false, text = step.GetM15() };
+        }
+        catch (Exception e)
+        {
+            if (!(e is DataRecordError) && !(e is RecordError))
+                throw;
+            log(B.StageHintSkipped + e.Message);
+            return Random();
+        }
+    }
+
+    // The entry and progress of the key from the shared progress table and
+    // the session's progress book (either may be missing).
+    public static StageResultHint ForKey(string key, bool won)
+    {
+        if (key == null)
+            return Random();
+        StepDefinition entry = SharedInstance<ProgressTable>.Instance().FindStep(key);
+        PlayerSession session = PlayerSession.Instance();
+        ProgressRecord progress = session != null && session.progress != null ? session.progress.GetRecord(key) : null;
+        return Choose(entry, progress, won, Common.UnixNow());
+    }
 }
