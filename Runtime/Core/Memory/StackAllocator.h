@@ -149,8 +149,9 @@ private:
     void SetTop(void* top)
     {
         m_Top = top;
-        m_NextUser =
-            top && !InStack(top) ? m_PushLimit : NextUserAfter(reinterpret_cast<uintptr_t>(top ? top : m_Stack), top ? SizeOf(top) : 0);
+        m_NextUser = top && !InStack(top)
+                         ? m_PushLimit
+                         : NextUserAfter(reinterpret_cast<uintptr_t>(top ? top : m_Stack), top ? SizeOf(top) : 0);
     }
     void* Push(char* user, size_t size)
     {
