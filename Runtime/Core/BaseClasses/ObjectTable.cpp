@@ -486,19 +486,26 @@ bool IsImmediateDestroyForbidden()
     return g_ImmediateDestroyForbidden;
 }
 
+// The main thread's lookup while a change off the main thread may be under
+// way: under the lock. Out of line, so the common path needs no frame.
+static __attribute__((noinline, cold)) Object* FindOnMainThreadLocked(int32_t instanceID)
+{
+    TableLock lock;
+    MainThreadHoldsTheLock();
+    return FindInTable(instanceID);
+}
+
 Object* FindObjectUnlocked(int32_t instanceID)
 {
     if (!CurrentThreadIsMainThread())
         return FindInTable(instanceID);
-    if (BeginMainThreadRead())
+    if (__builtin_expect(BeginMainThreadRead(), 1))
     {
         Object* found = FindInTable(instanceID);
         EndMainThreadRead();
         return found;
     }
-    TableLock lock;
-    MainThreadHoldsTheLock();
-    return FindInTable(instanceID);
+    return FindOnMainThreadLocked(instanceID);
 }
 
 Object* FindObjectLocked(int32_t instanceID)

@@ -69,6 +69,7 @@ AllocatorRouter* CreateRouter()
 } // namespace
 
 std::atomic<AllocatorRouter*> g_AllocatorRouter{nullptr};
+std::atomic<bool> g_AllocatorRouterActive{false};
 
 AllocatorRouter& CreateAllocatorRouter()
 {
@@ -136,6 +137,7 @@ void AllocatorRouter::SetupLabelAllocators()
 
     m_LabelsSetUp.store(true, std::memory_order_release);
     m_Active.store(defaultAllocator != nullptr && m_ThreadTemp != nullptr, std::memory_order_release);
+    g_AllocatorRouterActive.store(IsActive(), std::memory_order_release);
 }
 
 // Heap requests (allocations and reallocations past the thread's temporary
@@ -342,6 +344,7 @@ void AllocatorRouter::DetachThread(bool mainThread)
     // to the process exit.
     m_ThreadTemp = nullptr;
     m_Active.store(false, std::memory_order_release);
+    g_AllocatorRouterActive.store(false, std::memory_order_release);
     for (int i = 0; i < m_RegisteredCount; ++i)
     {
         m_Registered[i]->~BaseAllocator();

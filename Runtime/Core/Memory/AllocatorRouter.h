@@ -116,6 +116,10 @@ private:
     BaseAllocator* m_Labels[kMemLabelCount];
 };
 
+// Whether the router is active (AllocatorRouter::IsActive), readable with
+// one load: the inline temporary-memory paths ask on every call.
+extern std::atomic<bool> g_AllocatorRouterActive;
+
 // The router, created on first use (the first static constructor that
 // allocates runs single-threaded); after that one load.
 extern std::atomic<AllocatorRouter*> g_AllocatorRouter;

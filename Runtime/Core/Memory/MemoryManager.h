@@ -30,7 +30,7 @@ inline void* AllocateMemory(size_t size, size_t alignment, MemLabel label, int o
 {
     if (label == kMemTempAlloc && alignment <= 16)
         if (StackAllocator* stack = static_cast<StackAllocator*>(g_ThreadStackSlot))
-            if (g_AllocatorRouter.load(std::memory_order_relaxed)->IsActive())
+            if (g_AllocatorRouterActive.load(std::memory_order_acquire))
                 if (void* block = stack->AllocateInStack(size))
                     return block;
     return AllocateMemoryRouted(size, alignment, label, options, file, line);
@@ -40,11 +40,8 @@ inline void FreeMemory(void* block, MemLabel label)
 {
     if (label == kMemTempAlloc && block)
         if (StackAllocator* stack = static_cast<StackAllocator*>(g_ThreadStackSlot))
-            if (block == stack->Top() && g_AllocatorRouter.load(std::memory_order_relaxed)->IsActive())
-            {
-                stack->Deallocate(block);
+            if (g_AllocatorRouterActive.load(std::memory_order_acquire) && stack->PopIfTop(block))
                 return;
-            }
     FreeMemoryRouted(block, label);
 }
 

@@ -8,7 +8,9 @@
 
 StackAllocator::StackAllocator(size_t capacity, const char* name)
     : BaseAllocator(name), m_Stack(static_cast<char*>(LowLevelAllocator::Malloc(capacity))), m_ChainBytes(0),
-      m_Top(nullptr), m_Capacity(m_Stack ? capacity : 0), m_ChainBlocks(0), m_Free(m_Stack)
+      m_Top(nullptr), m_Capacity(m_Stack ? capacity : 0), m_ChainBlocks(0),
+      m_NextUser(NextUserAfter(reinterpret_cast<uintptr_t>(m_Stack), 0)),
+      m_PushLimit(AlignUpSize(reinterpret_cast<uintptr_t>(m_Stack) + m_Capacity, 16) + kDefaultHeaderSpace)
 {
     m_ReservedBytes = m_Capacity;
     SanitizerPoisoning::Poison(m_Stack, m_Capacity);
@@ -33,7 +35,10 @@ void* StackAllocator::AllocateOverflow(size_t size, size_t alignment)
     char* start = static_cast<char*>(AllocateMemory(total, alignment, kMemTempOverflow, 0, "", 61));
     if (!start)
         return nullptr;
-    return Push(start + headerSpace, size, start);
+    void* block = Push(start + headerSpace, size);
+    SetHeaderWord(block, 2, reinterpret_cast<size_t>(start));
+    m_NextUser = m_PushLimit; // above an overflow block nothing fits the stack
+    return block;
 }
 
 void StackAllocator::PopTop()
@@ -76,7 +81,7 @@ void* StackAllocator::Reallocate(void* block, size_t size, size_t alignment)
     if (InStack(block))
     {
         char* end = m_Stack + m_Capacity;
-        char* freeStart = reinterpret_cast<char*>(AlignUpSize(reinterpret_cast<size_t>(FreePointer()), alignment));
+        char* freeStart = reinterpret_cast<char*>(AlignUpSize(reinterpret_cast<size_t>(TopEnd()), alignment));
         const bool aligned = (reinterpret_cast<size_t>(block) & (alignment - 1)) == 0;
         if ((block == m_Top || size <= oldSize) && aligned && freeStart <= end &&
             size_t(end - freeStart) + oldSize > size)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 #include "Runtime/Core/Memory/BaseAllocator.h"
 #include "Runtime/Core/Memory/SanitizerPoisoning.h"
 
@@ -11,8 +13,9 @@
 // overflow blocks at the top.
 //
 // Every block is preceded by three words: (requested size << 1) | freed
-// flag, the previous (older) block, and the start of the block's underlying
-// memory (its aligned start in the stack, or the overflow block).
+// flag, the previous (older) block, and, for an overflow block, the heap
+// block it lies in (a stack block leaves the third word unwritten: nothing
+// reads it).
 //
 // Under the address sanitizer the stack's free space, the headers and the
 // padding between blocks are poisoned: a block's neighbours are headers,
@@ -36,25 +39,26 @@ public:
         if (m_Top && !InStack(m_Top))
             return AllocateOverflow(size, alignment);
         const size_t headerSpace = AlignUpSize(kBlockHeaderSize, alignment);
-        char* start = reinterpret_cast<char*>(AlignUpSize(reinterpret_cast<size_t>(FreePointer()), alignment));
+        // The top's end rounded up to 16 is where the next default push
+        // starts; every larger alignment is a multiple of 16.
+        char* start = reinterpret_cast<char*>(AlignUpSize(m_NextUser - kDefaultHeaderSpace, alignment));
         char* end = m_Stack + m_Capacity;
         if (size < m_Capacity && start >= m_Stack && start < end &&
             AlignUpSize(size + headerSpace, alignment) < size_t(end - start))
-            return Push(start + headerSpace, size, start);
+            return Push(start + headerSpace, size);
         return AllocateOverflow(size, alignment);
     }
 
     // Allocate at alignment 16 when the block fits the stack; null when the
-    // request needs the general path (it may still be served there).
+    // request needs the general path (it may still be served there). Above
+    // an overflow block the next block's place is the push limit, so no
+    // block fits.
     void* AllocateInStack(size_t size)
     {
-        if (m_Top && !InStack(m_Top))
-            return nullptr;
-        char* start = reinterpret_cast<char*>(AlignUpSize(reinterpret_cast<size_t>(m_Free), 16));
-        const size_t headerSpace = AlignUpSize(kBlockHeaderSize, 16);
-        char* end = m_Stack + m_Capacity;
-        if (size < m_Capacity && start < end && AlignUpSize(size + headerSpace, 16) < size_t(end - start))
-            return Push(start + headerSpace, size, start);
+        // Every block that fits is smaller than the stack; the first test
+        // only keeps the sum below from wrapping.
+        if ((size >> 48) == 0 && NextUserAfter(m_NextUser, size) < m_PushLimit)
+            return Push(reinterpret_cast<char*>(m_NextUser), size);
         return nullptr;
     }
 
@@ -62,30 +66,38 @@ public:
 
     void Deallocate(void* block) override
     {
-        if (block && block == m_Top && InStack(block))
+        if (!block || !PopIfTop(block))
+            DeallocateSlow(block);
+    }
+
+    // Pops a non-null block when it is the top, lies in the stack and the
+    // block below it is live (or there is none): the common free, a pointer
+    // move. False, with nothing changed, otherwise.
+    bool PopIfTop(void* block)
+    {
+        // Below the push limit the top is a stack block (at the limit it may
+        // be either, and the general free decides).
+        if (block != m_Top || m_NextUser == m_PushLimit)
+            return false;
+        void* previous = PreviousOf(block);
+        const size_t size = SizeOf(block);
+        if (!previous)
         {
-            void* previous = PreviousOf(block);
-            if (!previous)
-            {
-                m_Top = nullptr;
-                m_Free = m_Stack;
-                m_ChainBytes -= SizeOf(block);
-                --m_ChainBlocks;
-                SanitizerPoisoning::Poison(block, SizeOf(block));
-                return;
-            }
-            const size_t word = HeaderWord(previous, 0);
-            if (!(word & 1))
-            {
-                m_Top = previous;
-                m_Free = static_cast<char*>(previous) + (word >> 1);
-                m_ChainBytes -= SizeOf(block);
-                --m_ChainBlocks;
-                SanitizerPoisoning::Poison(block, SizeOf(block));
-                return;
-            }
+            m_Top = nullptr;
+            m_NextUser = NextUserAfter(reinterpret_cast<uintptr_t>(m_Stack), 0);
         }
-        DeallocateSlow(block);
+        else
+        {
+            const size_t word = HeaderWord(previous, 0);
+            if (word & 1)
+                return false;
+            m_Top = previous;
+            m_NextUser = NextUserAfter(reinterpret_cast<uintptr_t>(previous), word >> 1);
+        }
+        m_ChainBytes -= size;
+        --m_ChainBlocks;
+        SanitizerPoisoning::Poison(block, size);
+        return true;
     }
 
     bool Contains(const void* block) const override;
@@ -108,32 +120,46 @@ private:
         return reinterpret_cast<size_t*>(const_cast<char*>(static_cast<const char*>(block)) - kBlockHeaderSize);
     }
     // The header is read and written only through these two (it stays
-    // poisoned under the address sanitizer).
+    // poisoned under the address sanitizer). Each word is stored on its
+    // own: a block is often freed right after it was pushed, and the free's
+    // one-word reads of its header (and of the block below) are then served
+    // from the pending stores only when each matches a store of its own
+    // size; stores the compiler merges into one 16-byte write stall them.
     KORVA_NO_SANITIZE_ADDRESS static size_t HeaderWord(const void* block, int word) { return HeaderOf(block)[word]; }
     KORVA_NO_SANITIZE_ADDRESS static void SetHeaderWord(void* block, int word, size_t value)
     {
-        HeaderOf(block)[word] = value;
+        static_cast<volatile size_t*>(HeaderOf(block))[word] = value;
     }
     static size_t SizeOf(const void* block) { return HeaderWord(block, 0) >> 1; }
     static bool IsFreed(const void* block) { return (HeaderWord(block, 0) & 1) != 0; }
     static void* PreviousOf(const void* block) { return reinterpret_cast<void*>(HeaderWord(block, 1)); }
     static char* UnderlyingOf(const void* block) { return reinterpret_cast<char*>(HeaderWord(block, 2)); }
 
-    char* FreePointer() const { return m_Free; }
-    // Every change of the top, or of the top's size, moves m_Free with it.
+    static constexpr size_t kDefaultHeaderSpace = (kBlockHeaderSize + 15) & ~size_t(15);
+    // Where a default-aligned block pushed after one of `size` bytes at
+    // `user` starts: past its end rounded up to 16, and a header.
+    static uintptr_t NextUserAfter(uintptr_t user, size_t size)
+    {
+        return (user + size + 15 + kDefaultHeaderSpace) & ~uintptr_t(15);
+    }
+    // The end of the top block (the stack's start when the chain is empty).
+    char* TopEnd() const { return m_Top ? static_cast<char*>(m_Top) + SizeOf(m_Top) : m_Stack; }
+    // Every change of the top, or of the top's size, moves m_NextUser with
+    // it.
     void SetTop(void* top)
     {
         m_Top = top;
-        m_Free = top ? static_cast<char*>(top) + SizeOf(top) : m_Stack;
+        m_NextUser = top && !InStack(top)
+                         ? m_PushLimit
+                         : NextUserAfter(reinterpret_cast<uintptr_t>(top ? top : m_Stack), top ? SizeOf(top) : 0);
     }
-    void* Push(char* user, size_t size, char* start)
+    void* Push(char* user, size_t size)
     {
         SetHeaderWord(user, 0, size << 1);
         SetHeaderWord(user, 1, reinterpret_cast<size_t>(m_Top));
-        SetHeaderWord(user, 2, reinterpret_cast<size_t>(start));
         SanitizerPoisoning::Unpoison(user, size);
         m_Top = user;
-        m_Free = user + size;
+        m_NextUser = NextUserAfter(reinterpret_cast<uintptr_t>(user), size);
         m_ChainBytes += size;
         ++m_ChainBlocks;
         return user;
@@ -150,7 +176,18 @@ private:
     void* m_Top;
     size_t m_Capacity;
     size_t m_ChainBlocks;
-    // The end of the top block (the stack's start when the chain is empty):
-    // kept beside the top so that a push does not wait for the top's header.
-    char* m_Free;
+    // Where the next default-aligned block would start: past the top's end
+    // (the stack's start when the chain is empty) rounded up to 16, and a
+    // header; m_PushLimit while the top is an overflow block. Kept beside
+    // the top so that a push neither waits for the top's header nor rounds,
+    // and so that one comparison tells whether the top is in the stack.
+    uintptr_t m_NextUser;
+    // The stack's end rounded up to 16, plus a header: a block pushed at
+    // m_NextUser fits exactly when the block after it would start below
+    // this. Every stack block ends below the stack's end, so m_NextUser is
+    // at most this; it equals it while the top is an overflow block, and
+    // after a block of a larger alignment (or one grown in place) that ends
+    // in the stack's last 16 bytes: there the inline paths decline and the
+    // general ones serve.
+    uintptr_t m_PushLimit;
 };

@@ -16,7 +16,15 @@ ThreadIdentity MainThreadIdentity();
 extern std::atomic<pthread_t> g_MainThreadIdentity;
 extern std::atomic<bool> g_MainThreadRecorded;
 
+// Each recording of the main thread takes a new number (never 0), which the
+// recording thread also keeps in its own storage: a thread is the main
+// thread exactly when its number is the latest. Asking reads two words and
+// makes no call.
+extern std::atomic<unsigned> g_MainThreadRecording;
+extern __thread unsigned t_MainThreadRecording;
+
 inline bool CurrentThreadIsMainThread()
 {
-    return g_MainThreadRecorded.load() && pthread_equal(g_MainThreadIdentity.load(), pthread_self());
+    const unsigned own = t_MainThreadRecording;
+    return own != 0 && own == g_MainThreadRecording.load(std::memory_order_acquire);
 }

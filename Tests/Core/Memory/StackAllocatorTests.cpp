@@ -229,3 +229,39 @@ TEST(StackAllocator, BlocksAfterAnOverflowOverflowWhateverTheirAlignment)
     EXPECT_EQ(live, stack.Top());
     stack.Deallocate(live);
 }
+
+// A block that ends in the stack's last bytes leaves no room for another,
+// and an overflow top keeps every later block out of the stack: the inline
+// and the general paths agree on both, and the stack serves again once the
+// blocks are gone.
+TEST(StackAllocator, TheStackEndAndAnOverflowTopHoldForEveryPath)
+{
+    const size_t capacity = 4096;
+    StackAllocator stack(capacity, "test");
+    const size_t header = AlignUpSize(StackAllocator::kBlockHeaderSize, 16);
+    char* first = static_cast<char*>(stack.AllocateInStack(16));
+    ASSERT_NE(nullptr, first);
+    const uintptr_t end = uintptr_t(first) - header + capacity;
+
+    char* last = static_cast<char*>(stack.AllocateInStack(16));
+    const size_t size = size_t(end - 1 - uintptr_t(last));
+    ASSERT_EQ(last, stack.Reallocate(last, size, 16)); // now ends one byte before the end
+    std::memset(last, 'E', size);
+    EXPECT_EQ(nullptr, stack.AllocateInStack(0));
+    void* overflow = stack.Allocate(0, 16);
+    ASSERT_NE(nullptr, overflow);
+    EXPECT_FALSE(stack.InStack(overflow));
+    EXPECT_EQ(nullptr, stack.AllocateInStack(0)); // above an overflow block
+    stack.Deallocate(overflow);
+    EXPECT_EQ(last, stack.Top());
+    EXPECT_EQ(16u + size, stack.AllocatedBytes());
+
+    stack.Deallocate(last);
+    EXPECT_EQ(first, stack.Top());
+    EXPECT_EQ(16u, stack.AllocatedBytes());
+    EXPECT_EQ(last, stack.AllocateInStack(16)); // the space is back
+    stack.Deallocate(last);
+    stack.Deallocate(first);
+    EXPECT_EQ(nullptr, stack.Top());
+    EXPECT_EQ(0u, stack.AllocatedBytes());
+}

@@ -49,6 +49,31 @@ TEST(ThreadTest, RunsEntryWithUserDataOffTheMainThreadAndCanRunAgain)
     }
 }
 
+int RecordHere(void* userData)
+{
+    RecordMainThread();
+    *static_cast<bool*>(userData) = CurrentThreadIsMainThread();
+    return 0;
+}
+
+// Only the thread recorded last is the main thread: a thread recorded
+// earlier stops being it, and becomes it again when it records again.
+TEST(ThreadTest, RecordingAnotherThreadMovesTheMainThread)
+{
+    RecordMainThread();
+    bool otherWasMain = false;
+    Thread thread;
+    thread.Start(&RecordHere, &otherWasMain);
+    thread.Join(false);
+    EXPECT_TRUE(otherWasMain);
+    EXPECT_FALSE(CurrentThreadIsMainThread());
+    EXPECT_FALSE(pthread_equal(MainThreadIdentity(), CallingThreadIdentity()));
+
+    RecordMainThread();
+    EXPECT_TRUE(CurrentThreadIsMainThread());
+    EXPECT_TRUE(pthread_equal(MainThreadIdentity(), CallingThreadIdentity()));
+}
+
 int LoopUntilQuit(void* userData)
 {
     Thread* self = static_cast<Thread*>(userData);
