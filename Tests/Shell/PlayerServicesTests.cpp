@@ -436,8 +436,9 @@ TEST(PlayerServices, TheConfigurationStartsInOrderAndTheScreenStackPlacesEveryKi
         "ScreenStackProbe: record entry shown True line for a text asset False line for nothing True\n",
         // The reward table entry's picture, one callback for its card and its
         // item load: a texture shows quietly; either kind's missing picture is
-        // a console line naming the entry by its identifier.
-        "ScreenStackProbe: reward table picture shown True silent True then False card line True item line True\n",
+        // the pictures' shared console line naming the entry by its
+        // identifier, as the goods entry's names its card.
+        "ScreenStackProbe: reward table picture shown True silent True then False card line True item line True goods line True\n",
         // Each record view's picture: shown, then cleared by a load of no texture.
         "ScreenStackProbe: record views album True True; achievement True True; shop entry True True;\n",
         "ScreenStackProbe: placeholder rows 3 at depth 3\n",

@@ -154,13 +154,12 @@ public class RewardTableItem : MonoBehaviour
     }
 
     // The card's or the item's picture, one callback for both loads: the
-    // texture on the icon widget, and a console line naming the entry by its
-    // identifier when the widget then shows no texture.
+    // texture on the icon widget, and the pictures' shared no-texture line
+    // naming the entry by its identifier when the widget then shows none.
     public AssetCallback PictureApply(string path)
     {
         return new TextureApply {
             widget = iconWidget, record = entry, idMember = R.TableId, path = path,
-            failurePrefix = R.TableNoPicture, failureSuffix = R.TableNoPictureEnd,
             log = TextureApply.FailureLog.ConsoleWhenShownNone,
         }.Callback();
     }

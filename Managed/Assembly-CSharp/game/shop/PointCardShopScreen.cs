@@ -18,8 +18,6 @@ public class PointCardShopEntry : MonoBehaviour
     public JsonData entry;
     public int index;
 
-    public const string PictureMissingEnd = ".";
-
     public void Init(JsonData shown, PointCardShopScreen shop, int position)
     {
         if (captionLabel != null)
@@ -30,11 +28,11 @@ public class PointCardShopEntry : MonoBehaviour
         cardId = ShopRules.TextOf(shown, Sh.PointCard);
         if (priceLabel != null)
             priceLabel.SetText(ShopRules.TextOf(shown, Sh.PointPrice));
-        // The entry's own line names the card when its picture reads back none.
+        // The pictures' shared no-texture line names the card when its picture
+        // reads back none.
         TextureApply apply = new TextureApply {
             widget = cardPicture, recordId = cardId, path = IconPath.ForId(cardId),
             log = TextureApply.FailureLog.ConsoleWhenShownNone,
-            failurePrefix = Sh.PointPictureMissing, failureSuffix = PictureMissingEnd,
         };
         AssetLoader.Instance().LoadAsync(apply.path, apply.Callback());
         CardInfo card = SharedInstance<DataTable>.Instance().Find(cardId);
