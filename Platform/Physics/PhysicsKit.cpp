@@ -400,6 +400,67 @@ bool RayAccepts(const KitShape* shape, uint32_t groupMask)
            (groupMask & (1u << shape->GetGroup()));
 }
 
+// Where a ray enters a box, worked out exactly on the box's own axes: the
+// general convex test of the collision library stops a little short of a
+// face (by up to a thousandth of a unit at ten units out), so a small box a
+// hair in front of a wide one could lose to it. `fraction` is along from-to.
+// A ray that starts inside the box is left to the library's own answer.
+enum BoxEntry
+{
+    kBoxMissed,
+    kBoxEntered,
+    kBoxStartsInside
+};
+
+BoxEntry ExactBoxEntry(const KitShape& shape, const btVector3& from, const btVector3& to, double& fraction,
+                   btVector3& normal)
+{
+    const btTransform pose = ToBt(shape.GetGlobalPose());
+    const btMatrix3x3& basis = pose.getBasis();
+    const btVector3 localFrom = pose.invXform(from);
+    const btVector3 localDir = basis.transpose() * (to - from);
+    const Vector3f half = shape.GetBoxDimensions();
+    const double h[3] = {half.x, half.y, half.z};
+    double enter = -std::numeric_limits<double>::infinity(), leave = std::numeric_limits<double>::infinity();
+    int axis = -1;
+    double side = 0;
+    for (int i = 0; i < 3; ++i)
+    {
+        const double o = localFrom[i], d = localDir[i];
+        if (d == 0)
+        {
+            if (o < -h[i] || o > h[i])
+                return kBoxMissed;
+            continue;
+        }
+        double t0 = (-h[i] - o) / d, t1 = (h[i] - o) / d;
+        double s = -1;
+        if (t0 > t1)
+        {
+            std::swap(t0, t1);
+            s = 1;
+        }
+        if (t0 > enter)
+        {
+            enter = t0;
+            axis = i;
+            side = s;
+        }
+        leave = std::min(leave, t1);
+    }
+    if (enter > leave || leave < 0)
+        return kBoxMissed;
+    if (axis < 0 || enter < 0)
+        return kBoxStartsInside;
+    if (enter > 1)
+        return kBoxMissed;
+    fraction = enter;
+    btVector3 local(0, 0, 0);
+    local[axis] = btScalar(side);
+    normal = basis * local;
+    return kBoxEntered;
+}
+
 // Reports each accepted hit to a sink; the sink's answer decides whether
 // the ray goes on (all), shortens (closest) or stops (any).
 struct KitRayCallback : btCollisionWorld::RayResultCallback
@@ -431,12 +492,31 @@ struct KitRayCallback : btCollisionWorld::RayResultCallback
         KitShape* shape = ResultShape(r.m_collisionObject, child);
         if (!RayAccepts(shape, groupMask))
             return m_closestHitFraction;
-        KitRaycastHit hit;
-        hit.shape = shape;
-        hit.distance = r.m_hitFraction * length;
-        hit.point = FromBt(from.lerp(to, r.m_hitFraction));
+        // A box's hit is placed exactly on its face; one the library met
+        // only by falling short of the face is no hit, and one behind the
+        // closest so far does not replace it.
+        btScalar fraction = r.m_hitFraction;
         btVector3 n = normalInWorldSpace ? r.m_hitNormalLocal
                                          : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+        if (shape->GetType() == kKitShapeBox)
+        {
+            double exact = 0;
+            btVector3 face;
+            const BoxEntry entry = ExactBoxEntry(*shape, from, to, exact, face);
+            if (entry == kBoxMissed)
+                return m_closestHitFraction;
+            if (entry == kBoxEntered)
+            {
+                if (mode == kClosest && found && exact >= m_closestHitFraction)
+                    return m_closestHitFraction;
+                fraction = btScalar(exact);
+                n = face;
+            }
+        }
+        KitRaycastHit hit;
+        hit.shape = shape;
+        hit.distance = fraction * length;
+        hit.point = FromBt(from.lerp(to, fraction));
         if (n.length2() > 0)
             n.normalize();
         hit.normal = FromBt(n);
@@ -452,8 +532,8 @@ struct KitRayCallback : btCollisionWorld::RayResultCallback
             return 0;
         case kClosest:
             best = hit;
-            m_closestHitFraction = r.m_hitFraction;
-            return r.m_hitFraction;
+            m_closestHitFraction = fraction;
+            return fraction;
         case kAll:
             all->push_back(hit);
             return m_closestHitFraction;

@@ -356,6 +356,67 @@ TEST(PhysicsKit, TireForceCurve)
     EXPECT_TRUE(KitTireFunction().IsValid());
 }
 
+// A ray meets a box at its face, whatever the box's size, its turn or the
+// ray's length: a small box a fraction of a unit in front of a wide, flat one
+// is the one met first (a tap on a link in front of its line).
+TEST(PhysicsKit, RaysMeetBoxesAtTheirFaces)
+{
+    struct Case
+    {
+        const char* what;
+        Vector3f centre, half;
+        float turnDegrees; // about Y
+        Vector3f origin;
+        float expected;
+    } cases[] = {
+        {"unit box", Vector3f(0, 0, 5), Vector3f(1, 1, 1), 0, Vector3f(0, 0, 0), 4.0f},
+        {"wide flat box", Vector3f(0, 0, 5), Vector3f(1.5f, 0.03f, 0.0014f), 0, Vector3f(0, 0, 0), 4.9986f},
+        {"wide flat box off centre", Vector3f(0, 0, 5), Vector3f(1.5f, 0.03f, 0.0014f), 0, Vector3f(1.2f, 0.02f, 0), 4.9986f},
+        {"wide box, long ray", Vector3f(0, 0, 400), Vector3f(50, 50, 0.5f), 0, Vector3f(3, -7, 0), 399.5f},
+        {"thin box", Vector3f(0, 0, 2), Vector3f(0.5f, 0.5f, 0.0001f), 0, Vector3f(0, 0, 0), 1.9999f},
+        {"box turned 90 degrees", Vector3f(0, 0, 5), Vector3f(0.002f, 1, 2), 90, Vector3f(0, 0, 0), 4.998f},
+    };
+    for (const Case& c : cases)
+    {
+        KitScene scene(Vector3f(0, -9.81f, 0));
+        KitPose pose = At(c.centre.x, c.centre.y, c.centre.z);
+        const float half = c.turnDegrees * 3.14159265f / 360.0f;
+        pose.rotation = Quaternionf(0, std::sin(half), 0, std::cos(half));
+        KitActor* actor = scene.CreateActor(pose, {Box(c.half)}, nullptr);
+        ASSERT_NE(nullptr, actor) << c.what;
+        KitRaycastHit hit;
+        ASSERT_TRUE(scene.RaycastClosest(c.origin, Vector3f(0, 0, 1), 1000.0f, 0xFFFFFFFFu, hit)) << c.what;
+        EXPECT_NEAR(c.expected, hit.distance, 1e-4f * std::max(1.0f, c.expected)) << c.what;
+        EXPECT_NEAR(c.origin.z + c.expected, hit.point.z, 1e-4f * std::max(1.0f, c.expected)) << c.what;
+        EXPECT_NEAR(-1.0f, hit.normal.z, 1e-3f) << c.what;
+        KitRaycastHit own;
+        ASSERT_TRUE(actor->GetShape(0)->Raycast(c.origin, Vector3f(0, 0, 1), 1000.0f, own)) << c.what;
+        EXPECT_NEAR(c.expected, own.distance, 1e-4f * std::max(1.0f, c.expected)) << c.what;
+        // A ray that passes just beside the box meets nothing.
+        const Vector3f beside(c.origin.x, c.centre.y + c.half.y + 0.0005f, c.origin.z);
+        EXPECT_FALSE(scene.RaycastClosest(beside, Vector3f(0, 0, 1), 1000.0f, 0xFFFFFFFFu, hit)) << c.what;
+    }
+
+    // A link's box a quarter of its depth in front of its line's wide box.
+    KitScene scene(Vector3f(0, -9.81f, 0));
+    KitActor* line = StaticBox(scene, Vector3f(0.8f, 0, 0), Vector3f(0.8f, 0.03f, 0.0014f));
+    KitActor* link = StaticBox(scene, Vector3f(0.9f, 0, -0.0007f), Vector3f(0.1f, 0.03f, 0.0014f));
+    for (float x : {0.85f, 0.9f, 0.99f})
+    {
+        KitRaycastHit hit;
+        ASSERT_TRUE(scene.RaycastClosest(Vector3f(x, 0, -10), Vector3f(0, 0, 1), 100.0f, 0xFFFFFFFFu, hit));
+        EXPECT_EQ(link->GetShape(0), hit.shape) << x;
+        EXPECT_NEAR(10.0f - 0.0021f, hit.distance, 1e-4f) << x;
+        std::vector<KitRaycastHit> all;
+        scene.RaycastAll(Vector3f(x, 0, -10), Vector3f(0, 0, 1), 100.0f, 0xFFFFFFFFu, all);
+        ASSERT_EQ(2u, all.size()) << x;
+        std::sort(all.begin(), all.end(), [](const KitRaycastHit& a, const KitRaycastHit& b) { return a.distance < b.distance; });
+        EXPECT_EQ(link->GetShape(0), all[0].shape) << x;
+        EXPECT_EQ(line->GetShape(0), all[1].shape) << x;
+        EXPECT_NEAR(10.0f - 0.0014f, all[1].distance, 1e-4f) << x;
+    }
+}
+
 // Values a script can pass unchecked: rays with non-finite or zero parts
 // and negative lengths find nothing; a body given non-finite velocities,
 // forces or mass keeps the scene stepping and the other queries answering.

@@ -133,11 +133,11 @@ TEST(PlayerHome, TheHomeScreenJoinsItsEightAnswersThenItsChatShowsMaskedLinkedLi
     EXPECT_NE(std::string::npos, output.find("HomeProbe link card_detail:101\n")) << output;
     EXPECT_EQ("card link at 320 700", HomeLine(output, "card link at")) << output;
     // Each line's box, fitted the frame after the line came, spans its text's
-    // width from its left edge and lies behind its links: the tap point on
-    // the card link meets the link, a point of the line beside its text the
-    // line itself.
+    // width from its left edge and is centred on the line's plane, a quarter
+    // unit behind its links' boxes: the tap point on the card link meets the
+    // link, a point of the line beside its text the line itself.
     for (const char* tab : {"world", "direct", "sys"})
-        EXPECT_EQ(std::string("line box ") + tab + " width 560 of 560 centre half True z 28 depth 1",
+        EXPECT_EQ(std::string("line box ") + tab + " width 560 of 560 centre half True z 0 depth 1",
                   HomeLine(output, std::string("line box ") + tab))
             << output;
     EXPECT_EQ("tap point hits RichTextRun card_detail:101", HomeLine(output, "tap point hits")) << output;

@@ -430,9 +430,15 @@ TEST(PlayerServices, TheConfigurationStartsInOrderAndTheScreenStackPlacesEveryKi
         "missing icon: Textures/NoSuchIcon",
         // The item detail panels' pictures: a later load wins; a picture that
         // shows nothing names the card by "key" and the gear by "rune_key".
-        // The calendar's card entry is shown and logs only a load of nothing.
+        // The calendar's card entry is shown and logs only a load of nothing,
+        // under the same text as the reward dialog's warning above.
         "ScreenStackProbe: item panels card shown True then False card line True gear line True lines 3\n",
         "ScreenStackProbe: record entry shown True line for a text asset False line for nothing True\n",
+        // The reward table entry's picture, one callback for its card and its
+        // item load: a texture shows quietly; either kind's missing picture is
+        // the pictures' shared console line naming the entry by its
+        // identifier, as the goods entry's names its card.
+        "ScreenStackProbe: reward table picture shown True silent True then False card line True item line True goods line True\n",
         // Each record view's picture: shown, then cleared by a load of no texture.
         "ScreenStackProbe: record views album True True; achievement True True; shop entry True True;\n",
         "ScreenStackProbe: placeholder rows 3 at depth 3\n",

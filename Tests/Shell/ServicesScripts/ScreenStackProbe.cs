@@ -180,8 +180,32 @@ public class ScreenStackProbe : MonoBehaviour
             " card line " + consoleText.Contains(TextureApply.FailurePrefix + "101" + TextureApply.FailureSuffix) +
             " gear line " + consoleText.Contains(TextureApply.FailurePrefix + "7" + TextureApply.FailureSuffix) +
             " lines " + (consoleText.Split('\n').Length - 1));
-        Say("record entry shown " + entryShown + " line for a text asset " + consoleText.Contains(ProtocolNames.Activity.NoPictureLog + "English") +
-            " line for nothing " + consoleText.Contains(ProtocolNames.Activity.NoPictureLog + "Textures/NoSuchIcon"));
+        Say("record entry shown " + entryShown + " line for a text asset " + consoleText.Contains(TextureApply.MissingIconPrefix + "English") +
+            " line for nothing " + consoleText.Contains(TextureApply.MissingIconPrefix + "Textures/NoSuchIcon"));
+        // The reward table's card and item entries load their pictures with
+        // one callback: a texture shows; a picture that shows nothing writes
+        // the pictures' shared line with the entry's identifier, for either kind.
+        console.label.SetText("");
+        RewardTableItem tableItem = new GameObject("Reward Table Item").AddComponent<RewardTableItem>();
+        tableItem.iconWidget = new GameObject("Reward Table Icon").AddComponent<UITextureWidget>();
+        tableItem.entry = GameJson.JsonText.Parse("{\"" + ProtocolNames.Rewards.TableId + "\":\"313\"}");
+        AssetLoader.Instance().LoadAsync("UIText/PixelFontSheet", tableItem.PictureApply("UIText/PixelFontSheet"));
+        bool tableShown = tableItem.iconWidget.GetTexture() != null;
+        string tableLinesAfterTexture = console.label.Text;
+        tableItem.Setup(GameJson.JsonText.Parse("{\"" + ProtocolNames.Rewards.TableKind + "\":\"" + ProtocolNames.Rewards.TableKindCard +
+                                                "\",\"" + ProtocolNames.Rewards.TableId + "\":\"990001\"}"), 0, "list", null);
+        tableItem.Setup(GameJson.JsonText.Parse("{\"" + ProtocolNames.Rewards.TableKind + "\":\"" + ProtocolNames.Rewards.TableKindItem +
+                                                "\",\"" + ProtocolNames.Rewards.TableId + "\":\"990002\"}"), 1, "list", null);
+        // The goods entry's picture writes the same line with its card id.
+        PointCardShopEntry goods = new GameObject("Goods Entry").AddComponent<PointCardShopEntry>();
+        goods.cardPicture = new GameObject("Goods Picture").AddComponent<UITextureWidget>();
+        goods.Init(GameJson.JsonText.Parse("{\"" + ProtocolNames.Shops.PointCard + "\":\"990003\"}"), null, 0);
+        string tableText = console.label.Text;
+        Say("reward table picture shown " + tableShown + " silent " + !tableLinesAfterTexture.Contains(TextureApply.FailurePrefix) +
+            " then " + (tableItem.iconWidget.GetTexture() != null) +
+            " card line " + tableText.Contains(TextureApply.FailurePrefix + "990001" + TextureApply.FailureSuffix) +
+            " item line " + tableText.Contains(TextureApply.FailurePrefix + "990002" + TextureApply.FailureSuffix) +
+            " goods line " + tableText.Contains(TextureApply.FailurePrefix + "990003" + TextureApply.FailureSuffix));
         Destroy(console.gameObject);
 
         // The record views' and the shop entry's pictures: a texture shows on

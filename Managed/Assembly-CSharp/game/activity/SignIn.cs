@@ -369,12 +369,13 @@ public class CardStarsView : MonoBehaviour
     }
 
     // The card entry's picture: the texture on the picture widget, which is
-    // then shown; a timed console line with the path when nothing loaded.
+    // then shown; a timed console line with the path when nothing loaded,
+    // under the same text as the reward dialog's card icon.
     public static AssetCallback PictureApply(UIWidget picture, CardFace card, string path)
     {
         return new TextureApply {
             widget = picture, record = card != null ? card.record : null, idMember = ProtocolNames.CardTemplate.Key, path = path,
-            activate = true, log = TextureApply.FailureLog.TimedWhenLoadedNone, missingIconPrefix = A.NoPictureLog,
+            activate = true, log = TextureApply.FailureLog.TimedWhenLoadedNone,
         }.Callback();
     }
 

@@ -238,19 +238,10 @@ public static class NamedPrefabs
         return first ? Vector3.zero : lastPosition - new Vector3(0f, lastHeight, 0f);
     }
 
-    public const float LineBoxDepthShare = 0.05f;
-
-    // How far behind the line's plane its box sits: half its depth and a
-    // share of its width. A ray meets a wide flat box up to about 2% of its
-    // width early, which for a line's box is more than the quarter unit the
-    // links' boxes stand in front of the plane; behind by this much, a link
-    // is always met first.
-    public static float LineBoxBehind(float width) { return 0.5f + Math.Abs(width) * LineBoxDepthShare; }
-
     // The line's box, fitted on the frame after the line was made (its text
     // is drawn by then): fitted to its widgets, then as wide as its text's
     // width from its left edge (centre x half that width), one unit deep and
-    // behind the line's plane (`LineBoxBehind`). The links' boxes stand in
+    // centred on the line's plane. The links' boxes stand a quarter unit in
     // front of the plane, so a tap on a link reaches the link and a tap
     // elsewhere on the line reaches the line.
     public static SimpleCallback ColliderFit(GameObject lineObject, ChatLine line)
@@ -268,7 +259,7 @@ public static class NamedPrefabs
                 return;
             float w = line.GetContentSize();
             box.size = new Vector3(w, box.size.y, 1f);
-            box.center = new Vector3(box.size.x / 2f, box.center.y, LineBoxBehind(w));
+            box.center = new Vector3(box.size.x / 2f, box.center.y, 0f);
         };
     }
 

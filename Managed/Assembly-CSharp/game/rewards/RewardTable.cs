@@ -119,15 +119,8 @@ public class RewardTableItem : MonoBehaviour
         else if (kind == R.TableKindCard)
         {
             string path = RewardRules.IconFor(id);
-            UIWidget target = iconWidget;
-            if (path != null)
-                AssetLoader.Instance().LoadAsync(path, loaded => {
-                    if (target == null)
-                        return;
-                    target.SetTexture(loaded != null && loaded.GetType() == typeof(Texture2D) ? (Texture)loaded : null);
-                    if (target.GetTexture() == null)
-                        DebugConsole.Log(R.TableNoPicture + id + R.TableNoPictureEnd);
-                });
+            if (path != null && iconWidget != null)
+                AssetLoader.Instance().LoadAsync(path, PictureApply(path));
             CardInfo card = SharedInstance<DataTable>.Instance().Find(id);
             int stars = RewardRules.Stars(card != null ? card.GetGrade() : 0, starRow != null ? starRow.childCount : 0);
             for (int i = 0; i < stars; ++i)
@@ -142,8 +135,11 @@ public class RewardTableItem : MonoBehaviour
         else if (kind == R.TableKindItem)
         {
             int n;
-            if (RecordRead.TryParseInt(id, out n) && n >= 0)
-                RewardGrid.LoadTexture(IconPath.InFolderC(id), iconWidget);
+            if (RecordRead.TryParseInt(id, out n) && n >= 0 && iconWidget != null)
+            {
+                string path = IconPath.InFolderC(id);
+                AssetLoader.Instance().LoadAsync(path, PictureApply(path));
+            }
             RuneInfo item = SharedInstance<ItemTemplateTable>.Instance().Find(id);
             if (iconWidget != null)
                 iconWidget.gameObject.SetActive(true);
@@ -155,6 +151,17 @@ public class RewardTableItem : MonoBehaviour
         }
         if (amountLabel != null)
             amountLabel.SetText(RecordRead.TextOrEmpty(shown, R.TableAmount));
+    }
+
+    // The card's or the item's picture, one callback for both loads: the
+    // texture on the icon widget, and the pictures' shared no-texture line
+    // naming the entry by its identifier when the widget then shows none.
+    public AssetCallback PictureApply(string path)
+    {
+        return new TextureApply {
+            widget = iconWidget, record = entry, idMember = R.TableId, path = path,
+            log = TextureApply.FailureLog.ConsoleWhenShownNone,
+        }.Callback();
     }
 
     public void OnClick() { ScreenOpener.Open(RecordRead.TextOrEmpty(entry, R.TableId), "", "", null, false); }

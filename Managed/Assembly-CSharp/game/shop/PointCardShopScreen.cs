@@ -18,8 +18,6 @@ public class PointCardShopEntry : MonoBehaviour
     public JsonData entry;
     public int index;
 
-    public const string PictureMissingEnd = ".";
-
     public void Init(JsonData shown, PointCardShopScreen shop, int position)
     {
         if (captionLabel != null)
@@ -30,17 +28,17 @@ public class PointCardShopEntry : MonoBehaviour
         cardId = ShopRules.TextOf(shown, Sh.PointCard);
         if (priceLabel != null)
             priceLabel.SetText(ShopRules.TextOf(shown, Sh.PointPrice));
-        // The entry's own line names the card when its picture reads back
-        // none, and when its id is no card number and so has no picture.
+        // The pictures' shared no-texture line names the card when its picture
+        // reads back none, and when its id is no card number and so has no
+        // picture.
         int number;
         if (!int.TryParse(cardId, NumberStyles.Integer, CultureInfo.InvariantCulture, out number))
-            DebugConsole.Log(Sh.PointPictureMissing + cardId + PictureMissingEnd);
+            DebugConsole.Log(TextureApply.FailurePrefix + cardId + TextureApply.FailureSuffix);
         else
         {
             TextureApply apply = new TextureApply {
                 widget = cardPicture, recordId = cardId, path = IconPath.ForId(cardId),
                 log = TextureApply.FailureLog.ConsoleWhenShownNone,
-                failurePrefix = Sh.PointPictureMissing, failureSuffix = PictureMissingEnd,
             };
             AssetLoader.Instance().LoadAsync(apply.path, apply.Callback());
         }
