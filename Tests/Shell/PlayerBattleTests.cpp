@@ -18,48 +18,26 @@ namespace
 {
 std::string BattleLine(const std::string& output, const std::string& start)
 {
-    const size_t at = output.find("BattleProbe " + start);
-    if (at == std::string::npos)
-        return "(no line " + start + ")";
-    const size_t end = output.find('\n', at);
-    return output.substr(at + 12, end == std::string::npos ? std::string::npos : end - at - 12);
+    return ProbeLine(output, "BattleProbe", start);
 }
 
-struct BattleRect
-{
-    int left = 0, top = 0, right = 0, bottom = 0;
-};
+using BattleRect = ScreenRect;
 
 BattleRect BattleRectOf(const std::string& output, const std::string& name)
 {
-    BattleRect r;
-    std::sscanf(BattleLine(output, "rect " + name + " ").c_str(), "rect %*s %d %d %d %d", &r.left, &r.top, &r.right, &r.bottom);
-    return r;
+    return ProbeRect(output, "BattleProbe", name);
 }
 
 // Pixels inside the rectangle (top-left origin) near the colour.
 size_t BattleCount(const std::vector<uint8_t>& rgba, unsigned width, unsigned height, const BattleRect& r, int red, int green, int blue)
 {
-    size_t n = 0;
-    for (int y = std::max(0, r.top); y < std::min<int>(height, r.bottom); ++y)
-        for (int x = std::max(0, r.left); x < std::min<int>(width, r.right); ++x)
-        {
-            const uint8_t* p = PixelAt(rgba, width, height, x, height - 1 - y);
-            if (std::abs(p[0] - red) < 40 && std::abs(p[1] - green) < 40 && std::abs(p[2] - blue) < 40)
-                ++n;
-        }
-    return n;
+    return PixelsNear(rgba, width, height, r, red, green, blue, 40);
 }
 
 // A field's value in a recorded request's form, "(none)" without it.
 std::string BattleField(const PlatformJson& record, const std::string& field)
 {
-    const PlatformJson* form = record.Find("form");
-    if (form != nullptr)
-        for (const PlatformJson& pair : form->items)
-            if (pair.items.size() == 2 && pair.items[0].text == field)
-                return pair.items[1].text;
-    return "(none)";
+    return RecordedField(record, field);
 }
 
 std::string BattleRun(const std::string& suite, PluginsTestPeer& peer, std::string& bundle, int frames)

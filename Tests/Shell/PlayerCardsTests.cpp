@@ -33,15 +33,7 @@ std::string CardsBundle(const std::string& probe, std::string* error)
 // Every line appears in the output, each after the one before it.
 ::testing::AssertionResult CardsInOrder(const std::string& output, const std::vector<std::string>& lines)
 {
-    size_t last = 0;
-    for (size_t i = 0; i < lines.size(); ++i)
-    {
-        const size_t found = output.find(lines[i], i == 0 ? 0 : last + 1);
-        if (found == std::string::npos)
-            return ::testing::AssertionFailure() << "missing (in order): " << lines[i] << "\n" << output;
-        last = found;
-    }
-    return ::testing::AssertionSuccess();
+    return LinesInOrder(output, lines);
 }
 } // namespace
 
@@ -298,11 +290,7 @@ namespace
 // The probe's line that starts with `start` (without the probe's prefix).
 std::string ScreensLine(const std::string& output, const std::string& start)
 {
-    const size_t at = output.find("CardScreensProbe " + start);
-    if (at == std::string::npos)
-        return "(no line " + start + ")";
-    const size_t end = output.find('\n', at);
-    return output.substr(at + 17, end == std::string::npos ? std::string::npos : end - at - 17);
+    return ProbeLine(output, "CardScreensProbe", start);
 }
 
 // The forms of the peer's requests of one registry path, in order, each as
@@ -333,37 +321,20 @@ std::string CollectCountsJson()
     return counts;
 }
 
-struct CardsRect
-{
-    int left, top, right, bottom;
-};
+using CardsRect = ScreenRect;
 
 // Pixels in the rectangle (top-left origin) near the colour.
 size_t CardsCount(const std::vector<uint8_t>& rgba, unsigned width, unsigned height, const CardsRect& r, int red, int green, int blue)
 {
-    size_t n = 0;
-    for (int y = std::max(0, r.top); y < std::min<int>(height, r.bottom); ++y)
-        for (int x = std::max(0, r.left); x < std::min<int>(width, r.right); ++x)
-        {
-            const uint8_t* p = PixelAt(rgba, width, height, x, height - 1 - y);
-            if (std::abs(p[0] - red) < 30 && std::abs(p[1] - green) < 30 && std::abs(p[2] - blue) < 30)
-                ++n;
-        }
-    return n;
+    return PixelsNear(rgba, width, height, r, red, green, blue, 30);
 }
 
 // Pixels in the rectangle whose channels differ: drawn in colour, not grey.
 size_t CardsColoured(const std::vector<uint8_t>& rgba, unsigned width, unsigned height, const CardsRect& r)
 {
-    size_t n = 0;
-    for (int y = std::max(0, r.top); y < std::min<int>(height, r.bottom); ++y)
-        for (int x = std::max(0, r.left); x < std::min<int>(width, r.right); ++x)
-        {
-            const uint8_t* p = PixelAt(rgba, width, height, x, height - 1 - y);
-            if (std::abs(p[0] - p[1]) > 24 || std::abs(p[1] - p[2]) > 24 || std::abs(p[0] - p[2]) > 24)
-                ++n;
-        }
-    return n;
+    return PixelsWhere(rgba, width, height, r, [](const uint8_t* p) {
+        return std::abs(p[0] - p[1]) > 24 || std::abs(p[1] - p[2]) > 24 || std::abs(p[0] - p[2]) > 24;
+    });
 }
 
 // The peer's lineup state: three lineups over owned cards and gear of the

@@ -20,37 +20,20 @@ namespace
 {
 std::string HomeLine(const std::string& output, const std::string& start)
 {
-    const size_t at = output.find("HomeProbe " + start);
-    if (at == std::string::npos)
-        return "(no line " + start + ")";
-    const size_t end = output.find('\n', at);
-    return output.substr(at + 10, end == std::string::npos ? std::string::npos : end - at - 10);
+    return ProbeLine(output, "HomeProbe", start);
 }
 
-struct HomeRect
-{
-    int left = 0, top = 0, right = 0, bottom = 0;
-};
+using HomeRect = ScreenRect;
 
 HomeRect HomeRectOf(const std::string& output, const std::string& tab)
 {
-    HomeRect r;
-    std::sscanf(HomeLine(output, "rect " + tab + " ").c_str(), "rect %*s %d %d %d %d", &r.left, &r.top, &r.right, &r.bottom);
-    return r;
+    return ProbeRect(output, "HomeProbe", tab);
 }
 
 // Pixels inside the rectangle (top-left origin) near the colour.
 size_t HomeCount(const std::vector<uint8_t>& rgba, unsigned width, unsigned height, const HomeRect& r, int red, int green, int blue)
 {
-    size_t n = 0;
-    for (int y = std::max(0, r.top); y < std::min<int>(height, r.bottom); ++y)
-        for (int x = std::max(0, r.left); x < std::min<int>(width, r.right); ++x)
-        {
-            const uint8_t* p = PixelAt(rgba, width, height, x, height - 1 - y);
-            if (std::abs(p[0] - red) < 40 && std::abs(p[1] - green) < 40 && std::abs(p[2] - blue) < 40)
-                ++n;
-        }
-    return n;
+    return PixelsNear(rgba, width, height, r, red, green, blue, 40);
 }
 } // namespace
 

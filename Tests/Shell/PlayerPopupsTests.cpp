@@ -39,11 +39,7 @@ int PopupsRun(const std::string& bundle, const std::string& deployment, std::str
 // The probe's line that starts with `start`, without the prefix.
 std::string PopupsLine(const std::string& output, const std::string& start)
 {
-    const size_t at = output.find("PopupsProbe " + start);
-    if (at == std::string::npos)
-        return "(no line " + start + ")";
-    const size_t end = output.find('\n', at);
-    return output.substr(at + 12, end == std::string::npos ? std::string::npos : end - at - 12);
+    return ProbeLine(output, "PopupsProbe", start);
 }
 
 void ExpectLines(const std::string& output, const std::vector<std::string>& lines)

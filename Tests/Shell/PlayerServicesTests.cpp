@@ -366,17 +366,7 @@ std::string ServicesAssets()
 // Every line appears in the output, each after the one before it.
 ::testing::AssertionResult ServicesInOrder(const std::string& output, const std::vector<std::string>& lines)
 {
-    size_t last = 0;
-    for (size_t i = 0; i < lines.size(); ++i)
-    {
-        const size_t found = output.find(lines[i]);
-        if (found == std::string::npos)
-            return ::testing::AssertionFailure() << "missing: " << lines[i] << "\n" << output;
-        if (i > 0 && found <= last)
-            return ::testing::AssertionFailure() << lines[i - 1] << " before " << lines[i] << "\n" << output;
-        last = found;
-    }
-    return ::testing::AssertionSuccess();
+    return LinesInOrder(output, lines);
 }
 } // namespace
 

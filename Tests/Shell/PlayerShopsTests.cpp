@@ -23,11 +23,7 @@ namespace
 {
 std::string ShopsLine(const std::string& output, const std::string& start)
 {
-    const size_t at = output.find("ShopsProbe " + start);
-    if (at == std::string::npos)
-        return "(no line " + start + ")";
-    const size_t end = output.find('\n', at);
-    return output.substr(at + 11, end == std::string::npos ? std::string::npos : end - at - 11);
+    return ProbeLine(output, "ShopsProbe", start);
 }
 
 // How often `part` stands anywhere in a player's output.

@@ -24,25 +24,14 @@ namespace
 {
 std::string StrengthenLine(const std::string& output, const std::string& start)
 {
-    const std::string prefix = "StrengthenProbe ";
-    const size_t at = output.find(prefix + start);
-    if (at == std::string::npos)
-        return "(no line " + start + ")";
-    const size_t end = output.find('\n', at);
-    return output.substr(at + prefix.size(), end == std::string::npos ? std::string::npos : end - at - prefix.size());
+    return ProbeLine(output, "StrengthenProbe", start);
 }
 
-struct StrengthenRect
-{
-    int left = 0, top = 0, right = 0, bottom = 0;
-};
+using StrengthenRect = ScreenRect;
 
 StrengthenRect StrengthenRectOf(const std::string& output, const std::string& name)
 {
-    StrengthenRect r;
-    std::sscanf(StrengthenLine(output, "rect " + name + " ").c_str() + 6 + name.size(), "%d %d %d %d", &r.left, &r.top, &r.right,
-                &r.bottom);
-    return r;
+    return ProbeRect(output, "StrengthenProbe", name);
 }
 
 // The share of pixels in a band of the rectangle (top-left origin, x from
@@ -50,17 +39,12 @@ StrengthenRect StrengthenRectOf(const std::string& output, const std::string& na
 double StrengthenShare(const std::vector<uint8_t>& rgba, unsigned width, unsigned height, const StrengthenRect& r, double from,
                        double to, int red, int green, int blue)
 {
-    const int left = r.left + int((r.right - r.left) * from) + 2, right = r.left + int((r.right - r.left) * to) - 2;
-    size_t n = 0, all = 0;
-    for (int y = std::max(0, r.top + 2); y < std::min<int>(height, r.bottom - 2); ++y)
-        for (int x = std::max(0, left); x < std::min<int>(width, right); ++x)
-        {
-            const uint8_t* p = PixelAt(rgba, width, height, x, height - 1 - y);
-            ++all;
-            if (std::abs(p[0] - red) < 30 && std::abs(p[1] - green) < 30 && std::abs(p[2] - blue) < 30)
-                ++n;
-        }
-    return all ? double(n) / double(all) : 0.0;
+    ScreenRect band;
+    band.left = r.left + int((r.right - r.left) * from) + 2;
+    band.right = r.left + int((r.right - r.left) * to) - 2;
+    band.top = r.top + 2;
+    band.bottom = r.bottom - 2;
+    return ShareNear(rgba, width, height, band, red, green, blue, 30);
 }
 
 const char* const kStrengthenScenario = R"({"answers": {"AccountLogin": {"data": {"id": "1001"}}},

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <new>
 
 #include "Runtime/Core/Logging/LogAssert.h"
@@ -16,6 +17,12 @@
 
 namespace
 {
+// Threads attach and detach while the main thread may tear the allocators
+// down: the three never overlap, so a thread sees either the allocators
+// whole or none of them. Starting and stopping threads is rare; the
+// allocation paths take no lock.
+std::mutex s_ThreadAttachLock;
+
 // Every object starts on a cache line: the default allocators keep their
 // per-thread records on lines of their own.
 constexpr size_t kArenaAlignment = 64;
@@ -190,8 +197,8 @@ __attribute__((always_inline)) inline void* AllocatorRouter::AllocateInline(size
 
 BaseAllocator* AllocatorRouter::FindOwningAllocator(const void* block) const
 {
-    if (m_ThreadTemp && m_ThreadTemp->Contains(block))
-        return m_ThreadTemp;
+    if (TLSAllocator<StackAllocator>* temp = ThreadTemp(); temp && temp->Contains(block))
+        return temp;
     for (int i = 0; i < m_RegisteredCount; ++i)
         if (m_Registered[i]->ServesCallingThread() && m_Registered[i]->Contains(block))
             return m_Registered[i];
@@ -268,8 +275,9 @@ void* AllocatorRouter::Reallocate(void* block, size_t size, size_t alignment, Me
 
     if (label == kMemTempAlloc)
     {
-        if (void* moved = m_ThreadTemp->Reallocate(block, size, alignment))
-            return moved;
+        if (TLSAllocator<StackAllocator>* temp = ThreadTemp())
+            if (void* moved = temp->Reallocate(block, size, alignment))
+                return moved;
         label = kMemDefault;
     }
 
@@ -320,21 +328,24 @@ void AllocatorRouter::AttachThread(size_t stackSize, bool mainThread)
     }
     // Before set-up and after tear-down there is no temporary memory: such
     // threads' TempAlloc requests are served under Default.
-    if (!m_ThreadTemp || m_ThreadTemp->ServesCallingThread())
+    std::lock_guard<std::mutex> attach(s_ThreadAttachLock);
+    TLSAllocator<StackAllocator>* temp = ThreadTemp();
+    if (!temp || temp->ServesCallingThread())
         return;
     void* memory = AllocateMemory(sizeof(StackAllocator), 16, kMemManager, 0, "", 697);
     if (!memory)
         return;
     StackAllocator* stack = new (memory) StackAllocator(stackSize ? stackSize : defaultSize, "ALLOC_TEMP_THREAD");
-    m_ThreadTemp->RegisterThreadAllocator(stack);
+    temp->RegisterThreadAllocator(stack);
 }
 
 void AllocatorRouter::DetachThread(bool mainThread)
 {
+    std::lock_guard<std::mutex> detach(s_ThreadAttachLock);
     for (int i = 0; i < m_RegisteredCount; ++i)
         m_Registered[i]->ReleaseThreadAllocator();
-    if (m_ThreadTemp)
-        m_ThreadTemp->ReleaseThreadAllocator();
+    if (TLSAllocator<StackAllocator>* temp = ThreadTemp())
+        temp->ReleaseThreadAllocator();
 
     if (!mainThread || !IsActive())
         return;
@@ -342,7 +353,7 @@ void AllocatorRouter::DetachThread(bool mainThread)
     // From here on everything is served and freed by the fallback heap and
     // owner search; blocks still live in the destroyed allocators are left
     // to the process exit.
-    m_ThreadTemp = nullptr;
+    __atomic_store_n(&m_ThreadTemp, nullptr, __ATOMIC_RELEASE);
     m_Active.store(false, std::memory_order_release);
     g_AllocatorRouterActive.store(false, std::memory_order_release);
     for (int i = 0; i < m_RegisteredCount; ++i)
@@ -360,15 +371,16 @@ void AllocatorRouter::DetachThread(bool mainThread)
 
 void AllocatorRouter::EndFrame(int cleanup)
 {
-    if (m_ThreadTemp)
-        m_ThreadTemp->EndFrame(cleanup);
+    if (TLSAllocator<StackAllocator>* temp = ThreadTemp())
+        temp->EndFrame(cleanup);
     for (int i = 0; i < m_RegisteredCount; ++i)
         m_Registered[i]->EndFrame(cleanup);
 }
 
 size_t AllocatorRouter::GetTotalAllocatedMemory() const
 {
-    size_t total = m_ThreadTemp ? m_ThreadTemp->AllocatedBytes() : 0;
+    TLSAllocator<StackAllocator>* temp = ThreadTemp();
+    size_t total = temp ? temp->AllocatedBytes() : 0;
     for (int i = 0; i < m_RegisteredCount; ++i)
         total += m_Registered[i]->AllocatedBytes();
     return total;
@@ -376,7 +388,8 @@ size_t AllocatorRouter::GetTotalAllocatedMemory() const
 
 size_t AllocatorRouter::GetTotalReservedMemory() const
 {
-    size_t total = m_ThreadTemp ? m_ThreadTemp->ReservedBytes() : 0;
+    TLSAllocator<StackAllocator>* temp = ThreadTemp();
+    size_t total = temp ? temp->ReservedBytes() : 0;
     for (int i = 0; i < m_RegisteredCount; ++i)
         total += m_Registered[i]->ReservedBytes();
     return total;

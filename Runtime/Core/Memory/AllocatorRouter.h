@@ -74,7 +74,7 @@ public:
     bool LabelsSetUp() const { return m_LabelsSetUp.load(std::memory_order_acquire); }
     int GetRegisteredAllocatorCount() const { return m_RegisteredCount; }
     BaseAllocator* GetRegisteredAllocator(int index) const { return m_Registered[index]; }
-    TLSAllocator<StackAllocator>* GetThreadTempAllocator() const { return m_ThreadTemp; }
+    TLSAllocator<StackAllocator>* GetThreadTempAllocator() const { return ThreadTemp(); }
     DynamicHeapAllocator<LowLevelAllocator>* GetFallbackHeap() const { return m_Fallback; }
 
     AllocatorRouter(const AllocatorRouter&) = delete;
@@ -106,6 +106,11 @@ private:
     // other label and whenever the router is not set up.
     KorvaDefaultAllocator<LowLevelAllocator>* m_DefaultHeaps[kMemLabelCount];
 
+    // The main thread's tear-down clears the temporary allocator while other
+    // threads may still start, stop or free: each reads it once, atomically,
+    // so a check and the call after it see the same allocator (its storage
+    // outlives the tear-down).
+    TLSAllocator<StackAllocator>* ThreadTemp() const { return __atomic_load_n(&m_ThreadTemp, __ATOMIC_ACQUIRE); }
     TLSAllocator<StackAllocator>* m_ThreadTemp;
     DynamicHeapAllocator<LowLevelAllocator>* m_Fallback;
     BaseAllocator* m_Registered[kMaxRegisteredAllocators];

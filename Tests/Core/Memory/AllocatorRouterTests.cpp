@@ -369,6 +369,45 @@ void ThreadsHaveTheirOwnStacks()
     EXPECT_EQ(kThreads, detached.load());
 }
 
+// Worker threads keep starting and stopping, each taking temporary memory,
+// while the main thread tears the allocators down: every start and stop
+// sees the allocators either whole or gone, never half torn down.
+void ThreadsStartAndStopDuringTearDown()
+{
+    const int kThreads = 4;
+    std::atomic<int> running(0);
+    std::atomic<bool> stop(false);
+    std::atomic<int> rounds(0);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back(
+            [&]
+            {
+                ++running;
+                while (!stop)
+                {
+                    AttachThreadMemory(0);
+                    void* block = AllocateMemory(64, 16, kMemTempAlloc, 0, "", __LINE__);
+                    EXPECT_NE(nullptr, block);
+                    std::memset(block, 0x5a, 64);
+                    FreeMemory(block, kMemTempAlloc);
+                    DetachThreadMemory();
+                    ++rounds;
+                }
+            });
+    while (running < kThreads || rounds < 200)
+        std::this_thread::yield();
+    DetachMainThreadMemory();
+    const int atTearDown = rounds;
+    while (rounds < atTearDown + 200)
+        std::this_thread::yield();
+    stop = true;
+    for (auto& thread : threads)
+        thread.join();
+    EXPECT_FALSE(Router().IsActive());
+    EXPECT_EQ(nullptr, Router().GetThreadTempAllocator());
+}
+
 void SecondTlsAllocatorIsRefusedLoudly()
 {
     testing::internal::CaptureStdout();
@@ -457,6 +496,12 @@ TEST_F(AllocatorRouterProcess, FallbackHeapServesAfterTearDown)
 TEST_F(AllocatorRouterProcess, EveryThreadHasItsOwnTemporaryStack)
 {
     EXPECT_IN_SET_UP_PROCESS(ThreadsHaveTheirOwnStacks());
+}
+
+TEST_F(AllocatorRouterProcess, ThreadsStartAndStopWhileTheMainThreadTearsDown)
+{
+    for (int run = 0; run < 20; ++run)
+        EXPECT_IN_SET_UP_PROCESS(ThreadsStartAndStopDuringTearDown());
 }
 
 TEST_F(AllocatorRouterProcess, SecondTlsAllocatorLogsTheOneInstanceMessage)

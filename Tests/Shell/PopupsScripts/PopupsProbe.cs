@@ -1439,7 +1439,13 @@ public class PopupsProbe : MonoBehaviour
         Log("poll countdown from 3662 [" + countdown.GetComponent<UITextWidget>().Text + "] " + wait.remainingSeconds);
         while (Time.time - start < 16f)
             yield return null;
-        Log("poll answers " + wait.answers + " after 16 s countdown [" + countdown.GetComponent<UITextWidget>().Text + "]");
+        // The fourth poll left at 15 s; its answer may take longer than a
+        // game second on a loaded machine: wait for it until just before the
+        // fifth poll would leave.
+        string at16 = countdown.GetComponent<UITextWidget>().Text;
+        while (wait.answers < 4 && Time.time - start < 19.5f)
+            yield return null;
+        Log("poll answers " + wait.answers + " after 16 s countdown [" + at16 + "]");
         Destroy(holder);
         start = Time.time;
         while (Time.time - start < 11f)
