@@ -204,6 +204,9 @@ TEST(PlayerPopups, PopupsNoticesPanelsAndTimersBehaveInThePlayer)
         // Shown one after another; the caller hears once, after the last.
         "chain Coins: 1 z -500 heard 0; Coins: 2 z -500 heard 0; Coins: 3 z -500 heard 0; after 1 still queued 1",
         "chain empty queue callback 1 opened 0",
+        // A notice that closes itself waits for its 3 seconds until it is
+        // shown, then slides out and reports once.
+        "chain timed notice waiting queued 2 heard 0; shown after 1 s 1 heard 0; after 5 s 0 heard 1",
         // The mark only grows, per player; a continuation raises it.
         "mark 40+40 40=40 12=40 57+57 x9=57 other player 0 key player.p7.announced",
         "mark after notices 63 next 1",
