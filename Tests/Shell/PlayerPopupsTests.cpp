@@ -200,6 +200,9 @@ TEST(PlayerPopups, PopupsNoticesPanelsAndTimersBehaveInThePlayer)
         // Shown one after another; the caller hears once, after the last.
         "chain Coins: 1 z -500 heard 0; Coins: 2 z -500 heard 0; Coins: 3 z -500 heard 0; after 1 still queued 1",
         "chain empty queue callback 1 opened 0",
+        // A notice that closes itself waits for its 3 seconds until it is
+        // shown, then slides out and reports once.
+        "chain timed notice waiting queued 2 heard 0; shown after 1 s 1 heard 0; after 5 s 0 heard 1",
         // The mark only grows, per player; a continuation raises it.
         "mark 40+40 40=40 12=40 57+57 x9=57 other player 0 key player.p7.announced",
         "mark after notices 63 next 1",
@@ -312,7 +315,7 @@ TEST(PlayerPopups, AGuidesNoticeStepShowsItsNoticesAndMovesOnWhenTheLastCloses)
 TEST(PlayerPopups, TheStatusPollAndAClaimsNoticesAndToastReachThePlayer)
 {
     PluginsTestPeer peer("game_server", R"({"answers": {
-        "StatusWait": {"code": 0, "msg": "still waiting"},
+        "StatusWait": [{"code": 0, "msg": "still waiting"}, {"code": 1, "data": {"state": "soon"}}, {"code": 0, "msg": "still waiting"}],
         "AnswerRowsList": {"code": 1, "data": {"rows": [{"name": "Ama"}, {"name": "[ff0000]Bo"}, "Cid", {"name": "Dan"}]}},
         "GoodsQuote": {"code": 1, "data": {"goods_name": "Card pack", "price": 300}},
         "RewardClaimed": {"code": 1, "data": {}},
@@ -335,7 +338,8 @@ TEST(PlayerPopups, TheStatusPollAndAClaimsNoticesAndToastReachThePlayer)
     ASSERT_NE(std::string::npos, output.find("PopupsProbe done")) << output;
 
     // Requests at 0, 5, 10 and 15 seconds of the game's clock; the failed
-    // answers are logged and the poll goes on; none after the screen closed.
+    // answers and the one whose state is no number are logged and the poll
+    // goes on; none after the screen closed.
     size_t polls = 0;
     for (const PlatformJson& record : peer.Requests())
         if (record.TextOf("name") == "StatusWait")
@@ -344,7 +348,8 @@ TEST(PlayerPopups, TheStatusPollAndAClaimsNoticesAndToastReachThePlayer)
     EXPECT_EQ("poll countdown [--:--:--]", PopupsLine(output, "poll countdown"));
     EXPECT_EQ("poll countdown from 3662 [01:01:01] 3661", PopupsLine(output, "poll countdown from"));
     EXPECT_EQ("poll answers 4 after 16 s countdown [01:00:48]", PopupsLine(output, "poll answers"));
-    EXPECT_EQ(4u, CountConsoleLines(output, "StatusWaitScreen: the status request failed, code 0")) << output;
+    EXPECT_EQ(3u, CountConsoleLines(output, "StatusWaitScreen: the status request failed, code 0")) << output;
+    EXPECT_EQ(1u, CountConsoleLines(output, "StatusWaitScreen: the answer's state is no number; the poll goes on: soon")) << output;
 
     // The answer list shows the rows of the peer's answer (names as plain
     // text, three labels); the goods confirmation shows the screen's item,

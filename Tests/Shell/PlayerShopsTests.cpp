@@ -54,6 +54,7 @@ const char* const kShopsScenario = R"({"answers": {
                   "extra": {"banner": "sale.png"}},
     "CardShop18": {"data": {"point_balance": "500", "offers": [{"card_id": "12", "price": "120"}, {"card_id": "7", "price": "90"}]}},
     "CardShopBuy18": {"data": {"point_balance": "380"}},
+    "RecordDetail": {"code": 1, "data": {}},
     "ActionRequestPath": {"data": {}},
     "TopUpLevels": {"data": {"topup_amount": "320", "topup_threshold": [0, 100, 200, 300, 500, 800, 1200, 1600, 2000, 3000, 5000],
                              "level_no": "3", "tier_table": {"a": {"x": "1"}, "b": {}}}}},
@@ -201,7 +202,12 @@ TEST(PlayerShops, TheShopScreensListChooseAndBuyWithTheServersBalances)
     EXPECT_EQ("deselected True", ShopsLine(output, "deselected")) << output;
     // The action menu from a player list row: the request went once with the
     // row's player id, its notice showed; the details choice showed the card.
-    EXPECT_EQ("action menu 2 popups 1 menu open False 3 card Bo menu open False", ShopsLine(output, "action menu")) << output;
+    // The request choice opened the records' request dialog, which asked
+    // for the row's player record and closed with the answer.
+    EXPECT_EQ("action menu 2 popups 1 menu open False 3 card Bo menu open False "
+              "4 dialog record_id=p9,record_number=0,record_type=detail closed True menu open False",
+              ShopsLine(output, "action menu")) << output;
+    EXPECT_EQ(1u, ShopsRequests(peer, "RecordDetail")) << ReadText(peer.state + "/requests.jsonl");
     EXPECT_NE(std::string::npos, output.find("ShopNotice: request.sent")) << output;
     size_t actions = 0;
     for (const PlatformJson& r : peer.Requests())

@@ -380,7 +380,7 @@ namespace AssemblyCSharp.Tests
             try
             {
                 object[,] cases = { {0, "", ""}, {1, "", ""}, {2, "send " + ProtocolNames.Paths.ActionRequestPath + " " + ProtocolNames.Player.Id + "=p9|close", ""}, {3, "", "p9 v"},
-                                    {4, "screen " + Sh.RequestDialogPath, ""}, {5, "", ""} };
+                                    {4, "overlay " + ProtocolNames.Dialogs.RequestDialogPath, ""}, {5, "", ""} };
                 for (int i = 0; i < cases.GetLength(0); ++i)
                 {
                     RecordedEffects fx = new RecordedEffects();

@@ -1023,6 +1023,26 @@ public class PopupsProbe : MonoBehaviour
         CloseAllPopups();
         NoticeQueue.Show(c => empty = c);
         Log("chain empty queue callback " + empty + " opened " + Queue().Count);
+
+        // A notice that closes itself by time, queued behind another one:
+        // its 3 seconds run from when it is shown, and the caller hears once.
+        NoticeQueue.Push("notice.gain_Gold_1");
+        NoticeQueue.Push("notice.daily_Gold_2_Day 1");
+        int timed = 0;
+        NoticeQueue.Show(c => ++timed);
+        float start = Time.time;
+        while (Time.time - start < 4.5f)
+            yield return null;
+        string waiting = "queued " + Queue().Count + " heard " + timed;
+        Front().GetComponent<PrefabFactory>().Confirm();
+        start = Time.time;
+        while (Time.time - start < 1f)
+            yield return null;
+        string shown = "shown after 1 s " + Queue().Count + " heard " + timed;
+        while (Time.time - start < 5f)
+            yield return null;
+        Log("chain timed notice waiting " + waiting + "; " + shown + "; after 5 s " + Queue().Count + " heard " + timed);
+        CloseAllPopups();
     }
 
     void FollowUps()

@@ -584,7 +584,7 @@ public class ShopsProbe : MonoBehaviour
                                     ProtocolNames.Friends.Level + "\": \"4\"}");
         row.owner = list;
         List<string> seen = new List<string>();
-        foreach (int choice in new[] { 2, 3 })
+        foreach (int choice in new[] { 2, 3, 4 })
         {
             ClearPopups();
             row.OpenActions();
@@ -595,6 +595,16 @@ public class ShopsProbe : MonoBehaviour
             {
                 yield return StartCoroutine(Until(() => Popups() > 0 && FindObjectOfType(typeof(ActionMenu)) == null));
                 seen.Add("2 popups " + Popups());
+            }
+            else if (choice == 4)
+            {
+                // The request dialog asks for the row's player record and
+                // closes itself once the answer is in.
+                RequestDialog dialog = null;
+                yield return StartCoroutine(Until(() => (dialog = FindObjectOfType(typeof(RequestDialog)) as RequestDialog) != null));
+                string sent = dialog.sentFields;
+                yield return StartCoroutine(Until(() => FindObjectOfType(typeof(RequestDialog)) == null));
+                seen.Add("4 dialog " + sent + " closed True");
             }
             else
             {

@@ -15,6 +15,11 @@ public class PrefabFactory : PopupBase
     public GameObject content;
     public Component background;
 
+    // Placed behind another popup and not revealed yet; a close asked for
+    // meanwhile waits until the frame is shown.
+    bool waiting;
+    bool closeWhenShown;
+
     // The slide's start: one screen width, in units of a screen 640 units
     // high (integer arithmetic, as the layout is pixel-based), plus 350.
     public static int SlideStartX(int screenWidth, int screenHeight)
@@ -36,14 +41,21 @@ public class PrefabFactory : PopupBase
         slideTween.fromValue = new Vector3(x, 0f, 0f);
         slideTween.toValue = Vector3.zero;
         slideTween.Rewind();
+        waiting = !shownNow;
         if (!shownNow)
             slideTween.enabled = false;
     }
 
     public override void OnRevealed()
     {
+        waiting = false;
         slideTween.enabled = true;
         slideTween.Rewind();
+        if (closeWhenShown)
+        {
+            closeWhenShown = false;
+            CloseLater();
+        }
     }
 
     // Resources arrive within the call, so callers may message the content
@@ -94,5 +106,17 @@ public class PrefabFactory : PopupBase
     // by confirmation.
     public void OnSlidOut(Object tween) { Confirm(); }
 
-    public void CloseLater() { GameConfig.Instance.DelayFor(SlideOut, CloseDelay); }
+    // The frame stays shown for 3 seconds, then slides out. A frame still
+    // waiting behind another popup counts its 3 seconds from when it is
+    // revealed: sliding out unseen would report its close before the player
+    // saw it, and again when it came to the front.
+    public void CloseLater()
+    {
+        if (waiting)
+        {
+            closeWhenShown = true;
+            return;
+        }
+        GameConfig.Instance.DelayFor(SlideOut, CloseDelay);
+    }
 }

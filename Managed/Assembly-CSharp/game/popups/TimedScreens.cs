@@ -74,8 +74,16 @@ public class StatusWaitScreen : MonoBehaviour
             return;
         }
         JsonData data = answer.GetData();
-        JsonData state = data != null && data.HasKey(ProtocolNames.Popups.StatusMember) ? data.Find(ProtocolNames.Popups.StatusMember) : null;
-        int status = state != null ? JsonText.ToInt(state) : 0;
+        JsonData state = data != null && data.IsObject() && data.HasKey(ProtocolNames.Popups.StatusMember)
+                             ? data.Find(ProtocolNames.Popups.StatusMember) : null;
+        int status = 0;
+        // A state that is no number reports nothing: the label keeps what it
+        // showed and both loops go on, as after a failed answer.
+        if (state != null && !int.TryParse(state.ToText(), NumberStyles.Integer, CultureInfo.InvariantCulture, out status))
+        {
+            PopupLog.Warn(ProtocolNames.Popups.StatusNotNumber + state.ToText());
+            return;
+        }
         if (statusLabel != null)
             statusLabel.SetText(status.ToString(CultureInfo.InvariantCulture));
         if (status != 0)

@@ -292,9 +292,15 @@ public static class RequestChains
                     owner.ShowPlayer(playerId, second);
                     break;
                 case 4:
-                    fx.OpenScreen(Sh.RequestDialogPath, dialog => {
-                        if (dialog != null)
-                            dialog.SendMessage(Sh.SendForRecord, playerId, SendMessageOptions.DontRequireReceiver);
+                    // The records' own request dialog (an overlay that
+                    // closes itself with the answer) asks for the player's
+                    // record: number 0, no one waits for the outcome.
+                    fx.OpenOverlay(ProtocolNames.Dialogs.RequestDialogPath, dialog => {
+                        RequestDialog request = dialog != null ? dialog.GetComponent<RequestDialog>() : null;
+                        if (request != null)
+                            request.SendForRecord(null, playerId, 0);
+                        else
+                            fx.Log(Sh.RequestDialogMissing);
                     });
                     break;
             }
