@@ -379,6 +379,11 @@ public class StrengthenProbe : MonoBehaviour
         return s;
     }
 
+    static void SetGroupBonus(int percent)
+    {
+        PlayerSession.Instance().Group = new SessionExtra(JsonText.Parse(J("{'id': '7', 'bonus': '" + percent + "'}")));
+    }
+
     static void Fees()
     {
         StrengthenScreen s = NewScreen();
@@ -387,19 +392,23 @@ public class StrengthenProbe : MonoBehaviour
         Log("fee without materials " + s.CardFee());
         // Base 100 + own 20, bonus 10 %, three stars (factor 1.5), target of
         // three stars (cost factor 5): 132, 198, 990.
+        // The bonus is the session group's; the screen's own copy of the
+        // bonus answer (50 here, which would make the fee 1350) is not read.
         s.op.materialCardIds.Add("f1");
         s.op.mainCardId = "a2";
-        s.groupBonus = 10;
+        SetGroupBonus(10);
+        s.groupBonus = 50;
         Log("fee one knight at 10 % " + s.CardFee() + " gained " + s.gainedExp);
         // 115 % of 100 is 115 whole; a float product drifts to 114.99.
         s.op.materialCardIds.Clear();
         s.op.materialCardIds.Add("m1");
         foreach (int bonus in new int[] { 5, 10, 57 })
         {
-            s.groupBonus = bonus;
+            SetGroupBonus(bonus);
             Log("fee one base card at " + bonus + " % " + s.CardFee() + " gained " + s.gainedExp + " float " +
                 Math.Floor(100f * (1f + bonus / 100f)));
         }
+        SetGroupBonus(0);
         s.groupBonus = 0;
         s.op.materialCardIds.Clear();
         s.op.materialCardIds.AddRange(new string[] { "m1", "m2", "m5" });
