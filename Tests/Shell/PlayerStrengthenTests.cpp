@@ -217,6 +217,20 @@ TEST(PlayerStrengthen, TheRulesHoldAndACardIsStrengthenedWithThreeMaterialsThenT
     EXPECT_EQ("outcome a1 {\"exp\": \"300\", \"new_level\": \"2\", \"gold\": \"990\"}: refused", line("outcome a1 {\"exp\": \"300\", \"new_level\": \"2\""));
     EXPECT_EQ("outcome a1 {\"exp\": \"300\", \"new_level\": \"6\", \"gold\": \"-5\"}: refused", line("outcome a1 {\"exp\": \"300\", \"new_level\": \"6\", \"gold\": \"-5\""));
 
+    // Broken preview answers: no exception, a log line, no result screen;
+    // a good preview (which names no fee) opens the kit's result screen
+    // with its action button keyed and its notify button hidden, and the
+    // result of a strengthening there shows no action and the notify button.
+    for (const char* data : {R"({"new_level": "4"})", R"({"exp": "120"})", R"({"exp": "many", "new_level": "4"})",
+                             R"({"exp": "120", "new_level": "four"})", R"({"exp": "120", "new_level": ""})", "[1, 2]", R"("text")"})
+        EXPECT_EQ(std::string("preview ") + data + ": exception none", line(std::string("preview ") + data + ":"));
+    EXPECT_EQ("previews refused: screens added 0", line("previews refused"));
+    EXPECT_NE(std::string::npos, output.find("Strengthen: the answer is refused: no data")) << output;
+    EXPECT_NE(std::string::npos, output.find("Strengthen: the answer is refused: the experience many or the level 4 of a1 is missing or no number"))
+        << output;
+    EXPECT_EQ("preview kit screen: 50 EXP Lv 3 -> Lv 4 action True 'strengthen.go' hook Strengthen notify False", line("preview kit screen"));
+    EXPECT_EQ("result kit screen: action False notify True", line("result kit screen"));
+
     // The result screen: 3 -> 12 names both skills, 6 -> 11 only the second
     // after the separator, 3 -> 4 none; level 10 of growth 0 is full, growth
     // 1 with an extra count of 2 measures T[10]..T[11]; stage 4 is full,

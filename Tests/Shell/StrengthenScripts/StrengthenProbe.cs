@@ -134,6 +134,7 @@ public class StrengthenProbe : MonoBehaviour
         Picker();
         yield return StartCoroutine(Advance());
         Fees();
+        yield return StartCoroutine(Previews());
         yield return StartCoroutine(Results());
         Sell();
         yield return StartCoroutine(SellWarnings());
@@ -461,6 +462,65 @@ public class StrengthenProbe : MonoBehaviour
     }
 
     static void UnityEngineDestroy(GameObject o) { KorvaEngine.Object.Destroy(o); }
+
+    // Preview answers: broken ones (a member missing, no number, not an
+    // object) are refused with a log line and open nothing; a good one, which
+    // names no fee, opens the kit's result screen with its action button
+    // keyed and its notify button hidden.
+    IEnumerator Previews()
+    {
+        StrengthenScreen s = NewScreen();
+        s.op.mainCardId = "a1";
+        s.op.materialCardIds.Add("m1");
+        ScreenStack stack = ScreenStack.Instance();
+        string[] broken = { "{'new_level': '4'}", "{'exp': '120'}", "{'exp': 'many', 'new_level': '4'}", "{'exp': '120', 'new_level': 'four'}",
+                            "{'exp': '120', 'new_level': ''}", "[1, 2]", "'text'" };
+        int screens = stack.screens.Count;
+        foreach (string data in broken)
+        {
+            string error = "none";
+            Response answer = new Response();
+            answer.SetRoot(JsonText.Parse(J("{'code': 1, 'data': " + data + "}")));
+            try { s.OnCardPreview(answer); }
+            catch (Exception e) { error = e.GetType().Name; }
+            Log("preview " + J(data) + ": exception " + error);
+        }
+        for (int i = 0; i < 3; ++i)
+            yield return null;
+        Log("previews refused: screens added " + (stack.screens.Count - screens));
+        Response good = new Response();
+        good.SetRoot(JsonText.Parse(J("{'code': 1, 'data': {'exp': '120', 'new_level': '4'}}")));
+        s.OnCardPreview(good);
+        StrengthenResult r = null;
+        for (int i = 0; i < 300 && (r = Top<StrengthenResult>()) == null; ++i)
+            yield return null;
+        if (r == null)
+        {
+            Log("preview kit screen: none");
+            UnityEngineDestroy(s.gameObject);
+            yield break;
+        }
+        yield return null;
+        Transform notify = r.transform.Find(S.NotifyChild);
+        Log("preview kit screen: " + r.gainLabel.Text + " " + r.oldLevelLabel.Text + " -> " + r.newLevelLabel.Text + " action " +
+            (r.actionButton != null ? r.actionButton.activeSelf.ToString() : "-") + " '" + (r.actionLabel != null ? r.actionLabel.GetTextKey() : "-") +
+            "' hook " + (r.actionCallback != null ? r.actionCallback.Method.Name : "none") + " notify " +
+            (notify != null ? notify.gameObject.activeSelf.ToString() : "-"));
+        r.OnBackClick();
+        yield return StartCoroutine(Until(() => Top<StrengthenResult>() == null));
+        // The result form of a strengthening on the kit's screen: no action
+        // button, the notify button shown.
+        stack.OpenWithCallback(S.ResultScreen, screen => StrengthenResultForm.For(true, false).Fill(screen,
+            new StrengthenScreen.Outcome { id = "a1", oldLevel = 3, oldExp = 70, newLevel = 4, newExp = 120 }, s));
+        yield return StartCoroutine(Until(() => (r = Top<StrengthenResult>()) != null));
+        yield return null;
+        notify = r.transform.Find(S.NotifyChild);
+        Log("result kit screen: action " + (r.actionButton != null ? r.actionButton.activeSelf.ToString() : "-") + " notify " +
+            (notify != null ? notify.gameObject.activeSelf.ToString() : "-"));
+        r.OnBackClick();
+        yield return StartCoroutine(Until(() => Top<StrengthenResult>() == null));
+        UnityEngineDestroy(s.gameObject);
+    }
 
     // --- the result screen -------------------------------------------------
 

@@ -570,9 +570,10 @@ public class StrengthenScreen : MonoBehaviour
     }
 
     // The result an answer names, checked against the session: the target
-    // must still be owned, and the level, experience and charged fee must be
-    // numbers in range (a level beyond the target's cap or below its old
-    // level, or a negative amount, is refused).
+    // must still be owned, and the level, experience and (for a
+    // strengthening) the charged fee must be numbers in range (a level
+    // beyond the target's cap or below its old level, or a negative amount,
+    // is refused).
     public class Outcome
     {
         public string id;
@@ -613,7 +614,8 @@ public class StrengthenScreen : MonoBehaviour
         if (!form.TryValues(data, out newExp, out newLevel))
             return Refuse("the experience " + PieceRead.Text(data, S.ExpMember) + " or the level " + PieceRead.Text(data, levelMember) + " of " + id +
                           " is missing or no number");
-        int fee = PieceRead.ParseOr(PieceRead.Text(data, ProtocolNames.Player.Currency), int.MinValue);
+        // Only a strengthening charges: a preview answer need not name a fee.
+        int fee = form.IsPreview ? 0 : PieceRead.ParseOr(PieceRead.Text(data, ProtocolNames.Player.Currency), int.MinValue);
         if (newLevel < oldLevel || newLevel > cap)
             return Refuse("the new level " + PieceRead.Text(data, levelMember) + " of " + id + " lies outside " + oldLevel + ".." + cap);
         if (newExp < 0)
