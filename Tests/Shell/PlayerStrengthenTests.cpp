@@ -64,6 +64,7 @@ double StrengthenShare(const std::vector<uint8_t>& rgba, unsigned width, unsigne
 }
 
 const char* const kStrengthenScenario = R"({"answers": {"AccountLogin": {"data": {"id": "1001"}}},
+  "lineups": {"owned_cards": [], "owned_items": [], "lineups": [{"lineup_key": "7", "card_ids": [], "gear_ids": []}], "default_lineup": "~"},
   "inventory": {"gold": 1000, "fee_per_exp": 2,
     "cards": [{"card_id": "t1", "template_id": "2", "level": 3, "exp": 70},
               {"card_id": "m1", "template_id": "1", "level": 1, "exp": 0},
@@ -290,6 +291,8 @@ TEST(PlayerStrengthen, TheRulesHoldAndACardIsStrengthenedWithThreeMaterialsThenT
     EXPECT_EQ("sell precious item g3+g1: True", line("sell precious item g3+g1"));
     EXPECT_EQ("sell total 1500 remove f1 1200 again 1200 cards m1,m5 join m1,m5 | g3,g1", line("sell total"));
     EXPECT_EQ("sell cancel: requests 0 gold 0 chosen 2", line("sell cancel"));
+    EXPECT_EQ("sell before the lineups: requests 0 popups 0", line("sell before the lineups"));
+    EXPECT_NE(std::string::npos, output.find("Sell: the lineups have not arrived; the tap sends nothing")) << output;
     EXPECT_EQ("sell warning m3+lk+g1: typed code requests 0", line("sell warning m3+lk+g1"));
     EXPECT_EQ("sell warning m3+g1: question sell.precious requests 0", line("sell warning m3+g1"));
     EXPECT_EQ("sell warning m1+g1: question sell.precious requests 0", line("sell warning m1+g1"));
@@ -356,8 +359,14 @@ TEST(PlayerStrengthen, TheRulesHoldAndACardIsStrengthenedWithThreeMaterialsThenT
     EXPECT_EQ("result 305 EXP | Lv 3 -> Lv 8 | skill 'Flare' | 15/90 fill 0.17", line("result 305"));
     EXPECT_EQ("session t1 level 8 exp 375 gold 390 materials left 0", line("session t1"));
     // Two cards sold: the balance is the peer's 390 + 80 + 80.
+    // The sell screen stays covered until the lineup answer, and marks the
+    // owned pieces as changed when it opens and when it closes.
+    EXPECT_EQ("sell screen waited: covered at open True ready False then True flag 1", line("sell screen waited"));
     EXPECT_EQ("sell tiles 2 total 160 gold 390", line("sell tiles"));
     EXPECT_EQ("sold: gold 550 label 550 total 0 chosen 0 s1 owned False", line("sold:"));
+    // The second tap while the sale is on its way sent nothing.
+    EXPECT_NE(std::string::npos, output.find("Sell: a sell request is on its way; the tap sends nothing")) << output;
+    EXPECT_EQ("sell screen closed: flag 1", line("sell screen closed"));
     // The kit's evolve screen, opened by the card menu's gated link: both
     // tabs hidden and off before a main card; the evolve tab refused
     // without one; the kit's advance picker lists the one card at the cap

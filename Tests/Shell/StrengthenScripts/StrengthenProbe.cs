@@ -713,6 +713,15 @@ public class StrengthenProbe : MonoBehaviour
         GameObject o = new GameObject("sell warnings");
         SellScreen s = o.AddComponent<SellScreen>();
         s.enabled = false;
+        // Before the lineup answer a tap sells nothing and opens nothing (f1
+        // is no card of the peer's, so a wrong sale changes nothing there).
+        s.selection.materialCardIds.Add("f1");
+        int early = HttpRequester.Instance().requestCounter;
+        int earlyPopups = ScreenStack.Instance().popupQueue.Count;
+        s.OnSellClick();
+        Log("sell before the lineups: requests " + (HttpRequester.Instance().requestCounter - early) + " popups " +
+            (ScreenStack.Instance().popupQueue.Count - earlyPopups));
+        s.lineupsReady = true;
         PlayerSession.Instance().cards.cardIndex["lk"] = new CardData(JsonText.Parse(J("{'card_id': 'lk', 'template_id': '1', 'level': 1, 'opt_a': 1}")));
         ScreenStack stack = ScreenStack.Instance();
         string[][] cases = { new string[] { "m3", "lk" }, new string[] { "m3" }, new string[] { "m1" } };
@@ -1189,20 +1198,34 @@ public class StrengthenProbe : MonoBehaviour
         yield return null;
 
         // Selling two cards: their sale values come back as the peer's balance.
+        session.strengthenFlag = 0;
         menu.OnFirstLinkClick();
         SellScreen sell = null;
         yield return StartCoroutine(Until(() => (sell = Top<SellScreen>()) != null));
+        // The waiting blocker covers the sell screen until the lineup answer.
+        bool sellCovered = stack.IsTransitionRunning();
+        bool readyAtOpen = sell.lineupsReady;
+        yield return StartCoroutine(Until(() => !stack.IsTransitionRunning()));
+        Log("sell screen waited: covered at open " + sellCovered + " ready " + readyAtOpen + " then " + sell.lineupsReady + " flag " +
+            session.strengthenFlag);
         sell.OnAddCardsClick();
         yield return StartCoroutine(PickInPicker(1, new string[] { "s1", "s2" }));
         yield return StartCoroutine(Until(() => Top<SellScreen>() == sell));
         yield return null;
         Log("sell tiles " + sell.cardTileGrid.transform.childCount + " total " + sell.totalLabel.Text + " gold " + sell.goldLabel.Text);
         int before = session.GetPlayer().GetCurrency();
+        // A second tap before the answer sends nothing (the peer records one
+        // sale).
+        sell.OnSellClick();
         sell.OnSellClick();
         yield return StartCoroutine(Until(() => session.GetPlayer().GetCurrency() != before));
         yield return null;
         Log("sold: gold " + session.GetPlayer().GetCurrency() + " label " + sell.goldLabel.Text + " total " + sell.totalLabel.Text +
             " chosen " + sell.selection.materialCardIds.Count + " s1 owned " + (session.cards.GetCard("s1") != null));
+        session.strengthenFlag = 0;
+        sell.OnBackClick();
+        Log("sell screen closed: flag " + session.strengthenFlag);
+        yield return null;
         KorvaEngine.Object.Destroy(menuObject);
     }
 }
