@@ -403,18 +403,21 @@ TEST(PlayerStrengthen, TheRulesHoldAndACardIsStrengthenedWithThreeMaterialsThenT
     EXPECT_NE(std::string::npos, ReadText(peer.state + "/requests.jsonl").find("[\"card_ids\", \"s1,s2\"], [\"equip_ids\", \"\"]"));
 
     // The drawn bars: the strengthen screen's quarter-filled bar (orange on
-    // its left quarter, the dark track on its right half), the result
-    // screen's bar at 0.17 on its backdrop.
+    // its left quarter, the dark track and no orange on the rest), the
+    // result screen's bar at 0.17 (orange, then its own dark track, which the
+    // backdrop's colour does not pass for) on its backdrop.
     std::vector<uint8_t> rgba;
     unsigned width = 0, height = 0;
     ASSERT_TRUE(ReadPng(bundle + "/home/Documents/strengthen.png", rgba, width, height));
     const StrengthenRect bar = StrengthenRectOf(output, "bar");
     EXPECT_GT(StrengthenShare(rgba, width, height, bar, 0.0, 0.24, 240, 150, 20), 0.8) << line("rect bar");
     EXPECT_LT(StrengthenShare(rgba, width, height, bar, 0.3, 1.0, 240, 150, 20), 0.05) << line("rect bar");
+    EXPECT_GT(StrengthenShare(rgba, width, height, bar, 0.3, 1.0, 15, 15, 34), 0.8) << "the track: " << line("rect bar");
     ASSERT_TRUE(ReadPng(bundle + "/home/Documents/result.png", rgba, width, height));
     const StrengthenRect resultBar = StrengthenRectOf(output, "result bar");
     EXPECT_GT(StrengthenShare(rgba, width, height, resultBar, 0.0, 0.15, 240, 150, 20), 0.8) << line("rect result bar");
     EXPECT_LT(StrengthenShare(rgba, width, height, resultBar, 0.25, 1.0, 240, 150, 20), 0.05) << line("rect result bar");
+    EXPECT_GT(StrengthenShare(rgba, width, height, resultBar, 0.25, 1.0, 34, 11, 15), 0.8) << "the track: " << line("rect result bar");
     EXPECT_GT(StrengthenShare(rgba, width, height, StrengthenRect{10, 10, 100, 100}, 0.0, 1.0, 90, 30, 40), 0.9) << "the result backdrop";
 
     // The evolve screen as drawn: the strengthen tab's off picture, the
