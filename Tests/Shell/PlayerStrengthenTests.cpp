@@ -63,8 +63,11 @@ double StrengthenShare(const std::vector<uint8_t>& rgba, unsigned width, unsigne
     return all ? double(n) / double(all) : 0.0;
 }
 
-const char* const kStrengthenScenario = R"({"answers": {"AccountLogin": {"data": {"id": "1001"}}},
-  "lineups": {"owned_cards": [], "owned_items": [], "lineups": [{"lineup_key": "7", "card_ids": [], "gear_ids": []}], "default_lineup": "~"},
+// The lineup answer (only the sell screen asks for it here) comes half a
+// second late, so the probe sees the screen wait for it.
+const char* const kStrengthenScenario = R"({"answers": {"AccountLogin": {"data": {"id": "1001"}},
+    "Lineups": {"fault": "delay", "seconds": 0.5,
+                "data": {"owned_cards": [], "owned_items": [], "lineups": [{"lineup_key": "7", "card_ids": [], "gear_ids": []}], "default_lineup": "~"}}},
   "inventory": {"gold": 1000, "fee_per_exp": 2,
     "cards": [{"card_id": "t1", "template_id": "2", "level": 3, "exp": 70},
               {"card_id": "m1", "template_id": "1", "level": 1, "exp": 0},
