@@ -352,6 +352,9 @@ TEST(PlayerStrengthen, TheRulesHoldAndACardIsStrengthenedWithThreeMaterialsThenT
     EXPECT_EQ("picker 0 chose t1 at frame " + std::to_string(taps[1].first + 2), line("picker 0 chose"));
     EXPECT_EQ("picker 0 closed with t1 frame " + std::to_string(taps[2].first + 2), line("picker 0 closed"));
     EXPECT_EQ("target t1 level Lv 3 exp 10/40 fill 0.25 info True", line("target t1").substr(0, 50));
+    // The target's view from the kit stands in the target slot, and the
+    // result screen shows one copy of the strengthened card.
+    EXPECT_EQ("target view target_t1 of t1 under the slot True", line("target view"));
     EXPECT_EQ("picker 1 lists m3,m2,m1 at 320,480=view0 456,480=view1 592,480=view2 back Back", line("picker 1 lists").substr(0, 78));
     EXPECT_EQ("picker 1 closed with m3,m2,m1 frame " + std::to_string(taps[7].first + 2), line("picker 1 closed"));
     EXPECT_EQ("materials m3|m2|m1 fee 1520 precious m3", line("materials ").substr(0, 39));
@@ -361,6 +364,7 @@ TEST(PlayerStrengthen, TheRulesHoldAndACardIsStrengthenedWithThreeMaterialsThenT
     // The peer's answer: 305 gained, level 8 (360 of 450), 610 charged.
     EXPECT_EQ("result 305 EXP | Lv 3 -> Lv 8 | skill 'Flare' | 15/90 fill 0.17", line("result 305"));
     EXPECT_EQ("session t1 level 8 exp 375 gold 390 materials left 0", line("session t1"));
+    EXPECT_EQ("result copy 1 result_card_t1 of t1", line("result copy"));
     // Two cards sold: the balance is the peer's 390 + 80 + 80.
     // The sell screen stays covered until the lineup answer, and marks the
     // owned pieces as changed when it opens and when it closes.

@@ -1145,6 +1145,9 @@ public class StrengthenProbe : MonoBehaviour
         yield return null;
         Log("target " + screen.op.mainCardId + " level " + screen.levelLabel.Text + " exp " + screen.expLabel.Text + " fill " +
             F(screen.expBar.GetFillRatio()) + " info " + screen.infoPanel.activeSelf + " frame " + Time.frameCount);
+        CardView targetView = screen.targetCardView != null ? screen.targetCardView.GetComponentInChildren<CardView>() : null;
+        Log("target view " + (screen.targetCardView != null ? screen.targetCardView.name : "none") + " of " +
+            (targetView != null ? targetView.cardId : "none") + " under the slot " + (screen.targetSlot.childCount == 1));
         screen.op.cardStarFilter = StarFilter.One;
         yield return StartCoroutine(TappedPicker(1));
         yield return StartCoroutine(Until(() => Top<StrengthenScreen>() == screen));
@@ -1186,6 +1189,8 @@ public class StrengthenProbe : MonoBehaviour
         CardData t1 = session.cards.GetCard("t1");
         Log("session t1 level " + t1.GetLevel() + " exp " + OwnedItems.Exp(t1) + " gold " + session.GetPlayer().GetCurrency() + " materials left " +
             screen.op.materialCardIds.Count);
+        CardView copy = result.itemParent.GetComponentInChildren<CardView>();
+        Log("result copy " + result.itemParent.childCount + " " + (copy != null ? copy.gameObject.name + " of " + copy.cardId : "none"));
         Log("rect result bar " + ScreenRect(result.experienceBar, 400, 24));
         Application.CaptureScreenshot("result.png");
         yield return null;
