@@ -395,6 +395,11 @@ TEST(PlayerStrengthen, TheRulesHoldAndACardIsStrengthenedWithThreeMaterialsThenT
     EXPECT_EQ("evolve operation: gold 550 -> 500 stones 2", line("evolve operation"));
     EXPECT_EQ("evolve result: panel True playing True work hidden True", line("evolve result:"));
 
+    // The pickers keep the waiting blocker until their collection's answer.
+    EXPECT_NE(std::string::npos, line("picker waited").find("picker waited: covered at open True listed ")) << line("picker waited");
+    EXPECT_NE(std::string::npos, line("picker waited").find(" covered then False")) << line("picker waited");
+    EXPECT_EQ("advance picker waited: covered at open True covered then False", line("advance picker waited"));
+
     // The peer's record: all three materials of the strengthen request, and
     // the two sold cards in the sell form.
     const std::string inventory = ReadText(peer.state + "/inventory.json");

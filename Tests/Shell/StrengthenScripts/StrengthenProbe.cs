@@ -143,6 +143,7 @@ public class StrengthenProbe : MonoBehaviour
         yield return StartCoroutine(EvolveUnits());
         yield return StartCoroutine(Flow());
         yield return StartCoroutine(EvolveFlow());
+        yield return StartCoroutine(PickersWait());
         Log("done");
         Application.Quit();
     }
@@ -1023,6 +1024,42 @@ public class StrengthenProbe : MonoBehaviour
             worksHidden &= !w.activeSelf;
         Log("evolve result: panel " + e.resultPanel.gameObject.activeSelf + " playing " + e.resultPanel.playing + " work hidden " + worksHidden);
         e.Close();
+    }
+
+    // Both pickers opened by the stack keep its waiting blocker until their
+    // collection's answer: it is up in the open callback (which the stack
+    // runs right after the open message) and down once the list is built.
+    IEnumerator PickersWait()
+    {
+        ScreenStack stack = ScreenStack.Instance();
+        yield return StartCoroutine(Until(() => !stack.IsTransitionRunning()));
+        bool covered = false;
+        CardEquipmentPicker picker = null;
+        stack.OpenWithCallback(S.PickerScreen, screen => {
+            covered = stack.IsTransitionRunning();
+            picker = screen != null ? screen.GetComponent<CardEquipmentPicker>() : null;
+            if (picker != null)
+                picker.Show(new StrengthenOpData(), 1, null, 2);
+        });
+        yield return StartCoroutine(Until(() => picker != null && picker.cardList.count > 0));
+        Log("picker waited: covered at open " + covered + " listed " + (picker != null ? picker.cardList.count : -1) + " covered then " +
+            stack.IsTransitionRunning());
+        if (picker != null)
+            picker.OnBackClick();
+        yield return StartCoroutine(Until(() => Top<CardEquipmentPicker>() == null && !stack.IsTransitionRunning()));
+        covered = false;
+        AdvancePicker advance = null;
+        stack.OpenWithCallback(S.AdvancePickerScreen, screen => {
+            covered = stack.IsTransitionRunning();
+            advance = screen != null ? screen.GetComponent<AdvancePicker>() : null;
+            if (advance != null)
+                advance.Show(new StrengthenOpData(), 0, null);
+        });
+        yield return StartCoroutine(Until(() => advance != null && !stack.IsTransitionRunning()));
+        Log("advance picker waited: covered at open " + covered + " covered then " + stack.IsTransitionRunning());
+        if (advance != null)
+            advance.OnConfirmClick();
+        yield return null;
     }
 
     // --- the whole road at the peer ----------------------------------------
