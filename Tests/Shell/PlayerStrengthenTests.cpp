@@ -358,6 +358,8 @@ TEST(PlayerStrengthen, TheRulesHoldAndACardIsStrengthenedWithThreeMaterialsThenT
     EXPECT_EQ("picker 1 lists m3,m2,m1 at 320,480=view0 456,480=view1 592,480=view2 back Back", line("picker 1 lists").substr(0, 78));
     EXPECT_EQ("picker 1 closed with m3,m2,m1 frame " + std::to_string(taps[7].first + 2), line("picker 1 closed"));
     EXPECT_EQ("materials m3|m2|m1 fee 1520 precious m3", line("materials ").substr(0, 39));
+    // The kit's material list shows one picked tile per material.
+    EXPECT_EQ("material tiles m3=Base,m2=Base,m1=Base", line("material tiles"));
     EXPECT_EQ("ready before the strengthen tap True", line("ready before the strengthen tap").substr(0, 36)) << output;
     EXPECT_EQ("confirmation strengthen.card_confirm", line("confirmation ").substr(0, 36)) << output;
     EXPECT_NE(std::string::npos, line("confirmation ").find("before the tap True")) << output;

@@ -1191,6 +1191,10 @@ public class StrengthenProbe : MonoBehaviour
         yield return null;
         Log("materials " + screen.JoinCardMaterials() + " fee " + screen.feeLabel.Text + " precious " + (screen.FirstPreciousCard() ?? "none") +
             " frame " + Time.frameCount);
+        string tiles = "";
+        foreach (PickedTile tile in screen.materialList.grid.GetComponentsInChildren<PickedTile>())
+            tiles += (tiles.Length > 0 ? "," : "") + tile.itemId + "=" + tile.nameLabel.Text;
+        Log("material tiles " + tiles);
         Log("rect bar " + ScreenRect(screen.expBar, 400, 24));
         Component go = screen.transform.Find("Go");
         Log("rect go " + ScreenRect(go, 240, 80) + " hit " + Hit(320f, 780f));
