@@ -1192,7 +1192,8 @@ public class StrengthenProbe : MonoBehaviour
         Log("materials " + screen.JoinCardMaterials() + " fee " + screen.feeLabel.Text + " precious " + (screen.FirstPreciousCard() ?? "none") +
             " frame " + Time.frameCount);
         string tiles = "";
-        foreach (PickedTile tile in screen.materialList.grid.GetComponentsInChildren<PickedTile>())
+        PickedTile[] shownTiles = screen.materialList != null ? screen.materialList.grid.GetComponentsInChildren<PickedTile>() : new PickedTile[0];
+        foreach (PickedTile tile in shownTiles)
             tiles += (tiles.Length > 0 ? "," : "") + tile.itemId + "=" + tile.nameLabel.Text;
         Log("material tiles " + tiles);
         Log("rect bar " + ScreenRect(screen.expBar, 400, 24));
