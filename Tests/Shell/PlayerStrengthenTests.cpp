@@ -371,6 +371,9 @@ TEST(PlayerStrengthen, TheRulesHoldAndACardIsStrengthenedWithThreeMaterialsThenT
     // The sell screen stays covered until the lineup answer, and marks the
     // owned pieces as changed when it opens and when it closes.
     EXPECT_EQ("sell screen waited: covered at open True ready False then True flag 1", line("sell screen waited"));
+    // The kit's sell screen has its add, sell and back buttons; the add
+    // button opened the picker and the back button left the screen.
+    EXPECT_EQ("sell buttons AddCards:OnAddCardsClick AddGear:OnAddEquipmentClick SellButton:OnSellClick Back:OnBackClick", line("sell buttons"));
     EXPECT_EQ("sell tiles 2 total 160 gold 390", line("sell tiles"));
     EXPECT_EQ("sold: gold 550 label 550 total 0 chosen 0 s1 owned False", line("sold:"));
     // The second tap while the sale is on its way sent nothing.

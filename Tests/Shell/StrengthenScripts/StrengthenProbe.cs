@@ -1080,6 +1080,28 @@ public class StrengthenProbe : MonoBehaviour
         return P(a.x) + " " + P(Screen.height - a.y) + " " + P(b.x) + " " + P(Screen.height - b.y);
     }
 
+    static UITriggerMessage TriggerOf(float x, float y)
+    {
+        RaycastHit hit;
+        return UICamera.CastPointerRay(new Vector3(x, Screen.height - y, 0f), out hit) ? hit.collider.GetComponent<UITriggerMessage>() : null;
+    }
+
+    static string TriggerAt(float x, float y)
+    {
+        UITriggerMessage t = TriggerOf(x, y);
+        return t != null ? t.gameObject.name + ":" + t.messageName : "nothing";
+    }
+
+    // What a tap on the point sends, without waiting for a scripted frame.
+    static void PressAt(float x, float y)
+    {
+        UITriggerMessage t = TriggerOf(x, y);
+        if (t != null)
+            t.Send();
+        else
+            Log("nothing to press at " + x + "," + y);
+    }
+
     static string Hit(float x, float y)
     {
         RaycastHit hit;
@@ -1255,7 +1277,12 @@ public class StrengthenProbe : MonoBehaviour
         yield return StartCoroutine(Until(() => !stack.IsTransitionRunning()));
         Log("sell screen waited: covered at open " + sellCovered + " ready " + readyAtOpen + " then " + sell.lineupsReady + " flag " +
             session.strengthenFlag);
-        sell.OnAddCardsClick();
+        // The screen's own buttons, found where a tap would land: the add
+        // buttons, the sell button and back.
+        yield return null;
+        yield return null;
+        Log("sell buttons " + TriggerAt(120f, 790f) + " " + TriggerAt(520f, 790f) + " " + TriggerAt(320f, 860f) + " " + TriggerAt(550f, 860f));
+        PressAt(120f, 790f);
         yield return StartCoroutine(PickInPicker(1, new string[] { "s1", "s2" }));
         yield return StartCoroutine(Until(() => Top<SellScreen>() == sell));
         yield return null;
@@ -1270,7 +1297,7 @@ public class StrengthenProbe : MonoBehaviour
         Log("sold: gold " + session.GetPlayer().GetCurrency() + " label " + sell.goldLabel.Text + " total " + sell.totalLabel.Text +
             " chosen " + sell.selection.materialCardIds.Count + " s1 owned " + (session.cards.GetCard("s1") != null));
         session.strengthenFlag = 0;
-        sell.OnBackClick();
+        PressAt(550f, 860f);
         Log("sell screen closed: flag " + session.strengthenFlag);
         yield return null;
         KorvaEngine.Object.Destroy(menuObject);
