@@ -360,6 +360,10 @@ TEST(PlayerStrengthen, TheRulesHoldAndACardIsStrengthenedWithThreeMaterialsThenT
     EXPECT_EQ("materials m3|m2|m1 fee 1520 precious m3", line("materials ").substr(0, 39));
     // The kit's material list shows one picked tile per material.
     EXPECT_EQ("material tiles m3=Base,m2=Base,m1=Base", line("material tiles"));
+    // The kit's strengthen screen has its target, materials, strengthen,
+    // preview and back buttons (back closed it).
+    EXPECT_EQ("strengthen buttons PickTarget:ChooseTarget PickMaterials:ChooseMaterials Go:Strengthen PreviewButton:Preview Back:Close",
+              line("strengthen buttons"));
     EXPECT_EQ("ready before the strengthen tap True", line("ready before the strengthen tap").substr(0, 36)) << output;
     EXPECT_EQ("confirmation strengthen.card_confirm", line("confirmation ").substr(0, 36)) << output;
     EXPECT_NE(std::string::npos, line("confirmation ").find("before the tap True")) << output;

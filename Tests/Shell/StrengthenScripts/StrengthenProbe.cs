@@ -1221,6 +1221,8 @@ public class StrengthenProbe : MonoBehaviour
         Log("rect bar " + ScreenRect(screen.expBar, 400, 24));
         Component go = screen.transform.Find("Go");
         Log("rect go " + ScreenRect(go, 240, 80) + " hit " + Hit(320f, 780f));
+        Log("strengthen buttons " + TriggerAt(160f, 680f) + " " + TriggerAt(480f, 680f) + " " + TriggerAt(320f, 780f) + " " + TriggerAt(120f, 880f) + " " +
+            TriggerAt(520f, 880f));
         Application.CaptureScreenshot("strengthen.png");
         yield return null;
         Log("ready before the strengthen tap " + (Time.frameCount < strengthenTapFrame) + " frame " + Time.frameCount);
@@ -1262,7 +1264,9 @@ public class StrengthenProbe : MonoBehaviour
         result.OnCloseClick();
         yield return StartCoroutine(Until(() => Top<StrengthenScreen>() == screen));
         session.strengthenFlag = 0;
-        screen.Close();
+        yield return null;
+        yield return null;
+        PressAt(520f, 880f);
         Log("strengthen screen closed: flag " + session.strengthenFlag);
         yield return null;
 
@@ -1290,8 +1294,8 @@ public class StrengthenProbe : MonoBehaviour
         int before = session.GetPlayer().GetCurrency();
         // A second tap before the answer sends nothing (the peer records one
         // sale).
-        sell.OnSellClick();
-        sell.OnSellClick();
+        PressAt(320f, 860f);
+        PressAt(320f, 860f);
         yield return StartCoroutine(Until(() => session.GetPlayer().GetCurrency() != before));
         yield return null;
         Log("sold: gold " + session.GetPlayer().GetCurrency() + " label " + sell.goldLabel.Text + " total " + sell.totalLabel.Text +
