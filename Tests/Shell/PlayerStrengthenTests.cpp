@@ -47,7 +47,11 @@ double StrengthenShare(const std::vector<uint8_t>& rgba, unsigned width, unsigne
     return ShareNear(rgba, width, height, band, red, green, blue, 30);
 }
 
-const char* const kStrengthenScenario = R"({"answers": {"AccountLogin": {"data": {"id": "1001"}}},
+// The lineup answer (only the sell screen asks for it here) comes half a
+// second late, so the probe sees the screen wait for it.
+const char* const kStrengthenScenario = R"({"answers": {"AccountLogin": {"data": {"id": "1001"}},
+    "Lineups": {"fault": "delay", "seconds": 0.5,
+                "data": {"owned_cards": [], "owned_items": [], "lineups": [{"lineup_key": "7", "card_ids": [], "gear_ids": []}], "default_lineup": "~"}}},
   "inventory": {"gold": 1000, "fee_per_exp": 2,
     "cards": [{"card_id": "t1", "template_id": "2", "level": 3, "exp": 70},
               {"card_id": "m1", "template_id": "1", "level": 1, "exp": 0},
@@ -201,6 +205,20 @@ TEST(PlayerStrengthen, TheRulesHoldAndACardIsStrengthenedWithThreeMaterialsThenT
     EXPECT_EQ("outcome a1 {\"exp\": \"300\", \"new_level\": \"2\", \"gold\": \"990\"}: refused", line("outcome a1 {\"exp\": \"300\", \"new_level\": \"2\""));
     EXPECT_EQ("outcome a1 {\"exp\": \"300\", \"new_level\": \"6\", \"gold\": \"-5\"}: refused", line("outcome a1 {\"exp\": \"300\", \"new_level\": \"6\", \"gold\": \"-5\""));
 
+    // Broken preview answers: no exception, a log line, no result screen;
+    // a good preview (which names no fee) opens the kit's result screen
+    // with its action button keyed and its notify button hidden, and the
+    // result of a strengthening there shows no action and the notify button.
+    for (const char* data : {R"({"new_level": "4"})", R"({"exp": "120"})", R"({"exp": "many", "new_level": "4"})",
+                             R"({"exp": "120", "new_level": "four"})", R"({"exp": "120", "new_level": ""})", "[1, 2]", R"("text")"})
+        EXPECT_EQ(std::string("preview ") + data + ": exception none", line(std::string("preview ") + data + ":"));
+    EXPECT_EQ("previews refused: screens added 0", line("previews refused"));
+    EXPECT_NE(std::string::npos, output.find("Strengthen: the answer is refused: no data")) << output;
+    EXPECT_NE(std::string::npos, output.find("Strengthen: the answer is refused: the experience many or the level 4 of a1 is missing or no number"))
+        << output;
+    EXPECT_EQ("preview kit screen: 50 EXP Lv 3 -> Lv 4 action True 'strengthen.go' hook Strengthen notify False", line("preview kit screen"));
+    EXPECT_EQ("result kit screen: action False notify True", line("result kit screen"));
+
     // The result screen: 3 -> 12 names both skills, 6 -> 11 only the second
     // after the separator, 3 -> 4 none; level 10 of growth 0 is full, growth
     // 1 with an extra count of 2 measures T[10]..T[11]; stage 4 is full,
@@ -260,6 +278,8 @@ TEST(PlayerStrengthen, TheRulesHoldAndACardIsStrengthenedWithThreeMaterialsThenT
     EXPECT_EQ("sell precious item g3+g1: True", line("sell precious item g3+g1"));
     EXPECT_EQ("sell total 1500 remove f1 1200 again 1200 cards m1,m5 join m1,m5 | g3,g1", line("sell total"));
     EXPECT_EQ("sell cancel: requests 0 gold 0 chosen 2", line("sell cancel"));
+    EXPECT_EQ("sell before the lineups: requests 0 popups 0", line("sell before the lineups"));
+    EXPECT_NE(std::string::npos, output.find("Sell: the lineups have not arrived; the tap sends nothing")) << output;
     EXPECT_EQ("sell warning m3+lk+g1: typed code requests 0", line("sell warning m3+lk+g1"));
     EXPECT_EQ("sell warning m3+g1: question sell.precious requests 0", line("sell warning m3+g1"));
     EXPECT_EQ("sell warning m1+g1: question sell.precious requests 0", line("sell warning m1+g1"));
@@ -316,18 +336,37 @@ TEST(PlayerStrengthen, TheRulesHoldAndACardIsStrengthenedWithThreeMaterialsThenT
     EXPECT_EQ("picker 0 chose t1 at frame " + std::to_string(taps[1].first + 2), line("picker 0 chose"));
     EXPECT_EQ("picker 0 closed with t1 frame " + std::to_string(taps[2].first + 2), line("picker 0 closed"));
     EXPECT_EQ("target t1 level Lv 3 exp 10/40 fill 0.25 info True", line("target t1").substr(0, 50));
+    // The target's view from the kit stands in the target slot, and the
+    // result screen shows one copy of the strengthened card.
+    EXPECT_EQ("target view target_t1 of t1 under the slot True", line("target view"));
     EXPECT_EQ("picker 1 lists m3,m2,m1 at 320,480=view0 456,480=view1 592,480=view2 back Back", line("picker 1 lists").substr(0, 78));
     EXPECT_EQ("picker 1 closed with m3,m2,m1 frame " + std::to_string(taps[7].first + 2), line("picker 1 closed"));
     EXPECT_EQ("materials m3|m2|m1 fee 1520 precious m3", line("materials ").substr(0, 39));
+    // The kit's material list shows one picked tile per material.
+    EXPECT_EQ("material tiles m3=Base,m2=Base,m1=Base", line("material tiles"));
+    // The kit's strengthen screen has its target, materials, strengthen,
+    // preview and back buttons (back closed it).
+    EXPECT_EQ("strengthen buttons PickTarget:ChooseTarget PickMaterials:ChooseMaterials Go:Strengthen PreviewButton:Preview Back:Close",
+              line("strengthen buttons"));
     EXPECT_EQ("ready before the strengthen tap True", line("ready before the strengthen tap").substr(0, 36)) << output;
     EXPECT_EQ("confirmation strengthen.card_confirm", line("confirmation ").substr(0, 36)) << output;
     EXPECT_NE(std::string::npos, line("confirmation ").find("before the tap True")) << output;
     // The peer's answer: 305 gained, level 8 (360 of 450), 610 charged.
     EXPECT_EQ("result 305 EXP | Lv 3 -> Lv 8 | skill 'Flare' | 15/90 fill 0.17", line("result 305"));
     EXPECT_EQ("session t1 level 8 exp 375 gold 390 materials left 0", line("session t1"));
+    EXPECT_EQ("result copy 1 result_card_t1 of t1", line("result copy"));
     // Two cards sold: the balance is the peer's 390 + 80 + 80.
+    // The sell screen stays covered until the lineup answer, and marks the
+    // owned pieces as changed when it opens and when it closes.
+    EXPECT_EQ("sell screen waited: covered at open True ready False then True flag 1", line("sell screen waited"));
+    // The kit's sell screen has its add, sell and back buttons; the add
+    // button opened the picker and the back button left the screen.
+    EXPECT_EQ("sell buttons AddCards:OnAddCardsClick AddGear:OnAddEquipmentClick SellButton:OnSellClick Back:OnBackClick", line("sell buttons"));
     EXPECT_EQ("sell tiles 2 total 160 gold 390", line("sell tiles"));
     EXPECT_EQ("sold: gold 550 label 550 total 0 chosen 0 s1 owned False", line("sold:"));
+    // The second tap while the sale is on its way sent nothing.
+    EXPECT_NE(std::string::npos, output.find("Sell: a sell request is on its way; the tap sends nothing")) << output;
+    EXPECT_EQ("sell screen closed: flag 1", line("sell screen closed"));
     // The kit's evolve screen, opened by the card menu's gated link: both
     // tabs hidden and off before a main card; the evolve tab refused
     // without one; the kit's advance picker lists the one card at the cap
@@ -349,6 +388,11 @@ TEST(PlayerStrengthen, TheRulesHoldAndACardIsStrengthenedWithThreeMaterialsThenT
     EXPECT_EQ("evolve operation: gold 550 -> 500 stones 2", line("evolve operation"));
     EXPECT_EQ("evolve result: panel True playing True work hidden True", line("evolve result:"));
 
+    // The pickers keep the waiting blocker until their collection's answer.
+    EXPECT_NE(std::string::npos, line("picker waited").find("picker waited: covered at open True listed ")) << line("picker waited");
+    EXPECT_NE(std::string::npos, line("picker waited").find(" covered then False")) << line("picker waited");
+    EXPECT_EQ("advance picker waited: covered at open True covered then False", line("advance picker waited"));
+
     // The peer's record: all three materials of the strengthen request, and
     // the two sold cards in the sell form.
     const std::string inventory = ReadText(peer.state + "/inventory.json");
@@ -364,18 +408,21 @@ TEST(PlayerStrengthen, TheRulesHoldAndACardIsStrengthenedWithThreeMaterialsThenT
     EXPECT_NE(std::string::npos, ReadText(peer.state + "/requests.jsonl").find("[\"card_ids\", \"s1,s2\"], [\"equip_ids\", \"\"]"));
 
     // The drawn bars: the strengthen screen's quarter-filled bar (orange on
-    // its left quarter, the dark track on its right half), the result
-    // screen's bar at 0.17 on its backdrop.
+    // its left quarter, the dark track and no orange on the rest), the
+    // result screen's bar at 0.17 (orange, then its own dark track, which the
+    // backdrop's colour does not pass for) on its backdrop.
     std::vector<uint8_t> rgba;
     unsigned width = 0, height = 0;
     ASSERT_TRUE(ReadPng(bundle + "/home/Documents/strengthen.png", rgba, width, height));
     const StrengthenRect bar = StrengthenRectOf(output, "bar");
     EXPECT_GT(StrengthenShare(rgba, width, height, bar, 0.0, 0.24, 240, 150, 20), 0.8) << line("rect bar");
     EXPECT_LT(StrengthenShare(rgba, width, height, bar, 0.3, 1.0, 240, 150, 20), 0.05) << line("rect bar");
+    EXPECT_GT(StrengthenShare(rgba, width, height, bar, 0.3, 1.0, 15, 15, 34), 0.8) << "the track: " << line("rect bar");
     ASSERT_TRUE(ReadPng(bundle + "/home/Documents/result.png", rgba, width, height));
     const StrengthenRect resultBar = StrengthenRectOf(output, "result bar");
     EXPECT_GT(StrengthenShare(rgba, width, height, resultBar, 0.0, 0.15, 240, 150, 20), 0.8) << line("rect result bar");
     EXPECT_LT(StrengthenShare(rgba, width, height, resultBar, 0.25, 1.0, 240, 150, 20), 0.05) << line("rect result bar");
+    EXPECT_GT(StrengthenShare(rgba, width, height, resultBar, 0.25, 1.0, 34, 11, 15), 0.8) << "the track: " << line("rect result bar");
     EXPECT_GT(StrengthenShare(rgba, width, height, StrengthenRect{10, 10, 100, 100}, 0.0, 1.0, 90, 30, 40), 0.9) << "the result backdrop";
 
     // The evolve screen as drawn: the strengthen tab's off picture, the

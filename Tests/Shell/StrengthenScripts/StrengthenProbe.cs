@@ -134,6 +134,7 @@ public class StrengthenProbe : MonoBehaviour
         Picker();
         yield return StartCoroutine(Advance());
         Fees();
+        yield return StartCoroutine(Previews());
         yield return StartCoroutine(Results());
         Sell();
         yield return StartCoroutine(SellWarnings());
@@ -142,6 +143,7 @@ public class StrengthenProbe : MonoBehaviour
         yield return StartCoroutine(EvolveUnits());
         yield return StartCoroutine(Flow());
         yield return StartCoroutine(EvolveFlow());
+        yield return StartCoroutine(PickersWait());
         Log("done");
         Application.Quit();
     }
@@ -379,6 +381,11 @@ public class StrengthenProbe : MonoBehaviour
         return s;
     }
 
+    static void SetGroupBonus(int percent)
+    {
+        PlayerSession.Instance().Group = new SessionExtra(JsonText.Parse(J("{'id': '7', 'bonus': '" + percent + "'}")));
+    }
+
     static void Fees()
     {
         StrengthenScreen s = NewScreen();
@@ -387,19 +394,23 @@ public class StrengthenProbe : MonoBehaviour
         Log("fee without materials " + s.CardFee());
         // Base 100 + own 20, bonus 10 %, three stars (factor 1.5), target of
         // three stars (cost factor 5): 132, 198, 990.
+        // The bonus is the session group's; the screen's own copy of the
+        // bonus answer (50 here, which would make the fee 1350) is not read.
         s.op.materialCardIds.Add("f1");
         s.op.mainCardId = "a2";
-        s.groupBonus = 10;
+        SetGroupBonus(10);
+        s.groupBonus = 50;
         Log("fee one knight at 10 % " + s.CardFee() + " gained " + s.gainedExp);
         // 115 % of 100 is 115 whole; a float product drifts to 114.99.
         s.op.materialCardIds.Clear();
         s.op.materialCardIds.Add("m1");
         foreach (int bonus in new int[] { 5, 10, 57 })
         {
-            s.groupBonus = bonus;
+            SetGroupBonus(bonus);
             Log("fee one base card at " + bonus + " % " + s.CardFee() + " gained " + s.gainedExp + " float " +
                 Math.Floor(100f * (1f + bonus / 100f)));
         }
+        SetGroupBonus(0);
         s.groupBonus = 0;
         s.op.materialCardIds.Clear();
         s.op.materialCardIds.AddRange(new string[] { "m1", "m2", "m5" });
@@ -452,6 +463,65 @@ public class StrengthenProbe : MonoBehaviour
     }
 
     static void UnityEngineDestroy(GameObject o) { KorvaEngine.Object.Destroy(o); }
+
+    // Preview answers: broken ones (a member missing, no number, not an
+    // object) are refused with a log line and open nothing; a good one, which
+    // names no fee, opens the kit's result screen with its action button
+    // keyed and its notify button hidden.
+    IEnumerator Previews()
+    {
+        StrengthenScreen s = NewScreen();
+        s.op.mainCardId = "a1";
+        s.op.materialCardIds.Add("m1");
+        ScreenStack stack = ScreenStack.Instance();
+        string[] broken = { "{'new_level': '4'}", "{'exp': '120'}", "{'exp': 'many', 'new_level': '4'}", "{'exp': '120', 'new_level': 'four'}",
+                            "{'exp': '120', 'new_level': ''}", "[1, 2]", "'text'" };
+        int screens = stack.screens.Count;
+        foreach (string data in broken)
+        {
+            string error = "none";
+            Response answer = new Response();
+            answer.SetRoot(JsonText.Parse(J("{'code': 1, 'data': " + data + "}")));
+            try { s.OnCardPreview(answer); }
+            catch (Exception e) { error = e.GetType().Name; }
+            Log("preview " + J(data) + ": exception " + error);
+        }
+        for (int i = 0; i < 3; ++i)
+            yield return null;
+        Log("previews refused: screens added " + (stack.screens.Count - screens));
+        Response good = new Response();
+        good.SetRoot(JsonText.Parse(J("{'code': 1, 'data': {'exp': '120', 'new_level': '4'}}")));
+        s.OnCardPreview(good);
+        StrengthenResult r = null;
+        for (int i = 0; i < 300 && (r = Top<StrengthenResult>()) == null; ++i)
+            yield return null;
+        if (r == null)
+        {
+            Log("preview kit screen: none");
+            UnityEngineDestroy(s.gameObject);
+            yield break;
+        }
+        yield return null;
+        Transform notify = r.transform.Find(S.NotifyChild);
+        Log("preview kit screen: " + r.gainLabel.Text + " " + r.oldLevelLabel.Text + " -> " + r.newLevelLabel.Text + " action " +
+            (r.actionButton != null ? r.actionButton.activeSelf.ToString() : "-") + " '" + (r.actionLabel != null ? r.actionLabel.GetTextKey() : "-") +
+            "' hook " + (r.actionCallback != null ? r.actionCallback.Method.Name : "none") + " notify " +
+            (notify != null ? notify.gameObject.activeSelf.ToString() : "-"));
+        r.OnBackClick();
+        yield return StartCoroutine(Until(() => Top<StrengthenResult>() == null));
+        // The result form of a strengthening on the kit's screen: no action
+        // button, the notify button shown.
+        stack.OpenWithCallback(S.ResultScreen, screen => StrengthenResultForm.For(true, false).Fill(screen,
+            new StrengthenScreen.Outcome { id = "a1", oldLevel = 3, oldExp = 70, newLevel = 4, newExp = 120 }, s));
+        yield return StartCoroutine(Until(() => (r = Top<StrengthenResult>()) != null));
+        yield return null;
+        notify = r.transform.Find(S.NotifyChild);
+        Log("result kit screen: action " + (r.actionButton != null ? r.actionButton.activeSelf.ToString() : "-") + " notify " +
+            (notify != null ? notify.gameObject.activeSelf.ToString() : "-"));
+        r.OnBackClick();
+        yield return StartCoroutine(Until(() => Top<StrengthenResult>() == null));
+        UnityEngineDestroy(s.gameObject);
+    }
 
     // --- the result screen -------------------------------------------------
 
@@ -644,6 +714,15 @@ public class StrengthenProbe : MonoBehaviour
         GameObject o = new GameObject("sell warnings");
         SellScreen s = o.AddComponent<SellScreen>();
         s.enabled = false;
+        // Before the lineup answer a tap sells nothing and opens nothing (f1
+        // is no card of the peer's, so a wrong sale changes nothing there).
+        s.selection.materialCardIds.Add("f1");
+        int early = HttpRequester.Instance().requestCounter;
+        int earlyPopups = ScreenStack.Instance().popupQueue.Count;
+        s.OnSellClick();
+        Log("sell before the lineups: requests " + (HttpRequester.Instance().requestCounter - early) + " popups " +
+            (ScreenStack.Instance().popupQueue.Count - earlyPopups));
+        s.lineupsReady = true;
         PlayerSession.Instance().cards.cardIndex["lk"] = new CardData(JsonText.Parse(J("{'card_id': 'lk', 'template_id': '1', 'level': 1, 'opt_a': 1}")));
         ScreenStack stack = ScreenStack.Instance();
         string[][] cases = { new string[] { "m3", "lk" }, new string[] { "m3" }, new string[] { "m1" } };
@@ -947,6 +1026,42 @@ public class StrengthenProbe : MonoBehaviour
         e.Close();
     }
 
+    // Both pickers opened by the stack keep its waiting blocker until their
+    // collection's answer: it is up in the open callback (which the stack
+    // runs right after the open message) and down once the list is built.
+    IEnumerator PickersWait()
+    {
+        ScreenStack stack = ScreenStack.Instance();
+        yield return StartCoroutine(Until(() => !stack.IsTransitionRunning()));
+        bool covered = false;
+        CardEquipmentPicker picker = null;
+        stack.OpenWithCallback(S.PickerScreen, screen => {
+            covered = stack.IsTransitionRunning();
+            picker = screen != null ? screen.GetComponent<CardEquipmentPicker>() : null;
+            if (picker != null)
+                picker.Show(new StrengthenOpData(), 1, null, 2);
+        });
+        yield return StartCoroutine(Until(() => picker != null && picker.cardList.count > 0));
+        Log("picker waited: covered at open " + covered + " listed " + (picker != null ? picker.cardList.count : -1) + " covered then " +
+            stack.IsTransitionRunning());
+        if (picker != null)
+            picker.OnBackClick();
+        yield return StartCoroutine(Until(() => Top<CardEquipmentPicker>() == null && !stack.IsTransitionRunning()));
+        covered = false;
+        AdvancePicker advance = null;
+        stack.OpenWithCallback(S.AdvancePickerScreen, screen => {
+            covered = stack.IsTransitionRunning();
+            advance = screen != null ? screen.GetComponent<AdvancePicker>() : null;
+            if (advance != null)
+                advance.Show(new StrengthenOpData(), 0, null);
+        });
+        yield return StartCoroutine(Until(() => advance != null && !stack.IsTransitionRunning()));
+        Log("advance picker waited: covered at open " + covered + " covered then " + stack.IsTransitionRunning());
+        if (advance != null)
+            advance.OnConfirmClick();
+        yield return null;
+    }
+
     // --- the whole road at the peer ----------------------------------------
 
     static T Top<T>() where T : Component
@@ -963,6 +1078,28 @@ public class StrengthenProbe : MonoBehaviour
         Vector3 a = camera.WorldToScreenPoint(c.transform.TransformPoint(new Vector3(-0.5f, 0.5f, 0f)));
         Vector3 b = camera.WorldToScreenPoint(c.transform.TransformPoint(new Vector3(0.5f, -0.5f, 0f)));
         return P(a.x) + " " + P(Screen.height - a.y) + " " + P(b.x) + " " + P(Screen.height - b.y);
+    }
+
+    static UITriggerMessage TriggerOf(float x, float y)
+    {
+        RaycastHit hit;
+        return UICamera.CastPointerRay(new Vector3(x, Screen.height - y, 0f), out hit) ? hit.collider.GetComponent<UITriggerMessage>() : null;
+    }
+
+    static string TriggerAt(float x, float y)
+    {
+        UITriggerMessage t = TriggerOf(x, y);
+        return t != null ? t.gameObject.name + ":" + t.messageName : "nothing";
+    }
+
+    // What a tap on the point sends, without waiting for a scripted frame.
+    static void PressAt(float x, float y)
+    {
+        UITriggerMessage t = TriggerOf(x, y);
+        if (t != null)
+            t.Send();
+        else
+            Log("nothing to press at " + x + "," + y);
     }
 
     static string Hit(float x, float y)
@@ -1067,15 +1204,25 @@ public class StrengthenProbe : MonoBehaviour
         yield return null;
         Log("target " + screen.op.mainCardId + " level " + screen.levelLabel.Text + " exp " + screen.expLabel.Text + " fill " +
             F(screen.expBar.GetFillRatio()) + " info " + screen.infoPanel.activeSelf + " frame " + Time.frameCount);
+        CardView targetView = screen.targetCardView != null ? screen.targetCardView.GetComponentInChildren<CardView>() : null;
+        Log("target view " + (screen.targetCardView != null ? screen.targetCardView.name : "none") + " of " +
+            (targetView != null ? targetView.cardId : "none") + " under the slot " + (screen.targetSlot.childCount == 1));
         screen.op.cardStarFilter = StarFilter.One;
         yield return StartCoroutine(TappedPicker(1));
         yield return StartCoroutine(Until(() => Top<StrengthenScreen>() == screen));
         yield return null;
         Log("materials " + screen.JoinCardMaterials() + " fee " + screen.feeLabel.Text + " precious " + (screen.FirstPreciousCard() ?? "none") +
             " frame " + Time.frameCount);
+        string tiles = "";
+        PickedTile[] shownTiles = screen.materialList != null ? screen.materialList.grid.GetComponentsInChildren<PickedTile>() : new PickedTile[0];
+        foreach (PickedTile tile in shownTiles)
+            tiles += (tiles.Length > 0 ? "," : "") + tile.itemId + "=" + tile.nameLabel.Text;
+        Log("material tiles " + tiles);
         Log("rect bar " + ScreenRect(screen.expBar, 400, 24));
         Component go = screen.transform.Find("Go");
         Log("rect go " + ScreenRect(go, 240, 80) + " hit " + Hit(320f, 780f));
+        Log("strengthen buttons " + TriggerAt(160f, 680f) + " " + TriggerAt(480f, 680f) + " " + TriggerAt(320f, 780f) + " " + TriggerAt(120f, 880f) + " " +
+            TriggerAt(520f, 880f));
         Application.CaptureScreenshot("strengthen.png");
         yield return null;
         Log("ready before the strengthen tap " + (Time.frameCount < strengthenTapFrame) + " frame " + Time.frameCount);
@@ -1108,6 +1255,8 @@ public class StrengthenProbe : MonoBehaviour
         CardData t1 = session.cards.GetCard("t1");
         Log("session t1 level " + t1.GetLevel() + " exp " + OwnedItems.Exp(t1) + " gold " + session.GetPlayer().GetCurrency() + " materials left " +
             screen.op.materialCardIds.Count);
+        CardView copy = result.itemParent.GetComponentInChildren<CardView>();
+        Log("result copy " + result.itemParent.childCount + " " + (copy != null ? copy.gameObject.name + " of " + copy.cardId : "none"));
         Log("rect result bar " + ScreenRect(result.experienceBar, 400, 24));
         Application.CaptureScreenshot("result.png");
         yield return null;
@@ -1115,25 +1264,46 @@ public class StrengthenProbe : MonoBehaviour
         result.OnCloseClick();
         yield return StartCoroutine(Until(() => Top<StrengthenScreen>() == screen));
         session.strengthenFlag = 0;
-        screen.Close();
+        yield return null;
+        yield return null;
+        PressAt(520f, 880f);
         Log("strengthen screen closed: flag " + session.strengthenFlag);
         yield return null;
 
         // Selling two cards: their sale values come back as the peer's balance.
+        session.strengthenFlag = 0;
         menu.OnFirstLinkClick();
         SellScreen sell = null;
         yield return StartCoroutine(Until(() => (sell = Top<SellScreen>()) != null));
-        sell.OnAddCardsClick();
+        // The waiting blocker covers the sell screen until the lineup answer.
+        bool sellCovered = stack.IsTransitionRunning();
+        bool readyAtOpen = sell.lineupsReady;
+        yield return StartCoroutine(Until(() => !stack.IsTransitionRunning()));
+        Log("sell screen waited: covered at open " + sellCovered + " ready " + readyAtOpen + " then " + sell.lineupsReady + " flag " +
+            session.strengthenFlag);
+        // The screen's own buttons, found where a tap would land: the add
+        // buttons, the sell button and back.
+        yield return null;
+        yield return null;
+        Log("sell buttons " + TriggerAt(120f, 790f) + " " + TriggerAt(520f, 790f) + " " + TriggerAt(320f, 860f) + " " + TriggerAt(550f, 860f));
+        PressAt(120f, 790f);
         yield return StartCoroutine(PickInPicker(1, new string[] { "s1", "s2" }));
         yield return StartCoroutine(Until(() => Top<SellScreen>() == sell));
         yield return null;
         Log("sell tiles " + sell.cardTileGrid.transform.childCount + " total " + sell.totalLabel.Text + " gold " + sell.goldLabel.Text);
         int before = session.GetPlayer().GetCurrency();
-        sell.OnSellClick();
+        // A second tap before the answer sends nothing (the peer records one
+        // sale).
+        PressAt(320f, 860f);
+        PressAt(320f, 860f);
         yield return StartCoroutine(Until(() => session.GetPlayer().GetCurrency() != before));
         yield return null;
         Log("sold: gold " + session.GetPlayer().GetCurrency() + " label " + sell.goldLabel.Text + " total " + sell.totalLabel.Text +
             " chosen " + sell.selection.materialCardIds.Count + " s1 owned " + (session.cards.GetCard("s1") != null));
+        session.strengthenFlag = 0;
+        PressAt(550f, 860f);
+        Log("sell screen closed: flag " + session.strengthenFlag);
+        yield return null;
         KorvaEngine.Object.Destroy(menuObject);
     }
 }

@@ -112,7 +112,8 @@ public class PlayerSession : MonoBehaviour
     public int screenValue1;
     public int screenValue2;
     // Set to 1 by the strengthen screen when its mode changes and when it
-    // closes, so that other screens know the owned pieces may have changed.
+    // closes, and by the sell screen when it opens and closes, so that other
+    // screens know the owned pieces may have changed.
     public int strengthenFlag;
     // The session's ready flag: cleared by the configuration when the server
     // announces new content, read by the screens.

@@ -47,7 +47,13 @@ public class AdvancePicker : MonoBehaviour
         SetKey(captionLabelD, S.PickerCaptionD);
     }
 
-    public void OnScreenOpen(ScreenOptions options) { }
+    // The stack keeps its waiting blocker over the picker until the card
+    // collection has been reloaded (the reload's answer takes it down).
+    public void OnScreenOpen(ScreenOptions options)
+    {
+        if (options != null)
+            options.animate = true;
+    }
 
     public void Show(StrengthenOpData selection, int mode, OpDataCallback onDone)
     {

@@ -58,7 +58,13 @@ public class CardEquipmentPicker : MonoBehaviour
             label.SetTextKey(key);
     }
 
-    public void OnScreenOpen(ScreenOptions options) { }
+    // The stack keeps its waiting blocker over the picker until the card or item
+    // collection has been reloaded (the reload's answer takes it down).
+    public void OnScreenOpen(ScreenOptions options)
+    {
+        if (options != null)
+            options.animate = true;
+    }
 
     public void Show(StrengthenOpData selection, int mode, OpDataCallback onDone, int context)
     {

@@ -24,6 +24,13 @@ public class SellScreen : MonoBehaviour
     public GameTextLabel captionLabelF;
     public int cardTotal;
     public int equipmentTotal;
+    // True once the lineup answer the screen asked for on opening has come:
+    // the picker's lists leave out the lineup's pieces, so nothing is sold
+    // before it is known.
+    public bool lineupsReady;
+    // True while a sell request is unanswered: a second tap would sell the
+    // same pieces again.
+    public bool sellPending;
 
     void Start()
     {
@@ -39,11 +46,37 @@ public class SellScreen : MonoBehaviour
 
     void ShowGold() { PieceRead.SetText(goldLabel, PieceRead.Decimal(Gold())); }
 
+    // The screen stays under the waiting blocker until the lineups have been
+    // reloaded; opening marks the owned pieces as possibly changed.
     public void OnScreenOpen(ScreenOptions options)
     {
+        if (options != null)
+            options.animate = true;
         cardTotal = 0;
         equipmentTotal = 0;
+        lineupsReady = false;
         ShowGold();
+        PlayerSession session = PlayerSession.Instance();
+        if (session == null)
+            return;
+        session.strengthenFlag = 1;
+        session.RequestLineups();
+    }
+
+    // The session's broadcast after the lineups were reloaded. A failed or
+    // refused answer goes back: the screen cannot tell which pieces are in
+    // the lineup.
+    public void OnLineups(Response answer) { OnLineupRefreshed(answer); }
+
+    public void OnLineupRefreshed(Response answer)
+    {
+        ScreenStack.Instance().ShowTopOnly(gameObject);
+        if (!ScreenSteps.LineupsTaken(answer))
+        {
+            ScreenStack.Instance().Back(gameObject);
+            return;
+        }
+        lineupsReady = true;
     }
 
     // The picker above has closed.
@@ -200,6 +233,8 @@ public class SellScreen : MonoBehaviour
     // the typed number, then precious cards, then precious items.
     public void OnSellClick()
     {
+        if (!CanSell())
+            return;
         if (HasLockedCard())
             ScreenStack.Instance().OpenOverlay(S.TypedCodePopup, OnLockedWarningOpened);
         else if (HasPreciousCard())
@@ -243,10 +278,26 @@ public class SellScreen : MonoBehaviour
 
     public string JoinEquipmentIds() { return PieceRead.Join(selection.materialEquipmentIds, ProtocolNames.Fields.SellSeparator); }
 
+    bool CanSell()
+    {
+        if (!lineupsReady)
+        {
+            Debug.Log(S.SellNotReadyLine);
+            return false;
+        }
+        if (sellPending)
+        {
+            Debug.Log(S.SellPendingLine);
+            return false;
+        }
+        return true;
+    }
+
     public void SendSell(int choice)
     {
-        if (choice != 1)
+        if (choice != 1 || !CanSell())
             return;
+        sellPending = true;
         MultipartForm form = new MultipartForm();
         form.AddField(ProtocolNames.Fields.SellCards, JoinCardIds());
         form.AddField(ProtocolNames.Fields.SellEquipment, JoinEquipmentIds());
@@ -258,6 +309,7 @@ public class SellScreen : MonoBehaviour
     public void OnSellAnswer(Response answer)
     {
         DebugConsole.Log(S.AnswerPrefix + (answer != null ? answer.ToText() : ""));
+        sellPending = false;
         if (answer == null || !answer.IsSuccess())
             return;
         JsonData data = answer.GetData();
@@ -299,5 +351,11 @@ public class SellScreen : MonoBehaviour
                 session.items.itemIndex.Remove(id);
     }
 
-    public void OnBackClick() { ScreenStack.Instance().Back(gameObject); }
+    public void OnBackClick()
+    {
+        PlayerSession session = PlayerSession.Instance();
+        if (session != null)
+            session.strengthenFlag = 1;
+        ScreenStack.Instance().Back(gameObject);
+    }
 }

@@ -263,16 +263,28 @@ public class StrengthenScreen : MonoBehaviour
     // Whole tens of coins for the experience at the target's cost factor.
     public static long FeeFor(long exp, int costFactor) { return exp * costFactor / 10 * 10; }
 
+    // The fees read the bonus of the player's group as the session holds it
+    // (the group answer the screen asks for on a mode change), not the
+    // screen's own copy of the bonus answer; no group gives no bonus, and a
+    // negative percentage counts as none.
+    public static int SessionBonusPercent()
+    {
+        PlayerSession session = PlayerSession.Instance();
+        SessionExtra group = session != null ? session.Group : null;
+        return group != null ? System.Math.Max(0, group.GetBonusPercent()) : 0;
+    }
+
     public string CardFee()
     {
         if (string.IsNullOrEmpty(op.mainCardId))
             return S.EmptyFee;
+        int bonus = SessionBonusPercent();
         long sum = 0;
         foreach (string id in op.materialCardIds)
         {
             CardPiece m = CardPiece.Find(id);
             if (m != null)
-                sum += CardMaterialExp(m, groupBonus);
+                sum += CardMaterialExp(m, bonus);
         }
         CardPiece target = CardPiece.Find(op.mainCardId);
         gainedExp = sum;
@@ -286,12 +298,13 @@ public class StrengthenScreen : MonoBehaviour
         if (string.IsNullOrEmpty(op.mainEquipmentId))
             return S.EmptyFee;
         shownFee = 0f;
+        int bonus = SessionBonusPercent();
         long sum = 0;
         foreach (string id in op.materialEquipmentIds)
         {
             ItemPiece m = ItemPiece.Find(id);
             if (m != null)
-                sum += ItemMaterialExp(m, groupBonus);
+                sum += ItemMaterialExp(m, bonus);
         }
         ItemPiece target = ItemPiece.Find(op.mainEquipmentId);
         if (target == null)
@@ -557,9 +570,10 @@ public class StrengthenScreen : MonoBehaviour
     }
 
     // The result an answer names, checked against the session: the target
-    // must still be owned, and the level, experience and charged fee must be
-    // numbers in range (a level beyond the target's cap or below its old
-    // level, or a negative amount, is refused).
+    // must still be owned, and the level, experience and (for a
+    // strengthening) the charged fee must be numbers in range (a level
+    // beyond the target's cap or below its old level, or a negative amount,
+    // is refused).
     public class Outcome
     {
         public string id;
@@ -600,7 +614,8 @@ public class StrengthenScreen : MonoBehaviour
         if (!form.TryValues(data, out newExp, out newLevel))
             return Refuse("the experience " + PieceRead.Text(data, S.ExpMember) + " or the level " + PieceRead.Text(data, levelMember) + " of " + id +
                           " is missing or no number");
-        int fee = PieceRead.ParseOr(PieceRead.Text(data, ProtocolNames.Player.Currency), int.MinValue);
+        // Only a strengthening charges: a preview answer need not name a fee.
+        int fee = form.IsPreview ? 0 : PieceRead.ParseOr(PieceRead.Text(data, ProtocolNames.Player.Currency), int.MinValue);
         if (newLevel < oldLevel || newLevel > cap)
             return Refuse("the new level " + PieceRead.Text(data, levelMember) + " of " + id + " lies outside " + oldLevel + ".." + cap);
         if (newExp < 0)
