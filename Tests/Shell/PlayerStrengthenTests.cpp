@@ -76,8 +76,10 @@ TEST(PlayerStrengthen, TheRulesHoldAndACardIsStrengthenedWithThreeMaterialsThenT
     PluginsTestPeer peer("game_server", kStrengthenScenario);
     ASSERT_TRUE(peer.started) << peer.log;
     std::string error;
-    // Each tap some frames after the screen or picker it needs is up.
-    const int firstTap = 320, strengthenTap = 920, confirmTap = 1020;
+    // Each tap some frames after the screen or picker it needs is up; the
+    // probe's checks before the first tap end near frame 300, later on a
+    // loaded machine.
+    const int firstTap = 520, strengthenTap = 1120, confirmTap = 1220;
     const std::string bundle = MakeKitBundleWithProbe(
         SHELL_STRENGTHEN_PROBE_DLL,
         "prefab StrengthenProbe 1100\n  node \"Strengthen Probe\"\n    script StrengthenProbe StrengthenProbe.dll\n      firstTapFrame = " +
@@ -88,8 +90,8 @@ TEST(PlayerStrengthen, TheRulesHoldAndACardIsStrengthenedWithThreeMaterialsThenT
     // The taps: the target button, the card, back; the materials button,
     // three cards, back; strengthen; yes.
     const std::vector<std::pair<int, std::string>> taps = {
-        {firstTap, "160 680"}, {400, "320 480"}, {480, "320 880"}, {560, "480 680"}, {640, "320 480"},
-        {700, "456 480"}, {760, "592 480"}, {840, "320 880"}, {strengthenTap, "320 780"}, {confirmTap, "230 540"}};
+        {firstTap, "160 680"}, {600, "320 480"}, {680, "320 880"}, {760, "480 680"}, {840, "320 480"},
+        {900, "456 480"}, {960, "592 480"}, {1040, "320 880"}, {strengthenTap, "320 780"}, {confirmTap, "230 540"}};
     std::string script;
     for (size_t i = 0; i < taps.size(); ++i)
         script += std::to_string(taps[i].first) + " touch 1 began " + taps[i].second + "\n" + std::to_string(taps[i].first + 2) +
