@@ -515,6 +515,31 @@ public class BattleProbe : MonoBehaviour
             LogRect("rankrow0", rankRows.GetChild(0), 600, 64);
             Application.CaptureScreenshot("event_ranking.png");
             yield return StartCoroutine(Frames(3));
+            // The rewards control opens the event's reward lists with the
+            // standing handed over; its back control returns to the ranking.
+            rankingScreen.transform.Find("Rewards").gameObject.SendMessage(UICamera.ClickedMessage, SendMessageOptions.DontRequireReceiver);
+            RewardListPopup rewards = null;
+            yield return StartCoroutine(Until(() => (rewards = FindObjectOfType(typeof(RewardListPopup)) as RewardListPopup) != null &&
+                                                    rewards.container.transform.childCount > 0, 900));
+            yield return StartCoroutine(Frames(3));
+            if (rewards != null)
+            {
+                Transform entries = rewards.container.transform;
+                string shown = "";
+                for (int i = 0; i < entries.childCount; ++i)
+                {
+                    RewardEntry e = entries.GetChild(i).GetComponent<RewardEntry>();
+                    shown += " " + e.nameLabel.Text + "|" + e.countLabel.Text + "|" + e.frameImage.GetImageName();
+                }
+                Log("event rewards " + ScreenStack.Instance().Top().name + " standing " + rewards.standingLabel.Text + " entries " + entries.childCount + shown);
+                LogRect("rewardrange0", entries.GetChild(entries.childCount - 2), 600, 72);
+                Application.CaptureScreenshot("event_rewards_list.png");
+                yield return StartCoroutine(Frames(3));
+                rewards.transform.Find("Back").gameObject.SendMessage(UICamera.ClickedMessage, SendMessageOptions.DontRequireReceiver);
+                yield return StartCoroutine(Until(() => ScreenStack.Instance().Top().name == "event_ranking", 300));
+                yield return StartCoroutine(Frames(3));
+            }
+            Log("event rewards back top " + ScreenStack.Instance().Top().name + " waiting " + ScreenStack.Instance().IsTransitionRunning());
             rankingScreen.transform.Find("Back").gameObject.SendMessage(UICamera.ClickedMessage, SendMessageOptions.DontRequireReceiver);
             yield return StartCoroutine(Until(() => ScreenStack.Instance().Top().name == "event_battle", 300));
         }
