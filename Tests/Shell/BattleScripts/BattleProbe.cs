@@ -684,6 +684,35 @@ public class BattleProbe : MonoBehaviour
         yield return StartCoroutine(Frames(2));
         Log("dropped battle timeScale " + F(Time.timeScale) + " in battle " + BattleSession.inBattle);
 
+        // Answers a battle cannot play: a first answer whose card entry has
+        // no level, or a number that does not read, leaves the battle; a
+        // move answer without data lets the player send the move again.
+        GameObject badBattle = new GameObject("Bad Answers");
+        badBattle.AddComponent<FightStepPlayer>();
+        FightController bad = badBattle.AddComponent<FightController>();
+        bad.firstFighter = new GameObject("Bad Side A").AddComponent<Fighter>();
+        bad.secondFighter = new GameObject("Bad Side B").AddComponent<Fighter>();
+        bad.Init();
+        string badSide = "{\"name\": \"Ann\", \"lv\": \"3\", \"hp\": \"50\", \"cards\": [{\"key\": \"a_k1\", \"def\": \"101\", \"gauge\": \"5\", \"hp\": \"9\"CARD}]}";
+        string goodSide = "{\"name\": \"Bo\", \"lv\": \"3\", \"hp\": \"50\", \"cards\": []}";
+        string badAnswers = "";
+        foreach (string members in new[] { "", ", \"lv\": \"2\", \"evolution\": \"x\"", ", \"lv\": \"2\", \"wait\": \"99999999999\"", ", \"lv\": \"2\"" })
+        {
+            bad.Prepare(null);
+            Response start = new Response();
+            start.SetRoot(JsonText.Parse("{\"code\": 1, \"data\": {\"token_id\": \"t1\", \"result\": \"0\", \"log\": [], \"side_a\": " +
+                                         badSide.Replace("CARD", members) + ", \"side_b\": " + goodSide + "}}"));
+            bad.OnAnswer(start);
+            badAnswers += " " + (bad.left ? "left" : "kept");
+        }
+        bad.moveReady = false;
+        bad.manual = true;
+        Response noData = new Response();
+        noData.SetRoot(JsonText.Parse("{\"code\": 1}"));
+        bad.OnAnswer(noData);
+        Log("bad answers" + badAnswers + " no data move ready " + bad.moveReady + " left " + bad.left);
+        Destroy(badBattle);
+
         // The card model.
         Fighter.Card card = new Fighter.Card(JsonText.Parse("{\"key\": \"a_k1\", \"def\": \"101\", \"gauge\": \"5\", \"hp\": \"9\", \"lv\": \"2\", \"wait\": \"3\"}"));
         card.AddWait(-5);

@@ -70,6 +70,11 @@ public partial class Fighter : MonoBehaviour
                 continue;
             }
             Card card = new Card(entry);
+            // The views read the level and the optional numbers when they
+            // show the card: an entry whose numbers do not read is refused
+            // here, with its side, rather than stopping a view half-made
+            // and the replay with it.
+            card.CheckNumbers();
             card.owner = this;
             cards.Add(key, card);
         }
