@@ -692,8 +692,9 @@ public class BattleProbe : MonoBehaviour
         FightController bad = badBattle.AddComponent<FightController>();
         bad.firstFighter = new GameObject("Bad Side A").AddComponent<Fighter>();
         bad.secondFighter = new GameObject("Bad Side B").AddComponent<Fighter>();
+        bad.firstFighter.gearIcons = new[] { new GameObject("Bad Gear 1").AddComponent<FighterGearIcon>(), new GameObject("Bad Gear 2").AddComponent<FighterGearIcon>() };
         bad.Init();
-        string badSide = "{\"name\": \"Ann\", \"lv\": \"3\", \"hp\": \"50\", \"cards\": [{\"key\": \"a_k1\", \"def\": \"101\", \"gauge\": \"5\", \"hp\": \"9\"CARD}]}";
+        string badSide = "{\"name\": \"Ann\", \"lv\": \"3\", \"hp\": \"50\", \"cards\": [{\"key\": \"a_k1\", \"def\": \"101\", \"gauge\": \"5\", \"hp\": \"9\"CARD}], \"gears\": [{\"key\": \"a_g1\", \"def\": \"201\", \"lv\": \"1\"}, {\"key\": \"a_g2\", \"def\": \"201\"}]}";
         string goodSide = "{\"name\": \"Bo\", \"lv\": \"3\", \"hp\": \"50\", \"cards\": []}";
         string badAnswers = "";
         foreach (string members in new[] { "", ", \"lv\": \"2\", \"evolution\": \"x\"", ", \"lv\": \"2\", \"wait\": \"99999999999\"", ", \"lv\": \"2\"" })
@@ -710,7 +711,7 @@ public class BattleProbe : MonoBehaviour
         Response noData = new Response();
         noData.SetRoot(JsonText.Parse("{\"code\": 1}"));
         bad.OnAnswer(noData);
-        Log("bad answers" + badAnswers + " no data move ready " + bad.moveReady + " left " + bad.left);
+        Log("bad answers" + badAnswers + " gear " + string.Join(" ", new List<string>(bad.firstFighter.gearItems.Keys).ToArray()) + " no data move ready " + bad.moveReady + " left " + bad.left);
         Destroy(badBattle);
 
         // The card model.

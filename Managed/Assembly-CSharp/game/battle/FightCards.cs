@@ -165,6 +165,12 @@ public static class BattleRead
         return v;
     }
 
+    public static bool IsInt(JsonData node)
+    {
+        int v;
+        return node != null && int.TryParse(JsonText.ToDisplayString(node), NumberStyles.Integer, CultureInfo.InvariantCulture, out v);
+    }
+
     public static string Text(JsonData node) { return node != null ? JsonText.ToDisplayString(node) : null; }
 
     public static string Decimal(int v) { return v.ToString(CultureInfo.InvariantCulture); }
