@@ -250,6 +250,8 @@ public class BattleProbe : MonoBehaviour
         if (popup != null)
         {
             LogRect("popup", popup.transform, 500, 600);
+            // A field card's picture that lies under the popup's panel.
+            LogRect("covered", rival.FindCard("b_c2").playView.picture.transform, 1, 1);
             Log("popup numbers " + popup.firstNumberLabel.Text + " " + popup.thirdNumberLabel.Text + " outcome " + popup.outcomeImage.GetImageName());
             Log("popup tip [" + popup.tipLabel.GetText() + "]");
         }
