@@ -714,6 +714,18 @@ public class BattleProbe : MonoBehaviour
         noData.SetRoot(JsonText.Parse("{\"code\": 1}"));
         bad.OnAnswer(noData);
         Log("bad answers" + badAnswers + " gear " + string.Join(" ", new List<string>(bad.firstFighter.gearItems.Keys).ToArray()) + " no data move ready " + bad.moveReady + " left " + bad.left);
+        // A map battle whose first side is the other player: the scene's
+        // first fighter shows the player (the second side's info), and the
+        // controller's first fighter is the one holding the first side.
+        Fighter sceneFirst = bad.firstFighter;
+        bad.Prepare(null);
+        bad.mode = 9;
+        Response map = new Response();
+        map.SetRoot(JsonText.Parse("{\"code\": 1, \"data\": {\"token_id\": \"t9\", \"result\": \"0\", \"log\": [], \"side_a\": " +
+                                   goodSide.Replace("Bo", "Zed") + ", \"side_b\": " + goodSide.Replace("Bo", "Ann") + "}}"));
+        bad.OnAnswer(map);
+        Log("map battle scene first " + BattleRead.Text(sceneFirst.info.Find(B.FighterName)) + " first " +
+            BattleRead.Text(bad.firstFighter.info.Find(B.FighterName)) + " swapped " + (bad.secondFighter == sceneFirst));
         Destroy(badBattle);
 
         // The card model.
