@@ -239,6 +239,7 @@ TEST(PlayerBattle, TheBattlesPartsBehaveInThePlayer)
              "dropped battle timeScale 1 in battle False",
              "bad answers left left left kept gear a_g1 no data move ready True left False",
              "map battle scene first Ann first Zed swapped True",
+             "bad log finished True events 6 pending 0",
              "card wait after -5 0 ready at -1 False in hand True in play False no member 0 extra 0 own a_ at 1 True other b_ at 1 True own b_ at 0 True",
              "view raised 10 marks 1 first gone True second kept True",
              "flying copy tap ignored True",

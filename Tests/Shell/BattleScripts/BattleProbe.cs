@@ -726,6 +726,18 @@ public class BattleProbe : MonoBehaviour
         bad.OnAnswer(map);
         Log("map battle scene first " + BattleRead.Text(sceneFirst.info.Find(B.FighterName)) + " first " +
             BattleRead.Text(bad.firstFighter.info.Find(B.FighterName)) + " swapped " + (bad.secondFighter == sceneFirst));
+        // A log of steps and events that are no objects, members of the wrong
+        // kind and numbers that do not read: every event completes once,
+        // skipped with a log line, and the log plays to its end.
+        yield return StartCoroutine(Until(() => bad.stepPlayer.finished, 300));
+        FightEventExecutor badExecutor = bad.GetComponent<FightEventExecutor>();
+        int badBefore = badExecutor.completedEvents;
+        int badLogs = bad.finishedLogs;
+        bad.stepPlayer.AddSteps(JsonText.Parse("[\"x\", 5, {\"events\": \"no\"}, {\"turn\": \"a\", \"side\": \"q\", \"events\": [\"bad\", 7, " +
+                                               "{\"type\": \"1030\", \"actor\": 5, \"targets\": {\"k\": 1}}, {\"type\": \"1040\", \"targets\": [[\"a_k1\"]], \"amount\": \"-2\"}, " +
+                                               "{\"type\": \"1003\", \"actor\": [\"a_k1\"]}, {\"type\": \"1021\", \"targets\": \"a_zz\", \"amount\": \"q\"}]}]"));
+        yield return StartCoroutine(Until(() => bad.stepPlayer.finished && bad.finishedLogs > badLogs, 300));
+        Log("bad log finished " + bad.stepPlayer.finished + " events " + (badExecutor.completedEvents - badBefore) + " pending " + badExecutor.pending);
         Destroy(badBattle);
 
         // The card model.
