@@ -176,6 +176,9 @@ TEST(PlayerBattle, ABattleAgainstThePeerReplaysEveryEventKindTakesTwoMovesAndLea
     EXPECT_GT(BattleCount(rgba, width, height, BattleRectOf(output, "rivalplay"), 255, 51, 51), 10u) << "the -3 number";
     ASSERT_TRUE(ReadPng(bundle + "/home/Documents/result.png", rgba, width, height));
     EXPECT_GT(BattleCount(rgba, width, height, BattleRectOf(output, "popup"), 230, 225, 210), 2000u) << BattleLine(output, "rect popup");
+    // The popup covers the field: a card picture under its panel shows the
+    // panel's colour, none of the card's own.
+    EXPECT_GT(BattleCount(rgba, width, height, BattleRectOf(output, "covered"), 230, 225, 210), 1000u) << BattleLine(output, "rect covered");
 
     // The battle's sounds (the card sound and the music) in the mixed output.
     const std::string wav = ReadText(bundle + "/LastFrame.wav");
@@ -212,6 +215,9 @@ TEST(PlayerBattle, TheBattlesPartsBehaveInThePlayer)
              "no targets True amount 999999999",
              "overflow completed 1 escaped none pending 0",
              "dropped battle timeScale 1 in battle False",
+             "bad answers left left left kept gear a_g1 no data move ready True left False",
+             "map battle scene first Ann first Zed swapped True",
+             "bad log finished True events 6 pending 0",
              "card wait after -5 0 ready at -1 False in hand True in play False no member 0 extra 0 own a_ at 1 True other b_ at 1 True own b_ at 0 True",
              "view raised 10 marks 1 first gone True second kept True",
              "flying copy tap ignored True",
@@ -320,6 +326,14 @@ TEST(PlayerBattle, TheListScreensStartBattlesAgainstThePeerAndShowWhatTheServerK
     EXPECT_EQ("event icons main 101 10 icons 2 101 102 pictures True True pages 1111 0000", BattleLine(output, "event icons")) << output;
     EXPECT_EQ("event ranking tab pages 0000 1111 marks False True", BattleLine(output, "event ranking tab")) << output;
     EXPECT_EQ("event ranking event_ranking rows 2 1 Gil Lv.40 9000 picture True standing 12 own 37", BattleLine(output, "event ranking event")) << output;
+    // The ranking's rewards control: the event's reward lists (two top
+    // rewards, the single card, two rank ranges, the last open-ended) and
+    // the standing; its back control returns to the ranking, no wait left.
+    EXPECT_EQ("event rewards reward_list standing 12 entries 5 1|Flame Knight|reward_frame_1 2|500|reward_frame_3 |Tide Mage|reward_frame_1 "
+              "0 - 10|300|reward_frame_4 11 - and beyond|100|reward_frame_4",
+              BattleLine(output, "event rewards reward_list"))
+        << output;
+    EXPECT_EQ("event rewards back top event_ranking waiting False", BattleLine(output, "event rewards back")) << output;
     EXPECT_EQ("event ranking back top event_battle", BattleLine(output, "event ranking back")) << output;
     EXPECT_EQ("ranking list ranking_list rows 10 shown 10 Q0 75% selected q1 images row_normal row_selected clip True", BattleLine(output, "ranking list ranking"))
         << output;
@@ -371,6 +385,10 @@ TEST(PlayerBattle, TheListScreensStartBattlesAgainstThePeerAndShowWhatTheServerK
     // The event ranking's first row and the ranking list's selected row.
     ASSERT_TRUE(ReadPng(bundle + "/home/Documents/event_ranking.png", rgba, width, height));
     EXPECT_GT(BattleCount(rgba, width, height, BattleRectOf(output, "rankrow0"), 50, 70, 90), 8000u) << BattleLine(output, "rect rankrow0");
+    // The reward list's first range row shows its range frame (a 16-pixel
+    // mark: the row snaps its frame to the picture's size).
+    ASSERT_TRUE(ReadPng(bundle + "/home/Documents/event_rewards_list.png", rgba, width, height));
+    EXPECT_GT(BattleCount(rgba, width, height, BattleRectOf(output, "rewardrange0"), 110, 80, 50), 200u) << BattleLine(output, "rect rewardrange0");
     ASSERT_TRUE(ReadPng(bundle + "/home/Documents/ranking_list.png", rgba, width, height));
     EXPECT_GT(BattleCount(rgba, width, height, BattleRectOf(output, "rankinglist1"), 220, 170, 40), 5000u) << BattleLine(output, "rect rankinglist1");
     EXPECT_GT(BattleCount(rgba, width, height, BattleRectOf(output, "rankinglist0"), 50, 70, 90), 5000u) << BattleLine(output, "rect rankinglist0");

@@ -202,8 +202,15 @@ class Battles:
         b = self.b
         with self.lock:
             progress = self.event_progress
-        event = {b["ProgressMember"]: str(progress), b["ProgressMaxMember"]: "1000", b["RewardListA"]: [], b["RewardListB"]: [],
-                 b["RewardListC"]: [], b["IconListMember"]: ["101", "102"], b["MainIconMember"]: "101"}
+        c = self.cards
+        kind, value, number, upper = c["RewardKindMember"], c["RewardValueMember"], c["RewardNumberMember"], c["RewardUpperMember"]
+        # The reward lists: top rewards (a card and an amount), the single
+        # reward (a card) and two rank ranges, the last open-ended.
+        top = [{kind: "4", value: "101", number: "1"}, {kind: "3", value: "500", number: "2"}]
+        single = {kind: "4", value: "102"}
+        ranges = [{kind: "1", value: "300", upper: "10"}, {kind: "1", value: "100", upper: "0"}]
+        event = {b["ProgressMember"]: str(progress), b["ProgressMaxMember"]: "1000", b["RewardListA"]: top, b["RewardListB"]: single,
+                 b["RewardListC"]: ranges, b["IconListMember"]: ["101", "102"], b["MainIconMember"]: "101"}
         return {"data": {b["EventMember"]: event, b["StandingMember"]: "12", b["WaitSecondsMember"]: "30", b["EventSecondsMember"]: "3600"}}
 
     def event_join(self):

@@ -250,6 +250,8 @@ public class BattleProbe : MonoBehaviour
         if (popup != null)
         {
             LogRect("popup", popup.transform, 500, 600);
+            // A field card's picture that lies under the popup's panel.
+            LogRect("covered", rival.FindCard("b_c2").playView.picture.transform, 1, 1);
             Log("popup numbers " + popup.firstNumberLabel.Text + " " + popup.thirdNumberLabel.Text + " outcome " + popup.outcomeImage.GetImageName());
             Log("popup tip [" + popup.tipLabel.GetText() + "]");
         }
@@ -515,6 +517,31 @@ public class BattleProbe : MonoBehaviour
             LogRect("rankrow0", rankRows.GetChild(0), 600, 64);
             Application.CaptureScreenshot("event_ranking.png");
             yield return StartCoroutine(Frames(3));
+            // The rewards control opens the event's reward lists with the
+            // standing handed over; its back control returns to the ranking.
+            rankingScreen.transform.Find("Rewards").gameObject.SendMessage(UICamera.ClickedMessage, SendMessageOptions.DontRequireReceiver);
+            RewardListPopup rewards = null;
+            yield return StartCoroutine(Until(() => (rewards = FindObjectOfType(typeof(RewardListPopup)) as RewardListPopup) != null &&
+                                                    rewards.container.transform.childCount > 0, 900));
+            yield return StartCoroutine(Frames(3));
+            if (rewards != null)
+            {
+                Transform entries = rewards.container.transform;
+                string shown = "";
+                for (int i = 0; i < entries.childCount; ++i)
+                {
+                    RewardEntry e = entries.GetChild(i).GetComponent<RewardEntry>();
+                    shown += " " + e.nameLabel.Text + "|" + e.countLabel.Text + "|" + e.frameImage.GetImageName();
+                }
+                Log("event rewards " + ScreenStack.Instance().Top().name + " standing " + rewards.standingLabel.Text + " entries " + entries.childCount + shown);
+                LogRect("rewardrange0", entries.GetChild(entries.childCount - 2), 600, 72);
+                Application.CaptureScreenshot("event_rewards_list.png");
+                yield return StartCoroutine(Frames(3));
+                rewards.transform.Find("Back").gameObject.SendMessage(UICamera.ClickedMessage, SendMessageOptions.DontRequireReceiver);
+                yield return StartCoroutine(Until(() => ScreenStack.Instance().Top().name == "event_ranking", 300));
+                yield return StartCoroutine(Frames(3));
+            }
+            Log("event rewards back top " + ScreenStack.Instance().Top().name + " waiting " + ScreenStack.Instance().IsTransitionRunning());
             rankingScreen.transform.Find("Back").gameObject.SendMessage(UICamera.ClickedMessage, SendMessageOptions.DontRequireReceiver);
             yield return StartCoroutine(Until(() => ScreenStack.Instance().Top().name == "event_battle", 300));
         }
@@ -658,6 +685,60 @@ public class BattleProbe : MonoBehaviour
         Destroy(droppedBattle);
         yield return StartCoroutine(Frames(2));
         Log("dropped battle timeScale " + F(Time.timeScale) + " in battle " + BattleSession.inBattle);
+
+        // Answers a battle cannot play: a first answer whose card entry has
+        // no level, or a number that does not read, leaves the battle; a
+        // move answer without data lets the player send the move again.
+        GameObject badBattle = new GameObject("Bad Answers");
+        badBattle.AddComponent<FightStepPlayer>();
+        FightController bad = badBattle.AddComponent<FightController>();
+        bad.firstFighter = new GameObject("Bad Side A").AddComponent<Fighter>();
+        bad.secondFighter = new GameObject("Bad Side B").AddComponent<Fighter>();
+        bad.firstFighter.gearIcons = new[] { new GameObject("Bad Gear 1").AddComponent<FighterGearIcon>(), new GameObject("Bad Gear 2").AddComponent<FighterGearIcon>() };
+        bad.Init();
+        string badSide = "{\"name\": \"Ann\", \"lv\": \"3\", \"hp\": \"50\", \"cards\": [{\"key\": \"a_k1\", \"def\": \"101\", \"gauge\": \"5\", \"hp\": \"9\"CARD}], \"gears\": [{\"key\": \"a_g1\", \"def\": \"201\", \"lv\": \"1\"}, {\"key\": \"a_g2\", \"def\": \"201\"}]}";
+        string goodSide = "{\"name\": \"Bo\", \"lv\": \"3\", \"hp\": \"50\", \"cards\": []}";
+        string badAnswers = "";
+        foreach (string members in new[] { "", ", \"lv\": \"2\", \"evolution\": \"x\"", ", \"lv\": \"2\", \"wait\": \"99999999999\"", ", \"lv\": \"2\"" })
+        {
+            bad.Prepare(null);
+            Response start = new Response();
+            start.SetRoot(JsonText.Parse("{\"code\": 1, \"data\": {\"token_id\": \"t1\", \"result\": \"0\", \"log\": [], \"side_a\": " +
+                                         badSide.Replace("CARD", members) + ", \"side_b\": " + goodSide + "}}"));
+            bad.OnAnswer(start);
+            badAnswers += " " + (bad.left ? "left" : "kept");
+        }
+        bad.moveReady = false;
+        bad.manual = true;
+        Response noData = new Response();
+        noData.SetRoot(JsonText.Parse("{\"code\": 1}"));
+        bad.OnAnswer(noData);
+        Log("bad answers" + badAnswers + " gear " + string.Join(" ", new List<string>(bad.firstFighter.gearItems.Keys).ToArray()) + " no data move ready " + bad.moveReady + " left " + bad.left);
+        // A map battle whose first side is the other player: the scene's
+        // first fighter shows the player (the second side's info), and the
+        // controller's first fighter is the one holding the first side.
+        Fighter sceneFirst = bad.firstFighter;
+        bad.Prepare(null);
+        bad.mode = 9;
+        Response map = new Response();
+        map.SetRoot(JsonText.Parse("{\"code\": 1, \"data\": {\"token_id\": \"t9\", \"result\": \"0\", \"log\": [], \"side_a\": " +
+                                   goodSide.Replace("Bo", "Zed") + ", \"side_b\": " + goodSide.Replace("Bo", "Ann") + "}}"));
+        bad.OnAnswer(map);
+        Log("map battle scene first " + BattleRead.Text(sceneFirst.info.Find(B.FighterName)) + " first " +
+            BattleRead.Text(bad.firstFighter.info.Find(B.FighterName)) + " swapped " + (bad.secondFighter == sceneFirst));
+        // A log of steps and events that are no objects, members of the wrong
+        // kind and numbers that do not read: every event completes once,
+        // skipped with a log line, and the log plays to its end.
+        yield return StartCoroutine(Until(() => bad.stepPlayer.finished, 300));
+        FightEventExecutor badExecutor = bad.GetComponent<FightEventExecutor>();
+        int badBefore = badExecutor.completedEvents;
+        int badLogs = bad.finishedLogs;
+        bad.stepPlayer.AddSteps(JsonText.Parse("[\"x\", 5, {\"events\": \"no\"}, {\"turn\": \"a\", \"side\": \"q\", \"events\": [\"bad\", 7, " +
+                                               "{\"type\": \"1030\", \"actor\": 5, \"targets\": {\"k\": 1}}, {\"type\": \"1040\", \"targets\": [[\"a_k1\"]], \"amount\": \"-2\"}, " +
+                                               "{\"type\": \"1003\", \"actor\": [\"a_k1\"]}, {\"type\": \"1021\", \"targets\": \"a_zz\", \"amount\": \"q\"}]}]"));
+        yield return StartCoroutine(Until(() => bad.stepPlayer.finished && bad.finishedLogs > badLogs, 300));
+        Log("bad log finished " + bad.stepPlayer.finished + " events " + (badExecutor.completedEvents - badBefore) + " pending " + badExecutor.pending);
+        Destroy(badBattle);
 
         // The card model.
         Fighter.Card card = new Fighter.Card(JsonText.Parse("{\"key\": \"a_k1\", \"def\": \"101\", \"gauge\": \"5\", \"hp\": \"9\", \"lv\": \"2\", \"wait\": \"3\"}"));

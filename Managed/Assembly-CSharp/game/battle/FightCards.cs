@@ -58,6 +58,19 @@ public partial class Fighter
             return Optional(B.CardExtraCount);
         }
 
+        // Reads every number of the entry: a missing required one or one
+        // that is no 32-bit decimal throws FormatException.
+        public void CheckNumbers()
+        {
+            GetGaugeMax();
+            GetHealthMax();
+            GetWaitStart();
+            GetLevel();
+            GetExtraSkill();
+            GetEvolution();
+            GetExtraCount();
+        }
+
         int Required(string member) { return BattleRead.Int(data.Find(member)); }
 
         int Optional(string member)
@@ -150,6 +163,12 @@ public static class BattleRead
         if (node == null || !int.TryParse(JsonText.ToDisplayString(node), NumberStyles.Integer, CultureInfo.InvariantCulture, out v))
             return fallback;
         return v;
+    }
+
+    public static bool IsInt(JsonData node)
+    {
+        int v;
+        return node != null && int.TryParse(JsonText.ToDisplayString(node), NumberStyles.Integer, CultureInfo.InvariantCulture, out v);
     }
 
     public static string Text(JsonData node) { return node != null ? JsonText.ToDisplayString(node) : null; }

@@ -265,8 +265,16 @@ public class FightController : MonoBehaviour
         JsonData data = response.GetData();
         if (data == null)
         {
+            // A success without data plays nothing: the start leaves, and a
+            // move can be sent again as after a failed one.
+            BattleLog.Line(B.NoAnswerData);
             if (result == -1)
                 Leave();
+            else if (manual)
+            {
+                moveReady = true;
+                SetButton(confirmButton, true);
+            }
             return;
         }
         if (mode == 9)

@@ -70,6 +70,11 @@ public partial class Fighter : MonoBehaviour
                 continue;
             }
             Card card = new Card(entry);
+            // The views read the level and the optional numbers when they
+            // show the card: an entry whose numbers do not read is refused
+            // here, with its side, rather than stopping a view half-made
+            // and the replay with it.
+            card.CheckNumbers();
             card.owner = this;
             cards.Add(key, card);
         }
@@ -78,9 +83,10 @@ public partial class Fighter : MonoBehaviour
         {
             JsonData entry = gearList.ItemAt(i);
             string key = entry != null ? BattleRead.Text(entry.Find(B.CardKey)) : null;
-            // A gear item needs an icon slot of its own and a key no other
-            // item of the side has.
-            if (i >= gearIcons.Length || string.IsNullOrEmpty(key) || gearItems.ContainsKey(key))
+            // A gear item needs an icon slot of its own, a key no other
+            // item of the side has and a level that reads (its detail
+            // popup, opened with the replay held, shows it).
+            if (i >= gearIcons.Length || string.IsNullOrEmpty(key) || gearItems.ContainsKey(key) || !BattleRead.IsInt(entry.Find(B.Level)))
             {
                 BattleLog.Line(B.BadGearEntry + key);
                 continue;

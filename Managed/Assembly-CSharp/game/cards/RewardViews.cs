@@ -182,7 +182,8 @@ public class RewardListPopup : MonoBehaviour
         Refresh();
     }
 
-    public void OnBack() { ScreenStack.Instance().CloseTop(gameObject); }
+    // Leaves the popup for the screen below it.
+    public void OnBack() { ScreenStack.Instance().Back(gameObject); }
 
     static string Member(JsonData element, string name)
     {
