@@ -1,4 +1,6 @@
 // Block sources and the reading cursor over them.
+#include <algorithm>
+#include <cstring>
 #include <numeric>
 
 #include "Runtime/Core/Serialize/BinaryStreamReader.h"
@@ -75,6 +77,47 @@ TEST_F(CachedReaderTest, ReadOutsideTheRangeIsReportedOnceAndReadsZeros)
     tail.ReadUInt32();
     tail.ReadUInt32();
     EXPECT_TRUE(beyond.Contains("[Position out of bounds! 104 > 100]")) << beyond.Text();
+}
+
+// Plain fields read through the stream reader get exactly the stream's
+// bytes: from the locked block, across a block boundary, a float's bit
+// pattern (a signalling NaN) unchanged; a field read past the range's end
+// gets zero, whatever it held before.
+TEST_F(CachedReaderTest, BasicFieldsGetTheStreamBytesOrZeroPastTheEnd)
+{
+    std::vector<uint8_t> bytes(m_Bytes);
+    const uint8_t nan[4] = {0x01, 0x00, 0x80, 0x7F}; // 0x7F800001
+    std::copy(nan, nan + 4, bytes.begin() + 4);
+    WriteWholeFile(m_Folder.File("fields"), bytes);
+    FileCacherRead file(m_Folder.File("fields"), 16, 2);
+    CachedReader cache(file, 0, 24);
+    BinaryStreamReader reader(cache, 0);
+
+    int32_t a = 0x5A5A5A5A;
+    float b = 1.5f;
+    uint16_t c = 0x5A5A;
+    int32_t d = 0x5A5A5A5A;
+    int64_t e = 0x5A5A5A5A5A5A5A5A; // bytes 14..21: across the block boundary at 16
+    int32_t f = 0x5A5A5A5A;         // bytes 22..25: past the end at 24
+    reader.Transfer(a, "a");
+    reader.Transfer(b, "b");
+    reader.Transfer(c, "c");
+    reader.Transfer(d, "d");
+    reader.Transfer(e, "e");
+    EXPECT_FALSE(cache.HasFailed());
+    OutputCapture capture;
+    reader.Transfer(f, "f");
+
+    uint32_t bBits = 0;
+    std::memcpy(&bBits, &b, 4);
+    EXPECT_EQ(0x04030201, a);
+    EXPECT_EQ(0x7F800001u, bBits);
+    EXPECT_EQ(0x0A09, c);
+    EXPECT_EQ(0x0E0D0C0B, d);
+    EXPECT_EQ(int64_t(0x161514131211100FLL), e);
+    EXPECT_EQ(0, f);
+    EXPECT_TRUE(cache.HasFailed());
+    EXPECT_TRUE(capture.Contains("[Position out of bounds! 26 > 24]")) << capture.Text();
 }
 
 TEST_F(CachedReaderTest, ResourceImageSelection)

@@ -46,19 +46,6 @@ void Object::SetHideFlags(int flags)
              ((uint32_t(flags) & kHideFlagsMask) << kHideFlagsShift);
 }
 
-void Object::SetPersistentFlag(bool persistent)
-{
-    if (persistent)
-        m_Bits |= kPersistentBit;
-    else
-        m_Bits &= ~kPersistentBit;
-}
-
-void Object::SetCachedClassID(int classID)
-{
-    m_Bits = (m_Bits & ((1u << kClassIDShift) - 1)) | (uint32_t(classID) << kClassIDShift);
-}
-
 const char* Object::GetClassName() const
 {
     return ClassIDToName(GetCachedClassID()).c_str();

@@ -62,10 +62,19 @@ public:
     bool IsHeapAllocated() const { return (m_Bits & kHeapBit) != 0; }
     int GetHideFlags() const { return int((m_Bits >> kHideFlagsShift) & kHideFlagsMask); }
     bool IsPersistent() const { return (m_Bits & kPersistentBit) != 0; }
-    void SetPersistentFlag(bool persistent);
+    void SetPersistentFlag(bool persistent)
+    {
+        if (persistent)
+            m_Bits |= kPersistentBit;
+        else
+            m_Bits &= ~kPersistentBit;
+    }
     // The class id recorded in the bits word when the object was registered.
     int GetCachedClassID() const { return int(m_Bits >> kClassIDShift); }
-    void SetCachedClassID(int classID);
+    void SetCachedClassID(int classID)
+    {
+        m_Bits = (m_Bits & ((1u << kClassIDShift) - 1)) | (uint32_t(classID) << kClassIDShift);
+    }
     const char* GetClassName() const;
     bool IsDerivedFrom(int baseClassID) const { return ::IsDerivedFrom(GetCachedClassID(), baseClassID); }
 

@@ -32,9 +32,6 @@ typedef std::vector<ClassCallbacks, LabelAllocator<ClassCallbacks, kMemPermanent
 typedef std::vector<bool, LabelAllocator<bool, kMemBaseObject>> BitVector;
 
 ClassMap* g_ClassMap = nullptr;
-// The records of g_ClassMap by class id (map nodes never move), so that a
-// look-up, made for every object a file creates, is one index.
-const ClassRecord* g_RecordsByID[kClassIDCount];
 NameMap* g_NameMap = nullptr;
 BitVector* g_DerivationMatrix = nullptr;
 BitVector* g_RegisteredClasses = nullptr;
@@ -64,6 +61,9 @@ template <class Fn> void ForEachCallback(Fn fn)
         fn((*g_ClassCallbacks)[i]);
 }
 } // namespace
+
+// The records of g_ClassMap by class id (map nodes never move).
+const ClassRecord* g_RecordsByID[kClassIDCount];
 
 void CreateClassRegistryContainers()
 {
@@ -205,11 +205,6 @@ void CleanupClasses()
         });
     KORVA_DELETE(g_ClassCallbacks, kMemBaseObject);
     g_ClassCallbacks = nullptr;
-}
-
-const ClassRecord* FindClassRecord(int classID)
-{
-    return classID >= 0 && classID < kClassIDCount ? g_RecordsByID[classID] : nullptr;
 }
 
 const EngineString& ClassIDToName(int classID)

@@ -41,7 +41,14 @@ void PostInitializeClasses();
 // Runs every cleanup callback in class-id order, then frees the callbacks.
 void CleanupClasses();
 
-const ClassRecord* FindClassRecord(int classID);
+// The registered classes' records by class id, null where none is: a
+// look-up, made for every object a file creates, is one index inlined at
+// the call.
+extern const ClassRecord* g_RecordsByID[kClassIDCount];
+inline const ClassRecord* FindClassRecord(int classID)
+{
+    return classID >= 0 && classID < kClassIDCount ? g_RecordsByID[classID] : nullptr;
+}
 const EngineString& ClassIDToName(int classID);
 int ClassIDFromName(const EngineString& name);
 int ClassIDFromCString(const char* name);

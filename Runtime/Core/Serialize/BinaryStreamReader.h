@@ -53,7 +53,17 @@ public:
 
     template <class T> void Transfer(T& data, const char*, uint32_t = 0) { SerializeTraits<T>::Transfer(data, *this); }
 
-    template <class T> void TransferBasicData(T& data) { m_Cache.Read(&data, sizeof(T)); }
+    // Read into a value of the field's own type and stored typed: unlike a
+    // byte copy into the field, the typed store cannot change the cursor,
+    // so a run of fields keeps the cursor's position in a register instead
+    // of reloading it after every field. Every read fills all its bytes
+    // (a failed one with zeros), so the field gets what a copy would give.
+    template <class T> void TransferBasicData(T& data)
+    {
+        T value;
+        m_Cache.Read(&value, sizeof(T));
+        data = value;
+    }
     // A stored bool is one byte of which bit 0 counts; any other byte value
     // must not reach a bool's storage.
     void TransferBasicData(bool& data) { data = (m_Cache.ReadUInt8() & 1) != 0; }

@@ -88,11 +88,16 @@ void CachedReader::Reposition(uint32_t position, uint32_t size)
         UnlockBlock();
         return;
     }
-    const int32_t block = int32_t(position / m_BlockSize);
-    if (block == m_Block)
-        SetFastWindow();
-    else
-        LockBlock(block);
+    // The next object mostly starts in the block held, which is known from
+    // the block's start without a division by the block size.
+    // Its window keeps the block's origin and start; only the range's end
+    // moves (and the failure was just cleared).
+    if (m_Block != -1 && position - m_FastStart < m_BlockSize)
+    {
+        m_FastEnd = m_BlockBegin ? std::min(m_FastStart + size_t(m_BlockEnd - m_BlockBegin), m_Size) : 0;
+        return;
+    }
+    LockBlock(int32_t(position / m_BlockSize));
 }
 
 void CachedReader::UnlockBlock()

@@ -73,11 +73,6 @@ bool SerializedFile::FinalizeInit(uint32_t options)
     return ReadHeader();
 }
 
-bool SerializedFile::IsBuiltinResources() const
-{
-    return (m_Options & kTransferBuiltinResources) != 0;
-}
-
 // A file whose header is refused gets one error naming it and the reason, so
 // that a damaged level or asset file is not taken for a missing one.
 static bool RefuseHeader(const std::string& path, const std::string& reason)

@@ -8,6 +8,7 @@
 #include "Runtime/Core/BaseClasses/ObjectDefines.h"
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Core/Serialize/CacheReaderBase.h"
+#include "Runtime/Core/Serialize/TransferFlags.h"
 #include "Runtime/Core/Serialize/TypeTree.h"
 
 class Object;
@@ -107,7 +108,7 @@ public:
     bool IsMemory() const { return m_Memory; }
     bool IsExplicit() const { return m_Explicit; }
     void SetExplicit(bool value) { m_Explicit = value; }
-    bool IsBuiltinResources() const;
+    bool IsBuiltinResources() const { return (m_Options & kTransferBuiltinResources) != 0; }
     CacheReaderBase* GetReader() { return m_Reader.get(); }
 
 private:
