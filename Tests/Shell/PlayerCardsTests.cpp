@@ -180,6 +180,10 @@ TEST(PlayerCards, EffectsViewsPickGuardAndCardLoopWorkOnOwnedCards)
         "CardsProbe: popup owned c9: card on gear off Twelve chars id c9\n",
         "CardsProbe: popup buttons: actions c9:1,c9:3,c9:0,c9:2 results 3,2,2,0\n",
         "CardsProbe: popup owned nobody: card off gear off\n",
+        // With no collection loaded yet, the lineups' own cards and gear
+        // items still open in the popup.
+        "CardsProbe: popup lineup card a2: card on gear off Thirteen char id a2\n",
+        "CardsProbe: popup lineup gear q1: card off gear on id q1\n",
         // The mark answers: refused, nothing changes; accepted, both mark
         // buttons go, the card is marked (for the evolve screen too) and the
         // caller hears the zero text and 0; unmarked again; a template shown

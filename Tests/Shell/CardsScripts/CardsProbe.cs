@@ -427,6 +427,24 @@ public class CardsProbe : MonoBehaviour
         popup.ShowOwnedCard("nobody");
         Say("popup owned nobody: card " + Shown(popup.cardPanel) + " gear " + Shown(popup.gearPanel));
 
+        // Before any collection was loaded (the lineup screen's slots), the
+        // popup finds the owned card and gear item among the lineups' items.
+        PlayerSession lineupOnly = PlayerSession.Instance();
+        CardStore keptCards = lineupOnly.cards;
+        ItemStore keptItems = lineupOnly.items;
+        LineupStore keptLineups = lineupOnly.lineups;
+        lineupOnly.cards = null;
+        lineupOnly.items = null;
+        lineupOnly.lineups = LineupStore.Read(JsonText.Parse(LineupAnswer(LineupEntry("L1", "[\"a2\"]", "[\"q1\"]", 1))), 6, 4);
+        popup.ShowOwnedCard("a2");
+        Say("popup lineup card a2: card " + Shown(popup.cardPanel) + " gear " + Shown(popup.gearPanel) + " " + popup.cardPanel.nameLabel.Text +
+            " id " + popup.itemId);
+        popup.ShowOwnedGear("q1");
+        Say("popup lineup gear q1: card " + Shown(popup.cardPanel) + " gear " + Shown(popup.gearPanel) + " id " + popup.itemId);
+        lineupOnly.cards = keptCards;
+        lineupOnly.items = keptItems;
+        lineupOnly.lineups = keptLineups;
+
         // The mark answers on the shown owned card: a refused answer changes
         // nothing; a successful one hides both mark buttons, marks the card
         // (which the evolve screen then keeps out of its materials) and tells
