@@ -523,7 +523,10 @@ TEST(PlayerCards, TheLineupCollectionMaterialAlbumAndCollectableScreensWorkAgain
                              "06:lineup_entry_x6 07:-/note/buy"},
         {"kit card album:", "kit card album: 1_3_0000000011:owned 11 3_2_0000000014:album_lock_earth"},
         {"kit card album kind 1", "kit card album kind 1 pressed: hidden True cells 1_3_0000000011(hidden):owned 11 3_2_0000000014:album_lock_earth"},
+        {"kit card album back:", "kit card album back: left True kind 1 cells 1 gone True"},
         {"kit item album:", "kit item album: 1_2_0000000032:itemlock1 2_4_0000000031:owned 31"},
+        {"kit item album back:", "kit item album back: left True"},
+        {"reward list back:", "reward list back: left True blocker False"},
         {"reset:", "reset: lineups True current True marks 0"},
     };
     for (const auto& line : expected)

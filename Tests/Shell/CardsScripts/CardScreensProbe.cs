@@ -890,7 +890,13 @@ public class CardScreensProbe : MonoBehaviour
         yield return null;
         Press(album, "Kind1");
         Say("kit card album kind 1 pressed: hidden " + album.kind1Hidden + " cells " + Cells(album));
-        yield return StartCoroutine(Leave(album));
+        // The album's own back button leaves it, its cells destroyed.
+        List<GameObject> kind1 = new List<GameObject>(album.kind1Cells);
+        Press(album, "Back");
+        yield return StartCoroutine(Until(() => album == null || (!stack.IsTransitionRunning() && stack.Top() != album.gameObject)));
+        yield return null;
+        Say("kit card album back: left " + (album == null || stack.Top() != album.gameObject) + " kind 1 cells " + kind1.Count + " gone " +
+            kind1.TrueForAll(c => c == null));
 
         stack.Open(C.ItemAlbumScreenPath);
         ItemAlbumScreen items = null;
@@ -911,7 +917,29 @@ public class CardScreensProbe : MonoBehaviour
         Say("kit item album: " + cells.Trim());
         Application.CaptureScreenshot("item_album.png");
         yield return null;
-        yield return StartCoroutine(Leave(items));
+        Press(items, "Back");
+        yield return StartCoroutine(Until(() => items == null || (!stack.IsTransitionRunning() && stack.Top() != items.gameObject)));
+        Say("kit item album back: left " + (items == null || stack.Top() != items.gameObject));
+
+        // The reward list popup opens as a screen; its back entry leaves it
+        // (it does not put up the waiting blocker and stay).
+        stack.Open(C.CardAlbumScreenPath);
+        CardAlbumScreen host = null;
+        yield return StartCoroutine(Until(() => (host = Top<CardAlbumScreen>()) != null && host.cellGrid.transform.childCount > 0 &&
+                                                 !stack.IsTransitionRunning()));
+        if (host == null)
+        {
+            Say("reward list back: no screen " + Stack());
+            yield break;
+        }
+        host.gameObject.AddComponent<RewardListPopup>().OnBack();
+        yield return StartCoroutine(Until(() => host == null || (!stack.IsTransitionRunning() && stack.Top() != host.gameObject), 5));
+        Say("reward list back: left " + (host == null || stack.Top() != host.gameObject) + " blocker " + stack.IsTransitionRunning());
+        if (host != null && stack.Top() == host.gameObject)
+        {
+            stack.ShowTopOnly(host.gameObject);
+            yield return StartCoroutine(Leave(host));
+        }
     }
 
     // --- albums -------------------------------------------------------------

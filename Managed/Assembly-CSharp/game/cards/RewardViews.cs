@@ -182,7 +182,7 @@ public class RewardListPopup : MonoBehaviour
         Refresh();
     }
 
-    public void OnBack() { ScreenStack.Instance().CloseTop(gameObject); }
+    public void OnBack() { ScreenStack.Instance().Back(gameObject); }
 
     static string Member(JsonData element, string name)
     {
