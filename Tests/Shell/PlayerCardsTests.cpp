@@ -512,6 +512,13 @@ TEST(PlayerCards, TheLineupCollectionMaterialAlbumAndCollectableScreensWorkAgain
         // hides its cells.
         {"kit lineup:", "kit lineup: keys 7,8,9,L4,empty_4,empty_5,empty_6 selected 7 title [No.0 Lineup 1] prev off next on activate on buy off "
                         "edit on cards c9 _ _ _ _ _ gear g1 _ _ _"},
+        // A filled slot's detail, with no collection loaded: the card with
+        // the slot's two buttons, closed by the close button; the gear item
+        // on the popup's gear side, closed by its detail button.
+        {"kit slot detail:", "kit slot detail: id c9 card on gear off [Twelve chars] ButtonA button_detail ButtonB button_remove close on"},
+        {"kit slot detail closed:", "kit slot detail closed: True"},
+        {"kit gear slot detail:", "kit gear slot detail: id g1 card off gear on [Flask] ButtonA button_detail ButtonB button_remove close on"},
+        {"kit gear slot detail closed:", "kit gear slot detail closed: True"},
         {"kit name dialog:", "kit name dialog: title [Name the lineup] value [No name yet] max 28"},
         {"kit named:", "kit named: title [No.0 \xE2\x80\x93 Dawn] dialog gone True stored [Dawn]"},
         // The collection screen by the lineup screen's edit button, its star
@@ -556,6 +563,10 @@ TEST(PlayerCards, TheLineupCollectionMaterialAlbumAndCollectableScreensWorkAgain
     {
         std::vector<uint8_t> rgba;
         unsigned width = 0, height = 0;
+        ASSERT_TRUE(ReadPng(bundle + "/home/Documents/slot_detail.png", rgba, width, height));
+        EXPECT_GT(CardsCount(rgba, width, height, CardsRect{160, 575, 280, 605}, 60, 120, 220), 2500u) << "the slot detail's detail button";
+        EXPECT_GT(CardsCount(rgba, width, height, CardsRect{360, 575, 480, 605}, 220, 60, 60), 2500u) << "the slot detail's remove button";
+        EXPECT_GT(CardsCount(rgba, width, height, CardsRect{250, 450, 390, 540}, 200, 40, 160), 10000u) << "the slot detail's fill";
         ASSERT_TRUE(ReadPng(bundle + "/home/Documents/lineup.png", rgba, width, height));
         EXPECT_GT(CardsCount(rgba, width, height, CardsRect{35, 200, 105, 260}, 40, 230, 60), 2500u) << "the filled card slot";
         EXPECT_GT(CardsCount(rgba, width, height, CardsRect{135, 190, 205, 270}, 90, 90, 90), 4000u) << "an open card slot";

@@ -696,6 +696,20 @@ public class CardScreensProbe : MonoBehaviour
             popups.ClosePopup(popups.popupQueue.Peek());
     }
 
+    static string DetailState(ItemInfoPopup popup)
+    {
+        if (popup == null)
+            return "none";
+        string text = "id " + popup.itemId + " card " + On(popup.cardPanel) + " gear " + On(popup.gearPanel);
+        if (popup.cardPanel != null && popup.cardPanel.gameObject.activeSelf)
+            text += " [" + popup.cardPanel.nameLabel.Text + "]";
+        if (popup.gearPanel != null && popup.gearPanel.gameObject.activeSelf)
+            text += " [" + popup.gearPanel.nameLabel.Text + "]";
+        foreach (Component button in new[] { popup.buttonA, popup.buttonB })
+            text += button == null ? " none" : " " + button.name + " " + (On(button) == "on" ? button.GetComponentInChildren<UIImageWidget>().GetImageName() : "off");
+        return text + " close " + On(popup.transform.Find("Close"));
+    }
+
     static T Shown<T>() where T : Component
     {
         ScreenStack stack = ScreenStack.Instance();
@@ -796,6 +810,39 @@ public class CardScreensProbe : MonoBehaviour
         Say("kit lineup: " + Describe(screen) + " gear " + GearGrid(screen.gearGrid));
         Application.CaptureScreenshot("lineup.png");
         yield return null;
+
+        // A filled slot's tap opens the kit's detail popup on the slot's
+        // item, found among the lineups' items while no collection is
+        // loaded: the card with the slot's detail and remove buttons, closed
+        // by its close button; the gear item on the gear side, closed by the
+        // detail button.
+        PlayerSession owner = PlayerSession.Instance();
+        CardStore ownedCards = owner.cards;
+        ItemStore ownedItems = owner.items;
+        owner.cards = null;
+        owner.items = null;
+        Press(screen, "Cards/Slot0");
+        ItemInfoPopup detail = null;
+        yield return StartCoroutine(Until(() => (detail = Shown<ItemInfoPopup>()) != null));
+        yield return null;
+        yield return null;
+        Say("kit slot detail: " + DetailState(detail));
+        Application.CaptureScreenshot("slot_detail.png");
+        yield return null;
+        if (detail != null)
+            detail.transform.Find("Close").GetComponent<UITriggerMessage>().Send();
+        yield return StartCoroutine(Until(() => stack.popupQueue.Count == 0));
+        Say("kit slot detail closed: " + (stack.popupQueue.Count == 0));
+        Press(screen, "Gear/Slot0");
+        yield return StartCoroutine(Until(() => (detail = Shown<ItemInfoPopup>()) != null));
+        yield return null;
+        Say("kit gear slot detail: " + DetailState(detail));
+        if (detail != null)
+            detail.transform.Find("ButtonA").GetComponent<UITriggerMessage>().Send();
+        yield return StartCoroutine(Until(() => stack.popupQueue.Count == 0));
+        Say("kit gear slot detail closed: " + (stack.popupQueue.Count == 0));
+        owner.cards = ownedCards;
+        owner.items = ownedItems;
         Press(screen, "Rename");
         LineupNameDialog dialog = screen.renameDialog != null ? screen.renameDialog.GetComponent<LineupNameDialog>() : null;
         yield return null;
