@@ -526,6 +526,8 @@ TEST(PlayerCards, TheLineupCollectionMaterialAlbumAndCollectableScreensWorkAgain
         // centred row chooses it and closes the menu.
         {"kit option menu:", "kit option menu: rows 6 marked 4 centred 4"},
         {"kit option menu chosen:", "kit option menu chosen: closed True filter 4"},
+        {"kit collection buttons:", "kit collection buttons: menus SortMenu 9 TypeMenu 6 gear True cards True"},
+        {"kit collection back:", "kit collection back: left True top lineup True"},
         {"kit lineup list:", "kit lineup list: 01:lineup_entry_1/active 02:lineup_entry_2 03:lineup_entry_3 04:lineup_entry_4 05:lineup_entry_x5 "
                              "06:lineup_entry_x6 07:-/note/buy"},
         {"kit card album:", "kit card album: 1_3_0000000011:owned 11 3_2_0000000014:album_lock_earth"},

@@ -870,7 +870,7 @@ public class CardScreensProbe : MonoBehaviour
         if (collection != null)
         {
             collection.SetStarFilter(4);
-            collection.OpenStarMenu();
+            Press(collection, "StarMenu");
             ItemListBuilder menu = null;
             yield return StartCoroutine(Until(() => (menu = Shown<ItemListBuilder>()) != null && menu.rowContainer.transform.childCount > 0, 20));
             yield return null;
@@ -892,7 +892,29 @@ public class CardScreensProbe : MonoBehaviour
                 tap.OnClick();
             yield return null;
             Say("kit option menu chosen: closed " + (Shown<ItemListBuilder>() == null) + " filter " + collection.cardStarFilter);
-            yield return StartCoroutine(Leave(collection));
+            // The other two menu buttons open their menus; the gear and card
+            // tabs switch the strip; the back button leaves without saving.
+            string menus = "";
+            foreach (string button in new[] { "SortMenu", "TypeMenu" })
+            {
+                Press(collection, button);
+                yield return StartCoroutine(Until(() => (menu = Shown<ItemListBuilder>()) != null && menu.rowContainer.transform.childCount > 0, 20));
+                menus += button + " " + (menu != null ? menu.rowContainer.transform.childCount : 0) + " ";
+                if (menu != null)
+                    stack.ClosePopup(stack.popupQueue.Peek());
+                yield return StartCoroutine(Until(() => stack.popupQueue.Count == 0));
+            }
+            Press(collection, "GearTab");
+            yield return StartCoroutine(Until(() => !collection.cardMode && collection.loaded && !stack.IsTransitionRunning(), 20));
+            bool gearShown = !collection.cardMode && collection.loaded;
+            Press(collection, "CardTab");
+            yield return StartCoroutine(Until(() => collection.cardMode && collection.loaded && !stack.IsTransitionRunning(), 20));
+            Say("kit collection buttons: menus " + menus + "gear " + gearShown + " cards " + (collection.cardMode && collection.loaded));
+            Press(collection, "BackButton");
+            yield return StartCoroutine(Until(() => collection == null || (!stack.IsTransitionRunning() && stack.Top() != collection.gameObject)));
+            Say("kit collection back: left " + (collection == null || stack.Top() != collection.gameObject) + " top lineup " + (Top<LineupScreen>() == screen));
+            if (collection != null && stack.Top() == collection.gameObject)
+                yield return StartCoroutine(Leave(collection));
         }
         else
             Say("kit option menu: no collection screen " + Stack());
