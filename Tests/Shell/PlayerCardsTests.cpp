@@ -530,6 +530,7 @@ TEST(PlayerCards, TheLineupCollectionMaterialAlbumAndCollectableScreensWorkAgain
         {"kit collection back:", "kit collection back: left True top lineup True"},
         {"kit lineup list:", "kit lineup list: 01:lineup_entry_1/active 02:lineup_entry_2 03:lineup_entry_3 04:lineup_entry_4 05:lineup_entry_x5 "
                              "06:lineup_entry_x6 07:-/note/buy"},
+        {"kit lineup list pick:", "kit lineup list pick: chosen 8 collection True browse False key 8"},
         {"kit card album:", "kit card album: 1_3_0000000011:owned 11 3_2_0000000014:album_lock_earth"},
         {"kit card album kind 1", "kit card album kind 1 pressed: hidden True cells 1_3_0000000011(hidden):owned 11 3_2_0000000014:album_lock_earth"},
         {"kit card album back:", "kit card album back: left True kind 1 cells 1 gone True"},
@@ -598,12 +599,13 @@ TEST(PlayerCards, TheLineupCollectionMaterialAlbumAndCollectableScreensWorkAgain
     EXPECT_NE(std::string::npos, output.find("Lineups: the server refused the lineup; the active lineup stays 7")) << output;
 
     // The peer's record: the browse-only save sent the ids without a lineup
-    // key and made lineup L4, which the activation then named.
+    // key and made lineup L4, which the activation then named; the list
+    // screen's edit of the picked lineup 8 activated that one last.
     EXPECT_EQ(std::vector<std::string>{"cards=c9 gear=g1 "}, PeerForms(peer, "LineupSave"));
-    EXPECT_EQ((std::vector<std::string>{"lineup_key=nope ", "lineup_key=8 ", "lineup_key=L4 "}), PeerForms(peer, "LineupActivate"));
+    EXPECT_EQ((std::vector<std::string>{"lineup_key=nope ", "lineup_key=8 ", "lineup_key=L4 ", "lineup_key=8 "}), PeerForms(peer, "LineupActivate"));
     const std::string kept = ReadText(peer.state + "/lineups.json");
     EXPECT_NE(std::string::npos, kept.find("{\"lineup_key\": \"L4\", \"card_ids\": [\"c9\"], \"gear_ids\": [\"g1\"]}")) << kept;
-    EXPECT_NE(std::string::npos, kept.find("\"active\": \"L4\"")) << kept;
+    EXPECT_NE(std::string::npos, kept.find("\"active\": \"8\"")) << kept;
 }
 
 namespace

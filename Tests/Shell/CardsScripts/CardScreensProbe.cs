@@ -935,6 +935,18 @@ public class CardScreensProbe : MonoBehaviour
         Say("kit lineup list: " + Entries(list));
         Application.CaptureScreenshot("lineup_list.png");
         yield return null;
+        // The second entry's pick button chooses its lineup; the edit button
+        // then opens the collection screen on it.
+        CardPickGuard.Instance().selectedLineupKey = ProtocolNames.Codes.NoneMarker;
+        Press(list.entries[1].GetComponent<LineupListItem>(), "Choose");
+        string chosen = CardPickGuard.Instance().selectedLineupKey;
+        Press(list, "Edit");
+        CollectionScreen edited = null;
+        yield return StartCoroutine(Until(() => (edited = Top<CollectionScreen>()) != null && edited.loaded && !stack.IsTransitionRunning(), 20));
+        Say("kit lineup list pick: chosen " + chosen + " collection " + (edited != null) + " browse " + (edited != null && edited.browseOnly) +
+            " key " + list.GetLineupKey());
+        if (edited != null)
+            yield return StartCoroutine(Leave(edited));
         yield return StartCoroutine(Leave(list));
     }
 
