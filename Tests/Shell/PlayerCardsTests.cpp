@@ -371,7 +371,7 @@ size_t CardsColoured(const std::vector<uint8_t>& rgba, unsigned width, unsigned 
 }
 
 // The peer's lineup state: three lineups over owned cards and gear of the
-// probe's templates, 13 materials, the album's owned list and the
+// probe's templates (which the card and item lists also give), 13 materials, the album's owned list and the
 // collectables' counts.
 std::string ScreensScenario()
 {
@@ -387,6 +387,10 @@ std::string ScreensScenario()
         "lineups": [{"lineup_key": "7", "card_ids": ["c9"], "gear_ids": ["g1"]}, {"lineup_key": "8", "card_ids": ["c10", "c15"], "gear_ids": []},
                     {"lineup_key": "9", "card_ids": [], "gear_ids": []}],
         "default_lineup": "~", "extra_lineups": 2, "lineup_price": 40},
+      "inventory": {
+        "cards": [{"card_id": "c9", "template_id": "11", "level": 9, "evolution": 1}, {"card_id": "c10", "template_id": "11", "level": 10},
+                  {"card_id": "c2", "template_id": "13", "level": 2, "evolution": 5}, {"card_id": "c15", "template_id": "12", "level": 15}],
+        "items": [{"item_id": "g1", "template_id": "31", "level": 3}]},
       "answers": {
         "Materials": {"data": {"step_3": 4, "step_4": 5, "step_other": 1, "materials": [)" + materials + R"(]}},
         "AlbumOwned": {"data": {"cardids": ["11", "15", "404"]}},
@@ -527,6 +531,7 @@ TEST(PlayerCards, TheLineupCollectionMaterialAlbumAndCollectableScreensWorkAgain
         {"kit option menu:", "kit option menu: rows 6 marked 4 centred 4"},
         {"kit option menu chosen:", "kit option menu chosen: closed True filter 4"},
         {"kit collection buttons:", "kit collection buttons: menus SortMenu 9 TypeMenu 6 gear True cards True"},
+        {"kit collection slot remove:", "kit collection slot remove: before c9,picked,_,_,_,_ detail id picked remove on after c9,_,_,_,_,_ strip marked False"},
         {"kit collection back:", "kit collection back: left True top lineup True"},
         {"kit lineup list:", "kit lineup list: 01:lineup_entry_1/active 02:lineup_entry_2 03:lineup_entry_3 04:lineup_entry_4 05:lineup_entry_x5 "
                              "06:lineup_entry_x6 07:-/note/buy"},

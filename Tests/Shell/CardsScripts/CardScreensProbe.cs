@@ -910,6 +910,34 @@ public class CardScreensProbe : MonoBehaviour
             Press(collection, "CardTab");
             yield return StartCoroutine(Until(() => collection.cardMode && collection.loaded && !stack.IsTransitionRunning(), 20));
             Say("kit collection buttons: menus " + menus + "gear " + gearShown + " cards " + (collection.cardMode && collection.loaded));
+            // A card picked from the strip lands in the panel's second slot;
+            // that slot's tap opens the card's detail with the remove button,
+            // which takes the card out of the panel and unmarks it in the strip.
+            collection.SetStarFilter(0);
+            yield return StartCoroutine(Until(() => collection.strip.cardViews != null && collection.strip.cardViews.Length > 0 &&
+                                                     collection.strip.cardViews[0] != null));
+            CardView first = collection.strip.cardViews.Length > 0 ? collection.strip.cardViews[0] : null;
+            string pickedId = first != null ? first.GetCardId() : null;
+            if (first != null)
+                first.OnClick();
+            yield return null;
+            string before = string.Join(",", Array.ConvertAll(collection.cardPanel.Ids(), i => i ?? "_"));
+            Press(collection, "CardPanel/Slot1");
+            ItemInfoPopup slotDetail = null;
+            yield return StartCoroutine(Until(() => (slotDetail = Shown<ItemInfoPopup>()) != null));
+            yield return null;
+            string shownDetail = slotDetail != null ? "id " + slotDetail.itemId + " remove " + On(slotDetail.buttonB) : "none";
+            if (slotDetail != null)
+                slotDetail.transform.Find("ButtonB").GetComponent<UITriggerMessage>().Send();
+            yield return StartCoroutine(Until(() => stack.popupQueue.Count == 0));
+            yield return null;
+            bool stillMarked = true;
+            foreach (CardLoop.CardElementStruct e in collection.strip.elements.Values)
+                if (e.id == pickedId)
+                    stillMarked = e.picked;
+            Say("kit collection slot remove: before " + before.Replace(pickedId ?? "?", "picked") + " detail " +
+                shownDetail.Replace(pickedId ?? "?", "picked") + " after " + string.Join(",", Array.ConvertAll(collection.cardPanel.Ids(), i => i ?? "_")) +
+                " strip marked " + stillMarked);
             Press(collection, "BackButton");
             yield return StartCoroutine(Until(() => collection == null || (!stack.IsTransitionRunning() && stack.Top() != collection.gameObject)));
             Say("kit collection back: left " + (collection == null || stack.Top() != collection.gameObject) + " top lineup " + (Top<LineupScreen>() == screen));
