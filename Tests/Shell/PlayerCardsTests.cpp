@@ -489,6 +489,7 @@ TEST(PlayerCards, TheLineupCollectionMaterialAlbumAndCollectableScreensWorkAgain
         {"album:", "album: 1_3_0000000011:owned 11 3_2_0000000014:album_lock_earth"},
         {"album kind 1 pressed", "album kind 1 pressed: 1_3_0000000011:owned 11 3_2_0000000014:album_lock_earth hidden True"},
         {"album kind 1 twice", "album kind 1 twice, kind 3 once: 1_3_0000000011(hidden):owned 11 3_2_0000000014(hidden):album_lock_earth"},
+        {"album without an owned list:", "album without an owned list: 1_3_0000000011:album_lock_fire_ 3_2_0000000014:album_lock_earth"},
         {"summary frame for type 0", "summary frame for type 0: unchanged"},
         {"summary frame for type 5", "summary frame for type 5: unchanged"},
         {"summary 11", "summary 11: Twelve chars 100/5 cost 9 given 7 frame summary_frame_1 id 11"},
@@ -600,6 +601,7 @@ TEST(PlayerCards, TheLineupCollectionMaterialAlbumAndCollectableScreensWorkAgain
     // Nothing the list, lineup or dialog screens did wrote to the raw keys.
     EXPECT_NE(std::string::npos, output.find("Lineups: the lineup positions are refused: ")) << output;
     EXPECT_NE(std::string::npos, output.find("Lineups: the lineup answer was refused; the screen shows none of it")) << output;
+    EXPECT_NE(std::string::npos, output.find("Album: the ownership answer has no owned list cardids")) << output;
     EXPECT_NE(std::string::npos, output.find("Lineups: more lineups than positions; left out: 1")) << output;
     EXPECT_NE(std::string::npos, output.find("Lineups: the server refused the lineup; the active lineup stays 7")) << output;
 

@@ -1099,6 +1099,15 @@ public class CardScreensProbe : MonoBehaviour
         album.ToggleKind3();
         album.UpdateButtonTints();
         Say("album kind 1 twice, kind 3 once: " + Cells(album));
+        // An answer without its owned list leaves every cell locked, with a
+        // log line.
+        GameObject bare = Child(UiRoot().gameObject, "BareAlbumProbe");
+        CardAlbumScreen without = bare.AddComponent<CardAlbumScreen>();
+        without.cellPrefab = album.cellPrefab;
+        without.cellGrid = Child(bare, "Grid").AddComponent<UIChildLayout>();
+        without.cellsByKind = new[] { without.kind1Cells, without.kind2Cells, without.kind3Cells, without.kind4Cells };
+        without.BuildCells(JsonText.Parse("{\"" + C.AlbumCards + "\": \"11\"}"));
+        Say("album without an owned list: " + Cells(without));
     }
 
     // --- card summary panel -------------------------------------------------
