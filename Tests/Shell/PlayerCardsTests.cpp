@@ -177,6 +177,8 @@ TEST(PlayerCards, EffectsViewsPickGuardAndCardLoopWorkOnOwnedCards)
         "CardsProbe: popup flipped shows Thirteen char single True\n",
         "CardsProbe: popup closed: actions null:2 results 4\n",
         "CardsProbe: popup underscore first shows Thirteen char single True\n",
+        "CardsProbe: popup untweened flip shows Twelve chars single True results 0\n",
+        "CardsProbe: popup untweened flip again: actions null:2 results 4\n",
         "CardsProbe: popup owned c9: card on gear off Twelve chars id c9\n",
         "CardsProbe: popup buttons: actions c9:1,c9:3,c9:0,c9:2 results 3,2,2,0\n",
         "CardsProbe: popup owned nobody: card off gear off\n",

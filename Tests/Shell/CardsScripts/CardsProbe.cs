@@ -415,6 +415,16 @@ public class CardsProbe : MonoBehaviour
         Say("popup closed: actions " + string.Join(",", actions.ToArray()) + " results " + string.Join(",", results.ConvertAll(r => r.ToString()).ToArray()));
         popup.ShowItemText("_12");
         Say("popup underscore first shows " + popup.cardPanel.nameLabel.Text + " single " + popup.single);
+        // Without a turning tween the flip button turns to the second item
+        // at once, and the next press closes.
+        actions.Clear();
+        results.Clear();
+        popup.ShowItemText("12_11");
+        popup.OnFlip();
+        Say("popup untweened flip shows " + popup.cardPanel.nameLabel.Text + " single " + popup.single + " results " + results.Count);
+        popup.OnFlip();
+        Say("popup untweened flip again: actions " + string.Join(",", actions.ToArray()) + " results " +
+            string.Join(",", results.ConvertAll(r => r.ToString()).ToArray()));
         actions.Clear();
         results.Clear();
         popup.ShowOwnedCard("c9");

@@ -258,8 +258,13 @@ public class ItemInfoPopup : PopupBase
             Result(4);
             return;
         }
+        // A popup without the turning tween turns to the second item at once
+        // instead of staying on the first for good.
         if (flipTween == null)
+        {
+            OnFlipHalf();
             return;
+        }
         flipTween.gameObject.SetActive(true);
         flipTween.finishReceiver = gameObject;
         flipTween.finishMessage = ProtocolNames.Cards.FlipHalfMethod;
