@@ -545,6 +545,13 @@ TEST(PlayerCards, TheLineupCollectionMaterialAlbumAndCollectableScreensWorkAgain
         {"kit item album:", "kit item album: 1_2_0000000032:itemlock1 2_4_0000000031:owned 31"},
         {"kit item album back:", "kit item album back: left True"},
         {"reward list back:", "reward list back: left True blocker False"},
+        // The kit's reward list popup: a card row, an amount row, the empty
+        // single reward, and ranges 0-10 and 11 and beyond, each row below
+        // the last; its back button leaves it.
+        {"kit reward list:", "kit reward list: standing 3 rows reward0[reward_frame_1 '1st' 'Twelve chars'] reward1[reward_frame_3 '2nd' '500'] "
+                             "reward2[reward_frame_1 '' ''] reward3[reward_frame_4 '0 - 10' '300'] reward4[reward_frame_4 '11 - and beyond' '100'] "
+                             "stacked True"},
+        {"kit reward list back:", "kit reward list back: left True"},
         {"reset:", "reset: lineups True current True marks 0"},
     };
     for (const auto& line : expected)
@@ -574,6 +581,13 @@ TEST(PlayerCards, TheLineupCollectionMaterialAlbumAndCollectableScreensWorkAgain
     {
         std::vector<uint8_t> rgba;
         unsigned width = 0, height = 0;
+        // The reward list: the amount row's symbol in its frame, the range
+        // rows' symbols, and an empty single-reward row without one.
+        ASSERT_TRUE(ReadPng(bundle + "/home/Documents/reward_list.png", rgba, width, height));
+        EXPECT_GT(CardsCount(rgba, width, height, CardsRect{90, 260, 110, 280}, 80, 200, 240), 300u) << "the amount row's symbol";
+        EXPECT_GT(CardsCount(rgba, width, height, CardsRect{90, 440, 110, 460}, 240, 120, 200), 300u) << "a range row's symbol";
+        EXPECT_LT(CardsCount(rgba, width, height, CardsRect{90, 350, 110, 370}, 80, 200, 240), 20u) << "the empty row has no symbol";
+        EXPECT_GT(CardsCount(rgba, width, height, CardsRect{76, 246, 124, 294}, 120, 220, 160), 300u) << "the amount row's frame";
         ASSERT_TRUE(ReadPng(bundle + "/home/Documents/slot_detail.png", rgba, width, height));
         EXPECT_GT(CardsCount(rgba, width, height, CardsRect{160, 575, 280, 605}, 60, 120, 220), 2500u) << "the slot detail's detail button";
         EXPECT_GT(CardsCount(rgba, width, height, CardsRect{360, 575, 480, 605}, 220, 60, 60), 2500u) << "the slot detail's remove button";

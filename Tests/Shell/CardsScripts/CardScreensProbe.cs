@@ -1049,6 +1049,47 @@ public class CardScreensProbe : MonoBehaviour
             stack.ShowTopOnly(host.gameObject);
             yield return StartCoroutine(Leave(host));
         }
+
+        // The kit's reward list popup, opened as the ranking screen opens it:
+        // the standing, a card row, an amount row and two rank ranges laid
+        // out one below the other; its back button leaves it.
+        string k = ProtocolNames.Cards.RewardKindMember, v = ProtocolNames.Cards.RewardValueMember, n = ProtocolNames.Cards.RewardNumberMember,
+               u = ProtocolNames.Cards.RewardUpperMember;
+        RewardListPopup rewards = null;
+        stack.OpenWithCallback(ProtocolNames.Battle.RewardListScreen, opened => {
+            rewards = opened != null ? opened.GetComponentInChildren<RewardListPopup>() : null;
+            if (rewards != null)
+                rewards.Open(3, JsonText.Parse("[{\"" + k + "\": \"4\", \"" + v + "\": \"11\", \"" + n + "\": \"1st\"}, {\"" + k + "\": \"3\", \"" + v +
+                                               "\": \"500\", \"" + n + "\": \"2nd\"}]"),
+                             JsonText.Parse("{\"" + k + "\": \"3\", \"" + v + "\": \"9\"}"),
+                             JsonText.Parse("[{\"" + k + "\": \"1\", \"" + v + "\": \"300\", \"" + u + "\": \"10\"}, {\"" + k + "\": \"1\", \"" + v +
+                                            "\": \"100\", \"" + u + "\": \"0\"}]"));
+        });
+        yield return StartCoroutine(Until(() => rewards != null && rewards.container.transform.childCount > 0 && !stack.IsTransitionRunning()));
+        yield return null;
+        yield return null;
+        if (rewards == null)
+        {
+            Say("kit reward list: no screen " + Stack());
+            yield break;
+        }
+        string rewardRows = "";
+        float lastY = float.MaxValue;
+        bool below = true;
+        foreach (Transform row in rewards.container.transform)
+        {
+            RewardEntry e = row.GetComponent<RewardEntry>();
+            rewardRows += row.name + "[" + e.frameImage.GetImageName() + " '" + e.nameLabel.Text + "' '" + e.countLabel.Text + "'] ";
+            below &= row.localPosition.y < lastY;
+            lastY = row.localPosition.y;
+        }
+        Say("kit reward list: standing " + rewards.standingLabel.Text + " rows " + rewardRows + "stacked " + below);
+        Application.CaptureScreenshot("reward_list.png");
+        yield return null;
+        RewardListPopup leaving = rewards;
+        Press(rewards, "Back");
+        yield return StartCoroutine(Until(() => leaving == null || (!stack.IsTransitionRunning() && stack.Top() != leaving.gameObject)));
+        Say("kit reward list back: left " + (leaving == null || stack.Top() != leaving.gameObject));
     }
 
     // --- albums -------------------------------------------------------------
