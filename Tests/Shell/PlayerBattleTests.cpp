@@ -385,10 +385,9 @@ TEST(PlayerBattle, TheListScreensStartBattlesAgainstThePeerAndShowWhatTheServerK
     // The event ranking's first row and the ranking list's selected row.
     ASSERT_TRUE(ReadPng(bundle + "/home/Documents/event_ranking.png", rgba, width, height));
     EXPECT_GT(BattleCount(rgba, width, height, BattleRectOf(output, "rankrow0"), 50, 70, 90), 8000u) << BattleLine(output, "rect rankrow0");
-    // The reward list's first range row shows its range frame (a 16-pixel
-    // mark: the row snaps its frame to the picture's size).
+    // The reward list's first range row shows its range frame's border.
     ASSERT_TRUE(ReadPng(bundle + "/home/Documents/event_rewards_list.png", rgba, width, height));
-    EXPECT_GT(BattleCount(rgba, width, height, BattleRectOf(output, "rewardrange0"), 110, 80, 50), 200u) << BattleLine(output, "rect rewardrange0");
+    EXPECT_GT(BattleCount(rgba, width, height, BattleRectOf(output, "rewardrange0"), 230, 200, 100), 200u) << BattleLine(output, "rect rewardrange0");
     ASSERT_TRUE(ReadPng(bundle + "/home/Documents/ranking_list.png", rgba, width, height));
     EXPECT_GT(BattleCount(rgba, width, height, BattleRectOf(output, "rankinglist1"), 220, 170, 40), 5000u) << BattleLine(output, "rect rankinglist1");
     EXPECT_GT(BattleCount(rgba, width, height, BattleRectOf(output, "rankinglist0"), 50, 70, 90), 5000u) << BattleLine(output, "rect rankinglist0");

@@ -169,9 +169,15 @@ TEST(PlayerCards, EffectsViewsPickGuardAndCardLoopWorkOnOwnedCards)
         "CardsProbe: popup flipped shows Thirteen char single True\n",
         "CardsProbe: popup closed: actions null:2 results 4\n",
         "CardsProbe: popup underscore first shows Thirteen char single True\n",
+        "CardsProbe: popup untweened flip shows Twelve chars single True results 0\n",
+        "CardsProbe: popup untweened flip again: actions null:2 results 4\n",
         "CardsProbe: popup owned c9: card on gear off Twelve chars id c9\n",
         "CardsProbe: popup buttons: actions c9:1,c9:3,c9:0,c9:2 results 3,2,2,0\n",
         "CardsProbe: popup owned nobody: card off gear off\n",
+        // With no collection loaded yet, the lineups' own cards and gear
+        // items still open in the popup.
+        "CardsProbe: popup lineup card a2: card on gear off Thirteen char id a2\n",
+        "CardsProbe: popup lineup gear q1: card off gear on id q1\n",
         // The mark answers: refused, nothing changes; accepted, both mark
         // buttons go, the card is marked (for the evolve screen too) and the
         // caller hears the zero text and 0; unmarked again; a template shown
@@ -338,7 +344,7 @@ size_t CardsColoured(const std::vector<uint8_t>& rgba, unsigned width, unsigned 
 }
 
 // The peer's lineup state: three lineups over owned cards and gear of the
-// probe's templates, 13 materials, the album's owned list and the
+// probe's templates (which the card and item lists also give), 13 materials, the album's owned list and the
 // collectables' counts.
 std::string ScreensScenario()
 {
@@ -354,6 +360,10 @@ std::string ScreensScenario()
         "lineups": [{"lineup_key": "7", "card_ids": ["c9"], "gear_ids": ["g1"]}, {"lineup_key": "8", "card_ids": ["c10", "c15"], "gear_ids": []},
                     {"lineup_key": "9", "card_ids": [], "gear_ids": []}],
         "default_lineup": "~", "extra_lineups": 2, "lineup_price": 40},
+      "inventory": {
+        "cards": [{"card_id": "c9", "template_id": "11", "level": 9, "evolution": 1}, {"card_id": "c10", "template_id": "11", "level": 10},
+                  {"card_id": "c2", "template_id": "13", "level": 2, "evolution": 5}, {"card_id": "c15", "template_id": "12", "level": 15}],
+        "items": [{"item_id": "g1", "template_id": "31", "level": 3}]},
       "answers": {
         "Materials": {"data": {"step_3": 4, "step_4": 5, "step_other": 1, "materials": [)" + materials + R"(]}},
         "AlbumOwned": {"data": {"cardids": ["11", "15", "404"]}},
@@ -452,6 +462,7 @@ TEST(PlayerCards, TheLineupCollectionMaterialAlbumAndCollectableScreensWorkAgain
         {"album:", "album: 1_3_0000000011:owned 11 3_2_0000000014:album_lock_earth"},
         {"album kind 1 pressed", "album kind 1 pressed: 1_3_0000000011:owned 11 3_2_0000000014:album_lock_earth hidden True"},
         {"album kind 1 twice", "album kind 1 twice, kind 3 once: 1_3_0000000011(hidden):owned 11 3_2_0000000014(hidden):album_lock_earth"},
+        {"album without an owned list:", "album without an owned list: 1_3_0000000011:album_lock_fire_ 3_2_0000000014:album_lock_earth"},
         {"summary frame for type 0", "summary frame for type 0: unchanged"},
         {"summary frame for type 5", "summary frame for type 5: unchanged"},
         {"summary 11", "summary 11: Twelve chars 100/5 cost 9 given 7 frame summary_frame_1 id 11"},
@@ -479,6 +490,13 @@ TEST(PlayerCards, TheLineupCollectionMaterialAlbumAndCollectableScreensWorkAgain
         // hides its cells.
         {"kit lineup:", "kit lineup: keys 7,8,9,L4,empty_4,empty_5,empty_6 selected 7 title [No.0 Lineup 1] prev off next on activate on buy off "
                         "edit on cards c9 _ _ _ _ _ gear g1 _ _ _"},
+        // A filled slot's detail, with no collection loaded: the card with
+        // the slot's two buttons, closed by the close button; the gear item
+        // on the popup's gear side, closed by its detail button.
+        {"kit slot detail:", "kit slot detail: id c9 card on gear off [Twelve chars] ButtonA button_detail ButtonB button_remove close on"},
+        {"kit slot detail closed:", "kit slot detail closed: True"},
+        {"kit gear slot detail:", "kit gear slot detail: id g1 card off gear on [Flask] ButtonA button_detail ButtonB button_remove close on"},
+        {"kit gear slot detail closed:", "kit gear slot detail closed: True"},
         {"kit name dialog:", "kit name dialog: title [Name the lineup] value [No name yet] max 28"},
         {"kit named:", "kit named: title [No.0 \xE2\x80\x93 Dawn] dialog gone True stored [Dawn]"},
         // The collection screen by the lineup screen's edit button, its star
@@ -486,11 +504,25 @@ TEST(PlayerCards, TheLineupCollectionMaterialAlbumAndCollectableScreensWorkAgain
         // centred row chooses it and closes the menu.
         {"kit option menu:", "kit option menu: rows 6 marked 4 centred 4"},
         {"kit option menu chosen:", "kit option menu chosen: closed True filter 4"},
+        {"kit collection buttons:", "kit collection buttons: menus SortMenu 9 TypeMenu 6 gear True cards True"},
+        {"kit collection slot remove:", "kit collection slot remove: before c9,picked,_,_,_,_ detail id picked remove on after c9,_,_,_,_,_ strip marked False"},
+        {"kit collection back:", "kit collection back: left True top lineup True"},
         {"kit lineup list:", "kit lineup list: 01:lineup_entry_1/active 02:lineup_entry_2 03:lineup_entry_3 04:lineup_entry_4 05:lineup_entry_x5 "
                              "06:lineup_entry_x6 07:-/note/buy"},
+        {"kit lineup list pick:", "kit lineup list pick: chosen 8 collection True browse False key 8"},
         {"kit card album:", "kit card album: 1_3_0000000011:owned 11 3_2_0000000014:album_lock_earth"},
         {"kit card album kind 1", "kit card album kind 1 pressed: hidden True cells 1_3_0000000011(hidden):owned 11 3_2_0000000014:album_lock_earth"},
+        {"kit card album back:", "kit card album back: left True kind 1 cells 1 gone True"},
         {"kit item album:", "kit item album: 1_2_0000000032:itemlock1 2_4_0000000031:owned 31"},
+        {"kit item album back:", "kit item album back: left True"},
+        {"reward list back:", "reward list back: left True blocker False"},
+        // The kit's reward list popup: a card row, an amount row, the empty
+        // single reward, and ranges 0-10 and 11 and beyond, each row below
+        // the last; its back button leaves it.
+        {"kit reward list:", "kit reward list: standing 3 rows reward0[reward_frame_1 '1st' 'Twelve chars'] reward1[reward_frame_3 '2nd' '500'] "
+                             "reward2[reward_frame_1 '' ''] reward3[reward_frame_4 '0 - 10' '300'] reward4[reward_frame_4 '11 - and beyond' '100'] "
+                             "stacked True"},
+        {"kit reward list back:", "kit reward list back: left True"},
         {"reset:", "reset: lineups True current True marks 0"},
     };
     for (const auto& line : expected)
@@ -520,6 +552,17 @@ TEST(PlayerCards, TheLineupCollectionMaterialAlbumAndCollectableScreensWorkAgain
     {
         std::vector<uint8_t> rgba;
         unsigned width = 0, height = 0;
+        // The reward list: the amount row's symbol in its frame, the range
+        // rows' symbols, and an empty single-reward row without one.
+        ASSERT_TRUE(ReadPng(bundle + "/home/Documents/reward_list.png", rgba, width, height));
+        EXPECT_GT(CardsCount(rgba, width, height, CardsRect{90, 260, 110, 280}, 80, 200, 240), 300u) << "the amount row's symbol";
+        EXPECT_GT(CardsCount(rgba, width, height, CardsRect{90, 440, 110, 460}, 240, 120, 200), 300u) << "a range row's symbol";
+        EXPECT_LT(CardsCount(rgba, width, height, CardsRect{90, 350, 110, 370}, 80, 200, 240), 20u) << "the empty row has no symbol";
+        EXPECT_GT(CardsCount(rgba, width, height, CardsRect{76, 246, 124, 294}, 120, 220, 160), 300u) << "the amount row's frame";
+        ASSERT_TRUE(ReadPng(bundle + "/home/Documents/slot_detail.png", rgba, width, height));
+        EXPECT_GT(CardsCount(rgba, width, height, CardsRect{160, 575, 280, 605}, 60, 120, 220), 2500u) << "the slot detail's detail button";
+        EXPECT_GT(CardsCount(rgba, width, height, CardsRect{360, 575, 480, 605}, 220, 60, 60), 2500u) << "the slot detail's remove button";
+        EXPECT_GT(CardsCount(rgba, width, height, CardsRect{250, 450, 390, 540}, 200, 40, 160), 10000u) << "the slot detail's fill";
         ASSERT_TRUE(ReadPng(bundle + "/home/Documents/lineup.png", rgba, width, height));
         EXPECT_GT(CardsCount(rgba, width, height, CardsRect{35, 200, 105, 260}, 40, 230, 60), 2500u) << "the filled card slot";
         EXPECT_GT(CardsCount(rgba, width, height, CardsRect{135, 190, 205, 270}, 90, 90, 90), 4000u) << "an open card slot";
@@ -545,16 +588,18 @@ TEST(PlayerCards, TheLineupCollectionMaterialAlbumAndCollectableScreensWorkAgain
     // Nothing the list, lineup or dialog screens did wrote to the raw keys.
     EXPECT_NE(std::string::npos, output.find("Lineups: the lineup positions are refused: ")) << output;
     EXPECT_NE(std::string::npos, output.find("Lineups: the lineup answer was refused; the screen shows none of it")) << output;
+    EXPECT_NE(std::string::npos, output.find("Album: the ownership answer has no owned list cardids")) << output;
     EXPECT_NE(std::string::npos, output.find("Lineups: more lineups than positions; left out: 1")) << output;
     EXPECT_NE(std::string::npos, output.find("Lineups: the server refused the lineup; the active lineup stays 7")) << output;
 
     // The peer's record: the browse-only save sent the ids without a lineup
-    // key and made lineup L4, which the activation then named.
+    // key and made lineup L4, which the activation then named; the list
+    // screen's edit of the picked lineup 8 activated that one last.
     EXPECT_EQ(std::vector<std::string>{"cards=c9 gear=g1 "}, PeerForms(peer, "LineupSave"));
-    EXPECT_EQ((std::vector<std::string>{"lineup_key=nope ", "lineup_key=8 ", "lineup_key=L4 "}), PeerForms(peer, "LineupActivate"));
+    EXPECT_EQ((std::vector<std::string>{"lineup_key=nope ", "lineup_key=8 ", "lineup_key=L4 ", "lineup_key=8 "}), PeerForms(peer, "LineupActivate"));
     const std::string kept = ReadText(peer.state + "/lineups.json");
     EXPECT_NE(std::string::npos, kept.find("{\"lineup_key\": \"L4\", \"card_ids\": [\"c9\"], \"gear_ids\": [\"g1\"]}")) << kept;
-    EXPECT_NE(std::string::npos, kept.find("\"active\": \"L4\"")) << kept;
+    EXPECT_NE(std::string::npos, kept.find("\"active\": \"8\"")) << kept;
 }
 
 namespace

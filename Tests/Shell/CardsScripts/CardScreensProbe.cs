@@ -696,6 +696,20 @@ public class CardScreensProbe : MonoBehaviour
             popups.ClosePopup(popups.popupQueue.Peek());
     }
 
+    static string DetailState(ItemInfoPopup popup)
+    {
+        if (popup == null)
+            return "none";
+        string text = "id " + popup.itemId + " card " + On(popup.cardPanel) + " gear " + On(popup.gearPanel);
+        if (popup.cardPanel != null && popup.cardPanel.gameObject.activeSelf)
+            text += " [" + popup.cardPanel.nameLabel.Text + "]";
+        if (popup.gearPanel != null && popup.gearPanel.gameObject.activeSelf)
+            text += " [" + popup.gearPanel.nameLabel.Text + "]";
+        foreach (Component button in new[] { popup.buttonA, popup.buttonB })
+            text += button == null ? " none" : " " + button.name + " " + (On(button) == "on" ? button.GetComponentInChildren<UIImageWidget>().GetImageName() : "off");
+        return text + " close " + On(popup.transform.Find("Close"));
+    }
+
     static T Shown<T>() where T : Component
     {
         ScreenStack stack = ScreenStack.Instance();
@@ -796,6 +810,39 @@ public class CardScreensProbe : MonoBehaviour
         Say("kit lineup: " + Describe(screen) + " gear " + GearGrid(screen.gearGrid));
         Application.CaptureScreenshot("lineup.png");
         yield return null;
+
+        // A filled slot's tap opens the kit's detail popup on the slot's
+        // item, found among the lineups' items while no collection is
+        // loaded: the card with the slot's detail and remove buttons, closed
+        // by its close button; the gear item on the gear side, closed by the
+        // detail button.
+        PlayerSession owner = PlayerSession.Instance();
+        CardStore ownedCards = owner.cards;
+        ItemStore ownedItems = owner.items;
+        owner.cards = null;
+        owner.items = null;
+        Press(screen, "Cards/Slot0");
+        ItemInfoPopup detail = null;
+        yield return StartCoroutine(Until(() => (detail = Shown<ItemInfoPopup>()) != null));
+        yield return null;
+        yield return null;
+        Say("kit slot detail: " + DetailState(detail));
+        Application.CaptureScreenshot("slot_detail.png");
+        yield return null;
+        if (detail != null)
+            detail.transform.Find("Close").GetComponent<UITriggerMessage>().Send();
+        yield return StartCoroutine(Until(() => stack.popupQueue.Count == 0));
+        Say("kit slot detail closed: " + (stack.popupQueue.Count == 0));
+        Press(screen, "Gear/Slot0");
+        yield return StartCoroutine(Until(() => (detail = Shown<ItemInfoPopup>()) != null));
+        yield return null;
+        Say("kit gear slot detail: " + DetailState(detail));
+        if (detail != null)
+            detail.transform.Find("ButtonA").GetComponent<UITriggerMessage>().Send();
+        yield return StartCoroutine(Until(() => stack.popupQueue.Count == 0));
+        Say("kit gear slot detail closed: " + (stack.popupQueue.Count == 0));
+        owner.cards = ownedCards;
+        owner.items = ownedItems;
         Press(screen, "Rename");
         LineupNameDialog dialog = screen.renameDialog != null ? screen.renameDialog.GetComponent<LineupNameDialog>() : null;
         yield return null;
@@ -823,7 +870,7 @@ public class CardScreensProbe : MonoBehaviour
         if (collection != null)
         {
             collection.SetStarFilter(4);
-            collection.OpenStarMenu();
+            Press(collection, "StarMenu");
             ItemListBuilder menu = null;
             yield return StartCoroutine(Until(() => (menu = Shown<ItemListBuilder>()) != null && menu.rowContainer.transform.childCount > 0, 20));
             yield return null;
@@ -845,7 +892,57 @@ public class CardScreensProbe : MonoBehaviour
                 tap.OnClick();
             yield return null;
             Say("kit option menu chosen: closed " + (Shown<ItemListBuilder>() == null) + " filter " + collection.cardStarFilter);
-            yield return StartCoroutine(Leave(collection));
+            // The other two menu buttons open their menus; the gear and card
+            // tabs switch the strip; the back button leaves without saving.
+            string menus = "";
+            foreach (string button in new[] { "SortMenu", "TypeMenu" })
+            {
+                Press(collection, button);
+                yield return StartCoroutine(Until(() => (menu = Shown<ItemListBuilder>()) != null && menu.rowContainer.transform.childCount > 0, 20));
+                menus += button + " " + (menu != null ? menu.rowContainer.transform.childCount : 0) + " ";
+                if (menu != null)
+                    stack.ClosePopup(stack.popupQueue.Peek());
+                yield return StartCoroutine(Until(() => stack.popupQueue.Count == 0));
+            }
+            Press(collection, "GearTab");
+            yield return StartCoroutine(Until(() => !collection.cardMode && collection.loaded && !stack.IsTransitionRunning(), 20));
+            bool gearShown = !collection.cardMode && collection.loaded;
+            Press(collection, "CardTab");
+            yield return StartCoroutine(Until(() => collection.cardMode && collection.loaded && !stack.IsTransitionRunning(), 20));
+            Say("kit collection buttons: menus " + menus + "gear " + gearShown + " cards " + (collection.cardMode && collection.loaded));
+            // A card picked from the strip lands in the panel's second slot;
+            // that slot's tap opens the card's detail with the remove button,
+            // which takes the card out of the panel and unmarks it in the strip.
+            collection.SetStarFilter(0);
+            yield return StartCoroutine(Until(() => collection.strip.cardViews != null && collection.strip.cardViews.Length > 0 &&
+                                                     collection.strip.cardViews[0] != null));
+            CardView first = collection.strip.cardViews.Length > 0 ? collection.strip.cardViews[0] : null;
+            string pickedId = first != null ? first.GetCardId() : null;
+            if (first != null)
+                first.OnClick();
+            yield return null;
+            string before = string.Join(",", Array.ConvertAll(collection.cardPanel.Ids(), i => i ?? "_"));
+            Press(collection, "CardPanel/Slot1");
+            ItemInfoPopup slotDetail = null;
+            yield return StartCoroutine(Until(() => (slotDetail = Shown<ItemInfoPopup>()) != null));
+            yield return null;
+            string shownDetail = slotDetail != null ? "id " + slotDetail.itemId + " remove " + On(slotDetail.buttonB) : "none";
+            if (slotDetail != null)
+                slotDetail.transform.Find("ButtonB").GetComponent<UITriggerMessage>().Send();
+            yield return StartCoroutine(Until(() => stack.popupQueue.Count == 0));
+            yield return null;
+            bool stillMarked = true;
+            foreach (CardLoop.CardElementStruct e in collection.strip.elements.Values)
+                if (e.id == pickedId)
+                    stillMarked = e.picked;
+            Say("kit collection slot remove: before " + before.Replace(pickedId ?? "?", "picked") + " detail " +
+                shownDetail.Replace(pickedId ?? "?", "picked") + " after " + string.Join(",", Array.ConvertAll(collection.cardPanel.Ids(), i => i ?? "_")) +
+                " strip marked " + stillMarked);
+            Press(collection, "BackButton");
+            yield return StartCoroutine(Until(() => collection == null || (!stack.IsTransitionRunning() && stack.Top() != collection.gameObject)));
+            Say("kit collection back: left " + (collection == null || stack.Top() != collection.gameObject) + " top lineup " + (Top<LineupScreen>() == screen));
+            if (collection != null && stack.Top() == collection.gameObject)
+                yield return StartCoroutine(Leave(collection));
         }
         else
             Say("kit option menu: no collection screen " + Stack());
@@ -866,6 +963,18 @@ public class CardScreensProbe : MonoBehaviour
         Say("kit lineup list: " + Entries(list));
         Application.CaptureScreenshot("lineup_list.png");
         yield return null;
+        // The second entry's pick button chooses its lineup; the edit button
+        // then opens the collection screen on it.
+        CardPickGuard.Instance().selectedLineupKey = ProtocolNames.Codes.NoneMarker;
+        Press(list.entries[1].GetComponent<LineupListItem>(), "Choose");
+        string chosen = CardPickGuard.Instance().selectedLineupKey;
+        Press(list, "Edit");
+        CollectionScreen edited = null;
+        yield return StartCoroutine(Until(() => (edited = Top<CollectionScreen>()) != null && edited.loaded && !stack.IsTransitionRunning(), 20));
+        Say("kit lineup list pick: chosen " + chosen + " collection " + (edited != null) + " browse " + (edited != null && edited.browseOnly) +
+            " key " + list.GetLineupKey());
+        if (edited != null)
+            yield return StartCoroutine(Leave(edited));
         yield return StartCoroutine(Leave(list));
     }
 
@@ -890,7 +999,13 @@ public class CardScreensProbe : MonoBehaviour
         yield return null;
         Press(album, "Kind1");
         Say("kit card album kind 1 pressed: hidden " + album.kind1Hidden + " cells " + Cells(album));
-        yield return StartCoroutine(Leave(album));
+        // The album's own back button leaves it, its cells destroyed.
+        List<GameObject> kind1 = new List<GameObject>(album.kind1Cells);
+        Press(album, "Back");
+        yield return StartCoroutine(Until(() => album == null || (!stack.IsTransitionRunning() && stack.Top() != album.gameObject)));
+        yield return null;
+        Say("kit card album back: left " + (album == null || stack.Top() != album.gameObject) + " kind 1 cells " + kind1.Count + " gone " +
+            kind1.TrueForAll(c => c == null));
 
         stack.Open(C.ItemAlbumScreenPath);
         ItemAlbumScreen items = null;
@@ -911,7 +1026,70 @@ public class CardScreensProbe : MonoBehaviour
         Say("kit item album: " + cells.Trim());
         Application.CaptureScreenshot("item_album.png");
         yield return null;
-        yield return StartCoroutine(Leave(items));
+        Press(items, "Back");
+        yield return StartCoroutine(Until(() => items == null || (!stack.IsTransitionRunning() && stack.Top() != items.gameObject)));
+        Say("kit item album back: left " + (items == null || stack.Top() != items.gameObject));
+
+        // The reward list popup opens as a screen; its back entry leaves it
+        // (it does not put up the waiting blocker and stay).
+        stack.Open(C.CardAlbumScreenPath);
+        CardAlbumScreen host = null;
+        yield return StartCoroutine(Until(() => (host = Top<CardAlbumScreen>()) != null && host.cellGrid.transform.childCount > 0 &&
+                                                 !stack.IsTransitionRunning()));
+        if (host == null)
+        {
+            Say("reward list back: no screen " + Stack());
+            yield break;
+        }
+        host.gameObject.AddComponent<RewardListPopup>().OnBack();
+        yield return StartCoroutine(Until(() => host == null || (!stack.IsTransitionRunning() && stack.Top() != host.gameObject), 5));
+        Say("reward list back: left " + (host == null || stack.Top() != host.gameObject) + " blocker " + stack.IsTransitionRunning());
+        if (host != null && stack.Top() == host.gameObject)
+        {
+            stack.ShowTopOnly(host.gameObject);
+            yield return StartCoroutine(Leave(host));
+        }
+
+        // The kit's reward list popup, opened as the ranking screen opens it:
+        // the standing, a card row, an amount row and two rank ranges laid
+        // out one below the other; its back button leaves it.
+        string k = ProtocolNames.Cards.RewardKindMember, v = ProtocolNames.Cards.RewardValueMember, n = ProtocolNames.Cards.RewardNumberMember,
+               u = ProtocolNames.Cards.RewardUpperMember;
+        RewardListPopup rewards = null;
+        stack.OpenWithCallback(ProtocolNames.Battle.RewardListScreen, opened => {
+            rewards = opened != null ? opened.GetComponentInChildren<RewardListPopup>() : null;
+            if (rewards != null)
+                rewards.Open(3, JsonText.Parse("[{\"" + k + "\": \"4\", \"" + v + "\": \"11\", \"" + n + "\": \"1st\"}, {\"" + k + "\": \"3\", \"" + v +
+                                               "\": \"500\", \"" + n + "\": \"2nd\"}]"),
+                             JsonText.Parse("{\"" + k + "\": \"3\", \"" + v + "\": \"9\"}"),
+                             JsonText.Parse("[{\"" + k + "\": \"1\", \"" + v + "\": \"300\", \"" + u + "\": \"10\"}, {\"" + k + "\": \"1\", \"" + v +
+                                            "\": \"100\", \"" + u + "\": \"0\"}]"));
+        });
+        yield return StartCoroutine(Until(() => rewards != null && rewards.container.transform.childCount > 0 && !stack.IsTransitionRunning()));
+        yield return null;
+        yield return null;
+        if (rewards == null)
+        {
+            Say("kit reward list: no screen " + Stack());
+            yield break;
+        }
+        string rewardRows = "";
+        float lastY = float.MaxValue;
+        bool below = true;
+        foreach (Transform row in rewards.container.transform)
+        {
+            RewardEntry e = row.GetComponent<RewardEntry>();
+            rewardRows += row.name + "[" + e.frameImage.GetImageName() + " '" + e.nameLabel.Text + "' '" + e.countLabel.Text + "'] ";
+            below &= row.localPosition.y < lastY;
+            lastY = row.localPosition.y;
+        }
+        Say("kit reward list: standing " + rewards.standingLabel.Text + " rows " + rewardRows + "stacked " + below);
+        Application.CaptureScreenshot("reward_list.png");
+        yield return null;
+        RewardListPopup leaving = rewards;
+        Press(rewards, "Back");
+        yield return StartCoroutine(Until(() => leaving == null || (!stack.IsTransitionRunning() && stack.Top() != leaving.gameObject)));
+        Say("kit reward list back: left " + (leaving == null || stack.Top() != leaving.gameObject));
     }
 
     // --- albums -------------------------------------------------------------
@@ -962,6 +1140,15 @@ public class CardScreensProbe : MonoBehaviour
         album.ToggleKind3();
         album.UpdateButtonTints();
         Say("album kind 1 twice, kind 3 once: " + Cells(album));
+        // An answer without its owned list leaves every cell locked, with a
+        // log line.
+        GameObject bare = Child(UiRoot().gameObject, "BareAlbumProbe");
+        CardAlbumScreen without = bare.AddComponent<CardAlbumScreen>();
+        without.cellPrefab = album.cellPrefab;
+        without.cellGrid = Child(bare, "Grid").AddComponent<UIChildLayout>();
+        without.cellsByKind = new[] { without.kind1Cells, without.kind2Cells, without.kind3Cells, without.kind4Cells };
+        without.BuildCells(JsonText.Parse("{\"" + C.AlbumCards + "\": \"11\"}"));
+        Say("album without an owned list: " + Cells(without));
     }
 
     // --- card summary panel -------------------------------------------------

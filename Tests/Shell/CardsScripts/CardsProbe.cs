@@ -415,6 +415,16 @@ public class CardsProbe : MonoBehaviour
         Say("popup closed: actions " + string.Join(",", actions.ToArray()) + " results " + string.Join(",", results.ConvertAll(r => r.ToString()).ToArray()));
         popup.ShowItemText("_12");
         Say("popup underscore first shows " + popup.cardPanel.nameLabel.Text + " single " + popup.single);
+        // Without a turning tween the flip button turns to the second item
+        // at once, and the next press closes.
+        actions.Clear();
+        results.Clear();
+        popup.ShowItemText("12_11");
+        popup.OnFlip();
+        Say("popup untweened flip shows " + popup.cardPanel.nameLabel.Text + " single " + popup.single + " results " + results.Count);
+        popup.OnFlip();
+        Say("popup untweened flip again: actions " + string.Join(",", actions.ToArray()) + " results " +
+            string.Join(",", results.ConvertAll(r => r.ToString()).ToArray()));
         actions.Clear();
         results.Clear();
         popup.ShowOwnedCard("c9");
@@ -426,6 +436,24 @@ public class CardsProbe : MonoBehaviour
         Say("popup buttons: actions " + string.Join(",", actions.ToArray()) + " results " + string.Join(",", results.ConvertAll(r => r.ToString()).ToArray()));
         popup.ShowOwnedCard("nobody");
         Say("popup owned nobody: card " + Shown(popup.cardPanel) + " gear " + Shown(popup.gearPanel));
+
+        // Before any collection was loaded (the lineup screen's slots), the
+        // popup finds the owned card and gear item among the lineups' items.
+        PlayerSession lineupOnly = PlayerSession.Instance();
+        CardStore keptCards = lineupOnly.cards;
+        ItemStore keptItems = lineupOnly.items;
+        LineupStore keptLineups = lineupOnly.lineups;
+        lineupOnly.cards = null;
+        lineupOnly.items = null;
+        lineupOnly.lineups = LineupStore.Read(JsonText.Parse(LineupAnswer(LineupEntry("L1", "[\"a2\"]", "[\"q1\"]", 1))), 6, 4);
+        popup.ShowOwnedCard("a2");
+        Say("popup lineup card a2: card " + Shown(popup.cardPanel) + " gear " + Shown(popup.gearPanel) + " " + popup.cardPanel.nameLabel.Text +
+            " id " + popup.itemId);
+        popup.ShowOwnedGear("q1");
+        Say("popup lineup gear q1: card " + Shown(popup.cardPanel) + " gear " + Shown(popup.gearPanel) + " id " + popup.itemId);
+        lineupOnly.cards = keptCards;
+        lineupOnly.items = keptItems;
+        lineupOnly.lineups = keptLineups;
 
         // The mark answers on the shown owned card: a refused answer changes
         // nothing; a successful one hides both mark buttons, marks the card

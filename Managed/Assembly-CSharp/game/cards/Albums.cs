@@ -113,6 +113,8 @@ public abstract class AlbumScreenBase : MonoBehaviour
             cells.Add(cell);
         }
         JsonData owned = data != null ? data.Find(OwnedMember) : null;
+        if (owned == null || !owned.IsArray())
+            CardLog.Warn(C.AlbumNoOwnedList + OwnedMember);
         int n = owned != null && owned.IsArray() ? owned.Count() : 0;
         for (int i = 0; i < n; ++i)
         {

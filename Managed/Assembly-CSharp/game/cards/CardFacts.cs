@@ -158,23 +158,44 @@ public static class GearDescription
     }
 }
 
-// The owned cards and gear items of the session.
+// The owned cards and gear items of the session: its collections, and the
+// items of its lineups while no collection has been loaded (the lineup
+// screen is reached before the collection screen ever asked for one).
 public static class OwnedItems
 {
     public static CardData FindCard(string id)
     {
         PlayerSession session = PlayerSession.Instance();
-        if (session == null || id == null || session.cards == null)
+        if (session == null || id == null)
             return null;
-        return session.cards.GetCard(id);
+        if (session.cards != null)
+            return session.cards.GetCard(id);
+        return session.lineups != null ? session.lineups.FindCard(id) : null;
     }
 
     public static ItemData FindGear(string id)
     {
         PlayerSession session = PlayerSession.Instance();
-        if (session == null || id == null || session.items == null)
+        if (session == null || id == null)
             return null;
-        return session.items.GetItem(id);
+        if (session.items != null)
+            return session.items.GetItem(id);
+        return session.lineups != null ? session.lineups.FindGear(id) : null;
+    }
+
+    // The detail popup asks the lineups first, then the collection.
+    public static CardData LineupCardFirst(string id)
+    {
+        PlayerSession session = PlayerSession.Instance();
+        CardData card = session != null && session.lineups != null ? session.lineups.FindCard(id) : null;
+        return card ?? FindCard(id);
+    }
+
+    public static ItemData LineupGearFirst(string id)
+    {
+        PlayerSession session = PlayerSession.Instance();
+        ItemData gear = session != null && session.lineups != null ? session.lineups.FindGear(id) : null;
+        return gear ?? FindGear(id);
     }
 
     // The evolution count of an owned card: 0 when its data has none or it

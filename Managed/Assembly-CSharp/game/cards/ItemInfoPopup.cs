@@ -134,7 +134,7 @@ public class ItemInfoPopup : PopupBase
 
     public void ShowOwnedCard(string id)
     {
-        CardData owned = OwnedItems.FindCard(id);
+        CardData owned = OwnedItems.LineupCardFirst(id);
         if (owned == null)
         {
             ShowPanels(false, false);
@@ -150,7 +150,7 @@ public class ItemInfoPopup : PopupBase
 
     public void ShowOwnedGear(string id)
     {
-        ItemData owned = OwnedItems.FindGear(id);
+        ItemData owned = OwnedItems.LineupGearFirst(id);
         if (owned == null)
         {
             ShowPanels(false, false);
@@ -258,8 +258,13 @@ public class ItemInfoPopup : PopupBase
             Result(4);
             return;
         }
+        // A popup without the turning tween turns to the second item at once
+        // instead of staying on the first for good.
         if (flipTween == null)
+        {
+            OnFlipHalf();
             return;
+        }
         flipTween.gameObject.SetActive(true);
         flipTween.finishReceiver = gameObject;
         flipTween.finishMessage = ProtocolNames.Cards.FlipHalfMethod;
@@ -305,7 +310,7 @@ public class ItemInfoPopup : PopupBase
         // Only a shown owned card can carry a mark; a popup that shows none
         // (a template, a pair or nothing found) leaves the set alone.
         PlayerSession session = PlayerSession.Instance();
-        if (string.IsNullOrEmpty(itemId) || OwnedItems.FindCard(itemId) == null || session == null)
+        if (string.IsNullOrEmpty(itemId) || OwnedItems.LineupCardFirst(itemId) == null || session == null)
         {
             CardLog.Warn(ProtocolNames.Cards.MarkNoCard + (itemId ?? ""));
             return;
