@@ -47,9 +47,12 @@ double StrengthenShare(const std::vector<uint8_t>& rgba, unsigned width, unsigne
     return ShareNear(rgba, width, height, band, red, green, blue, 30);
 }
 
-// The lineup answer (only the sell screen asks for it here) comes half a
-// second late, so the probe sees the screen wait for it.
+// The lineup answer (only the sell screen asks for it here) and the first
+// group bonus answer (the strengthen screen's first open) come half a second
+// late, so the probe sees each screen wait for its answer; later bonus
+// answers are the server's plain success without a bonus.
 const char* const kStrengthenScenario = R"({"answers": {"AccountLogin": {"data": {"id": "1001"}},
+    "StrengthenBonus": [{"fault": "delay", "seconds": 0.5}, {}],
     "Lineups": {"fault": "delay", "seconds": 0.5,
                 "data": {"owned_cards": [], "owned_items": [], "lineups": [{"lineup_key": "7", "card_ids": [], "gear_ids": []}], "default_lineup": "~"}}},
   "inventory": {"gold": 1000, "fee_per_exp": 2,
