@@ -151,16 +151,23 @@ struct PageInfo
 
 // One per unit, the first unit's for a span, under the class's lock: the
 // span's length, slots out of the page (live or cached by a thread), slots
-// carved so far, the page's free slots, and the links of the class's list
-// of pages with free slots. A page a thread takes its slots from is that
-// thread's alone (`owned`, in no list) until it is full, so the slots, and
-// their records, of one page mostly serve one thread.
+// carved so far, the page's free slots, and the links of the list of pages
+// with free slots it is in. A page a thread takes its slots from is that
+// thread's alone (`owned`, in no list) until it is full, and stays the
+// thread's after (`home`, the thread's slot, with the thread's list epoch
+// at the time): slots that come back to it put it in that thread's list,
+// which only that thread refills from, so the slots, and their records, of
+// one page serve one thread and two threads seldom write one cache line of
+// records. Pages of no thread (`home` is the shared slot) are in the
+// class's shared list.
 struct alignas(64) PageRecord
 {
     uint8_t units;
     bool owned;
+    uint8_t home;
     uint32_t used;
     uint32_t carved;
+    uint32_t homeEpoch;
     void* freeList;
     PageRecord* prev;
     PageRecord* next;

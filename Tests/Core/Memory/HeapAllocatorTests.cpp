@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
@@ -469,6 +470,74 @@ TEST(KorvaDefaultAllocator, ThreadsBeyondTheSlotsShareOnePath)
         thread.join();
     EXPECT_GT(sharers.load(), 0) << "some threads ran on the shared slot";
     EXPECT_EQ(0, wrong.load());
+    EXPECT_EQ(0u, heap.AllocationCount());
+    EXPECT_EQ(0u, heap.AllocatedBytes());
+}
+
+// Slots that come back to a page a thread refilled from stay that thread's:
+// another thread's refills, while the first lives, come from other pages, so
+// no two threads write the records of one page. Once the first thread has
+// ended its pages with room serve the others again.
+TEST(KorvaDefaultAllocator, APagesFreedSlotsServeOnlyItsThreadWhileItLives)
+{
+    KorvaDefaultAllocator<> heap("test");
+    const size_t kSize = 48;
+    const int kBlocks = 3000; // a few pages of the class
+    auto unitOf = [](const void* block) { return uintptr_t(block) >> HeapSegments::kUnitShift; };
+    std::vector<void*> first, second;
+    std::atomic<int> phase{0};
+    std::thread firstThread(
+        [&]
+        {
+            std::vector<void*> all;
+            for (int i = 0; i < kBlocks; ++i)
+                all.push_back(heap.Allocate(kSize, 16));
+            // Every other block goes back: the thread's pages have room.
+            for (int i = 0; i < kBlocks; ++i)
+                if (i % 2)
+                    heap.Deallocate(all[size_t(i)]);
+                else
+                    first.push_back(all[size_t(i)]);
+            phase = 1;
+            while (phase.load() < 2)
+                std::this_thread::yield();
+        });
+    while (phase.load() < 1)
+        std::this_thread::yield();
+    std::vector<uintptr_t> firstUnits;
+    for (void* block : first)
+        firstUnits.push_back(unitOf(block));
+    std::thread(
+        [&]
+        {
+            for (int i = 0; i < kBlocks; ++i)
+                second.push_back(heap.Allocate(kSize, 16));
+        })
+        .join();
+    int shared = 0;
+    for (void* block : second)
+        shared += std::find(firstUnits.begin(), firstUnits.end(), unitOf(block)) != firstUnits.end();
+    EXPECT_EQ(0, shared) << "blocks of another thread taken from the first thread's pages";
+    phase = 2;
+    firstThread.join();
+
+    // Both threads have ended: a third takes its slots from their pages.
+    std::vector<void*> third;
+    std::thread(
+        [&]
+        {
+            for (int i = 0; i < kBlocks / 2; ++i)
+                third.push_back(heap.Allocate(kSize, 16));
+        })
+        .join();
+    int reused = 0;
+    for (void* block : third)
+        reused += std::find(firstUnits.begin(), firstUnits.end(), unitOf(block)) != firstUnits.end();
+    EXPECT_GT(reused, 0) << "the ended thread's free slots are not used again";
+
+    for (const std::vector<void*>* blocks : {&first, &second, &third})
+        for (void* block : *blocks)
+            EXPECT_TRUE(heap.DeallocateIfOwned(block));
     EXPECT_EQ(0u, heap.AllocationCount());
     EXPECT_EQ(0u, heap.AllocatedBytes());
 }
