@@ -112,20 +112,32 @@ template <class Node> void Unlink(Node*& list, Node* node)
     node->prev = node->next = nullptr;
 }
 
-// The live heaps, for the fork handlers.
+// The live heaps, for the fork handlers and the choice of a new heap's
+// tag, and the last tag given out, under their lock.
 std::atomic<bool> s_HeapsLocked{false};
 SegmentHeap* s_Heaps = nullptr;
+uintptr_t s_LastTag = 0;
 pthread_once_t s_ForkHandlersOnce = PTHREAD_ONCE_INIT;
 } // namespace
 
 SegmentHeap::SegmentHeap(MapPagesFunction mapPages, UnmapPagesFunction unmapPages)
-    : m_MapPages(mapPages), m_UnmapPages(unmapPages), m_CachesEnabled(false), m_Caches(), m_ThreadPages()
+    : m_MapPages(mapPages), m_UnmapPages(unmapPages), m_Tag(0), m_CachesEnabled(false), m_Caches(), m_ThreadPages()
 {
     // Without a release callback a thread's cache could not be emptied
     // when the thread ends: every call then goes to the shared pages.
     m_CachesEnabled = AllocatorThreadSlot::AddSlotReleaseCallback(&SegmentHeap::ReleaseThread, this);
     pthread_once(&s_ForkHandlersOnce, [] { pthread_atfork(&PrepareFork, &AfterFork, &AfterFork); });
     Locked lock(s_HeapsLocked);
+    // The next even tag that no live heap has (the tags wrap after about
+    // two million heaps).
+    for (bool taken = true; taken;)
+    {
+        s_LastTag = (s_LastTag + 2) & kEntryTagMask;
+        taken = s_LastTag == 0;
+        for (SegmentHeap* heap = s_Heaps; heap && !taken; heap = heap->m_NextHeap)
+            taken = heap->m_Tag == s_LastTag;
+    }
+    m_Tag = s_LastTag;
     m_NextHeap = s_Heaps;
     if (s_Heaps)
         s_Heaps->m_PreviousHeap = this;
@@ -165,9 +177,7 @@ SegmentHeap::~SegmentHeap()
                 live =
                     segment->info[unit].firstUnit.load(std::memory_order_relaxed) == unit && segment->pages[unit].used;
             Unregister(segment, segment->mappedBytes);
-            if (live)
-                segment->owner.store(nullptr, std::memory_order_relaxed);
-            else
+            if (!live)
                 m_UnmapPages(segment, segment->mappedBytes);
         }
 }
@@ -432,7 +442,6 @@ HeapSegment* SegmentHeap::MapSegment(size_t bytes, size_t alignment, bool large)
     if (!pages)
         return nullptr;
     HeapSegment* segment = new (pages) HeapSegment();
-    segment->owner.store(this, std::memory_order_relaxed);
     segment->large = large;
     segment->mappedBytes = bytes;
     return segment;
@@ -442,7 +451,7 @@ HeapSegment* SegmentHeap::MapSegment(size_t bytes, size_t alignment, bool large)
 // no room.
 bool SegmentHeap::Publish(HeapSegment* segment)
 {
-    if (Register(segment, segment->mappedBytes))
+    if (Register(segment, segment->mappedBytes, m_Tag | (segment->large ? 1 : 0)))
         return true;
     m_UnmapPages(segment, segment->mappedBytes);
     return false;

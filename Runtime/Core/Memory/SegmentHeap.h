@@ -75,15 +75,19 @@ public:
         size_t size;
     };
 
-    // True for any address in the first 16 bytes of a live block.
+    // True for any address in the first 16 bytes of a live block. The map
+    // entry says whether the segment is this heap's and holds one large
+    // block: a small block's free reads its record alone.
     __attribute__((always_inline)) bool Locate(const void* block, Located& found) const
     {
-        HeapSegments::HeapSegment* segment = HeapSegments::Lookup(block);
-        if (!segment || segment->owner.load(std::memory_order_relaxed) != this)
-            return false;
+        const uintptr_t entry = HeapSegments::LookupEntry(block);
+        const uintptr_t tag = entry & HeapSegments::kEntryTagMask;
+        HeapSegments::HeapSegment* segment = reinterpret_cast<HeapSegments::HeapSegment*>(entry - tag);
         const uintptr_t address = uintptr_t(block);
-        if (segment->large)
+        if (tag != m_Tag)
         {
+            if (tag != (m_Tag | 1))
+                return false;
             const size_t sizePlusOne = segment->largeSizePlusOne.load(std::memory_order_relaxed);
             if (!sizePlusOne || ((address ^ segment->largeBlock) & ~uintptr_t(15)))
                 return false;
@@ -219,6 +223,9 @@ private:
 
     MapPagesFunction m_MapPages;
     UnmapPagesFunction m_UnmapPages;
+    // This heap's tag in the segment map's entries: even, never 0, unique
+    // among the live heaps.
+    uintptr_t m_Tag;
     bool m_CachesEnabled;
     ThreadCache m_Caches[AllocatorThreadSlot::kSlotCount + 1]; // the last for the shared slot
     ThreadPages m_ThreadPages[AllocatorThreadSlot::kSlotCount];

@@ -128,20 +128,46 @@ TEST(KorvaDefaultAllocator, StatisticsAndBookkeepingReturnExactly)
     EXPECT_EQ(0u, heap.BookKeepingBytes());
 }
 
+// Small blocks and large blocks mapped on their own alike.
 TEST(KorvaDefaultAllocator, ContainsOnlyItsOwnBlocks)
 {
-    KorvaDefaultAllocator<> heap("a");
-    KorvaDefaultAllocator<> other("b");
-    void* mine = heap.Allocate(64, 16);
-    void* theirs = other.Allocate(64, 16);
-    EXPECT_TRUE(heap.Contains(mine));
-    EXPECT_FALSE(heap.Contains(theirs));
-    EXPECT_FALSE(heap.Contains(static_cast<char*>(mine) + 16)); // the next granule
-    EXPECT_TRUE(heap.Contains(static_cast<char*>(mine) + 8));   // same 16-byte granule
-    int onStack = 0;
-    EXPECT_FALSE(heap.Contains(&onStack));
-    heap.Deallocate(mine);
-    other.Deallocate(theirs);
+    for (size_t size : {size_t(64), size_t(5) << 20})
+    {
+        KorvaDefaultAllocator<> heap("a");
+        KorvaDefaultAllocator<> other("b");
+        void* mine = heap.Allocate(size, 16);
+        void* theirs = other.Allocate(size, 16);
+        EXPECT_TRUE(heap.Contains(mine)) << size;
+        EXPECT_FALSE(heap.Contains(theirs)) << size;
+        EXPECT_FALSE(heap.DeallocateIfOwned(theirs)) << size;
+        EXPECT_TRUE(other.Contains(theirs)) << size;
+        EXPECT_FALSE(heap.Contains(static_cast<char*>(mine) + 16)) << size; // the next granule
+        EXPECT_TRUE(heap.Contains(static_cast<char*>(mine) + 8)) << size;   // same 16-byte granule
+        int onStack = 0;
+        EXPECT_FALSE(heap.Contains(&onStack));
+        heap.Deallocate(mine);
+        other.Deallocate(theirs);
+        EXPECT_EQ(0u, heap.AllocationCount());
+        EXPECT_EQ(0u, other.AllocationCount());
+    }
+
+    // A heap destroyed with a live block: no heap made after it claims the
+    // block, which stays mapped.
+    char* left;
+    {
+        KorvaDefaultAllocator<> gone("gone");
+        left = static_cast<char*>(gone.Allocate(64, 16));
+        ASSERT_NE(nullptr, left);
+    }
+    std::memset(left, 1, 64);
+    for (int i = 0; i < 3; ++i)
+    {
+        KorvaDefaultAllocator<> next("next");
+        void* fresh = next.Allocate(64, 16);
+        EXPECT_FALSE(next.Contains(left));
+        EXPECT_FALSE(next.DeallocateIfOwned(left));
+        next.Deallocate(fresh);
+    }
 }
 
 // Ownership is answered for the first 16 bytes of a block alone: the rest
