@@ -38,7 +38,7 @@ void Store(HeapSegment* segment, size_t bytes, uintptr_t value)
 }
 } // namespace
 
-bool Register(HeapSegment* segment, size_t bytes)
+bool Register(HeapSegment* segment, size_t bytes, uintptr_t tag)
 {
     const uintptr_t first = uintptr_t(segment) >> kSegmentShift;
     const uintptr_t last = (uintptr_t(segment) + bytes - 1) >> kSegmentShift;
@@ -47,7 +47,7 @@ bool Register(HeapSegment* segment, size_t bytes)
     for (uintptr_t granule = first; granule <= last; ++granule)
         if (!LeafFor(granule))
             return false;
-    Store(segment, bytes, uintptr_t(segment));
+    Store(segment, bytes, uintptr_t(segment) | tag);
     return true;
 }
 

@@ -6,8 +6,9 @@
 
 // The memory of the default heap allocators: 4 MB segments aligned to their
 // size, taken from the system page layer, and a process-wide segment map
-// that says for any address whether it lies in a segment and where that
-// segment starts, without touching the address itself.
+// that says for any address whether it lies in a segment, where that
+// segment starts, which heap it belongs to and whether it holds one large
+// block, without touching the address itself or the segment.
 //
 // A small-block segment is 64 units of 64 KB. Units 0-7 hold the segment
 // header (one page record per unit) and the slot records; units 8-63 are
@@ -151,16 +152,23 @@ struct PageInfo
 
 // One per unit, the first unit's for a span, under the class's lock: the
 // span's length, slots out of the page (live or cached by a thread), slots
-// carved so far, the page's free slots, and the links of the class's list
-// of pages with free slots. A page a thread takes its slots from is that
-// thread's alone (`owned`, in no list) until it is full, so the slots, and
-// their records, of one page mostly serve one thread.
+// carved so far, the page's free slots, and the links of the list of pages
+// with free slots it is in. A page a thread takes its slots from is that
+// thread's alone (`owned`, in no list) until it is full, and stays the
+// thread's after (`home`, the thread's slot, with the thread's list epoch
+// at the time): slots that come back to it put it in that thread's list,
+// which only that thread refills from, so the slots, and their records, of
+// one page serve one thread and two threads seldom write one cache line of
+// records. Pages of no thread (`home` is the shared slot) are in the
+// class's shared list.
 struct alignas(64) PageRecord
 {
     uint8_t units;
     bool owned;
+    uint8_t home;
     uint32_t used;
     uint32_t carved;
+    uint32_t homeEpoch;
     void* freeList;
     PageRecord* prev;
     PageRecord* next;
@@ -168,17 +176,19 @@ struct alignas(64) PageRecord
 
 struct HeapSegment
 {
-    std::atomic<const void*> owner; // the allocator; null once it is destroyed
     bool large;
     size_t mappedBytes;
-    HeapSegment* prev; // the owner's list, under its segment lock
-    HeapSegment* next;
-    uint64_t freeUnits; // bit n: unit n is free
-    int usedUnits;
     // Large blocks: the user block and its requested size + 1 (0 once freed).
     uintptr_t largeBlock;
     std::atomic<size_t> largeSizePlusOne;
-    PageInfo info[kUnitCount];
+    // Under the owner's segment lock, on a cache line of their own: spans
+    // are made and given back while other threads free the segment's
+    // blocks.
+    alignas(64) HeapSegment* prev; // the owner's list
+    HeapSegment* next;
+    uint64_t freeUnits; // bit n: unit n is free
+    int usedUnits;
+    alignas(64) PageInfo info[kUnitCount];
     PageRecord pages[kUnitCount];
 };
 static_assert(sizeof(HeapSegment) <= kRecordsOffset, "the segment header fits its first unit");
@@ -197,26 +207,37 @@ inline std::atomic<uint32_t>* RecordAt(HeapSegment* segment, uintptr_t offset)
 }
 
 // --- the segment map: one entry per 4 MB of the 47-bit address space, in
-// leaves of 4096 entries created on first use and kept for the process.
+// leaves of 4096 entries created on first use and kept for the process. An
+// entry is the segment's start with a tag in its low bits: the owning
+// heap's tag (even, never 0), plus 1 for a large block's segment. 0 for an
+// address in no segment.
 constexpr int kLeafShift = 12;
 constexpr size_t kLeafEntries = size_t(1) << kLeafShift;
 constexpr size_t kRootEntries = (size_t(1) << (47 - kSegmentShift)) >> kLeafShift;
 extern std::atomic<std::atomic<uintptr_t>*> g_SegmentMap[kRootEntries];
 
-// The start of the segment holding `address`, or null.
-inline HeapSegment* Lookup(const void* address)
+constexpr uintptr_t kEntryTagMask = kSegmentSize - 1;
+
+// The map entry for `address`, 0 when it lies in no segment.
+inline uintptr_t LookupEntry(const void* address)
 {
     const uintptr_t granule = uintptr_t(address) >> kSegmentShift;
     if (granule >= kRootEntries * kLeafEntries)
-        return nullptr;
+        return 0;
     std::atomic<uintptr_t>* leaf = g_SegmentMap[granule >> kLeafShift].load(std::memory_order_acquire);
     if (!leaf)
-        return nullptr;
-    return reinterpret_cast<HeapSegment*>(leaf[granule & (kLeafEntries - 1)].load(std::memory_order_acquire));
+        return 0;
+    return leaf[granule & (kLeafEntries - 1)].load(std::memory_order_acquire);
 }
 
-// Enters every 4 MB granule of [segment, segment + bytes); false (and
-// nothing entered) when a leaf cannot be created.
-bool Register(HeapSegment* segment, size_t bytes);
+// The start of the segment holding `address`, or null.
+inline HeapSegment* Lookup(const void* address)
+{
+    return reinterpret_cast<HeapSegment*>(LookupEntry(address) & ~kEntryTagMask);
+}
+
+// Enters every 4 MB granule of [segment, segment + bytes) with `tag`;
+// false (and nothing entered) when a leaf cannot be created.
+bool Register(HeapSegment* segment, size_t bytes, uintptr_t tag);
 void Unregister(HeapSegment* segment, size_t bytes);
 } // namespace HeapSegments

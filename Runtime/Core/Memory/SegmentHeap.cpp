@@ -112,20 +112,32 @@ template <class Node> void Unlink(Node*& list, Node* node)
     node->prev = node->next = nullptr;
 }
 
-// The live heaps, for the fork handlers.
+// The live heaps, for the fork handlers and the choice of a new heap's
+// tag, and the last tag given out, under their lock.
 std::atomic<bool> s_HeapsLocked{false};
 SegmentHeap* s_Heaps = nullptr;
+uintptr_t s_LastTag = 0;
 pthread_once_t s_ForkHandlersOnce = PTHREAD_ONCE_INIT;
 } // namespace
 
 SegmentHeap::SegmentHeap(MapPagesFunction mapPages, UnmapPagesFunction unmapPages)
-    : m_MapPages(mapPages), m_UnmapPages(unmapPages), m_CachesEnabled(false), m_Caches()
+    : m_MapPages(mapPages), m_UnmapPages(unmapPages), m_Tag(0), m_CachesEnabled(false), m_Caches(), m_ThreadPages()
 {
     // Without a release callback a thread's cache could not be emptied
     // when the thread ends: every call then goes to the shared pages.
     m_CachesEnabled = AllocatorThreadSlot::AddSlotReleaseCallback(&SegmentHeap::ReleaseThread, this);
     pthread_once(&s_ForkHandlersOnce, [] { pthread_atfork(&PrepareFork, &AfterFork, &AfterFork); });
     Locked lock(s_HeapsLocked);
+    // The next even tag that no live heap has (the tags wrap after about
+    // two million heaps).
+    for (bool taken = true; taken;)
+    {
+        s_LastTag = (s_LastTag + 2) & kEntryTagMask;
+        taken = s_LastTag == 0;
+        for (SegmentHeap* heap = s_Heaps; heap && !taken; heap = heap->m_NextHeap)
+            taken = heap->m_Tag == s_LastTag;
+    }
+    m_Tag = s_LastTag;
     m_NextHeap = s_Heaps;
     if (s_Heaps)
         s_Heaps->m_PreviousHeap = this;
@@ -149,11 +161,11 @@ SegmentHeap::~SegmentHeap()
     if (m_CachesEnabled)
     {
         AllocatorThreadSlot::RemoveSlotReleaseCallback(&SegmentHeap::ReleaseThread, this);
-        for (ThreadCache& cache : m_Caches)
-            if (cache.slots)
+        for (int thread = 0; thread <= AllocatorThreadSlot::kSlotCount; ++thread)
+            if (m_Caches[thread].slots)
             {
-                Flush(cache);
-                m_UnmapPages(cache.slots, kCacheArrayBytes);
+                Flush(thread);
+                m_UnmapPages(m_Caches[thread].slots, kCacheArrayBytes);
             }
     }
     for (HeapSegment* list : {m_Segments, m_LargeSegments})
@@ -165,33 +177,34 @@ SegmentHeap::~SegmentHeap()
                 live =
                     segment->info[unit].firstUnit.load(std::memory_order_relaxed) == unit && segment->pages[unit].used;
             Unregister(segment, segment->mappedBytes);
-            if (live)
-                segment->owner.store(nullptr, std::memory_order_relaxed);
-            else
+            if (!live)
                 m_UnmapPages(segment, segment->mappedBytes);
         }
 }
 
 void SegmentHeap::ReleaseThread(void* owner, int thread)
 {
-    SegmentHeap* self = static_cast<SegmentHeap*>(owner);
-    self->Flush(self->m_Caches[thread]);
+    static_cast<SegmentHeap*>(owner)->Flush(thread);
 }
 
-void SegmentHeap::Flush(ThreadCache& cache)
+// The thread's cached slots go back, then its pages become shared.
+void SegmentHeap::Flush(int thread)
 {
+    ThreadCache& cache = m_Caches[thread];
     for (int sizeClass = 0; sizeClass < kClassCount; ++sizeClass)
     {
-        if (cache.pages[sizeClass])
-        {
-            Disown(sizeClass, cache.pages[sizeClass]);
-            cache.pages[sizeClass] = nullptr;
-        }
         if (cache.counts[sizeClass])
         {
             ReturnSlots(sizeClass, cache.slots + kCacheLimits.offset[sizeClass], cache.counts[sizeClass]);
             cache.counts[sizeClass] = 0;
         }
+        if (cache.pages[sizeClass])
+        {
+            Disown(sizeClass, cache.pages[sizeClass]);
+            cache.pages[sizeClass] = nullptr;
+        }
+        if (thread < AllocatorThreadSlot::kSlotCount)
+            Orphan(sizeClass, thread);
     }
 }
 
@@ -204,7 +217,7 @@ bool SegmentHeap::CreateCache(ThreadCache& cache)
 void* SegmentHeap::TakeShared(int sizeClass)
 {
     void* slot;
-    return FetchSlots(sizeClass, 1, &slot, nullptr) ? slot : nullptr;
+    return FetchSlots(sizeClass, 1, &slot, nullptr, AllocatorThreadSlot::kSharedSlot) ? slot : nullptr;
 }
 
 void* SegmentHeap::Refill(ThreadCache& cache, int sizeClass, int thread)
@@ -214,7 +227,7 @@ void* SegmentHeap::Refill(ThreadCache& cache, int sizeClass, int thread)
     if (!cache.slots && !CreateCache(cache))
         return TakeShared(sizeClass);
     void** slots = cache.slots + kCacheLimits.offset[sizeClass];
-    const int taken = FetchSlots(sizeClass, kCacheLimits.limit[sizeClass] / 2, slots, &cache.pages[sizeClass]);
+    const int taken = FetchSlots(sizeClass, kCacheLimits.limit[sizeClass] / 2, slots, &cache.pages[sizeClass], thread);
     if (!taken)
         return nullptr;
     cache.counts[sizeClass] = uint16_t(taken - 1);
@@ -232,7 +245,7 @@ void SegmentHeap::ReturnHalf(ThreadCache& cache, int sizeClass)
     cache.counts[sizeClass] = uint16_t(count - half);
 }
 
-int SegmentHeap::FetchSlots(int sizeClass, int count, void** slots, PageRecord** own)
+int SegmentHeap::FetchSlots(int sizeClass, int count, void** slots, PageRecord** own, int thread)
 {
     ClassPages& pages = m_Classes[sizeClass];
     Locked lock(pages.locked);
@@ -250,8 +263,10 @@ int SegmentHeap::FetchSlots(int sizeClass, int count, void** slots, PageRecord**
             }
             if (!page)
             {
-                page = pages.partial;
-                if (page)
+                ThreadPages& home = m_ThreadPages[thread];
+                if ((page = home.partial[sizeClass]) != nullptr)
+                    Unlink(home.partial[sizeClass], page);
+                else if ((page = pages.partial) != nullptr)
                     Unlink(pages.partial, page);
                 else if (!(page = NewSpan(sizeClass)))
                 {
@@ -259,6 +274,8 @@ int SegmentHeap::FetchSlots(int sizeClass, int count, void** slots, PageRecord**
                     break;
                 }
                 page->owned = true;
+                page->home = uint8_t(thread);
+                page->homeEpoch = home.epoch[sizeClass];
                 *own = page;
             }
         }
@@ -292,7 +309,38 @@ void SegmentHeap::Disown(int sizeClass, PageRecord* page)
     Locked lock(pages.locked);
     page->owned = false;
     if (page->used < InfoOf(page).capacity.load(std::memory_order_relaxed))
-        Link(pages.partial, page);
+        Link(ListOf(sizeClass, page), page);
+}
+
+PageRecord*& SegmentHeap::ListOf(int sizeClass, PageRecord* page)
+{
+    if (page->home != AllocatorThreadSlot::kSharedSlot)
+    {
+        ThreadPages& home = m_ThreadPages[page->home];
+        if (home.epoch[sizeClass] == page->homeEpoch)
+            return home.partial[sizeClass];
+        page->home = AllocatorThreadSlot::kSharedSlot;
+    }
+    return m_Classes[sizeClass].partial;
+}
+
+// An empty page goes back to its segment unless the shared list has no
+// other page with room.
+void SegmentHeap::Orphan(int sizeClass, int thread)
+{
+    ClassPages& pages = m_Classes[sizeClass];
+    Locked lock(pages.locked);
+    ThreadPages& home = m_ThreadPages[thread];
+    while (PageRecord* page = home.partial[sizeClass])
+    {
+        Unlink(home.partial[sizeClass], page);
+        page->home = AllocatorThreadSlot::kSharedSlot;
+        if (page->used == 0 && pages.partial)
+            ReleaseSpan(page);
+        else
+            Link(pages.partial, page);
+    }
+    ++home.epoch[sizeClass];
 }
 
 void SegmentHeap::ReturnSlots(int sizeClass, void* const* slots, int count)
@@ -309,13 +357,14 @@ void SegmentHeap::ReturnSlots(int sizeClass, void* const* slots, int count)
         --page->used;
         if (page->owned)
             continue; // its thread takes the slot again
+        PageRecord*& list = ListOf(sizeClass, page);
         if (wasFull)
-            Link(pages.partial, page);
-        // An empty page goes back to its segment unless it is the class's
-        // only page with room.
-        if (page->used == 0 && (pages.partial != page || page->next))
+            Link(list, page);
+        // An empty page goes back to its segment unless it is the only page
+        // with room in its list.
+        if (page->used == 0 && (list != page || page->next))
         {
-            Unlink(pages.partial, page);
+            Unlink(list, page);
             ReleaseSpan(page);
         }
     }
@@ -350,6 +399,8 @@ PageRecord* SegmentHeap::NewSpan(int sizeClass)
     info.slotSize.store(uint32_t(slotSize), std::memory_order_relaxed);
     info.capacity.store(uint32_t(size_t(units) * kUnitSize / slotSize), std::memory_order_relaxed);
     page->owned = false;
+    page->home = uint8_t(AllocatorThreadSlot::kSharedSlot);
+    page->homeEpoch = 0;
     page->used = 0;
     page->carved = 0;
     page->freeList = nullptr;
@@ -391,7 +442,6 @@ HeapSegment* SegmentHeap::MapSegment(size_t bytes, size_t alignment, bool large)
     if (!pages)
         return nullptr;
     HeapSegment* segment = new (pages) HeapSegment();
-    segment->owner.store(this, std::memory_order_relaxed);
     segment->large = large;
     segment->mappedBytes = bytes;
     return segment;
@@ -401,7 +451,7 @@ HeapSegment* SegmentHeap::MapSegment(size_t bytes, size_t alignment, bool large)
 // no room.
 bool SegmentHeap::Publish(HeapSegment* segment)
 {
-    if (Register(segment, segment->mappedBytes))
+    if (Register(segment, segment->mappedBytes, m_Tag | (segment->large ? 1 : 0)))
         return true;
     m_UnmapPages(segment, segment->mappedBytes);
     return false;

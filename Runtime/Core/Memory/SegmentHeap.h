@@ -14,7 +14,11 @@
 // thread keeps freed slots per class (about 32 KB of each) in an array of
 // its own, so the common allocate-and-free pairs touch neither the blocks
 // nor memory other threads use, and moves them to and from the classes'
-// shared pages in batches of half that, under one lock per class. Requests
+// pages in batches of half that, under one lock per class. A page a thread
+// has refilled from stays the thread's until the thread ends: only that
+// thread refills from it, so the records and slots of a page serve one
+// thread, apart from slots freed on another thread, which that thread's
+// cache hands out again. Requests
 // above 256 KB (or aligned above 4 KB) are mapped directly, one segment of
 // whole 4 MB granules each. Pages whose slots are all back go back to their
 // segment; a segment with no span left is unmapped, except one kept for
@@ -71,15 +75,19 @@ public:
         size_t size;
     };
 
-    // True for any address in the first 16 bytes of a live block.
+    // True for any address in the first 16 bytes of a live block. The map
+    // entry says whether the segment is this heap's and holds one large
+    // block: a small block's free reads its record alone.
     __attribute__((always_inline)) bool Locate(const void* block, Located& found) const
     {
-        HeapSegments::HeapSegment* segment = HeapSegments::Lookup(block);
-        if (!segment || segment->owner.load(std::memory_order_relaxed) != this)
-            return false;
+        const uintptr_t entry = HeapSegments::LookupEntry(block);
+        const uintptr_t tag = entry & HeapSegments::kEntryTagMask;
+        HeapSegments::HeapSegment* segment = reinterpret_cast<HeapSegments::HeapSegment*>(entry - tag);
         const uintptr_t address = uintptr_t(block);
-        if (segment->large)
+        if (tag != m_Tag)
         {
+            if (tag != (m_Tag | 1))
+                return false;
             const size_t sizePlusOne = segment->largeSizePlusOne.load(std::memory_order_relaxed);
             if (!sizePlusOne || ((address ^ segment->largeBlock) & ~uintptr_t(15)))
                 return false;
@@ -124,7 +132,19 @@ private:
         HeapSegments::PageRecord* pages[HeapSegments::kClassCount]; // the page each class refills from
     };
 
-    // The pages of one class with free slots, under a lock of their own.
+    // Per class, the pages with free slots whose home is the thread of this
+    // slot, and the epoch of that list: it moves on when the thread ends and
+    // its pages become shared, so a page stamped with an older epoch is no
+    // longer the thread's. Under the class's lock; written by whichever
+    // thread gives slots back, so kept apart from the thread's cache.
+    struct alignas(64) ThreadPages
+    {
+        HeapSegments::PageRecord* partial[HeapSegments::kClassCount];
+        uint32_t epoch[HeapSegments::kClassCount];
+    };
+
+    // The pages of one class with free slots that no thread has as home,
+    // under the class's lock.
     struct alignas(64) ClassPages
     {
         std::atomic<bool> locked{false};
@@ -166,18 +186,23 @@ private:
     void* TakeShared(int sizeClass);
     void* Refill(ThreadCache& cache, int sizeClass, int thread);
     void ReturnHalf(ThreadCache& cache, int sizeClass);
-    void Flush(ThreadCache& cache);
+    void Flush(int thread);
     bool CreateCache(ThreadCache& cache);
     static void ReleaseThread(void* owner, int thread);
 
     // Up to `count` slots of a class into `slots`, from the thread's own
-    // page `*own` (replaced by a fresh one when full) or, without one, from
-    // any page with room; the number taken (0 when the system has no pages).
-    int FetchSlots(int sizeClass, int count, void** slots, HeapSegments::PageRecord** own);
+    // page `*own` (replaced, when full, by one of the thread's pages with
+    // room, a shared one or a fresh one) or, without one, from any shared
+    // page with room; the number taken (0 when the system has no pages).
+    int FetchSlots(int sizeClass, int count, void** slots, HeapSegments::PageRecord** own, int thread);
     // Gives `count` slots back to their pages.
     void ReturnSlots(int sizeClass, void* const* slots, int count);
-    // A thread's page goes back to the class's list.
+    // A thread's page goes back to the list of its home.
     void Disown(int sizeClass, HeapSegments::PageRecord* page);
+    // The list a page with room belongs in, under the class's lock.
+    HeapSegments::PageRecord*& ListOf(int sizeClass, HeapSegments::PageRecord* page);
+    // An ended thread's pages of a class become shared.
+    void Orphan(int sizeClass, int thread);
 
     HeapSegments::PageRecord* NewSpan(int sizeClass);
     void ReleaseSpan(HeapSegments::PageRecord* page);
@@ -198,8 +223,12 @@ private:
 
     MapPagesFunction m_MapPages;
     UnmapPagesFunction m_UnmapPages;
+    // This heap's tag in the segment map's entries: even, never 0, unique
+    // among the live heaps.
+    uintptr_t m_Tag;
     bool m_CachesEnabled;
     ThreadCache m_Caches[AllocatorThreadSlot::kSlotCount + 1]; // the last for the shared slot
+    ThreadPages m_ThreadPages[AllocatorThreadSlot::kSlotCount];
     ClassPages m_Classes[HeapSegments::kClassCount];
     std::atomic<bool> m_SegmentsLocked{false};
     // Under the segment lock: the small-block segments, the large blocks and

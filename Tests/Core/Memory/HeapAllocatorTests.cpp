@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
@@ -127,20 +128,46 @@ TEST(KorvaDefaultAllocator, StatisticsAndBookkeepingReturnExactly)
     EXPECT_EQ(0u, heap.BookKeepingBytes());
 }
 
+// Small blocks and large blocks mapped on their own alike.
 TEST(KorvaDefaultAllocator, ContainsOnlyItsOwnBlocks)
 {
-    KorvaDefaultAllocator<> heap("a");
-    KorvaDefaultAllocator<> other("b");
-    void* mine = heap.Allocate(64, 16);
-    void* theirs = other.Allocate(64, 16);
-    EXPECT_TRUE(heap.Contains(mine));
-    EXPECT_FALSE(heap.Contains(theirs));
-    EXPECT_FALSE(heap.Contains(static_cast<char*>(mine) + 16)); // the next granule
-    EXPECT_TRUE(heap.Contains(static_cast<char*>(mine) + 8));   // same 16-byte granule
-    int onStack = 0;
-    EXPECT_FALSE(heap.Contains(&onStack));
-    heap.Deallocate(mine);
-    other.Deallocate(theirs);
+    for (size_t size : {size_t(64), size_t(5) << 20})
+    {
+        KorvaDefaultAllocator<> heap("a");
+        KorvaDefaultAllocator<> other("b");
+        void* mine = heap.Allocate(size, 16);
+        void* theirs = other.Allocate(size, 16);
+        EXPECT_TRUE(heap.Contains(mine)) << size;
+        EXPECT_FALSE(heap.Contains(theirs)) << size;
+        EXPECT_FALSE(heap.DeallocateIfOwned(theirs)) << size;
+        EXPECT_TRUE(other.Contains(theirs)) << size;
+        EXPECT_FALSE(heap.Contains(static_cast<char*>(mine) + 16)) << size; // the next granule
+        EXPECT_TRUE(heap.Contains(static_cast<char*>(mine) + 8)) << size;   // same 16-byte granule
+        int onStack = 0;
+        EXPECT_FALSE(heap.Contains(&onStack));
+        heap.Deallocate(mine);
+        other.Deallocate(theirs);
+        EXPECT_EQ(0u, heap.AllocationCount());
+        EXPECT_EQ(0u, other.AllocationCount());
+    }
+
+    // A heap destroyed with a live block: no heap made after it claims the
+    // block, which stays mapped.
+    char* left;
+    {
+        KorvaDefaultAllocator<> gone("gone");
+        left = static_cast<char*>(gone.Allocate(64, 16));
+        ASSERT_NE(nullptr, left);
+    }
+    std::memset(left, 1, 64);
+    for (int i = 0; i < 3; ++i)
+    {
+        KorvaDefaultAllocator<> next("next");
+        void* fresh = next.Allocate(64, 16);
+        EXPECT_FALSE(next.Contains(left));
+        EXPECT_FALSE(next.DeallocateIfOwned(left));
+        next.Deallocate(fresh);
+    }
 }
 
 // Ownership is answered for the first 16 bytes of a block alone: the rest
@@ -469,6 +496,74 @@ TEST(KorvaDefaultAllocator, ThreadsBeyondTheSlotsShareOnePath)
         thread.join();
     EXPECT_GT(sharers.load(), 0) << "some threads ran on the shared slot";
     EXPECT_EQ(0, wrong.load());
+    EXPECT_EQ(0u, heap.AllocationCount());
+    EXPECT_EQ(0u, heap.AllocatedBytes());
+}
+
+// Slots that come back to a page a thread refilled from stay that thread's:
+// another thread's refills, while the first lives, come from other pages, so
+// no two threads write the records of one page. Once the first thread has
+// ended its pages with room serve the others again.
+TEST(KorvaDefaultAllocator, APagesFreedSlotsServeOnlyItsThreadWhileItLives)
+{
+    KorvaDefaultAllocator<> heap("test");
+    const size_t kSize = 48;
+    const int kBlocks = 3000; // a few pages of the class
+    auto unitOf = [](const void* block) { return uintptr_t(block) >> HeapSegments::kUnitShift; };
+    std::vector<void*> first, second;
+    std::atomic<int> phase{0};
+    std::thread firstThread(
+        [&]
+        {
+            std::vector<void*> all;
+            for (int i = 0; i < kBlocks; ++i)
+                all.push_back(heap.Allocate(kSize, 16));
+            // Every other block goes back: the thread's pages have room.
+            for (int i = 0; i < kBlocks; ++i)
+                if (i % 2)
+                    heap.Deallocate(all[size_t(i)]);
+                else
+                    first.push_back(all[size_t(i)]);
+            phase = 1;
+            while (phase.load() < 2)
+                std::this_thread::yield();
+        });
+    while (phase.load() < 1)
+        std::this_thread::yield();
+    std::vector<uintptr_t> firstUnits;
+    for (void* block : first)
+        firstUnits.push_back(unitOf(block));
+    std::thread(
+        [&]
+        {
+            for (int i = 0; i < kBlocks; ++i)
+                second.push_back(heap.Allocate(kSize, 16));
+        })
+        .join();
+    int shared = 0;
+    for (void* block : second)
+        shared += std::find(firstUnits.begin(), firstUnits.end(), unitOf(block)) != firstUnits.end();
+    EXPECT_EQ(0, shared) << "blocks of another thread taken from the first thread's pages";
+    phase = 2;
+    firstThread.join();
+
+    // Both threads have ended: a third takes its slots from their pages.
+    std::vector<void*> third;
+    std::thread(
+        [&]
+        {
+            for (int i = 0; i < kBlocks / 2; ++i)
+                third.push_back(heap.Allocate(kSize, 16));
+        })
+        .join();
+    int reused = 0;
+    for (void* block : third)
+        reused += std::find(firstUnits.begin(), firstUnits.end(), unitOf(block)) != firstUnits.end();
+    EXPECT_GT(reused, 0) << "the ended thread's free slots are not used again";
+
+    for (const std::vector<void*>* blocks : {&first, &second, &third})
+        for (void* block : *blocks)
+            EXPECT_TRUE(heap.DeallocateIfOwned(block));
     EXPECT_EQ(0u, heap.AllocationCount());
     EXPECT_EQ(0u, heap.AllocatedBytes());
 }
