@@ -570,8 +570,11 @@ const char* kLoginKitPayment = R"({"answers": {
 // The launch scene takes the log-in's taps within 300 frames of the first
 // start tap (the level loads count frames, not wall time), so the start is
 // tapped until frame 400 and the log-in typed from there. The account
-// service answers within 200 frames of the log-in tap; a run without a role
-// name ends 800 frames after that tap. With a role name, the road through
+// service answers within 200 frames of the log-in tap (and a game log-in
+// after it within 50 more); a run without a role name ends 600 frames after
+// that tap. Its last frames are drawn with the message popup up, several
+// times dearer than the launch scene's, while the frames awaiting an answer
+// draw next to nothing and pass quickly: the margin is kept in frames. With a role name, the road through
 // the role creation and the loading screen to the main scene is done by
 // 2000 frames after the log-in; the name is typed from 600 frames after the
 // log-in and the run ends 4500 frames after it.
@@ -600,7 +603,7 @@ int LoginKitRun(const std::string& home, const std::string& deployment, const st
     WriteTextFile(home + "/input.txt", lines);
     return RunPlayer("KORVA_HOME=" + home + "/home KORVA_BUNDLE_PATH=" + KORVA_GAME_BUNDLE + " KORVA_DEPLOYMENT_FILE=" + deployment +
                          " KORVA_URL_CA_FILE=" + KORVA_PEERS_TLS_DIR + "/ca.pem",
-                     "-frames " + (roleName.empty() ? at(1000) : at(4500)) + " -input " + home + "/input.txt -screenshot " + home +
+                     "-frames " + (roleName.empty() ? at(800) : at(4500)) + " -input " + home + "/input.txt -screenshot " + home +
                          "/launch.png",
                      output);
 }

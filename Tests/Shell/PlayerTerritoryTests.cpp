@@ -117,6 +117,7 @@ TEST(PlayerTerritory, TheMapTakesAPlotByAFightWhileAPushChangesAnotherAndChanges
     // amount above the balance is refused by the peer and changes nothing.
     EXPECT_EQ("picker range 100 " + std::to_string(shown) + " amount 100", ProbeLine(output, kTerritoryProbe, "picker range")) << output;
     EXPECT_EQ("picker confirmed closed True polls 1 minimum 101", ProbeLine(output, kTerritoryProbe, "picker confirmed")) << output;
+    EXPECT_EQ("picker refusal answered True", ProbeLine(output, kTerritoryProbe, "picker refusal")) << output;
     EXPECT_EQ("picker over balance kept True minimum 101", ProbeLine(output, kTerritoryProbe, "picker over")) << output;
     // The kit's picker shows the amount in its sentence; cancelled it
     // goes, and the offer screen closes by its back button.

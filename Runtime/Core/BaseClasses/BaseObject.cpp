@@ -1,4 +1,5 @@
 #include "Runtime/Core/BaseClasses/BaseObject.h"
+#include "Runtime/Core/BaseClasses/ObjectArena.h"
 #include "Runtime/Core/BaseClasses/ObjectLinkEpoch.h"
 
 #include "Runtime/Core/Memory/AllocatorRouter.h"
@@ -32,6 +33,14 @@ Object::Object(MemLabel label, ObjectCreationMode)
     else if (BaseAllocator* allocator = router.GetAllocatorForLabel(label))
         if (allocator->GetBlockStart(this))
             m_Bits |= kHeapBit;
+}
+
+void Object::operator delete(void* p)
+{
+    if (p && ObjectArena::IsPlaced(p))
+        ObjectArena::Free(p);
+    else
+        FreeMemory(p, kMemNewDelete);
 }
 
 Object::~Object()

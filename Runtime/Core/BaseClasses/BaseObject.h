@@ -31,9 +31,10 @@ public:
     explicit Object(MemLabel label, ObjectCreationMode mode = kCreateObjectDefault);
     virtual ~Object();
 
-    // Objects live in labelled memory; a plain delete frees through the
+    // Objects live in labelled memory or in a load's arena; a plain delete
+    // frees an arena slot to its arena and anything else through the
     // router, which finds the owning allocator.
-    static void operator delete(void* p) { FreeMemory(p, kMemNewDelete); }
+    static void operator delete(void* p);
 
     virtual bool UnloadRuntimeData() { return false; }
     virtual void PostLoad(int mode) {}
@@ -60,6 +61,10 @@ public:
     void SetInstanceID(int32_t id) { m_InstanceID = id; }
     MemLabel GetMemoryLabel() const { return MemLabel(m_Bits & kLabelMask); }
     bool IsHeapAllocated() const { return (m_Bits & kHeapBit) != 0; }
+    // Whether the object lives in a slot of a load's arena (ObjectArena.h)
+    // rather than in a block of its label's allocator.
+    bool IsPlacedInArena() const { return (m_Bits & kArenaBit) != 0; }
+    void MarkPlacedInArena() { m_Bits |= kArenaBit; }
     int GetHideFlags() const { return int((m_Bits >> kHideFlagsShift) & kHideFlagsMask); }
     bool IsPersistent() const { return (m_Bits & kPersistentBit) != 0; }
     void SetPersistentFlag(bool persistent)
@@ -97,6 +102,7 @@ public:
 private:
     static const uint32_t kLabelMask = 0x1FFF;
     static const uint32_t kHeapBit = 1u << 13;
+    static const uint32_t kArenaBit = 1u << 14;
     static const uint32_t kHideFlagsShift = 15;
     static const uint32_t kPersistentBit = 1u << 19;
     static const uint32_t kClassIDShift = 20;
@@ -132,6 +138,11 @@ void LockObjectTable();
 void UnlockObjectTable();
 
 Object* CreateObjectFromClassID(int classID, int32_t instanceID, MemLabel label, ObjectCreationMode mode);
+// The same, with the object placed in `arena` when the arena can hold it
+// (ObjectArena::Place) and made by its class's factory otherwise.
+class ObjectArena;
+Object* CreateObjectFromClassID(int classID, int32_t instanceID, MemLabel label, ObjectCreationMode mode,
+                                ObjectArena* arena);
 void DeleteObject(Object* object);
 void DeleteObjectUnlocked(Object* object);
 void DeleteObjectLocked(Object* object);
@@ -167,12 +178,19 @@ template <class T> Object* ProduceObject(MemLabel label, ObjectCreationMode mode
     return memory ? new (memory) T(label, mode) : nullptr;
 }
 
+// Constructs a T in memory of sizeof(T) bytes that the caller provides.
+template <class T> Object* ConstructObjectIn(void* memory, MemLabel label, ObjectCreationMode mode)
+{
+    return new (memory) T(label, mode);
+}
+
 template <class T, class Base> void RegisterClassWithBase()
 {
     if (!FindClassRecord(Base::GetClassIDStatic()))
         Base::RegisterClassInfo();
     RegisterObjectClass(T::GetClassIDStatic(), Base::GetClassIDStatic(), T::GetClassStringStatic(), int(sizeof(T)),
-                        T::IsAbstractStatic() ? nullptr : &ProduceObject<T>, T::IsAbstractStatic());
+                        T::IsAbstractStatic() ? nullptr : &ProduceObject<T>, T::IsAbstractStatic(),
+                        T::IsAbstractStatic() ? nullptr : &ConstructObjectIn<T>);
 }
 
 // Class boilerplate: static identity, the class-id query and the factory.

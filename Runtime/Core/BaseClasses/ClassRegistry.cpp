@@ -94,7 +94,7 @@ void DestroyClassRegistryContainers()
 }
 
 void RegisterObjectClass(int classID, int baseClassID, const char* name, int size, ObjectFactoryFunction factory,
-                         bool isAbstract)
+                         bool isAbstract, ObjectConstructFunction construct)
 {
     if (classID < 0 || classID >= kClassIDCount)
     {
@@ -115,6 +115,7 @@ void RegisterObjectClass(int classID, int baseClassID, const char* name, int siz
     ClassRecord& record = (*g_ClassMap)[classID];
     record.base = base;
     record.factory = factory;
+    record.construct = factory ? construct : nullptr;
     record.classID = classID;
     record.className = name ? name : "";
     record.isAbstract = isAbstract;

@@ -11,12 +11,15 @@ class Object;
 // Makes a new object of one class under a memory label; abstract classes
 // have none.
 typedef Object* (*ObjectFactoryFunction)(MemLabel label, ObjectCreationMode mode);
+// Constructs the class's object in memory of the class's size.
+typedef Object* (*ObjectConstructFunction)(void* memory, MemLabel label, ObjectCreationMode mode);
 typedef void (*ClassCallbackFunction)();
 
 struct ClassRecord
 {
     const ClassRecord* base = nullptr;
     ObjectFactoryFunction factory = nullptr;
+    ObjectConstructFunction construct = nullptr; // null: only the factory makes the class
     int classID = 0;
     EngineString className;
     int size = 0;
@@ -27,7 +30,7 @@ struct ClassRecord
 // of an id stays; an unregistered base id gives a class without base. Ids
 // outside the registry's range are refused with an error.
 void RegisterObjectClass(int classID, int baseClassID, const char* name, int size, ObjectFactoryFunction factory,
-                         bool isAbstract);
+                         bool isAbstract, ObjectConstructFunction construct = nullptr);
 
 // Stores the four start-up callbacks of a class id.
 void RegisterClassCallbacks(int classID, ClassCallbackFunction registerClass, ClassCallbackFunction init,

@@ -13,6 +13,7 @@
 #include "Runtime/Core/BaseClasses/BaseObject.h"
 #include "Runtime/Core/BaseClasses/EventManager.h"
 #include "Runtime/Core/BaseClasses/InstanceIDMap.h"
+#include "Runtime/Core/BaseClasses/ObjectArena.h"
 #include "Runtime/Core/BaseClasses/PersistentManagerServices.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Threads/Mutex.h"
@@ -402,18 +403,17 @@ void Object::DestroyAndFree(Object* object)
     if (!object)
         return;
     MemLabel label = object->GetMemoryLabel();
+    const bool placed = object->IsPlacedInArena();
     object->~Object();
-    FreeMemory(object, label);
+    if (placed)
+        ObjectArena::Free(object);
+    else
+        FreeMemory(object, label);
 }
 
-Object* CreateObjectFromClassID(int classID, int32_t instanceID, MemLabel label, ObjectCreationMode mode)
+// Enters a new object in the table as its creation mode asks.
+static inline Object* RegisterCreatedObject(Object* object, int32_t instanceID, ObjectCreationMode mode)
 {
-    const ClassRecord* record = FindClassRecord(classID);
-    if (!record || !record->factory)
-        return nullptr;
-    Object* object = record->factory(label, mode);
-    if (!object)
-        return nullptr;
     if (instanceID != 0)
     {
         object->SetInstanceID(instanceID);
@@ -428,6 +428,37 @@ Object* CreateObjectFromClassID(int classID, int32_t instanceID, MemLabel label,
     else
         Object::AssignNewInstanceID(object);
     return object;
+}
+
+Object* CreateObjectFromClassID(int classID, int32_t instanceID, MemLabel label, ObjectCreationMode mode)
+{
+    const ClassRecord* record = FindClassRecord(classID);
+    if (!record || !record->factory)
+        return nullptr;
+    Object* object = record->factory(label, mode);
+    if (!object)
+        return nullptr;
+    return RegisterCreatedObject(object, instanceID, mode);
+}
+
+Object* CreateObjectFromClassID(int classID, int32_t instanceID, MemLabel label, ObjectCreationMode mode,
+                                ObjectArena* arena)
+{
+    const ClassRecord* record = FindClassRecord(classID);
+    if (!record || !record->factory)
+        return nullptr;
+    Object* object = nullptr;
+    if (arena && record->construct)
+        if (void* slot = arena->Place(size_t(record->size), label))
+        {
+            object = record->construct(slot, label, mode);
+            object->MarkPlacedInArena();
+        }
+    if (!object)
+        object = record->factory(label, mode);
+    if (!object)
+        return nullptr;
+    return RegisterCreatedObject(object, instanceID, mode);
 }
 
 static void Unregister(Object* object)

@@ -195,6 +195,15 @@ __attribute__((always_inline)) inline void* AllocatorRouter::AllocateInline(size
     return nullptr;
 }
 
+bool AllocatorRouter::CountPlacedBlock(MemLabel label, size_t size)
+{
+    if (!IsActive() || label < 0 || label >= kMemLabelCount || !m_DefaultHeaps[label])
+        return false;
+    ++t_RouterHeapAllocations;
+    m_DefaultHeaps[label]->CountPlacedBlock(size);
+    return true;
+}
+
 BaseAllocator* AllocatorRouter::FindOwningAllocator(const void* block) const
 {
     if (TLSAllocator<StackAllocator>* temp = ThreadTemp(); temp && temp->Contains(block))

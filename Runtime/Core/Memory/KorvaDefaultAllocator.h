@@ -63,6 +63,12 @@ public:
 
     void Deallocate(void* block) override { DeallocateIfOwned(block); }
 
+    // A block its caller placed in memory of its own (an object arena) is
+    // counted as one of this allocator's while it lives, so the statistics
+    // read as if the allocator had made it.
+    void CountPlacedBlock(size_t size) { m_Statistics.Add(size, AllocatorThreadSlot::CurrentSlot()); }
+    void UncountPlacedBlock(size_t size) { m_Statistics.Remove(size, AllocatorThreadSlot::CurrentSlot()); }
+
     bool DeallocateIfOwned(void* block) override { return DeallocateIfOwnedInline(block); }
 
     __attribute__((always_inline)) bool DeallocateIfOwnedInline(void* block)

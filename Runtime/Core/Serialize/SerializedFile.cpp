@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "Runtime/Core/BaseClasses/BaseObject.h"
+#include "Runtime/Core/BaseClasses/ObjectArena.h"
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Serialize/BinaryStreamReader.h"
@@ -538,7 +539,9 @@ void SerializedFile::ReadObject(int32_t pathID, int32_t instanceID, ObjectCreati
     bool produced = false;
     if (!object)
     {
-        object = CreateObjectFromClassID(entry->classID, instanceID, kMemBaseObject, mode);
+        if (!m_Arena)
+            m_Arena.reset(new ObjectArena);
+        object = CreateObjectFromClassID(entry->classID, instanceID, kMemBaseObject, mode, m_Arena.get());
         if (!object)
         {
             ErrorString("Could not produce class with ID " + std::to_string(entry->classID));

@@ -66,6 +66,8 @@ struct SerializedTypeRecord
 // possibly at an offset inside a larger file. The header and the metadata
 // (engine version, build target, object table, externals) are read and
 // checked when it is initialised; objects are produced from it on request.
+class ObjectArena;
+
 class SerializedFile
 {
 public:
@@ -141,6 +143,8 @@ private:
     // read that starts while it is in use (an object read from inside
     // another's) makes a cursor of its own.
     std::unique_ptr<CachedReader> m_Cursor;
+    // The slots of the objects this file's reads make (made on first use).
+    std::unique_ptr<ObjectArena> m_Arena;
     bool m_CursorBusy = false;
     ResourceImage* m_Images[kResourceImageCount] = {nullptr, nullptr, nullptr};
 };

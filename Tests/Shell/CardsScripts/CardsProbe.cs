@@ -43,6 +43,12 @@ public class CardsProbe : MonoBehaviour
 
     IEnumerator Start()
     {
+        // The level's own camera draws nothing: the run reads the card
+        // views, not the level's scene, whose drawing was most of each
+        // frame's time.
+        Camera main = Camera.main;
+        if (main != null)
+            main.cullingMask = 0;
         GameConfig config = GameConfig.Instance;
         yield return null;
         yield return StartCoroutine(Effects());

@@ -45,6 +45,11 @@ public class DataTablesProbe : MonoBehaviour, ILocalisedTablesOwner
 
     IEnumerator Start()
     {
+        // The level's own camera draws nothing: the run reads lines, not the
+        // level's scene, whose drawing was most of each frame's time.
+        Camera main = Camera.main;
+        if (main != null)
+            main.cullingMask = 0;
         GameConfig config = GameConfig.Instance;
         yield return null;
         Console.WriteLine("DataTablesProbe: copy " + DataCache.PathOf(T.CardCopy));

@@ -90,7 +90,9 @@ public class GuideProbeScreen : MonoBehaviour, GuideTarget
 // A level script: logs the player in at the game server, builds the guides,
 // opens the main screen, which starts the first guide, and follows the guide
 // while a scripted input file taps through its dialogs and highlighted
-// controls. Frames last 30 ms so the taps of the input file meet the steps.
+// controls. Frames last 30 ms so the taps of the input file meet the steps
+// (a step's end waits for the peer's answer to its save), except while a
+// refused completion save waits for its retry.
 // GUIDE_PROBE_STOP_AT stops the run when that step number is reached (a
 // restart in the middle of the guide).
 public class GuideProbe : MonoBehaviour
@@ -151,7 +153,16 @@ public class GuideProbe : MonoBehaviour
         frame.bottomBlocker = hint.transform.FindChild("Bottom").gameObject.AddComponent<BoxCollider>();
     }
 
-    void Update() { Thread.Sleep(30); }
+    // The first guide once built: while its refused completion save waits
+    // for its retry (a delay of the game's clock) nothing awaits the peer or
+    // a tap, and those frames run at full speed.
+    Guide m_First;
+
+    void Update()
+    {
+        if (m_First == null || m_First.completionTries == 0)
+            Thread.Sleep(30);
+    }
 
     IEnumerator Start()
     {
@@ -183,6 +194,7 @@ public class GuideProbe : MonoBehaviour
             flow.RunStepWithTarget(2, screen);
         });
         Guide first = flow.pending.ContainsKey(G.Key1) ? flow.pending[G.Key1] : null;
+        m_First = first;
         for (int frame = 0; first != null && frame < 1500; ++frame)
         {
             GuideStep step = first.index >= 0 && first.index < first.StepCount() ? first.steps[first.index] : null;

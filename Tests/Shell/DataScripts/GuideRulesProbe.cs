@@ -59,6 +59,11 @@ public class GuideRulesProbe : MonoBehaviour
 
     IEnumerator Start()
     {
+        // The level's own camera draws nothing: the run reads lines, not the
+        // level's scene, whose drawing was most of each frame's time.
+        Camera main = Camera.main;
+        if (main != null)
+            main.cullingMask = 0;
         GameConfig config = GameConfig.Instance;
         yield return null;
         GameObject dialogPrefab = Resources.Load("screens/guide/dialog") as GameObject;

@@ -16,6 +16,12 @@ public class AccountsProbe : MonoBehaviour
 
     void Awake()
     {
+        // The level's own camera draws nothing: the run reads the screens'
+        // lines, not the level's pixels, and drawing the level's scene was
+        // most of each frame's time.
+        Camera main = Camera.main;
+        if (main != null)
+            main.cullingMask = 0;
         GameObject root = new GameObject("UI Root");
         root.AddComponent<UIScreenScaler>();
         GameObject cameraObject = new GameObject("UI Camera");

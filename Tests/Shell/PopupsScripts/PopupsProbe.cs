@@ -1466,9 +1466,13 @@ public class PopupsProbe : MonoBehaviour
         while (wait.answers < 4 && Time.time - start < 19.5f)
             yield return null;
         Log("poll answers " + wait.answers + " after 16 s countdown [" + at16 + "]");
+        // One period and a second past the close: a poll that outlived its
+        // screen would have left by then. The peer's count is read when the
+        // run is over, more than another period of the game's clock later,
+        // so a later stray poll is counted too.
         Destroy(holder);
         start = Time.time;
-        while (Time.time - start < 11f)
+        while (Time.time - start < 6f)
             yield return null;
         Log("poll stopped with the screen");
         // The failed answers opened the configuration's error dialog.

@@ -14,6 +14,12 @@ public class ChatProbe : MonoBehaviour
 
     void Start()
     {
+        // The level's own camera draws nothing: the run reads only the
+        // centre's lines, and drawing the level's scene was most of each
+        // frame's time (the reconnects wait whole seconds of frames).
+        Camera main = Camera.main;
+        if (main != null)
+            main.cullingMask = 0;
         JsonData account = JsonText.Parse("{\"" + ProtocolNames.Login.AccountRequired + "\": \"acc-probe\", \"" + ProtocolNames.Login.AccountId + "\": \"acc-probe\"}");
         AccountStore.account = account;
         ChatPlayer.id = () => "player-7";

@@ -351,8 +351,13 @@ public class TerritoryProbe : MonoBehaviour
         {
             picker.arguments[0] = "100000";
             picker.Confirm();
-            int sent = Time.frameCount;
-            yield return StartCoroutine(Until(() => Time.frameCount > sent + 240, 300));
+            // The peer's refusal is in once the picker no longer sends; a
+            // taken offer would have closed it in the same answer, and the
+            // frames after it let a close land before the check.
+            AmountPickerPopup refused = picker;
+            yield return StartCoroutine(UntilAnswered(() => refused == null || !refused.sending));
+            Log("picker refusal answered " + (refused == null || !refused.sending));
+            yield return StartCoroutine(Frames(10));
         }
         Log("picker over balance kept " + (picker != null) + " minimum " + offer.minimumLabel.Text);
         string sentence = picker != null && picker.sentenceLabel != null ? picker.sentenceLabel.Text : "none";

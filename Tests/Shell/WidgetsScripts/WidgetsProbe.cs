@@ -87,8 +87,11 @@ public class WidgetsProbe : MonoBehaviour
 
     void Start()
     {
+        // The level's cameras draw nothing: the widget camera clears the
+        // whole view to its own colour over them, and drawing the level's
+        // scene beneath was most of each frame's time.
         foreach (Camera c in FindObjectsOfType<Camera>())
-            c.cullingMask &= ~(1 << Layer);
+            c.cullingMask = 0;
         GameObject cameraObject = new GameObject("Widget Camera");
         cameraObject.transform.position = new Vector3(0f, 0f, -100f);
         Camera ui = cameraObject.AddComponent<Camera>();

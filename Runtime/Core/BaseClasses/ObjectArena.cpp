@@ -1,0 +1,271 @@
+#include "Runtime/Core/BaseClasses/ObjectArena.h"
+
+#include <atomic>
+#include <mutex>
+#include <new>
+#include <set>
+
+#include "Runtime/Core/Memory/AllocatorRouter.h"
+#include "Runtime/Core/Memory/KorvaDefaultAllocator.h"
+#include "Runtime/Core/Memory/LowLevelAllocator.h"
+#include "Runtime/Core/Memory/SanitizerPoisoning.h"
+
+// A block: this header, then equal slots up to the block's end. Blocks are
+// aligned to their size, so a slot finds its header by masking its address.
+//
+// The owner counts its placements in `placed` alone; every free, from any
+// thread, takes one from `state`. When the arena goes it adds its
+// placements and the detached mark to `state`, which from then on holds the
+// mark plus the live objects; whoever brings it to "detached, none live"
+// unmaps the block. So a placement costs no atomic operation and a free
+// one.
+//
+// `freed` is a stack of slots freed by threads other than the owner (any
+// thread pushes, only the owner takes the whole stack); `local` holds the
+// owner's own frees and is touched by the owner alone.
+struct ObjectArena::Block
+{
+    static constexpr int64_t kDetached = int64_t(1) << 62;
+
+    std::atomic<int64_t> state;
+    int64_t placed;
+    uint32_t slotSize;
+    uint32_t objectSize;
+    MemLabel label;
+    // The heap whose statistics count the block's objects.
+    KorvaDefaultAllocator<LowLevelAllocator>* heap;
+    std::atomic<void*> freed;
+    void* local;
+    char* bump;
+    char* end;
+    const void* ownerThread;
+    Block* next; // the lane's next block, for the owner
+};
+
+namespace
+{
+constexpr size_t kHeaderSize = 128;
+static_assert(sizeof(ObjectArena::Block) <= kHeaderSize, "the block header outgrows its room");
+
+// The calling thread's identity: the address of a thread-local byte.
+__thread char t_ThreadTag;
+inline const void* CurrentThreadTag()
+{
+    return &t_ThreadTag;
+}
+
+// Mapped blocks by address, for the frees that only have an address; kept
+// for the life of the process (blocks may be freed during static
+// destruction).
+std::mutex& RegistryLock()
+{
+    static std::mutex* lock = new std::mutex;
+    return *lock;
+}
+std::set<uintptr_t>& Registry()
+{
+    static std::set<uintptr_t>* blocks = new std::set<uintptr_t>;
+    return *blocks;
+}
+
+inline ObjectArena::Block* BlockOf(const void* slot)
+{
+    return reinterpret_cast<ObjectArena::Block*>(reinterpret_cast<uintptr_t>(slot) & ~(ObjectArena::kBlockSize - 1));
+}
+
+// A free slot's first word links it to the next free slot.
+KORVA_NO_SANITIZE_ADDRESS inline void* NextFree(void* slot)
+{
+    return *static_cast<void**>(slot);
+}
+KORVA_NO_SANITIZE_ADDRESS inline void SetNextFree(void* slot, void* next)
+{
+    *static_cast<void**>(slot) = next;
+}
+
+void ReleaseBlock(ObjectArena::Block* block)
+{
+    {
+        std::lock_guard<std::mutex> lock(RegistryLock());
+        Registry().erase(reinterpret_cast<uintptr_t>(block));
+    }
+    SanitizerPoisoning::Unpoison(block, ObjectArena::kBlockSize);
+    LowLevelAllocator::UnmapPages(block, ObjectArena::kBlockSize);
+}
+} // namespace
+
+ObjectArena::ObjectArena() : m_OwnerThread(nullptr) {}
+
+ObjectArena::~ObjectArena()
+{
+    for (Lane& lane : m_Lanes)
+    {
+        Block* block = lane.current;
+        while (block)
+        {
+            Block* next = block->next;
+            const int64_t placed = block->placed;
+            const int64_t before = block->state.fetch_add(Block::kDetached + placed, std::memory_order_acq_rel);
+            if (before + placed == 0)
+                ReleaseBlock(block);
+            block = next;
+        }
+        lane.current = nullptr;
+    }
+}
+
+ObjectArena::Block* ObjectArena::NewBlock(Lane& lane, size_t slotSize, size_t objectSize, MemLabel label,
+                                          KorvaDefaultAllocator<LowLevelAllocator>* heap)
+{
+    void* pages = LowLevelAllocator::MapPages(kBlockSize, kBlockSize);
+    if (!pages)
+        return nullptr;
+    {
+        std::lock_guard<std::mutex> lock(RegistryLock());
+        Registry().insert(reinterpret_cast<uintptr_t>(pages));
+    }
+    Block* block = new (pages) Block;
+    block->state.store(0, std::memory_order_relaxed);
+    block->placed = 0;
+    block->slotSize = uint32_t(slotSize);
+    block->objectSize = uint32_t(objectSize);
+    block->label = label;
+    block->heap = heap;
+    block->freed.store(nullptr, std::memory_order_relaxed);
+    block->local = nullptr;
+    block->bump = static_cast<char*>(pages) + kHeaderSize;
+    block->end = static_cast<char*>(pages) + kBlockSize;
+    block->ownerThread = m_OwnerThread;
+    block->next = lane.current;
+    lane.current = block;
+    SanitizerPoisoning::Poison(block->bump, size_t(block->end - block->bump));
+    return block;
+}
+
+inline void* ObjectArena::PlaceInBlock(Block* block)
+{
+    void* slot = block->local;
+    if (!slot)
+        slot = block->freed.exchange(nullptr, std::memory_order_acquire);
+    if (slot)
+        block->local = NextFree(slot);
+    else if (size_t(block->end - block->bump) >= block->slotSize)
+    {
+        slot = block->bump;
+        block->bump += block->slotSize;
+    }
+    else
+        return nullptr;
+    ++block->placed;
+    SanitizerPoisoning::Unpoison(slot, block->objectSize);
+    return slot;
+}
+
+void* ObjectArena::Place(size_t size, MemLabel label)
+{
+    if (size == 0 || size > kMaxObjectSize || size % 8 != 0)
+        return nullptr;
+    const void* thread = CurrentThreadTag();
+    if (m_OwnerThread != thread)
+    {
+        if (m_OwnerThread)
+            return nullptr;
+        m_OwnerThread = thread;
+    }
+    AllocatorRouter& router = GetAllocatorRouter();
+    if (!router.IsActive() || !router.IsServedByDefaultHeap(label))
+        return nullptr;
+    // The label's heap is a default heap, of this type, whenever the router
+    // says it is served by one.
+    auto* heap = static_cast<KorvaDefaultAllocator<LowLevelAllocator>*>(router.GetAllocatorForLabel(label));
+
+    Lane& lane = m_Lanes[size / 8];
+    const size_t slotSize = (size + 15) & ~size_t(15);
+    void* slot = nullptr;
+    Block* block = lane.current;
+    if (block && block->label == label)
+        slot = PlaceInBlock(block);
+    if (!slot)
+    {
+        // The lane's other blocks may have had objects freed since; the
+        // first with room of the label becomes the current one.
+        Block** link = block ? &block->next : nullptr;
+        while (link && *link && !slot)
+        {
+            Block* other = *link;
+            if (other->label == label && (slot = PlaceInBlock(other)) != nullptr)
+            {
+                *link = other->next;
+                other->next = lane.current;
+                lane.current = other;
+                block = other;
+                break;
+            }
+            link = &other->next;
+        }
+    }
+    if (!slot)
+    {
+        block = NewBlock(lane, slotSize, size, label, heap);
+        if (!block)
+            return nullptr;
+        slot = PlaceInBlock(block);
+    }
+    if (!router.CountPlacedBlock(label, size))
+    {
+        // The router went down meanwhile: the slot goes back unused.
+        SanitizerPoisoning::Poison(slot, block->slotSize);
+        SetNextFree(slot, block->local);
+        block->local = slot;
+        --block->placed;
+        return nullptr;
+    }
+    return slot;
+}
+
+void ObjectArena::Free(void* slot)
+{
+    Block* block = BlockOf(slot);
+    // After the router's tear-down the heaps and their statistics are gone
+    // (and the router is never set up again).
+    if (g_AllocatorRouterActive.load(std::memory_order_acquire))
+        block->heap->UncountPlacedBlock(block->objectSize);
+    SanitizerPoisoning::Poison(slot, block->slotSize);
+    if (block->ownerThread == CurrentThreadTag())
+    {
+        SetNextFree(slot, block->local);
+        block->local = slot;
+    }
+    else
+    {
+        void* head = block->freed.load(std::memory_order_relaxed);
+        do
+            SetNextFree(slot, head);
+        while (!block->freed.compare_exchange_weak(head, slot, std::memory_order_release, std::memory_order_relaxed));
+    }
+    const int64_t before = block->state.fetch_sub(1, std::memory_order_acq_rel);
+    if (before == (Block::kDetached | 1u))
+        ReleaseBlock(block);
+}
+
+bool ObjectArena::IsPlaced(const void* memory)
+{
+    const uintptr_t base = reinterpret_cast<uintptr_t>(BlockOf(memory));
+    std::lock_guard<std::mutex> lock(RegistryLock());
+    return Registry().count(base) != 0;
+}
+
+size_t ObjectArena::GetBlockCount() const
+{
+    size_t count = 0;
+    for (const Lane& lane : m_Lanes)
+        for (Block* block = lane.current; block; block = block->next)
+            ++count;
+    return count;
+}
+
+size_t ObjectArena::GetMappedBlockCount()
+{
+    std::lock_guard<std::mutex> lock(RegistryLock());
+    return Registry().size();
+}

@@ -1,0 +1,355 @@
+// Objects placed in a load's arena: they count in the statistics as heap
+// objects do, a slot freed alone is used again, blocks outlive the arena
+// while objects live in them, other threads free but never place, and a
+// file's reads place their objects in the file's arena.
+#include "Tests/Core/Objects/ObjectTestSupport.h"
+
+#include <gtest/gtest-spi.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#include "Runtime/Core/BaseClasses/ObjectArena.h"
+#include "Runtime/Core/Files/FileUtilities.h"
+#include "Runtime/Core/Memory/AllocatorRouter.h"
+#include "Runtime/Core/Memory/BaseAllocator.h"
+#include "Runtime/Core/Serialize/BinaryStreamReader.h"
+#include "Runtime/Core/Serialize/BinaryStreamWriter.h"
+#include "Runtime/Core/Serialize/ReferenceRemapper.h"
+#include "Runtime/Core/Serialize/SerializedFile.h"
+#include "Runtime/Core/Serialize/SerializedFileWriter.h"
+#include "Runtime/Core/Serialize/TypeTreeBuilder.h"
+
+// One stored number.
+class ArenaTestObject : public Object
+{
+    DECLARE_OBJECT_CLASS(ArenaTestObject, Object, 212, "ArenaTestObject", false)
+public:
+    ArenaTestObject(MemLabel label, ObjectCreationMode mode) : Object(label, mode) {}
+    DECLARE_OBJECT_SERIALIZE()
+    int32_t m_Value = 7;
+};
+
+template <class TransferFunction> void ArenaTestObject::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    transfer.Transfer(m_Value, "m_Value");
+}
+IMPLEMENT_OBJECT_SERIALIZE(ArenaTestObject)
+
+namespace
+{
+bool s_ArenaTestClasses = AddTestClassRecorder([] { ArenaTestObject::RegisterClassInfo(); });
+
+// The arena serves only once the label allocators are set up, which happens
+// once per process: each test runs in a child process of its own that sets
+// them up, and passes when every expectation in it held.
+int ReportChildResults(const ::testing::TestPartResultArray& results)
+{
+    int failed = 0;
+    for (int i = 0; i < results.size(); ++i)
+    {
+        const ::testing::TestPartResult& result = results.GetTestPartResult(i);
+        if (!result.failed())
+            continue;
+        ++failed;
+        std::fprintf(stderr, "%s:%d: %s\n", result.file_name() ? result.file_name() : "", result.line_number(),
+                     result.message());
+    }
+    std::fflush(stdout);
+    std::fflush(stderr);
+    return failed ? 1 : 0;
+}
+
+#define EXPECT_WITH_SET_UP_MEMORY(body)                                                                                \
+    EXPECT_EXIT(                                                                                                       \
+        {                                                                                                              \
+            dup2(STDERR_FILENO, STDOUT_FILENO);                                                                        \
+            ::testing::TestPartResultArray results;                                                                    \
+            {                                                                                                          \
+                ::testing::ScopedFakeTestPartResultReporter reporter(                                                  \
+                    ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ALL_THREADS, &results);                     \
+                AttachMainThreadMemory();                                                                              \
+                StartObjectEngine();                                                                                   \
+                body;                                                                                                  \
+            }                                                                                                          \
+            _exit(ReportChildResults(results));                                                                        \
+        },                                                                                                             \
+        ::testing::ExitedWithCode(0), "")
+
+class ObjectArenaTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
+};
+
+BaseAllocator& ObjectHeap()
+{
+    return *GetAllocatorRouter().GetAllocatorForLabel(kMemBaseObject);
+}
+
+ArenaTestObject* Make(ObjectArena* arena, int32_t id = 2)
+{
+    return static_cast<ArenaTestObject*>(
+        CreateObjectFromClassID(212, id, kMemBaseObject, kCreateObjectDontRegister, arena));
+}
+
+// What the statistics read at one moment.
+struct Figures
+{
+    size_t allocated, count, reserved, total, heapCalls;
+    static Figures Now()
+    {
+        return {ObjectHeap().AllocatedBytes(), ObjectHeap().AllocationCount(), ObjectHeap().ReservedBytes(),
+                GetAllocatorRouter().GetTotalAllocatedMemory(), AllocatorRouter::HeapAllocationsOnThisThread()};
+    }
+    bool operator==(const Figures& o) const
+    {
+        return allocated == o.allocated && count == o.count && reserved == o.reserved && total == o.total &&
+               heapCalls == o.heapCalls;
+    }
+};
+
+std::string Describe(const Figures& f)
+{
+    return std::to_string(f.allocated) + " bytes, " + std::to_string(f.count) + " blocks, " +
+           std::to_string(f.reserved) + " reserved, " + std::to_string(f.total) + " total, " +
+           std::to_string(f.heapCalls) + " heap calls";
+}
+
+void PlacedObjectsCountAsHeapObjects()
+{
+    ObjectArena arena;
+    // The arena's first block comes from the system's pages, outside every
+    // statistic; making it first keeps the figures below about objects only.
+    Object::DestroyAndFree(Make(&arena));
+
+    for (int round = 0; round < 2; ++round)
+    {
+        Figures before[2], made[2], freed[2];
+        for (int placed = 0; placed < 2; ++placed)
+        {
+            before[placed] = Figures::Now();
+            ArenaTestObject* object = Make(placed ? &arena : nullptr);
+            made[placed] = Figures::Now();
+            ASSERT_NE(nullptr, object);
+            EXPECT_EQ(placed == 1, object->IsPlacedInArena());
+            EXPECT_TRUE(object->IsHeapAllocated());
+            EXPECT_EQ(kMemBaseObject, object->GetMemoryLabel());
+            EXPECT_EQ(212, object->GetCachedClassID());
+            EXPECT_EQ(7, object->m_Value);
+            Object::DestroyAndFree(object);
+            freed[placed] = Figures::Now();
+            EXPECT_EQ(before[placed].count, freed[placed].count);
+            EXPECT_EQ(before[placed].allocated, freed[placed].allocated);
+        }
+        EXPECT_EQ(sizeof(ArenaTestObject), made[1].allocated - before[1].allocated);
+        Figures heapMade = {made[0].allocated - before[0].allocated, made[0].count - before[0].count,
+                            made[0].reserved - before[0].reserved, made[0].total - before[0].total,
+                            made[0].heapCalls - before[0].heapCalls};
+        Figures placedMade = {made[1].allocated - before[1].allocated, made[1].count - before[1].count,
+                              made[1].reserved - before[1].reserved, made[1].total - before[1].total,
+                              made[1].heapCalls - before[1].heapCalls};
+        EXPECT_TRUE(heapMade == placedMade) << "heap: " << Describe(heapMade) << "; placed: " << Describe(placedMade);
+    }
+}
+
+void AnObjectFreedAloneGivesItsSlotBack()
+{
+    ObjectArena arena;
+    ArenaTestObject* a = Make(&arena);
+    ArenaTestObject* b = Make(&arena);
+    ASSERT_TRUE(a && b && a->IsPlacedInArena() && b->IsPlacedInArena());
+    b->m_Value = 99;
+    void* slotOfA = a;
+    Object::DestroyAndFree(a);
+    ArenaTestObject* c = Make(&arena);
+    EXPECT_EQ(slotOfA, static_cast<void*>(c));
+    EXPECT_EQ(7, c->m_Value) << "a reused slot holds a freshly constructed object";
+    EXPECT_EQ(99, b->m_Value);
+    EXPECT_EQ(1u, arena.GetBlockCount());
+    Object::DestroyAndFree(b);
+    Object::DestroyAndFree(c);
+}
+
+void BlocksLiveWhileTheirObjectsDo()
+{
+    const size_t mapped = ObjectArena::GetMappedBlockCount();
+    const size_t objects = ObjectHeap().AllocationCount();
+    std::vector<ArenaTestObject*> kept;
+    {
+        ObjectArena arena;
+        // More objects than one block holds, and an empty block of another
+        // size that the arena's end releases at once.
+        const size_t perBlock = ObjectArena::kBlockSize / ((sizeof(ArenaTestObject) + 15) / 16 * 16);
+        for (size_t i = 0; i < perBlock + 10; ++i)
+            kept.push_back(Make(&arena, int32_t(2 * i + 2)));
+        ObjectArena::Free(arena.Place(64, kMemBaseObject));
+        EXPECT_EQ(3u, arena.GetBlockCount());
+        EXPECT_EQ(mapped + 3, ObjectArena::GetMappedBlockCount());
+        for (size_t i = 0; i < kept.size(); ++i)
+            kept[i]->m_Value = int32_t(i);
+    }
+    EXPECT_EQ(mapped + 2, ObjectArena::GetMappedBlockCount());
+    for (size_t i = 0; i < kept.size(); ++i)
+    {
+        ASSERT_TRUE(kept[i]->IsPlacedInArena());
+        EXPECT_EQ(int32_t(i), kept[i]->m_Value);
+    }
+    // A plain delete finds the arena as well.
+    delete kept.back();
+    kept.pop_back();
+    for (size_t i = 0; i + 1 < kept.size(); ++i)
+        Object::DestroyAndFree(kept[i]);
+    EXPECT_EQ(mapped + 1, ObjectArena::GetMappedBlockCount()) << "the last object's block stays";
+    EXPECT_EQ(objects + 1, ObjectHeap().AllocationCount());
+    Object::DestroyAndFree(kept.back());
+    EXPECT_EQ(mapped, ObjectArena::GetMappedBlockCount());
+    EXPECT_EQ(objects, ObjectHeap().AllocationCount());
+}
+
+void OtherThreadsFreeButDoNotPlace()
+{
+    ObjectArena arena;
+    std::vector<ArenaTestObject*> objects;
+    for (int i = 0; i < 50; ++i)
+        objects.push_back(Make(&arena));
+    const size_t count = ObjectHeap().AllocationCount();
+    bool placedElsewhere = true;
+    std::thread other(
+        [&]
+        {
+            AttachThreadMemory(0);
+            placedElsewhere = arena.Place(sizeof(ArenaTestObject), kMemBaseObject) != nullptr;
+            ArenaTestObject* own = Make(&arena);
+            placedElsewhere = placedElsewhere || own->IsPlacedInArena();
+            Object::DestroyAndFree(own);
+            for (ArenaTestObject* object : objects)
+                Object::DestroyAndFree(object);
+            DetachThreadMemory();
+        });
+    other.join();
+    EXPECT_FALSE(placedElsewhere);
+    EXPECT_EQ(count - 50, ObjectHeap().AllocationCount());
+    // The slots the other thread freed are used again before the block's
+    // untouched end.
+    std::vector<void*> freed(objects.begin(), objects.end());
+    for (int i = 0; i < 50; ++i)
+    {
+        ArenaTestObject* again = Make(&arena);
+        EXPECT_NE(freed.end(), std::find(freed.begin(), freed.end(), static_cast<void*>(again)));
+        objects[i] = again;
+    }
+    EXPECT_EQ(1u, arena.GetBlockCount());
+    for (ArenaTestObject* object : objects)
+        Object::DestroyAndFree(object);
+}
+
+// A file of `count` objects of class 212 whose numbers are 1000 + path id.
+std::string WriteNumbersFile(int count)
+{
+    char pattern[] = "/tmp/korva-arena-XXXXXX";
+    std::string path = std::string(mkdtemp(pattern)) + "/numbers.assets";
+    SerializedFileWriter writer;
+    for (int id = 1; id <= count; ++id)
+    {
+        const int32_t value = 1000 + id;
+        writer.AddObject(id, 212, reinterpret_cast<const uint8_t*>(&value), sizeof(value));
+    }
+    EXPECT_TRUE(writer.WriteToFile(path));
+    return path;
+}
+
+void ObjectsReadFromAFileOutliveIt()
+{
+    const int kCount = 1000;
+    const std::string path = WriteNumbersFile(kCount);
+    const size_t mapped = ObjectArena::GetMappedBlockCount();
+    const size_t count = ObjectHeap().AllocationCount();
+    std::vector<Object*> objects;
+    Object* registered = nullptr;
+    {
+        SerializedFile file;
+        ASSERT_TRUE(file.InitializeRead(path, nullptr, 4096, 2, 0, 0));
+        for (int id = 1; id <= kCount; ++id)
+        {
+            Object* object = nullptr;
+            file.ReadObject(id, 100000 + 2 * id, kCreateObjectDontRegister, true, object);
+            ASSERT_NE(nullptr, object);
+            objects.push_back(object);
+        }
+        // A registered object read from the file is in the table and leaves
+        // it when deleted.
+        file.ReadObject(1, 90000, kCreateObjectDefault, true, registered);
+        ASSERT_NE(nullptr, registered);
+        EXPECT_EQ(registered, FindObjectLocked(90000));
+        EXPECT_TRUE(registered->IsPlacedInArena());
+        EXPECT_LT(mapped, ObjectArena::GetMappedBlockCount());
+    }
+    // (The table keeps memory of its own for the registered object, so
+    // the counts are taken from here.)
+    const size_t afterRead = ObjectHeap().AllocationCount();
+    EXPECT_LE(count + kCount + 1, afterRead);
+    for (int i = 0; i < kCount; ++i)
+    {
+        ASSERT_TRUE(objects[i]->IsPlacedInArena());
+        EXPECT_EQ(1001 + i, static_cast<ArenaTestObject*>(objects[i])->m_Value);
+        EXPECT_EQ(100002 + 2 * i, objects[i]->GetInstanceID());
+        EXPECT_TRUE(objects[i]->IsPersistent());
+        Object::DestroyAndFree(objects[i]);
+    }
+    EXPECT_EQ(afterRead - kCount, ObjectHeap().AllocationCount());
+    EXPECT_EQ(1001, static_cast<ArenaTestObject*>(registered)->m_Value);
+    DeleteObject(registered);
+    EXPECT_EQ(nullptr, FindObjectLocked(90000));
+    EXPECT_EQ(afterRead - kCount - 1, ObjectHeap().AllocationCount());
+    EXPECT_EQ(mapped, ObjectArena::GetMappedBlockCount());
+    DeleteRecursive(path.substr(0, path.rfind('/')));
+}
+} // namespace
+
+TEST_F(ObjectArenaTest, PlacedObjectsCountAsHeapObjects)
+{
+    EXPECT_WITH_SET_UP_MEMORY(PlacedObjectsCountAsHeapObjects());
+}
+
+TEST_F(ObjectArenaTest, AnObjectFreedAloneGivesItsSlotBack)
+{
+    EXPECT_WITH_SET_UP_MEMORY(AnObjectFreedAloneGivesItsSlotBack());
+}
+
+TEST_F(ObjectArenaTest, BlocksLiveWhileTheirObjectsDo)
+{
+    EXPECT_WITH_SET_UP_MEMORY(BlocksLiveWhileTheirObjectsDo());
+}
+
+TEST_F(ObjectArenaTest, OtherThreadsFreeButDoNotPlace)
+{
+    EXPECT_WITH_SET_UP_MEMORY(OtherThreadsFreeButDoNotPlace());
+}
+
+TEST_F(ObjectArenaTest, ObjectsReadFromAFileOutliveIt)
+{
+    EXPECT_WITH_SET_UP_MEMORY(ObjectsReadFromAFileOutliveIt());
+}
+
+// Without the label allocators (before the engine's memory set-up) the
+// arena declines and objects are made on the heap as always.
+TEST(ObjectArenaWithoutSetUp, DeclinesAndObjectsComeFromTheHeap)
+{
+    if (GetAllocatorRouter().IsActive())
+        GTEST_SKIP() << "the label allocators were set up by another test of this process";
+    StartObjectEngine();
+    ObjectArena arena;
+    EXPECT_EQ(nullptr, arena.Place(48, kMemBaseObject));
+    ArenaTestObject* object = Make(&arena);
+    ASSERT_NE(nullptr, object);
+    EXPECT_FALSE(object->IsPlacedInArena());
+    EXPECT_EQ(0u, arena.GetBlockCount());
+    Object::DestroyAndFree(object);
+}
