@@ -28,8 +28,10 @@ void PeerStart(benchmark::State& state, const char* peer)
     const std::string start = kPeerStartCtl + " start " + peer + " --state " + folder + " --protocol " +
                               KORVA_PROTOCOL_JSON + " --tls " + kPeerStartRoot + "/tls";
     const std::string stop = kPeerStartCtl + " stop --state " + folder;
-    // The shared CA, as a fixture finds it.
-    if (!PeerStartRun(start) || !PeerStartRun(stop))
+    // The shared CA, as a fixture finds it: made by a first start and stop
+    // outside the timing. The test command's single run, whose figures are
+    // not read, lets its one timed start make it.
+    if (!KorvaBenchRunsOnce() && (!PeerStartRun(start) || !PeerStartRun(stop)))
     {
         state.SkipWithError("the peer did not start");
         return;

@@ -29,7 +29,10 @@
 namespace
 {
 const int kPyramidRows = 44; // 990 boxes, and 10 more in a row beside them
-const int kSteps = 600;
+// Fixed steps a pyramid run takes: 12 s of game time by hand, 60 steps in
+// the test command's single run, where the stack's contacts are all made
+// and only that both worlds step matters.
+const int kSteps = KorvaBenchCount(600, 60);
 const int kGrid = 100; // 10,000 colliders
 const int kQueries = 1000;
 const float kStep = 0.02f;

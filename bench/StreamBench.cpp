@@ -12,6 +12,7 @@
 
 #include <unistd.h>
 
+#include "bench/BenchIterations.h"
 #include "Runtime/Player/Streams/FileStream.h"
 #include "Runtime/Player/Streams/KorvaWebStream.h"
 #include "Runtime/Player/Streams/StreamDigests.h"
@@ -19,10 +20,12 @@
 
 // A 10 MB bundle body shaped like serialised assets: vertex streams of
 // slowly varying floats, index lists and names, compressed once with the
-// LZMA SDK's encoder (8 MB dictionary, the data builder's settings).
+// LZMA SDK's encoder (8 MB dictionary, the data builder's settings). The
+// test command's single run takes a 1 MB body: compressing 10 MB is most of
+// that run, and it only has to show every decoder path works.
 namespace
 {
-const size_t kContentSize = 10 * 1024 * 1024;
+const size_t kContentSize = size_t(KorvaBenchCount(10, 1)) * 1024 * 1024;
 
 struct Fixture
 {

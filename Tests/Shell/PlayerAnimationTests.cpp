@@ -97,7 +97,13 @@ protected:
     static void SetUpTestSuite()
     {
         s_Run = new SampleFrame;
-        RunSampleForLastFrame(kAnimationFrames, *s_Run);
+        // The suite reads the probe's lines, not the level's pixels: the
+        // level's cameras draw nothing, as the scene was most of each frame.
+        std::string description = ReadText(KORVA_SAMPLE_DESCRIPTION), missing;
+        if (TurnLevelCamerasOff(description, &missing))
+            RunDescriptionForLastFrame(description, kAnimationFrames, *s_Run);
+        else
+            s_Run->output = "the sample description lacks the level camera " + missing;
         std::istringstream lines(s_Run->output);
         for (std::string line; std::getline(lines, line);)
             if (line.compare(0, 21, "AnimationProbe frame ") == 0)

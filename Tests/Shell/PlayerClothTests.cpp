@@ -20,7 +20,9 @@ class PlayerCloth : public SharedSampleRunTest<PlayerCloth>
 public:
     static void Run(SampleFrame& frame)
     {
-        // The level's skinned strip also gets a skinned cloth here.
+        // The level's skinned strip also gets a skinned cloth here; the
+        // level's main camera keeps drawing, as the strip it alone sees is
+        // skinned only while drawn.
         RunSampleWithCameraOn(853, kClothFrames, frame,
                               [](std::string& description)
                               {
@@ -29,7 +31,8 @@ public:
                                   ReplaceAll(description, "object 134 GameObject\n  m_Name = \"Strip Root Bone\"",
                                              "object 139 SkinnedCloth\nobject 134 GameObject\n  m_Name = \"Strip "
                                              "Root Bone\"");
-                              });
+                              },
+                              true);
     }
 };
 } // namespace

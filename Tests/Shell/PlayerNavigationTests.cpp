@@ -35,6 +35,14 @@ public:
         }
         ReplaceAll(description, "object 3018 MonoBehaviour\n  m_Script = ref 3002",
                    "object 3018 MonoBehaviour\n  m_Script = ref 3002\n  clockFramerate = 30");
+        // The navigation camera clears the whole view over the level's
+        // cameras beneath it, which draw nothing.
+        std::string missing;
+        if (!TurnLevelCamerasOff(description, &missing))
+        {
+            frame.output = "the sample description lacks the level camera " + missing;
+            return;
+        }
         RunDescriptionForLastFrame(description, kNavigationFrames, frame);
     }
 };

@@ -164,7 +164,7 @@ void RunSampleForLastFrame(int frames, SampleFrame& frame)
 }
 
 void RunSampleWithCameraOn(int cameraPathID, int frames, SampleFrame& frame,
-                           const std::function<void(std::string&)>& edit)
+                           const std::function<void(std::string&)>& edit, bool levelCamerasDraw)
 {
     std::string description = ReadText(KORVA_SAMPLE_DESCRIPTION);
     if (edit)
@@ -176,7 +176,29 @@ void RunSampleWithCameraOn(int cameraPathID, int frames, SampleFrame& frame,
         return;
     }
     ReplaceAll(description, object + "false", object + "true");
+    std::string missing;
+    if (!levelCamerasDraw && !TurnLevelCamerasOff(description, &missing))
+    {
+        frame.output = "the sample description lacks the level camera " + missing;
+        return;
+    }
     RunDescriptionForLastFrame(description, frames, frame);
+}
+
+bool TurnLevelCamerasOff(std::string& description, std::string* missing)
+{
+    for (const char* camera : {"object 6 Camera\n  m_ClearFlags = 1\n  m_CullingMask.m_Bits = ",
+                               "object 10 Camera\n  m_ClearFlags = 2\n  m_CullingMask.m_Bits = "})
+    {
+        const std::string drawing = std::string(camera) + "4294952959\n";
+        if (description.find(drawing) == std::string::npos)
+        {
+            *missing = camera;
+            return false;
+        }
+        ReplaceAll(description, drawing, std::string(camera) + "0\n");
+    }
+    return true;
 }
 
 void RunDescriptionForLastFrame(const std::string& description, int frames, SampleFrame& frame)

@@ -55,8 +55,17 @@ void RunSampleForLastFrame(int frames, SampleFrame& frame);
 // path id `cameraPathID`, off in the sample run, is switched on, after
 // `edit` (when given) changed the description further; without such a
 // camera or a bundle, frame.ran stays false and frame.output says why.
+// Each such camera clears the whole view over the level's main and inset
+// cameras, so those two draw nothing in the run (see below) unless
+// `levelCamerasDraw`, for runs that need the level's objects drawn (a
+// skinned mesh is skinned only while a camera draws it).
 void RunSampleWithCameraOn(int cameraPathID, int frames, SampleFrame& frame,
-                           const std::function<void(std::string&)>& edit = nullptr);
+                           const std::function<void(std::string&)>& edit = nullptr, bool levelCamerasDraw = false);
+// Sets the culling masks of the sample level's main and inset cameras to
+// nothing, for runs whose own full-view camera clears the view over them:
+// drawing the level's scene beneath was most of each frame. False, with the
+// camera missing, when the description has no such cameras.
+bool TurnLevelCamerasOff(std::string& description, std::string* missing);
 // The same on a bundle built from `description`.
 void RunDescriptionForLastFrame(const std::string& description, int frames, SampleFrame& frame);
 

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -388,40 +389,56 @@ TEST_F(WebRequests, APeerThatNeverConnectsOrGoesSilentEndsInTheTimeOutError)
                      r.WriteRaw("first part");
                      std::this_thread::sleep_for(std::chrono::milliseconds(2500));
                  });
-    struct Case
-    {
-        const char* what;
-        std::string url;
-        size_t bodySize;
-    } cases[] = {
-        {"accepted, silent", silent.Url("/"), 0},
-        {"never connected", unanswered.Url("/"), 0},
-        {"stalled in the body", server.Url("/stalls"), 10},
-    };
-    for (const Case& c : cases)
-    {
-        const auto start = std::chrono::steady_clock::now();
-        WWWHandle www(Get(c.url));
-        ASSERT_TRUE(RunUntil([&] { return www->IsTransferDone(); }, 8.0)) << c.what;
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        EXPECT_GE(seconds, 0.9) << c.what;
-        EXPECT_LT(seconds, 5.0) << c.what;
-        ASSERT_NE(nullptr, www->GetError()) << c.what;
-        EXPECT_EQ(0u, std::string(www->GetError()).find("Timeout was reached")) << c.what << ": " << www->GetError();
-        EXPECT_EQ(c.bodySize, www->GetSize()) << c.what;
-    }
-    EXPECT_EQ(1, silent.Accepted());
-
-    // A request on a kept connection that goes silent times out as well.
+    // A request on a kept connection that goes silent times out as well:
+    // its first request is answered here, its second runs with the cases.
     LoopbackHttp::SilentPeer once(LoopbackHttp::SilentPeer::kAnswerFirstRequestOnly);
     WWWHandle first(Get(once.Url("/first")));
     ASSERT_TRUE(Finished(*first.www));
     EXPECT_EQ(nullptr, first->GetError());
     EXPECT_EQ("ok", Body(*first.www));
-    WWWHandle second(Get(once.Url("/second")));
-    ASSERT_TRUE(RunUntil([&] { return second->IsTransferDone(); }, 8.0));
-    ASSERT_NE(nullptr, second->GetError());
-    EXPECT_EQ(0u, std::string(second->GetError()).find("Timeout was reached")) << second->GetError();
+
+    // The requests run at once, each timed from the common start to its own
+    // end: every time-out is at least the second the setting gives, and
+    // they do not add up.
+    struct Case
+    {
+        const char* what;
+        std::string url;
+        size_t bodySize;
+        std::unique_ptr<WWWHandle> www;
+        double seconds;
+    } cases[] = {
+        {"accepted, silent", silent.Url("/"), 0, nullptr, -1},
+        {"never connected", unanswered.Url("/"), 0, nullptr, -1},
+        {"stalled in the body", server.Url("/stalls"), 10, nullptr, -1},
+        {"kept connection gone silent", once.Url("/second"), 0, nullptr, -1},
+    };
+    const auto start = std::chrono::steady_clock::now();
+    for (Case& c : cases)
+        c.www.reset(new WWWHandle(Get(c.url)));
+    ASSERT_TRUE(RunUntil(
+        [&]
+        {
+            bool all = true;
+            for (Case& c : cases)
+                if (c.seconds < 0 && (*c.www)->IsTransferDone())
+                    c.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+                else if (c.seconds < 0)
+                    all = false;
+            return all;
+        },
+        8.0))
+        << "a request did not end within 8 s";
+    for (Case& c : cases)
+    {
+        WWWHandle& www = *c.www;
+        EXPECT_GE(c.seconds, 0.9) << c.what;
+        EXPECT_LT(c.seconds, 5.0) << c.what;
+        ASSERT_NE(nullptr, www->GetError()) << c.what;
+        EXPECT_EQ(0u, std::string(www->GetError()).find("Timeout was reached")) << c.what << ": " << www->GetError();
+        EXPECT_EQ(c.bodySize, www->GetSize()) << c.what;
+    }
+    EXPECT_EQ(1, silent.Accepted());
     EXPECT_EQ(1, once.Accepted()) << "the second request went out on the first one's connection";
 
     // The blocking form of a request ends the same way.

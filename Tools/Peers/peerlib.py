@@ -190,6 +190,10 @@ class HttpsServer(socketserver.ThreadingMixIn, http.server.HTTPServer):
         # setup calls handshake()), so a slow or failing client never holds
         # up the accepting loop.
         sock, address = super().get_request()
+        # A head and its body go out in separate writes: without this the
+        # body waits for the client's delayed acknowledgement of the head,
+        # tens of milliseconds on every answer.
+        sock.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
         # The handshake may take a loaded client many seconds (its crypto
         # runs on the client's share of a busy machine): it gets a minute,
         # the connection's requests then the idle limit below.

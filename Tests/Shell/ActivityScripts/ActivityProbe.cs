@@ -26,7 +26,21 @@ public class ActivityProbe : MonoBehaviour
 
     static string I(float v) { return ((int)Math.Round(v)).ToString(CultureInfo.InvariantCulture); }
 
-    void Start() { StartCoroutine(suite == "menu" ? Menu() : suite.StartsWith("check", StringComparison.Ordinal) ? Check() : Walk()); }
+    bool Walks() { return suite != "menu" && !suite.StartsWith("check", StringComparison.Ordinal); }
+
+    void Start() { StartCoroutine(suite == "menu" ? Menu() : !Walks() ? Check() : Walk()); }
+
+    // The menu and check runs read lines, never pixels: no camera draws
+    // there, the level's nor the pages' (whose full-screen layers were most
+    // of each frame's time), including the cameras the pages bring along.
+    // The walk's screenshots need them all.
+    void LateUpdate()
+    {
+        if (Walks())
+            return;
+        foreach (Camera c in FindObjectsOfType<Camera>())
+            c.cullingMask = 0;
+    }
 
     static Response Answer(string json)
     {
