@@ -588,7 +588,9 @@ void ParticleSystem::RunSteps(ParticleArrays& arrays, float h, bool analytic)
         else
             acc = 0.0f;
     }
-    if (acc < h)
+    // Not a number (a script's time) runs no step either: it must not reach
+    // the step count's conversion.
+    if (!(acc >= h))
     {
         m_State.accumulatedTime = acc;
         return;

@@ -346,6 +346,23 @@ TEST_F(ProceduralTest, DeletedMaterialLeavesNoCompletedJobBehind)
     EXPECT_EQ(0xFF0000FFu, ProceduralRGBA(ReadTexture(*solid, 4, 4), 0));
 }
 
+// Outputs may go before their material (a level's objects are destroyed in
+// any order): the material's destruction then touches only the outputs that
+// are still alive, and those forget it.
+TEST_F(ProceduralTest, OutputsDestroyedBeforeTheirMaterialAreNotTouched)
+{
+    ProceduralTexture* solid = NewOutput(100, "solid");
+    ProceduralTexture* gradient = NewOutput(101, "gradient");
+    ProceduralMaterial* material = NewMaterial(NewArchive(TwoOutputPackage()), {solid, gradient}, 1);
+    WaitIdle();
+    ASSERT_EQ(material, gradient->GetSubstanceMaterial());
+    created.erase(std::find(created.begin(), created.end(), solid));
+    DeleteObject(solid);
+    created.erase(std::find(created.begin(), created.end(), material));
+    DeleteObject(material);
+    EXPECT_EQ(nullptr, gradient->GetSubstanceMaterial());
+}
+
 TEST_F(ProceduralTest, AnInstanceSharesOutputsUntilItsFirstRebuild)
 {
     ProceduralTexture* solid = NewOutput(100, "solid");

@@ -105,9 +105,16 @@ ProceduralMaterial::~ProceduralMaterial()
         delete slot;
     }
     m_TextureInputs.clear();
-    for (ProceduralTexture* texture : m_Outputs)
-        if (texture)
+    // An output destroyed before its material is no longer in the object
+    // table (its pointer here would be stale): only the outputs still
+    // registered under their references are told to forget this material.
+    for (size_t i = 0; i < m_Outputs.size(); ++i)
+    {
+        ProceduralTexture* texture = m_Outputs[i];
+        if (texture && i < m_Textures.size() && m_Textures[i].GetInstanceID() != 0 &&
+            FindObjectLocked(m_Textures[i].GetInstanceID()) == texture)
             texture->ForgetSubstanceMaterial(this);
+    }
 }
 
 void ProceduralMaterial::PostLoad(int mode)
