@@ -208,9 +208,14 @@ BaseAllocator* AllocatorRouter::FindOwningAllocator(const void* block) const
 {
     if (TLSAllocator<StackAllocator>* temp = ThreadTemp(); temp && temp->Contains(block))
         return temp;
-    for (int i = 0; i < m_RegisteredCount; ++i)
-        if (m_Registered[i]->ServesCallingThread() && m_Registered[i]->Contains(block))
-            return m_Registered[i];
+    // The main thread's tear-down marks the router inactive before it
+    // destroys the registered allocators: a search on another thread that
+    // finds it inactive leaves them alone (before set-up and after the
+    // tear-down there are none).
+    if (IsActive())
+        for (int i = 0; i < m_RegisteredCount; ++i)
+            if (m_Registered[i]->ServesCallingThread() && m_Registered[i]->Contains(block))
+                return m_Registered[i];
     if (m_Fallback->Contains(block))
         return m_Fallback;
     return nullptr;
