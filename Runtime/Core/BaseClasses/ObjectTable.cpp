@@ -432,13 +432,7 @@ static inline Object* RegisterCreatedObject(Object* object, int32_t instanceID, 
 
 Object* CreateObjectFromClassID(int classID, int32_t instanceID, MemLabel label, ObjectCreationMode mode)
 {
-    const ClassRecord* record = FindClassRecord(classID);
-    if (!record || !record->factory)
-        return nullptr;
-    Object* object = record->factory(label, mode);
-    if (!object)
-        return nullptr;
-    return RegisterCreatedObject(object, instanceID, mode);
+    return CreateObjectFromClassID(classID, instanceID, label, mode, nullptr);
 }
 
 Object* CreateObjectFromClassID(int classID, int32_t instanceID, MemLabel label, ObjectCreationMode mode,
