@@ -271,8 +271,11 @@ TEST(PlayerHome, TheFramesMenusOpenByTapsFromHomeAndShowThePeersWorld)
                            "-frames " + std::to_string(500 + 90 * count + 120) + " -input " + bundle + "/taps.txt", &output))
         << output;
     ASSERT_NE(std::string::npos, output.find("FrameWalk done")) << output;
+    EXPECT_EQ(std::string::npos, output.find("Exception")) << output;
     auto line = [&](const std::string& start) { return ProbeLine(output, "FrameWalk", start); };
     EXPECT_EQ("home joined True menu name [Ann] level [12] gems [30]", line("home joined")) << output;
+    // Level 12 lights the features above levels 6 and 10; no timer runs.
+    EXPECT_EQ("home features feature_on_1 feature_on_2 Slot clock [--:--:--]", line("home features")) << output;
     for (int i = 0; i < count; ++i)
     {
         EXPECT_EQ("ready for tap " + std::to_string(i) + " True", line("ready for tap " + std::to_string(i) + " ")) << output;

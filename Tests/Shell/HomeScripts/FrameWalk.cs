@@ -81,7 +81,11 @@ public class FrameWalkProbe : MonoBehaviour
         Log("home joined " + (home != null && home.LoadDone) + " menu name [" + (menu != null ? menu.nameText.Text : "-") +
             "] level [" + (menu != null ? menu.levelText.Text : "-") + "] gems [" + (menu != null ? menu.gemsText.Text : "-") + "]");
         if (menu != null)
+        {
+            Log("home features " + menu.featureImage1.GetImageName() + " " + menu.featureImage2.GetImageName() + " " +
+                menu.featureImage3.GetImageName() + " clock [" + menu.timerText.Text + "]");
             Rect("home_name", menu.nameText.transform, 90, 36);
+        }
         Application.CaptureScreenshot("home.png");
         yield return null;
 
