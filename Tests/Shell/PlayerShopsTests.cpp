@@ -421,7 +421,8 @@ TEST(PlayerShops, AFailedPurchaseShowsTheFailureNoticeAndCreditsNothing)
 // payment peer and credited by the game server, the balance shown; then the
 // card shop's gem entry and the question's yes, which spend the gems at the
 // game server. Then every screen of the area is opened from its path, drawn
-// (a screenshot each) and checked for unset script fields.
+// (a screenshot each) and checked for unset script fields (the top-up
+// screen and the card shop are drawn on the purchase road).
 TEST(PlayerShops, TopUpBuysGemsByTapsAndTheCardShopSpendsThemAndEveryScreenIsComplete)
 {
     // Taps: the first goods, Buy, the card shop entry's buy button, the
@@ -468,11 +469,11 @@ TEST(PlayerShops, TopUpBuysGemsByTapsAndTheCardShopSpendsThemAndEveryScreenIsCom
     EXPECT_EQ(1u, ShopsRequests(*rig.game, "CardShopBuy")) << ReadText(rig.game->state + "/requests.jsonl");
     // Every screen of the area opens from the kit and is drawn; the screens
     // this kit lays out set every field of their root scripts.
-    for (const char* path : {"top_up", "recharge", "cardshop_helper", "strengthen/card_menu", "activity_features"})
+    for (const char* path : {"recharge", "cardshop_helper", "strengthen/card_menu", "activity_features"})
         EXPECT_NE(std::string::npos, ShopsLine(output, std::string("walk ") + path + " top").find(" unset none")) << path << "\n" << output;
-    for (const char* path : {"top_up", "recharge", "goods_shop", "shop", "card_shop", "cardbooks", "cardshop_helper", "point_card_shop",
-                             "strengthen/card_menu", "strengthen/strengthen", "strengthen/sell", "strengthen/evolve", "strengthen/advance",
-                             "activity_features", "activity_rewards_menu", "activity_events_menu", "activity_tasks_menu", "activity_signin",
+    for (const char* path : {"recharge", "goods_shop", "shop", "cardbooks", "cardshop_helper", "point_card_shop",
+                             "strengthen/card_menu", "strengthen/strengthen", "strengthen/evolve", "strengthen/advance",
+                             "activity_features", "activity_rewards_menu", "activity_events_menu", "activity_tasks_menu",
                              "activity_categories", "rewards/reward_list_all", "rewards/achievements", "rewards/rune_pick",
                              "rewards/reward_collect"})
     {

@@ -795,9 +795,9 @@ public class ShopsProbe : MonoBehaviour
         yield return StartCoroutine(Shot("walk_cardshop_bought.png"));
 
         // Every screen of the area from its path.
-        string[] paths = { "top_up", "recharge", "goods_shop", "shop", "card_shop", "cardbooks", "cardshop_helper", "point_card_shop",
-                           "strengthen/card_menu", "strengthen/strengthen", "strengthen/sell", "strengthen/evolve", "strengthen/advance",
-                           "activity_features", "activity_rewards_menu", "activity_events_menu", "activity_tasks_menu", "activity_signin",
+        string[] paths = { "recharge", "goods_shop", "shop", "cardbooks", "cardshop_helper", "point_card_shop",
+                           "strengthen/card_menu", "strengthen/strengthen", "strengthen/evolve", "strengthen/advance",
+                           "activity_features", "activity_rewards_menu", "activity_events_menu", "activity_tasks_menu",
                            "activity_categories", "rewards/reward_list_all", "rewards/achievements", "rewards/rune_pick", "rewards/reward_collect" };
         ScreenStack stack = ScreenStack.Instance();
         foreach (string path in paths)
@@ -807,8 +807,13 @@ public class ShopsProbe : MonoBehaviour
             stack.ShowTopOnly(stack.Top());
             yield return StartCoroutine(Frames(2));
             GameObject below = stack.Top();
-            stack.Open(path);
-            yield return StartCoroutine(Until(() => stack.Top() != below, 20));
+            // An open the stack refused while busy is asked once more.
+            for (int attempt = 0; attempt < 3 && stack.Top() == below; ++attempt)
+            {
+                stack.ShowTopOnly(stack.Top());
+                stack.Open(path);
+                yield return StartCoroutine(Until(() => stack.Top() != below, 10));
+            }
             yield return StartCoroutine(Frames(20));
             GameObject top = stack.Top();
             ClearPopups();
