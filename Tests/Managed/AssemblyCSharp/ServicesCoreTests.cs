@@ -374,7 +374,7 @@ namespace AssemblyCSharp.Tests
         [Test]
         public void AnObjectNodeRemovesTheFirstMemberEqualToTheNode()
         {
-            BlackBerryIAP.JSONObject holder = new BlackBerryIAP.JSONObject();
+            BlackBerryIAP.ObjectNode holder = new BlackBerryIAP.ObjectNode();
             BlackBerryIAP.JSONNode value = new BlackBerryIAP.JSONValue("v");
             holder.Add("a", new BlackBerryIAP.JSONValue("other"));
             holder.Add("b", value);
