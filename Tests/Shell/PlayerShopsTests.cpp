@@ -429,7 +429,7 @@ TEST(PlayerShops, TopUpBuysGemsByTapsAndTheCardShopSpendsThemAndEveryScreenIsCom
     // question's yes.
     ShopsPurchaseRig rig("[{}]", "product gem.10 0.99 Ten gems\nproduct gem.60 4.99 Sixty gems\npurchase purchased\n",
                          "1000 touch 1 began 120 330\n1002 touch 1 ended 120 330\n1200 touch 1 began 500 850\n1202 touch 1 ended 500 850\n"
-                         "3000 touch 1 began 560 340\n3002 touch 1 ended 560 340\n3300 touch 1 began 410 550\n3302 touch 1 ended 410 550\n",
+                         "3000 touch 1 began 560 340\n3002 touch 1 ended 560 340\n3300 touch 1 began 420 550\n3302 touch 1 ended 420 550\n",
                          "topup",
                          R"("normal": [{"shop_entry": "e2", "entry_name": "Gem pack", "amount_text": "x1", "gold": "30"}], "rewards": {"e2": "30"}, )");
     ASSERT_TRUE(rig.problem.empty()) << rig.problem;
@@ -463,7 +463,7 @@ TEST(PlayerShops, TopUpBuysGemsByTapsAndTheCardShopSpendsThemAndEveryScreenIsCom
     EXPECT_NEAR(340, y, 3);
     EXPECT_LT(frame, 3000);
     ASSERT_EQ(2, std::sscanf(ShopsLine(output, "card shop question").c_str(), "card shop question %*s yes at %d %d", &x, &y)) << output;
-    EXPECT_NEAR(410, x, 3);
+    EXPECT_NEAR(420, x, 3);
     EXPECT_NEAR(550, y, 3);
     EXPECT_EQ("card shop bought gems 20 label 20", ShopsLine(output, "card shop bought")) << output;
     EXPECT_EQ(1u, ShopsRequests(*rig.game, "CardShopBuy")) << ReadText(rig.game->state + "/requests.jsonl");
