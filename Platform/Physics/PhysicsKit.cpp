@@ -2423,8 +2423,11 @@ float KitJoint::GetAngle() const
 {
     if (m_Desc.type != kKitJointRevolute || !m_Impl->constraint)
         return 0.0f;
+    // Bullet's hinge angle is the turn of the first body (the joint's own)
+    // about the axis relative to the second, the sense its limits and its
+    // motor act in.
     btHingeConstraint* hinge = static_cast<btHingeConstraint*>(m_Impl->constraint.get());
-    return -hinge->getHingeAngle();
+    return hinge->getHingeAngle();
 }
 
 float KitJoint::GetVelocity() const
