@@ -2939,15 +2939,24 @@ void KitShape::StepWheel(float dt)
         float latForce = m_Desc.lateralTire.Evaluate(latSlip);
         // The explicit step must not overshoot: each tire force is limited
         // to what cancels its slip speed in one step for this wheel's share
-        // of the body's mass.
+        // of the mass the body shows at the contact along the force. A push
+        // below the centre of mass also turns the body, so the contact's
+        // speed changes by more than the push alone would give the mass.
         int wheels = 0;
         for (KitShape* other : m_Actor->m_Shapes)
             wheels += other->GetType() == kKitShapeWheel ? 1 : 0;
-        const float share = body->getInvMass() > 0 ? 1.0f / body->getInvMass() / float(std::max(wheels, 1)) : 0.0f;
-        const float latLimit = std::fabs(vLat) * share / dt;
+        const btVector3 arm = point - body->getCenterOfMassPosition();
+        auto shareAlong = [&](const btVector3& direction)
+        {
+            const btVector3 turn = arm.cross(direction);
+            const float inverse = body->getInvMass() + turn.dot(body->getInvInertiaTensorWorld() * turn);
+            return body->getInvMass() > 0 && inverse > 0 ? 1.0f / inverse / float(std::max(wheels, 1)) : 0.0f;
+        };
+        const float latLimit = std::fabs(vLat) * shareAlong(side) / dt;
         latForce = std::max(-latLimit, std::min(latLimit, latForce));
         // Longitudinally the force also turns the axle back, unless the
         // brake holds it: then only the body's share counts.
+        const float share = shareAlong(forward);
         const float inverseShare = share > 0 ? 1.0f / share : 0.0f;
         const float heldLimit = std::fabs(patch - vLong) * share / dt;
         const float freeLimit = std::fabs(patch - vLong) / (dt * (r * r / inertia + inverseShare));
