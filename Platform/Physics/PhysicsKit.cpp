@@ -649,26 +649,67 @@ float ShapeVolume(const KitShapeDesc& d)
     }
 }
 
-void CombineMaterial(const KitMaterial& a, const KitMaterial& b, float& friction, float& restitution)
+// Surfaces whose speed against each other at a contact is below this stick:
+// the static friction holds them. Faster, they slide under the dynamic one.
+const float kKitStickSpeed = 0.01f;
+
+float CombineValues(int mode, float x, float y)
 {
-    auto combine = [](int mode, float x, float y)
+    switch (mode)
     {
-        switch (mode)
-        {
-        case 1:
-            return std::min(x, y);
-        case 2:
-            return x * y;
-        case 3:
-            return std::max(x, y);
-        default:
-            return (x + y) * 0.5f;
-        }
-    };
+    case 1:
+        return std::min(x, y);
+    case 2:
+        return x * y;
+    case 3:
+        return std::max(x, y);
+    default:
+        return (x + y) * 0.5f;
+    }
+}
+
+// The friction and restitution of a contact point between shapes of the
+// materials a and b, combined by the higher of their modes. Friction is the
+// static one while the point sticks (slip, the tangential speed of one
+// surface against the other, below the stick speed) and the dynamic one
+// while it slides. A material with anisotropic friction has its second
+// frictions along its direction (turned by its shape's pose, laid on the
+// contact plane) and the ordinary ones across it; a slip at an angle meets
+// the friction of the ellipse between the two. A point at rest takes the
+// lower of the two.
+void CombineMaterial(const KitMaterial& a, const btMatrix3x3& turnA, const KitMaterial& b, const btMatrix3x3& turnB,
+                     const btVector3& normal, const btVector3& slip, float& friction, float& restitution)
+{
     const int fm = std::max(a.frictionCombine, b.frictionCombine);
     const int rm = std::max(a.restitutionCombine, b.restitutionCombine);
-    friction = combine(fm, a.dynamicFriction, b.dynamicFriction);
-    restitution = combine(rm, a.restitution, b.restitution);
+    restitution = CombineValues(rm, a.restitution, b.restitution);
+    const float speed = slip.length();
+    const bool sliding = speed > kKitStickSpeed;
+    const float fa = sliding ? a.dynamicFriction : a.staticFriction;
+    const float fb = sliding ? b.dynamicFriction : b.staticFriction;
+    friction = CombineValues(fm, fa, fb);
+    auto anisotropic = [](const KitMaterial& m)
+    { return (m.flags & kKitMaterialAnisotropic) && m.frictionDirection2.x * m.frictionDirection2.x +
+                                                          m.frictionDirection2.y * m.frictionDirection2.y +
+                                                          m.frictionDirection2.z * m.frictionDirection2.z > 0; };
+    const bool anisoA = anisotropic(a), anisoB = anisotropic(b);
+    if (!anisoA && !anisoB)
+        return;
+    btVector3 along = anisoA ? turnA * ToBt(a.frictionDirection2) : turnB * ToBt(b.frictionDirection2);
+    along -= normal * along.dot(normal);
+    if (along.length2() < 1e-8f)
+        return;
+    along.normalize();
+    const float fa2 = anisoA ? (sliding ? a.dynamicFriction2 : a.staticFriction2) : fa;
+    const float fb2 = anisoB ? (sliding ? b.dynamicFriction2 : b.staticFriction2) : fb;
+    const float second = CombineValues(fm, fa2, fb2);
+    if (!(speed > 1e-6f))
+    {
+        friction = std::min(friction, second);
+        return;
+    }
+    const float c = std::max(-1.0f, std::min(1.0f, float(slip.dot(along) / speed)));
+    friction = std::sqrt(second * second * c * c + friction * friction * (1 - c * c));
 }
 
 // The shape a contact names: a compound's child or a static object's own
@@ -689,8 +730,10 @@ KitMaterial ShapeMaterial(const KitShape& shape)
     return material;
 }
 
-// Each new contact point takes the friction and restitution of its two
-// shapes' materials, combined by their modes.
+// Each contact point the narrow phase finds, new or found again, takes the
+// friction and restitution of its two shapes' materials for the slip it has
+// now. (A point the collision library only keeps from an earlier step keeps
+// what it was given then.)
 bool KitContactAdded(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int index0,
                      const btCollisionObjectWrapper* w1, int, int index1)
 {
@@ -698,8 +741,20 @@ bool KitContactAdded(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, in
     const KitShape* b = ContactShape(w1, index1);
     if (!a || !b)
         return false;
+    const btCollisionObject* o0 = w0->getCollisionObject();
+    const btCollisionObject* o1 = w1->getCollisionObject();
+    const btRigidBody* b0 = btRigidBody::upcast(o0);
+    const btRigidBody* b1 = btRigidBody::upcast(o1);
+    const btVector3 v0 = b0 ? b0->getVelocityInLocalPoint(cp.getPositionWorldOnA() - b0->getCenterOfMassPosition())
+                            : btVector3(0, 0, 0);
+    const btVector3 v1 = b1 ? b1->getVelocityInLocalPoint(cp.getPositionWorldOnB() - b1->getCenterOfMassPosition())
+                            : btVector3(0, 0, 0);
+    const btVector3& normal = cp.m_normalWorldOnB;
+    btVector3 slip = v0 - v1;
+    slip -= normal * slip.dot(normal);
     float friction = 0, restitution = 0;
-    CombineMaterial(ShapeMaterial(*a), ShapeMaterial(*b), friction, restitution);
+    CombineMaterial(ShapeMaterial(*a), ToBt(a->GetGlobalPose()).getBasis(), ShapeMaterial(*b),
+                    ToBt(b->GetGlobalPose()).getBasis(), normal, slip, friction, restitution);
     cp.m_combinedFriction = friction;
     cp.m_combinedRestitution = restitution;
     return true;
