@@ -117,9 +117,10 @@ void KitController::SetCollision(bool enabled)
 
 // Sweeps the capsule, grown by the skin width, along disp and slides along
 // what it meets. A contact no higher than the step offset plus the skin
-// width above the grown capsule's foot is a step; the side pass treats a
-// surface too steep to walk, or a contact above a step's height, as an
-// upright wall, so that neither can be climbed by sliding. The down pass
+// width above the grown capsule's foot, on a surface that can be walked on
+// there, is a step's edge; the side pass treats a surface too steep to walk,
+// or a contact above a step's height, as an upright wall, so that neither
+// can be climbed by sliding. The down pass
 // stops on the first surface it can stand on (walkable, or a step's edge)
 // and slides down steeper ones.
 uint32_t KitController::SlidePass(Vector3f& position, const Vector3f& disp, uint32_t groups, int pass, float footY,

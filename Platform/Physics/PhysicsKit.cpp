@@ -825,9 +825,10 @@ void CombineMaterial(const KitMaterial& a, const btMatrix3x3& turnA, const KitMa
     const float fb = sliding ? b.dynamicFriction : b.staticFriction;
     friction = CombineValues(fm, fa, fb);
     auto anisotropic = [](const KitMaterial& m)
-    { return (m.flags & kKitMaterialAnisotropic) && m.frictionDirection2.x * m.frictionDirection2.x +
-                                                          m.frictionDirection2.y * m.frictionDirection2.y +
-                                                          m.frictionDirection2.z * m.frictionDirection2.z > 0; };
+    {
+        const Vector3f& d = m.frictionDirection2;
+        return (m.flags & kKitMaterialAnisotropic) && d.x * d.x + d.y * d.y + d.z * d.z > 0;
+    };
     const bool anisoA = anisotropic(a), anisoB = anisotropic(b);
     if (!anisoA && !anisoB)
         return;
