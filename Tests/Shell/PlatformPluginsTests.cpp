@@ -486,7 +486,8 @@ TEST(PaymentService, FailFailConfirmGivesOneMessageOneFinishAndNoRecord)
     ASSERT_EQ(1u, rig.service->PurchasesToCredit().size());
     EXPECT_EQ(transaction, rig.service->PurchasesToCredit()[0].transaction);
     EXPECT_EQ("gem.10", rig.service->PurchasesToCredit()[0].product);
-    EXPECT_EQ("[{\"transaction\":\"" + transaction + "\",\"product\":\"gem.10\"}]", rig.service->PurchasesToCreditText());
+    EXPECT_EQ("[{\"transaction\":\"" + transaction + "\",\"product\":\"gem.10\"}]",
+              rig.service->PurchasesToCreditText());
     EXPECT_NE(std::string::npos, ReadText(rig.records).find("\"confirmed\""));
     // The game server's credit finishes it.
     EXPECT_TRUE(rig.service->FinishCreditedPurchase(transaction));
@@ -597,7 +598,8 @@ TEST(PaymentService, APurchaseStillUploadingCannotBeFinishedAndAStopThenLeavesIt
 {
     // The upload is credited but its answer held: the record is purchased,
     // not confirmed, and the scripts cannot finish it.
-    PaymentRig rig("{\"answers\": {\"inAppPurchaseJson\": [{\"check\": true, \"fault\": \"delay\", \"seconds\": 2}, {}]}}");
+    PaymentRig rig(
+        "{\"answers\": {\"inAppPurchaseJson\": [{\"check\": true, \"fault\": \"delay\", \"seconds\": 2}, {}]}}");
     ASSERT_TRUE(rig.peer.started) << rig.peer.log;
     rig.service->PayWithParameters(0, rig.Parameters("gem.10", "o-8"));
     ASSERT_TRUE(PluginsRunUntil([&] { return rig.Uploads().size() == 1; }));
@@ -643,7 +645,8 @@ TEST(PaymentService, AReceiptWithoutARecordIsKeptOnceConfirmed)
     // The records file lost the request (written by hand away): the store's
     // unfinished transaction is uploaded alone, and its confirmation is kept
     // in a record of its own until the credit.
-    PaymentRig rig("{\"answers\": {\"inAppPurchaseJson\": [{\"check\": true, \"fault\": \"delay\", \"seconds\": 2}, {}]}}");
+    PaymentRig rig(
+        "{\"answers\": {\"inAppPurchaseJson\": [{\"check\": true, \"fault\": \"delay\", \"seconds\": 2}, {}]}}");
     ASSERT_TRUE(rig.peer.started) << rig.peer.log;
     rig.service->PayWithParameters(0, rig.Parameters("gem.10", "o-9"));
     ASSERT_TRUE(PluginsRunUntil([&] { return rig.Uploads().size() == 1; }));

@@ -142,9 +142,9 @@ TEST(PlayerPlatformPlugins, EveryRegisteredEntryIsCallableFromCSharp)
         "_isSocialnetConnected", "_isTwitterConnected", "iosInit", "iosLogin", "iosLogout", "iosSetShareDialogMode",
         "iosFeedRequest", "iosAppRequest", "iosSNSettingsPublishInstall", "iosSNAppEventsLogEvent",
         "iosSNAppEventsLogPurchase", "iosSNAppEventsSetLimitEventUsage", "iosGetDeepLink", "_GetIDFA", "vq_ad_init",
-        "vq_ad_reportEvent", "InAppPurchase", "InAppPurchasesToCredit", "FinishInAppPurchase", "OpenWebView", "OpenWebBrowser", "KorvaNSObject_RetainObject",
-        "KorvaNSObject_ReleaseObject", "KorvaNSError_Code", "KorvaNSError_Description", "KorvaNSError_Reason",
-        "KorvaNSNotification_Name"};
+        "vq_ad_reportEvent", "InAppPurchase", "InAppPurchasesToCredit", "FinishInAppPurchase", "OpenWebView",
+        "OpenWebBrowser", "KorvaNSObject_RetainObject", "KorvaNSObject_ReleaseObject", "KorvaNSError_Code",
+        "KorvaNSError_Description", "KorvaNSError_Reason", "KorvaNSNotification_Name"};
     ASSERT_EQ(36u, sizeof entries / sizeof entries[0]);
     for (const char* entry : entries)
         EXPECT_NE(std::string::npos, output.find(std::string("PluginsProbe entry ") + entry + " called"))
@@ -156,7 +156,8 @@ TEST(PlayerPlatformPlugins, EveryRegisteredEntryIsCallableFromCSharp)
     EXPECT_NE(std::string::npos, output.find("Diffusion initialized")) << output;
     // No purchase waits for a credit; a finish of none finishes nothing.
     EXPECT_NE(std::string::npos, output.find("PluginsProbe to credit []")) << output;
-    EXPECT_NE(std::string::npos, output.find("Payment: transaction (none) is no purchase the platform confirmed; nothing is finished"))
+    EXPECT_NE(std::string::npos,
+              output.find("Payment: transaction (none) is no purchase the platform confirmed; nothing is finished"))
         << output;
     // The null purchase text ends as a purchase without a product: no record.
     struct stat st;

@@ -265,8 +265,8 @@ struct ShopsPurchaseRig
 
     // `confirmedAnswers`: the game server's scripted answers to the purchase
     // confirmations (a JSON list; empty: the shops' own answers).
-    ShopsPurchaseRig(const std::string& receiptAnswers, const std::string& storeScript, const std::string& moreTaps = "",
-                     const std::string& confirmedAnswers = "")
+    ShopsPurchaseRig(const std::string& receiptAnswers, const std::string& storeScript,
+                     const std::string& moreTaps = "", const std::string& confirmedAnswers = "")
     {
         std::string payments = ReadText(std::string(KORVA_SOURCE_DIR) + "/Tests/Peers/scenarios/dralm_library.json");
         const size_t answers = payments.find("\"answers\": {");
@@ -288,7 +288,7 @@ struct ShopsPurchaseRig
             "Player": {"data": {"id": "1001", "name": "Ann", "level": 12, "gain1": 0, "gain2": 0, "gain3": 0, "reset_mark": 0, "kind": 1,
                                 "hint": 1, "p03": "ann-77"}}},
           "shop": {"balances": {"coins": 125, "gems": 40, "third": 0}, "gems_per_product": {"gem.10": 10}, "payment_state": ")" +
-                                                           payment->state + "\"}}"));
+                                                          payment->state + "\"}}"));
         if (!game->started)
         {
             problem = game->log;
@@ -317,10 +317,11 @@ struct ShopsPurchaseRig
         // port nobody listens on: a run whose receipt cannot reach the
         // platform.
         const std::string unreachable = bundle + "/deployment-no-platform.json";
-        if (std::system(("python3 -c \"import json,sys; a=json.load(open(sys.argv[1])); a.update({k: 'https://localhost:1' for k in "
-                         "('payment_test_address', 'payment_release_address', 'payment_other_address')}); "
-                         "json.dump(a, open(sys.argv[2], 'w'))\" " + deployment + " " + unreachable)
-                            .c_str()) != 0)
+        const std::string rewrite = "python3 -c \"import json,sys; a=json.load(open(sys.argv[1])); "
+                                    "a.update({k: 'https://localhost:1' for k in ('payment_test_address', "
+                                    "'payment_release_address', 'payment_other_address')}); "
+                                    "json.dump(a, open(sys.argv[2], 'w'))\" ";
+        if (std::system((rewrite + deployment + " " + unreachable).c_str()) != 0)
         {
             problem = "the deployment without the platform could not be written";
             return;
@@ -358,22 +359,27 @@ struct ShopsPurchaseRig
     {
         std::string next = probe;
         ReplaceAll(next, "\"buy1\"", "\"" + suite + "\"");
-        const std::string again = MakeKitBundleWithProbe(SHELL_SHOPS_PROBE_DLL, next, "korva-shops-" + suite + "-", error);
-        return !again.empty() && std::system(("rm -rf '" + bundle + "/Data' && cp -r '" + again + "/Data' '" + bundle + "/Data'").c_str()) == 0;
+        const std::string again =
+            MakeKitBundleWithProbe(SHELL_SHOPS_PROBE_DLL, next, "korva-shops-" + suite + "-", error);
+        return !again.empty() &&
+               std::system(
+                   ("rm -rf '" + bundle + "/Data' && cp -r '" + again + "/Data' '" + bundle + "/Data'").c_str()) == 0;
     }
 
     // A run that buys (suite "buyheld") and is killed with SIGKILL as soon as
     // `step` holds; its output. `env` is the run's environment (by default
     // the rig's). Sets `killed` when the step came.
-    std::string RunKilledAt(const std::function<bool(const std::string& log)>& step, bool* killed, const std::string& env = "")
+    std::string RunKilledAt(const std::function<bool(const std::string& log)>& step, bool* killed,
+                            const std::string& env = "")
     {
         std::string error;
         *killed = false;
         if (!UseSuite("buyheld", &error))
             return "(the bundle could not be made: " + error + ")";
         const std::string log = bundle + "/killed-run.log";
-        *killed = RunPlayerKilledAt(env.empty() ? environment : env, "-frames 40000 -input " + taps, log,
-                                    [&] { return step(ReadText(log)); }, 120);
+        *killed = RunPlayerKilledAt(
+            env.empty() ? environment : env, "-frames 40000 -input " + taps, log, [&] { return step(ReadText(log)); },
+            120);
         return ReadText(log);
     }
 
@@ -520,8 +526,8 @@ TEST(PlayerShops, APlayerKilledAfterTheStoresConfirmationIsCreditedOnceAfterTheR
     ShopsPurchaseRig rig("[{}]", "product gem.10 0.99 Ten gems\npurchase purchased\n");
     ASSERT_TRUE(rig.problem.empty()) << rig.problem;
     bool killed = false;
-    const std::string first = rig.RunKilledAt([](const std::string& log) { return ShopsLogHas(log, "] times: 0"); }, &killed,
-                                              rig.noPlatform);
+    const std::string first =
+        rig.RunKilledAt([](const std::string& log) { return ShopsLogHas(log, "] times: 0"); }, &killed, rig.noPlatform);
     ASSERT_TRUE(killed) << first;
     EXPECT_TRUE(ShopsLogHas(first, "Payment: the store confirmed transaction ")) << first;
     EXPECT_EQ(0u, rig.payment->Requests("inAppPurchaseJson").size());
@@ -531,7 +537,8 @@ TEST(PlayerShops, APlayerKilledAfterTheStoresConfirmationIsCreditedOnceAfterTheR
 
     const std::string second = rig.Restart();
     ASSERT_NE(std::string::npos, second.find("ShopsProbe done")) << second;
-    EXPECT_EQ(1u, rig.payment->Requests("inAppPurchaseJson").size()) << ReadText(rig.payment->state + "/requests.jsonl");
+    EXPECT_EQ(1u, rig.payment->Requests("inAppPurchaseJson").size())
+        << ReadText(rig.payment->state + "/requests.jsonl");
     ExpectCreditedOnceAndShown(rig, second, "after restart");
 }
 
@@ -578,9 +585,13 @@ TEST(PlayerShops, APlayerKilledAfterThePlatformsConfirmationIsCreditedOnceAfterT
     ASSERT_NE(std::string::npos, second.find("ShopsProbe done")) << second;
     // The platform is not asked again: its confirmation was kept, and the
     // purchase is credited from the record at start.
-    EXPECT_EQ(1u, rig.payment->Requests("inAppPurchaseJson").size()) << ReadText(rig.payment->state + "/requests.jsonl");
-    EXPECT_TRUE(ShopsLogHas(second, "confirmed by the platform in an earlier run, waits for the game server's credit")) << second;
-    EXPECT_EQ("after restart gems 50 label 50 confirmations 0 credited 1 refusals 0", ShopsLine(second, "after restart")) << second;
+    EXPECT_EQ(1u, rig.payment->Requests("inAppPurchaseJson").size())
+        << ReadText(rig.payment->state + "/requests.jsonl");
+    EXPECT_TRUE(ShopsLogHas(second, "confirmed by the platform in an earlier run, waits for the game server's credit"))
+        << second;
+    EXPECT_EQ("after restart gems 50 label 50 confirmations 0 credited 1 refusals 0",
+              ShopsLine(second, "after restart"))
+        << second;
     ExpectCreditedOnceAndShown(rig, second, "after restart");
 }
 
@@ -616,7 +627,8 @@ TEST(PlayerShops, AConfirmationTheGameServerRefusesOnceIsAskedAgainAndCreditedOn
     const std::string output = rig.Run();
     ASSERT_NE(std::string::npos, output.find("ShopsProbe done")) << output;
     EXPECT_EQ(2u, ShopsRequests(*rig.game, "ConfirmedPath")) << ReadText(rig.game->state + "/requests.jsonl");
-    EXPECT_EQ("after credit gems 50 label 50 confirmations 1 credited 1 refusals 1", ShopsLine(output, "after credit")) << output;
+    EXPECT_EQ("after credit gems 50 label 50 confirmations 1 credited 1 refusals 1", ShopsLine(output, "after credit"))
+        << output;
     EXPECT_TRUE(ShopsLogHas(output, "PurchaseReceiver: the game server did not take the confirmation of ")) << output;
     EXPECT_TRUE(ShopsLogHas(output, "; asked again in 2 s")) << output;
     ExpectCreditedOnceAndShown(rig, output, "after credit");

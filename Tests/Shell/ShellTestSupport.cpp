@@ -9,9 +9,9 @@
 #include <mono/jit/jit.h>
 #include <mono/metadata/assembly.h>
 
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -165,7 +165,8 @@ bool RunPlayerKilledAt(const std::string& environment, const std::string& argume
 #endif
     // The shell gives way to env, and env to the player: the child's process
     // is the player's.
-    const std::string command = "exec env " + environment + " " + player + " " + arguments + " > '" + logPath + "' 2>&1";
+    const std::string command =
+        "exec env " + environment + " " + player + " " + arguments + " > '" + logPath + "' 2>&1";
     const pid_t child = fork();
     if (child < 0)
         return false;
