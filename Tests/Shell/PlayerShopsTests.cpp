@@ -7,7 +7,9 @@
 // answers, the kit's reward notice, result dialog (the result order) and
 // high-star notice, the small list components, the kit's action menu and
 // the purchase receiver, which shows what the server credited once per
-// transaction.
+// transaction; and the purchase road's crash tests (the player killed at
+// each step, or the game server refusing once), each purchase credited
+// exactly once and shown.
 #include <gtest/gtest.h>
 
 #include <cstdio>

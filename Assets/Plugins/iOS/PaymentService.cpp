@@ -26,14 +26,11 @@ const char* const PaymentService::kCurrency = "\xC2\xA5"; // ¥
 
 namespace
 {
+namespace PS = ProtocolNames::PlatformService;
+
 // The record state of a purchase the platform confirmed, waiting for the game
 // server's credit.
 const char* const kConfirmedState = "confirmed";
-} // namespace
-
-namespace
-{
-namespace PS = ProtocolNames::PlatformService;
 
 // A member's value as the pay page takes it: a text as it is, anything else
 // as its JSON text.
