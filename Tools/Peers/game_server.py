@@ -15,7 +15,10 @@ answer is a JSON object with any of: "code", "data", "msg",
 "errno", "kind", "notices", "version", "extra" (members beside the data),
 "raw" (members sent as given), and
 "fault": "delay" (with "seconds"), "reset", "empty", "badjson", "status"
-(with "status"), "redirect" (with "to", a registry path name), and
+(with "status"), "redirect" (with "to", a registry path name);
+"check": true (the server's own answer first, e.g. a purchase
+confirmation credited, then the other members played over it: a test can
+hold or lose the answer of a request the server carried out), and
 "hostile": a kind of hostile data under the member "member" of the data
 (default "list"): "negative_count" (-1), "huge_array" ("size" elements,
 default 200000), "out_of_range_index" (2^31, past every 32-bit index),
@@ -404,6 +407,13 @@ class Handler(peerlib.PeerHandler):
             answer = self.own_answer(name)
         else:
             answer = dict(state.next_answer(key))
+            if answer.get("check") and not second:
+                # The server's own answer first (a confirmation credits),
+                # then the scripted members: a test can lose or hold the
+                # answer of a request the server carried out.
+                own = dict(self.own_answer(name))
+                own.update({k: v for k, v in answer.items() if k != "check"})
+                answer = own
         entry["status"] = answer.get("status", 200)
         if "fault" not in answer and "raw" not in answer:
             entry["code"] = answer.get("code", 0 if second else 1)

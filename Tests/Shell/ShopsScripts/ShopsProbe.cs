@@ -270,17 +270,20 @@ public class ShopsProbe : MonoBehaviour
         yield return StartCoroutine(Frames(30));
 
         // The receiver exists from the start under its name; a confirmation
-        // shows the balances the server credited, once per transaction.
+        // of a transaction shows the balances the server credited, once per
+        // transaction: the replay credits nothing and is taken all the same.
         GameObject holder = GameObject.Find(ProtocolNames.Objects.RechargeReceiver);
         PurchaseReceiver receiver = holder != null ? holder.GetComponent<PurchaseReceiver>() : null;
         Log("receiver " + (receiver != null));
         int before = ShopBalances.Gems();
-        holder.SendMessage("OnDralmBuyComplete", "gem.10");
+        receiver.Ask("t-1", "gem.10");
         yield return StartCoroutine(Until(() => ShopBalances.Gems() != before));
         int afterFirst = ShopBalances.Gems();
-        holder.SendMessage("OnDralmBuyComplete", "gem.10");
-        yield return StartCoroutine(Frames(90));
-        Log("credited gems " + before + " " + afterFirst + " " + ShopBalances.Gems() + " confirmations " + receiver.confirmations);
+        receiver.Ask("t-1", "gem.10");
+        yield return StartCoroutine(Until(() => receiver.credited == 2));
+        yield return StartCoroutine(Frames(30));
+        Log("credited gems " + before + " " + afterFirst + " " + ShopBalances.Gems() + " credited " + receiver.credited + " refusals " +
+            receiver.refusals);
         yield return StartCoroutine(LateAnswers());
         yield return StartCoroutine(BrokenAnswers());
         Log("done");
@@ -656,12 +659,45 @@ public class ShopsProbe : MonoBehaviour
         yield return null;
     }
 
+    // The gems the shop shows once the purchase is credited
+    // (SHOPS_PROBE_GEMS, 50 by default: 40 and the ten of gem.10).
+    static int CreditedGems()
+    {
+        string text = Environment.GetEnvironmentVariable("SHOPS_PROBE_GEMS");
+        int gems;
+        return !string.IsNullOrEmpty(text) && int.TryParse(text, NumberStyles.Integer, CultureInfo.InvariantCulture, out gems) ? gems : 50;
+    }
+
+    // Waits (at most two minutes) until the shop shows the credited gems,
+    // then logs what it shows under `what` and takes the screenshot
+    // credited.png, and quits.
+    IEnumerator ShowCredited(string what, PaymentPanel panel, PurchaseReceiver receiver)
+    {
+        int expected = CreditedGems();
+        yield return StartCoroutine(Until(() => ShopBalances.Gems() >= expected && panel.gemsLabel.Text == ShopBalances.Text(expected)));
+        yield return StartCoroutine(Frames(30));
+        Log(what + " gems " + ShopBalances.Gems() + " label " + panel.gemsLabel.Text + " confirmations " + receiver.confirmations +
+            " credited " + receiver.credited + " refusals " + receiver.refusals);
+        Camera camera = Camera.main != null ? Camera.main : FindObjectOfType(typeof(Camera)) as Camera;
+        Vector3 at = camera.WorldToScreenPoint(panel.gemsLabel.transform.position);
+        Log("gems label at " + (int)at.x + " " + (int)(Screen.height - at.y));
+        Application.CaptureScreenshot("credited.png");
+        yield return StartCoroutine(Frames(5));
+        Log("done");
+        Application.Quit();
+    }
+
     // The purchase road: the payment peer's channels become the shop's tabs
     // and its products the grid; Buy reaches the store with the selected
-    // product. The first run stops while the platform's answer to the
-    // receipt is held back; the next run's store delivers the transaction
-    // again, the platform confirms it, and the shop shows the balance the
-    // game server credited.
+    // product. Suites:
+    //   buy1     stops 4 s after the tap (the platform's answer held back);
+    //   buyheld  the same, but stays up to 90 s, for a test that kills the
+    //            player at a step of the purchase;
+    //   buy2     the next run: waits until the shop shows the credited gems
+    //            (the store delivers the transaction again, or the purchase
+    //            kept from the earlier run is credited);
+    //   buy3     buys and waits until the shop shows the credited gems, in
+    //            the same run (a confirmation the game server refused once).
     IEnumerator Purchase()
     {
         yield return StartCoroutine(LogIn());
@@ -672,18 +708,9 @@ public class ShopsProbe : MonoBehaviour
         PurchaseReceiver receiver = GameObject.Find(ProtocolNames.Objects.RechargeReceiver).GetComponent<PurchaseReceiver>();
         if (suite == "buy2")
         {
-            // The store delivers the stopped purchase again at start, often
+            // The purchase of the earlier run is credited at start, often
             // before the log-in: the balance is the server's either way.
-            yield return StartCoroutine(Until(() => receiver.confirmations > 0));
-            yield return StartCoroutine(Frames(30));
-            Log("after restart gems " + ShopBalances.Gems() + " label " + panel.gemsLabel.Text + " confirmations " + receiver.confirmations);
-            Camera camera = Camera.main != null ? Camera.main : FindObjectOfType(typeof(Camera)) as Camera;
-            Vector3 at = camera.WorldToScreenPoint(panel.gemsLabel.transform.position);
-            Log("gems label at " + (int)at.x + " " + (int)(Screen.height - at.y));
-            Application.CaptureScreenshot("credited.png");
-            yield return StartCoroutine(Frames(5));
-            Log("done");
-            Application.Quit();
+            yield return StartCoroutine(ShowCredited("after restart", panel, receiver));
             yield break;
         }
         Transform grid = shop.grid.transform;
@@ -711,13 +738,19 @@ public class ShopsProbe : MonoBehaviour
             " frame " + Time.frameCount);
         yield return StartCoroutine(UntilTapped(() => PaymentPanel.purchasePending || receiver.confirmations > 0 || receiver.failures > 0));
         Log("buy tapped pending " + PaymentPanel.purchasePending);
+        if (suite == "buy3")
+        {
+            yield return StartCoroutine(ShowCredited("after credit", panel, receiver));
+            yield break;
+        }
         // Four seconds for the store (frames 10 ms longer meanwhile), and at
         // least until the frame after the input file's last tap, so that a
         // second Buy tap comes however slow the frames run.
         System.Diagnostics.Stopwatch wall = System.Diagnostics.Stopwatch.StartNew();
-        while (wall.Elapsed.TotalSeconds < 4 || Time.frameCount < lastTapFrame)
+        double stay = suite == "buyheld" ? 90 : 4;
+        while (wall.Elapsed.TotalSeconds < stay || Time.frameCount < lastTapFrame)
         {
-            if (wall.Elapsed.TotalSeconds < 4)
+            if (wall.Elapsed.TotalSeconds < stay)
                 System.Threading.Thread.Sleep(10);
             yield return null;
         }
