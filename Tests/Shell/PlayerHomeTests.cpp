@@ -236,12 +236,13 @@ TEST(PlayerHome, TheFramesMenusOpenByTapsFromHomeAndShowThePeersWorld)
         const char* step;
         int x, y;
     };
-    // Home's buttons lie in three columns from y 280; a screen's back button
-    // is at the top left; popups' buttons below their middle.
+    // Home's buttons lie in three columns from y 280; a frame screen's back
+    // button is at the top left (the activity menu's at the bottom); popups'
+    // buttons below their middle.
     const Tap taps[] = {{"hub", 110, 280},           {"logout", 170, 664},        {"logout_no", 410, 540},
                         {"hub_back", 70, 50},        {"features", 320, 280},      {"features_back", 70, 50},
                         {"extras", 530, 280},        {"extras_locked", 320, 316}, {"extras_ok", 320, 560},
-                        {"extras_back", 70, 50},     {"territory", 110, 346},     {"territory_back", 70, 50},
+                        {"extras_back", 70, 50},     {"territory", 110, 346},     {"territory_back", 320, 850},
                         {"help", 320, 346},          {"help_topic", 320, 160},    {"help_back", 70, 50},
                         {"help_close", 70, 50},      {"activities", 530, 346},    {"pictures", 320, 220},
                         {"pictures_back", 70, 50},   {"activities_back", 70, 50}, {"guide_locked", 110, 412},
@@ -291,14 +292,14 @@ TEST(PlayerHome, TheFramesMenusOpenByTapsFromHomeAndShowThePeersWorld)
              "after extras top feature_badge title [Extras] front none",
              "after extras_locked top feature_badge title [Extras] front message",
              "after extras_ok top feature_badge title [Extras] front none",
-             "after territory top feature_lv11 title [Territory] front none",
+             "after territory top feature_lv11 title [Activities] front none",
              "after help top feature_list title [Help] front none",
              "after help_topic top feature_list title [Help] front none",
              "after help_back top feature_list title [Help] front none",
              "after help_close top home title [(none)] front none",
-             "after activities top feature_lv7 title [Activities] front none",
+             "after activities top feature_lv7 title [Gallery] front none",
              "after pictures top activity_pictures_first title [Pictures] front none",
-             "after pictures_back top feature_lv7 title [Activities] front none",
+             "after pictures_back top feature_lv7 title [Gallery] front none",
              "after activities_back top home title [(none)] front none",
              "after guide_locked top home title [(none)] front message",
              "after guide_ok top home title [(none)] front none",
@@ -313,6 +314,7 @@ TEST(PlayerHome, TheFramesMenusOpenByTapsFromHomeAndShowThePeersWorld)
     EXPECT_EQ("shows help_topic help rows [] detail True title [First] body [one||  two]", line("shows help_topic "))
         << output;
     EXPECT_EQ("shows guide_locked popup [OK|Opens at level 21.]", line("shows guide_locked ")) << output;
+    EXPECT_EQ("shows pictures pictures 6 of 7", line("shows pictures ")) << output;
 
     // The pixel probes: each screen's title drawn light on its band, and
     // the element the peer filled drawn apart from what lies under it.
@@ -339,6 +341,8 @@ TEST(PlayerHome, TheFramesMenusOpenByTapsFromHomeAndShowThePeersWorld)
         << "the unread marker " << line("rect hub_content");
     ASSERT_TRUE(shot("help_topic", rgba, width, height));
     EXPECT_GT(marked(ProbeRect(output, "FrameWalk", "help_topic_content"), 230, 225, 210), 30u) << line("rect help_topic_content");
+    ASSERT_TRUE(shot("pictures", rgba, width, height));
+    EXPECT_GT(marked(ProbeRect(output, "FrameWalk", "pictures_content"), 230, 225, 210), 4000u) << line("rect pictures_content");
     ASSERT_TRUE(shot("logout", rgba, width, height));
     EXPECT_GT(marked(ProbeRect(output, "FrameWalk", "logout_content"), 230, 225, 210), 30u) << line("rect logout_content");
     // The locked notices' panel over the screen (their labels are the

@@ -37,7 +37,8 @@ public class FrameWalkProbe : MonoBehaviour
     {
         Transform t = root != null ? root.Find(path) : null;
         UITextWidget w = t != null ? t.GetComponent<UITextWidget>() : null;
-        return w != null ? w.Text : "(none)";
+        GameTextLabel g = t != null ? t.GetComponent<GameTextLabel>() : null;
+        return w != null ? w.Text : g != null ? g.GetText() : "(none)";
     }
 
     static string TopName()
@@ -163,6 +164,16 @@ public class FrameWalkProbe : MonoBehaviour
             Transform contents = top.transform.Find(ProtocolNames.Screens.MenuChild);
             Log("shows " + step + " contents " + (contents != null && contents.gameObject.activeSelf) + " first [" +
                 TextOf(top.transform, ProtocolNames.Screens.MenuChild + "/First/Label") + "]");
+        }
+        PicturePagesScreen pages = top != null ? top.GetComponent<PicturePagesScreen>() : null;
+        if (pages != null)
+        {
+            int shown = 0;
+            foreach (UIWidget w in pages.pictures)
+                if (w != null && w.GetTexture() != null)
+                    ++shown;
+            Log("shows " + step + " pictures " + shown + " of " + pages.pictures.Length);
+            Rect(step + "_content", pages.pictures[1].transform, 200, 160);
         }
         HomeScreen home = top != null ? top.GetComponent<HomeScreen>() : null;
         if (home != null)
