@@ -6,17 +6,21 @@
    screen stack's open calls and of the scripts' own open helpers) must have a
    prefab under "screens/<path>" (lower case) in the kit's resource table.
 2. Scripts and fields: every script class a prefab of the kit carries must
-   exist in the game's sources (or the assembly the line names), and every
-   public field of an engine-object type (a game object, a transform, a
-   widget, another script) that the class's code reads must be set on the
-   prefab's component (not null, a list not empty).
-3. Placement: every component class of the game's scripts sits on some
-   prefab or scene of the kit, unless the code adds it itself.
+   exist in the game's sources (scripts of other assemblies, the tests'
+   probes, are not checked), and every public field of an engine-object type
+   (a game object, a transform, a widget, another script) that the class's
+   code reads, never sets itself and uses without testing it for null must
+   be set on the prefab's component (not null, a list not empty); the fields
+   it tests for null first are counted apart.
+3. Placement: every concrete component class of the game's scripts sits on
+   some prefab of the kit (a scene's roots are prefabs too), or on a class
+   deriving from it.
 
 Gaps named in the allow-list (kit_coverage_allowlist.txt beside this file)
 are listed but do not fail the run; every other gap does, and so does an
-allow-list entry that is no longer a gap (the list only shrinks). Prints the
-counts and every gap. Usage: test_kit_coverage.py [--write-allowlist]
+allow-list entry that is no longer a gap (the list only shrinks: with
+--shrink-allowlist the run removes those entries and adds none). Prints the
+counts and every gap.
 """
 import json
 import os
@@ -46,6 +50,7 @@ CLASS = re.compile(r"\bclass\s+([A-Za-z_][A-Za-z0-9_]*)\s*(?:<[^>]*>)?\s*(?::\s*
 FIELD = re.compile(r"^\s*public\s+(?!const|static|readonly|override|virtual|abstract|event|delegate|class|enum|struct)"
                    r"([A-Za-z_][A-Za-z0-9_.]*)(\[\])?\s+([A-Za-z_][A-Za-z0-9_]*)\s*(?:=[^;]*)?;", re.M)
 STRING = r'"(?:[^"\\]|\\.)*"'
+ADD_COMPONENT = re.compile(r"AddComponent\s*(?:<\s*([A-Za-z_][A-Za-z0-9_]*)\s*>|\(\s*typeof\s*\(\s*([A-Za-z_][A-Za-z0-9_]*))")
 
 
 def sources(folder):
@@ -263,7 +268,7 @@ def kit_components(kit):
                 prefab, current = words[1], None
                 continue
             if words[0] in ("object", "file", "end", "include", "append", "bundle") and lead == 0:
-                current, prefab = None, prefab if words[0] != "end" else ""
+                current, prefab = None, ""
                 continue
             if words[0] == "node":
                 node, current = " ".join(words[1:]).strip('"'), None
@@ -282,15 +287,7 @@ def kit_components(kit):
                 current.fields[name.strip().split(".")[0].split("[")[0]] = value.strip()
             elif current is not None and lead <= indent:
                 current = None
-    # MonoBehaviours of plain objects name their script by a MonoScript's class.
     return out
-
-
-def scene_script_classes(kit):
-    names = set()
-    for _, text in kit:
-        names.update(re.findall(r"m_ClassName\s*=\s*\"([A-Za-z_][A-Za-z0-9_]*)\"", text))
-    return names
 
 
 class Classes:
@@ -389,7 +386,14 @@ def main():
                 fields_set += 1
             else:
                 unset.append("%s.%s on %s/%s" % (c.script, field, c.prefab or "-", c.node))
-    placed = {c.script for c in components} | scene_script_classes(kit)
+    placed = {c.script for c in components}
+    # Classes the code adds to objects itself (the services, the helpers a
+    # script puts on its own objects) sit on no prefab.
+    for _, text in game_files:
+        for generic, typed in ADD_COMPONENT.findall(text):
+            placed.add(generic or typed)
+    # So are the game's single instances, which make their own object.
+    placed.update(n for n, body in classes.body.items() if "SceneSingleton.Find(" in body)
     # A base class counts as placed when a class deriving from it is.
     for name in list(placed):
         cls = classes.base.get(name)
@@ -410,7 +414,7 @@ def main():
           (fields_read, fields_set, len(unset), optional_read, optional_set))
     print("prefab scripts: %d, scripts missing: %d" % (len([c for c in components if c.dll in own_dll]),
                                                        len(missing_scripts)))
-    print("game component classes: %d, on a prefab or scene: %d, on none: %d" %
+    print("game component classes: %d, on a prefab or added by the code: %d, on none: %d" %
           (len(game_components), len(game_components) - len(unplaced), len(unplaced)))
     for kind, items in gaps.items():
         key = (lambda s: s.split(" on ")[0]) if kind == "field" else (lambda s: s.split(" ")[-1]) \
@@ -428,9 +432,9 @@ def main():
                 if kind == "script" else i) for kind, items in gaps.items() for i in items}
     for kind, name in sorted(allowed - current):
         failures.append("allow-list entry no longer a gap (remove it): %s %s" % (kind, name))
-    if "--write-allowlist" in sys.argv:
-        write_allowlist(current)
-        print("wrote %s (%d entries)" % (ALLOWLIST, len(current)))
+    if "--shrink-allowlist" in sys.argv:
+        shrink_allowlist(current)
+        print("removed %d closed gaps from %s" % (len(allowed - current), ALLOWLIST))
         return 0
     for failure in failures:
         print("FAIL " + failure)
@@ -451,15 +455,15 @@ def read_allowlist():
     return allowed
 
 
-def write_allowlist(entries):
-    head = []
-    if os.path.exists(ALLOWLIST):
-        with open(ALLOWLIST, encoding="utf-8") as f:
-            head = [line for line in f if line.startswith("#")]
+def shrink_allowlist(current):
+    with open(ALLOWLIST, encoding="utf-8") as f:
+        lines = f.readlines()
     with open(ALLOWLIST, "w", encoding="utf-8") as f:
-        f.writelines(head)
-        for kind, name in sorted(entries):
-            f.write("%s %s\n" % (kind, name))
+        for line in lines:
+            entry = line.split("#")[0].strip()
+            kind, _, name = entry.partition(" ")
+            if not entry or (kind, name.strip()) in current:
+                f.write(line)
 
 
 if __name__ == "__main__":
