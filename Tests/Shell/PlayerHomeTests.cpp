@@ -216,7 +216,8 @@ TEST(PlayerHome, TheScreensStepsBehaveInThePlayer)
 // The frame of the game walked by scripted taps on the kit's own prefabs
 // against the peer's world: home shows the peer's player in its main menu
 // panel; from there the hub (its unread marker from the record) and its
-// log-out question, the feature menu, the extras menu and its level lock,
+// log-out question, the feature menu, the extras menu (its entries from the
+// record) and its level lock,
 // the territory menu, the help list with the peer's topics and a topic's
 // detail, the activity navigation and its picture pages, and a locked home
 // feature, each tap landing on its button and each screen back to home.
@@ -228,7 +229,8 @@ TEST(PlayerHome, TheFramesMenusOpenByTapsFromHomeAndShowThePeersWorld)
         "AccountLogin": {"data": {"id": "1001"}},
         "HomeNotice": {"data": null},
         "Player": {"data": {"id": "1001", "name": "Ann", "level": 12, "gold": 30, "gems": 45, "gain1": 0, "gain2": 0,
-                            "gain3": 0, "reset_mark": 0, "kind": 1, "unread": 1, "new_items": 2}},
+                            "gain3": 0, "reset_mark": 0, "kind": 1, "unread": 1, "new_items": 2, "side_count": 1, "side_gate": 1,
+                            "extra_state": 1}},
         "HelpList": {"data": {"list": [{"title": "First", "content": "one\\ntwo"}, {"title": "Second", "content": "three"}]}}}})");
     ASSERT_TRUE(peer.started) << peer.log;
     struct Tap
@@ -309,6 +311,9 @@ TEST(PlayerHome, TheFramesMenusOpenByTapsFromHomeAndShowThePeersWorld)
     EXPECT_EQ("shows hub hub badge True unread True", line("shows hub ")) << output;
     EXPECT_EQ("shows logout popup [Log out?]", line("shows logout ")) << output;
     EXPECT_EQ("shows features contents True first [Card album]", line("shows features ")) << output;
+    // The record shows the extras' first two entries; the configuration's
+    // server flag is clear, so the third stays hidden.
+    EXPECT_EQ("shows extras entries True True False", line("shows extras ")) << output;
     EXPECT_EQ("shows extras_locked popup [OK|Opens at level 17.]", line("shows extras_locked ")) << output;
     EXPECT_EQ("shows help help rows [First|Second] detail False title [] body []", line("shows help ")) << output;
     EXPECT_EQ("shows help_topic help rows [] detail True title [First] body [one||  two]", line("shows help_topic "))

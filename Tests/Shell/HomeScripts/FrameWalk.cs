@@ -5,7 +5,7 @@ using KorvaEngine;
 
 // Walks the frame of the game by scripted taps on the kit's own prefabs:
 // from home into the hub (and its log-out question), the feature menu, the
-// extras menu (a locked entry), the territory menu, the help list (a topic's
+// extras menu (its entries and a locked one), the territory menu, the help list (a topic's
 // detail), the activity navigation (the picture pages) and a locked home
 // feature, back to home after each. Before each tap it logs what the tap
 // point hits; after it, the screen on top, its title and what it shows of
@@ -165,6 +165,10 @@ public class FrameWalkProbe : MonoBehaviour
             Log("shows " + step + " contents " + (contents != null && contents.gameObject.activeSelf) + " first [" +
                 TextOf(top.transform, ProtocolNames.Screens.MenuChild + "/First/Label") + "]");
         }
+        ExtrasMenu extras = top != null ? top.GetComponent<ExtrasMenu>() : null;
+        if (extras != null)
+            Log("shows " + step + " entries " + extras.entryA.gameObject.activeSelf + " " + extras.entryB.gameObject.activeSelf + " " +
+                extras.entryC.gameObject.activeSelf);
         PicturePagesScreen pages = top != null ? top.GetComponent<PicturePagesScreen>() : null;
         if (pages != null)
         {
