@@ -527,6 +527,21 @@ TEST(PlayerCards, TheLineupCollectionMaterialAlbumAndCollectableScreensWorkAgain
     };
     for (const auto& line : expected)
         EXPECT_EQ(line.second, ScreensLine(output, line.first).substr(0, line.second.size())) << output;
+    // Every screen path of the area has its prefab, and its scripts'
+    // engine-object fields are all set there (the featured card's and the
+    // event board's prefabs, the shops' and the activities', have gaps of
+    // their own).
+    for (const char* path : {"card_detail", "popups/item_info", "Common/LineupBuy", "stage_follow_up", "stage_record", "screens/events",
+                             "screens/challenges"})
+    {
+        const std::string line = ScreensLine(output, std::string("kit area ") + path + ":");
+        EXPECT_NE(std::string::npos, line.find(" unset none")) << line;
+    }
+    for (const char* path : {"featured_card", "event_board"})
+    {
+        const std::string line = ScreensLine(output, std::string("kit area ") + path + ":");
+        EXPECT_NE(std::string::npos, line.find(" unset ")) << line;
+    }
     // The kit's material screen: the first row's frame yellow (selected),
     // the second's grey, both with the red max marker, the backdrop below
     // the sixth row; the result popup draws the card's name but not the

@@ -22,9 +22,17 @@ public class CardScreensProbe : MonoBehaviour
         "card_detail", "popups/item_info", "Common/LineupBuy", "featured_card", "stage_follow_up", "stage_record",
         "screens/events", "screens/challenges", "event_board" };
 
+    // Fields the scripts fill at run time (an optional twin label, the
+    // default shader, textures loaded later, a tween's caller, lists and
+    // selections the screens build), not in the prefab.
+    static readonly string[] RunTimeFields = {
+        "GameTextLabel.twinLabel", "UITextureWidget.m_Shader", "UITextureWidget.m_OwnTexture", "UIScaleTween.finishReceiver",
+        "OpponentListScreen.items", "OpponentListScreen.scrollArea", "OpponentListScreen.selected",
+        "BattleRecordScreen.items", "BattleRecordScreen.scrollArea", "BattleRecordScreen.selected" };
+
     // Each path's prefab and the engine-object fields its scripts leave
     // unset (serialised fields of every script component, array items
-    // included), or "none".
+    // included, less those filled at run time), or "none".
     static void KitAreaPrefabs()
     {
         const System.Reflection.BindingFlags flags =
@@ -58,8 +66,9 @@ public class CardScreensProbe : MonoBehaviour
                                 foreach (object item in items)
                                     missing |= (KorvaEngine.Object)item == null;
                         }
-                        if (missing)
-                            unset.Add(c.GetType().Name + "." + f.Name);
+                        string name = c.GetType().Name + "." + f.Name;
+                        if (missing && Array.IndexOf(RunTimeFields, name) < 0 && !unset.Contains(name))
+                            unset.Add(name);
                     }
             }
             unset.Sort(string.CompareOrdinal);
