@@ -481,6 +481,11 @@ HeapSegment* SegmentHeap::NewSegment()
 // touched and cost address space only.
 void* SegmentHeap::AllocateLarge(size_t size, size_t alignment)
 {
+    // An alignment beyond a segment's would map (and, under the address
+    // sanitizer, poison) that much address space again for the padding
+    // alone: such a request is not served.
+    if (alignment > kSegmentSize)
+        return nullptr;
     size_t offset, bytes;
     if (AddOverflows(sizeof(HeapSegment) + SanitizerPoisoning::kRedZone, alignment - 1, &offset))
         return nullptr;
