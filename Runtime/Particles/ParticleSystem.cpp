@@ -646,7 +646,8 @@ void ParticleSystem::RunSteps(ParticleArrays& arrays, float h, bool analytic)
         else if (m_State.time > duration)
         {
             m_State.time -= duration;
-            m_State.loopCount++;
+            if (m_State.loopCount < INT32_MAX)
+                m_State.loopCount++;
         }
         if (!m_Settings.looping && m_State.time >= duration)
         {
