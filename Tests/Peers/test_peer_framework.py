@@ -184,6 +184,38 @@ class Framework(unittest.TestCase):
             log.record({"path": "/b"})
             self.assertEqual([(e["seq"], e["path"]) for e in peerlib.read_log(log.path)], [(1, "/a"), (2, "/b")])
 
+    def test_the_test_ca_is_made_anew_when_it_runs_out_within_a_day_and_kept_otherwise(self):
+        with tempfile.TemporaryDirectory() as folder:
+            paths = peerlib.make_test_ca(folder)
+
+            def contents():
+                return [open(paths[n], "rb").read() for n in ("ca.pem", "server.key", "server.pem")]
+
+            kept = contents()
+            self.assertEqual(peerlib.make_test_ca(folder), paths)
+            self.assertEqual(contents(), kept, "a CA with more than a day left is kept")
+            # A server certificate that has only a day left (as one made two
+            # days ago would) is replaced together with its CA.
+            subprocess.run(["openssl", "x509", "-req", "-in", "server.csr", "-CA", "ca.pem", "-CAkey", "ca.key",
+                            "-CAcreateserial", "-out", "server.pem", "-days", "1", "-extfile", "server.ext"],
+                           cwd=folder, check=True, capture_output=True)
+            self.assertFalse(peerlib.certificate_lasts(paths["server.pem"], peerlib.RENEW_SECONDS))
+            peerlib.make_test_ca(folder)
+            renewed = contents()
+            self.assertNotEqual(renewed[0], kept[0])
+            self.assertNotEqual(renewed[2], kept[2])
+            for name in ("ca.pem", "server.pem"):
+                self.assertTrue(peerlib.certificate_lasts(paths[name], peerlib.RENEW_SECONDS), name)
+            # The renewed pair still verifies: the server certificate is the new CA's.
+            verified = subprocess.run(["openssl", "verify", "-CAfile", paths["ca.pem"], paths["server.pem"]],
+                                      capture_output=True, text=True)
+            self.assertEqual(verified.returncode, 0, verified.stderr)
+            # A file that is no certificate at all is made anew too.
+            with open(paths["ca.pem"], "w") as f:
+                f.write("not a certificate")
+            peerlib.make_test_ca(folder)
+            self.assertTrue(peerlib.certificate_lasts(paths["ca.pem"], peerlib.RENEW_SECONDS))
+
     def test_scenario_files_are_objects(self):
         with tempfile.NamedTemporaryFile("w", suffix=".json", delete=False) as f:
             f.write("[1, 2]")
