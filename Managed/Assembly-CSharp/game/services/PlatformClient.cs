@@ -183,7 +183,8 @@ public static class PlatformClient
         if (answer == null || !answer.IsObject() || !answer.HasKey(ProtocolNames.PlatformService.ResultCode) ||
             !answer.HasKey(ProtocolNames.PlatformService.ResultObjects))
             return null;
-        if (!answer.Find(ProtocolNames.PlatformService.ResultCode).SameAs(JsonText.FromString(ProtocolNames.PlatformService.SuccessCode)))
+        JsonData code = answer.Find(ProtocolNames.PlatformService.ResultCode);
+        if (code == null || !code.SameAs(JsonText.FromString(ProtocolNames.PlatformService.SuccessCode)))
             return null;
         return answer.Find(ProtocolNames.PlatformService.ResultObjects);
     }
