@@ -173,7 +173,7 @@ TEST(PlayerServices, TheChatCentresPopupsShowTheirMessageUnderTheirTitle)
     };
     for (const auto& c : cases)
     {
-        ServicesGameServer peer(std::string(R"({"socket": {"after_login": [)") + c.after + "]}}");
+        ServicesGameServer peer(std::string(R"({"socket": {"player": "player-7", "after_login": [)") + c.after + "]}}");
         ASSERT_TRUE(peer.started) << peer.log;
         std::string output;
         EXPECT_EQ(0, RunPlayer("CHAT_PROBE_POPUP=1 KORVA_BUNDLE_PATH=" + bundle + " KORVA_HOME=" + bundle +

@@ -186,6 +186,8 @@ class GameServerState:
         self.mazes = game_maze.Mazes(protocol, scenario.get("maze"), self.battles, state_folder, self.campaign)
         self.echo_counter = 0
         self.logins = game_socket.Logins()
+        # The player whose record the server last answered with.
+        self.served_player = None
         self.socket_port = None
         self.paths = {text: name for name, text in protocol["Paths"].items()}
         self.lineups = LineupState(protocol, scenario.get("lineups"), state_folder or ".")
@@ -416,6 +418,23 @@ class Handler(peerlib.PeerHandler):
             return {"code": 0, "msg": str(refusal), "errno": refusal.errno}
         return None
 
+    def socket_player(self):
+        """The player socket login values are handed out to: the one a peer
+        test client names in its player header, else the scenario's socket
+        player, else the player whose record the server last answered with
+        (the id the client logs in with), else the account of the last game
+        log-in; None without any."""
+        named = self.headers.get(game_groups.OTHER_PLAYER_HEADER)
+        if named:
+            return named
+        state = self.server.state
+        scripted = state.scenario.get("socket", {}).get("player")
+        if scripted is not None:
+            return str(scripted)
+        with state.lock:
+            served = state.served_player
+        return served if served is not None else state.accounts.logged_in_player()
+
     def own_answer(self, name):
         """The answer of the server's own services for a path the scenario
         does not script; an empty answer (code 1, empty data) otherwise."""
@@ -550,9 +569,14 @@ class Handler(peerlib.PeerHandler):
                     if field == state.protocol["Fields"]["Id"]:
                         state.claimed.add(str(value))
         if name == "SocketIdentity" and code == 1 and "data" not in answer:
-            token, sign, stamp = state.logins.issue()
-            data = {m["SocketTextA"]: token, m["SocketTextB"]: sign, m["SocketNumber"]: str(stamp),
-                    m["SocketHost"]: "127.0.0.1", m["SocketPort"]: state.socket_port}
+            player = self.socket_player()
+            if player is None:
+                code, data = 0, {}
+                answer = dict(answer, msg="no signed-in player to hand socket login values to")
+            else:
+                token, sign, stamp = state.logins.issue(player)
+                data = {m["SocketTextA"]: token, m["SocketTextB"]: sign, m["SocketNumber"]: str(stamp),
+                        m["SocketHost"]: "127.0.0.1", m["SocketPort"]: state.socket_port}
         if name == "RewardList" and isinstance(data, list):
             with state.lock:
                 data = [row for row in data if str(row.get(state.protocol["Fields"]["Id"])) not in state.claimed]
@@ -577,6 +601,11 @@ class Handler(peerlib.PeerHandler):
             env[m["Data"]] = state.shops.player(data)
         if name == "Player" and code == 1 and state.activity is not None and isinstance(env[m["Data"]], dict):
             env[m["Data"]] = state.activity.player(env[m["Data"]])
+        if name == "Player" and code == 1 and isinstance(env[m["Data"]], dict):
+            served = env[m["Data"]].get(state.protocol["Player"]["Id"])
+            if served is not None:
+                with state.lock:
+                    state.served_player = str(served)
         return env
 
     def send_json(self, status, doc):
