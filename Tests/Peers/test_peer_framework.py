@@ -130,6 +130,35 @@ class Generator(unittest.TestCase):
         self.assertEqual(result.returncode, 0, result.stderr)
 
 
+class RegistryLiterals(unittest.TestCase):
+    """The literals of the platform front, the social bridge and the platform
+    client are registry rows, generated into the scripts' names and the
+    peers' table, never copies of their own."""
+
+    FILES = ("game/platform/PlatformFront.cs", "game/social/BridgeSocialnet.cs", "game/services/PlatformClient.cs")
+    TABLES = ("Paths", "Members", "PlatformCalls", "Shops", "Social")
+
+    def test_their_protocol_literals_come_from_the_registry(self):
+        with open(REGISTRY) as f:
+            result, outputs = run_generator(f.read())
+        self.assertEqual(result.returncode, 0, result.stderr)
+        tables = json.loads(outputs["p.json"])
+        registry_texts = {text for name in self.TABLES for text in tables[name].values()}
+        for table, name, text in (("Shops", "PayResultKeyPrefix", "pay_result_"),
+                                  ("Social", "BridgeKeyText", "key_text"),
+                                  ("Social", "BridgeCallbackId", "callback_id")):
+            self.assertEqual(tables[table][name], text)
+            self.assertIn('%s = "%s"' % (name, text), outputs["N.cs"])
+        for relative in self.FILES:
+            with open(os.path.join(ROOT, "Managed", "Assembly-CSharp", relative)) as f:
+                source = f.read()
+            for text in re.findall(r'const string \w+ = "([^"]*)"', source):
+                with self.subTest(file=relative, text=text):
+                    self.assertNotIn(text, registry_texts, "a copy of a registry row's text")
+                    self.assertIsNone(re.fullmatch(r"[a-z0-9]*[_/][a-z0-9_/]*", text),
+                                      "a protocol literal outside the registry")
+
+
 class Framework(unittest.TestCase):
     def test_only_loopback_addresses_are_accepted(self):
         for host in ("127.0.0.1", "::1", "127.5.5.5"):

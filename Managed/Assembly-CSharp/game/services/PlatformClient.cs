@@ -19,8 +19,6 @@ public static class PlatformClient
     public const string NoAccountText = "no platform account";
     public const string GameLoginText = "the game log-in failed";
     public const string GameEntryText = "the game entry failed";
-    public const string AccountLoginPath = "/api/account/login";
-    public const string ServerValueMember = "server";
 
     public static string serviceAddress = "";
     public static string deviceId = "";
@@ -284,7 +282,7 @@ public static class PlatformClient
                     return;
                 }
                 JsonData data = entry.GetData();
-                string server = Member(data, ServerValueMember);
+                string server = Member(data, ProtocolNames.PlatformCalls.Server);
                 DebugConsole.Log("PlatformClient: game log-in done");
                 Call7(session, server, third, callback);
             });
