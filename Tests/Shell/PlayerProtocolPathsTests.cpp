@@ -98,7 +98,10 @@ TEST(PlayerProtocolPaths, EveryRegistryPathReachesTheGameServerPeerOverVerifiedT
         // challenge's refresh or reset without the stage or challenge named.
         const bool campaignRefusal = names[i] == "CampaignOpponents" || names[i] == "StageRun" ||
                                      names[i] == "ChallengeRefresh" || names[i] == "ChallengeReset";
+        // The socket's login values go to a signed-in player only, and this
+        // run has none.
         const bool refused = names[i] == "Register" || names[i] == "AccountLogin" || names[i] == "GameEntry" ||
+                             names[i] == "SocketIdentity" ||
                              names[i] == "RoleCreate" || names[i].rfind("FightMove", 0) == 0 || groupRefusal ||
                              campaignRefusal || names[i].rfind("Maze", 0) == 0;
         const std::string code = refused ? "0" : "1";

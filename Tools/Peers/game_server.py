@@ -15,7 +15,9 @@ answer is a JSON object with any of: "code", "data", "msg",
 "errno", "kind", "notices", "version", "extra" (members beside the data),
 "raw" (members sent as given), and
 "fault": "delay" (with "seconds"), "reset", "empty", "badjson", "status"
-(with "status"), "redirect" (with "to", a registry path name), and
+(with "status"), "redirect" (with "to", a registry path name, or with
+"from_query": true, the status and a loopback address from the request's
+query members "status" and "to"), and
 "hostile": a kind of hostile data under the member "member" of the data
 (default "list"): "negative_count" (-1), "huge_array" ("size" elements,
 default 200000), "out_of_range_index" (2^31, past every 32-bit index),
@@ -121,8 +123,13 @@ def parse_form(content_type, body):
 
 
 FAULTS = {"delay", "reset", "empty", "badjson", "status", "redirect"}
+# A redirect answer that takes its status and address from the query
+# ("from_query") goes only to these hosts with one of these statuses.
+REDIRECT_STATUSES = {301, 302, 303, 307, 308}
+REDIRECT_HOSTS = {"127.0.0.1", "localhost", "::1"}
 
 SECRET_TEXT = "(secret)"
+NO_SOCKET_PLAYER = "no signed-in player to hand socket login values to"
 
 
 def secret_fields(protocol):
@@ -152,7 +159,8 @@ def check_scenario(scenario, protocol):
             if "hostile" in answer and answer["hostile"] not in HOSTILE:
                 raise peerlib.PeerError("%s: unknown hostile kind %r (known: %s)" % (
                     key, answer["hostile"], ", ".join(sorted(HOSTILE))))
-            if answer.get("fault") == "redirect" and answer.get("to") not in protocol["Paths"]:
+            if answer.get("fault") == "redirect" and not answer.get("from_query") and \
+                    answer.get("to") not in protocol["Paths"]:
                 raise peerlib.PeerError("%s: a redirect names a registry path in \"to\"" % key)
     for item in scenario.get("socket", {}).get("after_login", []):
         if "hostile" in item and item["hostile"] not in game_socket.HOSTILE_STRINGS:
@@ -440,6 +448,8 @@ class Handler(peerlib.PeerHandler):
         does not script; an empty answer (code 1, empty data) otherwise."""
         state = self.server.state
         try:
+            if name == "SocketIdentity" and self.socket_player() is None:
+                return {"code": 0, "msg": NO_SOCKET_PLAYER}
             if name == "ServerList":
                 return {"data": state.accounts.server_list()}
             if name == "PictureCode":
@@ -539,8 +549,19 @@ class Handler(peerlib.PeerHandler):
             self.send_plain(200, b'{"code": 1, "data": [1, 2', [("Content-Type", "application/json")])
             return
         elif fault == "redirect":
-            location = self.server.state.protocol["Paths"][answer["to"]]
-            self.send_plain(302, b"", [("Location", location)])
+            status, location = 302, None
+            if answer.get("from_query"):
+                # A redirect test's own: the status and the (loopback)
+                # address come from the request's query.
+                query = urllib.parse.parse_qs(urllib.parse.urlsplit(self.path).query)
+                status = int(query.get("status", ["302"])[0])
+                location = query.get("to", [""])[0]
+                if status not in REDIRECT_STATUSES or urllib.parse.urlsplit(location).hostname not in REDIRECT_HOSTS:
+                    self.send_plain(400, b"a redirect goes to a loopback address with a redirect status")
+                    return
+            else:
+                location = self.server.state.protocol["Paths"][answer["to"]]
+            self.send_plain(status, b"", [("Location", location)])
             return
         status = int(answer.get("status", 200))
         self.send_json(status, self.envelope2(answer) if second else self.envelope(name, answer))
@@ -572,7 +593,7 @@ class Handler(peerlib.PeerHandler):
             player = self.socket_player()
             if player is None:
                 code, data = 0, {}
-                answer = dict(answer, msg="no signed-in player to hand socket login values to")
+                answer = dict(answer, msg=NO_SOCKET_PLAYER)
             else:
                 token, sign, stamp = state.logins.issue(player)
                 data = {m["SocketTextA"]: token, m["SocketTextB"]: sign, m["SocketNumber"]: str(stamp),
