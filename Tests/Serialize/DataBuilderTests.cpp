@@ -10,6 +10,9 @@
 #include "SerializeTestSupport.h"
 #include "Tools/DataBuilder/DataFolderBuilder.h"
 
+#include <cstdlib>
+#include <fstream>
+
 namespace
 {
 const char* const kDescription = R"(# two files referring to each other
@@ -143,6 +146,65 @@ TEST_F(DataBuilderTest, BadDescriptionsNameTheLine)
         EXPECT_EQ(0u, GetObjectTableSize()) << c.text;
     }
     EXPECT_FALSE(IsRegularFile(m_Folder.File("a")));
+}
+
+// A description split over included files reads as one: their objects go
+// to the file open where they are included, their "append" lines add rows to
+// another part's list, and an error names the included file and its line.
+TEST_F(DataBuilderTest, IncludedPartsAndAppendedRowsReadAsOneDescription)
+{
+    TempFolder kit;
+    const std::string main = kit.File("main.txt");
+    auto WriteStringToFile = [](const std::string& path, const std::string& text)
+    { return bool(std::ofstream(path) << text); };
+    ASSERT_TRUE(WriteStringToFile(kit.File("main.txt"), "file a\nobject 1 TestAsset\n  m_Ints = [7]\n"
+                                                          "include parts/stones.txt\nobject 3 TestAsset\n"));
+    ASSERT_EQ(0, std::system(("mkdir -p '" + kit.File("parts") + "'").c_str()));
+    ASSERT_TRUE(WriteStringToFile(kit.File("parts/stones.txt"),
+                                  "# a part of its own\nobject 2 TestAsset\n  m_Int = 5\nappend a 1 m_Ints = [8, 9]\n"));
+    std::string text, error;
+    ASSERT_TRUE(ReadFileToString(main, text));
+    DataDescription description;
+    ASSERT_TRUE(ParseDataDescription(text, main, description, error)) << error;
+    ASSERT_EQ(1u, description.files.size());
+    const std::vector<DescriptionObject>& objects = description.files[0].objects;
+    ASSERT_EQ(3u, objects.size());
+    EXPECT_EQ(2, objects[1].pathID);
+    EXPECT_EQ(3, objects[2].pathID) << "the main file goes on after the include";
+    const DescriptionValue& ints = objects[0].assignments[0].value;
+    ASSERT_EQ(3u, ints.items.size());
+    EXPECT_EQ("9", ints.items[2].text);
+    EXPECT_EQ(kit.File("parts/stones.txt") + ":3", description.Where(main, objects[1].assignments[0].line));
+    EXPECT_EQ(main + ":5", description.Where(main, objects[2].line));
+
+    struct Case
+    {
+        const char* part;
+        std::string error;
+    } cases[] = {
+        {"object 2 TestAsset\n  m_Int = abc\n", "parts/stones.txt:2: 'abc' is not an integer"},
+        {"append a 9 m_Ints = [1]\n", "parts/stones.txt:1: no line gives m_Ints of object 9 in 'a' to append to"},
+        {"append a 1 m_Ints = 1\n", "parts/stones.txt:1: 'append' adds a list of items"},
+        {"include ../main.txt\n", "parts/stones.txt:1: the included file '../main.txt' must lie below"},
+        {"include stones.txt\n", "parts/stones.txt:1: '" + kit.File("parts/stones.txt") + "' includes itself"},
+        {"include none.txt\n", "parts/stones.txt:1: the included file " + kit.File("parts/none.txt") +
+                                    " cannot be read"},
+        {"prefab Open 10\n  node Open\n", "the prefab 'Open' is not closed with 'end' in " +
+                                                kit.File("parts/stones.txt")},
+    };
+    for (const Case& c : cases)
+    {
+        ASSERT_TRUE(WriteStringToFile(kit.File("parts/stones.txt"), c.part));
+        error.clear();
+        {
+            OutputCapture capture;
+            DataDescription bad;
+            EXPECT_FALSE(ParseDataDescription(text, main, bad, error) &&
+                         BuildDataFolder(bad, main, m_Folder.Path(), error))
+                << c.part;
+        }
+        EXPECT_NE(std::string::npos, error.find(c.error)) << c.part << "\ngot: " << error;
+    }
 }
 
 // A time scale stored as NaN does not reach the fixed-step loop: the loaded

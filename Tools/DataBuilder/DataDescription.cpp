@@ -2,8 +2,12 @@
 
 #include "Tools/DataBuilder/PrefabDescription.h"
 
+#include "Runtime/Core/Files/File.h"
+#include "Runtime/Core/Files/PathNameUtility.h"
+
 #include <cctype>
 #include <cstdlib>
+#include <memory>
 #include <set>
 #include <sstream>
 
@@ -216,24 +220,84 @@ bool ParsePathID(const std::string& text, int& id)
 }
 } // namespace
 
+std::string DataDescription::Where(const std::string& sourceName, int line) const
+{
+    if (line > 0 && size_t(line) < lineOrigins.size())
+        return lineOrigins[size_t(line)].first + ":" + std::to_string(lineOrigins[size_t(line)].second);
+    return sourceName + ":" + std::to_string(line);
+}
+
+namespace
+{
+// One description text being read: the main one or an included file.
+struct DescriptionSource
+{
+    std::string name;
+    std::istringstream in;
+    int line = 0;
+};
+
+// An "append" line, applied once every object of the description is known.
+struct DescriptionAppend
+{
+    std::string file;
+    int pathID = 0;
+    std::string fieldPath;
+    DescriptionValue items;
+    int line = 0;
+};
+
+constexpr size_t kMaxIncludeDepth = 16;
+
+// A path an "include" line may name: relative, and never above the
+// including file's folder.
+bool IsIncludablePath(const std::string& path)
+{
+    if (path.empty() || path[0] == '/')
+        return false;
+    std::istringstream parts(path);
+    std::string part;
+    while (std::getline(parts, part, '/'))
+        if (part == "..")
+            return false;
+    return true;
+}
+} // namespace
+
 bool ParseDataDescription(const std::string& text, const std::string& sourceName, DataDescription& out,
                           std::string& error)
 {
-    std::istringstream in(text);
+    std::vector<std::unique_ptr<DescriptionSource>> sources;
+    sources.push_back(std::make_unique<DescriptionSource>());
+    sources.back()->name = sourceName;
+    sources.back()->in.str(text);
+    out.lineOrigins.assign(1, {sourceName, 0});
     std::string line;
-    int number = 0;
+    int number = 0; // counts the lines of every source read so far
     auto fail = [&](const std::string& message)
     {
-        error = sourceName + ":" + std::to_string(number) + ": " + message;
+        error = out.Where(sourceName, number) + ": " + message;
         return false;
     };
     std::set<std::string> fileNames;
     std::set<int> pathIDs;
     std::vector<PrefabDraft> prefabs;
+    std::vector<DescriptionAppend> appends;
     PrefabDraft* prefab = nullptr; // the prefab whose lines are being read
-    while (std::getline(in, line))
+    while (!sources.empty())
     {
+        DescriptionSource& source = *sources.back();
+        if (!std::getline(source.in, line))
+        {
+            // An included file ends where it was included; a prefab does not
+            // run on past its file.
+            if (prefab && sources.size() > 1)
+                return fail("the prefab '" + prefab->name + "' is not closed with 'end' in " + source.name);
+            sources.pop_back();
+            continue;
+        }
         ++number;
+        out.lineOrigins.push_back({source.name, ++source.line});
         LineParser p(line);
         if (p.AtEnd())
             continue;
@@ -289,6 +353,48 @@ bool ParseDataDescription(const std::string& text, const std::string& sourceName
             draft.indent = IndentOf(line);
             prefabs.push_back(draft);
             prefab = &prefabs.back();
+            continue;
+        }
+        if (keyword == "include" && !p.NextIs('='))
+        {
+            const std::string name = p.Word();
+            if (name.empty() || !p.AtEnd())
+                return fail("expected 'include <file>'");
+            if (!IsIncludablePath(name))
+                return fail("the included file '" + name + "' must lie below the including file's folder");
+            const std::string folder = DeleteLastPathComponent(source.name);
+            const std::string path = folder.empty() ? name : JoinPath(folder, name);
+            for (const std::unique_ptr<DescriptionSource>& open : sources)
+                if (open->name == path)
+                    return fail("'" + path + "' includes itself");
+            if (sources.size() > kMaxIncludeDepth)
+                return fail("includes nest deeper than " + std::to_string(kMaxIncludeDepth));
+            std::string included;
+            if (!ReadFileToString(path, included))
+                return fail("the included file " + path + " cannot be read");
+            sources.push_back(std::make_unique<DescriptionSource>());
+            sources.back()->name = path;
+            sources.back()->in.str(included);
+            continue;
+        }
+        if (keyword == "append" && !p.NextIs('='))
+        {
+            DescriptionAppend append;
+            append.line = number;
+            append.file = p.Word();
+            const std::string idText = p.Word();
+            append.fieldPath = p.Word();
+            std::string valueError;
+            if (append.file.empty() || !ParsePathID(idText, append.pathID) || append.fieldPath.empty() ||
+                !p.Consume('='))
+                return fail("expected 'append <file> <path id> <field> = [<value>, ...]'");
+            if (!p.Value(append.items, valueError, 0))
+                return fail(valueError);
+            if (!p.AtEnd())
+                return fail("unexpected text after the value");
+            if (append.items.kind != DescriptionValue::kList)
+                return fail("'append' adds a list of items");
+            appends.push_back(std::move(append));
             continue;
         }
         if (keyword == "file")
@@ -434,5 +540,25 @@ bool ParseDataDescription(const std::string& text, const std::string& sourceName
     }
     if (prefab)
         return fail("the prefab '" + prefab->name + "' is not closed with 'end'");
+    for (DescriptionAppend& append : appends)
+    {
+        number = append.line;
+        DescriptionAssignment* target = nullptr;
+        for (DescriptionFile& file : out.files)
+            if (file.name == append.file)
+                for (DescriptionObject& object : file.objects)
+                    if (object.pathID == append.pathID)
+                        for (DescriptionAssignment& assignment : object.assignments)
+                            if (assignment.fieldPath == append.fieldPath)
+                                target = &assignment;
+        if (!target)
+            return fail("no line gives " + append.fieldPath + " of object " + std::to_string(append.pathID) +
+                        " in '" + append.file + "' to append to");
+        if (target->value.kind != DescriptionValue::kList)
+            return fail(append.fieldPath + " of object " + std::to_string(append.pathID) + " in '" + append.file +
+                        "' is no list to append to");
+        for (DescriptionValue& item : append.items.items)
+            target->value.items.push_back(std::move(item));
+    }
     return ExpandPrefabs(prefabs, sourceName, out, error);
 }

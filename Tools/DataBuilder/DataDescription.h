@@ -51,6 +51,19 @@
 //                                  wqy-zenhei.ttc"); the Texture2D of the
 //                                  same file with that path id becomes its
 //                                  empty glyph texture (SystemFontAsset.h)
+//   include <file>                 the lines of that description file (a
+//                                  path below the including file's folder)
+//                                  read here, as if written in its place:
+//                                  its objects and prefabs go to the current
+//                                  file; file names in it ("image", "text",
+//                                  "draw" lines) stay below the main
+//                                  description's folder
+//   append <file> <path id> <field> = [<value>, ...]
+//                                  adds the items to the end of the list an
+//                                  earlier or later line gives that field of
+//                                  that object (so that each included part
+//                                  of a description adds its own rows to a
+//                                  shared table)
 //   bundle <output name> raw|lzma <stream version> <file> [<file> ...]
 //                                  packs the named files (described anywhere
 //                                  in the description) into a web stream
@@ -207,6 +220,14 @@ struct DataDescription
     // The locales that must have a text table, and the only ones that may
     // (the registry's locale codes, from the same file); none = any locales.
     std::vector<std::string> requiredLocales;
+    // Where each line number of the description comes from, when "include"
+    // lines read other files: entry N is line N's file and its line there.
+    // Empty when the description is one text.
+    std::vector<std::pair<std::string, int>> lineOrigins;
+
+    // "<file>:<line>" for a line number of the description read from
+    // `sourceName`.
+    std::string Where(const std::string& sourceName, int line) const;
 };
 
 // Parses a description; false with "<source>:<line>: <message>" in `error`.

@@ -84,10 +84,13 @@ struct Context
     std::map<std::string, std::vector<AtlasRegion>> atlases;
     // The row ids of the JSON tables among the text assets, by table name.
     std::map<std::string, std::set<std::string>> tableRows;
+    // The description, whose line numbers name their files.
+    const DataDescription* description = nullptr;
 
     bool Fail(int line, const std::string& message)
     {
-        error = source + ":" + std::to_string(line) + ": " + message + where;
+        error = (description ? description->Where(source, line) : source + ":" + std::to_string(line)) + ": " +
+                message + where;
         return false;
     }
 };
@@ -990,6 +993,7 @@ bool BuildDataFolder(const DataDescription& description, const std::string& sour
         return false;
     }
     Context c{sourceName, error, *manager, {}, {}, {}, {}, {}, {}, {}};
+    c.description = &description;
     ScriptingManagerKeeper keeper;
     for (const DescriptionFile& file : description.files)
         for (const DescriptionObject& spec : file.objects)

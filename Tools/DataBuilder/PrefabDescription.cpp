@@ -77,7 +77,7 @@ public:
 private:
     bool Fail(int line, const std::string& message)
     {
-        m_Error = m_Source + ":" + std::to_string(line) + ": " + message;
+        m_Error = m_Out.Where(m_Source, line) + ": " + message;
         return false;
     }
 

@@ -351,8 +351,8 @@ public class CardScreensProbe : MonoBehaviour
         // its highlight; an answer of success moves both.
         SetPlayer(35, "7");
         Retire(list);
-        LineupListItem second = ((GameObject)UnityEngine_Instantiate(list.entryPrefab)).GetComponent<LineupListItem>();
-        LineupListItem third = ((GameObject)UnityEngine_Instantiate(list.entryPrefab)).GetComponent<LineupListItem>();
+        LineupListItem second = ((GameObject)EngineInstantiate(list.entryPrefab)).GetComponent<LineupListItem>();
+        LineupListItem third = ((GameObject)EngineInstantiate(list.entryPrefab)).GetComponent<LineupListItem>();
         second.index = 1;
         third.index = 2;
         LineupListItem.current = null;
@@ -374,7 +374,7 @@ public class CardScreensProbe : MonoBehaviour
         }
     }
 
-    static KorvaEngine.Object UnityEngine_Instantiate(GameObject prefab) { return KorvaEngine.Object.Instantiate(prefab); }
+    static KorvaEngine.Object EngineInstantiate(GameObject prefab) { return KorvaEngine.Object.Instantiate(prefab); }
 
     // --- lineup name dialog -------------------------------------------------
 
