@@ -130,6 +130,15 @@ TEST(PlayerProtocolPaths, WithoutTheTestCATheGameServerPeerIsRefused)
     ASSERT_FALSE(bundle.empty()) << error;
     GameServerPeer peer;
     ASSERT_TRUE(peer.started) << peer.log;
+    // The deployment without the test CA (the player takes the CA file from
+    // it): only the machine's roots remain, and none signed the peer's
+    // certificate.
+    std::string deployment = ReadText(peer.state + "/deployment.json");
+    const size_t at = deployment.find("\"ca_file\": \"");
+    ASSERT_NE(std::string::npos, at) << deployment;
+    const size_t from = at + 12;
+    deployment.replace(from, deployment.find('"', from) - from, "");
+    WriteTextFile(peer.state + "/deployment.json", deployment);
 
     std::string output;
     const int status =
