@@ -43,7 +43,7 @@ const char* const kKitTables[] = {"cards", "gear",     "skills", "chapters", "ma
                                   "slots", "progress", "params", "guides",   "constants"};
 // The game's script classes the kit's prefabs and scenes carry that later
 // issues build.
-const char* const kUnbuiltClasses[] = {"MainScreen", "CardRow", "GearRow"};
+const char* const kUnbuiltClasses[] = {"MainScreen"};
 
 template <size_t N> std::string QuotedList(const char* const (&items)[N], const std::string& prefix = "")
 {
@@ -291,12 +291,13 @@ TEST(PlayerContentKit, EveryPrefabIsInstantiatedAndDrawnAndEveryTextAndTableRead
     // The locked fire card beside it, grey: the luminance of (220, 90, 40).
     EXPECT_GT(CountColour(run, 123, 123, 123), 4) << "locked fire card";
     // Labels stay in front of the pictures when copies join the panel: the
-    // title's own name, and the white lines of the message popup's copy on
+    // title's own name, and the dark lines of the message popup's copy on
     // its cream panel (the fourth place of the first row).
     ASSERT_EQ(640u, run.width);
     ASSERT_EQ(960u, run.height);
     EXPECT_GT(CountColour(run, 255, 255, 255, 40, 0, 710, 640, 910), 200) << "the title's name on its band";
-    EXPECT_GT(CountColour(run, 255, 255, 255, 12, 520, 625, 600, 655), 10) << "the popup copy's lines";
+    EXPECT_GT(CountColour(run, 64, 31, 5, 20, 520, 625, 600, 655), 10) << "the popup copy's lines";
+    EXPECT_EQ(0, CountColour(run, 255, 255, 255, 12, 520, 625, 600, 655)) << "no white line on the popup copy's panel";
 }
 
 // The game's asset loader over the kit's bundles as a content server serves

@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -21,6 +23,60 @@ const int kLoginTolerance = 40;
 bool LoginColourAt(const std::string& png, int r, int g, int b, std::string* seen)
 {
     return PngPixelNear(png, 320, 480, r, g, b, kLoginTolerance, seen);
+}
+
+// The relative luminance of an sRGB colour.
+double LoginLuminance(const uint8_t* p)
+{
+    double sum = 0;
+    const double weights[3] = {0.2126, 0.7152, 0.0722};
+    for (int c = 0; c < 3; ++c)
+    {
+        const double v = p[c] / 255.0;
+        sum += weights[c] * (v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4));
+    }
+    return sum;
+}
+
+// The text of a rectangle of a capture (x0, y0 to x1, y1 from the top left)
+// against its face: the most frequent colour is the face, and the contrast
+// of the pixel farthest from it in luminance must be at least 4.5; no pixel
+// may be white (a light label, or a screen's label drawn through the panel).
+::testing::AssertionResult LoginTextReadable(const std::string& png, int x0, int y0, int x1, int y1)
+{
+    std::vector<uint8_t> rgba;
+    unsigned width = 0, height = 0;
+    if (!ReadPng(png, rgba, width, height))
+        return ::testing::AssertionFailure() << "no capture " << png;
+    std::map<uint32_t, int> counts;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x)
+        {
+            const uint8_t* p = PixelAt(rgba, width, height, x, height - 1 - y);
+            ++counts[uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2]];
+        }
+    uint32_t face = 0;
+    int most = 0;
+    for (const auto& c : counts)
+        if (c.second > most)
+            most = c.second, face = c.first;
+    const uint8_t faceRgb[3] = {uint8_t(face >> 16), uint8_t(face >> 8), uint8_t(face)};
+    const double faceLum = LoginLuminance(faceRgb);
+    double best = 1.0;
+    int whites = 0;
+    for (const auto& c : counts)
+    {
+        const uint8_t rgb[3] = {uint8_t(c.first >> 16), uint8_t(c.first >> 8), uint8_t(c.first)};
+        const double lum = LoginLuminance(rgb);
+        best = std::max(best, (std::max(lum, faceLum) + 0.05) / (std::min(lum, faceLum) + 0.05));
+        if (rgb[0] > 245 && rgb[1] > 245 && rgb[2] > 245)
+            whites += c.second;
+    }
+    if (best < 4.5 || whites > 0)
+        return ::testing::AssertionFailure() << png << " (" << x0 << "," << y0 << ")-(" << x1 << "," << y1 << "): face "
+                                             << int(faceRgb[0]) << "," << int(faceRgb[1]) << "," << int(faceRgb[2])
+                                             << ", best contrast " << best << ", white pixels " << whites;
+    return ::testing::AssertionSuccess();
 }
 
 void LoginReplace(std::string& text, const std::string& from, const std::string& to)
@@ -781,6 +837,26 @@ TEST(PlayerLogin, TheKitsRegistrationConfirmationAndServerScreensOpenInThePlayer
         "KitScreensProbe: server login: Loopback 2\n",
         "KitScreensProbe: server list: rows 2\n",
     })) << output;
+    // The log-in road's dialogs from the kit, each with its texts: the
+    // server list popup (the registration's pick marked, a tap picks
+    // another and the confirm shows it on the registration), the launch
+    // screen's quit-or-retry dialog, the message popup's title and button,
+    // the finish-now overlay with its cost, and the three notice screens.
+    EXPECT_TRUE(LinesInOrder(output, {
+        "KitScreensProbe: server list popup: selected srv-0046 rows [Alpha marked] [Beta] | [Choose a server][OK]\n",
+        "KitScreensProbe: server list popup: picked srv-0047 marks False True\n",
+        "KitScreensProbe: server list popup: closed, registration shows srv-0047 Beta\n",
+        "KitScreensProbe: quit dialog: shown True\n",
+        "KitScreensProbe: quit dialog: quit.query [Notice][Leave the game or try again?][Quit][Try again]\n",
+        "KitScreensProbe: quit dialog: closed True\n",
+        "KitScreensProbe: message popup: [Notice][Enter an account name.][OK]\n",
+        "KitScreensProbe: finish now: finishnow.cost [Notice][Finish now for 10 gold?][No][Yes]\n",
+        "KitScreensProbe: side notice: ",
+        " [Notice][News and events appear here.][OK]\n",
+        "KitScreensProbe: side notice: closed True",
+        "KitScreensProbe: account notice: [Your account][Please read the notice for your account.][OK]\n",
+        "KitScreensProbe: content update: restart True [Update][New game content is ready. The game\nrestarts to load it.][OK]\n",
+    })) << output;
     // Two name checks, one registration: the declined one sent nothing.
     EXPECT_EQ("registerOptions\naccountCheck\naccountCheck\naccountRegister\n", LoginPlatformServices(payment));
     EXPECT_EQ("kitnew\n", LoginPlatformValues(payment, "accountRegister", "user"));
@@ -819,6 +895,24 @@ TEST(PlayerLogin, TheKitsRegistrationConfirmationAndServerScreensOpenInThePlayer
             EXPECT_TRUE(p[0] > 200 && p[1] > 130 && p[1] < 210 && p[2] < 90) << seen;
         EXPECT_FALSE(p[0] == before[0] && p[1] == before[1] && p[2] == before[2]) << seen << " is the title's colour";
     }
+    // Every dialog's texts are dark on its light face (the title, the
+    // message and the buttons' labels), with nothing of the screen below
+    // drawn through it; the typed texts of the entries are dark on theirs.
+    struct Face
+    {
+        const char* shot;
+        int x0, y0, x1, y1;
+    };
+    const Face faces[] = {
+        {"quit_dialog", 100, 350, 540, 480},    {"quit_dialog", 130, 550, 290, 590},  {"quit_dialog", 350, 550, 510, 590},
+        {"message", 120, 360, 520, 500},        {"message", 250, 535, 390, 575},      {"finish_now", 100, 350, 540, 480},
+        {"finish_now", 350, 550, 510, 590},     {"side_notice", 80, 330, 560, 500},   {"side_notice", 240, 565, 400, 605},
+        {"account_notice", 80, 330, 560, 500},  {"content_update", 80, 330, 560, 500}, {"server_list_popup", 80, 180, 560, 240},
+        {"server_list_popup", 160, 280, 520, 320}, {"server_list_popup", 240, 725, 400, 765},
+        {"registration_typed", 136, 160, 504, 200}, {"registration_typed", 136, 240, 504, 280},
+    };
+    for (const Face& face : faces)
+        EXPECT_TRUE(LoginTextReadable(bundle + "/home/Documents/kit_" + face.shot + ".png", face.x0, face.y0, face.x1, face.y1));
 }
 
 // The kit's code entry screen and panel, the account binding panel, the
