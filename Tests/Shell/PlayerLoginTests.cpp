@@ -79,6 +79,60 @@ double LoginLuminance(const uint8_t* p)
     return ::testing::AssertionSuccess();
 }
 
+// The left channel of a run's 16-bit stereo WAV.
+struct LoginSound
+{
+    std::vector<int16_t> left;
+    unsigned rate = 0;
+    double seconds() const { return rate ? double(left.size()) / rate : 0; }
+    // The share of 20 ms windows between two times that are not quiet.
+    double LoudShare(double from, double to) const
+    {
+        int loud = 0, all = 0;
+        for (double t = from; t + 0.02 <= to; t += 0.02, ++all)
+            loud += Rms(t, t + 0.02) > 2000;
+        return all ? double(loud) / all : 0;
+    }
+    // The highest rate of rising zero crossings (per second) of a 20 ms
+    // window between two times: the pitch of the highest loud tone there.
+    double HighestTone(double from, double to) const
+    {
+        double best = 0;
+        for (double t = from; t + 0.02 <= to; t += 0.01)
+        {
+            const size_t a = size_t(t * rate), b = std::min(left.size(), size_t((t + 0.02) * rate));
+            int crossings = 0;
+            for (size_t i = a + 1; i < b; ++i)
+                crossings += left[i - 1] < 0 && left[i] >= 0;
+            best = std::max(best, crossings / 0.02);
+        }
+        return best;
+    }
+    double Rms(double from, double to) const
+    {
+        const size_t a = size_t(from * rate), b = std::min(left.size(), size_t(to * rate));
+        double sum = 0;
+        for (size_t i = a; i < b; ++i)
+            sum += double(left[i]) * left[i];
+        return b > a ? std::sqrt(sum / (b - a)) : 0;
+    }
+};
+
+LoginSound LoginReadSound(const std::string& path)
+{
+    LoginSound sound;
+    const std::string wav = ReadText(path);
+    if (wav.size() < 44 || wav.compare(0, 4, "RIFF") != 0)
+        return sound;
+    auto u16 = [&](size_t at) { return unsigned(uint8_t(wav[at]) | uint8_t(wav[at + 1]) << 8); };
+    if (u16(22) != 2 || u16(34) != 16)
+        return sound;
+    sound.rate = u16(24) | u16(26) << 16;
+    for (size_t at = 44; at + 4 <= wav.size(); at += 4)
+        sound.left.push_back(int16_t(u16(at)));
+    return sound;
+}
+
 void LoginReplace(std::string& text, const std::string& from, const std::string& to)
 {
     const size_t at = text.find(from);
@@ -635,7 +689,7 @@ const char* kLoginKitPayment = R"({"answers": {
 // 2000 frames after the log-in; the name is typed from 600 frames after the
 // log-in and the run ends 4500 frames after it.
 int LoginKitRun(const std::string& home, const std::string& deployment, const std::string& password, std::string* output,
-                const std::string& roleName = "")
+                const std::string& roleName = "", const std::string& environment = "")
 {
     const int login = 400;
     const auto at = [login](int offset) { return std::to_string(login + offset); };
@@ -657,7 +711,7 @@ int LoginKitRun(const std::string& home, const std::string& deployment, const st
                  at(2701) + " touch 6 ended 320 680\n";
     }
     WriteTextFile(home + "/input.txt", lines);
-    return RunPlayer("KORVA_HOME=" + home + "/home KORVA_BUNDLE_PATH=" + KORVA_GAME_BUNDLE + " KORVA_DEPLOYMENT_FILE=" + deployment +
+    return RunPlayer(environment + "KORVA_HOME=" + home + "/home KORVA_BUNDLE_PATH=" + KORVA_GAME_BUNDLE + " KORVA_DEPLOYMENT_FILE=" + deployment +
                          " KORVA_URL_CA_FILE=" + KORVA_PEERS_TLS_DIR + "/ca.pem",
                      "-frames " + (roleName.empty() ? at(800) : at(4500)) + " -input " + home + "/input.txt -screenshot " + home +
                          "/launch.png",
@@ -682,7 +736,7 @@ TEST(PlayerLogin, TheGameBundleGoesFromTheTitleThroughTheTypedLogInAndRoleToTheM
     ASSERT_FALSE(deployment.empty());
     const std::string shot = home + "/launch.png";
     std::string output;
-    EXPECT_EQ(0, LoginKitRun(home, deployment, "pw-kit-secret", &output, "Kitty")) << output;
+    EXPECT_EQ(0, LoginKitRun(home, deployment, "pw-kit-secret", &output, "Kitty", "KORVA_AUDIO_OUTPUT=wav:" + home + "/road.wav ")) << output;
     EXPECT_TRUE(LinesInOrder(output, {
         "TitleScreen: start tapped", "LaunchScreen: launch", "LaunchScreen: no automatic registration; the overlay goes",
         "LoginScreen: account log-in", "LoginScreen: account answer code 0", "account: player information code 1",
@@ -707,6 +761,17 @@ TEST(PlayerLogin, TheGameBundleGoesFromTheTitleThroughTheTypedLogInAndRoleToTheM
     const uint8_t* background = PixelAt(rgba, width, height, 320, 960 - 20);
     EXPECT_GT(panel[0] + panel[1] + panel[2], 400) << "the main screen's light panel";
     EXPECT_LT(background[0] + background[1] + background[2], 150) << "the dark background";
+
+    // The road's sound: the title's music from its start, on through the
+    // launch scene, and the tap sound (a high tone, far above the music's
+    // notes) right after the start button's first tap and the log-in tap.
+    const LoginSound sound = LoginReadSound(home + "/road.wav");
+    ASSERT_GT(sound.seconds(), 10.0);
+    EXPECT_GT(sound.LoudShare(0.3, 1.6), 0.9) << "the title's music";
+    EXPECT_GT(sound.LoudShare(7.0, 9.5), 0.9) << "the music on the launch scene";
+    for (int tapFrame : {100, 600})
+        EXPECT_GT(sound.HighestTone(tapFrame / 60.0, tapFrame / 60.0 + 0.2), 1200) << "the tap sound at frame " << tapFrame;
+    EXPECT_LT(sound.HighestTone(0.3, 1.6), 900) << "no tap sound before the first tap";
 }
 
 // Bad answers on the same road: a wrong password (a status other than the

@@ -73,11 +73,7 @@ public class HomeScreen : MonoBehaviour
         LoadAll();
         if (options != null)
             options.animate = true;
-        AssetLoader.Instance().LoadAsync(S.HomeMusic, asset => {
-            AudioClip clip = asset as AudioClip;
-            if (clip != null)
-                SoundSettings.Instance().PlayMusic(clip);
-        });
+        SoundSettings.Instance().PlayMusicAt(S.HomeMusic);
         InvokeRepeating(S.CheckBadge, 2f, 360f);
         if (hiddenAtOpen != null)
             hiddenAtOpen.SetActive(false);
