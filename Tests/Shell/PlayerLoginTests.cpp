@@ -258,11 +258,12 @@ std::string LoginFieldOrders(const LoginPeer& peer, const std::string& name)
     return std::system(list.c_str()) == 0 ? ReadText(out) : "";
 }
 
-// The item table fails once; the asset address is refused by the server,
+// The item table fails once, then its rows are refused; the asset address is refused by the server,
 // then names an allowed host where nothing answers, then a plain http one.
 const char* kLoginLoadingScenario = R"({"answers": {
     "CardTable": {"code": 1, "data": {"rows": [{"key": "11", "name": "Ember", "grade": 5, "type": "1"}]}},
     "ItemTable": [{"code": 0, "msg": "refused"},
+                  {"code": 1, "data": {"rows": [{"rune_name": "Flask", "grade": 5, "rune_type": "1"}]}},
                   {"code": 1, "data": {"rows": [{"rune_key": "31", "rune_name": "Flask", "grade": 5, "rune_type": "1"}]}}],
     "SkillTable": {"code": 1, "data": {"rows": [{"skill_key": "s1", "k04": 7}]}},
     "ProgressTable": {"code": 1, "data": [{"id": "g0", "position": 0,
@@ -296,9 +297,12 @@ TEST(PlayerLogin, TheLoadingScreenFailsOnATableOrMandatoryAssetsAndOtherwiseGoes
         "label follows True | dialogs 1 | scene change False\n",
         // The message goes on the panel's message line, the title on its title.
         "LoadingProbe: restart callback set True kept True | message loading.failed.text title loading.failed.title\n",
-        // Only the item table is loaded again; the allowed asset base fails
-        // its index, and the assets are mandatory.
-        "LoadingProbe: second finished True tables 2 pending 0 assets 3 ready False group shown True | percent at most 99 True "
+        // Only the item table is loaded again, and its reader refuses the
+        // answer's rows (a row without its key): a failure like a failed
+        // answer. The allowed asset base fails its index, and the assets
+        // are mandatory.
+        "LoadingScreen: a table's answer is refused by its reader",
+        "LoadingProbe: second finished True tables 3 pending 1 assets 3 ready False group shown True | percent at most 99 True "
         "label follows True | dialogs 1 | scene change False\n",
         "LoadingProbe: asset base after second https://127.0.0.1:9/\n",
         // Versions differ: all five again; the plain-http base is refused and
