@@ -729,9 +729,27 @@ int LoginKitRun(const std::string& home, const std::string& deployment, const st
 // screen brings the tables up to date and loads the main scene. The
 // configuration started by the start scene lives on through every scene
 // load (one start sequence).
+// The game server of the kit's own world: the kit's canned player answers
+// (its server scenario) with the log-in's, and the kit's five tables served
+// from its content folder.
+std::string LoginKitWorldScenario()
+{
+    std::string scenario = ReadText(std::string(KORVA_SOURCE_DIR) + "/Tools/DataBuilder/GameContent/Server/player.json");
+    LoginReplace(scenario, "\"answers\": {",
+                 "\"answers\": {\"AccountLogin\": {\"code\": 1, \"data\": {}}, \"AssetAddress\": {\"code\": 0, \"msg\": \"no assets\"}, ");
+    return scenario;
+}
+
+std::string LoginKitContentFolder()
+{
+    const std::string folder = MakeTempFolder("korva-login-kit-content-");
+    std::system(("ln -s '" + std::string(KORVA_SOURCE_DIR) + "/Tools/DataBuilder/GameContent/Tables' '" + folder + "/tables'").c_str());
+    return folder;
+}
+
 TEST(PlayerLogin, TheGameBundleGoesFromTheTitleThroughTheTypedLogInAndRoleToTheMainScene)
 {
-    LoginPeer game(kLoginKitGame);
+    LoginPeer game(LoginKitWorldScenario(), "game_server", LoginKitContentFolder());
     ASSERT_TRUE(game.started) << game.log;
     LoginPeer payment(kLoginKitPayment, "payment");
     ASSERT_TRUE(payment.started) << payment.log;
@@ -748,6 +766,11 @@ TEST(PlayerLogin, TheGameBundleGoesFromTheTitleThroughTheTypedLogInAndRoleToTheM
     }));
     EXPECT_NE(std::string::npos, game.Requests().find("[\"roleName\", \"Kitty\"]")) << game.Requests();
     EXPECT_EQ(1u, CountConsoleLines(output, "GameConfig: start 14: done")) << output;
+    // The kit's tables and player answers are taken by their readers.
+    for (const char* refusal : {"is refused", "has no member", "holds no decimal integer", "LoadingScreen: a table"})
+        EXPECT_EQ(std::string::npos, output.find(refusal)) << refusal << "\n" << output;
+    for (const char* table : {"CardTable", "ItemTable", "SkillTable", "ProgressTable", "GameParams"})
+        EXPECT_EQ(1, game.Count(table)) << table;
     // The typed texts reached the account service, the account's values the
     // game server's log-in; nothing secret is in the output.
     EXPECT_EQ("newbie\n", LoginPlatformValues(payment, "accountLogin", "user"));
