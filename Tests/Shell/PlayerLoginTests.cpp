@@ -677,7 +677,8 @@ const char* kLoginKitPayment = R"({"answers": {
 // The game's own bundle run with scripted input: the title's start button
 // (320, 680) is tapped until the scene changes; then the launch scene's name
 // (320, 360) and password (320, 460) entries are typed into through the
-// on-screen keyboard and its log-in button (320, 780) is tapped once. With a
+// on-screen keyboard (twice over) and its log-in button (320, 780) is
+// tapped once. With a
 // role name, the role creation screen's name entry (320, 360) is typed into
 // later and its submit button (320, 680) tapped. The run's folder is `home`;
 // its last frame goes to home/launch.png.
@@ -700,9 +701,17 @@ int LoginKitRun(const std::string& home, const std::string& deployment, const st
     std::string lines;
     for (int frame = 100; frame < login; frame += 100)
         lines += std::to_string(frame) + " touch 1 began 320 680\n" + std::to_string(frame + 1) + " touch 1 ended 320 680\n";
-    lines += at(0) + " touch 2 began 320 360\n" + at(1) + " touch 2 ended 320 360\n" + at(6) + " keyboard text newbie\n" + at(10) +
-             " keyboard done\n" + at(100) + " touch 3 began 320 460\n" + at(101) + " touch 3 ended 320 460\n" + at(106) + " keyboard text " +
-             password + "\n" + at(110) + " keyboard done\n" + at(200) + " touch 4 began 320 780\n" + at(201) + " touch 4 ended 320 780\n";
+    // Each entry is typed twice (a launch scene that came up late, after a
+    // lost start tap, misses the first round); the second round types the
+    // same texts again.
+    for (int round = 0; round < 2; ++round)
+    {
+        const int o = round * 120;
+        lines += at(o) + " touch 2 began 320 360\n" + at(o + 1) + " touch 2 ended 320 360\n" + at(o + 6) + " keyboard text newbie\n" +
+                 at(o + 10) + " keyboard done\n" + at(o + 60) + " touch 3 began 320 460\n" + at(o + 61) + " touch 3 ended 320 460\n" +
+                 at(o + 66) + " keyboard text " + password + "\n" + at(o + 70) + " keyboard done\n";
+    }
+    lines += at(200) + " touch 4 began 320 780\n" + at(201) + " touch 4 ended 320 780\n";
     // The name is typed again every 300 frames (a tap while a request holds
     // the input is lost); the submit goes twice, the second one landing on
     // the next screen once the first was taken.
@@ -1005,6 +1014,22 @@ TEST(PlayerLogin, TheKitsRegistrationConfirmationAndServerScreensOpenInThePlayer
     };
     for (const Face& face : faces)
         EXPECT_TRUE(LoginTextReadable(bundle + "/home/Documents/kit_" + face.shot + ".png", face.x0, face.y0, face.x1, face.y1));
+    // The popup over the registration hides the registration's labels: the
+    // band between its title and its message (where the invitation entry's
+    // label lies below) is its face alone.
+    std::vector<uint8_t> popup;
+    unsigned pw = 0, ph = 0;
+    ASSERT_TRUE(ReadPng(bundle + "/home/Documents/kit_registration_message.png", popup, pw, ph));
+    int others = 0;
+    const uint8_t* face = PixelAt(popup, pw, ph, 110, ph - 1 - 420);
+    for (int y = 405; y < 440; ++y)
+        for (int x = 100; x < 540; ++x)
+        {
+            const uint8_t* p = PixelAt(popup, pw, ph, x, ph - 1 - y);
+            others += std::abs(p[0] - face[0]) > 8 || std::abs(p[1] - face[1]) > 8 || std::abs(p[2] - face[2]) > 8;
+        }
+    EXPECT_EQ(0, others) << "pixels of the screen below drawn through the popup";
+    EXPECT_TRUE(face[0] > 200 && face[1] > 200 && face[2] > 180) << "the popup's face";
 }
 
 // The kit's code entry screen and panel, the account binding panel, the

@@ -183,6 +183,13 @@ public class KitScreensProbe : MonoBehaviour
         registration.accountInput.SetText("kitnew");
         registration.passwordInput.SetText("pw-kit-2");
         yield return StartCoroutine(Shot("registration_typed"));
+        // The message popup over the registration, whose labels lie under it.
+        TextTable.GetOrDefault(ProtocolNames.TextKeys.AccountNameEmpty);
+        yield return StartCoroutine(Until(() => Shown<TwoLabelPanel>() != null));
+        yield return StartCoroutine(Shot("registration_message"));
+        if (Shown<TwoLabelPanel>() != null)
+            Shown<TwoLabelPanel>().OnConfirm();
+        yield return StartCoroutine(Settle());
 
         registration.accountInput.text = "kitnew";
         registration.passwordInput.text = "pw-kit-2";
