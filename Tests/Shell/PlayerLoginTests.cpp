@@ -956,6 +956,7 @@ TEST(PlayerLogin, TheKitsRegistrationConfirmationAndServerScreensOpenInThePlayer
         " [Notice][News and events appear here.][OK]\n",
         "KitScreensProbe: side notice: closed True",
         "KitScreensProbe: account notice: [Your account][Please read the notice for your account.][OK]\n",
+        "KitScreensProbe: server notice: [Welcome back][The arena opens at noon.][2026-12-18][OK]\n",
         "KitScreensProbe: content update: restart True [Update][New game content is ready. The game\nrestarts to load it.][OK]\n",
     })) << output;
     // Two name checks, one registration: the declined one sent nothing.
@@ -1011,6 +1012,7 @@ TEST(PlayerLogin, TheKitsRegistrationConfirmationAndServerScreensOpenInThePlayer
         {"account_notice", 80, 330, 560, 500},  {"content_update", 80, 330, 560, 500}, {"server_list_popup", 80, 180, 560, 240},
         {"server_list_popup", 160, 280, 520, 320}, {"server_list_popup", 240, 725, 400, 765},
         {"registration_typed", 136, 160, 504, 200}, {"registration_typed", 136, 240, 504, 280},
+        {"server_notice", 90, 320, 550, 560},     {"server_notice", 250, 585, 390, 625},
     };
     for (const Face& face : faces)
         EXPECT_TRUE(LoginTextReadable(bundle + "/home/Documents/kit_" + face.shot + ".png", face.x0, face.y0, face.x1, face.y1));

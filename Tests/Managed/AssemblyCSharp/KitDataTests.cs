@@ -147,6 +147,10 @@ namespace AssemblyCSharp.Tests
             JsonData player = JsonText.Parse(Kit("Server/player.json")).Find("answers");
             ReadAll(new PlayerData(Answer(player, "Player")), "Player", refusals);
             ReadAll(new SocketIdentity(Answer(player, "SocketIdentity")), "SocketIdentity", refusals);
+            // The home screen's server notice shows its title and text.
+            JsonData notice = Answer(player, "HomeNotice");
+            Assert.AreNotEqual("", ServerNoticePopup.MemberText(notice, ProtocolNames.Screens.NoticeTitle), "the notice's title");
+            Assert.AreNotEqual("", ServerNoticePopup.MemberText(notice, ProtocolNames.Screens.NoticeText), "the notice's text");
             // The collections as the session loads them, then each record.
             ProgressBook progress = new ProgressBook();
             progress.Load(Answer(player, "Progress"));

@@ -127,6 +127,22 @@ public class KitScreensProbe : MonoBehaviour
             account.OnClose();
         yield return StartCoroutine(Until(() => Shown<NoticeScreen>() == null));
 
+        // The home screen's server notice, with a notice of the server's shape.
+        stack.OpenWithCallback(ProtocolNames.Screens.NoticePopup, popup => {
+            ServerNoticePopup shown = popup != null ? popup.GetComponentInChildren<ServerNoticePopup>() : null;
+            if (shown != null)
+                shown.Show(JsonText.Parse("{\"headline\": \"Welcome back\", \"body\": \"The arena opens at noon.\"}"),
+                           new DateTime(2026, 12, 18, 12, 0, 0, DateTimeKind.Utc));
+        });
+        yield return StartCoroutine(Until(() => Shown<ServerNoticePopup>() != null));
+        yield return StartCoroutine(Settle());
+        ServerNoticePopup notice = Shown<ServerNoticePopup>();
+        Say("server notice: " + (notice != null ? Texts(notice.gameObject) : "none"));
+        yield return StartCoroutine(Shot("server_notice"));
+        if (notice != null)
+            notice.OnConfirm();
+        yield return StartCoroutine(Until(() => Shown<ServerNoticePopup>() == null));
+
         stack.OpenWithCallback(GameConfig.UpdateScreenPath, null);
         yield return StartCoroutine(Until(() => Shown<NoticeScreen>() != null));
         yield return StartCoroutine(Settle());
