@@ -202,6 +202,16 @@ class KitTexts(unittest.TestCase):
             if reader == "SetTexts" and index == 1:
                 self.assertNotEqual(MISSING_TITLE, english.get(key), "%s: SetTexts(..., %s)" % (path, key))
 
+    def test_the_fallback_text_of_a_missing_key_reads_words_in_every_locale(self):
+        # A key without a text (an account status the kit has no message
+        # for) shows the fallback key's text: it tells the player something.
+        expression, aliases, local = self.scripts.constants["TextTable.FallbackKey"]
+        key = self.scripts.resolve(expression, aliases, local)
+        self.assertTrue(key)
+        for locale, table in sorted(self.locales.items()):
+            text = table.get(key, "")
+            self.assertTrue(sum(c.isalpha() for c in text) >= 4, "%s in %s: %r" % (key, locale, text))
+
 
 if __name__ == "__main__":
     unittest.main(argv=sys.argv[:1], verbosity=2)

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <array>
 #include <map>
 #include <string>
 #include <vector>
@@ -76,6 +77,32 @@ double LoginLuminance(const uint8_t* p)
         return ::testing::AssertionFailure() << png << " (" << x0 << "," << y0 << ")-(" << x1 << "," << y1 << "): face "
                                              << int(faceRgb[0]) << "," << int(faceRgb[1]) << "," << int(faceRgb[2])
                                              << ", best contrast " << best << ", white pixels " << whites;
+    return ::testing::AssertionSuccess();
+}
+
+// The message popup's face over another screen: the band above its title
+// (x 100 to 540, y 350 to 370 from the top, where the launch screen's typed
+// name lies below) and the band between its title and its message (y 405 to
+// 440) are the light face alone, none of the screen below's labels,
+// entries or typed stars drawn through it.
+::testing::AssertionResult LoginPopupFaceClear(const std::string& png)
+{
+    std::vector<uint8_t> rgba;
+    unsigned width = 0, height = 0;
+    if (!ReadPng(png, rgba, width, height))
+        return ::testing::AssertionFailure() << "no capture " << png;
+    const uint8_t* face = PixelAt(rgba, width, height, 110, height - 1 - 420);
+    int others = 0;
+    for (const std::array<int, 4>& r : {std::array<int, 4>{100, 405, 540, 440}, std::array<int, 4>{100, 350, 540, 370}})
+        for (int y = r[1]; y < r[3]; ++y)
+            for (int x = r[0]; x < r[2]; ++x)
+            {
+                const uint8_t* p = PixelAt(rgba, width, height, x, height - 1 - y);
+                others += std::abs(p[0] - face[0]) > 8 || std::abs(p[1] - face[1]) > 8 || std::abs(p[2] - face[2]) > 8;
+            }
+    if (others > 0 || !(face[0] > 200 && face[1] > 200 && face[2] > 180))
+        return ::testing::AssertionFailure() << png << ": face " << int(face[0]) << "," << int(face[1]) << "," << int(face[2])
+                                             << ", " << others << " pixels of the screen below drawn through the popup";
     return ::testing::AssertionSuccess();
 }
 
@@ -851,12 +878,14 @@ TEST(PlayerLogin, TheGameBundlesLogInShowsAMessageForEachBadAnswerAndSavesNothin
         EXPECT_EQ(std::string::npos, output.find("pw-bad-secret")) << output;
         EXPECT_TRUE(ReadText(home + "/home/Documents/login.saved").empty()) << "nothing is saved";
         // The message popup is up over the launch scene: its light panel
-        // in the middle of the view.
+        // in the middle of the view, the launch screen's labels and typed
+        // entries hidden behind it.
         std::vector<uint8_t> rgba;
         unsigned width = 0, height = 0;
         ASSERT_TRUE(ReadPng(home + "/launch.png", rgba, width, height)) << output;
         const uint8_t* panel = PixelAt(rgba, width, height, 320, 480);
         EXPECT_GT(panel[0] + panel[1] + panel[2], 500) << output;
+        EXPECT_TRUE(LoginPopupFaceClear(home + "/launch.png"));
     }
 }
 
@@ -1019,19 +1048,7 @@ TEST(PlayerLogin, TheKitsRegistrationConfirmationAndServerScreensOpenInThePlayer
     // The popup over the registration hides the registration's labels: the
     // band between its title and its message (where the invitation entry's
     // label lies below) is its face alone.
-    std::vector<uint8_t> popup;
-    unsigned pw = 0, ph = 0;
-    ASSERT_TRUE(ReadPng(bundle + "/home/Documents/kit_registration_message.png", popup, pw, ph));
-    int others = 0;
-    const uint8_t* face = PixelAt(popup, pw, ph, 110, ph - 1 - 420);
-    for (int y = 405; y < 440; ++y)
-        for (int x = 100; x < 540; ++x)
-        {
-            const uint8_t* p = PixelAt(popup, pw, ph, x, ph - 1 - y);
-            others += std::abs(p[0] - face[0]) > 8 || std::abs(p[1] - face[1]) > 8 || std::abs(p[2] - face[2]) > 8;
-        }
-    EXPECT_EQ(0, others) << "pixels of the screen below drawn through the popup";
-    EXPECT_TRUE(face[0] > 200 && face[1] > 200 && face[2] > 180) << "the popup's face";
+    EXPECT_TRUE(LoginPopupFaceClear(bundle + "/home/Documents/kit_registration_message.png"));
 }
 
 // The kit's code entry screen and panel, the account binding panel, the
