@@ -967,6 +967,12 @@ TEST(PlayerLogin, TheKitsRegistrationConfirmationAndServerScreensOpenInThePlayer
         "KitScreensProbe: server login: Loopback 2\n",
         "KitScreensProbe: server list: rows 2\n",
     })) << output;
+    // A music or effect path that holds no sound is logged; the kit's home
+    // music and click are found.
+    EXPECT_NE(std::string::npos, output.find("SoundSettings: no music at music/none\n")) << output;
+    EXPECT_NE(std::string::npos, output.find("SoundSettings: no sound at sounds/none\n")) << output;
+    EXPECT_EQ(std::string::npos, output.find("SoundSettings: no music at music/home")) << output;
+    EXPECT_EQ(std::string::npos, output.find("SoundSettings: no sound at sounds/click")) << output;
     // The log-in road's dialogs from the kit, each with its texts: the
     // server list popup (the registration's pick marked, a tap picks
     // another and the confirm shows it on the registration), the launch

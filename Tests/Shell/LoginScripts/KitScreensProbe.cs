@@ -66,6 +66,13 @@ public class KitScreensProbe : MonoBehaviour
     {
         stack.BackToFirst();
         yield return StartCoroutine(Settle());
+        // A music or effect path that holds no sound is logged; the home
+        // music and the click the kit holds play.
+        SoundSettings.Instance().PlayMusicAt("music/none");
+        SoundSettings.Instance().PlayMusicAt(ProtocolNames.Screens.HomeMusic);
+        SoundSettings.PlayEffectAt("sounds/none");
+        SoundSettings.PlayEffectAt(ProtocolNames.ContentResources.ClickSound);
+        yield return StartCoroutine(Settle());
         // The launch screen's, through a launch screen that never starts
         // (its object is inactive, so it sends no log-in).
         GameObject holder = new GameObject("Probe Launch");

@@ -58,6 +58,21 @@ public class SoundSettings : MonoBehaviour
         });
     }
 
+    // Plays the effect at a resource path once; a path that holds no sound
+    // is logged.
+    public static void PlayEffectAt(string path)
+    {
+        AssetLoader.Instance().LoadAsync(path, asset => {
+            AudioClip clip = asset as AudioClip;
+            if (clip == null)
+            {
+                Debug.LogError(ProtocolNames.ContentResources.NoSoundLine + path);
+                return;
+            }
+            UIToolbox.PlayClip(clip, 1f, 1f);
+        });
+    }
+
     public void SetMusicMuted(bool muted)
     {
         musicMuted = muted;
