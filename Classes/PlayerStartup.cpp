@@ -27,6 +27,7 @@
 #include "Classes/ScreenManagerIPhone.h"
 #include "Classes/ScriptMessageQueue.h"
 #include "Classes/TouchInput.h"
+#include "Platform/Application/Application.h"
 #include "Platform/Application/RunLoop.h"
 #include "Platform/Input/InputSource.h"
 #include "Platform/Input/MotionManager.h"
@@ -536,12 +537,46 @@ void PlayerFrame()
 
 namespace
 {
+// A key of the device's keyboard typed into the on-screen keyboard's text.
+void TypeIntoKeyboard(KeyboardDelegate* keyboard, const InputEvent& e)
+{
+    std::string text = keyboard->GetText();
+    if (e.key == "backspace")
+    {
+        // The last character goes, with all the bytes of its UTF-8 form.
+        while (!text.empty() && (static_cast<unsigned char>(text.back()) & 0xc0) == 0x80)
+            text.pop_back();
+        if (!text.empty())
+            text.pop_back();
+    }
+    else if (e.key == "return")
+    {
+        if (!keyboard->IsMultiline())
+        {
+            keyboard->TextFieldShouldReturn();
+            return;
+        }
+        text += '\n';
+    }
+    else if (e.key == "escape")
+    {
+        keyboard->TextInputCancel();
+        return;
+    }
+    else
+        text += e.text;
+    keyboard->SetText(text.c_str());
+}
+
 // Text and buttons for the on-screen keyboard that is up; without one the
 // event has nowhere to go and is reported.
 void DeliverKeyboardInput(const InputEvent& e)
 {
     if (!IsKeyboardActive())
     {
+        // A key typed with no entry focused is only a key.
+        if (e.type == InputEvent::kKeyboardTyped)
+            return;
         const char* what = e.type == InputEvent::kKeyboardText   ? "text"
                            : e.type == InputEvent::kKeyboardDone ? "done"
                                                                  : "cancel";
@@ -549,7 +584,9 @@ void DeliverKeyboardInput(const InputEvent& e)
         return;
     }
     KeyboardDelegate* keyboard = KeyboardDelegate::Instance();
-    if (e.type == InputEvent::kKeyboardText)
+    if (e.type == InputEvent::kKeyboardTyped)
+        TypeIntoKeyboard(keyboard, e);
+    else if (e.type == InputEvent::kKeyboardText)
         keyboard->SetText(e.text.c_str());
     else if (e.type == InputEvent::kKeyboardDone)
         keyboard->TextInputDone();
@@ -603,6 +640,7 @@ void DeliverPlatformInput()
             else
                 ConsolePrint("Input: unknown key name '%s' ignored\n", e.key.c_str());
             break;
+        case InputEvent::kKeyboardTyped:
         case InputEvent::kKeyboardText:
         case InputEvent::kKeyboardDone:
         case InputEvent::kKeyboardCancel:
@@ -612,6 +650,16 @@ void DeliverPlatformInput()
         case InputEvent::kPageNavigate:
             DeliverPageInput(e);
             break;
+        case InputEvent::kScreenshot:
+        {
+            std::string error;
+            if (WriteMainFrame(e.text, &error))
+                ConsolePrint("-> wrote frame %d to %s\n", GetPlayerLoopFrameCount(), e.text.c_str());
+            else
+                ConsolePrint("could not write frame %d to %s: %s\n", GetPlayerLoopFrameCount(), e.text.c_str(),
+                             error.c_str());
+            break;
+        }
         case InputEvent::kAcceleration:
             // Samples reach the acceleration buffer on the motion queue.
             if (motion)

@@ -43,6 +43,11 @@ extern "C"
     void vq_ad_init(const char* gameId);
     void vq_ad_reportEvent(const char* eventName, const char* uid);
     void InAppPurchase(const char* requestJson);
+    // The purchases the platform confirmed that wait for the game server's
+    // credit, as JSON text (valid until the next call); the game server's
+    // credit of one of them, which finishes its store transaction.
+    const char* InAppPurchasesToCredit();
+    void FinishInAppPurchase(const char* transaction);
     void OpenWebView(const char* url);
     void OpenWebBrowser(const char* url);
 

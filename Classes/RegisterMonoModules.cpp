@@ -98,6 +98,8 @@ const PluginEntryPoint kEntryPoints[] = {
     KORVA_ENTRY(vq_ad_init),
     KORVA_ENTRY(vq_ad_reportEvent),
     KORVA_ENTRY(InAppPurchase),
+    KORVA_ENTRY(InAppPurchasesToCredit),
+    KORVA_ENTRY(FinishInAppPurchase),
     KORVA_ENTRY(OpenWebView),
     KORVA_ENTRY(OpenWebBrowser),
     KORVA_ENTRY(KorvaNSObject_RetainObject),

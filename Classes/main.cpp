@@ -1,3 +1,4 @@
+#include "Classes/DeploymentDefaults.h"
 #include "Classes/KorvaAppController.h"
 #include "Classes/PlayerStartup.h"
 #include "Classes/RegisterMonoModules.h"
@@ -7,6 +8,7 @@
 // Process entry of the player.
 int main(int argc, char** argv)
 {
+    ApplyDeploymentDefaults();
     DetectOSVersionAndConsole();
     InstallShellHooks();
     if (EnginePreInit(argc, argv) != 1)

@@ -89,9 +89,9 @@ function(korva_move_paths_off_compile_lines)
 endfunction()
 cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL korva_move_paths_off_compile_lines)
 
-# Batched compilation (KORVA_UNITY_BUILD, on by default): once every folder
+# Batched compilation (KORVA_BATCH_BUILD, on by default): once every folder
 # is read, the C++ and C sources of each library and executable are
-# compiled in batches of KORVA_UNITY_BATCH_SIZE, each batch one generated
+# compiled in batches of KORVA_BATCH_SIZE, each batch one generated
 # source that includes its files in order. Headers, the standard library's
 # and GoogleTest's above all, are then parsed once per batch instead of once
 # per file, which is most of a file's compile. CMake's own UNITY_BUILD
@@ -105,8 +105,8 @@ cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL korva_move_paths_off_com
 # batch share one translation unit: file-static names and names in
 # anonymous namespaces must not repeat within a target's folder, and a
 # `using namespace` or macro of one file reaches the files after it. Turn it
-# off (-DKORVA_UNITY_BUILD=OFF) for errors that name a single file.
-function(korva_unity_source_batchable target file out)
+# off (-DKORVA_BATCH_BUILD=OFF) for errors that name a single file.
+function(korva_batch_source_batchable target file out)
   set(${out} FALSE PARENT_SCOPE)
   string(FIND "${file}" "${CMAKE_SOURCE_DIR}/" in_source)
   string(FIND "${file}" "${CMAKE_BINARY_DIR}/" in_build)
@@ -123,7 +123,7 @@ function(korva_unity_source_batchable target file out)
   set(${out} TRUE PARENT_SCOPE)
 endfunction()
 
-function(korva_unity_batch_target target)
+function(korva_batch_target target)
   get_target_property(type ${target} TYPE)
   if(NOT type MATCHES "^(STATIC_LIBRARY|SHARED_LIBRARY|MODULE_LIBRARY|OBJECT_LIBRARY|EXECUTABLE)$")
     return()
@@ -145,7 +145,7 @@ function(korva_unity_batch_target target)
     endif()
     set(batchable FALSE)
     if(file MATCHES "\\.(cpp|c)$" AND NOT file MATCHES "^\\$<")
-      korva_unity_source_batchable(${target} ${file} batchable)
+      korva_batch_source_batchable(${target} ${file} batchable)
     endif()
     if(NOT batchable)
       list(APPEND kept ${source})
@@ -156,11 +156,11 @@ function(korva_unity_batch_target target)
     endif()
   endforeach()
   # A target may take batches of its own size (korva_test: test sources).
-  get_target_property(batch_size ${target} KORVA_UNITY_BATCH_SIZE)
+  get_target_property(batch_size ${target} KORVA_BATCH_SIZE)
   if(NOT batch_size)
-    set(batch_size ${KORVA_UNITY_BATCH_SIZE})
+    set(batch_size ${KORVA_BATCH_SIZE})
   endif()
-  set(dir ${binary_dir}/${target}.unity)
+  set(dir ${binary_dir}/${target}.batches)
   set(batches)
   foreach(language cxx c)
     set(files ${${language}})
@@ -210,23 +210,23 @@ function(korva_unity_batch_target target)
   target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR})
 endfunction()
 
-function(korva_unity_batch_directory dir)
+function(korva_batch_directory dir)
   get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
   foreach(target ${targets})
-    korva_unity_batch_target(${target})
+    korva_batch_target(${target})
   endforeach()
   get_property(children DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
   foreach(child ${children})
-    korva_unity_batch_directory(${child})
+    korva_batch_directory(${child})
   endforeach()
 endfunction()
 
-function(korva_unity_batches)
-  if(KORVA_UNITY_BUILD)
-    korva_unity_batch_directory(${CMAKE_SOURCE_DIR})
+function(korva_batches)
+  if(KORVA_BATCH_BUILD)
+    korva_batch_directory(${CMAKE_SOURCE_DIR})
   endif()
 endfunction()
-cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL korva_unity_batches)
+cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL korva_batches)
 
 # korva_line_tables_only(<target>)
 # The target's own sources carry line tables only (-g1) where the build asks
@@ -275,7 +275,7 @@ function(korva_test target folder)
   # mostly GoogleTest's and the engine's headers and their templates, parsed
   # once per batch, and at -Og little else; sixteen files a batch compile in
   # about 25% less time than two batches of eight.
-  set_target_properties(${target} PROPERTIES KORVA_UNITY_BATCH_SIZE ${KORVA_TEST_UNITY_BATCH_SIZE})
+  set_target_properties(${target} PROPERTIES KORVA_BATCH_SIZE ${KORVA_TEST_BATCH_SIZE})
   # Test code is compiled for a quick build, not for speed: -Og takes about
   # 40% of -O2's compile time on a batch of test files and keeps the code
   # debuggable. The engine under test keeps the build's optimisation (the

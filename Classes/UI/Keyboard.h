@@ -47,6 +47,7 @@ public:
     std::string GetText() const;
     void SetText(const char* text);
     bool IsActive() const { return m_Active; }
+    bool IsMultiline() const { return m_Multiline; }
     bool IsDone() const { return m_Done; }
     bool WasCanceled() const { return m_Canceled; }
 

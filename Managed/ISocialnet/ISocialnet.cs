@@ -19,7 +19,7 @@ namespace Socialnet
         bool LimitEventUsage { get; set; }
 
         void Init(InitCallback onInitComplete, string appId, bool cookie, bool logging, bool status, bool extraSwitch,
-                  string channelUrl, string authResponse, bool frictionlessRequests, HideGameCallback onHideUnity);
+                  string channelUrl, string authResponse, bool frictionlessRequests, HideGameCallback onHideGame);
         void Login(string scope, SocialnetCallback callback);
         void Logout();
         void AddAuthCallback(SocialnetCallback callback);

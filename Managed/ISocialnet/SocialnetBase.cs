@@ -67,7 +67,7 @@ namespace Socialnet
 
         public abstract void Init(InitCallback onInitComplete, string appId, bool cookie, bool logging, bool status,
                                   bool extraSwitch, string channelUrl, string authResponse, bool frictionlessRequests,
-                                  HideGameCallback onHideUnity);
+                                  HideGameCallback onHideGame);
         public abstract void Login(string scope, SocialnetCallback callback);
         public abstract void Logout();
 

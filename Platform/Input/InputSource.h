@@ -32,10 +32,18 @@ struct InputEvent
         kKeyboardText,
         kKeyboardDone,
         kKeyboardCancel,
+        // A key of the device's own keyboard, typed into the on-screen
+        // keyboard that is up, as the device does: `text` the characters it
+        // types, or `key` "backspace" (the last character goes), "return"
+        // (a line break in multi-line input, else Done) or "escape"
+        // (Cancel). The window posts one beside each key press.
+        kKeyboardTyped,
         // The page of the front-most web view: from now on its script
         // `key` evaluates to `text`; it navigates to the address `text`.
         kPageAnswer,
-        kPageNavigate
+        kPageNavigate,
+        // The frame presented last is written as a PNG file to `text`.
+        kScreenshot
     };
     Type type = kKeyDown;
     std::string key;

@@ -186,7 +186,18 @@ bool ParseLine(const std::string& line, const std::vector<std::string>& w, int* 
         e->text = w[3];
         return true;
     }
-    *reason = "unknown event '" + kind + "' (touch, key, accel, keyboard or page)";
+    if (kind == "screenshot")
+    {
+        if (w.size() != 3)
+        {
+            *reason = "a screenshot is '<frame> screenshot <path>' (a path without spaces)";
+            return false;
+        }
+        e->type = InputEvent::kScreenshot;
+        e->text = w[2];
+        return true;
+    }
+    *reason = "unknown event '" + kind + "' (touch, key, accel, keyboard, page or screenshot)";
     return false;
 }
 } // namespace

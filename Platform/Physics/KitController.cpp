@@ -117,9 +117,10 @@ void KitController::SetCollision(bool enabled)
 
 // Sweeps the capsule, grown by the skin width, along disp and slides along
 // what it meets. A contact no higher than the step offset plus the skin
-// width above the grown capsule's foot is a step; the side pass treats a
-// surface too steep to walk, or a contact above a step's height, as an
-// upright wall, so that neither can be climbed by sliding. The down pass
+// width above the grown capsule's foot, on a surface that can be walked on
+// there, is a step's edge; the side pass treats a surface too steep to walk,
+// or a contact above a step's height, as an upright wall, so that neither
+// can be climbed by sliding. The down pass
 // stops on the first surface it can stand on (walkable, or a step's edge)
 // and slides down steeper ones.
 uint32_t KitController::SlidePass(Vector3f& position, const Vector3f& disp, uint32_t groups, int pass, float footY,
@@ -173,7 +174,11 @@ uint32_t KitController::SlidePass(Vector3f& position, const Vector3f& disp, uint
         m_Pending.push_back(report);
 
         const bool walkable = hit.normal.y > 0 && hit.normal.y >= m_Desc.slopeLimit;
-        const bool stepEdge = hit.normal.y > 0 && hit.point.y <= footY + stepHeight;
+        // A rounded contact low enough to be a step only counts as one where
+        // the obstacle's own surface there can be walked on: the edge of a
+        // step does, a slope too steep to walk does not, however low.
+        const bool stepEdge = !walkable && pass == kKitPassDown && hit.normal.y > 0 &&
+                              hit.point.y <= footY + stepHeight && WalkableBeneath(hit, stepHeight);
         Vector3f normal = hit.normal;
         Vector3f rest = remaining - dir * travel;
         if (pass == kKitPassUp)
@@ -204,6 +209,21 @@ uint32_t KitController::SlidePass(Vector3f& position, const Vector3f& disp, uint
         remaining = rest;
     }
     return flags;
+}
+
+// Casts down onto the touched shape just inside the contact, from a step's
+// height above it, and tells whether the face met there is walkable. A
+// surface so steep that the ray starts inside the shape is not.
+bool KitController::WalkableBeneath(const KitRaycastHit& hit, float stepHeight) const
+{
+    const float inward = 0.05f;
+    Vector3f across(-hit.normal.x, 0, -hit.normal.z);
+    const float n = KitControllerLength(across);
+    across = n > 1e-5f ? across * (inward / n) : Vector3f(0, 0, 0);
+    const Vector3f from = hit.point + across + Vector3f(0, stepHeight, 0);
+    KitRaycastHit below;
+    return hit.shape->Raycast(from, Vector3f(0, -1, 0), 2 * stepHeight, below) && below.normal.y > 0 &&
+           below.normal.y >= m_Desc.slopeLimit;
 }
 
 // Up (the rise asked for, and the step height when the move goes sideways

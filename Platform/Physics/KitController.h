@@ -125,6 +125,7 @@ private:
     // stood on.
     uint32_t SlidePass(Vector3f& position, const Vector3f& disp, uint32_t groups, int pass, float footY,
                        bool* standable);
+    bool WalkableBeneath(const KitRaycastHit& hit, float stepHeight) const;
     uint32_t MoveOnce(Vector3f& position, const Vector3f& disp, uint32_t groups, bool climb, bool& stepFailed);
     void UpdateActorPose();
 

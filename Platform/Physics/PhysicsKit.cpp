@@ -400,40 +400,68 @@ bool RayAccepts(const KitShape* shape, uint32_t groupMask)
            (groupMask & (1u << shape->GetGroup()));
 }
 
-// Where a ray enters a box, worked out exactly on the box's own axes: the
-// general convex test of the collision library stops a little short of a
-// face (by up to a thousandth of a unit at ten units out), so a small box a
-// hair in front of a wide one could lose to it. `fraction` is along from-to.
-// A ray that starts inside the box is left to the library's own answer.
-enum BoxEntry
+// Where a ray (or a sphere of radius `inflate` moving from `from` to `to`)
+// first meets a box, a sphere or a capsule, worked out exactly in the
+// shape's own frame. The collision library's general convex tests are close
+// but not exact: a ray stops a little short of a box's face (by up to a
+// thousandth of a unit at ten units out), its normals on round shapes are a
+// fraction of a degree off, and a sphere swept past a box's rounded edge
+// (the box grown by the sphere's radius) stops short by the box's margin.
+// `fraction` is along from-to; `normal` is the unit outward normal of the
+// grown shape where it is met. Where the path starts inside, the library's
+// own answer is kept; other shape types are never exact here.
+enum ExactEntry
 {
-    kBoxMissed,
-    kBoxEntered,
-    kBoxStartsInside
+    kEntryMissed,
+    kEntryMet,
+    kEntryStartsInside,
+    kEntryNotExact
 };
 
-BoxEntry ExactBoxEntry(const KitShape& shape, const btVector3& from, const btVector3& to, double& fraction,
-                   btVector3& normal)
+namespace
 {
-    const btTransform pose = ToBt(shape.GetGlobalPose());
-    const btMatrix3x3& basis = pose.getBasis();
-    const btVector3 localFrom = pose.invXform(from);
-    const btVector3 localDir = basis.transpose() * (to - from);
-    const Vector3f half = shape.GetBoxDimensions();
-    const double h[3] = {half.x, half.y, half.z};
+struct Vec3d
+{
+    double x, y, z;
+    double operator[](int i) const { return i == 0 ? x : i == 1 ? y : z; }
+    double& operator[](int i) { return i == 0 ? x : i == 1 ? y : z; }
+};
+Vec3d operator+(const Vec3d& a, const Vec3d& b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
+Vec3d operator-(const Vec3d& a, const Vec3d& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+Vec3d operator*(const Vec3d& a, double k) { return {a.x * k, a.y * k, a.z * k}; }
+double Dot(const Vec3d& a, const Vec3d& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+
+// The nearest entry so far: its fraction and outward normal, or a start
+// inside some part.
+struct Entry
+{
+    double t = std::numeric_limits<double>::infinity();
+    Vec3d normal{0, 0, 0};
+    bool inside = false;
+    void Offer(double at, const Vec3d& n)
+    {
+        if (at >= 0 && at <= 1 && at < t)
+        {
+            t = at;
+            normal = n;
+        }
+    }
+};
+
+void EnterBox(const Vec3d& o, const Vec3d& d, const double h[3], Entry& e)
+{
     double enter = -std::numeric_limits<double>::infinity(), leave = std::numeric_limits<double>::infinity();
     int axis = -1;
     double side = 0;
     for (int i = 0; i < 3; ++i)
     {
-        const double o = localFrom[i], d = localDir[i];
-        if (d == 0)
+        if (d[i] == 0)
         {
-            if (o < -h[i] || o > h[i])
-                return kBoxMissed;
+            if (o[i] < -h[i] || o[i] > h[i])
+                return;
             continue;
         }
-        double t0 = (-h[i] - o) / d, t1 = (h[i] - o) / d;
+        double t0 = (-h[i] - o[i]) / d[i], t1 = (h[i] - o[i]) / d[i];
         double s = -1;
         if (t0 > t1)
         {
@@ -449,16 +477,127 @@ BoxEntry ExactBoxEntry(const KitShape& shape, const btVector3& from, const btVec
         leave = std::min(leave, t1);
     }
     if (enter > leave || leave < 0)
-        return kBoxMissed;
+        return;
     if (axis < 0 || enter < 0)
-        return kBoxStartsInside;
-    if (enter > 1)
-        return kBoxMissed;
-    fraction = enter;
-    btVector3 local(0, 0, 0);
-    local[axis] = btScalar(side);
-    normal = basis * local;
-    return kBoxEntered;
+    {
+        e.inside = true;
+        return;
+    }
+    Vec3d n{0, 0, 0};
+    n[axis] = side;
+    e.Offer(enter, n);
+}
+
+void EnterSphere(const Vec3d& o, const Vec3d& d, const Vec3d& c, double r, Entry& e)
+{
+    const Vec3d f = o - c;
+    const double a = Dot(d, d), b = Dot(f, d), k = Dot(f, f) - r * r;
+    if (k < 0)
+    {
+        e.inside = true;
+        return;
+    }
+    const double disc = b * b - a * k;
+    if (a == 0 || disc < 0)
+        return;
+    const double t = (-b - std::sqrt(disc)) / a;
+    e.Offer(t, (f + d * t) * (1 / r));
+}
+
+// A capsule of radius r about the segment p-q: the round side, then the two
+// end spheres.
+void EnterCapsule(const Vec3d& o, const Vec3d& d, const Vec3d& p, const Vec3d& q, double r, Entry& e)
+{
+    const Vec3d axis = q - p;
+    const double length2 = Dot(axis, axis);
+    if (length2 > 0)
+    {
+        // Components across the axis.
+        const Vec3d f = o - p;
+        const Vec3d fo = f - axis * (Dot(f, axis) / length2);
+        const Vec3d dd = d - axis * (Dot(d, axis) / length2);
+        const double a = Dot(dd, dd), b = Dot(fo, dd), k = Dot(fo, fo) - r * r;
+        const double along = Dot(f, axis) / length2;
+        if (k < 0 && along >= 0 && along <= 1)
+        {
+            e.inside = true;
+            return;
+        }
+        const double disc = b * b - a * k;
+        if (a > 0 && disc >= 0 && k >= 0)
+        {
+            const double t = (-b - std::sqrt(disc)) / a;
+            const double at = Dot(f + d * t, axis) / length2;
+            if (at >= 0 && at <= 1)
+                e.Offer(t, (fo + dd * t) * (1 / r));
+        }
+    }
+    EnterSphere(o, d, p, r, e);
+    EnterSphere(o, d, q, r, e);
+}
+} // namespace
+
+ExactEntry ExactShapeEntry(const KitShape& shape, const btVector3& from, const btVector3& to, float inflate,
+                           double& fraction, btVector3& normal)
+{
+    const int type = shape.GetType();
+    if (type != kKitShapeBox && type != kKitShapeSphere && type != kKitShapeCapsule)
+        return kEntryNotExact;
+    const btTransform pose = ToBt(shape.GetGlobalPose());
+    const btMatrix3x3& basis = pose.getBasis();
+    const btVector3 lf = pose.invXform(from);
+    const btVector3 ld = basis.transpose() * (to - from);
+    const Vec3d o{lf.x(), lf.y(), lf.z()}, d{ld.x(), ld.y(), ld.z()};
+    const double r = inflate;
+    Entry e;
+    if (type == kKitShapeSphere)
+        EnterSphere(o, d, Vec3d{0, 0, 0}, double(shape.GetRadius()) + r, e);
+    else if (type == kKitShapeCapsule)
+    {
+        const double half = 0.5 * double(shape.GetHeight());
+        EnterCapsule(o, d, Vec3d{0, -half, 0}, Vec3d{0, half, 0}, double(shape.GetRadius()) + r, e);
+    }
+    else
+    {
+        const Vector3f size = shape.GetBoxDimensions();
+        const double h[3] = {size.x, size.y, size.z};
+        if (r <= 0)
+            EnterBox(o, d, h, e);
+        else
+        {
+            // The box grown by r: three boxes each grown along one axis, and
+            // a capsule about each of the twelve edges (their ends are the
+            // rounded corners).
+            for (int i = 0; i < 3; ++i)
+            {
+                double g[3] = {h[0], h[1], h[2]};
+                g[i] += r;
+                EnterBox(o, d, g, e);
+            }
+            for (int k = 0; k < 3; ++k)
+            {
+                const int i = (k + 1) % 3, j = (k + 2) % 3;
+                for (double si : {-1.0, 1.0})
+                    for (double sj : {-1.0, 1.0})
+                    {
+                        Vec3d p{0, 0, 0};
+                        p[i] = si * h[i];
+                        p[j] = sj * h[j];
+                        Vec3d q = p;
+                        p[k] = -h[k];
+                        q[k] = h[k];
+                        EnterCapsule(o, d, p, q, r, e);
+                    }
+            }
+        }
+    }
+    if (e.inside)
+        return kEntryStartsInside;
+    if (!(e.t <= 1))
+        return kEntryMissed;
+    fraction = e.t;
+    normal = basis * btVector3(btScalar(e.normal.x), btScalar(e.normal.y), btScalar(e.normal.z));
+    return kEntryMet;
 }
 
 // Reports each accepted hit to a sink; the sink's answer decides whether
@@ -492,26 +631,23 @@ struct KitRayCallback : btCollisionWorld::RayResultCallback
         KitShape* shape = ResultShape(r.m_collisionObject, child);
         if (!RayAccepts(shape, groupMask))
             return m_closestHitFraction;
-        // A box's hit is placed exactly on its face; one the library met
-        // only by falling short of the face is no hit, and one behind the
-        // closest so far does not replace it.
+        // A box, sphere or capsule hit is placed exactly; one the library
+        // met only by falling short is no hit, and one behind the closest so
+        // far does not replace it.
         btScalar fraction = r.m_hitFraction;
         btVector3 n = normalInWorldSpace ? r.m_hitNormalLocal
                                          : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
-        if (shape->GetType() == kKitShapeBox)
+        double exact = 0;
+        btVector3 exactNormal;
+        const ExactEntry entry = ExactShapeEntry(*shape, from, to, 0.0f, exact, exactNormal);
+        if (entry == kEntryMissed)
+            return m_closestHitFraction;
+        if (entry == kEntryMet)
         {
-            double exact = 0;
-            btVector3 face;
-            const BoxEntry entry = ExactBoxEntry(*shape, from, to, exact, face);
-            if (entry == kBoxMissed)
+            if (mode == kClosest && found && exact >= m_closestHitFraction)
                 return m_closestHitFraction;
-            if (entry == kBoxEntered)
-            {
-                if (mode == kClosest && found && exact >= m_closestHitFraction)
-                    return m_closestHitFraction;
-                fraction = btScalar(exact);
-                n = face;
-            }
+            fraction = btScalar(exact);
+            n = exactNormal;
         }
         KitRaycastHit hit;
         hit.shape = shape;
@@ -649,26 +785,68 @@ float ShapeVolume(const KitShapeDesc& d)
     }
 }
 
-void CombineMaterial(const KitMaterial& a, const KitMaterial& b, float& friction, float& restitution)
+// Surfaces whose speed against each other at a contact is below this stick:
+// the static friction holds them. Faster, they slide under the dynamic one.
+const float kKitStickSpeed = 0.01f;
+
+float CombineValues(int mode, float x, float y)
 {
-    auto combine = [](int mode, float x, float y)
+    switch (mode)
     {
-        switch (mode)
-        {
-        case 1:
-            return std::min(x, y);
-        case 2:
-            return x * y;
-        case 3:
-            return std::max(x, y);
-        default:
-            return (x + y) * 0.5f;
-        }
-    };
+    case 1:
+        return std::min(x, y);
+    case 2:
+        return x * y;
+    case 3:
+        return std::max(x, y);
+    default:
+        return (x + y) * 0.5f;
+    }
+}
+
+// The friction and restitution of a contact point between shapes of the
+// materials a and b, combined by the higher of their modes. Friction is the
+// static one while the point sticks (slip, the tangential speed of one
+// surface against the other, below the stick speed) and the dynamic one
+// while it slides. A material with anisotropic friction has its second
+// frictions along its direction (turned by its shape's pose, laid on the
+// contact plane) and the ordinary ones across it; a slip at an angle meets
+// the friction of the ellipse between the two. A point at rest takes the
+// lower of the two.
+void CombineMaterial(const KitMaterial& a, const btMatrix3x3& turnA, const KitMaterial& b, const btMatrix3x3& turnB,
+                     const btVector3& normal, const btVector3& slip, float& friction, float& restitution)
+{
     const int fm = std::max(a.frictionCombine, b.frictionCombine);
     const int rm = std::max(a.restitutionCombine, b.restitutionCombine);
-    friction = combine(fm, a.dynamicFriction, b.dynamicFriction);
-    restitution = combine(rm, a.restitution, b.restitution);
+    restitution = CombineValues(rm, a.restitution, b.restitution);
+    const float speed = slip.length();
+    const bool sliding = speed > kKitStickSpeed;
+    const float fa = sliding ? a.dynamicFriction : a.staticFriction;
+    const float fb = sliding ? b.dynamicFriction : b.staticFriction;
+    friction = CombineValues(fm, fa, fb);
+    auto anisotropic = [](const KitMaterial& m)
+    {
+        const Vector3f& d = m.frictionDirection2;
+        return (m.flags & kKitMaterialAnisotropic) && d.x * d.x + d.y * d.y + d.z * d.z > 0;
+    };
+    const bool anisoA = anisotropic(a), anisoB = anisotropic(b);
+    if (!anisoA && !anisoB)
+        return;
+    btVector3 along = anisoA ? turnA * ToBt(a.frictionDirection2) : turnB * ToBt(b.frictionDirection2);
+    along -= normal * along.dot(normal);
+    if (along.length2() < 1e-8f)
+        return;
+    along.normalize();
+    const float fa2 = anisoA ? (sliding ? a.dynamicFriction2 : a.staticFriction2) : fa;
+    const float fb2 = anisoB ? (sliding ? b.dynamicFriction2 : b.staticFriction2) : fb;
+    const float second = CombineValues(fm, fa2, fb2);
+    if (!(speed > 1e-6f))
+    {
+        friction = std::min(friction, second);
+        return;
+    }
+    const float c = std::max(-1.0f, std::min(1.0f, float(slip.dot(along) / speed)));
+    friction = std::sqrt(second * second * c * c + friction * friction * (1 - c * c));
 }
 
 // The shape a contact names: a compound's child or a static object's own
@@ -689,8 +867,10 @@ KitMaterial ShapeMaterial(const KitShape& shape)
     return material;
 }
 
-// Each new contact point takes the friction and restitution of its two
-// shapes' materials, combined by their modes.
+// Each contact point the narrow phase finds, new or found again, takes the
+// friction and restitution of its two shapes' materials for the slip it has
+// now. (A point the collision library only keeps from an earlier step keeps
+// what it was given then.)
 bool KitContactAdded(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int index0,
                      const btCollisionObjectWrapper* w1, int, int index1)
 {
@@ -698,8 +878,20 @@ bool KitContactAdded(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, in
     const KitShape* b = ContactShape(w1, index1);
     if (!a || !b)
         return false;
+    const btCollisionObject* o0 = w0->getCollisionObject();
+    const btCollisionObject* o1 = w1->getCollisionObject();
+    const btRigidBody* b0 = btRigidBody::upcast(o0);
+    const btRigidBody* b1 = btRigidBody::upcast(o1);
+    const btVector3 v0 = b0 ? b0->getVelocityInLocalPoint(cp.getPositionWorldOnA() - b0->getCenterOfMassPosition())
+                            : btVector3(0, 0, 0);
+    const btVector3 v1 = b1 ? b1->getVelocityInLocalPoint(cp.getPositionWorldOnB() - b1->getCenterOfMassPosition())
+                            : btVector3(0, 0, 0);
+    const btVector3& normal = cp.m_normalWorldOnB;
+    btVector3 slip = v0 - v1;
+    slip -= normal * slip.dot(normal);
     float friction = 0, restitution = 0;
-    CombineMaterial(ShapeMaterial(*a), ShapeMaterial(*b), friction, restitution);
+    CombineMaterial(ShapeMaterial(*a), ToBt(a->GetGlobalPose()).getBasis(), ShapeMaterial(*b),
+                    ToBt(b->GetGlobalPose()).getBasis(), normal, slip, friction, restitution);
     cp.m_combinedFriction = friction;
     cp.m_combinedRestitution = restitution;
     return true;
@@ -711,6 +903,16 @@ struct KitSweepCallback : btCollisionWorld::ConvexResultCallback
     size_t maxHits;
     std::vector<KitRaycastHit>* hits;
     const KitActor* exclude = nullptr;
+    // A swept sphere (radius above 0): its centre's path, along which its
+    // hits on boxes, spheres and capsules are placed exactly.
+    float sphereRadius = 0.0f;
+    btVector3 sphereFrom, sphereTo;
+    void SweepsSphere(float radius, const btVector3& from, const btVector3& to)
+    {
+        sphereRadius = radius;
+        sphereFrom = from;
+        sphereTo = to;
+    }
     bool needsCollision(btBroadphaseProxy* proxy) const override
     {
         return !exclude || static_cast<const btCollisionObject*>(proxy->m_clientObject)->getUserPointer() != exclude;
@@ -728,10 +930,24 @@ struct KitSweepCallback : btCollisionWorld::ConvexResultCallback
         hit.point = FromBt(r.m_hitPointLocal);
         btVector3 n = normalInWorldSpace ? r.m_hitNormalLocal
                                          : r.m_hitCollisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+        hit.distance = r.m_hitFraction;
+        if (sphereRadius > 0)
+        {
+            double exact = 0;
+            btVector3 exactNormal;
+            const ExactEntry entry = ExactShapeEntry(*shape, sphereFrom, sphereTo, sphereRadius, exact, exactNormal);
+            if (entry == kEntryMissed)
+                return m_closestHitFraction;
+            if (entry == kEntryMet)
+            {
+                n = exactNormal;
+                hit.distance = float(exact);
+                hit.point = FromBt(sphereFrom.lerp(sphereTo, btScalar(exact)) - n * sphereRadius);
+            }
+        }
         if (n.length2() > 0)
             n.normalize();
         hit.normal = FromBt(n);
-        hit.distance = r.m_hitFraction;
         // One hit per shape: Bullet may report a shape once per child test.
         for (const KitRaycastHit& h : *hits)
             if (h.shape == shape)
@@ -1458,6 +1674,8 @@ void KitActor::Sweep(const Vector3f& motion, size_t maxHits, std::vector<KitRayc
         cb.groupMask = 0xFFFFFFFFu;
         cb.maxHits = std::numeric_limits<size_t>::max();
         cb.exclude = this;
+        if (shape->GetType() == kKitShapeSphere)
+            cb.SweepsSphere(shape->GetRadius(), from.getOrigin(), to.getOrigin());
         std::vector<KitRaycastHit> mine;
         cb.hits = &mine;
         m_Scene->GetImpl()->world->convexSweepTest(static_cast<btConvexShape*>(geometry), from, to, cb);
@@ -2078,6 +2296,8 @@ void KitScene::CapsuleSweep(const Vector3f& p0, const Vector3f& p1, float radius
     cb.maxHits = maxHits;
     cb.hits = &hits;
     cb.exclude = exclude;
+    if (halfHeight <= 1e-6f)
+        cb.SweepsSphere(radius, from.getOrigin(), to.getOrigin());
     m_Impl->world->convexSweepTest(shape.get(), from, to, cb);
     // The broad phase's order is not the order along the sweep; the callers
     // that keep one hit want the nearest.
@@ -2423,8 +2643,11 @@ float KitJoint::GetAngle() const
 {
     if (m_Desc.type != kKitJointRevolute || !m_Impl->constraint)
         return 0.0f;
+    // Bullet's hinge angle is the turn of the first body (the joint's own)
+    // about the axis relative to the second, the sense its limits and its
+    // motor act in.
     btHingeConstraint* hinge = static_cast<btHingeConstraint*>(m_Impl->constraint.get());
-    return -hinge->getHingeAngle();
+    return hinge->getHingeAngle();
 }
 
 float KitJoint::GetVelocity() const
@@ -2936,15 +3159,24 @@ void KitShape::StepWheel(float dt)
         float latForce = m_Desc.lateralTire.Evaluate(latSlip);
         // The explicit step must not overshoot: each tire force is limited
         // to what cancels its slip speed in one step for this wheel's share
-        // of the body's mass.
+        // of the mass the body shows at the contact along the force. A push
+        // below the centre of mass also turns the body, so the contact's
+        // speed changes by more than the push alone would give the mass.
         int wheels = 0;
         for (KitShape* other : m_Actor->m_Shapes)
             wheels += other->GetType() == kKitShapeWheel ? 1 : 0;
-        const float share = body->getInvMass() > 0 ? 1.0f / body->getInvMass() / float(std::max(wheels, 1)) : 0.0f;
-        const float latLimit = std::fabs(vLat) * share / dt;
+        const btVector3 arm = point - body->getCenterOfMassPosition();
+        auto shareAlong = [&](const btVector3& direction)
+        {
+            const btVector3 turn = arm.cross(direction);
+            const float inverse = body->getInvMass() + turn.dot(body->getInvInertiaTensorWorld() * turn);
+            return body->getInvMass() > 0 && inverse > 0 ? 1.0f / inverse / float(std::max(wheels, 1)) : 0.0f;
+        };
+        const float latLimit = std::fabs(vLat) * shareAlong(side) / dt;
         latForce = std::max(-latLimit, std::min(latLimit, latForce));
         // Longitudinally the force also turns the axle back, unless the
         // brake holds it: then only the body's share counts.
+        const float share = shareAlong(forward);
         const float inverseShare = share > 0 ? 1.0f / share : 0.0f;
         const float heldLimit = std::fabs(patch - vLong) * share / dt;
         const float freeLimit = std::fabs(patch - vLong) / (dt * (r * r / inertia + inverseShare));

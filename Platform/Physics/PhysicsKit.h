@@ -170,8 +170,10 @@ enum
 };
 
 // A scene material. Two touching shapes combine their values by the higher
-// of their two modes (average < minimum < multiply < maximum); the solver
-// works with the combined dynamic friction and restitution.
+// of their two modes (average < minimum < multiply < maximum); a contact
+// whose surfaces stick works with the combined static friction, one whose
+// surfaces slide with the dynamic one, and an anisotropic material uses its
+// second frictions along its direction (in the shape's frame).
 struct KitMaterial
 {
     float dynamicFriction = 0.6f;

@@ -2,6 +2,7 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/keysym.h>
 
 #include <cctype>
 #include <cstdlib>
@@ -25,8 +26,31 @@ void PostPointer(InputEvent::Type type, int x, int y)
     PostInputEvent(event);
 }
 
+// What a key press types into a text entry: its characters (with the
+// shift and lock state applied, as UTF-8) or one of the editing keys.
+void PostTyped(XKeyEvent& xkey)
+{
+    char bytes[32];
+    KeySym symbol = NoSymbol;
+    const int count = XLookupString(&xkey, bytes, sizeof(bytes), &symbol, nullptr);
+    InputEvent event;
+    event.type = InputEvent::kKeyboardTyped;
+    if (symbol == XK_BackSpace)
+        event.key = "backspace";
+    else if (symbol == XK_Return || symbol == XK_KP_Enter)
+        event.key = "return";
+    else if (symbol == XK_Escape)
+        event.key = "escape";
+    else
+        event.text = TypedTextForX11(bytes, count);
+    if (!event.key.empty() || !event.text.empty())
+        PostInputEvent(event);
+}
+
 void PostKey(XKeyEvent& xkey, bool down)
 {
+    if (down)
+        PostTyped(xkey);
     const KeySym symbol = XLookupKeysym(&xkey, 0);
     const char* name = symbol == NoSymbol ? nullptr : XKeysymToString(symbol);
     const std::string key = name ? KeyNameForX11Keysym(name) : std::string();
@@ -38,6 +62,27 @@ void PostKey(XKeyEvent& xkey, bool down)
     PostInputEvent(event);
 }
 } // namespace
+
+std::string TypedTextForX11(const char* latin1, int count)
+{
+    // X11's plain look-up gives Latin-1 characters; control characters
+    // (tab, delete, ...) type nothing into an entry.
+    std::string text;
+    for (int i = 0; i < count; ++i)
+    {
+        const unsigned char c = (unsigned char)latin1[i];
+        if (c < 0x20 || c == 0x7f || (c >= 0x80 && c < 0xa0))
+            continue;
+        if (c < 0x80)
+            text += char(c);
+        else
+        {
+            text += char(0xc0 | (c >> 6));
+            text += char(0x80 | (c & 0x3f));
+        }
+    }
+    return text;
+}
 
 std::string KeyNameForX11Keysym(const char* keysymName)
 {

@@ -22,3 +22,6 @@ void PumpX11WindowEvents();
 // "escape", "Left" -> "left", "KP_Enter" -> "enter"); empty for keys the
 // engine does not name.
 std::string KeyNameForX11Keysym(const char* keysymName);
+// The text a key press types into an entry from X11's Latin-1 look-up, as
+// UTF-8; control characters type nothing.
+std::string TypedTextForX11(const char* latin1, int count);

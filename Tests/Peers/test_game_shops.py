@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """The game server's shops (Tools/Peers/game_shops.py) on their own: the card
 shop's due price and its gate, a purchase's balances, the card purchase of
-the special goods, and a confirmed purchase credited once per transaction,
-also after the peer's state is read again.
+the special goods, and a confirmed purchase credited by its transaction,
+once, also after the peer's state is read again (a replay credits nothing).
 
 Needs the registry's JSON table in PROTOCOL_JSON.
 """
@@ -62,16 +62,50 @@ class ShopsTest(unittest.TestCase):
         self.assertEqual("0", self.balances(shops.card_list())[self.gems])
         self.assertEqual(0, shops.card_buy([(self.sh["EntryId"], "nope")])["code"])
 
-    def test_a_confirmation_credits_each_transaction_once(self):
+    def confirm(self, shops, transaction, product="gem.10"):
+        form = [(self.sh["ConfirmedProduct"], product)]
+        if transaction is not None:
+            form.append((self.sh["ConfirmedTransaction"], transaction))
+        return shops.confirmed(form)
+
+    def test_a_confirmation_credits_its_own_transaction_once(self):
         shops = self.shops()
-        first = shops.confirmed([(self.sh["ConfirmedProduct"], "gem.10")])
-        self.assertEqual({"credited": 2, "credits": 2}, first["data"])
-        self.assertEqual("240", self.balances(first)[self.gems])
-        # Redelivered, also to a peer that read its state again: nothing more.
-        again = self.shops().confirmed([(self.sh["ConfirmedProduct"], "gem.10")])
-        self.assertEqual({"credited": 0, "credits": 2}, again["data"])
-        self.assertEqual("240", self.balances(again)[self.gems])
+        first = self.confirm(shops, "t1")
+        self.assertEqual(1, first["code"])
+        self.assertEqual({"transaction": "t1", self.sh["CreditedMember"]: 1, "credits": 1}, first["data"])
+        # Only t1: t2, of the same product, waits for its own confirmation.
+        self.assertEqual("140", self.balances(first)[self.gems])
+        # A replay, also to a peer that read its state again, credits nothing
+        # and is a success.
+        again = self.confirm(self.shops(), "t1")
+        self.assertEqual(1, again["code"])
+        self.assertEqual({"transaction": "t1", self.sh["CreditedMember"]: 0, "credits": 1}, again["data"])
+        self.assertEqual("140", self.balances(again)[self.gems])
+        second = self.confirm(self.shops(), "t2")
+        self.assertEqual(1, second["data"][self.sh["CreditedMember"]])
         self.assertEqual("240", self.shops().player({"id": "1"})[self.gems])
+        self.assertEqual(["t1", "t2"], self.shops().state["credited"])
+
+    def test_a_confirmation_the_platform_did_not_make_is_refused(self):
+        shops = self.shops()
+        for transaction, product in ((None, "gem.10"), ("", "gem.10"), ("t9", "gem.10"), ("t3", "gem.10"),
+                                     ("t1", "other")):
+            answer = self.confirm(shops, transaction, product)
+            self.assertEqual(0, answer["code"], (transaction, product))
+            self.assertEqual("40", self.balances(answer)[self.gems], (transaction, product))
+        self.assertEqual([], self.shops().state["credited"])
+
+    def test_the_platforms_credited_receipts_are_confirmed_purchases(self):
+        payments = tempfile.mkdtemp(prefix="shops-payment-")
+        with open(os.path.join(payments, "requests.jsonl"), "w", encoding="utf-8") as f:
+            f.write('{"service": "inAppPurchaseJson", "credited": true, "transaction": "s1", "product": "gem.10"}\n')
+            f.write('{"service": "inAppPurchaseJson", "credited": false, "transaction": "s1", "product": "gem.10"}\n')
+            f.write('{"service": "inAppPurchaseJson", "receipt": "refused: the signature does not hold"}\n')
+        self.scenario["shop"].update({"payment_state": payments, "gems_per_product": {"gem.10": 10}})
+        shops = self.shops()
+        self.assertEqual(1, self.confirm(shops, "s1")["data"][self.sh["CreditedMember"]])
+        self.assertEqual(0, self.confirm(shops, "s1")["data"][self.sh["CreditedMember"]])
+        self.assertEqual("50", shops.player({"id": "1"})[self.gems])
 
     def test_the_card_purchase_takes_only_an_accepted_card(self):
         shops = self.shops()

@@ -2843,3 +2843,232 @@ TEST_F(PhysicsComponents, ColliderTypeVersions)
         DestroyObjectChecked(collider, false);
     }
 }
+
+namespace
+{
+// The turn of a transform about the world's Y axis, in degrees.
+float YawDegrees(Transform& t)
+{
+    const Quaternionf q = t.GetRotation();
+    float yaw = 2.0f * std::atan2(q.y, q.w) * 360.0f / (2.0f * 3.1415927f);
+    if (yaw > 180.0f)
+        yaw -= 360.0f;
+    if (yaw < -180.0f)
+        yaw += 360.0f;
+    return yaw;
+}
+} // namespace
+
+// A box hinged to the world about the vertical axis through its centre, so
+// that gravity does not turn it: the angle the hinge reads is the body's own
+// turn, and the limits, the motor and the spring act in that same sense,
+// whichever way they point. The limits are asymmetric, so a reading of the
+// wrong sign shows.
+TEST_F(PhysicsComponents, HingeAngleLimitsMotorAndSpringAgree)
+{
+    const struct
+    {
+        const char* what;
+        bool limits, motor, spring;
+        float velocity, target, expected;
+    } cases[] = {
+        {"motor down onto the low limit", true, true, false, -90, 0, -30},
+        {"motor up onto the high limit", true, true, false, 90, 0, 45},
+        {"spring to +30", false, false, true, 0, 30, 30},
+        {"spring to -30", false, false, true, 0, -30, -30},
+        {"spring past the high limit", true, false, true, 0, 80, 45},
+        {"spring past the low limit", true, false, true, 0, -80, -30},
+    };
+    for (const auto& k : cases)
+    {
+        SCOPED_TRACE(k.what);
+        Korva::GameObject& go = Make("Door", Vector3f(0, 0, 0));
+        Add<BoxCollider>(go);
+        Add<Rigidbody>(go).SetUseGravity(false);
+        Korva::HingeJoint& hinge = Add<Korva::HingeJoint>(go);
+        hinge.SetAxis(Vector3f(0, 1, 0));
+        ASSERT_NE(nullptr, hinge.GetKitJoint());
+        JointLimits limits;
+        limits.min = -30;
+        limits.max = 45;
+        hinge.SetLimits(limits);
+        hinge.SetUseLimits(k.limits);
+        JointMotor motor;
+        motor.targetVelocity = k.velocity;
+        motor.force = 20;
+        hinge.SetMotor(motor);
+        hinge.SetUseMotor(k.motor);
+        JointSpring spring;
+        spring.spring = 20;
+        spring.damper = 2;
+        spring.targetPosition = k.target;
+        hinge.SetSpring(spring);
+        hinge.SetUseSpring(k.spring);
+        Steps(250);
+        EXPECT_NEAR(k.expected, YawDegrees(T(go)), 1.5f);
+        EXPECT_NEAR(k.expected, hinge.GetAngle(), 1.5f);
+        DestroyObjectChecked(&go, false);
+    }
+
+    // While the motor turns the body, the hinge's velocity has the motor's
+    // sign and the angle follows the turn.
+    Korva::GameObject& go = Make("Wheel", Vector3f(0, 0, 0));
+    Add<BoxCollider>(go);
+    Add<Rigidbody>(go).SetUseGravity(false);
+    Korva::HingeJoint& hinge = Add<Korva::HingeJoint>(go);
+    hinge.SetAxis(Vector3f(0, 1, 0));
+    JointMotor motor;
+    motor.targetVelocity = 45;
+    motor.force = 20;
+    hinge.SetMotor(motor);
+    hinge.SetUseMotor(true);
+    Steps(50);
+    EXPECT_NEAR(45.0f, hinge.GetVelocity(), 2.0f);
+    EXPECT_GT(hinge.GetAngle(), 20.0f);
+    EXPECT_NEAR(YawDegrees(T(go)), hinge.GetAngle(), 1.0f);
+}
+
+// Static friction holds a body that rests; once it slides, the dynamic
+// friction brakes it. A box on a 30 degree slope needs a coefficient of
+// tan 30 = 0.577 to stay: with static 0.8 it stays, with static 0.2 it
+// slides down under the dynamic 0.2 as far as g (sin 30 - 0.2 cos 30) / 2
+// = 1.6 m in the first second.
+TEST_F(PhysicsComponents, StaticFrictionHoldsAndDynamicFrictionSlides)
+{
+    const float pi = 3.1415927f, slope = 30 * pi / 180;
+    const struct
+    {
+        float staticFriction, dynamicFriction, expected;
+    } cases[] = {
+        {0.8f, 0.2f, 0.0f},
+        {0.2f, 0.2f, 0.5f * 9.81f * (std::sin(slope) - 0.2f * std::cos(slope))},
+    };
+    for (const auto& k : cases)
+    {
+        SCOPED_TRACE(k.staticFriction);
+        PhysicMaterial& material = NewPhysicMaterial("Grit");
+        material.SetStaticFriction(k.staticFriction);
+        material.SetDynamicFriction(k.dynamicFriction);
+        const Quaternionf turn(0, 0, std::sin(slope / 2), std::cos(slope / 2));
+        const Vector3f up(-std::sin(slope), std::cos(slope), 0);
+        Korva::GameObject& ramp = Make("Ramp", Vector3f(0, 0, 0));
+        T(ramp).SetRotation(turn);
+        BoxCollider& rampBox = Add<BoxCollider>(ramp);
+        rampBox.SetSize(Vector3f(40, 1, 4));
+        rampBox.SetMaterial(PPtr<Object>(&material));
+        Korva::GameObject& box = Make("Box", up * 1.0f);
+        T(box).SetRotation(turn);
+        BoxCollider& boxCollider = Add<BoxCollider>(box);
+        boxCollider.SetMaterial(PPtr<Object>(&material));
+        Add<Rigidbody>(box);
+        const Vector3f start = T(box).GetPosition();
+        Steps(50);
+        const Vector3f moved = T(box).GetPosition() - start;
+        EXPECT_NEAR(k.expected, Magnitude(moved), 0.1f);
+        DestroyObjectChecked(&box, false);
+        DestroyObjectChecked(&ramp, false);
+        DestroyObjectChecked(&material, false);
+    }
+
+    // Friction along a second direction: sliding along it brakes with its
+    // friction, sliding across it with the ordinary one.
+    PhysicMaterial& grooved = NewPhysicMaterial("Grooved");
+    grooved.SetStaticFriction(0.1f);
+    grooved.SetDynamicFriction(0.1f);
+    grooved.SetStaticFriction2(0.8f);
+    grooved.SetDynamicFriction2(0.8f);
+    grooved.SetFrictionDirection2(Vector3f(1, 0, 0));
+    Korva::GameObject& floor = Make("Floor", Vector3f(0, -0.5f, 0));
+    BoxCollider& floorBox = Add<BoxCollider>(floor);
+    floorBox.SetSize(Vector3f(100, 1, 100));
+    floorBox.SetMaterial(PPtr<Object>(&grooved));
+    const struct
+    {
+        Vector3f velocity;
+        float friction;
+    } slides[] = {{Vector3f(3, 0, 0), 0.8f}, {Vector3f(0, 0, 3), 0.1f}};
+    for (const auto& s : slides)
+    {
+        SCOPED_TRACE(s.friction);
+        Korva::GameObject& box = Make("Sled", Vector3f(0, 0.5f, 0));
+        Add<BoxCollider>(box).SetMaterial(PPtr<Object>(&grooved));
+        Rigidbody& body = Add<Rigidbody>(box);
+        Steps(5);
+        body.SetVelocity(s.velocity);
+        Steps(10);
+        // 0.2 s of braking at friction times g.
+        EXPECT_NEAR(3.0f - s.friction * 9.81f * 0.2f, Magnitude(body.GetVelocity()), 0.15f);
+        DestroyObjectChecked(&box, false);
+    }
+    DestroyObjectChecked(&grooved, false);
+}
+
+// A parked car: a 1000 kg box standing on the floor with four wheels of the
+// default settings, no torque and no brake, stays where it is for 20 s.
+TEST_F(PhysicsComponents, AParkedCarStaysParked)
+{
+    Floor();
+    Korva::GameObject& car = Make("Car", Vector3f(0, 0.25f, 0));
+    Add<BoxCollider>(car).SetSize(Vector3f(2, 0.5f, 4));
+    Rigidbody& body = Add<Rigidbody>(car);
+    body.SetMass(1000);
+    const Vector3f corners[4] = {Vector3f(-1, 0.5f, 1.5f), Vector3f(1, 0.5f, 1.5f), Vector3f(-1, 0.5f, -1.5f),
+                                 Vector3f(1, 0.5f, -1.5f)};
+    std::vector<WheelCollider*> wheels;
+    for (const Vector3f& c : corners)
+    {
+        Korva::GameObject& hub = Make("Hub", Vector3f(0, 0, 0), &T(car));
+        T(hub).SetLocalPosition(c);
+        wheels.push_back(&Add<WheelCollider>(hub));
+    }
+    Steps(50);
+    for (WheelCollider* w : wheels)
+        EXPECT_TRUE(w->IsGrounded());
+    const Vector3f start = T(car).GetPosition();
+    float fastest = 0;
+    for (int i = 0; i < 1000; ++i)
+    {
+        Steps(1);
+        fastest = std::max(fastest, Magnitude(body.GetVelocity()));
+    }
+    EXPECT_LT(fastest, 0.05f);
+    const Vector3f moved = T(car).GetPosition() - start;
+    EXPECT_LT(Magnitude(Vector3f(moved.x, 0, moved.z)), 0.05f);
+}
+
+// A ramp steeper than the slope limit is not climbed, although its foot is
+// lower than the step offset: the character stays on the floor. A shallower
+// one is walked up.
+TEST_F(CharacterControllers, SlopeLimitStopsSteepRamps)
+{
+    const float pi = 3.1415927f;
+    const struct
+    {
+        float degrees;
+        bool climbed;
+    } cases[] = {{60, false}, {30, true}};
+    for (const auto& k : cases)
+    {
+        SCOPED_TRACE(k.degrees);
+        const float a = k.degrees * pi / 180;
+        Korva::GameObject& floor = Floor();
+        // A slab 16 long and 1 thick whose top face rises from x = 1.
+        Korva::GameObject& ramp = Block("Ramp",
+                                        Vector3f(1 + 8 * std::cos(a) + 0.5f * std::sin(a),
+                                                 8 * std::sin(a) - 0.5f * std::cos(a), 0),
+                                        Vector3f(16, 1, 4));
+        T(ramp).SetRotation(Quaternionf(0, 0, std::sin(a / 2), std::cos(a / 2)));
+        Korva::GameObject* go = nullptr;
+        CharacterController& c = Standing(go);
+        ASSERT_EQ(45.0f, c.GetSlopeLimit());
+        for (int i = 0; i < 200; ++i)
+            c.Move(Vector3f(0.05f, -0.05f, 0));
+        if (k.climbed)
+            EXPECT_GT(FootY(c), 5.0f) << c.GetTransform().GetPosition().x;
+        else
+            EXPECT_NEAR(0.08f, FootY(c), 0.02f) << c.GetTransform().GetPosition().x;
+        DestroyObjectChecked(go, false);
+        DestroyObjectChecked(&ramp, false);
+        DestroyObjectChecked(&floor, false);
+    }
+}

@@ -470,3 +470,85 @@ TEST(PhysicsKit, NonFiniteQueriesAndBodyValuesLeaveTheSceneWorking)
     ASSERT_TRUE(scene.RaycastClosest(Vector3f(0, 0, 0), Vector3f(0, 0, 1), largest, 0xFFFFFFFFu, hit));
     EXPECT_NEAR(4.0f, hit.distance, 1e-3f);
 }
+
+// Ray hits on round shapes are placed exactly: the normal is the unit
+// vector from the sphere's centre (or the capsule's nearest axis point) to
+// the hit point. A sphere swept past a box's edge, a sphere or a capsule
+// stops at the exact distance where it first touches, with the normal from
+// the touched point to the sphere's centre.
+TEST(PhysicsKit, RoundShapesAndSphereSweepsAreExact)
+{
+    KitScene scene(Vector3f(0, -9.81f, 0));
+    KitShapeDesc ball;
+    ball.type = kKitShapeSphere;
+    ball.radius = 1.0f;
+    scene.CreateActor(At(0, 0, 0), {ball}, nullptr);
+    KitShapeDesc pill;
+    pill.type = kKitShapeCapsule;
+    pill.radius = 0.5f;
+    pill.height = 2.0f; // along Y, end-sphere centres at y = -1 and 1
+    scene.CreateActor(At(10, 0, 0), {pill}, nullptr);
+    scene.CreateActor(At(20, 0, 0), {Box(Vector3f(1, 1, 1))}, nullptr);
+
+    const struct
+    {
+        const char* what;
+        Vector3f origin, centre; // centre: the point the normal leaves from
+        float radius;
+    } rays[] = {
+        {"sphere off centre", Vector3f(0.3f, 0.2f, -5), Vector3f(0, 0, 0), 1.0f},
+        {"sphere near its rim", Vector3f(0.8f, -0.55f, -5), Vector3f(0, 0, 0), 1.0f},
+        {"capsule side", Vector3f(10.2f, 0.4f, -5), Vector3f(10, 0.4f, 0), 0.5f},
+        {"capsule top cap", Vector3f(10.1f, 1.3f, -5), Vector3f(10, 1, 0), 0.5f},
+    };
+    for (const auto& r : rays)
+    {
+        SCOPED_TRACE(r.what);
+        const double dx = r.origin.x - r.centre.x, dy = r.origin.y - r.centre.y;
+        const double depth = std::sqrt(double(r.radius) * r.radius - dx * dx - dy * dy);
+        const double z = r.centre.z - depth;
+        KitRaycastHit hit;
+        ASSERT_TRUE(scene.RaycastClosest(r.origin, Vector3f(0, 0, 1), 100.0f, 0xFFFFFFFFu, hit));
+        EXPECT_NEAR(z - r.origin.z, hit.distance, 1e-5);
+        EXPECT_NEAR(z, hit.point.z, 1e-5);
+        EXPECT_NEAR(dx / r.radius, hit.normal.x, 1e-6);
+        EXPECT_NEAR(dy / r.radius, hit.normal.y, 1e-6);
+        EXPECT_NEAR(-depth / r.radius, hit.normal.z, 1e-6);
+        KitRaycastHit own;
+        ASSERT_TRUE(hit.shape->Raycast(r.origin, Vector3f(0, 0, 1), 100.0f, own));
+        EXPECT_NEAR(hit.distance, own.distance, 1e-6f);
+        EXPECT_NEAR(hit.normal.x, own.normal.x, 1e-6f);
+    }
+
+    // Spheres of radius 0.5 swept 20 along +z from z = -10.
+    const struct
+    {
+        const char* what;
+        Vector3f origin;
+        float distance;
+        Vector3f normal, point;
+    } sweeps[] = {
+        // Beside the face x = 21, 0.4 out: touches the edge x = 21, z = -1
+        // when 0.3 short of it along z.
+        {"box edge", Vector3f(21.4f, 0, -10), 8.7f, Vector3f(0.8f, 0, -0.6f), Vector3f(21, 0, -1)},
+        {"box corner", Vector3f(21.2f, 1.3f, -10), 10 - 1 - std::sqrt(0.25f - 0.04f - 0.09f),
+         Vector3f(0.4f, 0.6f, -std::sqrt(0.25f - 0.04f - 0.09f) * 2), Vector3f(21, 1, -1)},
+        {"box face", Vector3f(20.5f, 0.5f, -10), 8.5f, Vector3f(0, 0, -1), Vector3f(20.5f, 0.5f, -1)},
+        {"sphere", Vector3f(0.9f, 0, -10), 8.8f, Vector3f(0.6f, 0, -0.8f), Vector3f(0.6f, 0, -0.8f)},
+        {"capsule side", Vector3f(10.6f, 0.5f, -10), 9.2f, Vector3f(0.6f, 0, -0.8f), Vector3f(10.3f, 0.5f, -0.4f)},
+    };
+    for (const auto& s : sweeps)
+    {
+        SCOPED_TRACE(s.what);
+        std::vector<KitRaycastHit> hits;
+        scene.CapsuleSweep(s.origin, s.origin, 0.5f, Vector3f(0, 0, 20), 0xFFFFFFFFu, 8, hits);
+        ASSERT_EQ(1u, hits.size());
+        EXPECT_NEAR(s.distance, hits[0].distance * 20, 1e-5f);
+        EXPECT_NEAR(s.normal.x, hits[0].normal.x, 1e-5f);
+        EXPECT_NEAR(s.normal.y, hits[0].normal.y, 1e-5f);
+        EXPECT_NEAR(s.normal.z, hits[0].normal.z, 1e-5f);
+        EXPECT_NEAR(s.point.x, hits[0].point.x, 1e-5f);
+        EXPECT_NEAR(s.point.y, hits[0].point.y, 1e-5f);
+        EXPECT_NEAR(s.point.z, hits[0].point.z, 1e-5f);
+    }
+}

@@ -479,9 +479,22 @@ TEST(PaymentService, FailFailConfirmGivesOneMessageOneFinishAndNoRecord)
     EXPECT_TRUE(PaymentNear(rig.delegate.failures[0].second, rig.attempts[1].second));
     EXPECT_TRUE(PaymentNear(rig.delegate.failures[1].second + 5.0, rig.attempts[2].second))
         << rig.attempts[2].second - rig.delegate.failures[1].second;
+    // Confirmed by the platform, the purchase waits for the game server's
+    // credit: on disk, its transaction unfinished.
+    ASSERT_EQ(1u, rig.queue->UnfinishedTransactions().size());
+    const std::string transaction = rig.queue->UnfinishedTransactions()[0].identifier;
+    ASSERT_EQ(1u, rig.service->PurchasesToCredit().size());
+    EXPECT_EQ(transaction, rig.service->PurchasesToCredit()[0].transaction);
+    EXPECT_EQ("gem.10", rig.service->PurchasesToCredit()[0].product);
+    EXPECT_EQ("[{\"transaction\":\"" + transaction + "\",\"product\":\"gem.10\"}]",
+              rig.service->PurchasesToCreditText());
+    EXPECT_NE(std::string::npos, ReadText(rig.records).find("\"confirmed\""));
+    // The game server's credit finishes it.
+    EXPECT_TRUE(rig.service->FinishCreditedPurchase(transaction));
     EXPECT_TRUE(rig.queue->UnfinishedTransactions().empty());
     EXPECT_TRUE(rig.service->Records().All().empty());
     EXPECT_EQ(std::string::npos, ReadText(rig.records).find("gem.10"));
+    EXPECT_EQ("[]", rig.service->PurchasesToCreditText());
     // The uploads carried the request's parameters, the receipt and the
     // currency; the third was credited.
     const std::vector<PlatformJson> uploads = rig.Uploads();
@@ -541,8 +554,114 @@ TEST(PaymentService, AStopAfterTheCreditRedeliversAndThePlatformCreditsOnce)
     EXPECT_FALSE(uploads[1].Find("credited")->boolean);
     // The redelivered upload still carries what the scripts asked for.
     EXPECT_EQ("o-3", uploads[1].Find("parameters")->TextOf("order"));
+    ASSERT_EQ(1u, rig.service->PurchasesToCredit().size());
+    EXPECT_TRUE(rig.service->FinishCreditedPurchase(rig.service->PurchasesToCredit()[0].transaction));
     EXPECT_TRUE(rig.queue->UnfinishedTransactions().empty());
     EXPECT_TRUE(rig.service->Records().All().empty());
+}
+
+TEST(PaymentService, AConfirmedPurchaseWaitsOnDiskForTheGameServersCreditAcrossStarts)
+{
+    PaymentRig rig("");
+    ASSERT_TRUE(rig.peer.started) << rig.peer.log;
+    rig.service->PayWithParameters(0, rig.Parameters("gem.10", "o-7"));
+    ASSERT_TRUE(PluginsRunUntil([&] { return rig.messages.Count("OnDralmBuyComplete") == 1; }));
+    ASSERT_EQ(1u, rig.service->PurchasesToCredit().size());
+    const std::string transaction = rig.service->PurchasesToCredit()[0].transaction;
+    // Stopped before the game server's credit: the next start lists it at
+    // once, and the store's redelivery uploads nothing again.
+    rig.Stop();
+    rig.Start();
+    ASSERT_EQ(1u, rig.service->PurchasesToCredit().size());
+    EXPECT_EQ(transaction, rig.service->PurchasesToCredit()[0].transaction);
+    PluginsRunUntil([] { return false; }, 30);
+    EXPECT_EQ(1u, rig.Uploads().size());
+    EXPECT_EQ(1u, rig.messages.Count("OnDralmBuyComplete"));
+    EXPECT_EQ(0u, rig.service->UploadsRunning());
+    ASSERT_EQ(1u, rig.queue->UnfinishedTransactions().size());
+    // Only a purchase the platform confirmed is finished.
+    EXPECT_FALSE(rig.service->FinishCreditedPurchase(""));
+    EXPECT_FALSE(rig.service->FinishCreditedPurchase("no-such-transaction"));
+    EXPECT_EQ(1u, rig.service->PurchasesToCredit().size());
+    EXPECT_TRUE(rig.service->FinishCreditedPurchase(transaction));
+    EXPECT_FALSE(rig.service->FinishCreditedPurchase(transaction));
+    // Gone for good: the next start has nothing.
+    rig.Stop();
+    rig.Start();
+    PluginsRunUntil([] { return false; }, 10);
+    EXPECT_TRUE(rig.service->PurchasesToCredit().empty());
+    EXPECT_TRUE(rig.queue->UnfinishedTransactions().empty());
+    EXPECT_EQ(1u, rig.Uploads().size());
+}
+
+TEST(PaymentService, APurchaseStillUploadingCannotBeFinishedAndAStopThenLeavesItWhole)
+{
+    // The upload is credited but its answer held: the record is purchased,
+    // not confirmed, and the scripts cannot finish it.
+    PaymentRig rig(
+        "{\"answers\": {\"inAppPurchaseJson\": [{\"check\": true, \"fault\": \"delay\", \"seconds\": 2}, {}]}}");
+    ASSERT_TRUE(rig.peer.started) << rig.peer.log;
+    rig.service->PayWithParameters(0, rig.Parameters("gem.10", "o-8"));
+    ASSERT_TRUE(PluginsRunUntil([&] { return rig.Uploads().size() == 1; }));
+    ASSERT_EQ(1u, rig.queue->UnfinishedTransactions().size());
+    const std::string transaction = rig.queue->UnfinishedTransactions()[0].identifier;
+    EXPECT_TRUE(rig.service->PurchasesToCredit().empty());
+    EXPECT_FALSE(rig.service->FinishCreditedPurchase(transaction));
+    ASSERT_EQ(1u, rig.queue->UnfinishedTransactions().size());
+    rig.Stop();
+    rig.Start();
+    ASSERT_TRUE(PluginsRunUntil([&] { return rig.service->PurchasesToCredit().size() == 1; }));
+    EXPECT_EQ(transaction, rig.service->PurchasesToCredit()[0].transaction);
+    EXPECT_EQ("o-8", rig.service->Records().All()[0].parameters.TextOf("order"));
+}
+
+TEST(PaymentService, AConfirmedRecordWhoseTransactionIsFinishedAlreadyIsStillCreditedAndDropped)
+{
+    // A stop between the store's finish and the record's removal: the record
+    // is confirmed, the store knows the transaction no more.
+    PaymentRig rig("");
+    ASSERT_TRUE(rig.peer.started) << rig.peer.log;
+    rig.Stop();
+    {
+        PurchaseRecords earlier(rig.records);
+        earlier.Load();
+        const std::string request = earlier.Add("gem.10", rig.Parameters("gem.10", "earlier"));
+        earlier.ByRequest(request)->state = "confirmed";
+        earlier.ByRequest(request)->transaction = "t-finished";
+        ASSERT_TRUE(earlier.Save());
+    }
+    rig.Start();
+    ASSERT_EQ(1u, rig.service->PurchasesToCredit().size());
+    EXPECT_EQ("t-finished", rig.service->PurchasesToCredit()[0].transaction);
+    EXPECT_TRUE(rig.service->FinishCreditedPurchase("t-finished"));
+    EXPECT_TRUE(rig.service->Records().All().empty());
+    PurchaseRecords onDisk(rig.records);
+    onDisk.Load();
+    EXPECT_TRUE(onDisk.All().empty());
+}
+
+TEST(PaymentService, AReceiptWithoutARecordIsKeptOnceConfirmed)
+{
+    // The records file lost the request (written by hand away): the store's
+    // unfinished transaction is uploaded alone, and its confirmation is kept
+    // in a record of its own until the credit.
+    PaymentRig rig(
+        "{\"answers\": {\"inAppPurchaseJson\": [{\"check\": true, \"fault\": \"delay\", \"seconds\": 2}, {}]}}");
+    ASSERT_TRUE(rig.peer.started) << rig.peer.log;
+    rig.service->PayWithParameters(0, rig.Parameters("gem.10", "o-9"));
+    ASSERT_TRUE(PluginsRunUntil([&] { return rig.Uploads().size() == 1; }));
+    rig.Stop();
+    ASSERT_EQ(0, unlink(rig.records.c_str()));
+    rig.Start();
+    ASSERT_TRUE(PluginsRunUntil([&] { return rig.messages.Count("OnDralmBuyComplete") == 1; }));
+    ASSERT_EQ(1u, rig.service->PurchasesToCredit().size());
+    EXPECT_EQ(std::string(), rig.Uploads()[1].Find("parameters")->TextOf("order"));
+    PurchaseRecords onDisk(rig.records);
+    onDisk.Load();
+    ASSERT_EQ(1u, onDisk.All().size());
+    EXPECT_EQ("confirmed", onDisk.All()[0].state);
+    EXPECT_TRUE(rig.service->FinishCreditedPurchase(rig.service->PurchasesToCredit()[0].transaction));
+    EXPECT_TRUE(rig.queue->UnfinishedTransactions().empty());
 }
 
 TEST(PaymentService, ALostAnswerIsRetriedAndCreditedOnce)
@@ -570,6 +689,11 @@ TEST(PaymentService, TwoPurchasesOfOneProductKeepTheirOwnParameters)
         orders.push_back(u.Find("parameters")->TextOf("order"));
     std::sort(orders.begin(), orders.end());
     EXPECT_EQ((std::vector<std::string>{"first", "second"}), orders);
+    // Two purchases waiting for their credits, each its own transaction.
+    ASSERT_EQ(2u, rig.service->PurchasesToCredit().size());
+    EXPECT_NE(rig.service->PurchasesToCredit()[0].transaction, rig.service->PurchasesToCredit()[1].transaction);
+    for (const PaymentService::PurchaseToCredit& p : rig.service->PurchasesToCredit())
+        EXPECT_TRUE(rig.service->FinishCreditedPurchase(p.transaction));
     EXPECT_TRUE(rig.service->Records().All().empty());
 }
 
@@ -593,8 +717,13 @@ TEST(PaymentService, ARecordLeftByAnEarlierRunNeverLendsItsParametersToANewPayme
     const std::vector<PlatformJson> uploads = rig.Uploads();
     ASSERT_EQ(1u, uploads.size());
     EXPECT_EQ("now", uploads[0].Find("parameters")->TextOf("order"));
-    ASSERT_EQ(1u, rig.service->Records().All().size());
+    // The earlier record still waits, unbound; the new purchase waits for
+    // its credit.
+    ASSERT_EQ(2u, rig.service->Records().All().size());
     EXPECT_EQ("earlier", rig.service->Records().All()[0].parameters.TextOf("order"));
+    EXPECT_EQ("paying", rig.service->Records().All()[0].state);
+    EXPECT_EQ("now", rig.service->Records().All()[1].parameters.TextOf("order"));
+    EXPECT_EQ("confirmed", rig.service->Records().All()[1].state);
 }
 
 TEST(PaymentService, RefusedRequestsAndFailedPaymentsEndAtOnce)

@@ -99,19 +99,19 @@ TEST(PlayerBundles, AScriptLoadsABundleThroughTheCacheAndAgainFromTheCacheWithTh
     std::string description = SampleDescriptionWithScript("CachedBundleLoader");
     ReplaceAll(description, "  m_ClassName = \"CachedBundleLoader\"\n",
                "  m_ClassName = \"CachedBundleLoader\"\n  m_PropertiesHash = 4660\n");
-    description += "\n" + BundleFile("CAB-stones", "stones", "4660") + "bundle stones.unity3d lzma 3 CAB-stones\n";
+    description += "\n" + BundleFile("CAB-stones", "stones", "4660") + "bundle stones.bundle lzma 3 CAB-stones\n";
     ReplaceAll(description, "[[\"BundleLoader\", ", "[[\"CachedBundleLoader\", ");
     std::string error;
     const std::string bundle = MakeBundleFromDescription(description, &error);
     ASSERT_FALSE(bundle.empty()) << error;
-    const std::string stones = ReadText(bundle + "/Data/stones.unity3d");
+    const std::string stones = ReadText(bundle + "/Data/stones.bundle");
     ASSERT_FALSE(stones.empty());
     const std::string home = MakeTempFolder("korva-cache-home-");
 
     std::string good, empty, bomb, missing, output;
     {
         LoopbackHttp::Server server;
-        server.Route("/bundles/stones.unity3d",
+        server.Route("/bundles/stones.bundle",
                      [&](const LoopbackHttp::Request&, LoopbackHttp::Response& r) {
                          r.Send(200, stones, {{"Content-Type", "application/octet-stream"}});
                      });
@@ -121,21 +121,21 @@ TEST(PlayerBundles, AScriptLoadsABundleThroughTheCacheAndAgainFromTheCacheWithTh
         std::vector<uint8_t> zeros(8 << 20, 0), lzma;
         ASSERT_TRUE(CompressLzma(zeros, 1u << 16, lzma));
         const std::string bombStream = HandMadeStream(true, 1, 512, std::string(lzma.begin(), lzma.end()));
-        server.Route("/bundles/empty.unity3d",
+        server.Route("/bundles/empty.bundle",
                      [&](const LoopbackHttp::Request&, LoopbackHttp::Response& r) { r.Send(200, noLevels); });
-        server.Route("/bundles/bomb.unity3d",
+        server.Route("/bundles/bomb.bundle",
                      [&](const LoopbackHttp::Request&, LoopbackHttp::Response& r) { r.Send(200, bombStream); });
-        good = server.Url("/bundles/stones.unity3d");
-        empty = server.Url("/bundles/empty.unity3d");
-        bomb = server.Url("/bundles/bomb.unity3d");
-        missing = server.Url("/bundles/missing.unity3d");
+        good = server.Url("/bundles/stones.bundle");
+        empty = server.Url("/bundles/empty.bundle");
+        bomb = server.Url("/bundles/bomb.bundle");
+        missing = server.Url("/bundles/missing.bundle");
         const int status = RunPlayer("KORVA_BUNDLE_PATH=" + bundle + " KORVA_HOME=" + home +
                                          " KORVA_CACHED_BUNDLE_URLS='" + good + " " + empty + " " + bomb + " " + missing + "'",
                                      "-frames 100000", &output);
         EXPECT_EQ(0, status) << output;
         size_t goodRequests = 0;
         for (const LoopbackHttp::Request& request : server.Received())
-            goodRequests += request.path == "/bundles/stones.unity3d";
+            goodRequests += request.path == "/bundles/stones.bundle";
         EXPECT_EQ(1u, goodRequests);
     }
     EXPECT_NE(std::string::npos, output.find("CachedBundleLoader " + good + " main Stone, pebble Pebble\n")) << output;

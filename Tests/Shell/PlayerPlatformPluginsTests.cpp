@@ -75,6 +75,10 @@ TEST(PlayerPlatformPlugins, ALevelBuysThroughTheEntryAndItsLaunchReachesTheAdRec
     const int status = RunPlayer(rig.Environment("buy"), "-frames 100000", &output);
     EXPECT_EQ(0, status) << output;
     EXPECT_NE(std::string::npos, output.find("PluginsProbe bought gem.10")) << output;
+    // Confirmed, the purchase waited for the game's credit, which the probe
+    // gave.
+    EXPECT_NE(std::string::npos, output.find("PluginsProbe to credit [{\"transaction\":\"")) << output;
+    EXPECT_NE(std::string::npos, output.find("Payment: the game server credited transaction ")) << output;
     // Two uploads carrying the level's parameters; the second credited.
     const std::vector<PlatformJson> uploads = rig.payment.Requests("inAppPurchaseJson");
     ASSERT_EQ(2u, uploads.size()) << output;
@@ -138,10 +142,10 @@ TEST(PlayerPlatformPlugins, EveryRegisteredEntryIsCallableFromCSharp)
         "_isSocialnetConnected", "_isTwitterConnected", "iosInit", "iosLogin", "iosLogout", "iosSetShareDialogMode",
         "iosFeedRequest", "iosAppRequest", "iosSNSettingsPublishInstall", "iosSNAppEventsLogEvent",
         "iosSNAppEventsLogPurchase", "iosSNAppEventsSetLimitEventUsage", "iosGetDeepLink", "_GetIDFA", "vq_ad_init",
-        "vq_ad_reportEvent", "InAppPurchase", "OpenWebView", "OpenWebBrowser", "KorvaNSObject_RetainObject",
-        "KorvaNSObject_ReleaseObject", "KorvaNSError_Code", "KorvaNSError_Description", "KorvaNSError_Reason",
-        "KorvaNSNotification_Name"};
-    ASSERT_EQ(34u, sizeof entries / sizeof entries[0]);
+        "vq_ad_reportEvent", "InAppPurchase", "InAppPurchasesToCredit", "FinishInAppPurchase", "OpenWebView",
+        "OpenWebBrowser", "KorvaNSObject_RetainObject", "KorvaNSObject_ReleaseObject", "KorvaNSError_Code",
+        "KorvaNSError_Description", "KorvaNSError_Reason", "KorvaNSNotification_Name"};
+    ASSERT_EQ(36u, sizeof entries / sizeof entries[0]);
     for (const char* entry : entries)
         EXPECT_NE(std::string::npos, output.find(std::string("PluginsProbe entry ") + entry + " called"))
             << entry << "\n" << output;
@@ -150,6 +154,11 @@ TEST(PlayerPlatformPlugins, EveryRegisteredEntryIsCallableFromCSharp)
     // The identifier arrives a frame later as its script message.
     EXPECT_NE(std::string::npos, output.find("PluginsProbe identifier 'AD-E2E-1'")) << output;
     EXPECT_NE(std::string::npos, output.find("Diffusion initialized")) << output;
+    // No purchase waits for a credit; a finish of none finishes nothing.
+    EXPECT_NE(std::string::npos, output.find("PluginsProbe to credit []")) << output;
+    EXPECT_NE(std::string::npos,
+              output.find("Payment: transaction (none) is no purchase the platform confirmed; nothing is finished"))
+        << output;
     // The null purchase text ends as a purchase without a product: no record.
     struct stat st;
     EXPECT_NE(0, stat((rig.home + "/home/Library/Payments/my_transactions9987.json").c_str(), &st));

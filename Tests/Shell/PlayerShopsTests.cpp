@@ -7,11 +7,14 @@
 // answers, the kit's reward notice, result dialog (the result order) and
 // high-star notice, the small list components, the kit's action menu and
 // the purchase receiver, which shows what the server credited once per
-// transaction.
+// transaction; and the purchase road's crash tests (the player killed at
+// each step, or the game server refusing once), each purchase credited
+// exactly once and shown.
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -226,7 +229,7 @@ TEST(PlayerShops, TheShopScreensListChooseAndBuyWithTheServersBalances)
     EXPECT_EQ(1u, ShopsRequests(peer, "CardGroups")) << ReadText(peer.state + "/requests.jsonl");
     // Credited once for the transaction, though confirmed twice.
     EXPECT_EQ("receiver True", ShopsLine(output, "receiver")) << output;
-    EXPECT_EQ("credited gems 0 100 100 confirmations 2", ShopsLine(output, "credited gems")) << output;
+    EXPECT_EQ("credited gems 0 100 100 credited 2 refusals 0", ShopsLine(output, "credited gems")) << output;
     // Answers that come after their screen was left leave the wait of the
     // screen below up and throw nothing; a purchase's balances still reach
     // the player record.
@@ -260,9 +263,14 @@ TEST(PlayerShops, TheShopScreensListChooseAndBuyWithTheServersBalances)
 struct ShopsPurchaseRig
 {
     std::unique_ptr<PluginsTestPeer> payment, game;
-    std::string probe, bundle, environment, taps, problem;
+    std::string probe, bundle, environment, noPlatform, taps, problem;
 
-    ShopsPurchaseRig(const std::string& receiptAnswers, const std::string& storeScript, const std::string& moreTaps = "")
+    // `confirmedAnswers`: the game server's scripted answers to the purchase
+    // confirmations (a JSON list; empty: the shops' own answers); `suite`:
+    // the probe's suite; `shopEntries`: more members of the shop scenario.
+    ShopsPurchaseRig(const std::string& receiptAnswers, const std::string& storeScript,
+                     const std::string& moreTaps = "", const std::string& confirmedAnswers = "",
+                     const std::string& suite = "buy1", const std::string& shopEntries = "")
     {
         std::string payments = ReadText(std::string(KORVA_SOURCE_DIR) + "/Tests/Peers/scenarios/dralm_library.json");
         const size_t answers = payments.find("\"answers\": {");
@@ -278,18 +286,19 @@ struct ShopsPurchaseRig
             problem = payment->log;
             return;
         }
-        game.reset(new PluginsTestPeer("game_server", std::string(R"({"answers": {
+        const std::string confirmed = confirmedAnswers.empty() ? "" : "\"ConfirmedPath\": " + confirmedAnswers + ",";
+        game.reset(new PluginsTestPeer("game_server", std::string(R"({"answers": {)") + confirmed + R"(
             "AccountLogin": {"data": {"id": "1001"}},
             "Player": {"data": {"id": "1001", "name": "Ann", "level": 12, "gain1": 0, "gain2": 0, "gain3": 0, "reset_mark": 0, "kind": 1,
                                 "hint": 1, "p03": "ann-77"}}},
-          "shop": {"balances": {"coins": 125, "gems": 40, "third": 0}, "gems_per_product": {"gem.10": 10}, "payment_state": ")") +
-                                                       payment->state + "\"}}"));
+          "shop": {"balances": {"coins": 125, "gems": 40, "third": 0}, "gems_per_product": {"gem.10": 10}, )" + shopEntries + R"("payment_state": ")" +
+                                                          payment->state + "\"}}"));
         if (!game->started)
         {
             problem = game->log;
             return;
         }
-        probe = "prefab ShopsProbe 1100\n  node \"Shops Probe\"\n    script ShopsProbe ShopsProbe.dll\n      suite = \"buy1\"\nend\n";
+        probe = "prefab ShopsProbe 1100\n  node \"Shops Probe\"\n    script ShopsProbe ShopsProbe.dll\n      suite = \"" + suite + "\"\nend\n";
         bundle = MakeKitBundleWithProbe(SHELL_SHOPS_PROBE_DLL, probe, "korva-shops-buy-", &problem);
         if (bundle.empty())
             return;
@@ -308,6 +317,19 @@ struct ShopsPurchaseRig
         std::string both = ReadText(deployment);
         ReplaceAll(both, "\"https://127.0.0.1:", "\"https://localhost:");
         WriteTextFile(deployment, both);
+        // The same with the native payment service's platform pairs on a
+        // port nobody listens on: a run whose receipt cannot reach the
+        // platform.
+        const std::string unreachable = bundle + "/deployment-no-platform.json";
+        const std::string rewrite = "python3 -c \"import json,sys; a=json.load(open(sys.argv[1])); "
+                                    "a.update({k: 'https://localhost:1' for k in ('payment_test_address', "
+                                    "'payment_release_address', 'payment_other_address')}); "
+                                    "json.dump(a, open(sys.argv[2], 'w'))\" ";
+        if (std::system((rewrite + deployment + " " + unreachable).c_str()) != 0)
+        {
+            problem = "the deployment without the platform could not be written";
+            return;
+        }
         const std::string monoHome = bundle + "/mono-home";
         if (std::system(("HOME=" + monoHome + " XDG_CONFIG_HOME=" + monoHome + "/.config cert-sync --quiet --user " + KORVA_PEERS_TLS_DIR +
                          "/ca.pem > /dev/null 2>&1")
@@ -320,11 +342,15 @@ struct ShopsPurchaseRig
         environment = "KORVA_BUNDLE_PATH=" + bundle + " KORVA_HOME=" + bundle + "/home KORVA_DEPLOYMENT_FILE=" + deployment +
                       " KORVA_URL_CA_FILE=" + KORVA_PEERS_TLS_DIR + "/ca.pem HOME=" + monoHome + " XDG_CONFIG_HOME=" + monoHome +
                       "/.config KORVA_STORE_SCRIPT=" + bundle + "/store.txt KORVA_STORE_KEY_FILE=" + payment->state + "/store.private.pem";
+        noPlatform = environment;
+        ReplaceAll(noPlatform, "KORVA_DEPLOYMENT_FILE=" + deployment, "KORVA_DEPLOYMENT_FILE=" + unreachable);
         taps = bundle + "/taps.txt";
         // The shop is up within a few hundred frames (the probe's waits for
         // answers hold the frames back); the run checks it was before the
         // first tap.
-        WriteTextFile(taps, "1000 touch 1 began 120 280\n1002 touch 1 ended 120 280\n1200 touch 1 began 520 780\n1202 touch 1 ended 520 780\n" + moreTaps);
+        WriteTextFile(taps, suite == "buy1" ? "1000 touch 1 began 120 280\n1002 touch 1 ended 120 280\n1200 touch 1 began 520 780\n"
+                                              "1202 touch 1 ended 520 780\n" + moreTaps
+                                            : moreTaps);
     }
 
     std::string Run() const
@@ -333,7 +359,118 @@ struct ShopsPurchaseRig
         const int status = RunPlayer(environment, "-frames 40000 -input " + taps, &output);
         return status == 0 ? output : "(the player ended with " + std::to_string(status) + ")\n" + output;
     }
+
+    // The probe's suite for the next runs: the bundle's data made again with it.
+    bool UseSuite(const std::string& suite, std::string* error) const
+    {
+        std::string next = probe;
+        ReplaceAll(next, "\"buy1\"", "\"" + suite + "\"");
+        const std::string again =
+            MakeKitBundleWithProbe(SHELL_SHOPS_PROBE_DLL, next, "korva-shops-" + suite + "-", error);
+        return !again.empty() &&
+               std::system(
+                   ("rm -rf '" + bundle + "/Data' && cp -r '" + again + "/Data' '" + bundle + "/Data'").c_str()) == 0;
+    }
+
+    // A run that buys (suite "buyheld") and is killed with SIGKILL as soon as
+    // `step` holds; its output. `env` is the run's environment (by default
+    // the rig's). Sets `killed` when the step came.
+    std::string RunKilledAt(const std::function<bool(const std::string& log)>& step, bool* killed,
+                            const std::string& env = "")
+    {
+        std::string error;
+        *killed = false;
+        if (!UseSuite("buyheld", &error))
+            return "(the bundle could not be made: " + error + ")";
+        const std::string log = bundle + "/killed-run.log";
+        *killed = RunPlayerKilledAt(
+            env.empty() ? environment : env, "-frames 40000 -input " + taps, log, [&] { return step(ReadText(log)); },
+            120);
+        return ReadText(log);
+    }
+
+    // The next start on the same folders (suite "buy2"): its output, once the
+    // shop shows the credited gems.
+    std::string Restart()
+    {
+        std::string error;
+        if (!UseSuite("buy2", &error))
+            return "(the bundle could not be made: " + error + ")";
+        std::string output;
+        const int status = RunPlayer(environment, "-frames 40000", &output);
+        return status == 0 ? output : "(the player ended with " + std::to_string(status) + ")\n" + output;
+    }
+
+    // The player's purchase records and the store's unfinished transactions.
+    std::string Records() const { return ReadText(bundle + "/home/Library/Payments/my_transactions9987.json"); }
+    std::string Transactions() const { return ReadText(bundle + "/home/Library/Store/Transactions"); }
+    // The game server's shop state.
+    PlatformJson ShopState() const
+    {
+        PlatformJson doc;
+        PlatformJson::Parse(ReadText(game->state + "/shop_state.json"), &doc);
+        return doc;
+    }
+    // The store transaction the platform credited (the first credited
+    // receipt upload's), or none.
+    std::string CreditedTransaction() const
+    {
+        for (const PlatformJson& upload : payment->Requests("inAppPurchaseJson"))
+            if (const PlatformJson* credited = upload.Find("credited"))
+                if (credited->boolean)
+                    return upload.TextOf("transaction");
+        return std::string();
+    }
 };
+
+// Whether a player's log holds the text.
+static bool ShopsLogHas(const std::string& log, const std::string& text)
+{
+    return log.find(text) != std::string::npos;
+}
+
+// The purchase ended credited exactly once, by its transaction: one credited
+// receipt upload at the platform, the game server's credit list holding that
+// transaction once and its balance ten gems up, every confirmation the game
+// server got naming it, nothing left pending in the player, and the shop of
+// the last run (`output`) showing the credited gems.
+static void ExpectCreditedOnceAndShown(const ShopsPurchaseRig& rig, const std::string& output, const std::string& line)
+{
+    const std::string transaction = rig.CreditedTransaction();
+    ASSERT_FALSE(transaction.empty()) << ReadText(rig.payment->state + "/requests.jsonl");
+    size_t creditedUploads = 0;
+    for (const PlatformJson& upload : rig.payment->Requests("inAppPurchaseJson"))
+        creditedUploads += upload.Find("credited") && upload.Find("credited")->boolean;
+    EXPECT_EQ(1u, creditedUploads) << ReadText(rig.payment->state + "/requests.jsonl");
+    const PlatformJson state = rig.ShopState();
+    const PlatformJson* credited = state.Find("credited");
+    ASSERT_TRUE(credited && credited->kind == PlatformJson::kArray) << ReadText(rig.game->state + "/shop_state.json");
+    ASSERT_EQ(1u, credited->items.size()) << ReadText(rig.game->state + "/shop_state.json");
+    EXPECT_EQ(transaction, credited->items[0].text);
+    EXPECT_NE(std::string::npos, ReadText(rig.game->state + "/shop_state.json").find("\"credits\": 1"))
+        << ReadText(rig.game->state + "/shop_state.json");
+    const PlatformJson* gems = state.Find("balances") ? state.Find("balances")->Find("gems") : nullptr;
+    EXPECT_EQ("50", gems ? gems->text : std::string()) << ReadText(rig.game->state + "/shop_state.json");
+    size_t confirmations = 0;
+    for (const PlatformJson& r : rig.game->Requests())
+        if (r.TextOf("name") == "ConfirmedPath")
+        {
+            ++confirmations;
+            EXPECT_EQ(transaction, RecordedField(r, "transaction_id")) << r.Write();
+            EXPECT_EQ("gem.10", RecordedField(r, "product_id")) << r.Write();
+        }
+    EXPECT_GE(confirmations, 1u);
+    EXPECT_EQ(std::string::npos, rig.Records().find("gem.10")) << rig.Records();
+    EXPECT_EQ(std::string::npos, rig.Transactions().find("gem.10")) << rig.Transactions();
+    // The credited balance on screen.
+    EXPECT_EQ(0u, ShopsLine(output, line).find(line + " gems 50 label 50")) << output;
+    int x = 0, y = 0;
+    ASSERT_EQ(2, std::sscanf(ShopsLine(output, "gems label at").c_str(), "gems label at %d %d", &x, &y)) << output;
+    std::vector<uint8_t> rgba;
+    unsigned width = 0, height = 0;
+    ASSERT_TRUE(ReadPng(rig.bundle + "/home/Documents/credited.png", rgba, width, height)) << output;
+    EXPECT_GT(ShopsLitPixels(rgba, width, height, x, y, 14), 20) << x << " " << y;
+}
 
 TEST(PlayerShops, APurchaseStoppedAfterTheStoresConfirmationIsCreditedOnceAfterTheRestart)
 {
@@ -346,9 +483,6 @@ TEST(PlayerShops, APurchaseStoppedAfterTheStoresConfirmationIsCreditedOnceAfterT
     ASSERT_TRUE(rig.problem.empty()) << rig.problem;
     PluginsTestPeer& payment = *rig.payment;
     PluginsTestPeer& game = *rig.game;
-    const std::string& bundle = rig.bundle;
-    const std::string& probe = rig.probe;
-    std::string error;
     const std::string first = rig.Run();
     int itemX = 0, itemY = 0;
     ASSERT_EQ(2, std::sscanf(ShopsLine(first, "first item at").c_str(), "first item at %d %d", &itemX, &itemY)) << first;
@@ -373,31 +507,137 @@ TEST(PlayerShops, APurchaseStoppedAfterTheStoresConfirmationIsCreditedOnceAfterT
     // The next start: the store delivers the transaction again, the
     // platform confirms it without a second credit, the game server
     // credits it once and the shop shows its balance.
-    std::string second;
-    {
-        std::string probe2 = probe;
-        ReplaceAll(probe2, "buy1", "buy2");
-        const std::string again = MakeKitBundleWithProbe(SHELL_SHOPS_PROBE_DLL, probe2, "korva-shops-buy2-", &error);
-        ASSERT_FALSE(again.empty()) << error;
-        ASSERT_EQ(0, std::system(("rm -rf '" + bundle + "/Data' && cp -r '" + again + "/Data' '" + bundle + "/Data'").c_str()));
-    }
-    EXPECT_EQ(0, RunPlayer(rig.environment, "-frames 40000", &second)) << second;
+    const std::string second = rig.Restart();
     ASSERT_NE(std::string::npos, second.find("ShopsProbe done")) << second;
-    EXPECT_EQ("after restart gems 50 label 50 confirmations 1", ShopsLine(second, "after restart")) << second;
     EXPECT_NE(std::string::npos, second.find("PurchaseReceiver: the store confirmed gem.10")) << second;
     const std::vector<PlatformJson> uploads = payment.Requests("inAppPurchaseJson");
     ASSERT_EQ(2u, uploads.size()) << ReadText(payment.state + "/requests.jsonl");
     EXPECT_TRUE(uploads[0].Find("credited")->boolean);
     EXPECT_FALSE(uploads[1].Find("credited")->boolean);
     EXPECT_EQ(1u, ShopsRequests(game, "ConfirmedPath"));
-    EXPECT_NE(std::string::npos, ReadText(game.state + "/shop_state.json").find("\"credits\": 1")) << ReadText(game.state + "/shop_state.json");
-    // The credited balance on screen.
-    int x = 0, y = 0;
-    ASSERT_EQ(2, std::sscanf(ShopsLine(second, "gems label at").c_str(), "gems label at %d %d", &x, &y)) << second;
-    std::vector<uint8_t> rgba;
-    unsigned width = 0, height = 0;
-    ASSERT_TRUE(ReadPng(bundle + "/home/Documents/credited.png", rgba, width, height)) << second;
-    EXPECT_GT(ShopsLitPixels(rgba, width, height, x, y, 14), 20) << x << " " << y;
+    ExpectCreditedOnceAndShown(rig, second, "after restart");
+}
+
+// The crash tests of the purchase road: the player is killed with SIGKILL at
+// one step (after the store's confirmation, during the receipt upload, after
+// the platform's confirmation, after the game server's credit) and started
+// again on the same folders; each purchase ends credited exactly once, by its
+// transaction, and shown. The peers hold the step's answer back where the
+// step would otherwise pass too fast to be caught.
+
+TEST(PlayerShops, APlayerKilledAfterTheStoresConfirmationIsCreditedOnceAfterTheRestart)
+{
+    // The first run's receipt cannot reach the platform: the player dies with
+    // the store's purchase and its own record only.
+    ShopsPurchaseRig rig("[{}]", "product gem.10 0.99 Ten gems\npurchase purchased\n");
+    ASSERT_TRUE(rig.problem.empty()) << rig.problem;
+    bool killed = false;
+    const std::string first =
+        rig.RunKilledAt([](const std::string& log) { return ShopsLogHas(log, "] times: 0"); }, &killed, rig.noPlatform);
+    ASSERT_TRUE(killed) << first;
+    EXPECT_TRUE(ShopsLogHas(first, "Payment: the store confirmed transaction ")) << first;
+    EXPECT_EQ(0u, rig.payment->Requests("inAppPurchaseJson").size());
+    EXPECT_NE(std::string::npos, rig.Transactions().find("gem.10")) << rig.Transactions();
+    EXPECT_NE(std::string::npos, rig.Records().find("\"purchased\"")) << rig.Records();
+    EXPECT_EQ(0u, ShopsRequests(*rig.game, "ConfirmedPath"));
+
+    const std::string second = rig.Restart();
+    ASSERT_NE(std::string::npos, second.find("ShopsProbe done")) << second;
+    EXPECT_EQ(1u, rig.payment->Requests("inAppPurchaseJson").size())
+        << ReadText(rig.payment->state + "/requests.jsonl");
+    ExpectCreditedOnceAndShown(rig, second, "after restart");
+}
+
+TEST(PlayerShops, APlayerKilledDuringTheUploadIsCreditedOnceAfterTheRestart)
+{
+    // The platform credits the receipt and holds its answer; the player dies
+    // meanwhile.
+    ShopsPurchaseRig rig("[{\"check\": true, \"fault\": \"delay\", \"seconds\": 20}, {}]",
+                         "product gem.10 0.99 Ten gems\npurchase purchased\n");
+    ASSERT_TRUE(rig.problem.empty()) << rig.problem;
+    bool killed = false;
+    const std::string first = rig.RunKilledAt(
+        [&](const std::string&) { return !rig.payment->Requests("inAppPurchaseJson").empty(); }, &killed);
+    ASSERT_TRUE(killed) << first;
+    EXPECT_FALSE(rig.CreditedTransaction().empty());
+    EXPECT_EQ(0u, ShopsRequests(*rig.game, "ConfirmedPath"));
+
+    const std::string second = rig.Restart();
+    ASSERT_NE(std::string::npos, second.find("ShopsProbe done")) << second;
+    ExpectCreditedOnceAndShown(rig, second, "after restart");
+}
+
+TEST(PlayerShops, APlayerKilledAfterThePlatformsConfirmationIsCreditedOnceAfterTheRestart)
+{
+    // The platform confirms the receipt; the game server holds the
+    // confirmation without crediting it, and the player dies meanwhile. The
+    // next start's confirmation is credited.
+    ShopsPurchaseRig rig("[{}]", "product gem.10 0.99 Ten gems\npurchase purchased\n", "",
+                         "[{\"fault\": \"delay\", \"seconds\": 20}, {\"check\": true}]");
+    ASSERT_TRUE(rig.problem.empty()) << rig.problem;
+    bool killed = false;
+    const std::string first =
+        rig.RunKilledAt([&](const std::string&) { return ShopsRequests(*rig.game, "ConfirmedPath") > 0; }, &killed);
+    ASSERT_TRUE(killed) << first;
+    EXPECT_TRUE(ShopsLogHas(first, "upload confirmed at attempt 0")) << first;
+    EXPECT_TRUE(ShopsLogHas(first, "Payment: the platform confirmed transaction ")) << first;
+    EXPECT_NE(std::string::npos, rig.Records().find("\"confirmed\"")) << rig.Records();
+    EXPECT_NE(std::string::npos, rig.Transactions().find("gem.10")) << rig.Transactions();
+    EXPECT_FALSE(rig.CreditedTransaction().empty());
+    EXPECT_EQ(std::string::npos, ReadText(rig.game->state + "/shop_state.json").find("\"credits\": 1"))
+        << ReadText(rig.game->state + "/shop_state.json");
+
+    const std::string second = rig.Restart();
+    ASSERT_NE(std::string::npos, second.find("ShopsProbe done")) << second;
+    // The platform is not asked again: its confirmation was kept, and the
+    // purchase is credited from the record at start.
+    EXPECT_EQ(1u, rig.payment->Requests("inAppPurchaseJson").size())
+        << ReadText(rig.payment->state + "/requests.jsonl");
+    EXPECT_TRUE(ShopsLogHas(second, "confirmed by the platform in an earlier run, waits for the game server's credit"))
+        << second;
+    EXPECT_EQ("after restart gems 50 label 50 confirmations 0 credited 1 refusals 0",
+              ShopsLine(second, "after restart"))
+        << second;
+    ExpectCreditedOnceAndShown(rig, second, "after restart");
+}
+
+TEST(PlayerShops, APlayerKilledAfterTheGameServersCreditIsCreditedOnceAfterTheRestart)
+{
+    // The game server credits the confirmation and holds its answer; the
+    // player dies meanwhile. The next start's confirmation is a replay: it
+    // credits nothing, and the purchase is finished.
+    ShopsPurchaseRig rig("[{}]", "product gem.10 0.99 Ten gems\npurchase purchased\n", "",
+                         "[{\"check\": true, \"fault\": \"delay\", \"seconds\": 20}, {\"check\": true}]");
+    ASSERT_TRUE(rig.problem.empty()) << rig.problem;
+    bool killed = false;
+    const std::string first =
+        rig.RunKilledAt([&](const std::string&) { return ShopsRequests(*rig.game, "ConfirmedPath") > 0; }, &killed);
+    ASSERT_TRUE(killed) << first;
+    EXPECT_NE(std::string::npos, ReadText(rig.game->state + "/shop_state.json").find("\"credits\": 1"))
+        << ReadText(rig.game->state + "/shop_state.json");
+
+    const std::string second = rig.Restart();
+    ASSERT_NE(std::string::npos, second.find("ShopsProbe done")) << second;
+    EXPECT_EQ(2u, ShopsRequests(*rig.game, "ConfirmedPath")) << ReadText(rig.game->state + "/requests.jsonl");
+    EXPECT_TRUE(ShopsLogHas(second, "(credited by this confirmation: 0)")) << second;
+    ExpectCreditedOnceAndShown(rig, second, "after restart");
+}
+
+TEST(PlayerShops, AConfirmationTheGameServerRefusesOnceIsAskedAgainAndCreditedOnce)
+{
+    ShopsPurchaseRig rig("[{}]", "product gem.10 0.99 Ten gems\npurchase purchased\n", "",
+                         "[{\"code\": 0, \"msg\": \"busy\"}, {\"check\": true}]");
+    ASSERT_TRUE(rig.problem.empty()) << rig.problem;
+    std::string error;
+    ASSERT_TRUE(rig.UseSuite("buy3", &error)) << error;
+    const std::string output = rig.Run();
+    ASSERT_NE(std::string::npos, output.find("ShopsProbe done")) << output;
+    EXPECT_EQ(2u, ShopsRequests(*rig.game, "ConfirmedPath")) << ReadText(rig.game->state + "/requests.jsonl");
+    EXPECT_EQ("after credit gems 50 label 50 confirmations 1 credited 1 refusals 1", ShopsLine(output, "after credit"))
+        << output;
+    EXPECT_TRUE(ShopsLogHas(output, "PurchaseReceiver: the game server did not take the confirmation of ")) << output;
+    EXPECT_TRUE(ShopsLogHas(output, "; asked again in 2 s")) << output;
+    ExpectCreditedOnceAndShown(rig, output, "after credit");
 }
 
 TEST(PlayerShops, AFailedPurchaseShowsTheFailureNoticeAndCreditsNothing)
@@ -411,4 +651,73 @@ TEST(PlayerShops, AFailedPurchaseShowsTheFailureNoticeAndCreditsNothing)
     EXPECT_NE(std::string::npos, output.find("PlatformFront: result notice pay_result_store shown as ")) << output;
     EXPECT_EQ(0u, rig.payment->Requests("inAppPurchaseJson").size());
     EXPECT_EQ(0u, ShopsRequests(*rig.game, "ConfirmedPath"));
+}
+
+// The top-up road by taps on the kit's screens: the first platform goods
+// and Buy in the top-up screen, the store's purchase confirmed by the
+// payment peer and credited by the game server, the balance shown; then the
+// card shop's gem entry and the question's yes, which spend the gems at the
+// game server. Then every screen of the area is opened from its path, drawn
+// (a screenshot each) and checked for unset script fields (the top-up
+// screen and the card shop are drawn on the purchase road).
+TEST(PlayerShops, TopUpBuysGemsByTapsAndTheCardShopSpendsThemAndEveryScreenIsComplete)
+{
+    // Taps: the first goods, Buy, the card shop entry's buy button, the
+    // question's yes.
+    ShopsPurchaseRig rig("[{}]", "product gem.10 0.99 Ten gems\nproduct gem.60 4.99 Sixty gems\npurchase purchased\n",
+                         "1000 touch 1 began 120 330\n1002 touch 1 ended 120 330\n1200 touch 1 began 500 850\n1202 touch 1 ended 500 850\n"
+                         "3000 touch 1 began 560 340\n3002 touch 1 ended 560 340\n3300 touch 1 began 420 550\n3302 touch 1 ended 420 550\n",
+                         "", "topup",
+                         R"("normal": [{"shop_entry": "e2", "entry_name": "Gem pack", "amount_text": "x1", "gold": "30"}], "rewards": {"e2": "30"}, )");
+    ASSERT_TRUE(rig.problem.empty()) << rig.problem;
+    const std::string output = rig.Run();
+    ASSERT_NE(std::string::npos, output.find("ShopsProbe done")) << output;
+    int x = 0, y = 0, bx = 0, by = 0, frame = 0;
+    ASSERT_EQ(5, std::sscanf(ShopsLine(output, "top-up first item at").c_str(), "top-up first item at %d %d buy at %d %d frame %d", &x, &y, &bx, &by,
+                             &frame))
+        << output;
+    EXPECT_NEAR(120, x, 3);
+    EXPECT_NEAR(330, y, 3);
+    EXPECT_NEAR(500, bx, 3);
+    EXPECT_NEAR(850, by, 3);
+    EXPECT_LT(frame, 1000) << "the goods are up before the first tap";
+    EXPECT_EQ("top-up goods 0_goods,1_goods gems 40", ShopsLine(output, "top-up goods")) << output;
+    EXPECT_EQ("top-up picked gem.10", ShopsLine(output, "top-up picked")) << output;
+    // Bought at the store, confirmed by the payment peer, credited once by
+    // the game server: 40 + 10 gems on the screen.
+    EXPECT_EQ("top-up credited gems 50 label 50 confirmations 1", ShopsLine(output, "top-up credited")) << output;
+    ASSERT_EQ(1u, rig.payment->Requests("inAppPurchaseJson").size()) << ReadText(rig.payment->state + "/requests.jsonl");
+    EXPECT_EQ("gem.10", rig.payment->Requests("inAppPurchaseJson")[0].TextOf("product"));
+    EXPECT_EQ(1u, ShopsRequests(*rig.game, "ConfirmedPath"));
+    std::vector<uint8_t> rgba;
+    unsigned width = 0, height = 0;
+    ASSERT_EQ(2, std::sscanf(ShopsLine(output, "top-up gems at").c_str(), "top-up gems at %d %d", &x, &y)) << output;
+    ASSERT_TRUE(ReadPng(rig.bundle + "/home/Documents/walk_topup_credited.png", rgba, width, height)) << output;
+    EXPECT_GT(ShopsLitPixels(rgba, width, height, x, y, 14), 20) << x << " " << y;
+    // The card shop's gem entry: 30 of the 50 gems spent at the game server.
+    ASSERT_EQ(3, std::sscanf(ShopsLine(output, "card shop buy at").c_str(), "card shop buy at %d %d gems 50 frame %d", &x, &y, &frame)) << output;
+    EXPECT_NEAR(560, x, 3);
+    EXPECT_NEAR(340, y, 3);
+    EXPECT_LT(frame, 3000);
+    ASSERT_EQ(2, std::sscanf(ShopsLine(output, "card shop question").c_str(), "card shop question %*s yes at %d %d", &x, &y)) << output;
+    EXPECT_NEAR(420, x, 3);
+    EXPECT_NEAR(550, y, 3);
+    EXPECT_EQ("card shop bought gems 20 label 20", ShopsLine(output, "card shop bought")) << output;
+    EXPECT_EQ(1u, ShopsRequests(*rig.game, "CardShopBuy")) << ReadText(rig.game->state + "/requests.jsonl");
+    // Every screen of the area opens from the kit and is drawn; the screens
+    // this kit lays out set every field of their root scripts.
+    for (const char* path : {"recharge", "cardshop_helper", "strengthen/card_menu", "activity_features"})
+        EXPECT_NE(std::string::npos, ShopsLine(output, std::string("walk ") + path + " top").find(" unset none")) << path << "\n" << output;
+    for (const char* path : {"recharge", "goods_shop", "shop", "cardbooks", "cardshop_helper", "point_card_shop",
+                             "strengthen/card_menu", "strengthen/strengthen", "strengthen/evolve", "strengthen/advance",
+                             "activity_features", "activity_rewards_menu", "activity_events_menu", "activity_tasks_menu",
+                             "activity_categories", "rewards/reward_list_all", "rewards/achievements", "rewards/rune_pick",
+                             "rewards/reward_collect"})
+    {
+        const std::string line = ShopsLine(output, std::string("walk ") + path + " top");
+        EXPECT_EQ(std::string::npos, line.find(" top none")) << path << ": " << line;
+        std::string shot = std::string("walk_") + path;
+        ReplaceAll(shot, "/", "_");
+        EXPECT_TRUE(ReadPng(rig.bundle + "/home/Documents/" + shot + ".png", rgba, width, height)) << shot;
+    }
 }

@@ -313,7 +313,7 @@ TEST(PlayerUIToolkit, ScriptedTouchesBecomeUICameraEventsInOrder)
         // The drop-down: a click opens it; the press on an item picks the
         // item and takes the selection away, which closes the list.
         "Drop PressChanged true", "Drop PressChanged false", "Drop SelectionChanged true", "Drop Clicked",
-        "Drop OnSelectionChange Green", "Drop SelectionChanged false",
+        "Drop OnSelectionChanged Green", "Drop SelectionChanged false",
         // The dragged handle: the drag turns its click off (60 pixels is past
         // the touch slop), but it ends over the handle, which it selects.
         "Handle PressChanged true", "Handle Dragged (60,0)", "Handle PressChanged false", "Handle SelectionChanged true"};

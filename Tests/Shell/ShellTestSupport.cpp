@@ -9,10 +9,13 @@
 #include <mono/jit/jit.h>
 #include <mono/metadata/assembly.h>
 
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -150,6 +153,52 @@ int RunPlayer(const std::string& environment, const std::string& arguments, std:
         output->append(buffer, n);
     int status = pclose(pipe);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+bool RunPlayerKilledAt(const std::string& environment, const std::string& arguments, const std::string& logPath,
+                       const std::function<bool()>& step, double seconds)
+{
+#ifdef KORVA_AOT_PLAYER_EXE
+    const char* player = TestPlayerIsFullAot() ? KORVA_AOT_PLAYER_EXE : KORVA_PLAYER_EXE;
+#else
+    const char* player = KORVA_PLAYER_EXE;
+#endif
+    // The shell gives way to env, and env to the player: the child's process
+    // is the player's.
+    const std::string command =
+        "exec env " + environment + " " + player + " " + arguments + " > '" + logPath + "' 2>&1";
+    const pid_t child = fork();
+    if (child < 0)
+        return false;
+    if (child == 0)
+    {
+        execl("/bin/sh", "sh", "-c", command.c_str(), (char*)nullptr);
+        _exit(127);
+    }
+    bool atStep = false, ended = false;
+    const auto start = std::chrono::steady_clock::now();
+    while (std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() < seconds)
+    {
+        int status = 0;
+        if (waitpid(child, &status, WNOHANG) == child)
+        {
+            ended = true;
+            break;
+        }
+        if (step())
+        {
+            atStep = true;
+            break;
+        }
+        usleep(10000);
+    }
+    if (!ended)
+    {
+        kill(child, SIGKILL);
+        int status = 0;
+        waitpid(child, &status, 0);
+    }
+    return atStep;
 }
 
 void RunSampleForLastFrame(int frames, SampleFrame& frame)

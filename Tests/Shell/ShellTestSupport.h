@@ -37,6 +37,15 @@ bool TestPlayerIsFullAot();
 // combined output.
 int RunPlayer(const std::string& environment, const std::string& arguments, std::string* output);
 
+// A crash at a chosen step: starts the player like RunPlayer, its combined
+// output going to `logPath`, checks `step` every 10 ms (it may read the log,
+// a peer's records or any file) and kills the player with SIGKILL as soon as
+// it holds. True when the player was killed at the step; false when it ended
+// or `seconds` passed first (it is then killed all the same). The output so
+// far stays in `logPath`.
+bool RunPlayerKilledAt(const std::string& environment, const std::string& arguments, const std::string& logPath,
+                       const std::function<bool()>& step, double seconds = 60);
+
 // A headless run of the player on the sample bundle and its last frame, for
 // suites that share one run among their tests.
 struct SampleFrame

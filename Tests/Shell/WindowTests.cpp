@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cctype>
 #include <string>
 #include <thread>
 
@@ -255,18 +256,21 @@ TEST(Window, TheWindowsPointerAndKeyEventsReachTheInputSource)
             PumpX11WindowEvents();
             for (const InputEvent& e : TakeInputEvents())
                 events.push_back(e);
-            return events.size() >= 3;
+            return events.size() >= 4;
         });
-    if (events.size() != 3u)
+    if (events.size() != 4u)
         CloseX11Window();
-    ASSERT_EQ(3u, events.size());
+    ASSERT_EQ(4u, events.size());
     EXPECT_EQ(InputEvent::kPointerDown, events[0].type);
     EXPECT_EQ(10.0f, events[0].x);
     EXPECT_EQ(20.0f, events[0].y);
-    EXPECT_EQ(InputEvent::kKeyDown, events[1].type);
+    // A key press is what it types into an entry, then the key itself.
+    EXPECT_EQ(InputEvent::kKeyboardTyped, events[1].type);
     EXPECT_EQ("escape", events[1].key);
-    EXPECT_EQ(InputEvent::kPointerUp, events[2].type);
-    EXPECT_EQ(12.0f, events[2].x);
+    EXPECT_EQ(InputEvent::kKeyDown, events[2].type);
+    EXPECT_EQ("escape", events[2].key);
+    EXPECT_EQ(InputEvent::kPointerUp, events[3].type);
+    EXPECT_EQ(12.0f, events[3].x);
     CloseX11Window();
     EXPECT_FALSE(IsX11WindowOpen());
 }
@@ -286,4 +290,222 @@ TEST(Window, X11KeyNamesBecomeTheEnginesKeyNames)
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.engine, KeyNameForX11Keysym(c.x11)) << c.x11;
+}
+
+TEST(Window, X11TextBecomesTheTextAnEntryIsTyped)
+{
+    struct Case
+    {
+        const char* latin1;
+        int count;
+        const char* typed;
+    };
+    const Case cases[] = {
+        {"a", 1, "a"}, {"Q", 1, "Q"}, {" ", 1, " "}, {"\xe9", 1, "\xc3\xa9"}, {"\xff", 1, "\xc3\xbf"},
+        {"\t", 1, ""}, {"\x7f", 1, ""}, {"\x85", 1, ""}, {"", 0, ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.typed, TypedTextForX11(c.latin1, c.count)) << int((unsigned char)c.latin1[0]);
+}
+
+namespace
+{
+// The playable world for one test, in a folder of its own; stopped when the
+// test ends.
+class TestWorld
+{
+public:
+    TestWorld()
+    {
+        m_Folder = MakeTempFolder("korva-window-world-") + "/World";
+        const std::string peers = std::string(KORVA_SOURCE_DIR) + "/Tools/Peers/world.py";
+        m_Started = std::system(("python3 " + peers + " start --world " + m_Folder + " --protocol " + KORVA_PROTOCOL_JSON +
+                                 " --kit " + KORVA_SOURCE_DIR + "/Tools/DataBuilder/GameContent > " + m_Folder +
+                                 ".log 2>&1")
+                                    .c_str()) == 0;
+    }
+    ~TestWorld()
+    {
+        std::system(("python3 " + std::string(KORVA_SOURCE_DIR) + "/Tools/Peers/world.py stop --world " + m_Folder).c_str());
+    }
+    bool Register(const std::string& name, const std::string& password)
+    {
+        const std::string file = m_Folder + ".password";
+        WriteTextFile(file, password + "\n");
+        return std::system(("python3 " + std::string(KORVA_SOURCE_DIR) + "/Tools/Peers/world.py account --world " +
+                            m_Folder + " --protocol " + KORVA_PROTOCOL_JSON + " " + name + " " + file + " > /dev/null")
+                               .c_str()) == 0;
+    }
+    bool Started() const { return m_Started; }
+    const std::string& Folder() const { return m_Folder; }
+
+private:
+    std::string m_Folder;
+    bool m_Started = false;
+};
+
+// What a person does in the window: a click at a point (pixels from the top
+// left) and typing, one key press and release per character.
+void Click(Display* display, Window window, int x, int y)
+{
+    XEvent press = {};
+    press.xbutton.type = ButtonPress;
+    press.xbutton.display = display;
+    press.xbutton.window = window;
+    press.xbutton.button = Button1;
+    press.xbutton.x = x;
+    press.xbutton.y = y;
+    XSendEvent(display, window, False, ButtonPressMask, &press);
+    XFlush(display);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    XEvent release = press;
+    release.xbutton.type = ButtonRelease;
+    XSendEvent(display, window, False, ButtonReleaseMask, &release);
+    XFlush(display);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+}
+
+void PressKey(Display* display, Window window, KeySym symbol, unsigned state)
+{
+    XEvent key = {};
+    key.xkey.type = KeyPress;
+    key.xkey.display = display;
+    key.xkey.window = window;
+    key.xkey.keycode = XKeysymToKeycode(display, symbol);
+    key.xkey.state = state;
+    XSendEvent(display, window, False, KeyPressMask, &key);
+    key.xkey.type = KeyRelease;
+    XSendEvent(display, window, False, KeyReleaseMask, &key);
+    XFlush(display);
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+}
+
+void Type(Display* display, Window window, const std::string& text)
+{
+    // Letters and digits are their own key symbols' names; upper case is
+    // the shifted letter key.
+    for (char c : text)
+    {
+        const bool upper = std::isupper((unsigned char)c) != 0;
+        const KeySym symbol = c == '-' ? XK_minus : XStringToKeysym(std::string(1, char(std::tolower((unsigned char)c))).c_str());
+        PressKey(display, window, symbol, upper ? ShiftMask : 0);
+    }
+}
+
+// The RGB of a window pixel (from the top left); ~0 when it cannot be read.
+unsigned long WindowPixel(Display* display, Window window, int x, int y)
+{
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(display, window, &attributes) || attributes.map_state != IsViewable)
+        return ~0ul;
+    XErrorHandler previous = XSetErrorHandler(&IgnoreXError);
+    XImage* image = XGetImage(display, window, x, y, 1, 1, AllPlanes, ZPixmap);
+    XSync(display, False);
+    XSetErrorHandler(previous);
+    if (!image)
+        return ~0ul;
+    const unsigned long pixel = XGetPixel(image, 0, 0) & 0xFFFFFF;
+    XDestroyImage(image);
+    return pixel;
+}
+
+bool IsOrange(unsigned long p)
+{
+    const int r = int(p >> 16 & 0xFF), g = int(p >> 8 & 0xFF), b = int(p & 0xFF);
+    return p != ~0ul && r > 200 && g > 130 && g < 210 && b < 90;
+}
+
+bool IsLight(unsigned long p)
+{
+    const int r = int(p >> 16 & 0xFF), g = int(p >> 8 & 0xFF), b = int(p & 0xFF);
+    return p != ~0ul && r > 200 && g > 200 && b > 180;
+}
+
+bool IsDark(unsigned long p)
+{
+    return p != ~0ul && int(p >> 16 & 0xFF) + int(p >> 8 & 0xFF) + int(p & 0xFF) < 150;
+}
+} // namespace
+
+// A person in the window on the playable world: clicks the title's start,
+// clicks the account and password entries of the launch scene and types
+// into them with the keyboard (Return closes each entry), clicks log in,
+// types a role name and creates the role; the main scene comes up. The
+// typed texts reached the platform, never the output.
+TEST(Window, APersonClicksAndTypesThroughTheLogInInTheWindow)
+{
+    VirtualDisplay server;
+    ASSERT_TRUE(server.Ready()) << "Xvfb (installed by scripts/bootstrap) did not start";
+    TestWorld world;
+    ASSERT_TRUE(world.Started()) << ReadText(world.Folder() + ".log");
+    ASSERT_TRUE(world.Register("winnie", "pw-Window-7"));
+    std::string output;
+    int status = -1;
+    const std::string home = MakeTempFolder("korva-window-home-");
+    std::thread player(
+        [&]()
+        {
+            status = RunPlayer("DISPLAY=" + server.Name() + " KORVA_BUNDLE_PATH=" + KORVA_GAME_BUNDLE + " KORVA_HOME=" + home +
+                                   " KORVA_DEPLOYMENT_FILE=" + world.Folder() + "/deployment.json",
+                               "-window -frames 7200 -screenshot " + home + "/last.png", &output);
+        });
+    Display* display = XOpenDisplay(server.Name().c_str());
+    ASSERT_NE(nullptr, display);
+    Window window = 0;
+    EXPECT_TRUE(WaitFor([&]() { return (window = FindWindowNamed(display, "Korva Player")) != 0; }));
+    bool roleScreen = false, mainScene = false;
+    if (window)
+    {
+        // The title's start button, then the launch scene's log-in button.
+        EXPECT_TRUE(WaitFor([&]() { return IsOrange(WindowPixel(display, window, 320, 680)); }));
+        EXPECT_TRUE(WaitFor(
+            [&]()
+            {
+                Click(display, window, 320, 680);
+                return IsOrange(WindowPixel(display, window, 320, 780));
+            }));
+        Click(display, window, 320, 360);
+        Type(display, window, "winnie");
+        PressKey(display, window, XK_Return, 0);
+        Click(display, window, 320, 460);
+        Type(display, window, "pw-Window-8");
+        PressKey(display, window, XK_BackSpace, 0);
+        Type(display, window, "7");
+        PressKey(display, window, XK_Return, 0);
+        Click(display, window, 320, 780);
+        // Role creation: its light panel high up, where the main scene is dark.
+        roleScreen = WaitFor([&]() { return IsLight(WindowPixel(display, window, 320, 230)); });
+        EXPECT_TRUE(roleScreen);
+        Click(display, window, 320, 360);
+        Type(display, window, "Winna");
+        PressKey(display, window, XK_Return, 0);
+        // Create is clicked until it is gone; the main scene's light panel
+        // then sits below a dark band where the role's panel was.
+        mainScene = WaitFor(
+            [&]()
+            {
+                if (IsOrange(WindowPixel(display, window, 320, 680)))
+                    Click(display, window, 320, 680);
+                return IsDark(WindowPixel(display, window, 320, 230)) && IsLight(WindowPixel(display, window, 320, 480)) &&
+                       !IsOrange(WindowPixel(display, window, 320, 680));
+            });
+        EXPECT_TRUE(mainScene);
+        XEvent close = {};
+        close.xclient.type = ClientMessage;
+        close.xclient.window = window;
+        close.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+        close.xclient.format = 32;
+        close.xclient.data.l[0] = long(XInternAtom(display, "WM_DELETE_WINDOW", False));
+        XSendEvent(display, window, False, NoEventMask, &close);
+        XFlush(display);
+    }
+    player.join();
+    XCloseDisplay(display);
+    EXPECT_EQ(0, status) << output;
+    EXPECT_TRUE(LinesInOrder(output, {"TitleScreen: start tapped", "LoginScreen: account log-in", "LoginScreen: account answer code 0",
+                                      "account: player information code 1", "RoleCreationScreen: role sent",
+                                      "RoleCreationScreen: role created", "LoadingScreen: done, data version"}))
+        << output;
+    EXPECT_NE(std::string::npos, ReadText(world.Folder() + "/game_server/players.json").find("\"Winna\""));
+    EXPECT_EQ(std::string::npos, output.find("pw-Window")) << output;
 }

@@ -166,18 +166,26 @@ class Accounts:
             m["SocketPort"]: socket_port,
         }
 
-    def game_login(self, form):
+    def game_login(self, form, platform=None):
+        """The game log-in of an account registered here, or (with the
+        world's platform accounts) of a session the platform handed out;
+        returns the answer's data and the account's (name, id)."""
         lg = self.p["Login"]
         values = dict(form)
         uid, session, sign = (str(values.get(lg[k], "")) for k in ("FieldUid", "FieldSession", "FieldSign"))
         with self.lock:
+            found = None
             for name, account in self.accounts.items():
                 if (secrets.compare_digest(account["uid"], uid) and secrets.compare_digest(account["session"], session)
                         and secrets.compare_digest(account["sign"], sign)):
-                    entry = secrets.token_hex(8)
-                    self.sessions[entry] = name
-                    self.last_entry = entry
-                    return {lg["AccountId"]: account["id"], lg["AccountFirst"]: name}
+                    found = (name, account["id"])
+            if found is None and platform is not None:
+                found = platform.session(uid, session, sign)
+            if found is not None:
+                entry = secrets.token_hex(8)
+                self.sessions[entry] = found[0]
+                self.last_entry = entry
+                return {lg["AccountId"]: found[1], lg["AccountFirst"]: found[0]}, found
         raise Refusal("unknown account or session", 401)
 
     def game_entry(self):

@@ -15,7 +15,10 @@ answer is a JSON object with any of: "code", "data", "msg",
 "errno", "kind", "notices", "version", "extra" (members beside the data),
 "raw" (members sent as given), and
 "fault": "delay" (with "seconds"), "reset", "empty", "badjson", "status"
-(with "status"), "redirect" (with "to", a registry path name), and
+(with "status"), "redirect" (with "to", a registry path name);
+"check": true (the server's own answer first, e.g. a purchase
+confirmation credited, then the other members played over it: a test can
+hold or lose the answer of a request the server carried out), and
 "hostile": a kind of hostile data under the member "member" of the data
 (default "list"): "negative_count" (-1), "huge_array" ("size" elements,
 default 200000), "out_of_range_index" (2^31, past every 32-bit index),
@@ -38,7 +41,10 @@ a world of the peer's own (game_rewards.py), which marks claims so that a
 reload shows them and checks levels, targets and indices again. With an "activity" member the activity pages (reward
 centre, events and their pictures, tasks and boxes, sign-in, categories,
 feature status) answer from a world of their own (game_activity.py), which
-checks every claim again and marks it for the next answer.
+checks every claim again and marks it for the next answer. With a "player"
+member the players' records and roles are the world's (game_world.py), and
+with --accounts the game log-in also takes the sessions the platform peer
+handed out from the world's account file (world_accounts.py).
 
 Paths the scenario leaves out are answered by the server's own services
 (game_accounts.py): the server list, picture codes, registration, the game
@@ -78,7 +84,9 @@ import game_rewards  # noqa: E402
 import game_maze  # noqa: E402
 import game_socket  # noqa: E402
 import game_territory  # noqa: E402
+import game_world  # noqa: E402
 import peerlib  # noqa: E402
+import world_accounts  # noqa: E402
 
 
 SECOND_FORM_BASE = peerlib.SECOND_FORM_BASE
@@ -161,8 +169,10 @@ def check_scenario(scenario, protocol):
 
 
 class GameServerState:
-    def __init__(self, protocol, scenario, state_folder=None, content=None):
+    def __init__(self, protocol, scenario, state_folder=None, content=None, accounts=None):
         self.protocol = protocol
+        self.platform = world_accounts.PlatformAccounts(protocol, accounts) if accounts else None
+        self.players = game_world.Players(protocol, scenario["player"], state_folder) if "player" in scenario else None
         self.accounts = game_accounts.Accounts(protocol, state_folder or ".", "")
         self.content = game_accounts.Content(protocol, content)
         self.shops = game_shops.Shops(protocol, scenario, state_folder)
@@ -397,6 +407,13 @@ class Handler(peerlib.PeerHandler):
             answer = self.own_answer(name)
         else:
             answer = dict(state.next_answer(key))
+            if answer.get("check") and not second:
+                # The server's own answer first (a confirmation credits),
+                # then the scripted members: a test can lose or hold the
+                # answer of a request the server carried out.
+                own = dict(self.own_answer(name))
+                own.update({k: v for k, v in answer.items() if k != "check"})
+                answer = own
         entry["status"] = answer.get("status", 200)
         if "fault" not in answer and "raw" not in answer:
             entry["code"] = answer.get("code", 0 if second else 1)
@@ -428,7 +445,14 @@ class Handler(peerlib.PeerHandler):
             if name == "Register":
                 return {"data": state.accounts.register(self.form, state.socket_port)}
             if name == "AccountLogin":
-                return {"data": state.accounts.game_login(self.form)}
+                data, account = state.accounts.game_login(self.form, state.platform)
+                if state.players is not None:
+                    state.players.logged_in(*account)
+                return {"data": data}
+            if state.players is not None and name == "Player":
+                return state.players.record()
+            if state.players is not None and name == "RoleCreate":
+                return state.players.create_role(self.form)
             if name == "GameEntry":
                 return {"data": state.accounts.game_entry()}
             if state.share.handles(name):
@@ -591,6 +615,7 @@ def main(argv):
                                  protocol_help="the registry's JSON table",
                                  tls_help="folder of the test CA and server certificate")
     ap.add_argument("--content", help="content folder: tables/, bundles/, pictures/")
+    ap.add_argument("--accounts", help="the world's account file (the platform peer's accounts)")
     args = peerlib.parse_arguments(ap, argv, "game server peer")
     if args is None:
         return 2
@@ -600,7 +625,7 @@ def main(argv):
     except peerlib.PeerError as e:
         print("game server peer: %s" % e, file=sys.stderr)
         return 2
-    state = GameServerState(protocol, scenario, args.state, args.content)
+    state = GameServerState(protocol, scenario, args.state, args.content, args.accounts)
     context = peerlib.server_context(peerlib.make_test_ca(args.tls))
     log = peerlib.RequestLog(os.path.join(args.state, "requests.jsonl"))
     server = peerlib.HttpsServer(args.host, context, Handler, state=state, log=log)

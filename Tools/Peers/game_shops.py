@@ -17,12 +17,17 @@ The scenario's "shop" object gives the starting state:
       (its request records name each receipt's transaction and product).
 A card shop purchase checks the balance against the price due now (base
 price and one step per purchase made), takes it, counts the purchase and
-answers the reward text with the balances after it. A confirmation of a
-product credits each reported transaction of that product not credited yet,
-once, whatever number of times it is confirmed; the credits and balances are
-kept in the state folder (shop_state.json), so a confirmation redelivered
-after the player's restart credits nothing again. Every answer of these
-paths carries the balances after it.
+answers the reward text with the balances after it. A confirmation names
+one store transaction and its product: the server credits that transaction,
+once, when the payment platform confirmed it for that product; a replay of a
+credited transaction credits nothing and is answered as a success
+("credited": 0), so the player can finish it. A confirmation without a
+transaction, of a transaction the platform has not confirmed, or of another
+product is refused (code 0) and credits nothing. The credits (the list of
+credited transactions, in order) and balances are kept in the state folder
+(shop_state.json), so a confirmation replayed after the player's restart
+credits nothing again. Every answer of these paths carries the balances
+after it.
 """
 import json
 import os
@@ -145,15 +150,25 @@ class Shops:
         return purchases
 
     def confirmed(self, form):
-        product = dict(form).get(self.sh["ConfirmedProduct"])
+        values = dict(form)
+        product = values.get(self.sh["ConfirmedProduct"])
+        transaction = values.get(self.sh["ConfirmedTransaction"])
+        credited = self.sh["CreditedMember"]
         with self.lock:
+            if not transaction:
+                return self.answer({}, 0, "the confirmation names no transaction")
+            known = [p for p in self.config.get("purchases", []) + self.platform_purchases()
+                     if p.get("transaction") == transaction]
+            if not known:
+                return self.answer({}, 0, "the platform has not confirmed transaction %s" % transaction)
+            purchase = known[0]
+            if purchase.get("product") != product:
+                return self.answer({}, 0, "transaction %s is no purchase of %s" % (transaction, product))
             credited_now = 0
-            for purchase in self.config.get("purchases", []) + self.platform_purchases():
-                if purchase.get("product") != product or purchase["transaction"] in self.state["credited"]:
-                    continue
-                self.state["credited"].append(purchase["transaction"])
+            if transaction not in self.state["credited"]:
+                self.state["credited"].append(transaction)
                 self.state["balances"]["gems"] += int(purchase.get("gems", 0))
                 self.state["credits"] += 1
-                credited_now += 1
+                credited_now = 1
             self.save()
-            return self.answer({"credited": credited_now, "credits": self.state["credits"]})
+            return self.answer({"transaction": transaction, credited: credited_now, "credits": self.state["credits"]})

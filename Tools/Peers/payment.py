@@ -27,6 +27,9 @@ scripted answer to the receipt service with "check": true checks and credits
 the receipt first and then plays its fault, so a test can lose the answer of
 a credited upload. Each receipt record says whether that upload credited the
 purchase ("credited": only the first upload of a transaction does).
+With --accounts (the playable world's account file, world_accounts.py) the
+registration options, name check, registration and log-in the scenario
+does not script answer from the accounts kept there.
 """
 import base64
 import binascii
@@ -43,6 +46,7 @@ import urllib.parse
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import peerlib  # noqa: E402
 import store_receipt  # noqa: E402
+import world_accounts  # noqa: E402
 
 RECEIPT_SERVICE = "inAppPurchaseJson"
 
@@ -71,6 +75,25 @@ class State:
         self.turns = {}
         self.confirmed = {}  # transaction -> upload count
         self.orders = 0
+        self.accounts = None
+
+    def account_answer(self, protocol, service, parameters):
+        """The account store's answer to an account service, or None."""
+        if self.accounts is None or service in self.scenario.get("answers", {}):
+            return None
+        calls = protocol["PlatformCalls"]
+        user, password = str(parameters.get(calls["User"], "")), str(parameters.get(calls["Password"], ""))
+        if service == protocol["Accounts"]["OptionsService"]:
+            code, data = self.accounts.options()
+        elif service == calls["CheckAccount"]:
+            code, data = self.accounts.check(user)
+        elif service == calls["Register"]:
+            code, data = self.accounts.register(user, password)
+        elif service == calls["Login"]:
+            code, data = self.accounts.login(user, password)
+        else:
+            return None
+        return {"code": code, "data": data}
 
     def next_answer(self, service):
         answers = self.scenario.get("answers", {}).get(service)
@@ -152,7 +175,7 @@ class Handler(peerlib.PeerHandler):
         # The player's password is kept as a marker, never as typed.
         recorded = {k: ("(secret)" if k == p["ParamSecret"] else v) for k, v in parameters.items()}
         entry.update(service=service, parameters=recorded, members=members)
-        answer = dict(s.next_answer(service))
+        answer = s.account_answer(self.server.protocol, service, parameters) or dict(s.next_answer(service))
         fault = answer.get("fault")
         if service == RECEIPT_SERVICE and (not answer or answer.get("check")):
             checked = self.check_receipt(parameters, entry)
@@ -208,14 +231,17 @@ class Handler(peerlib.PeerHandler):
 def main(argv):
     ap = peerlib.argument_parser(__doc__.split("\n")[0])
     ap.add_argument("--keys", required=True)
+    ap.add_argument("--accounts", help="the world's account file")
     args = peerlib.parse_arguments(ap, argv, "payment peer")
     if args is None:
         return 2
     protocol = peerlib.load_protocol(args.protocol)
     state = State(protocol, peerlib.load_scenario(args.scenario),
                   store_receipt.load_public_key(os.path.join(args.state, "store.public.pem")))
+    if args.accounts:
+        state.accounts = world_accounts.PlatformAccounts(protocol, args.accounts)
     server = peerlib.HttpsServer(args.host, peerlib.server_context(peerlib.make_test_ca(args.tls)), Handler,
-                                 state=state, log=peerlib.RequestLog(os.path.join(args.state, "requests.jsonl")))
+                                 state=state, protocol=protocol, log=peerlib.RequestLog(os.path.join(args.state, "requests.jsonl")))
     return peerlib.serve(server, args.state)
 
 

@@ -60,11 +60,10 @@ def make_keys(state, protocol):
     return path, keys
 
 
-def write_deployment(state, protocol, peer, port, ca_file, keys):
+def add_address(doc, protocol, peer, port):
+    """Adds the addresses a client reaches the peer on to a deployment."""
     names = protocol["Deployment"]
     address = "https://127.0.0.1:%d" % port
-    doc = dict(keys)
-    doc.update({names["AllowedHosts"]: ["127.0.0.1"], names["CaFile"]: ca_file})
     if peer == "game_server":
         doc[names["ServerAddress"]] = address
         doc[names["DownloadAddress"]] = address + peerlib.SECOND_FORM_BASE
@@ -79,6 +78,13 @@ def write_deployment(state, protocol, peer, port, ca_file, keys):
             doc[names[pair]] = address
     elif peer == "pages":
         doc[names["PageAddress"]] = address
+
+
+def write_deployment(state, protocol, peer, port, ca_file, keys):
+    names = protocol["Deployment"]
+    doc = dict(keys)
+    doc.update({names["AllowedHosts"]: ["127.0.0.1"], names["CaFile"]: ca_file})
+    add_address(doc, protocol, peer, port)
     peerlib.write_atomic(os.path.join(state, "deployment.json"), json.dumps(doc, indent=1, sort_keys=True) + "\n")
 
 

@@ -28,6 +28,10 @@ namespace
 {
 namespace PS = ProtocolNames::PlatformService;
 
+// The record state of a purchase the platform confirmed, waiting for the game
+// server's credit.
+const char* const kConfirmedState = "confirmed";
+
 // A member's value as the pay page takes it: a text as it is, anything else
 // as its JSON text.
 std::string PaymentValueText(const PlatformJson& value)
@@ -303,7 +307,56 @@ PaymentService::PaymentService(DralmConfigs* config, VeskPaymentDelegate* delega
       m_Records(recordsPath.empty() ? DefaultRecordsPath() : recordsPath), m_Alive(std::make_shared<bool>(true))
 {
     m_Records.Load();
+    for (const PurchaseToCredit& p : PurchasesToCredit())
+        SystemLog("Payment: transaction %s of %s, confirmed by the platform in an earlier run, waits for the game "
+                  "server's credit",
+                  p.transaction.c_str(), p.product.c_str());
     m_Manager.InitWithTransactionObserver(this);
+}
+
+std::vector<PaymentService::PurchaseToCredit> PaymentService::PurchasesToCredit() const
+{
+    std::vector<PurchaseToCredit> out;
+    for (const PurchaseRecords::Record& r : m_Records.All())
+        if (r.state == kConfirmedState && !r.transaction.empty())
+            out.push_back({r.transaction, r.product});
+    return out;
+}
+
+std::string PaymentService::PurchasesToCreditText() const
+{
+    PlatformJson list;
+    list.kind = PlatformJson::kArray;
+    for (const PurchaseToCredit& p : PurchasesToCredit())
+    {
+        PlatformJson item = PlatformJson::Object();
+        item.Set(PS::CreditTransaction, PlatformJson::String(p.transaction));
+        item.Set(PS::CreditProduct, PlatformJson::String(p.product));
+        list.items.push_back(item);
+    }
+    return list.Write();
+}
+
+bool PaymentService::FinishCreditedPurchase(const std::string& transaction)
+{
+    PurchaseRecords::Record* r = m_Records.ByTransaction(transaction);
+    if (!r || r->state != kConfirmedState)
+    {
+        SystemLog("Payment: transaction %s is no purchase the platform confirmed; nothing is finished",
+                  transaction.empty() ? "(none)" : transaction.c_str());
+        return false;
+    }
+    const std::string product = r->product;
+    // The transaction first: a stop in between leaves the confirmed record,
+    // which the next start hands to the scripts again, and the game server
+    // credits a transaction once.
+    m_Manager.Queue().FinishTransaction(transaction);
+    m_Records.Remove(r->request);
+    m_Records.Save();
+    SystemLog("Payment: the game server credited transaction %s of %s; the store transaction is finished and its "
+              "record dropped",
+              transaction.c_str(), product.c_str());
+    return true;
 }
 
 PaymentService::~PaymentService()
@@ -513,8 +566,19 @@ void PaymentService::Purchased(const Store::Transaction& transaction)
 {
     if (m_Uploading.count(transaction.identifier))
         return; // its upload series is already running
-    ToastView::ShowWithText("Pay success", 3.0f);
     PurchaseRecords::Record* r = m_Records.ByTransaction(transaction.identifier);
+    if (r && r->state == kConfirmedState)
+    {
+        // The platform took its receipt in an earlier run: it only waits for
+        // the game server's credit, which the scripts ask for.
+        SystemLog("Payment: the store delivers transaction %s of %s again; the platform confirmed it already, so it "
+                  "waits for the game server's credit",
+                  transaction.identifier.c_str(), transaction.productIdentifier.c_str());
+        return;
+    }
+    ToastView::ShowWithText("Pay success", 3.0f);
+    SystemLog("Payment: the store confirmed transaction %s of %s; it is kept until the game server credits it",
+              transaction.identifier.c_str(), transaction.productIdentifier.c_str());
     if (!r)
         r = EarlierRecordFor(transaction.productIdentifier, "paying");
     if (!r)
@@ -568,18 +632,24 @@ void PaymentService::Result(const std::shared_ptr<Upload>& upload, const ServerR
     if (result.Succeeded())
     {
         ToastView::ShowWithText("Pay complete", 3.0f);
-        // The message is queued before the transaction is finished: a stop in
-        // between redelivers the transaction, and the platform credits a
-        // transaction once.
-        PaymentQueueMessage(ProtocolNames::Messages::BuyComplete, upload->product);
-        m_Manager.Queue().FinishTransaction(upload->transaction);
-        if (!upload->request.empty())
-            m_Records.Remove(upload->request);
-        if (PurchaseRecords::Record* r = m_Records.ByTransaction(upload->transaction))
-            m_Records.Remove(r->request);
-        m_Records.Save();
-        m_Uploading.erase(upload->transaction);
         SystemLog("upload confirmed at attempt %d", upload->counter);
+        // The purchase is not over: the record keeps it, confirmed, and the
+        // store transaction stays unfinished until the game server credits
+        // it. Only then is it finished (FinishCreditedPurchase), so a stop or
+        // a refusal in between loses nothing.
+        PurchaseRecords::Record* r = upload->request.empty() ? nullptr : m_Records.ByRequest(upload->request);
+        if (!r)
+            r = m_Records.ByTransaction(upload->transaction);
+        if (!r)
+            r = m_Records.ByRequest(m_Records.Add(upload->product, PlatformJson::Object()));
+        r->transaction = upload->transaction;
+        r->state = kConfirmedState;
+        const bool kept = m_Records.Save();
+        m_Uploading.erase(upload->transaction);
+        SystemLog("Payment: the platform confirmed transaction %s of %s; it waits for the game server's credit%s",
+                  upload->transaction.c_str(), upload->product.c_str(),
+                  kept ? "" : " (its record cannot be written: the unfinished store transaction keeps it)");
+        PaymentQueueMessage(ProtocolNames::Messages::BuyComplete, upload->product);
         return;
     }
     SystemLog("upload attempt %d failed: code %s", upload->counter,

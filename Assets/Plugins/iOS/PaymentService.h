@@ -30,9 +30,12 @@ public:
 // that no purchase is lost or credited twice: a record is written when the
 // scripts ask (parameters, its own request id, "requested"), moves to
 // "paying" when the payment is added, is bound to the store's transaction when
-// the store reports it, and goes only once the platform confirmed it and the
+// the store reports it ("purchased"), moves to "confirmed" when the platform
+// confirmed its receipt, and goes only once the game server credited it (the
+// scripts say so through `FinishInAppPurchase`), right after its store
 // transaction is finished. The store redelivers an unfinished transaction at
-// the next start, and its record is read back then.
+// the next start, and the records are read back then: a confirmed one is
+// handed to the scripts again without a new upload.
 class PurchaseRecords
 {
 public:
@@ -40,7 +43,7 @@ public:
     {
         std::string request;
         std::string product;
-        std::string state; // "requested", "paying", "purchased"
+        std::string state; // "requested", "paying", "purchased", "confirmed"
         std::string transaction;
         PlatformJson parameters;
     };
@@ -94,9 +97,9 @@ private:
 
 // The app-store purchase confirmed by the publisher's platform: the scripts'
 // request, the store's payment, the receipt upload with its retries, the
-// script message, the transaction's finish. Also the pay-channel queries, the
-// web pay page, the union-pay order and the standalone payment entry. Main
-// thread only.
+// script message, and, once the scripts report the game server's credit, the
+// transaction's finish. Also the pay-channel queries, the web pay page, the
+// union-pay order and the standalone payment entry. Main thread only.
 class PaymentService : public Store::TransactionObserver
 {
 public:
@@ -125,6 +128,21 @@ public:
     InAppPurchaseManager& PurchaseManager() { return m_Manager; }
     // The uploads under way (transaction ids).
     size_t UploadsRunning() const { return m_Uploading.size(); }
+
+    // A purchase the platform confirmed that waits for the game server's
+    // credit: it stays on disk, its store transaction unfinished, until
+    // FinishCreditedPurchase.
+    struct PurchaseToCredit
+    {
+        std::string transaction, product;
+    };
+    std::vector<PurchaseToCredit> PurchasesToCredit() const;
+    // The same as the JSON list the scripts read: [{"transaction": .., "product": ..}, ...].
+    std::string PurchasesToCreditText() const;
+    // The game server credited the transaction: its store transaction is
+    // finished and its record dropped. False (and nothing done) when it is no
+    // purchase the platform confirmed.
+    bool FinishCreditedPurchase(const std::string& transaction);
 
     static std::string DefaultRecordsPath();
 

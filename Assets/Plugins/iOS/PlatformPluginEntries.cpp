@@ -1,5 +1,6 @@
 // The scripts' entry points into the platform plug-ins: sharing, the
-// advertising identifier, ad events, purchases and web pages. Every entry
+// advertising identifier, ad events, purchases (with the confirmed ones that
+// wait for the game server's credit, and their finish) and web pages. Every entry
 // copies the texts it keeps (the scripts free theirs when the call returns)
 // and takes a null text as empty.
 #include "Classes/PluginEntryPoints.h"
@@ -72,6 +73,24 @@ extern "C"
             return;
         }
         service->PayWithParameters(0, parameters);
+    }
+    const char* InAppPurchasesToCredit()
+    {
+        // The text stays until the next call; the scripts copy it at once.
+        static std::string text;
+        PaymentService* service = DralmServiceManager::GetInstance().GetPaymentService();
+        text = service ? service->PurchasesToCreditText() : std::string("[]");
+        return text.c_str();
+    }
+    void FinishInAppPurchase(const char* transaction)
+    {
+        PaymentService* service = DralmServiceManager::GetInstance().GetPaymentService();
+        if (!service)
+        {
+            SystemLog("FinishInAppPurchase: the payment service is not running");
+            return;
+        }
+        service->FinishCreditedPurchase(EntryText(transaction));
     }
     void OpenWebView(const char* url)
     {

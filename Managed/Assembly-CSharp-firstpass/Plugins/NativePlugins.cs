@@ -79,6 +79,15 @@ public static class NativePlugins
     public static extern void vq_ad_reportEvent(string eventName, string uid);
     [DllImport("__Internal")]
     public static extern void InAppPurchase(string requestJson);
+    // The purchases the platform confirmed that wait for the game server's
+    // credit: a JSON list of {"transaction", "product"} (read it at once: the
+    // native text lasts until the next call).
+    [DllImport("__Internal")]
+    public static extern IntPtr InAppPurchasesToCredit();
+    // The game server credited the transaction: the store transaction is
+    // finished and the purchase's record dropped.
+    [DllImport("__Internal")]
+    public static extern void FinishInAppPurchase(string transaction);
     [DllImport("__Internal")]
     public static extern void OpenWebView(string url);
     [DllImport("__Internal")]

@@ -128,19 +128,19 @@ namespace AssemblyCSharp.Tests
             GrowList<Vector4> five = new GrowList<Vector4>();
             for (int i = 0; i < 5; ++i)
                 five.Add(new Vector4(i, i, i, i));
-            Vector4[] shared = five.ToArray();
+            Vector4[] shared = five.ToTrimmedArray();
             Assert.AreEqual(5, shared.Length);
             Assert.IsTrue(object.ReferenceEquals(shared, five.items), "the list keeps the array it hands out");
             shared[0] = new Vector4(9, 9, 9, 9);
             Assert.AreEqual(new Vector4(9, 9, 9, 9), five.GetAt(0));
-            Assert.IsNull(new GrowList<Vector3>().ToArray());
+            Assert.IsNull(new GrowList<Vector3>().ToTrimmedArray());
 
             GrowList<Vector2> stale = new GrowList<Vector2>();
             stale.Add(new Vector2(1, 1));
             stale.Add(new Vector2(2, 2));
             stale.Clear();
             Assert.AreEqual(new Vector2(1, 1), stale.GetAt(0), "slots past the count keep stale content");
-            Assert.AreEqual(Vector2.zero, stale.Pop(), "popping an empty list gives the zero value");
+            Assert.AreEqual(Vector2.zero, stale.PopLast(), "popping an empty list gives the zero value");
             stale.SetAt(31, new Vector2(5, 5));
             Assert.Throws<IndexOutOfRangeException>(() => stale.GetAt(32));
             Assert.Throws<NullReferenceException>(() => new GrowList<Vector3>().GetAt(0));
@@ -374,7 +374,7 @@ namespace AssemblyCSharp.Tests
         [Test]
         public void AnObjectNodeRemovesTheFirstMemberEqualToTheNode()
         {
-            BlackBerryIAP.JSONObject holder = new BlackBerryIAP.JSONObject();
+            BlackBerryIAP.ObjectNode holder = new BlackBerryIAP.ObjectNode();
             BlackBerryIAP.JSONNode value = new BlackBerryIAP.JSONValue("v");
             holder.Add("a", new BlackBerryIAP.JSONValue("other"));
             holder.Add("b", value);

@@ -42,14 +42,14 @@ namespace AssemblyCSharp.Tests
             // Trimmed to 5 it grows back to 32 (twice 5 is below 32); trimmed
             // to 40 it grows to 80.
             GrowList<int> five = ListOf(1, 2, 3, 4, 5);
-            Assert.AreEqual(5, five.ToArray().Length);
+            Assert.AreEqual(5, five.ToTrimmedArray().Length);
             five.Add(6);
             Assert.AreEqual(32, five.items.Length);
             Assert.AreEqual("1,2,3,4,5,6", Text(five));
             GrowList<int> forty = new GrowList<int>();
             for (int i = 0; i < 40; ++i)
                 forty.Add(i);
-            forty.ToArray();
+            forty.ToTrimmedArray();
             forty.Insert(0, -1);
             Assert.AreEqual(80, forty.items.Length);
             Assert.AreEqual(-1, forty[0]);
@@ -78,12 +78,12 @@ namespace AssemblyCSharp.Tests
             Assert.IsFalse(new GrowList<int>().Contains(0));
 
             GrowList<string> empty = new GrowList<string>();
-            Assert.IsNull(empty.Pop());
+            Assert.IsNull(empty.PopLast());
             Assert.AreEqual(0, empty.count);
             Assert.IsFalse(empty.Remove("x"));
             empty.Add("a");
             empty.Add("b");
-            Assert.AreEqual("b", empty.Pop());
+            Assert.AreEqual("b", empty.PopLast());
             Assert.IsNull(empty.items[1], "the popped slot is cleared");
             Assert.AreEqual(1, empty.count);
         }
@@ -92,22 +92,22 @@ namespace AssemblyCSharp.Tests
         public void GrowListTrimClearAndSpareSlots()
         {
             GrowList<int> list = new GrowList<int>();
-            Assert.IsNull(list.ToArray());
+            Assert.IsNull(list.ToTrimmedArray());
             list.Add(3);
             list.Add(4);
             list.Clear();
             Assert.AreEqual(0, list.count);
             Assert.AreEqual(32, list.items.Length, "Clear keeps the storage");
             Assert.AreEqual(3, list[0], "a spare slot holds what it held");
-            Assert.IsNull(list.ToArray(), "trimming an empty list drops the storage");
+            Assert.IsNull(list.ToTrimmedArray(), "trimming an empty list drops the storage");
             Assert.IsNull(list.items);
 
             GrowList<int> full = new GrowList<int>();
             for (int i = 0; i < 32; ++i)
                 full.Add(i);
             int[] storage = full.items;
-            Assert.IsTrue(object.ReferenceEquals(storage, full.ToArray()), "a full list returns its storage");
-            full.Release();
+            Assert.IsTrue(object.ReferenceEquals(storage, full.ToTrimmedArray()), "a full list returns its storage");
+            full.ClearAndFree();
             Assert.IsNull(full.items);
             Assert.Throws<IndexOutOfRangeException>(() => { int unused = ListOf(1)[32]; });
         }
@@ -133,11 +133,11 @@ namespace AssemblyCSharp.Tests
         {
             GrowList<int> list = ListOf(31, 12, 22, 11, 32, 21);
             int calls = 0;
-            list.Sort((a, b) => { ++calls; return (a / 10).CompareTo(b / 10); });
+            list.SortBy((a, b) => { ++calls; return (a / 10).CompareTo(b / 10); });
             Assert.AreEqual("12,11,22,21,31,32", Text(list));
             calls = 0;
             GrowList<int> same = ListOf(3, 1, 2);
-            same.Sort((a, b) => { ++calls; return 0; });
+            same.SortBy((a, b) => { ++calls; return 0; });
             Assert.AreEqual("3,1,2", Text(same));
             Assert.AreEqual(2, calls, "an all-equal comparison ends after one pass");
         }

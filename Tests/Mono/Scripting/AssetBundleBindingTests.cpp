@@ -163,16 +163,16 @@ TEST(AssetBundleBindings, ABundleFileOpensInPlaceAndAMissingOneIsNull)
 TEST(AssetBundleBindings, ADownloadedBundleIsTheRequestsAssetBundleOnceItIsDone)
 {
     RegisterPlatformWebRequests();
-    const std::string path = BuildCrystalBundle("crystals.unity3d");
+    const std::string path = BuildCrystalBundle("crystals.bundle");
     ASSERT_FALSE(path.empty());
     std::string bytes;
     ASSERT_TRUE(ReadFileToString(path, bytes));
     LoopbackHttp::Server server;
-    server.Route("/crystals.unity3d",
+    server.Route("/crystals.bundle",
                  [&](const LoopbackHttp::Request&, LoopbackHttp::Response& r) { r.Send(200, bytes); });
     server.Route("/text", [](const LoopbackHttp::Request&, LoopbackHttp::Response& r) { r.Send(200, "hello"); });
 
-    CallWebProbe("WebProbes", "Start", server.Url("/crystals.unity3d"));
+    CallWebProbe("WebProbes", "Start", server.Url("/crystals.bundle"));
     EXPECT_EQ("null", CallStaticString("WebProbes", "BundleName")) << "not done yet";
     ASSERT_TRUE(WaitUntilProbeIsDone("WebProbes"));
     EXPECT_EQ("Crystal", CallStaticString("WebProbes", "BundleName"));

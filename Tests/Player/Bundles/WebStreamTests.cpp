@@ -249,7 +249,7 @@ TEST_F(WebStreamTest, ACompressedBodyIsNotDecodedPastTheSizeTheHeaderDeclares)
     std::vector<uint8_t> lzma;
     ASSERT_TRUE(CompressLzma(content, 1u << 16, lzma));
     ASSERT_LT(lzma.size(), 100000u);
-    for (const char* cacheUrl : {"", "http://bundles.test/bomb.unity3d"})
+    for (const char* cacheUrl : {"", "http://bundles.test/bomb.bundle"})
     {
         SCOPED_TRACE(cacheUrl);
         KorvaWebStream* stream = FeedFromThread(RawStream(lzma, true, 0x200), cacheUrl, 1);
@@ -337,11 +337,11 @@ TEST_F(WebStreamTest, AStreamWhoseLevelsTheContentNeverReachesFailsOnceComplete)
         EXPECT_EQ(c.error, ErrorOf(c.bytes)) << c.what;
 
     // Cached, the failed stream leaves nothing in the cache.
-    KorvaWebStream* cached = FeedFromThread(RawStream(content, false, size + 100), "http://bundles.test/a.unity3d", 1);
+    KorvaWebStream* cached = FeedFromThread(RawStream(content, false, size + 100), "http://bundles.test/a.bundle", 1);
     EXPECT_TRUE(cached->IsDone());
     EXPECT_TRUE(cached->IsFailed());
     cached->Release();
-    EXPECT_FALSE(IsVersionCached("http://bundles.test/a.unity3d", 1));
+    EXPECT_FALSE(IsVersionCached("http://bundles.test/a.bundle", 1));
     EXPECT_TRUE(FilesBelow(GetBundleCacheRoot() + "/Temp").empty());
 }
 

@@ -177,7 +177,7 @@ public class CardsProbe : MonoBehaviour
         }
         Camera camera = Camera.main;
         if (camera == null)
-            camera = (Camera)UnityObjectOf(typeof(Camera));
+            camera = (Camera)EngineObjectOf(typeof(Camera));
         GameObject background = new GameObject("Background");
         CameraFitScaler scaler = background.AddComponent<CameraFitScaler>();
         scaler.fitCamera = camera;
@@ -186,7 +186,7 @@ public class CardsProbe : MonoBehaviour
         Say("fit " + camera.pixelWidth + "x" + camera.pixelHeight + " scale " + s.x + " " + s.y + " " + s.z);
     }
 
-    static KorvaEngine.Object UnityObjectOf(Type type) { return KorvaEngine.Object.FindObjectOfType(type); }
+    static KorvaEngine.Object EngineObjectOf(Type type) { return KorvaEngine.Object.FindObjectOfType(type); }
 
     // --- card and gear views -----------------------------------------------
 

@@ -47,7 +47,7 @@ public class FriendsProbe : MonoBehaviour
         yield return StartCoroutine(Until(done));
     }
 
-    static KorvaEngine.Object UnityObjectOf(Type type) { return KorvaEngine.Object.FindObjectOfType(type); }
+    static KorvaEngine.Object EngineObjectOf(Type type) { return KorvaEngine.Object.FindObjectOfType(type); }
 
     // A tap at the widget's place through the engine's raycast: the trigger
     // of the collider the ray hits is sent, as the input would send it.
@@ -596,14 +596,14 @@ public class FriendsProbe : MonoBehaviour
         yield return StartCoroutine(Until(() => HitName(filtered.entries[0].transform.Find("CardTap")) == "CardTap"));
         Log("card tap " + TapThrough(filtered.entries[0].transform.Find("CardTap")));
         PlayerCardPanel shownCard = null;
-        yield return StartCoroutine(Until(() => (shownCard = (PlayerCardPanel)UnityObjectOf(typeof(PlayerCardPanel))) != null));
+        yield return StartCoroutine(Until(() => (shownCard = (PlayerCardPanel)EngineObjectOf(typeof(PlayerCardPanel))) != null));
         yield return null;
         Log("player card " + (shownCard != null ? "[" + shownCard.nameLabel.Text + "] [" + shownCard.levelLabel.Text + "] [" + shownCard.idLabel.Text + "] owner " +
                                                  (shownCard.owner == (object)filtered) : "none"));
         yield return StartCoroutine(Until(() => shownCard == null || HitName(shownCard.transform.Find("OK")) == "OK"));
         Log("card ok " + (shownCard != null ? TapThrough(shownCard.transform.Find("OK")) : "none"));
         yield return StartCoroutine(Frames(3));
-        Log("card closed " + (UnityObjectOf(typeof(PlayerCardPanel)) == null));
+        Log("card closed " + (EngineObjectOf(typeof(PlayerCardPanel)) == null));
         // A tap on a row's action button opens the kit's action menu about
         // that row's player: its details choice shows the player's card, its
         // close choice only closes the menu.
@@ -613,15 +613,15 @@ public class FriendsProbe : MonoBehaviour
             yield return StartCoroutine(Until(() => HitName(filtered.entries[0].transform.Find("Actions")) == "Actions"));
             actions.Add(TapThrough(filtered.entries[0].transform.Find("Actions")));
             ActionMenu actionMenu = null;
-            yield return StartCoroutine(Until(() => (actionMenu = (ActionMenu)UnityObjectOf(typeof(ActionMenu))) != null));
+            yield return StartCoroutine(Until(() => (actionMenu = (ActionMenu)EngineObjectOf(typeof(ActionMenu))) != null));
             yield return StartCoroutine(Until(() => actionMenu == null || HitName(actionMenu.transform.Find(choice)) == choice));
             actions.Add("menu " + (actionMenu != null) + " " + (actionMenu != null ? TapThrough(actionMenu.transform.Find(choice)) : "none"));
             yield return StartCoroutine(Frames(3));
-            actions.Add("open " + (UnityObjectOf(typeof(ActionMenu)) != null));
+            actions.Add("open " + (EngineObjectOf(typeof(ActionMenu)) != null));
             if (choice == "Show")
             {
                 PlayerCardPanel detail = null;
-                yield return StartCoroutine(Until(() => (detail = (PlayerCardPanel)UnityObjectOf(typeof(PlayerCardPanel))) != null));
+                yield return StartCoroutine(Until(() => (detail = (PlayerCardPanel)EngineObjectOf(typeof(PlayerCardPanel))) != null));
                 yield return null;
                 actions.Add("card " + (detail != null ? "[" + detail.nameLabel.Text + "]" : "none"));
                 if (detail != null)
@@ -633,7 +633,7 @@ public class FriendsProbe : MonoBehaviour
         yield return StartCoroutine(Until(() => HitName(filtered.transform.Find("Own/CardTap")) == "CardTap"));
         Log("own card tap " + TapThrough(filtered.transform.Find("Own/CardTap")));
         yield return StartCoroutine(Frames(10));
-        Log("own card shown " + (UnityObjectOf(typeof(PlayerCardPanel)) != null));
+        Log("own card shown " + (EngineObjectOf(typeof(PlayerCardPanel)) != null));
         filtered.OpenFilter();
         ItemListBuilder menu = null;
         yield return StartCoroutine(Until(() => (menu = OpenMenu()) != null && menu.rowContainer.transform.childCount == 3));

@@ -1,10 +1,13 @@
 using System;
+using System.Runtime.InteropServices;
 using KorvaEngine;
 
 // A level script for the platform plug-ins, its mode from PLUGINS_PROBE_MODE:
 //   buy      reports a launch through the ad front, buys the product named by
 //            PLUGINS_PROBE_PRODUCT through the purchase entry and quits once
-//            the purchase message came (or after PLUGINS_PROBE_WAIT seconds);
+//            the purchase message came (or after PLUGINS_PROBE_WAIT seconds),
+//            finishing the confirmed purchases as a game does once its
+//            server credited them;
 //   wait     only waits for a purchase message (a redelivered purchase);
 //   entries  calls every registered plug-in entry once and quits;
 //   toast    asks for a product the store does not sell (its toasts show)
@@ -91,6 +94,9 @@ public class PluginsProbe : MonoBehaviour
         vesk_adv_lib.IosHelper.Init(null); Called("vq_ad_init");
         vesk_adv_lib.IosHelper.ReportAdEvent(null, null); Called("vq_ad_reportEvent");
         NativePlugins.InAppPurchase(null); Called("InAppPurchase");
+        Console.WriteLine("PluginsProbe to credit " + Marshal.PtrToStringAnsi(NativePlugins.InAppPurchasesToCredit()));
+        Called("InAppPurchasesToCredit");
+        NativePlugins.FinishInAppPurchase(null); Called("FinishInAppPurchase");
         NativePlugins.OpenWebView(null); Called("OpenWebView");
         NativePlugins.OpenWebBrowser("javascript:alert(1)"); Called("OpenWebBrowser");
         NativePlugins.KorvaNSObject_ReleaseObject(NativePlugins.KorvaNSObject_RetainObject(IntPtr.Zero));
@@ -112,6 +118,16 @@ public class PluginsRechargeReceiver : MonoBehaviour
     void OnDralmBuyComplete(string product)
     {
         Console.WriteLine("PluginsProbe bought " + product);
+        // The probe stands for a game whose server credited the purchase:
+        // each confirmed purchase is finished.
+        string pending = Marshal.PtrToStringAnsi(NativePlugins.InAppPurchasesToCredit());
+        Console.WriteLine("PluginsProbe to credit " + pending);
+        const string member = "\"transaction\":\"";
+        for (int at = pending.IndexOf(member); at >= 0; at = pending.IndexOf(member, at + 1))
+        {
+            int start = at + member.Length;
+            NativePlugins.FinishInAppPurchase(pending.Substring(start, pending.IndexOf('"', start) - start));
+        }
         probe.Quit();
     }
 

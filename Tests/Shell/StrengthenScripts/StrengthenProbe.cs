@@ -459,10 +459,10 @@ public class StrengthenProbe : MonoBehaviour
             StrengthenScreen.Outcome o = StrengthenScreen.ReadOutcome(answer, c[0], StrengthenResultForm.For(true, false));
             Log("outcome " + c[0] + " " + J(c[1]) + ": " + (o == null ? "refused" : o.oldLevel + "->" + o.newLevel + " exp " + o.oldExp + "->" + o.newExp + " fee " + o.fee));
         }
-        UnityEngineDestroy(s.gameObject);
+        EngineDestroy(s.gameObject);
     }
 
-    static void UnityEngineDestroy(GameObject o) { KorvaEngine.Object.Destroy(o); }
+    static void EngineDestroy(GameObject o) { KorvaEngine.Object.Destroy(o); }
 
     // Preview answers: broken ones (a member missing, no number, not an
     // object) are refused with a log line and open nothing; a good one, which
@@ -498,7 +498,7 @@ public class StrengthenProbe : MonoBehaviour
         if (r == null)
         {
             Log("preview kit screen: none");
-            UnityEngineDestroy(s.gameObject);
+            EngineDestroy(s.gameObject);
             yield break;
         }
         yield return null;
@@ -520,7 +520,7 @@ public class StrengthenProbe : MonoBehaviour
             (notify != null ? notify.gameObject.activeSelf.ToString() : "-"));
         r.OnBackClick();
         yield return StartCoroutine(Until(() => Top<StrengthenResult>() == null));
-        UnityEngineDestroy(s.gameObject);
+        EngineDestroy(s.gameObject);
     }
 
     // --- the result screen -------------------------------------------------

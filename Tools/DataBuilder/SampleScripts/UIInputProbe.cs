@@ -30,7 +30,7 @@ public class UIInputProbeRecorder : MonoBehaviour
     void KeyNavigated(int key) { Note("KeyNavigated", key.ToString()); }
     void EntrySubmitted(string text) { Note("EntrySubmitted", "'" + text + "'"); }
     void EntryTextChanged(UITextEntry entry) { Note("EntryTextChanged", "'" + entry.text + "'"); }
-    void OnSelectionChange(string choice) { Note("OnSelectionChange", choice); }
+    void OnSelectionChanged(string choice) { Note("OnSelectionChanged", choice); }
 }
 
 // A plain widget with a border, for the controls' layout checks.

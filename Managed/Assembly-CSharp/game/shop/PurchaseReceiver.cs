@@ -1,19 +1,42 @@
+using System;
+using System.Collections.Generic;
+using System.Globalization;
+using System.Runtime.InteropServices;
 using GameJson;
 using KorvaEngine;
 using Sh = ProtocolNames.Shops;
+using PS = ProtocolNames.PlatformService;
 
-// Receives the store's purchase messages. It exists from the game's start
-// under the receiver's name, so a confirmation that arrives before any shop
-// screen opens, or again after a restart, is never dropped. A confirmation
-// is the only report of a purchase: the game server is told of it, credits
-// what the payment platform confirmed once per transaction, and answers the
-// balances, which are then shown; nothing is added here.
+// Receives the store's purchase messages and has the game server credit
+// each purchase the payment platform confirmed. It exists from the game's
+// start under the receiver's name. A confirmed purchase stays pending in the
+// native payment service (on disk, its store transaction unfinished) until
+// the game server has credited it: the receiver asks the game server to
+// credit it by its store transaction (the server credits a transaction once,
+// and answers a replay as a success that credits nothing), and only on the
+// server's credit tells the service to finish it. The purchases still to
+// credit are asked for when the receiver starts (those an earlier run left),
+// on each confirmation message, and again after a refusal or a failed
+// request, with a back-off of 2, 4, 8, ... up to 60 seconds while the game
+// runs. Nothing is added here: the balances shown are the server's.
 public class PurchaseReceiver : MonoBehaviour
 {
     public const string BalancesMessage = "OnBalancesChanged";
+    public const float FirstRetrySeconds = 2f;
+    public const float LastRetrySeconds = 60f;
 
     public int confirmations;
     public int failures;
+    // Transactions the game server answered as credited in this run (a
+    // replay of one credited earlier counts too).
+    public int credited;
+    // Confirmations the game server did not take (refused, or no answer).
+    public int refusals;
+
+    // The transactions whose confirmation is on its way to the game server.
+    readonly HashSet<string> m_Asking = new HashSet<string>();
+    float m_RetryDelay;
+    float m_RetryAt = -1f;
 
     public static PurchaseReceiver Ensure()
     {
@@ -27,6 +50,18 @@ public class PurchaseReceiver : MonoBehaviour
         return receiver != null ? receiver : holder.AddComponent<PurchaseReceiver>();
     }
 
+    // The purchases an earlier run left confirmed but not credited.
+    void Start() { CreditPending(); }
+
+    void Update()
+    {
+        if (m_RetryAt >= 0f && Time.realtimeSinceStartup >= m_RetryAt)
+        {
+            m_RetryAt = -1f;
+            CreditPending();
+        }
+    }
+
     // The store confirmed a purchase and the payment platform took its
     // receipt: the text is the product id.
     public void OnDralmBuyComplete(string product)
@@ -34,23 +69,106 @@ public class PurchaseReceiver : MonoBehaviour
         ++confirmations;
         Debug.Log(Sh.ConfirmedLine + product);
         PaymentPanel.ClearPending();
-        MultipartForm form = new MultipartForm();
-        form.AddField(Sh.ConfirmedProduct, product ?? "");
-        HomeProfile p = HomeProfile.Current();
-        form.AddField(ProtocolNames.Player.Id, p != null ? p.GetUserId() : "");
-        HttpRequester.Instance().Send(ProtocolNames.Paths.ConfirmedPath, form, OnConfirmedAnswer);
+        CreditPending();
     }
 
+    // The purchases the native payment service holds confirmed and not yet
+    // credited: (transaction, product) pairs.
+    public static List<KeyValuePair<string, string>> PurchasesToCredit()
+    {
+        List<KeyValuePair<string, string>> list = new List<KeyValuePair<string, string>>();
+        JsonData items;
+        try
+        {
+            items = JsonText.Parse(Marshal.PtrToStringAnsi(NativePlugins.InAppPurchasesToCredit()));
+        }
+        catch (Exception e)
+        {
+            // A player without the payment plug-in: nothing is pending there.
+            Debug.LogWarning("PurchaseReceiver: the purchases to credit cannot be read: " + e.Message);
+            return list;
+        }
+        if (items == null || !items.IsArray())
+            return list;
+        for (int i = 0; i < items.Count(); ++i)
+        {
+            JsonData item = items.ItemAt(i);
+            if (item == null || !item.IsObject() || !item.HasKey(PS.CreditTransaction))
+                continue;
+            string transaction = item.Find(PS.CreditTransaction).ToText();
+            string product = item.HasKey(PS.CreditProduct) ? item.Find(PS.CreditProduct).ToText() : "";
+            if (!string.IsNullOrEmpty(transaction))
+                list.Add(new KeyValuePair<string, string>(transaction, product ?? ""));
+        }
+        return list;
+    }
+
+    // Asks the game server to credit every confirmed purchase that is not
+    // being asked for already.
+    public void CreditPending()
+    {
+        foreach (KeyValuePair<string, string> purchase in PurchasesToCredit())
+            Ask(purchase.Key, purchase.Value);
+    }
+
+    // Asks the game server to credit one store transaction of the product.
+    public void Ask(string transaction, string product)
+    {
+        if (string.IsNullOrEmpty(transaction) || m_Asking.Contains(transaction))
+            return;
+        m_Asking.Add(transaction);
+        Debug.Log(Sh.CreditAskLine + transaction + " of " + product);
+        MultipartForm form = new MultipartForm();
+        form.AddField(Sh.ConfirmedProduct, product ?? "");
+        form.AddField(Sh.ConfirmedTransaction, transaction);
+        HomeProfile p = HomeProfile.Current();
+        form.AddField(ProtocolNames.Player.Id, p != null ? p.GetUserId() : "");
+        HttpRequester.Instance().Send(ProtocolNames.Paths.ConfirmedPath, form, answer => OnCreditAnswer(transaction, answer));
+    }
+
+    void OnCreditAnswer(string transaction, Response answer)
+    {
+        m_Asking.Remove(transaction);
+        if (answer == null || !answer.IsSuccess())
+        {
+            // Kept where it is (the native record, the unfinished store
+            // transaction): asked again after the back-off, and at the next
+            // start.
+            ++refusals;
+            m_RetryDelay = m_RetryDelay <= 0f ? FirstRetrySeconds : Mathf.Min(m_RetryDelay * 2f, LastRetrySeconds);
+            float at = Time.realtimeSinceStartup + m_RetryDelay;
+            m_RetryAt = m_RetryAt < 0f ? at : Mathf.Min(m_RetryAt, at);
+            Debug.LogWarning(Sh.CreditRefusedLine + transaction + ": " + (answer != null ? answer.ToText() : "no answer") +
+                             "; asked again in " + m_RetryDelay.ToString("0", CultureInfo.InvariantCulture) + " s");
+            return;
+        }
+        ++credited;
+        m_RetryDelay = 0f;
+        JsonData data = answer.root != null && answer.root.IsObject() && answer.root.HasKey(ProtocolNames.Members.Data)
+                            ? answer.root.Find(ProtocolNames.Members.Data)
+                            : null;
+        string now = data != null && data.IsObject() && data.HasKey(Sh.CreditedMember) ? data.Find(Sh.CreditedMember).ToText() : "?";
+        Debug.Log(Sh.CreditedLine + transaction + " (credited by this confirmation: " + now + ")");
+        // Credited: the store transaction is finished and the record dropped.
+        try
+        {
+            NativePlugins.FinishInAppPurchase(transaction);
+        }
+        catch (Exception e)
+        {
+            Debug.LogWarning("PurchaseReceiver: the purchase cannot be finished: " + e.Message);
+        }
+        OnConfirmedAnswer(answer);
+    }
+
+    // The balances of the game server's answer to a confirmation.
     public void OnConfirmedAnswer(Response answer)
     {
         if (answer == null || !answer.IsSuccess())
-        {
-            Debug.LogWarning("PurchaseReceiver: the game server did not take the confirmation: " + (answer != null ? answer.ToText() : ""));
             return;
-        }
         JsonData balances = answer.root.IsObject() && answer.root.HasKey(Sh.BalancesMember) ? answer.root.Find(Sh.BalancesMember) : null;
-        // A confirmation redelivered at start may be answered before the
-        // player is loaded; the player record then brings the same balances.
+        // A purchase credited at start may be answered before the player is
+        // loaded; the player record then brings the same balances.
         if (HomeProfile.Current() == null)
             Debug.Log("PurchaseReceiver: the game server took the confirmation before the player was loaded");
         else if (ShopBalances.ApplyAnswer(balances))

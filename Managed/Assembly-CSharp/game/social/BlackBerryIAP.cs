@@ -208,7 +208,7 @@ public partial class BlackBerryIAP : MonoBehaviour
     static JSONNode Root(string text)
     {
         JSONNode root = JSONReader.Parse(text ?? "");
-        if (!(root is JSONObject))
+        if (!(root is ObjectNode))
             throw new FormatException("The store's answer is not a JSON object.");
         return root;
     }

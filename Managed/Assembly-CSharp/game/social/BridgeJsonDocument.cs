@@ -32,14 +32,14 @@ public partial class BlackBerryIAP
         {
         }
 
-        public virtual JSONObject AsObject
+        public virtual ObjectNode AsObject
         {
-            get { return this as JSONObject; }
+            get { return this as ObjectNode; }
         }
 
-        public virtual JSONArray AsArray
+        public virtual ArrayNode AsArray
         {
-            get { return this as JSONArray; }
+            get { return this as ArrayNode; }
         }
 
         public virtual bool AsBool
@@ -347,7 +347,7 @@ public partial class BlackBerryIAP
                 case JSONBinaryKind.ArrayTag:
                 {
                     int count = ReadCount(reader, "element");
-                    JSONArray array = new JSONArray();
+                    ArrayNode array = new ArrayNode();
                     for (int i = 0; i < count; i++)
                         array.Add(Deserialize(reader, depth + 1));
                     return array;
@@ -355,7 +355,7 @@ public partial class BlackBerryIAP
                 case JSONBinaryKind.ObjectTag:
                 {
                     int count = ReadCount(reader, "member");
-                    JSONObject obj = new JSONObject();
+                    ObjectNode obj = new ObjectNode();
                     for (int i = 0; i < count; i++)
                     {
                         string key = ReadText(reader);
@@ -431,12 +431,12 @@ public partial class BlackBerryIAP
                         }
                         if (stack.Count >= JSONNode.MaxDepth)
                             throw new Exception("The JSON text nests deeper than " + JSONNode.MaxDepth + " containers.");
-                        JSONNode opened = c == '{' ? (JSONNode)new JSONObject() : new JSONArray();
+                        JSONNode opened = c == '{' ? (JSONNode)new ObjectNode() : new ArrayNode();
                         stack.Push(opened);
                         if ((object)current != null)
                         {
                             key = key.Trim();
-                            if (current is JSONArray)
+                            if (current is ArrayNode)
                                 current.Add(opened);
                             else if (key != "")
                                 current.Add(key, opened);
@@ -534,14 +534,14 @@ public partial class BlackBerryIAP
         {
             if ((object)current == null)
                 return;
-            if (current is JSONArray)
+            if (current is ArrayNode)
                 current.Add(new JSONValue(text));
             else if (key != "")
                 current.Add(key, new JSONValue(text));
         }
     }
 
-    public class JSONArray : JSONNode, IEnumerable
+    public class ArrayNode : JSONNode, IEnumerable
     {
         readonly List<JSONNode> m_List = new List<JSONNode>();
 
@@ -649,7 +649,7 @@ public partial class BlackBerryIAP
         }
     }
 
-    public class JSONObject : JSONNode, IEnumerable
+    public class ObjectNode : JSONNode, IEnumerable
     {
         readonly Dictionary<string, JSONNode> m_Members = new Dictionary<string, JSONNode>();
 
@@ -908,7 +908,7 @@ public partial class BlackBerryIAP
             get { return new JSONPendingNode(this); }
             set
             {
-                JSONArray array = new JSONArray();
+                ArrayNode array = new ArrayNode();
                 array.Add(value);
                 Attach(array);
             }
@@ -919,7 +919,7 @@ public partial class BlackBerryIAP
             get { return new JSONPendingNode(this, key); }
             set
             {
-                JSONObject obj = new JSONObject();
+                ObjectNode obj = new ObjectNode();
                 obj.Add(key, value);
                 Attach(obj);
             }
@@ -927,14 +927,14 @@ public partial class BlackBerryIAP
 
         public override void Add(JSONNode node)
         {
-            JSONArray array = new JSONArray();
+            ArrayNode array = new ArrayNode();
             array.Add(node);
             Attach(array);
         }
 
         public override void Add(string key, JSONNode node)
         {
-            JSONObject obj = new JSONObject();
+            ObjectNode obj = new ObjectNode();
             obj.Add(key, node);
             Attach(obj);
         }
@@ -963,21 +963,21 @@ public partial class BlackBerryIAP
             set { Attach(new JSONValue(value)); }
         }
 
-        public override JSONArray AsArray
+        public override ArrayNode AsArray
         {
             get
             {
-                JSONArray array = new JSONArray();
+                ArrayNode array = new ArrayNode();
                 Attach(array);
                 return array;
             }
         }
 
-        public override JSONObject AsObject
+        public override ObjectNode AsObject
         {
             get
             {
-                JSONObject obj = new JSONObject();
+                ObjectNode obj = new ObjectNode();
                 Attach(obj);
                 return obj;
             }

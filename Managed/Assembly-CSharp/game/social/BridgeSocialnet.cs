@@ -57,7 +57,7 @@ namespace Socialnet
 
         public override void Init(InitCallback onInitComplete, string appId, bool cookie, bool logging, bool status,
                                   bool extraSwitch, string channelUrl, string authResponse, bool frictionlessRequests,
-                                  HideGameCallback onHideUnity)
+                                  HideGameCallback onHideGame)
         {
             if (string.IsNullOrEmpty(appId))
                 throw new ArgumentException("The social network needs an app id.", "appId");

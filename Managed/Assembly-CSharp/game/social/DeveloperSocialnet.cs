@@ -52,23 +52,23 @@ namespace Socialnet
 
         public override void Init(InitCallback onInitComplete, string appId, bool cookie, bool logging, bool status,
                                   bool extraSwitch, string channelUrl, string authResponse, bool frictionlessRequests,
-                                  HideGameCallback onHideUnity)
+                                  HideGameCallback onHideGame)
         {
             StartCoroutine(DeferredInit(onInitComplete, appId, cookie, logging, status, extraSwitch, channelUrl,
-                                        authResponse, frictionlessRequests, onHideUnity));
+                                        authResponse, frictionlessRequests, onHideGame));
         }
 
         // Waits frame by frame, without a limit, for the web implementation,
         // then initialises it with the same arguments and runs the callback.
         public IEnumerator DeferredInit(InitCallback onInitComplete, string appId, bool cookie, bool logging,
                                         bool status, bool extraSwitch, string channelUrl, string authResponse,
-                                        bool frictionlessRequests, HideGameCallback onHideUnity)
+                                        bool frictionlessRequests, HideGameCallback onHideGame)
         {
             yield return null;
             while (webImplementation == null)
                 yield return null;
             webImplementation.Init(onInitComplete, appId, cookie, logging, status, extraSwitch, channelUrl,
-                                   authResponse, frictionlessRequests, onHideUnity);
+                                   authResponse, frictionlessRequests, onHideGame);
             if (onInitComplete != null)
                 onInitComplete();
         }

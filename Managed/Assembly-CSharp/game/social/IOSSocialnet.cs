@@ -56,7 +56,7 @@ namespace Socialnet
 
         public override void Init(InitCallback onInitComplete, string appId, bool cookie, bool logging, bool status,
                                   bool extraSwitch, string channelUrl, string authResponse, bool frictionlessRequests,
-                                  HideGameCallback onHideUnity)
+                                  HideGameCallback onHideGame)
         {
             NativePlugins.iosInit(cookie, logging, status, frictionlessRequests, SocialnetAppSettings.UrlSuffix);
             initCallback = onInitComplete;

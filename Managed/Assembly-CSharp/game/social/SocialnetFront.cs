@@ -49,15 +49,15 @@ public sealed class SocialnetFront : ScriptableObject
         get { return implementation != null && implementation.IsLoggedIn; }
     }
 
-    public static void Init(InitCallback onInitComplete, HideGameCallback onHideUnity = null, string authResponse = null)
+    public static void Init(InitCallback onInitComplete, HideGameCallback onHideGame = null, string authResponse = null)
     {
         Init(onInitComplete, SocialnetAppSettings.AppId, SocialnetAppSettings.Cookie, SocialnetAppSettings.Logging,
              SocialnetAppSettings.Status, SocialnetAppSettings.ExtraSwitch, SocialnetAppSettings.FrictionlessRequests,
-             onHideUnity, authResponse);
+             onHideGame, authResponse);
     }
 
     public static void Init(InitCallback onInitComplete, string appId, bool cookie, bool logging, bool status,
-                            bool extraSwitch, bool frictionlessRequests, HideGameCallback onHideUnity,
+                            bool extraSwitch, bool frictionlessRequests, HideGameCallback onHideGame,
                             string authResponse)
     {
         SocialnetFront.appId = appId;
@@ -68,7 +68,7 @@ public sealed class SocialnetFront : ScriptableObject
         SocialnetFront.frictionlessRequests = frictionlessRequests;
         SocialnetFront.authResponse = authResponse;
         initCallback = onInitComplete;
-        hideCallback = onHideUnity;
+        hideCallback = onHideGame;
         if (!initialised)
         {
             SdkBuildAttribute build = SdkBuildAttribute.GetAttribute(typeof(ISocialnet));

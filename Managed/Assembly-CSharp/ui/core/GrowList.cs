@@ -44,7 +44,7 @@ public class GrowList<T> : IEnumerable<T>
     }
 
     // Storage of exactly `count` elements; none for an empty list.
-    public void Trim()
+    public void ShrinkToFit()
     {
         if (count > 0)
         {
@@ -61,7 +61,7 @@ public class GrowList<T> : IEnumerable<T>
 
     public void Clear() { count = 0; }
 
-    public void Release()
+    public void ClearAndFree()
     {
         count = 0;
         items = null;
@@ -131,7 +131,7 @@ public class GrowList<T> : IEnumerable<T>
         items[count] = default(T);
     }
 
-    public T Pop()
+    public T PopLast()
     {
         if (items == null || count == 0)
             return default(T);
@@ -142,14 +142,14 @@ public class GrowList<T> : IEnumerable<T>
 
     // The storage itself, trimmed to exactly `count` elements (null when the
     // list is empty); the list keeps using that array.
-    public T[] ToArray()
+    public T[] ToTrimmedArray()
     {
-        Trim();
+        ShrinkToFit();
         return items;
     }
 
     // A stable bubble sort of the first `count` elements.
-    public void Sort(Comparison<T> comparison)
+    public void SortBy(Comparison<T> comparison)
     {
         bool swapped = true;
         while (swapped)

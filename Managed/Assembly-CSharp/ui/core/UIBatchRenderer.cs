@@ -166,13 +166,13 @@ public class UIBatchRenderer : MonoBehaviour
             }
         }
         Mesh mesh = NextMesh(ref rebuildIndices, count);
-        mesh.vertices = v.ToArray();
+        mesh.vertices = v.ToTrimmedArray();
         if (n != null)
-            mesh.normals = n.ToArray();
+            mesh.normals = n.ToTrimmedArray();
         if (t != null)
-            mesh.tangents = t.ToArray();
-        mesh.uv = uv.ToArray();
-        mesh.colors32 = c.ToArray();
+            mesh.tangents = t.ToTrimmedArray();
+        mesh.uv = uv.ToTrimmedArray();
+        mesh.colors32 = c.ToTrimmedArray();
         if (rebuildIndices)
             mesh.triangles = m_Indices;
         mesh.RecalculateBounds();

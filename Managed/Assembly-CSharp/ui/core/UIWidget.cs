@@ -520,7 +520,7 @@ public class UIWidget : MonoBehaviour
         }
         if (s_DepthDescending == null)
             s_DepthDescending = CompareDepthDescending;
-        result.Sort(s_DepthDescending);
+        result.SortBy(s_DepthDescending);
         return result;
     }
 }

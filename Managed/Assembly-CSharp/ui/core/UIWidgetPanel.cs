@@ -457,7 +457,7 @@ public class UIWidgetPanel : MonoBehaviour
         if (m_ResortWidgets)
         {
             m_ResortWidgets = false;
-            m_Widgets.Sort(UIWidget.CompareDepthAscending);
+            m_Widgets.SortBy(UIWidget.CompareDepthAscending);
         }
         for (int i = 0; i < m_ChangedMaterials.count; ++i)
             RebuildMaterial(m_ChangedMaterials[i]);

@@ -20,7 +20,7 @@ public class UIDropdownList : MonoBehaviour
 
     public delegate void ChoiceHandler(string choice);
 
-    public const string DefaultMessageName = "OnSelectionChange";
+    public const string DefaultMessageName = "OnSelectionChanged";
     public const string RootName = "Drop-down list";
     public const float TweenSeconds = 0.15f;
 

@@ -16,7 +16,7 @@ public class UIValueSlider : UIRealTimeBehaviour
 
     public delegate void SlideHandler(float value);
 
-    public const string DefaultMessageName = "OnSliderChange";
+    public const string DefaultMessageName = "OnSliderChanged";
     public const string NoFillWarning = "UIValueSlider: neither a fill target nor a box collider gives the slider's size: ";
     public const string SweepKnobWarning = "UIValueSlider: a knob cannot follow a swept fill; it stays where it is: ";
 
@@ -250,7 +250,7 @@ public class UIValueSliderTint : MonoBehaviour
     }
 
     // The slider's value message reaches the tint on the same object by name.
-    void OnSliderChange(float value) { UpdateColor(); }
+    void OnSliderChanged(float value) { UpdateColor(); }
 
     public void UpdateColor()
     {
@@ -287,5 +287,5 @@ public class UIEffectsVolumeSlider : MonoBehaviour
         slider.messageTarget = gameObject;
     }
 
-    void OnSliderChange(float value) { UIToolbox.SetEffectsVolume(value); }
+    void OnSliderChanged(float value) { UIToolbox.SetEffectsVolume(value); }
 }

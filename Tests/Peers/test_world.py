@@ -1,0 +1,144 @@
+#!/usr/bin/env python3
+"""The playable world (Tools/Peers/world.py): every peer started on one
+world folder with one deployment file; an account registered at the
+platform logs in there and at the game server, creates its role, and finds
+it again after the world is stopped and started again; a wrong password and
+a taken name are refused; a folder of another layout is refused with one
+line naming -fresh; stop ends exactly the recorded peers.
+
+Needs PROTOCOL_JSON (the registry's JSON table) and KIT (the content kit).
+"""
+import http.client
+import json
+import os
+import subprocess
+import sys
+import tempfile
+import unittest
+import urllib.parse
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+PEERS = os.path.join(HERE, "..", "..", "Tools", "Peers")
+sys.path.insert(0, PEERS)
+import peerlib  # noqa: E402
+import world as world_peers  # noqa: E402
+
+PROTOCOL_JSON = os.environ.get("PROTOCOL_JSON", "")
+KIT = os.environ.get("KIT", "")
+
+
+def world(*args):
+    return subprocess.run([sys.executable, os.path.join(PEERS, "world.py")] + list(args), stdout=subprocess.PIPE,
+                          stderr=subprocess.PIPE, text=True)
+
+
+class World(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        if not PROTOCOL_JSON or not KIT:
+            raise unittest.SkipTest("PROTOCOL_JSON and KIT name the registry and the kit")
+        cls.p = peerlib.load_protocol(PROTOCOL_JSON)
+
+    def setUp(self):
+        self.folder = os.path.join(tempfile.mkdtemp(prefix="korva-world-"), "World")
+        self.addCleanup(world, "stop", "--world", self.folder)
+
+    def start(self, *extra):
+        result = world("start", "--world", self.folder, "--protocol", PROTOCOL_JSON, "--kit", KIT, *extra)
+        self.assertEqual(0, result.returncode, result.stderr)
+        with open(os.path.join(self.folder, "deployment.json")) as f:
+            self.deployment = json.load(f)
+        return result
+
+    def https(self, address_key, method, path, body=None, content_type=None):
+        names = self.p["Deployment"]
+        address = urllib.parse.urlsplit(self.deployment[names[address_key]])
+        connection = http.client.HTTPSConnection(
+            address.hostname, address.port, context=peerlib.client_context(self.deployment[names["CaFile"]]),
+            timeout=10)
+        headers = {"Content-Type": content_type} if content_type else {}
+        connection.request(method, path, body=body, headers=headers)
+        answer = connection.getresponse()
+        doc = json.loads(answer.read())
+        connection.close()
+        return doc
+
+    def platform(self, service, **parameters):
+        s = self.p["PlatformService"]
+        body = json.dumps({s["ParameterMember"]: parameters, s["ServiceMember"]: service})
+        doc = self.https("PlatformAddress", "POST", s["CallPath"], body, "application/x-www-form-urlencoded")
+        return doc[s["ResultCode"]], doc[s["ResultObjects"]]
+
+    def game(self, name, form=()):
+        q = self.p["Query"]
+        path = self.p["Paths"][name] + q["RequestNumberPrefix"] + "1"
+        doc = self.https("ServerAddress", "POST", path, urllib.parse.urlencode(list(form)),
+                         "application/x-www-form-urlencoded")
+        m = self.p["Members"]
+        return doc[m["Code"]], doc[m["Data"]]
+
+    def log_in(self, name, password):
+        calls, lg = self.p["PlatformCalls"], self.p["Login"]
+        code, account = self.platform(calls["Login"], **{calls["User"]: name, calls["Password"]: password})
+        self.assertEqual("0", code)
+        code, data = self.game("AccountLogin", [(lg["FieldUid"], account[lg["AccountRequired"]]),
+                                                (lg["FieldSession"], account[lg["AccountSecond"]]),
+                                                (lg["FieldSign"], account[lg["AccountThird"]])])
+        self.assertEqual(1, code, data)
+        return data
+
+    def test_an_account_and_its_role_live_on_across_a_restart(self):
+        self.start()
+        names = self.p["Deployment"]
+        for key in ("ServerAddress", "PlatformAddress", "PageAddress", "AdEventAddress", "SocialAddress", "CaFile",
+                    "ScrambleKey", "StoreKeyFile"):
+            self.assertTrue(self.deployment.get(names[key]), key)
+        calls, a = self.p["PlatformCalls"], self.p["Accounts"]
+        code, options = self.platform(a["OptionsService"])
+        self.assertEqual("0", code)
+        self.assertIn(options[a["DefaultServerMember"]],
+                      [s[a["ServerKeyMember"]] for s in json.loads(options[a["ServerListMember"]])])
+        self.assertEqual(a["NameFreeStatus"], self.platform(calls["CheckAccount"], **{calls["User"]: "ria"})[0])
+        code, _ = self.platform(calls["Register"], **{calls["User"]: "ria", calls["Password"]: "pw-world-1"})
+        self.assertEqual("0", code)
+        self.assertNotEqual("0", self.platform(calls["Register"], **{calls["User"]: "ria", calls["Password"]: "x"})[0])
+        self.assertNotEqual("0", self.platform(calls["Login"], **{calls["User"]: "ria", calls["Password"]: "wrong"})[0])
+        # A session the platform never handed out is refused by the game.
+        self.assertEqual(0, self.game("AccountLogin", [(self.p["Login"]["FieldUid"], "u0")])[0])
+        self.log_in("ria", "pw-world-1")
+        self.assertEqual(1, self.game("RoleCreate", [(self.p["Role"]["NameField"], "Riala")])[0])
+        code, record = self.game("Player")
+        self.assertEqual((1, "Riala"), (code, record[self.p["Records"]["PeerName"]]))
+        with open(os.path.join(self.folder, "accounts.json")) as f:
+            self.assertNotIn("pw-world-1", f.read(), "only a hash of the password is kept")
+        with open(os.path.join(self.folder, "pids")) as f:
+            pids = [line.split() for line in f]
+        self.assertEqual(5, len(pids))
+        self.assertEqual(0, world("stop", "--world", self.folder).returncode)
+        for peer, pid in pids:
+            self.assertFalse(world_peers.running_peer(int(pid), peer), peer)
+        # The kept world: the same keys, the account and its role.
+        keys = dict(self.deployment)
+        self.assertIn("the kept world", self.start().stdout)
+        self.assertEqual(keys[names["ScrambleKey"]], self.deployment[names["ScrambleKey"]])
+        self.log_in("ria", "pw-world-1")
+        self.assertEqual("Riala", self.game("Player")[1][self.p["Records"]["PeerName"]])
+        # A second role for the account keeps the first.
+        self.game("RoleCreate", [(self.p["Role"]["NameField"], "Other")])
+        self.assertEqual("Riala", self.game("Player")[1][self.p["Records"]["PeerName"]])
+
+    def test_a_world_of_another_layout_is_refused_until_fresh(self):
+        os.makedirs(self.folder)
+        with open(os.path.join(self.folder, "layout"), "w") as f:
+            f.write("korva-world 0\n")
+        result = world("start", "--world", self.folder, "--protocol", PROTOCOL_JSON, "--kit", KIT)
+        self.assertEqual(1, result.returncode)
+        self.assertEqual(1, len(result.stderr.strip().splitlines()), result.stderr)
+        self.assertIn("-fresh", result.stderr)
+        self.assertFalse(os.path.exists(os.path.join(self.folder, "pids")), "no peer was started")
+        self.start("--fresh")
+        self.assertIn("korva-world 1", open(os.path.join(self.folder, "layout")).read())
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,142 @@
+"""PNG reading and writing (8-bit RGB and RGBA, not interlaced) and the
+road's contact sheet: the screenshots in a grid, each reduced and captioned
+under it in a small bitmap font. Standard library only."""
+import struct
+import zlib
+
+# 5x7 glyphs, each row 5 bits (most significant first); lower case is drawn
+# as upper case and a character without a glyph as a blank.
+GLYPHS = {
+    "A": "0e1111111f1111", "B": "1e11111e11111e", "C": "0e11101010110e", "D": "1e11111111111e",
+    "E": "1f10101e10101f", "F": "1f10101e101010", "G": "0e11101711110f", "H": "1111111f111111",
+    "I": "0e04040404040e", "J": "07020202021209", "K": "11121418141211", "L": "1010101010101f",
+    "M": "111b1515111111", "N": "11111915131111", "O": "0e11111111110e", "P": "1e11111e101010",
+    "Q": "0e111111151209", "R": "1e11111e141211", "S": "0f10100e01011e", "T": "1f040404040404",
+    "U": "1111111111110e", "V": "11111111110a04", "W": "11111115151b11", "X": "11110a040a1111",
+    "Y": "11110a04040404", "Z": "1f01020408101f", "0": "0e11131519110e", "1": "040c040404040e",
+    "2": "0e11010204081f", "3": "1f02040201110e", "4": "02060a121f0202", "5": "1f101e0101110e",
+    "6": "0608101e11110e", "7": "1f010204080808", "8": "0e11110e11110e", "9": "0e11110f01020c",
+    ":": "000c0c000c0c00", "-": "0000001f000000", ".": "00000000000c0c", "/": "01010204081010",
+    "(": "02040808080402", ")": "08040202020408", ",": "000000000c0408", "'": "0c040800000000",
+    " ": "00000000000000", ">": "08040201020408", "_": "0000000000001f",
+}
+
+
+def glyph_rows(ch):
+    code = GLYPHS.get(ch.upper(), GLYPHS[" "]).replace(" ", "")
+    return [int(code[i:i + 2], 16) for i in range(0, 14, 2)]
+
+
+def read_png(path):
+    """(width, height, RGBA bytes, rows top first)."""
+    with open(path, "rb") as f:
+        data = f.read()
+    if data[:8] != b"\x89PNG\r\n\x1a\n":
+        raise ValueError("%s is no PNG file" % path)
+    pos, idat, header = 8, b"", None
+    while pos < len(data):
+        length, kind = struct.unpack(">I4s", data[pos:pos + 8])
+        body = data[pos + 8:pos + 8 + length]
+        if kind == b"IHDR":
+            header = struct.unpack(">IIBBBBB", body)
+        elif kind == b"IDAT":
+            idat += body
+        pos += 12 + length
+    width, height, depth, colour, _, _, interlace = header
+    if depth != 8 or colour not in (2, 6) or interlace:
+        raise ValueError("%s: only 8-bit RGB or RGBA PNG files, not interlaced" % path)
+    channels = 4 if colour == 6 else 3
+    raw = zlib.decompress(idat)
+    stride = width * channels
+    out = bytearray()
+    previous = bytearray(stride)
+    for y in range(height):
+        kind = raw[y * (stride + 1)]
+        line = bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
+        for i in range(stride):
+            a = line[i - channels] if i >= channels else 0
+            b = previous[i]
+            c = previous[i - channels] if i >= channels else 0
+            if kind == 1:
+                line[i] = (line[i] + a) & 255
+            elif kind == 2:
+                line[i] = (line[i] + b) & 255
+            elif kind == 3:
+                line[i] = (line[i] + (a + b) // 2) & 255
+            elif kind == 4:
+                p = a + b - c
+                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+                line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
+        previous = line
+        if channels == 3:
+            for x in range(width):
+                out += line[x * 3:x * 3 + 3] + b"\xff"
+        else:
+            out += line
+    return width, height, bytes(out)
+
+
+def write_png(path, width, height, rgba):
+    def chunk(kind, body):
+        return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body) & 0xFFFFFFFF)
+    stride = width * 4
+    raw = b"".join(b"\x00" + rgba[y * stride:(y + 1) * stride] for y in range(height))
+    with open(path, "wb") as f:
+        f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)) +
+                chunk(b"IDAT", zlib.compress(raw, 6)) + chunk(b"IEND", b""))
+
+
+def pixel(image, x, y_from_bottom):
+    """The RGB of a pixel, y counted from the bottom as the GL frame is."""
+    width, height, rgba = image
+    i = ((height - 1 - y_from_bottom) * width + x) * 4
+    return tuple(rgba[i:i + 3])
+
+
+def contact_sheet(path, shots, columns=4, scale=4, caption_lines=2):
+    """shots: [(png path or None, [caption lines])]; a missing shot is a
+    grey cell. Each cell is the shot reduced by `scale`, captions below."""
+    images = []
+    for shot, caption in shots:
+        images.append((read_png(shot) if shot else None, caption))
+    cell_w = max((img[0] for img, _ in images if img), default=640) // scale
+    cell_h = max((img[1] for img, _ in images if img), default=960) // scale
+    text_h = caption_lines * 10 + 6
+    pad = 8
+    rows = (len(images) + columns - 1) // columns
+    width = columns * (cell_w + pad) + pad
+    height = rows * (cell_h + text_h + pad) + pad
+    sheet = bytearray(b"\x20\x20\x28\xff" * (width * height))
+
+    def put(x, y, rgb):
+        if 0 <= x < width and 0 <= y < height:
+            i = (y * width + x) * 4
+            sheet[i:i + 3] = bytes(rgb)
+
+    for n, (img, caption) in enumerate(images):
+        ox = pad + (n % columns) * (cell_w + pad)
+        oy = pad + (n // columns) * (cell_h + text_h + pad)
+        for y in range(cell_h):
+            for x in range(cell_w):
+                if img is None:
+                    put(ox + x, oy + y, (90, 90, 90))
+                    continue
+                iw, ih, rgba = img
+                # The average of the scale x scale block.
+                r = g = b = 0
+                for dy in range(scale):
+                    base = ((y * scale + dy) * iw + x * scale) * 4
+                    for dx in range(scale):
+                        r += rgba[base + dx * 4]
+                        g += rgba[base + dx * 4 + 1]
+                        b += rgba[base + dx * 4 + 2]
+                count = scale * scale
+                put(ox + x, oy + y, (r // count, g // count, b // count))
+        for line_no, text in enumerate(caption[:caption_lines]):
+            ty = oy + cell_h + 4 + line_no * 10
+            for c, ch in enumerate(text[: cell_w // 6]):
+                for row, bits in enumerate(glyph_rows(ch)):
+                    for col in range(5):
+                        if bits & (0x10 >> col):
+                            put(ox + c * 6 + col, ty + row, (235, 235, 235))
+    write_png(path, width, height, bytes(sheet))

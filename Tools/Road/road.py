@@ -1,0 +1,269 @@
+#!/usr/bin/env python3
+"""Plays a road through the game: one headless player run on the playable
+world with a road file's scripted input, every stage checked by its log
+lines (in the road's order) and pixel probes of its screenshot; writes the
+contact sheet of the stages' screenshots, the last frame and the run's sound.
+
+  road.py --road FILE --world DIR --player EXE --bundle DIR --out DIR
+          --protocol JSON [--sheet PNG] [--last PNG] [--wav WAV] [--start-world --kit DIR [--dead PEER]]
+
+A road file is the player's scripted-input format (-input), with its
+stages in comment lines the player skips:
+
+  #stage NAME FRAME "caption" log "line" ... [probe X Y light|dark|orange] ...
+  #later NAME "caption" why it cannot be reached yet
+
+A stage is reached when each of its log lines is printed, after the
+previous stage's, before its screenshot (the frame presented before FRAME,
+written to OUT/NAME.png); each probe is a pixel of that screenshot (x, y
+from the top left, as the input's touches) of the colour named. A later
+stage is listed on the sheet and in the report, never counted as reached.
+${ACCOUNT} and ${PASSWORD} in the road stand for a new account the road
+registers at the world's platform first, played on a device home of its
+own (OUT/home, emptied first: a new player on a new device; the password is made fresh and
+kept only in the input file written to OUT/road.input, mode 0600, which
+replays the road: KorvaPlayer -input OUT/road.input). Exit 0 when every
+stage that is not later was reached.
+"""
+import argparse
+import os
+import re
+import secrets
+import shlex
+import shutil
+import subprocess
+import sys
+import wave
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+sys.path.insert(0, os.path.join(HERE, "..", "Peers"))
+import contact_sheet  # noqa: E402
+
+COLOURS = {
+    "light": lambda r, g, b: r > 200 and g > 200 and b > 180,
+    "dark": lambda r, g, b: r + g + b < 150,
+    "orange": lambda r, g, b: r > 200 and 130 < g < 210 and b < 90,
+}
+
+
+class RoadError(Exception):
+    pass
+
+
+class Stage:
+    def __init__(self, name, frame, caption, logs, probes, later=None):
+        self.name, self.frame, self.caption, self.logs, self.probes, self.later = (name, frame, caption, logs, probes,
+                                                                                   later)
+
+
+def parse_road(path):
+    """(input lines, stages, last frame) of a road file."""
+    stages, lines, last = [], [], 0
+    with open(path, encoding="utf-8") as f:
+        for number, line in enumerate(f, 1):
+            line = line.rstrip("\n")
+            where = "%s:%d" % (path, number)
+            if line.startswith("#stage ") or line.startswith("#later "):
+                if line.startswith("#later "):
+                    later = re.match(r'#later (\S+) "([^"]*)" (.+)$', line)
+                    if not later:
+                        raise RoadError("%s: a later stage is '#later NAME \"caption\" why'" % where)
+                    stages.append(Stage(later.group(1), None, later.group(2), [], [], later.group(3)))
+                    continue
+                try:
+                    words = shlex.split(line[1:])
+                except ValueError as e:
+                    raise RoadError("%s: %s" % (where, e))
+                if len(words) < 4 or not words[2].isdigit():
+                    raise RoadError("%s: a stage is '#stage NAME FRAME \"caption\" log \"line\" ...'" % where)
+                stage = Stage(words[1], int(words[2]), words[3], [], [])
+                rest = words[4:]
+                while rest:
+                    if rest[0] == "log" and len(rest) >= 2:
+                        stage.logs.append(rest[1])
+                        rest = rest[2:]
+                    elif rest[0] == "probe" and len(rest) >= 4 and rest[3] in COLOURS:
+                        stage.probes.append((int(rest[1]), int(rest[2]), rest[3]))
+                        rest = rest[4:]
+                    else:
+                        raise RoadError("%s: unknown stage part %r (log \"line\", probe X Y %s)" % (
+                            where, rest[0], "|".join(COLOURS)))
+                stages.append(stage)
+                last = max(last, stage.frame)
+                continue
+            lines.append(line)
+            head = line.split(None, 1)
+            if head and head[0].isdigit():
+                last = max(last, int(head[0]))
+    return lines, stages, last
+
+
+def resolve(lines, stages, out, values):
+    """The player's input: the road's lines with the account filled in and a
+    screenshot line for every stage."""
+    events = []
+    for line in lines:
+        for key, value in values.items():
+            line = line.replace("${%s}" % key, value)
+        head = line.split(None, 1)
+        if head and head[0].isdigit():
+            events.append((int(head[0]), line))
+    for stage in stages:
+        if stage.frame is not None:
+            events.append((stage.frame, "%d screenshot %s" % (stage.frame, os.path.join(out, stage.name + ".png"))))
+    # In frame order (a stable sort: one frame's events keep the road's order).
+    events.sort(key=lambda event: event[0])
+    return "".join(line + "\n" for _, line in events)
+
+
+def check(stages, output, out):
+    """[(stage, reached, why)] in the road's order."""
+    results, position = [], 0
+    for stage in stages:
+        if stage.later is not None:
+            results.append((stage, False, "not yet reachable: " + stage.later))
+            continue
+        shot = os.path.join(out, stage.name + ".png")
+        marker = output.find("to %s\n" % shot)
+        why = None
+        if marker < 0:
+            why = "no screenshot at frame %d" % stage.frame
+        for line in stage.logs:
+            if why:
+                break
+            found = output.find(line, position)
+            if found < 0 or found > marker:
+                why = "no log line %r before frame %d" % (line, stage.frame)
+            else:
+                position = found + len(line)
+        if why is None:
+            image = contact_sheet.read_png(shot)
+            for x, y, colour in stage.probes:
+                r, g, b = contact_sheet.pixel(image, x, image[1] - 1 - y)
+                if not COLOURS[colour](r, g, b):
+                    why = "the pixel at %d,%d is %d,%d,%d, not %s" % (x, y, r, g, b, colour)
+                    break
+        results.append((stage, why is None, why))
+    return results
+
+
+def sounding_seconds(path):
+    """Seconds of the WAV file whose samples are not all zero."""
+    try:
+        with wave.open(path) as w:
+            rate, width, channels = w.getframerate(), w.getsampwidth(), w.getnchannels()
+            sounding = 0
+            while True:
+                block = w.readframes(rate // 10)
+                if not block:
+                    break
+                if block.strip(b"\0"):
+                    sounding += 1
+            return sounding / 10.0
+    except (OSError, EOFError, wave.Error):
+        return 0.0
+
+
+def main(argv):
+    ap = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    ap.add_argument("--road", required=True)
+    ap.add_argument("--world", required=True)
+    ap.add_argument("--player", required=True)
+    ap.add_argument("--bundle", required=True)
+    ap.add_argument("--out", required=True, help="folder of the stages' screenshots and the input")
+    ap.add_argument("--sheet")
+    ap.add_argument("--last")
+    ap.add_argument("--wav")
+    ap.add_argument("--start-world", action="store_true", help="start a new world first and stop it after")
+    ap.add_argument("--protocol", required=True, help="the registry's JSON table")
+    ap.add_argument("--kit")
+    ap.add_argument("--dead", help="with --start-world: the peer left out")
+    args = ap.parse_args(argv)
+    out = os.path.abspath(args.out)
+    world = os.path.abspath(args.world)
+    os.makedirs(out, exist_ok=True)
+    try:
+        lines, stages, last = parse_road(args.road)
+    except (OSError, RoadError) as e:
+        print("road: %s" % e, file=sys.stderr)
+        return 2
+    import world as world_peers  # noqa: E402  (Tools/Peers)
+    if args.start_world:
+        try:
+            world_peers.start_world(argparse.Namespace(world=world, protocol=args.protocol, kit=args.kit, fresh=True,
+                                                       dead=args.dead))
+        except world_peers.WorldError as e:
+            print("road: %s" % e, file=sys.stderr)
+            return 1
+    try:
+        return play(args, out, world, lines, stages, last, world_peers)
+    finally:
+        if args.start_world:
+            world_peers.stop_world(world)
+
+
+def play(args, out, world, lines, stages, last, world_peers):
+    values = {"ACCOUNT": "walker" + secrets.token_hex(3), "PASSWORD": secrets.token_urlsafe(9)}
+    if any("${ACCOUNT}" in line for line in lines):
+        protocol = world_peers.peerlib.load_protocol(args.protocol)
+        store = world_peers.world_accounts.PlatformAccounts(protocol, os.path.join(world, "accounts.json"))
+        code, _ = store.register(values["ACCOUNT"], values["PASSWORD"])
+        if code != "0":
+            print("road: the road's account cannot be registered (code %s)" % code, file=sys.stderr)
+            return 1
+        print("road: a new account %s at the world's platform" % values["ACCOUNT"])
+    for stage in stages:
+        stale = os.path.join(out, stage.name + ".png")
+        if os.path.exists(stale):
+            os.remove(stale)
+    input_file = os.path.join(out, "road.input")
+    with open(os.open(input_file, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o600), "w") as f:
+        f.write(resolve(lines, stages, out, values))
+    # The road is a new player on a new device: a home of its own, emptied
+    # first (no saved login of an earlier road logs in by itself).
+    home = os.path.join(out, "home")
+    if os.path.isdir(home):
+        shutil.rmtree(home)
+    env = dict(os.environ)
+    env.update(KORVA_BUNDLE_PATH=os.path.abspath(args.bundle), KORVA_HOME=home,
+               KORVA_DEPLOYMENT_FILE=os.path.join(world, "deployment.json"))
+    if args.wav:
+        env["KORVA_AUDIO_OUTPUT"] = "wav:" + os.path.abspath(args.wav)
+    command = [args.player, "-frames", str(last + 10), "-input", input_file]
+    if args.last:
+        command += ["-screenshot", os.path.abspath(args.last)]
+    run = subprocess.run(command, env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL)
+    output = run.stdout.decode("utf-8", errors="replace")
+    with open(os.path.join(out, "player.log"), "w", encoding="utf-8") as f:
+        f.write(output)
+    results = check(stages, output, out)
+    for secret in (values["PASSWORD"],):
+        if secret in output:
+            results.append((Stage("secrets", None, "", [], []), False, "the password is in the player's output"))
+    reached = 0
+    cells = []
+    for stage, ok, why in results:
+        shot = os.path.join(out, stage.name + ".png")
+        if stage.later is not None:
+            print("road: %s: not yet reachable (%s)" % (stage.name, stage.later))
+            cells.append((None, [stage.caption, "not yet reachable"]))
+            continue
+        print("road: %s: %s" % (stage.name, "reached at frame %d" % stage.frame if ok else "NOT reached: " + why))
+        reached += ok
+        cells.append((shot if os.path.exists(shot) else None,
+                      [stage.caption, "frame %d" % (stage.frame - 1) if ok else "not reached"]))
+    if args.sheet:
+        contact_sheet.contact_sheet(os.path.abspath(args.sheet), cells)
+        print("road: contact sheet %s" % args.sheet)
+    if args.wav:
+        print("road: the sound has %.1f s that is not silent" % sounding_seconds(args.wav))
+    counted = [r for r in results if r[0].later is None]
+    print("road: %d of %d stages reached (player exit status %d)" % (reached, len(counted), run.returncode))
+    if run.returncode != 0:
+        print(output[-4000:])
+    return 0 if reached == len(counted) and run.returncode == 0 else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))
