@@ -100,6 +100,26 @@ public class KitScreensProbe : MonoBehaviour
             message.OnConfirm();
         yield return StartCoroutine(Settle());
 
+        // The log-in road's message popups with fixed keys, each filled by
+        // its own screen: the title and button are the text table's.
+        ScreenCallback alert = null;
+        ScreenCallback[] fills = { LaunchScreen.FillErrorPopup, PlatformEventReceiver.FillMessagePopup,
+                                   RoleCreationScreen.FillInvalidNamePopup, null };
+        foreach (ScreenCallback fill in fills)
+        {
+            if (fill != null)
+                stack.OpenOverlay(TextTable.MessagePopupPath, fill);
+            else
+                AccountClient.ShowAlert(ref alert);
+            yield return StartCoroutine(Until(() => Shown<TwoLabelPanel>() != null));
+            yield return StartCoroutine(Settle());
+            TwoLabelPanel fixedPopup = Shown<TwoLabelPanel>();
+            Say("fixed popup: " + (fixedPopup != null ? Texts(fixedPopup.gameObject) : "none"));
+            if (fixedPopup != null)
+                fixedPopup.OnConfirm();
+            yield return StartCoroutine(Settle());
+        }
+
         // The finish-now overlay, with its cost.
         PlayerSession.Instance().OpenFinishNowDialog(0, 1200);
         yield return StartCoroutine(Until(() => Shown<LabelHolder>() != null));
