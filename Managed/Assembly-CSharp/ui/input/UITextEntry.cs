@@ -112,13 +112,15 @@ public class UITextEntry : MonoBehaviour
         labelX = label.transform.localPosition.x;
     }
 
-    void OnEnable()
+    void OnEnable() { OnEnabled(); }
+    void OnEnabled()
     {
         if (UICamera.HasHighlight(gameObject))
             SelectionChanged(true);
     }
 
-    void OnDisable()
+    void OnDisable() { OnDisabled(); }
+    void OnDisabled()
     {
         if (UICamera.HasHighlight(gameObject))
             SelectionChanged(false);
