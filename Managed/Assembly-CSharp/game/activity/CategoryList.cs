@@ -339,5 +339,5 @@ public class CategoryListEntry : MonoBehaviour
 
     public void LogValue(int value) { DebugConsole.Log(A.ValueLog + value); }
     public void OnPressed() { }
-    public void OnReleased() { }
+    internal void OnReleased() { }
 }

@@ -74,7 +74,7 @@ public class SignInScreen : MonoBehaviour
         ScreenStack.Instance().OpenWithCallback(A.RewardPagePath, null);
     }
 
-    public void OnNothing() { }
+    internal void OnNothing() { }
 }
 
 public class RewardRow : MonoBehaviour

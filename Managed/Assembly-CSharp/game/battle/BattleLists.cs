@@ -12,7 +12,7 @@ public static class BattleListRows
 {
     // A row: a clone of the prefab under the grid at the given z, scale one,
     // named by the list's number format.
-    public static GameObject Clone(GameObject prefab, Transform parent, int index, float z)
+    internal static GameObject Clone(GameObject prefab, Transform parent, int index, float z)
     {
         GameObject row = prefab != null ? KorvaEngine.Object.Instantiate(prefab) as GameObject : null;
         if (row == null)
@@ -50,7 +50,7 @@ public static class BattleListRows
     // The icon path of a row's picture; an entry without a picture id, or
     // with one that names no icon, shows no picture and logs a line instead
     // of stopping the list's fill.
-    public static string PicturePath(string id, string folder)
+    internal static string PicturePath(string id, string folder)
     {
         try
         {
@@ -108,7 +108,7 @@ public static class BattleListRows
 
     // The player record's values after a battle (level, experience and the
     // first currency), from the result data's player and reward members.
-    public static void ApplyPlayerResult(JsonData player, int currencyGain)
+    internal static void ApplyPlayerResult(JsonData player, int currencyGain)
     {
         if (player == null)
             return;
@@ -622,7 +622,7 @@ public class TimedChallengeScreen : MonoBehaviour
         PayFromAnswer(response);
     }
 
-    public static void PayFromAnswer(Response response)
+    internal static void PayFromAnswer(Response response)
     {
         if (response == null || !response.IsSuccess())
             return;

@@ -305,7 +305,7 @@ public class FightCard : MonoBehaviour
             PlayEffect(B.PressMarkerEffect, e => pressMarker = e);
     }
 
-    public static void PlayCardSound()
+    internal static void PlayCardSound()
     {
         if (s_CardSound == null)
             s_CardSound = loaded => {
@@ -386,7 +386,7 @@ public class FightCard : MonoBehaviour
 // leaves the replay locked.
 public static class BattleDetail
 {
-    public static void OpenPaused(FightPauseLock pauseLock, System.Action<SimpleCallback> open)
+    internal static void OpenPaused(FightPauseLock pauseLock, System.Action<SimpleCallback> open)
     {
         AssetLoader.Instance().LoadAsync(ScreenStack.ScreenFolder + ScreenOpener.PopupPath, prefab => {
             if (prefab == null)

@@ -135,7 +135,7 @@ public class ChatScreen : MonoBehaviour
 
     public int? OwnRank() { return groupRank(); }
 
-    public Color ColourOf(ChatMessage message)
+    internal Color ColourOf(ChatMessage message)
     {
         if (message.system)
             return worldColour;

@@ -333,7 +333,7 @@ public class FriendListScreen : MonoBehaviour
 
     // The profile panel's message button: the home screen's chat opens the
     // private channel to the friend.
-    public void OnWhisperRequest(string uid) { FriendWhisper.ToFriend(uid); }
+    internal void OnWhisperRequest(string uid) { FriendWhisper.ToFriend(uid); }
 
     public void OpenRelated() { ScreenStack.Instance().Open(F.RelatedScreenPath); }
 
@@ -367,7 +367,7 @@ public class FriendListScreen : MonoBehaviour
     public void Close() { ScreenStack.Instance().Back(gameObject); }
 
     // Marks the friend list on the object for reload.
-    public static void MarkForReload(GameObject listObject)
+    internal static void MarkForReload(GameObject listObject)
     {
         FriendListScreen list = listObject != null ? listObject.GetComponent<FriendListScreen>() : null;
         if (list != null)

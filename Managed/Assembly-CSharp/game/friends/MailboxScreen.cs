@@ -174,7 +174,7 @@ public class MailboxScreen : MonoBehaviour
 
     // One mark-read request for an unread mail; the answer's success shows
     // it read.
-    public void MarkRead(MailEntry entry)
+    internal void MarkRead(MailEntry entry)
     {
         string id = entry.GetMailId();
         if (entry.GetState() != ProtocolNames.Codes.MailUnread || marking.Contains(id))

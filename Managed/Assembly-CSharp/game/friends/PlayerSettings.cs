@@ -58,7 +58,7 @@ public class PlayerSwitches
     }
 
     // A sound level takes effect at once.
-    public static void ApplyLevel(int index, bool on)
+    internal static void ApplyLevel(int index, bool on)
     {
         SoundSettings sound = SoundSettings.Instance();
         if (sound == null)

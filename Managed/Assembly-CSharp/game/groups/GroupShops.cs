@@ -546,7 +546,7 @@ public class PaidOptionsPopup : MonoBehaviour
             amount.Setup(screen, targetId);
     }
 
-    public static void CloseAfter(MonoBehaviour popup, bool paid, GameObject screen)
+    internal static void CloseAfter(MonoBehaviour popup, bool paid, GameObject screen)
     {
         if (paid)
         {
@@ -790,7 +790,7 @@ public class CardExchangeScreen : MonoBehaviour
             waitLabel.Text = waitSeconds > 0 ? GroupSums.FormatClock(waitSeconds) : G.ReadyText;
     }
 
-    public void ExchangeTicker()
+    internal void ExchangeTicker()
     {
         if (refreshSeconds > 0)
         {

@@ -193,7 +193,7 @@ public class ChatNoticeIndicator : MonoBehaviour
         pulsing = false;
     }
 
-    public void Pulse1()
+    internal void Pulse1()
     {
         float fill;
         stage = PointPool.NextStage(stage, out fill);

@@ -52,7 +52,7 @@ public static class AccountClient
                    ? answer.Find(ProtocolNames.PlatformService.ResultCode) : null;
     }
 
-    public static bool StatusIsZero(PlatformResult result)
+    internal static bool StatusIsZero(PlatformResult result)
     {
         JsonData status = Status(result);
         return status != null && status.SameAs(JsonText.FromString(ProtocolNames.PlatformService.SuccessCode));
@@ -65,7 +65,7 @@ public static class AccountClient
     }
 
     // The answer's account data when it is an object, else none.
-    public static JsonData AccountData(PlatformResult result)
+    internal static JsonData AccountData(PlatformResult result)
     {
         JsonData answer = result != null ? result.data : null;
         JsonData account = answer != null && answer.IsObject() && answer.HasKey(ProtocolNames.PlatformService.ResultObjects)
@@ -74,10 +74,10 @@ public static class AccountClient
     }
 
     // Shows the message of a status other than the zero text.
-    public static void ShowStatus(PlatformResult result) { TextTable.GetOrDefault(A.StatusPrefix + StatusText(result)); }
+    internal static void ShowStatus(PlatformResult result) { TextTable.GetOrDefault(A.StatusPrefix + StatusText(result)); }
 
     // The alert popup: the failure title and the common acknowledgement.
-    public static void ShowAlert(ref ScreenCallback cached)
+    internal static void ShowAlert(ref ScreenCallback cached)
     {
         if (cached == null)
             cached = popup => {
@@ -160,7 +160,7 @@ public static class SavedLogin
 
     public static byte[] Key() { return KeyOf(GameConfig.Instance.scrambleKey); }
 
-    public static bool IsKey(byte[] key) { return key != null && key.Length == 4; }
+    internal static bool IsKey(byte[] key) { return key != null && key.Length == 4; }
 
     public static bool Exists() { return File.Exists(FilePath()); }
 

@@ -100,7 +100,7 @@ public class LoginScreen : MonoBehaviour
 
     public void OnBack() { ScreenStack.Instance().Back(gameObject); }
 
-    public void OnNothing() { }
+    internal void OnNothing() { }
 
     public void OnAccountLogin(PlatformResult result)
     {
@@ -150,7 +150,7 @@ public class LoginScreen : MonoBehaviour
     // What follows a game log-in of the login and registration screens: the
     // configuration flag, a redirect to the second screen, or the player's
     // information.
-    public static void ContinueAfterGameLogin(GameObject owner, Response response, bool backFirst, ResponseCallback onPlayerInfo)
+    internal static void ContinueAfterGameLogin(GameObject owner, Response response, bool backFirst, ResponseCallback onPlayerInfo)
     {
         ScreenStack stack = ScreenStack.Instance();
         JsonData data = response.GetData();
@@ -170,7 +170,7 @@ public class LoginScreen : MonoBehaviour
 
     public void OnPlayerInfo(Response response) { AnswerPlayerInfo(gameObject, response); }
 
-    public static void AnswerPlayerInfo(GameObject owner, Response response)
+    internal static void AnswerPlayerInfo(GameObject owner, Response response)
     {
         Debug.Log(A.PlayerInfoLine + (response != null ? response.GetCode() : -1));
         ScreenStack.Instance().ShowTopOnly(owner);

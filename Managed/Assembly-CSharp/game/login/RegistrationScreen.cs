@@ -171,7 +171,7 @@ public class RegistrationScreen : MonoBehaviour
 
     public void OnBack() { ScreenStack.Instance().Back(gameObject); }
 
-    public void OnNothing() { }
+    internal void OnNothing() { }
 
     Collider PictureCollider() { return picture != null ? picture.GetComponent<Collider>() : null; }
 
@@ -230,7 +230,7 @@ public class RegistrationScreen : MonoBehaviour
         Debug.Log(A.PictureShownLine);
     }
 
-    public void RetryPicture() { LoadPicture(); }
+    internal void RetryPicture() { LoadPicture(); }
 
     // The first refusal's message key, or none; `serverKey` is the server the
     // registration names (none for no choice).

@@ -182,12 +182,12 @@ public static class OptionCaptions
         }
     }
 
-    public static string SecondSet(int value)
+    internal static string SecondSet(int value)
     {
         return value >= 1 && value <= 4 ? Second[value - 1] : ProtocolNames.TextKeys.OptionSecondDefault;
     }
 
-    public static string ThirdSet(int value)
+    internal static string ThirdSet(int value)
     {
         return value >= 1 && value <= 5 ? Third[value - 1] : ProtocolNames.TextKeys.OptionThirdDefault;
     }
@@ -264,7 +264,7 @@ public class OptionListHost : MonoBehaviour
     public string currentKey = "";
     public UITextWidget label;
 
-    public void OpenList()
+    internal void OpenList()
     {
         ScreenStack.Instance().OpenWithCallback(PopupPath, screen => {
             OptionListPopup popup = screen != null ? screen.GetComponent<OptionListPopup>() : null;

@@ -45,7 +45,7 @@ public static class RewardGrid
         return row;
     }
 
-    public static void LoadTexture(string path, UIWidget target)
+    internal static void LoadTexture(string path, UIWidget target)
     {
         if (path == null || target == null)
             return;

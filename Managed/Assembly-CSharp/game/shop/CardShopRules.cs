@@ -53,7 +53,7 @@ public class CardShopEntry
         return -1;
     }
 
-    public int BasePrice()
+    internal int BasePrice()
     {
         switch (Currency())
         {
@@ -107,7 +107,7 @@ public static class CardShopRules
             m_Items.Insert(low, item);
         }
 
-        public List<T> ToList() { return new List<T>(m_Items); }
+        internal List<T> ToList() { return new List<T>(m_Items); }
     }
 
     // The card ids of a reward text, best first: more stars, then the

@@ -69,7 +69,7 @@ public class CardShopEntryView : MonoBehaviour
         HttpRequester.Instance().FetchFromServer(ProtocolNames.Content.PictureBase + pictureName, OnBanner);
     }
 
-    public void OnBanner(WWW download)
+    internal void OnBanner(WWW download)
     {
         if (!string.IsNullOrEmpty(download.error))
         {
@@ -94,7 +94,7 @@ public class CardShopEntryView : MonoBehaviour
     }
 
     // The bought message of the shop screen.
-    public void OnEntryBought(CardShopEntry bought) { Refresh(bought); }
+    internal void OnEntryBought(CardShopEntry bought) { Refresh(bought); }
 
     public void Refresh(CardShopEntry bought)
     {
@@ -330,7 +330,7 @@ public class HighStarCardNotice : PopupBase
 {
     public CardShopCardPanel cardPanel;
 
-    public void ShowHighStarCard(CardInfo card)
+    internal void ShowHighStarCard(CardInfo card)
     {
         if (card == null || cardPanel == null)
         {

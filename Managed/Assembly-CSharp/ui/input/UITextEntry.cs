@@ -260,7 +260,7 @@ public class UITextEntry : MonoBehaviour
     // The first `length` characters of the text, counted as text elements:
     // a surrogate pair or a letter with its combining marks is one
     // character and is never split. A length of 0 or less keeps the text.
-    public static string CutToLength(string text, int length)
+    internal static string CutToLength(string text, int length)
     {
         if (length <= 0 || text == null || text.Length <= length)
             return text;
