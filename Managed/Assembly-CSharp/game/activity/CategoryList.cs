@@ -34,7 +34,8 @@ public class CategoryListScreen : MonoBehaviour
 
     public void Awake() { CollectTabs(); }
 
-    public void OnScreenOpen(ScreenOptions args)
+    public void OnScreenOpen(ScreenOptions args) { OnScreenOpened(args); }
+    public void OnScreenOpened(ScreenOptions args)
     {
         if (args != null)
             args.animate = true;

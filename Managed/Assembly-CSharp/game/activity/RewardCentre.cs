@@ -107,7 +107,8 @@ public class RewardCenterScreen : MonoBehaviour
     public UIChildLayout grid;
     public GameObject[] cells;
 
-    public void OnScreenOpen(ScreenOptions args)
+    public void OnScreenOpen(ScreenOptions args) { OnScreenOpened(args); }
+    public void OnScreenOpened(ScreenOptions args)
     {
         if (args != null)
             args.animate = true;

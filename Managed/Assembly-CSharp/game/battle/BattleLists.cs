@@ -130,7 +130,8 @@ public class OpponentListScreen : MonoBehaviour
     public GameObject[] items;
     public UIScrollArea scrollArea;
 
-    public void OnScreenOpen(ScreenOptions args)
+    public void OnScreenOpen(ScreenOptions args) { OnOpen(args); }
+    public void OnOpen(ScreenOptions args)
     {
         scrollArea = grid != null && grid.transform.parent != null ? grid.transform.parent.GetComponent<UIScrollArea>() : null;
         if (args != null)
@@ -300,7 +301,8 @@ public class BattleRecordScreen : MonoBehaviour
     public BattleRecordItem selected;
     public BattleRecordItem[] items;
 
-    public void OnScreenOpen(ScreenOptions args)
+    public void OnScreenOpen(ScreenOptions args) { OnOpen(args); }
+    public void OnOpen(ScreenOptions args)
     {
         scrollArea = grid != null && grid.transform.parent != null ? grid.transform.parent.GetComponent<UIScrollArea>() : null;
         if (args != null)
@@ -502,7 +504,8 @@ public class TimedChallengeScreen : MonoBehaviour
 
     static ScreenCallback s_InfoDialog;
 
-    public void OnScreenOpen(ScreenOptions args)
+    public void OnScreenOpen(ScreenOptions args) { OnOpen(args); }
+    public void OnOpen(ScreenOptions args)
     {
         scrollArea = grid != null && grid.transform.parent != null ? grid.transform.parent.GetComponent<UIScrollArea>() : null;
         if (args != null)
@@ -704,7 +707,8 @@ public class RankingListScreen : MonoBehaviour
     public float baseY;
     public float lastY;
 
-    public void OnScreenOpen(ScreenOptions args)
+    public void OnScreenOpen(ScreenOptions args) { OnOpen(args); }
+    public void OnOpen(ScreenOptions args)
     {
         scrollArea = grid != null && grid.transform.parent != null ? grid.transform.parent.GetComponent<UIScrollArea>() : null;
         panel = scrollArea != null ? scrollArea.GetComponent<UIWidgetPanel>() : null;

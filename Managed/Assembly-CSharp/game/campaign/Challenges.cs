@@ -115,7 +115,8 @@ public class ChallengeListScreen : MonoBehaviour
     public string selectedId;
 
     // The screen stays behind the waiting overlay until the list arrives.
-    public void OnScreenOpen(ScreenOptions options)
+    public void OnScreenOpen(ScreenOptions options) { OnScreenOpened(options); }
+    public void OnScreenOpened(ScreenOptions options)
     {
         ScreenStack.Instance().CloseTop(gameObject);
         Reload();

@@ -304,7 +304,8 @@ public class ChatLine : MonoBehaviour
     }
 
     // A tap on one of the line's links: the label's link message.
-    internal void OnRichTextLink(GameObject clicked)
+    internal void OnRichTextLink(GameObject clicked) { OnLinkClicked(clicked); }
+    internal void OnLinkClicked(GameObject clicked)
     {
         RichTextLink link = clicked != null ? clicked.GetComponent<RichTextLink>() : null;
         string screen, argument;

@@ -130,7 +130,8 @@ public class FriendListScreen : MonoBehaviour
 
     public List<FriendListSlot> Slots { get { return window.slots; } }
 
-    public void OnScreenOpen(ScreenOptions options)
+    public void OnScreenOpen(ScreenOptions options) { OnOpened(options); }
+    public void OnOpened(ScreenOptions options)
     {
         if (titleLabel != null)
             titleLabel.SetTextKey(ProtocolNames.TextKeys.FriendTitle);
@@ -313,7 +314,8 @@ public class FriendListScreen : MonoBehaviour
         Slots.Clear();
     }
 
-    public void OnScreenReveal(ScreenOptions options)
+    public void OnScreenReveal(ScreenOptions options) { OnRevealed(options); }
+    public void OnRevealed(ScreenOptions options)
     {
         if (!needsReload)
             return;

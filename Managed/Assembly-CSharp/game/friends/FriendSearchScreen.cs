@@ -24,7 +24,8 @@ public class FriendSearchScreen : MonoBehaviour
 
     public void SetOwner(GameObject listObject) { owner = listObject; }
 
-    public void OnScreenOpen(ScreenOptions options)
+    public void OnScreenOpen(ScreenOptions options) { OnOpened(options); }
+    public void OnOpened(ScreenOptions options)
     {
         if (titleLabel != null)
             titleLabel.SetTextKey(ProtocolNames.TextKeys.FriendTitle);

@@ -70,7 +70,8 @@ public class MailboxScreen : MonoBehaviour
     public readonly HashSet<string> marking = new HashSet<string>();
     public bool deleting;
 
-    public void OnScreenOpen(ScreenOptions options)
+    public void OnScreenOpen(ScreenOptions options) { OnScreenShown(options); }
+    public void OnScreenShown(ScreenOptions options)
     {
         if (listMark != null)
             listMark.gameObject.SetActive(true);

@@ -790,7 +790,8 @@ public class CardExchangeScreen : MonoBehaviour
             waitLabel.Text = waitSeconds > 0 ? GroupSums.FormatClock(waitSeconds) : G.ReadyText;
     }
 
-    internal void ExchangeTicker()
+    internal void ExchangeTicker() { Tick(); }
+    internal void Tick()
     {
         if (refreshSeconds > 0)
         {

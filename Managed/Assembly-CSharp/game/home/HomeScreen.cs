@@ -65,7 +65,8 @@ public class HomeScreen : MonoBehaviour
     // The screen stack's opening message. The screen asks for the waiting
     // overlay (the stack hides it behind the transition) and keeps it until
     // the load's eight answers are in.
-    public void OnScreenOpen(ScreenOptions options)
+    public void OnScreenOpen(ScreenOptions options) { OnOpened(options); }
+    public void OnOpened(ScreenOptions options)
     {
         PlayerPrefs.SetString(ProtocolNames.Prefs.RoleCreated, ProtocolNames.Prefs.Marker);
         PlayerPrefs.Save();

@@ -191,7 +191,8 @@ public class LaunchScreen : MonoBehaviour
 
     // With a role and a stored account the game log-in goes at once; a
     // stored record without its required member is deleted instead.
-    public void OnScreenOpen(ScreenOptions options)
+    public void OnScreenOpen(ScreenOptions options) { OnOpened(options); }
+    public void OnOpened(ScreenOptions options)
     {
         if (NeedsRole() || AccountStore.account == null)
             return;

@@ -67,7 +67,8 @@ public class RegistrationScreen : MonoBehaviour
 
     static string TextOf(UITextEntry input) { return AccountChecks.TextOf(input); }
 
-    public void OnScreenOpen(ScreenOptions options)
+    public void OnScreenOpen(ScreenOptions options) { OnScreenOpened(options); }
+    public void OnScreenOpened(ScreenOptions options)
     {
         TextEntries texts = TextTable.Instance();
         if (hintA != null)

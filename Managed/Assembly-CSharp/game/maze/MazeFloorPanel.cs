@@ -84,7 +84,8 @@ public class MazeFloorPanel : MonoBehaviour
 
     public void OpenFirstFloor() { RequestFloor(M.FirstMazeKey, 1); }
 
-    public void OnScreenOpen(ScreenOptions options)
+    public void OnScreenOpen(ScreenOptions options) { OnScreenShown(options); }
+    public void OnScreenShown(ScreenOptions options)
     {
         if (options != null)
             options.animate = true;

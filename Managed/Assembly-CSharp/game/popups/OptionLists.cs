@@ -330,7 +330,8 @@ public class OptionListPopup : MonoBehaviour
     public void SetSelectedKey(string key) { selectedKey = key; }
 
     // A row's tap, entered by the rows' select message.
-    public void OnOptionListSelected(string key)
+    public void OnOptionListSelected(string key) { Select(key); }
+    public void Select(string key)
     {
         selectedKey = key;
         gameObject.BroadcastMessage(MarkMessage, key, SendMessageOptions.DontRequireReceiver);
@@ -377,7 +378,8 @@ public class OptionListItem : MonoBehaviour
     }
 
     // Entered by the popup's mark message to every row.
-    public void OnOptionMarked(string selected)
+    public void OnOptionMarked(string selected) { ShowMark(selected); }
+    public void ShowMark(string selected)
     {
         isMarked = string.Equals(selected, key, System.StringComparison.Ordinal);
         if (markImage != null)

@@ -123,7 +123,8 @@ public class GoodsItemView : MonoBehaviour
     }
 
     // The item-highlight message.
-    internal void OnShopItemHighlighted(int position)
+    internal void OnShopItemHighlighted(int position) { Highlight(position); }
+    internal void Highlight(int position)
     {
         if (goods != null && position == goods.index)
         {
