@@ -105,41 +105,9 @@ public static class SavedLogin
 
     public static string FilePath() { return Path.Combine(folder ?? Application.persistentDataPath, A.SavedLoginFile); }
 
-    public static string Scramble(string text, byte[] key)
-    {
-        byte[] bytes = Encoding.UTF8.GetBytes(text ?? "");
-        StringBuilder hex = new StringBuilder(bytes.Length * 2);
-        for (int i = 0; i < bytes.Length; ++i)
-            hex.Append(((byte)(bytes[i] ^ Mask(key, i))).ToString(HexFormat));
-        return hex.ToString();
-    }
 
-    // An odd number of digits decodes the pairs that fit; a pair that is no
-    // hexadecimal number makes the whole text unreadable (none).
-    public static string Unscramble(string text, byte[] key)
-    {
-        text = text ?? "";
-        if (text.Length % 2 != 0)
-            DebugConsole.LogTimed(A.OddLengthLine);
-        byte[] bytes = new byte[text.Length / 2];
-        for (int i = 0; i < bytes.Length; ++i)
-        {
-            int value;
-            if (!int.TryParse(text.Substring(i * 2, 2), System.Globalization.NumberStyles.AllowHexSpecifier, null, out value))
-                return null;
-            bytes[i] = (byte)(value ^ Mask(key, i));
-        }
-        try
-        {
-            return new UTF8Encoding(false, true).GetString(bytes);
-        }
-        catch (ArgumentException)
-        {
-            return null;
-        }
-    }
 
-    static int Mask(byte[] key, int i) { return (key[i % 4] + (i % 256)) % 256; }
+    internal static int Mask(byte[] key, int i) { return (key[i % 4] + (i % 256)) % 256; }
 
     // The four key bytes from the deployment's eight hexadecimal digits, or
     // none when the setting is missing or malformed.
@@ -182,7 +150,7 @@ public static class SavedLogin
         record.SetMember(A.SavedAccountMember, JsonText.FromString(account ?? ""));
         record.SetMember(A.SavedPasswordMember, JsonText.FromString(password ?? ""));
         string failure;
-        if (AccountStore.WriteRecord(FilePath(), Scramble(JsonText.Write(record), key), out failure))
+        if (AccountStore.WriteRecord(FilePath(), LoginScreen.Scramble(JsonText.Write(record), key), out failure))
             return true;
         Debug.LogError(A.SaveFailedLine + failure);
         return false;
