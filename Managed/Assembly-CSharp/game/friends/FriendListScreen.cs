@@ -160,7 +160,8 @@ public class FriendListScreen : MonoBehaviour
     }
 
     // The profile's answer, broadcast by the session.
-    public void OnPlayer(Response answer)
+    public void OnPlayer(Response answer) { OnBadgeAnswer(answer); }
+    public void OnBadgeAnswer(Response answer)
     {
         if (!awaitingProfile)
             return;
@@ -192,7 +193,8 @@ public class FriendListScreen : MonoBehaviour
             ShowJoined();
     }
 
-    public void OnFriendList(Response answer)
+    public void OnFriendList(Response answer) { OnListAnswer(answer); }
+    public void OnListAnswer(Response answer)
     {
         if (!awaitingList)
             return;
