@@ -150,7 +150,10 @@ TEST(PlayerHome, TheHomeScreenJoinsItsEightAnswersThenItsChatShowsMaskedLinkedLi
     EXPECT_NE(std::string::npos, output.find("ChatLine: a link opens card_detail 101\n")) << output;
     EXPECT_EQ("top screen card_detail", HomeLine(output, "top screen")) << output;
     ASSERT_TRUE(ReadPng(bundle + "/home/Documents/card.png", rgba, width, height));
-    EXPECT_GT(HomeCount(rgba, width, height, HomeRect{300, 460, 340, 500}, 200, 40, 160), 1000u) << "the card screen's fill";
+    EXPECT_GT(HomeCount(rgba, width, height, HomeRect{300, 460, 340, 500}, 24, 32, 64), 1000u) << "the card screen's fill";
+    // The screen got the link's key: this run's tables have no card
+    // templates, so its card panel says it has none for that key.
+    EXPECT_NE(std::string::npos, output.find("Cards: no template 101")) << "the card screen shows the linked key\n" << output;
 }
 
 // The screens' steps one at a time in the player, against the peer for the
