@@ -252,7 +252,8 @@ public class HelpListScreen : HelpPagesScreen
 
     public static string BodyText(string body) { return (body ?? "").Replace(S.HelpBreakFrom, S.HelpBreakTo); }
 
-    public override void ShowTopic(string body, string title) { ShowPages(BodyText(body), title); }
+    public override void ShowTopic(string body, string title) { ShowDetail(body, title); }
+    public void ShowDetail(string body, string title) { ShowPages(BodyText(body), title); }
 
     protected override void FitLineWidth()
     {
