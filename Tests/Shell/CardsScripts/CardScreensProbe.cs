@@ -26,7 +26,7 @@ public class CardScreensProbe : MonoBehaviour
     // default shader, textures loaded later, a tween's caller, lists and
     // selections the screens build), not in the prefab.
     static readonly string[] RunTimeFields = {
-        "GameTextLabel.twinLabel", "UITextureWidget.m_Shader", "UITextureWidget.m_OwnTexture", "UIScaleTween.finishReceiver",
+        "GameTextLabel.twinLabel", "UITextureWidget.shader", "UITextureWidget.ownTexture", "UIScaleTween.finishReceiver",
         "OpponentListScreen.items", "OpponentListScreen.scrollArea", "OpponentListScreen.selected",
         "BattleRecordScreen.items", "BattleRecordScreen.scrollArea", "BattleRecordScreen.selected" };
 
