@@ -7,6 +7,7 @@
 // the time scale back at 1.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -104,7 +105,15 @@ TEST(PlayerBattle, ABattleAgainstThePeerReplaysEveryEventKindTakesTwoMovesAndLea
     EXPECT_EQ("markers a_c1  a_c3 1102", BattleLine(output, "markers")) << output;
     EXPECT_EQ("gear gear_used_2 rival gear gear_icon_2", BattleLine(output, "gear ")) << output;
     EXPECT_EQ("ready a_c8 True accepts True confirm True", BattleLine(output, "ready a_c8")) << output;
-    EXPECT_EQ("number -3", BattleLine(output, "number")) << output;
+    // The replay as a battle: the damage number rises with its burst of
+    // sparks, and the attack's flash steps through its frames, shaking,
+    // while the hit card jolts.
+    EXPECT_EQ("number -3 rises True sparks 20 playing True", BattleLine(output, "number")) << output;
+    const std::string flash = BattleLine(output, "flash ");
+    int firstFrame = -1, lastFrame = -1;
+    std::sscanf(flash.c_str(), "flash frames %d to %d", &firstFrame, &lastFrame);
+    EXPECT_GT(lastFrame, firstFrame) << flash;
+    EXPECT_NE(std::string::npos, flash.find(" shook True jolted True")) << flash;
     // Two detail popups hold the replay; closing each (its button pressed
     // twice) unlocks once, and the replay goes on.
     EXPECT_EQ("detail tap paused True lock 2 popups 2", BattleLine(output, "detail tap")) << output;
@@ -173,7 +182,18 @@ TEST(PlayerBattle, ABattleAgainstThePeerReplaysEveryEventKindTakesTwoMovesAndLea
     ASSERT_TRUE(ReadPng(bundle + "/home/Documents/field.png", rgba, width, height));
     EXPECT_GT(BattleCount(rgba, width, height, BattleRectOf(output, "hand"), 220, 90, 40), 200u) << BattleLine(output, "rect hand");
     EXPECT_GT(BattleCount(rgba, width, height, BattleRectOf(output, "play"), 220, 90, 40), 200u) << BattleLine(output, "rect play");
+    // A card on its way to its slot, a frame apart: it stands in its
+    // rectangle of each frame, and the two rectangles are apart.
+    const BattleRect move1 = BattleRectOf(output, "move1"), move2 = BattleRectOf(output, "move2");
+    EXPECT_GT(std::abs(move1.left - move2.left) + std::abs(move1.top - move2.top), 8) << BattleLine(output, "rect move");
+    ASSERT_TRUE(ReadPng(bundle + "/home/Documents/move1.png", rgba, width, height));
+    EXPECT_GT(BattleCount(rgba, width, height, move1, 220, 90, 40), 200u) << BattleLine(output, "rect move1");
+    ASSERT_TRUE(ReadPng(bundle + "/home/Documents/move2.png", rgba, width, height));
+    EXPECT_GT(BattleCount(rgba, width, height, move2, 220, 90, 40), 200u) << BattleLine(output, "rect move2");
+    // The damage number over its card and the sparks around it.
+    ASSERT_TRUE(ReadPng(bundle + "/home/Documents/effects.png", rgba, width, height));
     EXPECT_GT(BattleCount(rgba, width, height, BattleRectOf(output, "rivalplay"), 255, 51, 51), 10u) << "the -3 number";
+    EXPECT_GT(BattleCount(rgba, width, height, BattleRectOf(output, "sparks"), 255, 220, 40), 20u) << "the sparks";
     ASSERT_TRUE(ReadPng(bundle + "/home/Documents/result.png", rgba, width, height));
     EXPECT_GT(BattleCount(rgba, width, height, BattleRectOf(output, "popup"), 230, 225, 210), 2000u) << BattleLine(output, "rect popup");
     // The popup covers the field: a card picture under its panel shows the
@@ -187,6 +207,18 @@ TEST(PlayerBattle, ABattleAgainstThePeerReplaysEveryEventKindTakesTwoMovesAndLea
     for (size_t i = 44; i + 1 < wav.size(); i += 2)
         loud += std::abs(static_cast<int16_t>(static_cast<uint8_t>(wav[i]) | (static_cast<uint8_t>(wav[i + 1]) << 8))) > 500;
     EXPECT_GT(loud, 1000u) << "the mixed sound is silent";
+    // The hit's sound (2637 Hz) and the battle music's lowest note (220 Hz,
+    // which no other clip of the kit has), each heard in some 50 ms window.
+    const std::vector<float> left = LeftChannel(bundle + "/LastFrame.wav");
+    ASSERT_FALSE(left.empty()) << "the mixed sound is no 44100 Hz stereo WAV";
+    double hitSound = 0, music = 0;
+    for (size_t at = 0; at + 2205 <= left.size(); at += 2205)
+    {
+        hitSound = std::max(hitSound, AmplitudeAt(left, at, 2205, 2637.0));
+        music = std::max(music, AmplitudeAt(left, at, 2205, 220.0));
+    }
+    EXPECT_GT(hitSound, 0.05) << "the hit's sound is not in the mix";
+    EXPECT_GT(music, 0.05) << "the battle music is not in the mix";
 }
 
 // The battle's parts one at a time in the player: the shake, the bar's
