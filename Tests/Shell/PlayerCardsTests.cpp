@@ -527,12 +527,17 @@ TEST(PlayerCards, TheLineupCollectionMaterialAlbumAndCollectableScreensWorkAgain
     };
     for (const auto& line : expected)
         EXPECT_EQ(line.second, ScreensLine(output, line.first).substr(0, line.second.size())) << output;
-    // Every screen path of the area has its prefab, and its scripts'
-    // engine-object fields are all set there (the featured card's and the
-    // event board's prefabs, the shops' and the activities', have gaps of
-    // their own).
+    // Every screen path of the area, the battle's card views and its
+    // effects have their prefabs, and their scripts' engine-object fields
+    // are all set there (the featured card's and the event board's
+    // prefabs, the shops' and the activities', have gaps of their own).
     for (const char* path : {"card_detail", "popups/item_info", "Common/LineupBuy", "stage_follow_up", "stage_record", "screens/events",
-                             "screens/challenges"})
+                             "screens/challenges", "battle", "opponents", "records", "event_battle", "common/result", "challenge_list",
+                             "challenge_detail", "stage_opponents", "card_album", "item_album", "battle/hand_card", "battle/play_card",
+                             "battle/discard_card", "effects/damage", "effects/heal", "effects/hit", "effects/hit_magic", "effects/gauge_up",
+                             "effects/press", "effects/glow", "effects/gear_1", "effects/gear_2", "effects/gear_3", "effects/gear_4",
+                             "effects/mark_1101", "effects/mark_1102", "effects/mark_1103", "effects/mark_1104", "effects/mark_1105",
+                             "effects/mark_1106", "effects/mark_1107", "effects/mark_1108"})
     {
         const std::string line = ScreensLine(output, std::string("kit area ") + path + ":");
         EXPECT_NE(std::string::npos, line.find(" unset none")) << line;
@@ -542,6 +547,9 @@ TEST(PlayerCards, TheLineupCollectionMaterialAlbumAndCollectableScreensWorkAgain
         const std::string line = ScreensLine(output, std::string("kit area ") + path + ":");
         EXPECT_NE(std::string::npos, line.find(" unset ")) << line;
     }
+    // Each effect's sound is a clip of the kit.
+    for (const char* sound : {"hit", "hit_magic", "damage", "heal", "gauge_up", "mark", "glow", "gear"})
+        EXPECT_EQ(std::string("kit sound ") + sound + ": clip", ScreensLine(output, std::string("kit sound ") + sound + ":")) << output;
     // The kit's material screen: the first row's frame yellow (selected),
     // the second's grey, both with the red max marker, the backdrop below
     // the sixth row; the result popup draws the card's name but not the

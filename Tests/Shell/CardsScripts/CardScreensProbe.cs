@@ -20,7 +20,18 @@ public class CardScreensProbe : MonoBehaviour
     // or an incomplete one, as the screen stack loads them.
     static readonly string[] AreaPaths = {
         "card_detail", "popups/item_info", "Common/LineupBuy", "featured_card", "stage_follow_up", "stage_record",
-        "screens/events", "screens/challenges", "event_board" };
+        "screens/events", "screens/challenges", "event_board", "battle", "opponents", "records", "event_battle", "timed_challenge",
+        "ranking_list", "event_ranking", "reward_list", "chapter_map", "stage_opponents", "challenge_list", "challenge_detail",
+        "maze_floor_01", "common/result", "lineup", "lineup_list", "collection", "card_album", "item_album", "material", "collectables" };
+
+    // The battle's card views and effects, by resource path, and the
+    // effects' sounds.
+    static readonly string[] BattlePaths = {
+        "battle/hand_card", "battle/play_card", "battle/discard_card", "effects/damage", "effects/heal", "effects/hit", "effects/hit_magic",
+        "effects/gauge_up", "effects/press", "effects/glow", "effects/gear_1", "effects/gear_2", "effects/gear_3", "effects/gear_4",
+        "effects/mark_1101", "effects/mark_1102", "effects/mark_1103", "effects/mark_1104", "effects/mark_1105", "effects/mark_1106",
+        "effects/mark_1107", "effects/mark_1108" };
+    static readonly string[] EffectSounds = { "hit", "hit_magic", "damage", "heal", "gauge_up", "mark", "glow", "gear" };
 
     // Fields the scripts fill at run time (an optional twin label, the
     // default shader, textures loaded later, a tween's caller, lists and
@@ -28,7 +39,16 @@ public class CardScreensProbe : MonoBehaviour
     static readonly string[] RunTimeFields = {
         "GameTextLabel.twinLabel", "UITextureWidget.m_Shader", "UITextureWidget.m_OwnTexture", "UIScaleTween.finishReceiver",
         "OpponentListScreen.items", "OpponentListScreen.scrollArea", "OpponentListScreen.selected",
-        "BattleRecordScreen.items", "BattleRecordScreen.scrollArea", "BattleRecordScreen.selected" };
+        "BattleRecordScreen.items", "BattleRecordScreen.scrollArea", "BattleRecordScreen.selected",
+        // The battle: the controller and step player fetched beside each
+        // other and handed to the sides at opening, the shown selection
+        // and effects, a card view's own tween and shader, a tween's caller
+        // and what an effect finds on itself when it starts (a replacement
+        // is read only for a prefab flagged to be replaced).
+        "FightController.stepPlayer", "FightEventExecutor.controller", "FightEventExecutor.stepPlayer", "FightEventExecutor.selectedView",
+        "FightStepPlayer.controller", "FightStepPlayer.executor", "Fighter.battle", "FighterGearIcon.activeEffect", "FightCard.mover",
+        "FightCard.baseShader", "FightCard.pressMarker", "UIPositionTween.finishReceiver", "Effect.frameAnimation", "Effect.particles",
+        "Effect.replacementPrefab", "NumberEffect.frameAnimation", "NumberEffect.particles", "NumberEffect.replacementPrefab" };
 
     // Each path's prefab and the engine-object fields its scripts leave
     // unset (serialised fields of every script component, array items
@@ -37,9 +57,16 @@ public class CardScreensProbe : MonoBehaviour
     {
         const System.Reflection.BindingFlags flags =
             System.Reflection.BindingFlags.Instance | System.Reflection.BindingFlags.Public | System.Reflection.BindingFlags.NonPublic;
+        List<string> paths = new List<string>();
         foreach (string path in AreaPaths)
+            paths.Add(ScreenStack.ScreenFolder + path);
+        paths.AddRange(BattlePaths);
+        foreach (string name in EffectSounds)
+            Say("kit sound " + name + ": " + (Resources.Load(Effect.SoundFolder + name) is AudioClip ? "clip" : "none"));
+        foreach (string full in paths)
         {
-            GameObject prefab = Resources.Load(ScreenStack.ScreenFolder + path) as GameObject;
+            string path = full.StartsWith(ScreenStack.ScreenFolder, StringComparison.Ordinal) ? full.Substring(ScreenStack.ScreenFolder.Length) : full;
+            GameObject prefab = Resources.Load(full) as GameObject;
             if (prefab == null)
             {
                 Say("kit area " + path + ": no prefab");
