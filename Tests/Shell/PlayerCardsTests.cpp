@@ -4,6 +4,8 @@
 // card loop over 200 elements.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -375,7 +377,8 @@ std::string ScreensScenario()
 // The lineup list, lineup, collection and material screens, the albums, the
 // card summary panel and the collectables screen in the running player on
 // the content kit, their requests answered by the game-server peer, which
-// keeps the player's lineups.
+// keeps the player's lineups; then a walk of the area's other screens, each
+// opened from its path and drawn, and the check of the area's prefabs.
 TEST(PlayerCards, TheLineupCollectionMaterialAlbumAndCollectableScreensWorkAgainstThePeer)
 {
     PluginsTestPeer peer("game_server", ScreensScenario());
@@ -546,6 +549,29 @@ TEST(PlayerCards, TheLineupCollectionMaterialAlbumAndCollectableScreensWorkAgain
     {
         const std::string line = ScreensLine(output, std::string("kit area ") + path + ":");
         EXPECT_NE(std::string::npos, line.find(" unset ")) << line;
+    }
+    // The walk: each of the area's other screens opens from its path against
+    // the peer and stays on top, and its screenshot shows its controls and
+    // texts (light pixels over the screen's dark backdrop).
+    for (const char* path : {"collection", "featured_card", "stage_opponents", "challenge_list", "challenge_detail", "opponents", "records",
+                             "timed_challenge", "event_ranking", "event_battle", "stage_follow_up", "stage_record", "screens/events",
+                             "screens/challenges", "battle"})
+    {
+        const std::string line = ScreensLine(output, std::string("walk ") + path + " top");
+        EXPECT_EQ(std::string::npos, line.find(" top none")) << path << ": " << line;
+        std::string shot = std::string("walk_") + path;
+        std::replace(shot.begin(), shot.end(), '/', '_');
+        std::vector<uint8_t> rgba;
+        unsigned width = 0, height = 0;
+        if (!ReadPng(bundle + "/home/Documents/" + shot + ".png", rgba, width, height))
+        {
+            ADD_FAILURE() << "no screenshot " << shot;
+            continue;
+        }
+        size_t light = 0;
+        for (size_t i = 0; i + 3 < rgba.size(); i += 4)
+            light += std::max({rgba[i], rgba[i + 1], rgba[i + 2]}) > 150;
+        EXPECT_GT(light, 1500u) << shot;
     }
     // Each effect's sound is a clip of the kit.
     for (const char* sound : {"hit", "hit_magic", "damage", "heal", "gauge_up", "mark", "glow", "gear"})

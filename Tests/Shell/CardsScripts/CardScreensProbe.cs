@@ -176,6 +176,7 @@ public class CardScreensProbe : MonoBehaviour
         yield return StartCoroutine(KitMaterials());
         yield return StartCoroutine(KitLineups());
         yield return StartCoroutine(KitAlbums());
+        yield return StartCoroutine(KitWalk());
         KitAreaPrefabs();
         // A session reset (the log-out) forgets the lineups.
         PlayerSession.Instance().lineups = LineupStore.current = new LineupStore();
@@ -185,6 +186,44 @@ public class CardScreensProbe : MonoBehaviour
             PlayerSession.Instance().markedCards.Count);
         Say("done");
         Application.Quit();
+    }
+
+    // The area's screens that the runs above do not draw, each opened from
+    // its path as the game opens it, with the peer answering what it asks
+    // for: the stack's top after the opening and a screenshot each
+    // (walk_<path>.png), then back to the screen below. The chapter map
+    // and the ranking list, which need the campaign's and an event's state,
+    // are drawn by the campaign's and the battle's runs.
+    static readonly string[] WalkPaths = {
+        "collection", "featured_card", "stage_opponents", "challenge_list", "challenge_detail", "opponents", "records", "timed_challenge",
+        "event_ranking", "event_battle", "stage_follow_up", "stage_record", "screens/events", "screens/challenges", "battle" };
+
+    IEnumerator KitWalk()
+    {
+        ScreenStack stack = ScreenStack.Instance();
+        foreach (string path in WalkPaths)
+        {
+            yield return StartCoroutine(Until(() => !stack.IsTransitionRunning(), 10));
+            GameObject below = stack.Top();
+            for (int attempt = 0; attempt < 3 && stack.Top() == below; ++attempt)
+            {
+                stack.Open(path);
+                yield return StartCoroutine(Until(() => stack.Top() != below, 10));
+            }
+            yield return StartCoroutine(Frames(20));
+            GameObject top = stack.Top();
+            if (top != null && top != below)
+                stack.ShowTopOnly(top);
+            yield return StartCoroutine(Frames(3));
+            Say("walk " + path + " top " + (top != null && top != below ? top.name : "none"));
+            Application.CaptureScreenshot("walk_" + path.Replace('/', '_') + ".png");
+            yield return StartCoroutine(Frames(2));
+            if (top != null && top != below)
+            {
+                stack.Back(top);
+                yield return StartCoroutine(Until(() => !stack.IsTransitionRunning() && stack.Top() != top, 10));
+            }
+        }
     }
 
     // --- lineup positions --------------------------------------------------
