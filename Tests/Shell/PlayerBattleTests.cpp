@@ -110,9 +110,14 @@ TEST(PlayerBattle, ABattleAgainstThePeerReplaysEveryEventKindTakesTwoMovesAndLea
     // while the hit card jolts.
     EXPECT_EQ("number -3 rises True sparks 20 playing True", BattleLine(output, "number")) << output;
     const std::string flash = BattleLine(output, "flash ");
-    int firstFrame = -1, lastFrame = -1;
-    std::sscanf(flash.c_str(), "flash frames %d to %d", &firstFrame, &lastFrame);
+    int firstFrame = -1, lastFrame = -1, frameCount = 0, gameFrames = 0;
+    std::sscanf(flash.c_str(), "flash frames %d to %d of %d in %d", &firstFrame, &lastFrame, &frameCount, &gameFrames);
     EXPECT_GT(lastFrame, firstFrame) << flash;
+    // At speed 4 (time three times as fast) the flash's 20 frames a second
+    // step once a game frame: its last frame comes within about as many game
+    // frames as it has frames, where speed 1 would take three times as many.
+    EXPECT_EQ(frameCount - 1, lastFrame) << flash;
+    EXPECT_GE(frameCount + 1, gameFrames) << flash;
     EXPECT_NE(std::string::npos, flash.find(" shook True jolted True")) << flash;
     // Two detail popups hold the replay; closing each (its button pressed
     // twice) unlocks once, and the replay goes on.

@@ -536,7 +536,8 @@ TEST(PlayerCards, TheLineupCollectionMaterialAlbumAndCollectableScreensWorkAgain
     // prefabs, the shops' and the activities', have gaps of their own).
     for (const char* path : {"card_detail", "popups/item_info", "Common/LineupBuy", "stage_follow_up", "stage_record", "screens/events",
                              "screens/challenges", "battle", "opponents", "records", "event_battle", "common/result", "challenge_list",
-                             "challenge_detail", "stage_opponents", "card_album", "item_album", "battle/hand_card", "battle/play_card",
+                             "challenge_detail", "stage_opponents", "card_album", "item_album", "timed_challenge", "ranking_list",
+                             "event_ranking", "reward_list", "battle/hand_card", "battle/play_card",
                              "battle/discard_card", "effects/damage", "effects/heal", "effects/hit", "effects/hit_magic", "effects/gauge_up",
                              "effects/press", "effects/glow", "effects/gear_1", "effects/gear_2", "effects/gear_3", "effects/gear_4",
                              "effects/mark_1101", "effects/mark_1102", "effects/mark_1103", "effects/mark_1104", "effects/mark_1105",

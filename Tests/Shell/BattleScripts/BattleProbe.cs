@@ -201,17 +201,20 @@ public class BattleProbe : MonoBehaviour
         for (Transform t = hit.transform; t != null && target == null; t = t.parent)
             target = t.GetComponent<FightCard>();
         Animation jolt = target != null ? target.GetComponent<Animation>() : null;
-        int first = flash != null ? flash.FrameIndex : -1, last = first;
+        int first = flash != null ? flash.FrameIndex : -1, last = first, lastAt = 0;
         bool shook = false, jolted = false;
         for (int i = 0; i < 12 && hit != null; ++i)
         {
             yield return null;
             shook |= shake != null && shake.remaining >= 0 && shake.remaining < 50;
             jolted |= jolt != null && jolt.isPlaying && target.GetMoverTransform().GetChild(0).localPosition.x != 0f;
-            if (flash != null)
-                last = Math.Max(last, flash.FrameIndex);
+            if (flash != null && flash.FrameIndex > last)
+            {
+                last = flash.FrameIndex;
+                lastAt = i + 1;
+            }
         }
-        Log("flash frames " + first + " to " + last + " of " + (flash != null ? flash.FrameCount : 0) + " shook " + shook + " jolted " + jolted);
+        Log("flash frames " + first + " to " + last + " of " + (flash != null ? flash.FrameCount : 0) + " in " + lastAt + " shook " + shook + " jolted " + jolted);
     }
 
     static Camera UICameraOf()

@@ -48,7 +48,14 @@ public class CardScreensProbe : MonoBehaviour
         "FightController.stepPlayer", "FightEventExecutor.controller", "FightEventExecutor.stepPlayer", "FightEventExecutor.selectedView",
         "FightStepPlayer.controller", "FightStepPlayer.executor", "Fighter.battle", "FighterGearIcon.activeEffect", "FightCard.mover",
         "FightCard.baseShader", "FightCard.pressMarker", "UIPositionTween.finishReceiver", "Effect.frameAnimation", "Effect.particles",
-        "Effect.replacementPrefab", "NumberEffect.frameAnimation", "NumberEffect.particles", "NumberEffect.replacementPrefab" };
+        "Effect.replacementPrefab", "NumberEffect.frameAnimation", "NumberEffect.particles", "NumberEffect.replacementPrefab",
+        // The battle's lists: their rows, scroll areas and clip panels, found
+        // or built when they fill, and the ranking list's spare object, which
+        // nothing reads; a scroll area's own transform and panel, found when
+        // it starts, and its scroll bars, which a list may go without.
+        "TimedChallengeScreen.items", "TimedChallengeScreen.scrollArea", "TimedChallengeScreen.selected", "RankingListScreen.panel",
+        "RankingListScreen.scrollArea", "RankingListScreen.spare", "UIScrollArea.ownTransform", "UIScrollArea.panel", "UIScrollArea.barX",
+        "UIScrollArea.barY" };
 
     // Each path's prefab and the engine-object fields its scripts leave
     // unset (serialised fields of every script component, array items
