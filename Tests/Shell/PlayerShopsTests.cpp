@@ -267,10 +267,13 @@ struct ShopsPurchaseRig
 
     // `confirmedAnswers`: the game server's scripted answers to the purchase
     // confirmations (a JSON list; empty: the shops' own answers); `suite`:
-    // the probe's suite; `shopEntries`: more members of the shop scenario.
+    // the probe's suite; `shopEntries`: more members of the shop scenario;
+    // `worldMembers`: more members of the game server's scenario (its other
+    // worlds, as "name": {...} pairs).
     ShopsPurchaseRig(const std::string& receiptAnswers, const std::string& storeScript,
                      const std::string& moreTaps = "", const std::string& confirmedAnswers = "",
-                     const std::string& suite = "buy1", const std::string& shopEntries = "")
+                     const std::string& suite = "buy1", const std::string& shopEntries = "",
+                     const std::string& worldMembers = "")
     {
         std::string payments = ReadText(std::string(KORVA_SOURCE_DIR) + "/Tests/Peers/scenarios/dralm_library.json");
         const size_t answers = payments.find("\"answers\": {");
@@ -292,7 +295,7 @@ struct ShopsPurchaseRig
             "Player": {"data": {"id": "1001", "name": "Ann", "level": 12, "gain1": 0, "gain2": 0, "gain3": 0, "reset_mark": 0, "kind": 1,
                                 "hint": 1, "p03": "ann-77"}}},
           "shop": {"balances": {"coins": 125, "gems": 40, "third": 0}, "gems_per_product": {"gem.10": 10}, )" + shopEntries + R"("payment_state": ")" +
-                                                          payment->state + "\"}}"));
+                                                          payment->state + "\"}" + (worldMembers.empty() ? "" : ", " + worldMembers) + "}"));
         if (!game->started)
         {
             problem = game->log;
@@ -653,6 +656,26 @@ TEST(PlayerShops, AFailedPurchaseShowsTheFailureNoticeAndCreditsNothing)
     EXPECT_EQ(0u, ShopsRequests(*rig.game, "ConfirmedPath"));
 }
 
+// The game server's worlds the walk's screens show: the kit's own rewards
+// world (entries, achievements, runes, the reward collect slots), an
+// activity world with two category tabs, one event and three sign-in days,
+// and the lineups with their owned cards, without which the sell screen
+// goes back at once (it cannot tell which pieces are in a lineup).
+static std::string ShopsWalkWorlds()
+{
+    PlatformJson kit;
+    if (!PlatformJson::Parse(ReadText(std::string(KORVA_SOURCE_DIR) + "/Tools/DataBuilder/GameContent/Server/rewards.json"), &kit) ||
+        !kit.Find("rewards"))
+        return std::string();
+    return "\"rewards\": " + kit.Find("rewards")->Write() + R"(, "activity": {"player": {"level": 20},
+        "categories": {"cat1": [{"name": "First"}, {"name": "Second", "mark": "1"}], "cat3": [{"name": "Third"}]},
+        "events": [{"pic": "ev1.png"}],
+        "signin": [{"day": "1", "type": "1", "value": "100"}, {"day": "2", "type": "2", "value": "5"}, {"day": "3", "type": "3", "value": "2"}]},
+      "lineups": {"owned_cards": [{"card_id": "c9", "template_id": "11", "level": 9}, {"card_id": "c15", "template_id": "12", "level": 15}],
+                  "owned_items": [{"item_id": "g1", "template_id": "31", "level": 3}],
+                  "lineups": [{"lineup_key": "7", "card_ids": ["c9"], "gear_ids": ["g1"]}], "default_lineup": "~"})";
+}
+
 // The top-up road by taps on the kit's screens: the first platform goods
 // and Buy in the top-up screen, the store's purchase confirmed by the
 // payment peer and credited by the game server, the balance shown; then the
@@ -668,7 +691,8 @@ TEST(PlayerShops, TopUpBuysGemsByTapsAndTheCardShopSpendsThemAndEveryScreenIsCom
                          "1000 touch 1 began 120 330\n1002 touch 1 ended 120 330\n1200 touch 1 began 500 850\n1202 touch 1 ended 500 850\n"
                          "3000 touch 1 began 560 340\n3002 touch 1 ended 560 340\n3300 touch 1 began 420 550\n3302 touch 1 ended 420 550\n",
                          "", "topup",
-                         R"("normal": [{"shop_entry": "e2", "entry_name": "Gem pack", "amount_text": "x1", "gold": "30"}], "rewards": {"e2": "30"}, )");
+                         R"("normal": [{"shop_entry": "e2", "entry_name": "Gem pack", "amount_text": "x1", "gold": "30"}], "rewards": {"e2": "30"}, )",
+                         ShopsWalkWorlds());
     ASSERT_TRUE(rig.problem.empty()) << rig.problem;
     const std::string output = rig.Run();
     ASSERT_NE(std::string::npos, output.find("ShopsProbe done")) << output;
@@ -706,12 +730,21 @@ TEST(PlayerShops, TopUpBuysGemsByTapsAndTheCardShopSpendsThemAndEveryScreenIsCom
     EXPECT_EQ(1u, ShopsRequests(*rig.game, "CardShopBuy")) << ReadText(rig.game->state + "/requests.jsonl");
     // Every screen of the area opens from the kit and is drawn; the screens
     // this kit lays out set every field of their root scripts.
-    for (const char* path : {"recharge", "cardshop_helper", "strengthen/card_menu", "activity_features"})
-        EXPECT_NE(std::string::npos, ShopsLine(output, std::string("walk ") + path + " top").find(" unset none")) << path << "\n" << output;
     for (const char* path : {"recharge", "goods_shop", "shop", "cardbooks", "cardshop_helper", "point_card_shop",
-                             "strengthen/card_menu", "strengthen/strengthen", "strengthen/evolve", "strengthen/advance",
+                             "strengthen/card_menu", "strengthen/strengthen", "strengthen/sell", "strengthen/evolve", "strengthen/advance",
                              "activity_features", "activity_rewards_menu", "activity_events_menu", "activity_tasks_menu",
-                             "activity_categories", "rewards/reward_list_all", "rewards/achievements", "rewards/rune_pick",
+                             "activity_categories", "activity_signin", "rewards/reward_list_all", "rewards/achievements", "rewards/rune_pick",
+                             "rewards/reward_collect"})
+    {
+        // The strengthen screen's target view is the chosen card's view, which
+        // the screen makes itself once a card is chosen.
+        const char* unset = std::string(path) == "strengthen/strengthen" ? " unset StrengthenScreen.targetCardView" : " unset none";
+        EXPECT_NE(std::string::npos, ShopsLine(output, std::string("walk ") + path + " top").find(unset)) << path << "\n" << output;
+    }
+    for (const char* path : {"recharge", "goods_shop", "shop", "cardbooks", "cardshop_helper", "point_card_shop",
+                             "strengthen/card_menu", "strengthen/strengthen", "strengthen/sell", "strengthen/evolve", "strengthen/advance",
+                             "activity_features", "activity_rewards_menu", "activity_events_menu", "activity_tasks_menu",
+                             "activity_categories", "activity_signin", "rewards/reward_list_all", "rewards/achievements", "rewards/rune_pick",
                              "rewards/reward_collect"})
     {
         const std::string line = ShopsLine(output, std::string("walk ") + path + " top");
