@@ -1,7 +1,9 @@
 // The card battle in the running player, on the content kit's battle screen
 // against the game-server peer: a mode-7 battle whose first log holds every
 // event kind replays to the expected card states and values, each event
-// completing once; two chosen cards reach the peer as two moves and the
+// completing once, its cards moving, its numbers rising with particle
+// bursts, its hits flashing in frame animations that shake, the hit card
+// jolting and the effects' sounds and the music in the mixed sound; two chosen cards reach the peer as two moves and the
 // battle ends in the result popup; a mode-0 battle whose move answer carries
 // another token, a refused start and a mode-8 battle leave the screen with
 // the time scale back at 1.
@@ -41,21 +43,40 @@ std::string BattleField(const PlatformJson& record, const std::string& field)
     return RecordedField(record, field);
 }
 
-std::string BattleRun(const std::string& suite, PluginsTestPeer& peer, std::string& bundle, int frames)
+// A run of the probe's suite; with taps (frame, x, y from the top left),
+// the player reads them as scripted input and the probe paces itself to
+// them.
+struct BattleTap
 {
+    int frame, x, y;
+};
+
+std::string BattleRun(const std::string& suite, PluginsTestPeer& peer, std::string& bundle, int frames,
+                      const std::vector<BattleTap>& taps = {})
+{
+    std::string tapFrames, tapPoints, input;
+    for (size_t i = 0; i < taps.size(); ++i)
+    {
+        const std::string point = std::to_string(taps[i].x) + " " + std::to_string(taps[i].y);
+        tapFrames += (i ? "," : "") + std::to_string(taps[i].frame);
+        tapPoints += (i ? ";" : "") + point;
+        input += std::to_string(taps[i].frame) + " touch 1 began " + point + "\n" + std::to_string(taps[i].frame + 2) + " touch 1 ended " + point + "\n";
+    }
     std::string error;
     bundle = MakeKitBundleWithProbe(SHELL_BATTLE_PROBE_DLL,
                                     "prefab BattleProbe 1100\n  node \"Battle Probe\"\n    script BattleProbe BattleProbe.dll\n      suite = \"" +
-                                        suite + "\"\nend\n",
+                                        suite + "\"\n      taps = \"" + tapFrames + "\"\n      points = \"" + tapPoints + "\"\nend\n",
                                     "korva-battle-", &error);
     EXPECT_FALSE(bundle.empty()) << error;
     if (bundle.empty())
         return "";
+    if (!input.empty())
+        WriteTextFile(bundle + "/taps.txt", input);
     std::string output;
     const int status = RunPlayer("KORVA_BUNDLE_PATH=" + bundle + " KORVA_HOME=" + bundle + "/home KORVA_DEPLOYMENT_FILE=" + peer.state +
                                      "/deployment.json KORVA_URL_CA_FILE=" + KORVA_PEERS_TLS_DIR + "/ca.pem KORVA_AUDIO_OUTPUT=wav:" + bundle +
                                      "/LastFrame.wav",
-                                 "-frames " + std::to_string(frames), &output);
+                                 "-frames " + std::to_string(frames) + (input.empty() ? "" : " -input " + bundle + "/taps.txt"), &output);
     EXPECT_EQ(0, status) << output;
     return output;
 }
@@ -290,8 +311,10 @@ TEST(PlayerBattle, TheBattlesPartsBehaveInThePlayer)
 }
 
 // The list screens of the content kit against the peer. The opponent list:
-// three rows with their records and win rates, the first selected; a battle
-// against it through the battle screen; after the battle the list is asked
+// three rows with their records and win rates, the first selected; taps
+// from the scripted input select the second row, then the first again, and
+// the challenge control starts a battle against it through the battle
+// screen; after the battle the list is asked
 // again and shows the opponent's new loss. The battle records: trends and
 // markers, a record's replay, and a record whose path the registry does not
 // name, which is never sent. The event battle: its state, a join ready at
@@ -307,8 +330,15 @@ TEST(PlayerBattle, TheListScreensStartBattlesAgainstThePeerAndShowWhatTheServerK
         "RankingFirst": {"data": {"list": [{"id": "q0", "name": "Q0", "lv": "20", "wins": "3", "losses": "1", "portrait": "101", "portrait_folder": "0"}, {"id": "q1", "name": "Q1", "lv": "21", "wins": "3", "losses": "1", "portrait": "101", "portrait_folder": "0"}, {"id": "q2", "name": "Q2", "lv": "22", "wins": "3", "losses": "1", "portrait": "101", "portrait_folder": "0"}, {"id": "q3", "name": "Q3", "lv": "23", "wins": "3", "losses": "1", "portrait": "101", "portrait_folder": "0"}, {"id": "q4", "name": "Q4", "lv": "24", "wins": "3", "losses": "1", "portrait": "101", "portrait_folder": "0"}, {"id": "q5", "name": "Q5", "lv": "25", "wins": "3", "losses": "1"}, {"id": "q6", "name": "Q6", "lv": "26", "wins": "3", "losses": "1", "portrait": "101", "portrait_folder": "0"}, {"id": "q7", "name": "Q7", "lv": "27", "wins": "3", "losses": "1", "portrait": "101", "portrait_folder": "0"}, {"id": "q8", "name": "Q8", "lv": "28", "wins": "3", "losses": "1", "portrait": "101", "portrait_folder": "0"}, {"id": "q9", "name": "Q9", "lv": "29", "wins": "3", "losses": "1", "portrait": "101", "portrait_folder": "0"}, {"id": "q10", "name": "Q10", "lv": "30", "wins": "3", "losses": "1", "portrait": "101", "portrait_folder": "0"}, {"id": "q11", "name": "Q11", "lv": "31", "wins": "3", "losses": "1", "portrait": "101", "portrait_folder": "0"}]}}}})");
     ASSERT_TRUE(peer.started) << peer.log;
     std::string bundle;
-    const std::string output = BattleRun("lists", peer, bundle, 30000);
+    // Taps on the kit's opponent list: the second row (Cy), the first (Bo),
+    // the challenge control.
+    const std::string output = BattleRun("lists", peer, bundle, 30000, {{400, 320, 290}, {460, 320, 180}, {520, 320, 860}});
     ASSERT_NE(std::string::npos, output.find("BattleProbe done")) << output;
+    for (int n = 0; n < 3; ++n)
+        EXPECT_EQ(0u, BattleLine(output, "ready for tap " + std::to_string(n)).find("ready for tap " + std::to_string(n) + " True hits "))
+            << BattleLine(output, "ready for tap");
+    EXPECT_EQ("tapped second row selected Cy", BattleLine(output, "tapped second row")) << output;
+    EXPECT_EQ("tapped first row selected Bo", BattleLine(output, "tapped first row")) << output;
     EXPECT_EQ("opponent 000 Bo Lv.10 75% 4 100 marker False row_selected", BattleLine(output, "opponent 000")) << output;
     EXPECT_EQ("opponent 001 Cy Lv.11 33% 3 101 marker True row_normal", BattleLine(output, "opponent 001")) << output;
     EXPECT_EQ("opponent 002 Di Lv.12 - 0 102 marker False row_normal", BattleLine(output, "opponent 002")) << output;

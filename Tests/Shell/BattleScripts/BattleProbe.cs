@@ -17,6 +17,11 @@ using B = ProtocolNames.Battle;
 public class BattleProbe : MonoBehaviour
 {
     public string suite = "battle";
+    // The scripted input's tap frames and points (the "lists" suite): the
+    // opponent list's second row, its first row, its challenge control.
+    public string taps = "";
+    public string points = "";
+    ScriptedTaps tapList;
 
     static void Log(string line) { Console.WriteLine("BattleProbe " + line); }
 
@@ -24,7 +29,23 @@ public class BattleProbe : MonoBehaviour
 
     static string I(float v) { return ((int)Math.Round(v)).ToString(CultureInfo.InvariantCulture); }
 
-    void Start() { StartCoroutine(suite == "units" ? Units() : suite == "lists" ? Lists() : Run()); }
+    void Start()
+    {
+        tapList = new ScriptedTaps(taps, points);
+        StartCoroutine(suite == "units" ? Units() : suite == "lists" ? Lists() : Run());
+    }
+
+    // Holds the frames before a tap the probe is not ready for yet.
+    void Update() { tapList.Pace(); }
+
+    // Waits until tap n is in, after logging that the probe is ready for it
+    // and what the tap's point hits.
+    IEnumerator Tap(int n)
+    {
+        Log("ready for tap " + n + " " + tapList.Reach(n) + " hits " + ProbeSteps.HitAt(tapList.X(n), tapList.Y(n)));
+        yield return StartCoroutine(tapList.Past(n));
+        yield return StartCoroutine(Frames(2));
+    }
 
     // Waits at most the given number of frames until the condition holds.
     static IEnumerator Until(Func<bool> condition, int frames)
@@ -467,7 +488,18 @@ public class BattleProbe : MonoBehaviour
         Application.CaptureScreenshot("opponents.png");
         yield return StartCoroutine(Frames(3));
 
-        screen.OnChallenge();
+        // Taps: the second row takes the selection, the first takes it back,
+        // and the challenge control starts the battle against it.
+        if (tapList.Count == 3)
+        {
+            yield return StartCoroutine(Tap(0));
+            Log("tapped second row selected " + (screen.selected != null ? screen.selected.nameLabel.Text : "none"));
+            yield return StartCoroutine(Tap(1));
+            Log("tapped first row selected " + (screen.selected != null ? screen.selected.nameLabel.Text : "none"));
+            yield return StartCoroutine(Tap(2));
+        }
+        else
+            screen.OnChallenge();
         FightController battle = null;
         yield return StartCoroutine(Until(() => (battle = FindObjectOfType(typeof(FightController)) as FightController) != null && battle.moveReady, 12000));
         Log("opponent battle mode " + (battle != null ? battle.GetMode() : -1));
