@@ -205,6 +205,19 @@ public class CardScreensProbe : MonoBehaviour
         "collection", "featured_card", "stage_opponents", "challenge_list", "challenge_detail", "opponents", "records", "timed_challenge",
         "event_ranking", "event_battle", "stage_follow_up", "stage_record", "screens/events", "screens/challenges", "battle" };
 
+    // Whether every list script of the screen (a component with an "items"
+    // field of rows) has its rows.
+    static bool RowsBuilt(GameObject screen)
+    {
+        foreach (Component c in screen.GetComponentsInChildren(typeof(MonoBehaviour), true))
+        {
+            System.Reflection.FieldInfo rows = c.GetType().GetField("items");
+            if (rows != null && rows.FieldType.IsArray && rows.GetValue(c) == null)
+                return false;
+        }
+        return true;
+    }
+
     IEnumerator KitWalk()
     {
         ScreenStack stack = ScreenStack.Instance();
@@ -219,6 +232,8 @@ public class CardScreensProbe : MonoBehaviour
             }
             yield return StartCoroutine(Frames(20));
             GameObject top = stack.Top();
+            // A list screen is drawn once the peer's answer has built its rows.
+            yield return StartCoroutine(Until(() => top == null || top == below || RowsBuilt(top), 20));
             if (top != null && top != below)
                 stack.ShowTopOnly(top);
             yield return StartCoroutine(Frames(3));
