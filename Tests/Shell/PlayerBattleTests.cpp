@@ -222,6 +222,10 @@ TEST(PlayerBattle, ABattleAgainstThePeerReplaysEveryEventKindTakesTwoMovesAndLea
     EXPECT_GT(BattleCount(rgba, width, height, BattleRectOf(output, "sparks"), 255, 220, 40), 20u) << "the sparks";
     ASSERT_TRUE(ReadPng(bundle + "/home/Documents/result.png", rgba, width, height));
     EXPECT_GT(BattleCount(rgba, width, height, BattleRectOf(output, "popup"), 230, 225, 210), 2000u) << BattleLine(output, "rect popup");
+    // Its numbers, tip and close caption are dark on its light panel.
+    EXPECT_GT(PixelsWhere(rgba, width, height, BattleRectOf(output, "popup"), [](const uint8_t* p) { return p[0] < 80 && p[1] < 80 && p[2] < 80; }),
+              300u)
+        << "the popup's texts";
     // The popup covers the field: a card picture under its panel shows the
     // panel's colour, none of the card's own.
     EXPECT_GT(BattleCount(rgba, width, height, BattleRectOf(output, "covered"), 230, 225, 210), 1000u) << BattleLine(output, "rect covered");
