@@ -572,7 +572,7 @@ TEST(PlayerCards, TheLineupCollectionMaterialAlbumAndCollectableScreensWorkAgain
         size_t light = 0;
         for (size_t i = 0; i + 3 < rgba.size(); i += 4)
             light += std::max({rgba[i], rgba[i + 1], rgba[i + 2]}) > 150;
-        EXPECT_GT(light, 1500u) << shot;
+        EXPECT_GT(light, 1500u) << shot << ": " << line;
     }
     // Each effect's sound is a clip of the kit.
     for (const char* sound : {"hit", "hit_magic", "damage", "heal", "gauge_up", "mark", "glow", "gear"})

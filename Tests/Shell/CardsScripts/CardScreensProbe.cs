@@ -233,11 +233,11 @@ public class CardScreensProbe : MonoBehaviour
             yield return StartCoroutine(Frames(20));
             GameObject top = stack.Top();
             // A list screen is drawn once the peer's answer has built its rows.
-            yield return StartCoroutine(Until(() => top == null || top == below || RowsBuilt(top), 20));
+            yield return StartCoroutine(Until(() => top == null || top == below || (RowsBuilt(top) && !stack.IsTransitionRunning()), 20));
             if (top != null && top != below)
                 stack.ShowTopOnly(top);
-            yield return StartCoroutine(Frames(3));
-            Say("walk " + path + " top " + (top != null && top != below ? top.name : "none"));
+            yield return StartCoroutine(Frames(10));
+            Say("walk " + path + " top " + (top != null && top != below ? top.name : "none") + " rows " + (top != null && RowsBuilt(top)));
             Application.CaptureScreenshot("walk_" + path.Replace('/', '_') + ".png");
             yield return StartCoroutine(Frames(2));
             if (top != null && top != below)
