@@ -6,7 +6,14 @@ player starts from}. The game log-in names the account that plays (one
 player at a time, as on a device); the role creation, checked by the
 server's own name rule first, gives that account its role name; the player
 answer is the account's record: the template, its id and the role's name.
+
+Each game log-in also binds a session value to its account (session()):
+the server sends it back as the answer's echo header, the player returns it
+with every later request, and the requests of that value act for that
+account, so that two players play in one world at the same time. A
+request without a bound value acts for the account that logged in last.
 """
+import secrets
 import json
 import os
 import threading
@@ -21,6 +28,7 @@ class Players:
         self.file = os.path.join(state_folder or ".", "players.json")
         self.lock = threading.Lock()
         self.current = None
+        self.sessions = {}
         try:
             with open(self.file, encoding="utf-8") as f:
                 self.players = json.load(f)
@@ -39,13 +47,46 @@ class Players:
                 self.players[name] = {"record": record, "role": None}
                 self.write()
 
-    def create_role(self, form):
+    def session(self, name):
+        """A new session value bound to the account."""
+        with self.lock:
+            value = secrets.token_hex(12)
+            self.sessions[value] = name
+            return value
+
+    def account_of(self, value):
+        """The account a session value is bound to, or None."""
+        with self.lock:
+            return self.sessions.get(value) if value else None
+
+    def who(self, account):
+        return account if account is not None else self.current
+
+    def uid_of(self, account):
+        with self.lock:
+            player = self.players.get(self.who(account))
+            return str(player["record"].get(self.p["Records"]["OwnerId"], "")) if player else None
+
+    def directory(self):
+        """Every player with a role: id -> the entry a friend list shows."""
+        f, r = self.p["Friends"], self.p["Records"]
+        with self.lock:
+            return {str(p["record"].get(r["OwnerId"], "")): {
+                f["Uid"]: str(p["record"].get(r["OwnerId"], "")), f["Name"]: p["role"],
+                f["Level"]: p["record"].get(f["Level"], 1), f["Wins"]: 0, f["Losses"]: 0}
+                for p in self.players.values() if p.get("role")}
+
+    def name_of_uid(self, uid):
+        entry = self.directory().get(uid)
+        return entry[self.p["Friends"]["Name"]] if entry else None
+
+    def create_role(self, form, account=None):
         """Gives the playing account its role name (the name rule already
         held); a second role for one account keeps the first."""
         field = self.p["Role"]["NameField"]
         name = str(dict(form).get(field, "")).strip()
         with self.lock:
-            player = self.players.get(self.current)
+            player = self.players.get(self.who(account))
             if player is None:
                 return {"code": 0, "msg": "no game log-in yet", "errno": 401}
             if player["role"] is None:
@@ -54,9 +95,9 @@ class Players:
                 self.write()
             return {"data": {}}
 
-    def record(self):
+    def record(self, account=None):
         with self.lock:
-            player = self.players.get(self.current)
+            player = self.players.get(self.who(account))
             if player is None:
                 return {"code": 0, "msg": "no game log-in yet", "errno": 401}
             return {"data": dict(player["record"])}

@@ -333,6 +333,9 @@ public class ChatLine : MonoBehaviour
         ChatScreen screen = owner;
         ScreenStack.Instance().OpenOverlay(ProtocolNames.Screens.LinkPlayer, popup => {
             PopupPanel panel = popup != null ? popup.GetComponentInChildren<PopupPanel>() : null;
+            PlayerActionsPopup actions = popup != null ? popup.GetComponentInChildren<PlayerActionsPopup>() : null;
+            if (actions != null)
+                actions.ShowPlayer(name);
             if (popup != null)
                 popup.SendMessage(ProtocolNames.Screens.LinkArgumentMessage, id, SendMessageOptions.DontRequireReceiver);
             if (panel != null)
@@ -355,11 +358,38 @@ public class ChatLine : MonoBehaviour
                     screen.SetPrivateTarget(id, name);
                 break;
             case 4:
-                ScreenStack.Instance().OpenWithCallback(ProtocolNames.Screens.PlayerInfoScreen, opened => {
+                // The player's card over the chat: the name, the level when
+                // the player is a friend, and the id.
+                ScreenStack.Instance().OpenOverlay(ProtocolNames.Screens.PlayerInfoScreen, opened => {
+                    PlayerCardPanel card = opened != null ? opened.GetComponentInChildren<PlayerCardPanel>() : null;
+                    if (card != null)
+                        card.Show(screen, name, FriendLevel(id), id);
                     if (opened != null)
                         opened.SendMessage(ProtocolNames.Screens.LinkArgumentMessage, id, SendMessageOptions.DontRequireReceiver);
                 });
                 break;
         }
+    }
+
+    // The level text of a friend of the player; empty for another player.
+    static string FriendLevel(string id)
+    {
+        FriendTable table = FriendBook.Friends();
+        FriendRecord friend = table != null ? table.Find(id) : null;
+        return friend != null ? FriendText.Level(FriendText.Decimal(friend.GetLevel())) : "";
+    }
+}
+
+// The player-action popup of a chat player link: the player's name over the
+// four choices (a friend request, a private chat, the player's card, close).
+public class PlayerActionsPopup : FourChoicePopup
+{
+    public UITextWidget nameLabel;
+
+    // Other players' names are shown as plain text, never as markup.
+    public void ShowPlayer(string name)
+    {
+        if (nameLabel != null)
+            nameLabel.SetText(FriendText.Safe(name ?? ""));
     }
 }
