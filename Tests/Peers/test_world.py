@@ -9,6 +9,7 @@ line naming -fresh; stop ends exactly the recorded peers.
 Needs PROTOCOL_JSON (the registry's JSON table) and KIT (the content kit).
 """
 import http.client
+import http.cookies
 import json
 import os
 import struct
@@ -22,6 +23,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 PEERS = os.path.join(HERE, "..", "..", "Tools", "Peers")
 sys.path.insert(0, PEERS)
 sys.path.insert(0, HERE)
+import game_world  # noqa: E402
 import peerlib  # noqa: E402
 import world as world_peers  # noqa: E402
 import test_game_socket as socket_client  # noqa: E402
@@ -85,8 +87,8 @@ class World(unittest.TestCase):
 
     def game(self, name, form=(), session=None, path=None):
         """The game server's code and data; with session, the request sends
-        that session value back as the player does."""
-        q, h = self.p["Query"], self.p["Headers"]
+        that session cookie back as the player's URL loading does."""
+        q = self.p["Query"]
         path = (path or self.p["Paths"][name]) + q["RequestNumberPrefix"] + "1"
         names = self.p["Deployment"]
         address = urllib.parse.urlsplit(self.deployment[names["ServerAddress"]])
@@ -95,10 +97,11 @@ class World(unittest.TestCase):
             timeout=10)
         headers = {"Content-Type": "application/x-www-form-urlencoded"}
         if session:
-            headers[h["EchoRequest"]] = session
+            headers["Cookie"] = "%s=%s" % (game_world.SESSION_COOKIE, session)
         connection.request("POST", path, body=urllib.parse.urlencode(list(form)), headers=headers)
         answer = connection.getresponse()
-        self.echo = answer.getheader(h["EchoAnswer"])
+        cookie = http.cookies.SimpleCookie(answer.getheader("Set-Cookie") or "")
+        self.cookie = cookie[game_world.SESSION_COOKIE].value if game_world.SESSION_COOKIE in cookie else None
         doc = json.loads(answer.read())
         connection.close()
         m = self.p["Members"]
@@ -121,11 +124,11 @@ class World(unittest.TestCase):
         code, _ = self.platform(calls["Register"], **{calls["User"]: name, calls["Password"]: password})
         self.assertEqual("0", code)
         self.log_in(name, password)
-        session = self.echo
+        session = self.cookie
+        self.assertTrue(session, "the log-in sets the session cookie")
         self.assertEqual(1, self.game("RoleCreate", [(self.p["Role"]["NameField"], role)], session)[0])
         code, record = self.game("Player", (), session)
         self.assertEqual((1, role), (code, record[self.p["Records"]["PeerName"]]))
-        self.assertEqual(session, self.echo, "the answer echoes the player's session value")
         return session, record[self.p["Records"]["OwnerId"]]
 
     def test_two_players_in_one_world_befriend_each_other_share_a_group_and_chat(self):

@@ -379,11 +379,10 @@ class Handler(peerlib.PeerHandler):
             "body_bytes": len(body),
         }
         self.form = parse_form(self.headers.get(headers["Content"]) or "", body)
-        # The account the request's session value is bound to (None: the one
-        # that logged in last); the answer echoes the value back.
-        echoed = self.headers.get(headers["EchoRequest"])
-        self.account = state.players.account_of(echoed) if state.players is not None else None
-        self.session_value = echoed if self.account is not None else None
+        # The account the request's session cookie is bound to (None: the one
+        # that logged in last).
+        self.account = state.players.account_of(game_world.session_cookie(self.headers)) if state.players is not None else None
+        self.new_session = None
         entry["form"] = recorded_form(self.form, state.secret_fields)
         if name is None and self.command == "GET":
             is_content, file = state.content.file_for(path if second else target.path)
@@ -456,7 +455,7 @@ class Handler(peerlib.PeerHandler):
                 if state.players is not None:
                     state.players.logged_in(*account)
                     self.account = account[0]
-                    self.session_value = state.players.session(account[0])
+                    self.new_session = state.players.session(account[0])
                 return {"data": data}
             if state.players is not None and name == "Player":
                 return state.players.record(self.account)
@@ -631,9 +630,11 @@ class Handler(peerlib.PeerHandler):
 
     def send_json(self, status, doc):
         body = json.dumps(doc, ensure_ascii=False).encode("utf-8")
-        echo = getattr(self, "session_value", None) or self.server.state.next_echo()
-        self.send_plain(status, body, [("Content-Type", "application/json; charset=utf-8"),
-                                       (self.server.state.protocol["Headers"]["EchoAnswer"], echo)])
+        echo = self.server.state.next_echo()
+        extra = [("Content-Type", "application/json; charset=utf-8"), (self.server.state.protocol["Headers"]["EchoAnswer"], echo)]
+        if getattr(self, "new_session", None):
+            extra.append(("Set-Cookie", game_world.cookie_header(self.new_session)))
+        self.send_plain(status, body, extra)
 
 
 def main(argv):

@@ -8,17 +8,37 @@ server's own name rule first, gives that account its role name; the player
 answer is the account's record: the template, its id and the role's name.
 
 Each game log-in also binds a session value to its account (session()):
-the server sends it back as the answer's echo header, the player returns it
-with every later request, and the requests of that value act for that
-account, so that two players play in one world at the same time. A
-request without a bound value acts for the account that logged in last.
+the answer sets it as a cookie (SESSION_COOKIE, secure, HTTP only), the
+player's URL loading sends it back with every later request, and the
+requests of that value act for that account, so that two players play in
+one world at the same time. A request without a bound value acts for the
+account that logged in last.
 """
+import http.cookies
 import secrets
 import json
 import os
 import threading
 
 import peerlib
+
+
+SESSION_COOKIE = "korva_player"
+
+
+def cookie_header(value):
+    """The Set-Cookie value that hands the session value to the player."""
+    return "%s=%s; Path=/; Secure; HttpOnly" % (SESSION_COOKIE, value)
+
+
+def session_cookie(headers):
+    """The session value of a request's cookies, or None."""
+    jar = http.cookies.SimpleCookie()
+    try:
+        jar.load(headers.get("Cookie") or "")
+    except http.cookies.CookieError:
+        return None
+    return jar[SESSION_COOKIE].value if SESSION_COOKIE in jar else None
 
 
 class Players:

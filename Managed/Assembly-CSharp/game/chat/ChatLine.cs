@@ -316,9 +316,13 @@ public class ChatLine : MonoBehaviour
             // The player's own id opens nothing.
             if (string.Equals(argument, ChatLineText.ownId(), StringComparison.Ordinal))
                 return;
-            string name = argument;
-            if (owner != null && !owner.displayNames.TryGetValue(argument, out name))
-                name = argument;
+            // The shown name: the one the chat remembers for the id, else
+            // the line's sender name when the link is the sender's, else
+            // the id.
+            string name;
+            if (owner == null || !owner.displayNames.TryGetValue(argument, out name))
+                name = message != null && message.senderId == argument && !string.IsNullOrEmpty(message.senderName) ? message.senderName
+                                                                                                                     : argument;
             OpenPlayerActions(argument, name);
             return;
         }
