@@ -527,7 +527,8 @@ const char* const kWalkScreens[] = {
 // Every screen of the social area in the running player on the playable
 // world, one after another from home by the paths its buttons open: each is
 // up, draws more than its backdrop (a pixel probe of its screenshot) and is
-// left again by its own back or close button.
+// left again (by its own back or close button where a tap reaches one, else
+// by the stack).
 TEST(PlayerFriends, EverySocialScreenOpensFromHomeInThePlayableWorldAndIsLeftAgain)
 {
     TestWorld world;

@@ -123,7 +123,7 @@ public class SocialWalkProbe : MonoBehaviour
             }
             catch (Exception e)
             {
-                left = "threw " + e.GetType().Name + " " + e.StackTrace.Split('\n')[0].Trim();
+                left = "threw " + e.GetType().Name + " " + e.StackTrace.Replace("\n", " | ");
             }
         }
         yield return StartCoroutine(Frames(5));

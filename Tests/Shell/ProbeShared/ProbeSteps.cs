@@ -153,10 +153,12 @@ public static class ProbeSteps
         RaycastHit hit;
         if (!UICamera.CastPointerRay(camera.WorldToScreenPoint(widget.position), out hit))
             return "hits nothing";
+        // The name first: the trigger may close what it was on.
+        string name = hit.collider.gameObject.name;
         UITriggerMessage trigger = hit.collider.GetComponent<UITriggerMessage>();
         if (trigger != null)
             trigger.Send();
-        return "hits " + hit.collider.gameObject.name;
+        return "hits " + name;
     }
 
     // The screen point (pixels from the top left) of a transform's position.
