@@ -279,8 +279,6 @@ TEST(PlayerActivity, TheFeatureMenuTheCategoryListAndThePicturePagesInOneRun)
     for (const std::string line : {
              "menu none waiting True at once False after False popups 0",
              "menu refused waiting True at once False after False popups 0",
-             "menu side3 waiting True at once False after False popups 0",
-             "menu side2 waiting True at once False after False popups 0",
              "menu side4 waiting True at once False after False popups 1",
              "menu side1 low waiting True at once False after False popups 1",
              "menu side1 closed waiting True at once False after False popups 1",
@@ -288,6 +286,12 @@ TEST(PlayerActivity, TheFeatureMenuTheCategoryListAndThePicturePagesInOneRun)
          })
         EXPECT_NE(std::string::npos, output.find("ActivityProbe " + line + " stack "))
             << line << "\n  nearest: " << ProbeLine(output, kActivityProbe, line.substr(0, 12));
+    // The second and third side keys open the screens the territory map's
+    // exit answer opens for them: the records and home.
+    EXPECT_EQ(0u, ProbeLine(output, kActivityProbe, "menu side3 ").find("menu side3 waiting True at once True")) << output;
+    EXPECT_NE(std::string::npos, ProbeLine(output, kActivityProbe, "menu side3 ").find(",home")) << output;
+    EXPECT_EQ(0u, ProbeLine(output, kActivityProbe, "menu side2 ").find("menu side2 waiting True at once True")) << output;
+    EXPECT_NE(std::string::npos, ProbeLine(output, kActivityProbe, "menu side2 ").find(",records")) << output;
     // The menu's territory record request carries the common field set to
     // 1 (the territory map it opens asks with 2 for itself).
     size_t menuRecords = 0;
@@ -302,7 +306,7 @@ TEST(PlayerActivity, TheFeatureMenuTheCategoryListAndThePicturePagesInOneRun)
         << output;
     EXPECT_EQ("categories tab 8 entries 5 moved 224 lit 8 current 8", ProbeLine(output, kActivityProbe, "categories tab 8"))
         << output;
-    EXPECT_EQ("pages kept loaded loaded loaded none none none up 1", ProbeLine(output, kActivityProbe, "pages ")) << output;
+    EXPECT_EQ("pages kept loaded loaded loaded loaded loaded loaded up 1", ProbeLine(output, kActivityProbe, "pages ")) << output;
     EXPECT_EQ("tasks twice sent", ProbeLine(output, kActivityProbe, "tasks twice")) << output;
     EXPECT_EQ(1u, ActivityRequests(peer, "TaskPointsClaim")) << "a second tap before the answer sends nothing";
     // Answers that reach a page after it was closed leave the wait of the

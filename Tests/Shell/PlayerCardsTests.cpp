@@ -527,6 +527,21 @@ TEST(PlayerCards, TheLineupCollectionMaterialAlbumAndCollectableScreensWorkAgain
     };
     for (const auto& line : expected)
         EXPECT_EQ(line.second, ScreensLine(output, line.first).substr(0, line.second.size())) << output;
+    // Every screen path of the area has its prefab, and its scripts'
+    // engine-object fields are all set there (the featured card's and the
+    // event board's prefabs, the shops' and the activities', have gaps of
+    // their own).
+    for (const char* path : {"card_detail", "popups/item_info", "Common/LineupBuy", "stage_follow_up", "stage_record", "screens/events",
+                             "screens/challenges"})
+    {
+        const std::string line = ScreensLine(output, std::string("kit area ") + path + ":");
+        EXPECT_NE(std::string::npos, line.find(" unset none")) << line;
+    }
+    for (const char* path : {"featured_card", "event_board"})
+    {
+        const std::string line = ScreensLine(output, std::string("kit area ") + path + ":");
+        EXPECT_NE(std::string::npos, line.find(" unset ")) << line;
+    }
     // The kit's material screen: the first row's frame yellow (selected),
     // the second's grey, both with the red max marker, the backdrop below
     // the sixth row; the result popup draws the card's name but not the
@@ -560,9 +575,9 @@ TEST(PlayerCards, TheLineupCollectionMaterialAlbumAndCollectableScreensWorkAgain
         EXPECT_LT(CardsCount(rgba, width, height, CardsRect{90, 350, 110, 370}, 80, 200, 240), 20u) << "the empty row has no symbol";
         EXPECT_GT(CardsCount(rgba, width, height, CardsRect{76, 246, 124, 294}, 120, 220, 160), 300u) << "the amount row's frame";
         ASSERT_TRUE(ReadPng(bundle + "/home/Documents/slot_detail.png", rgba, width, height));
-        EXPECT_GT(CardsCount(rgba, width, height, CardsRect{160, 575, 280, 605}, 60, 120, 220), 2500u) << "the slot detail's detail button";
-        EXPECT_GT(CardsCount(rgba, width, height, CardsRect{360, 575, 480, 605}, 220, 60, 60), 2500u) << "the slot detail's remove button";
-        EXPECT_GT(CardsCount(rgba, width, height, CardsRect{250, 450, 390, 540}, 200, 40, 160), 10000u) << "the slot detail's fill";
+        EXPECT_GT(CardsCount(rgba, width, height, CardsRect{130, 893, 250, 923}, 60, 120, 220), 2500u) << "the slot detail's detail button";
+        EXPECT_GT(CardsCount(rgba, width, height, CardsRect{390, 893, 510, 923}, 220, 60, 60), 2500u) << "the slot detail's remove button";
+        EXPECT_GT(CardsCount(rgba, width, height, CardsRect{250, 450, 390, 540}, 24, 32, 64), 9000u) << "the slot detail's fill";
         ASSERT_TRUE(ReadPng(bundle + "/home/Documents/lineup.png", rgba, width, height));
         EXPECT_GT(CardsCount(rgba, width, height, CardsRect{35, 200, 105, 260}, 40, 230, 60), 2500u) << "the filled card slot";
         EXPECT_GT(CardsCount(rgba, width, height, CardsRect{135, 190, 205, 270}, 90, 90, 90), 4000u) << "an open card slot";
@@ -721,10 +736,18 @@ TEST(PlayerCards, TheCollectionScreenTakesADragPicksADetailAndASaveFromTheInputF
         EXPECT_GT(CardsCount(rgba, width, height, CardsRect{50 + 100 * i, 110, 110 + 100 * i, 190}, 40, 230, 60), 1000u) << "filled slot " << i;
     EXPECT_LT(CardsCount(rgba, width, height, CardsRect{350, 110, 410, 190}, 40, 230, 60), 20u) << "slot 3 is open";
     ASSERT_TRUE(ReadPng(bundle + "/home/Documents/detail.png", rgba, width, height));
-    EXPECT_GT(CardsCount(rgba, width, height, CardsRect{220, 380, 420, 580}, 200, 40, 160), 5000u) << "the detail popup's fill";
+    EXPECT_GT(CardsCount(rgba, width, height, CardsRect{220, 380, 420, 580}, 24, 32, 64), 5000u) << "the detail popup's fill";
     // The popup covers the strip: the centre view below it is not drawn
     // over the popup's fill.
-    EXPECT_GT(CardsCount(rgba, width, height, CardsRect{285, 530, 355, 600}, 200, 40, 160), 4000u) << "the popup over the centre view";
+    EXPECT_GT(CardsCount(rgba, width, height, CardsRect{285, 530, 355, 570}, 24, 32, 64), 2600u) << "the popup over the centre view";
+    // Its pictures lie in front of the fill and the dim sheet: the level
+    // digit's dark band at full colour, the first stat's red mark.
+    EXPECT_GT(CardsCount(rgba, width, height, CardsRect{222, 156, 266, 188}, 70, 55, 40), 300u) << "the level digit's band";
+    EXPECT_GT(CardsCount(rgba, width, height, CardsRect{350, 326, 366, 342}, 220, 70, 40), 150u) << "the first stat's mark";
+    // The name, the stats and the detail rows are legible: light letters
+    // on the dark fill.
+    EXPECT_GT(CardsCount(rgba, width, height, CardsRect{380, 210, 560, 240}, 255, 255, 255), 60u) << "the card's name";
+    EXPECT_GT(CardsCount(rgba, width, height, CardsRect{40, 640, 200, 670}, 255, 214, 0), 60u) << "the detail name";
 
     // Collectables: slots 0, 2, 4 and 6 are owned and drawn in colour; the
     // others go through the grey shader.

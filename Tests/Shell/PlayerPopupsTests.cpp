@@ -147,10 +147,11 @@ TEST(PlayerPopups, PopupsNoticesPanelsAndTimersBehaveInThePlayer)
         "outcome closed 1 pending False",
         // Each button closes the popup with result 1 before it opens its screen;
         // the lineup screen asks for the lineups, and when that fails at once
-        // it leaves without a transition left holding the taps.
+        // it leaves without a transition left holding the taps; the second
+        // button's card shop asks for its entries.
         "outcome go first told 1 result popups 0 asked True",
         "outcome go first screen left True transition False",
-        "outcome go second told 1 result popups 0 asked False",
+        "outcome go second told 1 result popups 0 asked True",
         "outcome go second screen left True transition False",
     });
     EXPECT_NE(std::string::npos, PopupsLine(output, "outcome random tip [Tip: Tip ").find(": check your lineup")) << output;

@@ -266,9 +266,14 @@ struct ShopsPurchaseRig
     std::string probe, bundle, environment, noPlatform, taps, problem;
 
     // `confirmedAnswers`: the game server's scripted answers to the purchase
-    // confirmations (a JSON list; empty: the shops' own answers).
+    // confirmations (a JSON list; empty: the shops' own answers); `suite`:
+    // the probe's suite; `shopEntries`: more members of the shop scenario;
+    // `worldMembers`: more members of the game server's scenario (its other
+    // worlds, as "name": {...} pairs).
     ShopsPurchaseRig(const std::string& receiptAnswers, const std::string& storeScript,
-                     const std::string& moreTaps = "", const std::string& confirmedAnswers = "")
+                     const std::string& moreTaps = "", const std::string& confirmedAnswers = "",
+                     const std::string& suite = "buy1", const std::string& shopEntries = "",
+                     const std::string& worldMembers = "")
     {
         std::string payments = ReadText(std::string(KORVA_SOURCE_DIR) + "/Tests/Peers/scenarios/dralm_library.json");
         const size_t answers = payments.find("\"answers\": {");
@@ -289,14 +294,14 @@ struct ShopsPurchaseRig
             "AccountLogin": {"data": {"id": "1001"}},
             "Player": {"data": {"id": "1001", "name": "Ann", "level": 12, "gain1": 0, "gain2": 0, "gain3": 0, "reset_mark": 0, "kind": 1,
                                 "hint": 1, "p03": "ann-77"}}},
-          "shop": {"balances": {"coins": 125, "gems": 40, "third": 0}, "gems_per_product": {"gem.10": 10}, "payment_state": ")" +
-                                                          payment->state + "\"}}"));
+          "shop": {"balances": {"coins": 125, "gems": 40, "third": 0}, "gems_per_product": {"gem.10": 10}, )" + shopEntries + R"("payment_state": ")" +
+                                                          payment->state + "\"}" + (worldMembers.empty() ? "" : ", " + worldMembers) + "}"));
         if (!game->started)
         {
             problem = game->log;
             return;
         }
-        probe = "prefab ShopsProbe 1100\n  node \"Shops Probe\"\n    script ShopsProbe ShopsProbe.dll\n      suite = \"buy1\"\nend\n";
+        probe = "prefab ShopsProbe 1100\n  node \"Shops Probe\"\n    script ShopsProbe ShopsProbe.dll\n      suite = \"" + suite + "\"\nend\n";
         bundle = MakeKitBundleWithProbe(SHELL_SHOPS_PROBE_DLL, probe, "korva-shops-buy-", &problem);
         if (bundle.empty())
             return;
@@ -346,7 +351,9 @@ struct ShopsPurchaseRig
         // The shop is up within a few hundred frames (the probe's waits for
         // answers hold the frames back); the run checks it was before the
         // first tap.
-        WriteTextFile(taps, "1000 touch 1 began 120 280\n1002 touch 1 ended 120 280\n1200 touch 1 began 520 780\n1202 touch 1 ended 520 780\n" + moreTaps);
+        WriteTextFile(taps, suite == "buy1" ? "1000 touch 1 began 120 280\n1002 touch 1 ended 120 280\n1200 touch 1 began 520 780\n"
+                                              "1202 touch 1 ended 520 780\n" + moreTaps
+                                            : moreTaps);
     }
 
     std::string Run() const
@@ -647,4 +654,103 @@ TEST(PlayerShops, AFailedPurchaseShowsTheFailureNoticeAndCreditsNothing)
     EXPECT_NE(std::string::npos, output.find("PlatformFront: result notice pay_result_store shown as ")) << output;
     EXPECT_EQ(0u, rig.payment->Requests("inAppPurchaseJson").size());
     EXPECT_EQ(0u, ShopsRequests(*rig.game, "ConfirmedPath"));
+}
+
+// The game server's worlds the walk's screens show: the kit's own rewards
+// world (entries, achievements, runes, the reward collect slots), an
+// activity world with two category tabs, one event and three sign-in days,
+// and the lineups with their owned cards, without which the sell screen
+// goes back at once (it cannot tell which pieces are in a lineup).
+static std::string ShopsWalkWorlds()
+{
+    PlatformJson kit;
+    if (!PlatformJson::Parse(ReadText(std::string(KORVA_SOURCE_DIR) + "/Tools/DataBuilder/GameContent/Server/rewards.json"), &kit) ||
+        !kit.Find("rewards"))
+        return std::string();
+    return "\"rewards\": " + kit.Find("rewards")->Write() + R"(, "activity": {"player": {"level": 20},
+        "categories": {"cat1": [{"name": "First"}, {"name": "Second", "mark": "1"}], "cat3": [{"name": "Third"}]},
+        "events": [{"pic": "ev1.png"}],
+        "signin": [{"day": "1", "type": "1", "value": "100"}, {"day": "2", "type": "2", "value": "5"}, {"day": "3", "type": "3", "value": "2"}]},
+      "lineups": {"owned_cards": [{"card_id": "c9", "template_id": "11", "level": 9}, {"card_id": "c15", "template_id": "12", "level": 15}],
+                  "owned_items": [{"item_id": "g1", "template_id": "31", "level": 3}],
+                  "lineups": [{"lineup_key": "7", "card_ids": ["c9"], "gear_ids": ["g1"]}], "default_lineup": "~"})";
+}
+
+// The top-up road by taps on the kit's screens: the first platform goods
+// and Buy in the top-up screen, the store's purchase confirmed by the
+// payment peer and credited by the game server, the balance shown; then the
+// card shop's gem entry and the question's yes, which spend the gems at the
+// game server. Then every screen of the area is opened from its path, drawn
+// (a screenshot each) and checked for unset script fields (the top-up
+// screen and the card shop are drawn on the purchase road).
+TEST(PlayerShops, TopUpBuysGemsByTapsAndTheCardShopSpendsThemAndEveryScreenIsComplete)
+{
+    // Taps: the first goods, Buy, the card shop entry's buy button, the
+    // question's yes.
+    ShopsPurchaseRig rig("[{}]", "product gem.10 0.99 Ten gems\nproduct gem.60 4.99 Sixty gems\npurchase purchased\n",
+                         "1000 touch 1 began 120 330\n1002 touch 1 ended 120 330\n1200 touch 1 began 500 850\n1202 touch 1 ended 500 850\n"
+                         "3000 touch 1 began 560 340\n3002 touch 1 ended 560 340\n3300 touch 1 began 420 550\n3302 touch 1 ended 420 550\n",
+                         "", "topup",
+                         R"("normal": [{"shop_entry": "e2", "entry_name": "Gem pack", "amount_text": "x1", "gold": "30"}], "rewards": {"e2": "30"}, )",
+                         ShopsWalkWorlds());
+    ASSERT_TRUE(rig.problem.empty()) << rig.problem;
+    const std::string output = rig.Run();
+    ASSERT_NE(std::string::npos, output.find("ShopsProbe done")) << output;
+    int x = 0, y = 0, bx = 0, by = 0, frame = 0;
+    ASSERT_EQ(5, std::sscanf(ShopsLine(output, "top-up first item at").c_str(), "top-up first item at %d %d buy at %d %d frame %d", &x, &y, &bx, &by,
+                             &frame))
+        << output;
+    EXPECT_NEAR(120, x, 3);
+    EXPECT_NEAR(330, y, 3);
+    EXPECT_NEAR(500, bx, 3);
+    EXPECT_NEAR(850, by, 3);
+    EXPECT_LT(frame, 1000) << "the goods are up before the first tap";
+    EXPECT_EQ("top-up goods 0_goods,1_goods gems 40", ShopsLine(output, "top-up goods")) << output;
+    EXPECT_EQ("top-up picked gem.10", ShopsLine(output, "top-up picked")) << output;
+    // Bought at the store, confirmed by the payment peer, credited once by
+    // the game server: 40 + 10 gems on the screen.
+    EXPECT_EQ("top-up credited gems 50 label 50 confirmations 1", ShopsLine(output, "top-up credited")) << output;
+    ASSERT_EQ(1u, rig.payment->Requests("inAppPurchaseJson").size()) << ReadText(rig.payment->state + "/requests.jsonl");
+    EXPECT_EQ("gem.10", rig.payment->Requests("inAppPurchaseJson")[0].TextOf("product"));
+    EXPECT_EQ(1u, ShopsRequests(*rig.game, "ConfirmedPath"));
+    std::vector<uint8_t> rgba;
+    unsigned width = 0, height = 0;
+    ASSERT_EQ(2, std::sscanf(ShopsLine(output, "top-up gems at").c_str(), "top-up gems at %d %d", &x, &y)) << output;
+    ASSERT_TRUE(ReadPng(rig.bundle + "/home/Documents/walk_topup_credited.png", rgba, width, height)) << output;
+    EXPECT_GT(ShopsLitPixels(rgba, width, height, x, y, 14), 20) << x << " " << y;
+    // The card shop's gem entry: 30 of the 50 gems spent at the game server.
+    ASSERT_EQ(3, std::sscanf(ShopsLine(output, "card shop buy at").c_str(), "card shop buy at %d %d gems 50 frame %d", &x, &y, &frame)) << output;
+    EXPECT_NEAR(560, x, 3);
+    EXPECT_NEAR(340, y, 3);
+    EXPECT_LT(frame, 3000);
+    ASSERT_EQ(2, std::sscanf(ShopsLine(output, "card shop question").c_str(), "card shop question %*s yes at %d %d", &x, &y)) << output;
+    EXPECT_NEAR(420, x, 3);
+    EXPECT_NEAR(550, y, 3);
+    EXPECT_EQ("card shop bought gems 20 label 20", ShopsLine(output, "card shop bought")) << output;
+    EXPECT_EQ(1u, ShopsRequests(*rig.game, "CardShopBuy")) << ReadText(rig.game->state + "/requests.jsonl");
+    // Every screen of the area opens from the kit and is drawn; the screens
+    // this kit lays out set every field of their root scripts.
+    for (const char* path : {"recharge", "goods_shop", "shop", "cardbooks", "cardshop_helper", "point_card_shop",
+                             "strengthen/card_menu", "strengthen/strengthen", "strengthen/sell", "strengthen/evolve", "strengthen/advance",
+                             "activity_features", "activity_rewards_menu", "activity_events_menu", "activity_tasks_menu",
+                             "activity_categories", "activity_signin", "rewards/reward_list_all", "rewards/achievements", "rewards/rune_pick",
+                             "rewards/reward_collect"})
+    {
+        // The strengthen screen's target view is the chosen card's view, which
+        // the screen makes itself once a card is chosen.
+        const char* unset = std::string(path) == "strengthen/strengthen" ? " unset StrengthenScreen.targetCardView" : " unset none";
+        EXPECT_NE(std::string::npos, ShopsLine(output, std::string("walk ") + path + " top").find(unset)) << path << "\n" << output;
+    }
+    for (const char* path : {"recharge", "goods_shop", "shop", "cardbooks", "cardshop_helper", "point_card_shop",
+                             "strengthen/card_menu", "strengthen/strengthen", "strengthen/sell", "strengthen/evolve", "strengthen/advance",
+                             "activity_features", "activity_rewards_menu", "activity_events_menu", "activity_tasks_menu",
+                             "activity_categories", "activity_signin", "rewards/reward_list_all", "rewards/achievements", "rewards/rune_pick",
+                             "rewards/reward_collect"})
+    {
+        const std::string line = ShopsLine(output, std::string("walk ") + path + " top");
+        EXPECT_EQ(std::string::npos, line.find(" top none")) << path << ": " << line;
+        std::string shot = std::string("walk_") + path;
+        ReplaceAll(shot, "/", "_");
+        EXPECT_TRUE(ReadPng(rig.bundle + "/home/Documents/" + shot + ".png", rgba, width, height)) << shot;
+    }
 }

@@ -16,6 +16,66 @@ public class CardScreensProbe : MonoBehaviour
 {
     static void Say(string text) { Console.WriteLine("CardScreensProbe " + text); }
 
+    // The screen paths of the card area the game opens that had no prefab
+    // or an incomplete one, as the screen stack loads them.
+    static readonly string[] AreaPaths = {
+        "card_detail", "popups/item_info", "Common/LineupBuy", "featured_card", "stage_follow_up", "stage_record",
+        "screens/events", "screens/challenges", "event_board" };
+
+    // Fields the scripts fill at run time (an optional twin label, the
+    // default shader, textures loaded later, a tween's caller, lists and
+    // selections the screens build), not in the prefab.
+    static readonly string[] RunTimeFields = {
+        "GameTextLabel.twinLabel", "UITextureWidget.m_Shader", "UITextureWidget.m_OwnTexture", "UIScaleTween.finishReceiver",
+        "OpponentListScreen.items", "OpponentListScreen.scrollArea", "OpponentListScreen.selected",
+        "BattleRecordScreen.items", "BattleRecordScreen.scrollArea", "BattleRecordScreen.selected" };
+
+    // Each path's prefab and the engine-object fields its scripts leave
+    // unset (serialised fields of every script component, array items
+    // included, less those filled at run time), or "none".
+    static void KitAreaPrefabs()
+    {
+        const System.Reflection.BindingFlags flags =
+            System.Reflection.BindingFlags.Instance | System.Reflection.BindingFlags.Public | System.Reflection.BindingFlags.NonPublic;
+        foreach (string path in AreaPaths)
+        {
+            GameObject prefab = Resources.Load(ScreenStack.ScreenFolder + path) as GameObject;
+            if (prefab == null)
+            {
+                Say("kit area " + path + ": no prefab");
+                continue;
+            }
+            List<string> unset = new List<string>();
+            foreach (Component c in prefab.GetComponentsInChildren(typeof(MonoBehaviour), true))
+            {
+                for (Type t = c.GetType(); t != null && t != typeof(MonoBehaviour); t = t.BaseType)
+                    foreach (System.Reflection.FieldInfo f in t.GetFields(flags | System.Reflection.BindingFlags.DeclaredOnly))
+                    {
+                        bool serialised = (f.IsPublic && !f.IsNotSerialized) || f.IsDefined(typeof(SerializeField), false);
+                        if (!serialised)
+                            continue;
+                        object value = f.GetValue(c);
+                        bool missing = false;
+                        if (typeof(KorvaEngine.Object).IsAssignableFrom(f.FieldType))
+                            missing = (KorvaEngine.Object)value == null;
+                        else if (f.FieldType.IsArray && typeof(KorvaEngine.Object).IsAssignableFrom(f.FieldType.GetElementType()))
+                        {
+                            Array items = value as Array;
+                            missing = items == null || items.Length == 0;
+                            if (items != null)
+                                foreach (object item in items)
+                                    missing |= (KorvaEngine.Object)item == null;
+                        }
+                        string name = c.GetType().Name + "." + f.Name;
+                        if (missing && Array.IndexOf(RunTimeFields, name) < 0 && !unset.Contains(name))
+                            unset.Add(name);
+                    }
+            }
+            unset.Sort(string.CompareOrdinal);
+            Say("kit area " + path + ": " + prefab.name + " unset " + (unset.Count == 0 ? "none" : string.Join(",", unset.ToArray())));
+        }
+    }
+
     static GameObject Child(GameObject parent, string name)
     {
         GameObject child = new GameObject(name);
@@ -89,6 +149,7 @@ public class CardScreensProbe : MonoBehaviour
         yield return StartCoroutine(KitMaterials());
         yield return StartCoroutine(KitLineups());
         yield return StartCoroutine(KitAlbums());
+        KitAreaPrefabs();
         // A session reset (the log-out) forgets the lineups.
         PlayerSession.Instance().lineups = LineupStore.current = new LineupStore();
         PlayerSession.Instance().SetCardMarked("c9", true);
@@ -1324,7 +1385,7 @@ public class CardScreensProbe : MonoBehaviour
         // A tap on the card's name (through the raycast) asks for the card's
         // record panel, which shows once the detail popup has closed.
         Camera uiCamera = ScreenStack.Instance().uiCamera != null ? ScreenStack.Instance().uiCamera.GetComponent<Camera>() : null;
-        Transform recordTap = popup != null ? popup.transform.Find("Card/RecordTap") : null;
+        Transform recordTap = popup != null ? popup.transform.Find("RecordTap") : null;
         RaycastHit recordHit;
         bool recordHits = uiCamera != null && recordTap != null &&
                           UICamera.CastPointerRay(uiCamera.WorldToScreenPoint(recordTap.position), out recordHit) &&

@@ -19,16 +19,16 @@ public class ShopsProbe : MonoBehaviour
 
     static void Log(string line) { Console.WriteLine("ShopsProbe " + line); }
 
-    void Start() { StartCoroutine(suite == "screens" ? Screens() : Purchase()); }
+    void Start() { StartCoroutine(suite == "screens" ? Screens() : suite == "topup" ? TopUpPurchase() : Purchase()); }
 
     // Waits for an answer or a screen: until the condition holds, at most two
     // minutes of wall time. Each frame it waits lasts 5 ms longer, so the
     // frames move on little while the peers answer and the input file's
     // taps, at fixed frames, come after the answers.
-    static IEnumerator Until(Func<bool> condition)
+    static IEnumerator Until(Func<bool> condition, double seconds = 120)
     {
         System.Diagnostics.Stopwatch clock = System.Diagnostics.Stopwatch.StartNew();
-        while (!condition() && clock.Elapsed.TotalSeconds < 120)
+        while (!condition() && clock.Elapsed.TotalSeconds < seconds)
         {
             System.Threading.Thread.Sleep(5);
             yield return null;
@@ -197,12 +197,9 @@ public class ShopsProbe : MonoBehaviour
 
         // The card form: each empty or wrong input stops it; the codes are
         // sent, never logged.
-        UITextEntry amount = Under("amount", panel.cardForm.transform).AddComponent<UITextEntry>();
-        UITextEntry code1 = Under("code1", panel.cardForm.transform).AddComponent<UITextEntry>();
-        UITextEntry code2 = Under("code2", panel.cardForm.transform).AddComponent<UITextEntry>();
-        panel.amountInput = amount;
-        panel.firstCodeInput = code1;
-        panel.secondCodeInput = code2;
+        UITextEntry amount = panel.amountInput;
+        UITextEntry code1 = panel.firstCodeInput;
+        UITextEntry code2 = panel.secondCodeInput;
         shop.ShowTab(1);
         shop.SelectItem(3);
         string[][] forms = { new[] { "", "", "" }, new[] { "12a", "", "" }, new[] { "50", "", "" }, new[] { "50", "918273", "" } };
@@ -250,7 +247,7 @@ public class ShopsProbe : MonoBehaviour
         LogAt("top-up progress at", topUp.progressLabel.transform.position);
         yield return StartCoroutine(Shot("topup.png"));
 
-        yield return StartCoroutine(TopUpList(root));
+        yield return StartCoroutine(TopUpList(topUp));
         yield return StartCoroutine(PointShop(root));
         yield return StartCoroutine(CardShop(root));
         yield return StartCoroutine(SmallComponents(root));
@@ -458,13 +455,10 @@ public class ShopsProbe : MonoBehaviour
 
     // The top-up list builds its catalogue from the shop answer; the goods
     // of count 7 goes to the featured view only.
-    IEnumerator TopUpList(Transform root)
+    IEnumerator TopUpList(TopUpScreen topUp)
     {
-        TopUpGoodsList list = Under("TopUp List", root).AddComponent<TopUpGoodsList>();
-        list.grid = Under("grid", list.transform).AddComponent<UIChildLayout>();
-        GameObject featured = Under("featured", list.transform);
-        list.featuredView = featured.AddComponent<GoodsItemView>();
-        list.featuredView.countBadge = Under("count", featured.transform).AddComponent<GameTextLabel>();
+        // The kit's top-up screen's own goods list.
+        TopUpGoodsList list = topUp.goodsList;
         float y = list.transform.position.y;
         list.Open();
         yield return StartCoroutine(Until(() => TopUpGoodsList.goodsByIndex.Count > 0 && list.grid.transform.childCount > 0));
@@ -761,6 +755,109 @@ public class ShopsProbe : MonoBehaviour
             yield return null;
         }
         Log("stopping confirmations " + receiver.confirmations + " failures " + receiver.failures + " gems " + ShopBalances.Gems());
+        Application.Quit();
+    }
+
+    // The public object fields of the game's scripts on a screen's root
+    // that are not set, as "Class.field" names.
+    static string UnsetFields(GameObject screen)
+    {
+        List<string> unset = new List<string>();
+        foreach (Component c in screen.GetComponents(typeof(MonoBehaviour)))
+        {
+            Type type = c.GetType();
+            if (type.Assembly != typeof(TopUpScreen).Assembly)
+                continue;
+            foreach (System.Reflection.FieldInfo field in type.GetFields(System.Reflection.BindingFlags.Public | System.Reflection.BindingFlags.Instance))
+                if (typeof(KorvaEngine.Object).IsAssignableFrom(field.FieldType) && (field.GetValue(c) as KorvaEngine.Object) == null)
+                    unset.Add(type.Name + "." + field.Name);
+        }
+        return unset.Count == 0 ? "none" : string.Join(",", unset.ToArray());
+    }
+
+    // The top-up road by taps: the platform's goods in the kit's top-up
+    // screen, a tap on the first goods and on Buy, the store's purchase
+    // credited by the game server and shown; then the card shop's gem entry
+    // bought by taps, which spends them. Then every screen of the shops,
+    // strengthen, activity and reward area opened from its path, drawn and
+    // checked for unset fields.
+    IEnumerator TopUpPurchase()
+    {
+        yield return StartCoroutine(LogIn());
+        PurchaseReceiver receiver = GameObject.Find(ProtocolNames.Objects.RechargeReceiver).GetComponent<PurchaseReceiver>();
+        ScreenStack.Instance().Open(Sh.TopUpScreenPath);
+        TopUpScreen topUp = null;
+        yield return StartCoroutine(Until(() => (topUp = FindObjectOfType(typeof(TopUpScreen)) as TopUpScreen) != null &&
+                                                topUp.goodsList.grid.transform.childCount > 0));
+        yield return StartCoroutine(Frames(5));
+        Transform grid = topUp.goodsList.grid.transform;
+        Vector3 item = ProbeSteps.ScreenPoint(grid.GetChild(0));
+        Vector3 buy = ProbeSteps.ScreenPoint(topUp.transform.Find("Buy"));
+        Log("top-up goods " + Names(grid) + " gems " + topUp.currency2Label.Text);
+        Log("top-up first item at " + (int)item.x + " " + (int)item.y + " buy at " + (int)buy.x + " " + (int)buy.y + " frame " + Time.frameCount);
+        yield return StartCoroutine(Shot("walk_topup_goods.png"));
+        yield return StartCoroutine(UntilTapped(() => topUp.goodsList.GetSelectedGoods() != null));
+        Log("top-up picked " + (topUp.goodsList.GetSelectedGoods() != null ? topUp.goodsList.GetSelectedGoods().goodsId : "none"));
+        yield return StartCoroutine(UntilTapped(() => TopUpScreen.purchasePending || receiver.confirmations > 0 || receiver.failures > 0));
+        yield return StartCoroutine(Until(() => receiver.confirmations > 0 && topUp.currency2Label.Text != "40"));
+        yield return StartCoroutine(Frames(10));
+        Log("top-up credited gems " + ShopBalances.Gems() + " label " + topUp.currency2Label.Text + " confirmations " + receiver.confirmations);
+        LogAt("top-up gems at", topUp.currency2Label.transform.position);
+        yield return StartCoroutine(Shot("walk_topup_credited.png"));
+
+        // The card shop's gem entry: its buy button, then the question's yes.
+        ClearPopups();
+        ScreenStack.Instance().Open(Sh.CardShopScreen);
+        CardShopScreen cards = null;
+        yield return StartCoroutine(Until(() => (cards = FindObjectOfType(typeof(CardShopScreen)) as CardShopScreen) != null && cards.views.Count > 0));
+        yield return StartCoroutine(Frames(5));
+        Vector3 entryBuy = ProbeSteps.ScreenPoint(cards.views["e2"].transform.Find("Buy"));
+        Log("card shop buy at " + (int)entryBuy.x + " " + (int)entryBuy.y + " gems " + cards.gemsLabel.Text + " frame " + Time.frameCount);
+        yield return StartCoroutine(UntilTapped(() => ScreenStack.Instance().popupQueue.Count > 0));
+        yield return StartCoroutine(Frames(5));
+        GameObject front = ScreenStack.Instance().popupQueue.Count > 0 ? ScreenStack.Instance().popupQueue.Peek() : null;
+        Vector3 yes = front != null && front.transform.Find("Yes") != null ? ProbeSteps.ScreenPoint(front.transform.Find("Yes")) : Vector3.zero;
+        Log("card shop question " + (front != null ? front.name : "none") + " yes at " + (int)yes.x + " " + (int)yes.y);
+        yield return StartCoroutine(Shot("walk_cardshop_question.png"));
+        string shown = cards.gemsLabel.Text;
+        yield return StartCoroutine(UntilTapped(() => cards.gemsLabel.Text != shown));
+        yield return StartCoroutine(Frames(10));
+        Log("card shop bought gems " + ShopBalances.Gems() + " label " + cards.gemsLabel.Text);
+        ClearPopups();
+        yield return StartCoroutine(Frames(5));
+        yield return StartCoroutine(Shot("walk_cardshop_bought.png"));
+
+        // Every screen of the area from its path.
+        string[] paths = { "recharge", "goods_shop", "shop", "cardbooks", "cardshop_helper", "point_card_shop",
+                           "strengthen/card_menu", "strengthen/strengthen", "strengthen/sell", "strengthen/evolve", "strengthen/advance",
+                           "activity_features", "activity_rewards_menu", "activity_events_menu", "activity_tasks_menu",
+                           "activity_categories", "activity_signin", "rewards/reward_list_all", "rewards/achievements", "rewards/rune_pick", "rewards/reward_collect" };
+        ScreenStack stack = ScreenStack.Instance();
+        foreach (string path in paths)
+        {
+            // A request of the screen before may still hold the stack.
+            yield return StartCoroutine(Until(() => !stack.IsTransitionRunning() || stack.Top() == null, 10));
+            stack.ShowTopOnly(stack.Top());
+            yield return StartCoroutine(Frames(2));
+            GameObject below = stack.Top();
+            // An open the stack refused while busy is asked once more.
+            for (int attempt = 0; attempt < 3 && stack.Top() == below; ++attempt)
+            {
+                stack.ShowTopOnly(stack.Top());
+                stack.Open(path);
+                yield return StartCoroutine(Until(() => stack.Top() != below, 10));
+            }
+            yield return StartCoroutine(Frames(20));
+            GameObject top = stack.Top();
+            ClearPopups();
+            yield return StartCoroutine(Frames(3));
+            Log("walk " + path + " top " + (top != below && top != null ? top.name : "none") + " unset " + (top != null ? UnsetFields(top) : "-"));
+            yield return StartCoroutine(Shot("walk_" + path.Replace('/', '_') + ".png"));
+            stack.ShowTopOnly(top);
+            stack.Back(top);
+            yield return StartCoroutine(Frames(5));
+        }
+        Log("done");
         Application.Quit();
     }
 }

@@ -165,6 +165,11 @@ public class ItemInfoPopup : PopupBase
 
     public void ShowItemText(string text) { ShowItemText(text, false); }
 
+    // Opened as the card screen of a chat card link: the argument is the
+    // linked card's template key (the chat line checked it against the card
+    // table), shown as a template.
+    public void OnLinkArgument(string key) { ShowItemText(key); }
+
     public void ShowItemText(string text, bool showBadge)
     {
         this.showBadge = showBadge;

@@ -398,3 +398,10 @@ public static class CardShopDialogs
         });
     }
 }
+
+// The card shop's help page (its second linked screen): how the shop's
+// entries are bought; its button goes back to the shop.
+public class CardShopHelpScreen : MonoBehaviour
+{
+    public void Back() { ScreenStack.Instance().Back(gameObject); }
+}

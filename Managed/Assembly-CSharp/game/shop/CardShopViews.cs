@@ -340,5 +340,8 @@ public class HighStarCardNotice : PopupBase
         cardPanel.Show(card.GetKey());
     }
 
+    // The featured-card screen's message: the card by its key.
+    public void ShowCard(string key) { ShowHighStarCard(key != null ? SharedInstance<DataTable>.Instance().Find(key) : null); }
+
     public void OnConfirm() { CloseWith(1); }
 }

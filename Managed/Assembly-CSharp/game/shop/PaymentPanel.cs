@@ -30,8 +30,6 @@ public class PaymentPanel : MonoBehaviour
     public static int selectedProduct = -1;
     public static bool purchasePending;
 
-    public const string PurchaseUnderWayLine = "PaymentPanel: a purchase is under way; the tap is refused";
-
     // The last purchase's outcome, as the platform front reported it.
     public int lastPurchaseCode = -1;
 
@@ -74,42 +72,9 @@ public class PaymentPanel : MonoBehaviour
 
     public void Buy()
     {
-        GoodsData goods = goodsShop != null ? goodsShop.GetSelectedGoods() : null;
-        if (goods == null)
-        {
-            ShopNotice.Show(Sh.ChooseFirst);
-            return;
-        }
-        if (goodsShop.IsSpecialTabShown())
-        {
-            ShopCardForm.Clear(amountInput, firstCodeInput, secondCodeInput);
-            if (cardForm != null)
-                cardForm.SetActive(true);
-            return;
-        }
-        // A second tap while the store still works on a purchase would start
-        // (and charge) a second one: it is refused until the first ends.
-        if (purchasePending)
-        {
-            Debug.Log(PurchaseUnderWayLine);
-            return;
-        }
-        string group = goodsShop.GetTabGroup(goodsShop.GetCurrentTab());
-        DebugConsole.Log("PaymentPanel: buy in group " + group + " goods " + goods.index.ToString(CultureInfo.InvariantCulture));
-        PayProductRecord product = ShopChannels.FindProduct(group, goods.goodsId);
-        if (product == null)
-        {
-            ShopNotice.Show(Sh.ProductMissing);
-            return;
-        }
-        RequestBuilder builder = RequestBuilder.Instance();
-        if (builder != null)
-            builder.BuildSessionBody(product.description);
-        PlatformFront front = PlatformFront.Instance();
-        // Without the payment service the front logs and never answers, so
-        // nothing is left pending then.
-        purchasePending = front.paymentService != null;
-        front.Pay(product, OnPurchaseResult);
+        if (ShopPurchase.Buy(goodsShop, cardForm, new[] { amountInput, firstCodeInput, secondCodeInput }, purchasePending, "PaymentPanel",
+                             OnPurchaseResult))
+            purchasePending = true;
     }
 
     // The platform front's answer to a started purchase: a failure shows its
@@ -147,7 +112,7 @@ public class PaymentPanel : MonoBehaviour
         {
             Debug.LogWarning("PaymentPanel: the platform result is no JSON: " + e.Message);
         }
-        if (parsed == null || !parsed.IsObject() || !parsed.HasKey(Sh.ResultMember))
+        if (parsed == null || !parsed.IsObject() || parsed.Find(Sh.ResultMember) == null)
         {
             purchasePending = false;
             Debug.LogWarning("PaymentPanel: the platform result has no " + Sh.ResultMember + "; nothing reported");

@@ -159,6 +159,54 @@ public static class ShopChannels
     }
 }
 
+// A buy tap on a goods list, shared by the payment panel and the top-up
+// screen: nothing selected shows its notice, the special group opens the
+// card form, a tap while a purchase is under way is refused (it would start
+// and charge a second one), and otherwise the selected goods' platform
+// product is bought. True when a purchase was started and `done` will hear
+// its outcome.
+public static class ShopPurchase
+{
+    public static bool Buy(ShopGoodsList list, GameObject cardForm, UITextEntry[] inputs, bool underWay, string owner, Action<object> done)
+    {
+        GoodsData goods = list != null ? list.GetSelectedGoods() : null;
+        if (goods == null)
+        {
+            ShopNotice.Show(Sh.ChooseFirst);
+            return false;
+        }
+        if (list.IsSpecialTabShown())
+        {
+            ShopCardForm.Clear(inputs);
+            if (cardForm != null)
+                cardForm.SetActive(true);
+            return false;
+        }
+        if (underWay)
+        {
+            Debug.Log(owner + Sh.UnderWayLine);
+            return false;
+        }
+        string group = list.GetTabGroup(list.GetCurrentTab());
+        DebugConsole.Log(owner + ": buy in group " + group + " goods " + goods.index.ToString(CultureInfo.InvariantCulture));
+        PayProductRecord product = ShopChannels.FindProduct(group, goods.goodsId);
+        if (product == null)
+        {
+            ShopNotice.Show(Sh.ProductMissing);
+            return false;
+        }
+        RequestBuilder builder = RequestBuilder.Instance();
+        if (builder != null)
+            builder.BuildSessionBody(product.description);
+        PlatformFront front = PlatformFront.Instance();
+        // Without the payment service the front logs and never answers, so
+        // nothing is left pending then.
+        bool started = front.paymentService != null;
+        front.Pay(product, done);
+        return started;
+    }
+}
+
 // The card form of the special goods, shared by the payment panel and the
 // top-up screen.
 public static class ShopCardForm

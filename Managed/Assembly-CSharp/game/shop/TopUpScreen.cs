@@ -61,6 +61,9 @@ public class TopUpScreen : MonoBehaviour
         ShopViews.SetText(currency3Label, ShopBalances.Text(ShopBalances.Third()));
         ScreenStack.Instance().CloseTop(gameObject);
         HttpRequester.Instance().Send(ProtocolNames.Paths.TopUpLevels, null, OnLevelAnswer);
+        // The goods list's tabs and goods are the platform's product groups
+        // and products: their answer reaches OnGroupsReady.
+        ShopChannels.QueryGroups(OnGroupsReady);
     }
 
     public void OnLevelAnswer(Response answer)
@@ -216,6 +219,27 @@ public class TopUpScreen : MonoBehaviour
 
     // A screen left before the answer has no object to bring back.
     public void OnCardAnswer(CardPurchaseResult result) { ShopCardForm.Answered(this != null ? gameObject : null, result); }
+
+    // The buy button: the selected goods' platform purchase (the special
+    // group's opens the card form); the purchase receiver credits what the
+    // store confirms and its balances message refreshes the labels.
+    public void Buy()
+    {
+        if (ShopPurchase.Buy(goodsList, cardForm, new[] { amountInput, firstCodeInput, secondCodeInput }, purchasePending, "TopUpScreen",
+                             OnPurchaseResult))
+            purchasePending = true;
+    }
+
+    // The platform front's answer to a started purchase: a failure shows its
+    // notice there; nothing is credited here.
+    void OnPurchaseResult(object result)
+    {
+        purchasePending = false;
+        int code = result is int ? (int)result : -1;
+        DebugConsole.Log(code == 0 ? "TopUpScreen: the purchase went through" : "TopUpScreen: the purchase did not go through");
+    }
+
+    public void OnBalancesChanged(object value) { ShopBalances.Show(currency1Label, currency2Label, currency3Label); }
 
     public void RefreshCurrency2() { ShopViews.SetText(currency2Label, ShopBalances.Text(ShopBalances.Gems())); }
     public void Back() { ScreenStack.Instance().Back(gameObject); }

@@ -86,6 +86,7 @@ public class EvolveScreen : MonoBehaviour
         SetPicture(strengthenTabImage, S.EvolveTabOff);
         SetPicture(evolveTabImage, S.EvolveTabOff);
         PieceRead.SetText(clearLabelA, "");
+        PieceRead.SetText(clearLabelB, "");
         PieceRead.SetText(costLabel, "");
         PieceRead.SetText(secondaryLabel, "");
         PieceRead.SetText(optionIndexLabel, "");
