@@ -452,7 +452,8 @@ class Handler(peerlib.PeerHandler):
     def socket_player(self):
         """The player socket login values are handed out to: the one a peer
         test client names in its player header, else the scenario's socket
-        player, else the player whose record the server last answered with
+        player, else the player of the request's session (in a world of many
+        players), else the player whose record the server last answered with
         (the id the client logs in with), else the account of the last game
         log-in; None without any."""
         named = self.headers.get(game_groups.OTHER_PLAYER_HEADER)
@@ -462,6 +463,10 @@ class Handler(peerlib.PeerHandler):
         scripted = state.scenario.get("socket", {}).get("player")
         if scripted is not None:
             return str(scripted)
+        if self.account is not None:
+            own = state.players.uid_of(self.account)
+            if own:
+                return own
         with state.lock:
             served = state.served_player
         return served if served is not None else state.accounts.logged_in_player()
