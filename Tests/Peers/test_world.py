@@ -105,7 +105,8 @@ class World(unittest.TestCase):
         self.assertNotEqual("0", self.platform(calls["Login"], **{calls["User"]: "ria", calls["Password"]: "wrong"})[0])
         # A session the platform never handed out is refused by the game.
         self.assertEqual(0, self.game("AccountLogin", [(self.p["Login"]["FieldUid"], "u0")])[0])
-        self.log_in("ria", "pw-world-1")
+        new_player = self.p["Launch"]["NewPlayerMember"]
+        self.assertEqual(1, self.log_in("ria", "pw-world-1")[new_player], "no role yet: role creation")
         self.assertEqual(1, self.game("RoleCreate", [(self.p["Role"]["NameField"], "Riala")])[0])
         code, record = self.game("Player")
         self.assertEqual((1, "Riala"), (code, record[self.p["Records"]["PeerName"]]))
@@ -121,7 +122,7 @@ class World(unittest.TestCase):
         keys = dict(self.deployment)
         self.assertIn("the kept world", self.start().stdout)
         self.assertEqual(keys[names["ScrambleKey"]], self.deployment[names["ScrambleKey"]])
-        self.log_in("ria", "pw-world-1")
+        self.assertEqual(0, self.log_in("ria", "pw-world-1")[new_player], "a returning player goes home")
         self.assertEqual("Riala", self.game("Player")[1][self.p["Records"]["PeerName"]])
         # A second role for the account keeps the first.
         self.game("RoleCreate", [(self.p["Role"]["NameField"], "Other")])

@@ -336,8 +336,10 @@ std::string LoginPictureContent(bool withImage)
     return std::system(make.c_str()) == 0 ? folder : "";
 }
 
+// The login screen's account has a role (home follows its information); the
+// two registered accounts are new players (role creation follows).
 const char* kLoginAccountsGame = R"({"answers": {
-    "AccountLogin": {"code": 1, "data": {}},
+    "AccountLogin": [{"code": 1, "data": {"newplayer": 0}}, {"code": 1, "data": {"newplayer": 1}}],
     "Player": {"code": 1, "data": {"name": "ann", "level": 1}},
     "CodeEntry": {"code": 1, "data": {}},
     "ServerSelect": {"code": 1, "data": {}},
@@ -373,7 +375,7 @@ TEST(PlayerLogin, TheAccountScreensLogInRegisterBindAndKeepTheirChoicesAcrossARe
     ASSERT_NE(std::string::npos, output.find("AccountsProbe: done\n")) << output;
     EXPECT_TRUE(LinesInOrder(output, {
         "AccountsProbe: nothing saved: box False\n",
-        "AccountsProbe: logged in: top role_create_panel saved True in the preferences False\n",
+        "AccountsProbe: logged in: top home saved True in the preferences False\n",
         "RegistrationScreen: picture shown",
         "AccountsProbe: registration 0: picture required True shown True holder True key code1.png | servers 2 selected srv-0046\n",
         "RegistrationScreen: step picture code", "RegistrationScreen: step account name", "RegistrationScreen: step registration",
@@ -469,7 +471,7 @@ std::string LoginTaps(const std::string& bundle)
 }
 
 const char* kLoginRoadGame = R"({"answers": {
-    "AccountLogin": {"code": 1, "data": {}},
+    "AccountLogin": {"code": 1, "data": {"newplayer": 1}},
     "Player": {"code": 1, "data": {"id": "1001", "name": "Roadie", "level": 1, "gain1": 0, "gain2": 0, "gain3": 0, "reset_mark": 0}},
     "RoleCreate": {"code": 1, "data": {}},
     "CardTable": {"code": 1, "data": {"rows": [{"key": "11", "name": "Ember", "grade": 5, "type": "1"}]}},
@@ -547,7 +549,7 @@ TEST(PlayerLogin, AScriptedInputDrivesTheRoadFromTheTitleThroughRegistrationAndR
 }
 
 const char* kLoginKitGame = R"({"answers": {
-    "AccountLogin": {"code": 1, "data": {}},
+    "AccountLogin": {"code": 1, "data": {"newplayer": 1}},
     "Player": {"code": 1, "data": {"id": "1001", "name": "Kit", "level": 1, "gain1": 0, "gain2": 0, "gain3": 0, "reset_mark": 0}},
     "CardTable": {"code": 1, "data": {"rows": [{"key": "11", "name": "Ember", "grade": 5, "type": "1"}]}},
     "ItemTable": {"code": 1, "data": {"rows": [{"rune_key": "31", "rune_name": "Flask", "grade": 5, "rune_type": "1"}]}},

@@ -448,6 +448,9 @@ class Handler(peerlib.PeerHandler):
                 data, account = state.accounts.game_login(self.form, state.platform)
                 if state.players is not None:
                     state.players.logged_in(*account)
+                    # The game opens role creation for a player without a
+                    # role and home for one who has it.
+                    data[state.protocol["Launch"]["NewPlayerMember"]] = 0 if state.players.has_role(account[0]) else 1
                 return {"data": data}
             if state.players is not None and name == "Player":
                 return state.players.record()

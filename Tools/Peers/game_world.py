@@ -39,6 +39,11 @@ class Players:
                 self.players[name] = {"record": record, "role": None}
                 self.write()
 
+    def has_role(self, name):
+        with self.lock:
+            player = self.players.get(name)
+            return player is not None and player["role"] is not None
+
     def create_role(self, form):
         """Gives the playing account its role name (the name rule already
         held); a second role for one account keeps the first."""
