@@ -39,6 +39,13 @@ class Players:
                 self.players[name] = {"record": record, "role": None}
                 self.write()
 
+    def uid_of(self, account):
+        """The player id of the account (None: the one that logged in last),
+        or None before any log-in."""
+        with self.lock:
+            player = self.players.get(account if account is not None else self.current)
+            return str(player["record"].get(self.p["Records"]["OwnerId"], "")) if player else None
+
     def has_role(self, name):
         with self.lock:
             player = self.players.get(name)

@@ -105,8 +105,75 @@ def world_scenario(kit, protocol):
     scenario.setdefault("player", {"template": template})
     for name in ("RoleCreate", "AccountLogin"):
         answers.pop(name, None)
+    for member, value in player_worlds(kit, protocol, answers, template).items():
+        scenario.setdefault(member, value)
     scenario["answers"] = answers
     return scenario
+
+
+def read_kit(kit, *parts):
+    with open(os.path.join(kit, *parts), encoding="utf-8") as f:
+        return json.load(f)
+
+
+# The kit's gem goods: their store products and the gems each credits.
+GEM_GOODS = (("gem.10", "10 gems", "6", 10), ("gem.60", "60 gems", "30", 60))
+
+
+def player_worlds(kit, protocol, answers, template):
+    """The members that make each player's own worlds, from the kit: the
+    starter cards and gear (the kit's card and item answers, read against
+    its card and gear tables), a first lineup of the first three cards, the
+    card shop's entries and the balances of the player template, the gem
+    goods of the top-up and their credit through the world's payment peer.
+    The fixed answers these worlds replace are dropped from answers."""
+    rec, col, c, sh = protocol["Records"], protocol["Collections"], protocol["Cards"], protocol["Shops"]
+    kit_cards = answers.pop("Cards", {}).get("data", {}).get("cards", [])
+    kit_items = answers.pop("Items", {}).get("data", {}).get("items", [])
+    card_table = {str(row["id"]): row for row in read_kit(kit, "Tables", "cards.json")}
+    gear_table = {str(row["id"]): row for row in read_kit(kit, "Tables", "gear.json")}
+    cards = [{rec["CardId"]: str(card["id"]), rec["TemplateId"]: str(card["template"]),
+              rec["Level"]: int(card.get("level", 1)), "exp": int(card.get("exp", 0))}
+             for card in kit_cards if str(card.get("template")) in card_table]
+    items = []
+    for item in kit_items:
+        if str(item.get("id")) in gear_table:
+            for n in range(int(item.get("count", 1))):
+                items.append({rec["ItemId"]: "%s.%d" % (item["id"], n + 1), rec["TemplateId"]: str(item["id"]),
+                              rec["Level"]: 1, "exp": 0})
+    # Experience by level: the server's own simple rule for every template.
+    levels = [0] + [100 * n * n for n in range(1, 30)]
+    inventory = {"gold": int(template.get("gold", 0)), "cards": cards, "items": items,
+                 "card_templates": {key: {"exp": levels, "material_exp": 50 * int(row.get("star", 1)),
+                                          "sale": 100 * int(row.get("star", 1))} for key, row in card_table.items()},
+                 "item_templates": {key: {"exp": levels, "material_exp": 40, "sale": 80} for key in gear_table}}
+    lineups = {c["LineupList"]: [{c["LineupKey"]: "L1", c["LineupName"]: "Main",
+                                  c["LineupCards"]: [card[rec["CardId"]] for card in cards[:3]], c["LineupGear"]: []}],
+               col["StoreCards"]: cards, col["StoreItems"]: items}
+    shop_answer = answers.pop("CardShop", {}).get("data", {})
+    bought = answers.pop("CardShopBuy", {}).get("data", {}).get("cards", [])
+    prices = (("gold", protocol["Screens"]["Coins"]), ("gem", protocol["Player"]["Currency"]), ("third", sh["ThirdCurrency"]))
+
+    def entry(row):
+        out = {sh["EntryId"]: str(row["shop_id"]), sh["EntryName"]: row.get("name", ""),
+               sh["EntryAmount"]: row.get("amount", ""), sh["EntryPicture"]: row.get("picture", ""),
+               sh["EntryBought"]: str(row.get("bought", 0)), sh["EntryStep"]: str(row.get("step", 0))}
+        for kit_member, member in prices:
+            if int(row.get(kit_member, 0) or 0) > 0:
+                out[member] = str(row[kit_member])
+        return out
+    shop = {"balances": {"coins": int(template.get("gold", 0)), "gems": int(template.get("gems", 0)), "third": 0},
+            "featured": [entry(row) for row in shop_answer.get("special", [])],
+            "normal": [entry(row) for row in shop_answer.get("regular", [])],
+            "rewards": {str(row["shop_id"]): "_".join(str(b) for b in bought) for row in shop_answer.get("special", []) +
+                        shop_answer.get("regular", [])},
+            "gems_per_product": {product: gems for product, _, _, gems in GEM_GOODS}}
+    goods = answers.get("GoodsShop", {}).get("data", {})
+    answers["GoodsShop"] = {"data": {sh["GoodsList"]: [
+        {sh["GoodsGroupMember"]: "gems", sh["GoodsCaption"]: caption, sh["GoodsCost"]: cost,
+         sh["GoodsIdMember"]: product, sh["GoodsEntry"]: product, sh["GoodsCount"]: "0"}
+        for product, caption, cost, _ in GEM_GOODS]}, "extra": {sh["BannerMember"]: goods.get("banner", "")}}
+    return {"inventory": inventory, "lineups": lineups, "shop": shop}
 
 
 def running_peer(pid, peer):
@@ -160,8 +227,10 @@ def start_world(args):
     paths = peerlib.make_test_ca(tls)
     keys_file, keys = world_keys(world, protocol)
     scenario_file = os.path.join(world, "scenario.json")
-    peerlib.write_atomic(scenario_file, json.dumps(world_scenario(args.kit, protocol), indent=1,
-                                                   ensure_ascii=False) + "\n")
+    scenario = world_scenario(args.kit, protocol)
+    # Top-up credits: the receipts the world's payment peer confirmed.
+    scenario["shop"]["payment_state"] = os.path.join(world, "payment")
+    peerlib.write_atomic(scenario_file, json.dumps(scenario, indent=1, ensure_ascii=False) + "\n")
     accounts = os.path.join(world, "accounts.json")
     names = protocol["Deployment"]
     doc = dict(keys)
