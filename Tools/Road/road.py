@@ -33,6 +33,7 @@ import shlex
 import shutil
 import subprocess
 import sys
+import time
 import wave
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -233,8 +234,11 @@ def play(args, out, world, lines, stages, last, world_peers):
     command = [args.player, "-frames", str(last + 10), "-input", input_file]
     if args.last:
         command += ["-screenshot", os.path.abspath(args.last)]
+    started = time.monotonic()
     run = subprocess.run(command, env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL)
+    seconds = time.monotonic() - started
     output = run.stdout.decode("utf-8", errors="replace")
+    print("road: the player ran %d frames in %.2f s" % (last + 10, seconds))
     with open(os.path.join(out, "player.log"), "w", encoding="utf-8") as f:
         f.write(output)
     results = check(stages, output, out)
