@@ -571,6 +571,10 @@ class Handler(peerlib.PeerHandler):
                     return self.world().shops.confirmed(self.form)
             if name in game_accounts.Content.TABLES and state.content.folder:
                 return {"data": state.content.table(name)}
+            if name == "AssetAddress" and state.content.folder:
+                # The downloads below the server's own address (the
+                # content folder's bundles/).
+                return {"data": {state.protocol["Loading"]["AssetAddressMember"]: state.accounts.server_address + "/"}}
             if name in LineupState.PATHS and self.world().lineups.kept():
                 return self.world().lineups.answer(name, self.form)
             if self.world().inventory is not None:

@@ -11,7 +11,8 @@ start checks the folder's layout (DIR/layout; a folder of another layout is
 refused with one line naming -fresh; --fresh empties it first), keeps the
 keys, the test CA and each peer's state (DIR/<peer>/) from earlier runs,
 writes the game server's world (DIR/scenario.json) from the kit's server
-scenarios, starts the peers, records their pids (DIR/pids, one "<peer>
+scenarios and its data tables (DIR/game_server/content/tables/, with the
+game data's bundles/ when --bundles names them), starts the peers, records their pids (DIR/pids, one "<peer>
 <pid>" a line) and writes the one deployment file of the player
 (DIR/deployment.json: every peer's address, the keys, the CA file, the
 scramble key of the saved login). stop ends exactly the recorded processes
@@ -100,8 +101,24 @@ def world_scenario(kit, protocol):
             if member in doc:
                 scenario.setdefault(member, doc[member])
     # The player's own record, role and balances are the world's: the kit's
-    # record is the template of a new player.
+    # record is the template of a new player, with every member the player
+    # record must carry.
     template = answers.pop("Player", {}).get("data", {})
+    pl = protocol["Player"]
+    for member in (pl["Gain1"], pl["Gain2"], pl["Gain3"], pl["ResetMark"]):
+        template.setdefault(member, 0)
+    # A new player has started no progress step and holds no entries yet;
+    # the socket channel's log-in values are the server's own.
+    col = protocol["Collections"]
+    answers["Progress"] = {"data": []}
+    answers["Entries"] = {"data": {col["Entries"]: [], col["EntryNumber"]: 0}}
+    answers.pop("SocketIdentity", None)
+    # Home shows no banner picture (the answer names none) and the world's
+    # notice once per load.
+    answers.setdefault("HomeBanner", {"data": ""})
+    sc = protocol["Screens"]
+    answers.setdefault("HomeNotice", {"data": {sc["NoticeTitle"]: "Loopback world",
+                                               sc["NoticeText"]: "Your progress is kept."}})
     scenario.setdefault("player", {"template": template})
     for name in ("RoleCreate", "AccountLogin"):
         answers.pop(name, None)
@@ -109,6 +126,32 @@ def world_scenario(kit, protocol):
         scenario.setdefault(member, value)
     scenario["answers"] = answers
     return scenario
+
+
+def world_tables(kit, protocol, folder):
+    """The data tables the game server hands out (folder/tables/, the
+    content folder's), from the kit's card, gear, skill, progress and
+    parameter tables, with the members the game's tables read."""
+    names, rows = protocol["Paths"], protocol["DataTables"]["AnswerRows"]
+    ct, rt, st = protocol["CardTemplate"], protocol["RuneTemplate"], protocol["SkillTemplate"]
+    gd, sd, gp = protocol["GroupDefinition"], protocol["StepDefinition"], protocol["GameParams"]
+    cards = [{ct["Key"]: str(r["id"]), ct["Name"]: r.get("name", ""), ct["Grade"]: int(r.get("star", 1)),
+              ct["TypeCode"]: str(r.get("type", 0))} for r in read_kit(kit, "Tables", "cards.json")]
+    gear = [{rt["Key"]: str(r["id"]), rt["Name"]: r.get("name", ""), rt["Grade"]: 1, rt["TypeCode"]: str(r.get("kind", 0))}
+            for r in read_kit(kit, "Tables", "gear.json")]
+    skills = [{st["Key"]: str(r["id"]), st["M04"]: int(r.get("value", 0))} for r in read_kit(kit, "Tables", "skills.json")]
+    progress = [{gd["Id"]: g["id"], gd["Position"]: int(g.get("position", 0)),
+                 gd["Steps"]: [{sd["Key"]: step["key"], sd["Id"]: g["id"], sd["Position"]: n, sd["Type"]: 0}
+                               for n, step in enumerate(g.get("steps", []))]}
+                for g in read_kit(kit, "Tables", "progress.json")]
+    params = read_kit(kit, "Tables", "params.json")
+    tables = {"CardTable": {rows: cards}, "ItemTable": {rows: gear}, "SkillTable": {rows: skills},
+              "ProgressTable": progress,
+              "GameParams": {gp["M%02d" % (n + 1)]: value for n, value in enumerate(params.values())}}
+    os.makedirs(os.path.join(folder, "tables"), exist_ok=True)
+    for name, doc in tables.items():
+        peerlib.write_atomic(os.path.join(folder, "tables", names[name].rsplit("/", 1)[1]),
+                             json.dumps(doc, ensure_ascii=False) + "\n")
 
 
 def read_kit(kit, *parts):
@@ -253,7 +296,14 @@ def start_world(args):
             if peer in ("game_server", "payment"):
                 command += ["--accounts", accounts]
             if peer == "game_server":
-                command += ["--scenario", scenario_file]
+                content = os.path.join(state, "content")
+                world_tables(args.kit, protocol, content)
+                link = os.path.join(content, "bundles")
+                if os.path.islink(link):
+                    os.remove(link)
+                if getattr(args, "bundles", None):
+                    os.symlink(os.path.abspath(args.bundles), link)
+                command += ["--scenario", scenario_file, "--content", content]
             if args.dead == peer:
                 # A dead peer: its address is taken and closed again, so the
                 # player meets a refused connection there.
@@ -309,6 +359,7 @@ def main(argv):
     s.add_argument("--kit", required=True, help="the content kit (its Server/ scenarios)")
     s.add_argument("--fresh", action="store_true", help="start a new world")
     s.add_argument("--dead", choices=PEERS, help="leave this peer out: its address answers nothing")
+    s.add_argument("--bundles", help="the game data's bundles folder, downloaded from the game server")
     t = sub.add_parser("stop")
     t.add_argument("--world", required=True)
     a = sub.add_parser("account")
