@@ -3,12 +3,25 @@
 // floor of visiting every finest patch's bounds once), and rebuilding one
 // detail patch of 8 x 8 cells at four grass quads a cell (against the floor
 // of writing as many vertices). The patch case reports the triangles its
-// draw list holds.
+// draw list holds. On the real device, the frames of a camera that walks
+// over the terrain: each frame's patches chosen, queued as one-frame node
+// renderers and drawn, their vertex buffers taken from the renderer's pool
+// and rebuilt only for patches that start being drawn.
 
 #include <benchmark/benchmark.h>
 
+#include <GLES2/gl2.h>
+
 #include <cmath>
+#include <string>
 #include <vector>
+
+#include "Classes/ShaderTextureServices.h"
+#include "Runtime/Camera/IntermediateRenderer.h"
+#include "Runtime/GfxDevice/GLES/GfxDeviceGLES20.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Textures/BuiltinTextures.h"
+#include "Tests/GfxDevice/OffscreenTarget.h"
 
 #include "Runtime/Terrain/PatchMeshes.h"
 #include "Runtime/Terrain/TerrainData.h"
@@ -148,6 +161,75 @@ void TerrainDetailPatchFloor(benchmark::State& state)
     }
 }
 BENCHMARK(TerrainDetailPatchFloor)->Unit(benchmark::kMicrosecond);
+struct TerrainBenchDevice
+{
+    OffscreenTarget target;
+    Korva::Material* material = nullptr;
+};
+
+TerrainBenchDevice* TerrainBenchDeviceScene(benchmark::State& state)
+{
+    static TerrainBenchDevice* s = nullptr;
+    if (s)
+        return s;
+    TerrainBenchData();
+    TerrainBenchDevice* made = new TerrainBenchDevice;
+    std::string error;
+    if (!CreateOffscreenTarget(64, 64, OffscreenDepth::kDepth16, &made->target, &error))
+    {
+        state.SkipWithError(error.c_str());
+        delete made;
+        return nullptr;
+    }
+    GfxDeviceGLES20* device = static_cast<GfxDeviceGLES20*>(CreateGfxDeviceGLES20());
+    SetGfxDevice(device);
+    device->SetMainFramebuffer(made->target.framebuffer);
+    InstallShaderTextureServices();
+    InitializeBuiltinTextures();
+    made->material = Korva::Material::CreateMaterialFromString(
+        "Shader \"Bench/Terrain\" { SubShader { Pass { SetTexture [_Dummy] { constantColor (1,1,1,1) combine "
+        "constant } } } }",
+        0);
+    s = made;
+    return s;
+}
+
+// One frame per iteration along a path of 32 camera positions: patches
+// chosen, balanced and listed, queued (base map material: one renderer a
+// patch) and every queued renderer drawn, then the frame's renderers
+// destroyed.
+void TerrainPatchFrames(benchmark::State& state)
+{
+    TerrainBenchDevice* scene = TerrainBenchDeviceScene(state);
+    if (!scene)
+        return;
+    TerrainPatchRenderer renderer(PPtr<TerrainData>(TerrainBenchData()), Vector3f(0, 0, 0), -1);
+    IntermediateRenderers& queued = GetSceneIntermediateRenderers();
+    const VertexChannelMap* channels = scene->material->SetPass(0);
+    TerrainCameraView view = TerrainBenchView();
+    std::vector<TerrainPatchDraw> draws;
+    int step = 0;
+    size_t patches = 0, frames = 0;
+    for (auto _ : state)
+    {
+        const float t = float(step++ % 32) / 32.0f;
+        view.position = Vector3f(100 + 800 * t, 120, 200 + 600 * t);
+        draws.clear();
+        renderer.SelectPatches(view, 0, 5.0f, 0.0f);
+        renderer.BalanceWithNeighbors();
+        renderer.Render(draws);
+        renderer.QueueDraws(draws, nullptr, 0, false, scene->material);
+        for (size_t i = 0; i < queued.GetCount(); ++i)
+            queued.GetNodes()[i].renderer->Render(0, *channels);
+        queued.Resize(0);
+        glFinish();
+        patches += draws.size();
+        ++frames;
+    }
+    state.counters["patches"] = frames ? double(patches) / double(frames) : 0.0;
+    state.counters["buffers"] = double(renderer.GetCreatedBufferCount());
+}
+BENCHMARK(TerrainPatchFrames)->Unit(benchmark::kMicrosecond);
 } // namespace
 
 BENCHMARK_MAIN();

@@ -32,6 +32,9 @@ void BitStream::Write1()
 
 void BitStream::WriteBits(const uint8_t* data, size_t bitCount)
 {
+    // Nothing to write: an empty stream has no buffer to copy into.
+    if (bitCount == 0)
+        return;
     const size_t whole = bitCount / 8;
     const unsigned rest = bitCount % 8;
     m_Data.resize((m_BitsUsed + bitCount + 7) / 8, 0);

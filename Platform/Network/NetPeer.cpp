@@ -5,6 +5,7 @@
 #include <cstring>
 #include <random>
 
+#include "Platform/Network/NetSecurity.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 
 namespace NetKit
@@ -18,11 +19,18 @@ const size_t kNetPeerChannelCount = 1 + kOrderingChannels * kNetPeerReliabilityC
 // The longest remote-call name a packet may carry.
 const int kNetPeerRemoteCallNameLimit = 256;
 
+// The handshake on channel 0. The connecting side opens with its half of
+// the key agreement; the accepting side answers with its own half when it
+// secures its connections (from then on every message of the connection,
+// the hello with the password first, is sealed), or with "plain" when it
+// does not.
 enum NetPeerControl : uint8_t
 {
     kNetPeerHello = 1,
     kNetPeerWelcome = 2,
     kNetPeerRefuse = 3,
+    kNetPeerKeyShare = 4,
+    kNetPeerPlain = 5,
 };
 
 // Unconnected datagrams (pings and pongs) start with this, then 'P' or 'O'
@@ -50,6 +58,13 @@ bool NetPeerResolve(const char* host, uint16_t port, ENetAddress& address)
     return true;
 }
 
+// Unsequenced sends may arrive in any order; every other channel delivers
+// in order.
+bool NetPeerChannelIsUnordered(uint8_t channel)
+{
+    return channel > 0 && (channel - 1) % kNetPeerReliabilityClasses == kUnreliable;
+}
+
 SystemAddress NetPeerAddress(const ENetAddress& address)
 {
     SystemAddress result;
@@ -69,7 +84,11 @@ struct Peer::Link
     bool accepted = false;
     bool refused = false;
     bool closing = false;
+    bool keysExchanged = false;
     std::string password;
+    // Made when the key agreement starts; sealing once it is established.
+    std::unique_ptr<SecureSession> session;
+    bool IsSecured() const { return session && session->IsEstablished(); }
 };
 
 int NetPeerIntercept(_ENetHost* host, void*)
@@ -252,6 +271,7 @@ bool Peer::Send(const uint8_t* data, size_t length, int, Reliability reliability
     else if (reliability != kUnreliableSequenced)
         flags = ENET_PACKET_FLAG_RELIABLE;
     const enet_uint8 channel = (enet_uint8)(1 + orderingChannel * kNetPeerReliabilityClasses + reliability);
+    // Plain connections share one packet; each secured one gets its own.
     ENetPacket* packet = enet_packet_create(data, length, flags);
     if (!packet)
         return false;
@@ -263,7 +283,10 @@ bool Peer::Send(const uint8_t* data, size_t length, int, Reliability reliability
             continue;
         if (broadcast ? link->address == address : link->address != address)
             continue;
-        sent = enet_peer_send(link->peer, channel, packet) == 0 || sent;
+        if (link->IsSecured())
+            sent = SendSealed(*link, channel, data, length, flags) || sent;
+        else
+            sent = enet_peer_send(link->peer, channel, packet) == 0 || sent;
     }
     if (packet->referenceCount == 0)
         enet_packet_destroy(packet);
@@ -271,12 +294,128 @@ bool Peer::Send(const uint8_t* data, size_t length, int, Reliability reliability
     return broadcast || sent;
 }
 
+bool Peer::SendSealed(Link& link, uint8_t channel, const uint8_t* data, size_t length, uint32_t flags)
+{
+    std::vector<uint8_t> sealed;
+    if (!link.session->Seal(channel, data, length, sealed))
+        return false;
+    ENetPacket* packet = enet_packet_create(sealed.data(), sealed.size(), flags);
+    if (packet && enet_peer_send(link.peer, channel, packet) == 0)
+        return true;
+    if (packet)
+        enet_packet_destroy(packet);
+    return false;
+}
+
 void Peer::SendControl(ENetPeer* peer, const BitStream& stream)
 {
-    ENetPacket* packet = enet_packet_create(stream.GetData(), stream.GetNumberOfBytesUsed(), ENET_PACKET_FLAG_RELIABLE);
-    if (packet && enet_peer_send(peer, 0, packet) != 0)
-        enet_packet_destroy(packet);
+    Link* link = (Link*)peer->data;
+    if (link && link->IsSecured())
+        SendSealed(*link, 0, stream.GetData(), stream.GetNumberOfBytesUsed(), ENET_PACKET_FLAG_RELIABLE);
+    else
+    {
+        ENetPacket* packet =
+            enet_packet_create(stream.GetData(), stream.GetNumberOfBytesUsed(), ENET_PACKET_FLAG_RELIABLE);
+        if (packet && enet_peer_send(peer, 0, packet) != 0)
+            enet_packet_destroy(packet);
+    }
     enet_host_flush(m_Host);
+}
+
+bool Peer::InitializeSecurity()
+{
+    // A key pair made now shows that libcrypto can do the work; every
+    // connection makes its own.
+    SecureSession probe(1);
+    if (!probe.Begin())
+        return false;
+    m_Secure = true;
+    return true;
+}
+
+void Peer::SendHello(Link& link)
+{
+    BitStream hello;
+    hello.WriteUInt8(kNetPeerHello);
+    hello.WriteUInt64(m_Guid.g);
+    hello.WriteUInt16((uint16_t)link.password.size());
+    hello.WriteBytes(link.password.data(), link.password.size());
+    SendControl(link.peer, hello);
+}
+
+void Peer::Refuse(Link& link, uint8_t reason)
+{
+    BitStream answer;
+    answer.WriteUInt8(kNetPeerRefuse);
+    answer.WriteUInt8(reason);
+    SendControl(link.peer, answer);
+    link.refused = true;
+    enet_peer_disconnect_later(link.peer, 0);
+}
+
+// The key agreement of the handshake: the accepting side answers the
+// connecting side's half, and the connecting side completes it and goes on
+// with its hello.
+void Peer::HandleKeyShare(Link& link, uint8_t kind, BitStream& in)
+{
+    uint8_t other[SecureSession::kPublicKeySize];
+    const bool haveKey = kind == kNetPeerPlain || in.ReadBytes(other, sizeof other);
+    if (!link.outgoing)
+    {
+        link.keysExchanged = true;
+        if (kind != kNetPeerKeyShare || !haveKey)
+        {
+            ConsolePrint("Network kit: dropped a malformed key share from %s\n", link.address.ToString().c_str());
+            enet_peer_disconnect_later(link.peer, 0);
+            return;
+        }
+        BitStream answer;
+        if (!m_Secure)
+        {
+            answer.WriteUInt8(kNetPeerPlain);
+            SendControl(link.peer, answer);
+            return;
+        }
+        link.session.reset(new SecureSession(kNetPeerChannelCount));
+        if (!link.session->Begin())
+        {
+            link.session.reset();
+            ConsolePrint("Network kit: could not secure the connection from %s\n", link.address.ToString().c_str());
+            Refuse(link, kEventConnectionAttemptFailed);
+            return;
+        }
+        answer.WriteUInt8(kNetPeerKeyShare);
+        answer.WriteBytes(link.session->GetPublicKey(), SecureSession::kPublicKeySize);
+        SendControl(link.peer, answer); // in the clear: the session is not established yet
+        if (!link.session->Complete(other, false))
+        {
+            ConsolePrint("Network kit: dropped a connection from %s whose key gives no secret\n",
+                         link.address.ToString().c_str());
+            link.session.reset();
+            enet_peer_disconnect_later(link.peer, 0);
+        }
+        return;
+    }
+    link.keysExchanged = true;
+    if (kind == kNetPeerPlain)
+    {
+        link.session.reset();
+        if (m_Secure)
+            ConsolePrint("Network kit: %s does not secure its connections; this one goes unsecured\n",
+                         link.address.ToString().c_str());
+        SendHello(link);
+        return;
+    }
+    if (!haveKey || !link.session || !link.session->Complete(other, true))
+    {
+        ConsolePrint("Network kit: could not agree on keys with %s\n", link.address.ToString().c_str());
+        link.session.reset();
+        link.refused = true;
+        enet_peer_disconnect_later(link.peer, 0);
+        Queue(kEventConnectionAttemptFailed, link.address, Guid());
+        return;
+    }
+    SendHello(link);
 }
 
 void Peer::Queue(uint8_t id, const SystemAddress& address, const Guid& guid, const uint8_t* extra, size_t extraLength)
@@ -337,6 +476,18 @@ void Peer::HandleControl(Link& link, const uint8_t* data, size_t length)
     BitStream in(data, length);
     uint8_t kind = 0;
     in.ReadUInt8(kind);
+    if ((kind == kNetPeerKeyShare || kind == kNetPeerPlain) && !link.accepted && !link.keysExchanged)
+    {
+        HandleKeyShare(link, kind, in);
+        return;
+    }
+    if (kind == kNetPeerHello && !link.outgoing && !link.accepted && m_Secure && !link.IsSecured())
+    {
+        // A secured peer takes no hello (and no password) in the clear.
+        ConsolePrint("Network kit: refused an unsecured connection from %s\n", link.address.ToString().c_str());
+        Refuse(link, kEventConnectionAttemptFailed);
+        return;
+    }
     if (kind == kNetPeerHello && !link.outgoing && !link.accepted)
     {
         uint64_t guid = 0;
@@ -367,11 +518,7 @@ void Peer::HandleControl(Link& link, const uint8_t* data, size_t length)
         }
         if (refusal)
         {
-            answer.WriteUInt8(kNetPeerRefuse);
-            answer.WriteUInt8(refusal);
-            SendControl(link.peer, answer);
-            link.refused = true;
-            enet_peer_disconnect_later(link.peer, 0);
+            Refuse(link, refusal);
             return;
         }
         link.guid.g = guid;
@@ -443,41 +590,65 @@ void Peer::Pump(int timeoutMs)
                 event.peer->data = link;
                 break;
             }
-            BitStream hello;
-            hello.WriteUInt8(kNetPeerHello);
-            hello.WriteUInt64(m_Guid.g);
-            hello.WriteUInt16((uint16_t)link->password.size());
-            hello.WriteBytes(link->password.data(), link->password.size());
-            SendControl(event.peer, hello);
+            // The accepting side decides whether the connection is secured:
+            // the connecting side always offers its half of the keys.
+            link->session.reset(new SecureSession(kNetPeerChannelCount));
+            if (!link->session->Begin())
+            {
+                link->session.reset();
+                link->keysExchanged = true;
+                SendHello(*link);
+                break;
+            }
+            BitStream share;
+            share.WriteUInt8(kNetPeerKeyShare);
+            share.WriteBytes(link->session->GetPublicKey(), SecureSession::kPublicKeySize);
+            SendControl(event.peer, share);
             break;
         }
         case ENET_EVENT_TYPE_RECEIVE:
         {
             Link* link = (Link*)event.peer->data;
+            const uint8_t* data = event.packet->data;
+            size_t length = event.packet->dataLength;
+            std::vector<uint8_t> opened;
+            if (link && link->IsSecured())
+            {
+                // On a secured connection a message that fails its check
+                // (damaged, forged or replayed) is dropped.
+                if (!link->session->Open(event.channelID, NetPeerChannelIsUnordered(event.channelID), data, length,
+                                         opened))
+                {
+                    ConsolePrint("Network kit: dropped a message from %s that failed its security check\n",
+                                 link->address.ToString().c_str());
+                    enet_packet_destroy(event.packet);
+                    break;
+                }
+                data = opened.data();
+                length = opened.size();
+            }
             if (link && event.channelID == 0)
-                HandleControl(*link, event.packet->data, event.packet->dataLength);
-            else if (link && link->accepted && event.packet->dataLength > 0 &&
-                     event.packet->data[0] == kEventNatPunchGo)
+                HandleControl(*link, data, length);
+            else if (link && link->accepted && length > 0 && data[0] == kEventNatPunchGo)
             {
                 // The go-ahead names an address to connect to; only a
                 // facilitator this peer connected to may give it, never
                 // one of the peers that connected here.
                 if (link->outgoing)
-                    HandleNatPunchGo(*link, event.packet->data, event.packet->dataLength);
+                    HandleNatPunchGo(*link, data, length);
                 else
                     ConsolePrint("Network kit: dropped a punch-through answer from %s, which is not a facilitator\n",
                                  link->address.ToString().c_str());
             }
-            else if (link && link->accepted && NetPeerIsLocalEventId(event.packet->data, event.packet->dataLength))
+            else if (link && link->accepted && NetPeerIsLocalEventId(data, length))
                 ConsolePrint("Network kit: dropped a message from %s that poses as the kit's own event %u\n",
-                             link->address.ToString().c_str(),
-                             (unsigned)NetPeerMessageId(event.packet->data, event.packet->dataLength));
-            else if (link && link->accepted && event.packet->dataLength > 0)
+                             link->address.ToString().c_str(), (unsigned)NetPeerMessageId(data, length));
+            else if (link && link->accepted && length > 0)
             {
                 Packet* packet = new Packet;
                 packet->address = link->address;
                 packet->guid = link->guid;
-                packet->data.assign(event.packet->data, event.packet->data + event.packet->dataLength);
+                packet->data.assign(data, data + length);
                 m_Received.push_back(packet);
             }
             enet_packet_destroy(event.packet);

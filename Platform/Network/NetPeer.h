@@ -115,6 +115,13 @@ public:
     void SetMaximumIncomingConnections(int count) { m_MaxIncoming = count; }
     int GetMaximumIncomingConnections() const { return m_MaxIncoming; }
     void SetIncomingPassword(const char* data, int length);
+    // Security: from now on every connection this peer accepts is secured
+    // (a key agreement of its own, every message sealed, see NetSecurity.h),
+    // and so is every connection it opens to a peer that secures its own.
+    // False when libcrypto cannot make keys.
+    bool InitializeSecurity();
+    void DisableSecurity() { m_Secure = false; }
+    bool IsSecure() const { return m_Secure; }
     std::string GetIncomingPassword() const { return m_IncomingPassword; }
 
     // Starts the handshake; false when the parameters are refused (no
@@ -184,11 +191,16 @@ private:
                size_t extraLength = 0);
     Link* FindLink(const SystemAddress& address) const;
     void SendControl(_ENetPeer* peer, const BitStream& stream);
+    bool SendSealed(Link& link, uint8_t channel, const uint8_t* data, size_t length, uint32_t flags);
+    void SendHello(Link& link);
+    void Refuse(Link& link, uint8_t reason);
+    void HandleKeyShare(Link& link, uint8_t kind, BitStream& in);
     void ForgetLink(_ENetPeer* peer);
 
     _ENetHost* m_Host = nullptr;
     Guid m_Guid;
     int m_MaxIncoming = 0;
+    bool m_Secure = false;
     std::string m_IncomingPassword;
     SystemAddress m_ExternalAddress;
     std::deque<Packet*> m_Received;

@@ -41,6 +41,12 @@ struct URLConnection::Transfer
     curl_off_t headerBytes = 0;
     std::chrono::steady_clock::time_point lastActivity;
     bool stalled = false;
+    // The request as it goes out now (a followed redirect's, after one), how
+    // many redirects led to it, and whether the response being read is a
+    // redirect this layer follows (its body is not the request's).
+    URLRequest request;
+    int redirects = 0;
+    bool redirecting = false;
 
     ~Transfer()
     {
@@ -146,6 +152,93 @@ std::string TrimLineEnd(const char* data, size_t size)
     return std::string(data, size);
 }
 
+bool IsRedirectStatus(long status)
+{
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+// Scheme, host and port of an absolute http or https address, in lower case
+// with the scheme's default port filled in; false for anything else.
+struct Origin
+{
+    std::string scheme, host, port;
+    bool operator==(const Origin& other) const
+    {
+        return scheme == other.scheme && host == other.host && port == other.port;
+    }
+};
+
+bool OriginOf(const std::string& url, Origin* origin)
+{
+    CURLU* parsed = curl_url();
+    bool ok = curl_url_set(parsed, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK;
+    const CURLUPart parts[] = {CURLUPART_SCHEME, CURLUPART_HOST, CURLUPART_PORT};
+    std::string* fields[] = {&origin->scheme, &origin->host, &origin->port};
+    for (int i = 0; ok && i < 3; ++i)
+    {
+        char* text = nullptr;
+        ok = curl_url_get(parsed, parts[i], &text, i == 2 ? CURLU_DEFAULT_PORT : 0) == CURLUE_OK && text;
+        if (ok)
+        {
+            *fields[i] = text;
+            for (char& c : *fields[i])
+                c = (char)std::tolower((unsigned char)c);
+        }
+        curl_free(text);
+    }
+    curl_url_cleanup(parsed);
+    return ok && (origin->scheme == "http" || origin->scheme == "https");
+}
+
+bool SameFieldName(const std::string& a, const char* b)
+{
+    return a.size() == std::strlen(b) &&
+           std::equal(a.begin(), a.end(), b, [](char x, char y) { return std::tolower((unsigned char)x) == std::tolower((unsigned char)y); });
+}
+
+const int kMostRedirects = 20;
+
+// The request a redirect leads to, or the error that ends the request. A
+// redirect never goes from https to http. Within the request's own origin
+// (scheme, host and port) it keeps the header fields, the credential and,
+// on 307 and 308, the method and body; 301, 302 and 303 turn a POST into a
+// GET without body. To another origin a GET goes without the caller's
+// header fields and credential, and a request with a body is refused, so a
+// password or session value only ever reaches the origin it was meant for.
+std::string FollowRedirect(const URLRequest& current, long status, const std::string& target, int redirects,
+                           URLRequest* next)
+{
+    Origin from, to;
+    if (redirects >= kMostRedirects)
+        return "too many redirects: more than " + std::to_string(kMostRedirects);
+    if (!OriginOf(current.url, &from) || !OriginOf(target, &to))
+        return "a redirect to an address that is not http or https is not followed";
+    if (from.scheme == "https" && to.scheme == "http")
+        return "a redirect from https to http is refused: " + to.scheme + "://" + to.host + ":" + to.port;
+    *next = current;
+    next->url = target;
+    const bool toGet = status == 303 || ((status == 301 || status == 302) && current.method == "POST");
+    if (toGet && current.method != "HEAD")
+    {
+        next->method = "GET";
+        next->body.clear();
+        URLHeaderFields kept;
+        for (const auto& field : current.headers)
+            if (!SameFieldName(field.first, "Content-Type") && !SameFieldName(field.first, "Content-Length"))
+                kept.push_back(field);
+        next->headers.swap(kept);
+    }
+    if (from == to)
+        return "";
+    if (current.method == "POST" || !current.body.empty())
+        return "a " + current.method + " redirected to another origin is refused: " + to.scheme + "://" + to.host + ":" +
+               to.port;
+    next->headers.clear();
+    next->user.clear();
+    next->password.clear();
+    return "";
+}
+
 // Every response the transfer reads (interim ones, redirects, challenges)
 // starts its header block anew, so the fields kept are the final response's.
 size_t OnHeaderLine(char* data, size_t size, size_t count, void* user)
@@ -156,6 +249,19 @@ size_t OnHeaderLine(char* data, size_t size, size_t count, void* user)
     if (line.compare(0, 5, "HTTP/") == 0)
     {
         transfer->responseFields.clear();
+        transfer->redirecting = false;
+        return size * count;
+    }
+    if (line.empty())
+    {
+        // The head is complete: a redirect status with a Location is
+        // followed here (FollowRedirect), never by the transfer itself.
+        long status = 0;
+        curl_easy_getinfo(transfer->easy, CURLINFO_RESPONSE_CODE, &status);
+        bool located = false;
+        for (const auto& field : transfer->responseFields)
+            located = located || (SameFieldName(field.first, "Location") && !field.second.empty());
+        transfer->redirecting = IsRedirectStatus(status) && located;
         return size * count;
     }
     const size_t colon = line.find(':');
@@ -172,6 +278,8 @@ size_t OnBodyData(char* data, size_t size, size_t count, void* user)
 {
     URLConnection::Transfer* transfer = static_cast<URLConnection::Transfer*>(user);
     const size_t total = size * count;
+    if (transfer->redirecting)
+        return total;
     if (!transfer->DeliverResponse())
         return 0;
     if (total > 0 && !transfer->onData(reinterpret_cast<const uint8_t*>(data), total))
@@ -227,14 +335,31 @@ int OnProgress(void* user, curl_off_t, curl_off_t downloaded, curl_off_t uploadT
 void Configure(URLConnection::Transfer& transfer, const URLRequest& request)
 {
     InitialiseCurlOnce();
-    CURL* easy = transfer.easy = curl_easy_init();
+    // A followed redirect configures the same handle anew.
+    if (transfer.easy)
+        curl_easy_reset(transfer.easy);
+    else
+        transfer.easy = curl_easy_init();
+    CURL* easy = transfer.easy;
+    curl_slist_free_all(transfer.headers);
+    transfer.headers = nullptr;
+    transfer.errorText[0] = 0;
+    transfer.responseFields.clear();
+    transfer.responseDelivered = false;
+    transfer.lastUploaded = -1;
+    transfer.connected = false;
+    transfer.lastMoved = -1;
+    transfer.headerBytes = 0;
+    transfer.stalled = false;
+    transfer.redirecting = false;
+    transfer.request = request;
     curl_easy_setopt(easy, CURLOPT_URL, request.url.c_str());
     curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, transfer.errorText);
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 20L);
+    // Redirects are followed by this layer (FollowRedirect), which decides
+    // what goes along to the new address.
+    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
     const std::string authorities = CurrentAuthorityFile();
@@ -264,8 +389,7 @@ void Configure(URLConnection::Transfer& transfer, const URLRequest& request)
     if (!request.user.empty() || !request.password.empty())
     {
         // More than one method: the request goes out without the credential
-        // and only a challenge is answered with it. Credentials never follow a
-        // redirect to another host.
+        // and only a challenge is answered with it.
         curl_easy_setopt(easy, CURLOPT_USERNAME, request.user.c_str());
         curl_easy_setopt(easy, CURLOPT_PASSWORD, request.password.c_str());
         curl_easy_setopt(easy, CURLOPT_HTTPAUTH, (long)(CURLAUTH_BASIC | CURLAUTH_DIGEST));
@@ -282,6 +406,36 @@ void Configure(URLConnection::Transfer& transfer, const URLRequest& request)
         curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, (curl_off_t)request.body.size());
         curl_easy_setopt(easy, CURLOPT_COPYPOSTFIELDS, request.body.empty() ? "" : (const char*)request.body.data());
     }
+}
+
+// After a transfer that ended well: whether its last response was a
+// redirect to follow; then either *error says why it is not followed, or the
+// transfer is configured for the next request.
+bool TakeRedirect(URLConnection::Transfer& transfer, std::string* error)
+{
+    if (!transfer.redirecting)
+        return false;
+    long status = 0;
+    curl_easy_getinfo(transfer.easy, CURLINFO_RESPONSE_CODE, &status);
+    char* location = nullptr;
+    curl_easy_getinfo(transfer.easy, CURLINFO_REDIRECT_URL, &location);
+    const std::string target = location ? location : "";
+    if (target.empty())
+    {
+        *error = "a redirect whose Location is no address is not followed";
+        return true;
+    }
+    URLRequest next;
+    *error = FollowRedirect(transfer.request, status, target, transfer.redirects, &next);
+    if (!error->empty())
+    {
+        SystemLog("URL loading: %s", error->c_str());
+        return true;
+    }
+    const int redirects = transfer.redirects + 1;
+    Configure(transfer, next);
+    transfer.redirects = redirects;
+    return true;
 }
 
 std::string ErrorTextOf(CURLcode code, const char* detail)
@@ -410,7 +564,20 @@ struct URLLoader
         URLConnection::Transfer& transfer = *connection.m_Transfer;
         if (connection.m_Cancelled)
             return;
-        if (result == CURLE_OK)
+        std::string refused;
+        if (result == CURLE_OK && TakeRedirect(transfer, &refused))
+        {
+            if (!refused.empty())
+                delegate->DidFailWithError(connection, refused);
+            else
+            {
+                // The redirect's request goes out on the same connection object.
+                connection.m_Running = true;
+                Add(connection.shared_from_this());
+                return;
+            }
+        }
+        else if (result == CURLE_OK)
         {
             if (transfer.DeliverResponse() && !connection.m_Cancelled)
                 delegate->DidFinishLoading(connection);
@@ -491,14 +658,17 @@ void URLConnection::SendSynchronousRequest(const URLRequest& request, URLRespons
     };
     transfer.onUpload = [](int64_t, int64_t) { return true; };
     Configure(transfer, request);
-    const CURLcode result = curl_easy_perform(transfer.easy);
-    if (result == CURLE_OK)
+    CURLcode result = curl_easy_perform(transfer.easy);
+    std::string refused;
+    while (result == CURLE_OK && TakeRedirect(transfer, &refused) && refused.empty())
+        result = curl_easy_perform(transfer.easy);
+    if (result == CURLE_OK && refused.empty())
         transfer.DeliverResponse();
     else
     {
         *response = URLResponse();
         data->clear();
-        *error = ErrorTextOf(result, transfer);
+        *error = refused.empty() ? ErrorTextOf(result, transfer) : refused;
     }
 }
 

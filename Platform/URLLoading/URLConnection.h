@@ -13,9 +13,13 @@
 // its delegate hears the response, the body as it arrives, the upload
 // progress and the end, all on the main thread. Certificate and host
 // verification stay on; only http and https are requested, redirects
-// included. A credential given with a request is answered to the server's
-// authentication challenge of the request's own host only: a redirect to
-// another host never carries it. A request that cannot connect within the
+// included, and a redirect never goes from https to http. Within the
+// request's own origin (scheme, host, port) a redirect keeps the header
+// fields and the credential (and, on 307 and 308, the method and body); to
+// another origin a GET goes without them and a request with a body is
+// refused with an error, so a password, session header or body reaches only
+// the origin it was meant for. A credential is answered to the server's
+// authentication challenge only. A request that cannot connect within the
 // connect time-out, or that goes the stall time-out without a byte moving
 // either way, fails with the layer's time-out error ("Timeout was
 // reached: ...").

@@ -120,6 +120,7 @@ Animation::~Animation()
     for (AnimationState* state : m_States)
         delete state;
     m_States.clear();
+    DeleteRetiredStates();
     m_Queue.clear();
     m_BoundCurves.clear();
     m_DirtyMask |= kDirtyRebind;
@@ -564,7 +565,16 @@ void Animation::DestroyState(AnimationState* state)
         if (m_ActiveStates[i] == state)
             m_ActiveStateCount = 0;
     m_States.erase(std::remove(m_States.begin(), m_States.end(), state), m_States.end());
-    delete state;
+    // During the update an event method may remove the very state that fires
+    // it, and the walk over its events and the update go on using it: it is
+    // detached now and deleted when the update is done.
+    if (m_UpdateDepth > 0)
+    {
+        state->Detach();
+        m_Retired.push_back(state);
+    }
+    else
+        delete state;
     m_ActiveStateCount = 0;
     m_DirtyMask |= kDirtyRebind;
 }
@@ -804,14 +814,16 @@ void Animation::UpdateAnimation(double globalTime)
         SyncLayerTime(layer);
     bool sample = false;
     std::vector<AnimationState*> stopped;
+    ++m_UpdateDepth;
     for (size_t i = 0; i < m_States.size();)
     {
         AnimationState* s = m_States[i];
-        if (s->GetEnabled() && s->UpdateAnimationState(globalTime, *this) && !s->IsPendingRemoval())
-            stopped.push_back(s);
+        const bool stoppedNow = s->GetEnabled() && s->UpdateAnimationState(globalTime, *this);
         // The state may have been removed by one of its event methods.
         if (i >= m_States.size() || m_States[i] != s)
             continue;
+        if (stoppedNow && !s->IsPendingRemoval())
+            stopped.push_back(s);
         if (s->GetClip() && s->GetEnabled() && s->GetWeight() > 0.0001f)
             sample = true;
         m_DirtyMask |= s->TakePendingChanges();
@@ -825,6 +837,10 @@ void Animation::UpdateAnimation(double globalTime)
         ++i;
     }
     ProcessQueue();
+    // A later state's event method may have removed one that stopped.
+    stopped.erase(std::remove_if(stopped.begin(), stopped.end(),
+                                 [&](AnimationState* s) { return !IsInStateList(s); }),
+                  stopped.end());
     if (!stopped.empty())
     {
         for (AnimationState* s : stopped)
@@ -835,6 +851,16 @@ void Animation::UpdateAnimation(double globalTime)
     }
     else if (sample)
         SampleInternal();
+    if (--m_UpdateDepth == 0)
+        DeleteRetiredStates();
+}
+
+void Animation::DeleteRetiredStates()
+{
+    std::vector<AnimationState*> retired;
+    retired.swap(m_Retired);
+    for (AnimationState* state : retired)
+        delete state;
 }
 
 void Animation::Sample()

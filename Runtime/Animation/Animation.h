@@ -138,6 +138,7 @@ private:
     void SyncLayerTime(int layer);
     void ProcessQueue();
     void DestroyState(AnimationState* state);
+    void DeleteRetiredStates();
     AnimationState* CloneAnimationStateForQueue(AnimationState& state);
     bool IsInStateList(const AnimationState* state) const;
     void CollectCullingRenderers();
@@ -166,6 +167,9 @@ private:
     AnimationListNode m_ListNode;
     std::set<int> m_SyncedLayers;
     std::vector<QueuedAnimation> m_Queue;
+    // States removed while the update runs, deleted when it ends.
+    int m_UpdateDepth = 0;
+    std::vector<AnimationState*> m_Retired;
 };
 
 // One weight per state: higher layers take weight first, lower layers get

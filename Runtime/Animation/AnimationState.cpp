@@ -123,6 +123,13 @@ void AnimationState::Init(const std::string& name, AnimationClip* clip, double g
     m_PendingChanges = kNeedsRebind | kNeedsResort;
 }
 
+void AnimationState::Detach()
+{
+    m_Clip = nullptr;
+    m_ClipLink.Unlink();
+    m_Flags &= ~(kHasEvents | kEnabled | kFading);
+}
+
 void AnimationState::OnClipChanged(AnimationClip* clip)
 {
     if (clip)
@@ -361,7 +368,7 @@ bool AnimationState::UpdateAnimationState(double globalTime, Animation& owner)
             {
                 next = float(LoopTime(T, start, length));
                 double base = T - (double(next) - start) - length;
-                if (events && !FireEvents(stop, forward, owner, start, base, false))
+                if (events && !FireEvents(stop, forward, owner, start, base, false) && m_Clip)
                 {
                     m_EventCursor = 0;
                     SetCursorState(kCursorValid);
@@ -372,7 +379,7 @@ bool AnimationState::UpdateAnimationState(double globalTime, Animation& owner)
             {
                 next = float(LoopTime(T, start, length));
                 double base = T + (double(stop) - next);
-                if (events && !FireEvents(start, forward, owner, start, base, false))
+                if (events && !FireEvents(start, forward, owner, start, base, false) && m_Clip)
                 {
                     m_EventCursor = int(m_Clip->GetEvents().size()) - 1;
                     SetCursorState(kCursorValid);
@@ -397,7 +404,7 @@ bool AnimationState::UpdateAnimationState(double globalTime, Animation& owner)
             else if (walkForward)
             {
                 double base = forward ? T - (double(next) - start) : T + (double(next) - start);
-                if (!FireEvents(start, false, owner, start, base, forward))
+                if (!FireEvents(start, false, owner, start, base, forward) && m_Clip)
                 {
                     const AnimationClip::Events& list = m_Clip->GetEvents();
                     m_EventCursor = !list.empty() && list.front().time == start ? 1 : 0;
@@ -408,7 +415,7 @@ bool AnimationState::UpdateAnimationState(double globalTime, Animation& owner)
             else
             {
                 double base = forward ? T - (double(stop) - next) : T + (double(stop) - next);
-                if (!FireEvents(stop, true, owner, stop, base, !forward))
+                if (!FireEvents(stop, true, owner, stop, base, !forward) && m_Clip)
                 {
                     const AnimationClip::Events& list = m_Clip->GetEvents();
                     int count = int(list.size());

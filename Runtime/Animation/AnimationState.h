@@ -118,6 +118,10 @@ public:
     uint32_t GetFlags() const { return m_Flags; }
     bool IsFading() const { return (m_Flags & kFading) != 0; }
     bool IsQueuedClone() const { return (m_Flags & kQueuedClone) != 0; }
+    // Leaves the clip and stops, for a state its owner has removed while the
+    // state is still in use (an event method of it is running); the owner
+    // deletes it once its update is done.
+    void Detach();
     bool IsPendingRemoval() const { return (m_Flags & kPendingRemoval) != 0; }
     void MarkPendingRemoval() { m_Flags |= kPendingRemoval; }
     void SetRemoveWhenStopped(bool on) { SetFlag(kRemoveWhenStopped, on); }

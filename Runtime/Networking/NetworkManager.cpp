@@ -444,7 +444,10 @@ void NetworkManager::Disconnect(int blockMilliseconds, bool resetSecurity)
     if (m_PeerType == kServer || m_PeerType == kClient)
         SendToAll("OnDisconnectedFromServer", NetKit::kEventDisconnectionNotification);
     if (resetSecurity)
+    {
+        m_Peer.DisableSecurity();
         m_Peer.SetIncomingPassword(nullptr, 0);
+    }
     m_Players.clear();
     m_RPCBuffer.clear();
     m_PeerType = kDisconnected;
@@ -1624,7 +1627,8 @@ void NetworkManager::InitializeSecurity()
         LogError("You may not be connected when initializing security layer.");
         return;
     }
-    LogError("Security keys are not supported by this network layer; connections stay unsecured.");
+    if (!m_Peer.InitializeSecurity())
+        LogError("Could not generate the security keys; connections stay unsecured.");
 }
 
 void NetworkManager::ResolveFacilitatorAddress()

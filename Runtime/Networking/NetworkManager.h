@@ -236,8 +236,8 @@ public:
     Object* InstantiateFromStream(NetKit::BitStream& stream, const NetKit::SystemAddress& sender, uint64_t sendTime);
     void Destroy(const NetworkViewID& viewID);
     void DestroyPlayerObjects(int player);
-    // Security keys are not part of this network layer: logged, nothing
-    // changes.
+    // Only while the peer is not active: every connection started afterwards
+    // is secured by the kit, until a Disconnect that resets security.
     void InitializeSecurity();
     // Resolves the default facilitator host while its IP is unset.
     void ResolveFacilitatorAddress();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstdint>
 
 #include "Runtime/Core/BaseClasses/ModuleInterfaces.h"
 #include "Runtime/Core/GameCode/GameObject.h"
@@ -574,6 +575,32 @@ void ParticleSystem::Update(ParticleArrays& arrays, float dt, bool fixedStep, bo
     UpdateBounds(arrays);
 }
 
+void ParticleSystem::SkipTime(double span)
+{
+    if (!(span > 0.0))
+        return;
+    const double duration = m_Settings.lengthInSec;
+    const double end = double(m_State.time) + span;
+    if (!m_Settings.looping)
+    {
+        m_State.time = float(std::min(end, duration));
+        if (end >= duration)
+            m_State.stopped = m_State.stopEmitting = true;
+        return;
+    }
+    if (!std::isfinite(end))
+    {
+        m_State.time = 0.0f;
+        return;
+    }
+    const double loops = std::floor(end / duration);
+    m_State.time = float(end - loops * duration);
+    if (!(m_State.time < float(duration)))
+        m_State.time = 0.0f;
+    const double count = double(m_State.loopCount) + loops;
+    m_State.loopCount = count < double(INT32_MAX) ? int32_t(count) : INT32_MAX;
+}
+
 void ParticleSystem::RunSteps(ParticleArrays& arrays, float h, bool analytic)
 {
     float acc = m_State.accumulatedTime;
@@ -595,8 +622,19 @@ void ParticleSystem::RunSteps(ParticleArrays& arrays, float h, bool analytic)
         m_State.accumulatedTime = acc;
         return;
     }
-    const int planned = int(acc / h) - 1;
     const float duration = m_Settings.lengthInSec;
+    // One system never makes a frame unbounded: a huge playback speed or
+    // scripted time would need more steps than the accumulated time can
+    // count down in float. At most the step cap runs; the older time is
+    // skipped, the system's time moving over it as the steps would have.
+    const float cap = float(kParticleSystemMaxSimulationSteps) * h;
+    if (acc > cap)
+    {
+        const float rest = std::isfinite(acc) ? std::fmod(acc, h) : 0.0f;
+        SkipTime(double(acc) - double(cap) - double(rest));
+        acc = cap + rest;
+    }
+    const int planned = int(acc / h) - 1;
     for (int i = 0; acc >= h; ++i)
     {
         const float before = m_State.time;
@@ -608,7 +646,8 @@ void ParticleSystem::RunSteps(ParticleArrays& arrays, float h, bool analytic)
         else if (m_State.time > duration)
         {
             m_State.time -= duration;
-            m_State.loopCount++;
+            if (m_State.loopCount < INT32_MAX)
+                m_State.loopCount++;
         }
         if (!m_Settings.looping && m_State.time >= duration)
         {

@@ -144,6 +144,8 @@ private:
     void StartForEmit();
     void CacheTransform();
     void RunSteps(ParticleArrays& arrays, float h, bool analytic);
+    // Moves the system's time over a span no step runs for.
+    void SkipTime(double span);
     bool ShouldCastRays() const;
 
     ParticleArrays m_Particles;

@@ -7,6 +7,9 @@
 #include <limits>
 
 #include "Platform/Physics/KitHeightField.h"
+#include "Runtime/Geometry/Mesh/MeshTypes.h"
+#include "Runtime/GfxDevice/VBO.h"
+#include "Runtime/Terrain/PatchMeshes.h"
 #include "Runtime/Terrain/TerrainCollider.h"
 #include "Runtime/Terrain/TerrainData.h"
 #include "Runtime/Terrain/TerrainPatchRenderer.h"
@@ -451,4 +454,44 @@ void Heightmap::BuildPatchVertices(int x, int y, int level, const TerrainPatchRe
             vertex[7] = v;
         }
     }
+}
+
+void Heightmap::UpdatePatchMesh(VBO& vbo, SubMesh& range, int x, int y, int level,
+                                const TerrainPatchRenderer* renderer) const
+{
+    const int kVertices = 17 * 17, kFloats = 8;
+    std::vector<float> vertices(size_t(kVertices * kFloats));
+    BuildPatchVertices(x, y, level, renderer, vertices.data());
+    VertexBufferData data;
+    std::memset(&data, 0, sizeof(data));
+    const uint8_t stride = uint8_t(kFloats * sizeof(float));
+    data.channels[kShaderChannelVertex] = VertexChannelInfo{0, 0, kChannelFormatFloat, 3};
+    data.channels[kShaderChannelNormal] = VertexChannelInfo{0, 12, kChannelFormatFloat, 3};
+    data.channels[kShaderChannelTexCoord0] = VertexChannelInfo{0, 24, kChannelFormatFloat, 2};
+    data.channels[kShaderChannelTexCoord1] = VertexChannelInfo{0, 24, kChannelFormatFloat, 2};
+    data.source.data = reinterpret_cast<const uint8_t*>(vertices.data());
+    data.source.vertexCount = kVertices;
+    data.source.streams[0].channelMask = (1u << kShaderChannelVertex) | (1u << kShaderChannelNormal) |
+                                         (1u << kShaderChannelTexCoord0) | (1u << kShaderChannelTexCoord1);
+    data.source.streams[0].offset = 0;
+    data.source.streams[0].stride = stride;
+    vbo.UpdateVertexData(data);
+    range.firstByte = 0;
+    range.firstVertex = 0;
+    range.vertexCount = kVertices;
+    range.localAABB = GetPatchBounds(x, y, level);
+}
+
+void Heightmap::UpdatePatchIndices(VBO& vbo, SubMesh& range, int edgeMask) const
+{
+    // The strip is cached for the process, so the buffer may keep pointing
+    // at it.
+    const std::vector<uint16_t>& indices = GetPatchIndices(edgeMask & 15);
+    IndexBufferData data;
+    data.indices = indices.data();
+    data.count = uint32_t(indices.size());
+    vbo.UpdateIndexData(data);
+    range.firstByte = 0;
+    range.indexCount = uint32_t(indices.size());
+    range.topology = kPrimitiveTriangles;
 }

@@ -8,6 +8,8 @@
 #include "Runtime/Core/Math/Vector3.h"
 #include "Runtime/Physics/PhysicMaterial.h"
 
+class VBO;
+struct SubMesh;
 class TerrainData;
 class TerrainCollider;
 class TerrainPatchRenderer;
@@ -75,6 +77,14 @@ public:
     // The 17 x 17 vertices of a patch, 32 bytes each: position, normal and
     // texture coordinate (Part of the patch renderer's buffers).
     void BuildPatchVertices(int x, int y, int level, const TerrainPatchRenderer* renderer, float* out) const;
+    // A patch renderer's vertex buffer for one patch: the vertices above
+    // (the texture coordinate also as the second set), and the draw range's
+    // vertex count and local bounds.
+    void UpdatePatchMesh(VBO& vbo, SubMesh& range, int x, int y, int level,
+                         const TerrainPatchRenderer* renderer) const;
+    // The cached index strip of the edge mask (PatchMeshes.h), and the draw
+    // range's index count.
+    void UpdatePatchIndices(VBO& vbo, SubMesh& range, int edgeMask) const;
 
     // Physics.
     KitHeightField* GetPhysicsHeightField();

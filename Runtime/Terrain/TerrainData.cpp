@@ -8,6 +8,7 @@
 #include "Runtime/Core/Serialize/ReferenceRemapper.h"
 #include "Runtime/Core/Serialize/TypeTreeBuilder.h"
 #include "Runtime/Terrain/TerrainManager.h"
+#include "Runtime/Terrain/TerrainPatchRenderer.h"
 
 IMPLEMENT_OBJECT_SERIALIZE(TerrainData)
 
@@ -32,6 +33,7 @@ void TerrainData::InitializeClass()
 void TerrainData::CleanupClass()
 {
     DestroyTerrainManager();
+    CleanupQuadTreeNodeRendererPool();
 }
 
 bool TerrainData::HasUser(Korva::GameObject* user) const

@@ -3,9 +3,12 @@
 #include <cmath>
 #include <limits>
 
+#include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/IntermediateRenderer.h"
 #include "Runtime/Core/Math/Matrix4x4.h"
-#include "Runtime/Geometry/Mesh/Mesh.h"
+#include "Runtime/Core/Memory/FixedBlockPool.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/VBO.h"
 #include "Runtime/Terrain/PatchMeshes.h"
 #include "Runtime/Terrain/SplatMaterials.h"
 #include "Runtime/Terrain/TerrainData.h"
@@ -13,6 +16,97 @@
 namespace
 {
 const float kPatchRendererInfinity = std::numeric_limits<float>::infinity();
+FixedBlockPool* s_NodeRendererPool = nullptr;
+size_t s_LiveNodeRenderers = 0;
+bool s_NodeRendererPoolClosing = false;
+
+void NodeRendererPoolFree()
+{
+    delete s_NodeRendererPool;
+    s_NodeRendererPool = nullptr;
+    s_NodeRendererPoolClosing = false;
+}
+} // namespace
+
+// A renderer still queued somewhere when the terrain shuts down keeps the
+// pool until it is destroyed.
+void CleanupQuadTreeNodeRendererPool()
+{
+    if (s_LiveNodeRenderers == 0)
+        NodeRendererPoolFree();
+    else
+        s_NodeRendererPoolClosing = true;
+}
+
+QuadTreeNodeRenderer* QuadTreeNodeRenderer::Create(const Matrix4x4f& matrix, const AABB& localBounds,
+                                                   PPtr<Korva::Material> material, int layer, bool castShadows,
+                                                   bool receiveShadows, Camera* camera)
+{
+    if (!s_NodeRendererPool)
+        s_NodeRendererPool = new FixedBlockPool(true, "QuadTreeNodeRenderer", int(sizeof(QuadTreeNodeRenderer)),
+                                                65536, kMemTerrain);
+    void* block = s_NodeRendererPool->AllocateBlock();
+    if (!block)
+        return nullptr;
+    ++s_LiveNodeRenderers;
+    QuadTreeNodeRenderer* renderer = new (block) QuadTreeNodeRenderer();
+    renderer->Initialize(matrix, nullptr, localBounds, material, layer, castShadows, receiveShadows, 0);
+    IntermediateRenderers& list = camera ? camera->GetIntermediateRenderers() : GetSceneIntermediateRenderers();
+    list.Add(renderer, renderer->GetLayer());
+    return renderer;
+}
+
+QuadTreeNodeRenderer::~QuadTreeNodeRenderer()
+{
+    SetNode(nullptr, nullptr);
+}
+
+void QuadTreeNodeRenderer::Destroy()
+{
+    this->~QuadTreeNodeRenderer();
+    s_NodeRendererPool->Deallocate(this);
+    if (--s_LiveNodeRenderers == 0 && s_NodeRendererPoolClosing)
+        NodeRendererPoolFree();
+}
+
+void QuadTreeNodeRenderer::SetNode(TerrainPatchRenderer* owner, QuadTreeNode* node)
+{
+    if (m_Owner)
+    {
+        // Swapped out of the owner's list in constant time.
+        std::vector<QuadTreeNodeRenderer*>& queued = m_Owner->m_Queued;
+        queued[m_QueuedIndex] = queued.back();
+        queued[m_QueuedIndex]->m_QueuedIndex = m_QueuedIndex;
+        queued.pop_back();
+    }
+    m_Owner = owner;
+    m_Node = owner ? node : nullptr;
+    if (owner)
+    {
+        m_QueuedIndex = owner->m_Queued.size();
+        owner->m_Queued.push_back(this);
+    }
+}
+
+void QuadTreeNodeRenderer::ForgetOwner()
+{
+    m_Owner = nullptr;
+    m_Node = nullptr;
+}
+
+void QuadTreeNodeRenderer::Render(int, const VertexChannelMap& channels)
+{
+    if (!m_Owner || !m_Node)
+        return;
+    VBO* vbo = m_Owner->PrepareNodeBuffers(*m_Node);
+    if (!vbo)
+        return;
+    if (m_CustomProperties)
+        GetGfxDevice().SetCustomProperties(*m_CustomProperties);
+    const SubMesh& range = m_Node->drawRange;
+    if (range.indexCount > 0)
+        vbo->DrawVBO(channels, range.firstByte, range.indexCount, range.topology, range.firstVertex,
+                     range.vertexCount);
 }
 
 TerrainPatchRenderer::TerrainPatchRenderer(PPtr<TerrainData> data, const Vector3f& position, int lightmapIndex)
@@ -28,13 +122,42 @@ TerrainPatchRenderer::TerrainPatchRenderer(PPtr<TerrainData> data, const Vector3
 
 TerrainPatchRenderer::~TerrainPatchRenderer()
 {
+    ForgetQueuedRenderers();
     m_SplatMaterials.reset();
-    for (int32_t id : m_NodeMeshes)
-        if (Mesh* mesh = PPtr<Mesh>(id).Get())
-            DeleteObject(mesh);
-    for (int32_t id : m_MeshPool)
-        if (Mesh* mesh = PPtr<Mesh>(id).Get())
-            DeleteObject(mesh);
+    for (QuadTreeNode& node : m_Nodes)
+        ReturnBuffers(node);
+    DeletePooledBuffers();
+}
+
+void TerrainPatchRenderer::ForgetQueuedRenderers()
+{
+    for (QuadTreeNodeRenderer* renderer : m_Queued)
+        renderer->ForgetOwner();
+    m_Queued.clear();
+}
+
+VBO* TerrainPatchRenderer::TakeBuffer()
+{
+    if (!m_VBOPool.empty())
+    {
+        VBO* vbo = m_VBOPool.back();
+        m_VBOPool.pop_back();
+        return vbo;
+    }
+    if (!IsGfxDevice())
+        return nullptr;
+    VBO* vbo = GetGfxDevice().CreateVBO();
+    if (vbo)
+        ++m_CreatedBuffers;
+    return vbo;
+}
+
+void TerrainPatchRenderer::DeletePooledBuffers()
+{
+    if (IsGfxDevice())
+        for (VBO* vbo : m_VBOPool)
+            GetGfxDevice().DeleteVBO(vbo);
+    m_VBOPool.clear();
 }
 
 TerrainData* TerrainPatchRenderer::GetTerrainData() const
@@ -272,15 +395,9 @@ void TerrainPatchRenderer::SplitRendered(QuadTreeNode& node)
 
 void TerrainPatchRenderer::ReturnBuffers(QuadTreeNode& node)
 {
-    if (node.hasBuffers)
-        ++m_PooledBuffers;
-    const size_t index = size_t(GetNodeIndex(node));
-    if (index < m_NodeMeshes.size() && m_NodeMeshes[index])
-    {
-        m_MeshPool.push_back(m_NodeMeshes[index]);
-        m_NodeMeshes[index] = 0;
-    }
-    node.hasBuffers = false;
+    if (node.vbo)
+        m_VBOPool.push_back(node.vbo);
+    node.vbo = nullptr;
     node.flags &= uint8_t(~(QuadTreeNode::kFlagRebuildVertices | QuadTreeNode::kFlagRebuildIndices));
 }
 
@@ -319,6 +436,8 @@ void TerrainPatchRenderer::UpdateNode(QuadTreeNode& node, std::vector<TerrainPat
         if (node.previousState != QuadTreeNode::kRendered)
         {
             ReturnBuffers(node);
+            if (TerrainData* d = m_TerrainData.Get())
+                node.drawRange.localAABB = d->GetHeightmap().GetPatchBounds(node.x, node.y, node.level);
             node.flags |= QuadTreeNode::kFlagRebuildVertices | QuadTreeNode::kFlagRebuildIndices;
             node.edgeMask = mask;
         }
@@ -335,12 +454,6 @@ void TerrainPatchRenderer::UpdateNode(QuadTreeNode& node, std::vector<TerrainPat
         {
             node.flags |= QuadTreeNode::kFlagRebuildIndices;
             node.edgeMask = mask;
-        }
-        if (!node.hasBuffers)
-        {
-            node.hasBuffers = true;
-            if (m_PooledBuffers > 0)
-                --m_PooledBuffers;
         }
         draws.push_back({GetNodeIndex(node), (node.flags & QuadTreeNode::kFlagNearBasemap) != 0});
         if (node.previousState == QuadTreeNode::kSplit)
@@ -365,6 +478,8 @@ void TerrainPatchRenderer::UpdateNode(QuadTreeNode& node, std::vector<TerrainPat
 
 void TerrainPatchRenderer::ReloadAll()
 {
+    // The nodes may move: this frame's node renderers draw nothing more.
+    ForgetQueuedRenderers();
     for (QuadTreeNode& node : m_Nodes)
     {
         if (node.state == QuadTreeNode::kRendered)
@@ -408,11 +523,7 @@ void TerrainPatchRenderer::UnloadVBOs()
         ReturnBuffers(node);
         node.flags |= QuadTreeNode::kFlagRebuildVertices | QuadTreeNode::kFlagRebuildIndices;
     }
-    m_PooledBuffers = 0;
-    for (int32_t id : m_MeshPool)
-        if (Mesh* mesh = PPtr<Mesh>(id).Get())
-            DeleteObject(mesh);
-    m_MeshPool.clear();
+    DeletePooledBuffers();
 }
 
 void TerrainPatchRenderer::BuildNodeVertices(const QuadTreeNode& node, std::vector<float>& out) const
@@ -422,55 +533,30 @@ void TerrainPatchRenderer::BuildNodeVertices(const QuadTreeNode& node, std::vect
         d->GetHeightmap().BuildPatchVertices(node.x, node.y, node.level, this, out.data());
 }
 
-Mesh* TerrainPatchRenderer::PrepareNodeMesh(QuadTreeNode& node)
+VBO* TerrainPatchRenderer::PrepareNodeBuffers(QuadTreeNode& node)
 {
-    const size_t index = size_t(GetNodeIndex(node));
-    if (m_NodeMeshes.size() < m_Nodes.size())
-        m_NodeMeshes.resize(m_Nodes.size(), 0);
-    Mesh* mesh = PPtr<Mesh>(m_NodeMeshes[index]).Get();
-    while (!mesh && !m_MeshPool.empty())
+    TerrainData* data = m_TerrainData.Get();
+    if (!data)
+        return nullptr;
+    if (!node.vbo)
     {
-        mesh = PPtr<Mesh>(m_MeshPool.back()).Get();
-        m_MeshPool.pop_back();
-    }
-    if (!mesh || m_NodeMeshes[index] != mesh->GetInstanceID())
-    {
-        if (!mesh)
-        {
-            mesh = NewTerrainOwnedMesh(true);
-        }
-        m_NodeMeshes[index] = mesh->GetInstanceID();
+        node.vbo = TakeBuffer();
+        if (!node.vbo)
+            return nullptr;
         node.flags |= QuadTreeNode::kFlagRebuildVertices | QuadTreeNode::kFlagRebuildIndices;
     }
+    const Heightmap& map = data->GetHeightmap();
     if (node.flags & QuadTreeNode::kFlagRebuildVertices)
     {
-        std::vector<float> vertices;
-        BuildNodeVertices(node, vertices);
-        Vector3f positions[289], normals[289];
-        Vector2f uvs[289];
-        for (int v = 0; v < 289; ++v)
-        {
-            const float* at = &vertices[size_t(v) * 8];
-            positions[v] = Vector3f(at[0], at[1], at[2]);
-            normals[v] = Vector3f(at[3], at[4], at[5]);
-            uvs[v] = Vector2f(at[6], at[7]);
-        }
-        mesh->SetVertices(positions, 289);
-        mesh->SetNormals(normals, 289);
-        mesh->SetUV(0, uvs, 289);
-        mesh->SetUV(1, uvs, 289);
+        map.UpdatePatchMesh(*node.vbo, node.drawRange, node.x, node.y, node.level, this);
         node.flags &= uint8_t(~QuadTreeNode::kFlagRebuildVertices);
-        node.flags |= QuadTreeNode::kFlagRebuildIndices;
     }
     if (node.flags & QuadTreeNode::kFlagRebuildIndices)
     {
-        const std::vector<uint32_t> list = BuildPatchTriangleList(node.edgeMask & 15);
-        mesh->SetIndices(list.data(), int(list.size()), 0, 0);
+        map.UpdatePatchIndices(*node.vbo, node.drawRange, node.edgeMask);
         node.flags &= uint8_t(~QuadTreeNode::kFlagRebuildIndices);
     }
-    if (TerrainData* d = m_TerrainData.Get())
-        mesh->SetBounds(d->GetHeightmap().GetPatchBounds(node.x, node.y, node.level));
-    return mesh;
+    return node.vbo;
 }
 
 int TerrainPatchRenderer::QueueDraws(const std::vector<TerrainPatchDraw>& draws, Camera* camera, int layer,
@@ -485,27 +571,26 @@ int TerrainPatchRenderer::QueueDraws(const std::vector<TerrainPatchDraw>& draws,
     Matrix4x4f matrix;
     matrix.SetTranslate(m_Position);
     int triangles = 0;
+    auto queue = [&](QuadTreeNode& node, Korva::Material* material)
+    {
+        QuadTreeNodeRenderer* r = QuadTreeNodeRenderer::Create(matrix, node.drawRange.localAABB,
+                                                               PPtr<Korva::Material>(material), layer, castShadows,
+                                                               true, camera);
+        if (!r)
+            return;
+        r->SetNode(this, &node);
+        // Every queued patch carries the terrain's lightmap index.
+        r->SetLightmapIndexInt(m_LightmapIndex);
+        triangles += int(GetPatchIndices(node.edgeMask & 15).size() / 3);
+    };
     for (const TerrainPatchDraw& draw : draws)
     {
         QuadTreeNode& node = m_Nodes[size_t(draw.node)];
-        Mesh* mesh = PrepareNodeMesh(node);
-        const int nodeTriangles = int(GetPatchIndices(node.edgeMask & 15).size() / 3);
-        // Every queued patch carries the terrain's lightmap index.
         if (draw.splat)
             for (int p = 0; p < passCount; ++p)
-            {
-                if (MeshIntermediateRenderer* r = DrawMeshIntermediate(
-                        matrix, mesh, PPtr<Korva::Material>(passes[p]), layer, castShadows, true, 0, camera))
-                    r->SetLightmapIndexInt(m_LightmapIndex);
-                triangles += nodeTriangles;
-            }
+                queue(node, passes[p]);
         else if (baseMaterial)
-        {
-            if (MeshIntermediateRenderer* r = DrawMeshIntermediate(matrix, mesh, PPtr<Korva::Material>(baseMaterial),
-                                                                   layer, castShadows, true, 0, camera))
-                r->SetLightmapIndexInt(m_LightmapIndex);
-            triangles += nodeTriangles;
-        }
+            queue(node, baseMaterial);
     }
     return triangles;
 }

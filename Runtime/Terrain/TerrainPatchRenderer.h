@@ -4,15 +4,18 @@
 #include <memory>
 #include <vector>
 
+#include "Runtime/Camera/IntermediateRenderer.h"
 #include "Runtime/Core/BaseClasses/PPtr.h"
 #include "Runtime/Core/Math/AABB.h"
 #include "Runtime/Core/Math/Vector3.h"
+#include "Runtime/Geometry/Mesh/MeshTypes.h"
 #include "Runtime/Terrain/TerrainNeighbors.h"
 
 class TerrainData;
 class Heightmap;
-class Mesh;
 class Camera;
+class VBO;
+class TerrainPatchRenderer;
 class SplatMaterials;
 namespace Korva
 {
@@ -43,7 +46,8 @@ struct QuadTreeNode
         kFlagRebuildVertices = 2,
         kFlagRebuildIndices = 4
     };
-    bool hasBuffers = false; // holds its own vertex and index data
+    VBO* vbo = nullptr; // held only while the node is rendered
+    SubMesh drawRange;
     int edgeMask = -1;
     float error = 1.0f;
     int state = kNotDrawn;
@@ -60,6 +64,36 @@ struct TerrainPatchDraw
     int node;
     bool splat;
 };
+
+// The one-frame draw of one rendered patch with one material: it draws the
+// node's pooled vertex buffer, building its vertices and indices first when
+// the node's flags ask for it (the first of a node's renderers to draw does
+// the work). Taken from the fixed-block pool "QuadTreeNodeRenderer".
+class QuadTreeNodeRenderer : public MeshIntermediateRenderer
+{
+public:
+    ~QuadTreeNodeRenderer() override;
+    void Render(int subsetIndex, const VertexChannelMap& channels) override;
+    void Destroy() override;
+
+    // In the camera's list of one-frame draws, or the scene's without one.
+    static QuadTreeNodeRenderer* Create(const Matrix4x4f& matrix, const AABB& localBounds,
+                                        PPtr<Korva::Material> material, int layer, bool castShadows,
+                                        bool receiveShadows, Camera* camera);
+    void SetNode(TerrainPatchRenderer* owner, QuadTreeNode* node);
+    // The owner is going: the renderer draws nothing from now on.
+    void ForgetOwner();
+
+private:
+    friend class TerrainPatchRenderer;
+    QuadTreeNodeRenderer() = default;
+    TerrainPatchRenderer* m_Owner = nullptr;
+    QuadTreeNode* m_Node = nullptr;
+    size_t m_QueuedIndex = 0; // its place in the owner's list of queued renderers
+};
+
+// The node renderers' pool, made on first use and freed at shutdown.
+void CleanupQuadTreeNodeRendererPool();
 
 // Draws the heightmap of one terrain for one camera with quadtree level of
 // detail: the coarsest patch level whose error stays below a pixel threshold,
@@ -107,12 +141,16 @@ public:
     void BuildNodeVertices(const QuadTreeNode& node, std::vector<float>& out) const;
     // Queues this frame's draws in the camera's list (the scene's without a
     // camera): each drawn patch once per splat pass near the camera, once
-    // with the base map far away. Returns the triangles queued.
+    // with the base map far away, as node renderers. Returns the triangles
+    // queued.
     int QueueDraws(const std::vector<TerrainPatchDraw>& draws, Camera* camera, int layer, bool castShadows,
                    Korva::Material* materialTemplate);
-    // The node's mesh, built or rebuilt as its flags ask (made on first use).
-    Mesh* PrepareNodeMesh(QuadTreeNode& node);
-    size_t GetPooledMeshCount() const { return m_MeshPool.size(); }
+    // The node's vertex buffer (taken from the pool when it has none), its
+    // vertices and indices built as its flags ask; null without a device.
+    VBO* PrepareNodeBuffers(QuadTreeNode& node);
+    size_t GetPooledBufferCount() const { return m_VBOPool.size(); }
+    // Vertex buffers this renderer has asked the device for.
+    size_t GetCreatedBufferCount() const { return m_CreatedBuffers; }
 
 private:
     void BuildNodes();
@@ -124,6 +162,9 @@ private:
     void UpdateNode(QuadTreeNode& node, std::vector<TerrainPatchDraw>& draws);
     void ReleaseRenderedDescendants(QuadTreeNode& node);
     void ReturnBuffers(QuadTreeNode& node);
+    VBO* TakeBuffer();
+    void DeletePooledBuffers();
+    void ForgetQueuedRenderers();
     QuadTreeNode* Child(const QuadTreeNode& node, int child);
     QuadTreeNode* Parent(const QuadTreeNode& node);
     QuadTreeNode* SameLevelNeighbor(const QuadTreeNode& node, int direction, TerrainPatchRenderer** owner);
@@ -142,10 +183,11 @@ private:
     float m_BaseMapDistanceSquared = 0;
     PPtr<TerrainData> m_TerrainData;
     int m_LightmapIndex;
-    int m_PooledBuffers = 0;
-    // Meshes are held by id: the engine's final clean-up may delete them
-    // before the renderer goes.
-    std::vector<int32_t> m_NodeMeshes;
-    std::vector<int32_t> m_MeshPool;
+    // Free vertex buffers, reused last in, first out.
+    std::vector<VBO*> m_VBOPool;
+    size_t m_CreatedBuffers = 0;
+    // This frame's node renderers that still point at this renderer.
+    std::vector<QuadTreeNodeRenderer*> m_Queued;
+    friend class QuadTreeNodeRenderer;
     std::unique_ptr<SplatMaterials> m_SplatMaterials;
 };

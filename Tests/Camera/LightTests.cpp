@@ -258,12 +258,14 @@ TEST_F(LightTest, PixelVertexAndSHSplitWithFadesAtTheBoundaries)
 
     // The next set follows back to back; an important light is always a
     // pixel light and never sets the fade; without an add pass all go to
-    // vertex lights.
+    // vertex lights. Building it may move the buffer, so the first set's
+    // size is read before.
+    const size_t firstSize = s.GetByteSize();
     lights[3]->SetRenderMode(kLightRenderImportant);
     set.lights[3].renderMode = kLightRenderImportant;
     const size_t next = BuildForwardLightSet(buffer, indices, 4, set, node, false, false, false, 1, false,
                                              ColorRGBAf(0, 0, 0, 1));
-    EXPECT_EQ(next, at + s.GetByteSize());
+    EXPECT_EQ(next, at + firstSize);
     const ForwardLightSet& important = GetForwardLightSet(buffer, next);
     EXPECT_EQ(important.GetPixelLight(0)->light, lights[3]);
     EXPECT_EQ(important.pixelLightCount, 1) << "the limit of 1 is taken by the important light";

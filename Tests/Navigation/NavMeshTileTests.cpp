@@ -315,6 +315,20 @@ TEST(NavMeshTile, TileSetLoadingAndReload)
     wrong[0] = 0;
     EXPECT_EQ(kNavFailure | kNavWrongMagic, mesh->LoadTileSet(wrong.data(), int64_t(wrong.size())));
     RuntimeNavMesh::Destroy(mesh);
+
+    // A bare header that claims 4,194,304 tiles (every record takes at least
+    // 8 bytes) is refused before any slot is made, and a mesh loaded before
+    // keeps its tiles.
+    std::vector<uint8_t> claim = WriteNavTestTileSet(NavTestGridParams(1 << 22, 1), {});
+    ASSERT_EQ(40u, claim.size());
+    const int32_t claimed = 1 << 22;
+    std::memcpy(&claim[8], &claimed, 4);
+    mesh = RuntimeNavMesh::Create();
+    ASSERT_EQ(kNavSuccess, mesh->LoadTileSet(set.data(), int64_t(set.size())));
+    EXPECT_EQ(kNavFailure | kNavInvalidParam, mesh->LoadTileSet(claim.data(), int64_t(claim.size())));
+    EXPECT_EQ(4, mesh->GetSlotCount());
+    EXPECT_EQ(1, mesh->GetLiveTileCount());
+    RuntimeNavMesh::Destroy(mesh);
 }
 
 // A tile without room for all its links links what fits and still loads;

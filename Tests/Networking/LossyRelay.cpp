@@ -8,6 +8,7 @@
 
 #include <cstring>
 #include <random>
+#include <utility>
 #include <vector>
 
 namespace
@@ -27,8 +28,9 @@ int LossyRelayBind(uint16_t& port)
 }
 } // namespace
 
-LossyRelay::LossyRelay(uint16_t targetPort, int dropPercent, int reorderPercent, uint32_t seed)
-    : m_TargetPort(targetPort), m_DropPercent(dropPercent), m_ReorderPercent(reorderPercent), m_Seed(seed)
+LossyRelay::LossyRelay(uint16_t targetPort, int dropPercent, int reorderPercent, uint32_t seed, Tap tap)
+    : m_TargetPort(targetPort), m_DropPercent(dropPercent), m_ReorderPercent(reorderPercent), m_Seed(seed),
+      m_Tap(std::move(tap))
 {
     m_ClientSocket = LossyRelayBind(m_Port);
     uint16_t unused = 0;
@@ -86,6 +88,12 @@ void LossyRelay::Run()
                 sendto(out, data, size, 0, (const sockaddr*)&to, sizeof to);
                 ++m_Forwarded;
             };
+            std::vector<uint8_t> datagram(buffer, buffer + n);
+            if (m_Tap && !m_Tap(side, datagram))
+            {
+                ++m_Dropped;
+                continue;
+            }
             const int roll = (int)(random() % 100);
             if (roll < m_DropPercent)
             {
@@ -94,12 +102,12 @@ void LossyRelay::Run()
             }
             if (!holding[side] && roll < m_DropPercent + m_ReorderPercent)
             {
-                held[side].assign(buffer, buffer + n);
+                held[side] = datagram;
                 holding[side] = true;
                 ++m_Reordered;
                 continue;
             }
-            sendOne(buffer, (size_t)n);
+            sendOne(datagram.data(), datagram.size());
             if (holding[side])
             {
                 sendOne(held[side].data(), held[side].size());

@@ -2,16 +2,21 @@
 // A UDP relay on 127.0.0.1 for tests: datagrams from the first sender are
 // passed to the target and the target's answers back to that sender, with
 // a share of them dropped and others held back and sent after the next one
-// (reordered). Runs on its own thread until destroyed.
+// (reordered). Runs on its own thread until destroyed. A tap, when given,
+// sees every datagram first on the relay's thread (side 0 from the client,
+// 1 from the target), may change it, and drops it by returning false.
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <thread>
+#include <vector>
 
 class LossyRelay
 {
 public:
+    typedef std::function<bool(int side, std::vector<uint8_t>& datagram)> Tap;
     // dropPercent and reorderPercent of the datagrams in each direction.
-    LossyRelay(uint16_t targetPort, int dropPercent, int reorderPercent, uint32_t seed = 7);
+    LossyRelay(uint16_t targetPort, int dropPercent, int reorderPercent, uint32_t seed = 7, Tap tap = nullptr);
     ~LossyRelay();
     uint16_t GetPort() const { return m_Port; }
     int GetDropped() const { return m_Dropped.load(); }
@@ -26,6 +31,7 @@ private:
     uint16_t m_TargetPort;
     int m_DropPercent, m_ReorderPercent;
     uint32_t m_Seed;
+    Tap m_Tap;
     std::atomic<bool> m_Stop{false};
     std::atomic<int> m_Dropped{0}, m_Reordered{0}, m_Forwarded{0};
     std::thread m_Thread;

@@ -1,11 +1,15 @@
 // The network kit's peer over ENet, on 127.0.0.1: the handshake and its
 // refusals, sends by reliability class, named remote calls, the
-// unconnected ping, and reliable order through a relay that drops and
-// reorders datagrams.
+// unconnected ping, reliable order through a relay that drops and reorders
+// datagrams, and secured sessions as the wire sees them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <memory>
+#include <mutex>
+#include <string>
 #include <vector>
 
 #include "Platform/Network/NetPeer.h"
@@ -307,4 +311,103 @@ TEST(NetKitPeer, ReliableRemoteCallsSurviveALossyRelayOnceAndInOrder)
         ASSERT_EQ(i, arrived[i]);
     EXPECT_GT(relay.GetDropped(), 0);
     EXPECT_GT(relay.GetReordered(), 0);
+}
+
+namespace
+{
+bool NetPeerContains(const std::vector<uint8_t>& haystack, const std::string& needle)
+{
+    return std::search(haystack.begin(), haystack.end(), needle.begin(), needle.end()) != haystack.end();
+}
+
+std::vector<uint8_t> NetPeerMarked(const std::string& marker)
+{
+    std::vector<uint8_t> message(1, 200); // a caller's message id
+    while (message.size() < 400)
+        message.insert(message.end(), marker.begin(), marker.end());
+    return message;
+}
+} // namespace
+
+// Through a relay that keeps every datagram: with the server's security on,
+// neither the password nor a message's bytes can be read on the wire, and a
+// datagram changed on its way is dropped while the session goes on. The
+// same session unsecured shows both on the wire and delivers the change.
+TEST(NetKitPeer, ASecuredSessionIsUnreadableOnTheWireAndDropsTamperedMessages)
+{
+    for (bool secured : {true, false})
+    {
+        SCOPED_TRACE(secured ? "secured" : "plain");
+        Peer server;
+        if (secured)
+            ASSERT_TRUE(server.InitializeSecurity());
+        StartServer(server, 4, "open-sesame-password");
+        std::mutex mutex;
+        std::vector<std::vector<uint8_t>> wire;
+        std::atomic<bool> tamper{false};
+        LossyRelay relay(PortOf(server), 0, 0, 7,
+                         [&](int side, std::vector<uint8_t>& datagram)
+                         {
+                             // The next large datagram from the client gets
+                             // its last byte changed.
+                             if (side == 0 && datagram.size() >= 400 && tamper.exchange(false))
+                                 datagram.back() ^= 0x5A;
+                             std::lock_guard<std::mutex> lock(mutex);
+                             wire.push_back(datagram);
+                             return true;
+                         });
+        Peer client;
+        ASSERT_TRUE(client.Startup(2, 0, "127.0.0.1"));
+        const char* password = "open-sesame-password";
+        ASSERT_TRUE(client.Connect("127.0.0.1", relay.GetPort(), password, (int)std::strlen(password)));
+        NetPeerSession session({&server, &client});
+        ASSERT_TRUE(session.RunUntil([&] { return session.Has(1, NetKit::kEventConnectionAccepted); }));
+        const SystemAddress serverAddress = session.Find(1, NetKit::kEventConnectionAccepted)->address;
+
+        auto arrived = [&](const std::string& marker)
+        {
+            for (const auto& packet : session.received[0])
+                if (packet && packet->data[0] == 200 && NetPeerContains(packet->data, marker))
+                    return packet.get();
+            return (Packet*)nullptr;
+        };
+        const std::vector<uint8_t> first = NetPeerMarked("FIRST-MESSAGE-");
+        ASSERT_TRUE(client.Send(first.data(), first.size(), 1, NetKit::kReliableOrdered, 0, serverAddress, false));
+        ASSERT_TRUE(session.RunUntil([&] { return arrived("FIRST-MESSAGE-") != nullptr; }));
+        EXPECT_EQ(first, arrived("FIRST-MESSAGE-")->data);
+
+        testing::internal::CaptureStdout();
+        tamper = true;
+        const std::vector<uint8_t> changed = NetPeerMarked("CHANGED-ON-THE-WAY-");
+        ASSERT_TRUE(
+            client.Send(changed.data(), changed.size(), 1, NetKit::kReliableOrdered, 0, serverAddress, false));
+        session.RunUntil([] { return false; }, 200);
+        const std::vector<uint8_t> after = NetPeerMarked("AFTER-THE-CHANGE-");
+        ASSERT_TRUE(client.Send(after.data(), after.size(), 1, NetKit::kReliableOrdered, 0, serverAddress, false));
+        const bool afterArrived = session.RunUntil([&] { return arrived("AFTER-THE-CHANGE-") != nullptr; });
+        const std::string printed = testing::internal::GetCapturedStdout();
+        EXPECT_TRUE(afterArrived);
+        EXPECT_FALSE(tamper.load());
+        if (secured)
+        {
+            EXPECT_EQ(nullptr, arrived("CHANGED-ON-THE-WAY-"));
+            EXPECT_NE(std::string::npos, printed.find("failed its security check")) << printed;
+        }
+        else
+        {
+            ASSERT_NE(nullptr, arrived("CHANGED-ON-THE-WAY-"));
+            EXPECT_NE(changed, arrived("CHANGED-ON-THE-WAY-")->data);
+        }
+
+        std::lock_guard<std::mutex> lock(mutex);
+        bool passwordSeen = false, messageSeen = false;
+        for (const std::vector<uint8_t>& datagram : wire)
+        {
+            passwordSeen = passwordSeen || NetPeerContains(datagram, password);
+            messageSeen = messageSeen || NetPeerContains(datagram, "FIRST-MESSAGE-") ||
+                          NetPeerContains(datagram, "AFTER-THE-CHANGE-");
+        }
+        EXPECT_EQ(!secured, passwordSeen);
+        EXPECT_EQ(!secured, messageSeen);
+    }
 }

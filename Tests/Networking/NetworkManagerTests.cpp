@@ -3,7 +3,9 @@
 // in order, refusals, the batch protocol and damaged welcomes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -169,6 +171,53 @@ TEST(NetworkManagerSession, RefusedConnectionsGiveTheirReasonAndHideThePassword)
     ASSERT_EQ(0, late.Connect("127.0.0.1", ServerPort(server), 0, "hunter2-open-sesame"));
     ASSERT_TRUE(rig.RunUntil([&] { return !rig.messages[2].empty(); }));
     EXPECT_EQ("OnFailedToConnect(18)", rig.Joined(2));
+}
+
+// Security is refused while the peer is active; set up before a server
+// starts, it secures the sessions started afterwards (the password cannot be
+// read on the wire), and a disconnect that resets security turns it off.
+TEST(NetworkManagerSession, SecurityIsRefusedWhileActiveAndSecuresTheSessionsStartedAfterwards)
+{
+    NetworkManagerRig rig;
+    NetworkManager& server = rig.Add();
+    NetworkManager& client = rig.Add();
+    ASSERT_EQ(0, server.InitializeServer(4, 0, false));
+    {
+        NetworkLogCapture log;
+        server.InitializeSecurity();
+        EXPECT_TRUE(log.Has("You may not be connected when initializing security layer."));
+        EXPECT_FALSE(server.GetPeer().IsSecure());
+    }
+    server.Disconnect(0, true);
+    {
+        NetworkLogCapture log;
+        server.InitializeSecurity();
+        EXPECT_FALSE(log.Has("initializing security layer"));
+        EXPECT_FALSE(log.Has("unsecured"));
+    }
+    ASSERT_EQ(0, server.InitializeServer(4, 0, false));
+    EXPECT_TRUE(server.GetPeer().IsSecure());
+    server.SetIncomingPassword("hunter2-open-sesame");
+    std::mutex mutex;
+    bool passwordOnTheWire = false;
+    const std::string password = "hunter2-open-sesame";
+    LossyRelay relay(ServerPort(server), 0, 0, 7,
+                     [&](int, std::vector<uint8_t>& datagram)
+                     {
+                         std::lock_guard<std::mutex> lock(mutex);
+                         passwordOnTheWire = passwordOnTheWire ||
+                                             std::search(datagram.begin(), datagram.end(), password.begin(),
+                                                         password.end()) != datagram.end();
+                         return true;
+                     });
+    ASSERT_EQ(0, client.Connect("127.0.0.1", relay.GetPort(), 0, password.c_str()));
+    ASSERT_TRUE(rig.RunUntil([&] { return client.GetPeerType() == kClient && server.GetPlayers().size() == 1; }));
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        EXPECT_FALSE(passwordOnTheWire);
+    }
+    server.Disconnect(0, true);
+    EXPECT_FALSE(server.GetPeer().IsSecure());
 }
 
 TEST(NetworkManagerSession, DamagedWelcomesAndUnknownMessagesAreDropped)

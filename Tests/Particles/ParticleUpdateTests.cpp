@@ -247,6 +247,50 @@ TEST_F(ParticleTest, PlaybackSpeedZeroDoesNothingWhileAScriptedSimulationStillBo
     EXPECT_TRUE(ps->IsPaused());
 }
 
+// A huge playback speed or a huge scripted time without restart would ask
+// for more fixed steps than a float can count down (the accumulated time no
+// longer changes by one step): the steps are capped, older time is skipped,
+// and the system's time still lands inside its duration.
+TEST_F(ParticleTest, AHugeSpeedOrSimulatedTimeRunsABoundedNumberOfSteps)
+{
+    struct Case
+    {
+        const char* name;
+        float speed;
+        float simulate; // 0: one played frame of 1/30 s
+        bool looping;
+    };
+    const Case cases[] = {{"speed 1e30", 1e30f, 0.0f, true},
+                          {"speed 1e30 once", 1e30f, 0.0f, false},
+                          {"simulate 1e9", 1.0f, 1e9f, true},
+                          {"simulate 1e9 once", 1.0f, 1e9f, false},
+                          {"simulate 3e38", 1.0f, 3e38f, true}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ParticleSystem* ps = MakeSystem(10.0f);
+        ps->GetSettings().lengthInSec = 5.0f;
+        ps->GetSettings().looping = c.looping;
+        ps->GetSettings().speed = c.speed;
+        ps->Play();
+        if (c.simulate > 0.0f)
+            ps->Simulate(c.simulate, false);
+        else
+            StepFrame(*ps, 1.0f / 30.0f);
+        const ParticleSystemRuntimeState& state = ps->GetState();
+        EXPECT_GE(state.time, 0.0f);
+        EXPECT_LE(state.time, 5.0f);
+        EXPECT_LT(state.accumulatedTime, 1.0f);
+        EXPECT_EQ(c.looping, !state.stopEmitting);
+        // Only particles of the last second (lifetime 1) are alive.
+        EXPECT_LE(ps->GetParticles().GetCount(), 12u);
+        if (c.looping)
+            EXPECT_GE(ps->GetParticles().GetCount(), 8u);
+        for (uint32_t i = 0; i < ps->GetParticles().GetCount(); ++i)
+            EXPECT_TRUE(std::isfinite(ps->GetParticles().position[i].x));
+    }
+}
+
 TEST_F(ParticleTest, PlayStopPauseAndEmitChangeTheStateAsScriptsSeeIt)
 {
     ParticleSystem* ps = MakeSystem(10.0f);

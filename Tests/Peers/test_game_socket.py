@@ -74,22 +74,30 @@ class GameSocketWire(unittest.TestCase):
     def log(self):
         return [e for e in peerlib.read_log(os.path.join(STATE, "requests.jsonl")) if e.get("channel") == "socket"]
 
-    def login_values(self):
+    def login_values(self, player="u1"):
+        """The login values the login-data request hands out to `player`
+        (the peer's player header names the requesting player)."""
         connection = http.client.HTTPSConnection("127.0.0.1", self.http_port,
                                                  context=peerlib.client_context(self.ca), timeout=5)
-        connection.request("GET", PROTOCOL["Paths"]["SocketIdentity"] + PROTOCOL["Query"]["RequestNumberPrefix"] + "1")
+        connection.request("GET", PROTOCOL["Paths"]["SocketIdentity"] + PROTOCOL["Query"]["RequestNumberPrefix"] + "1",
+                           headers={"Korva-Peer-Player": player})
         doc = json.loads(connection.getresponse().read())
         connection.close()
         self.assertEqual(doc[self.m["Code"]], 1)
         return doc[self.m["Data"]]
 
-    def open_logged_in(self, user):
-        data = self.login_values()
+    def login_answer(self, data, user):
+        """Logs in with the values `data` as `user`; the LoginAck's result."""
         channel = Channel(data[self.m["SocketHost"]], data[self.m["SocketPort"]], self.ca)
         channel.send(frame(100, string(data[self.m["SocketTextA"]]) + string(user) +
                            string(data[self.m["SocketTextB"]]) + struct.pack("<i", int(data[self.m["SocketNumber"]]))))
         ack = channel.packet()
-        self.assertEqual(ack, struct.pack("<iHi", 6, 101, 1))
+        self.assertEqual(struct.unpack_from("<iH", ack), (6, 101))
+        return channel, struct.unpack_from("<i", ack, 6)[0]
+
+    def open_logged_in(self, user):
+        channel, accepted = self.login_answer(self.login_values(user), user)
+        self.assertEqual(accepted, 1)
         return channel
 
     def test_heart_is_six_bytes_and_gets_its_answer(self):
@@ -109,6 +117,37 @@ class GameSocketWire(unittest.TestCase):
         channel.send(frame(100, string("forged") + string("u1") + string("forged") + struct.pack("<i", 5)))
         self.assertEqual(channel.packet(), struct.pack("<iHi", 6, 101, 0))
         channel.close()
+
+    def test_login_values_are_the_players_they_were_issued_to_for_one_login(self):
+        # Values issued to player 1001 do not log in player 2002, and are
+        # spent by that attempt: 1001 cannot use them afterwards either.
+        data = self.login_values("1001")
+        channel, accepted = self.login_answer(data, "2002")
+        self.assertEqual(accepted, 0)
+        channel.close()
+        channel, accepted = self.login_answer(data, "1001")
+        self.assertEqual(accepted, 0, "values already presented once")
+        channel.close()
+        # Fresh values log 1001 in once; the same values again are refused.
+        data = self.login_values("1001")
+        first, accepted = self.login_answer(data, "1001")
+        self.assertEqual(accepted, 1)
+        again, accepted = self.login_answer(data, "1001")
+        self.assertEqual(accepted, 0, "values are good for one login")
+        first.close()
+        again.close()
+        records = [e for e in self.log() if e["dir"] == "C" and e["id"] == 100][-4:]
+        self.assertEqual([(e["user_id"], e["accepted"]) for e in records],
+                         [("2002", False), ("1001", False), ("1001", True), ("1001", False)])
+
+    def test_login_values_go_to_no_request_without_a_player(self):
+        connection = http.client.HTTPSConnection("127.0.0.1", self.http_port,
+                                                 context=peerlib.client_context(self.ca), timeout=5)
+        connection.request("GET", PROTOCOL["Paths"]["SocketIdentity"] + PROTOCOL["Query"]["RequestNumberPrefix"] + "1")
+        doc = json.loads(connection.getresponse().read())
+        connection.close()
+        self.assertEqual(doc[self.m["Code"]], 0)
+        self.assertNotIn(self.m["SocketTextA"], json.dumps(doc))
 
     def test_the_21_byte_targeted_line_reaches_its_target(self):
         target = self.open_logged_in("ab")

@@ -130,6 +130,35 @@ class Generator(unittest.TestCase):
         self.assertEqual(result.returncode, 0, result.stderr)
 
 
+class RegistryLiterals(unittest.TestCase):
+    """The literals of the platform front, the social bridge and the platform
+    client are registry rows, generated into the scripts' names and the
+    peers' table, never copies of their own."""
+
+    FILES = ("game/platform/PlatformFront.cs", "game/social/BridgeSocialnet.cs", "game/services/PlatformClient.cs")
+    TABLES = ("Paths", "Members", "PlatformCalls", "Shops", "Social")
+
+    def test_their_protocol_literals_come_from_the_registry(self):
+        with open(REGISTRY) as f:
+            result, outputs = run_generator(f.read())
+        self.assertEqual(result.returncode, 0, result.stderr)
+        tables = json.loads(outputs["p.json"])
+        registry_texts = {text for name in self.TABLES for text in tables[name].values()}
+        for table, name, text in (("Shops", "PayResultKeyPrefix", "pay_result_"),
+                                  ("Social", "BridgeKeyText", "key_text"),
+                                  ("Social", "BridgeCallbackId", "callback_id")):
+            self.assertEqual(tables[table][name], text)
+            self.assertIn('%s = "%s"' % (name, text), outputs["N.cs"])
+        for relative in self.FILES:
+            with open(os.path.join(ROOT, "Managed", "Assembly-CSharp", relative)) as f:
+                source = f.read()
+            for text in re.findall(r'const string \w+ = "([^"]*)"', source):
+                with self.subTest(file=relative, text=text):
+                    self.assertNotIn(text, registry_texts, "a copy of a registry row's text")
+                    self.assertIsNone(re.fullmatch(r"[a-z0-9]*[_/][a-z0-9_/]*", text),
+                                      "a protocol literal outside the registry")
+
+
 class Framework(unittest.TestCase):
     def test_only_loopback_addresses_are_accepted(self):
         for host in ("127.0.0.1", "::1", "127.5.5.5"):
@@ -183,6 +212,38 @@ class Framework(unittest.TestCase):
             log.record({"path": "/a"})
             log.record({"path": "/b"})
             self.assertEqual([(e["seq"], e["path"]) for e in peerlib.read_log(log.path)], [(1, "/a"), (2, "/b")])
+
+    def test_the_test_ca_is_made_anew_when_it_runs_out_within_a_day_and_kept_otherwise(self):
+        with tempfile.TemporaryDirectory() as folder:
+            paths = peerlib.make_test_ca(folder)
+
+            def contents():
+                return [open(paths[n], "rb").read() for n in ("ca.pem", "server.key", "server.pem")]
+
+            kept = contents()
+            self.assertEqual(peerlib.make_test_ca(folder), paths)
+            self.assertEqual(contents(), kept, "a CA with more than a day left is kept")
+            # A server certificate that has only a day left (as one made two
+            # days ago would) is replaced together with its CA.
+            subprocess.run(["openssl", "x509", "-req", "-in", "server.csr", "-CA", "ca.pem", "-CAkey", "ca.key",
+                            "-CAcreateserial", "-out", "server.pem", "-days", "1", "-extfile", "server.ext"],
+                           cwd=folder, check=True, capture_output=True)
+            self.assertFalse(peerlib.certificate_lasts(paths["server.pem"], peerlib.RENEW_SECONDS))
+            peerlib.make_test_ca(folder)
+            renewed = contents()
+            self.assertNotEqual(renewed[0], kept[0])
+            self.assertNotEqual(renewed[2], kept[2])
+            for name in ("ca.pem", "server.pem"):
+                self.assertTrue(peerlib.certificate_lasts(paths[name], peerlib.RENEW_SECONDS), name)
+            # The renewed pair still verifies: the server certificate is the new CA's.
+            verified = subprocess.run(["openssl", "verify", "-CAfile", paths["ca.pem"], paths["server.pem"]],
+                                      capture_output=True, text=True)
+            self.assertEqual(verified.returncode, 0, verified.stderr)
+            # A file that is no certificate at all is made anew too.
+            with open(paths["ca.pem"], "w") as f:
+                f.write("not a certificate")
+            peerlib.make_test_ca(folder)
+            self.assertTrue(peerlib.certificate_lasts(paths["ca.pem"], peerlib.RENEW_SECONDS))
 
     def test_scenario_files_are_objects(self):
         with tempfile.NamedTemporaryFile("w", suffix=".json", delete=False) as f:

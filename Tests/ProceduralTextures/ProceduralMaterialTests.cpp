@@ -137,6 +137,40 @@ TEST_F(ProceduralTest, SecondRunLoadsEveryOutputFromTheCache)
     EXPECT_EQ(ReadTexture(*gradient, 4, 4), ReadTexture(*gradient2, 4, 4));
 }
 
+// On a fresh home (no library folder yet) the first run writes the cache
+// all the same. Materials stored without a hash do not share one cache
+// folder: one with another tint computes its own outputs instead of reading
+// the first one's files of the same identifiers.
+TEST_F(ProceduralTest, AFreshHomeGetsItsCacheAndMaterialsWithoutAHashDoNotShareIt)
+{
+    ASSERT_EQ(0, DeleteRecursive(home + "/Library"));
+    SubstanceArchive* archive = NewArchive(TwoOutputPackage());
+    ProceduralTexture* solid = NewOutput(100, "solid");
+    ProceduralTexture* gradient = NewOutput(101, "gradient");
+    ProceduralMaterial* red = NewMaterial(archive, {solid, gradient}, 4, -1);
+    WaitIdle();
+    EXPECT_EQ(1, red->GetLoadingBehavior());
+    const std::string folder = red->GetCacheFolder();
+    EXPECT_EQ(100u, ProceduralFileBytes(folder + "/100.cache").size());
+
+    ProceduralTexture* solid2 = NewOutput(100, "solid");
+    ProceduralTexture* gradient2 = NewOutput(101, "gradient");
+    ProceduralMaterial* black = NewMaterial(archive, {solid2, gradient2}, 4, -1, 0.0f);
+    WaitIdle();
+    EXPECT_NE(folder, black->GetCacheFolder());
+    EXPECT_EQ(2u, procKitHandleGetGeneratedCount(black->GetSubstanceHandle()));
+    EXPECT_EQ(0xFF0000FFu, ProceduralRGBA(ReadTexture(*solid, 4, 4), 0));
+    EXPECT_EQ(0x000000FFu, ProceduralRGBA(ReadTexture(*solid2, 4, 4), 0));
+
+    // The same material again reads the first one's folder.
+    ProceduralTexture* solid3 = NewOutput(100, "solid");
+    ProceduralTexture* gradient3 = NewOutput(101, "gradient");
+    ProceduralMaterial* again = NewMaterial(archive, {solid3, gradient3}, 4, -1);
+    WaitIdle();
+    EXPECT_EQ(folder, again->GetCacheFolder());
+    EXPECT_EQ(0u, procKitHandleGetGeneratedCount(again->GetSubstanceHandle()));
+}
+
 TEST_F(ProceduralTest, BadCacheFilesAreRemovedAndRecomputed)
 {
     ProceduralTexture* solid = NewOutput(100, "solid");

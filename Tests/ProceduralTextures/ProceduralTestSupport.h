@@ -203,9 +203,11 @@ protected:
     }
 
     // A material over the two-output package (or the given bytes) with the
-    // package's inputs, loaded with the given behaviour.
+    // package's inputs, loaded with the given behaviour; its stored hash is
+    // made from the seed (none stored for a negative seed), its tint's red
+    // is the given one.
     ProceduralMaterial* NewMaterial(SubstanceArchive* archive, std::vector<ProceduralTexture*> outputs, int behaviour,
-                                    uint8_t hashSeed = 0)
+                                    int hashSeed = 0, float tintRed = 1.0f)
     {
         ProceduralMaterial* material = New<ProceduralMaterial>();
         material->SetName("Procedural");
@@ -227,11 +229,11 @@ protected:
             material->GetInputs().push_back(input);
         }
         material->GetInputs()[0].value.scalar[0] = material->GetInputs()[0].value.scalar[1] = 2;
-        material->GetInputs()[3].value.scalar[0] = 1.0f;
+        material->GetInputs()[3].value.scalar[0] = tintRed;
         material->GetInputs()[3].value.scalar[3] = 1.0f;
         material->GetInputs()[3].alteredTexturesUID.push_back(100);
         material->SetLoadingBehavior(behaviour);
-        for (int i = 0; i < 16; ++i)
+        for (int i = 0; hashSeed >= 0 && i < 16; ++i)
             material->GetHash().bytes[i] = uint8_t(hashSeed + i);
         // The main-thread post-load alone queues exactly one computation (with
         // the loading thread's post-load as well, a second request can

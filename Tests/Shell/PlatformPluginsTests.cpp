@@ -359,7 +359,7 @@ TEST(PlatformServiceCall, AnAnswerRedirectedAwayFromHttpsIsAFailure)
     std::shared_ptr<ServerAction> action = ServerAction::Create();
     std::vector<ServerResultMsg> results;
     action->SetCallback([&](const ServerResultMsg& r) { results.push_back(r); });
-    // The "0" of a page outside https proves nothing: each is a failed call.
+    // A redirect from https to plain http is refused: each is a failed call.
     for (size_t call = 0; call < 2; ++call)
     {
         action->DoAction(peer.Setting("platform_address") + "/dralm/httpService.do", "getPayChannel",
@@ -369,7 +369,8 @@ TEST(PlatformServiceCall, AnAnswerRedirectedAwayFromHttpsIsAFailure)
     }
     PluginsRunUntil([] { return false; }, 10);
     EXPECT_EQ(2u, results.size());
-    EXPECT_EQ(2, plain.served.load()); // the redirects were followed: the answers were refused
+    // Neither redirect was followed: the call's body never went to plain http.
+    EXPECT_EQ(0, plain.served.load());
 }
 
 // --- the payment service ------------------------------------------------------------

@@ -101,7 +101,7 @@ TEST(PlayerChat, TheChatCentreLogsInEntersItsGroupAndReceivesAPrivateLineAndASys
     ASSERT_FALSE(bundle.empty()) << error;
     // An unknown message id (60000, four body bytes), then a private line in
     // two writes, then a system notice with one list element.
-    ChatPeer peer(R"({"socket": {"after_login": [
+    ChatPeer peer(R"({"socket": {"player": "player-7", "after_login": [
         {"hex": "0600000060ea01020304"},
         {"id": 113, "kind": 101, "texts": ["u2", "Ann", "player-7", "hello from Ann"], "split": true},
         {"id": 112, "kind": 105, "texts": ["bot", "bot", "", "{\"list\": [{\"type\": 9}]}"]}]}})");
@@ -135,7 +135,7 @@ TEST(PlayerChat, WithoutHeartbeatAnswersTheCentreReconnects)
     std::string error;
     const std::string bundle = MakeChatBundle(&error);
     ASSERT_FALSE(bundle.empty()) << error;
-    ChatPeer peer(R"({"socket": {"no_heartbeat_answer": true}})");
+    ChatPeer peer(R"({"socket": {"player": "player-7", "no_heartbeat_answer": true}})");
     ASSERT_TRUE(peer.started) << peer.log;
 
     std::string output;
@@ -144,12 +144,36 @@ TEST(PlayerChat, WithoutHeartbeatAnswersTheCentreReconnects)
     EXPECT_EQ(2u, peer.Records("\"id\": 100,").size()) << ReadText(peer.state + "/requests.jsonl");
 }
 
+// The login values were handed out to another player than the one the
+// client logs in as: the channel refuses the login.
+TEST(PlayerChat, LoginValuesHandedOutToAnotherPlayerAreRefused)
+{
+    std::string error;
+    const std::string bundle = MakeChatBundle(&error);
+    ASSERT_FALSE(bundle.empty()) << error;
+    ChatPeer peer(R"({"socket": {"player": "player-8", "after_login": [
+        {"id": 113, "kind": 101, "texts": ["u2", "Ann", "player-7", "not for an impostor"]}]}})");
+    ASSERT_TRUE(peer.started) << peer.log;
+
+    std::string output;
+    EXPECT_EQ(0, ChatRun(bundle, peer, "CHAT_PROBE_SHORT=1", &output)) << output;
+    EXPECT_NE(std::string::npos, output.find("ChatProbe: done logins=0")) << output;
+    EXPECT_EQ(std::string::npos, output.find("not for an impostor")) << output;
+    const std::vector<std::string> logins = peer.Records("\"id\": 100,");
+    ASSERT_FALSE(logins.empty()) << ReadText(peer.state + "/requests.jsonl");
+    for (const std::string& login : logins)
+    {
+        EXPECT_NE(std::string::npos, login.find("\"accepted\": false")) << login;
+        EXPECT_NE(std::string::npos, login.find("\"user_id\": \"player-7\"")) << login;
+    }
+}
+
 TEST(PlayerChat, AChannelWhoseCertificateNoTrustedRootSignsIsRefused)
 {
     std::string error;
     const std::string bundle = MakeChatBundle(&error);
     ASSERT_FALSE(bundle.empty()) << error;
-    ChatPeer peer("{}");
+    ChatPeer peer(R"({"socket": {"player": "player-7"}})");
     ASSERT_TRUE(peer.started) << peer.log;
     // The deployment without the test CA: only the machine's roots remain,
     // and none of them signed the peer's certificate.
@@ -174,7 +198,7 @@ TEST(PlayerChat, ANegativeLengthClosesTheChannelAndTheCentreReconnects)
     std::string error;
     const std::string bundle = MakeChatBundle(&error);
     ASSERT_FALSE(bundle.empty()) << error;
-    ChatPeer peer(R"({"socket": {"after_login": [{"hex": "fcffffff0100"}]}})");
+    ChatPeer peer(R"({"socket": {"player": "player-7", "after_login": [{"hex": "fcffffff0100"}]}})");
     ASSERT_TRUE(peer.started) << peer.log;
 
     std::string output;
@@ -190,7 +214,7 @@ TEST(PlayerChat, AChatCentreFoundInTheSceneGetsItsHandlers)
     std::string error;
     const std::string bundle = MakeChatBundle(&error);
     ASSERT_FALSE(bundle.empty()) << error;
-    ChatPeer peer(R"({"socket": {"after_login": [
+    ChatPeer peer(R"({"socket": {"player": "player-7", "after_login": [
         {"id": 113, "kind": 101, "texts": ["u2", "Ann", "player-7", "found"]},
         {"id": 112, "kind": 105, "texts": ["bot", "bot", "", "{}"]}]}})");
     ASSERT_TRUE(peer.started) << peer.log;
@@ -213,7 +237,7 @@ TEST(PlayerChat, HostileFramesAreDroppedOneByOneAndAChannelCutMidFrameReconnects
     const std::string bundle = MakeChatBundle(&error);
     ASSERT_FALSE(bundle.empty()) << error;
     const std::string deep = std::string(600, '[') + std::string(600, ']');
-    ChatPeer peer(R"({"socket": {"after_login": [
+    ChatPeer peer(R"({"socket": {"player": "player-7", "after_login": [
         {"id": 112, "kind": 101, "hostile": "negative_count"},
         {"id": 113, "kind": 101, "hostile": "count_past_end"},
         {"id": 112, "kind": 105, "texts": ["bot", "bot", "", "{\"list\": [{\"type\": 1, \"id\": "]},

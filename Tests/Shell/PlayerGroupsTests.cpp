@@ -119,6 +119,8 @@ TEST(PlayerGroups, TheHubWalksFromTheListThroughCreatingToTheLeadersTabsAndBackA
              "kinds offered 1 2 4 text [kind 3 now]",
              "kind pickers open 1",
              "kind now group_kind_p_4 GroupsNoticeWindow group.kind.switched",
+             "page answers since the upgrade 3 record answers 2",
+             "late claim answer on a removed row: removed True state b",
              "rewards a:reward_wait_pict b:reward_can_go c:reward_got_pic",
              "claimed c reward_got_pic",
              "paid text [Pay 100 gems once.|The bonus lasts a day.] breaks True",

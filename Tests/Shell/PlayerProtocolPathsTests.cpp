@@ -98,7 +98,10 @@ TEST(PlayerProtocolPaths, EveryRegistryPathReachesTheGameServerPeerOverVerifiedT
         // challenge's refresh or reset without the stage or challenge named.
         const bool campaignRefusal = names[i] == "CampaignOpponents" || names[i] == "StageRun" ||
                                      names[i] == "ChallengeRefresh" || names[i] == "ChallengeReset";
+        // The socket's login values go to a signed-in player only, and this
+        // run has none.
         const bool refused = names[i] == "Register" || names[i] == "AccountLogin" || names[i] == "GameEntry" ||
+                             names[i] == "SocketIdentity" ||
                              names[i] == "RoleCreate" || names[i].rfind("FightMove", 0) == 0 || groupRefusal ||
                              campaignRefusal || names[i].rfind("Maze", 0) == 0;
         const std::string code = refused ? "0" : "1";
@@ -127,6 +130,15 @@ TEST(PlayerProtocolPaths, WithoutTheTestCATheGameServerPeerIsRefused)
     ASSERT_FALSE(bundle.empty()) << error;
     GameServerPeer peer;
     ASSERT_TRUE(peer.started) << peer.log;
+    // The deployment without the test CA (the player takes the CA file from
+    // it): only the machine's roots remain, and none signed the peer's
+    // certificate.
+    std::string deployment = ReadText(peer.state + "/deployment.json");
+    const size_t at = deployment.find("\"ca_file\": \"");
+    ASSERT_NE(std::string::npos, at) << deployment;
+    const size_t from = at + 12;
+    deployment.replace(from, deployment.find('"', from) - from, "");
+    WriteTextFile(peer.state + "/deployment.json", deployment);
 
     std::string output;
     const int status =

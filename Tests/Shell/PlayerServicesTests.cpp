@@ -173,7 +173,7 @@ TEST(PlayerServices, TheChatCentresPopupsShowTheirMessageUnderTheirTitle)
     };
     for (const auto& c : cases)
     {
-        ServicesGameServer peer(std::string(R"({"socket": {"after_login": [)") + c.after + "]}}");
+        ServicesGameServer peer(std::string(R"({"socket": {"player": "player-7", "after_login": [)") + c.after + "]}}");
         ASSERT_TRUE(peer.started) << peer.log;
         std::string output;
         EXPECT_EQ(0, RunPlayer("CHAT_PROBE_POPUP=1 KORVA_BUNDLE_PATH=" + bundle + " KORVA_HOME=" + bundle +
@@ -183,6 +183,39 @@ TEST(PlayerServices, TheChatCentresPopupsShowTheirMessageUnderTheirTitle)
             << output;
         EXPECT_NE(std::string::npos, output.find(c.shown)) << c.after << "\n" << output;
     }
+}
+
+TEST(PlayerServices, AnswersWithNullOrOddMembersEndInOneCallbackEach)
+{
+    std::string error;
+    const std::string bundle = MakeServicesBundle(
+        "ServicesProbe", ServicesPrefabText(7030, "ErrorDialog") + ServicesRedPanel(7031, 7060),
+        "[\"screens/common/errordialog\", ref \"sharedassets0.assets\" 7030]", &error, ServicesEntryBundle());
+    ASSERT_FALSE(bundle.empty()) << error;
+    ServicesGameServer peer(R"({"answers": {
+        "FightMode7": {"raw": {"code": 0, "errno": null, "data": {}}},
+        "FightMode8": {"raw": {"code": "one", "errno": [7], "msg": null, "data": 5, "time": null, "server_time": null}},
+        "FightMap": {"raw": {}},
+        "FightMove": {"raw": null}}})");
+    ASSERT_TRUE(peer.started) << peer.log;
+    std::string output;
+    EXPECT_EQ(0, RunPlayer("SERVICES_PROBE_ODD_ANSWERS=1 KORVA_BUNDLE_PATH=" + bundle + " KORVA_HOME=" + bundle +
+                               "/home KORVA_DEPLOYMENT_FILE=" + peer.state + "/deployment.json KORVA_URL_CA_FILE=" +
+                               KORVA_PEERS_TLS_DIR + "/ca.pem",
+                           "-frames 100000", &output))
+        << output;
+    ASSERT_NE(std::string::npos, output.find("ServicesProbe: done\n")) << output;
+    // A null member reads as missing; a member of another kind is no number.
+    const std::pair<const char*, const char*> cases[] = {{"/api/fight/mode7", "(none)"},
+                                                         {"/api/fight/mode8", "(JSON array)"},
+                                                         {"/api/fight/map", "(none)"},
+                                                         {"/api/fight/move", "(none)"}};
+    for (const auto& c : cases)
+        EXPECT_NE(std::string::npos, output.find(std::string("ServicesProbe: ") + c.first +
+                                                 " callback success=False handled=False message=(none) errno=" +
+                                                 c.second + " data=(none) | answer-handler success=False | callbacks 1\n"))
+            << c.first << "\n" << output;
+    EXPECT_NE(std::string::npos, output.find("ServicesProbe: texts (none) shown\n")) << output;
 }
 
 TEST(PlayerServices, RequestsEndInOneCallbackEachAndTheLogKeepsAnswersOut)

@@ -38,9 +38,10 @@ size_t TerritoryCount(const std::vector<uint8_t>& rgba, unsigned width, unsigned
 TEST(PlayerTerritory, TheMapTakesAPlotByAFightWhileAPushChangesAnotherAndChangesTheBalanceOnlyByAnswers)
 {
     // The kit's territory scenario, with the peer's spots and regions in
-    // their default state beside it (level 15, three attempts used).
+    // their default state beside it (level 15, three attempts used); the
+    // socket login values go to player 1001, the probe's player.
     std::string scenario = ReadText(std::string(KORVA_SOURCE_DIR) + "/Tools/DataBuilder/GameContent/Server/territory.json");
-    scenario.insert(scenario.find('{') + 1, "\"regions\": {}, ");
+    scenario.insert(scenario.find('{') + 1, "\"regions\": {}, \"socket\": {\"player\": \"1001\"}, ");
     PluginsTestPeer peer("game_server", scenario);
     ASSERT_TRUE(peer.started) << peer.log;
     std::string error;

@@ -17,6 +17,7 @@
 
 #include "Classes/iPhoneWWW.h"
 #include "Platform/Application/RunLoop.h"
+#include "Tests/Shell/PluginsTestPeer.h"
 #include "Tests/Shell/ShellTestSupport.h"
 #include "Tools/LoopbackHttp/LoopbackHttpServer.h"
 
@@ -195,7 +196,7 @@ TEST_F(WebRequests, AddressCredentialsAnswerTheChallengeOfTheirOwnHostOnly)
 
     WWWHandle away(Get(prefix + "/auth-then-away"));
     ASSERT_TRUE(Finished(*away.www));
-    EXPECT_EQ(nullptr, away->GetError());
+    EXPECT_EQ(nullptr, away->GetError()) << away->GetError();
     EXPECT_EQ("landed without credentials", Body(*away.www));
     ASSERT_EQ(1u, other.Received().size());
     EXPECT_EQ("", other.Received()[0].Header("authorization"));
@@ -293,6 +294,102 @@ TEST_F(WebRequests, RedirectToAnotherSchemeIsNotFollowed)
     ASSERT_TRUE(Finished(*www.www));
     ASSERT_NE(nullptr, www->GetError());
     EXPECT_EQ(0u, www->GetSize());
+}
+
+// A request with a session header (and, posted, a password) that the https
+// game-server peer redirects with each status: to its own origin, to another
+// host name of the same peer (localhost), and to plain http on loopback. The
+// header and the body reach only the origin they were meant for, and nothing
+// goes from https to http.
+TEST_F(WebRequests, RedirectsTakeSecretsOnlyToTheirOwnOriginAndNeverFromHttpsToHttp)
+{
+    PluginsTestPeer peer("game_server", R"({"answers": {"Cards": {"fault": "redirect", "from_query": true},
+                                                          "Items": {"code": 1}}})");
+    ASSERT_TRUE(peer.started) << peer.log;
+    URLConnection::SetCertificateAuthorityFile(std::string(KORVA_PEERS_TLS_DIR) + "/ca.pem");
+    server.Route("/landed", [](const Request&, Response& r) { r.Send(200, "landed in the clear"); });
+    const std::string origin = peer.Setting("server_address");
+    ASSERT_EQ(0u, origin.rfind("https://127.0.0.1:", 0)) << origin;
+    const std::string port = origin.substr(origin.rfind(':') + 1);
+    const std::string password = "password=s3cret";
+    enum Where
+    {
+        kSameOrigin,
+        kOtherHost,
+        kPlainHttp
+    };
+    const std::pair<Where, std::string> targets[] = {{kSameOrigin, origin + "/api/items"},
+                                                     {kOtherHost, "https://localhost:" + port + "/api/items"},
+                                                     {kPlainHttp, server.Url("/landed")}};
+    // Each case goes through WWW (the run loop's connections, which send
+    // header fields with a body only) and as a request of the loading layer
+    // on the calling thread (with the session header either way).
+    for (int status : {301, 302, 303, 307, 308})
+        for (const auto& target : targets)
+            for (bool post : {true, false})
+                for (bool viaWWW : {true, false})
+                {
+                    SCOPED_TRACE(std::to_string(status) + " to " + target.second + (post ? " POST" : " GET") +
+                                 (viaWWW ? " by WWW" : " by the loading layer"));
+                    const size_t seen = peer.Requests().size();
+                    const std::string url =
+                        origin + "/api/cards?status=" + std::to_string(status) + "&to=" + target.second;
+                    std::string error;
+                    if (viaWWW)
+                    {
+                        WWWHandle www(WWW::Create(url.c_str(), post ? (const uint8_t*)password.data() : nullptr,
+                                                  post ? (int)password.size() : -1, WWWHeaders{{"X-Session", "sess-1"}}));
+                        ASSERT_TRUE(Finished(*www.www));
+                        error = www->GetError() ? www->GetError() : "";
+                    }
+                    else
+                    {
+                        URLRequest request;
+                        request.url = url;
+                        request.headers = {{"X-Session", "sess-1"}};
+                        if (post)
+                        {
+                            request.method = "POST";
+                            request.body.assign(password.begin(), password.end());
+                        }
+                        URLResponse response;
+                        std::vector<uint8_t> data;
+                        URLConnection::SendSynchronousRequest(request, &response, &data, &error);
+                        if (error.empty())
+                            EXPECT_EQ(200, response.statusCode);
+                    }
+                    std::vector<PlatformJson> records = peer.Requests();
+                    records.erase(records.begin(), records.begin() + seen);
+                    ASSERT_FALSE(records.empty());
+                    EXPECT_EQ("Cards", records[0].TextOf("name"));
+                    if (target.first == kPlainHttp)
+                    {
+                        EXPECT_NE(std::string::npos, error.find("from https to http is refused")) << error;
+                        EXPECT_EQ(1u, records.size());
+                        continue;
+                    }
+                    if (target.first == kOtherHost && post)
+                    {
+                        EXPECT_NE(std::string::npos, error.find("POST redirected to another origin is refused"))
+                            << error;
+                        EXPECT_EQ(1u, records.size());
+                        continue;
+                    }
+                    EXPECT_EQ("", error);
+                    ASSERT_EQ(2u, records.size());
+                    const PlatformJson& landed = records[1];
+                    EXPECT_EQ("Items", landed.TextOf("name"));
+                    // The session header stays within its origin.
+                    const bool sentHeader = post || !viaWWW;
+                    EXPECT_EQ(target.first == kSameOrigin && sentHeader ? "sess-1" : "", landed.TextOf("echo"));
+                    // 307 and 308 keep the POST and its body; the others turn it into a GET.
+                    const bool keepsBody = post && (status == 307 || status == 308);
+                    EXPECT_EQ(keepsBody ? "POST" : "GET", landed.TextOf("method"));
+                    const PlatformJson* bytes = landed.Find("body_bytes");
+                    ASSERT_NE(nullptr, bytes);
+                    EXPECT_EQ(keepsBody ? std::to_string(password.size()) : "0", bytes->text);
+                }
+    EXPECT_TRUE(server.Received().empty()) << "nothing reached plain http";
 }
 
 TEST_F(WebRequests, CancelStopsASlowBodyAtItsNextPiece)

@@ -14,7 +14,9 @@
 #include "Runtime/Geometry/Mesh/Mesh.h"
 #include "Runtime/GfxDevice/GLES/GfxDeviceGLES20.h"
 #include "Runtime/Shaders/Material.h"
+#include "Runtime/Terrain/PatchMeshes.h"
 #include "Runtime/Terrain/TerrainData.h"
+#include "Runtime/GfxDevice/VBO.h"
 #include "Runtime/Terrain/TerrainPatchRenderer.h"
 #include "Runtime/Terrain/TreeImposterAtlas.h"
 #include "Runtime/Terrain/TreeRenderer.h"
@@ -119,11 +121,15 @@ TEST_F(TerrainPatchDrawTest, TwoByTwoTilesDrawWithNoSeamPixels)
             matrix.SetTranslate(renderers[i]->GetPosition());
             for (const TerrainPatchDraw& d : draws[i])
             {
-                Mesh* mesh = renderers[i]->PrepareNodeMesh(renderers[i]->GetNodes()[size_t(d.node)]);
-                ASSERT_NE(nullptr, mesh);
+                QuadTreeNode& node = renderers[i]->GetNodes()[size_t(d.node)];
+                VBO* vbo = renderers[i]->PrepareNodeBuffers(node);
+                ASSERT_NE(nullptr, vbo);
+                device.SetWorldMatrix(matrix);
                 const VertexChannelMap* channels = white->SetPass(0);
                 ASSERT_NE(nullptr, channels);
-                DrawMeshWithMatrix(*channels, *mesh, matrix, 0);
+                const SubMesh& range = node.drawRange;
+                vbo->DrawVBO(*channels, range.firstByte, range.indexCount, range.topology, range.firstVertex,
+                             range.vertexCount);
             }
         }
         glFinish();
@@ -183,6 +189,79 @@ TEST_F(TerrainPatchDrawTest, QueuedPatchesCarryTheLightmapIndex)
     DeleteObject(data);
     DeleteObject(mapper);
     DeleteObject(diffuse);
+}
+
+// Patches are queued as node renderers from their own pool, and each
+// rendered patch draws a vertex buffer of the renderer's pool: buffers are
+// built when a queued renderer draws, go back to the pool when their patch
+// stops being drawn, and are taken from it again when the camera moves on,
+// so a renderer never asks the device for more buffers than patches it drew
+// at once. Renderers still queued when their terrain renderer goes draw
+// nothing.
+TEST_F(TerrainPatchDrawTest, PatchesDrawPooledBuffersThroughPooledNodeRenderers)
+{
+    TerrainData* data = MakeTerrainData(129, Vector3f(256, 30, 256), &SeamDrawHills);
+    Korva::Material* white = Korva::Material::CreateMaterialFromString(
+        "Shader \"Test/PoolWhite\" { SubShader { Pass { SetTexture [_Dummy] { constantColor (1,1,1,1) combine "
+        "constant } } } }",
+        0);
+    ASSERT_NE(nullptr, white);
+    IntermediateRenderers& queued = GetSceneIntermediateRenderers();
+    queued.Resize(0);
+    auto* renderer = new TerrainPatchRenderer(PPtr<TerrainData>(data), Vector3f(0, 0, 0), -1);
+    size_t mostDrawn = 0;
+    for (int frame = 0; frame < 12; ++frame)
+    {
+        TerrainCameraView view;
+        view.position = Vector3f(10.0f + 20.0f * float(frame), 15, 10.0f + 20.0f * float(frame));
+        view.pixelHeight = 600;
+        renderer->SelectPatches(view, 0, 4.0f, 0.0f);
+        renderer->BalanceWithNeighbors();
+        std::vector<TerrainPatchDraw> draws;
+        renderer->Render(draws);
+        ASSERT_FALSE(draws.empty());
+        mostDrawn = std::max(mostDrawn, draws.size());
+        // Base map distance 0 and a base material: one renderer per patch.
+        renderer->QueueDraws(draws, nullptr, 0, false, white);
+        ASSERT_EQ(draws.size(), queued.GetCount());
+        const VertexChannelMap* channels = white->SetPass(0);
+        ASSERT_NE(nullptr, channels);
+        for (size_t i = 0; i < queued.GetCount(); ++i)
+        {
+            auto* node = dynamic_cast<QuadTreeNodeRenderer*>(queued.GetNodes()[i].renderer);
+            ASSERT_NE(nullptr, node);
+            node->Render(0, *channels);
+        }
+        for (const TerrainPatchDraw& d : draws)
+        {
+            const QuadTreeNode& node = renderer->GetNodes()[size_t(d.node)];
+            ASSERT_NE(nullptr, node.vbo);
+            EXPECT_EQ(0, node.flags & (QuadTreeNode::kFlagRebuildVertices | QuadTreeNode::kFlagRebuildIndices));
+            EXPECT_EQ(289u, node.drawRange.vertexCount);
+            EXPECT_EQ(GetPatchIndices(node.edgeMask & 15).size(), size_t(node.drawRange.indexCount));
+        }
+        size_t holding = 0;
+        for (const QuadTreeNode& node : renderer->GetNodes())
+            holding += node.vbo != nullptr;
+        EXPECT_EQ(draws.size(), holding) << "only rendered patches hold buffers";
+        EXPECT_EQ(renderer->GetCreatedBufferCount(), holding + renderer->GetPooledBufferCount());
+        queued.Resize(0);
+    }
+    EXPECT_GT(renderer->GetPooledBufferCount(), 0u) << "the camera's path let patches go";
+    EXPECT_LE(renderer->GetCreatedBufferCount(), mostDrawn);
+
+    // Queued, then the terrain renderer goes before the frame is drawn.
+    std::vector<TerrainPatchDraw> draws;
+    renderer->Render(draws);
+    renderer->QueueDraws(draws, nullptr, 0, false, white);
+    ASSERT_GT(queued.GetCount(), 0u);
+    delete renderer;
+    const VertexChannelMap* channels = white->SetPass(0);
+    for (size_t i = 0; i < queued.GetCount(); ++i)
+        queued.GetNodes()[i].renderer->Render(0, *channels);
+    queued.Resize(0);
+    DeleteObject(white);
+    DeleteObject(data);
 }
 
 // With render textures the tree renderer has a usable atlas. Its images are

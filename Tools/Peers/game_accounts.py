@@ -188,6 +188,13 @@ class Accounts:
                 return {lg["AccountId"]: found[1], lg["AccountFirst"]: found[0]}, found
         raise Refusal("unknown account or session", 401)
 
+    def logged_in_player(self):
+        """The player id of the account of the last game log-in, or None."""
+        with self.lock:
+            entry = getattr(self, "last_entry", None)
+            name = self.sessions.get(entry) if entry is not None else None
+            return self.accounts[name]["id"] if name in self.accounts else None
+
     def game_entry(self):
         # The value the platform's call 7 reports after the game log-in.
         with self.lock:

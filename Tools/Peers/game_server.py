@@ -15,7 +15,9 @@ answer is a JSON object with any of: "code", "data", "msg",
 "errno", "kind", "notices", "version", "extra" (members beside the data),
 "raw" (members sent as given), and
 "fault": "delay" (with "seconds"), "reset", "empty", "badjson", "status"
-(with "status"), "redirect" (with "to", a registry path name);
+(with "status"), "redirect" (with "to", a registry path name, or with
+"from_query": true, the status and a loopback address from the request's
+query members "status" and "to");
 "check": true (the server's own answer first, e.g. a purchase
 confirmation credited, then the other members played over it: a test can
 hold or lose the answer of a request the server carried out), and
@@ -129,8 +131,13 @@ def parse_form(content_type, body):
 
 
 FAULTS = {"delay", "reset", "empty", "badjson", "status", "redirect"}
+# A redirect answer that takes its status and address from the query
+# ("from_query") goes only to these hosts with one of these statuses.
+REDIRECT_STATUSES = {301, 302, 303, 307, 308}
+REDIRECT_HOSTS = {"127.0.0.1", "localhost", "::1"}
 
 SECRET_TEXT = "(secret)"
+NO_SOCKET_PLAYER = "no signed-in player to hand socket login values to"
 
 
 def secret_fields(protocol):
@@ -160,7 +167,8 @@ def check_scenario(scenario, protocol):
             if "hostile" in answer and answer["hostile"] not in HOSTILE:
                 raise peerlib.PeerError("%s: unknown hostile kind %r (known: %s)" % (
                     key, answer["hostile"], ", ".join(sorted(HOSTILE))))
-            if answer.get("fault") == "redirect" and answer.get("to") not in protocol["Paths"]:
+            if answer.get("fault") == "redirect" and not answer.get("from_query") and \
+                    answer.get("to") not in protocol["Paths"]:
                 raise peerlib.PeerError("%s: a redirect names a registry path in \"to\"" % key)
     for item in scenario.get("socket", {}).get("after_login", []):
         if "hostile" in item and item["hostile"] not in game_socket.HOSTILE_STRINGS:
@@ -256,6 +264,8 @@ class GameServerState:
         self.ledger = CreditLedger(state_folder) if self.players is not None else None
         self.echo_counter = 0
         self.logins = game_socket.Logins()
+        # The player whose record the server last answered with.
+        self.served_player = None
         self.socket_port = None
         self.paths = {text: name for name, text in protocol["Paths"].items()}
         self.secret_fields = secret_fields(protocol)
@@ -516,11 +526,30 @@ class Handler(peerlib.PeerHandler):
             return {"code": 0, "msg": str(refusal), "errno": refusal.errno}
         return None
 
+    def socket_player(self):
+        """The player socket login values are handed out to: the one a peer
+        test client names in its player header, else the scenario's socket
+        player, else the player whose record the server last answered with
+        (the id the client logs in with), else the account of the last game
+        log-in; None without any."""
+        named = self.headers.get(game_groups.OTHER_PLAYER_HEADER)
+        if named:
+            return named
+        state = self.server.state
+        scripted = state.scenario.get("socket", {}).get("player")
+        if scripted is not None:
+            return str(scripted)
+        with state.lock:
+            served = state.served_player
+        return served if served is not None else state.accounts.logged_in_player()
+
     def own_answer(self, name):
         """The answer of the server's own services for a path the scenario
         does not script; an empty answer (code 1, empty data) otherwise."""
         state = self.server.state
         try:
+            if name == "SocketIdentity" and self.socket_player() is None:
+                return {"code": 0, "msg": NO_SOCKET_PLAYER}
             if name == "ServerList":
                 return {"data": state.accounts.server_list()}
             if name == "PictureCode":
@@ -634,8 +663,19 @@ class Handler(peerlib.PeerHandler):
             self.send_plain(200, b'{"code": 1, "data": [1, 2', [("Content-Type", "application/json")])
             return
         elif fault == "redirect":
-            location = self.server.state.protocol["Paths"][answer["to"]]
-            self.send_plain(302, b"", [("Location", location)])
+            status, location = 302, None
+            if answer.get("from_query"):
+                # A redirect test's own: the status and the (loopback)
+                # address come from the request's query.
+                query = urllib.parse.parse_qs(urllib.parse.urlsplit(self.path).query)
+                status = int(query.get("status", ["302"])[0])
+                location = query.get("to", [""])[0]
+                if status not in REDIRECT_STATUSES or urllib.parse.urlsplit(location).hostname not in REDIRECT_HOSTS:
+                    self.send_plain(400, b"a redirect goes to a loopback address with a redirect status")
+                    return
+            else:
+                location = self.server.state.protocol["Paths"][answer["to"]]
+            self.send_plain(status, b"", [("Location", location)])
             return
         status = int(answer.get("status", 200))
         self.send_json(status, self.envelope2(answer) if second else self.envelope(name, answer))
@@ -659,17 +699,24 @@ class Handler(peerlib.PeerHandler):
         code = answer.get("code", 1)
         data = hostile_data(answer) if "hostile" in answer else answer.get("data", {})
         if name == "RewardClaim" and code == 1:
+            claimed = self.world().claimed
             with state.lock:
                 for field, value in self.form:
                     if field == state.protocol["Fields"]["Id"]:
-                        self.world().claimed.add(str(value))
+                        claimed.add(str(value))
         if name == "SocketIdentity" and code == 1 and "data" not in answer:
-            token, sign, stamp = state.logins.issue()
-            data = {m["SocketTextA"]: token, m["SocketTextB"]: sign, m["SocketNumber"]: str(stamp),
-                    m["SocketHost"]: "127.0.0.1", m["SocketPort"]: state.socket_port}
+            player = self.socket_player()
+            if player is None:
+                code, data = 0, {}
+                answer = dict(answer, msg=NO_SOCKET_PLAYER)
+            else:
+                token, sign, stamp = state.logins.issue(player)
+                data = {m["SocketTextA"]: token, m["SocketTextB"]: sign, m["SocketNumber"]: str(stamp),
+                        m["SocketHost"]: "127.0.0.1", m["SocketPort"]: state.socket_port}
         if name == "RewardList" and isinstance(data, list):
+            claimed = self.world().claimed
             with state.lock:
-                data = [row for row in data if str(row.get(state.protocol["Fields"]["Id"])) not in self.world().claimed]
+                data = [row for row in data if str(row.get(state.protocol["Fields"]["Id"])) not in claimed]
         env = {
             m["Code"]: code,
             m["Data"]: data,
@@ -691,6 +738,11 @@ class Handler(peerlib.PeerHandler):
             env[m["Data"]] = self.world().shops.player(data)
         if name == "Player" and code == 1 and self.world().activity is not None and isinstance(env[m["Data"]], dict):
             env[m["Data"]] = self.world().activity.player(env[m["Data"]])
+        if name == "Player" and code == 1 and isinstance(env[m["Data"]], dict):
+            served = env[m["Data"]].get(state.protocol["Player"]["Id"])
+            if served is not None:
+                with state.lock:
+                    state.served_player = str(served)
         return env
 
     def send_json(self, status, doc):

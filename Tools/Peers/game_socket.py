@@ -5,14 +5,19 @@ Framing: every packet is a signed 32-bit little-endian length (the bytes
 that follow it), an unsigned 16-bit message id, then the body; integers are
 little-endian, a string is a signed 32-bit byte count and that many bytes of
 UTF-8. The peer answers Heart (1) with HeartAck (2), LoginReq (100) with
-LoginAck (101: 1 when the three login values match what the login-data
-request handed out, else 0), EnterChannel (107) with EnterChannelSucess
+LoginAck (101: 1 when the three login values match what a login-data
+request handed out to the player the login names, else 0; each set of
+values is good for one login), EnterChannel (107) with EnterChannelSucess
 (108), and passes SendToChannel (110) and SendToTarget (111) on as
 ServerToChannel (112) and ServerToTarget (113). Every packet both ways is
 recorded. A length below 2 or beyond the client's buffer closes the
 connection.
 
 Scenario ("socket" member of the scenario file):
+  "player": id                      the player the login-data request hands
+      login values to when the request names none in the peer's player
+      header (else the player whose record the server last answered with,
+      else the account of the last game log-in)
   "no_heartbeat_answer": true       Heart gets no answer
   "after_login": [packet, ...]      sent once the login is accepted; a packet
       is {"id": n, "kind": k, "texts": [...]} (112/113), {"id": 117, "ban": n},
@@ -76,24 +81,28 @@ def read_strings(body, offset, count):
 
 class Logins:
     """The login values the login-data request hands out, one set per
-    request; a socket login must present one of them."""
+    request, each bound to the player it was issued to. A socket login must
+    present a set issued to the player it names; a set is spent by the first
+    login that presents it, accepted or not, so it can be used only once."""
 
     def __init__(self):
         self.lock = threading.Lock()
         self.issued = {}
         self.counter = 0
 
-    def issue(self):
+    def issue(self, player):
         import secrets
         with self.lock:
             self.counter += 1
             token, sign, stamp = secrets.token_hex(8), secrets.token_hex(8), 1000 + self.counter
-            self.issued[(token, sign, stamp)] = True
+            self.issued[(token, sign, stamp)] = str(player)
             return token, sign, stamp
 
-    def accept(self, token, sign, stamp):
+    def accept(self, token, user, sign, stamp):
+        import hmac
         with self.lock:
-            return (token, sign, stamp) in self.issued
+            player = self.issued.pop((token, sign, stamp), None)
+        return player is not None and hmac.compare_digest(player.encode("utf-8"), str(user).encode("utf-8"))
 
 
 class Connection(socketserver.BaseRequestHandler):
@@ -153,7 +162,7 @@ class Connection(socketserver.BaseRequestHandler):
             elif message_id == LOGIN_REQ:
                 (token, user, sign), offset = read_strings(body, 0, 3)
                 (stamp,) = struct.unpack_from("<i", body, offset)
-                accepted = self.server.logins.accept(token, sign, stamp)
+                accepted = self.server.logins.accept(token, user, sign, stamp)
                 self.record("C", message_id, length, user_id=user, accepted=accepted)
                 if accepted:
                     self.user = user

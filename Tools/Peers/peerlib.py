@@ -66,29 +66,46 @@ def _openssl(*args, cwd):
 
 def make_test_ca(folder):
     """A throw-away CA and a server certificate for 127.0.0.1, ::1 and
-    localhost, made by openssl in `folder` unless it holds them already
-    (fixtures that start together share one folder under a lock). Returns
-    the file paths."""
+    localhost, made by openssl in `folder` unless it holds them already with
+    more than a day to run (fixtures that start together share one folder
+    under a lock). Returns the file paths."""
     os.makedirs(folder, exist_ok=True)
     with open(os.path.join(folder, ".lock"), "w") as lock:
         fcntl.flock(lock, fcntl.LOCK_EX)
         return _make_test_ca_locked(folder)
 
 
+# The test CA and its server certificate are valid for this many days and
+# made anew once either has less than RENEW_SECONDS left (or has expired), so
+# a kept build folder never serves a certificate that runs out mid-test.
+VALIDITY_DAYS = 2
+RENEW_SECONDS = 24 * 60 * 60
+
+
+def certificate_lasts(path, seconds):
+    """Whether the certificate in `path` is still valid `seconds` from now
+    (false when it cannot be read)."""
+    result = subprocess.run(["openssl", "x509", "-in", path, "-noout", "-checkend", str(seconds)],
+                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    return result.returncode == 0
+
+
 def _make_test_ca_locked(folder):
     paths = {name: os.path.join(folder, name) for name in
              ("ca.key", "ca.pem", "server.key", "server.csr", "server.pem", "server.ext")}
-    if all(os.path.exists(paths[n]) for n in ("ca.pem", "server.key", "server.pem")):
+    if all(os.path.exists(paths[n]) for n in ("ca.pem", "server.key", "server.pem")) and \
+            all(certificate_lasts(paths[n], RENEW_SECONDS) for n in ("ca.pem", "server.pem")):
         return paths
+    days = str(VALIDITY_DAYS)
     ec = ["-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes"]
-    _openssl("req", "-x509", *ec, "-keyout", "ca.key", "-out", "ca.pem", "-days", "2",
+    _openssl("req", "-x509", *ec, "-keyout", "ca.key", "-out", "ca.pem", "-days", days,
              "-subj", "/CN=Korva test CA", "-addext", "basicConstraints=critical,CA:TRUE",
              "-addext", "keyUsage=critical,keyCertSign,cRLSign", cwd=folder)
     _openssl("req", *ec, "-keyout", "server.key", "-out", "server.csr", "-subj", "/CN=127.0.0.1", cwd=folder)
     write_atomic(paths["server.ext"], "subjectAltName=IP:127.0.0.1,IP:::1,DNS:localhost\n"
                  "basicConstraints=CA:FALSE\nextendedKeyUsage=serverAuth\n")
     _openssl("x509", "-req", "-in", "server.csr", "-CA", "ca.pem", "-CAkey", "ca.key", "-CAcreateserial",
-             "-out", "server.pem", "-days", "2", "-extfile", "server.ext", cwd=folder)
+             "-out", "server.pem", "-days", days, "-extfile", "server.ext", cwd=folder)
     return paths
 
 

@@ -282,6 +282,17 @@ public sealed class PlainJsonWriter
         return number;
     }
 
+    // A round-trip number text whose exponent form has no decimal point
+    // ("1E-05") gets one ("1.0E-05"): the reader reads a number without a
+    // point as an integer, and an exponent form as an integer is 0.
+    static string WithPoint(string number)
+    {
+        int exponent = number.IndexOfAny(new[] {'E', 'e'});
+        if (exponent < 0 || number.IndexOf('.') >= 0)
+            return number;
+        return number.Substring(0, exponent) + ".0" + number.Substring(exponent);
+    }
+
     public string Text { get { return m_Text.ToString(); } }
 
     public void WriteValue(object value)
@@ -323,12 +334,12 @@ public sealed class PlainJsonWriter
         else if (value is char)
             WriteString(new string((char)value, 1));
         else if (value is float)
-            m_Text.Append(Finite((float)value).ToString("R", CultureInfo.InvariantCulture));
+            m_Text.Append(WithPoint(Finite((float)value).ToString("R", CultureInfo.InvariantCulture)));
         else if (value is int || value is uint || value is long || value is sbyte || value is byte || value is short ||
                  value is ushort || value is ulong)
             m_Text.Append(Convert.ToString(value, CultureInfo.InvariantCulture));
         else if (value is double || value is decimal)
-            m_Text.Append(Finite(Convert.ToDouble(value, CultureInfo.InvariantCulture)).ToString("R", CultureInfo.InvariantCulture));
+            m_Text.Append(WithPoint(Finite(Convert.ToDouble(value, CultureInfo.InvariantCulture)).ToString("R", CultureInfo.InvariantCulture)));
         else
             WriteString(value.ToString());
     }

@@ -13,14 +13,20 @@ namespace Dralm
     // request. A call returns at once; the answer's body reaches the
     // completion on a worker thread of the runtime, and every failure (no
     // connection, a refused certificate, an HTTP error status, 5xx included,
-    // a broken body, an address that is not http or https) reaches it as null,
-    // exactly once. Server certificates go through the runtime's standard
-    // trust evaluation; nothing here overrides it.
+    // a broken body, an address that is not http or https, a redirect that is
+    // refused) reaches it as null, exactly once. Server certificates go
+    // through the runtime's standard trust evaluation; nothing here overrides
+    // it. Redirects are followed here, not by the runtime: never from https to
+    // http; within the request's own origin (scheme, host, port) 307 and 308
+    // post the body again and 301, 302 and 303 turn a post into a GET; to
+    // another origin a GET goes on, a post is refused, so a password in a body
+    // reaches only the origin it was posted to. An upload is never redirected.
     public static class HttpUtil
     {
         const int ChunkSize = 4096;
         const string BoundaryPrefix = "----DralmBoundary";
         const string FormType = "application/x-www-form-urlencoded";
+        const int MostRedirects = 20;
 
         static HttpCompletion s_Ignore;
         static UploadProgress s_NoProgress;
@@ -45,14 +51,51 @@ namespace Dralm
         public static void Send(string url, byte[] bytes, string method, HttpCompletion completion)
         {
             HttpCompletion done = completion ?? Ignore;
-            HttpWebRequest request;
             try
             {
-                request = CreateRequest(url);
-                request.Method = method;
-                if (string.Equals(method, "get", StringComparison.OrdinalIgnoreCase))
+                bool get = string.Equals(method, "get", StringComparison.OrdinalIgnoreCase);
+                SendTo(AddressOf(url), get ? null : bytes, get ? "GET" : "POST", done, 0);
+            }
+            catch (Exception e)
+            {
+                LogNotSent(e);
+                FailLater(done);
+            }
+        }
+
+        // One hop of a request: a redirect's answer sends the next one.
+        static void SendTo(Uri address, byte[] bytes, string method, HttpCompletion done, int redirects)
+        {
+            HttpWebRequest request = CreateRequest(address);
+            Redirected follow = delegate(int status, string location) {
+                Uri next;
+                string nextMethod;
+                byte[] nextBytes;
+                string refusal = NextHop(address, status, location, method, bytes, out next, out nextMethod, out nextBytes);
+                if (refusal == null && redirects >= MostRedirects)
+                    refusal = "more than " + MostRedirects + " redirects";
+                if (refusal != null)
                 {
-                    Receive(request, done);
+                    LogNotRedirected(address, refusal);
+                    done(null);
+                    return;
+                }
+                try
+                {
+                    SendTo(next, nextBytes, nextMethod, done, redirects + 1);
+                }
+                catch (Exception e)
+                {
+                    LogNotSent(e);
+                    done(null);
+                }
+            };
+            try
+            {
+                request.Method = method;
+                if (method == "GET")
+                {
+                    Receive(request, done, follow);
                     return;
                 }
                 request.Method = "POST";
@@ -74,7 +117,7 @@ namespace Dralm
                         done(null);
                         return;
                     }
-                    Receive(request, done);
+                    Receive(request, done, follow);
                 }, null);
             }
             catch (Exception e)
@@ -84,6 +127,35 @@ namespace Dralm
             }
         }
 
+        // Where a redirect leads, or why it is not followed (null when it is).
+        internal static string NextHop(Uri from, int status, string location, string method, byte[] bytes, out Uri next,
+                                       out string nextMethod, out byte[] nextBytes)
+        {
+            next = null;
+            nextMethod = method;
+            nextBytes = bytes;
+            Uri target;
+            if (string.IsNullOrEmpty(location) || !Uri.TryCreate(from, location, out target))
+                return "the redirect names no address";
+            if (target.Scheme != Uri.UriSchemeHttp && target.Scheme != Uri.UriSchemeHttps)
+                return "a redirect to an address that is not http or https is not followed";
+            if (from.Scheme == Uri.UriSchemeHttps && target.Scheme == Uri.UriSchemeHttp)
+                return "a redirect from https to http is refused";
+            bool sameOrigin = from.Scheme == target.Scheme && from.Port == target.Port &&
+                              string.Equals(from.Host, target.Host, StringComparison.OrdinalIgnoreCase);
+            if (!sameOrigin && (method == "POST" || bytes != null))
+                return "a POST redirected to another origin is refused";
+            if (status == 303 || ((status == 301 || status == 302) && method == "POST"))
+            {
+                nextMethod = "GET";
+                nextBytes = null;
+            }
+            next = target;
+            return null;
+        }
+
+        static bool IsRedirect(int status) { return status == 301 || status == 302 || status == 303 || status == 307 || status == 308; }
+
         public static void Upload(string url, Stream fileStream, string fieldName, string fileName, UploadProgress progress,
                                   HttpCompletion completion)
         {
@@ -92,7 +164,7 @@ namespace Dralm
             try
             {
                 string boundary = BoundaryPrefix + DateTime.Now.Ticks.ToString("x");
-                HttpWebRequest request = CreateRequest(url);
+                HttpWebRequest request = CreateRequest(AddressOf(url));
                 request.Method = "POST";
                 AddNoCacheHeaders(request);
                 request.ContentType = "multipart/form-data; boundary=" + boundary;
@@ -134,7 +206,11 @@ namespace Dralm
                         done(null);
                         return;
                     }
-                    Receive(request, done);
+                    // The file's bytes went out once and are not sent again.
+                    Receive(request, done, delegate(int status, string location) {
+                        LogNotRedirected(request.RequestUri, "an upload is not redirected");
+                        done(null);
+                    });
                 }, null);
             }
             catch (Exception e)
@@ -146,12 +222,21 @@ namespace Dralm
 
         // Only http and https addresses: a file or ftp address must not make
         // this transport read local files or speak another protocol.
-        static HttpWebRequest CreateRequest(string url)
+        static Uri AddressOf(string url)
         {
             Uri address = new Uri(url, UriKind.Absolute);
             if (address.Scheme != Uri.UriSchemeHttp && address.Scheme != Uri.UriSchemeHttps)
                 throw new NotSupportedException("not an http address");
-            return (HttpWebRequest)WebRequest.Create(address);
+            return address;
+        }
+
+        // The runtime never follows a redirect itself: the answer comes back
+        // and the transport decides.
+        static HttpWebRequest CreateRequest(Uri address)
+        {
+            HttpWebRequest request = (HttpWebRequest)WebRequest.Create(address);
+            request.AllowAutoRedirect = false;
+            return request;
         }
 
         static void AddNoCacheHeaders(HttpWebRequest request)
@@ -192,6 +277,12 @@ namespace Dralm
 
         static void LogNotSent(Exception e) { PlatformLog.Text("DralmLib: a request was not sent: " + e.Message); }
 
+        static void LogNotRedirected(Uri address, string reason)
+        {
+            string origin = address != null ? address.GetLeftPart(UriPartial.Authority) : "an address";
+            PlatformLog.Text("DralmLib: the request to " + origin + " was not redirected: " + reason);
+        }
+
         // A failure found before the request went out still reaches the
         // completion on a worker thread, never on the caller's.
         static void FailLater(HttpCompletion done)
@@ -199,11 +290,13 @@ namespace Dralm
             ThreadPool.QueueUserWorkItem(delegate { done(null); });
         }
 
-        static void Receive(HttpWebRequest request, HttpCompletion done)
+        delegate void Redirected(int status, string location);
+
+        static void Receive(HttpWebRequest request, HttpCompletion done, Redirected redirected)
         {
             try
             {
-                request.BeginGetResponse(delegate(IAsyncResult arrived) { Arrived(request, arrived, done); }, null);
+                request.BeginGetResponse(delegate(IAsyncResult arrived) { Arrived(request, arrived, done, redirected); }, null);
             }
             catch (Exception e)
             {
@@ -213,23 +306,49 @@ namespace Dralm
             }
         }
 
-        static void Arrived(HttpWebRequest request, IAsyncResult arrived, HttpCompletion done)
+        // A redirect's answer goes to `redirected`, which ends the request or
+        // sends its next hop; every other answer to the completion.
+        static void Arrived(HttpWebRequest request, IAsyncResult arrived, HttpCompletion done, Redirected redirected)
         {
+            string text = null;
+            int status = 0;
+            string location = null;
+            try
             {
-                string text;
-                try
+                using (HttpWebResponse response = (HttpWebResponse)request.EndGetResponse(arrived))
                 {
-                    using (HttpWebResponse response = (HttpWebResponse)request.EndGetResponse(arrived))
-                    using (StreamReader reader = new StreamReader(response.GetResponseStream(), Encoding.UTF8, true))
-                        text = reader.ReadToEnd();
+                    status = (int)response.StatusCode;
+                    if (IsRedirect(status))
+                        location = response.Headers["Location"];
+                    else
+                        using (StreamReader reader = new StreamReader(response.GetResponseStream(), Encoding.UTF8, true))
+                            text = reader.ReadToEnd();
                 }
-                catch (Exception e)
+            }
+            catch (WebException e)
+            {
+                HttpWebResponse response = e.Response as HttpWebResponse;
+                if (response != null && IsRedirect((int)response.StatusCode))
+                {
+                    status = (int)response.StatusCode;
+                    location = response.Headers["Location"];
+                    response.Close();
+                }
+                else
                 {
                     LogFailure(request.RequestUri, e);
-                    text = null;
+                    status = 0;
                 }
-                done(text);
             }
+            catch (Exception e)
+            {
+                LogFailure(request.RequestUri, e);
+                status = 0;
+            }
+            if (IsRedirect(status))
+                redirected(status, location);
+            else
+                done(text);
         }
     }
 

@@ -481,11 +481,18 @@ HeapSegment* SegmentHeap::NewSegment()
 // touched and cost address space only.
 void* SegmentHeap::AllocateLarge(size_t size, size_t alignment)
 {
+    // An alignment beyond a segment's would map (and, under the address
+    // sanitizer, poison) that much address space again for the padding
+    // alone: such a request is not served.
+    if (alignment > kSegmentSize)
+        return nullptr;
     size_t offset, bytes;
     if (AddOverflows(sizeof(HeapSegment) + SanitizerPoisoning::kRedZone, alignment - 1, &offset))
         return nullptr;
     offset &= ~(alignment - 1);
-    if (AddOverflows(offset, size, &bytes) || AddOverflows(bytes, kSegmentSize - 1, &bytes))
+    // Even an empty block lies inside its mapping: at the mapping's very end
+    // no allocator would own it.
+    if (AddOverflows(offset, size ? size : 1, &bytes) || AddOverflows(bytes, kSegmentSize - 1, &bytes))
         return nullptr;
     bytes &= ~(kSegmentSize - 1);
     HeapSegment* segment = MapSegment(bytes, alignment > kSegmentSize ? alignment : kSegmentSize, true);

@@ -190,7 +190,9 @@ NavStatus RuntimeNavMesh::LoadTileSet(const uint8_t* blob, int64_t size)
         return kNavFailure | kNavWrongMagic;
     if (version != kNavTileSetVersion)
         return kNavFailure | kNavWrongVersion;
-    if (count < 0)
+    // Every record takes at least its 8-byte head: a count the blob cannot
+    // hold is refused before any slot is allocated.
+    if (count < 0 || int64_t(count) > (size - kTileSetHeadSize) / 8)
         return kNavFailure | kNavInvalidParam;
     if (count == 0)
     {

@@ -187,6 +187,9 @@ public:
     void ApplyOutputs(bool& changed, int pass, std::set<uint32_t>& altered, const std::set<uint32_t>& cached);
     bool LoadOutputsFromCache(std::set<uint32_t>& cached);
     void SaveOutputsToCache(const SubstanceOutputs& outputs, const std::set<uint32_t>& cached);
+    // The stored hash, or for a material stored without one a hash of what
+    // its outputs are made of.
+    SubstanceHash GetCacheIdentity() const;
     std::string GetCacheFolder() const;
 
     // The flags are read and changed by the main, loading and worker

@@ -4,14 +4,19 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <iterator>
+#include <string>
 
 #include "Runtime/Core/Files/FileUtilities.h"
 #include "Runtime/Core/Files/PathNameUtility.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
+#include "Runtime/Core/Utilities/StringUtilities.h"
 #include "Runtime/Player/Bundles/BundleDiskCache.h"
+#include "Runtime/Player/Streams/StreamDigests.h"
 #include "Runtime/Textures/Image.h"
 #include "Runtime/Textures/Procedural/ProceduralMaterial.h"
 #include "Runtime/Textures/Procedural/ProceduralTexture.h"
@@ -276,10 +281,42 @@ void ApplyTextureInput(ProceduralMaterial& material, unsigned inputIndex, const 
     }
 }
 
+SubstanceHash ProceduralMaterial::GetCacheIdentity() const
+{
+    SubstanceHash identity = m_Hash;
+    if (std::any_of(std::begin(m_Hash.bytes), std::end(m_Hash.bytes), [](uint8_t b) { return b != 0; }))
+        return identity;
+    // A material stored without its identity would share the all-zero
+    // folder with every other such material, and one's outputs would be
+    // read as another's of the same identifier: it is named by what its
+    // outputs are made of instead (package, input values, outputs).
+    std::string made;
+    auto add = [&made](const void* data, size_t size) { made.append(static_cast<const char*>(data), size); };
+    if (m_Archive)
+        add(m_Archive->GetBufferData(), m_Archive->GetBufferSize());
+    for (const SubstanceInput& input : m_Inputs)
+    {
+        add(input.name.c_str(), input.name.size() + 1);
+        add(input.value.scalar, sizeof(input.value.scalar));
+        const int32_t texture = input.value.texture.GetInstanceID();
+        add(&texture, sizeof(texture));
+    }
+    for (const ProceduralTexture* texture : m_Outputs)
+        if (texture)
+        {
+            const uint32_t id = texture->GetPackageIdentifier();
+            add(&id, sizeof(id));
+        }
+    const std::string digest = Sha1Hex(made.data(), made.size());
+    for (int i = 0; i < 16; ++i)
+        identity.bytes[i] = uint8_t(std::strtoul(digest.substr(size_t(i) * 2, 2).c_str(), nullptr, 16));
+    return identity;
+}
+
 std::string ProceduralMaterial::GetCacheFolder() const
 {
     std::string name;
-    for (uint8_t byte : m_Hash.bytes)
+    for (uint8_t byte : GetCacheIdentity().bytes)
         name += std::to_string(int(byte));
     return JoinPath(GenerationNamedCache().GetPath(), name);
 }
@@ -471,9 +508,14 @@ void ProceduralMaterial::SaveOutputsToCache(const SubstanceOutputs& outputs, con
         return;
     SetLoadingBehavior(1);
     const std::string folder = GetCacheFolder();
-    CreateDirectory(GetBundleCacheRoot());
-    CreateDirectory(GenerationNamedCache().GetPath());
-    CreateDirectory(folder);
+    // A fresh home has no library folder yet: the whole chain is made.
+    if (!CreateFolderChain(folder))
+    {
+        ErrorStringObject(
+            FormatString("Could not create the procedural output cache folder %s", folder.c_str()).c_str(),
+            GetInstanceID());
+        return;
+    }
     int64_t lastUsed = 0;
     std::vector<std::string> list;
     ReadBundleInfo(folder, lastUsed, list);

@@ -285,6 +285,31 @@ void MayFailIsSilentAndOthersAreReported()
     EXPECT_EQ(nullptr, AllocateMemory(size_t(-1) - 8, 16, kMemTempAlloc, kAllocateOptionMayFail, "", __LINE__));
     EXPECT_EQ("", testing::internal::GetCapturedStdout());
 
+    // Large alignments: up to a heap segment's (4 MB) a request is served
+    // with a block its allocator owns, which then reallocates and frees as
+    // any other (an empty block placed at the very end of its mapping was
+    // owned by no allocator); beyond it no allocator serves the request and
+    // it gives null.
+    for (size_t alignment : {size_t(1) << 22, size_t(1) << 23, size_t(1) << 40, size_t(1) << 62, size_t(1) << 63})
+        for (size_t size : {size_t(0), size_t(64)})
+            for (MemLabel label : {kMemDefault, kMemBaseObject, kMemTempAlloc})
+            {
+                SCOPED_TRACE(testing::Message() << "alignment 2^" << __builtin_ctzll(alignment) << " size " << size
+                                                << " label " << label);
+                void* block = AllocateMemory(size, alignment, label, kAllocateOptionMayFail, "", __LINE__);
+                EXPECT_EQ(alignment <= (size_t(1) << 22), block != nullptr);
+                if (!block)
+                    continue;
+                EXPECT_EQ(0u, uintptr_t(block) & (alignment - 1));
+                EXPECT_NE(nullptr, Router().FindOwningAllocator(block));
+                testing::internal::CaptureStdout();
+                void* moved = ReallocateMemory(block, 32, 16, label, kAllocateOptionMayFail, "", __LINE__);
+                const std::string printed = testing::internal::GetCapturedStdout();
+                EXPECT_EQ("", printed);
+                ASSERT_NE(nullptr, moved);
+                FreeMemory(moved, label);
+            }
+
     void* kept = AllocateMemory(64, 16, kMemBaseObject, 0, "", __LINE__);
     testing::internal::CaptureStdout();
     EXPECT_EQ(nullptr, ReallocateMemory(kept, size_t(-1) - 8, 16, kMemBaseObject, 0, "", __LINE__));

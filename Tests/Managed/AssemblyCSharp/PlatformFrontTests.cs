@@ -61,6 +61,7 @@ namespace AssemblyCSharp.Tests
             string[] refused = {
                 null, "", "not json", "{}", "[1]", "[" + Entry("\"g1\"", "\"a\"") + ", {\"" + ProtocolNames.Records.GoodsId + "\": \"g2\"}]",
                 "[" + Entry("\"\"", "\"a\"") + "]", "[" + Entry("\"g1\"", "\"a\"") + ", null]",
+                "[" + Entry("null", "\"a\"") + "]", "[" + Entry("\"g1\"", "null") + "]",
             };
             foreach (string text in refused)
                 Assert.IsNull(MainMenuScreen.ReadGoodsCatalogue(text, out refusal), "refused: " + text);

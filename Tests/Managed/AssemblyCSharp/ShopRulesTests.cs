@@ -135,6 +135,10 @@ namespace AssemblyCSharp.Tests
             CardShopEntry empty = new CardShopEntry(JsonText.Parse("{}"), true);
             Assert.AreEqual(ProtocolNames.Codes.UnsetValue, empty.GetName());
             Assert.AreEqual(0, empty.GetPriceStep());
+            // A member that is a JSON null reads as missing.
+            CardShopEntry nulls = new CardShopEntry(JsonText.Parse("{\"" + Sh.EntryName + "\": null, \"" + Sh.EntryId + "\": null}"), false);
+            Assert.AreEqual(ProtocolNames.Codes.UnsetValue, nulls.GetName());
+            Assert.AreEqual(ProtocolNames.Codes.UnsetValue, nulls.GetId());
         }
 
         static CardInfo Card(string id, int grade, string type)

@@ -83,6 +83,34 @@ namespace FirstPass.Tests
             Assert.AreEqual("\"" + typeof(PlainJsonTests).ToString() + "\"", PlainJson.Write(typeof(PlainJsonTests)));
         }
 
+        // The writer's exponent forms keep a decimal point, so the reader,
+        // which reads a number without one as an integer, reads them back as
+        // the same double.
+        [Test]
+        public static void EveryFiniteDoubleSurvivesTheWriterAndTheReader()
+        {
+            double[] numbers = {1e-5, 1e-7, 3e-10, 0.1, 123.456, 1e20, 1.5e300, double.MaxValue, 2.2250738585072014e-308,
+                                1e-310, double.Epsilon, -1e-5, -3e-10, -1e20, -double.MaxValue, -double.Epsilon, 1e15, 0.0};
+            foreach (double number in numbers)
+            {
+                string text = PlainJson.Write(number);
+                object read = PlainJson.Read(text);
+                Assert.IsNotNull(read, text);
+                Assert.AreEqual(number, Convert.ToDouble(read), number.ToString("R") + " written as " + text);
+                if (number != Math.Floor(number) || Math.Abs(number) >= 1e15)
+                    Assert.IsTrue(read is double, text + " reads back as a double");
+            }
+            foreach (float number in new[] {1e-5f, -3e-10f, 1e20f, float.Epsilon, float.MaxValue})
+            {
+                string text = PlainJson.Write(number);
+                Assert.AreEqual(number, (float)Convert.ToDouble(PlainJson.Read(text)), text);
+            }
+            List<object> list = (List<object>)PlainJson.Read(PlainJson.Write(new List<object> {1e-5, -1e-7}));
+            Assert.AreEqual(2, list.Count);
+            Assert.AreEqual(1e-5, list[0]);
+            Assert.AreEqual(-1e-7, list[1]);
+        }
+
         [Test]
         public static void NumbersAreCultureFreeAndFinite()
         {

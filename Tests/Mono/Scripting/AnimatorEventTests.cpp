@@ -2,6 +2,10 @@
 
 #include <mono/metadata/object.h>
 
+#include <limits>
+#include <string>
+
+#include "Runtime/Animation/Animation.h"
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/AnimationEvent.h"
 #include "Runtime/Animation/Animator.h"
@@ -74,4 +78,51 @@ TEST(AnimatorEvents, ClipEventsAndTheMoveCallbackReachTheScript)
     ASSERT_TRUE(DestroyObjectChecked(object.go, false));
     for (Object* asset : {static_cast<Object*>(controller), static_cast<Object*>(idle), static_cast<Object*>(swing)})
         ASSERT_TRUE(DestroyObjectChecked(asset, false));
+}
+
+// An event method that removes its own clip, or adds a clip under the
+// same name, destroys the firing state while the event walk and the
+// component's update still use it: the state leaves the list, no later
+// event of it fires, and nothing touches it once it is gone.
+TEST(AnimationEvents, AnEventMethodThatTakesItsOwnClipAwayEndsTheWalk)
+{
+    for (const char* method : {"Drop", "Replace"})
+    {
+        SCOPED_TRACE(method);
+        TestGameObject object;
+        ASSERT_NE(nullptr, AddComponentByClassID(*object.go, Transform::GetClassIDStatic(), nullptr, nullptr));
+        MonoBehaviour* probe = object.AddScript("AnimationClipChangeProbe");
+        auto* animation =
+            static_cast<Animation*>(AddComponentByClassID(*object.go, Animation::GetClassIDStatic(), nullptr, nullptr));
+        ASSERT_NE(nullptr, animation);
+        AnimationClip* walk = AnimatorTestAsset<AnimationClip>();
+        walk->SetName("Walk");
+        walk->m_WrapMode = AnimationState::kWrapLoop;
+        for (float time : {0.2f, 0.3f})
+        {
+            AnimationEvent event;
+            event.time = time;
+            event.functionName = method;
+            walk->AddEvent(event);
+        }
+        walk->PostLoad(4);
+        animation->AddClip(*walk, "Walk", std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max(),
+                           false);
+        ASSERT_TRUE(animation->Play("Walk", 0));
+        animation->UpdateAnimation(0.0);
+        animation->UpdateAnimation(0.5);
+        EXPECT_EQ(1, AnimatorProbeField<int>(probe, "drops") + AnimatorProbeField<int>(probe, "replaces"));
+        if (std::string(method) == "Drop")
+            EXPECT_EQ(0, animation->GetStateCount());
+        else
+        {
+            // The new state of that name starts from the beginning, stopped.
+            ASSERT_EQ(1, animation->GetStateCount());
+            EXPECT_FALSE(animation->IsPlaying("Walk"));
+        }
+        animation->UpdateAnimation(1.0);
+        EXPECT_EQ(1, AnimatorProbeField<int>(probe, "drops") + AnimatorProbeField<int>(probe, "replaces"));
+        ASSERT_TRUE(DestroyObjectChecked(object.go, false));
+        ASSERT_TRUE(DestroyObjectChecked(walk, false));
+    }
 }

@@ -47,6 +47,33 @@ TEST(NetworkBindings, ValueTypesListsAndABitStreamOutsideItsCallback)
               CallStaticString("NetworkProbes", "Values"));
 }
 
+// A script's Network.InitializeSecurity secures the engine manager's
+// sessions started afterwards; while the manager is connected it is refused
+// with the manager's error and changes nothing. A disconnect that resets
+// security turns it off again.
+TEST(NetworkBindings, InitializeSecuritySecuresTheNextSessionsAndIsRefusedWhileConnected)
+{
+    NetworkManager* manager = GetNetworkManagerPtr();
+    ASSERT_NE(nullptr, manager);
+    manager->Disconnect(0, true);
+    {
+        LogCapture console;
+        CallStatic("NetworkProbes", "InitializeSecurity");
+        EXPECT_TRUE(manager->GetPeer().IsSecure());
+        EXPECT_EQ(std::string::npos, console.Text().find("security"));
+    }
+    manager->Disconnect(0, true);
+    ASSERT_EQ(0, manager->InitializeServer(2, 0, false));
+    {
+        LogCapture console;
+        CallStatic("NetworkProbes", "InitializeSecurity");
+        EXPECT_NE(std::string::npos, console.Text().find("You may not be connected when initializing security layer."));
+        EXPECT_FALSE(manager->GetPeer().IsSecure());
+    }
+    manager->Disconnect(0, true);
+    EXPECT_FALSE(manager->GetPeer().IsSecure());
+}
+
 TEST(NetworkBindings, AddressesPortsAndUncheckedSettings)
 {
     // An unset proxy reads as the zero address; ports keep their low 16

@@ -22,3 +22,28 @@ namespace KorvaTests
         }
     }
 }
+
+namespace KorvaTests
+{
+    // An event method that takes its own clip away: "Drop" removes the clip
+    // by name, "Replace" adds the clip again under the same name, so the
+    // firing state is destroyed in the middle of the event walk.
+    public class AnimationClipChangeProbe : MonoBehaviour
+    {
+        public int drops;
+        public int replaces;
+
+        void Drop()
+        {
+            drops++;
+            GetComponent<Animation>().RemoveClip("Walk");
+        }
+
+        void Replace()
+        {
+            replaces++;
+            Animation animation = GetComponent<Animation>();
+            animation.AddClip(animation.GetClip("Walk"), "Walk");
+        }
+    }
+}

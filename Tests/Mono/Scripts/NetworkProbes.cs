@@ -22,6 +22,11 @@ namespace KorvaTests
             }
         }
 
+        public static void InitializeSecurity()
+        {
+            Network.InitializeSecurity();
+        }
+
         public static string Values()
         {
             NetworkPlayer none = NetworkPlayer.unassigned;

@@ -337,6 +337,12 @@ public class GroupsProbe : MonoBehaviour
 
         // The upgrade: the cost is shown before any request; the answer moves
         // the level and the funds.
+        // From here the upgrade asks for a fresh page, and the kind picker
+        // asks for the record twice (on opening and after the change), each
+        // record answer for a page: every page answer fills the rewards anew.
+        GroupAnswerCounter answers = GroupAnswerCounter.Under(ScreenStack.Instance().uiRoot);
+        RewardClaimList rewards = hub.rewardsPanel.GetComponent<RewardClaimList>();
+        RewardClaimRow earlier = rewards.rows[1].GetComponent<RewardClaimRow>();
         info.OpenUpgrade();
         GroupActionPopup action = FindObjectOfType(typeof(GroupActionPopup)) as GroupActionPopup;
         Log("upgrade asks [" + (action != null ? action.messageLabel.Text : "none") + "]");
@@ -397,11 +403,20 @@ public class GroupsProbe : MonoBehaviour
         Log("kind now " + Picture(info.kindImage) + " " + TakeOverlay());
         yield return StartCoroutine(CloseOverlays());
 
-        // The group's rewards: only the claimable one is sent, once.
-        // The upgrade asked for a fresh page, which fills the rewards again.
-        yield return StartCoroutine(Frames(60));
+        // The group's rewards: only the claimable one is sent, once. The
+        // rows are taken once the three page answers have filled the list:
+        // on a loaded machine they come well after the picker has gone, and
+        // a fill after the claim would leave it on a row that is gone.
+        yield return StartCoroutine(Until(() => answers.records >= 2 && answers.pages >= 3));
+        yield return null;
+        Log("page answers since the upgrade " + answers.pages + " record answers " + answers.records);
+        // An answer that reaches a row an earlier fill removed changes nothing
+        // and throws nothing.
+        Response claimedLate = new Response();
+        claimedLate.SetRoot(JsonText.Parse("{\"" + ProtocolNames.Members.Code + "\": 1}"));
+        earlier.OnClaimAnswer(claimedLate);
+        Log("late claim answer on a removed row: removed " + (earlier == null) + " state " + earlier.state);
         hub.ShowRewardsTab();
-        RewardClaimList rewards = hub.rewardsPanel.GetComponent<RewardClaimList>();
         string states = "";
         foreach (GameObject r in rewards.rows)
             states += r.GetComponent<RewardClaimRow>().state + ":" + r.GetComponent<RewardClaimRow>().stateImage.GetImageName() + " ";
@@ -867,4 +882,22 @@ public class GroupsProbe : MonoBehaviour
                 Destroy(o);
         yield return null;
     }
+}
+
+// Counts the group record and page answers the session broadcasts to
+// the screens, from the moment it is placed under the UI root.
+public class GroupAnswerCounter : MonoBehaviour
+{
+    public int records;
+    public int pages;
+
+    public static GroupAnswerCounter Under(Component root)
+    {
+        GameObject holder = new GameObject("Group Answer Counter");
+        holder.transform.parent = root.transform;
+        return holder.AddComponent<GroupAnswerCounter>();
+    }
+
+    void OnGroupRecord(Response answer) { ++records; }
+    void OnGroupPage(Response answer) { ++pages; }
 }

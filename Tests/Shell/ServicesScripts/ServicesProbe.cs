@@ -106,6 +106,19 @@ public class ServicesProbe : MonoBehaviour
     {
         MultipartForm form = new MultipartForm();
         form.AddField(ProtocolNames.Fields.Id, 7);
+        if (Environment.GetEnvironmentVariable("SERVICES_PROBE_ODD_ANSWERS") == "1")
+        {
+            // Answers whose members are null, of other kinds or missing.
+            foreach (string path in new[] {ProtocolNames.Paths.FightMode7, ProtocolNames.Paths.FightMode8,
+                                           ProtocolNames.Paths.FightMap, ProtocolNames.Paths.FightMove})
+                yield return StartCoroutine(Send(path, form));
+            // A display text that is null reads as missing.
+            TextEntries texts = new TextEntries {root = GameJson.JsonText.Parse("{\"k\": null, \"j\": \"shown\"}")};
+            Console.WriteLine("ServicesProbe: texts " + (texts.Get("k") ?? "(none)") + " " + (texts.Get("j") ?? "(none)"));
+            Console.WriteLine("ServicesProbe: done");
+            Application.Quit();
+            yield break;
+        }
         yield return StartCoroutine(Send(ProtocolNames.Paths.Cards, null));
         yield return StartCoroutine(Send(RequestPaths.Page, form));
         yield return StartCoroutine(Send(ProtocolNames.Paths.Items, form));

@@ -397,7 +397,13 @@ public class RewardClaimRow : MonoBehaviour
     public void OnClaimAnswer(Response answer)
     {
         sending = false;
-        ScreenStack.Instance().ShowTopOnly(gameObject);
+        // A fill of the list while the claim was out removed this row: the
+        // waiting overlay still goes, and the new rows show what their page
+        // holds.
+        bool removed = this == null;
+        ScreenStack.Instance().ShowTopOnly(removed ? null : gameObject);
+        if (removed)
+            return;
         if (Response.Succeeded(answer))
         {
             state = ProtocolNames.Codes.Code2;

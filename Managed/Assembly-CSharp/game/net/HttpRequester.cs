@@ -242,9 +242,10 @@ public class HttpRequester : MonoBehaviour
             r.errorNumber = 0;
             int code = answer.GetCode();
             LogOutcome(r.what, "code " + code.ToString(CultureInfo.InvariantCulture), r.Elapsed());
-            if (code == 0 && r.node.HasKey(ProtocolNames.Members.ErrorNumber))
-                int.TryParse(r.node.Find(ProtocolNames.Members.ErrorNumber).ToText(), NumberStyles.AllowLeadingSign,
-                             CultureInfo.InvariantCulture, out r.errorNumber);
+            // A member that is null or of another kind counts as missing.
+            JsonData errorNumber = code == 0 ? r.node.Find(ProtocolNames.Members.ErrorNumber) : null;
+            if (errorNumber != null)
+                int.TryParse(errorNumber.ToText(), NumberStyles.AllowLeadingSign, CultureInfo.InvariantCulture, out r.errorNumber);
             r.callback(answer);
             // The handler runs after the callback, so a mark it sets reaches
             // only later readers of the same answer.

@@ -12,7 +12,7 @@ using KorvaEngine;
 public class PlatformFront
 {
     public const string PayLogPrefix = "PlatformFront: pay ";
-    public const string ResultKeyPrefix = "pay_result_";
+    public const string ResultKeyPrefix = ProtocolNames.Shops.PayResultKeyPrefix;
     public const string NoExtensionLine = "PlatformFront: no platform extension on this platform";
     public const string PanelTitle = "platform";
     public const string PanelButton = "close";

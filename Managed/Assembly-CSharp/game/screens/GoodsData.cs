@@ -82,18 +82,21 @@ public partial class MainMenuScreen : MonoBehaviour
         for (int i = 0; i < list.Count(); ++i)
         {
             JsonData item = list.ItemAt(i);
-            if (item == null || !item.IsObject() || !item.HasKey(ProtocolNames.Records.GoodsId) || !item.HasKey(ProtocolNames.Records.GoodsGroup))
+            // A null identifier or group is as missing as an absent one.
+            JsonData idMember = item != null ? item.Find(ProtocolNames.Records.GoodsId) : null;
+            JsonData groupMember = item != null ? item.Find(ProtocolNames.Records.GoodsGroup) : null;
+            if (idMember == null || groupMember == null || !item.IsObject())
             {
                 refusal = "entry " + i + " is not a goods entry with an identifier and a group";
                 return null;
             }
-            string id = item.Find(ProtocolNames.Records.GoodsId).ToText();
+            string id = idMember.ToText();
             if (string.IsNullOrEmpty(id))
             {
                 refusal = "entry " + i + " has an empty identifier";
                 return null;
             }
-            entries.Add(new GoodsData {group = item.Find(ProtocolNames.Records.GoodsGroup).ToText(), goodsId = id});
+            entries.Add(new GoodsData {group = groupMember.ToText(), goodsId = id});
         }
         return entries;
     }

@@ -19,8 +19,6 @@ public static class PlatformClient
     public const string NoAccountText = "no platform account";
     public const string GameLoginText = "the game log-in failed";
     public const string GameEntryText = "the game entry failed";
-    public const string AccountLoginPath = "/api/account/login";
-    public const string ServerValueMember = "server";
 
     public static string serviceAddress = "";
     public static string deviceId = "";
@@ -183,7 +181,8 @@ public static class PlatformClient
         if (answer == null || !answer.IsObject() || !answer.HasKey(ProtocolNames.PlatformService.ResultCode) ||
             !answer.HasKey(ProtocolNames.PlatformService.ResultObjects))
             return null;
-        if (!answer.Find(ProtocolNames.PlatformService.ResultCode).SameAs(JsonText.FromString(ProtocolNames.PlatformService.SuccessCode)))
+        JsonData code = answer.Find(ProtocolNames.PlatformService.ResultCode);
+        if (code == null || !code.SameAs(JsonText.FromString(ProtocolNames.PlatformService.SuccessCode)))
             return null;
         return answer.Find(ProtocolNames.PlatformService.ResultObjects);
     }
@@ -283,7 +282,7 @@ public static class PlatformClient
                     return;
                 }
                 JsonData data = entry.GetData();
-                string server = Member(data, ServerValueMember);
+                string server = Member(data, ProtocolNames.PlatformCalls.Server);
                 DebugConsole.Log("PlatformClient: game log-in done");
                 Call7(session, server, third, callback);
             });

@@ -11,7 +11,9 @@ public class TextEntries
     public string Get(string key)
     {
         DebugConsole.Log("TextTable: " + key);
-        return root != null && root.HasKey(key) ? root.Find(key).ToText() : null;
+        // A key whose text is null is as missing as an absent one.
+        JsonData text = root != null ? root.Find(key) : null;
+        return text != null ? text.ToText() : null;
     }
 }
 

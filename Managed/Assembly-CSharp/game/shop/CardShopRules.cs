@@ -13,9 +13,11 @@ public class CardShopEntry
     public CardShopEntry() { }
     public CardShopEntry(JsonData entryNode, bool isFeatured) { node = entryNode; featured = isFeatured; }
 
+    // A member that is missing or null reads as the unset text.
     string Text(string member)
     {
-        return node != null && node.IsObject() && node.HasKey(member) ? node.Find(member).ToText() : ProtocolNames.Codes.UnsetValue;
+        JsonData value = node != null && node.IsObject() ? node.Find(member) : null;
+        return value != null ? value.ToText() : ProtocolNames.Codes.UnsetValue;
     }
 
     int Int(string member) { return ShopRules.IntOf(node, member); }

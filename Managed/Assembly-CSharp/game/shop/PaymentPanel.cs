@@ -112,7 +112,7 @@ public class PaymentPanel : MonoBehaviour
         {
             Debug.LogWarning("PaymentPanel: the platform result is no JSON: " + e.Message);
         }
-        if (parsed == null || !parsed.IsObject() || !parsed.HasKey(Sh.ResultMember))
+        if (parsed == null || !parsed.IsObject() || parsed.Find(Sh.ResultMember) == null)
         {
             purchasePending = false;
             Debug.LogWarning("PaymentPanel: the platform result has no " + Sh.ResultMember + "; nothing reported");

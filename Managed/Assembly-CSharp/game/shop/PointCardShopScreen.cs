@@ -177,7 +177,7 @@ public class PointCardShopScreen : MonoBehaviour
         if (answer == null || !answer.IsSuccess())
             return;
         JsonData data = answer.GetData();
-        if (data != null && data.IsObject() && data.HasKey(Sh.PointBalance))
+        if (data != null && data.IsObject() && data.Find(Sh.PointBalance) != null)
         {
             if (balanceLabel != null)
                 balanceLabel.SetText(data.Find(Sh.PointBalance).ToText());

@@ -11,8 +11,8 @@ namespace Socialnet
     public class BridgeSocialnet : SocialnetBase
     {
         public const string NoBridgeLine = "Socialnet: there is no native bridge on this platform";
-        public const string KeyTextMember = "key_text";
-        public const string CallbackIdMember = "callback_id";
+        public const string KeyTextMember = ProtocolNames.Social.BridgeKeyText;
+        public const string CallbackIdMember = ProtocolNames.Social.BridgeCallbackId;
 
         string keyText;
         SocialnetCallback deepLinkCallback;
