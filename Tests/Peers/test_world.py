@@ -180,8 +180,15 @@ class World(unittest.TestCase):
         shop = self.answer("CardShop")
         entry = [e for e in shop[m["Data"]][sh["NormalList"]] if e.get(self.p["Screens"]["Coins"])][0]
         price = int(entry[self.p["Screens"]["Coins"]])
-        self.assertEqual(1, self.answer("CardShopBuy", [(sh["EntryId"], entry[sh["EntryId"]])])[m["Code"]])
-        self.assertEqual(1, self.game("LineupSave", [(c["SaveCardsField"], "104,105")])[0])
+        bought = self.answer("CardShopBuy", [(sh["EntryId"], entry[sh["EntryId"]])])
+        self.assertEqual(1, bought[m["Code"]])
+        # The cards the purchase gives join the collection.
+        given = [t for t in bought[m["Data"]].split("_") if t]
+        self.assertTrue(given)
+        owned_now = self.game("Cards")[1][self.p["Collections"]["StoreCards"]]
+        self.assertEqual(5 + len(given), len(owned_now))
+        self.assertEqual(given, [card[rec["TemplateId"]] for card in owned_now[5:]])
+        self.assertEqual(1, self.game("LineupSave", [(c["SaveCardsField"], "104," + owned_now[5][rec["CardId"]])])[0])
         self.top_up("t-ann-1", "gem.10")
         confirm = [(sh["ConfirmedTransaction"], "t-ann-1"), (sh["ConfirmedProduct"], "gem.10")]
         self.assertEqual(1, self.game("ConfirmedPath", confirm)[1][sh["CreditedMember"]])
@@ -200,6 +207,7 @@ class World(unittest.TestCase):
         self.log_in("ann", "pw-ann")
         self.assertEqual((5000 - price, 50), self.balances())
         self.assertEqual(2, len(self.game("Lineups")[1][c["LineupList"]]))
+        self.assertEqual(5 + len(given), len(self.game("Cards")[1][self.p["Collections"]["StoreCards"]]))
         self.assertEqual(0, self.game("ConfirmedPath", confirm)[1][sh["CreditedMember"]], "credited once, also after a restart")
 
     def test_a_world_of_another_layout_is_refused_until_fresh(self):

@@ -204,6 +204,7 @@ class PlayerWorld:
         self.activity = (game_activity.Activity(protocol, scenario["activity"], folder, content)
                          if "activity" in scenario else None)
         self.claimed = set()
+        self.lineups.inventory = self.inventory if scenario.get("player") is not None else None
         for name, module in (("inventory.json", self.inventory), ("lineups.json", self.lineups),
                              ("campaign.json", self.campaign), ("mazes.json", self.mazes),
                              ("rewards.json", self.rewards), ("activity.json", self.activity)):
@@ -340,6 +341,7 @@ class LineupState:
         self.data = json.loads(json.dumps(data)) if isinstance(data, dict) else None
         self.file = os.path.join(folder, "lineups.json")
         self.active = None
+        self.inventory = None
         self.lock = threading.Lock()
         if self.data is not None:
             self.data.setdefault(self.c["LineupList"], [])
@@ -359,6 +361,10 @@ class LineupState:
         peerlib.write_atomic(self.file, json.dumps({"data": self.data, "active": self.active}, ensure_ascii=False))
 
     def owned(self, member, id_member):
+        if self.inventory is not None:
+            # The player's inventory: a card bought since is owned too.
+            rows = self.inventory.card_list() if member == "StoreCards" else self.inventory.item_list()
+            return {str(row.get(self.records[id_member])) for row in rows[self.collections[member]]}
         return {str(row.get(self.records[id_member])) for row in self.data.get(self.collections[member], []) if isinstance(row, dict)}
 
     def find(self, key):
@@ -593,7 +599,12 @@ class Handler(peerlib.PeerHandler):
                 if name == "CardShop":
                     return self.world().shops.card_list()
                 if name == "CardShopBuy":
-                    return self.world().shops.card_buy(self.form)
+                    answer = self.world().shops.card_buy(self.form)
+                    inventory = self.world().inventory
+                    if answer.get("code") == 1 and inventory is not None and isinstance(answer.get("data"), str):
+                        # The cards a purchase gives join the player's collection.
+                        inventory.add_cards([t for t in answer["data"].split("_") if t])
+                    return answer
                 if name == "CardPurchasePath":
                     return self.world().shops.card_purchase(self.form)
                 if name == "ConfirmedPath":
