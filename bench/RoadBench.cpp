@@ -4,7 +4,7 @@
 // time a frame (start-up, the peers' answers and every frame of the road),
 // against one frame of the sample level. BM_ScreenFrames: one frame of the
 // content kit's home screen and one of its battle screen while a battle log
-// plays (the probe's medians), each against one frame of the sample level
+// plays (the probe's means; the medians beside them), each against one frame of the sample level
 // and against the kit's start scene alone. The sample level's frame is the
 // difference of a 61- and a 1-frame run over 60 frames, as SampleFrameBench.
 // The test command's single run plays only the road's first stage.
@@ -137,10 +137,10 @@ void BM_ScreenFrames(benchmark::State& state)
         return;
     const double sample = SampleFrameMs();
     state.counters["sample_frame_ms"] = means["sample_frame_ms"] = sample;
-    SetKitProbeRatio(state, means, "home_over_sample", "home_frame_ms_median", "sample_frame_ms");
-    SetKitProbeRatio(state, means, "battle_over_sample", "battle_frame_ms_median", "sample_frame_ms");
-    SetKitProbeRatio(state, means, "home_over_start_scene", "home_frame_ms_median", "start_scene_frame_ms_median");
-    SetKitProbeRatio(state, means, "battle_over_start_scene", "battle_frame_ms_median", "start_scene_frame_ms_median");
+    SetKitProbeRatio(state, means, "home_over_sample", "home_frame_ms_mean", "sample_frame_ms");
+    SetKitProbeRatio(state, means, "battle_over_sample", "battle_frame_ms_mean", "sample_frame_ms");
+    SetKitProbeRatio(state, means, "home_over_start_scene", "home_frame_ms_mean", "start_scene_frame_ms_mean");
+    SetKitProbeRatio(state, means, "battle_over_start_scene", "battle_frame_ms_mean", "start_scene_frame_ms_mean");
 }
 BENCHMARK(BM_ScreenFrames)->Iterations(KorvaBenchIterations(3))->Unit(benchmark::kMillisecond)->UseRealTime();
 } // namespace

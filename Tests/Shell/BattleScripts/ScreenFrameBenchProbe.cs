@@ -9,7 +9,8 @@ using KorvaEngine;
 
 // The wall-clock time of one player frame on the content kit's home screen
 // and on its battle screen while a battle log plays (real tweens, bars and
-// effects), each the median of a run of frames after the screen settled;
+// effects), each the median and the mean of a run of frames after the
+// screen settled;
 // the start scene's frame alone before them is the floor. One figure per
 // line.
 public class ScreenFrameBenchProbe : MonoBehaviour
@@ -27,6 +28,14 @@ public class ScreenFrameBenchProbe : MonoBehaviour
     {
         var screens = ScreenStack.Instance().screens;
         return screens.Count > 0 && screens[screens.Count - 1] != null ? screens[screens.Count - 1].name : "none";
+    }
+
+    static double Mean(List<double> values)
+    {
+        double sum = 0;
+        foreach (double v in values)
+            sum += v;
+        return values.Count > 0 ? sum / values.Count : 0;
     }
 
     static double Median(List<double> values)
@@ -86,6 +95,7 @@ public class ScreenFrameBenchProbe : MonoBehaviour
         List<double> floor = new List<double>();
         yield return StartCoroutine(Measure(floor, Frames));
         Figure("start_scene_frame_ms_median", Median(floor));
+        Figure("start_scene_frame_ms_mean", Mean(floor));
 
         ScreenStack.Instance().Open(ProtocolNames.Launch.HomeScreen);
         for (int i = 0; i < 600 && Top() != ProtocolNames.Launch.HomeScreen; ++i)
@@ -101,6 +111,7 @@ public class ScreenFrameBenchProbe : MonoBehaviour
         List<double> home = new List<double>();
         yield return StartCoroutine(Measure(home, Frames));
         Figure("home_frame_ms_median", Median(home));
+        Figure("home_frame_ms_mean", Mean(home));
         ScreenStack.Instance().BackToFirst();
 
         SharedInstance<DataTable>.Instance().Fill(JsonText.Parse("[{\"key\": \"101\", \"name\": \"Flame Knight\", \"grade\": 5, \"type\": \"1\"}]"));
@@ -131,6 +142,7 @@ public class ScreenFrameBenchProbe : MonoBehaviour
         List<double> battle = new List<double>();
         yield return StartCoroutine(Measure(battle, Frames));
         Figure("battle_frame_ms_median", Median(battle));
+        Figure("battle_frame_ms_mean", Mean(battle));
         Figure("battle_events", executor.completedEvents - before);
         Console.WriteLine("ScreenFrameBenchProbe done");
         Application.Quit();
