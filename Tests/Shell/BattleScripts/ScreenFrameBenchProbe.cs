@@ -59,14 +59,6 @@ public class ScreenFrameBenchProbe : MonoBehaviour
         }
     }
 
-    static string Side(string prefix, int cards)
-    {
-        StringBuilder s = new StringBuilder("{\"name\": \"" + prefix + "\", \"portrait\": \"101\", \"portrait_folder\": \"0\", \"lv\": \"9\", \"hp\": \"100000\", \"cards\": [");
-        for (int i = 0; i < cards; ++i)
-            s.Append(i > 0 ? "," : "").Append("{\"key\": \"" + prefix + "c" + i + "\", \"def\": \"101\", \"gauge\": \"5\", \"hp\": \"1000\", \"lv\": \"3\"}");
-        return s.Append("], \"gears\": []}").ToString();
-    }
-
     // Draws, plays, attacks with damage and returns, over and over: a log
     // that lasts longer than the measured frames.
     static JsonData Log(int cycles)
@@ -114,25 +106,14 @@ public class ScreenFrameBenchProbe : MonoBehaviour
         Figure("home_frame_ms_mean", Mean(home));
         ScreenStack.Instance().BackToFirst();
 
-        SharedInstance<DataTable>.Instance().Fill(JsonText.Parse("[{\"key\": \"101\", \"name\": \"Flame Knight\", \"grade\": 5, \"type\": \"1\"}]"));
         FightController controller = null;
-        FightController.OpenBattle(c => controller = c);
-        for (int i = 0; i < 600 && controller == null; ++i)
-            yield return null;
+        yield return StartCoroutine(BattleBenchProbe.OpenBattle(c => controller = c));
         if (controller == null)
         {
             Console.WriteLine("ScreenFrameBenchProbe no battle screen");
             Application.Quit();
             yield break;
         }
-        ScreenStack.Instance().ShowTopOnly(controller.gameObject);
-        controller.firstFighter.Setup(JsonText.Parse(Side("a_", 5)));
-        controller.secondFighter.Setup(JsonText.Parse(Side("b_", 1)));
-        controller.secondFighter.DrawCard("b_c0", v => { });
-        yield return null;
-        controller.secondFighter.PlayCard("b_c0", v => { });
-        for (int i = 0; i < 30; ++i)
-            yield return null;
         controller.result = 0;
         FightEventExecutor executor = controller.GetComponent<FightEventExecutor>();
         controller.GetComponent<FightStepPlayer>().AddSteps(Log(Frames));
