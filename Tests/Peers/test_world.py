@@ -167,6 +167,18 @@ class World(unittest.TestCase):
                     self.assertNotIn("fault", answer, name)
         self.log_in("ann", "pw-ann")
         self.game("RoleCreate", [(self.p["Role"]["NameField"], "Annika")])
+        # The data tables are the kit's, with the members the game's tables
+        # read; the asset base is the server's own address.
+        ct, rows = self.p["CardTemplate"], self.p["DataTables"]["AnswerRows"]
+        code, table = self.game("CardTable")
+        self.assertEqual(1, code)
+        self.assertTrue(all(set(row) >= {ct["Key"], ct["Name"], ct["Grade"], ct["TypeCode"]} for row in table[rows]))
+        self.assertIsInstance(self.game("ProgressTable")[1], list)
+        address = self.game("AssetAddress")[1][self.p["Loading"]["AssetAddressMember"]]
+        self.assertEqual(self.deployment[self.p["Deployment"]["ServerAddress"]].rstrip("/") + "/", address)
+        record = self.game("Player")[1]
+        for member in ("Gain1", "Gain2", "Gain3", "ResetMark", "Id", "Name", "Level"):
+            self.assertIn(self.p["Player"][member], record)
         # The starter collection: the cards and gear carry the registry's members.
         code, cards = self.game("Cards")
         owned = cards[self.p["Collections"]["StoreCards"]]
