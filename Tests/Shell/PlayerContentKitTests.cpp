@@ -43,7 +43,7 @@ const char* const kKitTables[] = {"cards", "gear",     "skills", "chapters", "ma
                                   "slots", "progress", "params", "guides",   "constants"};
 // The game's script classes the kit's prefabs and scenes carry that later
 // issues build.
-const char* const kUnbuiltClasses[] = {"MainScreen", "CardRow", "GearRow"};
+const char* const kUnbuiltClasses[] = {"CardRow", "GearRow"};
 
 template <size_t N> std::string QuotedList(const char* const (&items)[N], const std::string& prefix = "")
 {

@@ -215,3 +215,149 @@ TEST(PlayerHome, TheScreensStepsBehaveInThePlayer)
         refills += record.TextOf("name") == "PointRefill";
     EXPECT_EQ(1u, refills) << ReadText(peer.state + "/requests.jsonl");
 }
+
+// The frame of the game walked by scripted taps on the kit's own prefabs
+// against the peer's world: home shows the peer's player in its main menu
+// panel; from there the hub (its unread marker from the record) and its
+// log-out question, the feature menu, the extras menu (its entries from the
+// record) and its level lock,
+// the territory menu, the help list with the peer's topics and a topic's
+// detail, the activity navigation and its picture pages, and a locked home
+// feature, each tap landing on its button and each screen back to home.
+// Each screenshot shows its title in the title band and the element the
+// peer's answers filled.
+TEST(PlayerHome, TheFramesMenusOpenByTapsFromHomeAndShowThePeersWorld)
+{
+    PluginsTestPeer peer("game_server", R"({"answers": {
+        "AccountLogin": {"data": {"id": "1001"}},
+        "HomeNotice": {"data": null},
+        "Player": {"data": {"id": "1001", "name": "Ann", "level": 12, "gold": 30, "gems": 45, "gain1": 0, "gain2": 0,
+                            "gain3": 0, "reset_mark": 0, "kind": 1, "unread": 1, "new_items": 2, "side_count": 1, "side_gate": 1,
+                            "extra_state": 1}},
+        "HelpList": {"data": {"list": [{"title": "First", "content": "one\\ntwo"}, {"title": "Second", "content": "three"}]}}}})");
+    ASSERT_TRUE(peer.started) << peer.log;
+    struct Tap
+    {
+        const char* step;
+        int x, y;
+    };
+    // Home's buttons lie in three columns from y 280; a frame screen's back
+    // button is at the top left (the activity menu's at the bottom); popups'
+    // buttons below their middle.
+    const Tap taps[] = {{"hub", 110, 280},           {"logout", 170, 664},        {"logout_no", 410, 540},
+                        {"hub_back", 70, 50},        {"features", 320, 280},      {"features_back", 70, 50},
+                        {"extras", 530, 280},        {"extras_locked", 320, 316}, {"extras_ok", 320, 560},
+                        {"extras_back", 70, 50},     {"territory", 110, 346},     {"territory_back", 320, 850},
+                        {"help", 320, 346},          {"help_topic", 320, 160},    {"help_back", 70, 50},
+                        {"help_close", 70, 50},      {"activities", 530, 346},    {"pictures", 320, 220},
+                        {"pictures_back", 70, 50},   {"activities_back", 70, 50}, {"guide_locked", 110, 412},
+                        {"guide_ok", 320, 560}};
+    const int count = sizeof(taps) / sizeof(taps[0]);
+    std::string input, frames, points, steps;
+    for (int i = 0; i < count; ++i)
+    {
+        const int frame = 500 + 90 * i;
+        const std::string at = " " + std::to_string(taps[i].x) + " " + std::to_string(taps[i].y) + "\n";
+        input += std::to_string(frame) + " touch 1 began" + at + std::to_string(frame + 2) + " touch 1 ended" + at;
+        frames += (i ? "," : "") + std::to_string(frame);
+        points += (i ? ";" : "") + std::to_string(taps[i].x) + " " + std::to_string(taps[i].y);
+        steps += (i ? "," : "") + std::string(taps[i].step);
+    }
+    std::string error;
+    const std::string bundle = MakeKitBundleWithProbe(
+        SHELL_HOME_PROBE_DLL,
+        "prefab FrameWalk 1100\n  node \"Frame Walk\"\n    script FrameWalkProbe HomeProbe.dll\n      taps = \"" + frames +
+            "\"\n      points = \"" + points + "\"\n      steps = \"" + steps + "\"\nend\n",
+        "korva-frame-walk-", &error);
+    ASSERT_FALSE(bundle.empty()) << error;
+    WriteTextFile(bundle + "/taps.txt", input);
+    std::string output;
+    ASSERT_EQ(0, RunPlayer("KORVA_BUNDLE_PATH=" + bundle + " KORVA_HOME=" + bundle + "/home KORVA_DEPLOYMENT_FILE=" +
+                               peer.state + "/deployment.json KORVA_URL_CA_FILE=" + KORVA_PEERS_TLS_DIR + "/ca.pem",
+                           "-frames " + std::to_string(500 + 90 * count + 120) + " -input " + bundle + "/taps.txt", &output))
+        << output;
+    ASSERT_NE(std::string::npos, output.find("FrameWalk done")) << output;
+    EXPECT_EQ(std::string::npos, output.find("Exception")) << output;
+    auto line = [&](const std::string& start) { return ProbeLine(output, "FrameWalk", start); };
+    EXPECT_EQ("home joined True menu name [Ann] level [12] gems [30]", line("home joined")) << output;
+    // Level 12 lights the features above levels 6 and 10; no timer runs.
+    EXPECT_EQ("home features feature_on_1 feature_on_2 Slot clock [--:--:--]", line("home features")) << output;
+    for (int i = 0; i < count; ++i)
+    {
+        EXPECT_EQ("ready for tap " + std::to_string(i) + " True", line("ready for tap " + std::to_string(i) + " ")) << output;
+        EXPECT_EQ(std::string::npos, line("tap " + std::to_string(i) + " ").find("hits nothing")) << taps[i].step;
+    }
+    // Where each tap leads: the screen on top, its title and the popup in front.
+    for (const std::string expected : {
+             "after hub top feature_first title [Main menu] front none",
+             "after logout top feature_first title [Main menu] front LogOutDialog",
+             "after logout_no top feature_first title [Main menu] front none",
+             "after hub_back top home title [(none)] front none",
+             "after features top feature_second title [Features] front none",
+             "after extras top feature_badge title [Extras] front none",
+             "after extras_locked top feature_badge title [Extras] front message",
+             "after extras_ok top feature_badge title [Extras] front none",
+             "after territory top feature_lv11 title [Activities] front none",
+             "after help top feature_list title [Help] front none",
+             "after help_topic top feature_list title [Help] front none",
+             "after help_back top feature_list title [Help] front none",
+             "after help_close top home title [(none)] front none",
+             "after activities top feature_lv7 title [Gallery] front none",
+             "after pictures top activity_pictures_first title [Pictures] front none",
+             "after pictures_back top feature_lv7 title [Gallery] front none",
+             "after activities_back top home title [(none)] front none",
+             "after guide_locked top home title [(none)] front message",
+             "after guide_ok top home title [(none)] front none",
+         })
+        EXPECT_EQ(expected, line(expected.substr(0, expected.find(" top ") + 5))) << output;
+    // What the screens show of the peer's world.
+    EXPECT_EQ("shows hub hub badge True unread True", line("shows hub ")) << output;
+    EXPECT_EQ("shows logout popup [Log out?]", line("shows logout ")) << output;
+    EXPECT_EQ("shows features contents True first [Card album]", line("shows features ")) << output;
+    // The record shows the extras' first two entries; the configuration's
+    // server flag is clear, so the third stays hidden.
+    EXPECT_EQ("shows extras entries True True False", line("shows extras ")) << output;
+    EXPECT_EQ("shows extras_locked popup [OK|Opens at level 17.]", line("shows extras_locked ")) << output;
+    EXPECT_EQ("shows help help rows [First|Second] detail False title [] body []", line("shows help ")) << output;
+    EXPECT_EQ("shows help_topic help rows [] detail True title [First] body [one||  two]", line("shows help_topic "))
+        << output;
+    EXPECT_EQ("shows guide_locked popup [OK|Opens at level 21.]", line("shows guide_locked ")) << output;
+    EXPECT_EQ("shows pictures pictures 6 of 7", line("shows pictures ")) << output;
+
+    // The pixel probes: each screen's title drawn light on its band, and
+    // the element the peer filled drawn apart from what lies under it.
+    auto shot = [&](const std::string& step, std::vector<uint8_t>& rgba, unsigned& width, unsigned& height) {
+        return ReadPng(bundle + "/home/Documents/" + step + ".png", rgba, width, height);
+    };
+    std::vector<uint8_t> rgba;
+    unsigned width = 0, height = 0;
+    for (const char* step : {"hub", "features", "extras", "territory", "help", "activities", "pictures"})
+    {
+        ASSERT_TRUE(shot(step, rgba, width, height)) << step;
+        const ScreenRect title = ProbeRect(output, "FrameWalk", std::string(step) + "_title");
+        EXPECT_GT(PixelsNear(rgba, width, height, title, 255, 255, 255, 40), 40u) << step << " title " << line(std::string("rect ") + step);
+    }
+    const auto marked = [&](const ScreenRect& r, int red, int green, int blue) {
+        return PixelsWhere(rgba, width, height, r, [&](const uint8_t* p) {
+            return std::abs(p[0] - red) + std::abs(p[1] - green) + std::abs(p[2] - blue) > 120;
+        });
+    };
+    ASSERT_TRUE(shot("home", rgba, width, height));
+    EXPECT_GT(marked(ProbeRect(output, "FrameWalk", "home_name"), 230, 225, 210), 30u) << line("rect home_name");
+    ASSERT_TRUE(shot("hub", rgba, width, height));
+    EXPECT_GT(PixelsNear(rgba, width, height, ProbeRect(output, "FrameWalk", "hub_content"), 220, 40, 40, 40), 20u)
+        << "the unread marker " << line("rect hub_content");
+    ASSERT_TRUE(shot("help_topic", rgba, width, height));
+    EXPECT_GT(marked(ProbeRect(output, "FrameWalk", "help_topic_content"), 230, 225, 210), 30u) << line("rect help_topic_content");
+    ASSERT_TRUE(shot("pictures", rgba, width, height));
+    EXPECT_GT(marked(ProbeRect(output, "FrameWalk", "pictures_content"), 230, 225, 210), 4000u) << line("rect pictures_content");
+    ASSERT_TRUE(shot("logout", rgba, width, height));
+    EXPECT_GT(marked(ProbeRect(output, "FrameWalk", "logout_content"), 230, 225, 210), 30u) << line("rect logout_content");
+    // The locked notices' panel over the screen (their labels are the
+    // shared message popup's).
+    for (const char* step : {"extras_locked", "guide_locked"})
+    {
+        ASSERT_TRUE(shot(step, rgba, width, height)) << step;
+        EXPECT_GT(PixelsNear(rgba, width, height, ScreenRect{200, 440, 440, 520}, 230, 225, 210, 12), 5000u) << step;
+    }
+}

@@ -644,14 +644,17 @@ TEST(PlayerLogin, TheGameBundleGoesFromTheTitleThroughTheTypedLogInAndRoleToTheM
     EXPECT_TRUE(ReadText(home + "/home/Documents/login.saved").size() > 0) << "the saved login is written";
     for (const char* secret : {"pw-kit-secret", "kit-session-secret", "kit-sign-secret"})
         EXPECT_EQ(std::string::npos, output.find(secret)) << secret;
-    // The main scene is drawn at the end: its screen's light panel in the
-    // middle, the dark background at the top (counted from the bottom).
+    // The loading screen's main scene opens home, which loads the player's
+    // data and then shows its server notice: the notice's light panel in
+    // the middle, the dark background at the top (counted from the bottom).
+    for (const char* request : {"\"HomeNotice\"", "\"HomeBanner\""})
+        EXPECT_NE(std::string::npos, game.Requests().find(request)) << request << "\n" << game.Requests();
     std::vector<uint8_t> rgba;
     unsigned width = 0, height = 0;
     ASSERT_TRUE(ReadPng(shot, rgba, width, height)) << output;
     const uint8_t* panel = PixelAt(rgba, width, height, 320, 480);
     const uint8_t* background = PixelAt(rgba, width, height, 320, 960 - 20);
-    EXPECT_GT(panel[0] + panel[1] + panel[2], 400) << "the main screen's light panel";
+    EXPECT_GT(panel[0] + panel[1] + panel[2], 400) << "the server notice's light panel";
     EXPECT_LT(background[0] + background[1] + background[2], 150) << "the dark background";
 }
 

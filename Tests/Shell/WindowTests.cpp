@@ -420,11 +420,6 @@ bool IsLight(unsigned long p)
     const int r = int(p >> 16 & 0xFF), g = int(p >> 8 & 0xFF), b = int(p & 0xFF);
     return p != ~0ul && r > 200 && g > 200 && b > 180;
 }
-
-bool IsDark(unsigned long p)
-{
-    return p != ~0ul && int(p >> 16 & 0xFF) + int(p >> 8 & 0xFF) + int(p & 0xFF) < 150;
-}
 } // namespace
 
 // A person in the window on the playable world: clicks the title's start,
@@ -479,15 +474,20 @@ TEST(Window, APersonClicksAndTypesThroughTheLogInInTheWindow)
         Click(display, window, 320, 360);
         Type(display, window, "Winna");
         PressKey(display, window, XK_Return, 0);
-        // Create is clicked until it is gone; the main scene's light panel
-        // then sits below a dark band where the role's panel was.
+        // Create is clicked until it is gone; the main scene's home then
+        // shows the world's notice, closed by its button, and then its light
+        // main menu panel at the top, its dark backdrop where
+        // the role's panel was and its feature buttons below.
         mainScene = WaitFor(
             [&]()
             {
                 if (IsOrange(WindowPixel(display, window, 320, 680)))
                     Click(display, window, 320, 680);
-                return IsDark(WindowPixel(display, window, 320, 230)) && IsLight(WindowPixel(display, window, 320, 480)) &&
-                       !IsOrange(WindowPixel(display, window, 320, 680));
+                // Home's notice of the world is closed by its button.
+                if (IsOrange(WindowPixel(display, window, 320, 610)))
+                    Click(display, window, 320, 610);
+                return !IsLight(WindowPixel(display, window, 320, 230)) && IsLight(WindowPixel(display, window, 320, 20)) &&
+                       IsOrange(WindowPixel(display, window, 240, 300)) && !IsOrange(WindowPixel(display, window, 320, 680));
             });
         EXPECT_TRUE(mainScene);
         XEvent close = {};

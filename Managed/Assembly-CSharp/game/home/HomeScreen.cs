@@ -240,7 +240,15 @@ public class HomeScreen : MonoBehaviour
         if (HomeProfile.Opens(profile, above))
             Open(path);
         else
-            ChatScreen.ShowNotice(lockedKey);
+            ScreenStack.Instance().OpenOverlay(TextTable.MessagePopupPath, popup => SetLockedTexts(popup, lockedKey));
+    }
+
+    // A locked feature's notice: its key over the confirm button's text.
+    static void SetLockedTexts(GameObject popup, string key)
+    {
+        TwoLabelPanel panel = popup != null ? popup.GetComponentInChildren<TwoLabelPanel>() : null;
+        if (panel != null)
+            panel.SetTexts(key, ProtocolNames.TextKeys.ButtonOk);
     }
 
     void HideChat()
@@ -307,11 +315,8 @@ public class HomeScreen : MonoBehaviour
     void LockedAtDepth(string key)
     {
         ScreenStack.Instance().ShowTopOnly(Self);
-        ScreenStack.Instance().OpenAtDepth(TextTable.MessagePopupPath, PlayerSession.LevelNoticeDepth, popup => {
-            TwoLabelPanel panel = popup != null ? popup.GetComponentInChildren<TwoLabelPanel>() : null;
-            if (panel != null)
-                panel.SetTexts(key, TextTable.MessageSecondKey);
-        });
+        ScreenStack.Instance().OpenAtDepth(TextTable.MessagePopupPath, PlayerSession.LevelNoticeDepth,
+                                           popup => SetLockedTexts(popup, key));
     }
 
     public void OnGroupEntryAnswer(Response answer)

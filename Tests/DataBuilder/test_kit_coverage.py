@@ -1,0 +1,470 @@
+#!/usr/bin/env python3
+"""Checks the content kit against the game's scripts, without building either.
+
+1. Screen paths: every screen path the game's code opens (the registry's
+   rows kept below the screen folder, and the constant first arguments of the
+   screen stack's open calls and of the scripts' own open helpers) must have a
+   prefab under "screens/<path>" (lower case) in the kit's resource table.
+2. Scripts and fields: every script class a prefab of the kit carries must
+   exist in the game's sources (scripts of other assemblies, the tests'
+   probes, are not checked), and every public field of an engine-object type
+   (a game object, a transform, a widget, another script) that the class's
+   code reads, never sets itself and uses without testing it for null must
+   be set on the prefab's component (not null, a list not empty); the fields
+   it tests for null first are counted apart.
+3. Placement: every concrete component class of the game's scripts sits on
+   some prefab of the kit (a scene's roots are prefabs too), or on a class
+   deriving from it.
+
+Gaps named in the allow-list (kit_coverage_allowlist.txt beside this file)
+are listed but do not fail the run; every other gap does, and so does an
+allow-list entry that is no longer a gap (the list only shrinks: with
+--shrink-allowlist the run removes those entries and adds none). Prints the
+counts and every gap.
+"""
+import json
+import os
+import re
+import sys
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.normpath(os.path.join(HERE, "..", ".."))
+sys.path.insert(0, os.path.join(ROOT, "Tools", "Protocol"))
+import protocol_tables  # noqa: E402
+
+REGISTRY = os.path.join(ROOT, "Managed", "Assembly-CSharp", "PROTOCOL.md")
+GAME = os.path.join(ROOT, "Managed", "Assembly-CSharp")
+ENGINE = os.path.join(ROOT, "Managed", "KorvaEngine")
+KIT = os.path.join(ROOT, "Tools", "DataBuilder", "GameContent")
+ALLOWLIST = os.path.join(HERE, "kit_coverage_allowlist.txt")
+
+# Engine-object types by name (besides every class deriving from them).
+ENGINE_ROOTS = {"Object", "GameObject", "Component", "Transform", "Behaviour", "MonoBehaviour", "Texture",
+                "Texture2D", "Material", "AudioClip", "Font", "Camera", "Collider", "BoxCollider", "Renderer",
+                "Mesh", "Shader", "ScriptableObject", "AudioSource", "Animation", "TextAsset", "RenderTexture",
+                "Rigidbody", "Light", "ParticleSystem", "Sprite"}
+OPEN_CALL = re.compile(r"\b(Open[A-Za-z]*|Show[A-Za-z]*Popup|LoadScreen)\s*\(")
+CONST = re.compile(r"\bconst\s+string\s+([A-Za-z_][A-Za-z0-9_]*)\s*=\s*(.*?);", re.S)
+USING_ALIAS = re.compile(r"^\s*using\s+([A-Za-z_][A-Za-z0-9_]*)\s*=\s*([A-Za-z0-9_.]+)\s*;", re.M)
+CLASS = re.compile(r"\bclass\s+([A-Za-z_][A-Za-z0-9_]*)\s*(?:<[^>]*>)?\s*(?::\s*([A-Za-z0-9_.]+))?")
+FIELD = re.compile(r"^\s*public\s+(?!const|static|readonly|override|virtual|abstract|event|delegate|class|enum|struct)"
+                   r"([A-Za-z_][A-Za-z0-9_.]*)(\[\])?\s+([A-Za-z_][A-Za-z0-9_]*)\s*(?:=[^;]*)?;", re.M)
+STRING = r'"(?:[^"\\]|\\.)*"'
+ADD_COMPONENT = re.compile(r"AddComponent\s*(?:<\s*([A-Za-z_][A-Za-z0-9_]*)\s*>|\(\s*typeof\s*\(\s*([A-Za-z_][A-Za-z0-9_]*))")
+
+
+def sources(folder):
+    for base, _, files in os.walk(folder):
+        for name in sorted(files):
+            if name.endswith(".cs"):
+                path = os.path.join(base, name)
+                with open(path, encoding="utf-8") as f:
+                    yield path, f.read()
+
+
+def strip_comments(text):
+    text = re.sub(r"/\*.*?\*/", lambda m: "\n" * m.group(0).count("\n"), text, flags=re.S)
+    return re.sub(r"(?m)(^|[^:\"])//[^\n]*", r"\1", text)
+
+
+def unquote(literal):
+    return json.loads(literal)
+
+
+class Constants:
+    """The string constants of the registry and of the scripts, resolved."""
+
+    def __init__(self, files):
+        self.values = {}  # "Class.Name" -> text
+        self.origin = {}  # "Class.Name" -> registry table (for text keys)
+        for cls, _, rows in protocol_tables.parse(REGISTRY):
+            for row in rows:
+                key = "ProtocolNames.%s.%s" % (cls, row["name"])
+                self.values[key] = row["text"]
+                self.origin[key] = cls
+        self.pending = {}  # "Class.Name" -> (expression, file aliases, class)
+        self.by_name = {}
+        for path, text in files:
+            aliases = dict(USING_ALIAS.findall(text))
+            for name, expression in CONST.findall(text):
+                cls = self.class_at(text, text.find("const string " + name))
+                self.pending["%s.%s" % (cls, name)] = (expression, aliases, cls)
+                self.by_name.setdefault(name, []).append("%s.%s" % (cls, name))
+
+    @staticmethod
+    def class_at(text, offset):
+        found = None
+        for m in CLASS.finditer(text, 0, max(offset, 0)):
+            found = m.group(1)
+        return found or ""
+
+    def resolve(self, expression, aliases, cls, depth=0):
+        """The text of a constant expression, or None."""
+        if depth > 20:
+            return None
+        parts = [p.strip() for p in re.split(r"\+(?=(?:[^\"]*\"[^\"]*\")*[^\"]*$)", expression)]
+        out = []
+        for part in parts:
+            if re.fullmatch(STRING, part):
+                out.append(unquote(part))
+                continue
+            if not re.fullmatch(r"[A-Za-z_][A-Za-z0-9_.]*", part):
+                return None
+            key = self.key_of(part, aliases, cls)
+            if key is None:
+                return None
+            if key not in self.values:
+                expr, a, c = self.pending[key]
+                value = self.resolve(expr, a, c, depth + 1)
+                if value is None:
+                    return None
+                self.values[key] = value
+            out.append(self.values[key])
+        return "".join(out)
+
+    def key_of(self, name, aliases, cls):
+        head, _, rest = name.partition(".")
+        if head in aliases:
+            name = aliases[head] + ("." + rest if rest else "")
+        if name in self.values or name in self.pending:
+            return name
+        if "." not in name:
+            if "%s.%s" % (cls, name) in self.values or "%s.%s" % (cls, name) in self.pending:
+                return "%s.%s" % (cls, name)
+            keys = self.by_name.get(name, [])
+            return keys[0] if len(keys) == 1 else None
+        if name.startswith("ProtocolNames."):
+            return None
+        keys = [k for k in self.values if k.endswith("." + name) and k.startswith("ProtocolNames.")]
+        if name.count(".") == 1 and name in self.pending:
+            return name
+        return keys[0] if len(keys) == 1 else None
+
+    def table_of(self, expression, aliases, cls):
+        key = self.key_of(expression.strip(), aliases, cls) if re.fullmatch(r"[A-Za-z_][A-Za-z0-9_.]*",
+                                                                             expression.strip()) else None
+        while key is not None and key not in self.origin and key in self.pending:
+            expr, a, c = self.pending[key]
+            if not re.fullmatch(r"[A-Za-z_][A-Za-z0-9_.]*", expr.strip()):
+                return None
+            key = self.key_of(expr.strip(), a, c)
+        return self.origin.get(key) if key else None
+
+
+def call_arguments(text, start):
+    """The top-level argument texts of the call whose '(' is at start."""
+    depth, args, current, i, in_string = 0, [], [], start, False
+    while i < len(text):
+        ch = text[i]
+        if in_string:
+            current.append(ch)
+            if ch == "\\":
+                current.append(text[i + 1])
+                i += 1
+            elif ch == '"':
+                in_string = False
+        elif ch == '"':
+            in_string = True
+            current.append(ch)
+        elif ch in "([{":
+            depth += 1
+            if depth > 1:
+                current.append(ch)
+        elif ch in ")]}":
+            depth -= 1
+            if depth == 0:
+                args.append("".join(current).strip())
+                return args
+            current.append(ch)
+        elif ch == "," and depth == 1:
+            args.append("".join(current).strip())
+            current = []
+        else:
+            current.append(ch)
+        i += 1
+    return args
+
+
+NOT_SCREEN_TABLES = {"TextKeys", "Paths", "Messages", "Log", "Logs", "Urls", "Links"}
+
+
+def opened_paths(files, constants):
+    """{screen path: [where, ...]} of the registry's screen rows and the open calls."""
+    opened = {}
+    for cls, _, rows in protocol_tables.parse(REGISTRY):
+        for row in rows:
+            if "below `ContentPaths.ScreenFolder`" in row["notes"]:
+                opened.setdefault(row["text"], []).append("PROTOCOL.md:%d" % row["line"])
+    for path, raw in files:
+        text = strip_comments(raw)
+        aliases = dict(USING_ALIAS.findall(text))
+        for m in OPEN_CALL.finditer(text):
+            if m.group(1) in ("OpenURL", "OpenFile", "OpenRead", "OpenWrite", "Open" + "Keyboard"):
+                continue
+            cls = Constants.class_at(text, m.start())
+            args = call_arguments(text, m.end() - 1)
+            # The first argument names the screen; a helper of a screen's
+            # own (OpenGated(level, path, key)) may take it later, under a
+            # name that says so.
+            for index, arg in enumerate(args):
+                if index > 0 and not re.search(r"(Path|Screen|Feature|Popup|Dialog)[A-Za-z0-9]*$", arg):
+                    continue
+                if re.search(r"(Mode|Key)$", arg):
+                    continue
+                if not re.fullmatch(r"(%s|[A-Za-z_][A-Za-z0-9_.]*)(\s*\+\s*(%s|[A-Za-z_][A-Za-z0-9_.]*))*" %
+                                    (STRING, STRING), arg):
+                    continue
+                if constants.table_of(arg, aliases, cls) in NOT_SCREEN_TABLES:
+                    continue
+                value = constants.resolve(arg, aliases, cls)
+                if not value or "://" in value or value.startswith("/") or " " in value or value.endswith("."):
+                    continue
+                if value.startswith(("Screens/", "screens/")):
+                    value = value[len("Screens/"):]
+                elif "/" not in value and not re.fullmatch(r"[a-z_0-9]+", value):
+                    continue  # a message, an object or a text key, not a screen path
+                line = text.count("\n", 0, m.start()) + 1
+                opened.setdefault(value, []).append("%s:%d" % (os.path.relpath(path, ROOT), line))
+    return opened
+
+
+def kit_texts():
+    texts = [os.path.join(KIT, "GameData.txt")]
+    for base, _, files in os.walk(os.path.join(KIT, "Screens")):
+        texts += [os.path.join(base, f) for f in sorted(files) if f.endswith(".txt")]
+    out = []
+    for path in texts:
+        with open(path, encoding="utf-8") as f:
+            out.append((os.path.relpath(path, ROOT), f.read()))
+    return out
+
+
+def kit_resources(kit):
+    paths = {}
+    for _, text in kit:
+        for m in re.finditer(r'\[\s*"([^"]+)"\s*,\s*prefab\s+"([^"]+)"', text):
+            paths[m.group(1)] = m.group(2)
+    return paths
+
+
+class Component:
+    def __init__(self, where, prefab, node, script, dll):
+        self.where, self.prefab, self.node, self.script, self.dll = where, prefab, node, script, dll
+        self.fields = {}  # name -> value text
+
+
+def kit_components(kit):
+    """Every script component of the kit's prefabs and objects."""
+    out = []
+    for source, text in kit:
+        prefab, node, current, indent = "", "", None, -1
+        for number, line in enumerate(text.split("\n"), 1):
+            body = line.strip()
+            if not body or body.startswith("#"):
+                continue
+            lead = len(line) - len(line.lstrip())
+            words = body.split()
+            if words[0] == "prefab" and lead == 0:
+                prefab, current = words[1], None
+                continue
+            if words[0] in ("object", "file", "end", "include", "append", "bundle") and lead == 0:
+                current, prefab = None, ""
+                continue
+            if words[0] == "node":
+                node, current = " ".join(words[1:]).strip('"'), None
+                continue
+            if words[0] == "script":
+                current = Component("%s:%d" % (source, number), prefab, node, words[1],
+                                    words[2] if len(words) > 2 else "Assembly-CSharp.dll")
+                indent = lead
+                out.append(current)
+                continue
+            if words[0] in ("add", "use"):
+                current = None
+                continue
+            if current is not None and lead > indent and "=" in body:
+                name, _, value = body.partition("=")
+                current.fields[name.strip().split(".")[0].split("[")[0]] = value.strip()
+            elif current is not None and lead <= indent:
+                current = None
+    return out
+
+
+class Classes:
+    """The game's and engine's classes: their bases and public fields."""
+
+    def __init__(self, files):
+        self.base, self.fields, self.body, self.file = {}, {}, {}, {}
+        self.abstract = set()
+        for path, raw in files:
+            text = strip_comments(raw)
+            starts = [(m.start(), m.group(1), m.group(2)) for m in CLASS.finditer(text)]
+            for i, (start, name, base) in enumerate(starts):
+                if re.search(r"\babstract\s+(partial\s+)?$", text[max(0, start - 40):start]):
+                    self.abstract.add(name)
+                end = starts[i + 1][0] if i + 1 < len(starts) else len(text)
+                body = text[start:end]
+                self.base.setdefault(name, (base or "").split(".")[-1])
+                self.body[name] = self.body.get(name, "") + body
+                self.file.setdefault(name, os.path.relpath(path, ROOT))
+                fields = self.fields.setdefault(name, [])
+                for fm in FIELD.finditer(body):
+                    fields.append((fm.group(1).split(".")[-1], bool(fm.group(2)), fm.group(3)))
+
+    def is_engine_object(self, name, depth=0):
+        if name in ENGINE_ROOTS:
+            return True
+        base = self.base.get(name)
+        return bool(base) and depth < 30 and self.is_engine_object(base, depth + 1)
+
+    def is_component(self, name):
+        return self.is_engine_object(name) and name not in ENGINE_ROOTS and self.derives(name, "MonoBehaviour")
+
+    def derives(self, name, root, depth=0):
+        base = self.base.get(name)
+        return base == root or (bool(base) and depth < 30 and self.derives(base, root, depth + 1))
+
+    def read_fields(self, name):
+        """(field, type, guarded) of the class and its bases that its code
+        reads besides declaring them and never sets itself; guarded: the code
+        tests it against null before use, so the prefab may leave it out."""
+        out, seen, cls = [], set(), name
+        code = "".join(self.body.get(c, "") for c in self.chain(name))
+        while cls in self.fields and cls not in seen:
+            seen.add(cls)
+            for type_name, _, field in self.fields[cls]:
+                if not self.is_engine_object(type_name):
+                    continue
+                f = re.escape(field)
+                uses = len(re.findall(r"\b%s\b" % f, code))
+                if uses <= 1 or re.search(r"(?<![.\w])%s\s*=(?!=)" % f, code.split(field, 1)[1]):
+                    continue
+                guarded = bool(re.search(r"\b%s\s*[!=]=\s*null|null\s*[!=]=\s*%s\b|\b%s\s*\?\?|\b%s\?\." %
+                                         (f, f, f, f), code))
+                out.append((field, type_name, guarded))
+            cls = self.base.get(cls)
+        return out
+
+    def chain(self, name):
+        out, cls = [], name
+        while cls in self.body and cls not in out:
+            out.append(cls)
+            cls = self.base.get(cls)
+        return out
+
+
+def main():
+    game_files = list(sources(GAME))
+    constants = Constants(game_files)
+    kit = kit_texts()
+    resources = kit_resources(kit)
+    lower = {p.lower() for p in resources}
+    opened = opened_paths(game_files, constants)
+    missing_paths = sorted(p for p in opened if ("screens/" + p).lower() not in lower)
+
+    classes = Classes(game_files + list(sources(ENGINE)) +
+                      list(sources(os.path.join(ROOT, "Managed", "Assembly-CSharp-firstpass"))))
+    components = kit_components(kit)
+    own_dll = ("Assembly-CSharp.dll", "KorvaEngine.dll", "Assembly-CSharp-firstpass.dll")
+    missing_scripts, fields_read, fields_set, unset = [], 0, 0, []
+    optional_read = optional_set = 0
+    for c in components:
+        if c.dll not in own_dll:
+            continue
+        if c.script not in classes.base:
+            missing_scripts.append("%s %s/%s %s" % (c.where, c.prefab, c.node, c.script))
+            continue
+        for field, type_name, guarded in classes.read_fields(c.script):
+            value = c.fields.get(field)
+            is_set = not (value is None or value == "null" or value.replace(" ", "") == "[]")
+            if guarded:
+                optional_read += 1
+                optional_set += is_set
+                continue
+            fields_read += 1
+            if is_set:
+                fields_set += 1
+            else:
+                unset.append("%s.%s on %s/%s" % (c.script, field, c.prefab or "-", c.node))
+    placed = {c.script for c in components}
+    # Classes the code adds to objects itself (the services, the helpers a
+    # script puts on its own objects) sit on no prefab.
+    for _, text in game_files:
+        for generic, typed in ADD_COMPONENT.findall(text):
+            placed.add(generic or typed)
+    # So are the game's single instances, which make their own object.
+    placed.update(n for n, body in classes.body.items() if "SceneSingleton.Find(" in body)
+    # A base class counts as placed when a class deriving from it is.
+    for name in list(placed):
+        cls = classes.base.get(name)
+        while cls and cls not in placed:
+            placed.add(cls)
+            cls = classes.base.get(cls)
+    game_components = sorted(n for n in classes.base if classes.file[n].startswith("Managed/Assembly-CSharp/")
+                             and classes.is_component(n) and n not in classes.abstract)
+    unplaced = [n for n in game_components if n not in placed]
+
+    allowed = read_allowlist()
+    gaps = {"path": ["%s" % p for p in missing_paths], "field": unset, "script": missing_scripts,
+            "class": unplaced}
+    failures = []
+    print("screen paths opened: %d, prefabs found: %d, missing: %d" %
+          (len(opened), len(opened) - len(missing_paths), len(missing_paths)))
+    print("script fields read: %d, fields set: %d, unset: %d (fields the script tests for null first: %d, set: %d)" %
+          (fields_read, fields_set, len(unset), optional_read, optional_set))
+    print("prefab scripts: %d, scripts missing: %d" % (len([c for c in components if c.dll in own_dll]),
+                                                       len(missing_scripts)))
+    print("game component classes: %d, on a prefab or added by the code: %d, on none: %d" %
+          (len(game_components), len(game_components) - len(unplaced), len(unplaced)))
+    for kind, items in gaps.items():
+        key = (lambda s: s.split(" on ")[0]) if kind == "field" else (lambda s: s.split(" ")[-1]) \
+            if kind == "script" else (lambda s: s)
+        listed = [i for i in items if (kind, key(i)) in allowed]
+        unlisted = [i for i in items if (kind, key(i)) not in allowed]
+        if listed:
+            print("allowed %s gaps (%d, in %s):" % (kind, len(listed), os.path.basename(ALLOWLIST)))
+            for item in listed:
+                print("  " + item + (" <- " + ", ".join(opened[item][:2]) if kind == "path" else ""))
+        for item in unlisted:
+            failures.append("%s gap: %s%s" % (kind, item, " <- " + ", ".join(opened[item][:2])
+                                              if kind == "path" else ""))
+    current = {(kind, (lambda s: s.split(" on ")[0])(i) if kind == "field" else i.split(" ")[-1]
+                if kind == "script" else i) for kind, items in gaps.items() for i in items}
+    for kind, name in sorted(allowed - current):
+        failures.append("allow-list entry no longer a gap (remove it): %s %s" % (kind, name))
+    if "--shrink-allowlist" in sys.argv:
+        shrink_allowlist(current)
+        print("removed %d closed gaps from %s" % (len(allowed - current), ALLOWLIST))
+        return 0
+    for failure in failures:
+        print("FAIL " + failure)
+    print("%d failures" % len(failures))
+    return 1 if failures else 0
+
+
+def read_allowlist():
+    allowed = set()
+    if not os.path.exists(ALLOWLIST):
+        return allowed
+    with open(ALLOWLIST, encoding="utf-8") as f:
+        for line in f:
+            line = line.split("#")[0].strip()
+            if line:
+                kind, _, name = line.partition(" ")
+                allowed.add((kind, name.strip()))
+    return allowed
+
+
+def shrink_allowlist(current):
+    with open(ALLOWLIST, encoding="utf-8") as f:
+        lines = f.readlines()
+    with open(ALLOWLIST, "w", encoding="utf-8") as f:
+        for line in lines:
+            entry = line.split("#")[0].strip()
+            kind, _, name = entry.partition(" ")
+            if not entry or (kind, name.strip()) in current:
+                f.write(line)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
