@@ -14,8 +14,10 @@ writes the game server's world (DIR/scenario.json) from the kit's server
 scenarios and its data tables (DIR/game_server/content/tables/, with the
 game data's bundles/ when --bundles names them), starts the peers, records their pids (DIR/pids, one "<peer>
 <pid>" a line) and writes the one deployment file of the player
-(DIR/deployment.json: every peer's address, the keys, the CA file, the
-scramble key of the saved login). stop ends exactly the recorded processes
+(DIR/deployment.json: every peer's address, the payment platform's by the
+name localhost, the keys, the CA file, the scramble key of the saved
+login) and Mono's certificate store trusting the world's CA (below
+DIR/config/.config, the player's XDG_CONFIG_HOME). stop ends exactly the recorded processes
 (each checked to be that peer before it is signalled). account registers an
 account at the platform peer's account store, as the registration screen
 does, with the password read from a file.
@@ -211,11 +213,11 @@ def player_worlds(kit, protocol, answers, template):
             "rewards": {str(row["shop_id"]): "_".join(str(b) for b in bought) for row in shop_answer.get("special", []) +
                         shop_answer.get("regular", [])},
             "gems_per_product": {product: gems for product, _, _, gems in GEM_GOODS}}
-    goods = answers.get("GoodsShop", {}).get("data", {})
+    # The goods shop's banner picture is none the world serves: no banner.
     answers["GoodsShop"] = {"data": {sh["GoodsList"]: [
         {sh["GoodsGroupMember"]: "gems", sh["GoodsCaption"]: caption, sh["GoodsCost"]: cost,
          sh["GoodsIdMember"]: product, sh["GoodsEntry"]: product, sh["GoodsCount"]: "0"}
-        for product, caption, cost, _ in GEM_GOODS]}, "extra": {sh["BannerMember"]: goods.get("banner", "")}}
+        for product, caption, cost, _ in GEM_GOODS]}}
     return {"inventory": inventory, "lineups": lineups, "shop": shop}
 
 
@@ -320,12 +322,41 @@ def start_world(args):
     except (peerlib.PeerError, OSError) as e:
         stop_world(world)
         raise WorldError("a peer did not start: %s" % e)
+    # The platform library checks certificates against host names only: the
+    # payment platform is named "localhost" (the test certificate names it).
+    for key in ("PlatformAddress", "PaymentTestAddress", "PaymentReleaseAddress", "PaymentOtherAddress"):
+        if doc.get(names[key], "").startswith("https://127.0.0.1:"):
+            doc[names[key]] = doc[names[key]].replace("https://127.0.0.1:", "https://localhost:", 1)
+    try:
+        trust_store(world, paths["ca.pem"])
+    except (OSError, subprocess.CalledProcessError) as e:
+        stop_world(world)
+        raise WorldError("the world's certificate store cannot be made: %s" % e)
     deployment = os.path.join(world, "deployment.json")
     peerlib.write_atomic(deployment, json.dumps(doc, indent=1, sort_keys=True) + "\n")
     os.chmod(deployment, 0o600)
     print("world: %s world in %s: %s" % ("a new" if new else "the kept", world,
                                          ", ".join("%s (pid %d)" % s for s in started)))
     return deployment
+
+
+def config_home(world):
+    """The player's XDG_CONFIG_HOME on this world: Mono's certificate store
+    below it trusts the world's CA."""
+    return os.path.join(world, "config", ".config")
+
+
+def trust_store(world, ca):
+    """Mono's certificate store of the world (below config_home), trusting
+    the world's CA: the platform library's managed HTTPS reads it."""
+    config = os.path.join(world, "config")
+    marker = os.path.join(config, ".trusted")
+    if os.path.exists(marker):
+        return
+    os.makedirs(config_home(world), exist_ok=True)
+    env = dict(os.environ, HOME=config, XDG_CONFIG_HOME=config_home(world))
+    subprocess.run(["cert-sync", "--quiet", "--user", ca], env=env, stdout=subprocess.DEVNULL, check=True)
+    peerlib.write_atomic(marker, "")
 
 
 def peer_port_closed():

@@ -70,7 +70,8 @@ COLOURS = {
 # expects, so any of them fails the road.
 WORLD_FAULTS = (re.compile(r"PlayerSession: the .* answer (is refused|holds no data)"),
                 re.compile(r"the download is refused"), re.compile(r"SocketClient: the connection cannot start"),
-                re.compile(r"the asset base is refused"), re.compile(r"the banner address is refused"))
+                re.compile(r"the asset base is refused"), re.compile(r"the banner address is refused"),
+                re.compile(r"PlatformFront: the platform address"), re.compile(r"DralmLib: the request to .* failed"))
 
 
 def world_faults(output):
@@ -335,7 +336,8 @@ def play(args, out, world, runs, world_peers):
         shutil.rmtree(home)
     env = dict(os.environ)
     env.update(KORVA_BUNDLE_PATH=os.path.abspath(args.bundle), KORVA_HOME=home,
-               KORVA_DEPLOYMENT_FILE=os.path.join(world, "deployment.json"))
+               KORVA_DEPLOYMENT_FILE=os.path.join(world, "deployment.json"),
+               XDG_CONFIG_HOME=world_peers.config_home(world))
     if args.wav:
         env["KORVA_AUDIO_OUTPUT"] = "wav:" + os.path.abspath(args.wav)
     results, logs, failed_runs = [], [], []
