@@ -11,8 +11,9 @@ start checks the folder's layout (DIR/layout; a folder of another layout is
 refused with one line naming -fresh; --fresh empties it first), keeps the
 keys, the test CA and each peer's state (DIR/<peer>/) from earlier runs,
 writes the game server's world (DIR/scenario.json) from the kit's server
-scenarios and its data tables (DIR/game_server/content/tables/, with the
-game data's bundles/ when --bundles names them), starts the peers, records their pids (DIR/pids, one "<peer>
+scenarios and links its content folder's tables to the kit's
+(DIR/content/tables, with the game data's bundles in DIR/content/bundles
+when --bundles names them), starts the peers, records their pids (DIR/pids, one "<peer>
 <pid>" a line) and writes the one deployment file of the player
 (DIR/deployment.json: every peer's address, the payment platform's by the
 name localhost, the keys, the CA file, the scramble key of the saved
@@ -109,18 +110,10 @@ def world_scenario(kit, protocol):
     pl = protocol["Player"]
     for member in (pl["Gain1"], pl["Gain2"], pl["Gain3"], pl["ResetMark"]):
         template.setdefault(member, 0)
-    # A new player has started no progress step and holds no entries yet;
-    # the socket channel's log-in values are the server's own.
-    col = protocol["Collections"]
-    answers["Progress"] = {"data": []}
-    answers["Entries"] = {"data": {col["Entries"]: [], col["EntryNumber"]: 0}}
+    # The socket channel's log-in values are the server's own, for its own
+    # channel; home shows no banner picture (the answer names none).
     answers.pop("SocketIdentity", None)
-    # Home shows no banner picture (the answer names none) and the world's
-    # notice once per load.
     answers.setdefault("HomeBanner", {"data": ""})
-    sc = protocol["Screens"]
-    answers.setdefault("HomeNotice", {"data": {sc["NoticeTitle"]: "Loopback world",
-                                               sc["NoticeText"]: "Your progress is kept."}})
     scenario.setdefault("player", {"template": template})
     for name in ("RoleCreate", "AccountLogin"):
         answers.pop(name, None)
@@ -130,30 +123,25 @@ def world_scenario(kit, protocol):
     return scenario
 
 
-def world_tables(kit, protocol, folder):
-    """The data tables the game server hands out (folder/tables/, the
-    content folder's), from the kit's card, gear, skill, progress and
-    parameter tables, with the members the game's tables read."""
-    names, rows = protocol["Paths"], protocol["DataTables"]["AnswerRows"]
-    ct, rt, st = protocol["CardTemplate"], protocol["RuneTemplate"], protocol["SkillTemplate"]
-    gd, sd, gp = protocol["GroupDefinition"], protocol["StepDefinition"], protocol["GameParams"]
-    cards = [{ct["Key"]: str(r["id"]), ct["Name"]: r.get("name", ""), ct["Grade"]: int(r.get("star", 1)),
-              ct["TypeCode"]: str(r.get("type", 0))} for r in read_kit(kit, "Tables", "cards.json")]
-    gear = [{rt["Key"]: str(r["id"]), rt["Name"]: r.get("name", ""), rt["Grade"]: 1, rt["TypeCode"]: str(r.get("kind", 0))}
-            for r in read_kit(kit, "Tables", "gear.json")]
-    skills = [{st["Key"]: str(r["id"]), st["M04"]: int(r.get("value", 0))} for r in read_kit(kit, "Tables", "skills.json")]
-    progress = [{gd["Id"]: g["id"], gd["Position"]: int(g.get("position", 0)),
-                 gd["Steps"]: [{sd["Key"]: step["key"], sd["Id"]: g["id"], sd["Position"]: n, sd["Type"]: 0}
-                               for n, step in enumerate(g.get("steps", []))]}
-                for g in read_kit(kit, "Tables", "progress.json")]
-    params = read_kit(kit, "Tables", "params.json")
-    tables = {"CardTable": {rows: cards}, "ItemTable": {rows: gear}, "SkillTable": {rows: skills},
-              "ProgressTable": progress,
-              "GameParams": {gp["M%02d" % (n + 1)]: value for n, value in enumerate(params.values())}}
-    os.makedirs(os.path.join(folder, "tables"), exist_ok=True)
-    for name, doc in tables.items():
-        peerlib.write_atomic(os.path.join(folder, "tables", names[name].rsplit("/", 1)[1]),
-                             json.dumps(doc, ensure_ascii=False) + "\n")
+def world_content(world, kit, bundles=None):
+    """The game server's content folder: its tables/ is the kit's Tables
+    folder (linked anew at each start, so the world serves the kit's current
+    tables, which the game's readers take), its bundles/ the game data's
+    bundles when given."""
+    content = os.path.join(world, "content")
+    os.makedirs(content, exist_ok=True)
+    tables = os.path.join(content, "tables")
+    if os.path.islink(tables) or os.path.isfile(tables):
+        os.remove(tables)
+    elif os.path.isdir(tables):
+        shutil.rmtree(tables)
+    os.symlink(os.path.abspath(os.path.join(kit, "Tables")), tables)
+    link = os.path.join(content, "bundles")
+    if os.path.islink(link):
+        os.remove(link)
+    if bundles:
+        os.symlink(os.path.abspath(bundles), link)
+    return content
 
 
 def read_kit(kit, *parts):
@@ -175,8 +163,9 @@ def player_worlds(kit, protocol, answers, template):
     rec, col, c, sh = protocol["Records"], protocol["Collections"], protocol["Cards"], protocol["Shops"]
     kit_cards = answers.pop("Cards", {}).get("data", {}).get("cards", [])
     kit_items = answers.pop("Items", {}).get("data", {}).get("items", [])
-    card_table = {str(row["id"]): row for row in read_kit(kit, "Tables", "cards.json")}
-    gear_table = {str(row["id"]): row for row in read_kit(kit, "Tables", "gear.json")}
+    rows = protocol["DataTables"]["AnswerRows"]
+    card_table = {str(row["id"]): row for row in read_kit(kit, "Tables", "cards.json")[rows]}
+    gear_table = {str(row["id"]): row for row in read_kit(kit, "Tables", "items.json")[rows]}
     cards = [{rec["CardId"]: str(card["id"]), rec["TemplateId"]: str(card["template"]),
               rec["Level"]: int(card.get("level", 1)), "exp": int(card.get("exp", 0))}
              for card in kit_cards if str(card.get("template")) in card_table]
@@ -298,14 +287,8 @@ def start_world(args):
             if peer in ("game_server", "payment"):
                 command += ["--accounts", accounts]
             if peer == "game_server":
-                content = os.path.join(state, "content")
-                world_tables(args.kit, protocol, content)
-                link = os.path.join(content, "bundles")
-                if os.path.islink(link):
-                    os.remove(link)
-                if getattr(args, "bundles", None):
-                    os.symlink(os.path.abspath(args.bundles), link)
-                command += ["--scenario", scenario_file, "--content", content]
+                command += ["--scenario", scenario_file, "--content",
+                            world_content(world, args.kit, getattr(args, "bundles", None))]
             if args.dead == peer:
                 # A dead peer: its address is taken and closed again, so the
                 # player meets a refused connection there.
@@ -387,7 +370,7 @@ def main(argv):
     s = sub.add_parser("start")
     s.add_argument("--world", required=True)
     s.add_argument("--protocol", required=True)
-    s.add_argument("--kit", required=True, help="the content kit (its Server/ scenarios)")
+    s.add_argument("--kit", required=True, help="the content kit (its Server/ scenarios and Tables/)")
     s.add_argument("--fresh", action="store_true", help="start a new world")
     s.add_argument("--dead", choices=PEERS, help="leave this peer out: its address answers nothing")
     s.add_argument("--bundles", help="the game data's bundles folder, downloaded from the game server")

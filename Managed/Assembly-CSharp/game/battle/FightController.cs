@@ -41,9 +41,6 @@ public class FightController : MonoBehaviour
     public int answers;
     public bool left;
 
-    static AssetCallback s_BattleMusic;
-    static AssetCallback s_NormalMusic;
-
     // The entry point for other screens: opens the battle screen and hands
     // its controller to the caller, who then calls one start operation.
     public static void OpenBattle(Action<FightController> start)
@@ -324,9 +321,7 @@ public class FightController : MonoBehaviour
                 Leave();
                 return;
             }
-            if (s_BattleMusic == null)
-                s_BattleMusic = loaded => SoundSettings.Instance().PlayMusic(loaded as AudioClip);
-            AssetLoader.Instance().LoadAsync(ProtocolNames.ContentResources.BattleMusic, s_BattleMusic);
+            SoundSettings.Instance().PlayMusicAt(ProtocolNames.ContentResources.BattleMusic);
         }
         result = BattleRead.IntOr(data.Find(B.ResultMember), 0);
         steps = data.Find(B.LogMember);
@@ -654,9 +649,7 @@ public class FightController : MonoBehaviour
         if (left)
             return;
         left = true;
-        if (s_NormalMusic == null)
-            s_NormalMusic = loaded => SoundSettings.Instance().PlayMusic(loaded as AudioClip);
-        AssetLoader.Instance().LoadAsync(B.NormalMusic, s_NormalMusic);
+        SoundSettings.Instance().PlayMusicAt(B.NormalMusic);
         ScreenStack.Instance().Back(gameObject);
         BattleSession.inBattle = false;
         Resources.UnloadUnusedAssets();

@@ -136,8 +136,9 @@ public abstract class DataTableBase
     }
 
     // The answer handler: a success whose content reads whole replaces the
-    // table (and its copy); anything else leaves it. The pending callbacks
-    // run once in every case.
+    // table (and its copy); anything else leaves it, and a success whose
+    // content is refused is marked handled, so that it is no success to the
+    // callbacks. The pending callbacks run once in every case.
     public void OnAnswer(Response answer)
     {
         try
@@ -150,6 +151,9 @@ public abstract class DataTableBase
             loaded = false;
             root = null;
             DataLog.consoleAlt(TableName + ": the download is refused and the table keeps its content: " + e.Message);
+            // The callbacks learn of the refusal: the answer no longer
+            // counts as a success.
+            answer.handled = true;
         }
         finally
         {

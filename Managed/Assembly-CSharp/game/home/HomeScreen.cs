@@ -73,11 +73,7 @@ public class HomeScreen : MonoBehaviour
         LoadAll();
         if (options != null)
             options.animate = true;
-        AssetLoader.Instance().LoadAsync(S.HomeMusic, asset => {
-            AudioClip clip = asset as AudioClip;
-            if (clip != null)
-                SoundSettings.Instance().PlayMusic(clip);
-        });
+        SoundSettings.Instance().PlayMusicAt(S.HomeMusic);
         InvokeRepeating(S.CheckBadge, 2f, 360f);
         if (hiddenAtOpen != null)
             hiddenAtOpen.SetActive(false);
@@ -135,8 +131,10 @@ public class HomeScreen : MonoBehaviour
     // allow-list; any other is logged and not fetched.
     public void OnBannerAnswer(Response answer, int load)
     {
+        // Only a text is an address: an answer without one (no data, an
+        // empty object) shows no banner.
         GameJson.JsonData data = answer.IsSuccess() ? answer.GetData() : null;
-        string address = data != null ? data.ToText() ?? "" : "";
+        string address = data != null && data.IsString() ? data.ToText() ?? "" : "";
         if (address.Length > 0)
         {
             string reason;

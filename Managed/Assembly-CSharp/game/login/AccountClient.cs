@@ -76,14 +76,14 @@ public static class AccountClient
     // Shows the message of a status other than the zero text.
     public static void ShowStatus(PlatformResult result) { TextTable.GetOrDefault(A.StatusPrefix + StatusText(result)); }
 
-    // The alert popup: the failure title and the common acknowledgement.
+    // The alert popup: the failure message under the message popups' common title.
     public static void ShowAlert(ref ScreenCallback cached)
     {
         if (cached == null)
             cached = popup => {
                 TwoLabelPanel panel = popup != null ? popup.GetComponent<TwoLabelPanel>() : null;
                 if (panel != null)
-                    panel.SetTexts(ProtocolNames.TextKeys.AccountAlert, ProtocolNames.TextKeys.ButtonOk);
+                    panel.SetTexts(ProtocolNames.TextKeys.AccountAlert, TextTable.MessageSecondKey);
                 else
                     Debug.LogError(A.NoPanelLine);
             };

@@ -258,7 +258,7 @@ public class LaunchScreen : MonoBehaviour
     {
         TwoLabelPanel panel = popup != null ? popup.GetComponent<TwoLabelPanel>() : null;
         if (panel != null)
-            panel.SetTexts(ProtocolNames.TextKeys.LaunchNetworkError, ProtocolNames.TextKeys.ButtonOk);
+            panel.SetTexts(ProtocolNames.TextKeys.LaunchNetworkError, TextTable.MessageSecondKey);
         else
             Debug.LogError(L.NoPanelLine);
     }

@@ -167,7 +167,18 @@ public class RegistrationScreen : MonoBehaviour
         LoadPicture();
     }
 
-    public void OpenServerList() { ScreenStack.Instance().OpenWithCallback(A.ServerListPopup, null); }
+    // The popup starts on this screen's selected server and lists its
+    // servers; its confirm button shows the pick here again.
+    public void OpenServerList()
+    {
+        ScreenStack.Instance().OpenWithCallback(A.ServerListPopup, popup => {
+            ServerListPopup list = popup != null ? popup.GetComponent<ServerListPopup>() : null;
+            if (list == null)
+                return;
+            list.selectedKey = selectedServerKey;
+            list.Show(servers);
+        });
+    }
 
     public void OnBack() { ScreenStack.Instance().Back(gameObject); }
 
