@@ -768,13 +768,13 @@ int LoginKitRun(const std::string& home, const std::string& deployment, const st
 // configuration started by the start scene lives on through every scene
 // load (one start sequence).
 // The game server of the kit's own world: the kit's canned player answers
-// (its server scenario) with the log-in's, and the kit's five tables served
-// from its content folder.
+// (its server scenario) with the log-in's (a new player, who creates a
+// role), and the kit's five tables served from its content folder.
 std::string LoginKitWorldScenario()
 {
     std::string scenario = ReadText(std::string(KORVA_SOURCE_DIR) + "/Tools/DataBuilder/GameContent/Server/player.json");
     LoginReplace(scenario, "\"answers\": {",
-                 "\"answers\": {\"AccountLogin\": {\"code\": 1, \"data\": {}}, \"AssetAddress\": {\"code\": 0, \"msg\": \"no assets\"}, ");
+                 "\"answers\": {\"AccountLogin\": {\"code\": 1, \"data\": {\"newplayer\": 1}}, \"AssetAddress\": {\"code\": 0, \"msg\": \"no assets\"}, ");
     return scenario;
 }
 
