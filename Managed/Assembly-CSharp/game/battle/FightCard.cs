@@ -303,7 +303,7 @@ public class FightCard : MonoBehaviour
             PlayEffect(B.PressMarkerEffect, e => pressMarker = e);
     }
 
-    public static void PlayCardSound() { SoundSettings.PlayEffectAt(B.CardSound); }
+    internal static void PlayCardSound() { SoundSettings.PlayEffectAt(B.CardSound); }
 
     public void OnClick()
     {
@@ -375,7 +375,7 @@ public class FightCard : MonoBehaviour
 // leaves the replay locked.
 public static class BattleDetail
 {
-    public static void OpenPaused(FightPauseLock pauseLock, System.Action<SimpleCallback> open)
+    internal static void OpenPaused(FightPauseLock pauseLock, System.Action<SimpleCallback> open)
     {
         AssetLoader.Instance().LoadAsync(ScreenStack.ScreenFolder + ScreenOpener.PopupPath, prefab => {
             if (prefab == null)

@@ -167,7 +167,7 @@ public class FightController : MonoBehaviour
         Send(known, Form());
     }
 
-    public static string KnownReplayPath(string path)
+    internal static string KnownReplayPath(string path)
     {
         foreach (string p in new[] { ProtocolNames.Paths.BattleReplay, ProtocolNames.Paths.BattleRevenge })
             if (path == p)
@@ -740,7 +740,7 @@ public struct StageResultHint
 
     // The entry and progress of the key from the shared progress table and
     // the session's progress book (either may be missing).
-    public static StageResultHint ForKey(string key, bool won)
+    internal static StageResultHint ForKey(string key, bool won)
     {
         if (key == null)
             return Random();

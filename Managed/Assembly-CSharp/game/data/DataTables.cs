@@ -53,7 +53,7 @@ public static class DataCache
         return folder + Names.CopySeparator + copyName + Names.ChannelSeparator + channel + Names.CopyExtension;
     }
 
-    public static bool IsNamePart(string text)
+    internal static bool IsNamePart(string text)
     {
         if (string.IsNullOrEmpty(text) || text.Length > MaxChannelLength || text[0] == '.')
             return false;
@@ -279,7 +279,7 @@ public abstract class TemplateTable<T> : DataTableBase where T : class
 
     // The records whose type and grade bits all lie inside the mask, sorted
     // by the table's comparer.
-    public T[] QueryWith(int mask, IComparer<T> comparer, Func<T, int> bitsOf)
+    internal T[] QueryWith(int mask, IComparer<T> comparer, Func<T, int> bitsOf)
     {
         SortedRecordList<T> found = new SortedRecordList<T>(comparer);
         foreach (T record in byKey.Values)
@@ -576,15 +576,15 @@ public class GameParams : DataTableBase
     int Get(string name) { return DataMember.Int(content, name); }
 
     public int GetM01() { return Get(ProtocolNames.GameParams.M01); }
-    public int GetM02() { return Get(ProtocolNames.GameParams.M02); }
-    public int GetM03() { return Get(ProtocolNames.GameParams.M03); }
+    internal int GetM02() { return Get(ProtocolNames.GameParams.M02); }
+    internal int GetM03() { return Get(ProtocolNames.GameParams.M03); }
     public int GetM04() { return Get(ProtocolNames.GameParams.M04); }
-    public int GetM05() { return Get(ProtocolNames.GameParams.M05); }
-    public int GetM06() { return Get(ProtocolNames.GameParams.M06); }
-    public int GetM07() { return Get(ProtocolNames.GameParams.M07); }
-    public int GetM08() { return Get(ProtocolNames.GameParams.M08); }
-    public int GetM09() { return Get(ProtocolNames.GameParams.M09); }
-    public int GetM10() { return Get(ProtocolNames.GameParams.M10); }
-    public int GetM11() { return Get(ProtocolNames.GameParams.M11); }
+    internal int GetM05() { return Get(ProtocolNames.GameParams.M05); }
+    internal int GetM06() { return Get(ProtocolNames.GameParams.M06); }
+    internal int GetM07() { return Get(ProtocolNames.GameParams.M07); }
+    internal int GetM08() { return Get(ProtocolNames.GameParams.M08); }
+    internal int GetM09() { return Get(ProtocolNames.GameParams.M09); }
+    internal int GetM10() { return Get(ProtocolNames.GameParams.M10); }
+    internal int GetM11() { return Get(ProtocolNames.GameParams.M11); }
     public int GetM12() { return Get(ProtocolNames.GameParams.M12); }
 }

@@ -67,7 +67,8 @@ public class RegistrationScreen : MonoBehaviour
 
     static string TextOf(UITextEntry input) { return AccountChecks.TextOf(input); }
 
-    public void OnScreenOpen(ScreenOptions options)
+    public void OnScreenOpen(ScreenOptions options) { OnScreenOpened(options); }
+    public void OnScreenOpened(ScreenOptions options)
     {
         TextEntries texts = TextTable.Instance();
         if (hintA != null)
@@ -182,7 +183,7 @@ public class RegistrationScreen : MonoBehaviour
 
     public void OnBack() { ScreenStack.Instance().Back(gameObject); }
 
-    public void OnNothing() { }
+    internal void OnNothing() { }
 
     Collider PictureCollider() { return picture != null ? picture.GetComponent<Collider>() : null; }
 
@@ -241,7 +242,7 @@ public class RegistrationScreen : MonoBehaviour
         Debug.Log(A.PictureShownLine);
     }
 
-    public void RetryPicture() { LoadPicture(); }
+    internal void RetryPicture() { LoadPicture(); }
 
     // The first refusal's message key, or none; `serverKey` is the server the
     // registration names (none for no choice).

@@ -85,7 +85,7 @@ public class SoundSettings : MonoBehaviour
             PlayMusic(musicSource.clip);
     }
 
-    public static bool IsMusicMuted() { return musicMuted; }
+    internal static bool IsMusicMuted() { return musicMuted; }
 
     public static float GetMusicVolume()
     {

@@ -172,7 +172,7 @@ public class TextTable
 
     // Opens the message popup on the next frame with the key's text and the
     // fixed second text.
-    public static void ShowMessagePopup(string key)
+    internal static void ShowMessagePopup(string key)
     {
         GameConfig.Instance.Delay(() => ScreenStack.Instance().OpenOverlay(MessagePopupPath, popup => {
             TwoLabelPanel panel = popup != null ? popup.GetComponentInChildren<TwoLabelPanel>() : null;
