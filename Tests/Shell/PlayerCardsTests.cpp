@@ -728,14 +728,18 @@ TEST(PlayerCards, TheCollectionScreenTakesADragPicksADetailAndASaveFromTheInputF
         << kept;
 
     // The picked marks over the centre view (b) and its left neighbour (a),
-    // none over the right one, and the panel's three filled slots, drawn
-    // green.
+    // none over the right one, the centre view's face, and the panel's three
+    // filled slots, drawn green.
     std::vector<uint8_t> rgba;
     unsigned width = 0, height = 0;
     ASSERT_TRUE(ReadPng(bundle + "/home/Documents/picks.png", rgba, width, height));
     EXPECT_GT(CardsCount(rgba, width, height, CardsRect{270, 490, 370, 560}, 40, 230, 60), 200u) << "the centre view's mark";
     EXPECT_GT(CardsCount(rgba, width, height, CardsRect{140, 490, 230, 560}, 40, 230, 60), 200u) << "the left view's mark";
     EXPECT_LT(CardsCount(rgba, width, height, CardsRect{410, 490, 500, 560}, 40, 230, 60), 20u) << "the right view has no mark";
+    // The centre view's face: its type image at the top and its first stat
+    // in dark ink on the card's body.
+    EXPECT_GT(CardsCount(rgba, width, height, CardsRect{312, 494, 328, 510}, 150, 90, 200), 150u) << "the centre view's type image";
+    EXPECT_GT(CardsCount(rgba, width, height, CardsRect{282, 590, 308, 610}, 0, 0, 0), 15u) << "the centre view's first stat";
     for (int i = 0; i < 3; ++i)
         EXPECT_GT(CardsCount(rgba, width, height, CardsRect{50 + 100 * i, 110, 110 + 100 * i, 190}, 40, 230, 60), 1000u) << "filled slot " << i;
     EXPECT_LT(CardsCount(rgba, width, height, CardsRect{350, 110, 410, 190}, 40, 230, 60), 20u) << "slot 3 is open";
