@@ -81,7 +81,7 @@ namespace Dralm
             }
         }
 
-        public void OnPlatformNull()
+        internal void OnPlatformNull()
         {
             Action<object> action = nullAction;
             if (action == null)
@@ -96,6 +96,6 @@ namespace Dralm
             }
         }
 
-        public void OnPlatformRename() { gameObject.name = ObjectName; }
+        internal void OnPlatformRename() { gameObject.name = ObjectName; }
     }
 }

@@ -21,10 +21,10 @@ namespace Socialnet
         MultipartForm m_Form;
         SocialnetCallback m_Callback;
 
-        public void SetUrl(string url) { m_Url = url; }
-        public void SetMethod(RequestVerb method) { m_Method = method; }
-        public void SetParameters(Dictionary<string, string> parameters) { m_Parameters = parameters; }
-        public void SetForm(MultipartForm form) { m_Form = form; }
+        internal void SetUrl(string url) { m_Url = url; }
+        internal void SetMethod(RequestVerb method) { m_Method = method; }
+        internal void SetParameters(Dictionary<string, string> parameters) { m_Parameters = parameters; }
+        internal void SetForm(MultipartForm form) { m_Form = form; }
         public void SetCallback(SocialnetCallback callback) { m_Callback = callback; }
 
         public static void Get(string url, Dictionary<string, string> parameters, SocialnetCallback callback)
@@ -153,12 +153,12 @@ namespace Socialnet
             get { return "https://127.0.0.1/developers/tools/token"; }
         }
 
-        public static bool IsWebHost()
+        internal static bool IsWebHost()
         {
             return false;
         }
 
-        public static bool IsEditorHost()
+        internal static bool IsEditorHost()
         {
             return true;
         }

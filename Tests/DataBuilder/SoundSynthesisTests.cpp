@@ -2,6 +2,7 @@
 // that libsndfile reads back, and clips built with them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -123,4 +124,15 @@ TEST_F(SoundBuild, AClipTakesItsSynthesisedSoundAndType)
     ASSERT_GT(ogg.size(), 4u);
     EXPECT_EQ(0, std::memcmp(wav.data(), "RIFF", 4));
     EXPECT_EQ(0, std::memcmp(ogg.data(), "OggS", 4));
+    // The clips' sounds are heard: both decode to samples near half scale.
+    for (const std::vector<uint8_t>* bytes : {&wav, &ogg})
+    {
+        SF_INFO info;
+        std::vector<short> samples;
+        ASSERT_TRUE(DecodeBack(*bytes, info, samples));
+        int peak = 0;
+        for (short v : samples)
+            peak = std::max(peak, std::abs(int(v)));
+        EXPECT_NEAR(16383, peak, 1200);
+    }
 }

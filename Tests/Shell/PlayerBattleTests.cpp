@@ -1,12 +1,15 @@
 // The card battle in the running player, on the content kit's battle screen
 // against the game-server peer: a mode-7 battle whose first log holds every
 // event kind replays to the expected card states and values, each event
-// completing once; two chosen cards reach the peer as two moves and the
+// completing once, its cards moving, its numbers rising with particle
+// bursts, its hits flashing in frame animations that shake, the hit card
+// jolting and the effects' sounds and the music in the mixed sound; two chosen cards reach the peer as two moves and the
 // battle ends in the result popup; a mode-0 battle whose move answer carries
 // another token, a refused start and a mode-8 battle leave the screen with
 // the time scale back at 1.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -40,21 +43,40 @@ std::string BattleField(const PlatformJson& record, const std::string& field)
     return RecordedField(record, field);
 }
 
-std::string BattleRun(const std::string& suite, PluginsTestPeer& peer, std::string& bundle, int frames)
+// A run of the probe's suite; with taps (frame, x, y from the top left),
+// the player reads them as scripted input and the probe paces itself to
+// them.
+struct BattleTap
 {
+    int frame, x, y;
+};
+
+std::string BattleRun(const std::string& suite, PluginsTestPeer& peer, std::string& bundle, int frames,
+                      const std::vector<BattleTap>& taps = {})
+{
+    std::string tapFrames, tapPoints, input;
+    for (size_t i = 0; i < taps.size(); ++i)
+    {
+        const std::string point = std::to_string(taps[i].x) + " " + std::to_string(taps[i].y);
+        tapFrames += (i ? "," : "") + std::to_string(taps[i].frame);
+        tapPoints += (i ? ";" : "") + point;
+        input += std::to_string(taps[i].frame) + " touch 1 began " + point + "\n" + std::to_string(taps[i].frame + 2) + " touch 1 ended " + point + "\n";
+    }
     std::string error;
     bundle = MakeKitBundleWithProbe(SHELL_BATTLE_PROBE_DLL,
                                     "prefab BattleProbe 1100\n  node \"Battle Probe\"\n    script BattleProbe BattleProbe.dll\n      suite = \"" +
-                                        suite + "\"\nend\n",
+                                        suite + "\"\n      taps = \"" + tapFrames + "\"\n      points = \"" + tapPoints + "\"\nend\n",
                                     "korva-battle-", &error);
     EXPECT_FALSE(bundle.empty()) << error;
     if (bundle.empty())
         return "";
+    if (!input.empty())
+        WriteTextFile(bundle + "/taps.txt", input);
     std::string output;
     const int status = RunPlayer("KORVA_BUNDLE_PATH=" + bundle + " KORVA_HOME=" + bundle + "/home KORVA_DEPLOYMENT_FILE=" + peer.state +
                                      "/deployment.json KORVA_URL_CA_FILE=" + KORVA_PEERS_TLS_DIR + "/ca.pem KORVA_AUDIO_OUTPUT=wav:" + bundle +
                                      "/LastFrame.wav",
-                                 "-frames " + std::to_string(frames), &output);
+                                 "-frames " + std::to_string(frames) + (input.empty() ? "" : " -input " + bundle + "/taps.txt"), &output);
     EXPECT_EQ(0, status) << output;
     return output;
 }
@@ -104,7 +126,20 @@ TEST(PlayerBattle, ABattleAgainstThePeerReplaysEveryEventKindTakesTwoMovesAndLea
     EXPECT_EQ("markers a_c1  a_c3 1102", BattleLine(output, "markers")) << output;
     EXPECT_EQ("gear gear_used_2 rival gear gear_icon_2", BattleLine(output, "gear ")) << output;
     EXPECT_EQ("ready a_c8 True accepts True confirm True", BattleLine(output, "ready a_c8")) << output;
-    EXPECT_EQ("number -3", BattleLine(output, "number")) << output;
+    // The replay as a battle: the damage number rises with its burst of
+    // sparks, and the attack's flash steps through its frames, shaking,
+    // while the hit card jolts.
+    EXPECT_EQ("number -3 rises True sparks 20 playing True", BattleLine(output, "number")) << output;
+    const std::string flash = BattleLine(output, "flash ");
+    int firstFrame = -1, lastFrame = -1, frameCount = 0, gameFrames = 0;
+    std::sscanf(flash.c_str(), "flash frames %d to %d of %d in %d", &firstFrame, &lastFrame, &frameCount, &gameFrames);
+    EXPECT_GT(lastFrame, firstFrame) << flash;
+    // At speed 4 (time three times as fast) the flash's 20 frames a second
+    // step once a game frame: its last frame comes within about as many game
+    // frames as it has frames, where speed 1 would take three times as many.
+    EXPECT_EQ(frameCount - 1, lastFrame) << flash;
+    EXPECT_GE(frameCount + 1, gameFrames) << flash;
+    EXPECT_NE(std::string::npos, flash.find(" shook True jolted True")) << flash;
     // Two detail popups hold the replay; closing each (its button pressed
     // twice) unlocks once, and the replay goes on.
     EXPECT_EQ("detail tap paused True lock 2 popups 2", BattleLine(output, "detail tap")) << output;
@@ -173,9 +208,24 @@ TEST(PlayerBattle, ABattleAgainstThePeerReplaysEveryEventKindTakesTwoMovesAndLea
     ASSERT_TRUE(ReadPng(bundle + "/home/Documents/field.png", rgba, width, height));
     EXPECT_GT(BattleCount(rgba, width, height, BattleRectOf(output, "hand"), 220, 90, 40), 200u) << BattleLine(output, "rect hand");
     EXPECT_GT(BattleCount(rgba, width, height, BattleRectOf(output, "play"), 220, 90, 40), 200u) << BattleLine(output, "rect play");
+    // A card on its way to its slot, a frame apart: it stands in its
+    // rectangle of each frame, and the two rectangles are apart.
+    const BattleRect move1 = BattleRectOf(output, "move1"), move2 = BattleRectOf(output, "move2");
+    EXPECT_GT(std::abs(move1.left - move2.left) + std::abs(move1.top - move2.top), 8) << BattleLine(output, "rect move");
+    ASSERT_TRUE(ReadPng(bundle + "/home/Documents/move1.png", rgba, width, height));
+    EXPECT_GT(BattleCount(rgba, width, height, move1, 220, 90, 40), 200u) << BattleLine(output, "rect move1");
+    ASSERT_TRUE(ReadPng(bundle + "/home/Documents/move2.png", rgba, width, height));
+    EXPECT_GT(BattleCount(rgba, width, height, move2, 220, 90, 40), 200u) << BattleLine(output, "rect move2");
+    // The damage number over its card and the sparks around it.
+    ASSERT_TRUE(ReadPng(bundle + "/home/Documents/effects.png", rgba, width, height));
     EXPECT_GT(BattleCount(rgba, width, height, BattleRectOf(output, "rivalplay"), 255, 51, 51), 10u) << "the -3 number";
+    EXPECT_GT(BattleCount(rgba, width, height, BattleRectOf(output, "sparks"), 255, 220, 40), 20u) << "the sparks";
     ASSERT_TRUE(ReadPng(bundle + "/home/Documents/result.png", rgba, width, height));
     EXPECT_GT(BattleCount(rgba, width, height, BattleRectOf(output, "popup"), 230, 225, 210), 2000u) << BattleLine(output, "rect popup");
+    // Its numbers, tip and close caption are dark on its light panel.
+    EXPECT_GT(PixelsWhere(rgba, width, height, BattleRectOf(output, "popup"), [](const uint8_t* p) { return p[0] < 80 && p[1] < 80 && p[2] < 80; }),
+              300u)
+        << "the popup's texts";
     // The popup covers the field: a card picture under its panel shows the
     // panel's colour, none of the card's own.
     EXPECT_GT(BattleCount(rgba, width, height, BattleRectOf(output, "covered"), 230, 225, 210), 1000u) << BattleLine(output, "rect covered");
@@ -187,6 +237,18 @@ TEST(PlayerBattle, ABattleAgainstThePeerReplaysEveryEventKindTakesTwoMovesAndLea
     for (size_t i = 44; i + 1 < wav.size(); i += 2)
         loud += std::abs(static_cast<int16_t>(static_cast<uint8_t>(wav[i]) | (static_cast<uint8_t>(wav[i + 1]) << 8))) > 500;
     EXPECT_GT(loud, 1000u) << "the mixed sound is silent";
+    // The hit's sound (2637 Hz) and the battle music's lowest note (220 Hz,
+    // which no other clip of the kit has), each heard in some 50 ms window.
+    const std::vector<float> left = LeftChannel(bundle + "/LastFrame.wav");
+    ASSERT_FALSE(left.empty()) << "the mixed sound is no 44100 Hz stereo WAV";
+    double hitSound = 0, music = 0;
+    for (size_t at = 0; at + 2205 <= left.size(); at += 2205)
+    {
+        hitSound = std::max(hitSound, AmplitudeAt(left, at, 2205, 2637.0));
+        music = std::max(music, AmplitudeAt(left, at, 2205, 220.0));
+    }
+    EXPECT_GT(hitSound, 0.05) << "the hit's sound is not in the mix";
+    EXPECT_GT(music, 0.05) << "the battle music is not in the mix";
 }
 
 // The battle's parts one at a time in the player: the shake, the bar's
@@ -253,8 +315,10 @@ TEST(PlayerBattle, TheBattlesPartsBehaveInThePlayer)
 }
 
 // The list screens of the content kit against the peer. The opponent list:
-// three rows with their records and win rates, the first selected; a battle
-// against it through the battle screen; after the battle the list is asked
+// three rows with their records and win rates, the first selected; taps
+// from the scripted input select the second row, then the first again, and
+// the challenge control starts a battle against it through the battle
+// screen; after the battle the list is asked
 // again and shows the opponent's new loss. The battle records: trends and
 // markers, a record's replay, and a record whose path the registry does not
 // name, which is never sent. The event battle: its state, a join ready at
@@ -270,8 +334,15 @@ TEST(PlayerBattle, TheListScreensStartBattlesAgainstThePeerAndShowWhatTheServerK
         "RankingFirst": {"data": {"list": [{"id": "q0", "name": "Q0", "lv": "20", "wins": "3", "losses": "1", "portrait": "101", "portrait_folder": "0"}, {"id": "q1", "name": "Q1", "lv": "21", "wins": "3", "losses": "1", "portrait": "101", "portrait_folder": "0"}, {"id": "q2", "name": "Q2", "lv": "22", "wins": "3", "losses": "1", "portrait": "101", "portrait_folder": "0"}, {"id": "q3", "name": "Q3", "lv": "23", "wins": "3", "losses": "1", "portrait": "101", "portrait_folder": "0"}, {"id": "q4", "name": "Q4", "lv": "24", "wins": "3", "losses": "1", "portrait": "101", "portrait_folder": "0"}, {"id": "q5", "name": "Q5", "lv": "25", "wins": "3", "losses": "1"}, {"id": "q6", "name": "Q6", "lv": "26", "wins": "3", "losses": "1", "portrait": "101", "portrait_folder": "0"}, {"id": "q7", "name": "Q7", "lv": "27", "wins": "3", "losses": "1", "portrait": "101", "portrait_folder": "0"}, {"id": "q8", "name": "Q8", "lv": "28", "wins": "3", "losses": "1", "portrait": "101", "portrait_folder": "0"}, {"id": "q9", "name": "Q9", "lv": "29", "wins": "3", "losses": "1", "portrait": "101", "portrait_folder": "0"}, {"id": "q10", "name": "Q10", "lv": "30", "wins": "3", "losses": "1", "portrait": "101", "portrait_folder": "0"}, {"id": "q11", "name": "Q11", "lv": "31", "wins": "3", "losses": "1", "portrait": "101", "portrait_folder": "0"}]}}}})");
     ASSERT_TRUE(peer.started) << peer.log;
     std::string bundle;
-    const std::string output = BattleRun("lists", peer, bundle, 30000);
+    // Taps on the kit's opponent list: the second row (Cy), the first (Bo),
+    // the challenge control.
+    const std::string output = BattleRun("lists", peer, bundle, 30000, {{400, 320, 290}, {460, 320, 180}, {520, 320, 860}});
     ASSERT_NE(std::string::npos, output.find("BattleProbe done")) << output;
+    for (int n = 0; n < 3; ++n)
+        EXPECT_EQ(0u, BattleLine(output, "ready for tap " + std::to_string(n)).find("ready for tap " + std::to_string(n) + " True hits "))
+            << BattleLine(output, "ready for tap");
+    EXPECT_EQ("tapped second row selected Cy", BattleLine(output, "tapped second row")) << output;
+    EXPECT_EQ("tapped first row selected Bo", BattleLine(output, "tapped first row")) << output;
     EXPECT_EQ("opponent 000 Bo Lv.10 75% 4 100 marker False row_selected", BattleLine(output, "opponent 000")) << output;
     EXPECT_EQ("opponent 001 Cy Lv.11 33% 3 101 marker True row_normal", BattleLine(output, "opponent 001")) << output;
     EXPECT_EQ("opponent 002 Di Lv.12 - 0 102 marker False row_normal", BattleLine(output, "opponent 002")) << output;

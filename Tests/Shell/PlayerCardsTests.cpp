@@ -4,6 +4,8 @@
 // card loop over 200 elements.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -375,7 +377,8 @@ std::string ScreensScenario()
 // The lineup list, lineup, collection and material screens, the albums, the
 // card summary panel and the collectables screen in the running player on
 // the content kit, their requests answered by the game-server peer, which
-// keeps the player's lineups.
+// keeps the player's lineups; then a walk of the area's other screens, each
+// opened from its path and drawn, and the check of the area's prefabs.
 TEST(PlayerCards, TheLineupCollectionMaterialAlbumAndCollectableScreensWorkAgainstThePeer)
 {
     PluginsTestPeer peer("game_server", ScreensScenario());
@@ -527,12 +530,18 @@ TEST(PlayerCards, TheLineupCollectionMaterialAlbumAndCollectableScreensWorkAgain
     };
     for (const auto& line : expected)
         EXPECT_EQ(line.second, ScreensLine(output, line.first).substr(0, line.second.size())) << output;
-    // Every screen path of the area has its prefab, and its scripts'
-    // engine-object fields are all set there (the featured card's and the
-    // event board's prefabs, the shops' and the activities', have gaps of
-    // their own).
+    // Every screen path of the area, the battle's card views and its
+    // effects have their prefabs, and their scripts' engine-object fields
+    // are all set there (the featured card's and the event board's
+    // prefabs, the shops' and the activities', have gaps of their own).
     for (const char* path : {"card_detail", "popups/item_info", "Common/LineupBuy", "stage_follow_up", "stage_record", "screens/events",
-                             "screens/challenges"})
+                             "screens/challenges", "battle", "opponents", "records", "event_battle", "common/result", "challenge_list",
+                             "challenge_detail", "stage_opponents", "card_album", "item_album", "timed_challenge", "ranking_list",
+                             "event_ranking", "reward_list", "battle/hand_card", "battle/play_card",
+                             "battle/discard_card", "effects/damage", "effects/heal", "effects/hit", "effects/hit_magic", "effects/gauge_up",
+                             "effects/press", "effects/glow", "effects/gear_1", "effects/gear_2", "effects/gear_3", "effects/gear_4",
+                             "effects/mark_1101", "effects/mark_1102", "effects/mark_1103", "effects/mark_1104", "effects/mark_1105",
+                             "effects/mark_1106", "effects/mark_1107", "effects/mark_1108"})
     {
         const std::string line = ScreensLine(output, std::string("kit area ") + path + ":");
         EXPECT_NE(std::string::npos, line.find(" unset none")) << line;
@@ -542,6 +551,32 @@ TEST(PlayerCards, TheLineupCollectionMaterialAlbumAndCollectableScreensWorkAgain
         const std::string line = ScreensLine(output, std::string("kit area ") + path + ":");
         EXPECT_NE(std::string::npos, line.find(" unset ")) << line;
     }
+    // The walk: each of the area's other screens opens from its path against
+    // the peer and stays on top, and its screenshot shows its controls and
+    // texts (light pixels over the screen's dark backdrop).
+    for (const char* path : {"collection", "featured_card", "stage_opponents", "challenge_list", "challenge_detail", "opponents", "records",
+                             "timed_challenge", "event_ranking", "event_battle", "stage_follow_up", "stage_record", "screens/events",
+                             "screens/challenges", "battle"})
+    {
+        const std::string line = ScreensLine(output, std::string("walk ") + path + " top");
+        EXPECT_EQ(std::string::npos, line.find(" top none")) << path << ": " << line;
+        std::string shot = std::string("walk_") + path;
+        std::replace(shot.begin(), shot.end(), '/', '_');
+        std::vector<uint8_t> rgba;
+        unsigned width = 0, height = 0;
+        if (!ReadPng(bundle + "/home/Documents/" + shot + ".png", rgba, width, height))
+        {
+            ADD_FAILURE() << "no screenshot " << shot;
+            continue;
+        }
+        size_t light = 0;
+        for (size_t i = 0; i + 3 < rgba.size(); i += 4)
+            light += std::max({rgba[i], rgba[i + 1], rgba[i + 2]}) > 150;
+        EXPECT_GT(light, 1500u) << shot << ": " << line;
+    }
+    // Each effect's sound is a clip of the kit.
+    for (const char* sound : {"hit", "hit_magic", "damage", "heal", "gauge_up", "mark", "glow", "gear"})
+        EXPECT_EQ(std::string("kit sound ") + sound + ": clip", ScreensLine(output, std::string("kit sound ") + sound + ":")) << output;
     // The kit's material screen: the first row's frame yellow (selected),
     // the second's grey, both with the red max marker, the backdrop below
     // the sixth row; the result popup draws the card's name but not the

@@ -41,9 +41,6 @@ const char* const kKitPrefabs[] = {"rows/card_row",
 const char* const kKitLocales[] = {"en", "he", "ja", "fr", "zh-TW"};
 const char* const kKitTables[] = {"cards", "gear",     "skills", "chapters", "mazes",
                                   "slots", "progress", "params", "guides",   "constants"};
-// The game's script classes the kit's prefabs and scenes carry that later
-// issues build.
-const char* const kUnbuiltClasses[] = {"CardRow", "GearRow"};
 
 template <size_t N> std::string QuotedList(const char* const (&items)[N], const std::string& prefix = "")
 {
@@ -149,9 +146,6 @@ std::vector<std::string> ProblemLines(const std::string& output)
     // The title screen starts the ad-event client and reports the launch;
     // these runs have no deployment file, so the native service says so.
     std::set<std::string> allowed = {"reportEvent refused: the ad cipher settings are missing or malformed"};
-    for (const char* name : kUnbuiltClasses)
-        allowed.insert(std::string("The class defined in script file named '") + name +
-                       "' does not match the file name!");
     std::vector<std::string> problems;
     std::istringstream in(output);
     std::string line;
@@ -291,12 +285,13 @@ TEST(PlayerContentKit, EveryPrefabIsInstantiatedAndDrawnAndEveryTextAndTableRead
     // The locked fire card beside it, grey: the luminance of (220, 90, 40).
     EXPECT_GT(CountColour(run, 123, 123, 123), 4) << "locked fire card";
     // Labels stay in front of the pictures when copies join the panel: the
-    // title's own name, and the white lines of the message popup's copy on
+    // title's own name, and the dark lines of the message popup's copy on
     // its cream panel (the fourth place of the first row).
     ASSERT_EQ(640u, run.width);
     ASSERT_EQ(960u, run.height);
     EXPECT_GT(CountColour(run, 255, 255, 255, 40, 0, 710, 640, 910), 200) << "the title's name on its band";
-    EXPECT_GT(CountColour(run, 255, 255, 255, 12, 520, 625, 600, 655), 10) << "the popup copy's lines";
+    EXPECT_GT(CountColour(run, 64, 31, 5, 20, 520, 625, 600, 655), 10) << "the popup copy's lines";
+    EXPECT_EQ(0, CountColour(run, 255, 255, 255, 12, 520, 625, 600, 655)) << "no white line on the popup copy's panel";
 }
 
 // The game's asset loader over the kit's bundles as a content server serves

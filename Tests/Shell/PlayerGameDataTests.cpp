@@ -157,7 +157,9 @@ TEST(PlayerGameData, TablesStartFromTheirCopiesThenTheDownloadAndABrokenDownload
         EXPECT_EQ(0, GameDataRun(bundle, peer.state + "/deployment.json", "", &output)) << output;
         EXPECT_TRUE(LinesInOrder(output, {
             "DataTablesProbe: start cards True 4 Ember none | items True Flask | skills True 7 | progress True 1 g0 | params True 60\n",
-            "DataTablesProbe: answers 6 card callbacks first True second True\n",
+            // The card rows are refused: to both callbacks the answer is no
+            // success (a loading road that waits for it fails).
+            "DataTablesProbe: answers 6 card callbacks first False second False\n",
             "DataTablesProbe: after cards False 4 Ember none | items False Flask | skills False 7 | progress False 1 g0 | params False 60\n",
             "DataTablesProbe: done\n"}));
         EXPECT_NE(std::string::npos, output.find("DataTable: the download is refused and the table keeps its content")) << output;

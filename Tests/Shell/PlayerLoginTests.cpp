@@ -5,8 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <array>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -21,6 +24,140 @@ const int kLoginTolerance = 40;
 bool LoginColourAt(const std::string& png, int r, int g, int b, std::string* seen)
 {
     return PngPixelNear(png, 320, 480, r, g, b, kLoginTolerance, seen);
+}
+
+// The relative luminance of an sRGB colour.
+double LoginLuminance(const uint8_t* p)
+{
+    double sum = 0;
+    const double weights[3] = {0.2126, 0.7152, 0.0722};
+    for (int c = 0; c < 3; ++c)
+    {
+        const double v = p[c] / 255.0;
+        sum += weights[c] * (v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4));
+    }
+    return sum;
+}
+
+// The text of a rectangle of a capture (x0, y0 to x1, y1 from the top left)
+// against its face: the most frequent colour is the face, and the contrast
+// of the pixel farthest from it in luminance must be at least 4.5; no pixel
+// may be white (a light label, or a screen's label drawn through the panel).
+::testing::AssertionResult LoginTextReadable(const std::string& png, int x0, int y0, int x1, int y1)
+{
+    std::vector<uint8_t> rgba;
+    unsigned width = 0, height = 0;
+    if (!ReadPng(png, rgba, width, height))
+        return ::testing::AssertionFailure() << "no capture " << png;
+    std::map<uint32_t, int> counts;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x)
+        {
+            const uint8_t* p = PixelAt(rgba, width, height, x, height - 1 - y);
+            ++counts[uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2]];
+        }
+    uint32_t face = 0;
+    int most = 0;
+    for (const auto& c : counts)
+        if (c.second > most)
+            most = c.second, face = c.first;
+    const uint8_t faceRgb[3] = {uint8_t(face >> 16), uint8_t(face >> 8), uint8_t(face)};
+    const double faceLum = LoginLuminance(faceRgb);
+    double best = 1.0;
+    int whites = 0;
+    for (const auto& c : counts)
+    {
+        const uint8_t rgb[3] = {uint8_t(c.first >> 16), uint8_t(c.first >> 8), uint8_t(c.first)};
+        const double lum = LoginLuminance(rgb);
+        best = std::max(best, (std::max(lum, faceLum) + 0.05) / (std::min(lum, faceLum) + 0.05));
+        if (rgb[0] > 245 && rgb[1] > 245 && rgb[2] > 245)
+            whites += c.second;
+    }
+    if (best < 4.5 || whites > 0)
+        return ::testing::AssertionFailure() << png << " (" << x0 << "," << y0 << ")-(" << x1 << "," << y1 << "): face "
+                                             << int(faceRgb[0]) << "," << int(faceRgb[1]) << "," << int(faceRgb[2])
+                                             << ", best contrast " << best << ", white pixels " << whites;
+    return ::testing::AssertionSuccess();
+}
+
+// The message popup's face over another screen: the band above its title
+// (x 100 to 540, y 350 to 370 from the top, where the launch screen's typed
+// name lies below) and the band between its title and its message (y 405 to
+// 440) are the light face alone, none of the screen below's labels,
+// entries or typed stars drawn through it.
+::testing::AssertionResult LoginPopupFaceClear(const std::string& png)
+{
+    std::vector<uint8_t> rgba;
+    unsigned width = 0, height = 0;
+    if (!ReadPng(png, rgba, width, height))
+        return ::testing::AssertionFailure() << "no capture " << png;
+    const uint8_t* face = PixelAt(rgba, width, height, 110, height - 1 - 420);
+    int others = 0;
+    for (const std::array<int, 4>& r : {std::array<int, 4>{100, 405, 540, 440}, std::array<int, 4>{100, 350, 540, 370}})
+        for (int y = r[1]; y < r[3]; ++y)
+            for (int x = r[0]; x < r[2]; ++x)
+            {
+                const uint8_t* p = PixelAt(rgba, width, height, x, height - 1 - y);
+                others += std::abs(p[0] - face[0]) > 8 || std::abs(p[1] - face[1]) > 8 || std::abs(p[2] - face[2]) > 8;
+            }
+    if (others > 0 || !(face[0] > 200 && face[1] > 200 && face[2] > 180))
+        return ::testing::AssertionFailure() << png << ": face " << int(face[0]) << "," << int(face[1]) << "," << int(face[2])
+                                             << ", " << others << " pixels of the screen below drawn through the popup";
+    return ::testing::AssertionSuccess();
+}
+
+// The left channel of a run's 16-bit stereo WAV.
+struct LoginSound
+{
+    std::vector<int16_t> left;
+    unsigned rate = 0;
+    double seconds() const { return rate ? double(left.size()) / rate : 0; }
+    // The share of 20 ms windows between two times that are not quiet.
+    double LoudShare(double from, double to) const
+    {
+        int loud = 0, all = 0;
+        for (double t = from; t + 0.02 <= to; t += 0.02, ++all)
+            loud += Rms(t, t + 0.02) > 2000;
+        return all ? double(loud) / all : 0;
+    }
+    // The highest rate of rising zero crossings (per second) of a 20 ms
+    // window between two times: the pitch of the highest loud tone there.
+    double HighestTone(double from, double to) const
+    {
+        double best = 0;
+        for (double t = from; t + 0.02 <= to; t += 0.01)
+        {
+            const size_t a = size_t(t * rate), b = std::min(left.size(), size_t((t + 0.02) * rate));
+            int crossings = 0;
+            for (size_t i = a + 1; i < b; ++i)
+                crossings += left[i - 1] < 0 && left[i] >= 0;
+            best = std::max(best, crossings / 0.02);
+        }
+        return best;
+    }
+    double Rms(double from, double to) const
+    {
+        const size_t a = size_t(from * rate), b = std::min(left.size(), size_t(to * rate));
+        double sum = 0;
+        for (size_t i = a; i < b; ++i)
+            sum += double(left[i]) * left[i];
+        return b > a ? std::sqrt(sum / (b - a)) : 0;
+    }
+};
+
+LoginSound LoginReadSound(const std::string& path)
+{
+    LoginSound sound;
+    const std::string wav = ReadText(path);
+    if (wav.size() < 44 || wav.compare(0, 4, "RIFF") != 0)
+        return sound;
+    auto u16 = [&](size_t at) { return unsigned(uint8_t(wav[at]) | uint8_t(wav[at + 1]) << 8); };
+    if (u16(22) != 2 || u16(34) != 16)
+        return sound;
+    sound.rate = u16(24) | u16(26) << 16;
+    for (size_t at = 44; at + 4 <= wav.size(); at += 4)
+        sound.left.push_back(int16_t(u16(at)));
+    return sound;
 }
 
 void LoginReplace(std::string& text, const std::string& from, const std::string& to)
@@ -148,11 +285,12 @@ std::string LoginFieldOrders(const LoginPeer& peer, const std::string& name)
     return std::system(list.c_str()) == 0 ? ReadText(out) : "";
 }
 
-// The item table fails once; the asset address is refused by the server,
+// The item table fails once, then its rows are refused; the asset address is refused by the server,
 // then names an allowed host where nothing answers, then a plain http one.
 const char* kLoginLoadingScenario = R"({"answers": {
     "CardTable": {"code": 1, "data": {"rows": [{"key": "11", "name": "Ember", "grade": 5, "type": "1"}]}},
     "ItemTable": [{"code": 0, "msg": "refused"},
+                  {"code": 1, "data": {"rows": [{"rune_name": "Flask", "grade": 5, "rune_type": "1"}]}},
                   {"code": 1, "data": {"rows": [{"rune_key": "31", "rune_name": "Flask", "grade": 5, "rune_type": "1"}]}}],
     "SkillTable": {"code": 1, "data": {"rows": [{"skill_key": "s1", "k04": 7}]}},
     "ProgressTable": {"code": 1, "data": [{"id": "g0", "position": 0,
@@ -186,9 +324,12 @@ TEST(PlayerLogin, TheLoadingScreenFailsOnATableOrMandatoryAssetsAndOtherwiseGoes
         "label follows True | dialogs 1 | scene change False\n",
         // The message goes on the panel's message line, the title on its title.
         "LoadingProbe: restart callback set True kept True | message loading.failed.text title loading.failed.title\n",
-        // Only the item table is loaded again; the allowed asset base fails
-        // its index, and the assets are mandatory.
-        "LoadingProbe: second finished True tables 2 pending 0 assets 3 ready False group shown True | percent at most 99 True "
+        // Only the item table is loaded again, and its reader refuses the
+        // answer's rows (a row without its key): a failure like a failed
+        // answer. The allowed asset base fails its index, and the assets
+        // are mandatory.
+        "LoadingScreen: a table's answer is refused by its reader",
+        "LoadingProbe: second finished True tables 3 pending 1 assets 3 ready False group shown True | percent at most 99 True "
         "label follows True | dialogs 1 | scene change False\n",
         "LoadingProbe: asset base after second https://127.0.0.1:9/\n",
         // Versions differ: all five again; the plain-http base is refused and
@@ -563,7 +704,8 @@ const char* kLoginKitPayment = R"({"answers": {
 // The game's own bundle run with scripted input: the title's start button
 // (320, 680) is tapped until the scene changes; then the launch scene's name
 // (320, 360) and password (320, 460) entries are typed into through the
-// on-screen keyboard and its log-in button (320, 780) is tapped once. With a
+// on-screen keyboard (twice over) and its log-in button (320, 780) is
+// tapped once. With a
 // role name, the role creation screen's name entry (320, 360) is typed into
 // later and its submit button (320, 680) tapped. The run's folder is `home`;
 // its last frame goes to home/launch.png.
@@ -579,16 +721,24 @@ const char* kLoginKitPayment = R"({"answers": {
 // 2000 frames after the log-in; the name is typed from 600 frames after the
 // log-in and the run ends 4500 frames after it.
 int LoginKitRun(const std::string& home, const std::string& deployment, const std::string& password, std::string* output,
-                const std::string& roleName = "")
+                const std::string& roleName = "", const std::string& environment = "")
 {
     const int login = 400;
     const auto at = [login](int offset) { return std::to_string(login + offset); };
     std::string lines;
     for (int frame = 100; frame < login; frame += 100)
         lines += std::to_string(frame) + " touch 1 began 320 680\n" + std::to_string(frame + 1) + " touch 1 ended 320 680\n";
-    lines += at(0) + " touch 2 began 320 360\n" + at(1) + " touch 2 ended 320 360\n" + at(6) + " keyboard text newbie\n" + at(10) +
-             " keyboard done\n" + at(100) + " touch 3 began 320 460\n" + at(101) + " touch 3 ended 320 460\n" + at(106) + " keyboard text " +
-             password + "\n" + at(110) + " keyboard done\n" + at(200) + " touch 4 began 320 780\n" + at(201) + " touch 4 ended 320 780\n";
+    // Each entry is typed twice (a launch scene that came up late, after a
+    // lost start tap, misses the first round); the second round types the
+    // same texts again.
+    for (int round = 0; round < 2; ++round)
+    {
+        const int o = round * 120;
+        lines += at(o) + " touch 2 began 320 360\n" + at(o + 1) + " touch 2 ended 320 360\n" + at(o + 6) + " keyboard text newbie\n" +
+                 at(o + 10) + " keyboard done\n" + at(o + 60) + " touch 3 began 320 460\n" + at(o + 61) + " touch 3 ended 320 460\n" +
+                 at(o + 66) + " keyboard text " + password + "\n" + at(o + 70) + " keyboard done\n";
+    }
+    lines += at(200) + " touch 4 began 320 780\n" + at(201) + " touch 4 ended 320 780\n";
     // The name is typed again every 300 frames (a tap while a request holds
     // the input is lost); the submit goes twice, the second one landing on
     // the next screen once the first was taken.
@@ -601,7 +751,7 @@ int LoginKitRun(const std::string& home, const std::string& deployment, const st
                  at(2701) + " touch 6 ended 320 680\n";
     }
     WriteTextFile(home + "/input.txt", lines);
-    return RunPlayer("KORVA_HOME=" + home + "/home KORVA_BUNDLE_PATH=" + KORVA_GAME_BUNDLE + " KORVA_DEPLOYMENT_FILE=" + deployment +
+    return RunPlayer(environment + "KORVA_HOME=" + home + "/home KORVA_BUNDLE_PATH=" + KORVA_GAME_BUNDLE + " KORVA_DEPLOYMENT_FILE=" + deployment +
                          " KORVA_URL_CA_FILE=" + KORVA_PEERS_TLS_DIR + "/ca.pem",
                      "-frames " + (roleName.empty() ? at(800) : at(4500)) + " -input " + home + "/input.txt -screenshot " + home +
                          "/launch.png",
@@ -615,9 +765,27 @@ int LoginKitRun(const std::string& home, const std::string& deployment, const st
 // screen brings the tables up to date and loads the main scene. The
 // configuration started by the start scene lives on through every scene
 // load (one start sequence).
+// The game server of the kit's own world: the kit's canned player answers
+// (its server scenario) with the log-in's, and the kit's five tables served
+// from its content folder.
+std::string LoginKitWorldScenario()
+{
+    std::string scenario = ReadText(std::string(KORVA_SOURCE_DIR) + "/Tools/DataBuilder/GameContent/Server/player.json");
+    LoginReplace(scenario, "\"answers\": {",
+                 "\"answers\": {\"AccountLogin\": {\"code\": 1, \"data\": {}}, \"AssetAddress\": {\"code\": 0, \"msg\": \"no assets\"}, ");
+    return scenario;
+}
+
+std::string LoginKitContentFolder()
+{
+    const std::string folder = MakeTempFolder("korva-login-kit-content-");
+    std::system(("ln -s '" + std::string(KORVA_SOURCE_DIR) + "/Tools/DataBuilder/GameContent/Tables' '" + folder + "/tables'").c_str());
+    return folder;
+}
+
 TEST(PlayerLogin, TheGameBundleGoesFromTheTitleThroughTheTypedLogInAndRoleToTheMainScene)
 {
-    LoginPeer game(kLoginKitGame);
+    LoginPeer game(LoginKitWorldScenario(), "game_server", LoginKitContentFolder());
     ASSERT_TRUE(game.started) << game.log;
     LoginPeer payment(kLoginKitPayment, "payment");
     ASSERT_TRUE(payment.started) << payment.log;
@@ -626,7 +794,7 @@ TEST(PlayerLogin, TheGameBundleGoesFromTheTitleThroughTheTypedLogInAndRoleToTheM
     ASSERT_FALSE(deployment.empty());
     const std::string shot = home + "/launch.png";
     std::string output;
-    EXPECT_EQ(0, LoginKitRun(home, deployment, "pw-kit-secret", &output, "Kitty")) << output;
+    EXPECT_EQ(0, LoginKitRun(home, deployment, "pw-kit-secret", &output, "Kitty", "KORVA_AUDIO_OUTPUT=wav:" + home + "/road.wav ")) << output;
     EXPECT_TRUE(LinesInOrder(output, {
         "TitleScreen: start tapped", "LaunchScreen: launch", "LaunchScreen: no automatic registration; the overlay goes",
         "LoginScreen: account log-in", "LoginScreen: account answer code 0", "account: player information code 1",
@@ -634,6 +802,11 @@ TEST(PlayerLogin, TheGameBundleGoesFromTheTitleThroughTheTypedLogInAndRoleToTheM
     }));
     EXPECT_NE(std::string::npos, game.Requests().find("[\"roleName\", \"Kitty\"]")) << game.Requests();
     EXPECT_EQ(1u, CountConsoleLines(output, "GameConfig: start 14: done")) << output;
+    // The kit's tables and player answers are taken by their readers.
+    for (const char* refusal : {"is refused", "has no member", "holds no decimal integer", "LoadingScreen: a table"})
+        EXPECT_EQ(std::string::npos, output.find(refusal)) << refusal << "\n" << output;
+    for (const char* table : {"CardTable", "ItemTable", "SkillTable", "ProgressTable", "GameParams"})
+        EXPECT_EQ(1, game.Count(table)) << table;
     // The typed texts reached the account service, the account's values the
     // game server's log-in; nothing secret is in the output.
     EXPECT_EQ("newbie\n", LoginPlatformValues(payment, "accountLogin", "user"));
@@ -654,6 +827,17 @@ TEST(PlayerLogin, TheGameBundleGoesFromTheTitleThroughTheTypedLogInAndRoleToTheM
     const uint8_t* background = PixelAt(rgba, width, height, 320, 960 - 20);
     EXPECT_GT(panel[0] + panel[1] + panel[2], 400) << "the server notice's light panel";
     EXPECT_LT(background[0] + background[1] + background[2], 150) << "the dark background";
+
+    // The road's sound: the title's music from its start, on through the
+    // launch scene, and the tap sound (a high tone, far above the music's
+    // notes) right after the start button's first tap and the log-in tap.
+    const LoginSound sound = LoginReadSound(home + "/road.wav");
+    ASSERT_GT(sound.seconds(), 10.0);
+    EXPECT_GT(sound.LoudShare(0.3, 1.6), 0.9) << "the title's music";
+    EXPECT_GT(sound.LoudShare(7.0, 9.5), 0.9) << "the music on the launch scene";
+    for (int tapFrame : {100, 600})
+        EXPECT_GT(sound.HighestTone(tapFrame / 60.0, tapFrame / 60.0 + 0.2), 1200) << "the tap sound at frame " << tapFrame;
+    EXPECT_LT(sound.HighestTone(0.3, 1.6), 900) << "no tap sound before the first tap";
 }
 
 // Bad answers on the same road: a wrong password (a status other than the
@@ -697,12 +881,14 @@ TEST(PlayerLogin, TheGameBundlesLogInShowsAMessageForEachBadAnswerAndSavesNothin
         EXPECT_EQ(std::string::npos, output.find("pw-bad-secret")) << output;
         EXPECT_TRUE(ReadText(home + "/home/Documents/login.saved").empty()) << "nothing is saved";
         // The message popup is up over the launch scene: its light panel
-        // in the middle of the view.
+        // in the middle of the view, the launch screen's labels and typed
+        // entries hidden behind it.
         std::vector<uint8_t> rgba;
         unsigned width = 0, height = 0;
         ASSERT_TRUE(ReadPng(home + "/launch.png", rgba, width, height)) << output;
         const uint8_t* panel = PixelAt(rgba, width, height, 320, 480);
         EXPECT_GT(panel[0] + panel[1] + panel[2], 500) << output;
+        EXPECT_TRUE(LoginPopupFaceClear(home + "/launch.png"));
     }
 }
 
@@ -784,6 +970,37 @@ TEST(PlayerLogin, TheKitsRegistrationConfirmationAndServerScreensOpenInThePlayer
         "KitScreensProbe: server login: Loopback 2\n",
         "KitScreensProbe: server list: rows 2\n",
     })) << output;
+    // A music or effect path that holds no sound is logged; the kit's home
+    // music and click are found.
+    EXPECT_NE(std::string::npos, output.find("SoundSettings: no music at music/none\n")) << output;
+    EXPECT_NE(std::string::npos, output.find("SoundSettings: no sound at sounds/none\n")) << output;
+    EXPECT_EQ(std::string::npos, output.find("SoundSettings: no music at music/home")) << output;
+    EXPECT_EQ(std::string::npos, output.find("SoundSettings: no sound at sounds/click")) << output;
+    // The log-in road's dialogs from the kit, each with its texts: the
+    // server list popup (the registration's pick marked, a tap picks
+    // another and the confirm shows it on the registration), the launch
+    // screen's quit-or-retry dialog, the message popup's title and button,
+    // the finish-now overlay with its cost, and the three notice screens.
+    EXPECT_TRUE(LinesInOrder(output, {
+        "KitScreensProbe: server list popup: selected srv-0046 rows [Alpha marked] [Beta] | [Choose a server][OK]\n",
+        "KitScreensProbe: server list popup: picked srv-0047 marks False True\n",
+        "KitScreensProbe: server list popup: closed, registration shows srv-0047 Beta\n",
+        "KitScreensProbe: quit dialog: shown True\n",
+        "KitScreensProbe: quit dialog: quit.query [Notice][Leave the game or try again?][Quit][Try again]\n",
+        "KitScreensProbe: quit dialog: closed True\n",
+        "KitScreensProbe: message popup: [Notice][Enter an account name.][OK]\n",
+        "KitScreensProbe: fixed popup: [Notice][The network is not reachable.][OK]\n",
+        "KitScreensProbe: fixed popup: [Notice][A message from the platform.][OK]\n",
+        "KitScreensProbe: fixed popup: [Notice][This name cannot be used.][OK]\n",
+        "KitScreensProbe: fixed popup: [Notice][The account service cannot be\nreached.][OK]\n",
+        "KitScreensProbe: finish now: finishnow.cost [Notice][Finish now for 10 gold?][No][Yes]\n",
+        "KitScreensProbe: side notice: ",
+        " [Notice][News and events appear here.][OK]\n",
+        "KitScreensProbe: side notice: closed True",
+        "KitScreensProbe: account notice: [Your account][Please read the notice for your account.][OK]\n",
+        "KitScreensProbe: server notice: [Welcome back][The arena opens at noon.][2026-12-18][OK]\n",
+        "KitScreensProbe: content update: restart True [Update][New game content is ready. The game\nrestarts to load it.][OK]\n",
+    })) << output;
     // Two name checks, one registration: the declined one sent nothing.
     EXPECT_EQ("registerOptions\naccountCheck\naccountCheck\naccountRegister\n", LoginPlatformServices(payment));
     EXPECT_EQ("kitnew\n", LoginPlatformValues(payment, "accountRegister", "user"));
@@ -822,6 +1039,29 @@ TEST(PlayerLogin, TheKitsRegistrationConfirmationAndServerScreensOpenInThePlayer
             EXPECT_TRUE(p[0] > 200 && p[1] > 130 && p[1] < 210 && p[2] < 90) << seen;
         EXPECT_FALSE(p[0] == before[0] && p[1] == before[1] && p[2] == before[2]) << seen << " is the title's colour";
     }
+    // Every dialog's texts are dark on its light face (the title, the
+    // message and the buttons' labels), with nothing of the screen below
+    // drawn through it; the typed texts of the entries are dark on theirs.
+    struct Face
+    {
+        const char* shot;
+        int x0, y0, x1, y1;
+    };
+    const Face faces[] = {
+        {"quit_dialog", 100, 350, 540, 480},    {"quit_dialog", 130, 550, 290, 590},  {"quit_dialog", 350, 550, 510, 590},
+        {"message", 120, 360, 520, 500},        {"message", 250, 535, 390, 575},      {"finish_now", 100, 350, 540, 480},
+        {"finish_now", 350, 550, 510, 590},     {"side_notice", 80, 330, 560, 500},   {"side_notice", 240, 565, 400, 605},
+        {"account_notice", 80, 330, 560, 500},  {"content_update", 80, 330, 560, 500}, {"server_list_popup", 80, 180, 560, 240},
+        {"server_list_popup", 160, 280, 520, 320}, {"server_list_popup", 240, 725, 400, 765},
+        {"registration_typed", 136, 160, 504, 200}, {"registration_typed", 136, 240, 504, 280},
+        {"server_notice", 90, 320, 550, 560},     {"server_notice", 250, 585, 390, 625},
+    };
+    for (const Face& face : faces)
+        EXPECT_TRUE(LoginTextReadable(bundle + "/home/Documents/kit_" + face.shot + ".png", face.x0, face.y0, face.x1, face.y1));
+    // The popup over the registration hides the registration's labels: the
+    // band between its title and its message (where the invitation entry's
+    // label lies below) is its face alone.
+    EXPECT_TRUE(LoginPopupFaceClear(bundle + "/home/Documents/kit_registration_message.png"));
 }
 
 // The kit's code entry screen and panel, the account binding panel, the

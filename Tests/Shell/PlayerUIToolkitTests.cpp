@@ -360,37 +360,6 @@ const uint8_t* FromTopLeft(const UIFrame& frame, unsigned x, unsigned y)
 
 namespace
 {
-// The run's mixed sound, left channel, as floats; empty when the file is no
-// 16-bit stereo WAV at 44100 Hz.
-std::vector<float> LeftChannel(const std::string& wavPath)
-{
-    const std::string wav = ReadText(wavPath);
-    std::vector<float> left;
-    if (wav.size() <= 44 || wav.compare(0, 4, "RIFF") != 0)
-        return left;
-    auto u16 = [&](size_t at) { return unsigned((uint8_t)wav[at] | (uint8_t)wav[at + 1] << 8); };
-    auto u32 = [&](size_t at) { return u16(at) | u16(at + 2) << 16; };
-    if (u16(22) != 2 || u16(34) != 16 || u32(24) != 44100)
-        return left;
-    for (size_t at = 44; at + 4 <= wav.size(); at += 4)
-        left.push_back((int16_t)u16(at) / 32768.0f);
-    return left;
-}
-
-// The amplitude of the frequency in the window of the sound that starts at
-// `from` (one bin of a discrete Fourier transform).
-double AmplitudeAt(const std::vector<float>& sound, size_t from, size_t length, double hertz)
-{
-    double re = 0, im = 0;
-    for (size_t i = 0; i < length && from + i < sound.size(); ++i)
-    {
-        const double phase = 2 * M_PI * hertz * double(i) / 44100.0;
-        re += sound[from + i] * std::cos(phase);
-        im += sound[from + i] * std::sin(phase);
-    }
-    return 2 * std::sqrt(re * re + im * im) / double(length);
-}
-
 // The start times, in seconds, of the bursts of the click's 2205 Hz in the
 // sound: windows of 10 ms where its amplitude rises past a tenth of full
 // scale after at least one window below it.

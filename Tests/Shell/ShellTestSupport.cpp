@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -595,4 +596,31 @@ std::string RecordedField(const PlatformJson& record, const std::string& field)
             if (pair.items.size() == 2 && pair.items[0].text == field)
                 return pair.items[1].text;
     return "(none)";
+}
+
+std::vector<float> LeftChannel(const std::string& wavPath)
+{
+    const std::string wav = ReadText(wavPath);
+    std::vector<float> left;
+    if (wav.size() <= 44 || wav.compare(0, 4, "RIFF") != 0)
+        return left;
+    auto u16 = [&](size_t at) { return unsigned((uint8_t)wav[at] | (uint8_t)wav[at + 1] << 8); };
+    auto u32 = [&](size_t at) { return u16(at) | u16(at + 2) << 16; };
+    if (u16(22) != 2 || u16(34) != 16 || u32(24) != 44100)
+        return left;
+    for (size_t at = 44; at + 4 <= wav.size(); at += 4)
+        left.push_back((int16_t)u16(at) / 32768.0f);
+    return left;
+}
+
+double AmplitudeAt(const std::vector<float>& sound, size_t from, size_t length, double hertz)
+{
+    double re = 0, im = 0;
+    for (size_t i = 0; i < length && from + i < sound.size(); ++i)
+    {
+        const double phase = 2 * M_PI * hertz * double(i) / 44100.0;
+        re += sound[from + i] * std::cos(phase);
+        im += sound[from + i] * std::sin(phase);
+    }
+    return 2 * std::sqrt(re * re + im * im) / double(length);
 }

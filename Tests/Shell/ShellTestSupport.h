@@ -221,3 +221,11 @@ protected:
     static SampleFrame* s_Frame;
 };
 template <class Suite> SampleFrame* SharedSampleRunTest<Suite>::s_Frame = nullptr;
+
+// The run's mixed sound, left channel, as floats; empty when the file is no
+// 16-bit stereo WAV at 44100 Hz.
+std::vector<float> LeftChannel(const std::string& wavPath);
+
+// The amplitude of the frequency in the window of the sound that starts at
+// `from` (one bin of a discrete Fourier transform).
+double AmplitudeAt(const std::vector<float>& sound, size_t from, size_t length, double hertz);

@@ -11,7 +11,8 @@ start checks the folder's layout (DIR/layout; a folder of another layout is
 refused with one line naming -fresh; --fresh empties it first), keeps the
 keys, the test CA and each peer's state (DIR/<peer>/) from earlier runs,
 writes the game server's world (DIR/scenario.json) from the kit's server
-scenarios, starts the peers, records their pids (DIR/pids, one "<peer>
+scenarios and links its content folder's tables to the kit's
+(DIR/content/tables), starts the peers, records their pids (DIR/pids, one "<peer>
 <pid>" a line) and writes the one deployment file of the player
 (DIR/deployment.json: every peer's address, the keys, the CA file, the
 scramble key of the saved login). stop ends exactly the recorded processes
@@ -109,6 +110,21 @@ def world_scenario(kit, protocol):
     return scenario
 
 
+def world_content(world, kit):
+    """The game server's content folder: its tables/ is the kit's Tables
+    folder (linked anew at each start, so the world serves the kit's current
+    tables, which the game's readers take)."""
+    content = os.path.join(world, "content")
+    os.makedirs(content, exist_ok=True)
+    tables = os.path.join(content, "tables")
+    if os.path.islink(tables) or os.path.isfile(tables):
+        os.remove(tables)
+    elif os.path.isdir(tables):
+        shutil.rmtree(tables)
+    os.symlink(os.path.abspath(os.path.join(kit, "Tables")), tables)
+    return content
+
+
 def running_peer(pid, peer):
     """Whether pid is a live process of that peer's script (not a zombie, not
     another program that took the pid since)."""
@@ -184,7 +200,7 @@ def start_world(args):
             if peer in ("game_server", "payment"):
                 command += ["--accounts", accounts]
             if peer == "game_server":
-                command += ["--scenario", scenario_file]
+                command += ["--scenario", scenario_file, "--content", world_content(world, args.kit)]
             if args.dead == peer:
                 # A dead peer: its address is taken and closed again, so the
                 # player meets a refused connection there.
@@ -237,7 +253,7 @@ def main(argv):
     s = sub.add_parser("start")
     s.add_argument("--world", required=True)
     s.add_argument("--protocol", required=True)
-    s.add_argument("--kit", required=True, help="the content kit (its Server/ scenarios)")
+    s.add_argument("--kit", required=True, help="the content kit (its Server/ scenarios and Tables/)")
     s.add_argument("--fresh", action="store_true", help="start a new world")
     s.add_argument("--dead", choices=PEERS, help="leave this peer out: its address answers nothing")
     t = sub.add_parser("stop")

@@ -161,13 +161,13 @@ namespace NodeJson
 
         public static string TextOf(JSONNode node) { return ReferenceEquals(node, null) ? "null" : node.ToText(); }
 
-        public static string IndentedTextOf(JSONNode node, string prefix)
+        internal static string IndentedTextOf(JSONNode node, string prefix)
         {
             return ReferenceEquals(node, null) ? "null" : node.ToIndentedText(prefix);
         }
 
         // An absent element is stored as an empty text.
-        public static void WriteBinaryOf(JSONNode node, BinaryWriter writer)
+        internal static void WriteBinaryOf(JSONNode node, BinaryWriter writer)
         {
             if (ReferenceEquals(node, null))
             {

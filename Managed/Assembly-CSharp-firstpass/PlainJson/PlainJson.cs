@@ -121,7 +121,7 @@ public sealed class PlainJsonReader : IDisposable
         return s_Words.TryGetValue(NextWord(), out token) ? token : PlainJsonToken.None;
     }
 
-    public object ReadValue() { return ReadByToken(NextToken()); }
+    internal object ReadValue() { return ReadByToken(NextToken()); }
 
     object ReadByToken(PlainJsonToken token)
     {

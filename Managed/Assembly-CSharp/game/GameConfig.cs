@@ -294,14 +294,14 @@ public class GameConfig : MonoBehaviour
     // https address on the allow-list with no user part, so that a record
     // from a server can neither move the game's requests (log-in tokens
     // among them) to plain http nor to a host of its own choosing.
-    public bool IsAllowedServerAddress(string address, out string reason)
+    internal bool IsAllowedServerAddress(string address, out string reason)
     {
         return new HostAllowList(allowedHosts).AllowsAddress(address, out reason);
     }
 
-    public HostAllowList AllowedHostList() { return new HostAllowList(allowedHosts); }
+    internal HostAllowList AllowedHostList() { return new HostAllowList(allowedHosts); }
 
-    public bool IsAllowedAddress(string address)
+    internal bool IsAllowedAddress(string address)
     {
         string host = HttpRequester.HostOf(address);
         if (host.Length == 0)

@@ -48,10 +48,10 @@ namespace GameJson
 
             public Source(string text) { m_Text = text; }
 
-            public int Peek() { return m_Position < m_Text.Length ? m_Text[m_Position] : -1; }
+            internal int Peek() { return m_Position < m_Text.Length ? m_Text[m_Position] : -1; }
             public int Read() { return m_Position < m_Text.Length ? m_Text[m_Position++] : -1; }
 
-            public int ReadBlock(char[] buffer, int count)
+            internal int ReadBlock(char[] buffer, int count)
             {
                 int n = Math.Min(count, m_Text.Length - m_Position);
                 m_Text.CopyTo(m_Position, buffer, 0, n);

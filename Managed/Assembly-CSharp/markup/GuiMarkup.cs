@@ -66,8 +66,8 @@ namespace HtMarkup
 
     static class GuiMarkup
     {
-        public static Color ToColor(HtColor c) { return new Color(c.R / 255f, c.G / 255f, c.B / 255f, c.A / 255f); }
-        public static Rect ToRect(HtRect r) { return new Rect(r.X, r.Y, r.Width, r.Height); }
+        internal static Color ToColor(HtColor c) { return new Color(c.R / 255f, c.G / 255f, c.B / 255f, c.A / 255f); }
+        internal static Rect ToRect(HtRect r) { return new Rect(r.X, r.Y, r.Width, r.Height); }
     }
 
     public sealed class GuiMarkupFont : MarkupFont

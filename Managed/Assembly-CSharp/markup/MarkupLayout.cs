@@ -78,7 +78,7 @@ namespace HtMarkup
 
         // Adds a chunk whatever its width: a single code unit wider than the
         // whole line still gets a line of its own instead of being lost.
-        public void PlaceAnyway(MarkupChunk chunk, bool spaceBefore) { Place(chunk, NextX(), spaceBefore); }
+        internal void PlaceAnyway(MarkupChunk chunk, bool spaceBefore) { Place(chunk, NextX(), spaceBefore); }
 
         void Place(MarkupChunk chunk, int x, bool spaceBefore)
         {

@@ -138,7 +138,7 @@ namespace HtMarkup
         public void Insert(int index, T item) { m_List.Insert(index, item); }
         public bool Remove(T item) { return m_List.Remove(item); }
         public void RemoveAt(int index) { m_List.RemoveAt(index); }
-        public int IndexOf(T item) { return m_List.IndexOf(item); }
+        internal int IndexOf(T item) { return m_List.IndexOf(item); }
         public void Clear() { m_List.Clear(); }
         // A value enumerator, so walking the list allocates nothing.
         public List<T>.Enumerator GetEnumerator() { return m_List.GetEnumerator(); }

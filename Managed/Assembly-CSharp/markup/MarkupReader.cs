@@ -118,8 +118,8 @@ namespace HtMarkup.Core
 
         public string ReadUntil(char c, bool ignoreCase) { return Collect(Stop.Char, c, null, ignoreCase); }
         public string ReadUntilAny(string set, bool ignoreCase) { return Collect(Stop.AnyOf, '\0', set, ignoreCase); }
-        public string ReadUntilText(string text, bool ignoreCase) { return Collect(Stop.Text, '\0', text, ignoreCase); }
-        public string ReadUntilWhitespace() { return Collect(Stop.White, '\0', null, false); }
+        internal string ReadUntilText(string text, bool ignoreCase) { return Collect(Stop.Text, '\0', text, ignoreCase); }
+        internal string ReadUntilWhitespace() { return Collect(Stop.White, '\0', null, false); }
         public string ReadUntilWhitespaceOr(char c) { return Collect(Stop.WhiteOrChar, c, null, false); }
 
         public string ReadQuoted()
@@ -154,13 +154,13 @@ namespace HtMarkup.Core
             return true;
         }
 
-        public bool Is(char c, bool ignoreCase = false) { return Same(Current(), c, ignoreCase); }
-        public bool IsAny(string set) { return set.IndexOf(Current()) >= 0 && !AtEnd; }
-        public bool IsQuote() { return Current() == '\'' || Current() == '"'; }
-        public bool IsDigit() { return char.IsDigit(Current()); }
-        public bool IsLetter() { return char.IsLetter(Current()); }
-        public bool IsLetterOrDigit() { return char.IsLetterOrDigit(Current()); }
-        public bool Matches(string text, bool ignoreCase = false) { return MatchesAt(m_Position, text, ignoreCase); }
+        internal bool Is(char c, bool ignoreCase = false) { return Same(Current(), c, ignoreCase); }
+        internal bool IsAny(string set) { return set.IndexOf(Current()) >= 0 && !AtEnd; }
+        internal bool IsQuote() { return Current() == '\'' || Current() == '"'; }
+        internal bool IsDigit() { return char.IsDigit(Current()); }
+        internal bool IsLetter() { return char.IsLetter(Current()); }
+        internal bool IsLetterOrDigit() { return char.IsLetterOrDigit(Current()); }
+        internal bool Matches(string text, bool ignoreCase = false) { return MatchesAt(m_Position, text, ignoreCase); }
     }
 }
 

@@ -130,7 +130,7 @@ namespace Dralm
             }
         }
 
-        public void BindDevice(string account, string session, object state, Action<ServerResultMsg> completion)
+        internal void BindDevice(string account, string session, object state, Action<ServerResultMsg> completion)
         {
             Call(AccountOperation.bindDevice, Params("account", account, "session", session), state, completion);
         }
@@ -179,7 +179,7 @@ namespace Dralm
             Call(AccountOperation.resetPassword, Params("userName", userName), state, completion);
         }
 
-        public void CheckName(string userName, object state, Action<ServerResultMsg> completion)
+        internal void CheckName(string userName, object state, Action<ServerResultMsg> completion)
         {
             Call(AccountOperation.checkName, Params("userName", userName), state, completion);
         }
@@ -213,7 +213,7 @@ namespace Dralm
                  state, completion);
         }
 
-        public void FetchPage(string page, object state, Action<ServerResultMsg> completion)
+        internal void FetchPage(string page, object state, Action<ServerResultMsg> completion)
         {
             HttpUtil.Get(PageAddress + page, delegate(string text) {
                 string value = "";
@@ -229,14 +229,14 @@ namespace Dralm
             });
         }
 
-        public void DeviceAccounts(string first, string second, object state, Action<ServerResultMsg> completion)
+        internal void DeviceAccounts(string first, string second, object state, Action<ServerResultMsg> completion)
         {
             Call(AccountOperation.deviceAccounts,
                  Params("udid", new DeviceInfoProvider().GetDeviceInfo().udid, "gameName", config.gameName, "serverId", first, "roleName", second),
                  state, completion);
         }
 
-        public void ReportRole(string userName, string password, string serverId, string roleId, string roleName, string level,
+        internal void ReportRole(string userName, string password, string serverId, string roleId, string roleName, string level,
                                object state, Action<ServerResultMsg> completion)
         {
             Call(AccountOperation.roleReport,

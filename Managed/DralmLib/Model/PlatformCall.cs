@@ -52,7 +52,7 @@ namespace Dralm
 
         // A dictionary that is only ever added to enumerates in insertion
         // order, so the body keeps the order in which members were added.
-        public static IDictionary<string, object> NewParameters() { return new Dictionary<string, object>(); }
+        internal static IDictionary<string, object> NewParameters() { return new Dictionary<string, object>(); }
     }
 
     // A payment report: making one sends it.

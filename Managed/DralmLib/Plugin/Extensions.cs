@@ -62,8 +62,8 @@ namespace Dralm
         public void ClosePanel() {}
         public void Handle(object value) {}
 
-        public string GetEmptyText() { return ""; }
-        public void Ignore(object value) {}
+        internal string GetEmptyText() { return ""; }
+        internal void Ignore(object value) {}
 
         public static string DeviceId()
         {

@@ -18,19 +18,19 @@ namespace AssemblyCSharp.Tests
         public void TheScrambleRoundTripsEveryTextAndRestartsItsOffsetAtByte256()
         {
             foreach (string text in new[] { "", "a", "{\"account\": \"ann\", \"password\": \"pw\"}", "Ünïcödé — 名前 שלום 🂡" })
-                Assert.AreEqual(text, SavedLogin.Unscramble(SavedLogin.Scramble(text, Key), Key), text);
+                Assert.AreEqual(text, LoginScreen.Unscramble(LoginScreen.Scramble(text, Key), Key), text);
             // Two hexadecimal digits per byte, lower case; byte i is XORed
             // with key[i mod 4] + i mod 256, so byte 256 uses offset 0 again.
             string zeros = new string('\0', 300);
-            string scrambled = SavedLogin.Scramble(zeros, Key);
+            string scrambled = LoginScreen.Scramble(zeros, Key);
             Assert.AreEqual(600, scrambled.Length);
             Assert.AreEqual("4bf102", scrambled.Substring(0, 6));
             Assert.AreEqual(scrambled.Substring(0, 8), scrambled.Substring(512, 8), "byte 256 repeats byte 0");
             Assert.AreEqual(((0xff + 255) % 256).ToString("x2"), scrambled.Substring(510, 2));
-            Assert.AreEqual(zeros, SavedLogin.Unscramble(scrambled, Key));
+            Assert.AreEqual(zeros, LoginScreen.Unscramble(scrambled, Key));
             // Another key does not read it; a non-hexadecimal pair reads nothing.
-            Assert.AreNotEqual("ann", SavedLogin.Unscramble(SavedLogin.Scramble("ann", Key), new byte[] { 1, 2, 3, 4 }));
-            Assert.IsNull(SavedLogin.Unscramble("zz", Key));
+            Assert.AreNotEqual("ann", LoginScreen.Unscramble(LoginScreen.Scramble("ann", Key), new byte[] { 1, 2, 3, 4 }));
+            Assert.IsNull(LoginScreen.Unscramble("zz", Key));
             Assert.AreEqual("4bf000ff", BitConverter.ToString(SavedLogin.KeyOf("4bf000ff")).Replace("-", "").ToLowerInvariant());
             foreach (string bad in new[] { null, "", "4bf000f", "4bf000fg", "4bf000ff00" })
                 Assert.IsNull(SavedLogin.KeyOf(bad), bad ?? "null");
@@ -48,14 +48,14 @@ namespace AssemblyCSharp.Tests
                 Assert.IsTrue(SavedLogin.Write("ann", "pässwörd", Key));
                 string text = SavedLogin.Read();
                 Assert.IsTrue(text.IndexOf("ann", StringComparison.Ordinal) < 0, "the file holds no clear text");
-                JsonData record = JsonText.Parse(SavedLogin.Unscramble(text, Key));
+                JsonData record = JsonText.Parse(LoginScreen.Unscramble(text, Key));
                 Assert.AreEqual("ann", record.Find("account").ToText());
                 Assert.AreEqual("pässwörd", record.Find("password").ToText());
                 Assert.AreEqual("-rw-------", FileMode(SavedLogin.FilePath()));
                 Assert.IsFalse(File.Exists(SavedLogin.FilePath() + ".tmp"));
                 // A new login replaces the old one whole.
                 Assert.IsTrue(SavedLogin.Write("bob", "", Key));
-                Assert.AreEqual("{\"account\":\"bob\",\"password\":\"\"}", SavedLogin.Unscramble(SavedLogin.Read(), Key).Replace(" ", ""));
+                Assert.AreEqual("{\"account\":\"bob\",\"password\":\"\"}", LoginScreen.Unscramble(SavedLogin.Read(), Key).Replace(" ", ""));
             }
             finally
             {

@@ -154,10 +154,10 @@ namespace AssemblyCSharp.Tests
                 {"12", Card("12", 3, "1")}, {"7", Card("7", 5, "2")}, {"30", Card("30", 3, "2")}, {"4", Card("4", 4, "1")},
             };
             System.Func<string, CardInfo> find = id => { CardInfo c; return table.TryGetValue(id, out c) ? c : null; };
-            Assert.AreEqual("7,30,12", string.Join(",", CardShopRules.SortIds("12_7_30", find)));
+            Assert.AreEqual("7,30,12", string.Join(",", CardShopResultDialog.SortIds("12_7_30", find)));
             // Equal cards keep a place each; an unknown id keeps its place after the known ones.
-            Assert.AreEqual("7,30,12,12,99", string.Join(",", CardShopRules.SortIds("12_99_7_12_30", find)));
-            Assert.AreEqual(0, CardShopRules.SortIds("", find).Length);
+            Assert.AreEqual("7,30,12,12,99", string.Join(",", CardShopResultDialog.SortIds("12_99_7_12_30", find)));
+            Assert.AreEqual(0, CardShopResultDialog.SortIds("", find).Length);
             // Only cards above four stars get a notice, in text order.
             Assert.AreEqual("7", string.Join(",", CardShopRules.HighStarIds("4_12_7_99", find).ToArray()));
             Assert.AreEqual("7,7", string.Join(",", CardShopRules.HighStarIds("7_4_7", find).ToArray()));

@@ -340,11 +340,11 @@ namespace AssemblyCSharp.Tests
         public static void CornerRotationMirrorsAsItTurns()
         {
             Vector2[] v = { new Vector2(0, 0), new Vector2(0, 1), new Vector2(1, 1), new Vector2(1, 0) };
-            UIImageGeometry.RotateCorners(v, 1);
+            UIImageWidget.RotateCorners(v, 1);
             Vector2[] once = { new Vector2(0, 1), new Vector2(0, 0), new Vector2(1, 0), new Vector2(1, 1) };
             for (int i = 0; i < 4; ++i)
                 Assert.AreEqual(once[i], v[i], "corner " + i + " after one turn");
-            UIImageGeometry.RotateCorners(v, 3);
+            UIImageWidget.RotateCorners(v, 3);
             Vector2[] start = { new Vector2(0, 0), new Vector2(0, 1), new Vector2(1, 1), new Vector2(1, 0) };
             for (int i = 0; i < 4; ++i)
                 Assert.AreEqual(start[i], v[i], "corner " + i + " after four turns");

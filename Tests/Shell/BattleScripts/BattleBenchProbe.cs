@@ -24,7 +24,7 @@ public class BattleBenchProbe : MonoBehaviour
         Console.WriteLine("BattleBench " + name + " " + value.ToString("0.###", System.Globalization.CultureInfo.InvariantCulture));
     }
 
-    static string Side(string prefix, int cards)
+    internal static string Side(string prefix, int cards)
     {
         StringBuilder s = new StringBuilder("{\"name\": \"" + prefix + "\", \"portrait\": \"101\", \"portrait_folder\": \"0\", \"lv\": \"9\", \"hp\": \"100000\", \"cards\": [");
         for (int i = 0; i < cards; ++i)
@@ -40,7 +40,7 @@ public class BattleBenchProbe : MonoBehaviour
 
     // Cycles of nine events per card, so that every card goes round deck,
     // hand, play row and discard pile and the log stays valid at any length.
-    static JsonData MakeLog(int events)
+    internal static JsonData MakeLog(int events)
     {
         StringBuilder s = new StringBuilder("[{\"turn\": 1, \"side\": 1, \"events\": [");
         for (int n = 0, k = 0; n < events; ++k)

@@ -17,6 +17,11 @@ using B = ProtocolNames.Battle;
 public class BattleProbe : MonoBehaviour
 {
     public string suite = "battle";
+    // The scripted input's tap frames and points (the "lists" suite): the
+    // opponent list's second row, its first row, its challenge control.
+    public string taps = "";
+    public string points = "";
+    ScriptedTaps tapList;
 
     static void Log(string line) { Console.WriteLine("BattleProbe " + line); }
 
@@ -24,7 +29,23 @@ public class BattleProbe : MonoBehaviour
 
     static string I(float v) { return ((int)Math.Round(v)).ToString(CultureInfo.InvariantCulture); }
 
-    void Start() { StartCoroutine(suite == "units" ? Units() : suite == "lists" ? Lists() : Run()); }
+    void Start()
+    {
+        tapList = new ScriptedTaps(taps, points);
+        StartCoroutine(suite == "units" ? Units() : suite == "lists" ? Lists() : Run());
+    }
+
+    // Holds the frames before a tap the probe is not ready for yet.
+    void Update() { tapList.Pace(); }
+
+    // Waits until tap n is in, after logging that the probe is ready for it
+    // and what the tap's point hits.
+    IEnumerator Tap(int n)
+    {
+        Log("ready for tap " + n + " " + tapList.Reach(n) + " hits " + ProbeSteps.HitAt(tapList.X(n), tapList.Y(n)));
+        yield return StartCoroutine(tapList.Past(n));
+        yield return StartCoroutine(Frames(2));
+    }
 
     // Waits at most the given number of frames until the condition holds.
     static IEnumerator Until(Func<bool> condition, int frames)
@@ -129,6 +150,94 @@ public class BattleProbe : MonoBehaviour
         }
     }
 
+    // A card view on its way to its slot, its tween a little way in.
+    static FightCard MovingCard()
+    {
+        foreach (FightCard view in FindObjectsOfType(typeof(FightCard)))
+            if (view.mover != null && view.mover.enabled && view.mover.Progress > 0.1f && view.mover.Progress < 0.5f &&
+                (view.mover.toValue - view.mover.fromValue).magnitude > 150f)
+                return view;
+        return null;
+    }
+
+    static Effect LiveEffect(string name)
+    {
+        foreach (Effect e in FindObjectsOfType(typeof(Effect)))
+            if (e.name == name && e.alive)
+                return e;
+        return null;
+    }
+
+    // The first log as it plays at speed 4: a card on its way to its slot in
+    // two screenshots a frame apart (move1.png, move2.png), the damage
+    // number rising over its card with its burst of sparks (effects.png),
+    // and an attack's flash stepping through its frames while it shakes and
+    // the hit card jolts.
+    IEnumerator WatchFirstLog()
+    {
+        FightCard moving = null;
+        yield return StartCoroutine(Until(() => (moving = MovingCard()) != null, 3000));
+        if (moving == null)
+            Log("moving none");
+        else
+        {
+            LogRect("move1", moving.GetMoverTransform(), 84, 112);
+            Application.CaptureScreenshot("move1.png");
+            yield return null;
+            LogRect("move2", moving.GetMoverTransform(), 84, 112);
+            Application.CaptureScreenshot("move2.png");
+        }
+        NumberEffect number = null;
+        yield return StartCoroutine(Until(() => {
+            Fighter.Card b1 = controller.secondFighter.FindCard("b_c1");
+            number = b1 != null && b1.playView != null ? b1.playView.GetComponentInChildren<NumberEffect>() : null;
+            return number != null;
+        }, 6000));
+        if (number == null)
+            Log("number none");
+        else
+        {
+            float low = number.numberLabel.transform.localPosition.y;
+            yield return null;
+            yield return null;
+            ParticleSystem sparks = number.GetComponentInChildren<ParticleSystem>();
+            Log("number " + number.numberLabel.Text + " rises " + (number.numberLabel.transform.localPosition.y > low) + " sparks " +
+                (sparks != null ? sparks.particleCount + " playing " + sparks.isPlaying : "none"));
+            Fighter.Card b1 = controller.secondFighter.FindCard("b_c1");
+            LogRect("rivalplay", b1.playView.transform, 84, 112);
+            LogRect("sparks", b1.playView.transform, 300, 300);
+            Application.CaptureScreenshot("effects.png");
+        }
+        Effect hit = null;
+        yield return StartCoroutine(Until(() => (hit = LiveEffect(B.AttackEffectA)) != null, 6000));
+        if (hit == null)
+        {
+            Log("flash none");
+            yield break;
+        }
+        UIImageFlipbook flash = hit.GetComponentInChildren<UIImageFlipbook>();
+        ShakeEffect shake = hit.GetComponentInChildren<ShakeEffect>();
+        // The card the flash stands on jolts when the hit lands.
+        FightCard target = null;
+        for (Transform t = hit.transform; t != null && target == null; t = t.parent)
+            target = t.GetComponent<FightCard>();
+        Animation jolt = target != null ? target.GetComponent<Animation>() : null;
+        int first = flash != null ? flash.FrameIndex : -1, last = first, lastAt = 0;
+        bool shook = false, jolted = false;
+        for (int i = 0; i < 12 && hit != null; ++i)
+        {
+            yield return null;
+            shook |= shake != null && shake.remaining >= 0 && shake.remaining < 50;
+            jolted |= jolt != null && jolt.isPlaying && target.GetMoverTransform().GetChild(0).localPosition.x != 0f;
+            if (flash != null && flash.FrameIndex > last)
+            {
+                last = flash.FrameIndex;
+                lastAt = i + 1;
+            }
+        }
+        Log("flash frames " + first + " to " + last + " of " + (flash != null ? flash.FrameCount : 0) + " in " + lastAt + " shook " + shook + " jolted " + jolted);
+    }
+
     static Camera UICameraOf()
     {
         UICamera ui = ScreenStack.Instance().uiCamera;
@@ -177,7 +286,9 @@ public class BattleProbe : MonoBehaviour
         yield return StartCoroutine(Until(() => controller.HasAnswer(), 900));
         FightStepPlayer player = controller.GetComponent<FightStepPlayer>();
         Log("answer result " + controller.result + " token " + controller.battleToken + " speed " + player.speed + " timeScale " + F(Time.timeScale));
+        Coroutine watch = StartCoroutine(WatchFirstLog());
         yield return StartCoroutine(Until(() => controller.moveReady, 12000));
+        yield return watch;
         FightEventExecutor executor = controller.GetComponent<FightEventExecutor>();
         int twice = 0;
         foreach (KeyValuePair<int, int> p in completions)
@@ -196,8 +307,6 @@ public class BattleProbe : MonoBehaviour
         LogRect("hand", a8.handView.transform, 84, 112);
         LogRect("play", a1.playView.transform, 84, 112);
         LogRect("rivalplay", b1.playView.transform, 84, 112);
-        NumberEffect number = b1.playView.GetComponentInChildren<NumberEffect>();
-        Log("number " + (number != null ? number.numberLabel.Text : "none"));
         Application.CaptureScreenshot("field.png");
         yield return StartCoroutine(Frames(3));
         // A tap on the opponent's card or a gear icon opens the detail popup
@@ -379,7 +488,18 @@ public class BattleProbe : MonoBehaviour
         Application.CaptureScreenshot("opponents.png");
         yield return StartCoroutine(Frames(3));
 
-        screen.OnChallenge();
+        // Taps: the second row takes the selection, the first takes it back,
+        // and the challenge control starts the battle against it.
+        if (tapList.Count == 3)
+        {
+            yield return StartCoroutine(Tap(0));
+            Log("tapped second row selected " + (screen.selected != null ? screen.selected.nameLabel.Text : "none"));
+            yield return StartCoroutine(Tap(1));
+            Log("tapped first row selected " + (screen.selected != null ? screen.selected.nameLabel.Text : "none"));
+            yield return StartCoroutine(Tap(2));
+        }
+        else
+            screen.OnChallenge();
         FightController battle = null;
         yield return StartCoroutine(Until(() => (battle = FindObjectOfType(typeof(FightController)) as FightController) != null && battle.moveReady, 12000));
         Log("opponent battle mode " + (battle != null ? battle.GetMode() : -1));

@@ -20,15 +20,42 @@ public class CardScreensProbe : MonoBehaviour
     // or an incomplete one, as the screen stack loads them.
     static readonly string[] AreaPaths = {
         "card_detail", "popups/item_info", "Common/LineupBuy", "featured_card", "stage_follow_up", "stage_record",
-        "screens/events", "screens/challenges", "event_board" };
+        "screens/events", "screens/challenges", "event_board", "battle", "opponents", "records", "event_battle", "timed_challenge",
+        "ranking_list", "event_ranking", "reward_list", "chapter_map", "stage_opponents", "challenge_list", "challenge_detail",
+        "maze_floor_01", "common/result", "lineup", "lineup_list", "collection", "card_album", "item_album", "material", "collectables" };
+
+    // The battle's card views and effects, by resource path, and the
+    // effects' sounds.
+    static readonly string[] BattlePaths = {
+        "battle/hand_card", "battle/play_card", "battle/discard_card", "effects/damage", "effects/heal", "effects/hit", "effects/hit_magic",
+        "effects/gauge_up", "effects/press", "effects/glow", "effects/gear_1", "effects/gear_2", "effects/gear_3", "effects/gear_4",
+        "effects/mark_1101", "effects/mark_1102", "effects/mark_1103", "effects/mark_1104", "effects/mark_1105", "effects/mark_1106",
+        "effects/mark_1107", "effects/mark_1108" };
+    static readonly string[] EffectSounds = { "hit", "hit_magic", "damage", "heal", "gauge_up", "mark", "glow", "gear" };
 
     // Fields the scripts fill at run time (an optional twin label, the
     // default shader, textures loaded later, a tween's caller, lists and
     // selections the screens build), not in the prefab.
     static readonly string[] RunTimeFields = {
-        "GameTextLabel.twinLabel", "UITextureWidget.m_Shader", "UITextureWidget.m_OwnTexture", "UIScaleTween.finishReceiver",
+        "GameTextLabel.twinLabel", "UITextureWidget.shader", "UITextureWidget.ownTexture", "UIScaleTween.finishReceiver",
         "OpponentListScreen.items", "OpponentListScreen.scrollArea", "OpponentListScreen.selected",
-        "BattleRecordScreen.items", "BattleRecordScreen.scrollArea", "BattleRecordScreen.selected" };
+        "BattleRecordScreen.items", "BattleRecordScreen.scrollArea", "BattleRecordScreen.selected",
+        // The battle: the controller and step player fetched beside each
+        // other and handed to the sides at opening, the shown selection
+        // and effects, a card view's own tween and shader, a tween's caller
+        // and what an effect finds on itself when it starts (a replacement
+        // is read only for a prefab flagged to be replaced).
+        "FightController.stepPlayer", "FightEventExecutor.controller", "FightEventExecutor.stepPlayer", "FightEventExecutor.selectedView",
+        "FightStepPlayer.controller", "FightStepPlayer.executor", "Fighter.battle", "FighterGearIcon.activeEffect", "FightCard.mover",
+        "FightCard.baseShader", "FightCard.pressMarker", "UIPositionTween.finishReceiver", "Effect.frameAnimation", "Effect.particles",
+        "Effect.replacementPrefab", "NumberEffect.frameAnimation", "NumberEffect.particles", "NumberEffect.replacementPrefab",
+        // The battle's lists: their rows, scroll areas and clip panels, found
+        // or built when they fill, and the ranking list's spare object, which
+        // nothing reads; a scroll area's own transform and panel, found when
+        // it starts, and its scroll bars, which a list may go without.
+        "TimedChallengeScreen.items", "TimedChallengeScreen.scrollArea", "TimedChallengeScreen.selected", "RankingListScreen.panel",
+        "RankingListScreen.scrollArea", "RankingListScreen.spare", "UIScrollArea.ownTransform", "UIScrollArea.panel", "UIScrollArea.barX",
+        "UIScrollArea.barY" };
 
     // Each path's prefab and the engine-object fields its scripts leave
     // unset (serialised fields of every script component, array items
@@ -37,9 +64,16 @@ public class CardScreensProbe : MonoBehaviour
     {
         const System.Reflection.BindingFlags flags =
             System.Reflection.BindingFlags.Instance | System.Reflection.BindingFlags.Public | System.Reflection.BindingFlags.NonPublic;
+        List<string> paths = new List<string>();
         foreach (string path in AreaPaths)
+            paths.Add(ScreenStack.ScreenFolder + path);
+        paths.AddRange(BattlePaths);
+        foreach (string name in EffectSounds)
+            Say("kit sound " + name + ": " + (Resources.Load(Effect.SoundFolder + name) is AudioClip ? "clip" : "none"));
+        foreach (string full in paths)
         {
-            GameObject prefab = Resources.Load(ScreenStack.ScreenFolder + path) as GameObject;
+            string path = full.StartsWith(ScreenStack.ScreenFolder, StringComparison.Ordinal) ? full.Substring(ScreenStack.ScreenFolder.Length) : full;
+            GameObject prefab = Resources.Load(full) as GameObject;
             if (prefab == null)
             {
                 Say("kit area " + path + ": no prefab");
@@ -149,6 +183,7 @@ public class CardScreensProbe : MonoBehaviour
         yield return StartCoroutine(KitMaterials());
         yield return StartCoroutine(KitLineups());
         yield return StartCoroutine(KitAlbums());
+        yield return StartCoroutine(KitWalk());
         KitAreaPrefabs();
         // A session reset (the log-out) forgets the lineups.
         PlayerSession.Instance().lineups = LineupStore.current = new LineupStore();
@@ -158,6 +193,59 @@ public class CardScreensProbe : MonoBehaviour
             PlayerSession.Instance().markedCards.Count);
         Say("done");
         Application.Quit();
+    }
+
+    // The area's screens that the runs above do not draw, each opened from
+    // its path as the game opens it, with the peer answering what it asks
+    // for: the stack's top after the opening and a screenshot each
+    // (walk_<path>.png), then back to the screen below. The chapter map
+    // and the ranking list, which need the campaign's and an event's state,
+    // are drawn by the campaign's and the battle's runs.
+    static readonly string[] WalkPaths = {
+        "collection", "featured_card", "stage_opponents", "challenge_list", "challenge_detail", "opponents", "records", "timed_challenge",
+        "event_ranking", "event_battle", "stage_follow_up", "stage_record", "screens/events", "screens/challenges", "battle" };
+
+    // Whether every list script of the screen (a component with an "items"
+    // field of rows) has its rows.
+    static bool RowsBuilt(GameObject screen)
+    {
+        foreach (Component c in screen.GetComponentsInChildren(typeof(MonoBehaviour), true))
+        {
+            System.Reflection.FieldInfo rows = c.GetType().GetField("items");
+            if (rows != null && rows.FieldType.IsArray && rows.GetValue(c) == null)
+                return false;
+        }
+        return true;
+    }
+
+    IEnumerator KitWalk()
+    {
+        ScreenStack stack = ScreenStack.Instance();
+        foreach (string path in WalkPaths)
+        {
+            yield return StartCoroutine(Until(() => !stack.IsTransitionRunning(), 10));
+            GameObject below = stack.Top();
+            for (int attempt = 0; attempt < 3 && stack.Top() == below; ++attempt)
+            {
+                stack.Open(path);
+                yield return StartCoroutine(Until(() => stack.Top() != below, 10));
+            }
+            yield return StartCoroutine(Frames(20));
+            GameObject top = stack.Top();
+            // A list screen is drawn once the peer's answer has built its rows.
+            yield return StartCoroutine(Until(() => top == null || top == below || (RowsBuilt(top) && !stack.IsTransitionRunning()), 20));
+            if (top != null && top != below)
+                stack.ShowTopOnly(top);
+            yield return StartCoroutine(Frames(10));
+            Say("walk " + path + " top " + (top != null && top != below ? top.name : "none") + " rows " + (top != null && RowsBuilt(top)));
+            Application.CaptureScreenshot("walk_" + path.Replace('/', '_') + ".png");
+            yield return StartCoroutine(Frames(2));
+            if (top != null && top != below)
+            {
+                stack.Back(top);
+                yield return StartCoroutine(Until(() => !stack.IsTransitionRunning() && stack.Top() != top, 10));
+            }
+        }
     }
 
     // --- lineup positions --------------------------------------------------

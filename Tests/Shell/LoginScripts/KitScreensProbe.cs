@@ -44,6 +44,140 @@ public class KitScreensProbe : MonoBehaviour
         return null;
     }
 
+    // The texts of the active labels under an object, in order.
+    static string Texts(GameObject root)
+    {
+        string texts = "";
+        foreach (GameTextLabel label in root.GetComponentsInChildren<GameTextLabel>())
+            if (label.gameObject.activeInHierarchy)
+                texts += "[" + label.GetProcessedText() + "]";
+        return texts;
+    }
+
+    static IEnumerator Settle()
+    {
+        for (int i = 0; i < 30; ++i)
+            yield return null;
+    }
+
+    // The log-in road's dialogs, each opened the way the game opens it,
+    // its texts reported and its frame captured.
+    IEnumerator Dialogs(ScreenStack stack)
+    {
+        stack.BackToFirst();
+        yield return StartCoroutine(Settle());
+        // A music or effect path that holds no sound is logged; the home
+        // music and the click the kit holds play.
+        SoundSettings.Instance().PlayMusicAt("music/none");
+        SoundSettings.Instance().PlayMusicAt(ProtocolNames.Screens.HomeMusic);
+        SoundSettings.PlayEffectAt("sounds/none");
+        SoundSettings.PlayEffectAt(ProtocolNames.ContentResources.ClickSound);
+        yield return StartCoroutine(Settle());
+        // The launch screen's, through a launch screen that never starts
+        // (its object is inactive, so it sends no log-in).
+        GameObject holder = new GameObject("Probe Launch");
+        holder.SetActive(false);
+        LaunchScreen launch = holder.AddComponent<LaunchScreen>();
+        Say("quit dialog: shown " + launch.ShowQuitDialog());
+        yield return StartCoroutine(Until(() => Shown<LabelHolder>() != null));
+        yield return StartCoroutine(Settle());
+        LabelHolder quit = Shown<LabelHolder>();
+        Say("quit dialog: " + (quit != null ? quit.label.GetTextKey() + " " + Texts(quit.gameObject) : "none"));
+        yield return StartCoroutine(Shot("quit_dialog"));
+        if (quit != null)
+            quit.OnButton1();  // try again: the launch runs once more
+        yield return StartCoroutine(Settle());
+        Say("quit dialog: closed " + (Shown<LabelHolder>() == null));
+
+        // The message popup the text table opens, with its title and button.
+        TextTable.GetOrDefault(ProtocolNames.TextKeys.AccountNameEmpty);
+        yield return StartCoroutine(Until(() => Shown<TwoLabelPanel>() != null));
+        yield return StartCoroutine(Settle());
+        TwoLabelPanel message = Shown<TwoLabelPanel>();
+        Say("message popup: " + (message != null ? Texts(message.gameObject) : "none"));
+        yield return StartCoroutine(Shot("message"));
+        if (message != null)
+            message.OnConfirm();
+        yield return StartCoroutine(Settle());
+
+        // The log-in road's message popups with fixed keys, each filled by
+        // its own screen: the title and button are the text table's.
+        ScreenCallback alert = null;
+        ScreenCallback[] fills = { LaunchScreen.FillErrorPopup, PlatformEventReceiver.FillMessagePopup,
+                                   RoleCreationScreen.FillInvalidNamePopup, null };
+        foreach (ScreenCallback fill in fills)
+        {
+            if (fill != null)
+                stack.OpenOverlay(TextTable.MessagePopupPath, fill);
+            else
+                AccountClient.ShowAlert(ref alert);
+            yield return StartCoroutine(Until(() => Shown<TwoLabelPanel>() != null));
+            yield return StartCoroutine(Settle());
+            TwoLabelPanel fixedPopup = Shown<TwoLabelPanel>();
+            Say("fixed popup: " + (fixedPopup != null ? Texts(fixedPopup.gameObject) : "none"));
+            if (fixedPopup != null)
+                fixedPopup.OnConfirm();
+            yield return StartCoroutine(Settle());
+        }
+
+        // The finish-now overlay, with its cost.
+        PlayerSession.Instance().OpenFinishNowDialog(0, 1200);
+        yield return StartCoroutine(Until(() => Shown<LabelHolder>() != null));
+        yield return StartCoroutine(Settle());
+        LabelHolder finish = Shown<LabelHolder>();
+        Say("finish now: " + (finish != null ? finish.label.GetTextKey() + " " + Texts(finish.gameObject) : "none"));
+        yield return StartCoroutine(Shot("finish_now"));
+        if (finish != null)
+            finish.OnButton0();
+        yield return StartCoroutine(Settle());
+
+        // The screens of fixed texts: the side notice, the account notice
+        // and the content update.
+        launch.OpenSideScreen();
+        yield return StartCoroutine(Until(() => Shown<NoticeScreen>() != null));
+        yield return StartCoroutine(Settle());
+        NoticeScreen side = Shown<NoticeScreen>();
+        Say("side notice: " + (side != null ? side.name + " " + Texts(side.gameObject) : "none"));
+        yield return StartCoroutine(Shot("side_notice"));
+        if (side != null)
+            side.OnClose();
+        yield return StartCoroutine(Until(() => Shown<NoticeScreen>() == null));
+        Say("side notice: closed " + (Shown<NoticeScreen>() == null) + " top " + Top());
+
+        stack.Open(ProtocolNames.Accounts.SecondScreen);
+        yield return StartCoroutine(Until(() => Shown<NoticeScreen>() != null));
+        yield return StartCoroutine(Settle());
+        NoticeScreen account = Shown<NoticeScreen>();
+        Say("account notice: " + (account != null ? Texts(account.gameObject) : "none"));
+        yield return StartCoroutine(Shot("account_notice"));
+        if (account != null)
+            account.OnClose();
+        yield return StartCoroutine(Until(() => Shown<NoticeScreen>() == null));
+
+        // The home screen's server notice, with a notice of the server's shape.
+        stack.OpenWithCallback(ProtocolNames.Screens.NoticePopup, popup => {
+            ServerNoticePopup shown = popup != null ? popup.GetComponentInChildren<ServerNoticePopup>() : null;
+            if (shown != null)
+                shown.Show(JsonText.Parse("{\"headline\": \"Welcome back\", \"body\": \"The arena opens at noon.\"}"),
+                           new DateTime(2026, 12, 18, 12, 0, 0, DateTimeKind.Utc));
+        });
+        yield return StartCoroutine(Until(() => Shown<ServerNoticePopup>() != null));
+        yield return StartCoroutine(Settle());
+        ServerNoticePopup notice = Shown<ServerNoticePopup>();
+        Say("server notice: " + (notice != null ? Texts(notice.gameObject) : "none"));
+        yield return StartCoroutine(Shot("server_notice"));
+        if (notice != null)
+            notice.OnConfirm();
+        yield return StartCoroutine(Until(() => Shown<ServerNoticePopup>() == null));
+
+        stack.OpenWithCallback(GameConfig.UpdateScreenPath, null);
+        yield return StartCoroutine(Until(() => Shown<NoticeScreen>() != null));
+        yield return StartCoroutine(Settle());
+        NoticeScreen update = Shown<NoticeScreen>();
+        Say("content update: " + (update != null ? "restart " + update.restart + " " + Texts(update.gameObject) : "none"));
+        yield return StartCoroutine(Shot("content_update"));
+    }
+
     IEnumerator Run()
     {
         yield return StartCoroutine(Until(() => TextTable.Instance().Get(ProtocolNames.TextKeys.PopupTitle) != null));
@@ -65,6 +199,40 @@ public class KitScreensProbe : MonoBehaviour
         Say("registration: servers " + registration.servers.Count + " selected " + registration.selectedServerKey + " name " +
             registration.serverNameLabel.Text + " picture shown " + registration.picture.transform.parent.gameObject.activeSelf);
         yield return StartCoroutine(Shot("registration"));
+
+        // The server list popup: a row per server, the selected one marked;
+        // picking the second and confirming shows it on the registration.
+        registration.OpenServerList();
+        yield return StartCoroutine(Until(() => Shown<ServerListPopup>() != null && Shown<ServerListPopup>().entries.Count > 0));
+        ServerListPopup servers = Shown<ServerListPopup>();
+        if (servers != null)
+        {
+            string rowTexts = "";
+            foreach (ServerChoice row in servers.entries)
+                rowTexts += " [" + row.nameLabel.Text + (row.mark.activeSelf ? " marked" : "") + "]";
+            Say("server list popup: selected " + servers.selectedKey + " rows" + rowTexts + " | " + Texts(servers.gameObject));
+            yield return StartCoroutine(Shot("server_list_popup"));
+            servers.entries[1].OnTap();
+            Say("server list popup: picked " + servers.selectedKey + " marks " + servers.entries[0].mark.activeSelf + " " +
+                servers.entries[1].mark.activeSelf);
+            servers.OnConfirm();
+            yield return StartCoroutine(Until(() => Shown<ServerListPopup>() == null));
+            Say("server list popup: closed, registration shows " + registration.selectedServerKey + " " + registration.serverNameLabel.Text);
+            registration.ShowServerName("srv-0046");
+        }
+        else
+            Say("server list popup: none; top " + Top());
+        // Typed text in the entries, in the entries' own typed colour.
+        registration.accountInput.SetText("kitnew");
+        registration.passwordInput.SetText("pw-kit-2");
+        yield return StartCoroutine(Shot("registration_typed"));
+        // The message popup over the registration, whose labels lie under it.
+        TextTable.GetOrDefault(ProtocolNames.TextKeys.AccountNameEmpty);
+        yield return StartCoroutine(Until(() => Shown<TwoLabelPanel>() != null));
+        yield return StartCoroutine(Shot("registration_message"));
+        if (Shown<TwoLabelPanel>() != null)
+            Shown<TwoLabelPanel>().OnConfirm();
+        yield return StartCoroutine(Settle());
 
         registration.accountInput.text = "kitnew";
         registration.passwordInput.text = "pw-kit-2";
@@ -124,6 +292,7 @@ public class KitScreensProbe : MonoBehaviour
         int rows = list != null ? list.rows.childCount : -1;
         Say("server list: rows " + rows);
         yield return StartCoroutine(Shot("server_list"));
+        yield return StartCoroutine(Dialogs(stack));
         Say("done");
         Application.Quit();
     }

@@ -90,6 +90,16 @@ public class ShopsProbe : MonoBehaviour
         Log(what + " " + (int)at.x + " " + (int)(Screen.height - at.y));
     }
 
+    // The message popups up (a notice, a refusal) are answered: they draw
+    // in front of the screen whose pixels a shot is for.
+    static IEnumerator AnswerMessages()
+    {
+        foreach (TwoLabelPanel message in FindObjectsOfType(typeof(TwoLabelPanel)))
+            message.OnConfirm();
+        for (int i = 0; i < 3; ++i)
+            yield return null;
+    }
+
     static IEnumerator Shot(string name)
     {
         Application.CaptureScreenshot(name);
@@ -245,6 +255,7 @@ public class ShopsProbe : MonoBehaviour
         LogAt("top-up bar from", barLeft);
         LogAt("top-up bar to", barRight);
         LogAt("top-up progress at", topUp.progressLabel.transform.position);
+        yield return StartCoroutine(AnswerMessages());
         yield return StartCoroutine(Shot("topup.png"));
 
         yield return StartCoroutine(TopUpList(topUp));
@@ -488,6 +499,7 @@ public class ShopsProbe : MonoBehaviour
             points.entries[1].nameLabel.Text + " highlights " + points.entries[0].highlight.GetImageName() + "," +
             points.entries[1].highlight.GetImageName() + " selected " + points.selected + " asked without a pick +" + (Popups() - popups));
         LogAt("points balance at", points.balanceLabel.transform.position);
+        yield return StartCoroutine(AnswerMessages());
         yield return StartCoroutine(Shot("points.png"));
         // Buy asks through the kit's confirmation; its yes buys the selection.
         points.AskBuy();
@@ -681,6 +693,7 @@ public class ShopsProbe : MonoBehaviour
         Camera camera = Camera.main != null ? Camera.main : FindObjectOfType(typeof(Camera)) as Camera;
         Vector3 at = camera.WorldToScreenPoint(panel.gemsLabel.transform.position);
         Log("gems label at " + (int)at.x + " " + (int)(Screen.height - at.y));
+        yield return StartCoroutine(AnswerMessages());
         Application.CaptureScreenshot("credited.png");
         yield return StartCoroutine(Frames(5));
         Log("done");

@@ -369,6 +369,12 @@ public class TerritoryProbe : MonoBehaviour
         yield return StartCoroutine(Until(() => FindObjectOfType(typeof(TimedCardOfferScreen)) == null, 600));
         Log("offer closed " + (FindObjectOfType(typeof(TimedCardOfferScreen)) == null));
 
+        // The refusal's message popup is answered first: it draws in front
+        // of the screens opened after it.
+        foreach (TwoLabelPanel refusal in FindObjectsOfType(typeof(TwoLabelPanel)))
+            refusal.OnConfirm();
+        yield return StartCoroutine(Frames(3));
+
         // The side board against the peer: four entries with emblems, names
         // and member counts (the fourth side lists no members).
         // The kit's board screen, opened by its path: it asks the peer when

@@ -19,22 +19,22 @@ public static class ActivityRules
         return value != null ? JsonText.ToDisplayString(value) ?? "" : "";
     }
 
-    public static bool Has(JsonData node, string member) { return node != null && node.IsObject() && node.HasKey(member); }
+    internal static bool Has(JsonData node, string member) { return node != null && node.IsObject() && node.HasKey(member); }
 
     // An integer member; false when it is absent or no decimal integer.
-    public static bool TryInt(JsonData node, string member, out int value)
+    internal static bool TryInt(JsonData node, string member, out int value)
     {
         value = 0;
         return Has(node, member) && RecordRead.TryParseInt(Text(node, member), out value);
     }
 
-    public static int IntOr(JsonData node, string member, int fallback)
+    internal static int IntOr(JsonData node, string member, int fallback)
     {
         int value;
         return TryInt(node, member, out value) ? value : fallback;
     }
 
-    public static string Decimal(int value) { return value.ToString(CultureInfo.InvariantCulture); }
+    internal static string Decimal(int value) { return value.ToString(CultureInfo.InvariantCulture); }
 
     // --- reward centre -----------------------------------------------------
 
@@ -379,7 +379,7 @@ public static class ActivitySession
         return player != null ? player.node : null;
     }
 
-    public static int PlayerInt(string member)
+    internal static int PlayerInt(string member)
     {
         return ActivityRules.IntOr(Player(), member, 0);
     }

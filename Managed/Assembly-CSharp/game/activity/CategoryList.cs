@@ -34,7 +34,8 @@ public class CategoryListScreen : MonoBehaviour
 
     public void Awake() { CollectTabs(); }
 
-    public void OnScreenOpen(ScreenOptions args)
+    public void OnScreenOpen(ScreenOptions args) { OnScreenOpened(args); }
+    public void OnScreenOpened(ScreenOptions args)
     {
         if (args != null)
             args.animate = true;
@@ -339,5 +340,5 @@ public class CategoryListEntry : MonoBehaviour
 
     public void LogValue(int value) { DebugConsole.Log(A.ValueLog + value); }
     public void OnPressed() { }
-    public void OnReleased() { }
+    internal void OnReleased() { }
 }

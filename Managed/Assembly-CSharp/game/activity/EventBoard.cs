@@ -9,7 +9,7 @@ using A = ProtocolNames.Activity;
 // are https addresses on the allow-list.
 public static class Announcement
 {
-    public static bool TakePending()
+    internal static bool TakePending()
     {
         JsonData player = ActivitySession.Player();
         if (player == null || ActivityRules.IntOr(player, A.NoticeFlag, 0) != 1 || !ActivitySession.announcementPending)
@@ -18,14 +18,14 @@ public static class Announcement
         return true;
     }
 
-    public static void FetchPicture(DownloadCallback callback)
+    internal static void FetchPicture(DownloadCallback callback)
     {
         string address = ActivityRules.Text(ActivitySession.Player(), A.NoticePicture);
         if (ActivityRules.AddressAllowed(address))
             HttpRequester.Instance().Fetch(address, callback);
     }
 
-    public static void OpenLink()
+    internal static void OpenLink()
     {
         string address = ActivityRules.Text(ActivitySession.Player(), A.NoticeLink);
         if (ActivityRules.AddressAllowed(address))
@@ -241,7 +241,7 @@ public class EventBoardScreen : MonoBehaviour
         ScreenStack.Instance().OpenWithCallback(existed ? A.RewardPagePath : A.SecondExitPath, null);
     }
 
-    public void OnNothing() { }
+    internal void OnNothing() { }
 }
 
 public class EventBoardEntry : MonoBehaviour
@@ -336,7 +336,7 @@ public class WebPageScreen : MonoBehaviour
 
     public void OnDestroy() { DestroyView(); }
 
-    public void OnPageStarted() { Debug.Log(A.WebEventLog); }
-    public void OnPageLoaded() { Debug.Log(A.WebEventLog); }
-    public void OnPageFailed() { Debug.Log(A.WebEventLog); }
+    internal void OnPageStarted() { Debug.Log(A.WebEventLog); }
+    internal void OnPageLoaded() { Debug.Log(A.WebEventLog); }
+    internal void OnPageFailed() { Debug.Log(A.WebEventLog); }
 }

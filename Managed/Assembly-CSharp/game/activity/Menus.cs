@@ -22,19 +22,19 @@ public class ActivityNavBar : MonoBehaviour
         return boardCallback;
     }
 
-    public static void ToPageA(GameObject sender)
+    internal static void ToPageA(GameObject sender)
     {
         ScreenStack.Instance().Back(sender);
         ScreenStack.Instance().Open(A.PageAPath);
     }
 
-    public static void ToBoard(GameObject sender)
+    internal static void ToBoard(GameObject sender)
     {
         ScreenStack.Instance().Back(sender);
         ScreenStack.Instance().OpenWithCallback(A.BoardPath, BoardCallback());
     }
 
-    public static void ToPageC(GameObject sender)
+    internal static void ToPageC(GameObject sender)
     {
         ScreenStack.Instance().Back(sender);
         ActivitySession.pageMode = 2;
@@ -45,8 +45,8 @@ public class ActivityNavBar : MonoBehaviour
     public void GoToBoard() { ToBoard(gameObject); }
     public void GoToPageC() { ToPageC(gameObject); }
     public void GoBack() { ScreenStack.Instance().Back(gameObject); }
-    public void OnNothing() { }
-    public void OnNothingElse() { }
+    internal void OnNothing() { }
+    internal void OnNothingElse() { }
 }
 
 // The menu before the territory feature: its buttons open screens, raise a

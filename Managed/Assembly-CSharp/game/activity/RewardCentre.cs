@@ -54,7 +54,7 @@ public static class ActivityViews
     }
 
     // True for an id the icon paths can read: a whole number.
-    public static bool IsWholeId(string id)
+    internal static bool IsWholeId(string id)
     {
         int n;
         return !string.IsNullOrEmpty(id) && int.TryParse(id, System.Globalization.NumberStyles.None,
@@ -63,8 +63,8 @@ public static class ActivityViews
 
     // The icon of a card id, the picture of a gear id; null for an id from
     // an answer that is no whole number.
-    public static string CardIcon(string id) { return IsWholeId(id) ? IconPath.ForId(id) : null; }
-    public static string GearIcon(string id) { return IsWholeId(id) ? CardIcons.GearPicture(id) : null; }
+    internal static string CardIcon(string id) { return IsWholeId(id) ? IconPath.ForId(id) : null; }
+    internal static string GearIcon(string id) { return IsWholeId(id) ? CardIcons.GearPicture(id) : null; }
 
     // Loads a picture by resource path into the widget: a 2D texture, or null
     // (logged with the id) when the asset is missing or no texture, or when
@@ -107,7 +107,8 @@ public class RewardCenterScreen : MonoBehaviour
     public UIChildLayout grid;
     public GameObject[] cells;
 
-    public void OnScreenOpen(ScreenOptions args)
+    public void OnScreenOpen(ScreenOptions args) { OnScreenOpened(args); }
+    public void OnScreenOpened(ScreenOptions args)
     {
         if (args != null)
             args.animate = true;
@@ -180,7 +181,7 @@ public class RewardCenterScreen : MonoBehaviour
     public void GoToBoard() { ActivityNavBar.ToBoard(gameObject); }
     public void GoToPageC() { ActivityNavBar.ToPageC(gameObject); }
     public void GoBack() { ScreenStack.Instance().Back(gameObject); }
-    public void OnNothing() { }
+    internal void OnNothing() { }
 }
 
 public class RewardCenterCell : MonoBehaviour

@@ -16,7 +16,8 @@ public class SignInScreen : MonoBehaviour
     public GameObject[] rows;
     public GameObject cardPanel;
 
-    public void OnScreenOpen(ScreenOptions args)
+    public void OnScreenOpen(ScreenOptions args) { OnScreenOpened(args); }
+    public void OnScreenOpened(ScreenOptions args)
     {
         if (args != null)
             args.animate = true;
@@ -74,7 +75,7 @@ public class SignInScreen : MonoBehaviour
         ScreenStack.Instance().OpenWithCallback(A.RewardPagePath, null);
     }
 
-    public void OnNothing() { }
+    internal void OnNothing() { }
 }
 
 public class RewardRow : MonoBehaviour

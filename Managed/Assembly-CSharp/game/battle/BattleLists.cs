@@ -12,7 +12,7 @@ public static class BattleListRows
 {
     // A row: a clone of the prefab under the grid at the given z, scale one,
     // named by the list's number format.
-    public static GameObject Clone(GameObject prefab, Transform parent, int index, float z)
+    internal static GameObject Clone(GameObject prefab, Transform parent, int index, float z)
     {
         GameObject row = prefab != null ? KorvaEngine.Object.Instantiate(prefab) as GameObject : null;
         if (row == null)
@@ -50,7 +50,7 @@ public static class BattleListRows
     // The icon path of a row's picture; an entry without a picture id, or
     // with one that names no icon, shows no picture and logs a line instead
     // of stopping the list's fill.
-    public static string PicturePath(string id, string folder)
+    internal static string PicturePath(string id, string folder)
     {
         try
         {
@@ -108,7 +108,7 @@ public static class BattleListRows
 
     // The player record's values after a battle (level, experience and the
     // first currency), from the result data's player and reward members.
-    public static void ApplyPlayerResult(JsonData player, int currencyGain)
+    internal static void ApplyPlayerResult(JsonData player, int currencyGain)
     {
         if (player == null)
             return;
@@ -130,7 +130,8 @@ public class OpponentListScreen : MonoBehaviour
     public GameObject[] items;
     public UIScrollArea scrollArea;
 
-    public void OnScreenOpen(ScreenOptions args)
+    public void OnScreenOpen(ScreenOptions args) { OnOpen(args); }
+    public void OnOpen(ScreenOptions args)
     {
         scrollArea = grid != null && grid.transform.parent != null ? grid.transform.parent.GetComponent<UIScrollArea>() : null;
         if (args != null)
@@ -300,7 +301,8 @@ public class BattleRecordScreen : MonoBehaviour
     public BattleRecordItem selected;
     public BattleRecordItem[] items;
 
-    public void OnScreenOpen(ScreenOptions args)
+    public void OnScreenOpen(ScreenOptions args) { OnOpen(args); }
+    public void OnOpen(ScreenOptions args)
     {
         scrollArea = grid != null && grid.transform.parent != null ? grid.transform.parent.GetComponent<UIScrollArea>() : null;
         if (args != null)
@@ -502,7 +504,8 @@ public class TimedChallengeScreen : MonoBehaviour
 
     static ScreenCallback s_InfoDialog;
 
-    public void OnScreenOpen(ScreenOptions args)
+    public void OnScreenOpen(ScreenOptions args) { OnOpen(args); }
+    public void OnOpen(ScreenOptions args)
     {
         scrollArea = grid != null && grid.transform.parent != null ? grid.transform.parent.GetComponent<UIScrollArea>() : null;
         if (args != null)
@@ -622,7 +625,7 @@ public class TimedChallengeScreen : MonoBehaviour
         PayFromAnswer(response);
     }
 
-    public static void PayFromAnswer(Response response)
+    internal static void PayFromAnswer(Response response)
     {
         if (response == null || !response.IsSuccess())
             return;
@@ -704,7 +707,8 @@ public class RankingListScreen : MonoBehaviour
     public float baseY;
     public float lastY;
 
-    public void OnScreenOpen(ScreenOptions args)
+    public void OnScreenOpen(ScreenOptions args) { OnOpen(args); }
+    public void OnOpen(ScreenOptions args)
     {
         scrollArea = grid != null && grid.transform.parent != null ? grid.transform.parent.GetComponent<UIScrollArea>() : null;
         panel = scrollArea != null ? scrollArea.GetComponent<UIWidgetPanel>() : null;

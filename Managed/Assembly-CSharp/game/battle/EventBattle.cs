@@ -40,7 +40,8 @@ public class RankingScreen : MonoBehaviour
         standing = standingValue;
     }
 
-    public void OnScreenOpen(ScreenOptions args)
+    public void OnScreenOpen(ScreenOptions args) { OnScreenOpened(args); }
+    public void OnScreenOpened(ScreenOptions args)
     {
         if (args != null)
             args.animate = true;
@@ -188,7 +189,8 @@ public class EventBattleScreen : MonoBehaviour
             o.SetActive(on);
     }
 
-    public void OnScreenOpen(ScreenOptions args)
+    public void OnScreenOpen(ScreenOptions args) { OnScreenOpened(args); }
+    public void OnScreenOpened(ScreenOptions args)
     {
         ShowAll(firstFaces, true);
         ShowAll(secondFaces, false);

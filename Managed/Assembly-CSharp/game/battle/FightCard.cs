@@ -38,8 +38,6 @@ public class FightCard : MonoBehaviour
     public int pendingMoves;
     public bool destroyOnArrive;
 
-    static AssetCallback s_CardSound;
-
     public void Setup(Fighter.Card bound)
     {
         card = bound;
@@ -305,16 +303,7 @@ public class FightCard : MonoBehaviour
             PlayEffect(B.PressMarkerEffect, e => pressMarker = e);
     }
 
-    public static void PlayCardSound()
-    {
-        if (s_CardSound == null)
-            s_CardSound = loaded => {
-                AudioClip clip = loaded as AudioClip;
-                if (clip != null)
-                    UIToolbox.PlayClip(clip, 1f, 1f);
-            };
-        AssetLoader.Instance().LoadAsync(B.CardSound, s_CardSound);
-    }
+    internal static void PlayCardSound() { SoundSettings.PlayEffectAt(B.CardSound); }
 
     public void OnClick()
     {
@@ -386,7 +375,7 @@ public class FightCard : MonoBehaviour
 // leaves the replay locked.
 public static class BattleDetail
 {
-    public static void OpenPaused(FightPauseLock pauseLock, System.Action<SimpleCallback> open)
+    internal static void OpenPaused(FightPauseLock pauseLock, System.Action<SimpleCallback> open)
     {
         AssetLoader.Instance().LoadAsync(ScreenStack.ScreenFolder + ScreenOpener.PopupPath, prefab => {
             if (prefab == null)

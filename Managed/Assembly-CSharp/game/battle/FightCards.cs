@@ -44,9 +44,9 @@ public partial class Fighter
         public string GetKey() { return JsonText.ToDisplayString(data.Find(B.CardKey)); }
         public string GetDefId() { return JsonText.ToDisplayString(data.Find(B.CardDefId)); }
         public string GetText3() { return JsonText.ToDisplayString(data.Find(B.CardText3)); }
-        public int GetGaugeMax() { return Required(B.CardGauge); }
-        public int GetHealthMax() { return Required(B.Health); }
-        public int GetWaitStart() { return Optional(B.CardWait); }
+        internal int GetGaugeMax() { return Required(B.CardGauge); }
+        internal int GetHealthMax() { return Required(B.Health); }
+        internal int GetWaitStart() { return Optional(B.CardWait); }
         public int GetLevel() { return Required(B.Level); }
         public int GetExtraSkill() { return Optional(B.CardExtraSkill); }
         public int GetEvolution() { return Optional(B.CardEvolution); }
@@ -60,7 +60,7 @@ public partial class Fighter
 
         // Reads every number of the entry: a missing required one or one
         // that is no 32-bit decimal throws FormatException.
-        public void CheckNumbers()
+        internal void CheckNumbers()
         {
             GetGaugeMax();
             GetHealthMax();
@@ -92,7 +92,7 @@ public partial class Fighter
             return key != null && key.StartsWith(prefix, StringComparison.Ordinal);
         }
 
-        public static string OwnPrefix() { return BattleSession.Side() == 1 ? B.SidePrefixA : B.SidePrefixB; }
+        internal static string OwnPrefix() { return BattleSession.Side() == 1 ? B.SidePrefixA : B.SidePrefixB; }
 
         public bool IsReady() { return state == State.InHand && waitCount == 0; }
 
@@ -157,7 +157,7 @@ public static class BattleRead
         }
     }
 
-    public static int IntOr(JsonData node, int fallback)
+    internal static int IntOr(JsonData node, int fallback)
     {
         int v;
         if (node == null || !int.TryParse(JsonText.ToDisplayString(node), NumberStyles.Integer, CultureInfo.InvariantCulture, out v))
@@ -173,7 +173,7 @@ public static class BattleRead
 
     public static string Text(JsonData node) { return node != null ? JsonText.ToDisplayString(node) : null; }
 
-    public static string Decimal(int v) { return v.ToString(CultureInfo.InvariantCulture); }
+    internal static string Decimal(int v) { return v.ToString(CultureInfo.InvariantCulture); }
 }
 
 // The session's battle state (the side flag and the in-battle flag) and
@@ -227,9 +227,9 @@ public static class BattlePrefs
         return B.AutoPrefsKey + (p != null && p.node != null ? p.GetId() : "");
     }
 
-    public static bool GetAuto() { return KorvaEngine.PlayerPrefs.GetInt(AutoKey(), 0) != 0; }
+    internal static bool GetAuto() { return KorvaEngine.PlayerPrefs.GetInt(AutoKey(), 0) != 0; }
 
-    public static void SetAuto(bool on) { KorvaEngine.PlayerPrefs.SetInt(AutoKey(), on ? 1 : 0); }
+    internal static void SetAuto(bool on) { KorvaEngine.PlayerPrefs.SetInt(AutoKey(), on ? 1 : 0); }
 }
 
 // The battle's log lines: on the game's console and in the engine log, so a

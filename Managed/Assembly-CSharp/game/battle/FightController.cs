@@ -41,9 +41,6 @@ public class FightController : MonoBehaviour
     public int answers;
     public bool left;
 
-    static AssetCallback s_BattleMusic;
-    static AssetCallback s_NormalMusic;
-
     // The entry point for other screens: opens the battle screen and hands
     // its controller to the caller, who then calls one start operation.
     public static void OpenBattle(Action<FightController> start)
@@ -170,7 +167,7 @@ public class FightController : MonoBehaviour
         Send(known, Form());
     }
 
-    public static string KnownReplayPath(string path)
+    internal static string KnownReplayPath(string path)
     {
         foreach (string p in new[] { ProtocolNames.Paths.BattleReplay, ProtocolNames.Paths.BattleRevenge })
             if (path == p)
@@ -324,9 +321,7 @@ public class FightController : MonoBehaviour
                 Leave();
                 return;
             }
-            if (s_BattleMusic == null)
-                s_BattleMusic = loaded => SoundSettings.Instance().PlayMusic(loaded as AudioClip);
-            AssetLoader.Instance().LoadAsync(ProtocolNames.ContentResources.BattleMusic, s_BattleMusic);
+            SoundSettings.Instance().PlayMusicAt(ProtocolNames.ContentResources.BattleMusic);
         }
         result = BattleRead.IntOr(data.Find(B.ResultMember), 0);
         steps = data.Find(B.LogMember);
@@ -654,9 +649,7 @@ public class FightController : MonoBehaviour
         if (left)
             return;
         left = true;
-        if (s_NormalMusic == null)
-            s_NormalMusic = loaded => SoundSettings.Instance().PlayMusic(loaded as AudioClip);
-        AssetLoader.Instance().LoadAsync(B.NormalMusic, s_NormalMusic);
+        SoundSettings.Instance().PlayMusicAt(B.NormalMusic);
         ScreenStack.Instance().Back(gameObject);
         BattleSession.inBattle = false;
         Resources.UnloadUnusedAssets();
@@ -747,7 +740,7 @@ public struct StageResultHint
 
     // The entry and progress of the key from the shared progress table and
     // the session's progress book (either may be missing).
-    public static StageResultHint ForKey(string key, bool won)
+    internal static StageResultHint ForKey(string key, bool won)
     {
         if (key == null)
             return Random();

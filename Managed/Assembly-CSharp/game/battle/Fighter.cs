@@ -4,7 +4,7 @@ using KorvaEngine;
 using B = ProtocolNames.Battle;
 
 // The view's callback of a move: the new or remaining view, or null.
-public delegate void FightCardCallback(FightCard view);
+public delegate void CardCallback(FightCard view);
 
 // One side of a card battle: name, level, portrait and health bar, its
 // cards and gear items, and the three places its card views lie in (hand
@@ -160,7 +160,7 @@ public partial class Fighter : MonoBehaviour
 
     void LogMissing(string key, string end) { BattleLog.Line(B.NoCardA + key + end); }
 
-    public void DrawCard(string key, FightCardCallback done)
+    public void DrawCard(string key, CardCallback done)
     {
         Card card = FindCard(key);
         if (card == null)
@@ -179,7 +179,7 @@ public partial class Fighter : MonoBehaviour
         });
     }
 
-    public void PlayCard(string key, FightCardCallback done)
+    public void PlayCard(string key, CardCallback done)
     {
         Card card = FindCard(key);
         if (card == null)
@@ -216,7 +216,7 @@ public partial class Fighter : MonoBehaviour
         card.handView = null;
     }
 
-    public void SelectCard(string key, FightCardCallback done)
+    public void SelectCard(string key, CardCallback done)
     {
         if (!interactive)
         {
@@ -243,7 +243,7 @@ public partial class Fighter : MonoBehaviour
         });
     }
 
-    public void UnselectCard(string key, FightCardCallback done)
+    public void UnselectCard(string key, CardCallback done)
     {
         if (!interactive)
         {
@@ -278,7 +278,7 @@ public partial class Fighter : MonoBehaviour
         });
     }
 
-    public void DiscardCard(string key, FightCardCallback done)
+    public void DiscardCard(string key, CardCallback done)
     {
         Card card = FindCard(key);
         if (card == null)
@@ -440,7 +440,7 @@ public partial class Fighter : MonoBehaviour
         });
     }
 
-    public static void CreateHandView(Fighter fighter, Card card, FightCardCallback done)
+    public static void CreateHandView(Fighter fighter, Card card, CardCallback done)
     {
         LoadView(B.HandPrefab, fighter.handGrid.transform, card, view => {
             Vector3 target = new Vector3(fighter.handGrid.cellSizeX * fighter.handRow.Count, 0f, -5f);
@@ -450,7 +450,7 @@ public partial class Fighter : MonoBehaviour
         });
     }
 
-    public static void CreatePlayView(Fighter fighter, Card card, FightCardCallback done)
+    public static void CreatePlayView(Fighter fighter, Card card, CardCallback done)
     {
         LoadView(B.PlayPrefab, fighter.playGrid.transform, card, view => {
             view.transform.localPosition = Vector3.zero;

@@ -33,7 +33,7 @@ public class ValueBar : MonoBehaviour
 
     public int GetValue() { return value; }
 
-    public bool IsAnimating() { return animating; }
+    internal bool IsAnimating() { return animating; }
 
     public void SetValue(int newValue)
     {
@@ -70,7 +70,7 @@ public class ValueBar : MonoBehaviour
         bar.Animate(target, duration, callback);
     }
 
-    public void Animate(int target, float duration, SimpleCallback callback)
+    internal void Animate(int target, float duration, SimpleCallback callback)
     {
         if (concealed || (!animating && target == value))
         {

@@ -21,7 +21,7 @@ public static class CampaignRead
         return TryInt(Text(node, member), out value) ? value : fallback;
     }
 
-    public static bool TryInt(string text, out int value)
+    internal static bool TryInt(string text, out int value)
     {
         return int.TryParse(text, NumberStyles.Integer, CultureInfo.InvariantCulture, out value);
     }
@@ -32,7 +32,7 @@ public static class CampaignRead
         return v != null && v.IsArray() ? v : null;
     }
 
-    public static string Decimal(int value) { return value.ToString(CultureInfo.InvariantCulture); }
+    internal static string Decimal(int value) { return value.ToString(CultureInfo.InvariantCulture); }
 }
 
 // One star step of a stage: its energy cost, the cost once the stage is
@@ -71,14 +71,14 @@ public class StageRecord
     public string rewardId;
     public List<StageRewardEntry> rewards = new List<StageRewardEntry>();
 
-    public int StarCount() { return rewards.Count; }
+    internal int StarCount() { return rewards.Count; }
 
     // The entry at `index`, or null past either end.
     public StageRewardEntry Entry(int index) { return index >= 0 && index < rewards.Count ? rewards[index] : null; }
 
     public int GetNumber() { int n; return CampaignRead.TryInt(id, out n) ? n : 0; }
 
-    public bool HasDialogue() { return dialogue != null && dialogue.IsArray() && dialogue.Count() > 0; }
+    internal bool HasDialogue() { return dialogue != null && dialogue.IsArray() && dialogue.Count() > 0; }
 }
 
 // One chapter: its stages in map order and the figures of its header.
@@ -243,7 +243,7 @@ public class StageProgress
     public int goal;
 
     public int GetStars() { return stars; }
-    public void SetStars(int value) { stars = value; }
+    internal void SetStars(int value) { stars = value; }
     public bool IsComplete() { return goal > 0 && stars >= goal; }
     public void ClearGoal() { goal = 0; }
 }
@@ -435,7 +435,7 @@ public static class CampaignSession
     }
 
     // Raises the highest recorded card grade; a lower grade changes nothing.
-    public static void RaiseGrade(int grade)
+    internal static void RaiseGrade(int grade)
     {
         if (grade > highestGrade)
             highestGrade = grade;
@@ -452,7 +452,7 @@ public static class CampaignSession
 
     // Energy, coins and gems are the server's: an answer that carries a
     // balance sets it, and nothing else changes them.
-    public static void TakeBalances(JsonData data)
+    internal static void TakeBalances(JsonData data)
     {
         foreach (string member in new[] { C.EnergyMember, C.CoinsBalance, C.GemsMember })
         {
@@ -463,7 +463,7 @@ public static class CampaignSession
     }
 
     // The battle limit member: -1 for the top-level text, else its number.
-    public static int LimitValue(JsonData data, string member)
+    internal static int LimitValue(JsonData data, string member)
     {
         string text = CampaignRead.Text(data, member);
         if (text == C.TopLimitText)
@@ -472,7 +472,7 @@ public static class CampaignSession
         return CampaignRead.TryInt(text, out value) ? value : 0;
     }
 
-    public static void TakeProfileValues(JsonData data)
+    internal static void TakeProfileValues(JsonData data)
     {
         if (data == null)
             return;
@@ -527,7 +527,7 @@ public static class CampaignRewards
     // and raises the highest recorded grade.
     public static Func<string, CardInfo> findCard = id => SharedInstance<DataTable>.Instance().Find(id);
 
-    public static CardInfo Feature(string cardId, CardInfo featured)
+    internal static CardInfo Feature(string cardId, CardInfo featured)
     {
         CardInfo card = findCard(cardId);
         if (card == null)
@@ -560,7 +560,7 @@ public static class CampaignRewards
         return notices;
     }
 
-    public static void PushGroups(List<string> list, string prefix, string separator)
+    internal static void PushGroups(List<string> list, string prefix, string separator)
     {
         foreach (string notice in Groups(list, prefix, separator))
             NoticeQueue.Push(notice);

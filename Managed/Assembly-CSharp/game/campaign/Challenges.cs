@@ -62,7 +62,7 @@ public static class ChallengeProgress
 
     // The player-record part of a fight's reward: the first currency, then
     // the experience values; a changed level reloads the player.
-    public static void ApplyPlayerPart(JsonData reward)
+    internal static void ApplyPlayerPart(JsonData reward)
     {
         JsonData amounts = reward.Find(C.AmountsMember);
         if (amounts != null && amounts.IsObject() && amounts.HasKey(C.FirstAmount))
@@ -81,7 +81,7 @@ public static class ChallengeProgress
         }
     }
 
-    public static void PushCardNotices(JsonData reward)
+    internal static void PushCardNotices(JsonData reward)
     {
         JsonData cards = CampaignRead.Array(reward, C.RewardCards);
         for (int i = 0, n = cards != null ? cards.Count() : 0; i < n; ++i)
@@ -92,7 +92,7 @@ public static class ChallengeProgress
         }
     }
 
-    public static void PushItemNotices(JsonData reward)
+    internal static void PushItemNotices(JsonData reward)
     {
         JsonData items = CampaignRead.Array(reward, C.RewardItems);
         for (int i = 0, n = items != null ? items.Count() : 0; i < n; ++i)
@@ -115,7 +115,8 @@ public class ChallengeListScreen : MonoBehaviour
     public string selectedId;
 
     // The screen stays behind the waiting overlay until the list arrives.
-    public void OnScreenOpen(ScreenOptions options)
+    public void OnScreenOpen(ScreenOptions options) { OnScreenOpened(options); }
+    public void OnScreenOpened(ScreenOptions options)
     {
         ScreenStack.Instance().CloseTop(gameObject);
         Reload();

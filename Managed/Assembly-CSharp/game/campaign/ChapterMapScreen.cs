@@ -222,7 +222,7 @@ public class ChapterMapScreen : MonoBehaviour
         MarqueeQueue.ShowNext(choice => AfterDialogue(stageId, number, lastSeen));
     }
 
-    public void AfterDialogue(string stageId, int number, int lastSeen)
+    internal void AfterDialogue(string stageId, int number, int lastSeen)
     {
         if (this == null)
             return;
@@ -261,7 +261,7 @@ public class ChapterMapScreen : MonoBehaviour
 
     public void StartStageBattle(string stageId) { StartBattle(stageId, false); }
 
-    public void StartStageBattleRepeat(string stageId) { StartBattle(stageId, true); }
+    internal void StartStageBattleRepeat(string stageId) { StartBattle(stageId, true); }
 
     void StartBattle(string stageId, bool repeat)
     {
@@ -442,7 +442,7 @@ public class ChapterMapScreen : MonoBehaviour
         NoticeQueue.Show(choice => OnNoticesDone(closure));
     }
 
-    public void OnNoticesDone(CampaignResult closure)
+    internal void OnNoticesDone(CampaignResult closure)
     {
         DebugConsole.Log(C.NoticesDoneLine + (closure.newStage ? "1" : "0") + (closure.newChapter ? "1" : "0"));
     }

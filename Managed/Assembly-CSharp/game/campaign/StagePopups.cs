@@ -324,7 +324,7 @@ public class AttemptStagePopup : StagePopupBase
         return featured;
     }
 
-    public static void ShowFeatured(CampaignResult run)
+    internal static void ShowFeatured(CampaignResult run)
     {
         if (run == null || run.featuredCard == null)
             return;

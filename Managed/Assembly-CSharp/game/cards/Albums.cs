@@ -21,7 +21,7 @@ public class AlbumRecord
 
     // The cell name: type text, stars and the id as a 10-digit number; none
     // for an id that is no number.
-    public string CellName()
+    internal string CellName()
     {
         long number;
         if (!long.TryParse(id, NumberStyles.Integer, CultureInfo.InvariantCulture, out number))
@@ -29,12 +29,12 @@ public class AlbumRecord
         return typeText + C.AlbumJoin + stars.ToString(CultureInfo.InvariantCulture) + C.AlbumJoin + number.ToString(C.AlbumIdFormat, CultureInfo.InvariantCulture);
     }
 
-    public static AlbumRecord OfCard(CardInfo info)
+    internal static AlbumRecord OfCard(CardInfo info)
     {
         return info == null ? null : Make(info.GetKey, info.GetGrade, info.GetTypeCode);
     }
 
-    public static AlbumRecord OfItem(RuneInfo info)
+    internal static AlbumRecord OfItem(RuneInfo info)
     {
         return info == null ? null : Make(info.GetKey, info.GetGrade, info.GetTypeCode);
     }
@@ -167,7 +167,7 @@ public abstract class AlbumScreenBase : MonoBehaviour
         ScreenStack.Instance().Back(gameObject);
     }
 
-    public void OnPlaceholder() { }
+    internal void OnPlaceholder() { }
 }
 
 // Every card of the card table.

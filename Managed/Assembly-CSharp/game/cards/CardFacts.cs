@@ -66,7 +66,7 @@ public class CardFace
         }
     }
 
-    public static string OptionalText(JsonData row, string name)
+    internal static string OptionalText(JsonData row, string name)
     {
         JsonData member = DataMember.Node(row, name);
         string text = member != null ? member.ToText() : null;
@@ -85,7 +85,7 @@ public class CardFace
     }
 
     // The stat of a level, or none when the level lies outside the table.
-    public static bool TryStat(int[] stats, int level, out int value)
+    internal static bool TryStat(int[] stats, int level, out int value)
     {
         value = 0;
         if (stats == null || level < 0 || level >= stats.Length)
@@ -184,14 +184,14 @@ public static class OwnedItems
     }
 
     // The detail popup asks the lineups first, then the collection.
-    public static CardData LineupCardFirst(string id)
+    internal static CardData LineupCardFirst(string id)
     {
         PlayerSession session = PlayerSession.Instance();
         CardData card = session != null && session.lineups != null ? session.lineups.FindCard(id) : null;
         return card ?? FindCard(id);
     }
 
-    public static ItemData LineupGearFirst(string id)
+    internal static ItemData LineupGearFirst(string id)
     {
         PlayerSession session = PlayerSession.Instance();
         ItemData gear = session != null && session.lineups != null ? session.lineups.FindGear(id) : null;
@@ -208,14 +208,14 @@ public static class OwnedItems
 
     public static int ExtraCount(CardData card) { return card != null ? OptionalInt(card.node, ProtocolNames.Cards.OwnedExtraCount) : 0; }
 
-    public static int GearExp(ItemData gear) { return gear != null ? OptionalInt(gear.node, ProtocolNames.Cards.OwnedExp) : 0; }
+    internal static int GearExp(ItemData gear) { return gear != null ? OptionalInt(gear.node, ProtocolNames.Cards.OwnedExp) : 0; }
 
     // A level that is no number reads 0 for the detail popups.
     public static int Level(CardData card) { return card != null ? OptionalInt(card.node, ProtocolNames.Records.Level) : 0; }
 
-    public static int GearLevel(ItemData gear) { return gear != null ? OptionalInt(gear.node, ProtocolNames.Records.Level) : 0; }
+    internal static int GearLevel(ItemData gear) { return gear != null ? OptionalInt(gear.node, ProtocolNames.Records.Level) : 0; }
 
-    public static int OptionalInt(JsonData node, string name)
+    internal static int OptionalInt(JsonData node, string name)
     {
         JsonData member = node != null ? node.Find(name) : null;
         string text = member != null ? member.ToText() : null;
@@ -229,7 +229,7 @@ public static class CardRules
 {
     // Evolution 5 adds 3 to the cost, 3 or 4 add 2, 1 or 2 add 1; any other
     // value adds nothing.
-    public static int EvolutionBonus(int evolution)
+    internal static int EvolutionBonus(int evolution)
     {
         if (evolution == 5)
             return 3;
@@ -242,7 +242,7 @@ public static class CardRules
 
     // The badge texture of an evolution: 0 for evolution 5, 1 for 3 or 4, 2
     // for 1 or 2, -1 for none.
-    public static int BadgeIndex(int evolution)
+    internal static int BadgeIndex(int evolution)
     {
         int bonus = EvolutionBonus(evolution);
         return bonus == 0 ? -1 : 3 - bonus;
@@ -250,7 +250,7 @@ public static class CardRules
 
     // The image names of a number: one name for 0 to 9 (tens and units
     // null), else the tens and units names of its first two characters.
-    public static void DigitNames(int n, out string single, out string tens, out string units)
+    internal static void DigitNames(int n, out string single, out string tens, out string units)
     {
         string text = n.ToString(CultureInfo.InvariantCulture);
         single = tens = units = null;
@@ -272,7 +272,7 @@ public static class CardRules
     // A name longer than the limit is cut to one character less with the
     // suffix. Characters are text elements: a surrogate pair or a letter
     // with its combining marks counts once and is never split.
-    public static string CutName(string name, int limit)
+    internal static string CutName(string name, int limit)
     {
         if (name == null || limit <= 0)
             return name;
@@ -296,7 +296,7 @@ public static class CardIcons
 {
     // The icon path of an item id from an answer or a table; an id that is
     // no decimal 32-bit number has no icon (the path rules read it as one).
-    public static string IconFor(string id, string variant)
+    internal static string IconFor(string id, string variant)
     {
         int value;
         if (!int.TryParse(id, NumberStyles.None, CultureInfo.InvariantCulture, out value))
@@ -335,7 +335,7 @@ public static class CardIcons
     };
 
     // The position of a type among the eight type texts, -1 for another text.
-    public static int TypeIndex(string type)
+    internal static int TypeIndex(string type)
     {
         for (int i = 0; i < s_TypeTexts.Length; ++i)
             if (string.Equals(type, s_TypeTexts[i], System.StringComparison.Ordinal))

@@ -194,7 +194,7 @@ public class CardInfoPanel : MonoBehaviour
         return null;
     }
 
-    public static string TypeNameKey(string type)
+    internal static string TypeNameKey(string type)
     {
         switch (CardIcons.TypeIndex(type))
         {
@@ -316,7 +316,7 @@ public class CardInfoPanel : MonoBehaviour
     // within the level and the level's span, from the table of the total
     // experience at which each level starts. A level outside the table (or
     // a span of 0) shows the line empty with a log line instead of failing.
-    public static void ShowExperience(int[] table, int level, int exp, int maxLevel, UITextWidget label, UIImageWidget fill, string templateId)
+    internal static void ShowExperience(int[] table, int level, int exp, int maxLevel, UITextWidget label, UIImageWidget fill, string templateId)
     {
         if (level >= maxLevel)
         {

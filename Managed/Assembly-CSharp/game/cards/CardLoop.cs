@@ -344,10 +344,10 @@ public class CardLoop : MonoBehaviour
         return centreObject != null && elements.TryGetValue(Clamp(CentreOrder()), out element) ? element.id : null;
     }
 
-    public GameObject CurrentObject() { return centreObject; }
+    internal GameObject CurrentObject() { return centreObject; }
 
     // The tutorial's handle on the strip.
-    public GuideTarget TutorialArgument() { return guideTarget; }
+    internal GuideTarget TutorialArgument() { return guideTarget; }
 
     public void ScrollToFirst() { ScrollTo(0); }
 

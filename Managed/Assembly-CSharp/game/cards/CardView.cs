@@ -45,7 +45,7 @@ public static class ViewParts
             image.SetImageName(name);
     }
 
-    public static string Decimal(int value) { return value.ToString(CultureInfo.InvariantCulture); }
+    internal static string Decimal(int value) { return value.ToString(CultureInfo.InvariantCulture); }
 
     // The picture of a template: a 2D texture, or none for anything else.
     // Picture loads asked for so far; the card loop's benchmark reads it.
@@ -63,7 +63,7 @@ public static class ViewParts
         });
     }
 
-    public static void NotFound(string id) { DebugConsole.LogTimedAlt(ProtocolNames.Cards.NoOwnedItem + id); }
+    internal static void NotFound(string id) { DebugConsole.LogTimedAlt(ProtocolNames.Cards.NoOwnedItem + id); }
 
     public static void Broadcast() { Messaging.Send(SelectionChanged); }
 }

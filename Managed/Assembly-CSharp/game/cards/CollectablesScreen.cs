@@ -62,7 +62,7 @@ public class CollectablesScreen : MonoBehaviour
         ScreenSteps.EndWait(gameObject);
     }
 
-    public void OnSlotTapped(int index) { ShowEntry(index); }
+    internal void OnSlotTapped(int index) { ShowEntry(index); }
 
     public void ShowEntry(int index)
     {

@@ -137,7 +137,7 @@ public class CollectionScreen : MonoBehaviour
         PlayerSession.Instance().RequestItems();
     }
 
-    public void ShowCardsAgain() { ShowCards(); }
+    internal void ShowCardsAgain() { ShowCards(); }
 
     // The session's broadcasts of the card and gear answers.
     public void OnCards(Response response) { OnCardsAnswer(response); }
@@ -410,7 +410,7 @@ public class CollectionScreen : MonoBehaviour
         return picked ? cardPanel.Add(id) : cardPanel.Remove(id);
     }
 
-    public bool OnGearToggled(string id, bool picked) { return ToggleGear(id, picked); }
+    internal bool OnGearToggled(string id, bool picked) { return ToggleGear(id, picked); }
 
     public bool ToggleGear(string id, bool picked)
     {
@@ -420,9 +420,9 @@ public class CollectionScreen : MonoBehaviour
     }
 
     // A slot's removal: the strip's view of the item is unmarked too.
-    public void OnUnpickCard(string id) { UnpickCard(id); }
+    internal void OnUnpickCard(string id) { UnpickCard(id); }
 
-    public void OnUnpickGear(string id) { UnpickGear(id); }
+    internal void OnUnpickGear(string id) { UnpickGear(id); }
 
     public void UnpickCard(string id)
     {

@@ -65,7 +65,7 @@ public class GearInfoPanel : MonoBehaviour
         AssetLoader.Instance().LoadAsync(picturePath, PictureApply(face.record, picturePath));
     }
 
-    public static string TypeNameKey(string type)
+    internal static string TypeNameKey(string type)
     {
         switch (CardIcons.TypeIndex(type))
         {

@@ -63,12 +63,12 @@ public static class LineupPositions
         return extra + (withSpecial ? 5 : 4) + (bonus != 0 ? 1 : 0);
     }
 
-    public static int IntMember(JsonData data, string name)
+    internal static int IntMember(JsonData data, string name)
     {
         return data != null ? OwnedItems.OptionalInt(data, name) : 0;
     }
 
-    public static string KeyOf(JsonData entry)
+    internal static string KeyOf(JsonData entry)
     {
         JsonData key = entry != null ? entry.Find(C.LineupKey) : null;
         return key != null ? key.ToText() : null;
@@ -106,7 +106,7 @@ public static class LineupNames
 {
     public static string PrefsKey(string lineupKey) { return C.NamePrefsPrefix + (lineupKey ?? ""); }
 
-    public static bool Has(string lineupKey) { return lineupKey != null && PlayerPrefs.HasKey(PrefsKey(lineupKey)); }
+    internal static bool Has(string lineupKey) { return lineupKey != null && PlayerPrefs.HasKey(PrefsKey(lineupKey)); }
 
     public static string Get(string lineupKey) { return PlayerPrefs.GetString(PrefsKey(lineupKey)); }
 
@@ -126,7 +126,7 @@ public static class ScreenSteps
 
     // A lineup answer the screens may show: a success that the session did
     // not refuse when it checked the lists against each other.
-    public static bool LineupsTaken(Response answer)
+    internal static bool LineupsTaken(Response answer)
     {
         if (!Response.Succeeded(answer))
             return false;
@@ -152,7 +152,7 @@ public static class ScreenSteps
         });
     }
 
-    public static string Decimal(int n) { return n.ToString(CultureInfo.InvariantCulture); }
+    internal static string Decimal(int n) { return n.ToString(CultureInfo.InvariantCulture); }
 
     public static void Reposition(UIChildLayout layout)
     {
@@ -168,7 +168,7 @@ public static class ScreenSteps
             area.ReapplyOffsets();
     }
 
-    public static void DestroyAll(IList<GameObject> objects)
+    internal static void DestroyAll(IList<GameObject> objects)
     {
         if (objects == null)
             return;
@@ -228,7 +228,7 @@ public static class LineupPurchase
     }
 
     // True when the purchase went through (and was paid for).
-    public static bool Paid(GameObject owner, Response response)
+    internal static bool Paid(GameObject owner, Response response)
     {
         ScreenSteps.EndWait(owner);
         if (!Response.Succeeded(response))

@@ -111,11 +111,11 @@ public class LineupListScreen : MonoBehaviour
     public void SetLineupKey(string key) { lineupKey = key; }
     public void SetBrowseOnlyFrom(string text) { browseOnly = string.IsNullOrEmpty(text); }
 
-    public void OnPlaceholder1() { }
-    public void OnPlaceholder2() { }
-    public void OnPlaceholder3() { }
-    public void OnPlaceholder4() { }
-    public void OnPlaceholder5() { }
+    internal void OnPlaceholder1() { }
+    internal void OnPlaceholder2() { }
+    internal void OnPlaceholder3() { }
+    internal void OnPlaceholder4() { }
+    internal void OnPlaceholder5() { }
 
     public void Build(JsonData data)
     {

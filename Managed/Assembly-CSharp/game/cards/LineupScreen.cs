@@ -39,7 +39,7 @@ public class LineupScreen : MonoBehaviour
         shownKey = ProtocolNames.Codes.NoneMarker;
     }
 
-    public void OnShownAgain() { OnShown(); }
+    internal void OnShownAgain() { OnShown(); }
 
     public void OnScreenOpen(ScreenOptions token)
     {
@@ -111,7 +111,7 @@ public class LineupScreen : MonoBehaviour
     }
 
     // A renamed lineup shows its new name at once.
-    public void OnLineupNamed() { ShowTitle(); }
+    internal void OnLineupNamed() { ShowTitle(); }
 
     public void ShowTitle()
     {
@@ -127,11 +127,11 @@ public class LineupScreen : MonoBehaviour
             titleLabel.SetText(text);
     }
 
-    public void OnPlaceholder1() { }
-    public void OnPlaceholder2() { }
-    public void OnPlaceholder3() { }
-    public void OnPlaceholder4() { }
-    public void OnPlaceholder5() { }
+    internal void OnPlaceholder1() { }
+    internal void OnPlaceholder2() { }
+    internal void OnPlaceholder3() { }
+    internal void OnPlaceholder4() { }
+    internal void OnPlaceholder5() { }
 
     public void OnLineups(Response response) { OnLineupsAnswer(response); }
 

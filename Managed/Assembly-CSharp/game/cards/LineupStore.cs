@@ -107,13 +107,13 @@ public class LineupStore
     }
 
     // An owned card of the current lineups, else of the session's collection.
-    public static CardData CurrentCard(string id)
+    internal static CardData CurrentCard(string id)
     {
         CardData card = current != null ? current.FindCard(id) : null;
         return card ?? OwnedItems.FindCard(id);
     }
 
-    public static ItemData CurrentGear(string id)
+    internal static ItemData CurrentGear(string id)
     {
         ItemData gear = current != null ? current.FindGear(id) : null;
         return gear ?? OwnedItems.FindGear(id);
@@ -149,12 +149,12 @@ public static class LineupRules
     public static int GearSlots(int level) { return CardSlots(level) - 2; }
 
     // The level at which the next slot opens; 0 once all are open.
-    public static int NextCardSlotLevel(int level)
+    internal static int NextCardSlotLevel(int level)
     {
         if (CardSlots(level) >= MaxCardSlots)
             return 0;
         return (level < 0 ? 0 : level / 10 + 1) * 10;
     }
 
-    public static int NextGearSlotLevel(int level) { return NextCardSlotLevel(level); }
+    internal static int NextGearSlotLevel(int level) { return NextCardSlotLevel(level); }
 }

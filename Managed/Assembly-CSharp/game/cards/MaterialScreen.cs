@@ -344,11 +344,11 @@ public class MaterialScreen : MonoBehaviour
             panel.SetTexts(key, C.MaterialSecondKey);
     }
 
-    public static void FillAllOn(GameObject popup) { Fill(popup, C.MaterialAllOnKey); }
-    public static void FillAllOff(GameObject popup) { Fill(popup, C.MaterialAllOffKey); }
-    public static void FillNone(GameObject popup) { Fill(popup, C.MaterialNoneKey); }
-    public void OnPlaceholder1() { }
-    public void OnPlaceholder2() { }
+    internal static void FillAllOn(GameObject popup) { Fill(popup, C.MaterialAllOnKey); }
+    internal static void FillAllOff(GameObject popup) { Fill(popup, C.MaterialAllOffKey); }
+    internal static void FillNone(GameObject popup) { Fill(popup, C.MaterialNoneKey); }
+    internal void OnPlaceholder1() { }
+    internal void OnPlaceholder2() { }
 
     public void OnUse()
     {

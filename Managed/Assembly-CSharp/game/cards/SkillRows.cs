@@ -94,7 +94,7 @@ public class SkillFacts
 
     // The skill ids of a list text joined by underscores; none for an empty
     // list.
-    public static string[] Split(string list)
+    internal static string[] Split(string list)
     {
         if (string.IsNullOrEmpty(list))
             return new string[0];

@@ -224,9 +224,9 @@ public class ChatCenter : MonoBehaviour
         SendLine(new Protocol.SendToChannel(TargetKind), BoardChannel(board.Value), text);
     }
 
-    public static string GroupChannel(int group) { return ProtocolNames.Chat.GroupPrefix + group.ToString(CultureInfo.InvariantCulture); }
+    internal static string GroupChannel(int group) { return ProtocolNames.Chat.GroupPrefix + group.ToString(CultureInfo.InvariantCulture); }
 
-    public static string BoardChannel(int board) { return ProtocolNames.Chat.BoardPrefix + board.ToString(CultureInfo.InvariantCulture); }
+    internal static string BoardChannel(int board) { return ProtocolNames.Chat.BoardPrefix + board.ToString(CultureInfo.InvariantCulture); }
 
     void SendEnterChannel(string channel)
     {
@@ -283,13 +283,13 @@ public class ChatCenter : MonoBehaviour
         return true;
     }
 
-    public bool OnChannelEntered(byte[] buffer)
+    internal bool OnChannelEntered(byte[] buffer)
     {
         consoleLog(ProtocolNames.Chat.ChannelLine + Protocol.ChannelTextOf(buffer) + ChannelSuccessSuffix);
         return true;
     }
 
-    public bool OnChannelRefused(byte[] buffer)
+    internal bool OnChannelRefused(byte[] buffer)
     {
         consoleLog(ProtocolNames.Chat.ChannelLine + Protocol.ChannelTextOf(buffer) + ChannelFailureSuffix);
         return true;

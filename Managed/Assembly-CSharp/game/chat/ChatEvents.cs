@@ -42,7 +42,7 @@ public static class ChatEvents
                    ? (int?)number : null;
     }
 
-    public static void OnChannelLine(ChatCenter center, Protocol.ServerToChannel line)
+    internal static void OnChannelLine(ChatCenter center, Protocol.ServerToChannel line)
     {
         ChatMessage message = null;
         switch (line.kind)
@@ -195,7 +195,7 @@ public static class ChatEvents
     }
 
     // Server events carried by kind 100 to the player, matched by exact name.
-    public static int EventIndex(string name)
+    internal static int EventIndex(string name)
     {
         if (name == null)
             return -1;

@@ -34,7 +34,7 @@ public static class ChatLineText
 
     // Text from outside for the markup: masked without lower-casing, the
     // six characters masked, then escaped.
-    public static string Outside(string text)
+    internal static string Outside(string text)
     {
         string s = TextFilter.Mask(text ?? "", false);
         foreach (char c in MaskedCharacters)
@@ -45,7 +45,7 @@ public static class ChatLineText
 
     // A plain id: 1 to 32 letters, digits, '_' or '-'. Ids are compared as
     // they stand, never lower-cased.
-    public static bool IsPlainId(string id)
+    internal static bool IsPlainId(string id)
     {
         if (string.IsNullOrEmpty(id) || id.Length > MaxIdLength)
             return false;
@@ -61,14 +61,14 @@ public static class ChatLineText
     }
 
     // A player's link, or the escaped name alone when the id is no plain id.
-    public static string PlayerLink(string id, string name)
+    internal static string PlayerLink(string id, string name)
     {
         string shown = Outside(name);
         return IsPlainId(id) ? Link(S.LinkPlayer, id, shown) : shown;
     }
 
-    public static string CardLink(string[] card) { return Link(S.LinkCard, card[0], RichTextLinks.Escape(card[1])); }
-    public static string ItemLink(string[] item) { return Link(S.LinkItem, item[0], RichTextLinks.Escape(item[1])); }
+    internal static string CardLink(string[] card) { return Link(S.LinkCard, card[0], RichTextLinks.Escape(card[1])); }
+    internal static string ItemLink(string[] item) { return Link(S.LinkItem, item[0], RichTextLinks.Escape(item[1])); }
 
     // A chat text with its references made links and the rest masked and
     // escaped. A reference that does not close, or whose key or id fails
@@ -140,7 +140,7 @@ public static class ChatLineText
 
     // The channel tag's key of a message; empty when the line shows none.
     // rank is the player's own group rank, or null without a group record.
-    public static string TagKey(ChatMessage message, int? rank)
+    internal static string TagKey(ChatMessage message, int? rank)
     {
         if (message.system)
             return ProtocolNames.Screens.TagWorld;
@@ -158,7 +158,7 @@ public static class ChatLineText
         }
     }
 
-    public static string RankKey(int rank)
+    internal static string RankKey(int rank)
     {
         switch (rank)
         {
@@ -271,7 +271,7 @@ public class ChatLine : MonoBehaviour
             RtlLineWidth = width;
     }
 
-    public float GetMaxWidth() { return Label() != null ? Label().maxWidth : 0f; }
+    internal float GetMaxWidth() { return Label() != null ? Label().maxWidth : 0f; }
 
     // The width the line's text was laid out to, a whole number: the width
     // its box takes once the line is drawn.
@@ -285,9 +285,9 @@ public class ChatLine : MonoBehaviour
 
     public float GetHeight() { return Label() != null ? Label().Height : 0f; }
 
-    public float GetSpacedHeight() { return GetHeight() - LineSpacing; }
+    internal float GetSpacedHeight() { return GetHeight() - LineSpacing; }
 
-    public int GetSerial() { return serial; }
+    internal int GetSerial() { return serial; }
 
     public void Show(ChatScreen screen, ChatMessage shown)
     {
@@ -304,7 +304,8 @@ public class ChatLine : MonoBehaviour
     }
 
     // A tap on one of the line's links: the label's link message.
-    public void OnRichTextLink(GameObject clicked)
+    internal void OnRichTextLink(GameObject clicked) { OnLinkClicked(clicked); }
+    internal void OnLinkClicked(GameObject clicked)
     {
         RichTextLink link = clicked != null ? clicked.GetComponent<RichTextLink>() : null;
         string screen, argument;
@@ -340,7 +341,7 @@ public class ChatLine : MonoBehaviour
         });
     }
 
-    public static void OnPlayerChoice(ChatScreen screen, string id, string name, int choice)
+    internal static void OnPlayerChoice(ChatScreen screen, string id, string name, int choice)
     {
         switch (choice)
         {

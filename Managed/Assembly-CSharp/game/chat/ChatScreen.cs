@@ -29,42 +29,11 @@ public static class ChatChannels
     public static string Outgoing(string typed)
     {
         string text = (typed ?? "").Replace("<", HtMarkup.TextToken.LessThanEntity).Replace(">", HtMarkup.TextToken.GreaterThanEntity);
-        return ExpandItemTags(text);
+        return ChatScreen.ExpandItemTags(text);
     }
 
-    // Each bracketed name that a card or an item has becomes its reference;
-    // an empty or unknown name stays as typed. A '[' before the closing ']'
-    // starts the name afresh.
-    public static string ExpandItemTags(string text)
-    {
-        if (string.IsNullOrEmpty(text))
-            return text ?? "";
-        StringBuilder result = new StringBuilder();
-        int done = 0;
-        int open = -1;
-        for (int i = 0; i < text.Length; ++i)
-        {
-            char c = text[i];
-            if (c == '[')
-                open = i;
-            else if (c == ']' && open >= 0)
-            {
-                string name = text.Substring(open + 1, i - open - 1);
-                string reference = Reference(name);
-                if (reference != null)
-                {
-                    result.Append(text, done, open - done);
-                    result.Append(reference);
-                    done = i + 1;
-                }
-                open = -1;
-            }
-        }
-        result.Append(text, done, text.Length - done);
-        return result.ToString();
-    }
 
-    static string Reference(string name)
+    internal static string Reference(string name)
     {
         if (name.Length == 0)
             return null;
@@ -135,7 +104,7 @@ public class ChatScreen : MonoBehaviour
 
     public int? OwnRank() { return groupRank(); }
 
-    public Color ColourOf(ChatMessage message)
+    internal Color ColourOf(ChatMessage message)
     {
         if (message.system)
             return worldColour;
@@ -355,5 +324,37 @@ public class ChatScreen : MonoBehaviour
     {
         if (scrollArea != null)
             scrollArea.ReapplyOffsets();
+    }
+
+    // Each bracketed name that a card or an item has becomes its reference;
+    // an empty or unknown name stays as typed. A '[' before the closing ']'
+    // starts the name afresh.
+    public static string ExpandItemTags(string text)
+    {
+        if (string.IsNullOrEmpty(text))
+            return text ?? "";
+        StringBuilder result = new StringBuilder();
+        int done = 0;
+        int open = -1;
+        for (int i = 0; i < text.Length; ++i)
+        {
+            char c = text[i];
+            if (c == '[')
+                open = i;
+            else if (c == ']' && open >= 0)
+            {
+                string name = text.Substring(open + 1, i - open - 1);
+                string reference = ChatChannels.Reference(name);
+                if (reference != null)
+                {
+                    result.Append(text, done, open - done);
+                    result.Append(reference);
+                    done = i + 1;
+                }
+                open = -1;
+            }
+        }
+        result.Append(text, done, text.Length - done);
+        return result.ToString();
     }
 }

@@ -52,7 +52,7 @@ public static class DataMember
 
     public static int Int(JsonData row, string name) { return ParseInt(Text(row, name), name); }
 
-    public static int ParseInt(string text, string what)
+    internal static int ParseInt(string text, string what)
     {
         int value;
         if (text == null || !int.TryParse(text, NumberStyles.AllowLeadingSign, CultureInfo.InvariantCulture, out value))
@@ -63,7 +63,7 @@ public static class DataMember
     // The elements of an array member parsed as integers; none when the member
     // is missing or no array. `skipEmpty` leaves 0 in the slot of an element
     // that is missing or empty text instead of refusing it.
-    public static int[] IntArray(JsonData row, string name, bool skipEmpty)
+    internal static int[] IntArray(JsonData row, string name, bool skipEmpty)
     {
         JsonData list = Node(row, name);
         if (list == null || !list.IsArray())
@@ -137,23 +137,23 @@ public class CardInfo
     public int GetM04() { return DataMember.Int(node, Card.M04); }
     public int GetGrade() { return DataMember.Int(node, Card.Grade); }
     public string GetTypeCode() { return DataMember.Text(node, Card.TypeCode); }
-    public int GetM07() { return DataMember.Int(node, Card.M07); }
-    public string GetM08() { return DataMember.Text(node, Card.M08); }
-    public string GetM09() { return DataMember.Text(node, Card.M09); }
-    public string GetM10() { return DataMember.Text(node, Card.M10); }
-    public string GetM11() { return DataMember.Text(node, Card.M11); }
+    internal int GetM07() { return DataMember.Int(node, Card.M07); }
+    internal string GetM08() { return DataMember.Text(node, Card.M08); }
+    internal string GetM09() { return DataMember.Text(node, Card.M09); }
+    internal string GetM10() { return DataMember.Text(node, Card.M10); }
+    internal string GetM11() { return DataMember.Text(node, Card.M11); }
     public string GetM12() { return DataMember.Text(node, Card.M12); }
-    public string GetM13() { return DataMember.Text(node, Card.M13); }
-    public int GetM14() { return DataMember.Int(node, Card.M14); }
-    public int GetM15() { return DataMember.Int(node, Card.M15); }
-    public int GetM16() { return DataMember.Int(node, Card.M16); }
-    public int GetM17() { return DataMember.Int(node, Card.M17); }
-    public int GetM18() { return DataMember.Int(node, Card.M18); }
-    public int GetM19() { return DataMember.Int(node, Card.M19); }
-    public int GetM20() { return DataMember.Int(node, Card.M20); }
-    public string GetM21() { return DataMember.Text(node, Card.M21); }
+    internal string GetM13() { return DataMember.Text(node, Card.M13); }
+    internal int GetM14() { return DataMember.Int(node, Card.M14); }
+    internal int GetM15() { return DataMember.Int(node, Card.M15); }
+    internal int GetM16() { return DataMember.Int(node, Card.M16); }
+    internal int GetM17() { return DataMember.Int(node, Card.M17); }
+    internal int GetM18() { return DataMember.Int(node, Card.M18); }
+    internal int GetM19() { return DataMember.Int(node, Card.M19); }
+    internal int GetM20() { return DataMember.Int(node, Card.M20); }
+    internal string GetM21() { return DataMember.Text(node, Card.M21); }
 
-    public bool IsRare() { return GetGrade() >= RareGrade; }
+    internal bool IsRare() { return GetGrade() >= RareGrade; }
 }
 
 // Card templates by grade descending, then type code descending, then key
@@ -194,15 +194,15 @@ public class RuneInfo
     public string GetName() { return DataMember.Text(node, Rune.Name); }
     public int GetGrade() { return DataMember.Int(node, Rune.Grade); }
     public string GetTypeCode() { return DataMember.Text(node, Rune.TypeCode); }
-    public string GetM05() { return DataMember.Text(node, Rune.M05); }
-    public string GetM06() { return DataMember.Text(node, Rune.M06); }
-    public string GetM07() { return DataMember.Text(node, Rune.M07); }
-    public string GetM08() { return DataMember.Text(node, Rune.M08); }
-    public string GetM09() { return DataMember.Text(node, Rune.M09); }
-    public int GetM10() { return DataMember.Int(node, Rune.M10); }
+    internal string GetM05() { return DataMember.Text(node, Rune.M05); }
+    internal string GetM06() { return DataMember.Text(node, Rune.M06); }
+    internal string GetM07() { return DataMember.Text(node, Rune.M07); }
+    internal string GetM08() { return DataMember.Text(node, Rune.M08); }
+    internal string GetM09() { return DataMember.Text(node, Rune.M09); }
+    internal int GetM10() { return DataMember.Int(node, Rune.M10); }
     public int GetM12() { return DataMember.Int(node, Rune.M12); }
-    public int GetM13() { return DataMember.Int(node, Rune.M13); }
-    public string GetM14() { return DataMember.Text(node, Rune.M14); }
+    internal int GetM13() { return DataMember.Int(node, Rune.M13); }
+    internal string GetM14() { return DataMember.Text(node, Rune.M14); }
 
     // The description: the localised template filled with the description
     // member, the display name and accessor 10.
@@ -212,7 +212,7 @@ public class RuneInfo
         return DescribeWith(template);
     }
 
-    public string DescribeWith(string template)
+    internal string DescribeWith(string template)
     {
         return TextFormat.Fill(template, new object[] {
             DataMember.Text(node, Rune.Description), GetName(), GetM10().ToString(CultureInfo.InvariantCulture) });
@@ -240,18 +240,18 @@ public class SkillData
     public SkillData(JsonData row) { node = row; }
 
     public string GetKey() { return DataMember.Text(node, Skill.Key); }
-    public string GetM02() { return DataMember.Text(node, Skill.M02); }
-    public int GetM03() { return DataMember.Int(node, Skill.M03); }
+    internal string GetM02() { return DataMember.Text(node, Skill.M02); }
+    internal int GetM03() { return DataMember.Int(node, Skill.M03); }
     public int GetM04() { return DataMember.Int(node, Skill.M04); }
-    public int GetM05() { return DataMember.Int(node, Skill.M05); }
-    public int GetM06() { return DataMember.Int(node, Skill.M06); }
-    public int GetM07() { return DataMember.Int(node, Skill.M07); }
-    public int GetM08() { return DataMember.Int(node, Skill.M08); }
-    public int GetM09() { return DataMember.Int(node, Skill.M09); }
-    public int GetM10() { return DataMember.Int(node, Skill.M10); }
-    public string GetM11() { return DataMember.Text(node, Skill.M11); }
+    internal int GetM05() { return DataMember.Int(node, Skill.M05); }
+    internal int GetM06() { return DataMember.Int(node, Skill.M06); }
+    internal int GetM07() { return DataMember.Int(node, Skill.M07); }
+    internal int GetM08() { return DataMember.Int(node, Skill.M08); }
+    internal int GetM09() { return DataMember.Int(node, Skill.M09); }
+    internal int GetM10() { return DataMember.Int(node, Skill.M10); }
+    internal string GetM11() { return DataMember.Text(node, Skill.M11); }
     public int GetM12() { return node != null && node.HasKey(Skill.M12) ? DataMember.Int(node, Skill.M12) : 0; }
-    public int GetM13() { return DataMember.Int(node, Skill.M13); }
+    internal int GetM13() { return DataMember.Int(node, Skill.M13); }
 }
 
 // One part of a progress step; positions are 1-based in the data.
@@ -262,20 +262,20 @@ public class StepPart
     public StepPart(JsonData row) { node = row; }
 
     public string GetKey() { return DataMember.Text(node, Part.Key); }
-    public int GetPosition() { return DataMember.Int(node, Part.Position); }
-    public int GetM03() { return DataMember.Int(node, Part.M03); }
+    internal int GetPosition() { return DataMember.Int(node, Part.Position); }
+    internal int GetM03() { return DataMember.Int(node, Part.M03); }
     public string GetM04() { return DataMember.Text(node, Part.M04); }
-    public string GetM05() { return DataMember.Text(node, Part.M05); }
-    public string GetM06() { return DataMember.Text(node, Part.M06); }
-    public string GetM07() { return DataMember.Text(node, Part.M07); }
-    public int GetM08() { return DataMember.Int(node, Part.M08); }
-    public int GetM09() { return DataMember.Int(node, Part.M09); }
-    public string GetM10() { return DataMember.Text(node, Part.M10); }
-    public string GetM11() { return DataMember.Text(node, Part.M11); }
-    public string GetM12() { return DataMember.Text(node, Part.M12); }
-    public string GetM13() { return DataMember.Text(node, Part.M13); }
-    public string GetM14() { return DataMember.Text(node, Part.M14); }
-    public string GetM15() { return DataMember.Text(node, Part.M15); }
+    internal string GetM05() { return DataMember.Text(node, Part.M05); }
+    internal string GetM06() { return DataMember.Text(node, Part.M06); }
+    internal string GetM07() { return DataMember.Text(node, Part.M07); }
+    internal int GetM08() { return DataMember.Int(node, Part.M08); }
+    internal int GetM09() { return DataMember.Int(node, Part.M09); }
+    internal string GetM10() { return DataMember.Text(node, Part.M10); }
+    internal string GetM11() { return DataMember.Text(node, Part.M11); }
+    internal string GetM12() { return DataMember.Text(node, Part.M12); }
+    internal string GetM13() { return DataMember.Text(node, Part.M13); }
+    internal string GetM14() { return DataMember.Text(node, Part.M14); }
+    internal string GetM15() { return DataMember.Text(node, Part.M15); }
 
     public bool HasText13() { return !string.IsNullOrEmpty(GetM13()); }
 }
@@ -325,16 +325,16 @@ public class StepDefinition
     public string GetKey() { return DataMember.Text(node, Step.Key); }
     public string GetInfoText() { return DataMember.Text(node, Step.InfoText); }
     public string GetId() { return DataMember.Text(node, Step.Id); }
-    public int GetPosition() { return DataMember.Int(node, Step.Position); }
+    internal int GetPosition() { return DataMember.Int(node, Step.Position); }
     public new int GetType() { return DataMember.Int(node, Step.Type); }
-    public string GetM06() { return DataMember.Text(node, Step.M06); }
-    public string GetM07() { return DataMember.Text(node, Step.M07); }
-    public string GetM08() { return DataMember.Text(node, Step.M08); }
-    public int GetM09() { return DataMember.Int(node, Step.M09); }
-    public int GetM10() { return DataMember.Int(node, Step.M10); }
-    public string GetM11() { return DataMember.Text(node, Step.M11); }
-    public string GetM12() { return DataMember.Text(node, Step.M12); }
-    public string GetM13() { return DataMember.Text(node, Step.M13); }
+    internal string GetM06() { return DataMember.Text(node, Step.M06); }
+    internal string GetM07() { return DataMember.Text(node, Step.M07); }
+    internal string GetM08() { return DataMember.Text(node, Step.M08); }
+    internal int GetM09() { return DataMember.Int(node, Step.M09); }
+    internal int GetM10() { return DataMember.Int(node, Step.M10); }
+    internal string GetM11() { return DataMember.Text(node, Step.M11); }
+    internal string GetM12() { return DataMember.Text(node, Step.M12); }
+    internal string GetM13() { return DataMember.Text(node, Step.M13); }
     public JsonData GetNotices() { return DataMember.Node(node, Step.Notices); }
     public JsonData GetFollowUpNotices() { return DataMember.Node(node, Step.FollowUpNotices); }
 
@@ -375,12 +375,12 @@ public class GroupDefinition
 
     public string GetId() { return DataMember.Text(node, Group.Id); }
     public string GetInfoText() { return DataMember.Text(node, Group.InfoText); }
-    public int GetPosition() { return DataMember.Int(node, Group.Position); }
-    public int GetM04() { return DataMember.Int(node, Group.M04); }
-    public int GetM05() { return DataMember.Int(node, Group.M05); }
-    public int GetM06() { return DataMember.Int(node, Group.M06); }
-    public string GetM07() { return DataMember.Text(node, Group.M07); }
-    public string GetM08() { return DataMember.Text(node, Group.M08); }
+    internal int GetPosition() { return DataMember.Int(node, Group.Position); }
+    internal int GetM04() { return DataMember.Int(node, Group.M04); }
+    internal int GetM05() { return DataMember.Int(node, Group.M05); }
+    internal int GetM06() { return DataMember.Int(node, Group.M06); }
+    internal string GetM07() { return DataMember.Text(node, Group.M07); }
+    internal string GetM08() { return DataMember.Text(node, Group.M08); }
 
     public StepDefinition GetStep(int i) { return steps == null || i < 0 || i >= steps.Length ? null : steps[i]; }
     public StepDefinition GetLastStep() { return steps == null || steps.Length == 0 ? null : steps[steps.Length - 1]; }

@@ -53,7 +53,7 @@ public static class DataCache
         return folder + Names.CopySeparator + copyName + Names.ChannelSeparator + channel + Names.CopyExtension;
     }
 
-    public static bool IsNamePart(string text)
+    internal static bool IsNamePart(string text)
     {
         if (string.IsNullOrEmpty(text) || text.Length > MaxChannelLength || text[0] == '.')
             return false;
@@ -136,8 +136,9 @@ public abstract class DataTableBase
     }
 
     // The answer handler: a success whose content reads whole replaces the
-    // table (and its copy); anything else leaves it. The pending callbacks
-    // run once in every case.
+    // table (and its copy); anything else leaves it, and a success whose
+    // content is refused is marked handled, so that it is no success to the
+    // callbacks. The pending callbacks run once in every case.
     public void OnAnswer(Response answer)
     {
         try
@@ -150,6 +151,9 @@ public abstract class DataTableBase
             loaded = false;
             root = null;
             DataLog.consoleAlt(TableName + ": the download is refused and the table keeps its content: " + e.Message);
+            // The callbacks learn of the refusal: the answer no longer
+            // counts as a success.
+            answer.handled = true;
         }
         finally
         {
@@ -275,7 +279,7 @@ public abstract class TemplateTable<T> : DataTableBase where T : class
 
     // The records whose type and grade bits all lie inside the mask, sorted
     // by the table's comparer.
-    public T[] QueryWith(int mask, IComparer<T> comparer, Func<T, int> bitsOf)
+    internal T[] QueryWith(int mask, IComparer<T> comparer, Func<T, int> bitsOf)
     {
         SortedRecordList<T> found = new SortedRecordList<T>(comparer);
         foreach (T record in byKey.Values)
@@ -572,15 +576,15 @@ public class GameParams : DataTableBase
     int Get(string name) { return DataMember.Int(content, name); }
 
     public int GetM01() { return Get(ProtocolNames.GameParams.M01); }
-    public int GetM02() { return Get(ProtocolNames.GameParams.M02); }
-    public int GetM03() { return Get(ProtocolNames.GameParams.M03); }
+    internal int GetM02() { return Get(ProtocolNames.GameParams.M02); }
+    internal int GetM03() { return Get(ProtocolNames.GameParams.M03); }
     public int GetM04() { return Get(ProtocolNames.GameParams.M04); }
-    public int GetM05() { return Get(ProtocolNames.GameParams.M05); }
-    public int GetM06() { return Get(ProtocolNames.GameParams.M06); }
-    public int GetM07() { return Get(ProtocolNames.GameParams.M07); }
-    public int GetM08() { return Get(ProtocolNames.GameParams.M08); }
-    public int GetM09() { return Get(ProtocolNames.GameParams.M09); }
-    public int GetM10() { return Get(ProtocolNames.GameParams.M10); }
-    public int GetM11() { return Get(ProtocolNames.GameParams.M11); }
+    internal int GetM05() { return Get(ProtocolNames.GameParams.M05); }
+    internal int GetM06() { return Get(ProtocolNames.GameParams.M06); }
+    internal int GetM07() { return Get(ProtocolNames.GameParams.M07); }
+    internal int GetM08() { return Get(ProtocolNames.GameParams.M08); }
+    internal int GetM09() { return Get(ProtocolNames.GameParams.M09); }
+    internal int GetM10() { return Get(ProtocolNames.GameParams.M10); }
+    internal int GetM11() { return Get(ProtocolNames.GameParams.M11); }
     public int GetM12() { return Get(ProtocolNames.GameParams.M12); }
 }

@@ -25,7 +25,7 @@ public sealed class LocalisedTableChain
 
     LocalisedTableChain(ILocalisedTablesOwner owner) { this.owner = owner; }
 
-    public static string PathOf(int index, string locale) { return Names.ChainFolder + BaseNames[index] + locale; }
+    internal static string PathOf(int index, string locale) { return Names.ChainFolder + BaseNames[index] + locale; }
 
     // Starts the chain with the first table.
     public static LocalisedTableChain Start(ILocalisedTablesOwner owner)

@@ -130,7 +130,8 @@ public class FriendListScreen : MonoBehaviour
 
     public List<FriendListSlot> Slots { get { return window.slots; } }
 
-    public void OnScreenOpen(ScreenOptions options)
+    public void OnScreenOpen(ScreenOptions options) { OnOpened(options); }
+    public void OnOpened(ScreenOptions options)
     {
         if (titleLabel != null)
             titleLabel.SetTextKey(ProtocolNames.TextKeys.FriendTitle);
@@ -159,7 +160,8 @@ public class FriendListScreen : MonoBehaviour
     }
 
     // The profile's answer, broadcast by the session.
-    public void OnPlayer(Response answer)
+    public void OnPlayer(Response answer) { OnBadgeAnswer(answer); }
+    public void OnBadgeAnswer(Response answer)
     {
         if (!awaitingProfile)
             return;
@@ -191,7 +193,8 @@ public class FriendListScreen : MonoBehaviour
             ShowJoined();
     }
 
-    public void OnFriendList(Response answer)
+    public void OnFriendList(Response answer) { OnListAnswer(answer); }
+    public void OnListAnswer(Response answer)
     {
         if (!awaitingList)
             return;
@@ -313,7 +316,8 @@ public class FriendListScreen : MonoBehaviour
         Slots.Clear();
     }
 
-    public void OnScreenReveal(ScreenOptions options)
+    public void OnScreenReveal(ScreenOptions options) { OnRevealed(options); }
+    public void OnRevealed(ScreenOptions options)
     {
         if (!needsReload)
             return;
@@ -333,7 +337,7 @@ public class FriendListScreen : MonoBehaviour
 
     // The profile panel's message button: the home screen's chat opens the
     // private channel to the friend.
-    public void OnWhisperRequest(string uid) { FriendWhisper.ToFriend(uid); }
+    internal void OnWhisperRequest(string uid) { FriendWhisper.ToFriend(uid); }
 
     public void OpenRelated() { ScreenStack.Instance().Open(F.RelatedScreenPath); }
 
@@ -367,7 +371,7 @@ public class FriendListScreen : MonoBehaviour
     public void Close() { ScreenStack.Instance().Back(gameObject); }
 
     // Marks the friend list on the object for reload.
-    public static void MarkForReload(GameObject listObject)
+    internal static void MarkForReload(GameObject listObject)
     {
         FriendListScreen list = listObject != null ? listObject.GetComponent<FriendListScreen>() : null;
         if (list != null)

@@ -131,7 +131,7 @@ public class FriendProfilePanel : MonoBehaviour
 // goes through the chat centre's channel.
 public static class FriendWhisper
 {
-    public static bool ToFriend(string uid)
+    internal static bool ToFriend(string uid)
     {
         FriendTable table = FriendBook.Friends();
         FriendRecord record = table != null ? table.Find(uid) : null;

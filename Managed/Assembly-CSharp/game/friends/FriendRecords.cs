@@ -25,7 +25,7 @@ public class FriendRecord
     public string GetUid() { return Text(F.Uid); }
     public string GetName() { return Text(F.Name); }
     public int GetLevel() { return Number(F.Level); }
-    public string GetNumberText() { return Text(F.Number); }
+    internal string GetNumberText() { return Text(F.Number); }
     public string GetPortraitPrefix() { return Text(F.PortraitPrefix); }
     public string GetPortraitId() { return Text(F.PortraitId); }
     public string GetDetailA() { return Text(F.DetailA); }
@@ -33,8 +33,8 @@ public class FriendRecord
     public string GetDetailC() { return Text(F.DetailC); }
     public int GetFriendCount() { return Number(F.FriendCount); }
     public int GetFriendLimit() { return Number(F.FriendLimit); }
-    public int GetWins() { return Number(F.Wins); }
-    public int GetLosses() { return Number(F.Losses); }
+    internal int GetWins() { return Number(F.Wins); }
+    internal int GetLosses() { return Number(F.Losses); }
 
     // wins x 100 / (wins + losses), whole-number division, 0 without games.
     public float GetWinRate() { return FriendText.WinRate(GetWins(), GetLosses()); }
@@ -99,7 +99,7 @@ public class FriendTable
 
     public int Count() { return ordered.Count; }
 
-    public FriendRecord At(int index) { return index >= 0 && index < ordered.Count ? ordered[index] : null; }
+    internal FriendRecord At(int index) { return index >= 0 && index < ordered.Count ? ordered[index] : null; }
 }
 
 // Where the friend screens keep the session's friends: the friend table of
@@ -112,7 +112,7 @@ public static class FriendBook
     public static FriendTable Friends() { return friends; }
 
     // The list member of an answer's data, or none.
-    public static JsonData ListOf(JsonData data, string member)
+    internal static JsonData ListOf(JsonData data, string member)
     {
         JsonData list = data != null && data.IsObject() && data.HasKey(member) ? data.Find(member) : null;
         return list != null && list.IsArray() ? list : null;
@@ -159,7 +159,7 @@ public static class FriendText
         return games == 0 ? 0f : (float)((long)wins * 100 / games);
     }
 
-    public static string Decimal(int value) { return value.ToString(CultureInfo.InvariantCulture); }
+    internal static string Decimal(int value) { return value.ToString(CultureInfo.InvariantCulture); }
 
     // The float's default text form: 75 shows as "75".
     public static string Rate(float rate) { return rate.ToString(CultureInfo.InvariantCulture) + F.RateSuffix; }
@@ -168,7 +168,7 @@ public static class FriendText
     public static string PanelRate(float rate) { return (int)rate != 0 ? Rate(rate) : F.Placeholder; }
 
     // A player row's rate: whole-number percent, or the no-games text.
-    public static string PlayerRate(int wins, int losses)
+    internal static string PlayerRate(int wins, int losses)
     {
         return wins == 0 && losses == 0 ? F.NoRate : Decimal((int)WinRate(wins, losses)) + F.RateSuffix;
     }
@@ -177,7 +177,7 @@ public static class FriendText
 
     public static string Level(string level) { return F.LevelPrefix + Safe(level); }
 
-    public static string CountAndLimit(int count, int limit) { return Decimal(count) + F.Separator + Decimal(limit); }
+    internal static string CountAndLimit(int count, int limit) { return Decimal(count) + F.Separator + Decimal(limit); }
 
     // Server and player texts reach labels that read colour tags ("[rrggbb]",
     // "[-]"): a zero-width space after the bracket of each tag keeps every
@@ -242,7 +242,7 @@ public static class FriendButtons
 
     // The portrait's resource path; none for an id that is no decimal
     // number, which names no portrait (the icon paths are numbered).
-    public static string PortraitPath(string id, string prefix, bool hasPrefix)
+    internal static string PortraitPath(string id, string prefix, bool hasPrefix)
     {
         int number;
         if (!RecordRead.TryParseInt(id, out number) || number < 0)
@@ -271,7 +271,7 @@ public static class FriendButtons
     }
 
     // Labels of the small font are snapped to whole pixels.
-    public static void SnapSmallLabels(GameObject root)
+    internal static void SnapSmallLabels(GameObject root)
     {
         if (root == null)
             return;
@@ -286,7 +286,7 @@ public static class FriendButtons
     public static void Notice(ScreenCallback fill) { ScreenStack.Instance().OpenOverlay(TextTable.MessagePopupPath, fill); }
 
     // A notice of one key whose callback is made once and kept.
-    public static void NoticeOnce(ref ScreenCallback cached, string key)
+    internal static void NoticeOnce(ref ScreenCallback cached, string key)
     {
         if (cached == null)
             cached = NoticeOf(key, null);
@@ -294,7 +294,7 @@ public static class FriendButtons
     }
 
     // One request with a one-field form behind the waiting overlay.
-    public static void SendOneField(string path, string field, string value, ResponseCallback callback, GameObject waiting)
+    internal static void SendOneField(string path, string field, string value, ResponseCallback callback, GameObject waiting)
     {
         MultipartForm form = new MultipartForm();
         form.AddField(field, value ?? "");
@@ -303,7 +303,7 @@ public static class FriendButtons
     }
 
     // A row's two touch areas from its background's scale.
-    public static void FitRow(GameObject background, BoxCollider a, BoxCollider b)
+    internal static void FitRow(GameObject background, BoxCollider a, BoxCollider b)
     {
         if (background == null || a == null || b == null)
             return;
@@ -313,7 +313,7 @@ public static class FriendButtons
 
     // A notice of the friend screens: the key and the common title key,
     // and the one argument when given.
-    public static ScreenCallback NoticeOf(string key, string argument)
+    internal static ScreenCallback NoticeOf(string key, string argument)
     {
         return popup => {
             TwoLabelPanel panel = popup != null ? popup.GetComponentInChildren<TwoLabelPanel>() : null;

@@ -59,7 +59,8 @@ public class FriendRequestScreen : MonoBehaviour
         FriendButtons.SetImage(refuseButton, refuse);
     }
 
-    public void OnScreenOpen(ScreenOptions options)
+    public void OnScreenOpen(ScreenOptions options) { OnOpen(options); }
+    public void OnOpen(ScreenOptions options)
     {
         if (titleLabel != null)
             titleLabel.SetTextKey(ProtocolNames.TextKeys.FriendRequestsTitle);

@@ -18,13 +18,14 @@ public class FriendSearchScreen : MonoBehaviour
     public UIChildLayout layout;
     public GameObject listHolder;
 
-    static ScreenCallback s_NoticeSelf;
-    static ScreenCallback s_NoticeNothingSelected;
-    static ScreenCallback s_NoticeSent;
+    static ScreenCallback NoticeSelf;
+    static ScreenCallback NoticeNothingSelected;
+    static ScreenCallback NoticeSent;
 
     public void SetOwner(GameObject listObject) { owner = listObject; }
 
-    public void OnScreenOpen(ScreenOptions options)
+    public void OnScreenOpen(ScreenOptions options) { OnOpened(options); }
+    public void OnOpened(ScreenOptions options)
     {
         if (titleLabel != null)
             titleLabel.SetTextKey(ProtocolNames.TextKeys.FriendTitle);
@@ -134,12 +135,12 @@ public class FriendSearchScreen : MonoBehaviour
         HomeProfile profile = HomeProfile.Current();
         if (!string.IsNullOrEmpty(selectedId) && profile != null && selectedId == profile.GetUserId())
         {
-            FriendButtons.NoticeOnce(ref s_NoticeSelf, ProtocolNames.TextKeys.FriendSearchSelf);
+            FriendButtons.NoticeOnce(ref NoticeSelf, ProtocolNames.TextKeys.FriendSearchSelf);
             return;
         }
         if (string.IsNullOrEmpty(selectedId))
         {
-            FriendButtons.NoticeOnce(ref s_NoticeNothingSelected, ProtocolNames.TextKeys.FriendSearchNone);
+            FriendButtons.NoticeOnce(ref NoticeNothingSelected, ProtocolNames.TextKeys.FriendSearchNone);
             return;
         }
         PlayerRow.DeselectObject(selectedRow);
@@ -157,7 +158,7 @@ public class FriendSearchScreen : MonoBehaviour
             FriendListScreen.MarkForReload(owner);
             selectedId = null;
             selectedRow = null;
-            FriendButtons.NoticeOnce(ref s_NoticeSent, ProtocolNames.TextKeys.FriendSent);
+            FriendButtons.NoticeOnce(ref NoticeSent, ProtocolNames.TextKeys.FriendSent);
             return;
         }
         DebugConsole.Log(F.SearchFailed);

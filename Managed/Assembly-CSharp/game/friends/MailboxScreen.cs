@@ -70,7 +70,8 @@ public class MailboxScreen : MonoBehaviour
     public readonly HashSet<string> marking = new HashSet<string>();
     public bool deleting;
 
-    public void OnScreenOpen(ScreenOptions options)
+    public void OnScreenOpen(ScreenOptions options) { OnScreenShown(options); }
+    public void OnScreenShown(ScreenOptions options)
     {
         if (listMark != null)
             listMark.gameObject.SetActive(true);
@@ -174,7 +175,7 @@ public class MailboxScreen : MonoBehaviour
 
     // One mark-read request for an unread mail; the answer's success shows
     // it read.
-    public void MarkRead(MailEntry entry)
+    internal void MarkRead(MailEntry entry)
     {
         string id = entry.GetMailId();
         if (entry.GetState() != ProtocolNames.Codes.MailUnread || marking.Contains(id))

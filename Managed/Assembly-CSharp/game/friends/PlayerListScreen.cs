@@ -46,7 +46,8 @@ public class PlayerListScreen : MonoBehaviour, IActionMenuOwner
     // Whether a row of the type text is shown under the filter choice.
     public static bool Passes(int filter, string type) { return filter == 0 || type == FriendText.Decimal(filter); }
 
-    public void OnScreenOpen(ScreenOptions options)
+    public void OnScreenOpen(ScreenOptions options) { OnScreenShown(options); }
+    public void OnScreenShown(ScreenOptions options)
     {
         filterTexts = new[] { ProtocolNames.TextKeys.PlayerFilter1, ProtocolNames.TextKeys.PlayerFilter2, ProtocolNames.TextKeys.PlayerFilter3 };
         if (options != null)

@@ -83,7 +83,7 @@ public class PlayerRow : MonoBehaviour
     void Start() { FitTouchAreas(); }
 
     // The row of a selected object, for the owners' deselect.
-    public static void DeselectObject(GameObject row)
+    internal static void DeselectObject(GameObject row)
     {
         PlayerRow r = row != null ? row.GetComponent<PlayerRow>() : null;
         if (r != null)

@@ -58,7 +58,7 @@ public class PlayerSwitches
     }
 
     // A sound level takes effect at once.
-    public static void ApplyLevel(int index, bool on)
+    internal static void ApplyLevel(int index, bool on)
     {
         SoundSettings sound = SoundSettings.Instance();
         if (sound == null)
@@ -94,7 +94,7 @@ public class PlayerSettingsScreen : MonoBehaviour
     public UIWidget hiddenOnStart;
     public PlayerSwitches switches = new PlayerSwitches();
 
-    static ScreenCallback s_FillNotice;
+    static ScreenCallback FillNotice;
 
     static string PlayerId()
     {
@@ -200,7 +200,7 @@ public class PlayerSettingsScreen : MonoBehaviour
 
     public void OpenNotice()
     {
-        FriendButtons.NoticeOnce(ref s_FillNotice, ProtocolNames.TextKeys.SettingsNameTaken);
+        FriendButtons.NoticeOnce(ref FillNotice, ProtocolNames.TextKeys.SettingsNameTaken);
     }
 
     public void LogNumber(int n) { DebugConsole.Log(F.NumberLog + n); }
@@ -219,8 +219,8 @@ public class NameChangePanel : MonoBehaviour
     public string checkedName;
     public bool sending;
 
-    static ScreenCallback s_FillInvalid;
-    static ScreenCallback s_FillEmpty;
+    static ScreenCallback FillInvalidNotice;
+    static ScreenCallback FillEmptyNotice;
 
     public void Open(GameObject ownerObject)
     {
@@ -245,12 +245,12 @@ public class NameChangePanel : MonoBehaviour
         NameRules.Verdict verdict = NameRules.Check(typed);
         if (verdict == NameRules.Verdict.Empty)
         {
-            FriendButtons.NoticeOnce(ref s_FillEmpty, F.NameEmptyKey);
+            FriendButtons.NoticeOnce(ref FillEmptyNotice, F.NameEmptyKey);
             return;
         }
         if (verdict == NameRules.Verdict.Invalid)
         {
-            FriendButtons.NoticeOnce(ref s_FillInvalid, F.NameInvalidKey);
+            FriendButtons.NoticeOnce(ref FillInvalidNotice, F.NameInvalidKey);
             return;
         }
         checkedName = typed;

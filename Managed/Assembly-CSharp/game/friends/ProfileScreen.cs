@@ -6,7 +6,7 @@ using F = ProtocolNames.Friends;
 // A profile record's texts as the profile screen and its cards show them.
 public static class ProfileRecord
 {
-    public static bool Has(JsonData record, string member) { return record != null && record.IsObject() && record.HasKey(member); }
+    internal static bool Has(JsonData record, string member) { return record != null && record.IsObject() && record.HasKey(member); }
 
     public static string Text(JsonData record, string member) { return FriendText.Safe(RecordRead.TextOrEmpty(record, member)); }
 

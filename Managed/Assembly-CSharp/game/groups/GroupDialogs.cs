@@ -121,7 +121,7 @@ public class GroupRenameDialog : MonoBehaviour
     static ScreenCallback s_Missing;
     static ScreenCallback s_Invalid;
 
-    public static string CurrentGroupName()
+    internal static string CurrentGroupName()
     {
         GroupPage page = GroupHubScreen.Page();
         JsonData own = page != null ? page.OwnGroup() : null;

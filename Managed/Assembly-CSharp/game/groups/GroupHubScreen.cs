@@ -34,7 +34,7 @@ public class GroupHubScreen : MonoBehaviour
 
     static ScreenCallback s_NoticeLeft;
 
-    public static SessionExtra GroupRecord()
+    internal static SessionExtra GroupRecord()
     {
         PlayerSession session = PlayerSession.Instance();
         return session != null ? session.Group : null;
@@ -89,7 +89,7 @@ public class GroupHubScreen : MonoBehaviour
         return made;
     }
 
-    public static string InfoPanelPath() { return G.InfoPathA + G.InfoPathB + GameConfig.GetLocale(); }
+    internal static string InfoPanelPath() { return G.InfoPathA + G.InfoPathB + GameConfig.GetLocale(); }
 
     public void Setup()
     {
@@ -261,7 +261,7 @@ public class GroupHubScreen : MonoBehaviour
             image.SetImageName(G.TabSelected);
     }
 
-    public void OnGroupRecord(Response answer)
+    internal void OnGroupRecord(Response answer)
     {
         if (Response.Succeeded(answer))
         {

@@ -48,7 +48,7 @@ public class GroupInfoPanel : MonoBehaviour
         return group != null && group.IsManaging();
     }
 
-    public static int GroupLevel()
+    internal static int GroupLevel()
     {
         int level;
         return RecordRead.TryParseInt(RecordRead.TextOrEmpty(OwnGroup(), G.Level), out level) ? level : 0;
@@ -113,10 +113,10 @@ public class GroupInfoPanel : MonoBehaviour
             SetActive(upgradeMark, true);
     }
 
-    public GameObject ActionButton() { return leaderButtons != null && leaderButtons.Length > 1 ? leaderButtons[1] : null; }
+    internal GameObject ActionButton() { return leaderButtons != null && leaderButtons.Length > 1 ? leaderButtons[1] : null; }
 
     // The daily action's button once the action is done: no more taps.
-    public static void MarkActionDone(GameObject button)
+    internal static void MarkActionDone(GameObject button)
     {
         if (button == null)
             return;
@@ -131,7 +131,7 @@ public class GroupInfoPanel : MonoBehaviour
     public void SetName(string name) { GroupScreens.SetPlainTextOf(nameLabel, name); }
 
     // The rename's broadcast.
-    public void OnGroupNameChangedTo(string name) { SetName(name); }
+    internal void OnGroupNameChangedTo(string name) { SetName(name); }
 
     public GameObject GetHubObject() { return hubObject; }
 
@@ -458,7 +458,7 @@ public class LevelUpgradePopup : MonoBehaviour
         return table != null ? table.Count() : 0;
     }
 
-    public static string[] RowValues(int row)
+    internal static string[] RowValues(int row)
     {
         JsonData table = Table();
         JsonData r = table != null && table.HasKey(GroupScreens.Decimal(row)) ? table.Find(GroupScreens.Decimal(row)) : null;

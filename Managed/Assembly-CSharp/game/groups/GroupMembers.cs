@@ -484,7 +484,7 @@ public class MemberListRow : MonoBehaviour
     public JsonData record;
     public GameObject panelObject;
 
-    public static string PortraitPath(JsonData member)
+    internal static string PortraitPath(JsonData member)
     {
         string id = RecordRead.TextOrEmpty(member, G.MemberAvatar);
         return member != null && member.HasKey(G.MemberVariant) ? IconPath.Resolve(id, RecordRead.TextOrEmpty(member, G.MemberVariant))
@@ -554,7 +554,7 @@ public class MemberDetailPanel : MonoBehaviour
     public string memberName;
     public GroupMemberPanel memberPanel;
 
-    public static bool PlayerLeads()
+    internal static bool PlayerLeads()
     {
         SessionExtra group = GroupHubScreen.GroupRecord();
         return group != null && group.GetState() == 1;

@@ -34,7 +34,7 @@ public static class GroupNameCheck
 
     // The first banned word of the game's word list in the text; the empty
     // text when there is none.
-    public static string BannedWordIn(string text) { return TextTable.Filter().FindFirst(text ?? ""); }
+    internal static string BannedWordIn(string text) { return TextTable.Filter().FindFirst(text ?? ""); }
 
     // The longest name the rename input takes in a locale.
     public static int RenameLimit(string locale)
@@ -170,10 +170,10 @@ public class GroupSettingsPanel : MonoBehaviour
 
     public void Close() { ScreenStack.Instance().Back(backTarget); }
 
-    public void Entered1(object value) { }
-    public void Entered2(object value) { }
-    public void Entered3(object value) { }
-    public void Entered4(object value) { }
+    internal void Entered1(object value) { }
+    internal void Entered2(object value) { }
+    internal void Entered3(object value) { }
+    internal void Entered4(object value) { }
 }
 
 // The create tab of a player in no group: a name, a second text and one of
@@ -328,7 +328,7 @@ public class GroupCreateScreen : MonoBehaviour
 // The creation fee, taken from the player's gems when the server agreed.
 public static class GroupFees
 {
-    public static void TakeCreationFee()
+    internal static void TakeCreationFee()
     {
         HomeProfile profile = HomeProfile.Current();
         if (profile == null)

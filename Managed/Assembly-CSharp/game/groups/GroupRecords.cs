@@ -230,7 +230,7 @@ public static class GroupScreens
                 widget.SnapToPixels();
     }
 
-    public static string Decimal(int value) { return value.ToString(CultureInfo.InvariantCulture); }
+    internal static string Decimal(int value) { return value.ToString(CultureInfo.InvariantCulture); }
 
     public static string TextOf(GameObject holder)
     {
@@ -247,7 +247,7 @@ public static class GroupScreens
 
     // Another player's text (a group or member name, a description): shown
     // as it is, its brackets never read as colour or markup codes.
-    public static void SetPlainTextOf(GameObject holder, string text)
+    internal static void SetPlainTextOf(GameObject holder, string text)
     {
         UITextWidget widget = holder != null ? holder.GetComponent<UITextWidget>() : null;
         if (widget == null)
@@ -265,7 +265,7 @@ public static class GroupScreens
 
     // The message member of an answer, also of a successful one (the
     // permission answers carry their verdict there).
-    public static string AnswerMessage(Response answer)
+    internal static string AnswerMessage(Response answer)
     {
         JsonData member = answer != null && answer.root != null && answer.root.IsObject() ? answer.root.Find(ProtocolNames.Members.Message) : null;
         return member != null ? member.ToText() ?? "" : "";
@@ -289,7 +289,7 @@ public static class GroupScreens
 // keeps the previous one.
 public static class GroupSession
 {
-    public static MultipartForm PageForm()
+    internal static MultipartForm PageForm()
     {
         GroupPageState state = GroupPageState.Shared();
         MultipartForm form = new MultipartForm();
@@ -308,7 +308,7 @@ public static class GroupSession
         return null;
     }
 
-    public static SessionExtra StoreGroup(Response answer, SessionExtra previous)
+    internal static SessionExtra StoreGroup(Response answer, SessionExtra previous)
     {
         JsonData data = ObjectData(answer, "group");
         if (data == null)
@@ -318,7 +318,7 @@ public static class GroupSession
         return group;
     }
 
-    public static GroupPage StorePage(Response answer, GroupPage previous)
+    internal static GroupPage StorePage(Response answer, GroupPage previous)
     {
         JsonData data = ObjectData(answer, "group page");
         return data != null ? new GroupPage(data) : previous;

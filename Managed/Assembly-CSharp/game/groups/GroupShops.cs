@@ -552,7 +552,7 @@ public class PaidOptionsPopup : MonoBehaviour
             amount.Setup(screen, targetId);
     }
 
-    public static void CloseAfter(MonoBehaviour popup, bool paid, GameObject screen)
+    internal static void CloseAfter(MonoBehaviour popup, bool paid, GameObject screen)
     {
         if (paid)
         {
@@ -796,7 +796,8 @@ public class CardExchangeScreen : MonoBehaviour
             waitLabel.Text = waitSeconds > 0 ? GroupSums.FormatClock(waitSeconds) : G.ReadyText;
     }
 
-    public void ExchangeTicker()
+    internal void ExchangeTicker() { Tick(); }
+    internal void Tick()
     {
         if (refreshSeconds > 0)
         {

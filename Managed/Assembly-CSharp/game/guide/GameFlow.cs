@@ -59,7 +59,7 @@ public static class GuidePlayer
         }
     }
 
-    public static void RaiseProgress(string key, int value)
+    internal static void RaiseProgress(string key, int value)
     {
         PlayerData player = Player();
         if (player != null)
@@ -181,7 +181,7 @@ public class GameFlow
     }
 
     // Sends one progress value of a guide to the server.
-    public static void SendSave(string key, int value, ResponseCallback callback)
+    internal static void SendSave(string key, int value, ResponseCallback callback)
     {
         MultipartForm form = new MultipartForm();
         form.AddField(ProtocolNames.Fields.GuideStep, key + ProtocolNames.Fields.GuideSeparator + value.ToString(CultureInfo.InvariantCulture));
@@ -575,7 +575,7 @@ public class GuideDialog : MonoBehaviour
     public ChoiceCallback closeCallback;
     public GuideStep step;
 
-    public void ShowStep(GuideStep shown)
+    internal void ShowStep(GuideStep shown)
     {
         step = shown;
         GuideStepPanel panel = GetComponent<GuideStepPanel>();

@@ -153,7 +153,8 @@ public class InputBlockerFrame : MonoBehaviour
     public Camera uiCamera;
     public UIScreenScaler screenRoot;
 
-    void Start() { Layout(); }
+    void Start() { OnStart(); }
+    void OnStart() { Layout(); }
 
     public void Layout()
     {

@@ -156,7 +156,8 @@ public class HelpListItem : HelpRow
 // Help topics from a text asset of the configured locale; no request.
 public class LocalHelpScreen : HelpPagesScreen
 {
-    public void OnScreenOpen(ScreenOptions options)
+    public void OnScreenOpen(ScreenOptions options) { OnScreenShown(options); }
+    public void OnScreenShown(ScreenOptions options)
     {
         AssetLoader.Instance().LoadAsync(S.LocalHelpPrefix + GameConfig.GetLocale(), OnTopicsLoaded);
     }
@@ -212,7 +213,8 @@ public class HelpListScreen : HelpPagesScreen
 {
     public GameObject baseLocaleObject;
 
-    public void OnScreenOpen(ScreenOptions options)
+    public void OnScreenOpen(ScreenOptions options) { OnOpen(options); }
+    public void OnOpen(ScreenOptions options)
     {
         HttpRequester.Instance().Send(ProtocolNames.Paths.HelpList, null, OnList);
         if (options != null)
@@ -250,7 +252,8 @@ public class HelpListScreen : HelpPagesScreen
 
     public static string BodyText(string body) { return (body ?? "").Replace(S.HelpBreakFrom, S.HelpBreakTo); }
 
-    public override void ShowTopic(string body, string title) { ShowPages(BodyText(body), title); }
+    public override void ShowTopic(string body, string title) { ShowDetail(body, title); }
+    public void ShowDetail(string body, string title) { ShowPages(BodyText(body), title); }
 
     protected override void FitLineWidth()
     {

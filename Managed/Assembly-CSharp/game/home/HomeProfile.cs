@@ -47,12 +47,12 @@ public class HomeProfile
     public void SetRefillCost(int value) { Write(P.RefillCostMember, value); }
     public void SetRefillCount(int value) { Write(P.RefillCount, value); }
     public string GetPortraitId() { return RecordRead.TextOrEmpty(Node, P.Portrait); }
-    public int GetPortraitVariant() { return Read(P.PortraitVariant); }
+    internal int GetPortraitVariant() { return Read(P.PortraitVariant); }
     public int GetGroupId() { return Read(P.GroupId); }
     public int GetHintFlag() { return Read(P.HintFlag); }
     public int GetBadgeState() { return RecordRead.TextOrEmpty(Node, P.BadgeState).Length == 0 ? -1 : Read(P.BadgeState); }
-    public void SetBadgeState(int value) { Write(P.BadgeState, value); }
-    public void SetBadgeFlag(int value) { Write(P.BadgeFlag, value); }
+    internal void SetBadgeState(int value) { Write(P.BadgeState, value); }
+    internal void SetBadgeFlag(int value) { Write(P.BadgeFlag, value); }
     public int GetMarkerFlag() { return Read(P.MarkerFlag); }
     public int GetSideDecorationCount() { return Read(P.SideCount); }
     public int GetSideDecorationGate() { return Read(P.SideGate); }
@@ -65,10 +65,10 @@ public class HomeProfile
     public int GetTimerSeconds() { return Read(P.TimerSeconds); }
     public int GetShiftedPanelFlag() { return Read(P.ShiftedFlag); }
     public int GetCountValue() { return Read(P.CountValue); }
-    public int GetExtraState() { return Read(P.ExtraState); }
-    public int GetUnreadFlag() { return Read(P.UnreadFlag); }
-    public void SetUnreadFlag(int value) { Write(P.UnreadFlag, value); }
-    public void SetSeenFlag(int value) { Write(P.SeenFlag, value); }
+    internal int GetExtraState() { return Read(P.ExtraState); }
+    internal int GetUnreadFlag() { return Read(P.UnreadFlag); }
+    internal void SetUnreadFlag(int value) { Write(P.UnreadFlag, value); }
+    internal void SetSeenFlag(int value) { Write(P.SeenFlag, value); }
     public int GetNewItemCount() { return Read(P.NewItemCount); }
     public int GetNoticeFlag() { return Read(P.NoticeFlag); }
 

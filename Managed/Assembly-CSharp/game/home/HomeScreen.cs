@@ -65,7 +65,8 @@ public class HomeScreen : MonoBehaviour
     // The screen stack's opening message. The screen asks for the waiting
     // overlay (the stack hides it behind the transition) and keeps it until
     // the load's eight answers are in.
-    public void OnScreenOpen(ScreenOptions options)
+    public void OnScreenOpen(ScreenOptions options) { OnOpened(options); }
+    public void OnOpened(ScreenOptions options)
     {
         PlayerPrefs.SetString(ProtocolNames.Prefs.RoleCreated, ProtocolNames.Prefs.Marker);
         PlayerPrefs.Save();
@@ -73,11 +74,7 @@ public class HomeScreen : MonoBehaviour
         LoadAll();
         if (options != null)
             options.animate = true;
-        AssetLoader.Instance().LoadAsync(S.HomeMusic, asset => {
-            AudioClip clip = asset as AudioClip;
-            if (clip != null)
-                SoundSettings.Instance().PlayMusic(clip);
-        });
+        SoundSettings.Instance().PlayMusicAt(S.HomeMusic);
         InvokeRepeating(S.CheckBadge, 2f, 360f);
         if (hiddenAtOpen != null)
             hiddenAtOpen.SetActive(false);
@@ -135,8 +132,10 @@ public class HomeScreen : MonoBehaviour
     // allow-list; any other is logged and not fetched.
     public void OnBannerAnswer(Response answer, int load)
     {
+        // Only a text is an address: an answer without one (no data, an
+        // empty object) shows no banner.
         GameJson.JsonData data = answer.IsSuccess() ? answer.GetData() : null;
-        string address = data != null ? data.ToText() ?? "" : "";
+        string address = data != null && data.IsString() ? data.ToText() ?? "" : "";
         if (address.Length > 0)
         {
             string reason;
@@ -230,7 +229,7 @@ public class HomeScreen : MonoBehaviour
 
     // What a gated button does at a level: open its screen, or show its
     // locked notice.
-    public static string GateFor(int level, int above, string path, string lockedKey) { return level > above ? path : lockedKey; }
+    internal static string GateFor(int level, int above, string path, string lockedKey) { return level > above ? path : lockedKey; }
 
     void Open(string path) { ScreenStack.Instance().Open(path); }
 
@@ -257,10 +256,10 @@ public class HomeScreen : MonoBehaviour
             chat.HidePanel();
     }
 
-    public void OnFirstFeature() { HideChat(); Open(S.HomeFeature1); }
-    public void OnSecondFeature() { Open(S.HomeFeature2); }
+    internal void OnFirstFeature() { HideChat(); Open(S.HomeFeature1); }
+    internal void OnSecondFeature() { Open(S.HomeFeature2); }
 
-    public void OnBadgeFeature()
+    internal void OnBadgeFeature()
     {
         HomeProfile profile = HomeProfile.Current();
         if (badge != null && badge.activeSelf && profile != null)
@@ -272,8 +271,8 @@ public class HomeScreen : MonoBehaviour
         Open(S.HomeBadgeFeature);
     }
 
-    public void OnTabPopupFirst() { OpenTabPopup(0); }
-    public void OnTabPopupSecond() { OpenTabPopup(1); }
+    internal void OnTabPopupFirst() { OpenTabPopup(0); }
+    internal void OnTabPopupSecond() { OpenTabPopup(1); }
 
     void OpenTabPopup(int tab)
     {
@@ -283,17 +282,17 @@ public class HomeScreen : MonoBehaviour
         });
     }
 
-    public void OnLevel11Feature() { OpenGated(10, S.HomeFeature11, ProtocolNames.TextKeys.HomeLocked11); }
-    public void OnListFeature() { Open(S.HomeList); }
-    public void OnLevel7Feature() { HideChat(); OpenGated(6, S.HomeFeature7, ProtocolNames.TextKeys.HomeLocked7); }
-    public void OnLevel21Feature() { OpenGated(20, S.HomeFeature21, ProtocolNames.TextKeys.HomeLocked21); }
-    public void OnPlain1() { Open(S.HomePlain1); }
-    public void OnPlain2() { Open(S.HomePlain2); }
-    public void OnPlain3() { Open(S.HomePlain3); }
-    public void OnPlain4() { Open(S.HomePlain4); }
-    public void OnPlain5() { Open(S.HomePlain5); }
+    internal void OnLevel11Feature() { OpenGated(10, S.HomeFeature11, ProtocolNames.TextKeys.HomeLocked11); }
+    internal void OnListFeature() { Open(S.HomeList); }
+    internal void OnLevel7Feature() { HideChat(); OpenGated(6, S.HomeFeature7, ProtocolNames.TextKeys.HomeLocked7); }
+    internal void OnLevel21Feature() { OpenGated(20, S.HomeFeature21, ProtocolNames.TextKeys.HomeLocked21); }
+    internal void OnPlain1() { Open(S.HomePlain1); }
+    internal void OnPlain2() { Open(S.HomePlain2); }
+    internal void OnPlain3() { Open(S.HomePlain3); }
+    internal void OnPlain4() { Open(S.HomePlain4); }
+    internal void OnPlain5() { Open(S.HomePlain5); }
 
-    public void OnGroupEntry()
+    internal void OnGroupEntry()
     {
         RefreshPlayer();
         HomeProfile profile = HomeProfile.Current();

@@ -306,26 +306,26 @@ public partial class MainMenuScreen : MonoBehaviour
             SetActive(entryBadge, on.Value);
     }
 
-    public void ShowEntryBadge() { SetActive(entryBadge, true); }
-    public void HideEntryBadge() { SetActive(entryBadge, false); }
-    public void ShowNoticeA() { SetActive(noticeObjectA, true); }
-    public void HideNoticeA() { SetActive(noticeObjectA, false); }
-    public void ShowNoticeB() { SetActive(noticeObjectB, true); }
-    public void HideNoticeB() { SetActive(noticeObjectB, false); }
+    internal void ShowEntryBadge() { SetActive(entryBadge, true); }
+    internal void HideEntryBadge() { SetActive(entryBadge, false); }
+    internal void ShowNoticeA() { SetActive(noticeObjectA, true); }
+    internal void HideNoticeA() { SetActive(noticeObjectA, false); }
+    internal void ShowNoticeB() { SetActive(noticeObjectB, true); }
+    internal void HideNoticeB() { SetActive(noticeObjectB, false); }
     public void ShowNoticeC() { SetActive(noticeObjectC, true); }
     public void HideNoticeC() { SetActive(noticeObjectC, false); }
-    public void ShowNoticeD() { SetActive(noticeObjectD, true); }
-    public void HideNoticeD() { SetActive(noticeObjectD, false); }
+    internal void ShowNoticeD() { SetActive(noticeObjectD, true); }
+    internal void HideNoticeD() { SetActive(noticeObjectD, false); }
 
-    public void ShowNoticeE()
+    internal void ShowNoticeE()
     {
         DebugConsole.Log(S.MenuNoticeELine);
         SetActive(noticeObjectE, true);
     }
 
-    public void HideNoticeE() { SetActive(noticeObjectE, false); }
-    public void ShowMarker() { SetActive(markerObject, true); }
-    public void HideMarker() { SetActive(markerObject, false); }
+    internal void HideNoticeE() { SetActive(noticeObjectE, false); }
+    internal void ShowMarker() { SetActive(markerObject, true); }
+    internal void HideMarker() { SetActive(markerObject, false); }
 
     GameObject CreateDecoration(GameObject existing, GameObject prefab, Component parent, Vector3 at)
     {
@@ -373,5 +373,5 @@ public partial class MainMenuScreen : MonoBehaviour
             portraitWidget.SetTexture(asset as Texture2D);
     }
 
-    public void OnNothing() { }
+    internal void OnNothing() { }
 }

@@ -33,11 +33,11 @@ public class MenuHubScreen : MonoBehaviour
 
     public void OpenScreenA() { Open(S.HubScreenA); }
     public void OpenScreenB() { Open(S.HubScreenB); }
-    public void OpenScreenC() { Open(S.HubScreenC); }
-    public void OpenScreenD() { Open(S.HubScreenD); }
-    public void OpenScreenE() { Open(S.HubScreenE); }
-    public void OpenScreenF() { Open(S.HubScreenF); }
-    public void OpenScreenG() { Open(S.HubScreenG); }
+    internal void OpenScreenC() { Open(S.HubScreenC); }
+    internal void OpenScreenD() { Open(S.HubScreenD); }
+    internal void OpenScreenE() { Open(S.HubScreenE); }
+    internal void OpenScreenF() { Open(S.HubScreenF); }
+    internal void OpenScreenG() { Open(S.HubScreenG); }
     public void OpenScreenH() { Open(S.HubScreenH); }
 
     public void OpenUnreadScreen()
@@ -188,7 +188,7 @@ public class MenuHubScreen : MonoBehaviour
         NativePlugins.OpenWebBrowser(webLink);
     }
 
-    public void OnNothing1() { }
-    public void OnNothing2() { }
-    public void OnNothing3() { }
+    internal void OnNothing1() { }
+    internal void OnNothing2() { }
+    internal void OnNothing3() { }
 }

@@ -193,7 +193,8 @@ public class ChatNoticeIndicator : MonoBehaviour
         pulsing = false;
     }
 
-    public void Pulse1()
+    internal void Pulse1() { Step(); }
+    internal void Step()
     {
         float fill;
         stage = PointPool.NextStage(stage, out fill);

@@ -52,7 +52,7 @@ public static class AccountClient
                    ? answer.Find(ProtocolNames.PlatformService.ResultCode) : null;
     }
 
-    public static bool StatusIsZero(PlatformResult result)
+    internal static bool StatusIsZero(PlatformResult result)
     {
         JsonData status = Status(result);
         return status != null && status.SameAs(JsonText.FromString(ProtocolNames.PlatformService.SuccessCode));
@@ -65,7 +65,7 @@ public static class AccountClient
     }
 
     // The answer's account data when it is an object, else none.
-    public static JsonData AccountData(PlatformResult result)
+    internal static JsonData AccountData(PlatformResult result)
     {
         JsonData answer = result != null ? result.data : null;
         JsonData account = answer != null && answer.IsObject() && answer.HasKey(ProtocolNames.PlatformService.ResultObjects)
@@ -74,16 +74,16 @@ public static class AccountClient
     }
 
     // Shows the message of a status other than the zero text.
-    public static void ShowStatus(PlatformResult result) { TextTable.GetOrDefault(A.StatusPrefix + StatusText(result)); }
+    internal static void ShowStatus(PlatformResult result) { TextTable.GetOrDefault(A.StatusPrefix + StatusText(result)); }
 
-    // The alert popup: the failure title and the common acknowledgement.
+    // The alert popup: the failure message under the message popups' common title.
     public static void ShowAlert(ref ScreenCallback cached)
     {
         if (cached == null)
             cached = popup => {
                 TwoLabelPanel panel = popup != null ? popup.GetComponent<TwoLabelPanel>() : null;
                 if (panel != null)
-                    panel.SetTexts(ProtocolNames.TextKeys.AccountAlert, ProtocolNames.TextKeys.ButtonOk);
+                    panel.SetTexts(ProtocolNames.TextKeys.AccountAlert, TextTable.MessageSecondKey);
                 else
                     Debug.LogError(A.NoPanelLine);
             };
@@ -105,41 +105,9 @@ public static class SavedLogin
 
     public static string FilePath() { return Path.Combine(folder ?? Application.persistentDataPath, A.SavedLoginFile); }
 
-    public static string Scramble(string text, byte[] key)
-    {
-        byte[] bytes = Encoding.UTF8.GetBytes(text ?? "");
-        StringBuilder hex = new StringBuilder(bytes.Length * 2);
-        for (int i = 0; i < bytes.Length; ++i)
-            hex.Append(((byte)(bytes[i] ^ Mask(key, i))).ToString(HexFormat));
-        return hex.ToString();
-    }
 
-    // An odd number of digits decodes the pairs that fit; a pair that is no
-    // hexadecimal number makes the whole text unreadable (none).
-    public static string Unscramble(string text, byte[] key)
-    {
-        text = text ?? "";
-        if (text.Length % 2 != 0)
-            DebugConsole.LogTimed(A.OddLengthLine);
-        byte[] bytes = new byte[text.Length / 2];
-        for (int i = 0; i < bytes.Length; ++i)
-        {
-            int value;
-            if (!int.TryParse(text.Substring(i * 2, 2), System.Globalization.NumberStyles.AllowHexSpecifier, null, out value))
-                return null;
-            bytes[i] = (byte)(value ^ Mask(key, i));
-        }
-        try
-        {
-            return new UTF8Encoding(false, true).GetString(bytes);
-        }
-        catch (ArgumentException)
-        {
-            return null;
-        }
-    }
 
-    static int Mask(byte[] key, int i) { return (key[i % 4] + (i % 256)) % 256; }
+    internal static int Mask(byte[] key, int i) { return (key[i % 4] + (i % 256)) % 256; }
 
     // The four key bytes from the deployment's eight hexadecimal digits, or
     // none when the setting is missing or malformed.
@@ -160,7 +128,7 @@ public static class SavedLogin
 
     public static byte[] Key() { return KeyOf(GameConfig.Instance.scrambleKey); }
 
-    public static bool IsKey(byte[] key) { return key != null && key.Length == 4; }
+    internal static bool IsKey(byte[] key) { return key != null && key.Length == 4; }
 
     public static bool Exists() { return File.Exists(FilePath()); }
 
@@ -182,7 +150,7 @@ public static class SavedLogin
         record.SetMember(A.SavedAccountMember, JsonText.FromString(account ?? ""));
         record.SetMember(A.SavedPasswordMember, JsonText.FromString(password ?? ""));
         string failure;
-        if (AccountStore.WriteRecord(FilePath(), Scramble(JsonText.Write(record), key), out failure))
+        if (AccountStore.WriteRecord(FilePath(), LoginScreen.Scramble(JsonText.Write(record), key), out failure))
             return true;
         Debug.LogError(A.SaveFailedLine + failure);
         return false;

@@ -41,7 +41,7 @@ public static class AccountChecks
     public static string TextOf(UITextEntry input) { return input != null ? input.text ?? "" : ""; }
 
     // A refusal shows its message; true when there was one.
-    public static bool Refused(string key)
+    internal static bool Refused(string key)
     {
         if (key == null)
             return false;
@@ -51,7 +51,7 @@ public static class AccountChecks
 
     // The outcome of a form's call: the alert for a service failure (code -5
     // only when it counts as one), the success message or the status's.
-    public static void ShowOutcome(PlatformResult result, bool alertOnMinusFive, string successKey, ref ScreenCallback alert)
+    internal static void ShowOutcome(PlatformResult result, bool alertOnMinusFive, string successKey, ref ScreenCallback alert)
     {
         int code = result != null ? result.code : -1;
         if (code == -5 && !alertOnMinusFive)
@@ -67,7 +67,7 @@ public static class AccountChecks
             AccountClient.ShowStatus(result);
     }
 
-    public static void ShowHints(UITextWidget first, UITextWidget second)
+    internal static void ShowHints(UITextWidget first, UITextWidget second)
     {
         if (first != null)
             first.SetText(TextTable.Instance().Get(K.AccountHintFirst) ?? "");
@@ -83,7 +83,7 @@ public class AccountMenuScreen : MonoBehaviour
     public void OpenSecond() { ScreenStack.Instance().Open(A.MenuSecondScreen); }
     public void OpenThird() { ScreenStack.Instance().Open(A.MenuThirdScreen); }
     public void OnBack() { ScreenStack.Instance().Back(gameObject); }
-    public void OnNothing() { }
+    internal void OnNothing() { }
 }
 
 // Binds an account name, a password and a third value at the account service.
@@ -99,7 +99,7 @@ public class AccountBindForm : MonoBehaviour
 
     public void OnStart() { AccountChecks.ShowHints(firstHint, secondHint); }
     public void OnBack() { ScreenStack.Instance().Back(gameObject); }
-    public void OnNothing() { }
+    internal void OnNothing() { }
 
     // An empty account goes to the service, which answers for it.
     public void Submit()
@@ -133,7 +133,7 @@ public class PasswordChangeForm : MonoBehaviour
 
     public void OnStart() { AccountChecks.ShowHints(firstHint, secondHint); }
     public void OnBack() { ScreenStack.Instance().Back(gameObject); }
-    public void OnNothing() { }
+    internal void OnNothing() { }
 
     public void Submit()
     {

@@ -107,7 +107,7 @@ public class CodeEntryPanel : MonoBehaviour
 
     public void OnShown() { }
 
-    public void OnHidden() { }
+    internal void OnHidden() { }
 
     static void Fill(GameObject popup, string key)
     {
@@ -193,7 +193,7 @@ public class AccountBindPanel : MonoBehaviour
 
     // The account name to send: the player's own unless it is the stored
     // account's id.
-    public static string AccountToSend()
+    internal static string AccountToSend()
     {
         PlayerData player = PlayerSession.Instance().GetPlayer();
         if (player == null)

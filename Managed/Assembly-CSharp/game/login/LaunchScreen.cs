@@ -47,7 +47,7 @@ public static class LoginContinuation
 
     // The watch step; true once it has seen the account answered (the
     // caller then stops repeating it).
-    public static bool Watch(GameObject owner, ref GameObject loginPanel)
+    internal static bool Watch(GameObject owner, ref GameObject loginPanel)
     {
         loginPanel = GameObject.Find(ProtocolNames.Objects.LoginObject);
         if (loginPanel == null)
@@ -130,9 +130,9 @@ public class LaunchScreen : MonoBehaviour
     }
 
     // The names the repeated invokes and the retry enter by.
-    public void CheckAccounts() { PollAccountCheck(); }
-    public void WatchAccount() { WatchAccountCheck(); }
-    public void RetryOnce() { Retry(); }
+    internal void CheckAccounts() { PollAccountCheck(); }
+    internal void WatchAccount() { WatchAccountCheck(); }
+    internal void RetryOnce() { Retry(); }
 
     public void WatchAccountCheck()
     {
@@ -191,7 +191,8 @@ public class LaunchScreen : MonoBehaviour
 
     // With a role and a stored account the game log-in goes at once; a
     // stored record without its required member is deleted instead.
-    public void OnScreenOpen(ScreenOptions options)
+    public void OnScreenOpen(ScreenOptions options) { OnOpened(options); }
+    public void OnOpened(ScreenOptions options)
     {
         if (NeedsRole() || AccountStore.account == null)
             return;
@@ -258,7 +259,7 @@ public class LaunchScreen : MonoBehaviour
     {
         TwoLabelPanel panel = popup != null ? popup.GetComponent<TwoLabelPanel>() : null;
         if (panel != null)
-            panel.SetTexts(ProtocolNames.TextKeys.LaunchNetworkError, ProtocolNames.TextKeys.ButtonOk);
+            panel.SetTexts(ProtocolNames.TextKeys.LaunchNetworkError, TextTable.MessageSecondKey);
         else
             Debug.LogError(L.NoPanelLine);
     }

@@ -93,8 +93,9 @@ public class LoadingScreen : MonoBehaviour
         table.Download(OnTableLoaded);
     }
 
-    // A failed table leaves the counter above zero, so later successes of the
-    // other tables cannot turn the failure into a finish.
+    // A failed table (its answer failed, or its reader refused the rows)
+    // leaves the counter above zero, so later successes of the other tables
+    // cannot turn the failure into a finish.
     public void OnTableLoaded(Response answer)
     {
         if (answer != null && answer.IsSuccess())
@@ -105,7 +106,10 @@ public class LoadingScreen : MonoBehaviour
         else
         {
             tableState = Failed;
-            Debug.LogWarning(L.TableFailedLine + (answer != null ? answer.GetCode().ToString() : "none"));
+            if (answer != null && answer.handled)
+                Debug.LogWarning(L.TableRefusedLine);
+            else
+                Debug.LogWarning(L.TableFailedLine + (answer != null ? answer.GetCode().ToString() : "none"));
         }
     }
 

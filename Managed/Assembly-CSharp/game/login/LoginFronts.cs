@@ -57,7 +57,7 @@ public static class LoginForms
         return long.TryParse(Text(node, key), out value) ? value : 0;
     }
 
-    public static string LoginAddress() { return GameConfig.Instance.secondServerAddress + ProtocolNames.Paths.PassportLogin; }
+    internal static string LoginAddress() { return GameConfig.Instance.secondServerAddress + ProtocolNames.Paths.PassportLogin; }
 
     // The game-login form, twelve fields in this order.
     public static MultipartForm GameLogin(JsonData login, string loginType, string front)
@@ -145,8 +145,8 @@ public class SdkLoginReceiver : MonoBehaviour
     public static SdkLoginReceiver current;
     public static readonly AccountAnswerState state = new AccountAnswerState();
 
-    public string GetKitValueA() { return kitValueA; }
-    public string GetKitValueB() { return kitValueB; }
+    internal string GetKitValueA() { return kitValueA; }
+    internal string GetKitValueB() { return kitValueB; }
 
     void Awake()
     {
@@ -173,13 +173,13 @@ public class SdkLoginReceiver : MonoBehaviour
         PostAccountLogin(kitValueA, kitValueB);
     }
 
-    public void OnKitLogout(string text)
+    internal void OnKitLogout(string text)
     {
         Debug.Log(F.KitLogoutLine);
         GameConfig.Instance.Restart();
     }
 
-    public void OnKitMessage(string text) { }
+    internal void OnKitMessage(string text) { }
 
     // The kit keys are written with their key-value mark; the key is the
     // text before it.
@@ -315,7 +315,7 @@ public class LoginBridge : MonoBehaviour
 
     public static LoginBridge Instance() { return instance; }
 
-    public static bool IsAllowed(string assembly, string type)
+    internal static bool IsAllowed(string assembly, string type)
     {
         return assembly == F.BridgeAssembly && type == F.BridgeType;
     }

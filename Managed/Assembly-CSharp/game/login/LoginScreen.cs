@@ -1,5 +1,7 @@
 using GameJson;
 using KorvaEngine;
+using System;
+using System.Text;
 using A = ProtocolNames.Accounts;
 
 // The account log-in with a name and a password, optionally remembered:
@@ -49,7 +51,7 @@ public class LoginScreen : MonoBehaviour
             return;
         }
         JsonData record = null;
-        string text = SavedLogin.Unscramble(saved, scrambleKey);
+        string text = LoginScreen.Unscramble(saved, scrambleKey);
         try
         {
             record = text != null ? JsonText.Parse(text) : null;
@@ -100,7 +102,7 @@ public class LoginScreen : MonoBehaviour
 
     public void OnBack() { ScreenStack.Instance().Back(gameObject); }
 
-    public void OnNothing() { }
+    internal void OnNothing() { }
 
     public void OnAccountLogin(PlatformResult result)
     {
@@ -150,7 +152,7 @@ public class LoginScreen : MonoBehaviour
     // What follows a game log-in of the login and registration screens: the
     // configuration flag, a redirect to the second screen, or the player's
     // information.
-    public static void ContinueAfterGameLogin(GameObject owner, Response response, bool backFirst, ResponseCallback onPlayerInfo)
+    internal static void ContinueAfterGameLogin(GameObject owner, Response response, bool backFirst, ResponseCallback onPlayerInfo)
     {
         ScreenStack stack = ScreenStack.Instance();
         JsonData data = response.GetData();
@@ -170,11 +172,45 @@ public class LoginScreen : MonoBehaviour
 
     public void OnPlayerInfo(Response response) { AnswerPlayerInfo(gameObject, response); }
 
-    public static void AnswerPlayerInfo(GameObject owner, Response response)
+    internal static void AnswerPlayerInfo(GameObject owner, Response response)
     {
         Debug.Log(A.PlayerInfoLine + (response != null ? response.GetCode() : -1));
         ScreenStack.Instance().ShowTopOnly(owner);
         if (response != null && response.IsSuccess())
             ScreenStack.Instance().OpenWithCallback(ProtocolNames.Launch.RoleScreen, null);
+    }
+
+    public static string Scramble(string text, byte[] key)
+    {
+        byte[] bytes = Encoding.UTF8.GetBytes(text ?? "");
+        StringBuilder hex = new StringBuilder(bytes.Length * 2);
+        for (int i = 0; i < bytes.Length; ++i)
+            hex.Append(((byte)(bytes[i] ^ SavedLogin.Mask(key, i))).ToString(SavedLogin.HexFormat));
+        return hex.ToString();
+    }
+
+    // An odd number of digits decodes the pairs that fit; a pair that is no
+    // hexadecimal number makes the whole text unreadable (none).
+    public static string Unscramble(string text, byte[] key)
+    {
+        text = text ?? "";
+        if (text.Length % 2 != 0)
+            DebugConsole.LogTimed(A.OddLengthLine);
+        byte[] bytes = new byte[text.Length / 2];
+        for (int i = 0; i < bytes.Length; ++i)
+        {
+            int value;
+            if (!int.TryParse(text.Substring(i * 2, 2), System.Globalization.NumberStyles.AllowHexSpecifier, null, out value))
+                return null;
+            bytes[i] = (byte)(value ^ SavedLogin.Mask(key, i));
+        }
+        try
+        {
+            return new UTF8Encoding(false, true).GetString(bytes);
+        }
+        catch (ArgumentException)
+        {
+            return null;
+        }
     }
 }

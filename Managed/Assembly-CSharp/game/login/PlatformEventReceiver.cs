@@ -69,7 +69,7 @@ public class PlatformEventReceiver : MonoBehaviour
     {
         TwoLabelPanel panel = popup != null ? popup.GetComponent<TwoLabelPanel>() : null;
         if (panel != null)
-            panel.SetTexts(ProtocolNames.TextKeys.ForcedNotice, ProtocolNames.TextKeys.ButtonOk);
+            panel.SetTexts(ProtocolNames.TextKeys.ForcedNotice, TextTable.MessageSecondKey);
         else
             Debug.LogError(L.NoPanelLine);
     }

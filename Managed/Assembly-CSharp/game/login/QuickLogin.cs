@@ -29,7 +29,7 @@ public static class QuickLogin
     }
 
     // The platform client's game log-in form, from the stored account.
-    public static MultipartForm Form()
+    internal static MultipartForm Form()
     {
         return PlatformClient.GameLoginForm(GameConfig.Instance.GetDeviceId(), AccountStore.First(), AccountStore.Second(),
                                             GameConfig.Instance.gameId, AccountStore.Required(), AccountStore.Third());

@@ -67,7 +67,8 @@ public class RegistrationScreen : MonoBehaviour
 
     static string TextOf(UITextEntry input) { return AccountChecks.TextOf(input); }
 
-    public void OnScreenOpen(ScreenOptions options)
+    public void OnScreenOpen(ScreenOptions options) { OnScreenOpened(options); }
+    public void OnScreenOpened(ScreenOptions options)
     {
         TextEntries texts = TextTable.Instance();
         if (hintA != null)
@@ -167,11 +168,22 @@ public class RegistrationScreen : MonoBehaviour
         LoadPicture();
     }
 
-    public void OpenServerList() { ScreenStack.Instance().OpenWithCallback(A.ServerListPopup, null); }
+    // The popup starts on this screen's selected server and lists its
+    // servers; its confirm button shows the pick here again.
+    public void OpenServerList()
+    {
+        ScreenStack.Instance().OpenWithCallback(A.ServerListPopup, popup => {
+            ServerListPopup list = popup != null ? popup.GetComponent<ServerListPopup>() : null;
+            if (list == null)
+                return;
+            list.selectedKey = selectedServerKey;
+            list.Show(servers);
+        });
+    }
 
     public void OnBack() { ScreenStack.Instance().Back(gameObject); }
 
-    public void OnNothing() { }
+    internal void OnNothing() { }
 
     Collider PictureCollider() { return picture != null ? picture.GetComponent<Collider>() : null; }
 
@@ -230,7 +242,7 @@ public class RegistrationScreen : MonoBehaviour
         Debug.Log(A.PictureShownLine);
     }
 
-    public void RetryPicture() { LoadPicture(); }
+    internal void RetryPicture() { LoadPicture(); }
 
     // The first refusal's message key, or none; `serverKey` is the server the
     // registration names (none for no choice).

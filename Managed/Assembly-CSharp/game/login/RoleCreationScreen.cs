@@ -192,7 +192,7 @@ public class RoleCreationScreen : MonoBehaviour
     {
         TwoLabelPanel panel = popup != null ? popup.GetComponent<TwoLabelPanel>() : null;
         if (panel != null)
-            panel.SetTexts(ProtocolNames.TextKeys.InvalidName, ProtocolNames.TextKeys.ButtonOk);
+            panel.SetTexts(ProtocolNames.TextKeys.InvalidName, TextTable.MessageSecondKey);
         else
             Debug.LogError(ProtocolNames.Launch.NoPanelLine);
     }

@@ -33,7 +33,7 @@ public class ServerLoginScreen : MonoBehaviour
 
     // The selection form: the fixed pair, the server's identifier, then the
     // account check's further fields in their order.
-    public static MultipartForm SelectionForm(JsonData server)
+    internal static MultipartForm SelectionForm(JsonData server)
     {
         MultipartForm form = new MultipartForm();
         form.AddField(ProtocolNames.Fields.SelectKind, ProtocolNames.Fields.SelectValue);

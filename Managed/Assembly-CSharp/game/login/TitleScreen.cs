@@ -3,8 +3,9 @@ using KorvaEngine;
 using T = ProtocolNames.Title;
 
 // The game's first screen: it starts the ad-event client, reports the
-// launch, makes the persistent receiver of the advertising identifier, shows
-// the version and, after a tap on start, loads the next level.
+// launch, makes the persistent receiver of the advertising identifier,
+// starts the title music, shows the version and, after a tap on start,
+// loads the next level.
 public class TitleScreen : MonoBehaviour
 {
     public const float FollowUpSeconds = 1f;
@@ -42,6 +43,9 @@ public class TitleScreen : MonoBehaviour
                 Debug.LogError(T.NoReceiverLine);
         }
         SetUdid.RequestIdentifier();
+        // The title's music plays on through the log-in road until a screen
+        // of the game plays its own.
+        SoundSettings.Instance().PlayMusicAt(ProtocolNames.ContentResources.TitleMusic);
         if (contentRoot != null)
             contentRoot.SetActive(true);
         if (!PlayerPrefs.HasKey(ProtocolNames.Prefs.FirstLaunch))

@@ -103,7 +103,8 @@ public class MazeCellView : MonoBehaviour
     }
 
     // The tween's finish message (the tween is its argument).
-    public void MoveFinished(KorvaEngine.Object tween)
+    public void MoveFinished(KorvaEngine.Object tween) { OnMoveFinished(tween); }
+    public void OnMoveFinished(KorvaEngine.Object tween)
     {
         if (moveTween != null)
             moveTween.enabled = false;

@@ -18,7 +18,7 @@ public static class MazeDescription
     // The kinds a cell view has a picture for (0 and 1 are plain cells).
     public static readonly int[] Kinds = { 0, 1, 2, 3, 4, 5, MazeSearch.CornerKind };
 
-    public static bool TryInt(JsonData node, out int value)
+    internal static bool TryInt(JsonData node, out int value)
     {
         value = 0;
         if (node == null || node.IsArray() || node.IsObject())
@@ -26,7 +26,7 @@ public static class MazeDescription
         return int.TryParse(node.ToText(), NumberStyles.AllowLeadingSign, CultureInfo.InvariantCulture, out value);
     }
 
-    public static int IntOr(JsonData node, int fallback)
+    internal static int IntOr(JsonData node, int fallback)
     {
         int v;
         return TryInt(node, out v) ? v : fallback;

@@ -31,15 +31,15 @@ public class MazeFloorPanel : MonoBehaviour
     public int requests;
     public int refusals;
 
-    public string GetMazeKey() { return mazeKey; }
+    internal string GetMazeKey() { return mazeKey; }
     public string GetMazeId() { return mazeId; }
     public int GetFloor() { return floor; }
-    public int GetFirstDone() { return firstDone; }
-    public void SetFirstDone(int value) { firstDone = value; }
-    public int GetFirstTotal() { return firstTotal; }
-    public int GetSecondDone() { return secondDone; }
-    public void SetSecondDone(int value) { secondDone = value; }
-    public int GetSecondTotal() { return secondTotal; }
+    internal int GetFirstDone() { return firstDone; }
+    internal void SetFirstDone(int value) { firstDone = value; }
+    internal int GetFirstTotal() { return firstTotal; }
+    internal int GetSecondDone() { return secondDone; }
+    internal void SetSecondDone(int value) { secondDone = value; }
+    internal int GetSecondTotal() { return secondTotal; }
     public bool IsFirstComplete() { return firstDone == firstTotal; }
     public bool IsSecondComplete() { return secondDone == secondTotal; }
 
@@ -84,7 +84,8 @@ public class MazeFloorPanel : MonoBehaviour
 
     public void OpenFirstFloor() { RequestFloor(M.FirstMazeKey, 1); }
 
-    public void OnScreenOpen(ScreenOptions options)
+    public void OnScreenOpen(ScreenOptions options) { OnScreenShown(options); }
+    public void OnScreenShown(ScreenOptions options)
     {
         if (options != null)
             options.animate = true;

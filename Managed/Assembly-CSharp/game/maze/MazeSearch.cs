@@ -132,7 +132,7 @@ public class MazeSearch
     public int rounds;
 
     // Fresh search collections (a new floor).
-    public void NewCollections()
+    internal void NewCollections()
     {
         openQueue = new MazeOpenQueue(new Maze.PositionComparer());
         openSet = new Dictionary<Maze.Position, Maze.Position>();
@@ -176,7 +176,7 @@ public class MazeSearch
         return false;
     }
 
-    public int CellAt(Maze.Position p) { return cells[p.x, p.y]; }
+    internal int CellAt(Maze.Position p) { return cells[p.x, p.y]; }
 
     // Fills the path to the target and answers true when the target can be
     // reached from the marker's cell; false leaves the path as it was.

@@ -135,7 +135,7 @@ public class HttpRequester : MonoBehaviour
     }
 
     // The path of an address without its query, for log lines.
-    public static string PathOf(string address)
+    internal static string PathOf(string address)
     {
         Uri uri;
         return Uri.TryCreate(address, UriKind.Absolute, out uri) ? uri.AbsolutePath : "";

@@ -316,7 +316,7 @@ public static class Protocol
     public static MessageHandler HandlerOf(ushort id) { return handlers[id]; }
 
     // Little-endian whatever the machine's order.
-    public static int ReadInt(byte[] bytes, int at)
+    internal static int ReadInt(byte[] bytes, int at)
     {
         if (at < 0 || bytes.Length - at < 4)
             throw new ArgumentOutOfRangeException("at", "a 32-bit value does not fit at " + at);
@@ -330,7 +330,7 @@ public static class Protocol
 
     // The end of the packet within the buffer; the packet must hold at least
     // its fixed part and lie inside the buffer.
-    public static int CheckedEnd(byte[] bytes, msgHead head, int fixedSize)
+    internal static int CheckedEnd(byte[] bytes, msgHead head, int fixedSize)
     {
         int end = head.PacketLength();
         if (head.length < fixedSize - 4 || end > bytes.Length)
@@ -340,7 +340,7 @@ public static class Protocol
 
     // One string at `at`: a count that is negative or runs past the packet's
     // end is refused, so a hostile count reads nothing outside the packet.
-    public static string ReadString(byte[] bytes, ref int at, int end)
+    internal static string ReadString(byte[] bytes, ref int at, int end)
     {
         if (end - at < 4)
             throw new FormatException("a string count runs past the packet's end");

@@ -70,7 +70,7 @@ public class Response : AnswerBase
     public bool IsSuccess() { return GetCode() == 1 && !handled; }
 
     // An answer that came, holds a JSON root and reports success.
-    public static bool Succeeded(Response answer) { return answer != null && !answer.IsEmpty() && answer.IsSuccess(); }
+    internal static bool Succeeded(Response answer) { return answer != null && !answer.IsEmpty() && answer.IsSuccess(); }
 
     public JsonData GetData() { return IsSuccess() ? root.Find(ProtocolNames.Members.Data) : null; }
 

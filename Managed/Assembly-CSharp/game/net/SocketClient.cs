@@ -241,7 +241,7 @@ public class SocketClient
     }
 
     // Hands every complete packet at the start of the buffer to its handlers.
-    public bool DispatchComplete()
+    internal bool DispatchComplete()
     {
         while (fill >= Protocol.HeadSize)
         {

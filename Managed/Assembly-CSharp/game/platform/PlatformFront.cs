@@ -200,7 +200,7 @@ public class PlatformFront
         return true;
     }
 
-    public bool ClosePlatformPanel()
+    internal bool ClosePlatformPanel()
     {
         PlatformExtension extension = PlatformExtensions.CreatePlatformExtension();
         if (extension == null)
@@ -212,7 +212,7 @@ public class PlatformFront
         return true;
     }
 
-    public bool OpenPlatformPage(string address)
+    internal bool OpenPlatformPage(string address)
     {
         WebPageExtension extension = PlatformExtensions.CreateWebPageExtension();
         if (extension == null)

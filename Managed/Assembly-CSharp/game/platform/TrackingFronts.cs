@@ -74,9 +74,9 @@ public class TrackPlugins : MonoBehaviour
     public string settingC = Names.TrackSettingC;
     public bool enabledFlag = true;
 
-    public void StopTracking() { enabledFlag = false; }
+    internal void StopTracking() { enabledFlag = false; }
 
-    public string GetTrackingText() { return ""; }
+    internal string GetTrackingText() { return ""; }
 
-    public void TrackEvent(TrackItem item) { }
+    internal void TrackEvent(TrackItem item) { }
 }

@@ -60,7 +60,7 @@ struct CardSortKey
         return key;
     }
 
-    public static int OptionBonus(int optionA)
+    internal static int OptionBonus(int optionA)
     {
         switch (optionA)
         {
@@ -215,7 +215,7 @@ public static class RecordOrder
     }
 
     // The largest value B of the cards' templates, from `start` up.
-    public static int TopValueB(IEnumerable<CardData> cards, int start)
+    internal static int TopValueB(IEnumerable<CardData> cards, int start)
     {
         int top = start;
         foreach (CardData card in cards)
@@ -243,7 +243,7 @@ public static class RecordOrder
 
     // An array member's elements as objects. Anything else in the list (a
     // number, a text, a list) is an error of the answer.
-    public static JsonData ObjectAt(JsonData list, int i, string what)
+    internal static JsonData ObjectAt(JsonData list, int i, string what)
     {
         JsonData element = list.ItemAt(i);
         if (element == null || !element.IsObject())
@@ -252,7 +252,7 @@ public static class RecordOrder
     }
 
     // The records of a list member, each an object, indexed by their key.
-    public static T[] ReadList<T>(JsonData list, string what, Func<JsonData, T> make, Func<T, string> keyOf,
+    internal static T[] ReadList<T>(JsonData list, string what, Func<JsonData, T> make, Func<T, string> keyOf,
                                   Dictionary<string, T> index)
     {
         T[] records = new T[list.Count()];
@@ -266,7 +266,7 @@ public static class RecordOrder
     }
 
     // A key that occurs twice in one answer is an error of the answer.
-    public static void AddUnique<T>(Dictionary<string, T> index, string key, T record, string what)
+    internal static void AddUnique<T>(Dictionary<string, T> index, string key, T record, string what)
     {
         if (key == null || index.ContainsKey(key))
             throw new RecordError("the " + what + " " + (key ?? "(none)") + " occurs twice in the answer");
@@ -315,7 +315,7 @@ public class CardGroup : IAnswerRecord
     }
 
     public string GetKey() { return RecordRead.Text(node, ProtocolNames.Collections.GroupKey); }
-    public string GetTitle() { return RecordRead.Text(node, ProtocolNames.Collections.GroupTitle); }
+    internal string GetTitle() { return RecordRead.Text(node, ProtocolNames.Collections.GroupTitle); }
     public string GetNote() { return RecordRead.Text(node, ProtocolNames.Collections.GroupNote); }
     public int GetTopValueB() { return topValueB; }
 
@@ -608,7 +608,7 @@ public class PeerList : IAnswerRecord
     }
 
     // The i-th peer's element, read directly; none outside the list.
-    public PeerData At(int i)
+    internal PeerData At(int i)
     {
         JsonData list = List();
         if (list == null || !list.IsArray() || i < 0 || i >= list.Count())
@@ -619,14 +619,14 @@ public class PeerList : IAnswerRecord
 
     // Outside the list every accessor answers none, 0 or false.
     public string GetIdAt(int i) { PeerData p = At(i); return p != null ? p.GetId() : null; }
-    public string GetLevelTextAt(int i) { PeerData p = At(i); return p != null ? RecordRead.Text(p.node, ProtocolNames.Records.Level) : null; }
-    public string GetNameAt(int i) { PeerData p = At(i); return p != null ? p.GetName() : null; }
-    public int GetInt1At(int i) { PeerData p = At(i); return p != null ? p.GetInt1() : 0; }
+    internal string GetLevelTextAt(int i) { PeerData p = At(i); return p != null ? RecordRead.Text(p.node, ProtocolNames.Records.Level) : null; }
+    internal string GetNameAt(int i) { PeerData p = At(i); return p != null ? p.GetName() : null; }
+    internal int GetInt1At(int i) { PeerData p = At(i); return p != null ? p.GetInt1() : 0; }
     public int GetCountAAt(int i) { PeerData p = At(i); return p != null ? p.GetCountA() : 0; }
-    public int GetCountBAt(int i) { PeerData p = At(i); return p != null ? p.GetCountB() : 0; }
+    internal int GetCountBAt(int i) { PeerData p = At(i); return p != null ? p.GetCountB() : 0; }
     public float GetPercentAt(int i) { PeerData p = At(i); return p != null ? p.GetPercent() : 0f; }
-    public bool GetFlagAAt(int i) { PeerData p = At(i); return p != null && p.GetFlagA(); }
-    public bool GetFlagBAt(int i) { PeerData p = At(i); return p != null && p.GetFlagB(); }
+    internal bool GetFlagAAt(int i) { PeerData p = At(i); return p != null && p.GetFlagA(); }
+    internal bool GetFlagBAt(int i) { PeerData p = At(i); return p != null && p.GetFlagB(); }
 
     public void SetFlagAAt(int i, bool value)
     {
@@ -635,19 +635,19 @@ public class PeerList : IAnswerRecord
             p.SetFlagA(value);
     }
 
-    public void SetFlagBAt(int i, bool value)
+    internal void SetFlagBAt(int i, bool value)
     {
         PeerData p = At(i);
         if (p != null)
             p.SetFlagB(value);
     }
 
-    public string GetText1At(int i) { PeerData p = At(i); return p != null ? p.GetText1() : null; }
-    public string GetText2At(int i) { PeerData p = At(i); return p != null ? p.GetText2() : null; }
-    public string GetText3At(int i) { PeerData p = At(i); return p != null ? p.GetText3() : null; }
-    public string GetText4At(int i) { PeerData p = At(i); return p != null ? p.GetText4() : null; }
-    public string GetText5At(int i) { PeerData p = At(i); return p != null ? p.GetText5() : null; }
-    public string GetPairTextAt(int i) { PeerData p = At(i); return p != null ? p.GetPairText() : null; }
+    internal string GetText1At(int i) { PeerData p = At(i); return p != null ? p.GetText1() : null; }
+    internal string GetText2At(int i) { PeerData p = At(i); return p != null ? p.GetText2() : null; }
+    internal string GetText3At(int i) { PeerData p = At(i); return p != null ? p.GetText3() : null; }
+    internal string GetText4At(int i) { PeerData p = At(i); return p != null ? p.GetText4() : null; }
+    internal string GetText5At(int i) { PeerData p = At(i); return p != null ? p.GetText5() : null; }
+    internal string GetPairTextAt(int i) { PeerData p = At(i); return p != null ? p.GetPairText() : null; }
 }
 
 // The listed entries, by key.

@@ -73,80 +73,80 @@ public class PlayerData
 
     public int GetMember01() { return RecordRead.IntOrZeroIfZero(node, ProtocolNames.Player.Member01); }
     public string GetId() { return RecordRead.Text(node, ProtocolNames.Player.Id); }
-    public string GetMember03() { return RecordRead.Text(node, ProtocolNames.Player.Member03); }
+    internal string GetMember03() { return RecordRead.Text(node, ProtocolNames.Player.Member03); }
     public int GetMember04() { return RecordRead.IntOrZeroIfZero(node, ProtocolNames.Player.Member04); }
-    public void SetMember04(int value) { StoreInt(ProtocolNames.Player.Member04, value, true); }
+    internal void SetMember04(int value) { StoreInt(ProtocolNames.Player.Member04, value, true); }
     public string GetName() { return RecordRead.Text(node, ProtocolNames.Player.Name); }
     public void SetName(string value) { CompareText(ProtocolNames.Player.Name, GetName(), value, true); }
     public int GetMember06() { return RecordRead.IntOrZeroIfAbsent(node, ProtocolNames.Player.Member06); }
-    public void SetMember06(int value) { CompareInt(ProtocolNames.Player.Member06, GetMember06(), value, true); }
-    public string GetMotto() { return RecordRead.Text(node, ProtocolNames.Player.Motto); }
-    public void SetMotto(string value) { CompareText(ProtocolNames.Player.Motto, GetMotto(), value, true); }
-    public int GetMember08() { return RecordRead.IntOrZeroIfAbsent(node, ProtocolNames.Player.Member08); }
-    public void SetMember08(int value) { CompareInt(ProtocolNames.Player.Member08, GetMember08(), value, true); }
+    internal void SetMember06(int value) { CompareInt(ProtocolNames.Player.Member06, GetMember06(), value, true); }
+    internal string GetMotto() { return RecordRead.Text(node, ProtocolNames.Player.Motto); }
+    internal void SetMotto(string value) { CompareText(ProtocolNames.Player.Motto, GetMotto(), value, true); }
+    internal int GetMember08() { return RecordRead.IntOrZeroIfAbsent(node, ProtocolNames.Player.Member08); }
+    internal void SetMember08(int value) { CompareInt(ProtocolNames.Player.Member08, GetMember08(), value, true); }
     public int GetCountA() { return RecordRead.Int(node, ProtocolNames.Player.CountA); }
     public int GetCountB() { return RecordRead.Int(node, ProtocolNames.Player.CountB); }
     public int GetLevel() { return RecordRead.Int(node, ProtocolNames.Player.Level); }
     public void SetLevel(int value) { CompareInt(ProtocolNames.Player.Level, GetLevel(), value, true); }
     public int GetMember12() { return RecordRead.IntUnlessPresent(node, ProtocolNames.Player.Member12); }
     public int GetMember13() { return RecordRead.IntUnlessPresent(node, ProtocolNames.Player.Member13); }
-    public string GetMember14() { return RecordRead.Text(node, ProtocolNames.Player.Member14); }
-    public string GetMember15() { return RecordRead.Text(node, ProtocolNames.Player.Member15); }
+    internal string GetMember14() { return RecordRead.Text(node, ProtocolNames.Player.Member14); }
+    internal string GetMember15() { return RecordRead.Text(node, ProtocolNames.Player.Member15); }
     public int GetValue2() { return RecordRead.Int(node, ProtocolNames.Player.Value2); }
     public void SetValue2(int value) { CompareInt(ProtocolNames.Player.Value2, GetValue2(), value, true); }
-    public int GetMember17() { return RecordRead.Int(node, ProtocolNames.Player.Member17); }
-    public void SetMember17(int value) { CompareInt(ProtocolNames.Player.Member17, GetMember17(), value, true); }
-    public int GetMember18() { return RecordRead.Int(node, ProtocolNames.Player.Member18); }
-    public void SetMember18(int value) { CompareInt(ProtocolNames.Player.Member18, GetMember18(), value, true); }
-    public int GetMember19() { return RecordRead.Int(node, ProtocolNames.Player.Member19); }
-    public void SetMember19(int value) { CompareInt(ProtocolNames.Player.Member19, GetMember19(), value, true); }
+    internal int GetMember17() { return RecordRead.Int(node, ProtocolNames.Player.Member17); }
+    internal void SetMember17(int value) { CompareInt(ProtocolNames.Player.Member17, GetMember17(), value, true); }
+    internal int GetMember18() { return RecordRead.Int(node, ProtocolNames.Player.Member18); }
+    internal void SetMember18(int value) { CompareInt(ProtocolNames.Player.Member18, GetMember18(), value, true); }
+    internal int GetMember19() { return RecordRead.Int(node, ProtocolNames.Player.Member19); }
+    internal void SetMember19(int value) { CompareInt(ProtocolNames.Player.Member19, GetMember19(), value, true); }
     public int GetMember20() { return ReadSentinel(node, ProtocolNames.Player.Member20); }
     public void SetMember20(int value) { StoreSentinel(ProtocolNames.Player.Member20, GetMember20(), value); }
-    public int GetMember21() { return RecordRead.IntOrZeroIfAbsent(node, ProtocolNames.Player.Member21); }
-    public void SetMember21(int value) { CompareInt(ProtocolNames.Player.Member21, GetMember21(), value, true); }
-    public int GetMember22() { return RecordRead.Int(node, ProtocolNames.Player.Member22); }
-    public void SetMember22(int value) { CompareInt(ProtocolNames.Player.Member22, GetMember22(), value, true); }
+    internal int GetMember21() { return RecordRead.IntOrZeroIfAbsent(node, ProtocolNames.Player.Member21); }
+    internal void SetMember21(int value) { CompareInt(ProtocolNames.Player.Member21, GetMember21(), value, true); }
+    internal int GetMember22() { return RecordRead.Int(node, ProtocolNames.Player.Member22); }
+    internal void SetMember22(int value) { CompareInt(ProtocolNames.Player.Member22, GetMember22(), value, true); }
     public int GetCurrency() { return RecordRead.Int(node, ProtocolNames.Player.Currency); }
     public void SetCurrency(int value) { CompareInt(ProtocolNames.Player.Currency, GetCurrency(), value, true); }
-    public int GetMember24() { return RecordRead.Int(node, ProtocolNames.Player.Member24); }
-    public void SetMember24(int value) { CompareInt(ProtocolNames.Player.Member24, GetMember24(), value, true); }
+    internal int GetMember24() { return RecordRead.Int(node, ProtocolNames.Player.Member24); }
+    internal void SetMember24(int value) { CompareInt(ProtocolNames.Player.Member24, GetMember24(), value, true); }
     public string GetMember25() { return RecordRead.Text(node, ProtocolNames.Player.Member25); }
     public void SetMember25(string value) { CompareText(ProtocolNames.Player.Member25, GetMember25(), value, false); }
-    public int GetMember26() { return RecordRead.Int(node, ProtocolNames.Player.Member26); }
-    public void SetMember26(int value) { CompareInt(ProtocolNames.Player.Member26, GetMember26(), value, false); }
+    internal int GetMember26() { return RecordRead.Int(node, ProtocolNames.Player.Member26); }
+    internal void SetMember26(int value) { CompareInt(ProtocolNames.Player.Member26, GetMember26(), value, false); }
     public int GetMember29() { return RecordRead.Int(node, ProtocolNames.Player.Member29); }
     public void SetMember29(int value) { CompareClamped(ProtocolNames.Player.Member29, GetMember29(), value); }
-    public int GetMember30() { return RecordRead.Int(node, ProtocolNames.Player.Member30); }
-    public int GetMember31() { return RecordRead.Int(node, ProtocolNames.Player.Member31); }
-    public int GetMember32() { return RecordRead.Int(node, ProtocolNames.Player.Member32); }
-    public void SetMember32(int value) { CompareInt(ProtocolNames.Player.Member32, GetMember32(), value, true); }
-    public int GetMember33() { return RecordRead.Int(node, ProtocolNames.Player.Member33); }
-    public void SetMember33(int value) { CompareInt(ProtocolNames.Player.Member33, GetMember33(), value, true); }
+    internal int GetMember30() { return RecordRead.Int(node, ProtocolNames.Player.Member30); }
+    internal int GetMember31() { return RecordRead.Int(node, ProtocolNames.Player.Member31); }
+    internal int GetMember32() { return RecordRead.Int(node, ProtocolNames.Player.Member32); }
+    internal void SetMember32(int value) { CompareInt(ProtocolNames.Player.Member32, GetMember32(), value, true); }
+    internal int GetMember33() { return RecordRead.Int(node, ProtocolNames.Player.Member33); }
+    internal void SetMember33(int value) { CompareInt(ProtocolNames.Player.Member33, GetMember33(), value, true); }
     public int GetGain1() { return RecordRead.Int(node, ProtocolNames.Player.Gain1); }
-    public int GetMember35() { return RecordRead.Int(node, ProtocolNames.Player.Member35); }
-    public void SetMember35(int value) { CompareInt(ProtocolNames.Player.Member35, GetMember35(), value, true); }
-    public int GetMember36() { return RecordRead.IntOrZeroIfAbsent(node, ProtocolNames.Player.Member36); }
-    public void SetMember36(int value) { CompareInt(ProtocolNames.Player.Member36, GetMember36(), value, true); }
+    internal int GetMember35() { return RecordRead.Int(node, ProtocolNames.Player.Member35); }
+    internal void SetMember35(int value) { CompareInt(ProtocolNames.Player.Member35, GetMember35(), value, true); }
+    internal int GetMember36() { return RecordRead.IntOrZeroIfAbsent(node, ProtocolNames.Player.Member36); }
+    internal void SetMember36(int value) { CompareInt(ProtocolNames.Player.Member36, GetMember36(), value, true); }
     public int GetGain3() { return RecordRead.Int(node, ProtocolNames.Player.Gain3); }
-    public int GetMember38() { return RecordRead.Int(node, ProtocolNames.Player.Member38); }
-    public void SetMember38(int value) { CompareInt(ProtocolNames.Player.Member38, GetMember38(), value, true); }
+    internal int GetMember38() { return RecordRead.Int(node, ProtocolNames.Player.Member38); }
+    internal void SetMember38(int value) { CompareInt(ProtocolNames.Player.Member38, GetMember38(), value, true); }
     public int GetGain2() { return RecordRead.Int(node, ProtocolNames.Player.Gain2); }
-    public void SetGain2(int value) { CompareInt(ProtocolNames.Player.Gain2, GetGain2(), value, true); }
+    internal void SetGain2(int value) { CompareInt(ProtocolNames.Player.Gain2, GetGain2(), value, true); }
     public int GetKind() { return RecordRead.Int(node, ProtocolNames.Player.Kind); }
     public int GetResetMark() { return RecordRead.Int(node, ProtocolNames.Player.ResetMark); }
-    public int GetMember42() { return RecordRead.Int(node, ProtocolNames.Player.Member42); }
-    public void SetMember42(int value) { CompareInt(ProtocolNames.Player.Member42, GetMember42(), value, true); }
-    public string GetMember43() { return RecordRead.Text(node, ProtocolNames.Player.Member43); }
-    public string GetMember44() { return RecordRead.Text(node, ProtocolNames.Player.Member44); }
-    public int GetMember45() { return RecordRead.Int(node, ProtocolNames.Player.Member45); }
-    public void SetMember45(int value) { CompareInt(ProtocolNames.Player.Member45, GetMember45(), value, true); }
-    public int GetMember46() { return RecordRead.Int(node, ProtocolNames.Player.Member46); }
-    public bool GetMember47() { return RecordRead.Flag(node, ProtocolNames.Player.Member47); }
-    public void SetMember47(bool value) { StoreInt(ProtocolNames.Player.Member47, value ? 1 : 0, true); }
-    public bool GetMember48() { return RecordRead.Flag(node, ProtocolNames.Player.Member48); }
-    public void SetMember48(bool value) { StoreInt(ProtocolNames.Player.Member48, value ? 1 : 0, true); }
-    public string GetMember49() { return RecordRead.Text(node, ProtocolNames.Player.Member49); }
-    public void SetMember49(string value) { RecordRead.SetText(node, ProtocolNames.Player.Member49, value); }
+    internal int GetMember42() { return RecordRead.Int(node, ProtocolNames.Player.Member42); }
+    internal void SetMember42(int value) { CompareInt(ProtocolNames.Player.Member42, GetMember42(), value, true); }
+    internal string GetMember43() { return RecordRead.Text(node, ProtocolNames.Player.Member43); }
+    internal string GetMember44() { return RecordRead.Text(node, ProtocolNames.Player.Member44); }
+    internal int GetMember45() { return RecordRead.Int(node, ProtocolNames.Player.Member45); }
+    internal void SetMember45(int value) { CompareInt(ProtocolNames.Player.Member45, GetMember45(), value, true); }
+    internal int GetMember46() { return RecordRead.Int(node, ProtocolNames.Player.Member46); }
+    internal bool GetMember47() { return RecordRead.Flag(node, ProtocolNames.Player.Member47); }
+    internal void SetMember47(bool value) { StoreInt(ProtocolNames.Player.Member47, value ? 1 : 0, true); }
+    internal bool GetMember48() { return RecordRead.Flag(node, ProtocolNames.Player.Member48); }
+    internal void SetMember48(bool value) { StoreInt(ProtocolNames.Player.Member48, value ? 1 : 0, true); }
+    internal string GetMember49() { return RecordRead.Text(node, ProtocolNames.Player.Member49); }
+    internal void SetMember49(string value) { RecordRead.SetText(node, ProtocolNames.Player.Member49, value); }
 
     public bool IsKindZero() { return GetKind() == 0; }
     public bool IsKindOne() { return GetKind() == 1; }
@@ -194,9 +194,9 @@ public class PlayerData
             GetMap().SetMember(name, JsonText.FromString(RecordRead.Decimal(value)));
     }
 
-    public int GetLocal1() { return m_Local1; }
+    internal int GetLocal1() { return m_Local1; }
 
-    public void SetLocal1(int value)
+    internal void SetLocal1(int value)
     {
         m_Local1 = value;
         m_Changed = true;
@@ -204,8 +204,8 @@ public class PlayerData
 
     public int GetLocal2() { return m_Local2; }
     public void SetLocal2(int value) { SetLocal(ref m_Local2, value); }
-    public int GetLocal3() { return m_Local3; }
-    public void SetLocal3(int value) { SetLocal(ref m_Local3, value); }
+    internal int GetLocal3() { return m_Local3; }
+    internal void SetLocal3(int value) { SetLocal(ref m_Local3, value); }
 
     void SetLocal(ref int field, int value)
     {

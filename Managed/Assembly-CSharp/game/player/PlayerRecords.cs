@@ -23,19 +23,19 @@ public class ListedEntry : NodeRecord
     public ListedEntry(JsonData data) : base(data) { }
 
     public string GetKey() { return Text(ProtocolNames.Records.EntryKey); }
-    public string GetText1() { return Text(ProtocolNames.Player.Kind); }
-    public string GetText2() { return Text(ProtocolNames.Player.Motto); }
+    internal string GetText1() { return Text(ProtocolNames.Player.Kind); }
+    internal string GetText2() { return Text(ProtocolNames.Player.Motto); }
     public string GetText3() { return Text(ProtocolNames.Records.EntryText3); }
     public string GetOwnerId() { return Text(ProtocolNames.Records.OwnerId); }
     public string GetName() { return Text(ProtocolNames.Records.PeerName); }
-    public int GetInt1() { return Int(ProtocolNames.Records.EntryInt1); }
-    public int GetInt2() { return Int(ProtocolNames.Records.EntryInt2); }
+    internal int GetInt1() { return Int(ProtocolNames.Records.EntryInt1); }
+    internal int GetInt2() { return Int(ProtocolNames.Records.EntryInt2); }
     public int GetState() { return Int(ProtocolNames.Records.EntryState); }
     public bool IsStateTwo() { return GetState() == 2; }
     public bool IsStateZero() { return GetState() == 0; }
-    public string GetText4() { return Text(ProtocolNames.Records.EntryText4); }
-    public string GetText5() { return Text(ProtocolNames.Records.EntryText5); }
-    public string GetText6() { return Text(ProtocolNames.Records.EntryText6); }
+    internal string GetText4() { return Text(ProtocolNames.Records.EntryText4); }
+    internal string GetText5() { return Text(ProtocolNames.Records.EntryText5); }
+    internal string GetText6() { return Text(ProtocolNames.Records.EntryText6); }
 
     public string GetNote()
     {
@@ -55,11 +55,11 @@ public class ListedEntry : NodeRecord
         return texts;
     }
 
-    public int GetInt3() { return Int(ProtocolNames.Records.EntryInt3); }
-    public int GetInt4() { return Int(ProtocolNames.Records.EntryInt4); }
+    internal int GetInt3() { return Int(ProtocolNames.Records.EntryInt3); }
+    internal int GetInt4() { return Int(ProtocolNames.Records.EntryInt4); }
     public int GetMode() { return Int(ProtocolNames.Records.EntryMode); }
     public bool IsModeTwo() { return GetMode() == 2; }
-    public int GetInt5() { return Int(ProtocolNames.Records.EntryInt5); }
+    internal int GetInt5() { return Int(ProtocolNames.Records.EntryInt5); }
 }
 
 // An owned card.
@@ -117,12 +117,12 @@ public class PeerData : NodeRecord
     public string GetId() { return Text(ProtocolNames.Records.OwnerId); }
     public string GetName() { return Text(ProtocolNames.Records.PeerName); }
     public int GetLevel() { return Int(ProtocolNames.Records.Level); }
-    public int GetInt1() { return Int(ProtocolNames.Records.PeerInt1); }
-    public string GetText1() { return Text(ProtocolNames.Player.Kind); }
-    public string GetText2() { return Text(ProtocolNames.Player.Motto); }
+    internal int GetInt1() { return Int(ProtocolNames.Records.PeerInt1); }
+    internal string GetText1() { return Text(ProtocolNames.Player.Kind); }
+    internal string GetText2() { return Text(ProtocolNames.Player.Motto); }
     public string GetText3() { return Text(ProtocolNames.Records.PeerText3); }
-    public string GetText4() { return Text(ProtocolNames.Records.PeerText4); }
-    public string GetText5() { return Text(ProtocolNames.Player.Member22); }
+    internal string GetText4() { return Text(ProtocolNames.Records.PeerText4); }
+    internal string GetText5() { return Text(ProtocolNames.Player.Member22); }
     public int GetPairFirst() { return Int(ProtocolNames.Records.PairFirst); }
     public int GetPairSecond() { return Int(ProtocolNames.Records.PairSecond); }
     public int GetCountA() { return Int(ProtocolNames.Records.PeerCountA); }

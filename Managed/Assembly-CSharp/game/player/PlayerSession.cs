@@ -245,18 +245,18 @@ public class PlayerSession : MonoBehaviour
 
     public PlayerData GetPlayer() { return player; }
     public ProgressBook GetProgress() { return progress; }
-    public EntryBook GetEntries() { return entries; }
-    public SocketIdentity GetSocketIdentity() { return socketIdentity; }
+    internal EntryBook GetEntries() { return entries; }
+    internal SocketIdentity GetSocketIdentity() { return socketIdentity; }
     public void SetSocketIdentity(SocketIdentity value) { socketIdentity = value; }
     public PagedAnswer GetPage() { return page; }
-    public CardGroupSet GetCardGroups() { return cardGroups; }
+    internal CardGroupSet GetCardGroups() { return cardGroups; }
     public CardStore GetCards() { return cards; }
     public ItemStore GetItems() { return items; }
     public PeerList GetPeers() { return peers; }
-    public object GetScreenObject() { return screenObject; }
-    public void SetScreenObject(object value) { screenObject = value; }
-    public bool GetHold() { return hold; }
-    public void SetHold(bool value) { hold = value; }
+    internal object GetScreenObject() { return screenObject; }
+    internal void SetScreenObject(object value) { screenObject = value; }
+    internal bool GetHold() { return hold; }
+    internal void SetHold(bool value) { hold = value; }
 
     // The owned cards the player has marked: they may not be used as
     // material. Ids are compared as exact texts.
@@ -348,13 +348,13 @@ public class PlayerSession : MonoBehaviour
     public void RequestGroup() { Send(ProtocolNames.Paths.GroupMine, null, OnGroup); }
     public void RequestGroupMembers() { Send(ProtocolNames.Paths.GroupInfo, GroupSession.PageForm(), OnGroupMembers); }
 
-    public void OnGroup(Response answer)
+    internal void OnGroup(Response answer)
     {
         Group = GroupSession.StoreGroup(answer, Group);
         Broadcast(ProtocolNames.Groups.GroupAnswer, answer);
     }
 
-    public void OnGroupMembers(Response answer)
+    internal void OnGroupMembers(Response answer)
     {
         GroupMembers = GroupSession.StorePage(answer, GroupMembers);
         Broadcast(ProtocolNames.Groups.GroupPageAnswer, answer);
@@ -680,7 +680,7 @@ public class PlayerSession : MonoBehaviour
     }
 
     // n / d rounded up; negative seconds count as none.
-    public static int CeilDiv(int n, int d)
+    internal static int CeilDiv(int n, int d)
     {
         if (n <= 0)
             return 0;
@@ -756,7 +756,7 @@ public class PlayerSession : MonoBehaviour
 
     // Takes the amount the server's answer names off the player's currency;
     // an amount that is missing, negative or no number changes nothing.
-    public static void DeductFromAnswer(Response answer, string what)
+    internal static void DeductFromAnswer(Response answer, string what)
     {
         PlayerData shared = Instance().player;
         int amount;

@@ -33,7 +33,7 @@ public static class RecordRead
         return member.ToText();
     }
 
-    public static int ParseInt(string text, string name)
+    internal static int ParseInt(string text, string name)
     {
         int value;
         if (text == null || !int.TryParse(text, NumberStyles.AllowLeadingSign, CultureInfo.InvariantCulture, out value))
@@ -42,31 +42,31 @@ public static class RecordRead
     }
 
     // A decimal integer text, or false for anything else (no exception).
-    public static bool TryParseInt(string text, out int value)
+    internal static bool TryParseInt(string text, out int value)
     {
         return int.TryParse(text, NumberStyles.AllowLeadingSign, CultureInfo.InvariantCulture, out value);
     }
 
     public static int Int(JsonData node, string name) { return ParseInt(Text(node, name), name); }
 
-    public static int IntOrZeroIfAbsent(JsonData node, string name)
+    internal static int IntOrZeroIfAbsent(JsonData node, string name)
     {
         return node == null || node.Find(name) == null ? 0 : Int(node, name);
     }
 
-    public static int IntUnlessPresent(JsonData node, string name)
+    internal static int IntUnlessPresent(JsonData node, string name)
     {
         return node == null || !node.HasKey(name) ? 0 : Int(node, name);
     }
 
-    public static int IntOrZeroIfZero(JsonData node, string name)
+    internal static int IntOrZeroIfZero(JsonData node, string name)
     {
         return ToNumber(node != null ? node.Find(name) : null) == 0 ? 0 : Int(node, name);
     }
 
     public static bool Flag(JsonData node, string name) { return Int(node, name) != 0; }
 
-    public static string TextOrEmpty(JsonData node, string name)
+    internal static string TextOrEmpty(JsonData node, string name)
     {
         JsonData member = node != null && node.HasKey(name) ? node.Find(name) : null;
         return member != null ? member.ToText() ?? "" : "";
@@ -101,11 +101,11 @@ public static class RecordRead
 
     // The array member when the node holds it as an array with at least one
     // element; otherwise none.
-    public static JsonData NonEmptyArray(JsonData node, string name)
+    internal static JsonData NonEmptyArray(JsonData node, string name)
     {
         JsonData member = node != null && node.HasKey(name) ? node.Find(name) : null;
         return member != null && member.IsArray() && member.Count() > 0 ? member : null;
     }
 
-    public static string Decimal(int value) { return value.ToString(CultureInfo.InvariantCulture); }
+    internal static string Decimal(int value) { return value.ToString(CultureInfo.InvariantCulture); }
 }

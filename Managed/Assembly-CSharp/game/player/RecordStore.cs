@@ -83,7 +83,7 @@ public class RecordBoard
 
     // A slot from one entry; none when the entry is no object, lacks a member
     // or holds no decimal integer where one is needed.
-    public static BoardSlot ReadSlot(JsonData entry)
+    internal static BoardSlot ReadSlot(JsonData entry)
     {
         if (entry == null || !entry.IsObject() || entry.Find(ProtocolNames.Board.SlotText) == null)
             return null;
@@ -130,9 +130,9 @@ public class RecordStore : MonoBehaviour
     // The player's group record as the chat reads it (none without a group).
     public GroupRankRecord group;
     public GroupRankRecord GetGroup() { return group; }
-    public void SetGroup(GroupRankRecord record) { group = record; }
+    internal void SetGroup(GroupRankRecord record) { group = record; }
     public int GetBoardNumber() { return boardNumber; }
-    public void SetBoardNumber(int value) { boardNumber = value; }
+    internal void SetBoardNumber(int value) { boardNumber = value; }
 
     public void Refresh()
     {

@@ -55,7 +55,7 @@ public static class ScreenOpenCallbacks
     }
 
     // A record panel: a fixed key pair and two texts of a card template.
-    public static ScreenCallback RecordPanel(CardInfo record)
+    internal static ScreenCallback RecordPanel(CardInfo record)
     {
         object[] captured = { record != null ? record.GetName() : "", record != null ? record.GetKey() : "" };
         return screen => Fill(screen, "record", ProtocolNames.TextKeys.RecordPanelTitle, ProtocolNames.TextKeys.RecordPanelText, captured);
@@ -63,7 +63,7 @@ public static class ScreenOpenCallbacks
     // The list screen's two openers: each copies its own flag of the owner
     // when the list exists (the owner's current value, not the one it had
     // when it asked), then fills the list with the captured flag.
-    public static ScreenCallback OwnerListFirst(ListOwner owner, bool flag)
+    internal static ScreenCallback OwnerListFirst(ListOwner owner, bool flag)
     {
         return screen => {
             OwnerList list = DialogSetups.Panel<OwnerList>(screen, "owner list");
@@ -74,7 +74,7 @@ public static class ScreenOpenCallbacks
         };
     }
 
-    public static ScreenCallback OwnerListSecond(ListOwner owner, bool flag)
+    internal static ScreenCallback OwnerListSecond(ListOwner owner, bool flag)
     {
         return screen => {
             OwnerList list = DialogSetups.Panel<OwnerList>(screen, "owner list");
@@ -87,7 +87,7 @@ public static class ScreenOpenCallbacks
 
     // The server answer screen: the answer's data is taken when the screen
     // is asked for, as the shared answer is reset before the screen exists.
-    public static ScreenCallback AnswerListOpened(Response answer)
+    internal static ScreenCallback AnswerListOpened(Response answer)
     {
         JsonData data = answer != null ? answer.GetData() : null;
         return screen => {
@@ -104,7 +104,7 @@ public static class ScreenOpenCallbacks
                                  MemberText(item, D.GoodsPrice), true, MemberInt(item, D.GoodsCount));
     }
 
-    public static ScreenCallback ConfirmFromItem(JsonData item, string value, GoodsConfirmOwner owner)
+    internal static ScreenCallback ConfirmFromItem(JsonData item, string value, GoodsConfirmOwner owner)
     {
         return ShowConfirm(ConfirmFromItemValues(item, value, owner != null ? owner.title : ""), owner);
     }
@@ -121,7 +121,7 @@ public static class ScreenOpenCallbacks
                                  MemberText(data, D.GoodsPrice), true, MemberInt(item ?? data, D.GoodsCount));
     }
 
-    public static ScreenCallback ConfirmFromAnswer(Response answer, JsonData item, string value, GoodsConfirmOwner owner)
+    internal static ScreenCallback ConfirmFromAnswer(Response answer, JsonData item, string value, GoodsConfirmOwner owner)
     {
         return ShowConfirm(ConfirmFromAnswerValues(answer, item, value, owner != null ? owner.title : ""), owner);
     }

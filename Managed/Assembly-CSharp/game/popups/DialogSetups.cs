@@ -66,14 +66,14 @@ public static class DialogSetups
         return !string.IsNullOrEmpty(cardPlayerId) && cardPlayerId != (ownId ?? "");
     }
 
-    public static string OwnId()
+    internal static string OwnId()
     {
         PlayerData player = PlayerSession.Instance().GetPlayer();
         return player != null ? player.GetId() : null;
     }
 
     // Opens the player card for the card's player unless that is the player.
-    public static bool OpenPlayerCard(object owner, string name, string level, string id)
+    internal static bool OpenPlayerCard(object owner, string name, string level, string id)
     {
         if (!OpensPlayerCard(id, OwnId()))
         {
@@ -84,7 +84,7 @@ public static class DialogSetups
         return true;
     }
 
-    public static ScreenCallback PlayerCard(object owner, string name, string level, string id)
+    internal static ScreenCallback PlayerCard(object owner, string name, string level, string id)
     {
         return popup => {
             PlayerCardPanel panel = Panel<PlayerCardPanel>(popup, "player card");
@@ -126,7 +126,7 @@ public static class DialogSetups
         return null;
     }
 
-    public static ScreenCallback ItemAction(int dialog, ItemData record, ItemActionScreen owner)
+    internal static ScreenCallback ItemAction(int dialog, ItemData record, ItemActionScreen owner)
     {
         DialogFill fill = ItemActionFill(dialog, ItemActionScreen.DescribeItem(record));
         if (fill == null)
@@ -177,9 +177,9 @@ public static class DialogSetups
                               ProtocolNames.TextKeys.PopupTitle, Copy(args), null);
     }
 
-    public static ScreenCallback FirstConfirmation(string[] args) { return Confirmation(ConfirmationFill(false, args)); }
+    internal static ScreenCallback FirstConfirmation(string[] args) { return Confirmation(ConfirmationFill(false, args)); }
 
-    public static ScreenCallback SecondConfirmation(string[] args) { return Confirmation(ConfirmationFill(true, args)); }
+    internal static ScreenCallback SecondConfirmation(string[] args) { return Confirmation(ConfirmationFill(true, args)); }
 
     static ScreenCallback Confirmation(DialogFill fill)
     {
@@ -202,7 +202,7 @@ public static class DialogSetups
                               ProtocolNames.TextKeys.PopupTitle, null, null);
     }
 
-    public static ScreenCallback FormConfirmation(bool second, PanelSlot slot)
+    internal static ScreenCallback FormConfirmation(bool second, PanelSlot slot)
     {
         DialogFill fill = FormConfirmationFill(second);
         return popup => {
@@ -285,7 +285,7 @@ public class FormConfirmScreen : MonoBehaviour
 
     // Hooks the form's handler to the panel in the slot once it is there;
     // true when it did so now.
-    public bool TakeConfirmation()
+    internal bool TakeConfirmation()
     {
         if (hooked || confirmation == null || confirmation.panel == null)
             return false;
@@ -295,7 +295,7 @@ public class FormConfirmScreen : MonoBehaviour
         return true;
     }
 
-    public void OnFormChoice(int form, int choice)
+    internal void OnFormChoice(int form, int choice)
     {
         lastForm = form;
         lastChoice = choice;
@@ -365,7 +365,7 @@ public class ItemActionScreen : MonoBehaviour
 
     // The first operation: the use dialog, or the one that describes the
     // item.
-    public void AskUse(bool describe) { Open(describe ? 2 : 1); }
+    internal void AskUse(bool describe) { Open(describe ? 2 : 1); }
 
     // The second operation: the sell dialog, or the discard one.
     public void AskRemove(bool discard) { Open(discard ? 4 : 3); }

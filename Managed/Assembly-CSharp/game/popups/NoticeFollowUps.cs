@@ -112,7 +112,7 @@ public static class NoticeFollowUp
 
     public static bool IsRare(CardFacts card) { return card.found && card.grade >= RareGrade; }
 
-    public static void Announce(CardFacts rare)
+    internal static void Announce(CardFacts rare)
     {
         if (!IsRare(rare))
             return;
@@ -318,7 +318,7 @@ public static class NoticeFills
         });
     }
 
-    public static void OpenReward(Response answer, int type)
+    internal static void OpenReward(Response answer, int type)
     {
         ScreenCallback fill = Reward(answer, type);
         if (fill != null)
@@ -370,7 +370,7 @@ public static class NoticeFills
         });
     }
 
-    public static void OpenSummary(Response answer)
+    internal static void OpenSummary(Response answer)
     {
         ScreenCallback fill = Summary(answer);
         if (fill != null)
@@ -401,7 +401,7 @@ public static class DialogFills
     }
 
     // The panel is kept in the slot for the owner to read later.
-    public static ScreenCallback TwoLabelsKept(string key, TwoLabelPanel[] slot)
+    internal static ScreenCallback TwoLabelsKept(string key, TwoLabelPanel[] slot)
     {
         return popup => {
             TwoLabelPanel panel = popup != null ? popup.GetComponent<TwoLabelPanel>() : null;
@@ -411,7 +411,7 @@ public static class DialogFills
         };
     }
 
-    public static ScreenCallback Labelled(string key, string[] arguments, ChoiceCallback hook)
+    internal static ScreenCallback Labelled(string key, string[] arguments, ChoiceCallback hook)
     {
         string[] copy = Copy(arguments);
         return popup => {
@@ -423,7 +423,7 @@ public static class DialogFills
         };
     }
 
-    public static ScreenCallback LabelledWithArgs(string key, string[] arguments, ChoiceCallback hook)
+    internal static ScreenCallback LabelledWithArgs(string key, string[] arguments, ChoiceCallback hook)
     {
         string[] copy = Copy(arguments);
         return popup => {
@@ -437,7 +437,7 @@ public static class DialogFills
         };
     }
 
-    public static ScreenCallback OneLine(string key, ChoiceCallback hook)
+    internal static ScreenCallback OneLine(string key, ChoiceCallback hook)
     {
         return popup => {
             TextPanel panel = popup != null ? popup.GetComponent<TextPanel>() : null;

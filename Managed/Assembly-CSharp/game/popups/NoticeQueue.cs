@@ -29,15 +29,15 @@ public class NoticeBackdrop : MonoBehaviour
 
     public void OnNoticeTitle(string key) { if (title != null) title.SetTextKey(key); }
 
-    public void OnNoticeSubtitle(string key) { if (subtitle != null) subtitle.SetTextKey(key); }
+    internal void OnNoticeSubtitle(string key) { if (subtitle != null) subtitle.SetTextKey(key); }
 
-    public void OnNoticeArgument1(string value) { Set(arguments[0], value); }
+    internal void OnNoticeArgument1(string value) { Set(arguments[0], value); }
 
-    public void OnNoticeArgument2(string value) { Set(arguments[1], value); }
+    internal void OnNoticeArgument2(string value) { Set(arguments[1], value); }
 
-    public void OnNoticeArgument3(string value) { Set(arguments[2], value); }
+    internal void OnNoticeArgument3(string value) { Set(arguments[2], value); }
 
-    public void OnNoticeLevel(string[] values)
+    internal void OnNoticeLevel(string[] values)
     {
         if (levelLabel != null)
         {
@@ -47,7 +47,7 @@ public class NoticeBackdrop : MonoBehaviour
     }
 
     // An icon is a resource path; an empty one clears the icon.
-    public void OnNoticeIcon(string path)
+    internal void OnNoticeIcon(string path)
     {
         if (icon == null)
             return;
@@ -57,9 +57,9 @@ public class NoticeBackdrop : MonoBehaviour
             AssetLoader.Instance().LoadAsync(path, StarRow.PictureOn(icon, path));
     }
 
-    public void OnNoticeText(string value) { Set(text, value); }
+    internal void OnNoticeText(string value) { Set(text, value); }
 
-    public void OnNoticeNumber(int value) { Set(number, value.ToString(CultureInfo.InvariantCulture)); }
+    internal void OnNoticeNumber(int value) { Set(number, value.ToString(CultureInfo.InvariantCulture)); }
 
     public void OnNoticeExtra(string value) { Set(extra, value); }
 
@@ -182,9 +182,9 @@ public static class NoticeKinds
         return name != null && table.TryGetValue(name, out kind) ? kind : -1;
     }
 
-    public static int FieldsNeeded(int kind) { return Needed[kind]; }
+    internal static int FieldsNeeded(int kind) { return Needed[kind]; }
 
-    public static string Backdrop(int kind)
+    internal static string Backdrop(int kind)
     {
         if (kind <= 2)
             return ProtocolNames.Popups.Backdrop1;

@@ -65,7 +65,7 @@ public class ListOwner : MonoBehaviour
         HttpRequester.Instance().Send(ProtocolNames.Paths.AnswerRowsList, null, OnRowsAnswer);
     }
 
-    public void OnRowsAnswer(Response answer)
+    internal void OnRowsAnswer(Response answer)
     {
         // An answer that arrives after the screen was closed opens nothing.
         if (this == null)
@@ -223,7 +223,7 @@ public class GoodsConfirmOwner : MonoBehaviour
 
     // A quote is shown only with the goods' name and price: a confirmation
     // without them would ask the player to agree to an unknown price.
-    public static bool QuoteUsable(Response answer)
+    internal static bool QuoteUsable(Response answer)
     {
         JsonData data = answer != null ? answer.GetData() : null;
         return data != null && data.IsObject() && !string.IsNullOrEmpty(RecordRead.TextOrEmpty(data, D.GoodsName)) &&
@@ -235,7 +235,7 @@ public class GoodsConfirmOwner : MonoBehaviour
         ScreenStack.Instance().OpenAtDepth(D.ConfirmPanelPath, DialogSetups.PopupDepth, ScreenOpenCallbacks.ConfirmFromItem(item, note, this));
     }
 
-    public void AskForAnswer(Response answer, JsonData item)
+    internal void AskForAnswer(Response answer, JsonData item)
     {
         ScreenStack.Instance().OpenAtDepth(D.ConfirmPanelPath, DialogSetups.PopupDepth, ScreenOpenCallbacks.ConfirmFromAnswer(answer, item, note, this));
     }

@@ -182,12 +182,12 @@ public static class OptionCaptions
         }
     }
 
-    public static string SecondSet(int value)
+    internal static string SecondSet(int value)
     {
         return value >= 1 && value <= 4 ? Second[value - 1] : ProtocolNames.TextKeys.OptionSecondDefault;
     }
 
-    public static string ThirdSet(int value)
+    internal static string ThirdSet(int value)
     {
         return value >= 1 && value <= 5 ? Third[value - 1] : ProtocolNames.TextKeys.OptionThirdDefault;
     }
@@ -264,7 +264,7 @@ public class OptionListHost : MonoBehaviour
     public string currentKey = "";
     public UITextWidget label;
 
-    public void OpenList()
+    internal void OpenList()
     {
         ScreenStack.Instance().OpenWithCallback(PopupPath, screen => {
             OptionListPopup popup = screen != null ? screen.GetComponent<OptionListPopup>() : null;
@@ -330,7 +330,8 @@ public class OptionListPopup : MonoBehaviour
     public void SetSelectedKey(string key) { selectedKey = key; }
 
     // A row's tap, entered by the rows' select message.
-    public void OnOptionListSelected(string key)
+    public void OnOptionListSelected(string key) { Select(key); }
+    public void Select(string key)
     {
         selectedKey = key;
         gameObject.BroadcastMessage(MarkMessage, key, SendMessageOptions.DontRequireReceiver);
@@ -377,7 +378,8 @@ public class OptionListItem : MonoBehaviour
     }
 
     // Entered by the popup's mark message to every row.
-    public void OnOptionMarked(string selected)
+    public void OnOptionMarked(string selected) { ShowMark(selected); }
+    public void ShowMark(string selected)
     {
         isMarked = string.Equals(selected, key, System.StringComparison.Ordinal);
         if (markImage != null)

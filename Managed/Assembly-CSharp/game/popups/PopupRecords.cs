@@ -33,7 +33,7 @@ public static class PopupRecords
     }
 
     // The name the announcements give the player.
-    public static string PlayerAltName() { return PlayerName(); }
+    internal static string PlayerAltName() { return PlayerName(); }
 
     public static string PlayerId()
     {
@@ -41,14 +41,14 @@ public static class PopupRecords
         return player != null ? player.GetId() : "";
     }
 
-    public static int PlayerKind()
+    internal static int PlayerKind()
     {
         PlayerData player = Player();
         return player != null ? player.GetKind() : 0;
     }
 
     // The player's icon text, for the level notice's icon.
-    public static string PlayerIcon()
+    internal static string PlayerIcon()
     {
         PlayerData player = Player();
         return player != null ? player.GetMember03() : "";
@@ -56,7 +56,7 @@ public static class PopupRecords
 
     // Selects the second name prefix of the marquee's messages about the
     // player.
-    public static bool PlayerTitleFlag()
+    internal static bool PlayerTitleFlag()
     {
         PlayerData player = Player();
         return player != null && player.IsKindOne();
@@ -67,7 +67,7 @@ public static class PopupRecords
 
     public static void SetToastsHeld(bool held) { PlayerSession.Instance().screenFlag4 = held; }
 
-    public static void ClearPendingResult()
+    internal static void ClearPendingResult()
     {
         PlayerSession session = PlayerSession.Instance();
         if (session.screenFlag3)

@@ -104,7 +104,7 @@ public class PrefabFactory : PopupBase
 
     // The frame's own end of the slide out: it leaves the queue as a close
     // by confirmation.
-    public void OnSlidOut(Object tween) { Confirm(); }
+    internal void OnSlidOut(Object tween) { Confirm(); }
 
     // The frame stays shown for 3 seconds, then slides out. A frame still
     // waiting behind another popup counts its 3 seconds from when it is

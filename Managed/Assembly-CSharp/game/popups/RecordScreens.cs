@@ -239,7 +239,7 @@ public static class RecordFills
         return true;
     }
 
-    public static int IntOr(JsonData data, string member, int fallback)
+    internal static int IntOr(JsonData data, string member, int fallback)
     {
         JsonData node = data != null && data.IsObject() && data.HasKey(member) ? data.Find(member) : null;
         int value;
@@ -260,7 +260,7 @@ public class PeerScreen : MonoBehaviour
     public string lastData = "";
 
     // The screen's peer: the one it was given, else the one its fields name.
-    public PeerData Peer()
+    internal PeerData Peer()
     {
         if (peer == null)
         {
@@ -272,7 +272,7 @@ public class PeerScreen : MonoBehaviour
         return peer;
     }
 
-    public void SetPeer(PeerData record) { peer = record; }
+    internal void SetPeer(PeerData record) { peer = record; }
 
     public void OnRequest()
     {
@@ -455,7 +455,7 @@ public class UnlockScreen : MonoBehaviour
         NoticeQueue.Show(next);
     }
 
-    public void PanelClosed(UnlockPanel panel)
+    internal void PanelClosed(UnlockPanel panel)
     {
         if (openPanel == panel)
             openPanel = null;

@@ -20,14 +20,14 @@ public static class CountdownText
     }
 
     // All whole hours, minutes, seconds.
-    public static string TotalHoursMinutesSeconds(int seconds)
+    internal static string TotalHoursMinutesSeconds(int seconds)
     {
         TimeSpan span = new TimeSpan(0, 0, seconds);
         return Part(span.Days * 24 + span.Hours) + Separator + Part(span.Minutes) + Separator + Part(span.Seconds);
     }
 
     // Minutes within the hour, seconds.
-    public static string MinutesSeconds(int seconds)
+    internal static string MinutesSeconds(int seconds)
     {
         TimeSpan span = new TimeSpan(0, 0, seconds);
         return Part(span.Minutes) + Separator + Part(span.Seconds);
@@ -544,7 +544,7 @@ public class RecordStatusPanel : MonoBehaviour
         StartCoroutine(RefreshRoutineName);
     }
 
-    public System.Collections.IEnumerator StatusCountdown() { return new TwoSecondWaitRoutine(); }
+    internal System.Collections.IEnumerator StatusCountdown() { return new TwoSecondWaitRoutine(); }
 }
 
 public sealed class DelayedRefreshRoutine : CoroutineObject

@@ -43,7 +43,7 @@ public class ToastNotice : MonoBehaviour
     public void Finish() { ScreenStack.Instance().ToastDone(gameObject); }
 
     // The fade's end, reported by the tween with itself as the argument.
-    public void OnFaded(Object tween) { Finish(); }
+    internal void OnFaded(Object tween) { Finish(); }
 }
 
 // Waits in steps of 0.05 seconds while toasts are held back, then opens the

@@ -63,7 +63,7 @@ public class RegionDetail : MonoBehaviour
         context.SetDetailCloseCallback(CloseDetail);
     }
 
-    public void CollectSites()
+    internal void CollectSites()
     {
         siteNameLabels = new[] { siteName1, siteName2, siteName3, siteName4, siteName5 };
         siteRequirementLabels = new[] { siteRequirement1, siteRequirement2, siteRequirement3, siteRequirement4, siteRequirement5 };
@@ -93,7 +93,7 @@ public class RegionDetail : MonoBehaviour
             attemptsLabel.SetExtraArray(new[] { RegionRules.Decimal(attemptsUsed) });
     }
 
-    public JsonData CurrentRegion()
+    internal JsonData CurrentRegion()
     {
         RegionContext context = RegionContext.Instance();
         int i = context.currentRegionIndex;
@@ -124,7 +124,7 @@ public class RegionDetail : MonoBehaviour
         }
     }
 
-    public void PlaceSites(int regionIndex)
+    internal void PlaceSites(int regionIndex)
     {
         if (regionIndex < 0 || regionIndex >= RegionRules.SiteLayouts.Length)
             return;
@@ -149,7 +149,7 @@ public class RegionDetail : MonoBehaviour
     public void OnSiteClick4() { SiteClick(3); }
     public void OnSiteClick5() { SiteClick(4); }
 
-    public int CooldownLeft() { return cooldownCountdown != null ? cooldownCountdown.GetSeconds() : 0; }
+    internal int CooldownLeft() { return cooldownCountdown != null ? cooldownCountdown.GetSeconds() : 0; }
 
     public void Challenge()
     {

@@ -37,7 +37,7 @@ public class RegionContext
 
     public void SetMapRefreshCallback(SimpleCallback callback) { mapRefreshCallback = callback; }
     public void SetDetailStatusCallback(SimpleCallback callback) { detailStatusCallback = callback; }
-    public void SetDetailReloadCallback(SimpleCallback callback) { detailReloadCallback = callback; }
+    internal void SetDetailReloadCallback(SimpleCallback callback) { detailReloadCallback = callback; }
     public void SetDetailCloseCallback(SimpleCallback callback) { detailCloseCallback = callback; }
 
     public void RequestStatus() { HttpRequester.Instance().Send(ProtocolNames.Paths.RegionStatus, null, OnStatusAnswer); }
@@ -350,7 +350,7 @@ public class RegionMap : MonoBehaviour
         }
     }
 
-    public int CooldownLeft() { return cooldownCountdown != null ? cooldownCountdown.GetSeconds() : 0; }
+    internal int CooldownLeft() { return cooldownCountdown != null ? cooldownCountdown.GetSeconds() : 0; }
 
     public void OnSkipClick() { RegionCooldownSkip.Ask(this, CooldownLeft, OnCooldownSkipped); }
 

@@ -141,7 +141,7 @@ public static class RegionRules
 
     // Applies a paid answer to the player's balance; a refused charge is
     // logged and changes nothing.
-    public static void ApplyCharge(JsonData data, string chargeMember, int fallbackCharge)
+    internal static void ApplyCharge(JsonData data, string chargeMember, int fallbackCharge)
     {
         HomeProfile profile = HomeProfile.Current();
         if (profile == null)
@@ -176,7 +176,7 @@ public static class RegionRules
         return values;
     }
 
-    public static string Decimal(int value) { return value.ToString(CultureInfo.InvariantCulture); }
+    internal static string Decimal(int value) { return value.ToString(CultureInfo.InvariantCulture); }
 }
 
 // Small engine helpers the spot and region screens share.
@@ -202,7 +202,7 @@ public static class RegionUi
     public static bool Shown(Component c) { return c != null && c.gameObject.activeSelf; }
 
     // The region screens open with their animation.
-    public static void Animate(ScreenOptions options)
+    internal static void Animate(ScreenOptions options)
     {
         if (options != null)
             options.animate = true;
@@ -210,7 +210,7 @@ public static class RegionUi
 
     // Asks the server for a screen's data and hides the screen until the
     // answer shows it again (ScreenStack.Answered and its kin do that).
-    public static void RequestHidden(GameObject screen, string path, ResponseCallback callback)
+    internal static void RequestHidden(GameObject screen, string path, ResponseCallback callback)
     {
         HttpRequester.Instance().Send(path, null, callback);
         ScreenStack.Instance().CloseTop(screen);
@@ -218,7 +218,7 @@ public static class RegionUi
 
     // The open countdown of the map and the detail stops ticking when it
     // reaches 59 seconds and shows that time from then on.
-    public static void HoldOpenCountdown(CountdownLabel countdown)
+    internal static void HoldOpenCountdown(CountdownLabel countdown)
     {
         if (countdown == null || countdown.GetDurationSeconds() != 59)
             return;
@@ -229,7 +229,7 @@ public static class RegionUi
 
     // A card of a spot's rewards: its icon loads, its name (where the entry
     // shows one) and its stars are set.
-    public static void FillCard(CardFace card, AssetCallback onIcon, UITextWidget name, Transform stars)
+    internal static void FillCard(CardFace card, AssetCallback onIcon, UITextWidget name, Transform stars)
     {
         AssetLoader.Instance().LoadAsync(IconPath.ForId(card.id), onIcon);
         SetText(name, card.name);
@@ -237,7 +237,7 @@ public static class RegionUi
     }
 
     // A tap on a reward card opens its information.
-    public static void OpenCardInfo(CardFace card)
+    internal static void OpenCardInfo(CardFace card)
     {
         if (card != null)
             ScreenOpener.Open(card.id, null, null, null, false);
@@ -258,7 +258,7 @@ public static class RegionUi
 
     // Another player's text (a holder's or an opponent's name): shown as it
     // is, its brackets never read as colour or markup codes.
-    public static void SetPlainText(UITextWidget label, string text)
+    internal static void SetPlainText(UITextWidget label, string text)
     {
         if (label == null)
             return;
@@ -283,7 +283,7 @@ public static class RegionUi
             row.GetChild(i).gameObject.SetActive(i < n);
     }
 
-    public static void SetKey(GameTextLabel label, string key, string[] args)
+    internal static void SetKey(GameTextLabel label, string key, string[] args)
     {
         if (label == null)
             return;
@@ -292,7 +292,7 @@ public static class RegionUi
     }
 
     // Stores a character size for the current locale on the label.
-    public static void SetLocaleSize(GameTextLabel label, float width, float height)
+    internal static void SetLocaleSize(GameTextLabel label, float width, float height)
     {
         if (label == null)
             return;
@@ -302,9 +302,9 @@ public static class RegionUi
             label.localeScales[i] = new Vector2(width, height);
     }
 
-    public static bool IsRightToLeft() { return GameConfig.GetLocale() == GameConfig.RightToLeftLocale; }
+    internal static bool IsRightToLeft() { return GameConfig.GetLocale() == GameConfig.RightToLeftLocale; }
 
-    public static string[] Shaped(string[] texts)
+    internal static string[] Shaped(string[] texts)
     {
         if (texts == null || !IsRightToLeft())
             return texts;
@@ -340,7 +340,7 @@ public static class RegionUi
         });
     }
 
-    public static void OpenConfirm(string key, string[] args, ChoiceCallback onChoice)
+    internal static void OpenConfirm(string key, string[] args, ChoiceCallback onChoice)
     {
         ScreenStack.Instance().OpenOverlay(R.ConfirmPath, popup => {
             LabelHolder holder = popup != null ? popup.GetComponentInChildren<LabelHolder>() : null;
@@ -354,7 +354,7 @@ public static class RegionUi
 
     // One row per element of the data's list member, each filled from its
     // element, laid out by the grid (or placed under the fallback without one).
-    public static GameObject[] PlaceRows<T>(GameObject template, UIChildLayout grid, Transform fallback, JsonData data, string member,
+    internal static GameObject[] PlaceRows<T>(GameObject template, UIChildLayout grid, Transform fallback, JsonData data, string member,
                                             System.Action<T, JsonData> fill) where T : Component
     {
         JsonData list = data != null && data.IsObject() ? data.Find(member) : null;

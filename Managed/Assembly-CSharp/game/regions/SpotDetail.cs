@@ -174,7 +174,7 @@ public class SpotDetail : MonoBehaviour
     public void FillReward3() { RegionUi.FillCard(reward3, OnRewardIconLoaded3, rewardName3, rewardStars3); }
 
     public void OnRewardIconLoaded1(Object asset) { if (this != null) RegionUi.SetTexture(rewardIcon1, asset); }
-    public void OnRewardIconLoaded2(Object asset) { if (this != null) RegionUi.SetTexture(rewardIcon2, asset); }
+    internal void OnRewardIconLoaded2(Object asset) { if (this != null) RegionUi.SetTexture(rewardIcon2, asset); }
     public void OnRewardIconLoaded3(Object asset) { if (this != null) RegionUi.SetTexture(rewardIcon3, asset); }
 
     public void OnRewardClick1() { RegionUi.OpenCardInfo(reward1); }

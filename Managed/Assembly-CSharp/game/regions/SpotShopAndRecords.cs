@@ -169,12 +169,12 @@ public class SpotRewardPreview : MonoBehaviour
     static CardFace Card(int[] ids, int i) { return i < ids.Length ? CardFace.Find(RegionRules.Decimal(ids[i])) : null; }
 
     public void FillFirst1() { RegionUi.FillCard(firstCard1, a => Icon(firstIcon1, a), firstName1, firstStars1); }
-    public void FillFirst2() { RegionUi.FillCard(firstCard2, a => Icon(firstIcon2, a), firstName2, firstStars2); }
+    internal void FillFirst2() { RegionUi.FillCard(firstCard2, a => Icon(firstIcon2, a), firstName2, firstStars2); }
     public void FillFirst3() { RegionUi.FillCard(firstCard3, a => Icon(firstIcon3, a), firstName3, firstStars3); }
     public void FillSecond1() { RegionUi.FillCard(secondCard1, a => Icon(secondIcon1, a), null, secondStars1); }
-    public void FillSecond2() { RegionUi.FillCard(secondCard2, a => Icon(secondIcon2, a), null, secondStars2); }
-    public void FillSecond3() { RegionUi.FillCard(secondCard3, a => Icon(secondIcon3, a), null, secondStars3); }
-    public void FillSecond4() { RegionUi.FillCard(secondCard4, a => Icon(secondIcon4, a), null, secondStars4); }
+    internal void FillSecond2() { RegionUi.FillCard(secondCard2, a => Icon(secondIcon2, a), null, secondStars2); }
+    internal void FillSecond3() { RegionUi.FillCard(secondCard3, a => Icon(secondIcon3, a), null, secondStars3); }
+    internal void FillSecond4() { RegionUi.FillCard(secondCard4, a => Icon(secondIcon4, a), null, secondStars4); }
     public void FillSecond5() { RegionUi.FillCard(secondCard5, a => Icon(secondIcon5, a), null, secondStars5); }
 
     void Icon(UITextureWidget widget, Object asset)

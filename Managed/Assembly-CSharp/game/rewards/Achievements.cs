@@ -398,5 +398,5 @@ public class AchievementEntry : MonoBehaviour
 
     public void OnPress(bool pressed) { DebugConsole.Log(R.PressLine + pressed); }
 
-    public void OnDrag() { }
+    internal void OnDrag() { }
 }

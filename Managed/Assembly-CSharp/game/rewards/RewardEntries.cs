@@ -45,7 +45,7 @@ public static class RewardGrid
         return row;
     }
 
-    public static void LoadTexture(string path, UIWidget target)
+    internal static void LoadTexture(string path, UIWidget target)
     {
         if (path == null || target == null)
             return;
@@ -162,7 +162,8 @@ public class RewardEntryListScreen : MonoBehaviour
     public UITextWidget headerLabel;
     public GameObject[] rows;
 
-    public void OnScreenOpen(ScreenOptions flag)
+    public void OnScreenOpen(ScreenOptions flag) { OnOpen(flag); }
+    public void OnOpen(ScreenOptions flag)
     {
         int value = SharedGameState.Instance().headerValue;
         DebugConsole.Log(R.EntryListOpened + RewardRules.Decimal(value));

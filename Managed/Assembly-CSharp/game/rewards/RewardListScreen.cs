@@ -118,7 +118,7 @@ public class RewardItemView : MonoBehaviour
 
     static string Unit(string kind) { return TextTable.Instance().Get(R.UnitPrefix + kind) ?? ""; }
 
-    public static string AmountText(string kind, string amount, bool rightToLeft)
+    internal static string AmountText(string kind, string amount, bool rightToLeft)
     {
         return rightToLeft ? Unit(kind) + R.RtlAmountSeparator + amount : amount + Unit(kind);
     }
@@ -126,7 +126,7 @@ public class RewardItemView : MonoBehaviour
     // The expiry text of an entry: month, separator, day, the expiry word
     // and a separator; none when the entry has no date or one that does not
     // read as a date.
-    public static string ExpiryText(JsonData entry)
+    internal static string ExpiryText(JsonData entry)
     {
         int has;
         if (!RecordRead.TryParseInt(RecordRead.TextOrEmpty(entry, R.ListHasExpiry), out has) || has != 1)

@@ -25,7 +25,7 @@ public static class RewardRules
     public const int AchievementPage = 30;
     public const int TopStep = 10;
 
-    public static string Decimal(int value) { return value.ToString(CultureInfo.InvariantCulture); }
+    internal static string Decimal(int value) { return value.ToString(CultureInfo.InvariantCulture); }
 
     static bool TryInt(JsonData node, string member, out int value)
     {

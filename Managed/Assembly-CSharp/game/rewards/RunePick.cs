@@ -152,7 +152,7 @@ public class RunePickScreen : MonoBehaviour
     // Moves the slots for a scroll offset: each moved slot is placed one
     // slot height beyond its neighbour and shows its rune, or is hidden past
     // the end of the list.
-    public void Recycle(float offset)
+    internal void Recycle(float offset)
     {
         window.Step(offset, rowHeight, s => {
             if (s.row == null)

@@ -69,7 +69,7 @@ public class StepStatusPanel : MonoBehaviour
         ReadMap(data);
     }
 
-    public static void ReadMap(JsonData data)
+    internal static void ReadMap(JsonData data)
     {
         stepMap.Clear();
         stepOrder.Clear();

@@ -36,7 +36,7 @@ public partial class MainMenuScreen : MonoBehaviour
     // it was, with a log line. A repeated identifier keeps the later entry.
     public void LoadGoodsCatalogue(string text) { ApplyGoodsCatalogue(text); }
 
-    public static bool ApplyGoodsCatalogue(string text)
+    internal static bool ApplyGoodsCatalogue(string text)
     {
         Debug.Log(CatalogueLogPrefix + text);
         string refusal;

@@ -242,7 +242,7 @@ public static class PlatformClient
     // account's first and second members, the game, the required member,
     // the third member and an empty text. The quick log-in sends the same
     // form from the stored account.
-    public static MultipartForm GameLoginForm(string device, string first, string second, string game, string required,
+    internal static MultipartForm GameLoginForm(string device, string first, string second, string game, string required,
                                               string third)
     {
         MultipartForm form = new MultipartForm();
@@ -476,7 +476,7 @@ public static class AccountStore
     public static string AccountId() { return Member(L.AccountId); }
     public static string First() { return Member(L.AccountFirst); }
     public static string Second() { return Member(L.AccountSecond); }
-    public static string Required() { return Member(L.AccountRequired); }
+    internal static string Required() { return Member(L.AccountRequired); }
     public static string Third() { return Member(L.AccountThird); }
 
     // The stored record's id, read from the file: none without a record.

@@ -81,7 +81,7 @@ public class ScreenStack
     // The answer to a screen's own request: the screen shows again (its wait
     // comes down); true when the screen is still there and the answer
     // succeeded.
-    public static bool Answered(MonoBehaviour screen, Response answer)
+    internal static bool Answered(MonoBehaviour screen, Response answer)
     {
         if (screen == null)
             return false;
@@ -91,7 +91,7 @@ public class ScreenStack
 
     // As Answered, for a list screen: a successful answer's data is logged
     // to the debug console and handed back.
-    public static bool AnsweredData(MonoBehaviour screen, Response answer, out GameJson.JsonData data)
+    internal static bool AnsweredData(MonoBehaviour screen, Response answer, out GameJson.JsonData data)
     {
         data = null;
         if (!Answered(screen, answer))
@@ -102,7 +102,7 @@ public class ScreenStack
     }
 
     // As Answered; a failed answer also takes the screen back.
-    public static bool AnsweredOrBack(MonoBehaviour screen, Response answer)
+    internal static bool AnsweredOrBack(MonoBehaviour screen, Response answer)
     {
         if (screen == null)
             return false;
@@ -646,7 +646,7 @@ public class ScreenStack
     }
 
     // The fight of the top screen, whose pause the exit question holds.
-    public static FightController FightOf(GameObject top)
+    internal static FightController FightOf(GameObject top)
     {
         return top != null ? top.GetComponentInChildren<FightController>() : null;
     }

@@ -42,6 +42,37 @@ public class SoundSettings : MonoBehaviour
             musicSource.Pause();
     }
 
+    // Plays the music at a resource path (through the asset loader: a
+    // bundle's copy or the built-in one); a path that holds no sound is
+    // logged and the music playing goes on.
+    public void PlayMusicAt(string path)
+    {
+        AssetLoader.Instance().LoadAsync(path, asset => {
+            AudioClip clip = asset as AudioClip;
+            if (clip == null)
+            {
+                Debug.LogError(ProtocolNames.ContentResources.NoMusicLine + path);
+                return;
+            }
+            PlayMusic(clip);
+        });
+    }
+
+    // Plays the effect at a resource path once; a path that holds no sound
+    // is logged.
+    public static void PlayEffectAt(string path)
+    {
+        AssetLoader.Instance().LoadAsync(path, asset => {
+            AudioClip clip = asset as AudioClip;
+            if (clip == null)
+            {
+                Debug.LogError(ProtocolNames.ContentResources.NoSoundLine + path);
+                return;
+            }
+            UIToolbox.PlayClip(clip, 1f, 1f);
+        });
+    }
+
     public void SetMusicMuted(bool muted)
     {
         musicMuted = muted;
@@ -54,7 +85,7 @@ public class SoundSettings : MonoBehaviour
             PlayMusic(musicSource.clip);
     }
 
-    public static bool IsMusicMuted() { return musicMuted; }
+    internal static bool IsMusicMuted() { return musicMuted; }
 
     public static float GetMusicVolume()
     {

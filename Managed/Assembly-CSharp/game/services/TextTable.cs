@@ -89,7 +89,7 @@ public class TextTable
     public const string WordsPrefix = ProtocolNames.TextTable.WordPrefix;
     public const string WordsMember = ProtocolNames.TextTable.WordList;
     public const string FallbackKey = ProtocolNames.TextKeys.TextFallback;
-    public const string MessageSecondKey = ProtocolNames.TextKeys.TextMissingTitle;
+    public const string MessageSecondKey = ProtocolNames.TextKeys.PopupTitle;
     public const string MessagePopupPath = ProtocolNames.ContentResources.MessagePopup;
     public const int ShapeLineLength = 999;
 
@@ -172,7 +172,7 @@ public class TextTable
 
     // Opens the message popup on the next frame with the key's text and the
     // fixed second text.
-    public static void ShowMessagePopup(string key)
+    internal static void ShowMessagePopup(string key)
     {
         GameConfig.Instance.Delay(() => ScreenStack.Instance().OpenOverlay(MessagePopupPath, popup => {
             TwoLabelPanel panel = popup != null ? popup.GetComponentInChildren<TwoLabelPanel>() : null;

@@ -11,7 +11,7 @@ public class ActionMenu : PopupBase
 
     public void OnChoice0() { CloseWith(0); }
 
-    public void OnChoice1() { CloseWith(1); }
+    internal void OnChoice1() { CloseWith(1); }
 
     public void OnChoice2() { CloseWith(2); }
 

@@ -55,7 +55,7 @@ public class CardShopEntry
         return -1;
     }
 
-    public int BasePrice()
+    internal int BasePrice()
     {
         switch (Currency())
         {
@@ -109,33 +109,9 @@ public static class CardShopRules
             m_Items.Insert(low, item);
         }
 
-        public List<T> ToList() { return new List<T>(m_Items); }
+        internal List<T> ToList() { return new List<T>(m_Items); }
     }
 
-    // The card ids of a reward text, best first: more stars, then the
-    // larger type code, then the larger id. Ids the card table does not hold
-    // keep their text order after the known ones.
-    public static string[] SortIds(string text, System.Func<string, CardInfo> find)
-    {
-        if (string.IsNullOrEmpty(text))
-            return new string[0];
-        string[] parts = text.Split('_');
-        OrderedList<CardInfo> ordered = new OrderedList<CardInfo>(new CardInfoComparer());
-        List<string> unknown = new List<string>();
-        foreach (string part in parts)
-        {
-            CardInfo card = find(part);
-            if (card != null)
-                ordered.Add(card);
-            else
-                unknown.Add(part);
-        }
-        List<string> ids = new List<string>();
-        foreach (CardInfo card in ordered.ToList())
-            ids.Add(card.GetKey());
-        ids.AddRange(unknown);
-        return ids.ToArray();
-    }
 
     // The ids of a reward text whose cards have more than four stars, in text order.
     public static List<string> HighStarIds(string text, System.Func<string, CardInfo> find)

@@ -146,7 +146,7 @@ public class CardShopScreen : MonoBehaviour
     }
 
     // The select message of the entry views.
-    public void SelectCardShopEntry(string id) { SelectEntry(id); }
+    internal void SelectCardShopEntry(string id) { SelectEntry(id); }
 
     public void SelectEntry(string id)
     {
@@ -159,7 +159,7 @@ public class CardShopScreen : MonoBehaviour
     }
 
     // The buy message of the entry views.
-    public void BuyShopEntry(string id) { BuyEntry(id); }
+    internal void BuyShopEntry(string id) { BuyEntry(id); }
 
     public void BuyEntry(string id)
     {

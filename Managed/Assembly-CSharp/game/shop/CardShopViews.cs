@@ -69,7 +69,7 @@ public class CardShopEntryView : MonoBehaviour
         HttpRequester.Instance().FetchFromServer(ProtocolNames.Content.PictureBase + pictureName, OnBanner);
     }
 
-    public void OnBanner(WWW download)
+    internal void OnBanner(WWW download)
     {
         if (!string.IsNullOrEmpty(download.error))
         {
@@ -94,7 +94,7 @@ public class CardShopEntryView : MonoBehaviour
     }
 
     // The bought message of the shop screen.
-    public void OnEntryBought(CardShopEntry bought) { Refresh(bought); }
+    internal void OnEntryBought(CardShopEntry bought) { Refresh(bought); }
 
     public void Refresh(CardShopEntry bought)
     {
@@ -170,7 +170,7 @@ public class CardShopResultDialog : MonoBehaviour
         for (int i = 0; i < list.childCount; ++i)
             Destroy(list.GetChild(i).gameObject);
         list.DetachChildren();
-        foreach (string id in CardShopRules.SortIds(text, FindCard))
+        foreach (string id in CardShopResultDialog.SortIds(text, FindCard))
         {
             GameObject item = cardPanelPrefab != null ? Object.Instantiate(cardPanelPrefab) as GameObject : null;
             if (item == null)
@@ -266,6 +266,31 @@ public class CardShopResultDialog : MonoBehaviour
 
     public void Close() { ScreenStack.Instance().Back(gameObject); }
     public void CloseAlt() { ScreenStack.Instance().Back(gameObject); }
+
+    // The card ids of a reward text, best first: more stars, then the
+    // larger type code, then the larger id. Ids the card table does not hold
+    // keep their text order after the known ones.
+    public static string[] SortIds(string text, System.Func<string, CardInfo> find)
+    {
+        if (string.IsNullOrEmpty(text))
+            return new string[0];
+        string[] parts = text.Split('_');
+        CardShopRules.OrderedList<CardInfo> ordered = new CardShopRules.OrderedList<CardInfo>(new CardInfoComparer());
+        List<string> unknown = new List<string>();
+        foreach (string part in parts)
+        {
+            CardInfo card = find(part);
+            if (card != null)
+                ordered.Add(card);
+            else
+                unknown.Add(part);
+        }
+        List<string> ids = new List<string>();
+        foreach (CardInfo card in ordered.ToList())
+            ids.Add(card.GetKey());
+        ids.AddRange(unknown);
+        return ids.ToArray();
+    }
 }
 
 // One card of a card purchase: name, value, first number, caption, stars,
@@ -330,7 +355,7 @@ public class HighStarCardNotice : PopupBase
 {
     public CardShopCardPanel cardPanel;
 
-    public void ShowHighStarCard(CardInfo card)
+    internal void ShowHighStarCard(CardInfo card)
     {
         if (card == null || cardPanel == null)
         {

@@ -23,7 +23,7 @@ public class GoodsItemView : MonoBehaviour
     public bool selected;
 
     // The item-setup message of the tab buttons.
-    public void SetupItem(GoodsData shown) { Setup(shown); }
+    internal void SetupItem(GoodsData shown) { Setup(shown); }
 
     public void Setup(GoodsData shown)
     {
@@ -101,7 +101,7 @@ public class GoodsItemView : MonoBehaviour
 
     // A goods of either list's special group shows as a variant: the goods
     // shop and the top-up list each find their own special group.
-    public static bool IsSpecial(string group)
+    internal static bool IsSpecial(string group)
     {
         return (!string.IsNullOrEmpty(TopUpGoodsList.specialGroup) && string.CompareOrdinal(group, TopUpGoodsList.specialGroup) == 0) ||
                (!string.IsNullOrEmpty(GoodsShopScreen.specialGroup) && string.CompareOrdinal(group, GoodsShopScreen.specialGroup) == 0);
@@ -123,7 +123,8 @@ public class GoodsItemView : MonoBehaviour
     }
 
     // The item-highlight message.
-    public void OnShopItemHighlighted(int position)
+    internal void OnShopItemHighlighted(int position) { Highlight(position); }
+    internal void Highlight(int position)
     {
         if (goods != null && position == goods.index)
         {

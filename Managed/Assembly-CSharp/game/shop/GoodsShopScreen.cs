@@ -97,7 +97,7 @@ public class GoodsShopScreen : ShopGoodsList
     protected override void LogItem(int tabIndex) { Debug.Log(Sh.ShopLog + "item of tab " + tabIndex); }
 
     // The item-selected message of the item views.
-    public void OnShopItemSelected(int position) { SelectItem(position); }
+    internal void OnShopItemSelected(int position) { SelectItem(position); }
 
     public void SelectItem(int position)
     {

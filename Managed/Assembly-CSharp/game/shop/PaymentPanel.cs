@@ -54,7 +54,7 @@ public class PaymentPanel : MonoBehaviour
             ShopChannels.GroupsReady(code, goodsShop, gameObject, (key, i) => groupIndex[key] = i);
     }
 
-    public void OnTabPicked(int tabIndex) { OnTabSelected(tabIndex); }
+    internal void OnTabPicked(int tabIndex) { OnTabSelected(tabIndex); }
 
     public void OnTabSelected(int tabIndex)
     {

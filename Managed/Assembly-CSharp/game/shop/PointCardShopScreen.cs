@@ -53,7 +53,7 @@ public class PointCardShopEntry : MonoBehaviour
 
     public int Price() { return ShopRules.IntOf(entry, Sh.PointPrice); }
 
-    public void SetHighlighted(bool on)
+    internal void SetHighlighted(bool on)
     {
         if (highlight != null)
             highlight.SetImageName(on ? Sh.PointSelected : Sh.PointNormal);

@@ -74,7 +74,7 @@ public class PurchaseReceiver : MonoBehaviour
 
     // The purchases the native payment service holds confirmed and not yet
     // credited: (transaction, product) pairs.
-    public static List<KeyValuePair<string, string>> PurchasesToCredit()
+    internal static List<KeyValuePair<string, string>> PurchasesToCredit()
     {
         List<KeyValuePair<string, string>> list = new List<KeyValuePair<string, string>>();
         JsonData items;

@@ -52,7 +52,7 @@ public interface IChannelGoodsOwner
 public static class ChannelGoodsCallbacks
 {
     // The channel-loaded callback of one channel for the platform front.
-    public static Action<object> ChannelLoaded(string channel, IChannelGoodsOwner owner)
+    internal static Action<object> ChannelLoaded(string channel, IChannelGoodsOwner owner)
     {
         return result => {
             PlatformFront front = PlatformFront.Instance();
@@ -88,7 +88,7 @@ public static class ChannelGoodsCallbacks
         owner.RefreshGoods();
     }
 
-    public static Action<object> PaymentLogged(PayProductRecord product)
+    internal static Action<object> PaymentLogged(PayProductRecord product)
     {
         return result => LogPayment(result is int ? (int)result : -1, ChainEffects.current);
     }
@@ -129,7 +129,7 @@ public static class RequestChains
     public static ChainEffects Effects { get { return ChainEffects.current; } }
 
     // The platform's status of an answer, compared as JSON with a status text.
-    public static bool StatusIs(PlatformResult result, string status)
+    internal static bool StatusIs(PlatformResult result, string status)
     {
         JsonData data = result != null ? result.data : null;
         JsonData member = data != null && data.IsObject() && data.HasKey(Sh.StatusMember) ? data.Find(Sh.StatusMember) : null;
@@ -150,7 +150,7 @@ public static class RequestChains
         };
     }
 
-    public static ScreenCallback PurchaseConfirmation(IGoodsBuyer owner, int amount, int first, int second)
+    internal static ScreenCallback PurchaseConfirmation(IGoodsBuyer owner, int amount, int first, int second)
     {
         return dialog => {
             LabelHolder holder = dialog != null ? dialog.GetComponentInChildren<LabelHolder>() : null;
@@ -187,7 +187,7 @@ public static class RequestChains
         fx.Verify(owner.StoredValue(), owner.InputText(), VerificationAnswer(owner, next));
     }
 
-    public static PlatformAnswerCallback VerificationAnswer(IBindOwner owner, SimpleCallback next)
+    internal static PlatformAnswerCallback VerificationAnswer(IBindOwner owner, SimpleCallback next)
     {
         return result => {
             ChainEffects fx = Effects;
@@ -208,7 +208,7 @@ public static class RequestChains
         };
     }
 
-    public static PlatformAnswerCallback BindAnswer(IBindOwner owner, string body, string first, string second)
+    internal static PlatformAnswerCallback BindAnswer(IBindOwner owner, string body, string first, string second)
     {
         return result => {
             ChainEffects fx = Effects;
@@ -260,7 +260,7 @@ public static class RequestChains
     // The menu opened: its controller's close callback becomes the choice
     // step below. A menu without the controller binds nothing, with a log
     // line, so a broken prefab is seen rather than a dead menu.
-    public static ScreenCallback ActionMenuOpened(IActionMenuOwner owner, string playerId, object second)
+    internal static ScreenCallback ActionMenuOpened(IActionMenuOwner owner, string playerId, object second)
     {
         return menu => BindActionMenu(menu != null ? menu.GetComponentInChildren<ActionMenu>() : null, owner, playerId, second);
     }
@@ -307,7 +307,7 @@ public static class RequestChains
         };
     }
 
-    public static ResponseCallback ActionAnswer(IActionMenuOwner owner)
+    internal static ResponseCallback ActionAnswer(IActionMenuOwner owner)
     {
         return answer => {
             ChainEffects fx = Effects;

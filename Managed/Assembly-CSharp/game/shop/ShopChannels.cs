@@ -44,7 +44,7 @@ public static class ShopChannels
 
     // The usable products of a group: a product without a product id has no
     // goods to list and is skipped with a log line.
-    public static List<PayProductRecord> Products(string group)
+    internal static List<PayProductRecord> Products(string group)
     {
         List<PayProductRecord> products = new List<PayProductRecord>();
         foreach (PayChannelRecord channel in Groups())
@@ -65,7 +65,7 @@ public static class ShopChannels
         return products;
     }
 
-    public static PayProductRecord FindProduct(string group, string productId)
+    internal static PayProductRecord FindProduct(string group, string productId)
     {
         foreach (PayProductRecord product in Products(group))
             if (product.productId == productId)
@@ -76,7 +76,7 @@ public static class ShopChannels
     // The groups' answer for a goods list: a failure shows its notice and
     // brings the owner back; otherwise each group becomes a tab (`added`
     // hears its key and position) and the current tab's products are asked.
-    public static void GroupsReady(int code, ShopGoodsList list, GameObject owner, Action<string, int> added)
+    internal static void GroupsReady(int code, ShopGoodsList list, GameObject owner, Action<string, int> added)
     {
         // The list's screen was left before the answer: its wait is another
         // screen's by now, and its tabs are gone.
@@ -113,7 +113,7 @@ public static class ShopChannels
         RequestProducts(list, owner, group);
     }
 
-    public static void RequestProducts(ShopGoodsList list, GameObject owner, string group)
+    internal static void RequestProducts(ShopGoodsList list, GameObject owner, string group)
     {
         // The answer replaces the group's goods: a tab picked again lists its
         // products once, not once more per pick.
@@ -123,7 +123,7 @@ public static class ShopChannels
     // Asks for a group's products; on success `begin` runs, each usable
     // product becomes a goods of that group for `add`, then `done` runs. A
     // failure code shows its error notice and adds nothing.
-    public static void QueryProducts(string group, GameObject owner, Action begin, Action<GoodsData> add, Action done)
+    internal static void QueryProducts(string group, GameObject owner, Action begin, Action<GoodsData> add, Action done)
     {
         // A group no loaded channel has (none at all when the platform has
         // no groups) would never be answered: the owner comes back at once
@@ -212,7 +212,7 @@ public static class ShopPurchase
 public static class ShopCardForm
 {
     // The form follows the selected input above the keyboard.
-    public static void Follow(GameObject form, float baseY, UITextEntry amount, UITextEntry first, UITextEntry second)
+    internal static void Follow(GameObject form, float baseY, UITextEntry amount, UITextEntry first, UITextEntry second)
     {
         if (form == null)
             return;
@@ -283,7 +283,7 @@ public static class ShopCardForm
         CardPurchase.Send(first.GetText(), second.GetText(), amount.GetText(), goods.goodsId, goods.listEntry, result => Answered(owner, result));
     }
 
-    public static void Answered(GameObject owner, CardPurchaseResult result)
+    internal static void Answered(GameObject owner, CardPurchaseResult result)
     {
         // The outcome is shown whatever screen is up; the wait is ended only
         // while the form's screen is still there, as it is no longer its own

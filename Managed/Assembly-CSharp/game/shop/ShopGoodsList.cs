@@ -67,7 +67,7 @@ public abstract class ShopGoodsList : MonoBehaviour
             goodsByGroup[goods.group ?? ""] = new List<GoodsData> { goods };
     }
 
-    public void ForgetGroupGoods(string groupKey) { goodsByGroup.Remove(groupKey ?? ""); }
+    internal void ForgetGroupGoods(string groupKey) { goodsByGroup.Remove(groupKey ?? ""); }
 
     public List<GoodsData> GetGroupGoods(string groupKey)
     {
@@ -125,7 +125,7 @@ public abstract class ShopGoodsList : MonoBehaviour
     }
 
     // The tab-selected message of the tab buttons.
-    public void OnTabPicked(int tabIndex) { ShowTab(tabIndex); }
+    internal void OnTabPicked(int tabIndex) { ShowTab(tabIndex); }
 
     public virtual void ShowTab(int tabIndex)
     {

@@ -27,7 +27,7 @@ public static class ShopRules
     }
 
     // A copy of a special-group goods for one variant.
-    public static GoodsData VariantCopy(GoodsData source, int index, int variant)
+    internal static GoodsData VariantCopy(GoodsData source, int index, int variant)
     {
         return new GoodsData {index = index, listEntry = VariantTexts[variant], group = source.group, marker = source.marker,
                               caption = source.caption, goodsId = source.goodsId, price = source.price};
@@ -51,21 +51,21 @@ public static class ShopRules
     }
 
     // The goods of one platform product, filed under the group it was asked for.
-    public static GoodsData FromProduct(PayProductRecord product, string group)
+    internal static GoodsData FromProduct(PayProductRecord product, string group)
     {
         return new GoodsData {group = group, price = product.price, marker = product.icon, caption = product.name,
                               goodsId = product.productId, listEntry = product.description};
     }
 
     // The goods of one channel product as the channel goods lists file it.
-    public static GoodsData FromChannelProduct(PayProductRecord product, string channel)
+    internal static GoodsData FromChannelProduct(PayProductRecord product, string channel)
     {
         return new GoodsData {price = product.sort, marker = product.price, caption = product.icon, group = channel,
                               goodsId = product.productId, listEntry = product.channelId, count = 0};
     }
 
     // The integer of a JSON member's text; 0 when it is missing or no number.
-    public static int IntOf(JsonData node, string member)
+    internal static int IntOf(JsonData node, string member)
     {
         JsonData value = node != null && node.IsObject() && node.HasKey(member) ? node.Find(member) : null;
         int number;

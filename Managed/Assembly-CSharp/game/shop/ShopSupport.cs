@@ -25,7 +25,7 @@ public static class ShopBalances
 
     // The balances the game server reports in a purchase answer's data; a
     // balance the answer does not carry keeps its shown value.
-    public static bool ApplyAnswer(JsonData data)
+    internal static bool ApplyAnswer(JsonData data)
     {
         HomeProfile p = HomeProfile.Current();
         if (p == null || data == null || !data.IsObject())
@@ -110,7 +110,7 @@ public static class ShopNotice
     }
 
     // The error notice of a platform or card result code.
-    public static void ShowError(string code) { TextTable.GetOrDefault(Sh.ErrorKeyPrefix + code); }
+    internal static void ShowError(string code) { TextTable.GetOrDefault(Sh.ErrorKeyPrefix + code); }
 }
 
 // Small widget helpers of the shop views: a text on a label that may be

@@ -16,7 +16,7 @@ public class ShopTabButton : MonoBehaviour
     public int index = -1;
 
     public string GetGroupKey() { return groupKey; }
-    public string GetKeyword() { return keyword; }
+    internal string GetKeyword() { return keyword; }
     public int GetIndex() { return index; }
 
     public void Setup(int position, string group)

@@ -69,7 +69,7 @@ public class TopUpGoodsList : ShopGoodsList
     // The catalogue of one shop answer, by position and by goods id. A goods
     // id given twice keeps the later record, with a log line, instead of
     // ending the answer half-read.
-    public static void FillCatalogue(JsonData data)
+    internal static void FillCatalogue(JsonData data)
     {
         goodsByIndex.Clear();
         goodsById.Clear();
@@ -141,7 +141,7 @@ public class TopUpGoodsList : ShopGoodsList
         }
     }
 
-    public void OnShopItemSelected(int position) { SelectItem(position); }
+    internal void OnShopItemSelected(int position) { SelectItem(position); }
 
     public void SelectItem(int position)
     {

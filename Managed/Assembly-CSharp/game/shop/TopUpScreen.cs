@@ -128,7 +128,7 @@ public class TopUpScreen : MonoBehaviour
 
     // The level bar of a computed level; a level the thresholds do not
     // cover is logged and leaves the bar as it was.
-    public void ShowLevel(LevelBar bar)
+    internal void ShowLevel(LevelBar bar)
     {
         if (!bar.valid)
         {
@@ -196,7 +196,7 @@ public class TopUpScreen : MonoBehaviour
     }
 
     // The tab-selected message of the tab buttons.
-    public void OnTabPicked(int tabIndex) { OnTabSelected(tabIndex); }
+    internal void OnTabPicked(int tabIndex) { OnTabSelected(tabIndex); }
 
     public void OnTabSelected(int tabIndex)
     {

@@ -225,7 +225,7 @@ public partial class BlackBerryIAP : MonoBehaviour
         succeeded(args);
     }
 
-    public static void HandlePriceSuccess(string text)
+    internal static void HandlePriceSuccess(string text)
     {
         Action<PriceEventArgs> succeeded = PriceSucceeded;
         if (succeeded == null)
@@ -245,7 +245,7 @@ public partial class BlackBerryIAP : MonoBehaviour
         succeeded(args);
     }
 
-    public static void HandleCancelSubscriptionSuccess(string text)
+    internal static void HandleCancelSubscriptionSuccess(string text)
     {
         Action<CancelSubscriptionEventArgs> succeeded = CancelSubscriptionSucceeded;
         if (succeeded == null)
@@ -258,7 +258,7 @@ public partial class BlackBerryIAP : MonoBehaviour
         succeeded(args);
     }
 
-    public static void HandleIsSubscriptionActiveSuccess(string text)
+    internal static void HandleIsSubscriptionActiveSuccess(string text)
     {
         Action<IsSubscriptionActiveEventArgs> succeeded = IsSubscriptionActiveSucceeded;
         if (succeeded == null)

@@ -237,12 +237,12 @@ public partial class BlackBerryIAP
             }
         }
 
-        public void SaveToCompressedStream(Stream stream)
+        internal void SaveToCompressedStream(Stream stream)
         {
             throw new Exception("Compressed documents are not supported.");
         }
 
-        public void SaveToCompressedFile(string path)
+        internal void SaveToCompressedFile(string path)
         {
             throw new Exception("Compressed documents are not supported.");
         }
@@ -252,17 +252,17 @@ public partial class BlackBerryIAP
             throw new Exception("Compressed documents are not supported.");
         }
 
-        public static JSONNode LoadFromCompressedStream(Stream stream)
+        internal static JSONNode LoadFromCompressedStream(Stream stream)
         {
             throw new Exception("Compressed documents are not supported.");
         }
 
-        public static JSONNode LoadFromCompressedFile(string path)
+        internal static JSONNode LoadFromCompressedFile(string path)
         {
             throw new Exception("Compressed documents are not supported.");
         }
 
-        public static JSONNode LoadFromCompressedBase64(string text)
+        internal static JSONNode LoadFromCompressedBase64(string text)
         {
             throw new Exception("Compressed documents are not supported.");
         }
@@ -388,7 +388,7 @@ public partial class BlackBerryIAP
                 return Deserialize(reader);
         }
 
-        public static JSONNode LoadFromFile(string path)
+        internal static JSONNode LoadFromFile(string path)
         {
             return LoadFromStream(File.OpenRead(path));
         }

@@ -228,9 +228,9 @@ namespace Socialnet
             DeliverResponse(id.ToString(), new SocialnetResult(emptyText ? "" : SocialnetJson.Write(map), null));
         }
 
-        public void OnAppRequestsComplete(string text) { DeliverAnswer(text, false); }
-        public void OnFeedRequestComplete(string text) { DeliverAnswer(text, false); }
-        public void OnPublishInstallComplete(string text) { DeliverAnswer(text, true); }
+        internal void OnAppRequestsComplete(string text) { DeliverAnswer(text, false); }
+        internal void OnFeedRequestComplete(string text) { DeliverAnswer(text, false); }
+        internal void OnPublishInstallComplete(string text) { DeliverAnswer(text, true); }
 
         public void OnGetDeepLinkComplete(string text)
         {

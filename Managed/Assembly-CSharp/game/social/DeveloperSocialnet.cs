@@ -60,7 +60,7 @@ namespace Socialnet
 
         // Waits frame by frame, without a limit, for the web implementation,
         // then initialises it with the same arguments and runs the callback.
-        public IEnumerator DeferredInit(InitCallback onInitComplete, string appId, bool cookie, bool logging,
+        internal IEnumerator DeferredInit(InitCallback onInitComplete, string appId, bool cookie, bool logging,
                                         bool status, bool extraSwitch, string channelUrl, string authResponse,
                                         bool frictionlessRequests, HideGameCallback onHideGame)
         {
@@ -304,7 +304,7 @@ namespace Socialnet
 
         // Fetches the window's skin once a run: a bundle whose main asset is
         // the skin. A failed fetch is logged and leaves the default skin.
-        public static IEnumerator FetchSkin()
+        internal static IEnumerator FetchSkin()
         {
             if (skin != null)
                 yield break;

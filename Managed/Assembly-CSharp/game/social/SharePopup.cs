@@ -226,7 +226,7 @@ public class SharePopup : PopupBase
             choiceCallback(0);
     }
 
-    public void CancelAlt() { Cancel(); }
+    internal void CancelAlt() { Cancel(); }
 
     // The share facade's messages: a completed share's activity, a
     // dismissed sheet (which closes the popup like code 0).
@@ -285,11 +285,11 @@ public class SharePopup : PopupBase
             Debug.LogError(S.EmptyInputLine);
     }
 
-    public void LogOpened() { Debug.Log(S.OpenedLine); }
+    internal void LogOpened() { Debug.Log(S.OpenedLine); }
 
-    public void LogClosed() { Debug.Log(S.ClosedLine); }
+    internal void LogClosed() { Debug.Log(S.ClosedLine); }
 
-    public void LogStep(int step) { Debug.Log(S.StepLine + step.ToString(CultureInfo.InvariantCulture)); }
+    internal void LogStep(int step) { Debug.Log(S.StepLine + step.ToString(CultureInfo.InvariantCulture)); }
 
     static void SetActive(GameObject target, bool on)
     {

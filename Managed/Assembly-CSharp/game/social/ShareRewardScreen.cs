@@ -199,7 +199,7 @@ public class ShareRewardScreen : MonoBehaviour
     }
 
     // The player record's share value: the message's one argument.
-    public static string ShareValue()
+    internal static string ShareValue()
     {
         HomeProfile profile = HomeProfile.Current();
         return profile != null ? RecordRead.TextOrEmpty(profile.record.node, S.ShareValueMember) : "";

@@ -179,12 +179,12 @@ public sealed class SocialnetFront : ScriptableObject
             set { GetImplementation().LimitEventUsage = value; }
         }
 
-        public static void LogEvent(string logEvent, float? valueToSum = null, Dictionary<string, object> parameters = null)
+        internal static void LogEvent(string logEvent, float? valueToSum = null, Dictionary<string, object> parameters = null)
         {
             GetImplementation().AppEventsLogEvent(logEvent, valueToSum, parameters);
         }
 
-        public static void LogPurchase(float logPurchase, string currency = "USD", Dictionary<string, object> parameters = null)
+        internal static void LogPurchase(float logPurchase, string currency = "USD", Dictionary<string, object> parameters = null)
         {
             GetImplementation().AppEventsLogPurchase(logPurchase, currency, parameters);
         }

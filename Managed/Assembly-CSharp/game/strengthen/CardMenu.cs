@@ -49,7 +49,7 @@ public class CardMenu : MonoBehaviour
         return player != null ? player.GetLevel() : 0;
     }
 
-    public static bool GateOpen(int level) { return level >= GatedLevel; }
+    internal static bool GateOpen(int level) { return level >= GatedLevel; }
 
     public void OnGatedLinkClick()
     {

@@ -495,7 +495,7 @@ public class EvolveScreen : MonoBehaviour
         return op.evolveCardIds.Count == 1 ? joined + S.EvolveSeparator : joined;
     }
 
-    public MultipartForm OperationForm()
+    internal MultipartForm OperationForm()
     {
         MultipartForm form = new MultipartForm();
         form.AddField(S.KindField, mode - 1);

@@ -7,7 +7,7 @@ public static class PickerLists
     public static CardStore Cards() { PlayerSession s = PlayerSession.Instance(); return s != null ? s.cards : null; }
 
     // The lineup the pickers read: the default one, else the first.
-    public static Lineup ActiveLineup()
+    internal static Lineup ActiveLineup()
     {
         LineupStore store = LineupStore.current;
         if (store == null)
@@ -18,7 +18,7 @@ public static class PickerLists
         return l;
     }
 
-    public static bool InLineupCards(string id) { Lineup l = ActiveLineup(); return l != null && l.HasCard(id) != null; }
+    internal static bool InLineupCards(string id) { Lineup l = ActiveLineup(); return l != null && l.HasCard(id) != null; }
 
     public static List<string> CardIds(bool lineupOnly)
     {
@@ -50,7 +50,7 @@ public static class PickerLists
             LineupStore.current.cards.SortCards(criterion);
     }
 
-    public static bool PassesCardFilters(StrengthenOpData selection, CardPiece piece)
+    internal static bool PassesCardFilters(StrengthenOpData selection, CardPiece piece)
     {
         if (selection.cardStarFilter != StarFilter.All && (piece == null || piece.stars != (int)selection.cardStarFilter))
             return false;

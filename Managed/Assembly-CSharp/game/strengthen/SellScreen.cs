@@ -196,7 +196,7 @@ public class SellScreen : MonoBehaviour
         });
     }
 
-    public bool HasLockedCard()
+    internal bool HasLockedCard()
     {
         foreach (string id in selection.materialCardIds)
         {

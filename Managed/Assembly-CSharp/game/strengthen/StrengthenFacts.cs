@@ -34,7 +34,7 @@ public class CardPiece
     public int[] secondStats;
 
     // The card level limit of the tables (10 or 15).
-    public static int LevelLimit() { return SkillFacts.MaxLevel(); }
+    internal static int LevelLimit() { return SkillFacts.MaxLevel(); }
 
     public static CardData FindOwned(string id)
     {
@@ -92,13 +92,13 @@ public class CardPiece
 
     // The highest level this card may reach: the base cap, raised by the
     // extra count for a card of growth kind 1.
-    public int LevelCap() { return BaseLevelCap + (growth == 1 ? extraCount : 0); }
+    internal int LevelCap() { return BaseLevelCap + (growth == 1 ? extraCount : 0); }
 
-    public int CategoryNumber() { return PieceRead.ParseOr(category, int.MinValue); }
+    internal int CategoryNumber() { return PieceRead.ParseOr(category, int.MinValue); }
 
     // The evolve rule's target template and required count; false when the
     // rule is not of the form id_count.
-    public bool TryEvolveRule(out string target, out int count)
+    internal bool TryEvolveRule(out string target, out int count)
     {
         target = null;
         count = 0;
@@ -130,7 +130,7 @@ public class ItemPiece
     // The effect ids of stages 0 to 4 (empty for none).
     public string[] effects;
 
-    public static ItemData FindOwned(string id)
+    internal static ItemData FindOwned(string id)
     {
         PlayerSession session = PlayerSession.Instance();
         if (id == null || session == null)
@@ -172,7 +172,7 @@ public class ItemPiece
         return p;
     }
 
-    public int CategoryNumber() { return PieceRead.ParseOr(category, int.MinValue); }
+    internal int CategoryNumber() { return PieceRead.ParseOr(category, int.MinValue); }
 
     public static ItemPiece Bare(ItemData record)
     {
@@ -214,17 +214,17 @@ public static class PieceRead
 
     public static int Int(JsonData row, string name) { return ParseOr(Text(row, name), 0); }
 
-    public static int ParseOr(string text, int fallback)
+    internal static int ParseOr(string text, int fallback)
     {
         int value;
         return int.TryParse(text, NumberStyles.AllowLeadingSign, CultureInfo.InvariantCulture, out value) ? value : fallback;
     }
 
-    public static string Decimal(int value) { return value.ToString(CultureInfo.InvariantCulture); }
+    internal static string Decimal(int value) { return value.ToString(CultureInfo.InvariantCulture); }
 
     // The progress within level `level` of a cumulative table: false when the
     // table has no threshold for the level or the next one.
-    public static bool TryProgress(int[] table, int level, int exp, out int within, out int span)
+    internal static bool TryProgress(int[] table, int level, int exp, out int within, out int span)
     {
         within = 0;
         span = 0;
@@ -236,7 +236,7 @@ public static class PieceRead
     }
 
     // The bar's fill ratio for a progress (0 for an empty span).
-    public static float Ratio(int within, int span) { return span > 0 ? (float)within / (float)span : 0f; }
+    internal static float Ratio(int within, int span) { return span > 0 ? (float)within / (float)span : 0f; }
 
     public static void SetText(UITextWidget label, string text)
     {
@@ -259,7 +259,7 @@ public static class PieceRead
     // The bar and its text for a piece: full with the full text when `full`,
     // else the progress within the level; a level beyond the table shows the
     // full text too (the table has no next threshold to measure against).
-    public static void ShowBar(UIImageWidget bar, UITextWidget label, int[] table, int level, int exp, bool full)
+    internal static void ShowBar(UIImageWidget bar, UITextWidget label, int[] table, int level, int exp, bool full)
     {
         int within, span;
         if (full || !TryProgress(table, level, exp, out within, out span))

@@ -93,7 +93,7 @@ public class StrengthenOpData
     }
 
     // Adds an id once; a list never holds an id twice.
-    public static void AddOnce(List<string> ids, string id)
+    internal static void AddOnce(List<string> ids, string id)
     {
         if (id != null && !Has(ids, id))
             ids.Add(id);
@@ -109,7 +109,7 @@ public static class SortOption
     public const int CardTop = 8;
     public const int EquipmentTop = 4;
 
-    public static int Normalised(int kind, int top) { return kind >= 1 && kind <= top ? kind : 0; }
+    internal static int Normalised(int kind, int top) { return kind >= 1 && kind <= top ? kind : 0; }
 
     public static int Criterion(int kind, int top)
     {
@@ -148,11 +148,11 @@ public static class ChoiceOptions
     public static readonly int[] EquipmentCategories = { 0, 1, 2, 3, 4 };
 
     // Option 0 of the equipment order shares the card list's key.
-    public static string CardOrderKey(int v) { return ProtocolNames.Strengthen.OrderCardPrefix + v; }
-    public static string EquipmentOrderKey(int v) { return v == 0 ? CardOrderKey(0) : ProtocolNames.Strengthen.OrderEquipmentPrefix + v; }
-    public static string StarKey(int v) { return ProtocolNames.Strengthen.StarOptionPrefix + v; }
-    public static string CardCategoryKey(int v) { return ProtocolNames.Strengthen.CardCategoryPrefix + v; }
-    public static string EquipmentCategoryKey(int v) { return ProtocolNames.Strengthen.EquipmentCategoryPrefix + v; }
+    internal static string CardOrderKey(int v) { return ProtocolNames.Strengthen.OrderCardPrefix + v; }
+    internal static string EquipmentOrderKey(int v) { return v == 0 ? CardOrderKey(0) : ProtocolNames.Strengthen.OrderEquipmentPrefix + v; }
+    internal static string StarKey(int v) { return ProtocolNames.Strengthen.StarOptionPrefix + v; }
+    internal static string CardCategoryKey(int v) { return ProtocolNames.Strengthen.CardCategoryPrefix + v; }
+    internal static string EquipmentCategoryKey(int v) { return ProtocolNames.Strengthen.EquipmentCategoryPrefix + v; }
 
     public static void Fill(ItemListBuilder list, int[] values, System.Func<int, string> keyOf, int current,
                             OptionSelectedCallback chosen)

@@ -112,7 +112,7 @@ public class StrengthenResult : MonoBehaviour
 
     // The names of the skills of levels 5 and 10 that this upgrade passed;
     // the separator goes before the second name even without a first one.
-    public static string UnlockedSkills(CardPiece piece, int oldLevel, int newLevel)
+    internal static string UnlockedSkills(CardPiece piece, int oldLevel, int newLevel)
     {
         string text = "";
         if (oldLevel < 5 && newLevel >= 5 && piece.skillAt5.Length > 0)

@@ -249,25 +249,25 @@ public class StrengthenScreen : MonoBehaviour
 
     // The experience one material card gives: its base and own experience
     // raised by the bonus percentage, then by its star factor.
-    public static long CardMaterialExp(CardPiece m, int bonusPercent)
+    internal static long CardMaterialExp(CardPiece m, int bonusPercent)
     {
         long w = (long)(m.baseExp + m.exp) * (100 + bonusPercent) / 100;
         return w * Factor(CardExpFactorTenths, m.stars) / 10;
     }
 
-    public static long ItemMaterialExp(ItemPiece m, int bonusPercent)
+    internal static long ItemMaterialExp(ItemPiece m, int bonusPercent)
     {
         return (long)(m.exp + m.baseExp) * (100 + bonusPercent) / 100;
     }
 
     // Whole tens of coins for the experience at the target's cost factor.
-    public static long FeeFor(long exp, int costFactor) { return exp * costFactor / 10 * 10; }
+    internal static long FeeFor(long exp, int costFactor) { return exp * costFactor / 10 * 10; }
 
     // The fees read the bonus of the player's group as the session holds it
     // (the group answer the screen asks for on a mode change), not the
     // screen's own copy of the bonus answer; no group gives no bonus, and a
     // negative percentage counts as none.
-    public static int SessionBonusPercent()
+    internal static int SessionBonusPercent()
     {
         PlayerSession session = PlayerSession.Instance();
         SessionExtra group = session != null ? session.Group : null;
@@ -326,7 +326,7 @@ public class StrengthenScreen : MonoBehaviour
 
     void Notice(string key) { NoticeWith(key); }
 
-    public static void NoticeWith(string key)
+    internal static void NoticeWith(string key)
     {
         ScreenStack.Instance().OpenOverlay(S.NoticeScreen, popup => {
             TwoLabelPanel panel = popup != null ? popup.GetComponent<TwoLabelPanel>() : null;
@@ -420,7 +420,7 @@ public class StrengthenScreen : MonoBehaviour
         return form;
     }
 
-    public MultipartForm ItemForm()
+    internal MultipartForm ItemForm()
     {
         MultipartForm form = new MultipartForm();
         form.AddField(S.ItemMaterialsField, JoinItemMaterials());
@@ -640,7 +640,7 @@ public class StrengthenScreen : MonoBehaviour
     }
 
     public void OnCardPreview(Response answer) { Previewed(answer, true); }
-    public void OnItemPreview(Response answer) { Previewed(answer, false); }
+    internal void OnItemPreview(Response answer) { Previewed(answer, false); }
 
     void Previewed(Response answer, bool card)
     {
@@ -661,7 +661,7 @@ public class StrengthenScreen : MonoBehaviour
     }
 
     public void OnCardStrengthened(Response answer) { Strengthened(answer, true); }
-    public void OnItemStrengthened(Response answer) { Strengthened(answer, false); }
+    internal void OnItemStrengthened(Response answer) { Strengthened(answer, false); }
 
     void Strengthened(Response answer, bool card)
     {

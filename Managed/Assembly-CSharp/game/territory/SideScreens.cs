@@ -51,7 +51,7 @@ public static class SideAnswer
         OpenMembers(k, memberLists[k], headerLabel != null ? headerLabel.Text : "", codes[k]);
     }
 
-    public static void OpenMembers(int k, JsonData members, string title, string code)
+    internal static void OpenMembers(int k, JsonData members, string title, string code)
     {
         ScreenStack.Instance().OpenWithCallback(T.MembersPopupPath, popup => {
             SideMembersPopup p = popup != null ? popup.GetComponentInChildren<SideMembersPopup>() : null;

@@ -531,7 +531,7 @@ public class TerritoryMapScreen : MonoBehaviour
         }
     }
 
-    public void TimerTick(UITextWidget timer)
+    internal void TimerTick(UITextWidget timer)
     {
         if (secondsLeft > 0 && secondsLeft != TerritoryRules.NoCountdown)
         {
@@ -573,7 +573,7 @@ public class TerritoryMapScreen : MonoBehaviour
         RecordStore.Instance().RequestFinishNow(OnFinishedNow);
     }
 
-    public void OnFinishedNow()
+    internal void OnFinishedNow()
     {
         if (this == null)
             return;
@@ -727,7 +727,7 @@ public class TerritoryMapScreen : MonoBehaviour
         }
     }
 
-    public void CooldownTick()
+    internal void CooldownTick()
     {
         TerritoryRecord r = Record();
         for (int i = 0; i < 4; ++i)

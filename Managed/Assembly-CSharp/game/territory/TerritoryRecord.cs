@@ -13,7 +13,7 @@ public class TerritoryAction
     public int extra1;
     public int extra2;
 
-    public static TerritoryAction FromSlot(BoardSlot slot)
+    internal static TerritoryAction FromSlot(BoardSlot slot)
     {
         if (slot == null)
             return null;

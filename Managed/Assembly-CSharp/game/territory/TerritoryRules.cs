@@ -30,16 +30,16 @@ public static class TerritoryRules
         return -1;
     }
 
-    public static string Decimal(int value) { return value.ToString(CultureInfo.InvariantCulture); }
+    internal static string Decimal(int value) { return value.ToString(CultureInfo.InvariantCulture); }
 
-    public static string Decimal(long value) { return value.ToString(CultureInfo.InvariantCulture); }
+    internal static string Decimal(long value) { return value.ToString(CultureInfo.InvariantCulture); }
 
-    public static bool TryInt(string text, out int value)
+    internal static bool TryInt(string text, out int value)
     {
         return int.TryParse(text, NumberStyles.AllowLeadingSign, CultureInfo.InvariantCulture, out value);
     }
 
-    public static int IntOr(string text, int fallback)
+    internal static int IntOr(string text, int fallback)
     {
         int value;
         return TryInt(text, out value) ? value : fallback;
@@ -128,7 +128,7 @@ public static class TerritoryRules
         return false;
     }
 
-    public static bool TryDouble(string text, out double value)
+    internal static bool TryDouble(string text, out double value)
     {
         return double.TryParse(text, NumberStyles.Float, CultureInfo.InvariantCulture, out value);
     }
@@ -171,20 +171,20 @@ public static class TerritoryRules
     }
 
     // A plot id text of the 33: "1" to "33", decimal without sign or zeros.
-    public static bool IsPlotId(string text)
+    internal static bool IsPlotId(string text)
     {
         int id;
         return text != null && TryInt(text, out id) && id >= 1 && id <= PlotCount && Decimal(id) == text;
     }
 
-    public static bool IsOwner(string text)
+    internal static bool IsOwner(string text)
     {
         int o;
         return text != null && TryInt(text, out o) && o >= 1 && o <= Unowned && Decimal(o) == text;
     }
 
     // A stock object: exactly the four side keys, each a number of at least 0.
-    public static string CheckStock(JsonData stock)
+    internal static string CheckStock(JsonData stock)
     {
         if (stock == null || !stock.IsObject() || stock.Count() != SideCount)
             return "the stock holds no four sides";
@@ -199,7 +199,7 @@ public static class TerritoryRules
 
     // A plot node: owner 1-5, a positive capacity, a name, a stock and the
     // neighbours naming plots of the 33. Null when it passes, else why not.
-    public static string CheckPlot(JsonData node)
+    internal static string CheckPlot(JsonData node)
     {
         if (node == null || !node.IsObject())
             return "a plot is no object";
@@ -225,7 +225,7 @@ public static class TerritoryRules
     }
 
     // The plots object: exactly the ids 1 to 33, each a plot node.
-    public static string CheckPlots(JsonData plots)
+    internal static string CheckPlots(JsonData plots)
     {
         if (plots == null || !plots.IsObject() || plots.Count() != PlotCount)
             return "the record holds no 33 plots";

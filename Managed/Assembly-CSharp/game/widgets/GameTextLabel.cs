@@ -105,7 +105,7 @@ public class GameTextLabel : UIWidget
     // shape flag turns the paragraph base right to left, the option flag
     // turns letter joining off, and a line length above 0 breaks long
     // paragraphs into lines of that many characters first.
-    public static string ShapeRightToLeft(string value, bool shape, bool option, int lineLength)
+    internal static string ShapeRightToLeft(string value, bool shape, bool option, int lineLength)
     {
         return RtlShaper.Shape(value, shape, option, false, lineLength);
     }

@@ -89,7 +89,7 @@ public class RichTextDemoPanel : MonoBehaviour
             showClock = true;
     }
 
-    public void OnRichTextLink(GameObject clicked)
+    internal void OnRichTextLink(GameObject clicked)
     {
         RichTextLink link = clicked != null ? clicked.GetComponent<RichTextLink>() : null;
         if (link == null)

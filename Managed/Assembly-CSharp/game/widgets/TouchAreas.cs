@@ -5,7 +5,7 @@ using KorvaEngine;
 public static class TouchAreas
 {
     // One collider: the picture's size, its left edge at the origin.
-    public static void FitOne(BoxCollider a, float w, float h)
+    internal static void FitOne(BoxCollider a, float w, float h)
     {
         Vector3 size = a.size;
         a.size = new Vector3(w, h, size.z);

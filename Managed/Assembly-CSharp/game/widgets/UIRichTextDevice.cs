@@ -79,7 +79,7 @@ public class UIRichTextDevice : MarkupDevice
             t.localScale = new Vector3(t.localScale.x, 2f, 1f);
     }
 
-    public static Color ToColor(HtColor c) { return new Color32(c.R, c.G, c.B, c.A); }
+    internal static Color ToColor(HtColor c) { return new Color32(c.R, c.G, c.B, c.A); }
 
     // Makes the object of one drawn piece under the label's transform;
     // null (with an error line) when the user data is no transform.
@@ -103,7 +103,7 @@ public class UIRichTextDevice : MarkupDevice
     }
 
     // Makes a drawn object clickable when its link is one the game opens.
-    public static void MakeLink(GameObject go, string link, Vector3 colliderSize, Transform label, Color colour)
+    internal static void MakeLink(GameObject go, string link, Vector3 colliderSize, Transform label, Color colour)
     {
         if (!RichTextLinks.IsAllowed(link))
         {

@@ -47,7 +47,7 @@ public class UIRichTextImage : MarkupImage
             Debug.LogError(MissingAtlasError + atlasName);
     }
 
-    public static string ClockText() { return DateTime.Now.ToString(TimeFormat, System.Globalization.CultureInfo.InvariantCulture); }
+    internal static string ClockText() { return DateTime.Now.ToString(TimeFormat, System.Globalization.CultureInfo.InvariantCulture); }
 
     UIImageAtlas.Region FindSprite()
     {

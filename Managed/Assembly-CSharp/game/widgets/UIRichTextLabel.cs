@@ -36,7 +36,7 @@ public class UIRichTextLabel : MonoBehaviour
 
     // Server or player text for the label: escaped, so none of its tags is
     // read as markup.
-    public void SetPlainText(string value) { Text = RichTextLinks.Escape(value); }
+    internal void SetPlainText(string value) { Text = RichTextLinks.Escape(value); }
 
     // The engine colour of the label's colour: each channel times 255,
     // truncated; always opaque.

@@ -178,7 +178,7 @@ public static class UILayoutMath
 
     // --- half-pixel correction (platforms whose pixel centres sit on half coordinates) ---
 
-    public static bool NeedsHalfPixelShift(int platform) { return platform == 2 || platform == 5 || platform == 7 || platform == 10; }
+    internal static bool NeedsHalfPixelShift(int platform) { return platform == 2 || platform == 5 || platform == 7 || platform == 10; }
 
     public static Vector3 HalfPixelShift(Vector3 position)
     {

@@ -272,13 +272,13 @@ public class UIWidget : MonoBehaviour
             m_Panel.MarkMaterialChanged(GetMaterial(), true);
     }
 
-    public static bool IsCentreColumn(Origin o) { return o == Origin.Top || o == Origin.Center || o == Origin.Bottom; }
+    internal static bool IsCentreColumn(Origin o) { return o == Origin.Top || o == Origin.Center || o == Origin.Bottom; }
 
-    public static bool IsRightColumn(Origin o) { return o == Origin.TopRight || o == Origin.Right || o == Origin.BottomRight; }
+    internal static bool IsRightColumn(Origin o) { return o == Origin.TopRight || o == Origin.Right || o == Origin.BottomRight; }
 
-    public static bool IsMiddleRow(Origin o) { return o == Origin.Left || o == Origin.Center || o == Origin.Right; }
+    internal static bool IsMiddleRow(Origin o) { return o == Origin.Left || o == Origin.Center || o == Origin.Right; }
 
-    public static bool IsBottomRow(Origin o) { return o == Origin.BottomLeft || o == Origin.Bottom || o == Origin.BottomRight; }
+    internal static bool IsBottomRow(Origin o) { return o == Origin.BottomLeft || o == Origin.Bottom || o == Origin.BottomRight; }
 
     // Where the origin point lies, in units of the rectangle's size, from its
     // top-left corner.

@@ -110,7 +110,7 @@ public class UIWidgetPanel : MonoBehaviour
             m_ChildPanels[i].SetAlpha(alpha);
     }
 
-    public DebugMode GetDebugMode() { return m_DebugMode; }
+    internal DebugMode GetDebugMode() { return m_DebugMode; }
 
     public void SetDebugMode(DebugMode mode)
     {
@@ -379,7 +379,7 @@ public class UIWidgetPanel : MonoBehaviour
 
     // The clip range as the batch renderers take it: centre and half sizes,
     // a zero size standing for the screen's.
-    public Vector4 BatchClipRange()
+    internal Vector4 BatchClipRange()
     {
         Vector4 range = Vector4.zero;
         if (Clips)

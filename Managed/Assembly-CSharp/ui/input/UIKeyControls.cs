@@ -50,7 +50,7 @@ public class UIKeyNavigator : MonoBehaviour
     }
 
     // The neighbour a navigation key selects, or null.
-    public Component NeighbourFor(int key, bool shift)
+    internal Component NeighbourFor(int key, bool shift)
     {
         switch (key)
         {

@@ -19,15 +19,18 @@ public class UIPointerTooltip : MonoBehaviour
 
     public static UIPointerTooltip current;
 
-    void Awake() { current = this; }
+    void Awake() { OnAwake(); }
+    void OnAwake() { current = this; }
 
-    void OnDestroy()
+    void OnDestroy() { OnDestroyed(); }
+    void OnDestroyed()
     {
         if (current == this)
             current = null;
     }
 
-    void Start()
+    void Start() { OnStarted(); }
+    void OnStarted()
     {
         cachedTransform = transform;
         fadedWidgets = GetComponentsInChildren<UIWidget>();
@@ -38,7 +41,8 @@ public class UIPointerTooltip : MonoBehaviour
         SetAlphaAll(0f);
     }
 
-    void Update()
+    void Update() { OnFrame(); }
+    void OnFrame()
     {
         if (currentLevel != targetLevel)
             Animate(Time.deltaTime);

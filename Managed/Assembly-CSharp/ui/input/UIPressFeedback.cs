@@ -55,7 +55,8 @@ public class UIPressTint : MonoBehaviour
         OnEnable();
     }
 
-    protected virtual void OnEnable()
+    void OnEnable() { OnEnabled(); }
+    protected virtual void OnEnabled()
     {
         if (hasStarted && isHovered)
             HoverChanged(UICamera.HasHighlight(gameObject));
@@ -136,10 +137,10 @@ public class UIStateTint : UIPressTint
         }
     }
 
-    protected override void OnEnable()
+    protected override void OnEnabled()
     {
         if (IsClickable())
-            base.OnEnable();
+            base.OnEnabled();
         else
             ApplyState(false, true);
     }

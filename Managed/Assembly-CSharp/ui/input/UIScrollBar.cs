@@ -81,7 +81,7 @@ public class UIScrollBar : MonoBehaviour
 
     public float GetValue() { return barValue; }
     public float GetThumbShare() { return thumbShare; }
-    public Orientation GetOrientation() { return orientation; }
+    internal Orientation GetOrientation() { return orientation; }
 
     void CallListeners()
     {

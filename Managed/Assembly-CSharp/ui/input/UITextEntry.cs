@@ -112,13 +112,15 @@ public class UITextEntry : MonoBehaviour
         labelX = label.transform.localPosition.x;
     }
 
-    void OnEnable()
+    void OnEnable() { OnEnabled(); }
+    void OnEnabled()
     {
         if (UICamera.HasHighlight(gameObject))
             SelectionChanged(true);
     }
 
-    void OnDisable()
+    void OnDisable() { OnDisabled(); }
+    void OnDisabled()
     {
         if (UICamera.HasHighlight(gameObject))
             SelectionChanged(false);
@@ -258,7 +260,7 @@ public class UITextEntry : MonoBehaviour
     // The first `length` characters of the text, counted as text elements:
     // a surrogate pair or a letter with its combining marks is one
     // character and is never split. A length of 0 or less keeps the text.
-    public static string CutToLength(string text, int length)
+    internal static string CutToLength(string text, int length)
     {
         if (length <= 0 || text == null || text.Length <= length)
             return text;

@@ -74,7 +74,8 @@ public class UITextLog : MonoBehaviour
             Refresh();
     }
 
-    void Start()
+    void Start() { OnStarted(); }
+    void OnStarted()
     {
         if (label == null)
             label = GetComponentInChildren<UITextWidget>();

@@ -287,5 +287,6 @@ public class UIEffectsVolumeSlider : MonoBehaviour
         slider.messageTarget = gameObject;
     }
 
-    void OnSliderChanged(float value) { UIToolbox.SetEffectsVolume(value); }
+    void OnSliderChanged(float value) { OnSlide(value); }
+    void OnSlide(float value) { UIToolbox.SetEffectsVolume(value); }
 }

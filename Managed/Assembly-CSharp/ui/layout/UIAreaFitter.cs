@@ -31,14 +31,16 @@ public class UIAreaFitter : MonoBehaviour
 
     public Rect AreaRect { get { return areaRect; } }
 
-    void Awake()
+    void Awake() { OnAwake(); }
+    void OnAwake()
     {
         guardAnimation = GetComponent<Animation>();
         areaRect = new Rect(0f, 0f, 0f, 0f);
         cachedTransform = transform;
     }
 
-    void Start()
+    void Start() { OnStarted(); }
+    void OnStarted()
     {
         if (viewCamera == null)
             viewCamera = UIToolbox.CameraDrawingLayer(gameObject.layer);

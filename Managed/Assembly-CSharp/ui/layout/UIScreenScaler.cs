@@ -85,7 +85,8 @@ public class UIScreenScaler : MonoBehaviour
                 allScalers[i].BroadcastMessage(message, argument, SendMessageOptions.DontRequireReceiver);
     }
 
-    void Awake()
+    void Awake() { OnAwake(); }
+    void OnAwake()
     {
         cachedTransform = transform;
         allScalers.Add(this);
@@ -96,9 +97,11 @@ public class UIScreenScaler : MonoBehaviour
         }
     }
 
-    void OnDestroy() { allScalers.Remove(this); }
+    void OnDestroy() { OnDestroyed(); }
+    void OnDestroyed() { allScalers.Remove(this); }
 
-    void Start()
+    void Start() { OnStarted(); }
+    void OnStarted()
     {
         UICameraSizeFitter fitter = GetComponentInChildren<UICameraSizeFitter>();
         if (fitter != null)
@@ -111,7 +114,8 @@ public class UIScreenScaler : MonoBehaviour
         }
     }
 
-    void Update()
+    void Update() { OnFrame(); }
+    void OnFrame()
     {
         if (cachedTransform == null)
             return;
@@ -143,14 +147,16 @@ public class UIRegionCamera : MonoBehaviour
                         (topLeft.y - bottomRight.y) / screenHeight);
     }
 
-    void Start()
+    void Start() { OnStarted(); }
+    void OnStarted()
     {
         ownCamera = GetComponent<Camera>();
         if (referenceCamera == null)
             referenceCamera = Camera.main;
     }
 
-    void Update()
+    void Update() { OnFrame(); }
+    void OnFrame()
     {
         if (topLeftCorner == null || bottomRightCorner == null)
             return;

@@ -6,24 +6,24 @@ using KorvaEngine;
 // the part below a millisecond into the next step.
 public class UIRealTimeBehaviour : MonoBehaviour
 {
-    float m_RealTimeNow;
-    float m_PrevRealTime;
-    float m_RealDelta;
-    float m_CarriedRealTime;
-    bool m_RealTimeStarted;
+    float realTimeNow;
+    float prevRealTime;
+    float realDelta;
+    float carriedRealTime;
+    bool realTimeStarted;
 
-    public float GetRealTime() { return m_RealTimeNow; }
+    public float GetRealTime() { return realTimeNow; }
 
-    public float GetRealDelta() { return m_RealDelta; }
+    public float GetRealDelta() { return realDelta; }
 
-    public float CarriedRealTime { get { return m_CarriedRealTime; } }
+    public float CarriedRealTime { get { return carriedRealTime; } }
 
     // Restarts the measurement from the current time.
     public void BeginRealTime()
     {
-        m_RealTimeStarted = true;
-        m_RealDelta = 0f;
-        m_PrevRealTime = Time.realtimeSinceStartup;
+        realTimeStarted = true;
+        realDelta = 0f;
+        prevRealTime = Time.realtimeSinceStartup;
     }
 
     // Called once per frame by a subclass (or when it starts playing).
@@ -33,22 +33,22 @@ public class UIRealTimeBehaviour : MonoBehaviour
     // the stepping rule can be driven by a test clock.
     public float AdvanceRealTimeTo(float now)
     {
-        m_RealTimeNow = now;
-        if (!m_RealTimeStarted)
+        realTimeNow = now;
+        if (!realTimeStarted)
         {
-            m_RealTimeStarted = true;
-            m_PrevRealTime = now;
-            m_RealDelta = 0f;
+            realTimeStarted = true;
+            prevRealTime = now;
+            realDelta = 0f;
             return 0f;
         }
-        m_CarriedRealTime += Mathf.Max(0f, now - m_PrevRealTime);
+        carriedRealTime += Mathf.Max(0f, now - prevRealTime);
         // Halves go to the even millisecond (Mathf.Round).
-        m_RealDelta = 0.001f * Mathf.Round(m_CarriedRealTime * 1000f);
-        m_CarriedRealTime -= m_RealDelta;
-        if (m_RealDelta > 1f)
-            m_RealDelta = 1f;
-        m_PrevRealTime = now;
-        return m_RealDelta;
+        realDelta = 0.001f * Mathf.Round(carriedRealTime * 1000f);
+        carriedRealTime -= realDelta;
+        if (realDelta > 1f)
+            realDelta = 1f;
+        prevRealTime = now;
+        return realDelta;
     }
 
     void Start() { BeginRealTime(); }

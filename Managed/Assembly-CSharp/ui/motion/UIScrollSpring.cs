@@ -35,14 +35,16 @@ public class UIScrollSpring : UIRealTimeBehaviour
         return sp;
     }
 
-    void Awake()
+    void Awake() { OnAwake(); }
+    void OnAwake()
     {
         panel = GetComponent<UIWidgetPanel>();
         scrollArea = GetComponent<UIScrollArea>();
         ownTransform = transform;
     }
 
-    void Update() { Step(AdvanceRealTime()); }
+    void Update() { OnFrame(); }
+    void OnFrame() { Step(AdvanceRealTime()); }
 
     // One frame of the spring over the given real-time step.
     public void Step(float dt)

@@ -106,7 +106,7 @@ public abstract class UITweener : UIRealTimeBehaviour
 
     // The object's tween of class T (added when it has none), reset for a
     // fresh single forward pass; easing, delay, time base and group stay.
-    public static T StartOn<T>(GameObject go, float duration) where T : UITweener
+    internal static T StartOn<T>(GameObject go, float duration) where T : UITweener
     {
         T t = go.GetComponent<T>();
         if (t == null)

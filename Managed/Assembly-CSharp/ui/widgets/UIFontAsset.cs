@@ -1,6 +1,7 @@
 using System;
 using System.Collections.Generic;
 using KorvaEngine;
+using System.Text;
 
 public enum UITextAlignment
 {
@@ -682,5 +683,15 @@ public class UIFontAsset : MonoBehaviour
         f.RequestCharacters(text);
         f.PrepareLayout(encoding, symbolMode, true)
             .EmitGlyphs(text, colour, verts, uvs, colours, encoding, symbolMode, alignment, lineWidth, premultiply);
+    }
+
+    // A line ends on the builder: a trailing blank becomes the line feed.
+    internal static void TerminateLine(StringBuilder output)
+    {
+        int n = output.Length;
+        if (n >= 2 && output[n - 1] == ' ')
+            output[n - 1] = '\n';
+        else
+            output.Append('\n');
     }
 }

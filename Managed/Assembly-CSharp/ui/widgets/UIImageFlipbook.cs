@@ -6,39 +6,39 @@ using KorvaEngine;
 // begins with a prefix, in name order. It plays in real play only.
 public class UIImageFlipbook : MonoBehaviour
 {
-    [SerializeField] string m_RegionPrefix = "";
-    [SerializeField] UIImageWidget m_Image;
-    readonly List<string> m_FrameNames = new List<string>();
-    [SerializeField] int m_FrameRate = 30;
-    [SerializeField] bool m_Repeats = true;
-    float m_Elapsed;
-    int m_FrameIndex;
-    bool m_Playing = true;
+    [SerializeField] string regionPrefix = "";
+    [SerializeField] UIImageWidget image;
+    readonly List<string> frameNames = new List<string>();
+    [SerializeField] int frameRate = 30;
+    [SerializeField] bool repeats = true;
+    float elapsed;
+    int frameIndex;
+    bool playing = true;
 
-    public int FrameCount { get { return m_FrameNames.Count; } }
+    public int FrameCount { get { return frameNames.Count; } }
 
-    public int GetFrameRate() { return m_FrameRate; }
+    public int GetFrameRate() { return frameRate; }
 
-    public void SetFrameRate(int rate) { m_FrameRate = rate; }
+    public void SetFrameRate(int rate) { frameRate = rate; }
 
-    public string GetRegionPrefix() { return m_RegionPrefix; }
+    public string GetRegionPrefix() { return regionPrefix; }
 
     public void SetRegionPrefix(string prefix)
     {
-        if (string.Equals(m_RegionPrefix, prefix))
+        if (string.Equals(regionPrefix, prefix))
             return;
-        m_RegionPrefix = prefix;
+        regionPrefix = prefix;
         RebuildFrames();
     }
 
-    public bool GetRepeats() { return m_Repeats; }
+    public bool GetRepeats() { return repeats; }
 
-    public void SetRepeats(bool repeats) { m_Repeats = repeats; }
+    public void SetRepeats(bool repeats) { this.repeats = repeats; }
 
-    public bool IsPlaying() { return m_Playing; }
+    public bool IsPlaying() { return playing; }
 
     // The frame list in play order (a copy).
-    public List<string> FrameNames() { return new List<string>(m_FrameNames); }
+    public List<string> FrameNames() { return new List<string>(frameNames); }
 
     void Start() { OnStarted(); }
 
@@ -49,35 +49,35 @@ public class UIImageFlipbook : MonoBehaviour
     // Plays again from the first frame.
     public void Restart()
     {
-        m_Playing = true;
-        m_FrameIndex = 0;
-        if (m_Image != null && m_FrameNames.Count > 0)
+        playing = true;
+        frameIndex = 0;
+        if (image != null && frameNames.Count > 0)
         {
-            m_Image.SetImageName(m_FrameNames[0]);
-            m_Image.SnapToPixels();
+            image.SetImageName(frameNames[0]);
+            image.SnapToPixels();
         }
     }
 
     public void RebuildFrames()
     {
-        if (m_Image == null)
-            m_Image = GetComponent<UIImageWidget>();
-        m_FrameNames.Clear();
-        UIImageAtlas atlas = m_Image != null ? m_Image.GetAtlas() : null;
+        if (image == null)
+            image = GetComponent<UIImageWidget>();
+        frameNames.Clear();
+        UIImageAtlas atlas = image != null ? image.GetAtlas() : null;
         if (atlas != null)
         {
             List<UIImageAtlas.Region> regions = atlas.Regions;
-            bool all = string.IsNullOrEmpty(m_RegionPrefix);
+            bool all = string.IsNullOrEmpty(regionPrefix);
             for (int i = 0; regions != null && i < regions.Count; ++i)
             {
                 UIImageAtlas.Region region = regions[i];
                 if (region == null || region.name == null)
                     continue;
-                if (all || region.name.StartsWith(m_RegionPrefix))
-                    m_FrameNames.Add(region.name);
+                if (all || region.name.StartsWith(regionPrefix))
+                    frameNames.Add(region.name);
             }
         }
-        m_FrameNames.Sort();
+        frameNames.Sort();
     }
 
     public void OnFrame()
@@ -91,27 +91,27 @@ public class UIImageFlipbook : MonoBehaviour
     // over to the next update.
     public void Advance(float deltaTime)
     {
-        if (!m_Playing || m_FrameNames.Count <= 1 || m_FrameRate <= 0)
+        if (!playing || frameNames.Count <= 1 || frameRate <= 0)
             return;
-        m_Elapsed += deltaTime;
-        float step = 1f / m_FrameRate;
-        if (!(m_Elapsed > step))
+        elapsed += deltaTime;
+        float step = 1f / frameRate;
+        if (!(elapsed > step))
             return;
-        m_Elapsed = step > 0f ? m_Elapsed - step : 0f;
-        ++m_FrameIndex;
-        if (m_FrameIndex >= m_FrameNames.Count)
+        elapsed = step > 0f ? elapsed - step : 0f;
+        ++frameIndex;
+        if (frameIndex >= frameNames.Count)
         {
-            m_FrameIndex = 0;
-            m_Playing = m_Repeats;
+            frameIndex = 0;
+            playing = repeats;
         }
-        if (m_Playing && m_Image != null)
+        if (playing && image != null)
         {
-            m_Image.SetImageName(m_FrameNames[m_FrameIndex]);
-            m_Image.SnapToPixels();
+            image.SetImageName(frameNames[frameIndex]);
+            image.SnapToPixels();
         }
     }
 
-    public int FrameIndex { get { return m_FrameIndex; } }
+    public int FrameIndex { get { return frameIndex; } }
 
-    public float Elapsed { get { return m_Elapsed; } }
+    public float Elapsed { get { return elapsed; } }
 }

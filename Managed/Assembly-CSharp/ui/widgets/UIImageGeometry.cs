@@ -245,7 +245,7 @@ public static class UIImageGeometry
         Vector2[] q = { new Vector2(uHi, vHi), new Vector2(uHi, vLo), new Vector2(uLo, vLo), new Vector2(uLo, vHi) };
         if (fillMode == QuarterSweep)
         {
-            if (!CutQuarter(p, q, fillRatio, reversed))
+            if (!UIImageWidget.CutQuarter(p, q, fillRatio, reversed))
                 return;
         }
         else if (fillMode == HalfSweep)
@@ -279,14 +279,14 @@ public static class UIImageGeometry
             {
                 if (i > 0)
                 {
-                    RotateCorners(a, i);
-                    RotateCorners(b, i);
+                    UIImageWidget.RotateCorners(a, i);
+                    UIImageWidget.RotateCorners(b, i);
                 }
             }
             else if (i < 1)
             {
-                RotateCorners(a, 1 - i);
-                RotateCorners(b, 1 - i);
+                UIImageWidget.RotateCorners(a, 1 - i);
+                UIImageWidget.RotateCorners(b, 1 - i);
             }
             float from, to;
             if (i == 1)
@@ -304,7 +304,7 @@ public static class UIImageGeometry
             b[1].y = Mathf.Lerp(from, to, b[1].y);
             b[2].y = Mathf.Lerp(from, to, b[2].y);
             bool odd = (i & 1) == 1;
-            if (CutQuarter(a, b, fillRatio * 2f - i, !odd))
+            if (UIImageWidget.CutQuarter(a, b, fillRatio * 2f - i, !odd))
             {
                 if (reversed)
                     odd = !odd;
@@ -324,14 +324,14 @@ public static class UIImageGeometry
             {
                 if (k > 0)
                 {
-                    RotateCorners(a, k);
-                    RotateCorners(b, k);
+                    UIImageWidget.RotateCorners(a, k);
+                    UIImageWidget.RotateCorners(b, k);
                 }
             }
             else if (k < 3)
             {
-                RotateCorners(a, 3 - k);
-                RotateCorners(b, 3 - k);
+                UIImageWidget.RotateCorners(a, 3 - k);
+                UIImageWidget.RotateCorners(b, 3 - k);
             }
             int row = (reversed ? 3 - k : k) * 4;
             float x0 = QuarterTable[row], x1 = QuarterTable[row + 1];
@@ -342,7 +342,7 @@ public static class UIImageGeometry
                 b[j] = new Vector2(Mathf.Lerp(x0, x1, b[j].x), Mathf.Lerp(y0, y1, b[j].y));
             }
             bool odd = (k & 1) == 1;
-            if (CutQuarter(a, b, fillRatio * 4f - k, !odd))
+            if (UIImageWidget.CutQuarter(a, b, fillRatio * 4f - k, !odd))
             {
                 if (reversed)
                     odd = !odd;
@@ -372,77 +372,7 @@ public static class UIImageGeometry
         AddColour(cols, colour, 4);
     }
 
-    // Cuts the quad P (positions) / Q (texture coordinates) to the part of a
-    // quarter turn about corner 2 that f gives: not inverted the part grows
-    // from the edge to corner 1 towards the edge to corner 3, inverted from
-    // the edge to corner 3 towards corner 1. False when nothing is left.
-    public static bool CutQuarter(Vector2[] p, Vector2[] q, float f, bool inv)
-    {
-        if (f < 0.001f)
-            return false;
-        if (!inv && f > 0.999f)
-            return true;
-        float angle = Mathf.Clamp01(f);
-        if (!inv)
-            angle = 1f - angle;
-        angle *= 1.5707964f;
-        float s = Mathf.Sin(angle);
-        float c = Mathf.Cos(angle);
-        if (c < s)
-        {
-            c *= 1f / s;
-            s = 1f;
-            if (!inv)
-            {
-                p[0].y = Mathf.Lerp(p[2].y, p[0].y, c);
-                p[3].y = p[0].y;
-                q[0].y = Mathf.Lerp(q[2].y, q[0].y, c);
-                q[3].y = q[0].y;
-            }
-        }
-        else if (s < c)
-        {
-            s *= 1f / c;
-            c = 1f;
-            if (inv)
-            {
-                p[0].x = Mathf.Lerp(p[2].x, p[0].x, s);
-                p[1].x = p[0].x;
-                q[0].x = Mathf.Lerp(q[2].x, q[0].x, s);
-                q[1].x = q[0].x;
-            }
-        }
-        else
-        {
-            s = 1f;
-            c = 1f;
-        }
-        if (inv)
-        {
-            p[1].y = Mathf.Lerp(p[2].y, p[0].y, c);
-            q[1].y = Mathf.Lerp(q[2].y, q[0].y, c);
-        }
-        else
-        {
-            p[3].x = Mathf.Lerp(p[2].x, p[0].x, s);
-            q[3].x = Mathf.Lerp(q[2].x, q[0].x, s);
-        }
-        return true;
-    }
 
-    // Turns a corner list by n places, swapping each corner's x and y as it
-    // moves (fraction space is mirrored on its diagonal at every step).
-    public static void RotateCorners(Vector2[] v, int n)
-    {
-        for (int i = 0; i < n; ++i)
-        {
-            Vector2 last = v[3];
-            v[3] = new Vector2(v[2].y, v[2].x);
-            v[2] = new Vector2(v[1].y, v[1].x);
-            v[1] = new Vector2(v[0].y, v[0].x);
-            v[0] = new Vector2(last.y, last.x);
-        }
-    }
 
     // --- pixel snapping; nearest rounds halves to the even integer ---
 

@@ -29,38 +29,38 @@ public class UIImageWidget : UIWidget
     public const string SmallTilesWarningStart = "UIImageWidget: the tiles of ";
     public const string SmallTilesWarningEnd = " are under a hundredth of the widget; they are drawn that size";
 
-    [SerializeField] UIImageAtlas m_Atlas;
-    [SerializeField] string m_ImageName = "";
-    [NonSerialized] UIImageAtlas.Region m_CachedSprite;
-    [SerializeField] ImageType m_ImageType = ImageType.Plain;
-    [SerializeField] bool m_DrawCentre = true;
-    [SerializeField] FillMode m_FillMode = FillMode.FullSweep;
-    [SerializeField] float m_FillRatio = 1f;
-    [SerializeField] bool m_FillReversed;
+    [SerializeField] UIImageAtlas imageAtlas;
+    [SerializeField] string imageName = "";
+    [NonSerialized] UIImageAtlas.Region cachedSprite;
+    [SerializeField] ImageType imageType = ImageType.Plain;
+    [SerializeField] bool drawCentre = true;
+    [SerializeField] FillMode fillMode = FillMode.FullSweep;
+    [SerializeField] float fillRatio = 1f;
+    [SerializeField] bool fillReversed;
     // The region's rectangles as the atlas stores them, and in texture
     // coordinates (origin bottom left, y upward).
-    [NonSerialized] Rect m_CentreRect;
-    [NonSerialized] Rect m_CentreTexRect;
-    [NonSerialized] Rect m_FullTexRect;
+    [NonSerialized] Rect centreRect;
+    [NonSerialized] Rect centreTexRect;
+    [NonSerialized] Rect fullTexRect;
     // The local scale seen at the last refresh (nine-slice and tiled images,
     // whose geometry depends on it).
-    [NonSerialized] Vector3 m_LastScale = Vector3.one;
+    [NonSerialized] Vector3 lastScale = Vector3.one;
     // The cached region may be trusted; false forces a new lookup.
-    [NonSerialized] bool m_SpriteResolved;
+    [NonSerialized] bool spriteResolved;
 
     // --- the atlas and the image ---
 
-    public UIImageAtlas GetAtlas() { return m_Atlas; }
+    public UIImageAtlas GetAtlas() { return imageAtlas; }
 
     public void SetAtlas(UIImageAtlas atlas)
     {
-        if (m_Atlas == atlas)
+        if (imageAtlas == atlas)
             return;
-        m_Atlas = atlas;
-        m_SpriteResolved = false;
-        m_CachedSprite = null;
+        imageAtlas = atlas;
+        spriteResolved = false;
+        cachedSprite = null;
         SetMaterial(atlas != null ? atlas.Material : null);
-        if (string.IsNullOrEmpty(m_ImageName) && atlas != null)
+        if (string.IsNullOrEmpty(imageName) && atlas != null)
         {
             // A widget without a name shows the atlas's first image; a list
             // that starts with an empty entry gives it none.
@@ -68,39 +68,39 @@ public class UIImageWidget : UIWidget
             if (regions != null && regions.Count > 0 && regions[0] != null)
                 SetSprite(regions[0]);
         }
-        if (!string.IsNullOrEmpty(m_ImageName))
+        if (!string.IsNullOrEmpty(imageName))
         {
             // The name is set again so that it counts as changed and is
             // looked up in the new atlas.
-            string kept = m_ImageName;
-            m_ImageName = "";
+            string kept = imageName;
+            imageName = "";
             SetImageName(kept);
             m_Dirty = true;
             RefreshSprite(true);
         }
     }
 
-    public string GetImageName() { return m_ImageName; }
+    public string GetImageName() { return imageName; }
 
     public void SetImageName(string name)
     {
         if (string.IsNullOrEmpty(name))
         {
-            if (!string.IsNullOrEmpty(m_ImageName))
+            if (!string.IsNullOrEmpty(imageName))
             {
-                m_ImageName = "";
-                m_CachedSprite = null;
+                imageName = "";
+                cachedSprite = null;
                 m_Dirty = true;
-                m_SpriteResolved = false;
+                spriteResolved = false;
             }
             return;
         }
-        if (string.Equals(m_ImageName, name))
+        if (string.Equals(imageName, name))
             return;
-        m_ImageName = name;
-        m_CachedSprite = null;
+        imageName = name;
+        cachedSprite = null;
         m_Dirty = true;
-        m_SpriteResolved = false;
+        spriteResolved = false;
         if (HasSprite())
             RefreshSprite(true);
     }
@@ -109,20 +109,20 @@ public class UIImageWidget : UIWidget
     // atlas or when the atlas does not hold the name.
     public UIImageAtlas.Region GetSprite()
     {
-        if (!m_SpriteResolved)
-            m_CachedSprite = null;
-        if (m_CachedSprite == null && m_Atlas != null)
+        if (!spriteResolved)
+            cachedSprite = null;
+        if (cachedSprite == null && imageAtlas != null)
         {
-            if (!string.IsNullOrEmpty(m_ImageName))
+            if (!string.IsNullOrEmpty(imageName))
             {
-                UIImageAtlas.Region found = m_Atlas.FindRegion(m_ImageName);
+                UIImageAtlas.Region found = imageAtlas.FindRegion(imageName);
                 if (found == null)
                     return null;
                 SetSprite(found);
             }
             else
             {
-                List<UIImageAtlas.Region> regions = m_Atlas.Regions;
+                List<UIImageAtlas.Region> regions = imageAtlas.Regions;
                 if (regions != null && regions.Count > 0)
                 {
                     UIImageAtlas.Region first = regions[0];
@@ -131,13 +131,13 @@ public class UIImageWidget : UIWidget
                     SetSprite(first);
                 }
             }
-            if (m_CachedSprite != null)
+            if (cachedSprite != null)
             {
-                SetMaterial(m_Atlas.Material);
+                SetMaterial(imageAtlas.Material);
                 RefreshSprite(true);
             }
         }
-        return m_CachedSprite;
+        return cachedSprite;
     }
 
     // Stores a resolved region and takes its name; null goes back to the
@@ -145,16 +145,16 @@ public class UIImageWidget : UIWidget
     public void SetSprite(UIImageAtlas.Region region)
     {
         m_Dirty = true;
-        m_SpriteResolved = true;
+        spriteResolved = true;
         if (region != null)
         {
-            m_CachedSprite = region;
-            m_ImageName = region.name;
+            cachedSprite = region;
+            imageName = region.name;
         }
         else
         {
-            m_ImageName = m_CachedSprite != null ? m_CachedSprite.name : "";
-            m_CachedSprite = null;
+            imageName = cachedSprite != null ? cachedSprite.name : "";
+            cachedSprite = null;
         }
     }
 
@@ -162,67 +162,67 @@ public class UIImageWidget : UIWidget
 
     // --- type and fill settings ---
 
-    public virtual ImageType GetImageType() { return m_ImageType; }
+    public virtual ImageType GetImageType() { return imageType; }
 
     public virtual void SetImageType(ImageType type)
     {
-        if (m_ImageType == type)
+        if (imageType == type)
             return;
-        m_ImageType = type;
+        imageType = type;
         Invalidate();
     }
 
-    public bool GetDrawCentre() { return m_DrawCentre; }
+    public bool GetDrawCentre() { return drawCentre; }
 
     public void SetDrawCentre(bool draw)
     {
-        if (m_DrawCentre == draw)
+        if (drawCentre == draw)
             return;
-        m_DrawCentre = draw;
+        drawCentre = draw;
         Invalidate();
     }
 
-    public FillMode GetFillMode() { return m_FillMode; }
+    public FillMode GetFillMode() { return fillMode; }
 
     public void SetFillMode(FillMode mode)
     {
-        if (m_FillMode == mode)
+        if (fillMode == mode)
             return;
-        m_FillMode = mode;
+        fillMode = mode;
         m_Dirty = true;
     }
 
-    public float GetFillRatio() { return m_FillRatio; }
+    public float GetFillRatio() { return fillRatio; }
 
     public void SetFillRatio(float ratio)
     {
         float clamped = Mathf.Clamp01(ratio);
-        if (m_FillRatio == clamped)
+        if (fillRatio == clamped)
             return;
-        m_FillRatio = clamped;
+        fillRatio = clamped;
         m_Dirty = true;
     }
 
-    public bool GetFillReversed() { return m_FillReversed; }
+    public bool GetFillReversed() { return fillReversed; }
 
     public void SetFillReversed(bool reversed)
     {
-        if (m_FillReversed == reversed)
+        if (fillReversed == reversed)
             return;
-        m_FillReversed = reversed;
+        fillReversed = reversed;
         m_Dirty = true;
     }
 
     public Rect GetCentreTexRect()
     {
         RefreshSprite(false);
-        return m_CentreTexRect;
+        return centreTexRect;
     }
 
     public Rect GetFullTexRect()
     {
         RefreshSprite(false);
-        return m_FullTexRect;
+        return fullTexRect;
     }
 
     // --- refreshing from the region ---
@@ -236,9 +236,9 @@ public class UIImageWidget : UIWidget
         if (type == ImageType.NineSlice || type == ImageType.Tiled)
         {
             Vector3 scale = CachedTransform.localScale;
-            if (scale != m_LastScale)
+            if (scale != lastScale)
             {
-                m_LastScale = scale;
+                lastScale = scale;
                 m_Dirty = true;
             }
         }
@@ -247,14 +247,14 @@ public class UIImageWidget : UIWidget
             Texture texture = GetTexture();
             if (texture != null)
             {
-                UIImageAtlas.Region region = m_CachedSprite;
-                m_CentreRect = region.innerRect;
-                m_CentreTexRect = region.innerRect;
-                m_FullTexRect = region.outerRect;
-                if (m_Atlas.Units == UIImageAtlas.RectUnits.InPixels)
+                UIImageAtlas.Region region = cachedSprite;
+                centreRect = region.innerRect;
+                centreTexRect = region.innerRect;
+                fullTexRect = region.outerRect;
+                if (imageAtlas.Units == UIImageAtlas.RectUnits.InPixels)
                 {
-                    m_FullTexRect = UILayoutMath.PixelRectToUV(m_FullTexRect, texture.width, texture.height);
-                    m_CentreTexRect = UILayoutMath.PixelRectToUV(m_CentreTexRect, texture.width, texture.height);
+                    fullTexRect = UILayoutMath.PixelRectToUV(fullTexRect, texture.width, texture.height);
+                    centreTexRect = UILayoutMath.PixelRectToUV(centreTexRect, texture.width, texture.height);
                 }
             }
         }
@@ -266,8 +266,8 @@ public class UIImageWidget : UIWidget
     {
         if (m_Material != null)
             return m_Material;
-        Material material = m_Atlas != null ? m_Atlas.Material : null;
-        m_CachedSprite = null;
+        Material material = imageAtlas != null ? imageAtlas.Material : null;
+        cachedSprite = null;
         SetMaterial(material);
         if (material != null)
             RefreshSprite(true);
@@ -288,12 +288,12 @@ public class UIImageWidget : UIWidget
         Rect outer = region.outerRect;
         Rect inner = region.innerRect;
         Texture texture = GetTexture();
-        if (m_Atlas.Units == UIImageAtlas.RectUnits.InTextureSpace && texture != null)
+        if (imageAtlas.Units == UIImageAtlas.RectUnits.InTextureSpace && texture != null)
         {
             outer = UILayoutMath.UVRectToPixels(outer, texture.width, texture.height, true);
             inner = UILayoutMath.UVRectToPixels(inner, texture.width, texture.height, true);
         }
-        float s = m_Atlas.PixelScale;
+        float s = imageAtlas.PixelScale;
         return new Vector4((inner.x - outer.x) * s, (inner.y - outer.y) * s,
                            ((outer.x + outer.width) - (inner.x + inner.width)) * s,
                            ((outer.y + outer.height) - (inner.y + inner.height)) * s);
@@ -336,8 +336,8 @@ public class UIImageWidget : UIWidget
         Texture texture = GetTexture();
         if (texture != null)
         {
-            Rect pixels = UILayoutMath.UVRectToPixels(m_FullTexRect, texture.width, texture.height, true);
-            float ps = m_Atlas.PixelScale;
+            Rect pixels = UILayoutMath.UVRectToPixels(fullTexRect, texture.width, texture.height, true);
+            float ps = imageAtlas.PixelScale;
             scale = new Vector3(Mathf.RoundToInt(pixels.width * ps) * Mathf.Sign(scale.x),
                                 Mathf.RoundToInt(pixels.height * ps) * Mathf.Sign(scale.y), 1f);
             t.localScale = scale;
@@ -349,18 +349,18 @@ public class UIImageWidget : UIWidget
 
     protected override void OnStartHook()
     {
-        if (m_Atlas != null)
+        if (imageAtlas != null)
             RefreshSprite(true);
     }
 
     public override void OnFrame()
     {
         base.OnFrame();
-        if (m_Dirty || !m_SpriteResolved)
+        if (m_Dirty || !spriteResolved)
         {
             // The name is looked up again.
-            m_SpriteResolved = true;
-            m_CachedSprite = null;
+            spriteResolved = true;
+            cachedSprite = null;
             m_Dirty = true;
             RefreshSprite(true);
         }
@@ -395,25 +395,25 @@ public class UIImageWidget : UIWidget
     {
         Color c = m_Color;
         c.a = GetEffectiveAlpha();
-        if (m_Atlas != null && m_Atlas.IsPremultiplied)
+        if (imageAtlas != null && imageAtlas.IsPremultiplied)
             c = UIToolbox.PremultiplyColor(c);
         return c;
     }
 
-    float PixelScale { get { return m_Atlas != null ? m_Atlas.PixelScale : 1f; } }
+    float PixelScale { get { return imageAtlas != null ? imageAtlas.PixelScale : 1f; } }
 
     protected void FillPlain(GrowList<Vector3> vertices, GrowList<Vector2> uvs, GrowList<Color32> colors)
     {
-        UIImageGeometry.FillPlain(m_FullTexRect, VertexColour(), vertices, uvs, colors);
+        UIImageGeometry.FillPlain(fullTexRect, VertexColour(), vertices, uvs, colors);
     }
 
     protected void FillNineSlice(GrowList<Vector3> vertices, GrowList<Vector2> uvs, GrowList<Color32> colors)
     {
         Texture texture = GetTexture();
         bool hasTexture = texture != null;
-        UIImageGeometry.FillNineSlice(m_FullTexRect, m_CentreTexRect, hasTexture, hasTexture ? texture.width : 0,
+        UIImageGeometry.FillNineSlice(fullTexRect, centreTexRect, hasTexture, hasTexture ? texture.width : 0,
                                       hasTexture ? texture.height : 0, PixelScale, CachedTransform.localScale,
-                                      (int)m_Origin, m_DrawCentre, VertexColour(), vertices, uvs, colors);
+                                      (int)m_Origin, drawCentre, VertexColour(), vertices, uvs, colors);
     }
 
     protected void FillTiled(GrowList<Vector3> vertices, GrowList<Vector2> uvs, GrowList<Color32> colors)
@@ -424,8 +424,8 @@ public class UIImageWidget : UIWidget
             return;
         int width = texture.width;
         int height = texture.height;
-        Rect tile = m_CentreRect;
-        if (m_Atlas != null && m_Atlas.Units == UIImageAtlas.RectUnits.InTextureSpace)
+        Rect tile = centreRect;
+        if (imageAtlas != null && imageAtlas.Units == UIImageAtlas.RectUnits.InTextureSpace)
             tile = UILayoutMath.UVRectToPixels(tile, width, height, true);
         if (!UIImageGeometry.FillTiled(tile, width, height, CachedTransform.localScale, PixelScale, VertexColour(),
                                        vertices, uvs, colors))
@@ -435,8 +435,80 @@ public class UIImageWidget : UIWidget
 
     protected void FillPartial(GrowList<Vector3> vertices, GrowList<Vector2> uvs, GrowList<Color32> colors)
     {
-        UIImageGeometry.FillPartial(m_FullTexRect, (int)m_FillMode, m_FillRatio, m_FillReversed, VertexColour(),
+        UIImageGeometry.FillPartial(fullTexRect, (int)fillMode, fillRatio, fillReversed, VertexColour(),
                                     vertices, uvs, colors);
+    }
+
+    // Cuts the quad P (positions) / Q (texture coordinates) to the part of a
+    // quarter turn about corner 2 that f gives: not inverted the part grows
+    // from the edge to corner 1 towards the edge to corner 3, inverted from
+    // the edge to corner 3 towards corner 1. False when nothing is left.
+    public static bool CutQuarter(Vector2[] p, Vector2[] q, float f, bool inv)
+    {
+        if (f < 0.001f)
+            return false;
+        if (!inv && f > 0.999f)
+            return true;
+        float angle = Mathf.Clamp01(f);
+        if (!inv)
+            angle = 1f - angle;
+        angle *= 1.5707964f;
+        float s = Mathf.Sin(angle);
+        float c = Mathf.Cos(angle);
+        if (c < s)
+        {
+            c *= 1f / s;
+            s = 1f;
+            if (!inv)
+            {
+                p[0].y = Mathf.Lerp(p[2].y, p[0].y, c);
+                p[3].y = p[0].y;
+                q[0].y = Mathf.Lerp(q[2].y, q[0].y, c);
+                q[3].y = q[0].y;
+            }
+        }
+        else if (s < c)
+        {
+            s *= 1f / c;
+            c = 1f;
+            if (inv)
+            {
+                p[0].x = Mathf.Lerp(p[2].x, p[0].x, s);
+                p[1].x = p[0].x;
+                q[0].x = Mathf.Lerp(q[2].x, q[0].x, s);
+                q[1].x = q[0].x;
+            }
+        }
+        else
+        {
+            s = 1f;
+            c = 1f;
+        }
+        if (inv)
+        {
+            p[1].y = Mathf.Lerp(p[2].y, p[0].y, c);
+            q[1].y = Mathf.Lerp(q[2].y, q[0].y, c);
+        }
+        else
+        {
+            p[3].x = Mathf.Lerp(p[2].x, p[0].x, s);
+            q[3].x = Mathf.Lerp(q[2].x, q[0].x, s);
+        }
+        return true;
+    }
+
+    // Turns a corner list by n places, swapping each corner's x and y as it
+    // moves (fraction space is mirrored on its diagonal at every step).
+    public static void RotateCorners(Vector2[] v, int n)
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            Vector2 last = v[3];
+            v[3] = new Vector2(v[2].y, v[2].x);
+            v[2] = new Vector2(v[1].y, v[1].x);
+            v[1] = new Vector2(v[0].y, v[0].x);
+            v[0] = new Vector2(last.y, last.x);
+        }
     }
 }
 

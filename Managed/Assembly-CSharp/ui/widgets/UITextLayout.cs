@@ -103,15 +103,6 @@ public sealed class UITextLayout
 
     // --- line breaking ---
 
-    // A line ends on the builder: a trailing blank becomes the line feed.
-    static void TerminateLine(StringBuilder output)
-    {
-        int n = output.Length;
-        if (n >= 2 && output[n - 1] == ' ')
-            output[n - 1] = '\n';
-        else
-            output.Append('\n');
-    }
 
     public string BreakLines(string text, float width, int maxLines, bool encoding, UISymbolMode symbols)
     {
@@ -197,7 +188,7 @@ public sealed class UITextLayout
                     offset = start - 1;
                     previous = 0;
                     ++lineCount;
-                    TerminateLine(output);
+                    UIFontAsset.TerminateLine(output);
                     continue;
                 }
                 // A word wider than the line is cut at the overflowing character.
@@ -208,7 +199,7 @@ public sealed class UITextLayout
                     start = offset;
                     break;
                 }
-                TerminateLine(output);
+                UIFontAsset.TerminateLine(output);
                 lineIsEmpty = true;
                 ++lineCount;
                 if (c == ' ')

@@ -12,50 +12,50 @@ public class UITextureWidget : UIWidget
     public const string DefaultShaderName = "UI/Unlit Vertex Colour";
     public const string NoShaderError = "UITextureWidget: no shader to make the widget's material with: ";
 
-    [SerializeField] Shader m_Shader;
-    [SerializeField] Texture m_OwnTexture;
-    [NonSerialized] Material m_OwnMaterial;
-    [SerializeField] Rect m_TexRect = new Rect(0f, 0f, 1f, 1f);
-    [NonSerialized] bool m_CreatingMaterial;
+    [SerializeField] Shader shader;
+    [SerializeField] Texture ownTexture;
+    [NonSerialized] Material ownMaterial;
+    [SerializeField] Rect texRect = new Rect(0f, 0f, 1f, 1f);
+    [NonSerialized] bool creatingMaterial;
     // -1 not yet known, 0 not premultiplied, 1 premultiplied.
-    [NonSerialized] int m_PremultipliedState = -1;
+    [NonSerialized] int premultipliedState = -1;
 
-    public Rect GetTexRect() { return m_TexRect; }
+    public Rect GetTexRect() { return texRect; }
 
     public void SetTexRect(Rect rect)
     {
-        if (rect.x == m_TexRect.x && rect.y == m_TexRect.y && rect.width == m_TexRect.width &&
-            rect.height == m_TexRect.height)
+        if (rect.x == texRect.x && rect.y == texRect.y && rect.width == texRect.width &&
+            rect.height == texRect.height)
             return;
-        m_TexRect = rect;
+        texRect = rect;
         Invalidate();
     }
 
     public Shader GetShader()
     {
-        if (m_Shader == null)
+        if (shader == null)
         {
             Material material = GetMaterial();
             if (material != null)
-                m_Shader = material.shader;
-            if (m_Shader == null)
-                m_Shader = Shader.Find(DefaultShaderName);
+                shader = material.shader;
+            if (shader == null)
+                shader = Shader.Find(DefaultShaderName);
         }
-        return m_Shader;
+        return shader;
     }
 
     public void SetShader(Shader shader)
     {
-        if (m_Shader == shader)
+        if (this.shader == shader)
             return;
-        m_Shader = shader;
+        this.shader = shader;
         Material material = GetMaterial();
         if (material != null)
             material.shader = shader;
-        m_PremultipliedState = -1;
+        premultipliedState = -1;
     }
 
-    public bool HasOwnMaterial() { return m_OwnMaterial != null; }
+    public bool HasOwnMaterial() { return ownMaterial != null; }
 
     // The widget keeps its own material when it is disabled or moves to
     // another panel.
@@ -63,12 +63,12 @@ public class UITextureWidget : UIWidget
 
     public bool IsPremultiplied()
     {
-        if (m_PremultipliedState == -1)
-            m_PremultipliedState = UIImageAtlas.IsPremultipliedMaterial(GetMaterial()) ? 1 : 0;
-        return m_PremultipliedState == 1;
+        if (premultipliedState == -1)
+            premultipliedState = UIImageAtlas.IsPremultipliedMaterial(GetMaterial()) ? 1 : 0;
+        return premultipliedState == 1;
     }
 
-    public override Texture GetTexture() { return m_OwnTexture != null ? m_OwnTexture : base.GetTexture(); }
+    public override Texture GetTexture() { return ownTexture != null ? ownTexture : base.GetTexture(); }
 
     public override void SetTexture(Texture texture)
     {
@@ -89,7 +89,7 @@ public class UITextureWidget : UIWidget
         }
         m_Panel = null;
         m_Texture = texture;
-        m_OwnTexture = texture;
+        ownTexture = texture;
         m_Material.mainTexture = texture;
         if (enabled)
             AttachToPanel();
@@ -98,39 +98,39 @@ public class UITextureWidget : UIWidget
     // A material replacing the widget's own one destroys it.
     public override void SetMaterial(Material material)
     {
-        if (m_OwnMaterial != material)
+        if (ownMaterial != material)
         {
-            if (m_OwnMaterial != null)
-                UIToolbox.Destroy(m_OwnMaterial);
-            m_OwnMaterial = null;
+            if (ownMaterial != null)
+                UIToolbox.Destroy(ownMaterial);
+            ownMaterial = null;
         }
         base.SetMaterial(material);
-        m_PremultipliedState = -1;
+        premultipliedState = -1;
     }
 
     // The widget's material, made from its shader when a texture is known
     // and the widget has none.
     public override Material GetMaterial()
     {
-        if (m_CreatingMaterial || m_Material != null)
+        if (creatingMaterial || m_Material != null)
             return m_Material;
-        m_CreatingMaterial = true;
+        creatingMaterial = true;
         Texture texture = GetTexture();
         if (texture != null)
         {
-            if (m_Shader == null)
-                m_Shader = Shader.Find(DefaultShaderName);
-            Material made = MakeOwnMaterial(m_Shader);
+            if (shader == null)
+                shader = Shader.Find(DefaultShaderName);
+            Material made = MakeOwnMaterial(shader);
             if (made != null)
             {
                 made.mainTexture = texture;
                 base.SetMaterial(made);
                 // The shader may blend premultiplied colours: tested when
                 // first asked.
-                m_PremultipliedState = -1;
+                premultipliedState = -1;
             }
         }
-        m_CreatingMaterial = false;
+        creatingMaterial = false;
         return m_Material;
     }
 
@@ -143,7 +143,7 @@ public class UITextureWidget : UIWidget
         }
         Material made = new Material(shader);
         made.hideFlags = HideFlags.DontSave;
-        m_OwnMaterial = made;
+        ownMaterial = made;
         return made;
     }
 
@@ -154,7 +154,7 @@ public class UITextureWidget : UIWidget
         Texture texture = GetTexture();
         if (texture != null)
             CachedTransform.localScale =
-                new Vector3(texture.width * m_TexRect.width, texture.height * m_TexRect.height, 1f);
+                new Vector3(texture.width * texRect.width, texture.height * texRect.height, 1f);
         base.SnapToPixels();
     }
 
@@ -164,14 +164,14 @@ public class UITextureWidget : UIWidget
         c.a = GetEffectiveAlpha();
         if (IsPremultiplied())
             c = UIToolbox.PremultiplyColor(c);
-        UIImageGeometry.FillPlain(m_TexRect, c, vertices, uvs, colors);
+        UIImageGeometry.FillPlain(texRect, c, vertices, uvs, colors);
     }
 
     protected override void OnDestroyed()
     {
         base.OnDestroyed();
-        if (m_OwnMaterial != null)
-            UIToolbox.Destroy(m_OwnMaterial);
-        m_OwnMaterial = null;
+        if (ownMaterial != null)
+            UIToolbox.Destroy(ownMaterial);
+        ownMaterial = null;
     }
 }

@@ -1,0 +1,217 @@
+#!/usr/bin/env python3
+"""Every text key the game's scripts read has a text in every locale of the
+content kit, and no popup's title (the second key a two-label panel gets)
+is the missing-text title.
+
+The keys are found where the scripts hand them to the text readers: the
+labels' key setters, the two-label panels, the label holders, the text
+table's look-ups and message popups, the toasts and the pay-result notices.
+An argument that is a text literal, a name of the generated registry class
+(directly or through a `using` alias) or a constant text of a script class
+is resolved to its key; an argument built at run time is left to the
+prefixes below, whose full keys are listed with the values the scripts add.
+
+Needs PROTOCOL_JSON (the registry's JSON table) and SOURCE_DIR (the
+repository); the kit's text tables are read from the source.
+"""
+import glob
+import json
+import os
+import re
+import sys
+import unittest
+
+SOURCE = os.environ.get("SOURCE_DIR") or os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
+SCRIPTS = os.path.join(SOURCE, "Managed", "Assembly-CSharp")
+TEXTS = os.path.join(SOURCE, "Tools", "DataBuilder", "GameContent", "Texts")
+LOCALES = ["en", "fr", "he", "ja", "zh-TW"]
+
+# The readers, and which of their arguments are text keys.
+READERS = {
+    "SetTextKey": [0],
+    "SetTexts": [0, 1],
+    "SetTextAndArray": [0],
+    "GetOrDefault": [0],
+    "ShowMessagePopup": [0],
+    "ShowResultNotice": [0],
+    "ShowWhenIdle": [0],
+}
+# Keys built from a prefix and a value at run time: the prefix's constant,
+# and the values the scripts add to it (the payment front's result codes:
+# a transport error, an unreadable answer, a missing code, a refusal).
+PREFIXED = [("PlatformFront.ResultKeyPrefix", ["-1", "-2", "-9", "1"])]
+# The English text a popup's title must never be.
+MISSING_TITLE = "Text missing"
+
+
+def load_registry():
+    with open(os.environ["PROTOCOL_JSON"], encoding="utf-8") as f:
+        return json.load(f)
+
+
+def load_locales():
+    tables = {}
+    for locale in LOCALES:
+        with open(os.path.join(TEXTS, "strings_%s.json" % locale), encoding="utf-8") as f:
+            tables[locale] = json.load(f)
+    return tables
+
+
+def strip_comments(text):
+    text = re.sub(r"/\*.*?\*/", "", text, flags=re.S)
+    return re.sub(r"//[^\n]*", "", text)
+
+
+class Scripts:
+    """The scripts' constant texts and the arguments of the readers' calls."""
+
+    CONST = re.compile(r"\bconst\s+string\s+(\w+)\s*=\s*([^;]+);")
+    CLASS = re.compile(r"\b(?:class|struct)\s+(\w+)")
+    ALIAS = re.compile(r"^\s*using\s+(\w+)\s*=\s*ProtocolNames\.(\w+)\s*;", re.M)
+
+    def __init__(self, registry):
+        self.registry = registry
+        self.constants = {}  # "Class.Name" and "Name" per file -> expression
+        self.files = []
+        for path in sorted(glob.glob(os.path.join(SCRIPTS, "**", "*.cs"), recursive=True)):
+            with open(path, encoding="utf-8") as f:
+                text = strip_comments(f.read())
+            aliases = dict(self.ALIAS.findall(text))
+            local = {}
+            classes = [(m.start(), m.group(1)) for m in self.CLASS.finditer(text)]
+            for m in self.CONST.finditer(text):
+                owner = [name for at, name in classes if at < m.start()]
+                expression = m.group(2).strip()
+                local[m.group(1)] = expression
+                if owner:
+                    self.constants[owner[-1] + "." + m.group(1)] = (expression, aliases, local)
+            self.files.append((path, text, aliases, local))
+
+    def resolve(self, expression, aliases, local, depth=0):
+        """The text of a constant expression, or None when it is built at run time."""
+        expression = expression.strip()
+        if depth > 8:
+            return None
+        m = re.fullmatch(r'"((?:[^"\\]|\\.)*)"', expression)
+        if m:
+            return m.group(1)
+        m = re.fullmatch(r"(?:\w+\.)*?ProtocolNames\.(\w+)\.(\w+)", expression)
+        if m:
+            return self.registry.get(m.group(1), {}).get(m.group(2))
+        m = re.fullmatch(r"(\w+)\.(\w+)", expression)
+        if m:
+            if m.group(1) in aliases:
+                return self.registry.get(aliases[m.group(1)], {}).get(m.group(2))
+            if expression in self.constants:
+                e, a, l = self.constants[expression]
+                return self.resolve(e, a, l, depth + 1)
+            return None
+        if re.fullmatch(r"\w+", expression) and expression in local:
+            return self.resolve(local[expression], aliases, local, depth + 1)
+        return None
+
+    @staticmethod
+    def arguments(text, start):
+        """The top-level arguments of the call whose '(' is at `start`."""
+        depth, current, out, i = 0, "", [], start
+        while i < len(text):
+            c = text[i]
+            if c == '"':
+                end = i + 1
+                while end < len(text) and text[end] != '"':
+                    end += 2 if text[end] == "\\" else 1
+                current += text[i:end + 1]
+                i = end + 1
+                continue
+            if c in "([{":
+                depth += 1
+                if depth == 1:
+                    i += 1
+                    continue
+            elif c in ")]}":
+                depth -= 1
+                if depth == 0:
+                    out.append(current.strip())
+                    return out
+            elif c == "," and depth == 1:
+                out.append(current.strip())
+                current = ""
+                i += 1
+                continue
+            current += c
+            i += 1
+        return out
+
+    def reads(self):
+        """(file, reader, argument index, key) for every resolvable key argument."""
+        call = re.compile(r"\b(" + "|".join(READERS) + r")\s*\(")
+        lookup = re.compile(r"TextTable\.Instance\(\)\.Get\s*\(")
+        for path, text, aliases, local in self.files:
+            for m in call.finditer(text):
+                if re.search(r"\b(?:void|bool|string|int)\s+$", text[max(0, m.start() - 20):m.start()]):
+                    continue  # the reader's own declaration
+                args = self.arguments(text, m.end() - 1)
+                for index in READERS[m.group(1)]:
+                    if index < len(args):
+                        key = self.resolve(args[index], aliases, local)
+                        if key:
+                            yield path, m.group(1), index, key
+            for m in lookup.finditer(text):
+                args = self.arguments(text, m.end() - 1)
+                key = self.resolve(args[0], aliases, local) if args else None
+                if key:
+                    yield path, "TextTable.Get", 0, key
+
+
+class KitTexts(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.registry = load_registry()
+        cls.locales = load_locales()
+        cls.scripts = Scripts(cls.registry)
+        cls.reads = list(cls.scripts.reads())
+
+    def test_the_scan_finds_the_readers_keys(self):
+        # The scan itself: the launch screen's two keys are among the keys
+        # found, so a scan that finds nothing fails.
+        keys = {key for _, _, _, key in self.reads}
+        self.assertGreater(len(keys), 100)
+        for known in (self.registry["TextKeys"]["LaunchNetworkError"], self.registry["TextKeys"]["QuitQuestion"]):
+            self.assertIn(known, keys)
+
+    def test_every_key_the_scripts_read_has_a_text_in_every_locale(self):
+        missing = set()
+        for path, reader, _, key in self.reads:
+            for locale, table in self.locales.items():
+                if key not in table:
+                    missing.add("%s: %s(%s) has no text in %s" % (os.path.relpath(path, SOURCE), reader, key, locale))
+        self.assertEqual([], sorted(missing))
+
+    def test_every_prefixed_key_the_scripts_build_has_a_text_in_every_locale(self):
+        for constant, values in PREFIXED:
+            expression, aliases, local = self.scripts.constants[constant]
+            prefix = self.scripts.resolve(expression, aliases, local)
+            self.assertTrue(prefix, constant)
+            missing = ["%s in %s" % (prefix + value, locale) for value in values
+                       for locale, table in sorted(self.locales.items()) if prefix + value not in table]
+            self.assertEqual([], missing, constant)
+
+    def test_no_popup_title_is_the_missing_text_title(self):
+        english = self.locales["en"]
+        for path, reader, index, key in self.reads:
+            if reader == "SetTexts" and index == 1:
+                self.assertNotEqual(MISSING_TITLE, english.get(key), "%s: SetTexts(..., %s)" % (path, key))
+
+    def test_the_fallback_text_of_a_missing_key_reads_words_in_every_locale(self):
+        # A key without a text (an account status the kit has no message
+        # for) shows the fallback key's text: it tells the player something.
+        expression, aliases, local = self.scripts.constants["TextTable.FallbackKey"]
+        key = self.scripts.resolve(expression, aliases, local)
+        self.assertTrue(key)
+        for locale, table in sorted(self.locales.items()):
+            text = table.get(key, "")
+            self.assertTrue(sum(c.isalpha() for c in text) >= 4, "%s in %s: %r" % (key, locale, text))
+
+
+if __name__ == "__main__":
+    unittest.main(argv=sys.argv[:1], verbosity=2)

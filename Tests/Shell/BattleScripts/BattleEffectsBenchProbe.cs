@@ -1,0 +1,115 @@
+using System;
+using System.Collections;
+using System.Collections.Generic;
+using System.Diagnostics;
+using GameJson;
+using KorvaEngine;
+using B = ProtocolNames.Battle;
+
+// A battle's frame time with the kit's effects against the same battle with
+// them off: one log (draws, plays, gauge and health changes, attacks, side
+// health, discards, returns and re-lays) replayed on the kit's battle screen
+// at speed 1 with the effects as the kit makes them, then again with their
+// particle systems, frame animations and the hit card's jolt switched off
+// (the effects still load, report and sound), then with the effects on at
+// speeds 2 and 4. Per run: wall-clock milliseconds per frame, frames per
+// event and the most particles alive in one frame; one figure per line.
+public class BattleEffectsBenchProbe : MonoBehaviour
+{
+    public static readonly int Events = Environment.GetEnvironmentVariable("KORVA_BENCH_ONCE") == "1" ? 18 : 90;
+
+    static readonly string[] EffectNames = { B.DamageEffect, B.HealEffect, B.GaugeEffect, B.AttackEffectA, B.AttackEffectB };
+
+    static void Figure(string name, double value)
+    {
+        Console.WriteLine("BattleEffectsBench " + name + " " + value.ToString("0.###", System.Globalization.CultureInfo.InvariantCulture));
+    }
+
+    // Switches the effect prefabs' particle systems and frame animations
+    // (each on a child of its effect) and the play card's jolt on or off.
+    static void EffectsOn(bool on)
+    {
+        foreach (string name in EffectNames)
+        {
+            GameObject prefab = Resources.Load(Effect.EffectFolder + name) as GameObject;
+            if (prefab == null)
+                continue;
+            foreach (ParticleSystem p in prefab.GetComponentsInChildren<ParticleSystem>(true))
+                p.gameObject.SetActive(on);
+            foreach (UIImageFlipbook f in prefab.GetComponentsInChildren<UIImageFlipbook>(true))
+                if (f.gameObject != prefab)
+                    f.gameObject.SetActive(on);
+        }
+        GameObject card = Resources.Load(B.PlayPrefab) as GameObject;
+        Animation jolt = card != null ? card.GetComponent<Animation>() : null;
+        if (jolt != null)
+            jolt.enabled = on;
+    }
+
+    static int LiveParticles()
+    {
+        int n = 0;
+        foreach (ParticleSystem p in FindObjectsOfType(typeof(ParticleSystem)))
+            n += p.particleCount;
+        return n;
+    }
+
+    IEnumerator Replay(FightController controller, JsonData log, string run, int speed)
+    {
+        FightEventExecutor executor = controller.GetComponent<FightEventExecutor>();
+        FightStepPlayer player = controller.GetComponent<FightStepPlayer>();
+        player.SetSpeed(speed);
+        controller.moveReady = false;
+        int before = executor.completedEvents, frames = 0, particles = 0;
+        Stopwatch watch = Stopwatch.StartNew();
+        player.AddSteps(log);
+        while (!controller.moveReady && frames < Events * 400)
+        {
+            ++frames;
+            particles = Math.Max(particles, LiveParticles());
+            yield return null;
+        }
+        watch.Stop();
+        int events = executor.completedEvents - before;
+        Figure(run + "_events", events);
+        Figure(run + "_ms_per_frame", watch.Elapsed.TotalMilliseconds / Math.Max(1, frames));
+        Figure(run + "_frames_per_event", (double)frames / Math.Max(1, events));
+        Figure(run + "_particles", particles);
+    }
+
+    IEnumerator Start()
+    {
+        while (TextTable.Instance().Get(ProtocolNames.TextKeys.PopupTitle) == null)
+            yield return null;
+        SharedInstance<DataTable>.Instance().Fill(JsonText.Parse("[{\"key\": \"101\", \"name\": \"Flame Knight\", \"grade\": 5, \"type\": \"1\"}]"));
+        FightController controller = null;
+        FightController.OpenBattle(c => controller = c);
+        for (int i = 0; i < 600 && controller == null; ++i)
+            yield return null;
+        if (controller == null)
+        {
+            Console.WriteLine("BattleEffectsBenchProbe no battle screen");
+            Application.Quit();
+            yield break;
+        }
+        ScreenStack.Instance().ShowTopOnly(controller.gameObject);
+        controller.firstFighter.Setup(JsonText.Parse(BattleBenchProbe.Side("a_", 5)));
+        controller.secondFighter.Setup(JsonText.Parse(BattleBenchProbe.Side("b_", 1)));
+        JsonData log = BattleBenchProbe.MakeLog(Events);
+        controller.secondFighter.DrawCard("b_c0", v => { });
+        yield return null;
+        controller.secondFighter.PlayCard("b_c0", v => { });
+        for (int i = 0; i < 30; ++i)
+            yield return null;
+        controller.result = 0;
+        EffectsOn(true);
+        yield return StartCoroutine(Replay(controller, log, "effects", 1));
+        EffectsOn(false);
+        yield return StartCoroutine(Replay(controller, log, "plain", 1));
+        EffectsOn(true);
+        yield return StartCoroutine(Replay(controller, log, "speed2", 2));
+        yield return StartCoroutine(Replay(controller, log, "speed4", 4));
+        Console.WriteLine("BattleEffectsBenchProbe done");
+        Application.Quit();
+    }
+}
