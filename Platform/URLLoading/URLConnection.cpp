@@ -145,6 +145,25 @@ void InitialiseCurlOnce()
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
+// The process's cookie store, as the platform's URL loading keeps one: the
+// cookies a server sets go back to it with every later request of the
+// process (in memory only, never written). Its transfers may run on more
+// than one thread, so the store is locked around each use.
+CURLSH* SharedCookies()
+{
+    static std::mutex lock;
+    static CURLSH* s_Share = []
+    {
+        CURLSH* share = curl_share_init();
+        curl_share_setopt(share, CURLSHOPT_LOCKFUNC,
+                          +[](CURL*, curl_lock_data, curl_lock_access, void*) { lock.lock(); });
+        curl_share_setopt(share, CURLSHOPT_UNLOCKFUNC, +[](CURL*, curl_lock_data, void*) { lock.unlock(); });
+        curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_COOKIE);
+        return share;
+    }();
+    return s_Share;
+}
+
 std::string TrimLineEnd(const char* data, size_t size)
 {
     while (size > 0 && (data[size - 1] == '\n' || data[size - 1] == '\r'))
@@ -362,6 +381,8 @@ void Configure(URLConnection::Transfer& transfer, const URLRequest& request)
     curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl_easy_setopt(easy, CURLOPT_SHARE, SharedCookies());
+    curl_easy_setopt(easy, CURLOPT_COOKIEFILE, "");
     const std::string authorities = CurrentAuthorityFile();
     if (!authorities.empty())
     {

@@ -164,7 +164,9 @@ class GameSocketWire(unittest.TestCase):
             texts.append(got[offset + 4:offset + 4 + n].decode())
             offset += 4 + n
         self.assertEqual(offset, len(got))
-        self.assertEqual(texts[:2], ["zz", "c"])
+        # The sender's id and shown name (its id at a peer without players),
+        # the target, the text.
+        self.assertEqual(texts, ["zz", "zz", "ab", "c"])
         record = [e for e in self.log() if e["dir"] == "C" and e["id"] == 111][-1]
         self.assertEqual((record["bytes"], record["length"], record["kind"], record["to"], record["text"]),
                          (21, 17, 101, "ab", "c"))

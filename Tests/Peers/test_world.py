@@ -9,8 +9,10 @@ line naming -fresh; stop ends exactly the recorded peers.
 Needs PROTOCOL_JSON (the registry's JSON table) and KIT (the content kit).
 """
 import http.client
+import http.cookies
 import json
 import os
+import struct
 import subprocess
 import sys
 import tempfile
@@ -20,8 +22,22 @@ import urllib.parse
 HERE = os.path.dirname(os.path.abspath(__file__))
 PEERS = os.path.join(HERE, "..", "..", "Tools", "Peers")
 sys.path.insert(0, PEERS)
+sys.path.insert(0, HERE)
+import game_world  # noqa: E402
 import peerlib  # noqa: E402
 import world as world_peers  # noqa: E402
+import test_game_socket as socket_client  # noqa: E402
+from test_game_socket import frame as socket_frame, string as socket_string  # noqa: E402
+
+
+def socket_texts(packet):
+    """The four texts of a channel line after its head and kind."""
+    texts, offset = [], 10
+    for _ in range(4):
+        (n,) = struct.unpack_from("<i", packet, offset)
+        texts.append(packet[offset + 4:offset + 4 + n].decode())
+        offset += 4 + n
+    return texts
 
 PROTOCOL_JSON = os.environ.get("PROTOCOL_JSON", "")
 KIT = os.environ.get("KIT", "")
@@ -69,11 +85,25 @@ class World(unittest.TestCase):
         doc = self.https("PlatformAddress", "POST", s["CallPath"], body, "application/x-www-form-urlencoded")
         return doc[s["ResultCode"]], doc[s["ResultObjects"]]
 
-    def game(self, name, form=()):
+    def game(self, name, form=(), session=None, path=None):
+        """The game server's code and data; with session, the request sends
+        that session cookie back as the player's URL loading does."""
         q = self.p["Query"]
-        path = self.p["Paths"][name] + q["RequestNumberPrefix"] + "1"
-        doc = self.https("ServerAddress", "POST", path, urllib.parse.urlencode(list(form)),
-                         "application/x-www-form-urlencoded")
+        path = (path or self.p["Paths"][name]) + q["RequestNumberPrefix"] + "1"
+        names = self.p["Deployment"]
+        address = urllib.parse.urlsplit(self.deployment[names["ServerAddress"]])
+        connection = http.client.HTTPSConnection(
+            address.hostname, address.port, context=peerlib.client_context(self.deployment[names["CaFile"]]),
+            timeout=10)
+        headers = {"Content-Type": "application/x-www-form-urlencoded"}
+        if session:
+            headers["Cookie"] = "%s=%s" % (game_world.SESSION_COOKIE, session)
+        connection.request("POST", path, body=urllib.parse.urlencode(list(form)), headers=headers)
+        answer = connection.getresponse()
+        cookie = http.cookies.SimpleCookie(answer.getheader("Set-Cookie") or "")
+        self.cookie = cookie[game_world.SESSION_COOKIE].value if game_world.SESSION_COOKIE in cookie else None
+        doc = json.loads(answer.read())
+        connection.close()
         m = self.p["Members"]
         return doc[m["Code"]], doc[m["Data"]]
 
@@ -86,6 +116,84 @@ class World(unittest.TestCase):
                                                 (lg["FieldSign"], account[lg["AccountThird"]])])
         self.assertEqual(1, code, data)
         return data
+
+    def player(self, name, password, role):
+        """A new account of the world with its role: its session value and
+        its player id."""
+        calls = self.p["PlatformCalls"]
+        code, _ = self.platform(calls["Register"], **{calls["User"]: name, calls["Password"]: password})
+        self.assertEqual("0", code)
+        self.log_in(name, password)
+        session = self.cookie
+        self.assertTrue(session, "the log-in sets the session cookie")
+        self.assertEqual(1, self.game("RoleCreate", [(self.p["Role"]["NameField"], role)], session)[0])
+        code, record = self.game("Player", (), session)
+        self.assertEqual((1, role), (code, record[self.p["Records"]["PeerName"]]))
+        return session, record[self.p["Records"]["OwnerId"]]
+
+    def test_two_players_in_one_world_befriend_each_other_share_a_group_and_chat(self):
+        self.start()
+        f, fl, g = self.p["Friends"], self.p["Fields"], self.p["Groups"]
+        ann, ann_id = self.player("ann", "pw-ann-1", "Annika")
+        bo, bo_id = self.player("bo", "pw-bo-1", "Borin")
+        self.assertNotEqual(ann, bo)
+        # Each session value acts for its own account, whoever logged in last.
+        self.assertEqual("Annika", self.game("Player", (), ann)[1][self.p["Records"]["PeerName"]])
+        # Every new player finds the kit's mails; a read changes only its own.
+        mails = self.game("MailList", (), ann)[1]
+        self.assertTrue(mails)
+        first = mails[0][self.p["Mail"]["Id"]]
+        self.assertEqual(1, self.game("MailRead", [(fl["MailId"], first)], ann)[0])
+        self.assertNotEqual(self.game("MailList", (), ann)[1], self.game("MailList", (), bo)[1])
+
+        # Ann finds Bo by name and asks through the chat's player popup; Bo
+        # sees the request and accepts it: each is the other's friend.
+        found = self.game("FriendSearch", [(fl["SearchName"], "Borin")], ann)[1][f["ListMember"]]
+        self.assertEqual([bo_id], [e[f["Uid"]] for e in found])
+        self.assertEqual(1, self.game("ChatFriendRequest", [(self.p["Screens"]["FriendRequestKey"], bo_id)], ann,
+                                      self.p["Screens"]["FriendRequest"])[0])
+        self.assertEqual(0, self.game("FriendRequest", [(fl["Uid"], ann_id)], ann)[0], "no request to oneself")
+        requests = self.game("FriendRequests", (), bo)[1][f["RequestMember"]]
+        self.assertEqual([(ann_id, "Annika")], [(r[f["Uid"]], r[f["Name"]]) for r in requests])
+        self.assertEqual([], self.game("FriendRequests", (), ann)[1][f["RequestMember"]])
+        self.assertEqual(1, self.game("FriendRequestAnswer", [(fl["PlayerIdField"], ann_id),
+                                                              (fl["Action"], fl["AcceptValue"])], bo)[0])
+        self.assertEqual([ann_id], [e[f["Uid"]] for e in self.game("FriendList", (), bo)[1][f["ListMember"]]])
+        self.assertEqual([bo_id], [e[f["Uid"]] for e in self.game("FriendList", (), ann)[1][f["ListMember"]]])
+
+        # Ann creates a group, Bo applies, Ann accepts: Bo is a member.
+        code, made = self.game("GroupCreate", [(g["Name"], "Lantern"), (fl["GroupKind"], "1")], ann)
+        self.assertEqual(1, code, made)
+        group = made[g["RecordId"]]
+        self.assertEqual(1, self.game("GroupJoin", [(fl["GroupId"], group)], bo)[0])
+        self.assertEqual(1, self.game("GroupApplication", [(fl["Applicant"], bo_id),
+                                                           (fl["TextType"], self.p["Codes"]["Code1"])], ann)[0])
+        mine = self.game("GroupMine", (), bo)[1]
+        self.assertEqual((group, "Lantern"), (mine[g["RecordId"]], mine[g["RecordName"]]))
+
+        # A world line from Ann reaches Bo's channel with her id, name and text.
+        channels = [self.channel(session, uid) for session, uid in ((ann, ann_id), (bo, bo_id))]
+        world_key = self.p["Chat"]["World"]
+        channels[0].send(socket_frame(110, struct.pack("<i", 101) + socket_string(world_key) +
+                                      socket_string("hello Borin")))
+        line = channels[1].packet()
+        self.assertEqual(struct.unpack_from("<iHi", line)[1:], (112, 101))
+        self.assertEqual([ann_id, "Annika", world_key, "hello Borin"], socket_texts(line))
+        for channel in channels:
+            channel.close()
+
+    def channel(self, session, uid):
+        """The socket channel of a player, logged in with the values its own
+        session was handed."""
+        m = self.p["Members"]
+        code, data = self.game("SocketIdentity", (), session)
+        self.assertEqual(1, code, data)
+        channel = socket_client.Channel("127.0.0.1", data[m["SocketPort"]], self.deployment[
+            self.p["Deployment"]["CaFile"]])
+        channel.send(socket_frame(100, socket_string(data[m["SocketTextA"]]) + socket_string(uid) +
+                                  socket_string(data[m["SocketTextB"]]) + struct.pack("<i", int(data[m["SocketNumber"]]))))
+        self.assertEqual(struct.pack("<iHi", 6, 101, 1), channel.packet())
+        return channel
 
     def test_an_account_and_its_role_live_on_across_a_restart(self):
         self.start()

@@ -10,6 +10,7 @@
 
 #include <cstdio>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Tests/Shell/PluginsTestPeer.h"
@@ -410,4 +411,167 @@ TEST(PlayerFriends, SearchAndAddRemoveAndBattleThePlayerListAndTheProfileCards)
   "c1"
  ])")) << world;
     EXPECT_EQ(std::string::npos, world.find(R"("uid": "f2")")) << world;
+}
+
+// Two players in one playable world, two player processes against one set
+// of peers, each logged in with its own account: the second player's world
+// chat line reaches the first player's chat, whose tap on the sender's name
+// opens the player-action popup; its friend button sends a request that the
+// second player sees in its request screen and accepts, after which each is
+// in the other's friend list; the first player's group takes the second
+// player's application. Screenshots of the popup, the player's card, the
+// request row and the friend row, with pixel probes.
+TEST(PlayerFriends, TwoPlayersInOneWorldChatBefriendEachOtherAndShareAGroup)
+{
+    TestWorld world;
+    ASSERT_TRUE(world.Started()) << ReadText(world.Folder() + ".log");
+    ASSERT_TRUE(world.Register("annika", "pw-Two-1"));
+    ASSERT_TRUE(world.Register("borin", "pw-Two-2"));
+    std::string error;
+    const std::string bundle = MakeKitBundleWithProbe(
+        SHELL_FRIENDS_PROBE_DLL, "prefab TwoPlayersProbe 1100\n  node \"Two Players\"\n    script TwoPlayersProbe FriendsProbe.dll\nend\n",
+        "korva-two-players-", &error);
+    ASSERT_FALSE(bundle.empty()) << error;
+    const char* const players[2][2] = {{"first annika pw-Two-1 Annika Borin", "first"},
+                                       {"second borin pw-Two-2 Borin Annika", "second"}};
+    std::string outputs[2];
+    int status[2] = {-1, -1};
+    std::vector<std::thread> runs;
+    for (int i = 0; i < 2; ++i)
+        runs.emplace_back(
+            [&, i]()
+            {
+                status[i] = RunPlayer("KORVA_TWO_PLAYERS=\"" + std::string(players[i][0]) + "\" KORVA_BUNDLE_PATH=" + bundle +
+                                          " KORVA_HOME=" + bundle + "/" + players[i][1] + " KORVA_DEPLOYMENT_FILE=" +
+                                          world.Folder() + "/deployment.json",
+                                      "-frames 60000", &outputs[i]);
+            });
+    for (std::thread& run : runs)
+        run.join();
+    const std::string& ann = outputs[0];
+    const std::string& bo = outputs[1];
+    const char* const probe = "TwoPlayers";
+    ASSERT_NE(std::string::npos, ann.find("TwoPlayers done")) << ann;
+    ASSERT_NE(std::string::npos, bo.find("TwoPlayers done")) << bo;
+    for (const std::string* output : {&ann, &bo})
+    {
+        EXPECT_EQ("login 0", ProbeLine(*output, probe, "login")) << *output;
+        EXPECT_EQ("role True", ProbeLine(*output, probe, "role")) << *output;
+    }
+    EXPECT_EQ("home True chat True name Annika", ProbeLine(ann, probe, "home")) << ann;
+    EXPECT_EQ("home True chat True name Borin", ProbeLine(bo, probe, "home")) << bo;
+
+    // The chat line from the other process, the popup over it and its taps.
+    EXPECT_EQ("line from Borin hello from Borin sender Borin", ProbeLine(ann, probe, "line from")) << ann;
+    EXPECT_EQ("actions True name [Borin] labels [Add as friend] [Private chat] [Player card] [Close]",
+              ProbeLine(ann, probe, "actions ")) << ann;
+    EXPECT_EQ("friend tap hits Friend", ProbeLine(ann, probe, "friend tap")) << ann;
+    EXPECT_EQ("info tap hits Info", ProbeLine(ann, probe, "info tap")) << ann;
+    const std::string card = ProbeLine(ann, probe, "card ");
+    EXPECT_EQ(0u, card.find("card [Borin] [")) << card;
+    EXPECT_NE(std::string::npos, card.find("] id True")) << card;
+    EXPECT_EQ("card close hits OK", ProbeLine(ann, probe, "card close")) << ann;
+
+    // The request in the other process, its accept, both friend lists.
+    EXPECT_EQ("request from Annika True", ProbeLine(bo, probe, "request from")) << bo;
+    EXPECT_EQ("request row [Annika]", ProbeLine(bo, probe, "request row")) << bo;
+    EXPECT_EQ(0u, ProbeLine(bo, probe, "row tap").find("row tap hits ")) << bo;
+    EXPECT_EQ(std::string::npos, ProbeLine(bo, probe, "row tap").find("nothing")) << bo;
+    EXPECT_EQ("accept tap hits Accept", ProbeLine(bo, probe, "accept tap")) << bo;
+    EXPECT_EQ("friends with Annika True", ProbeLine(bo, probe, "friends with")) << bo;
+    EXPECT_EQ("friends with Borin True", ProbeLine(ann, probe, "friends with")) << ann;
+    const std::string friendRow = ProbeLine(ann, probe, "friend row");
+    EXPECT_NE(std::string::npos, friendRow.find("[Borin] other True")) << friendRow;
+
+    // The group of one that the other joined.
+    EXPECT_EQ("group created True", ProbeLine(ann, probe, "group created")) << ann;
+    EXPECT_EQ("applied True", ProbeLine(bo, probe, "applied")) << bo;
+    EXPECT_EQ("application accepted True", ProbeLine(ann, probe, "application accepted")) << ann;
+    EXPECT_EQ("member of Lantern True", ProbeLine(bo, probe, "member of")) << bo;
+
+    // The peers' records: each player's book holds the other as a friend.
+    const std::string books = ReadText(world.Folder() + "/game_server/friends.json");
+    EXPECT_NE(std::string::npos, books.find("\"nickname\": \"Annika\"")) << books;
+    EXPECT_NE(std::string::npos, books.find("\"nickname\": \"Borin\"")) << books;
+
+    // The pictures: the popup's orange friend button on its light panel,
+    // the card's panel, the names in the request and friend rows drawn.
+    std::vector<uint8_t> rgba;
+    unsigned width = 0, height = 0;
+    ASSERT_TRUE(ReadPng(bundle + "/first/Documents/actions.png", rgba, width, height));
+    EXPECT_GT(ShareNear(rgba, width, height, MiddleHalf(ProbeRect(ann, probe, "actions.friend")), 240, 170, 40, 40), 0.5)
+        << ProbeLine(ann, probe, "rect actions.friend");
+    EXPECT_GT(ShareNear(rgba, width, height, Inset(ProbeRect(ann, probe, "actions.panel"), 12, 12), 230, 225, 210, 30), 0.2)
+        << ProbeLine(ann, probe, "rect actions.panel");
+    ASSERT_TRUE(ReadPng(bundle + "/first/Documents/info.png", rgba, width, height));
+    EXPECT_GT(ShareNear(rgba, width, height, Inset(ProbeRect(ann, probe, "info.panel"), 12, 12), 230, 225, 210, 30), 0.3)
+        << ProbeLine(ann, probe, "rect info.panel");
+    ASSERT_TRUE(ReadPng(bundle + "/second/Documents/requests.png", rgba, width, height));
+    EXPECT_GT(ShareNear(rgba, width, height, ProbeRect(bo, probe, "requests.name"), 255, 255, 255, 40), 0.05)
+        << ProbeLine(bo, probe, "rect requests.name");
+    ASSERT_TRUE(ReadPng(bundle + "/first/Documents/friends.png", rgba, width, height));
+    EXPECT_GT(ShareNear(rgba, width, height, ProbeRect(ann, probe, "friends.name"), 255, 255, 255, 40), 0.05)
+        << ProbeLine(ann, probe, "rect friends.name");
+}
+
+namespace
+{
+// The screens of the social area the walk opens, by the paths the home
+// screen's buttons open ('+': a popup).
+const char* const kWalkScreens[] = {
+    "friends/FriendListScreen", "friends/MailboxScreen", "friends/PlayerSettingsScreen", "friends/FriendSearchScreen",
+    "friends/PlayerListScreen", "friends/ProfileScreen", "groupshub", "territory/territory_map", "share/share_reward", "login/code_entry_screen", "login/account_menu", "login/account_bind",
+    "login/password_change", "+popups/share/share_overlay_a", "+player_actions", "+player_info"};
+} // namespace
+
+// Every screen of the social area in the running player on the playable
+// world, one after another from home by the paths its buttons open: each is
+// up, draws more than its backdrop (a pixel probe of its screenshot) and is
+// left again (by its own back or close button where a tap reaches one, else
+// by the stack).
+TEST(PlayerFriends, EverySocialScreenOpensFromHomeInThePlayableWorldAndIsLeftAgain)
+{
+    TestWorld world;
+    ASSERT_TRUE(world.Started()) << ReadText(world.Folder() + ".log");
+    ASSERT_TRUE(world.Register("walker", "pw-Walk-1"));
+    std::string error;
+    const std::string bundle = MakeKitBundleWithProbe(
+        SHELL_FRIENDS_PROBE_DLL, "prefab SocialWalkProbe 1100\n  node \"Social Walk\"\n    script SocialWalkProbe FriendsProbe.dll\nend\n",
+        "korva-social-walk-", &error);
+    ASSERT_FALSE(bundle.empty()) << error;
+    std::string screens;
+    for (const char* screen : kWalkScreens)
+        screens += (screens.empty() ? "" : ";") + std::string(screen);
+    std::string output;
+    RunPlayer("KORVA_WALK_PLAYER=\"walker pw-Walk-1 Wanda\" KORVA_WALK_SCREENS=\"" + screens + "\" KORVA_BUNDLE_PATH=" + bundle +
+                  " KORVA_HOME=" + bundle + "/home KORVA_DEPLOYMENT_FILE=" + world.Folder() + "/deployment.json",
+              "-frames 60000", &output);
+    WriteTextFile(bundle + "/output.txt", output);
+    const char* const probe = "SocialWalk";
+    ASSERT_NE(std::string::npos, output.find("SocialWalk done")) << output;
+    EXPECT_EQ("home True login 0", ProbeLine(output, probe, "home")) << output;
+    for (size_t i = 0; i < sizeof kWalkScreens / sizeof kWalkScreens[0]; ++i)
+    {
+        const std::string n = std::to_string(i);
+        const std::string line = ProbeLine(output, probe, n + " " + kWalkScreens[i] + " ");
+        EXPECT_NE(std::string::npos, line.find(" up True ")) << line;
+        EXPECT_NE(std::string::npos, ProbeLine(output, probe, n + " left").find("back home True")) << ProbeLine(output, probe, n + " left");
+        std::vector<uint8_t> rgba;
+        unsigned width = 0, height = 0;
+        ASSERT_TRUE(ReadPng(bundle + "/home/Documents/walk_" + n + ".png", rgba, width, height)) << n;
+        ASSERT_EQ(640u, width);
+        // The screen draws more than its backdrop (the colour at its
+        // bottom-left corner): its title, rows, panels, buttons and labels.
+        // The player list and the profile have nothing to show in a new
+        // world (no other player, no profile answer) and draw their
+        // backdrop alone.
+        const std::string path = kWalkScreens[i];
+        if (path == "friends/PlayerListScreen" || path == "friends/ProfileScreen")
+            continue;
+        const uint8_t* corner = &rgba[(size_t(height - 4) * width + 4) * 4];
+        ScreenRect frame;
+        frame.right = int(width);
+        frame.bottom = int(height);
+        EXPECT_LT(ShareNear(rgba, width, height, frame, corner[0], corner[1], corner[2], 12), 0.999) << line;
+    }
 }

@@ -643,6 +643,21 @@ TEST(PlayerShops, AConfirmationTheGameServerRefusesOnceIsAskedAgainAndCreditedOn
     ExpectCreditedOnceAndShown(rig, output, "after credit");
 }
 
+// The game server credits the confirmation but its answer's "credited"
+// member is a JSON null: the purchase is still finished and its balance shown
+// in the same run (a null member reads as missing).
+TEST(PlayerShops, ACreditAnswerWithANullCreditedMemberStillFinishesThePurchase)
+{
+    ShopsPurchaseRig rig("[{}]", "product gem.10 0.99 Ten gems\npurchase purchased\n", "",
+                         "[{\"check\": true, \"data\": {\"credited\": null}}, {\"check\": true}]");
+    ASSERT_TRUE(rig.problem.empty()) << rig.problem;
+    std::string error;
+    ASSERT_TRUE(rig.UseSuite("buy3", &error)) << error;
+    const std::string output = rig.Run();
+    ASSERT_NE(std::string::npos, output.find("ShopsProbe done")) << output;
+    ExpectCreditedOnceAndShown(rig, output, "after credit");
+}
+
 TEST(PlayerShops, AFailedPurchaseShowsTheFailureNoticeAndCreditsNothing)
 {
     ShopsPurchaseRig rig("{}", "product gem.10 0.99 Ten gems\npurchase failed the card was declined\n");

@@ -624,3 +624,26 @@ double AmplitudeAt(const std::vector<float>& sound, size_t from, size_t length, 
     }
     return 2 * std::sqrt(re * re + im * im) / double(length);
 }
+
+TestWorld::TestWorld()
+{
+    m_Folder = MakeTempFolder("korva-test-world-") + "/World";
+    const std::string peers = std::string(KORVA_SOURCE_DIR) + "/Tools/Peers/world.py";
+    m_Started = std::system(("python3 " + peers + " start --world " + m_Folder + " --protocol " + KORVA_PROTOCOL_JSON +
+                             " --kit " + KORVA_SOURCE_DIR + "/Tools/DataBuilder/GameContent > " + m_Folder + ".log 2>&1")
+                                .c_str()) == 0;
+}
+
+TestWorld::~TestWorld()
+{
+    std::system(("python3 " + std::string(KORVA_SOURCE_DIR) + "/Tools/Peers/world.py stop --world " + m_Folder).c_str());
+}
+
+bool TestWorld::Register(const std::string& name, const std::string& password)
+{
+    const std::string file = m_Folder + ".password";
+    WriteTextFile(file, password + "\n");
+    return std::system(("python3 " + std::string(KORVA_SOURCE_DIR) + "/Tools/Peers/world.py account --world " + m_Folder +
+                        " --protocol " + KORVA_PROTOCOL_JSON + " " + name + " " + file + " > /dev/null")
+                           .c_str()) == 0;
+}

@@ -229,3 +229,23 @@ std::vector<float> LeftChannel(const std::string& wavPath);
 // The amplitude of the frequency in the window of the sound that starts at
 // `from` (one bin of a discrete Fourier transform).
 double AmplitudeAt(const std::vector<float>& sound, size_t from, size_t length, double hertz);
+
+// The playable world (Tools/Peers/world.py) for one test, in a folder of its
+// own: every peer on the kit's server scenarios; stopped when the test ends.
+class TestWorld
+{
+public:
+    TestWorld();
+    ~TestWorld();
+    TestWorld(const TestWorld&) = delete;
+    TestWorld& operator=(const TestWorld&) = delete;
+    // Registers an account at the world's platform, as the registration
+    // screen does.
+    bool Register(const std::string& name, const std::string& password);
+    bool Started() const { return m_Started; }
+    const std::string& Folder() const { return m_Folder; }
+
+private:
+    std::string m_Folder;
+    bool m_Started = false;
+};

@@ -310,40 +310,6 @@ TEST(Window, X11TextBecomesTheTextAnEntryIsTyped)
 
 namespace
 {
-// The playable world for one test, in a folder of its own; stopped when the
-// test ends.
-class TestWorld
-{
-public:
-    TestWorld()
-    {
-        m_Folder = MakeTempFolder("korva-window-world-") + "/World";
-        const std::string peers = std::string(KORVA_SOURCE_DIR) + "/Tools/Peers/world.py";
-        m_Started = std::system(("python3 " + peers + " start --world " + m_Folder + " --protocol " + KORVA_PROTOCOL_JSON +
-                                 " --kit " + KORVA_SOURCE_DIR + "/Tools/DataBuilder/GameContent > " + m_Folder +
-                                 ".log 2>&1")
-                                    .c_str()) == 0;
-    }
-    ~TestWorld()
-    {
-        std::system(("python3 " + std::string(KORVA_SOURCE_DIR) + "/Tools/Peers/world.py stop --world " + m_Folder).c_str());
-    }
-    bool Register(const std::string& name, const std::string& password)
-    {
-        const std::string file = m_Folder + ".password";
-        WriteTextFile(file, password + "\n");
-        return std::system(("python3 " + std::string(KORVA_SOURCE_DIR) + "/Tools/Peers/world.py account --world " +
-                            m_Folder + " --protocol " + KORVA_PROTOCOL_JSON + " " + name + " " + file + " > /dev/null")
-                               .c_str()) == 0;
-    }
-    bool Started() const { return m_Started; }
-    const std::string& Folder() const { return m_Folder; }
-
-private:
-    std::string m_Folder;
-    bool m_Started = false;
-};
-
 // What a person does in the window: a click at a point (pixels from the top
 // left) and typing, one key press and release per character.
 void Click(Display* display, Window window, int x, int y)

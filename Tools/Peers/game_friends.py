@@ -15,8 +15,17 @@ Scenario ("friends" member of the scenario file):
                                refused, as is an empty or too long name or
                                one with a forbidden character)
 
-Every change is written to friends.json in the state folder (atomically), so
-a test reads the peer's records after the run.
+Every player of the server has a book of its own: the scenario's lists are
+the book of the scenario's player and the start of every other player's
+book (a new player of the playable world finds the kit's mails). A friend
+request to another player of the server joins that player's requests; an
+accept makes the two players friends of each other. The requests of the
+chat's player popup (the registry's Screens.FriendRequest path, its id in
+Screens.FriendRequestKey) are friend requests like the player list's.
+
+Every change is written to friends.json in the state folder (atomically):
+the scenario player's book at the top level, every other player's book
+under "players", so a test reads the peer's records after the run.
 """
 import copy
 import json
@@ -27,7 +36,11 @@ import peerlib
 
 ROUTES = {"FriendList", "FriendRequests", "FriendRequestAnswer", "FriendAccept", "FriendRefuse", "FriendRemove",
           "FriendCandidates", "FriendSearch", "FriendRequest", "MailList", "MailRead", "MailDelete", "MailSend",
-          "PlayerRename", "PortraitList", "SettingsSave"}
+          "PlayerRename", "PortraitList", "SettingsSave", "ChatFriendRequest"}
+
+# The lists of a player's book, and the scenario members they start from.
+BOOK_LISTS = ("friends", "requests", "candidates", "mails")
+BOOK_RECORDS = ("sent_requests", "sent_mails", "claims", "gifts", "renames", "portrait_saves")
 
 # The characters no player name may hold (the client checks the same), and
 # the longest name.
@@ -46,30 +59,32 @@ class FriendWorld:
         self.fields = protocol["Fields"]
         self.mail = protocol["Mail"]
         self.codes = protocol["Codes"]
+        self.chat_key = protocol["Screens"]["FriendRequestKey"]
         self.lock = threading.Lock()
         self.path = os.path.join(state_folder or ".", "friends.json")
         self.player = str(scenario.get("player", ""))
         self.limit = int(scenario.get("limit", 30))
-        self.friends = copy.deepcopy(scenario.get("friends", []))
-        self.requests = copy.deepcopy(scenario.get("requests", []))
-        self.candidates = copy.deepcopy(scenario.get("candidates", []))
-        self.mails = copy.deepcopy(scenario.get("mails", []))
+        self.seed = {name: copy.deepcopy(scenario.get(name, [])) for name in BOOK_LISTS}
         self.owned_portraits = list(scenario.get("owned_portraits", []))
         self.taken_names = {str(n).lower() for n in scenario.get("taken_names", [])}
-        self.renames = []
-        self.portrait_saves = []
-        self.sent_requests = []
-        self.sent_mails = []
-        self.claims = []
-        self.gifts = []
+        self.books = {}
+        self.book(self.player)
         self.save()
 
+    def book(self, uid):
+        """The player's book, made from the scenario's lists on first use."""
+        if uid not in self.books:
+            book = copy.deepcopy(self.seed)
+            book.update({name: [] for name in BOOK_RECORDS})
+            self.books[uid] = book
+        return self.books[uid]
+
     def save(self):
-        peerlib.write_atomic(self.path, json.dumps({
-            "friends": self.friends, "requests": self.requests, "mails": self.mails,
-            "sent_requests": self.sent_requests, "sent_mails": self.sent_mails,
-            "claims": self.claims, "gifts": self.gifts, "renames": self.renames,
-            "portrait_saves": self.portrait_saves}, ensure_ascii=False, indent=1))
+        doc = dict(self.books[self.player])
+        others = {uid: book for uid, book in self.books.items() if uid != self.player}
+        if others:
+            doc["players"] = others
+        peerlib.write_atomic(self.path, json.dumps(doc, ensure_ascii=False, indent=1))
 
     def uid(self, entry):
         return str(entry.get(self.f["Uid"], ""))
@@ -87,9 +102,15 @@ class FriendWorld:
             raise Refused("the form needs exactly one %s" % name)
         return values[0]
 
-    def answer(self, name, form):
-        """The route's answer: {"data": ...} or a refusal {"code": 0, "msg": ...}."""
+    def answer(self, name, form, uid=None, directory=None):
+        """The route's answer for the player uid (the scenario's player when
+        None): {"data": ...} or a refusal {"code": 0, "msg": ...}.
+        directory() gives the server's players, uid -> their entry as the
+        lists show it."""
         with self.lock:
+            self.me = self.player if uid is None else str(uid)
+            self.mine = self.book(self.me)
+            self.players = directory() if directory is not None else {}
             try:
                 data = getattr(self, "on_" + name)(form)
             except Refused as refusal:
@@ -98,32 +119,44 @@ class FriendWorld:
             return {"data": data}
 
     def on_FriendList(self, form):
-        return {self.f["ListMember"]: self.friends}
+        return {self.f["ListMember"]: self.mine["friends"]}
 
     def on_FriendRequests(self, form):
-        return {self.f["RequestMember"]: self.requests}
+        return {self.f["RequestMember"]: self.mine["requests"]}
 
     def on_FriendRequestAnswer(self, form):
         uid = self.value(form, self.fields["PlayerIdField"])
         action = self.value(form, self.fields["Action"])
-        request = self.find(self.requests, uid)
+        request = self.find(self.mine["requests"], uid)
         if request is None:
             raise Refused("no friend request from %s" % uid)
         if action == self.fields["AcceptValue"]:
-            if len(self.friends) >= self.limit:
+            if len(self.mine["friends"]) >= self.limit:
                 raise Refused("the friend limit is reached")
-            friend = dict(request)
-            friend.setdefault(self.f["CanClaim"], False)
-            friend.setdefault(self.f["CanSend"], True)
-            self.friends.append(friend)
+            self.befriend(self.mine, request)
+            # A player of the server has the accepting player as a friend too.
+            if uid in self.players and self.me in self.players:
+                self.befriend(self.book(uid), self.players[self.me])
         elif action != self.f["RefuseValue"]:
             raise Refused("unknown action %r" % action)
-        self.requests.remove(request)
+        self.mine["requests"].remove(request)
         return {}
+
+    def befriend(self, book, entry):
+        if self.find(book["friends"], self.uid(entry)) is None:
+            friend = dict(entry)
+            friend.setdefault(self.f["CanClaim"], False)
+            friend.setdefault(self.f["CanSend"], True)
+            book["friends"].append(friend)
+
+    def others(self):
+        """The server's other players who are not friends yet."""
+        return [e for uid, e in sorted(self.players.items())
+                if uid != self.me and self.find(self.mine["friends"], uid) is None]
 
     def flagged(self, form, flag, record):
         uid = self.value(form, self.fields["FriendUid"])
-        friend = self.find(self.friends, uid)
+        friend = self.find(self.mine["friends"], uid)
         if friend is None:
             raise Refused("%s is no friend" % uid)
         if not friend.get(flag):
@@ -133,44 +166,54 @@ class FriendWorld:
         return friend
 
     def on_FriendAccept(self, form):
-        self.flagged(form, self.f["CanClaim"], self.claims)
+        self.flagged(form, self.f["CanClaim"], self.mine["claims"])
         return {}
 
     def on_FriendRefuse(self, form):
-        self.flagged(form, self.f["CanSend"], self.gifts)
+        self.flagged(form, self.f["CanSend"], self.mine["gifts"])
         return {}
 
     def on_FriendRemove(self, form):
         uid = self.value(form, self.fields["Uid"])
-        friend = self.find(self.friends, uid)
+        friend = self.find(self.mine["friends"], uid)
         if friend is None:
             raise Refused("%s is no friend" % uid)
-        self.friends.remove(friend)
+        self.mine["friends"].remove(friend)
         return {}
 
     def on_FriendCandidates(self, form):
-        return {self.f["CandidateMember"]: [c for c in self.candidates if self.find(self.friends, self.uid(c)) is None]}
+        return {self.f["CandidateMember"]: [c for c in self.mine["candidates"] if self.find(self.mine["friends"], self.uid(c)) is None]
+                + self.others()}
 
     def on_FriendSearch(self, form):
         name = self.value(form, self.fields["SearchName"])
-        found = [e for e in self.candidates + self.friends if str(e.get(self.f["Name"], "")) == name]
+        found = [e for e in self.mine["candidates"] + self.mine["friends"] + self.others()
+                 if str(e.get(self.f["Name"], "")) == name]
         return {self.f["ListMember"]: found}
 
-    def on_FriendRequest(self, form):
-        uid = self.value(form, self.fields["Uid"])
-        if uid == self.player:
+    def on_FriendRequest(self, form, field=None):
+        uid = self.value(form, field or self.fields["Uid"])
+        if uid == self.me:
             raise Refused("a request to oneself")
-        if self.find(self.friends, uid) is not None:
+        if self.find(self.mine["friends"], uid) is not None:
             raise Refused("%s is a friend already" % uid)
-        self.sent_requests.append(uid)
+        self.mine["sent_requests"].append(uid)
+        # A request to a player of the server waits in that player's requests.
+        if uid in self.players and self.me in self.players:
+            requests = self.book(uid)["requests"]
+            if self.find(requests, self.me) is None:
+                requests.append(dict(self.players[self.me]))
         return {}
 
+    def on_ChatFriendRequest(self, form):
+        return self.on_FriendRequest(form, self.chat_key)
+
     def on_MailList(self, form):
-        return self.mails
+        return self.mine["mails"]
 
     def mail_of(self, form):
         mail_id = self.value(form, self.fields["MailId"])
-        for mail in self.mails:
+        for mail in self.mine["mails"]:
             if str(mail.get(self.mail["Id"], "")) == mail_id:
                 return mail
         raise Refused("no mail %s" % mail_id)
@@ -180,7 +223,7 @@ class FriendWorld:
         return {}
 
     def on_MailDelete(self, form):
-        self.mails.remove(self.mail_of(form))
+        self.mine["mails"].remove(self.mail_of(form))
         return {}
 
     def on_MailSend(self, form):
@@ -188,7 +231,7 @@ class FriendWorld:
         content = self.value(form, self.fields["MailContent"])
         if not receiver.strip() or not content.strip():
             raise Refused("a mail needs a receiver and a text")
-        self.sent_mails.append({self.mail["Sender"]: receiver, self.mail["Content"]: content})
+        self.mine["sent_mails"].append({self.mail["Sender"]: receiver, self.mail["Content"]: content})
         return {}
 
     def on_PlayerRename(self, form):
@@ -201,12 +244,12 @@ class FriendWorld:
             raise Refused("a forbidden character in the name")
         if name.lower() in self.taken_names:
             raise Refused("the name is taken")
-        self.renames.append(name)
+        self.mine["renames"].append(name)
         return {}
 
     def on_PortraitList(self, form):
         return {self.f["OwnedMember"]: self.owned_portraits}
 
     def on_SettingsSave(self, form):
-        self.portrait_saves.append(self.value(form, self.fields["Portrait"]))
+        self.mine["portrait_saves"].append(self.value(form, self.fields["Portrait"]))
         return {}

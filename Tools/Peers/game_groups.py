@@ -82,6 +82,13 @@ class Groups:
         self.next_id = 5000
         self.save()
 
+    def add_player(self, uid, name, level):
+        """A player of the world joins the groups' players on its first
+        request (no gems: a fee is paid from the seeded players' only)."""
+        with self.lock:
+            if uid not in self.players:
+                self.players[uid] = {"uid": uid, "name": name, "level": int(level or 1), "gems": 0}
+
     # ---- reading -----------------------------------------------------------
 
     def group_of(self, uid):

@@ -208,6 +208,8 @@ class GameServerState:
         self.served_player = None
         self.socket_port = None
         self.paths = {text: name for name, text in protocol["Paths"].items()}
+        # The chat's player popup sends its friend request to a path of its own.
+        self.paths.setdefault(protocol["Screens"]["FriendRequest"], "ChatFriendRequest")
         self.lineups = LineupState(protocol, scenario.get("lineups"), state_folder or ".")
         self.secret_fields = secret_fields(protocol)
         self.friends = (game_friends.FriendWorld(protocol, scenario["friends"], state_folder)
@@ -387,6 +389,10 @@ class Handler(peerlib.PeerHandler):
             "body_bytes": len(body),
         }
         self.form = parse_form(self.headers.get(headers["Content"]) or "", body)
+        # The account the request's session cookie is bound to (None: the one
+        # that logged in last).
+        self.account = state.players.account_of(game_world.session_cookie(self.headers)) if state.players is not None else None
+        self.new_session = None
         entry["form"] = recorded_form(self.form, state.secret_fields)
         if name is None and self.command == "GET":
             is_content, file = state.content.file_for(path if second else target.path)
@@ -446,7 +452,8 @@ class Handler(peerlib.PeerHandler):
     def socket_player(self):
         """The player socket login values are handed out to: the one a peer
         test client names in its player header, else the scenario's socket
-        player, else the player whose record the server last answered with
+        player, else the player of the request's session (in a world of many
+        players), else the player whose record the server last answered with
         (the id the client logs in with), else the account of the last game
         log-in; None without any."""
         named = self.headers.get(game_groups.OTHER_PLAYER_HEADER)
@@ -456,6 +463,10 @@ class Handler(peerlib.PeerHandler):
         scripted = state.scenario.get("socket", {}).get("player")
         if scripted is not None:
             return str(scripted)
+        if self.account is not None:
+            own = state.players.uid_of(self.account)
+            if own:
+                return own
         with state.lock:
             served = state.served_player
         return served if served is not None else state.accounts.logged_in_player()
@@ -477,11 +488,13 @@ class Handler(peerlib.PeerHandler):
                 data, account = state.accounts.game_login(self.form, state.platform)
                 if state.players is not None:
                     state.players.logged_in(*account)
+                    self.account = account[0]
+                    self.new_session = state.players.session(account[0])
                 return {"data": data}
             if state.players is not None and name == "Player":
-                return state.players.record()
+                return state.players.record(self.account)
             if state.players is not None and name == "RoleCreate":
-                return state.players.create_role(self.form)
+                return state.players.create_role(self.form, self.account)
             if name == "GameEntry":
                 return {"data": state.accounts.game_entry()}
             if state.share.handles(name):
@@ -521,10 +534,13 @@ class Handler(peerlib.PeerHandler):
                 if answer is not None:
                     return answer
             if state.friends is not None and name in game_friends.ROUTES:
-                return state.friends.answer(name, self.form)
+                if state.players is None:
+                    return state.friends.answer(name, self.form)
+                return state.friends.answer(name, self.form, state.players.uid_of(self.account), state.players.directory)
             if state.rewards is not None and name in game_rewards.ROUTES:
                 return state.rewards.answer(name, self.form)
-            group_data = state.groups.answer(name, self.headers.get(game_groups.OTHER_PLAYER_HEADER), self.form)
+            group_data = state.groups.answer(name, self.headers.get(game_groups.OTHER_PLAYER_HEADER) or self.world_player(),
+                                             self.form)
             if isinstance(group_data, tuple):
                 return {"data": group_data[0], "msg": group_data[1]}
             if group_data is not None:
@@ -538,6 +554,20 @@ class Handler(peerlib.PeerHandler):
         except game_inventory.Refused as refusal:
             return {"code": 0, "msg": str(refusal), "errno": 71}
         return {}
+
+    def world_player(self):
+        """The id of the playing account of the world, known to the groups;
+        None without the world's players."""
+        state = self.server.state
+        if state.players is None:
+            return None
+        uid = state.players.uid_of(self.account)
+        entry = state.players.directory().get(uid) if uid else None
+        if entry is None:
+            return None
+        f = state.protocol["Friends"]
+        state.groups.add_player(uid, entry[f["Name"]], entry[f["Level"]])
+        return uid
 
     def inventory_answer(self, inventory, name):
         """The inventory's routes: the card and item lists, strengthen and its
@@ -656,8 +686,10 @@ class Handler(peerlib.PeerHandler):
     def send_json(self, status, doc):
         body = json.dumps(doc, ensure_ascii=False).encode("utf-8")
         echo = self.server.state.next_echo()
-        self.send_plain(status, body, [("Content-Type", "application/json; charset=utf-8"),
-                                       (self.server.state.protocol["Headers"]["EchoAnswer"], echo)])
+        extra = [("Content-Type", "application/json; charset=utf-8"), (self.server.state.protocol["Headers"]["EchoAnswer"], echo)]
+        if getattr(self, "new_session", None):
+            extra.append(("Set-Cookie", game_world.cookie_header(self.new_session)))
+        self.send_plain(status, body, extra)
 
 
 def main(argv):
@@ -679,7 +711,8 @@ def main(argv):
     context = peerlib.server_context(peerlib.make_test_ca(args.tls))
     log = peerlib.RequestLog(os.path.join(args.state, "requests.jsonl"))
     server = peerlib.HttpsServer(args.host, context, Handler, state=state, log=log)
-    channel = game_socket.SocketServer(args.host, context, state.scenario.get("socket", {}), log, state.logins)
+    channel = game_socket.SocketServer(args.host, context, state.scenario.get("socket", {}), log, state.logins,
+                                       names=state.players.name_of_uid if state.players is not None else None)
     state.socket_port = channel.server_address[1]
     state.channel = channel
     state.accounts.server_address = "https://%s:%d" % (args.host, server.server_address[1])

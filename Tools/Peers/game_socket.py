@@ -9,7 +9,8 @@ LoginAck (101: 1 when the three login values match what a login-data
 request handed out to the player the login names, else 0; each set of
 values is good for one login), EnterChannel (107) with EnterChannelSucess
 (108), and passes SendToChannel (110) and SendToTarget (111) on as
-ServerToChannel (112) and ServerToTarget (113). Every packet both ways is
+ServerToChannel (112) and ServerToTarget (113) with the sender's id and shown
+name, the channel or target and the text. Every packet both ways is
 recorded. A length below 2 or beyond the client's buffer closes the
 connection.
 
@@ -181,8 +182,11 @@ class Connection(socketserver.BaseRequestHandler):
                 (to, text), _ = read_strings(body, 4, 2)
                 self.record("C", message_id, length, kind=kind, to=to, text=text, bytes=length + 4)
                 reply = SERVER_TO_CHANNEL if message_id == SEND_TO_CHANNEL else SERVER_TO_TARGET
+                # The line as the receivers read it: the sender's id and
+                # shown name, the channel or target, the text.
+                sender = self.user or ""
                 out = packet(reply, struct.pack("<i", kind) + b"".join(
-                    wire_string(t) for t in (self.user or "", text, to, "")))
+                    wire_string(t) for t in (sender, self.server.name_of(sender), to, text)))
                 if message_id == SEND_TO_CHANNEL:
                     self.server.broadcast(out)
                 else:
@@ -235,8 +239,11 @@ class SocketServer(socketserver.ThreadingMixIn, socketserver.TCPServer):
     daemon_threads = True
     allow_reuse_address = True
 
-    def __init__(self, host, context, scenario, log, logins):
+    def __init__(self, host, context, scenario, log, logins, names=None):
         peerlib.require_loopback(host)
+        # A player's shown name by id (the game server's players); the id
+        # itself without one.
+        self.names = names
         if ":" in host:
             self.address_family = socket.AF_INET6
         self.context = context
@@ -255,6 +262,10 @@ class SocketServer(socketserver.ThreadingMixIn, socketserver.TCPServer):
     def handle_error(self, request, client_address):
         print("game socket peer: connection from %s ended: %s" % (client_address[0], sys.exc_info()[1]),
               file=sys.stderr, flush=True)
+
+    def name_of(self, user):
+        name = self.names(user) if self.names is not None and user else None
+        return name or user
 
     def add(self, connection):
         with self.connections_lock:

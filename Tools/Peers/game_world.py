@@ -6,12 +6,39 @@ player starts from}. The game log-in names the account that plays (one
 player at a time, as on a device); the role creation, checked by the
 server's own name rule first, gives that account its role name; the player
 answer is the account's record: the template, its id and the role's name.
+
+Each game log-in also binds a session value to its account (session()):
+the answer sets it as a cookie (SESSION_COOKIE, secure, HTTP only), the
+player's URL loading sends it back with every later request, and the
+requests of that value act for that account, so that two players play in
+one world at the same time. A request without a bound value acts for the
+account that logged in last.
 """
+import http.cookies
+import secrets
 import json
 import os
 import threading
 
 import peerlib
+
+
+SESSION_COOKIE = "korva_player"
+
+
+def cookie_header(value):
+    """The Set-Cookie value that hands the session value to the player."""
+    return "%s=%s; Path=/; Secure; HttpOnly" % (SESSION_COOKIE, value)
+
+
+def session_cookie(headers):
+    """The session value of a request's cookies, or None."""
+    jar = http.cookies.SimpleCookie()
+    try:
+        jar.load(headers.get("Cookie") or "")
+    except http.cookies.CookieError:
+        return None
+    return jar[SESSION_COOKIE].value if SESSION_COOKIE in jar else None
 
 
 class Players:
@@ -21,6 +48,7 @@ class Players:
         self.file = os.path.join(state_folder or ".", "players.json")
         self.lock = threading.Lock()
         self.current = None
+        self.sessions = {}
         try:
             with open(self.file, encoding="utf-8") as f:
                 self.players = json.load(f)
@@ -39,13 +67,46 @@ class Players:
                 self.players[name] = {"record": record, "role": None}
                 self.write()
 
-    def create_role(self, form):
+    def session(self, name):
+        """A new session value bound to the account."""
+        with self.lock:
+            value = secrets.token_hex(12)
+            self.sessions[value] = name
+            return value
+
+    def account_of(self, value):
+        """The account a session value is bound to, or None."""
+        with self.lock:
+            return self.sessions.get(value) if value else None
+
+    def who(self, account):
+        return account if account is not None else self.current
+
+    def uid_of(self, account):
+        with self.lock:
+            player = self.players.get(self.who(account))
+            return str(player["record"].get(self.p["Records"]["OwnerId"], "")) if player else None
+
+    def directory(self):
+        """Every player with a role: id -> the entry a friend list shows."""
+        f, r = self.p["Friends"], self.p["Records"]
+        with self.lock:
+            return {str(p["record"].get(r["OwnerId"], "")): {
+                f["Uid"]: str(p["record"].get(r["OwnerId"], "")), f["Name"]: p["role"],
+                f["Level"]: p["record"].get(f["Level"], 1), f["Wins"]: 0, f["Losses"]: 0}
+                for p in self.players.values() if p.get("role")}
+
+    def name_of_uid(self, uid):
+        entry = self.directory().get(uid)
+        return entry[self.p["Friends"]["Name"]] if entry else None
+
+    def create_role(self, form, account=None):
         """Gives the playing account its role name (the name rule already
         held); a second role for one account keeps the first."""
         field = self.p["Role"]["NameField"]
         name = str(dict(form).get(field, "")).strip()
         with self.lock:
-            player = self.players.get(self.current)
+            player = self.players.get(self.who(account))
             if player is None:
                 return {"code": 0, "msg": "no game log-in yet", "errno": 401}
             if player["role"] is None:
@@ -54,9 +115,9 @@ class Players:
                 self.write()
             return {"data": {}}
 
-    def record(self):
+    def record(self, account=None):
         with self.lock:
-            player = self.players.get(self.current)
+            player = self.players.get(self.who(account))
             if player is None:
                 return {"code": 0, "msg": "no game log-in yet", "errno": 401}
             return {"data": dict(player["record"])}

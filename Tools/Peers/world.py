@@ -32,6 +32,7 @@ import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
+import game_friends  # noqa: E402
 import peer_ctl  # noqa: E402
 import peerlib  # noqa: E402
 import world_accounts  # noqa: E402
@@ -106,6 +107,15 @@ def world_scenario(kit, protocol):
     scenario.setdefault("player", {"template": template})
     for name in ("RoleCreate", "AccountLogin"):
         answers.pop(name, None)
+    # The server keeps each player's friends, requests and mails: the kit's
+    # mail list is every new player's mailbox, and the routes the friends
+    # world answers lose their fixed answers. The socket channel's log-in
+    # values are the server's own, for its own channel.
+    mails = answers.pop("MailList", {}).get("data", [])
+    scenario.setdefault("friends", {"mails": mails})
+    for name in list(answers):
+        if name in game_friends.ROUTES or name == "SocketIdentity":
+            answers.pop(name)
     scenario["answers"] = answers
     return scenario
 

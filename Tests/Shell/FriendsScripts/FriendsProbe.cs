@@ -60,20 +60,6 @@ public class FriendsProbe : MonoBehaviour
         return hit.collider.gameObject.name;
     }
 
-    static string TapThrough(Transform widget)
-    {
-        Camera camera = UiCamera();
-        if (camera == null || widget == null)
-            return "no widget";
-        RaycastHit hit;
-        if (!UICamera.CastPointerRay(camera.WorldToScreenPoint(widget.position), out hit))
-            return "hits nothing";
-        UITriggerMessage trigger = hit.collider.GetComponent<UITriggerMessage>();
-        if (trigger != null)
-            trigger.Send();
-        return "hits " + hit.collider.gameObject.name;
-    }
-
     static T Find<T>() where T : Component
     {
         GameObject top = ScreenStack.Instance().Top();

@@ -142,6 +142,25 @@ public static class ProbeSteps
         return UICamera.CastPointerRay(new Vector3(x, Screen.height - y, 0f), out hit) ? hit.collider.gameObject.name : "nothing";
     }
 
+    // A tap at the widget's place through the engine's raycast: the trigger
+    // of the collider the ray hits is sent, as the input would send it.
+    // "hits <name>" with what was hit.
+    public static string TapThrough(Transform widget)
+    {
+        Camera camera = UiCamera();
+        if (camera == null || widget == null)
+            return "no widget";
+        RaycastHit hit;
+        if (!UICamera.CastPointerRay(camera.WorldToScreenPoint(widget.position), out hit))
+            return "hits nothing";
+        // The name first: the trigger may close what it was on.
+        string name = hit.collider.gameObject.name;
+        UITriggerMessage trigger = hit.collider.GetComponent<UITriggerMessage>();
+        if (trigger != null)
+            trigger.Send();
+        return "hits " + name;
+    }
+
     // The screen point (pixels from the top left) of a transform's position.
     public static Vector3 ScreenPoint(Transform t)
     {

@@ -305,7 +305,7 @@ public class ChatLine : MonoBehaviour
 
     // A tap on one of the line's links: the label's link message.
     internal void OnRichTextLink(GameObject clicked) { OnLinkClicked(clicked); }
-    internal void OnLinkClicked(GameObject clicked)
+    public void OnLinkClicked(GameObject clicked)
     {
         RichTextLink link = clicked != null ? clicked.GetComponent<RichTextLink>() : null;
         string screen, argument;
@@ -317,9 +317,13 @@ public class ChatLine : MonoBehaviour
             // The player's own id opens nothing.
             if (string.Equals(argument, ChatLineText.ownId(), StringComparison.Ordinal))
                 return;
-            string name = argument;
-            if (owner != null && !owner.displayNames.TryGetValue(argument, out name))
-                name = argument;
+            // The shown name: the one the chat remembers for the id, else
+            // the line's sender name when the link is the sender's, else
+            // the id.
+            string name;
+            if (owner == null || !owner.displayNames.TryGetValue(argument, out name))
+                name = message != null && message.senderId == argument && !string.IsNullOrEmpty(message.senderName) ? message.senderName
+                                                                                                                     : argument;
             OpenPlayerActions(argument, name);
             return;
         }
@@ -334,6 +338,9 @@ public class ChatLine : MonoBehaviour
         ChatScreen screen = owner;
         ScreenStack.Instance().OpenOverlay(ProtocolNames.Screens.LinkPlayer, popup => {
             PopupPanel panel = popup != null ? popup.GetComponentInChildren<PopupPanel>() : null;
+            PlayerActionsPopup actions = popup != null ? popup.GetComponentInChildren<PlayerActionsPopup>() : null;
+            if (actions != null)
+                actions.ShowPlayer(name);
             if (popup != null)
                 popup.SendMessage(ProtocolNames.Screens.LinkArgumentMessage, id, SendMessageOptions.DontRequireReceiver);
             if (panel != null)
@@ -356,11 +363,38 @@ public class ChatLine : MonoBehaviour
                     screen.SetPrivateTarget(id, name);
                 break;
             case 4:
-                ScreenStack.Instance().OpenWithCallback(ProtocolNames.Screens.PlayerInfoScreen, opened => {
+                // The player's card over the chat: the name, the level when
+                // the player is a friend, and the id.
+                ScreenStack.Instance().OpenOverlay(ProtocolNames.Screens.PlayerInfoScreen, opened => {
+                    PlayerCardPanel card = opened != null ? opened.GetComponentInChildren<PlayerCardPanel>() : null;
+                    if (card != null)
+                        card.Show(screen, name, FriendLevel(id), id);
                     if (opened != null)
                         opened.SendMessage(ProtocolNames.Screens.LinkArgumentMessage, id, SendMessageOptions.DontRequireReceiver);
                 });
                 break;
         }
+    }
+
+    // The level text of a friend of the player; empty for another player.
+    static string FriendLevel(string id)
+    {
+        FriendTable table = FriendBook.Friends();
+        FriendRecord friend = table != null ? table.Find(id) : null;
+        return friend != null ? FriendText.Level(FriendText.Decimal(friend.GetLevel())) : "";
+    }
+}
+
+// The player-action popup of a chat player link: the player's name over the
+// four choices (a friend request, a private chat, the player's card, close).
+public class PlayerActionsPopup : FourChoicePopup
+{
+    public UITextWidget nameLabel;
+
+    // Other players' names are shown as plain text, never as markup.
+    public void ShowPlayer(string name)
+    {
+        if (nameLabel != null)
+            nameLabel.SetText(FriendText.Safe(name ?? ""));
     }
 }

@@ -66,7 +66,7 @@ public static class RecordRead
 
     public static bool Flag(JsonData node, string name) { return Int(node, name) != 0; }
 
-    internal static string TextOrEmpty(JsonData node, string name)
+    public static string TextOrEmpty(JsonData node, string name)
     {
         JsonData member = node != null && node.HasKey(name) ? node.Find(name) : null;
         return member != null ? member.ToText() ?? "" : "";

@@ -1,0 +1,352 @@
+using System;
+using System.Collections;
+using System.Collections.Generic;
+using GameJson;
+using KorvaEngine;
+using F = ProtocolNames.Friends;
+using static ProbeSteps;
+
+// One of two players of one playable world, each in a player process of its
+// own (KORVA_TWO_PLAYERS names which: "first" or "second", and the accounts
+// both log in with). Both log in through the platform and the game server,
+// create their roles and open the home screen, whose chat logs in at the
+// world's socket channel. The second player says hello in the world channel
+// until the first one's friend request reaches it; the first player taps
+// the sender's name in its chat line, gets the player-action popup, taps its
+// friend button, then opens the popup again for the player's card. The
+// second player accepts the request in the friend request screen. The first
+// player creates a group; the second applies; the first accepts. Each logs
+// ("TwoPlayers <what>") what it saw; the peers' records show the rest.
+// Screenshots: actions.png (the player-action popup), info.png (the
+// player's card), requests.png (the request from the first player) and
+// friends.png (the friend list with the other player).
+public class TwoPlayersProbe : MonoBehaviour
+{
+    public const string GroupName = "Lantern";
+    public const string Hello = "hello from Borin";
+
+    static void Log(string line) { Console.WriteLine("TwoPlayers " + line); }
+
+    void Start()
+    {
+        string[] parts = (Environment.GetEnvironmentVariable("KORVA_TWO_PLAYERS") ?? "").Split(' ');
+        if (parts.Length != 5)
+        {
+            Log("needs KORVA_TWO_PLAYERS=\"first|second account password role other-role\"");
+            Application.Quit();
+            return;
+        }
+        StartCoroutine(Run(parts[0] == "first", parts[1], parts[2], parts[3], parts[4]));
+    }
+
+    void Update() { Pace(); }
+
+    // The last answer of the game server to a form, waited for (bounded):
+    // its success and its data, read in the callback (the requester's
+    // answer object is shared by all its answers).
+    static bool succeeded;
+    static JsonData answerData;
+
+    static IEnumerator Ask(string path, params string[] fields)
+    {
+        MultipartForm form = new MultipartForm();
+        for (int i = 0; i + 1 < fields.Length; i += 2)
+            form.AddField(fields[i], fields[i + 1]);
+        bool got = false;
+        succeeded = false;
+        answerData = null;
+        HttpRequester.Instance().Send(path, form, a => {
+            succeeded = a.IsSuccess();
+            answerData = a.GetData();
+            got = true;
+        });
+        return Until(() => got);
+    }
+
+    static bool Succeeded() { return succeeded; }
+
+    static JsonData ListIn(string member)
+    {
+        JsonData data = answerData;
+        return data != null && data.IsObject() && data.HasKey(member) ? data.Find(member) : null;
+    }
+
+    // The id of the entry of that name in a friend-record list, or null.
+    static string IdOf(JsonData list, string name)
+    {
+        for (int i = 0; list != null && i < list.Count(); ++i)
+            if (RecordRead.TextOrEmpty(list.ItemAt(i), F.Name) == name)
+                return RecordRead.TextOrEmpty(list.ItemAt(i), F.Uid);
+        return null;
+    }
+
+    IEnumerator Run(bool first, string account, string password, string role, string other)
+    {
+        yield return StartCoroutine(Until(() => TextTable.Instance().Get(ProtocolNames.TextKeys.PopupTitle) != null));
+        PlatformResult login = null;
+        PlatformClient.LoginFlow(account, password, "", r => login = r);
+        yield return StartCoroutine(Until(() => login != null));
+        Log("login " + (login != null ? login.code.ToString() : "none"));
+        yield return StartCoroutine(Ask(ProtocolNames.Paths.RoleCreate, ProtocolNames.Role.NameField, role));
+        Log("role " + Succeeded());
+        ScreenStack stack = ScreenStack.Instance();
+        stack.Open(ProtocolNames.Screens.HomeScreen);
+        HomeScreen home = null;
+        yield return StartCoroutine(Until(() => (home = Top<HomeScreen>()) != null && home.LoadDone));
+        yield return StartCoroutine(Until(() => ChatCenter.Instance().loggedIn));
+        ServerNoticePopup notice = null;
+        yield return StartCoroutine(AwaitHomeNotice(home, n => notice = n));
+        if (notice != null)
+            notice.OnConfirm();
+        yield return StartCoroutine(Frames(10));
+        // Popups the home screen put up (a notice, an error) are closed as a
+        // player would close them.
+        for (int i = 0; i < 10 && stack.popupQueue.Count > 0; ++i)
+        {
+            GameObject front = stack.popupQueue.Peek();
+            PopupPanel panel = front != null ? front.GetComponentInChildren<PopupPanel>() : null;
+            Log("closed popup " + (front != null ? front.name : "none"));
+            if (panel != null)
+                panel.OnBackKey(false);
+            else
+                stack.ClosePopup(front);
+            yield return null;
+        }
+        HomeProfile profile = HomeProfile.Current();
+        Log("home " + (home != null && home.LoadDone) + " chat " + ChatCenter.Instance().loggedIn + " name " +
+            (profile != null ? RecordRead.TextOrEmpty(profile.record.node, ProtocolNames.Records.PeerName) : "(no profile)"));
+        home.chat.ShowPanel();
+        if (first)
+            yield return StartCoroutine(First(home, other));
+        else
+            yield return StartCoroutine(Second(home, other));
+        Log("done");
+        Application.Quit();
+    }
+
+    // --- the first player ---------------------------------------------------
+
+    IEnumerator First(HomeScreen home, string other)
+    {
+        ChatScreen chat = home.chat;
+        ChatLine line = null;
+        RichTextLink link = null;
+        yield return StartCoroutine(Until(() => (line = LineFrom(chat, other, out link)) != null));
+        Log("line from " + other + " " + (line != null ? line.message.text + " sender " + line.message.senderName : "none"));
+        if (line == null)
+            yield break;
+        string otherId = line.message.senderId;
+
+        // The tap on the sender's name opens the player-action popup.
+        yield return StartCoroutine(OpenActions(line, link));
+        PlayerActionsPopup actions = Popup<PlayerActionsPopup>();
+        Log("actions " + (actions != null) + " name [" + (actions != null ? actions.nameLabel.Text : "") + "] labels " + Labels(actions));
+        if (actions == null)
+            yield break;
+        LogRect("actions.friend", actions.transform.Find("Friend/Frame"));
+        LogRect("actions.panel", actions.transform.Find("Panel"));
+        yield return null;
+        Application.CaptureScreenshot("actions.png");
+        yield return null;
+        Log("friend tap " + TapThrough(actions.transform.Find("Friend")));
+        yield return StartCoroutine(Until(() => Popup<PlayerActionsPopup>() == null && !ScreenStack.Instance().IsTransitionRunning()));
+
+        // The player's card, through the popup's third button.
+        yield return StartCoroutine(OpenActions(line, link));
+        actions = Popup<PlayerActionsPopup>();
+        Log("info tap " + (actions != null ? TapThrough(actions.transform.Find("Info")) : "no popup"));
+        PlayerCardPanel card = null;
+        yield return StartCoroutine(Until(() => (card = Popup<PlayerCardPanel>()) != null));
+        yield return null;
+        Log("card " + (card != null ? "[" + card.nameLabel.Text + "] [" + card.idLabel.Text + "] id " + (card.idLabel.Text == otherId) : "none"));
+        if (card != null)
+        {
+            LogRect("info.panel", card.transform.Find("Panel"));
+            Application.CaptureScreenshot("info.png");
+            yield return null;
+            Log("card close " + TapThrough(card.transform.Find("OK")));
+        }
+
+        // The other player accepts: the friend list shows it.
+        yield return StartCoroutine(PollFriends(other));
+        ScreenStack.Instance().Open(F.ListScreenPath);
+        FriendListScreen list = null;
+        yield return StartCoroutine(Until(() => (list = Top<FriendListScreen>()) != null && list.Slots.Count > 0 &&
+                                                 list.Slots[0].rowObject.activeSelf &&
+                                                 !string.IsNullOrEmpty(list.Slots[0].rowObject.GetComponent<FriendRow>().friendUid) &&
+                                                 !ScreenStack.Instance().IsTransitionRunning()));
+        yield return null;
+        FriendRow row = list != null ? list.Slots[0].rowObject.GetComponent<FriendRow>() : null;
+        Log("friend row " + (row != null ? row.friendUid + " [" + Text(row.nameLabel) + "] other " + (row.friendUid == otherId) : "none"));
+        if (row != null)
+            Log("rect friends.name " + ScreenRectAround(row.nameLabel.transform, 160, 26));
+        Application.CaptureScreenshot("friends.png");
+        yield return null;
+        ScreenStack.Instance().Back(list.gameObject);
+
+        // A group of the first player; the second player's application is
+        // accepted once it came.
+        yield return StartCoroutine(Ask(ProtocolNames.Paths.GroupCreate, ProtocolNames.Groups.Name, GroupName,
+                                        ProtocolNames.Fields.GroupKind, "1"));
+        Log("group created " + Succeeded());
+        bool accepted = false;
+        System.Diagnostics.Stopwatch clock = System.Diagnostics.Stopwatch.StartNew();
+        while (!accepted && clock.Elapsed.TotalSeconds < WaitSeconds)
+        {
+            yield return StartCoroutine(Ask(ProtocolNames.Paths.GroupApplication, ProtocolNames.Fields.Applicant, otherId,
+                                            ProtocolNames.Fields.TextType, ProtocolNames.Codes.Code1));
+            accepted = Succeeded();
+            for (int i = 0; i < 20 && !accepted; ++i)
+            {
+                Waiting();
+                yield return null;
+            }
+        }
+        Log("application accepted " + accepted);
+    }
+
+    IEnumerator PollFriends(string other)
+    {
+        bool found = false;
+        System.Diagnostics.Stopwatch clock = System.Diagnostics.Stopwatch.StartNew();
+        while (!found && clock.Elapsed.TotalSeconds < WaitSeconds)
+        {
+            yield return StartCoroutine(Ask(ProtocolNames.Paths.FriendList));
+            found = IdOf(ListIn(F.ListMember), other) != null;
+            for (int i = 0; i < 20 && !found; ++i)
+            {
+                Waiting();
+                yield return null;
+            }
+        }
+        Log("friends with " + other + " " + found);
+    }
+
+    // A line of the chat from the player of that name, and its player link.
+    static ChatLine LineFrom(ChatScreen chat, string name, out RichTextLink link)
+    {
+        link = null;
+        if (chat == null || chat.lines == null)
+            return null;
+        foreach (ChatLine line in chat.lines)
+            if (line != null && line.message != null && line.message.senderName == name)
+                foreach (RichTextLink l in line.GetComponentsInChildren<RichTextLink>())
+                    if (l.linkText.StartsWith(ProtocolNames.Screens.LinkPlayer))
+                    {
+                        link = l;
+                        return line;
+                    }
+        return null;
+    }
+
+    // The label's link message, as a tap on the link sends it.
+    IEnumerator OpenActions(ChatLine line, RichTextLink link)
+    {
+        line.OnLinkClicked(link.gameObject);
+        yield return StartCoroutine(Until(() => Popup<PlayerActionsPopup>() != null));
+        yield return null;
+    }
+
+    static T Popup<T>() where T : Component
+    {
+        foreach (GameObject popup in ScreenStack.Instance().popupQueue)
+            if (popup != null && popup.GetComponentInChildren<T>() != null)
+                return popup.GetComponentInChildren<T>();
+        return null;
+    }
+
+    static string Labels(Component popup)
+    {
+        if (popup == null)
+            return "";
+        List<string> texts = new List<string>();
+        foreach (GameTextLabel label in popup.GetComponentsInChildren<GameTextLabel>())
+            texts.Add("[" + label.GetProcessedText() + "]");
+        return string.Join(" ", texts.ToArray());
+    }
+
+    static string Text(GameObject o)
+    {
+        UITextWidget w = o != null ? o.GetComponent<UITextWidget>() : null;
+        return w != null ? w.Text : "(none)";
+    }
+
+    static void LogRect(string what, Transform t) { Log("rect " + what + " " + ScreenRect(t)); }
+
+    // --- the second player --------------------------------------------------
+
+    IEnumerator Second(HomeScreen home, string other)
+    {
+        // Hello in the world channel until the other player's request is in.
+        string otherId = null;
+        System.Diagnostics.Stopwatch clock = System.Diagnostics.Stopwatch.StartNew();
+        while (otherId == null && clock.Elapsed.TotalSeconds < WaitSeconds)
+        {
+            ChatCenter.Instance().SendToWorld(Hello);
+            yield return StartCoroutine(Ask(ProtocolNames.Paths.FriendRequests));
+            otherId = IdOf(ListIn(F.RequestMember), other);
+            for (int i = 0; i < 40 && otherId == null; ++i)
+            {
+                Waiting();
+                yield return null;
+            }
+        }
+        Log("request from " + other + " " + (otherId != null));
+
+        // The friend table as the friend list loads it, then the request
+        // screen: the row of the other player, then accept.
+        FriendBook.RequestFriendList();
+        yield return StartCoroutine(Until(() => FriendBook.Friends() != null));
+        ScreenStack.Instance().Open(F.RequestScreenPath);
+        FriendRequestScreen requests = null;
+        yield return StartCoroutine(Until(() => (requests = Top<FriendRequestScreen>()) != null && requests.rowObjects != null &&
+                                                 requests.rowObjects.Length > 0 && !ScreenStack.Instance().IsTransitionRunning()));
+        yield return null;
+        PlayerRow row = requests != null ? requests.rowObjects[0].GetComponent<PlayerRow>() : null;
+        Log("request row " + (row != null ? "[" + Text(row.nameLabel) + "]" : "none"));
+        if (row != null)
+            Log("rect requests.name " + ScreenRectAround(row.nameLabel.transform, 160, 26));
+        Application.CaptureScreenshot("requests.png");
+        yield return null;
+        if (requests == null)
+            yield break;
+        Log("row tap " + TapThrough(row.background.transform));
+        yield return StartCoroutine(Until(() => requests.selectedId == otherId));
+        Log("accept tap " + TapThrough(requests.acceptButton.transform));
+        // An accepted request clears the selection and the rows.
+        yield return StartCoroutine(Until(() => requests == null || requests.selectedId == null));
+        yield return StartCoroutine(Ask(ProtocolNames.Paths.FriendList));
+        Log("friends with " + other + " " + (IdOf(ListIn(F.ListMember), other) != null));
+
+        // The other player's group: found by name, applied to, joined.
+        string group = null;
+        clock = System.Diagnostics.Stopwatch.StartNew();
+        while (group == null && clock.Elapsed.TotalSeconds < WaitSeconds)
+        {
+            yield return StartCoroutine(Ask(ProtocolNames.Paths.GroupFind, ProtocolNames.Fields.GroupSearch, GroupName));
+            JsonData rows = ListIn(ProtocolNames.Groups.PageList);
+            if (rows != null && rows.Count() > 0)
+                group = RecordRead.TextOrEmpty(rows.ItemAt(0), ProtocolNames.Groups.RecordId);
+            for (int i = 0; i < 20 && group == null; ++i)
+            {
+                Waiting();
+                yield return null;
+            }
+        }
+        yield return StartCoroutine(Ask(ProtocolNames.Paths.GroupJoin, ProtocolNames.Fields.GroupId, group ?? ""));
+        Log("applied " + Succeeded());
+        string mine = "";
+        clock = System.Diagnostics.Stopwatch.StartNew();
+        while (mine != group && clock.Elapsed.TotalSeconds < WaitSeconds)
+        {
+            yield return StartCoroutine(Ask(ProtocolNames.Paths.GroupMine));
+            mine = Succeeded() ? RecordRead.TextOrEmpty(answerData, ProtocolNames.Groups.RecordId) : "";
+            for (int i = 0; i < 20 && mine != group; ++i)
+            {
+                Waiting();
+                yield return null;
+            }
+        }
+        Log("member of " + GroupName + " " + (group != null && mine == group));
+    }
+}
