@@ -747,6 +747,7 @@ TEST(PlayerShops, TopUpBuysGemsByTapsAndTheCardShopSpendsThemAndEveryScreenIsCom
     // this kit lays out set every field of their root scripts.
     for (const char* path : {"recharge", "goods_shop", "shop", "cardbooks", "cardshop_helper", "point_card_shop",
                              "strengthen/card_menu", "strengthen/strengthen", "strengthen/sell", "strengthen/evolve", "strengthen/advance",
+                             "strengthen/strengthen_result_sc",
                              "activity_features", "activity_rewards_menu", "activity_events_menu", "activity_tasks_menu",
                              "activity_categories", "activity_signin", "rewards/reward_list_all", "rewards/achievements", "rewards/rune_pick",
                              "rewards/reward_collect"})
@@ -758,6 +759,7 @@ TEST(PlayerShops, TopUpBuysGemsByTapsAndTheCardShopSpendsThemAndEveryScreenIsCom
     }
     for (const char* path : {"recharge", "goods_shop", "shop", "cardbooks", "cardshop_helper", "point_card_shop",
                              "strengthen/card_menu", "strengthen/strengthen", "strengthen/sell", "strengthen/evolve", "strengthen/advance",
+                             "strengthen/strengthen_result_sc",
                              "activity_features", "activity_rewards_menu", "activity_events_menu", "activity_tasks_menu",
                              "activity_categories", "activity_signin", "rewards/reward_list_all", "rewards/achievements", "rewards/rune_pick",
                              "rewards/reward_collect"})
