@@ -107,14 +107,14 @@ struct LoginBenchSetup
         const size_t each = 1024 * 1024 / 5;
         const std::string tables = root + "/content/tables/";
         std::ofstream(tables + "cards.json") << "{\"rows\": [" << LoginBenchRows(each, [](int i) {
-            return "{\"key\": \"c" + std::to_string(i) + "\", \"name\": \"Card " + std::to_string(i) + "\", \"grade\": 3, \"type\": \"1\"}";
+            return "{\"key\": \"" + std::to_string(i + 1) + "\", \"name\": \"Card " + std::to_string(i) + "\", \"grade\": 3, \"type\": \"1\"}";
         }) << "]}";
         std::ofstream(tables + "items.json") << "{\"rows\": [" << LoginBenchRows(each, [](int i) {
-            return "{\"rune_key\": \"r" + std::to_string(i) + "\", \"rune_name\": \"Rune " + std::to_string(i) +
+            return "{\"rune_key\": \"" + std::to_string(i + 1) + "\", \"rune_name\": \"Rune " + std::to_string(i) +
                    "\", \"grade\": 2, \"rune_type\": \"1\"}";
         }) << "]}";
         std::ofstream(tables + "skills.json") << "{\"rows\": [" << LoginBenchRows(each, [](int i) {
-            return "{\"skill_key\": \"s" + std::to_string(i) + "\", \"k04\": " + std::to_string(i % 100) + "}";
+            return "{\"skill_key\": \"" + std::to_string(i + 1) + "\", \"k04\": " + std::to_string(i % 100) + "}";
         }) << "]}";
         std::ofstream(tables + "progress.json") << "[" << LoginBenchRows(each, [](int i) {
             const std::string g = "g" + std::to_string(i);
