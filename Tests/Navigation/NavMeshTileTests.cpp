@@ -358,3 +358,28 @@ TEST(NavMeshTile, LinkExhaustionAndBoxQueries)
         EXPECT_LT(mesh->DecodePoly(refs[i]), 9u);
     RuntimeNavMesh::Destroy(mesh);
 }
+
+// Review check (review95): a tile set whose count its blob can hold but
+// whose record lies (a data size past the blob's end) is refused; does the
+// mesh loaded before keep its tiles, as the bare lying count's does?
+TEST(NavMeshTile, ReviewALyingRecordKeepsThePreviousMesh)
+{
+    NavMeshGridParams params = NavTestGridParams(4, 16);
+    NavTestTileSpec a;
+    a.cells = 2;
+    std::vector<uint8_t> set = WriteNavTestTileSet(params, {{0, WriteNavTestTile(a)}});
+    RuntimeNavMesh* mesh = RuntimeNavMesh::Create();
+    ASSERT_EQ(kNavSuccess, mesh->LoadTileSet(set.data(), int64_t(set.size())));
+    ASSERT_EQ(1, mesh->GetLiveTileCount());
+    const int slots = mesh->GetSlotCount();
+    // Two records of 8 bytes, the first claiming 1 MB of data.
+    std::vector<uint8_t> lying = WriteNavTestTileSet(params, {});
+    const int32_t two = 2;
+    std::memcpy(&lying[8], &two, 4);
+    const uint32_t record[4] = {1, 1u << 20, 0, 0};
+    lying.insert(lying.end(), reinterpret_cast<const uint8_t*>(record), reinterpret_cast<const uint8_t*>(record) + 16);
+    EXPECT_EQ(kNavFailure | kNavInvalidParam, mesh->LoadTileSet(lying.data(), int64_t(lying.size())));
+    EXPECT_EQ(slots, mesh->GetSlotCount());
+    EXPECT_EQ(1, mesh->GetLiveTileCount());
+    RuntimeNavMesh::Destroy(mesh);
+}
