@@ -553,8 +553,10 @@ TEST(PhysicsKit, RoundShapesAndSphereSweepsAreExact)
     }
 }
 
-// ---- Review scenario checks (review95) ----
-TEST(PhysicsKit, ReviewRoundShapesOtherSizes)
+// A larger sphere off the origin, met by a diagonal ray and by a small
+// sphere swept past its side: the hits are exact and the normals of unit
+// length from the centre.
+TEST(PhysicsKit, RoundShapesOfOtherSizesAndPlacesHitExactly)
 {
     KitScene scene(Vector3f(0, -9.81f, 0));
     KitShapeDesc ball;
