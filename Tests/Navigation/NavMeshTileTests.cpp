@@ -268,7 +268,8 @@ TEST(NavMeshTile, StaleReferencesFailAndSaltWraps)
 }
 
 // Tile-set loading: an empty set, skipped records, a truncated blob, an
-// occupied position, wanted references and a reload into the same slot.
+// occupied position, wanted references, a reload into the same slot, and
+// sets refused for a count or a record that lies.
 TEST(NavMeshTile, TileSetLoadingAndReload)
 {
     const NavMeshGridParams params = NavTestGridParams(4, 16);
@@ -329,6 +330,23 @@ TEST(NavMeshTile, TileSetLoadingAndReload)
     EXPECT_EQ(4, mesh->GetSlotCount());
     EXPECT_EQ(1, mesh->GetLiveTileCount());
     RuntimeNavMesh::Destroy(mesh);
+
+    // A count the blob can hold with a record that lies (two records of 8
+    // bytes, the first claiming 1 MB of data) is refused before the live mesh
+    // is touched: the mesh loaded before keeps its slots and its tile.
+    mesh = RuntimeNavMesh::Create();
+    ASSERT_EQ(kNavSuccess, mesh->LoadTileSet(set.data(), int64_t(set.size())));
+    ASSERT_EQ(1, mesh->GetLiveTileCount());
+    const int slots = mesh->GetSlotCount();
+    std::vector<uint8_t> lying = WriteNavTestTileSet(params, {});
+    const int32_t two = 2;
+    std::memcpy(&lying[8], &two, 4);
+    const uint32_t record[4] = {1, 1u << 20, 0, 0};
+    lying.insert(lying.end(), reinterpret_cast<const uint8_t*>(record), reinterpret_cast<const uint8_t*>(record) + 16);
+    EXPECT_EQ(kNavFailure | kNavInvalidParam, mesh->LoadTileSet(lying.data(), int64_t(lying.size())));
+    EXPECT_EQ(slots, mesh->GetSlotCount());
+    EXPECT_EQ(1, mesh->GetLiveTileCount());
+    RuntimeNavMesh::Destroy(mesh);
 }
 
 // A tile without room for all its links links what fits and still loads;
@@ -356,30 +374,5 @@ TEST(NavMeshTile, LinkExhaustionAndBoxQueries)
     EXPECT_EQ(9, n);
     for (int i = 0; i < n; ++i)
         EXPECT_LT(mesh->DecodePoly(refs[i]), 9u);
-    RuntimeNavMesh::Destroy(mesh);
-}
-
-// Review check (review95): a tile set whose count its blob can hold but
-// whose record lies (a data size past the blob's end) is refused; does the
-// mesh loaded before keep its tiles, as the bare lying count's does?
-TEST(NavMeshTile, ReviewALyingRecordKeepsThePreviousMesh)
-{
-    NavMeshGridParams params = NavTestGridParams(4, 16);
-    NavTestTileSpec a;
-    a.cells = 2;
-    std::vector<uint8_t> set = WriteNavTestTileSet(params, {{0, WriteNavTestTile(a)}});
-    RuntimeNavMesh* mesh = RuntimeNavMesh::Create();
-    ASSERT_EQ(kNavSuccess, mesh->LoadTileSet(set.data(), int64_t(set.size())));
-    ASSERT_EQ(1, mesh->GetLiveTileCount());
-    const int slots = mesh->GetSlotCount();
-    // Two records of 8 bytes, the first claiming 1 MB of data.
-    std::vector<uint8_t> lying = WriteNavTestTileSet(params, {});
-    const int32_t two = 2;
-    std::memcpy(&lying[8], &two, 4);
-    const uint32_t record[4] = {1, 1u << 20, 0, 0};
-    lying.insert(lying.end(), reinterpret_cast<const uint8_t*>(record), reinterpret_cast<const uint8_t*>(record) + 16);
-    EXPECT_EQ(kNavFailure | kNavInvalidParam, mesh->LoadTileSet(lying.data(), int64_t(lying.size())));
-    EXPECT_EQ(slots, mesh->GetSlotCount());
-    EXPECT_EQ(1, mesh->GetLiveTileCount());
     RuntimeNavMesh::Destroy(mesh);
 }
