@@ -1,4 +1,5 @@
 #include <chrono>
+#include <cfloat>
 #include <cstdio>
 #include <limits>
 #include <algorithm>
@@ -535,8 +536,12 @@ TEST_F(ParticleTest, DamagedStoredSystemsLoadWithinTheirLimits)
     EXPECT_GT(drawn, uint64_t(loaded)) << "the systems that read still make particles";
 }
 
-// Review checks (review95): hostile speeds and times.
-TEST_F(ParticleTest, ReviewHostileSpeedsAndTimes)
+// Speeds and simulated times that are not numbers, infinite, negative or
+// huge: the system's clock stays finite and within its duration, nothing is
+// owed for later, every particle stays finite, and no call takes long. A
+// simulated time that is not a finite number of seconds, 0 or more, is
+// ignored with one warning.
+TEST_F(ParticleTest, HostileSpeedsAndTimesLeaveTheSystemFinite)
 {
     const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
     struct Case
@@ -565,18 +570,28 @@ TEST_F(ParticleTest, ReviewHostileSpeedsAndTimes)
         ps->Play();
         const auto t0 = std::chrono::steady_clock::now();
         if (c.simulate != 0.0f)
+        {
+            const bool refused = !(c.simulate >= 0.0f && c.simulate <= FLT_MAX);
+            LogCapture log;
             ps->Simulate(c.simulate, false);
+            EXPECT_EQ(refused ? 1u : 0u, log.Count("simulation time"));
+            if (refused)
+            {
+                EXPECT_EQ(0.0f, ps->GetState().time);
+                EXPECT_EQ(0.0f, ps->GetState().accumulatedTime);
+                EXPECT_EQ(0u, ps->GetParticles().GetCount());
+            }
+        }
         for (int i = 0; i < c.frames; ++i)
             StepFrame(*ps, 1.0f / 30.0f);
         const double ms =
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
         const ParticleSystemRuntimeState& state = ps->GetState();
-        printf("%-28s time %g acc %g loops %d count %u  %.1f ms\n", c.name, state.time, state.accumulatedTime,
-               state.loopCount, ps->GetParticles().GetCount(), ms);
         EXPECT_TRUE(std::isfinite(state.time));
         EXPECT_GE(state.time, 0.0f);
         EXPECT_LE(state.time, c.length);
         EXPECT_TRUE(std::isfinite(state.accumulatedTime));
+        EXPECT_GE(state.accumulatedTime, 0.0f);
         EXPECT_LT(ms, 2000.0);
         for (uint32_t i = 0; i < ps->GetParticles().GetCount(); ++i)
             EXPECT_TRUE(std::isfinite(ps->GetParticles().position[i].x));
