@@ -790,9 +790,9 @@ TEST_F(ProceduralTest, ACacheSizeIsSharedByTheMaterialsOfOneBatch)
     }
 }
 
-// Review check (review95): a home whose library cannot hold folders (a file
-// where the library folder goes): the first run says so and still computes.
-TEST_F(ProceduralTest, ReviewAnUnwritableCacheIsReported)
+// A home whose library cannot hold folders (a file where the library folder
+// goes): the first run says so and still computes.
+TEST_F(ProceduralTest, AnUnwritableCacheIsReported)
 {
     ASSERT_EQ(0, DeleteRecursive(home + "/Library"));
     FILE* blocker = std::fopen((home + "/Library").c_str(), "w");

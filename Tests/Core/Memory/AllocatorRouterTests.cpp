@@ -571,12 +571,12 @@ TEST(AllocatorRouter, BeforeSetUpEverythingIsTheFallbackHeap)
     EXPECT_EQ(std::string::npos, testing::internal::GetCapturedStdout().find("Could not allocate memory"));
 }
 
-// Review check (review95): sizes near SIZE_MAX with every alignment, and
-// reallocations to them, give null silently under may-fail and leave the old
-// block intact; alignments above 16 that a segment serves stay aligned.
+// Sizes near SIZE_MAX with every alignment, and reallocations to them, give
+// null silently under may-fail and leave the old block intact; alignments
+// above 16 that a segment serves stay aligned.
 namespace
 {
-void ReviewHugeSizesAndAlignments()
+void HugeSizesAndAlignmentsFailQuietly()
 {
     testing::internal::CaptureStdout();
     for (size_t alignment : {size_t(16), size_t(4096), size_t(1) << 21, size_t(1) << 22, size_t(1) << 30})
@@ -608,7 +608,7 @@ void ReviewHugeSizesAndAlignments()
 }
 } // namespace
 
-TEST_F(AllocatorRouterProcess, ReviewHugeSizesAndAlignments)
+TEST_F(AllocatorRouterProcess, HugeSizesAndAlignmentsFailQuietly)
 {
-    EXPECT_IN_SET_UP_PROCESS(ReviewHugeSizesAndAlignments());
+    EXPECT_IN_SET_UP_PROCESS(HugeSizesAndAlignmentsFailQuietly());
 }

@@ -1,5 +1,6 @@
-// Review checks (review95): hostile input to one secured connection's
-// sealing and opening.
+// One secured connection's sealing and opening under hostile input: cut,
+// altered, misdirected and replayed datagrams, the replay window of an
+// unordered channel, weak peer keys and misuse of the key agreement.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -11,10 +12,10 @@ using NetKit::SecureSession;
 
 namespace
 {
-struct ReviewPair
+struct SessionPair
 {
     SecureSession a{4}, b{4};
-    ReviewPair()
+    SessionPair()
     {
         EXPECT_TRUE(a.Begin());
         EXPECT_TRUE(b.Begin());
@@ -27,9 +28,9 @@ struct ReviewPair
 };
 } // namespace
 
-TEST(ReviewNetSecurity, HostileDatagramsAreRefused)
+TEST(SecureSession, HostileDatagramsAreRefused)
 {
-    ReviewPair p;
+    SessionPair p;
     const uint8_t message[] = "secret payload";
     std::vector<uint8_t> sealed, opened;
     ASSERT_TRUE(p.a.Seal(1, message, sizeof message, sealed));
@@ -73,7 +74,7 @@ TEST(ReviewNetSecurity, HostileDatagramsAreRefused)
     EXPECT_TRUE(p.b.Open(0, false, empty.data(), empty.size(), opened));
 }
 
-TEST(ReviewNetSecurity, BadKeysAndMisuse)
+TEST(SecureSession, BadKeysAndMisuse)
 {
     SecureSession s(2);
     std::vector<uint8_t> out;
@@ -89,7 +90,7 @@ TEST(ReviewNetSecurity, BadKeysAndMisuse)
     ASSERT_TRUE(t.Begin());
     EXPECT_FALSE(t.Complete(unit, false));
     // Completing twice is refused.
-    ReviewPair p;
+    SessionPair p;
     uint8_t other[32] = {9};
     EXPECT_FALSE(p.a.Complete(other, true));
     EXPECT_TRUE(p.a.IsEstablished());
