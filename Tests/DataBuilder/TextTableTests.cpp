@@ -212,7 +212,7 @@ TEST(JsonCheck, RegistryTableTextsAreReadFromTheirTableOnly)
 {
     const std::string registry = "# Registry\n\n## Object names (`Objects`)\n\n| name | text |\n|---|---|\n"
                                  "| `A` | \"not a key\" | |\n\n## Text keys (`TextKeys`)\n\n| name | text | length |\n"
-                                 "|---|---|---|\n| `Start` | \"title.start\" | | 16.111 |\n"
+                                 "|---|---|---|\n| `Start` | \"title.start\" | |\n"
                                  "| `Pipe` | \"a|b \\\"q\\\"\" | |\n\n## Deployment (`Deployment`)\n| `B` | \"nope\" |\n";
     std::vector<std::string> texts;
     std::string error;

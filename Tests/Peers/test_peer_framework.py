@@ -15,7 +15,7 @@ import peerlib  # noqa: E402
 
 GENERATOR = os.path.join(ROOT, "Tools", "Protocol", "protocol_tables.py")
 REGISTRY = os.path.join(ROOT, "Managed", "Assembly-CSharp", "PROTOCOL.md")
-ROW_HEAD = "| name | text | length | parts | alias / notes |\n|---|---|---|---|---|\n"
+ROW_HEAD = "| name | text | length | alias / notes |\n|---|---|---|---|\n"
 
 
 def run_generator(registry_text):
@@ -65,7 +65,7 @@ class Generator(unittest.TestCase):
 
     def test_escapes_reach_the_csharp_literal(self):
         result, outputs = run_generator("## Odd (`Odd`)\n\n" + ROW_HEAD +
-                                        '| `Quote` | "a\\"b\\\\c|d\\u00e9\\n" | | x | |\n')
+                                        '| `Quote` | "a\\"b\\\\c|d\\u00e9\\n" | | |\n')
         self.assertEqual(result.returncode, 0, result.stderr)
         self.assertIn('public const string Quote = "a\\"b\\\\c|d\\u00e9\\u000a";', outputs["N.cs"])
         self.assertIn('constexpr const char* Quote = "a\\"b\\\\c|d\\303\\251\\012";', outputs["N.h"])
@@ -73,13 +73,13 @@ class Generator(unittest.TestCase):
 
     def test_bad_registries_fail_with_the_row(self):
         cases = [
-            ("duplicate text", '| `A` | "/x" | | 1 | |\n| `B` | "/x" | | 2 | |\n',
+            ("duplicate text", '| `A` | "/x" | | |\n| `B` | "/x" | | |\n',
              'PROTOCOL.md:6: the text "/x" of B is already A'),
-            ("duplicate name", '| `A` | "/x" | | 1 | |\n| `A` | "/y" | | 2 | |\n', "PROTOCOL.md:6: the name A appears twice"),
-            ("length mismatch", '| `A` | "/xy" | 2 | 1 | |\n', "PROTOCOL.md:5: A is 3 characters long, the row says 2"),
-            ("not a JSON string", "| `A` | /x | | 1 | |\n", "PROTOCOL.md:5: the text of A must be one JSON string"),
-            ("not an identifier", '| `a-b` | "/x" | | 1 | |\n', "PROTOCOL.md:5: 'a-b' is not a usable C# identifier"),
-            ("missing cell", '| `A` | "/x" | 1 |\n', "PROTOCOL.md:5: a row needs 5 cells"),
+            ("duplicate name", '| `A` | "/x" | | |\n| `A` | "/y" | | |\n', "PROTOCOL.md:6: the name A appears twice"),
+            ("length mismatch", '| `A` | "/xy" | 2 | |\n', "PROTOCOL.md:5: A is 3 characters long, the row says 2"),
+            ("not a JSON string", "| `A` | /x | | |\n", "PROTOCOL.md:5: the text of A must be one JSON string"),
+            ("not an identifier", '| `a-b` | "/x" | | |\n', "PROTOCOL.md:5: 'a-b' is not a usable C# identifier"),
+            ("missing cell", '| `A` | "/x" | 1 |\n', "PROTOCOL.md:5: a row needs 4 cells"),
         ]
         for label, rows, message in cases:
             with self.subTest(label):
@@ -93,7 +93,7 @@ class Generator(unittest.TestCase):
         self.assertIn("must end with its class name", result.stderr)
 
     def test_shared_path_table_entries_are_numbered_once_without_gaps(self):
-        row = '| `%s` | "/%s" | | 1 | `RequestPaths` entry %d |\n'
+        row = '| `%s` | "/%s" | | `RequestPaths` entry %d |\n'
         cases = [
             ("numbered 1..2", row % ("A", "a", 2) + row % ("B", "b", 1), None),
             ("number twice", row % ("A", "a", 1) + row % ("B", "b", 1), "entry 1 is already A (line 5)"),
@@ -110,23 +110,23 @@ class Generator(unittest.TestCase):
                     self.assertEqual(outputs, {})
 
     def test_a_row_said_to_share_another_rows_text_must_share_it(self):
-        other = "## B (`B`)\n\n" + ROW_HEAD + '| `Y` | "id" | | 1 | |\n'
+        other = "## B (`B`)\n\n" + ROW_HEAD + '| `Y` | "id" | | |\n'
         cases = [('"id"', None), ('"uid"', 'A.X is "uid", not the same text as B.Y ("id")')]
         for text, message in cases:
             with self.subTest(text=text):
-                result, _ = run_generator("## A (`A`)\n\n" + ROW_HEAD + '| `X` | %s | | 1 | the same text as `B.Y` |\n\n'
+                result, _ = run_generator("## A (`A`)\n\n" + ROW_HEAD + '| `X` | %s | | the same text as `B.Y` |\n\n'
                                           % text + other)
                 if message is None:
                     self.assertEqual(result.returncode, 0, result.stderr)
                 else:
                     self.assertEqual(result.returncode, 1)
                     self.assertIn(message, result.stderr)
-        result, _ = run_generator("## A (`A`)\n\n" + ROW_HEAD + '| `X` | "id" | | 1 | the same text as `B.Z` |\n\n' + other)
+        result, _ = run_generator("## A (`A`)\n\n" + ROW_HEAD + '| `X` | "id" | | the same text as `B.Z` |\n\n' + other)
         self.assertIn("names B.Z, which is no row", result.stderr)
 
     def test_a_text_may_repeat_across_tables(self):
-        result, _ = run_generator("## A (`A`)\n\n" + ROW_HEAD + '| `X` | "id" | | 1 | |\n\n'
-                                  "## B (`B`)\n\n" + ROW_HEAD + '| `X` | "id" | | 1 | |\n')
+        result, _ = run_generator("## A (`A`)\n\n" + ROW_HEAD + '| `X` | "id" | | |\n\n'
+                                  "## B (`B`)\n\n" + ROW_HEAD + '| `X` | "id" | | |\n')
         self.assertEqual(result.returncode, 0, result.stderr)
 
 

@@ -8,6 +8,7 @@ line naming -fresh; stop ends exactly the recorded peers.
 
 Needs PROTOCOL_JSON (the registry's JSON table) and KIT (the content kit).
 """
+import base64
 import http.client
 import http.cookies
 import json
@@ -213,7 +214,8 @@ class World(unittest.TestCase):
         self.assertNotEqual("0", self.platform(calls["Login"], **{calls["User"]: "ria", calls["Password"]: "wrong"})[0])
         # A session the platform never handed out is refused by the game.
         self.assertEqual(0, self.game("AccountLogin", [(self.p["Login"]["FieldUid"], "u0")])[0])
-        self.log_in("ria", "pw-world-1")
+        new_player = self.p["Launch"]["NewPlayerMember"]
+        self.assertEqual(1, self.log_in("ria", "pw-world-1")[new_player], "no role yet: role creation")
         self.assertEqual(1, self.game("RoleCreate", [(self.p["Role"]["NameField"], "Riala")])[0])
         code, record = self.game("Player")
         self.assertEqual((1, "Riala"), (code, record[self.p["Records"]["PeerName"]]))
@@ -229,11 +231,104 @@ class World(unittest.TestCase):
         keys = dict(self.deployment)
         self.assertIn("the kept world", self.start().stdout)
         self.assertEqual(keys[names["ScrambleKey"]], self.deployment[names["ScrambleKey"]])
-        self.log_in("ria", "pw-world-1")
+        self.assertEqual(0, self.log_in("ria", "pw-world-1")[new_player], "a returning player goes home")
         self.assertEqual("Riala", self.game("Player")[1][self.p["Records"]["PeerName"]])
         # A second role for the account keeps the first.
         self.game("RoleCreate", [(self.p["Role"]["NameField"], "Other")])
         self.assertEqual("Riala", self.game("Player")[1][self.p["Records"]["PeerName"]])
+
+    def answer(self, name, form=()):
+        """The whole envelope of a game server answer."""
+        q = self.p["Query"]
+        return self.https("ServerAddress", "POST", self.p["Paths"][name] + q["RequestNumberPrefix"] + "1",
+                          urllib.parse.urlencode(list(form)), "application/x-www-form-urlencoded")
+
+    def top_up(self, transaction, product):
+        """A store receipt uploaded to the world's payment platform, as the
+        game's payment service does."""
+        text = "transaction=%s&product=%s&quantity=1&date=1797466548123" % (transaction, product)
+        der = subprocess.run(["openssl", "dgst", "-sha256", "-sign", self.deployment[self.p["Deployment"]["StoreKeyFile"]]],
+                             input=text.encode(), capture_output=True, check=True).stdout
+        receipt = text + "&signature=" + base64.b64encode(der).decode()
+        code, _ = self.platform("inAppPurchaseJson", productId=product, token=base64.b64encode(receipt.encode()).decode())
+        self.assertEqual("0", code)
+
+    def balances(self):
+        sh, m = self.p["Shops"], self.p["Members"]
+        doc = self.answer("Player")
+        self.assertEqual(1, doc[m["Code"]], doc)
+        record = doc[m["Data"]]
+        return int(record[self.p["Screens"]["Coins"]]), int(record[self.p["Player"]["Currency"]])
+
+    def test_each_player_keeps_their_own_cards_lineups_balances_and_credits_across_a_restart(self):
+        self.start()
+        calls, c, rec, sh = self.p["PlatformCalls"], self.p["Cards"], self.p["Records"], self.p["Shops"]
+        m = self.p["Members"]
+        for name in ("ann", "bo"):
+            self.assertEqual("0", self.platform(calls["Register"], **{calls["User"]: name, calls["Password"]: "pw-" + name})[0])
+        # Every fixed answer of the world is a success: no route refuses what
+        # the player did not cause.
+        with open(os.path.join(self.folder, "scenario.json")) as f:
+            for name, answers in json.load(f)["answers"].items():
+                for answer in answers if isinstance(answers, list) else [answers]:
+                    self.assertEqual(1, answer.get("code", 1), name)
+                    self.assertNotIn("fault", answer, name)
+        self.log_in("ann", "pw-ann")
+        self.game("RoleCreate", [(self.p["Role"]["NameField"], "Annika")])
+        # The data tables are the kit's, with the members the game's tables
+        # read; the asset base is the server's own address.
+        ct, rows = self.p["CardTemplate"], self.p["DataTables"]["AnswerRows"]
+        code, table = self.game("CardTable")
+        self.assertEqual(1, code)
+        self.assertTrue(all(set(row) >= {ct["Key"], ct["Name"], ct["Grade"], ct["TypeCode"]} for row in table[rows]))
+        self.assertIsInstance(self.game("ProgressTable")[1], list)
+        address = self.game("AssetAddress")[1][self.p["Loading"]["AssetAddressMember"]]
+        self.assertEqual(self.deployment[self.p["Deployment"]["ServerAddress"]].rstrip("/") + "/", address)
+        record = self.game("Player")[1]
+        for member in ("Gain1", "Gain2", "Gain3", "ResetMark", "Id", "Name", "Level"):
+            self.assertIn(self.p["Player"][member], record)
+        # The starter collection: the cards and gear carry the registry's members.
+        code, cards = self.game("Cards")
+        owned = cards[self.p["Collections"]["StoreCards"]]
+        self.assertEqual((1, 5), (code, len(owned)))
+        self.assertTrue(all(card[rec["CardId"]] and card[rec["TemplateId"]] for card in owned))
+        self.assertTrue(self.game("Items")[1][self.p["Collections"]["StoreItems"]])
+        code, lineups = self.game("Lineups")
+        self.assertEqual([["101", "102", "103"]], [l[c["LineupCards"]] for l in lineups[c["LineupList"]]])
+        self.assertEqual((5000, 40), self.balances())
+        # A card shop purchase in coins, a lineup saved, a top-up credited once.
+        shop = self.answer("CardShop")
+        entry = [e for e in shop[m["Data"]][sh["NormalList"]] if e.get(self.p["Screens"]["Coins"])][0]
+        price = int(entry[self.p["Screens"]["Coins"]])
+        bought = self.answer("CardShopBuy", [(sh["EntryId"], entry[sh["EntryId"]])])
+        self.assertEqual(1, bought[m["Code"]])
+        # The cards the purchase gives join the collection.
+        given = [t for t in bought[m["Data"]].split("_") if t]
+        self.assertTrue(given)
+        owned_now = self.game("Cards")[1][self.p["Collections"]["StoreCards"]]
+        self.assertEqual(5 + len(given), len(owned_now))
+        self.assertEqual(given, [card[rec["TemplateId"]] for card in owned_now[5:]])
+        self.assertEqual(1, self.game("LineupSave", [(c["SaveCardsField"], "104," + owned_now[5][rec["CardId"]])])[0])
+        self.top_up("t-ann-1", "gem.10")
+        confirm = [(sh["ConfirmedTransaction"], "t-ann-1"), (sh["ConfirmedProduct"], "gem.10")]
+        self.assertEqual(1, self.game("ConfirmedPath", confirm)[1][sh["CreditedMember"]])
+        self.assertEqual(0, self.game("ConfirmedPath", confirm)[1][sh["CreditedMember"]], "credited once")
+        self.assertEqual((5000 - price, 50), self.balances())
+        # Another player starts from the kit's starter state.
+        self.log_in("bo", "pw-bo")
+        self.assertEqual((5000, 40), self.balances())
+        self.assertEqual(1, len(self.game("Lineups")[1][c["LineupList"]]))
+        # A confirmation of another player's transaction credits nothing here.
+        self.game("ConfirmedPath", confirm)
+        self.assertEqual((5000, 40), self.balances())
+        # After a restart ann finds her purchase, lineup and gems again.
+        self.assertEqual(0, world("stop", "--world", self.folder).returncode)
+        self.start()
+        self.log_in("ann", "pw-ann")
+        self.assertEqual((5000 - price, 50), self.balances())
+        self.assertEqual(2, len(self.game("Lineups")[1][c["LineupList"]]))
+        self.assertEqual(5 + len(given), len(self.game("Cards")[1][self.p["Collections"]["StoreCards"]]))
+        self.assertEqual(0, self.game("ConfirmedPath", confirm)[1][sh["CreditedMember"]], "credited once, also after a restart")
 
     def test_a_world_of_another_layout_is_refused_until_fresh(self):
         os.makedirs(self.folder)

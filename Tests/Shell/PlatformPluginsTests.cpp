@@ -595,6 +595,37 @@ TEST(PaymentService, AConfirmedPurchaseWaitsOnDiskForTheGameServersCreditAcrossS
     EXPECT_EQ(1u, rig.Uploads().size());
 }
 
+// The records file of a confirmed purchase is truncated or replaced
+// by garbage before the next start. The purchase must not be lost: the next
+// start still hands it to the scripts (through the store's redelivery) and
+// it can be finished once.
+TEST(PaymentService, ABrokenRecordsFileLosesNoConfirmedPurchase)
+{
+    for (int broken = 0; broken < 3; ++broken)
+    {
+        SCOPED_TRACE(broken == 0 ? "truncated" : broken == 1 ? "garbage" : "empty");
+        PaymentRig rig("");
+        ASSERT_TRUE(rig.peer.started) << rig.peer.log;
+        rig.service->PayWithParameters(0, rig.Parameters("gem.10", "o-9"));
+        ASSERT_TRUE(PluginsRunUntil([&] { return rig.messages.Count("OnDralmBuyComplete") == 1; }));
+        ASSERT_EQ(1u, rig.service->PurchasesToCredit().size());
+        const std::string transaction = rig.service->PurchasesToCredit()[0].transaction;
+        rig.Stop();
+        const std::string text = ReadText(rig.records);
+        WriteTextFile(rig.records, broken == 0 ? text.substr(0, text.size() / 2) : broken == 1 ? "\x01\x02 not json" : "");
+        rig.Start();
+        PluginsRunUntil([&] { return rig.service->PurchasesToCredit().size() == 1; }, 20);
+        ASSERT_EQ(1u, rig.service->PurchasesToCredit().size()) << ReadText(rig.records);
+        EXPECT_EQ(transaction, rig.service->PurchasesToCredit()[0].transaction);
+        EXPECT_TRUE(rig.service->FinishCreditedPurchase(transaction));
+        EXPECT_TRUE(rig.queue->UnfinishedTransactions().empty());
+        // The broken file is kept as it is, and new purchases are refused
+        // while it stays (they could not be recorded).
+        rig.service->PayWithParameters(0, rig.Parameters("gem.10", "o-10"));
+        EXPECT_EQ(1u, rig.messages.Count("OnDralmBuyFailed"));
+    }
+}
+
 TEST(PaymentService, APurchaseStillUploadingCannotBeFinishedAndAStopThenLeavesItWhole)
 {
     // The upload is credited but its answer held: the record is purchased,

@@ -206,6 +206,9 @@ TEST(PlayerCampaign, TheChapterMapPlaysTheFirstStageFromTheInputFileAndTheStageP
     unsigned width = 0, height = 0;
     ASSERT_TRUE(ReadPng(bundle + "/home/Documents/map.png", rgba, width, height));
     const size_t two = GoldPixels(rgba, width, height, ProbeRect(output, kCampaignProbe, "stars11"));
+    // Both chapter buttons show their chapter icon left of the number.
+    EXPECT_GT(PixelsNear(rgba, width, height, ScreenRect{188, 873, 202, 887}, 250, 220, 120, 20), 150u) << "the first chapter's icon";
+    EXPECT_GT(PixelsNear(rgba, width, height, ScreenRect{348, 873, 362, 887}, 250, 220, 120, 20), 150u) << "the second chapter's icon";
     ASSERT_TRUE(ReadPng(bundle + "/home/Documents/stars.png", rgba, width, height));
     const size_t three = GoldPixels(rgba, width, height, ProbeRect(output, kCampaignProbe, "stars11after"));
     EXPECT_GT(two, 150u) << ProbeLine(output, kCampaignProbe, "rect stars11");

@@ -593,8 +593,9 @@ TEST(PlayerCards, TheLineupCollectionMaterialAlbumAndCollectableScreensWorkAgain
         EXPECT_LT(CardsCount(rgba, width, height, CardsRect{140, 460, 180, 500}, 250, 220, 60), 20u) << "no type icon";
         EXPECT_GT(CardsCount(rgba, width, height, CardsRect{60, 400, 580, 560}, 230, 225, 210), 500u) << "the result frame";
     }
-    // The kit's lineup screen: the filled card slot green, the open ones
-    // grey, the gear item's picture over its slot; the name dialog's panel
+    // The kit's lineup screen: the filled card slot green with its card's
+    // type icon, the open ones grey without one, the gear item's picture
+    // over its slot, the player bar's band below the gear; the name dialog's panel
     // over the screen; the option menu over the collection screen; the
     // list's first entry with the active mark, the
     // second without, the buy entry's marker; in both albums the owned
@@ -615,6 +616,9 @@ TEST(PlayerCards, TheLineupCollectionMaterialAlbumAndCollectableScreensWorkAgain
         EXPECT_GT(CardsCount(rgba, width, height, CardsRect{250, 450, 390, 540}, 24, 32, 64), 9000u) << "the slot detail's fill";
         ASSERT_TRUE(ReadPng(bundle + "/home/Documents/lineup.png", rgba, width, height));
         EXPECT_GT(CardsCount(rgba, width, height, CardsRect{35, 200, 105, 260}, 40, 230, 60), 2500u) << "the filled card slot";
+        EXPECT_GT(CardsCount(rgba, width, height, CardsRect{62, 200, 78, 216}, 220, 70, 40), 150u) << "the filled card slot's type icon";
+        EXPECT_LT(CardsCount(rgba, width, height, CardsRect{162, 200, 178, 216}, 220, 70, 40), 20u) << "no type icon on an open slot";
+        EXPECT_GT(CardsCount(rgba, width, height, CardsRect{400, 540, 620, 590}, 230, 225, 210), 9000u) << "the player bar's band";
         EXPECT_GT(CardsCount(rgba, width, height, CardsRect{135, 190, 205, 270}, 90, 90, 90), 4000u) << "an open card slot";
         EXPECT_GT(CardsCount(rgba, width, height, CardsRect{140, 390, 200, 450}, 255, 255, 255), 3000u) << "the filled gear slot's picture";
         EXPECT_GT(CardsCount(rgba, width, height, CardsRect{240, 390, 300, 450}, 90, 90, 90), 3000u) << "an open gear slot";
@@ -759,14 +763,18 @@ TEST(PlayerCards, TheCollectionScreenTakesADragPicksADetailAndASaveFromTheInputF
         << kept;
 
     // The picked marks over the centre view (b) and its left neighbour (a),
-    // none over the right one, and the panel's three filled slots, drawn
-    // green.
+    // none over the right one, the centre view's face, and the panel's three
+    // filled slots, drawn green.
     std::vector<uint8_t> rgba;
     unsigned width = 0, height = 0;
     ASSERT_TRUE(ReadPng(bundle + "/home/Documents/picks.png", rgba, width, height));
     EXPECT_GT(CardsCount(rgba, width, height, CardsRect{270, 490, 370, 560}, 40, 230, 60), 200u) << "the centre view's mark";
     EXPECT_GT(CardsCount(rgba, width, height, CardsRect{140, 490, 230, 560}, 40, 230, 60), 200u) << "the left view's mark";
     EXPECT_LT(CardsCount(rgba, width, height, CardsRect{410, 490, 500, 560}, 40, 230, 60), 20u) << "the right view has no mark";
+    // The centre view's face: its type image at the top and its first stat
+    // in dark ink on the card's body.
+    EXPECT_GT(CardsCount(rgba, width, height, CardsRect{312, 494, 328, 510}, 150, 90, 200), 150u) << "the centre view's type image";
+    EXPECT_GT(CardsCount(rgba, width, height, CardsRect{282, 590, 308, 610}, 0, 0, 0), 15u) << "the centre view's first stat";
     for (int i = 0; i < 3; ++i)
         EXPECT_GT(CardsCount(rgba, width, height, CardsRect{50 + 100 * i, 110, 110 + 100 * i, 190}, 40, 230, 60), 1000u) << "filled slot " << i;
     EXPECT_LT(CardsCount(rgba, width, height, CardsRect{350, 110, 410, 190}, 40, 230, 60), 20u) << "slot 3 is open";

@@ -477,8 +477,10 @@ std::string LoginPictureContent(bool withImage)
     return std::system(make.c_str()) == 0 ? folder : "";
 }
 
+// The login screen's account has a role (home follows its information); the
+// two registered accounts are new players (role creation follows).
 const char* kLoginAccountsGame = R"({"answers": {
-    "AccountLogin": {"code": 1, "data": {}},
+    "AccountLogin": [{"code": 1, "data": {"newplayer": 0}}, {"code": 1, "data": {"newplayer": 1}}],
     "Player": {"code": 1, "data": {"name": "ann", "level": 1}},
     "CodeEntry": {"code": 1, "data": {}},
     "ServerSelect": {"code": 1, "data": {}},
@@ -514,7 +516,7 @@ TEST(PlayerLogin, TheAccountScreensLogInRegisterBindAndKeepTheirChoicesAcrossARe
     ASSERT_NE(std::string::npos, output.find("AccountsProbe: done\n")) << output;
     EXPECT_TRUE(LinesInOrder(output, {
         "AccountsProbe: nothing saved: box False\n",
-        "AccountsProbe: logged in: top role_create_panel saved True in the preferences False\n",
+        "AccountsProbe: logged in: top home saved True in the preferences False\n",
         "RegistrationScreen: picture shown",
         "AccountsProbe: registration 0: picture required True shown True holder True key code1.png | servers 2 selected srv-0046\n",
         "RegistrationScreen: step picture code", "RegistrationScreen: step account name", "RegistrationScreen: step registration",
@@ -610,7 +612,7 @@ std::string LoginTaps(const std::string& bundle)
 }
 
 const char* kLoginRoadGame = R"({"answers": {
-    "AccountLogin": {"code": 1, "data": {}},
+    "AccountLogin": {"code": 1, "data": {"newplayer": 1}},
     "Player": {"code": 1, "data": {"id": "1001", "name": "Roadie", "level": 1, "gain1": 0, "gain2": 0, "gain3": 0, "reset_mark": 0}},
     "RoleCreate": {"code": 1, "data": {}},
     "CardTable": {"code": 1, "data": {"rows": [{"key": "11", "name": "Ember", "grade": 5, "type": "1"}]}},
@@ -688,7 +690,7 @@ TEST(PlayerLogin, AScriptedInputDrivesTheRoadFromTheTitleThroughRegistrationAndR
 }
 
 const char* kLoginKitGame = R"({"answers": {
-    "AccountLogin": {"code": 1, "data": {}},
+    "AccountLogin": {"code": 1, "data": {"newplayer": 1}},
     "Player": {"code": 1, "data": {"id": "1001", "name": "Kit", "level": 1, "gain1": 0, "gain2": 0, "gain3": 0, "reset_mark": 0}},
     "CardTable": {"code": 1, "data": {"rows": [{"key": "11", "name": "Ember", "grade": 5, "type": "1"}]}},
     "ItemTable": {"code": 1, "data": {"rows": [{"rune_key": "31", "rune_name": "Flask", "grade": 5, "rune_type": "1"}]}},
@@ -766,13 +768,13 @@ int LoginKitRun(const std::string& home, const std::string& deployment, const st
 // configuration started by the start scene lives on through every scene
 // load (one start sequence).
 // The game server of the kit's own world: the kit's canned player answers
-// (its server scenario) with the log-in's, and the kit's five tables served
-// from its content folder.
+// (its server scenario) with the log-in's (a new player, who creates a
+// role), and the kit's five tables served from its content folder.
 std::string LoginKitWorldScenario()
 {
     std::string scenario = ReadText(std::string(KORVA_SOURCE_DIR) + "/Tools/DataBuilder/GameContent/Server/player.json");
     LoginReplace(scenario, "\"answers\": {",
-                 "\"answers\": {\"AccountLogin\": {\"code\": 1, \"data\": {}}, \"AssetAddress\": {\"code\": 0, \"msg\": \"no assets\"}, ");
+                 "\"answers\": {\"AccountLogin\": {\"code\": 1, \"data\": {\"newplayer\": 1}}, \"AssetAddress\": {\"code\": 0, \"msg\": \"no assets\"}, ");
     return scenario;
 }
 

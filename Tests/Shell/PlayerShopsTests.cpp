@@ -643,6 +643,21 @@ TEST(PlayerShops, AConfirmationTheGameServerRefusesOnceIsAskedAgainAndCreditedOn
     ExpectCreditedOnceAndShown(rig, output, "after credit");
 }
 
+// The game server credits the confirmation but its answer's "credited"
+// member is a JSON null: the purchase is still finished and its balance shown
+// in the same run (a null member reads as missing).
+TEST(PlayerShops, ACreditAnswerWithANullCreditedMemberStillFinishesThePurchase)
+{
+    ShopsPurchaseRig rig("[{}]", "product gem.10 0.99 Ten gems\npurchase purchased\n", "",
+                         "[{\"check\": true, \"data\": {\"credited\": null}}, {\"check\": true}]");
+    ASSERT_TRUE(rig.problem.empty()) << rig.problem;
+    std::string error;
+    ASSERT_TRUE(rig.UseSuite("buy3", &error)) << error;
+    const std::string output = rig.Run();
+    ASSERT_NE(std::string::npos, output.find("ShopsProbe done")) << output;
+    ExpectCreditedOnceAndShown(rig, output, "after credit");
+}
+
 TEST(PlayerShops, AFailedPurchaseShowsTheFailureNoticeAndCreditsNothing)
 {
     ShopsPurchaseRig rig("{}", "product gem.10 0.99 Ten gems\npurchase failed the card was declined\n");
@@ -732,6 +747,7 @@ TEST(PlayerShops, TopUpBuysGemsByTapsAndTheCardShopSpendsThemAndEveryScreenIsCom
     // this kit lays out set every field of their root scripts.
     for (const char* path : {"recharge", "goods_shop", "shop", "cardbooks", "cardshop_helper", "point_card_shop",
                              "strengthen/card_menu", "strengthen/strengthen", "strengthen/sell", "strengthen/evolve", "strengthen/advance",
+                             "strengthen/strengthen_result_sc",
                              "activity_features", "activity_rewards_menu", "activity_events_menu", "activity_tasks_menu",
                              "activity_categories", "activity_signin", "rewards/reward_list_all", "rewards/achievements", "rewards/rune_pick",
                              "rewards/reward_collect"})
@@ -743,6 +759,7 @@ TEST(PlayerShops, TopUpBuysGemsByTapsAndTheCardShopSpendsThemAndEveryScreenIsCom
     }
     for (const char* path : {"recharge", "goods_shop", "shop", "cardbooks", "cardshop_helper", "point_card_shop",
                              "strengthen/card_menu", "strengthen/strengthen", "strengthen/sell", "strengthen/evolve", "strengthen/advance",
+                             "strengthen/strengthen_result_sc",
                              "activity_features", "activity_rewards_menu", "activity_events_menu", "activity_tasks_menu",
                              "activity_categories", "activity_signin", "rewards/reward_list_all", "rewards/achievements", "rewards/rune_pick",
                              "rewards/reward_collect"})

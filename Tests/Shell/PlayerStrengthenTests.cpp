@@ -454,4 +454,10 @@ TEST(PlayerStrengthen, TheRulesHoldAndACardIsStrengthenedWithThreeMaterialsThenT
         EXPECT_GE(share, p.atLeast) << p.rect << ": " << line("rect " + std::string(p.rect));
         EXPECT_LT(share, p.below) << p.rect << ": " << line("rect " + std::string(p.rect));
     }
+    // The main card's face in its slot frame: the grey fill between its
+    // picture and its stats, the red type image at the top centre and the
+    // gold evolution badge at the right (the card's evolution is 1).
+    EXPECT_GT(StrengthenShare(rgba, width, height, StrengthenRect{275, 460, 365, 488}, 0.0, 1.0, 90, 90, 90), 0.8) << "the main card's frame";
+    EXPECT_GT(StrengthenShare(rgba, width, height, StrengthenRect{310, 368, 330, 388}, 0.0, 1.0, 220, 70, 40), 0.6) << "the main card's type";
+    EXPECT_GT(StrengthenShare(rgba, width, height, StrengthenRect{345, 404, 375, 432}, 0.0, 1.0, 200, 130, 60), 0.1) << "the evolution badge";
 }

@@ -392,6 +392,38 @@ TEST_F(WebRequests, RedirectsTakeSecretsOnlyToTheirOwnOriginAndNeverFromHttpsToH
     EXPECT_TRUE(server.Received().empty()) << "nothing reached plain http";
 }
 
+// A redirect loop ends in one error (no hang),
+// on WWW and on the calling thread; a Location carrying userinfo for another
+// host gets neither the session header nor the caller's credential.
+TEST_F(WebRequests, ARedirectLoopEndsInAnErrorAndAUserinfoLocationTakesNoSecret)
+{
+    server.Route("/loop", [this](const Request&, Response& r) { r.Send(302, "", {{"Location", server.Url("/loop")}}); });
+    WWWHandle www(Get(server.Url("/loop")));
+    ASSERT_TRUE(Finished(*www.www));
+    ASSERT_NE(nullptr, www->GetError());
+    EXPECT_NE(std::string::npos, std::string(www->GetError()).find("too many redirects")) << www->GetError();
+    EXPECT_EQ(21u, server.Received().size());
+
+    Server other("127.0.0.2");
+    other.Route("/landed", [](const Request&, Response& r) { r.Send(200, "landed"); });
+    const std::string away = "http://eve:pw@127.0.0.2:" + std::to_string(other.Port()) + "/landed";
+    server.Route("/away", [away](const Request&, Response& r) { r.Send(307, "", {{"Location", away}}); });
+    URLRequest request;
+    request.url = server.Url("/away");
+    request.headers = {{"X-Session", "sess-1"}};
+    request.user = "ann";
+    request.password = "s3cret";
+    URLResponse response;
+    std::vector<uint8_t> data;
+    std::string error;
+    URLConnection::SendSynchronousRequest(request, &response, &data, &error);
+    EXPECT_EQ("", error);
+    ASSERT_EQ(1u, other.Received().size());
+    EXPECT_EQ("", other.Received()[0].Header("x-session"));
+    EXPECT_EQ(std::string::npos, other.Received()[0].Header("authorization").find(Base64("ann:s3cret")))
+        << other.Received()[0].Header("authorization");
+}
+
 TEST_F(WebRequests, CancelStopsASlowBodyAtItsNextPiece)
 {
     std::atomic<bool> peerGone{false};

@@ -441,13 +441,17 @@ TEST(Window, APersonClicksAndTypesThroughTheLogInInTheWindow)
         Type(display, window, "Winna");
         PressKey(display, window, XK_Return, 0);
         // Create is clicked until it is gone; the main scene's home then
-        // shows its light main menu panel at the top, its dark backdrop where
+        // shows the world's notice, closed by its button, and then its light
+        // main menu panel at the top, its dark backdrop where
         // the role's panel was and its feature buttons below.
         mainScene = WaitFor(
             [&]()
             {
                 if (IsOrange(WindowPixel(display, window, 320, 680)))
                     Click(display, window, 320, 680);
+                // Home's notice of the world is closed by its button.
+                if (IsOrange(WindowPixel(display, window, 320, 610)))
+                    Click(display, window, 320, 610);
                 return !IsLight(WindowPixel(display, window, 320, 230)) && IsLight(WindowPixel(display, window, 320, 20)) &&
                        IsOrange(WindowPixel(display, window, 240, 300)) && !IsOrange(WindowPixel(display, window, 320, 680));
             });

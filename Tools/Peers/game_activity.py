@@ -69,6 +69,11 @@ class Activity:
         self.lock = threading.Lock()
         self.write()
 
+    def restore(self, world):
+        """Takes up the world write() wrote in an earlier run."""
+        self.world = world
+        self.write()
+
     def write(self):
         peerlib.write_atomic(self.file, json.dumps(self.world, ensure_ascii=False, indent=1))
 

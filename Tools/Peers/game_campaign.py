@@ -75,6 +75,10 @@ class Campaign:
             self.players[key] = state
         return state
 
+    def restore(self, players):
+        """Takes up the players' state write() wrote in an earlier run."""
+        self.players = dict(players)
+
     def write(self):
         if self.folder:
             peerlib.write_atomic(os.path.join(self.folder, "campaign.json"), json.dumps(self.players, ensure_ascii=False, sort_keys=True))

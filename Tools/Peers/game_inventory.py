@@ -56,6 +56,31 @@ class Inventory:
         self.sold = []
         self.save()
 
+    def add_cards(self, templates):
+        """New cards of these templates at level 1, under ids no card has."""
+        rec = self.protocol["Records"]
+        with self.lock:
+            for template in templates:
+                number = len(self.card_order) + 1
+                while "c%d" % number in self.cards:
+                    number += 1
+                card_id = "c%d" % number
+                self.cards[card_id] = {rec["CardId"]: card_id, rec["TemplateId"]: str(template), rec["Level"]: 1, "exp": 0}
+                self.card_order.append(card_id)
+            self.save()
+
+    def restore(self, record):
+        """Takes up the state save() wrote in an earlier run."""
+        self.gold = int(record.get("gold", self.gold))
+        self.stones = int(record.get("stones", self.stones))
+        self.materials = list(record.get("materials", []))
+        self.sold = list(record.get("sold", []))
+        self.cards = {c["card_id"]: dict(c) for c in record.get("cards", [])}
+        self.items = {i["item_id"]: dict(i) for i in record.get("items", [])}
+        self.card_order = [c["card_id"] for c in record.get("cards", [])]
+        self.item_order = [i["item_id"] for i in record.get("items", [])]
+        self.save()
+
     def save(self):
         record = {"gold": self.gold, "stones": self.stones, "materials": self.materials, "sold": self.sold,
                   "cards": [self.cards[k] for k in self.card_order if k in self.cards],

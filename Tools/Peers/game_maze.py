@@ -80,6 +80,10 @@ class Mazes:
         key = "%s/%d" % (ident, floor)
         return self.state(uid)["floors"].setdefault(key, {"revealed": [], "won": [], "unlocked": False})
 
+    def restore(self, players):
+        """Takes up the players' state write() wrote in an earlier run."""
+        self.players = dict(players)
+
     def write(self):
         if self.file is None:
             return

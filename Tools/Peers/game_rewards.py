@@ -86,6 +86,14 @@ class RewardWorld:
         self.codes = []
         self.save()
 
+    def restore(self, record):
+        """Takes up the state save() wrote in an earlier run."""
+        for name in ("balances", "entries", "awaiting", "achievements", "collect", "claims", "choices", "codes",
+                     "refusals"):
+            if name in record:
+                setattr(self, name, record[name])
+        self.save()
+
     def save(self):
         peerlib.write_atomic(self.path, json.dumps({
             "balances": self.balances, "entries": self.entries, "awaiting": self.awaiting,

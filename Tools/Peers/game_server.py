@@ -176,6 +176,69 @@ def check_scenario(scenario, protocol):
                 item["hostile"], ", ".join(sorted(game_socket.HOSTILE_STRINGS))))
 
 
+class PlayerWorld:
+    """The worlds that belong to one player: the shops and balances, the
+    inventory, the lineups, the campaign with its mazes, the rewards, the
+    activity pages and the claimed reward ids. A scenario without players
+    has one of them in the state folder; the playable world has one per
+    account in players/<account id>/, made on the account's first request
+    and, when that folder holds a kept state from an earlier run, restored
+    from it (restored=True)."""
+
+    KEPT = ("inventory.json", "lineups.json", "campaign.json", "mazes.json", "rewards.json", "activity.json")
+
+    def __init__(self, protocol, scenario, folder, content, battles, restore=False):
+        kept = {name: read_kept(os.path.join(folder or ".", name)) if restore else None for name in self.KEPT}
+        self.shops = game_shops.Shops(protocol, scenario, folder)
+        self.inventory = (game_inventory.Inventory(protocol, scenario["inventory"], folder)
+                          if "inventory" in scenario else None)
+        # The campaign's routes (game_campaign.py): stage battles and
+        # challenge fights go there before the battle routes.
+        self.campaign = game_campaign.Campaign(protocol, scenario.get("campaign"), folder, battles)
+        # The mazes (game_maze.py): floors, revealed cells and maze battles,
+        # charged on the campaign's energy and coins.
+        self.mazes = game_maze.Mazes(protocol, scenario.get("maze"), battles, folder, self.campaign)
+        self.lineups = LineupState(protocol, scenario.get("lineups"), folder or ".")
+        self.rewards = (game_rewards.RewardWorld(protocol, scenario["rewards"], folder)
+                        if "rewards" in scenario else None)
+        self.activity = (game_activity.Activity(protocol, scenario["activity"], folder, content)
+                         if "activity" in scenario else None)
+        self.claimed = set()
+        self.lineups.inventory = self.inventory if scenario.get("player") is not None else None
+        for name, module in (("inventory.json", self.inventory), ("lineups.json", self.lineups),
+                             ("campaign.json", self.campaign), ("mazes.json", self.mazes),
+                             ("rewards.json", self.rewards), ("activity.json", self.activity)):
+            if kept[name] is not None and module is not None:
+                module.restore(kept[name])
+
+
+def read_kept(path):
+    """A world file of an earlier run, or None (none, or unreadable)."""
+    try:
+        with open(path, encoding="utf-8") as f:
+            return json.load(f)
+    except (OSError, ValueError):
+        return None
+
+
+class CreditLedger:
+    """Which player each credited store transaction went to, for the whole
+    world (credits.json in the state folder): a transaction is credited to
+    one player only."""
+
+    def __init__(self, folder):
+        self.file = os.path.join(folder or ".", "credits.json")
+        self.lock = threading.Lock()
+        self.owners = read_kept(self.file) or {}
+
+    def claim(self, transaction, player):
+        with self.lock:
+            owner = self.owners.setdefault(transaction, player)
+            if owner == player:
+                peerlib.write_atomic(self.file, json.dumps(self.owners, sort_keys=True) + "\n")
+            return owner == player
+
+
 class GameServerState:
     def __init__(self, protocol, scenario, state_folder=None, content=None, accounts=None):
         self.protocol = protocol
@@ -183,25 +246,23 @@ class GameServerState:
         self.players = game_world.Players(protocol, scenario["player"], state_folder) if "player" in scenario else None
         self.accounts = game_accounts.Accounts(protocol, state_folder or ".", "")
         self.content = game_accounts.Content(protocol, content)
-        self.shops = game_shops.Shops(protocol, scenario, state_folder)
-        self.inventory = (game_inventory.Inventory(protocol, scenario["inventory"], state_folder)
-                          if "inventory" in scenario else None)
         self.groups = game_groups.Groups(protocol, scenario.get("groups"), state_folder)
         self.scenario = scenario
+        self.state_folder = state_folder
+        self.content_folder = content
         self.lock = threading.Lock()
         self.turns = {}
-        self.claimed = set()
         self.battles = game_battle.Battles(protocol)
         self.share = game_share.ShareRewards(protocol, scenario.get("share"))
         # The spots and regions (game_regions.py), with a "regions" member.
         self.regions = (game_regions.Regions(protocol, scenario["regions"], state_folder, self.battles)
                         if "regions" in scenario else None)
-        # The campaign's routes (game_campaign.py): stage battles and
-        # challenge fights go there before the battle routes.
-        self.campaign = game_campaign.Campaign(protocol, scenario.get("campaign"), state_folder, self.battles)
-        # The mazes (game_maze.py): floors, revealed cells and maze battles,
-        # charged on the campaign's energy and coins.
-        self.mazes = game_maze.Mazes(protocol, scenario.get("maze"), self.battles, state_folder, self.campaign)
+        # The player's own worlds: one for the state folder, or one per
+        # account of the playable world (world_of).
+        self.own_world = None if self.players is not None else PlayerWorld(protocol, scenario, state_folder, content,
+                                                                          self.battles)
+        self.worlds = {}
+        self.ledger = CreditLedger(state_folder) if self.players is not None else None
         self.echo_counter = 0
         self.logins = game_socket.Logins()
         # The player whose record the server last answered with.
@@ -210,14 +271,9 @@ class GameServerState:
         self.paths = {text: name for name, text in protocol["Paths"].items()}
         # The chat's player popup sends its friend request to a path of its own.
         self.paths.setdefault(protocol["Screens"]["FriendRequest"], "ChatFriendRequest")
-        self.lineups = LineupState(protocol, scenario.get("lineups"), state_folder or ".")
         self.secret_fields = secret_fields(protocol)
         self.friends = (game_friends.FriendWorld(protocol, scenario["friends"], state_folder)
                         if "friends" in scenario else None)
-        self.rewards = (game_rewards.RewardWorld(protocol, scenario["rewards"], state_folder)
-                        if "rewards" in scenario else None)
-        self.activity = (game_activity.Activity(protocol, scenario["activity"], state_folder, content)
-                         if "activity" in scenario else None)
         # The territory (game_territory.py) with a "territory" member; its
         # pushes go to the socket channel once main() has made it.
         self.channel = None
@@ -237,6 +293,23 @@ class GameServerState:
     def push_territory(self, kind, text, sender=None):
         if self.channel is not None:
             self.channel.push_to_players(kind, sender or self.protocol["Territory"]["PushSender"], text)
+
+    def world_of(self, account=None):
+        """The worlds of the account (None: the one that logged in last); the
+        state folder's own without the world's players."""
+        if self.players is None:
+            return self.own_world
+        uid = self.players.uid_of(account)
+        key = uid or "none"
+        with self.lock:
+            world = self.worlds.get(key)
+            if world is None:
+                folder = os.path.join(self.state_folder or ".", "players", key)
+                os.makedirs(folder, exist_ok=True)
+                world = PlayerWorld(self.protocol, self.scenario, folder, self.content_folder, self.battles, restore=True)
+                world.shops.ledger = lambda transaction, player=key: self.ledger.claim(transaction, player)
+                self.worlds[key] = world
+            return world
 
     def scripted(self, name):
         return name in self.scenario.get("answers", {})
@@ -270,9 +343,17 @@ class LineupState:
         self.data = json.loads(json.dumps(data)) if isinstance(data, dict) else None
         self.file = os.path.join(folder, "lineups.json")
         self.active = None
+        self.inventory = None
         self.lock = threading.Lock()
         if self.data is not None:
             self.data.setdefault(self.c["LineupList"], [])
+            self.write()
+
+    def restore(self, record):
+        """Takes up the lineups write() wrote in an earlier run."""
+        if self.data is not None and isinstance(record.get("data"), dict):
+            self.data = record["data"]
+            self.active = record.get("active")
             self.write()
 
     def kept(self):
@@ -282,6 +363,10 @@ class LineupState:
         peerlib.write_atomic(self.file, json.dumps({"data": self.data, "active": self.active}, ensure_ascii=False))
 
     def owned(self, member, id_member):
+        if self.inventory is not None:
+            # The player's inventory: a card bought since is owned too.
+            rows = self.inventory.card_list() if member == "StoreCards" else self.inventory.item_list()
+            return {str(row.get(self.records[id_member])) for row in rows[self.collections[member]]}
         return {str(row.get(self.records[id_member])) for row in self.data.get(self.collections[member], []) if isinstance(row, dict)}
 
     def find(self, key):
@@ -361,6 +446,10 @@ class Handler(peerlib.PeerHandler):
             return
         self.handle_request(self.rfile.read(count))
 
+    def world(self):
+        """The worlds of the player this request acts for."""
+        return self.server.state.world_of(getattr(self, "account", None))
+
     def send_plain(self, status, body, extra=()):
         self.send_body(status, body, extra)
 
@@ -396,8 +485,8 @@ class Handler(peerlib.PeerHandler):
         entry["form"] = recorded_form(self.form, state.secret_fields)
         if name is None and self.command == "GET":
             is_content, file = state.content.file_for(path if second else target.path)
-            if not is_content and state.activity is not None:
-                is_content, file = state.activity.picture_for(target.path)
+            if not is_content and self.world().activity is not None:
+                is_content, file = self.world().activity.picture_for(target.path)
             if is_content:
                 entry["status"] = 200 if file else 404
                 self.server.log.record(entry)
@@ -490,6 +579,9 @@ class Handler(peerlib.PeerHandler):
                     state.players.logged_in(*account)
                     self.account = account[0]
                     self.new_session = state.players.session(account[0])
+                    # The game opens role creation for a player without a
+                    # role and home for one who has it.
+                    data[state.protocol["Launch"]["NewPlayerMember"]] = 0 if state.players.has_role(account[0]) else 1
                 return {"data": data}
             if state.players is not None and name == "Player":
                 return state.players.record(self.account)
@@ -502,13 +594,13 @@ class Handler(peerlib.PeerHandler):
             if state.regions is not None and name in game_regions.ROUTES:
                 return {"data": state.regions.answer(name, self.form)}
             uid = self.headers.get(game_campaign.OTHER_PLAYER_HEADER)
-            if state.campaign.handles(name, self.form, uid):
-                return state.campaign.route(name, self.form, uid)
-            if state.mazes.handles(name, self.form):
+            if self.world().campaign.handles(name, self.form, uid):
+                return self.world().campaign.route(name, self.form, uid)
+            if self.world().mazes.handles(name, self.form):
                 uid = self.headers.get(game_groups.OTHER_PLAYER_HEADER) or game_maze.OWN_PLAYER
-                return game_maze.answer(state.mazes, name, uid, self.form)
-            if state.activity is not None and state.activity.handles(name, self.form):
-                return state.activity.route(name, self.form)
+                return game_maze.answer(self.world().mazes, name, uid, self.form)
+            if self.world().activity is not None and self.world().activity.handles(name, self.form):
+                return self.world().activity.route(name, self.form)
             if state.territory is not None and name in game_territory.Territory.ROUTES:
                 return state.territory.answer(name, self.form)
             if state.battles.handles(name):
@@ -516,29 +608,38 @@ class Handler(peerlib.PeerHandler):
                 if state.territory is not None:
                     state.territory.after_battle(name, self.form, answer, state.battles)
                 return answer
-            if state.shops.active():
+            if self.world().shops.active():
                 if name == "CardShop":
-                    return state.shops.card_list()
+                    return self.world().shops.card_list()
                 if name == "CardShopBuy":
-                    return state.shops.card_buy(self.form)
+                    answer = self.world().shops.card_buy(self.form)
+                    inventory = self.world().inventory
+                    if answer.get("code") == 1 and inventory is not None and isinstance(answer.get("data"), str):
+                        # The cards a purchase gives join the player's collection.
+                        inventory.add_cards([t for t in answer["data"].split("_") if t])
+                    return answer
                 if name == "CardPurchasePath":
-                    return state.shops.card_purchase(self.form)
+                    return self.world().shops.card_purchase(self.form)
                 if name == "ConfirmedPath":
-                    return state.shops.confirmed(self.form)
+                    return self.world().shops.confirmed(self.form)
             if name in game_accounts.Content.TABLES and state.content.folder:
                 return {"data": state.content.table(name)}
-            if name in LineupState.PATHS and state.lineups.kept():
-                return state.lineups.answer(name, self.form)
-            if state.inventory is not None:
-                answer = self.inventory_answer(state.inventory, name)
+            if name == "AssetAddress" and state.content.folder:
+                # The downloads below the server's own address (the
+                # content folder's bundles/).
+                return {"data": {state.protocol["Loading"]["AssetAddressMember"]: state.accounts.server_address + "/"}}
+            if name in LineupState.PATHS and self.world().lineups.kept():
+                return self.world().lineups.answer(name, self.form)
+            if self.world().inventory is not None:
+                answer = self.inventory_answer(self.world().inventory, name)
                 if answer is not None:
                     return answer
             if state.friends is not None and name in game_friends.ROUTES:
                 if state.players is None:
                     return state.friends.answer(name, self.form)
                 return state.friends.answer(name, self.form, state.players.uid_of(self.account), state.players.directory)
-            if state.rewards is not None and name in game_rewards.ROUTES:
-                return state.rewards.answer(name, self.form)
+            if self.world().rewards is not None and name in game_rewards.ROUTES:
+                return self.world().rewards.answer(name, self.form)
             group_data = state.groups.answer(name, self.headers.get(game_groups.OTHER_PLAYER_HEADER) or self.world_player(),
                                              self.form)
             if isinstance(group_data, tuple):
@@ -639,10 +740,11 @@ class Handler(peerlib.PeerHandler):
         code = answer.get("code", 1)
         data = hostile_data(answer) if "hostile" in answer else answer.get("data", {})
         if name == "RewardClaim" and code == 1:
+            claimed = self.world().claimed
             with state.lock:
                 for field, value in self.form:
                     if field == state.protocol["Fields"]["Id"]:
-                        state.claimed.add(str(value))
+                        claimed.add(str(value))
         if name == "SocketIdentity" and code == 1 and "data" not in answer:
             player = self.socket_player()
             if player is None:
@@ -653,8 +755,9 @@ class Handler(peerlib.PeerHandler):
                 data = {m["SocketTextA"]: token, m["SocketTextB"]: sign, m["SocketNumber"]: str(stamp),
                         m["SocketHost"]: "127.0.0.1", m["SocketPort"]: state.socket_port}
         if name == "RewardList" and isinstance(data, list):
+            claimed = self.world().claimed
             with state.lock:
-                data = [row for row in data if str(row.get(state.protocol["Fields"]["Id"])) not in state.claimed]
+                data = [row for row in data if str(row.get(state.protocol["Fields"]["Id"])) not in claimed]
         env = {
             m["Code"]: code,
             m["Data"]: data,
@@ -672,10 +775,10 @@ class Handler(peerlib.PeerHandler):
         # Members beside the data (a banner name, the balances after a purchase).
         for member, value in answer.get("extra", {}).items():
             env.setdefault(member, value)
-        if name == "Player" and code == 1 and state.shops.active() and isinstance(data, dict):
-            env[m["Data"]] = state.shops.player(data)
-        if name == "Player" and code == 1 and state.activity is not None and isinstance(env[m["Data"]], dict):
-            env[m["Data"]] = state.activity.player(env[m["Data"]])
+        if name == "Player" and code == 1 and self.world().shops.active() and isinstance(data, dict):
+            env[m["Data"]] = self.world().shops.player(data)
+        if name == "Player" and code == 1 and self.world().activity is not None and isinstance(env[m["Data"]], dict):
+            env[m["Data"]] = self.world().activity.player(env[m["Data"]])
         if name == "Player" and code == 1 and isinstance(env[m["Data"]], dict):
             served = env[m["Data"]].get(state.protocol["Player"]["Id"])
             if served is not None:

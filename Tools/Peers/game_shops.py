@@ -26,7 +26,9 @@ transaction, of a transaction the platform has not confirmed, or of another
 product is refused (code 0) and credits nothing. The credits (the list of
 credited transactions, in order) and balances are kept in the state folder
 (shop_state.json), so a confirmation replayed after the player's restart
-credits nothing again. Every answer of these paths carries the balances
+credits nothing again. In the playable world each player has shops of
+their own, and a transaction credited to one player is refused to another.
+Every answer of these paths carries the balances
 after it.
 """
 import json
@@ -42,6 +44,9 @@ class Shops:
         self.config = scenario.get("shop")
         self.file = os.path.join(state_folder or ".", "shop_state.json")
         self.state = None
+        # With several players in one world: ledger(transaction) says
+        # whether this player may credit it (no other player was credited it).
+        self.ledger = None
         if self.config is not None:
             self.state = self.load()
 
@@ -135,9 +140,18 @@ class Shops:
         """The purchases the payment peer credited, from its request records."""
         folder = self.config.get("payment_state")
         purchases = []
-        if not folder or not os.path.exists(os.path.join(folder, "requests.jsonl")):
+        if not folder:
             return purchases
         gems = self.config.get("gems_per_product", {})
+        kept = os.path.join(folder, "confirmed.json")
+        if os.path.exists(kept):
+            # The receipts the world's payment peer confirmed, in any run.
+            with open(kept, encoding="utf-8") as f:
+                for transaction, record in json.load(f).items():
+                    purchases.append({"transaction": transaction, "product": record.get("product"),
+                                      "gems": gems.get(record.get("product"), 0)})
+        if not os.path.exists(os.path.join(folder, "requests.jsonl")):
+            return purchases
         with open(os.path.join(folder, "requests.jsonl"), encoding="utf-8") as f:
             for line in f:
                 try:
@@ -164,6 +178,8 @@ class Shops:
             purchase = known[0]
             if purchase.get("product") != product:
                 return self.answer({}, 0, "transaction %s is no purchase of %s" % (transaction, product))
+            if self.ledger is not None and not self.ledger(transaction):
+                return self.answer({}, 0, "transaction %s was credited to another player" % transaction)
             credited_now = 0
             if transaction not in self.state["credited"]:
                 self.state["credited"].append(transaction)

@@ -100,6 +100,11 @@ class Players:
         entry = self.directory().get(uid)
         return entry[self.p["Friends"]["Name"]] if entry else None
 
+    def has_role(self, name):
+        with self.lock:
+            player = self.players.get(name)
+            return player is not None and player["role"] is not None
+
     def create_role(self, form, account=None):
         """Gives the playing account its role name (the name rule already
         held); a second role for one account keeps the first."""

@@ -29,7 +29,9 @@ a credited upload. Each receipt record says whether that upload credited the
 purchase ("credited": only the first upload of a transaction does).
 With --accounts (the playable world's account file, world_accounts.py) the
 registration options, name check, registration and log-in the scenario
-does not script answer from the accounts kept there.
+does not script answer from the accounts kept there, and the confirmed
+receipts are kept in confirmed.json of the state folder between runs (an
+upload after a restart is not credited a second time).
 """
 import base64
 import binascii
@@ -66,6 +68,11 @@ def pay_route(p, fields):
     return None
 
 
+# The confirmed receipts of the playable world, kept between runs:
+# {transaction: {"product": p, "uploads": n}}; the game server credits from it.
+CONFIRMED_FILE = "confirmed.json"
+
+
 class State:
     def __init__(self, protocol, scenario, store_key):
         self.p = protocol["PlatformService"]
@@ -74,9 +81,28 @@ class State:
         self.lock = threading.Lock()
         self.turns = {}
         self.confirmed = {}  # transaction -> upload count
+        self.products = {}  # transaction -> product
+        self.confirmed_file = None
         self.orders = 0
         self.accounts = None
 
+
+    def keep_confirmed(self, path):
+        self.confirmed_file = path
+        try:
+            with open(path, encoding="utf-8") as f:
+                kept = json.load(f)
+        except (OSError, ValueError):
+            kept = {}
+        for transaction, record in kept.items():
+            self.confirmed[transaction] = int(record.get("uploads", 1))
+            self.products[transaction] = record.get("product")
+
+    def write_confirmed(self):
+        if self.confirmed_file is not None:
+            peerlib.write_atomic(self.confirmed_file, json.dumps(
+                {t: {"product": self.products.get(t), "uploads": n} for t, n in self.confirmed.items()},
+                sort_keys=True) + "\n")
     def account_answer(self, protocol, service, parameters):
         """The account store's answer to an account service, or None."""
         if self.accounts is None or service in self.scenario.get("answers", {}):
@@ -219,6 +245,8 @@ class Handler(peerlib.PeerHandler):
         with s.lock:
             count = s.confirmed.get(fields["transaction"], 0) + 1
             s.confirmed[fields["transaction"]] = count
+            s.products[fields["transaction"]] = fields["product"]
+            s.write_confirmed()
         entry["receipt"] = "confirmed"
         entry["uploads"] = count
         entry["credited"] = count == 1
@@ -240,6 +268,8 @@ def main(argv):
                   store_receipt.load_public_key(os.path.join(args.state, "store.public.pem")))
     if args.accounts:
         state.accounts = world_accounts.PlatformAccounts(protocol, args.accounts)
+        # The playable world keeps its confirmed receipts between runs.
+        state.keep_confirmed(os.path.join(args.state, CONFIRMED_FILE))
     server = peerlib.HttpsServer(args.host, peerlib.server_context(peerlib.make_test_ca(args.tls)), Handler,
                                  state=state, protocol=protocol, log=peerlib.RequestLog(os.path.join(args.state, "requests.jsonl")))
     return peerlib.serve(server, args.state)

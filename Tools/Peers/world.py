@@ -12,10 +12,13 @@ refused with one line naming -fresh; --fresh empties it first), keeps the
 keys, the test CA and each peer's state (DIR/<peer>/) from earlier runs,
 writes the game server's world (DIR/scenario.json) from the kit's server
 scenarios and links its content folder's tables to the kit's
-(DIR/content/tables), starts the peers, records their pids (DIR/pids, one "<peer>
+(DIR/content/tables, with the game data's bundles in DIR/content/bundles
+when --bundles names them), starts the peers, records their pids (DIR/pids, one "<peer>
 <pid>" a line) and writes the one deployment file of the player
-(DIR/deployment.json: every peer's address, the keys, the CA file, the
-scramble key of the saved login). stop ends exactly the recorded processes
+(DIR/deployment.json: every peer's address, the payment platform's by the
+name localhost, the keys, the CA file, the scramble key of the saved
+login) and Mono's certificate store trusting the world's CA (below
+DIR/config/.config, the player's XDG_CONFIG_HOME). stop ends exactly the recorded processes
 (each checked to be that peer before it is signalled). account registers an
 account at the platform peer's account store, as the registration screen
 does, with the password read from a file.
@@ -102,8 +105,16 @@ def world_scenario(kit, protocol):
             if member in doc:
                 scenario.setdefault(member, doc[member])
     # The player's own record, role and balances are the world's: the kit's
-    # record is the template of a new player.
+    # record is the template of a new player, with every member the player
+    # record must carry.
     template = answers.pop("Player", {}).get("data", {})
+    pl = protocol["Player"]
+    for member in (pl["Gain1"], pl["Gain2"], pl["Gain3"], pl["ResetMark"]):
+        template.setdefault(member, 0)
+    # The socket channel's log-in values are the server's own, for its own
+    # channel; home shows no banner picture (the answer names none).
+    answers.pop("SocketIdentity", None)
+    answers.setdefault("HomeBanner", {"data": ""})
     scenario.setdefault("player", {"template": template})
     for name in ("RoleCreate", "AccountLogin"):
         answers.pop(name, None)
@@ -116,14 +127,17 @@ def world_scenario(kit, protocol):
     for name in list(answers):
         if name in game_friends.ROUTES or name == "SocketIdentity":
             answers.pop(name)
+    for member, value in player_worlds(kit, protocol, answers, template).items():
+        scenario.setdefault(member, value)
     scenario["answers"] = answers
     return scenario
 
 
-def world_content(world, kit):
+def world_content(world, kit, bundles=None):
     """The game server's content folder: its tables/ is the kit's Tables
     folder (linked anew at each start, so the world serves the kit's current
-    tables, which the game's readers take)."""
+    tables, which the game's readers take), its bundles/ the game data's
+    bundles when given."""
     content = os.path.join(world, "content")
     os.makedirs(content, exist_ok=True)
     tables = os.path.join(content, "tables")
@@ -132,7 +146,78 @@ def world_content(world, kit):
     elif os.path.isdir(tables):
         shutil.rmtree(tables)
     os.symlink(os.path.abspath(os.path.join(kit, "Tables")), tables)
+    link = os.path.join(content, "bundles")
+    if os.path.islink(link):
+        os.remove(link)
+    if bundles:
+        os.symlink(os.path.abspath(bundles), link)
     return content
+
+
+def read_kit(kit, *parts):
+    with open(os.path.join(kit, *parts), encoding="utf-8") as f:
+        return json.load(f)
+
+
+# The kit's gem goods: their store products and the gems each credits.
+GEM_GOODS = (("gem.10", "10 gems", "6", 10), ("gem.60", "60 gems", "30", 60))
+
+
+def player_worlds(kit, protocol, answers, template):
+    """The members that make each player's own worlds, from the kit: the
+    starter cards and gear (the kit's card and item answers, read against
+    its card and gear tables), a first lineup of the first three cards, the
+    card shop's entries and the balances of the player template, the gem
+    goods of the top-up and their credit through the world's payment peer.
+    The fixed answers these worlds replace are dropped from answers."""
+    rec, col, c, sh = protocol["Records"], protocol["Collections"], protocol["Cards"], protocol["Shops"]
+    kit_cards = answers.pop("Cards", {}).get("data", {}).get("cards", [])
+    kit_items = answers.pop("Items", {}).get("data", {}).get("items", [])
+    rows = protocol["DataTables"]["AnswerRows"]
+    card_table = {str(row["id"]): row for row in read_kit(kit, "Tables", "cards.json")[rows]}
+    gear_table = {str(row["id"]): row for row in read_kit(kit, "Tables", "items.json")[rows]}
+    cards = [{rec["CardId"]: str(card["id"]), rec["TemplateId"]: str(card["template"]),
+              rec["Level"]: int(card.get("level", 1)), "exp": int(card.get("exp", 0))}
+             for card in kit_cards if str(card.get("template")) in card_table]
+    items = []
+    for item in kit_items:
+        if str(item.get("id")) in gear_table:
+            for n in range(int(item.get("count", 1))):
+                items.append({rec["ItemId"]: "%s.%d" % (item["id"], n + 1), rec["TemplateId"]: str(item["id"]),
+                              rec["Level"]: 1, "exp": 0})
+    # Experience by level: the server's own simple rule for every template.
+    levels = [0] + [100 * n * n for n in range(1, 30)]
+    inventory = {"gold": int(template.get("gold", 0)), "cards": cards, "items": items,
+                 "card_templates": {key: {"exp": levels, "material_exp": 50 * int(row.get("star", 1)),
+                                          "sale": 100 * int(row.get("star", 1))} for key, row in card_table.items()},
+                 "item_templates": {key: {"exp": levels, "material_exp": 40, "sale": 80} for key in gear_table}}
+    lineups = {c["LineupList"]: [{c["LineupKey"]: "L1", c["LineupName"]: "Main",
+                                  c["LineupCards"]: [card[rec["CardId"]] for card in cards[:3]], c["LineupGear"]: []}],
+               col["StoreCards"]: cards, col["StoreItems"]: items}
+    shop_answer = answers.pop("CardShop", {}).get("data", {})
+    bought = answers.pop("CardShopBuy", {}).get("data", {}).get("cards", [])
+    prices = (("gold", protocol["Screens"]["Coins"]), ("gem", protocol["Player"]["Currency"]), ("third", sh["ThirdCurrency"]))
+
+    def entry(row):
+        out = {sh["EntryId"]: str(row["shop_id"]), sh["EntryName"]: row.get("name", ""),
+               sh["EntryAmount"]: row.get("amount", ""), sh["EntryPicture"]: row.get("picture", ""),
+               sh["EntryBought"]: str(row.get("bought", 0)), sh["EntryStep"]: str(row.get("step", 0))}
+        for kit_member, member in prices:
+            if int(row.get(kit_member, 0) or 0) > 0:
+                out[member] = str(row[kit_member])
+        return out
+    shop = {"balances": {"coins": int(template.get("gold", 0)), "gems": int(template.get("gems", 0)), "third": 0},
+            "featured": [entry(row) for row in shop_answer.get("special", [])],
+            "normal": [entry(row) for row in shop_answer.get("regular", [])],
+            "rewards": {str(row["shop_id"]): "_".join(str(b) for b in bought) for row in shop_answer.get("special", []) +
+                        shop_answer.get("regular", [])},
+            "gems_per_product": {product: gems for product, _, _, gems in GEM_GOODS}}
+    # The goods shop's banner picture is none the world serves: no banner.
+    answers["GoodsShop"] = {"data": {sh["GoodsList"]: [
+        {sh["GoodsGroupMember"]: "gems", sh["GoodsCaption"]: caption, sh["GoodsCost"]: cost,
+         sh["GoodsIdMember"]: product, sh["GoodsEntry"]: product, sh["GoodsCount"]: "0"}
+        for product, caption, cost, _ in GEM_GOODS]}}
+    return {"inventory": inventory, "lineups": lineups, "shop": shop}
 
 
 def running_peer(pid, peer):
@@ -186,8 +271,10 @@ def start_world(args):
     paths = peerlib.make_test_ca(tls)
     keys_file, keys = world_keys(world, protocol)
     scenario_file = os.path.join(world, "scenario.json")
-    peerlib.write_atomic(scenario_file, json.dumps(world_scenario(args.kit, protocol), indent=1,
-                                                   ensure_ascii=False) + "\n")
+    scenario = world_scenario(args.kit, protocol)
+    # Top-up credits: the receipts the world's payment peer confirmed.
+    scenario["shop"]["payment_state"] = os.path.join(world, "payment")
+    peerlib.write_atomic(scenario_file, json.dumps(scenario, indent=1, ensure_ascii=False) + "\n")
     accounts = os.path.join(world, "accounts.json")
     names = protocol["Deployment"]
     doc = dict(keys)
@@ -210,7 +297,8 @@ def start_world(args):
             if peer in ("game_server", "payment"):
                 command += ["--accounts", accounts]
             if peer == "game_server":
-                command += ["--scenario", scenario_file, "--content", world_content(world, args.kit)]
+                command += ["--scenario", scenario_file, "--content",
+                            world_content(world, args.kit, getattr(args, "bundles", None))]
             if args.dead == peer:
                 # A dead peer: its address is taken and closed again, so the
                 # player meets a refused connection there.
@@ -227,12 +315,41 @@ def start_world(args):
     except (peerlib.PeerError, OSError) as e:
         stop_world(world)
         raise WorldError("a peer did not start: %s" % e)
+    # The platform library checks certificates against host names only: the
+    # payment platform is named "localhost" (the test certificate names it).
+    for key in ("PlatformAddress", "PaymentTestAddress", "PaymentReleaseAddress", "PaymentOtherAddress"):
+        if doc.get(names[key], "").startswith("https://127.0.0.1:"):
+            doc[names[key]] = doc[names[key]].replace("https://127.0.0.1:", "https://localhost:", 1)
+    try:
+        trust_store(world, paths["ca.pem"])
+    except (OSError, subprocess.CalledProcessError) as e:
+        stop_world(world)
+        raise WorldError("the world's certificate store cannot be made: %s" % e)
     deployment = os.path.join(world, "deployment.json")
     peerlib.write_atomic(deployment, json.dumps(doc, indent=1, sort_keys=True) + "\n")
     os.chmod(deployment, 0o600)
     print("world: %s world in %s: %s" % ("a new" if new else "the kept", world,
                                          ", ".join("%s (pid %d)" % s for s in started)))
     return deployment
+
+
+def config_home(world):
+    """The player's XDG_CONFIG_HOME on this world: Mono's certificate store
+    below it trusts the world's CA."""
+    return os.path.join(world, "config", ".config")
+
+
+def trust_store(world, ca):
+    """Mono's certificate store of the world (below config_home), trusting
+    the world's CA: the platform library's managed HTTPS reads it."""
+    config = os.path.join(world, "config")
+    marker = os.path.join(config, ".trusted")
+    if os.path.exists(marker):
+        return
+    os.makedirs(config_home(world), exist_ok=True)
+    env = dict(os.environ, HOME=config, XDG_CONFIG_HOME=config_home(world))
+    subprocess.run(["cert-sync", "--quiet", "--user", ca], env=env, stdout=subprocess.DEVNULL, check=True)
+    peerlib.write_atomic(marker, "")
 
 
 def peer_port_closed():
@@ -266,6 +383,7 @@ def main(argv):
     s.add_argument("--kit", required=True, help="the content kit (its Server/ scenarios and Tables/)")
     s.add_argument("--fresh", action="store_true", help="start a new world")
     s.add_argument("--dead", choices=PEERS, help="leave this peer out: its address answers nothing")
+    s.add_argument("--bundles", help="the game data's bundles folder, downloaded from the game server")
     t = sub.add_parser("stop")
     t.add_argument("--world", required=True)
     a = sub.add_parser("account")

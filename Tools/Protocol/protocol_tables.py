@@ -7,7 +7,7 @@ Usage: protocol_tables.py REGISTRY.md --cs OUT.cs --json OUT.json [--cpp OUT.h]
 (--cpp: the same constants for native code, namespace ProtocolNames.)
 
 A table starts under a level-2 heading that ends with its class name in
-backticks; its rows are | name | text | length | parts | alias / notes |.
+backticks; its rows are | name | text | length | alias / notes |.
 The run fails (exit status 1, the file and line of the offending row) on a
 malformed row, a name that is not a C# identifier, a text that is not one
 JSON string literal, a length that does not match, or a name or a text that
@@ -130,8 +130,8 @@ def _parse_line(path, number, line, tables, current):
         if current is None or not line.strip().startswith("|"):
             return current
         cells = split_row(line)
-        if cells is None or len(cells) != 5:
-            raise RegistryError("%s: a row needs 5 cells (name, text, length, parts, notes): %s" % (where, line))
+        if cells is None or len(cells) != 4:
+            raise RegistryError("%s: a row needs 4 cells (name, text, length, notes): %s" % (where, line))
         if cells[0] == "name" or set(cells[0]) <= set("-: "):
             return current  # header or rule
         name = cells[0].strip("`")
@@ -154,7 +154,7 @@ def _parse_line(path, number, line, tables, current):
             if other["text"] == text:
                 raise RegistryError("%s: the text %s of %s is already %s in %s (line %d); give one row with an alias" %
                                     (where, json.dumps(text), name, other["name"], current[0], other["line"]))
-        rows.append({"name": name, "text": text, "parts": cells[3], "notes": cells[4], "line": number})
+        rows.append({"name": name, "text": text, "notes": cells[3], "line": number})
         return current
 
 

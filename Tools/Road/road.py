@@ -5,13 +5,24 @@ lines (in the road's order) and pixel probes of its screenshot; writes the
 contact sheet of the stages' screenshots, the last frame and the run's sound.
 
   road.py --road FILE --world DIR --player EXE --bundle DIR --out DIR
-          --protocol JSON [--sheet PNG] [--last PNG] [--wav WAV] [--start-world --kit DIR [--dead PEER]]
+          --protocol JSON [--sheet PNG] [--last PNG] [--wav WAV] [--start-world --kit DIR [--dead PEER] [--bundles DIR]]
 
 A road file is the player's scripted-input format (-input), with its
 stages in comment lines the player skips:
 
   #stage NAME FRAME "caption" log "line" ... [probe X Y light|dark|orange] ...
   #later NAME "caption" why it cannot be reached yet
+
+A road of more than one player run kills the player and starts it again:
+
+  #kill after "log line" by FRAME     SIGKILL once the player printed it
+  #kill request NAME by FRAME         SIGKILL once the game server recorded
+                                      a request of that registry path name
+  #restart                            the next run's lines, frames from 0
+
+(the trigger must come before FRAME, the killed run's frame limit, and
+counts once every stage of the run has its screenshot); the next run plays on the same world and device home, as a player started
+again. Each run's stages are checked against that run's output.
 
 A stage is reached when each of its log lines is printed, after the
 previous stage's, before its screenshot (the frame presented before FRAME,
@@ -23,16 +34,22 @@ registers at the world's platform first, played on a device home of its
 own (OUT/home, emptied first: a new player on a new device; the password is made fresh and
 kept only in the input file written to OUT/road.input, mode 0600, which
 replays the road: KorvaPlayer -input OUT/road.input). Exit 0 when every
-stage that is not later was reached.
+stage that is not later was reached and the game met no bad world answer
+(WORLD_FAULTS: a record refused for a missing member, a refused table
+download, an unusable socket identity, asset base or banner address).
 """
 import argparse
+import json
 import os
 import re
 import secrets
 import shlex
 import shutil
+import signal
 import subprocess
 import sys
+import threading
+import time
 import wave
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -44,7 +61,27 @@ COLOURS = {
     "light": lambda r, g, b: r > 200 and g > 200 and b > 180,
     "dark": lambda r, g, b: r + g + b < 150,
     "orange": lambda r, g, b: r > 200 and 130 < g < 210 and b < 90,
+    "teal": lambda r, g, b: r < 60 and 40 < g < 100 and 50 < b < 110,
 }
+
+
+# Lines the game writes when a world answer lacks what it must carry or is
+# refused: the world answers every request the road makes as the game
+# expects, so any of them fails the road.
+WORLD_FAULTS = (re.compile(r"PlayerSession: the .* answer (is refused|holds no data)"),
+                re.compile(r"the download is refused"), re.compile(r"SocketClient: the connection cannot start"),
+                re.compile(r"the asset base is refused"), re.compile(r"the banner address is refused"),
+                re.compile(r"PlatformFront: the platform address"), re.compile(r"DralmLib: the request to .* failed"))
+
+
+def world_faults(output):
+    """The distinct lines of the output that show a bad world answer."""
+    found = []
+    for line in output.splitlines():
+        line = re.sub(r"^KorvaPlayer\[\d+\] ", "", line)
+        if any(p.search(line) for p in WORLD_FAULTS) and line not in found:
+            found.append(line)
+    return found
 
 
 class RoadError(Exception):
@@ -57,19 +94,45 @@ class Stage:
                                                                                    later)
 
 
+class Run:
+    """One player run of a road: its input lines, stages and last frame, and
+    how it ends: at its last frame, or killed (SIGKILL) once its trigger came
+    (kill = ("after", log line) or ("request", game server request name),
+    before the frame limit `by`)."""
+
+    def __init__(self):
+        self.lines, self.stages, self.last, self.kill, self.by = [], [], 0, None, None
+
+
 def parse_road(path):
-    """(input lines, stages, last frame) of a road file."""
-    stages, lines, last = [], [], 0
+    """The runs of a road file: one, or one more after each "#restart"."""
+    runs = [Run()]
     with open(path, encoding="utf-8") as f:
         for number, line in enumerate(f, 1):
             line = line.rstrip("\n")
             where = "%s:%d" % (path, number)
+            run = runs[-1]
+            if line == "#restart":
+                if run.kill is None:
+                    raise RoadError("%s: a run before #restart ends with its #kill line" % where)
+                runs.append(Run())
+                continue
+            if line.startswith("#kill "):
+                try:
+                    words = shlex.split(line[1:])
+                except ValueError as e:
+                    raise RoadError("%s: %s" % (where, e))
+                if len(words) != 5 or words[1] not in ("after", "request") or words[3] != "by" or not words[4].isdigit():
+                    raise RoadError("%s: a kill is '#kill after \"log line\" by FRAME' or '#kill request NAME by FRAME'"
+                                    % where)
+                run.kill, run.by = (words[1], words[2]), int(words[4])
+                continue
             if line.startswith("#stage ") or line.startswith("#later "):
                 if line.startswith("#later "):
                     later = re.match(r'#later (\S+) "([^"]*)" (.+)$', line)
                     if not later:
                         raise RoadError("%s: a later stage is '#later NAME \"caption\" why'" % where)
-                    stages.append(Stage(later.group(1), None, later.group(2), [], [], later.group(3)))
+                    run.stages.append(Stage(later.group(1), None, later.group(2), [], [], later.group(3)))
                     continue
                 try:
                     words = shlex.split(line[1:])
@@ -89,14 +152,19 @@ def parse_road(path):
                     else:
                         raise RoadError("%s: unknown stage part %r (log \"line\", probe X Y %s)" % (
                             where, rest[0], "|".join(COLOURS)))
-                stages.append(stage)
-                last = max(last, stage.frame)
+                run.stages.append(stage)
+                run.last = max(run.last, stage.frame)
                 continue
-            lines.append(line)
+            run.lines.append(line)
             head = line.split(None, 1)
             if head and head[0].isdigit():
-                last = max(last, int(head[0]))
-    return lines, stages, last
+                run.last = max(run.last, int(head[0]))
+    if runs[-1].kill is not None:
+        raise RoadError("%s: the last run is not killed (a #kill line needs a #restart after it)" % path)
+    names = [stage.name for run in runs for stage in run.stages]
+    if len(set(names)) != len(names):
+        raise RoadError("%s: two stages have one name" % path)
+    return runs
 
 
 def resolve(lines, stages, out, values):
@@ -179,12 +247,13 @@ def main(argv):
     ap.add_argument("--protocol", required=True, help="the registry's JSON table")
     ap.add_argument("--kit")
     ap.add_argument("--dead", help="with --start-world: the peer left out")
+    ap.add_argument("--bundles", help="with --start-world: the game data's bundles, downloaded from the game server")
     args = ap.parse_args(argv)
     out = os.path.abspath(args.out)
     world = os.path.abspath(args.world)
     os.makedirs(out, exist_ok=True)
     try:
-        lines, stages, last = parse_road(args.road)
+        runs = parse_road(args.road)
     except (OSError, RoadError) as e:
         print("road: %s" % e, file=sys.stderr)
         return 2
@@ -192,20 +261,62 @@ def main(argv):
     if args.start_world:
         try:
             world_peers.start_world(argparse.Namespace(world=world, protocol=args.protocol, kit=args.kit, fresh=True,
-                                                       dead=args.dead))
+                                                       dead=args.dead, bundles=args.bundles))
         except world_peers.WorldError as e:
             print("road: %s" % e, file=sys.stderr)
             return 1
     try:
-        return play(args, out, world, lines, stages, last, world_peers)
+        return play(args, out, world, runs, world_peers)
     finally:
         if args.start_world:
             world_peers.stop_world(world)
 
 
-def play(args, out, world, lines, stages, last, world_peers):
+def run_player(command, env, run, world, out):
+    """Runs the player to its end, or kills it (SIGKILL) once the run's kill
+    trigger came and every stage of the run has its screenshot: (output,
+    exit status, seconds, what the kill saw or None)."""
+    started = time.monotonic()
+    if run.kill is None:
+        done = subprocess.run(command, env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL)
+        return done.stdout.decode("utf-8", errors="replace"), done.returncode, time.monotonic() - started, None
+    kind, what = run.kill
+    requests = os.path.join(world, "game_server", "requests.jsonl")
+    seen_requests = len(peer_records(requests))
+    chunks = []
+    process = subprocess.Popen(command, env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL)
+    reader = threading.Thread(target=lambda: chunks.extend(iter(lambda: process.stdout.readline(), b"")), daemon=True)
+    reader.start()
+    killed = None
+    shots = ["to %s\n" % os.path.join(out, stage.name + ".png") for stage in run.stages if stage.later is None]
+    while process.poll() is None:
+        text = b"".join(chunks).decode("utf-8", errors="replace")
+        if not all(shot in text for shot in shots):
+            pass
+        elif kind == "after" and what in text:
+            killed = "the log line %r" % what
+        elif kind == "request" and any(r.get("name") == what for r in peer_records(requests)[seen_requests:]):
+            killed = "the game server's %s request" % what
+        if killed:
+            process.send_signal(signal.SIGKILL)
+            break
+        time.sleep(0.02)
+    process.wait()
+    reader.join(5)
+    return b"".join(chunks).decode("utf-8", errors="replace"), process.returncode, time.monotonic() - started, killed
+
+
+def peer_records(path):
+    try:
+        with open(path, encoding="utf-8") as f:
+            return [json.loads(line) for line in f if line.strip()]
+    except (OSError, ValueError):
+        return []
+
+
+def play(args, out, world, runs, world_peers):
     values = {"ACCOUNT": "walker" + secrets.token_hex(3), "PASSWORD": secrets.token_urlsafe(9)}
-    if any("${ACCOUNT}" in line for line in lines):
+    if any("${ACCOUNT}" in line for run in runs for line in run.lines):
         protocol = world_peers.peerlib.load_protocol(args.protocol)
         store = world_peers.world_accounts.PlatformAccounts(protocol, os.path.join(world, "accounts.json"))
         code, _ = store.register(values["ACCOUNT"], values["PASSWORD"])
@@ -213,31 +324,45 @@ def play(args, out, world, lines, stages, last, world_peers):
             print("road: the road's account cannot be registered (code %s)" % code, file=sys.stderr)
             return 1
         print("road: a new account %s at the world's platform" % values["ACCOUNT"])
-    for stage in stages:
+    for stage in (stage for run in runs for stage in run.stages):
         stale = os.path.join(out, stage.name + ".png")
         if os.path.exists(stale):
             os.remove(stale)
-    input_file = os.path.join(out, "road.input")
-    with open(os.open(input_file, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o600), "w") as f:
-        f.write(resolve(lines, stages, out, values))
     # The road is a new player on a new device: a home of its own, emptied
-    # first (no saved login of an earlier road logs in by itself).
+    # first (no saved login of an earlier road logs in by itself); a run
+    # after a kill starts again on the same home and world.
     home = os.path.join(out, "home")
     if os.path.isdir(home):
         shutil.rmtree(home)
     env = dict(os.environ)
     env.update(KORVA_BUNDLE_PATH=os.path.abspath(args.bundle), KORVA_HOME=home,
-               KORVA_DEPLOYMENT_FILE=os.path.join(world, "deployment.json"))
+               KORVA_DEPLOYMENT_FILE=os.path.join(world, "deployment.json"),
+               XDG_CONFIG_HOME=world_peers.config_home(world))
     if args.wav:
         env["KORVA_AUDIO_OUTPUT"] = "wav:" + os.path.abspath(args.wav)
-    command = [args.player, "-frames", str(last + 10), "-input", input_file]
-    if args.last:
-        command += ["-screenshot", os.path.abspath(args.last)]
-    run = subprocess.run(command, env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL)
-    output = run.stdout.decode("utf-8", errors="replace")
+    results, logs, failed_runs = [], [], []
+    for number, run in enumerate(runs, 1):
+        input_file = os.path.join(out, "road.input" if number == 1 else "road-%d.input" % number)
+        with open(os.open(input_file, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o600), "w") as f:
+            f.write(resolve(run.lines, run.stages, out, values))
+        frames = run.by if run.kill is not None else run.last + 10
+        command = [args.player, "-frames", str(frames), "-input", input_file]
+        if args.last and number == len(runs):
+            command += ["-screenshot", os.path.abspath(args.last)]
+        output, status, seconds, killed = run_player(command, env, run, world, out)
+        logs.append(output)
+        print("road: the player ran %d frames in %.2f s" % (frames, seconds) if run.kill is None else
+              "road: run %d: the player was killed (SIGKILL) after %.2f s, at %s" % (number, seconds, killed)
+              if killed else "road: run %d: the kill's trigger %s %r never came" % (number, run.kill[0], run.kill[1]))
+        if (run.kill is None and status != 0) or (run.kill is not None and not killed):
+            failed_runs.append((number, status, output))
+        results += check(run.stages, output, out)
+    output = "".join(logs)
     with open(os.path.join(out, "player.log"), "w", encoding="utf-8") as f:
-        f.write(output)
-    results = check(stages, output, out)
+        f.write("\n--- the player started again ---\n".join(logs))
+    faults = world_faults(output)
+    if faults:
+        results.append((Stage("world", None, "", [], []), False, "bad world answers: " + " | ".join(faults)))
     for secret in (values["PASSWORD"],):
         if secret in output:
             results.append((Stage("secrets", None, "", [], []), False, "the password is in the player's output"))
@@ -259,11 +384,11 @@ def play(args, out, world, lines, stages, last, world_peers):
     if args.wav:
         print("road: the sound has %.1f s that is not silent" % sounding_seconds(args.wav))
     counted = [r for r in results if r[0].later is None]
-    print("road: %d of %d stages reached (player exit status %d)" % (reached, len(counted), run.returncode))
-    if run.returncode != 0:
-        print(output[-4000:])
-    return 0 if reached == len(counted) and run.returncode == 0 else 1
-
+    print("road: %d of %d stages reached (%s)" % (reached, len(counted), "every run ended as planned" if not failed_runs
+                                                   else "run %d did not end as planned, exit status %d" % failed_runs[0][:2]))
+    for _, _, log in failed_runs:
+        print(log[-4000:])
+    return 0 if reached == len(counted) and not failed_runs else 1
 
 if __name__ == "__main__":
     sys.exit(main(sys.argv[1:]))

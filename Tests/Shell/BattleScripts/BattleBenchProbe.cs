@@ -79,34 +79,48 @@ public class BattleBenchProbe : MonoBehaviour
         }
     }
 
-    IEnumerator Start()
+    // The kit's battle screen opened on top with a side of five cards
+    // against one whose one card stays in its play row; opened(null) when
+    // the screen does not come.
+    internal static IEnumerator OpenBattle(Action<FightController> opened)
     {
-        while (TextTable.Instance().Get(ProtocolNames.TextKeys.PopupTitle) == null)
-            yield return null;
         SharedInstance<DataTable>.Instance().Fill(JsonText.Parse("[{\"key\": \"101\", \"name\": \"Flame Knight\", \"grade\": 5, \"type\": \"1\"}]"));
-        Instant();
         FightController controller = null;
         FightController.OpenBattle(c => controller = c);
         for (int i = 0; i < 600 && controller == null; ++i)
             yield return null;
         if (controller == null)
         {
-            Console.WriteLine("BattleBenchProbe no battle screen");
-            Application.Quit();
+            opened(null);
             yield break;
         }
         ScreenStack.Instance().ShowTopOnly(controller.gameObject);
-        FightEventExecutor executor = controller.GetComponent<FightEventExecutor>();
-        executor.barSeconds = 0f;
         controller.firstFighter.Setup(JsonText.Parse(Side("a_", 5)));
         controller.secondFighter.Setup(JsonText.Parse(Side("b_", 1)));
-        JsonData log = MakeLog(Events);
-        // The opponent's one target card stays in its play row.
         controller.secondFighter.DrawCard("b_c0", v => { });
         yield return null;
         controller.secondFighter.PlayCard("b_c0", v => { });
         for (int i = 0; i < 30; ++i)
             yield return null;
+        opened(controller);
+    }
+
+    IEnumerator Start()
+    {
+        while (TextTable.Instance().Get(ProtocolNames.TextKeys.PopupTitle) == null)
+            yield return null;
+        Instant();
+        FightController controller = null;
+        yield return StartCoroutine(OpenBattle(c => controller = c));
+        if (controller == null)
+        {
+            Console.WriteLine("BattleBenchProbe no battle screen");
+            Application.Quit();
+            yield break;
+        }
+        FightEventExecutor executor = controller.GetComponent<FightEventExecutor>();
+        executor.barSeconds = 0f;
+        JsonData log = MakeLog(Events);
 
         controller.result = 0;
         long heap = GC.GetTotalMemory(false);

@@ -94,7 +94,8 @@ public class AccountsProbe : MonoBehaviour
         login.passwordInput.text = "pw-secret-1";
         login.rememberBox.SetChecked(true);
         login.Login();
-        yield return StartCoroutine(Until(() => Top() == "role_create_panel"));
+        // An account with a role goes on to home, not to role creation.
+        yield return StartCoroutine(Until(() => Top() == "home"));
         Say("logged in: top " + Top() + " saved " + SavedLogin.Exists() + " in the preferences " + PlayerPrefs.HasKey(ProtocolNames.Prefs.Account));
         stack.BackToFirst();
 

@@ -843,6 +843,7 @@ public class ShopsProbe : MonoBehaviour
         // Every screen of the area from its path.
         string[] paths = { "recharge", "goods_shop", "shop", "cardbooks", "cardshop_helper", "point_card_shop",
                            "strengthen/card_menu", "strengthen/strengthen", "strengthen/sell", "strengthen/evolve", "strengthen/advance",
+                           "strengthen/strengthen_result_sc",
                            "activity_features", "activity_rewards_menu", "activity_events_menu", "activity_tasks_menu",
                            "activity_categories", "activity_signin", "rewards/reward_list_all", "rewards/achievements", "rewards/rune_pick", "rewards/reward_collect" };
         ScreenStack stack = ScreenStack.Instance();

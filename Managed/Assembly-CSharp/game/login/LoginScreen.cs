@@ -149,6 +149,11 @@ public class LoginScreen : MonoBehaviour
         ContinueAfterGameLogin(gameObject, response, true, OnPlayerInfo);
     }
 
+    // Whether the last game log-in answered for a player without a role (its
+    // new-player member, as the launch screen reads it): the player's
+    // information then leads to role creation, else home.
+    public static bool newPlayer;
+
     // What follows a game log-in of the login and registration screens: the
     // configuration flag, a redirect to the second screen, or the player's
     // information.
@@ -156,6 +161,7 @@ public class LoginScreen : MonoBehaviour
     {
         ScreenStack stack = ScreenStack.Instance();
         JsonData data = response.GetData();
+        newPlayer = LoginForms.Number(data, ProtocolNames.Launch.NewPlayerMember) != 0;
         if (data != null && data.IsObject() && data.HasKey(A.FlagMember))
             GameConfig.Instance.serverFlag = LoginForms.Number(data, A.FlagMember) != 0;
         if (LoginForms.Number(data, A.RedirectMember) != 0)
@@ -177,7 +183,7 @@ public class LoginScreen : MonoBehaviour
         Debug.Log(A.PlayerInfoLine + (response != null ? response.GetCode() : -1));
         ScreenStack.Instance().ShowTopOnly(owner);
         if (response != null && response.IsSuccess())
-            ScreenStack.Instance().OpenWithCallback(ProtocolNames.Launch.RoleScreen, null);
+            ScreenStack.Instance().OpenWithCallback(newPlayer ? ProtocolNames.Launch.RoleScreen : ProtocolNames.Launch.HomeScreen, null);
     }
 
     public static string Scramble(string text, byte[] key)

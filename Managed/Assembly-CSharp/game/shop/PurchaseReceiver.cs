@@ -93,12 +93,13 @@ public class PurchaseReceiver : MonoBehaviour
         for (int i = 0; i < items.Count(); ++i)
         {
             JsonData item = items.ItemAt(i);
-            if (item == null || !item.IsObject() || !item.HasKey(PS.CreditTransaction))
+            if (item == null || !item.IsObject())
                 continue;
-            string transaction = item.Find(PS.CreditTransaction).ToText();
-            string product = item.HasKey(PS.CreditProduct) ? item.Find(PS.CreditProduct).ToText() : "";
-            if (!string.IsNullOrEmpty(transaction))
-                list.Add(new KeyValuePair<string, string>(transaction, product ?? ""));
+            // A member that is missing or null reads as empty.
+            string transaction = RecordRead.TextOrEmpty(item, PS.CreditTransaction);
+            string product = RecordRead.TextOrEmpty(item, PS.CreditProduct);
+            if (transaction.Length > 0)
+                list.Add(new KeyValuePair<string, string>(transaction, product));
         }
         return list;
     }
@@ -144,10 +145,10 @@ public class PurchaseReceiver : MonoBehaviour
         }
         ++credited;
         m_RetryDelay = 0f;
-        JsonData data = answer.root != null && answer.root.IsObject() && answer.root.HasKey(ProtocolNames.Members.Data)
-                            ? answer.root.Find(ProtocolNames.Members.Data)
-                            : null;
-        string now = data != null && data.IsObject() && data.HasKey(Sh.CreditedMember) ? data.Find(Sh.CreditedMember).ToText() : "?";
+        JsonData data = answer.root != null && answer.root.IsObject() ? answer.root.Find(ProtocolNames.Members.Data) : null;
+        string now = data != null && data.IsObject() ? RecordRead.TextOrEmpty(data, Sh.CreditedMember) : "";
+        if (now.Length == 0)
+            now = "?";
         Debug.Log(Sh.CreditedLine + transaction + " (credited by this confirmation: " + now + ")");
         // Credited: the store transaction is finished and the record dropped.
         try

@@ -1,0 +1,14 @@
+# The road through the game, headless: one player run of the road on a new
+# playable world (its frames, wall time and time a frame), and one frame of
+# the content kit's home screen and of its battle screen while a battle log
+# plays, each against one frame of the sample level (1- and 61-frame runs of
+# the sample bundle, as SampleFrameBench).
+korva_bench(RoadBench ${CMAKE_SOURCE_DIR}/bench/RoadBench.cpp)
+target_compile_definitions(RoadBench PRIVATE KORVA_PLAYER_PATH="$<TARGET_FILE:KorvaPlayer>"
+  KORVA_SAMPLE_BUNDLE="${KORVA_SAMPLE_BUNDLE}" KORVA_GAME_BUNDLE="${KORVA_GAME_BUNDLE}"
+  KORVA_DATA_BUILDER_EXE="$<TARGET_FILE:KorvaDataBuilder>" KORVA_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+  KORVA_PROTOCOL_JSON="${KORVA_PROTOCOL_JSON}"
+  BATTLE_PROBE_DLL="${CMAKE_BINARY_DIR}/Tests/Shell/BattleScripts/BattleProbe.dll")
+add_dependencies(RoadBench KorvaPlayer korva_sample_bundle KorvaDataBuilder korva_protocol_tables korva_game_bundle
+  managed_ShellBattleProbe)
+set_tests_properties(bench.RoadBench PROPERTIES ENVIRONMENT MESA_GLES_VERSION_OVERRIDE=2.0 COST 60)
