@@ -785,9 +785,9 @@ float ShapeVolume(const KitShapeDesc& d)
     }
 }
 
-// Surfaces whose speed against each other at a contact is below this stick:
-// the static friction holds them. Faster, they slide under the dynamic one.
-const float kKitStickSpeed = 0.01f;
+// The length of the step the scene being stepped on this thread takes: the
+// contact points its narrow phase finds judge their stick or slip over it.
+thread_local float gKitStepTime = 0.02f;
 
 float CombineValues(int mode, float x, float y)
 {
@@ -806,21 +806,20 @@ float CombineValues(int mode, float x, float y)
 
 // The friction and restitution of a contact point between shapes of the
 // materials a and b, combined by the higher of their modes. Friction is the
-// static one while the point sticks (slip, the tangential speed of one
-// surface against the other, below the stick speed) and the dynamic one
-// while it slides. A material with anisotropic friction has its second
+// static one while the point sticks and the dynamic one while it slides (the
+// caller decides which). A material with anisotropic friction has its second
 // frictions along its direction (turned by its shape's pose, laid on the
 // contact plane) and the ordinary ones across it; a slip at an angle meets
-// the friction of the ellipse between the two. A point at rest takes the
-// lower of the two.
+// the friction of the ellipse between the two. A point without slip takes
+// the lower of the two.
 void CombineMaterial(const KitMaterial& a, const btMatrix3x3& turnA, const KitMaterial& b, const btMatrix3x3& turnB,
-                     const btVector3& normal, const btVector3& slip, float& friction, float& restitution)
+                     const btVector3& normal, const btVector3& slip, bool sliding, float& friction,
+                     float& restitution)
 {
     const int fm = std::max(a.frictionCombine, b.frictionCombine);
     const int rm = std::max(a.restitutionCombine, b.restitutionCombine);
     restitution = CombineValues(rm, a.restitution, b.restitution);
     const float speed = slip.length();
-    const bool sliding = speed > kKitStickSpeed;
     const float fa = sliding ? a.dynamicFriction : a.staticFriction;
     const float fb = sliding ? b.dynamicFriction : b.staticFriction;
     friction = CombineValues(fm, fa, fb);
@@ -882,16 +881,47 @@ bool KitContactAdded(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, in
     const btCollisionObject* o1 = w1->getCollisionObject();
     const btRigidBody* b0 = btRigidBody::upcast(o0);
     const btRigidBody* b1 = btRigidBody::upcast(o1);
-    const btVector3 v0 = b0 ? b0->getVelocityInLocalPoint(cp.getPositionWorldOnA() - b0->getCenterOfMassPosition())
-                            : btVector3(0, 0, 0);
-    const btVector3 v1 = b1 ? b1->getVelocityInLocalPoint(cp.getPositionWorldOnB() - b1->getCenterOfMassPosition())
-                            : btVector3(0, 0, 0);
+    // What the forces on each body (gravity among them) add to its speed over
+    // the step, and the speeds by the end of the step were the contact not
+    // there: a surface's at the point, which turns with its body, and the
+    // body's own, that of its centre of mass.
+    auto gained = [](const btRigidBody* body)
+    { return body ? body->getTotalForce() * (body->getInvMass() * gKitStepTime) : btVector3(0, 0, 0); };
+    auto bodySpeed = [&](const btRigidBody* body)
+    { return body ? body->getLinearVelocity() + gained(body) : btVector3(0, 0, 0); };
+    auto pointSpeed = [&](const btRigidBody* body, const btVector3& at)
+    {
+        return body ? bodySpeed(body) + body->getAngularVelocity().cross(at - body->getCenterOfMassPosition())
+                    : btVector3(0, 0, 0);
+    };
     const btVector3& normal = cp.m_normalWorldOnB;
-    btVector3 slip = v0 - v1;
-    slip -= normal * slip.dot(normal);
+    const btVector3 atPoint = pointSpeed(b0, cp.getPositionWorldOnA()) - pointSpeed(b1, cp.getPositionWorldOnB());
+    const btVector3 ofBodies = bodySpeed(b0) - bodySpeed(b1);
+    const btVector3 slip = atPoint - normal * atPoint.dot(normal);
+    // The point sticks when the friction that would stop its slip within the
+    // step stays inside the static cone: the tangential speed to take away is
+    // at most the static friction times the normal speed the contact takes
+    // away. That normal speed is at least what the forces pressing the bodies
+    // together add (a contact that also pushes overlapping surfaces apart
+    // removes more than the approach it sees). The test passes for the
+    // point's own motion (a rolling body, whose point does not slip) or for
+    // its body's (a body landing on one edge first, whose turn about that
+    // edge the contact's push takes away). A point that needs more slides
+    // under the dynamic friction; a body that static friction can hold comes
+    // to rest, however it arrived.
+    const btScalar pressing = -(gained(b0) - gained(b1)).dot(normal);
+    auto insideCone = [&](const btVector3& relative, float mu)
+    {
+        const btScalar along = relative.dot(normal);
+        const btScalar approach = std::max(btScalar(0), std::max(pressing, -along));
+        return (relative - normal * along).length() <= mu * approach;
+    };
+    const KitMaterial ma = ShapeMaterial(*a), mb = ShapeMaterial(*b);
+    const btMatrix3x3 turnA = ToBt(a->GetGlobalPose()).getBasis(), turnB = ToBt(b->GetGlobalPose()).getBasis();
     float friction = 0, restitution = 0;
-    CombineMaterial(ShapeMaterial(*a), ToBt(a->GetGlobalPose()).getBasis(), ShapeMaterial(*b),
-                    ToBt(b->GetGlobalPose()).getBasis(), normal, slip, friction, restitution);
+    CombineMaterial(ma, turnA, mb, turnB, normal, slip, false, friction, restitution);
+    if (!insideCone(atPoint, friction) && !insideCone(ofBodies, friction))
+        CombineMaterial(ma, turnA, mb, turnB, normal, slip, true, friction, restitution);
     cp.m_combinedFriction = friction;
     cp.m_combinedRestitution = restitution;
     return true;
@@ -1859,6 +1889,7 @@ void KitScene::Simulate(float dt)
                     if (shape->GetType() == kKitShapeWheel)
                         shape->StepWheel(dt);
         // One step of exactly dt: the engine's fixed step decides its length.
+        gKitStepTime = dt;
         m_Impl->world->stepSimulation(dt, 0, dt);
         m_Impl->lastStep = dt;
         for (KitJoint* joint : m_Joints)

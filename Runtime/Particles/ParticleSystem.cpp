@@ -231,6 +231,16 @@ bool ParticleSystem::IsAlive() const
 
 void ParticleSystem::Simulate(float t, bool restart)
 {
+    // A time that is not a finite, non-negative number would be owed for
+    // ever (a NaN stops every later step; a negative time is paid back
+    // first): it changes nothing.
+    if (!(t >= 0.0f && t <= FLT_MAX))
+    {
+        WarningStringObject("Particle system simulation time must be a finite number of seconds, 0 or more; the "
+                            "call is ignored",
+                            GetInstanceID());
+        return;
+    }
     if (!restart)
     {
         m_State.playing = true;

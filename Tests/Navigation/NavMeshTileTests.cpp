@@ -268,7 +268,8 @@ TEST(NavMeshTile, StaleReferencesFailAndSaltWraps)
 }
 
 // Tile-set loading: an empty set, skipped records, a truncated blob, an
-// occupied position, wanted references and a reload into the same slot.
+// occupied position, wanted references, a reload into the same slot, and
+// sets refused for a count or a record that lies.
 TEST(NavMeshTile, TileSetLoadingAndReload)
 {
     const NavMeshGridParams params = NavTestGridParams(4, 16);
@@ -327,6 +328,23 @@ TEST(NavMeshTile, TileSetLoadingAndReload)
     ASSERT_EQ(kNavSuccess, mesh->LoadTileSet(set.data(), int64_t(set.size())));
     EXPECT_EQ(kNavFailure | kNavInvalidParam, mesh->LoadTileSet(claim.data(), int64_t(claim.size())));
     EXPECT_EQ(4, mesh->GetSlotCount());
+    EXPECT_EQ(1, mesh->GetLiveTileCount());
+    RuntimeNavMesh::Destroy(mesh);
+
+    // A count the blob can hold with a record that lies (two records of 8
+    // bytes, the first claiming 1 MB of data) is refused before the live mesh
+    // is touched: the mesh loaded before keeps its slots and its tile.
+    mesh = RuntimeNavMesh::Create();
+    ASSERT_EQ(kNavSuccess, mesh->LoadTileSet(set.data(), int64_t(set.size())));
+    ASSERT_EQ(1, mesh->GetLiveTileCount());
+    const int slots = mesh->GetSlotCount();
+    std::vector<uint8_t> lying = WriteNavTestTileSet(params, {});
+    const int32_t two = 2;
+    std::memcpy(&lying[8], &two, 4);
+    const uint32_t record[4] = {1, 1u << 20, 0, 0};
+    lying.insert(lying.end(), reinterpret_cast<const uint8_t*>(record), reinterpret_cast<const uint8_t*>(record) + 16);
+    EXPECT_EQ(kNavFailure | kNavInvalidParam, mesh->LoadTileSet(lying.data(), int64_t(lying.size())));
+    EXPECT_EQ(slots, mesh->GetSlotCount());
     EXPECT_EQ(1, mesh->GetLiveTileCount());
     RuntimeNavMesh::Destroy(mesh);
 }

@@ -1,3 +1,7 @@
+#include <chrono>
+#include <cfloat>
+#include <cstdio>
+#include <limits>
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -530,4 +534,66 @@ TEST_F(ParticleTest, DamagedStoredSystemsLoadWithinTheirLimits)
     }
     EXPECT_GT(loaded, 700) << "most small damage still reads";
     EXPECT_GT(drawn, uint64_t(loaded)) << "the systems that read still make particles";
+}
+
+// Speeds and simulated times that are not numbers, infinite, negative or
+// huge: the system's clock stays finite and within its duration, nothing is
+// owed for later, every particle stays finite, and no call takes long. A
+// simulated time that is not a finite number of seconds, 0 or more, is
+// ignored with one warning.
+TEST_F(ParticleTest, HostileSpeedsAndTimesLeaveTheSystemFinite)
+{
+    const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case
+    {
+        const char* name;
+        float speed, simulate, length;
+        bool looping;
+        int frames;
+    };
+    const Case cases[] = {
+        {"speed nan", nan, 0, 5, true, 3},          {"speed inf", inf, 0, 5, true, 3},
+        {"speed -inf", -inf, 0, 5, true, 3},        {"speed -5", -5, 0, 5, true, 3},
+        {"speed max", 3.4e38f, 0, 5, true, 3},      {"speed 1e30 len 0.05", 1e30f, 0, 0.05f, true, 3},
+        {"speed 1e7 frames", 1e7f, 0, 5, true, 30}, {"simulate inf", 1, inf, 5, true, 0},
+        {"simulate nan", 1, nan, 5, true, 0},       {"simulate -1", 1, -1, 5, true, 0},
+        {"simulate 1e9 len 0.05", 1, 1e9f, 0.05f, true, 0},
+        {"speed 1e30 prewarmless once", 1e30f, 0, 5, false, 3},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ParticleSystem* ps = MakeSystem(10.0f);
+        ps->GetSettings().lengthInSec = c.length;
+        ps->GetSettings().looping = c.looping;
+        ps->GetSettings().speed = c.speed;
+        ps->Play();
+        const auto t0 = std::chrono::steady_clock::now();
+        if (c.simulate != 0.0f)
+        {
+            const bool refused = !(c.simulate >= 0.0f && c.simulate <= FLT_MAX);
+            LogCapture log;
+            ps->Simulate(c.simulate, false);
+            EXPECT_EQ(refused ? 1u : 0u, log.Count("simulation time"));
+            if (refused)
+            {
+                EXPECT_EQ(0.0f, ps->GetState().time);
+                EXPECT_EQ(0.0f, ps->GetState().accumulatedTime);
+                EXPECT_EQ(0u, ps->GetParticles().GetCount());
+            }
+        }
+        for (int i = 0; i < c.frames; ++i)
+            StepFrame(*ps, 1.0f / 30.0f);
+        const double ms =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+        const ParticleSystemRuntimeState& state = ps->GetState();
+        EXPECT_TRUE(std::isfinite(state.time));
+        EXPECT_GE(state.time, 0.0f);
+        EXPECT_LE(state.time, c.length);
+        EXPECT_TRUE(std::isfinite(state.accumulatedTime));
+        EXPECT_GE(state.accumulatedTime, 0.0f);
+        EXPECT_LT(ms, 2000.0);
+        for (uint32_t i = 0; i < ps->GetParticles().GetCount(); ++i)
+            EXPECT_TRUE(std::isfinite(ps->GetParticles().position[i].x));
+    }
 }

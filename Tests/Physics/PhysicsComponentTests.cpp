@@ -2928,6 +2928,58 @@ TEST_F(PhysicsComponents, HingeAngleLimitsMotorAndSpringAgree)
     EXPECT_NEAR(YawDegrees(T(go)), hinge.GetAngle(), 1.0f);
 }
 
+// More hinge settings: limits that are not symmetric about 0 stop a motor
+// and a spring at either end, a spring without limits reaches its target in
+// either sense, and a hinge whose axis points down turns the other way.
+TEST_F(PhysicsComponents, HingeLimitsMotorAndSpringOfOtherRangesAndAxes)
+{
+    const struct
+    {
+        const char* what;
+        float axisY, lo, hi;
+        bool limits, motor, spring;
+        float velocity, target, expected;
+    } cases[] = {
+        {"motor down, limits [-60,20]", 1, -60, 20, true, true, false, -120, 0, -60},
+        {"motor up, limits [-60,20]", 1, -60, 20, true, true, false, 120, 0, 20},
+        {"spring +50 in [-60,20]", 1, -60, 20, true, false, true, 0, 50, 20},
+        {"spring -50 in [-60,20]", 1, -60, 20, true, false, true, 0, -50, -50},
+        {"spring +10 no limits", 1, 0, 0, false, false, true, 0, 10, 10},
+        {"spring -100 no limits", 1, 0, 0, false, false, true, 0, -100, -100},
+        {"reversed axis spring +40 (yaw -40)", -1, 0, 0, false, false, true, 0, 40, -40},
+        {"reversed axis motor up limits [-60,20] (yaw -20)", -1, -60, 20, true, true, false, 120, 0, -20},
+    };
+    for (const auto& k : cases)
+    {
+        SCOPED_TRACE(k.what);
+        Korva::GameObject& go = Make("Door", Vector3f(0, 0, 0));
+        Add<BoxCollider>(go);
+        Add<Rigidbody>(go).SetUseGravity(false);
+        Korva::HingeJoint& hinge = Add<Korva::HingeJoint>(go);
+        hinge.SetAxis(Vector3f(0, k.axisY, 0));
+        JointLimits limits;
+        limits.min = k.lo;
+        limits.max = k.hi;
+        hinge.SetLimits(limits);
+        hinge.SetUseLimits(k.limits);
+        JointMotor motor;
+        motor.targetVelocity = k.velocity;
+        motor.force = 30;
+        hinge.SetMotor(motor);
+        hinge.SetUseMotor(k.motor);
+        JointSpring spring;
+        spring.spring = 30;
+        spring.damper = 3;
+        spring.targetPosition = k.target;
+        hinge.SetSpring(spring);
+        hinge.SetUseSpring(k.spring);
+        Steps(400);
+        EXPECT_NEAR(k.expected, YawDegrees(T(go)), 2.0f);
+        EXPECT_NEAR(k.axisY > 0 ? k.expected : -k.expected, hinge.GetAngle(), 2.0f);
+        DestroyObjectChecked(&go, false);
+    }
+}
+
 // Static friction holds a body that rests; once it slides, the dynamic
 // friction brakes it. A box on a 30 degree slope needs a coefficient of
 // tan 30 = 0.577 to stay: with static 0.8 it stays, with static 0.2 it
@@ -3003,6 +3055,74 @@ TEST_F(PhysicsComponents, StaticFrictionHoldsAndDynamicFrictionSlides)
     DestroyObjectChecked(&grooved, false);
 }
 
+// The same on other slopes and materials: a box whose static friction (as
+// its material and the ramp's combine) is above the slope's tangent stays,
+// however it first meets the ramp; one whose static friction is below slides
+// under the dynamic friction.
+TEST_F(PhysicsComponents, BoxesOnOtherSlopesStayOrSlideByTheirFriction)
+{
+    const float pi = 3.1415927f;
+    const struct
+    {
+        float degrees, staticFriction, dynamicFriction;
+        int combine; // stored numbering: 0 average, 1 min, 2 multiply, 3 max
+        float rampStatic; // ramp material static (dynamic same as box's)
+        bool holds;
+        float lift = 0; // start this far above the ramp
+    } cases[] = {
+        // Gentler slopes than 30 degrees: the box placed at rest touches the
+        // ramp only after its first step, and meets it with a slip that static
+        // friction can take away; it must stay, not slide under the dynamic
+        // friction.
+        {25, 0.8f, 0.2f, 0, 0.8f, true},
+        {30, 0.5f, 0.2f, 0, 0.5f, false}, // static below tan30 -> slides under dynamic 0.2
+        {40, 0.9f, 0.1f, 0, 0.9f, true},
+        {40, 0.7f, 0.1f, 0, 0.7f, false},
+        {20, 0.4f, 0.05f, 0, 0.4f, true}, // static 0.4 just above tan20 = 0.364
+        {30, 0.8f, 0.2f, 0, 0.2f, false}, // average (0.8+0.2)/2 = 0.5 < 0.577
+        {30, 0.8f, 0.2f, 3, 0.2f, true},  // max 0.8 holds
+        {25, 0.8f, 0.2f, 0, 0.8f, true, 0.001f}, // dropped from 1 mm: lands and stays
+    };
+    for (const auto& k : cases)
+    {
+        SCOPED_TRACE(testing::Message() << k.degrees << " deg, static " << k.staticFriction << "/" << k.rampStatic
+                                        << " dyn " << k.dynamicFriction << " combine " << k.combine << " lift " << k.lift);
+        const float slope = k.degrees * pi / 180;
+        PhysicMaterial& boxMat = NewPhysicMaterial("BoxMat");
+        boxMat.SetStaticFriction(k.staticFriction);
+        boxMat.SetDynamicFriction(k.dynamicFriction);
+        boxMat.SetFrictionCombine(k.combine == 1 ? 2 : k.combine == 2 ? 1 : k.combine);
+        PhysicMaterial& rampMat = NewPhysicMaterial("RampMat");
+        rampMat.SetStaticFriction(k.rampStatic);
+        rampMat.SetDynamicFriction(k.dynamicFriction);
+        const Quaternionf turn(0, 0, std::sin(slope / 2), std::cos(slope / 2));
+        const Vector3f up(-std::sin(slope), std::cos(slope), 0);
+        Korva::GameObject& ramp = Make("Ramp", Vector3f(0, 0, 0));
+        T(ramp).SetRotation(turn);
+        BoxCollider& rampBox = Add<BoxCollider>(ramp);
+        rampBox.SetSize(Vector3f(60, 1, 4));
+        rampBox.SetMaterial(PPtr<Object>(&rampMat));
+        Korva::GameObject& box = Make("Box", up * (1.0f + k.lift));
+        T(box).SetRotation(turn);
+        Add<BoxCollider>(box).SetMaterial(PPtr<Object>(&boxMat));
+        Add<Rigidbody>(box).SetMass(3.0f);
+        const Vector3f start = T(box).GetPosition();
+        Steps(50);
+        const float moved = Magnitude(T(box).GetPosition() - start);
+        if (k.holds)
+            EXPECT_LT(moved, 0.05f);
+        else
+        {
+            const float mu = k.dynamicFriction; // both dynamic equal
+            EXPECT_NEAR(0.5f * 9.81f * (std::sin(slope) - mu * std::cos(slope)), moved, 0.12f);
+        }
+        DestroyObjectChecked(&box, false);
+        DestroyObjectChecked(&ramp, false);
+        DestroyObjectChecked(&boxMat, false);
+        DestroyObjectChecked(&rampMat, false);
+    }
+}
+
 // A parked car: a 1000 kg box standing on the floor with four wheels of the
 // default settings, no torque and no brake, stays where it is for 20 s.
 TEST_F(PhysicsComponents, AParkedCarStaysParked)
@@ -3036,6 +3156,44 @@ TEST_F(PhysicsComponents, AParkedCarStaysParked)
     EXPECT_LT(Magnitude(Vector3f(moved.x, 0, moved.z)), 0.05f);
 }
 
+// Lighter and heavier cars, with narrower and wider tracks, stay parked too.
+TEST_F(PhysicsComponents, ParkedCarsOfOtherMassesAndTracksStayParked)
+{
+    for (float mass : {300.0f, 2500.0f})
+        for (float halfTrack : {0.8f, 1.2f})
+        {
+            SCOPED_TRACE(testing::Message() << "mass " << mass << " half track " << halfTrack);
+            Korva::GameObject& floor = Floor();
+            Korva::GameObject& car = Make("Car", Vector3f(0, 0.25f, 0));
+            Add<BoxCollider>(car).SetSize(Vector3f(2, 0.5f, 4));
+            Rigidbody& body = Add<Rigidbody>(car);
+            body.SetMass(mass);
+            const Vector3f corners[4] = {Vector3f(-halfTrack, 0.5f, 1.4f), Vector3f(halfTrack, 0.5f, 1.4f),
+                                         Vector3f(-halfTrack, 0.5f, -1.6f), Vector3f(halfTrack, 0.5f, -1.6f)};
+            std::vector<Korva::GameObject*> hubs;
+            for (const Vector3f& c : corners)
+            {
+                Korva::GameObject& hub = Make("Hub", Vector3f(0, 0, 0), &T(car));
+                T(hub).SetLocalPosition(c);
+                Add<WheelCollider>(hub);
+                hubs.push_back(&hub);
+            }
+            Steps(50);
+            const Vector3f start = T(car).GetPosition();
+            float fastest = 0;
+            for (int i = 0; i < 1000; ++i)
+            {
+                Steps(1);
+                fastest = std::max(fastest, Magnitude(body.GetVelocity()));
+            }
+            EXPECT_LT(fastest, 0.05f);
+            const Vector3f moved = T(car).GetPosition() - start;
+            EXPECT_LT(Magnitude(Vector3f(moved.x, 0, moved.z)), 0.05f);
+            DestroyObjectChecked(&car, false);
+            DestroyObjectChecked(&floor, false);
+        }
+}
+
 // A ramp steeper than the slope limit is not climbed, although its foot is
 // lower than the step offset: the character stays on the floor. A shallower
 // one is walked up.
@@ -3067,6 +3225,43 @@ TEST_F(CharacterControllers, SlopeLimitStopsSteepRamps)
             EXPECT_GT(FootY(c), 5.0f) << c.GetTransform().GetPosition().x;
         else
             EXPECT_NEAR(0.08f, FootY(c), 0.02f) << c.GetTransform().GetPosition().x;
+        DestroyObjectChecked(go, false);
+        DestroyObjectChecked(&ramp, false);
+        DestroyObjectChecked(&floor, false);
+    }
+}
+
+// Other slope limits and step offsets: a ramp a little steeper than the
+// limit stops the character, one a little shallower is walked up.
+TEST_F(CharacterControllers, OtherSlopeLimitsAndStepOffsets)
+{
+    const float pi = 3.1415927f;
+    const struct
+    {
+        float limit, degrees, stepOffset;
+        bool climbed;
+    } cases[] = {{30, 40, 0.3f, false}, {30, 20, 0.3f, true}, {60, 70, 0.3f, false}, {60, 50, 0.3f, true},
+                 {45, 50, 0.6f, false}, {45, 40, 0.6f, true}, {20, 25, 0.3f, false}};
+    for (const auto& k : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "limit " << k.limit << " ramp " << k.degrees << " step " << k.stepOffset);
+        const float a = k.degrees * pi / 180;
+        Korva::GameObject& floor = Floor();
+        Korva::GameObject& ramp = Block("Ramp",
+                                        Vector3f(1 + 8 * std::cos(a) + 0.5f * std::sin(a),
+                                                 8 * std::sin(a) - 0.5f * std::cos(a), 0),
+                                        Vector3f(16, 1, 4));
+        T(ramp).SetRotation(Quaternionf(0, 0, std::sin(a / 2), std::cos(a / 2)));
+        Korva::GameObject* go = nullptr;
+        CharacterController& c = Standing(go);
+        c.SetSlopeLimit(k.limit);
+        c.SetStepOffset(k.stepOffset);
+        for (int i = 0; i < 300; ++i)
+            c.Move(Vector3f(0.05f, -0.05f, 0));
+        if (k.climbed)
+            EXPECT_GT(FootY(c), 3.0f) << c.GetTransform().GetPosition().x;
+        else
+            EXPECT_LT(FootY(c), 0.2f + 0.0f) << c.GetTransform().GetPosition().x;
         DestroyObjectChecked(go, false);
         DestroyObjectChecked(&ramp, false);
         DestroyObjectChecked(&floor, false);

@@ -552,3 +552,45 @@ TEST(PhysicsKit, RoundShapesAndSphereSweepsAreExact)
         EXPECT_NEAR(s.point.z, hits[0].point.z, 1e-5f);
     }
 }
+
+// A larger sphere off the origin, met by a diagonal ray and by a small
+// sphere swept past its side: the hits are exact and the normals of unit
+// length from the centre.
+TEST(PhysicsKit, RoundShapesOfOtherSizesAndPlacesHitExactly)
+{
+    KitScene scene(Vector3f(0, -9.81f, 0));
+    KitShapeDesc ball;
+    ball.type = kKitShapeSphere;
+    ball.radius = 2.5f;
+    scene.CreateActor(At(3, -1, 7), {ball}, nullptr);
+    // A diagonal ray at the sphere: exact point, unit normal from the centre.
+    const Vector3f c(3, -1, 7);
+    const Vector3f origin(-10, 4, 1);
+    Vector3f dir = Vector3f(3.4f, -1.3f, 7.2f) - origin;
+    dir = dir / Magnitude(dir);
+    KitRaycastHit hit;
+    ASSERT_TRUE(scene.RaycastClosest(origin, dir, 100.0f, 0xFFFFFFFFu, hit));
+    const Vector3f oc = origin - c;
+    const double b = Dot(oc, dir), cc = Dot(oc, oc) - 2.5 * 2.5;
+    const double t = -b - std::sqrt(b * b - cc);
+    EXPECT_NEAR(t, hit.distance, 2e-5);
+    const Vector3f p = origin + dir * float(t);
+    const Vector3f n = (p - c) / 2.5f;
+    EXPECT_NEAR(n.x, hit.normal.x, 2e-6);
+    EXPECT_NEAR(n.y, hit.normal.y, 2e-6);
+    EXPECT_NEAR(n.z, hit.normal.z, 2e-6);
+    EXPECT_NEAR(1.0, Magnitude(hit.normal), 1e-6);
+
+    // A sphere of radius 0.25 swept diagonally against it.
+    std::vector<KitRaycastHit> hits;
+    const Vector3f from(-5, -1, 7.6f), motion(20, 0, 0);
+    scene.CapsuleSweep(from, from, 0.25f, motion, 0xFFFFFFFFu, 8, hits);
+    ASSERT_EQ(1u, hits.size());
+    // Touch when |(x,-1,7.6)-(3,-1,7)| = 2.75 -> (x-3)^2 = 2.75^2 - 0.36
+    const double x = 3 - std::sqrt(2.75 * 2.75 - 0.36);
+    EXPECT_NEAR((x + 5) / 20.0, hits[0].distance, 1e-6);
+    const Vector3f centreAt(float(x), -1, 7.6f);
+    const Vector3f nn = (centreAt - c) / Magnitude(centreAt - c);
+    EXPECT_NEAR(nn.x, hits[0].normal.x, 1e-5);
+    EXPECT_NEAR(nn.z, hits[0].normal.z, 1e-5);
+}

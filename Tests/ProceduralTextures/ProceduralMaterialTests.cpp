@@ -789,3 +789,24 @@ TEST_F(ProceduralTest, ACacheSizeIsSharedByTheMaterialsOfOneBatch)
         EXPECT_EQ(c.budgetLevel, second->GetHandleRecord()->budgetLevel) << c.size;
     }
 }
+
+// A home whose library cannot hold folders (a file where the library folder
+// goes): the first run says so and still computes.
+TEST_F(ProceduralTest, AnUnwritableCacheIsReported)
+{
+    ASSERT_EQ(0, DeleteRecursive(home + "/Library"));
+    FILE* blocker = std::fopen((home + "/Library").c_str(), "w");
+    ASSERT_NE(nullptr, blocker);
+    std::fclose(blocker);
+    testing::internal::CaptureStdout();
+    SubstanceArchive* archive = NewArchive(TwoOutputPackage());
+    ProceduralTexture* solid = NewOutput(100, "solid");
+    ProceduralTexture* gradient = NewOutput(101, "gradient");
+    ProceduralMaterial* red = NewMaterial(archive, {solid, gradient}, 4, -1);
+    WaitIdle();
+    const std::string printed = testing::internal::GetCapturedStdout();
+    EXPECT_NE(std::string::npos, printed.find("Could not create the procedural output cache folder")) << printed;
+    EXPECT_EQ(0xFF0000FFu, ProceduralRGBA(ReadTexture(*solid, 4, 4), 0));
+    (void)red;
+    std::remove((home + "/Library").c_str());
+}

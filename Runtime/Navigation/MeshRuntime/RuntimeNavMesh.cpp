@@ -194,6 +194,19 @@ NavStatus RuntimeNavMesh::LoadTileSet(const uint8_t* blob, int64_t size)
     // hold is refused before any slot is allocated.
     if (count < 0 || int64_t(count) > (size - kTileSetHeadSize) / 8)
         return kNavFailure | kNavInvalidParam;
+    // Every record must fit the blob before the live mesh is touched: a set
+    // refused for its framing leaves the mesh loaded before as it was.
+    for (int64_t i = 0, offset = kTileSetHeadSize; i < count; ++i)
+    {
+        if (size - offset < 8)
+            return kNavFailure | kNavInvalidParam;
+        uint32_t dataSize;
+        std::memcpy(&dataSize, blob + offset + 4, 4);
+        offset += 8;
+        if (int64_t(dataSize) > size - offset || dataSize > 0x7FFFFFFFu)
+            return kNavFailure | kNavInvalidParam;
+        offset += dataSize;
+    }
     if (count == 0)
     {
         m_LiveTileCount = 0;
@@ -205,14 +218,10 @@ NavStatus RuntimeNavMesh::LoadTileSet(const uint8_t* blob, int64_t size)
     int64_t offset = kTileSetHeadSize;
     for (int i = 0; i < count; ++i)
     {
-        if (size - offset < 8)
-            return kNavFailure | kNavInvalidParam;
         uint32_t reference, dataSize;
         std::memcpy(&reference, blob + offset, 4);
         std::memcpy(&dataSize, blob + offset + 4, 4);
         offset += 8;
-        if (int64_t(dataSize) > size - offset || dataSize > 0x7FFFFFFFu)
-            return kNavFailure | kNavInvalidParam;
         const uint8_t* source = blob + offset;
         offset += dataSize;
         if (reference == 0 || dataSize == 0)

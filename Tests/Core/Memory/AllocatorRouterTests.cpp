@@ -570,3 +570,45 @@ TEST(AllocatorRouter, BeforeSetUpEverythingIsTheFallbackHeap)
     EXPECT_EQ(nullptr, AllocateMemory(kHugeRequest, 16, kMemDefault, 0, "", __LINE__));
     EXPECT_EQ(std::string::npos, testing::internal::GetCapturedStdout().find("Could not allocate memory"));
 }
+
+// Sizes near SIZE_MAX with every alignment, and reallocations to them, give
+// null silently under may-fail and leave the old block intact; alignments
+// above 16 that a segment serves stay aligned.
+namespace
+{
+void HugeSizesAndAlignmentsFailQuietly()
+{
+    testing::internal::CaptureStdout();
+    for (size_t alignment : {size_t(16), size_t(4096), size_t(1) << 21, size_t(1) << 22, size_t(1) << 30})
+        for (size_t size : {size_t(-1), size_t(-1) - 15, size_t(-1) - alignment, size_t(-1) / 2, size_t(1) << 62})
+            for (MemLabel label : {kMemDefault, kMemBaseObject, kMemTempAlloc, kMemSTL})
+            {
+                EXPECT_EQ(nullptr, AllocateMemory(size, alignment, label, kAllocateOptionMayFail, "", __LINE__))
+                    << size << " " << alignment << " " << label;
+                if (alignment > (size_t(1) << 22))
+                    continue; // beyond a segment: refused by design
+                void* kept = AllocateMemory(48, alignment, label, kAllocateOptionMayFail, "", __LINE__);
+                ASSERT_NE(nullptr, kept) << alignment << " " << label;
+                EXPECT_EQ(0u, uintptr_t(kept) & (alignment - 1));
+                std::memset(kept, 0x5A, 48);
+                EXPECT_EQ(nullptr, ReallocateMemory(kept, size, alignment, label, kAllocateOptionMayFail, "", __LINE__));
+                EXPECT_EQ(0x5A, static_cast<uint8_t*>(kept)[47]);
+                FreeMemory(kept, label);
+            }
+    // Alignment of 2^21 served for 3 MB: aligned and writable end to end.
+    void* big = AllocateMemory(3u << 20, size_t(1) << 21, kMemDefault, kAllocateOptionMayFail, "", __LINE__);
+    ASSERT_NE(nullptr, big);
+    EXPECT_EQ(0u, uintptr_t(big) & ((size_t(1) << 21) - 1));
+    std::memset(big, 1, 3u << 20);
+    FreeMemory(big, kMemDefault);
+    // (A temporary request that overflows its stack asks again without the
+    // may-fail option, as the overflow path is laid down: reported, not silent.)
+    const std::string printed = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(std::string::npos, printed.find("MemoryLabel: Default")) << printed;
+}
+} // namespace
+
+TEST_F(AllocatorRouterProcess, HugeSizesAndAlignmentsFailQuietly)
+{
+    EXPECT_IN_SET_UP_PROCESS(HugeSizesAndAlignmentsFailQuietly());
+}
