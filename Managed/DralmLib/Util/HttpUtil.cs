@@ -307,32 +307,28 @@ namespace Dralm
         }
 
         // A redirect's answer goes to `redirected`, which ends the request or
-        // sends its next hop; every other answer to the completion.
+        // sends its next hop; every other answer's body is read without
+        // blocking a pool thread (a blocking read there waits for a
+        // completion that needs a pool thread of its own, and a busy pool
+        // never runs it), then goes to the completion.
         static void Arrived(HttpWebRequest request, IAsyncResult arrived, HttpCompletion done, Redirected redirected)
         {
-            string text = null;
+            HttpWebResponse response = null;
             int status = 0;
             string location = null;
             try
             {
-                using (HttpWebResponse response = (HttpWebResponse)request.EndGetResponse(arrived))
-                {
-                    status = (int)response.StatusCode;
-                    if (IsRedirect(status))
-                        location = response.Headers["Location"];
-                    else
-                        using (StreamReader reader = new StreamReader(response.GetResponseStream(), Encoding.UTF8, true))
-                            text = reader.ReadToEnd();
-                }
+                response = (HttpWebResponse)request.EndGetResponse(arrived);
+                status = (int)response.StatusCode;
             }
             catch (WebException e)
             {
-                HttpWebResponse response = e.Response as HttpWebResponse;
-                if (response != null && IsRedirect((int)response.StatusCode))
+                HttpWebResponse refused = e.Response as HttpWebResponse;
+                if (refused != null && IsRedirect((int)refused.StatusCode))
                 {
-                    status = (int)response.StatusCode;
-                    location = response.Headers["Location"];
-                    response.Close();
+                    status = (int)refused.StatusCode;
+                    location = refused.Headers["Location"];
+                    refused.Close();
                 }
                 else
                 {
@@ -345,10 +341,91 @@ namespace Dralm
                 LogFailure(request.RequestUri, e);
                 status = 0;
             }
+            if (response != null && IsRedirect(status))
+            {
+                location = response.Headers["Location"];
+                response.Close();
+                response = null;
+            }
             if (IsRedirect(status))
+            {
                 redirected(status, location);
-            else
+                return;
+            }
+            if (response == null)
+            {
+                done(null);
+                return;
+            }
+            ReadBody(request, response, done);
+        }
+
+        static void ReadBody(HttpWebRequest request, HttpWebResponse response, HttpCompletion done)
+        {
+            Stream stream;
+            try
+            {
+                stream = response.GetResponseStream();
+            }
+            catch (Exception e)
+            {
+                LogFailure(request.RequestUri, e);
+                response.Close();
+                done(null);
+                return;
+            }
+            MemoryStream body = new MemoryStream();
+            byte[] chunk = new byte[ChunkSize];
+            AsyncCallback next = null;
+            next = delegate(IAsyncResult read) {
+                string text = null;
+                bool finished = true;
+                try
+                {
+                    int count = stream.EndRead(read);
+                    if (count > 0)
+                    {
+                        body.Write(chunk, 0, count);
+                        finished = false;
+                    }
+                    else
+                    {
+                        body.Position = 0;
+                        using (StreamReader reader = new StreamReader(body, Encoding.UTF8, true))
+                            text = reader.ReadToEnd();
+                    }
+                }
+                catch (Exception e)
+                {
+                    LogFailure(request.RequestUri, e);
+                }
+                if (!finished && StartRead(request, stream, chunk, next))
+                    return;
+                stream.Close();
+                response.Close();
                 done(text);
+            };
+            if (!StartRead(request, stream, chunk, next))
+            {
+                stream.Close();
+                response.Close();
+                done(null);
+            }
+        }
+
+        // Starts the next read of a body; false (logged) when it cannot start.
+        static bool StartRead(HttpWebRequest request, Stream stream, byte[] chunk, AsyncCallback next)
+        {
+            try
+            {
+                stream.BeginRead(chunk, 0, chunk.Length, next, null);
+                return true;
+            }
+            catch (Exception e)
+            {
+                LogFailure(request.RequestUri, e);
+                return false;
+            }
         }
     }
 
