@@ -863,6 +863,11 @@ public class ShopsProbe : MonoBehaviour
             }
             yield return StartCoroutine(Frames(20));
             GameObject top = stack.Top();
+            // Some fields are filled by the screen's first answer (the
+            // collect screen's slot effect comes with the reward info): a
+            // slow peer gets a few seconds before the fields are read.
+            string expected = path == "strengthen/strengthen" ? "StrengthenScreen.targetCardView" : "none";
+            yield return StartCoroutine(Until(() => top == null || UnsetFields(top) == expected, 5));
             ClearPopups();
             yield return StartCoroutine(Frames(3));
             Log("walk " + path + " top " + (top != below && top != null ? top.name : "none") + " unset " + (top != null ? UnsetFields(top) : "-"));
