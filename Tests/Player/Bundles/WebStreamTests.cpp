@@ -413,6 +413,55 @@ TEST(StreamDigestTest, Crc32AndSha1MatchKnownValues)
     EXPECT_EQ("0098ba824b5c16427bd7a1122a5a442a25ec644d", Sha1Hex(block.data(), block.size()));
 }
 
+namespace
+{
+// The CRC-32 one bit at a time, the definition the table and folding paths
+// must agree with.
+uint32_t BitwiseCrc32(uint32_t crc, const uint8_t* p, size_t length)
+{
+    uint32_t value = ~crc;
+    for (size_t i = 0; i < length; ++i)
+    {
+        value ^= p[i];
+        for (int k = 0; k < 8; ++k)
+            value = (value & 1) ? 0xEDB88320u ^ (value >> 1) : value >> 1;
+    }
+    return ~value;
+}
+} // namespace
+
+TEST(StreamDigestTest, Crc32MatchesTheBitwiseDefinitionOnEveryLengthStartAndSplit)
+{
+    // Lengths on both sides of the 8-byte slices, the 16- and 64-byte folds
+    // and the 256 bytes where folding starts; starts off every alignment.
+    std::vector<uint8_t> bytes(100000 + 16);
+    uint32_t seed = 0x2545F491u;
+    for (uint8_t& b : bytes)
+    {
+        seed = seed * 1664525u + 1013904223u;
+        b = uint8_t(seed >> 24);
+    }
+    const size_t lengths[] = {0, 1, 7, 8, 15, 16, 63, 64, 65, 127, 255, 256, 257, 319, 320, 1000, 4109, 100000};
+    for (size_t start : {0, 1, 3, 7, 8, 13})
+        for (size_t length : lengths)
+        {
+            const uint8_t* p = bytes.data() + start;
+            const uint32_t expected = BitwiseCrc32(0, p, length);
+            EXPECT_EQ(expected, ComputeCrc32(0, p, length)) << "start " << start << ", length " << length;
+            // Chained across calls, split where each piece takes another path.
+            for (size_t split : {size_t(1), size_t(9), size_t(64), size_t(300), length / 2})
+            {
+                if (split > length)
+                    continue;
+                uint32_t crc = ComputeCrc32(0, p, split);
+                crc = ComputeCrc32(crc, p + split, length - split);
+                EXPECT_EQ(expected, crc) << "start " << start << ", length " << length << ", split " << split;
+            }
+        }
+    // A non-zero starting value from elsewhere carries through a long run.
+    EXPECT_EQ(BitwiseCrc32(0x12345678u, bytes.data() + 5, 70000), ComputeCrc32(0x12345678u, bytes.data() + 5, 70000));
+}
+
 TEST_F(WebStreamTest, AFeederGivesUpOnAFailedStream)
 {
     // Far more than ten blocks of bytes that are no web stream: the feeder
