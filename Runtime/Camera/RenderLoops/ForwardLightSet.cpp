@@ -31,52 +31,67 @@ float Importance(const VisibleLight& record, const Vector3f& point)
     return importance;
 }
 
-// The set under construction: the header lives in the buffer, whose storage
-// moves as pointers are appended, so it is reached through its offset.
-struct SetWriter
+// The importances of the lights, most important first. A light list is
+// mostly a handful: up to 16 it is sorted by insertion in the very steps
+// the library's sort takes for so few (a value before the first goes to
+// the front, any other moves left past those it comes before), so the
+// order, ties and all, is the one the library's sort gives; longer lists
+// take the library's sort.
+template <class Entry> void SortByImportance(Entry* begin, Entry* end)
 {
-    LightSetBuffer& buffer;
-    size_t offset;
-    ForwardLightSet& Set() { return *reinterpret_cast<ForwardLightSet*>(buffer.data() + offset); }
-    const VisibleLight** Lights()
+    auto before = [](const Entry& a, const Entry& b) { return a.second > b.second; };
+    if (end - begin > 16)
     {
-        return reinterpret_cast<const VisibleLight**>(buffer.data() + offset + sizeof(ForwardLightSet));
+        std::sort(begin, end, before);
+        return;
     }
-    void Append(const VisibleLight* light)
+    if (begin == end)
+        return;
+    for (Entry* i = begin + 1; i < end; ++i)
     {
-        const size_t at = buffer.size();
-        if (buffer.capacity() < at + sizeof(light))
-            buffer.reserve(std::max(buffer.capacity() * 2, at + sizeof(light)));
-        buffer.resize(at + sizeof(light));
-        std::memcpy(buffer.data() + at, &light, sizeof(light));
+        const Entry value = *i;
+        if (before(value, *begin))
+        {
+            std::move_backward(begin, i, i + 1);
+            *begin = value;
+            continue;
+        }
+        Entry* j = i;
+        for (; before(value, *(j - 1)); --j)
+            *j = *(j - 1);
+        *j = value;
     }
-    void AddPixel(const VisibleLight* light)
+}
+
+template <class Entry>
+void FillImportance(const int32_t* lightIndices, int count, const VisibleLightSet& lights, const Vector3f& point,
+                    Entry* out)
+{
+    for (int i = 0; i < count; ++i)
     {
-        // Pixel lights come before the vertex lights: insert at their end.
-        Append(nullptr);
-        ForwardLightSet& s = Set();
-        const VisibleLight** lights = Lights();
-        std::memmove(lights + s.pixelLightCount + 1, lights + s.pixelLightCount,
-                     sizeof(void*) * size_t(s.vertexLightCount));
-        lights[s.pixelLightCount] = light;
-        ++s.pixelLightCount;
+        out[i].first = lightIndices[i];
+        out[i].second = Importance(lights.lights[size_t(lightIndices[i])], point);
     }
-    void AddVertex(const VisibleLight* light)
-    {
-        Append(light);
-        ++Set().vertexLightCount;
-    }
+    SortByImportance(out, out + count);
+}
+
+// An importance list entry on the stack, left uninitialised until filled.
+struct LocalImportance
+{
+    int first;
+    float second;
 };
+
+// Room on the stack for the light lists of this many lights; longer lists
+// take a thread's scratch vectors.
+constexpr int kLocalLights = 32;
 } // namespace
 
 void ComputeLightImportance(const int32_t* lightIndices, int count, const VisibleLightSet& lights,
                             const Vector3f& point, LightImportanceList& out)
 {
-    out.clear();
-    for (int i = 0; i < count; ++i)
-        out.push_back(std::make_pair(lightIndices[i], Importance(lights.lights[size_t(lightIndices[i])], point)));
-    std::sort(out.begin(), out.end(),
-              [](const std::pair<int, float>& a, const std::pair<int, float>& b) { return a.second > b.second; });
+    out.resize(size_t(std::max(count, 0)));
+    FillImportance(lightIndices, count, lights, point, out.data());
 }
 
 void AddLightToSH(const VisibleNode& node, const VisibleLight& record, float sh[27], float weight)
@@ -138,27 +153,51 @@ size_t BuildForwardLightSet(LightSetBuffer& buffer, const int32_t* lightIndices,
                 used = i;
                 break;
             }
-    // One scratch list for every renderer of the thread: no allocation per
-    // object once it has grown to the light count.
-    static thread_local LightImportanceList sorted;
-    ComputeLightImportance(lightIndices, used, lights, node.worldAABB.m_Center, sorted);
+    used = std::max(used, 0);
 
-    const size_t offset = buffer.size();
-    buffer.resize(offset + sizeof(ForwardLightSet));
-    SetWriter w{buffer, offset};
+    // The importances and the pixel lights are kept on the stack (or, for
+    // long lists, in the thread's scratch vectors, grown once to the light
+    // count); the set is written to the buffer once, complete. Vertex lights
+    // are at most four, plus the faded pixel light before the list is cut.
+    LocalImportance localSorted[kLocalLights];
+    const VisibleLight* localPixel[kLocalLights];
+    LocalImportance* sorted = localSorted;
+    const VisibleLight** pixel = localPixel;
+    if (used > kLocalLights)
     {
-        ForwardLightSet& s = w.Set();
-        std::fill(s.sh, s.sh + 27, 0.0f);
-        s.mainLight = nullptr;
-        s.pixelLightCount = s.vertexLightCount = 0;
-        s.lastPixelLightFade = s.lastVertexLightFade = 1.0f;
+        static thread_local std::vector<LocalImportance> longSorted;
+        static thread_local std::vector<const VisibleLight*> longPixel;
+        longSorted.resize(size_t(used));
+        longPixel.resize(size_t(used));
+        sorted = longSorted.data();
+        pixel = longPixel.data();
     }
+    FillImportance(lightIndices, used, lights, node.worldAABB.m_Center, sorted);
+    const VisibleLight* vertex[8];
+
+    ForwardLightSet s{};
+    s.lastPixelLightFade = s.lastVertexLightFade = 1.0f;
+
+    auto write = [&]() {
+        const size_t offset = buffer.size();
+        const size_t lightBytes = sizeof(void*) * size_t(s.pixelLightCount + s.vertexLightCount);
+        buffer.resize(offset + sizeof(ForwardLightSet) + lightBytes);
+        uint8_t* at = buffer.data() + offset;
+        std::memcpy(at, &s, sizeof(s));
+        at += sizeof(s);
+        std::memcpy(at, pixel, sizeof(void*) * size_t(s.pixelLightCount));
+        at += sizeof(void*) * size_t(s.pixelLightCount);
+        std::memcpy(at, vertex, sizeof(void*) * size_t(s.vertexLightCount));
+        return offset;
+    };
+
     if (vertexLitOnly)
     {
-        const int n = std::min(std::min(deviceMaxLights, 8), int(sorted.size()));
+        const int n = std::min(std::min(deviceMaxLights, 8), used);
         for (int i = 0; i < n; ++i)
-            w.AddVertex(&lights.lights[size_t(sorted[size_t(i)].first)]);
-        return offset;
+            vertex[i] = &lights.lights[size_t(sorted[i].first)];
+        s.vertexLightCount = std::max(n, 0);
+        return write();
     }
     const uint32_t layerBit = node.renderer && node.renderer->GetLayer() >= 0 && node.renderer->GetLayer() < 32
                                   ? 1u << node.renderer->GetLayer()
@@ -166,19 +205,15 @@ size_t BuildForwardLightSet(LightSetBuffer& buffer, const int32_t* lightIndices,
     const VisibleLight* first = lights.lights.empty() ? nullptr : &lights.lights[0];
     if (lights.hasMainLight && first && (uint32_t(first->cullingMask) & layerBit) && !first->hasCookie &&
         !(usesProbes && !dualLightmaps && first->lightmapping == kLightmappingAuto))
-        w.Set().mainLight = first;
-    {
-        float* sh = w.Set().sh;
-        sh[0] = ambient.r * 3.5449078f;
-        sh[1] = ambient.g * 3.5449078f;
-        sh[2] = ambient.b * 3.5449078f;
-    }
+        s.mainLight = first;
+    s.sh[0] = ambient.r * 3.5449078f;
+    s.sh[1] = ambient.g * 3.5449078f;
+    s.sh[2] = ambient.b * 3.5449078f;
     int fadeIndex = -1;
-    for (size_t i = 0; i < sorted.size(); ++i)
+    for (int i = 0; i < used; ++i)
     {
         const VisibleLight* rec = &lights.lights[size_t(sorted[i].first)];
         const bool rtOnBaked = objectLightmapped && rec->lightmapping == kLightmappingRealtimeOnly;
-        ForwardLightSet& s = w.Set();
         if (rec == first && s.mainLight && !rtOnBaked)
             continue;
         if (!s.mainLight && rec->type == kLightDirectional && rec->renderMode != kLightRenderNotImportant &&
@@ -191,9 +226,9 @@ size_t BuildForwardLightSet(LightSetBuffer& buffer, const int32_t* lightIndices,
                                     (rec->renderMode == kLightRenderAuto && s.pixelLightCount < pixelLightLimit);
         if (pixelCandidate && !noAddPass)
         {
-            w.AddPixel(rec);
-            if (w.Set().pixelLightCount == pixelLightLimit && rec->renderMode != kLightRenderImportant)
-                fadeIndex = int(i);
+            pixel[s.pixelLightCount++] = rec;
+            if (s.pixelLightCount == pixelLightLimit && rec->renderMode != kLightRenderImportant)
+                fadeIndex = i;
             continue;
         }
         if (objectLightmapped)
@@ -201,36 +236,32 @@ size_t BuildForwardLightSet(LightSetBuffer& buffer, const int32_t* lightIndices,
         if (rec->type == kLightDirectional || s.vertexLightCount >= 4)
             AddLightToSH(node, *rec, s.sh, 1.0f);
         else
-            w.AddVertex(rec);
+            vertex[s.vertexLightCount++] = rec;
     }
 
-    const int total = int(sorted.size());
-    auto imp = [&](int i) { return sorted[size_t(i)].second; };
-    int lastVertex = w.Set().pixelLightCount + w.Set().vertexLightCount - 1;
+    const int total = used;
+    auto imp = [&](int i) { return sorted[i].second; };
+    int lastVertex = s.pixelLightCount + s.vertexLightCount - 1;
     if (fadeIndex >= 1 && fadeIndex < total - 1 && imp(fadeIndex - 1) - imp(fadeIndex + 1) < 1000.0f)
     {
         const float fade = std::min(1.0f, std::max(0.0f, (imp(fadeIndex) - imp(fadeIndex + 1)) /
                                                              (imp(fadeIndex - 1) - imp(fadeIndex + 1) + 0.001f)));
-        w.Set().lastPixelLightFade = fade;
+        s.lastPixelLightFade = fade;
         if (!objectLightmapped)
         {
-            const VisibleLight* rec = &lights.lights[size_t(sorted[size_t(fadeIndex)].first)];
+            const VisibleLight* rec = &lights.lights[size_t(sorted[fadeIndex].first)];
             if (rec->type == kLightDirectional)
-                AddLightToSH(node, *rec, w.Set().sh, 1.0f - fade);
+                AddLightToSH(node, *rec, s.sh, 1.0f - fade);
             else
             {
-                // The faded pixel light also becomes the first vertex light.
-                w.Append(nullptr);
-                ForwardLightSet& s = w.Set();
-                const VisibleLight** all = w.Lights();
-                std::memmove(all + s.pixelLightCount + 1, all + s.pixelLightCount,
-                             sizeof(void*) * size_t(s.vertexLightCount));
-                all[s.pixelLightCount] = rec;
+                // The faded pixel light also becomes the first vertex light;
+                // the list keeps its first four.
+                std::memmove(vertex + 1, vertex, sizeof(void*) * size_t(s.vertexLightCount));
+                vertex[0] = rec;
                 ++s.vertexLightCount;
                 if (s.vertexLightCount > 4)
                 {
                     s.vertexLightCount = 4;
-                    buffer.resize(buffer.size() - sizeof(void*));
                     lastVertex -= 1;
                 }
             }
@@ -243,11 +274,9 @@ size_t BuildForwardLightSet(LightSetBuffer& buffer, const int32_t* lightIndices,
             int cell = -1;
             probes->GetInterpolatedLightProbe(renderer->GetLightProbeSamplePosition(node.worldAABB.m_Center), renderer,
                                               probeSH, cell);
-            float* sh = w.Set().sh;
             for (int i = 0; i < 27; ++i)
-                sh[i] += probeSH[i];
+                s.sh[i] += probeSH[i];
         }
-    ForwardLightSet& s = w.Set();
     if (s.vertexLightCount >= 1)
     {
         s.lastVertexLightFade = 1.0f;
@@ -256,7 +285,7 @@ size_t BuildForwardLightSet(LightSetBuffer& buffer, const int32_t* lightIndices,
             s.lastVertexLightFade =
                 std::min(1.0f, std::max(0.0f, (imp(L) - imp(L + 1)) / (imp(L - 1) - imp(L + 1) + 0.001f)));
     }
-    return offset;
+    return write();
 }
 
 size_t SelectVertexLitLights(LightSetBuffer& buffer, const int32_t* lightIndices, int count,
