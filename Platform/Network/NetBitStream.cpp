@@ -15,55 +15,42 @@ void BitStream::Reset()
     m_ReadOffset = 0;
 }
 
-void BitStream::Write0()
+void BitStream::Grow(size_t bytes)
 {
-    if (m_BitsUsed % 8 == 0)
-        m_Data.push_back(0);
-    ++m_BitsUsed;
-}
-
-void BitStream::Write1()
-{
-    if (m_BitsUsed % 8 == 0)
-        m_Data.push_back(0);
-    m_Data[m_BitsUsed / 8] |= (uint8_t)(0x80 >> (m_BitsUsed % 8));
-    ++m_BitsUsed;
+    // Doubling keeps appends amortised; the new bytes are zero.
+    size_t size = m_Data.size() < 64 ? 64 : m_Data.size() * 2;
+    m_Data.resize(size < bytes ? bytes : size, 0);
 }
 
 void BitStream::WriteBits(const uint8_t* data, size_t bitCount)
 {
-    // Nothing to write: an empty stream has no buffer to copy into.
     if (bitCount == 0)
         return;
-    const size_t whole = bitCount / 8;
+    size_t whole = bitCount / 8;
     const unsigned rest = bitCount % 8;
-    m_Data.resize((m_BitsUsed + bitCount + 7) / 8, 0);
-    const unsigned shift = m_BitsUsed % 8;
-    uint8_t* out = m_Data.data() + m_BitsUsed / 8;
-    if (shift == 0)
+    if (m_BitsUsed % 8 == 0)
     {
-        std::memcpy(out, data, whole);
-        if (rest)
-            out[whole] = (uint8_t)(data[whole] << (8 - rest));
+        // On a byte boundary the whole bytes are a copy.
+        Reserve(whole);
+        std::memcpy(m_Data.data() + m_BitsUsed / 8, data, whole);
+        m_BitsUsed += whole * 8;
+        data += whole;
+        whole = 0;
     }
-    else
+    // Else up to seven bytes a step.
+    while (whole)
     {
-        for (size_t i = 0; i < whole; ++i)
-        {
-            out[i] |= (uint8_t)(data[i] >> shift);
-            out[i + 1] = (uint8_t)(data[i] << (8 - shift));
-        }
-        if (rest)
-        {
-            // The r low bits, moved to the top of a byte, then placed at
-            // the current bit.
-            const uint8_t top = (uint8_t)(data[whole] << (8 - rest));
-            out[whole] |= (uint8_t)(top >> shift);
-            if (shift + rest > 8)
-                out[whole + 1] = (uint8_t)(top << (8 - shift));
-        }
+        const unsigned n = whole < 7 ? (unsigned)whole : 7;
+        uint64_t bits = 0;
+        for (unsigned i = 0; i < n; ++i)
+            bits |= (uint64_t)data[i] << (56 - 8 * i);
+        AppendHighBits(bits, 8 * n);
+        data += n;
+        whole -= n;
     }
-    m_BitsUsed += bitCount;
+    // The low `rest` bits of the next byte, highest first.
+    if (rest)
+        AppendHighBits((uint64_t)(uint8_t)(data[0] << (8 - rest)) << 56, rest);
 }
 
 void BitStream::WriteFrom(const BitStream& source)
@@ -87,38 +74,6 @@ void BitStream::WriteField(uint32_t value, unsigned bitCount)
 {
     uint8_t bytes[4] = {(uint8_t)value, (uint8_t)(value >> 8), (uint8_t)(value >> 16), (uint8_t)(value >> 24)};
     WriteBits(bytes, bitCount);
-}
-
-void BitStream::WriteUInt16(uint16_t value)
-{
-    uint8_t bytes[2] = {(uint8_t)(value >> 8), (uint8_t)value};
-    WriteBits(bytes, 16);
-}
-
-void BitStream::WriteUInt32(uint32_t value)
-{
-    uint8_t bytes[4] = {(uint8_t)(value >> 24), (uint8_t)(value >> 16), (uint8_t)(value >> 8), (uint8_t)value};
-    WriteBits(bytes, 32);
-}
-
-void BitStream::WriteUInt64(uint64_t value)
-{
-    WriteUInt32((uint32_t)(value >> 32));
-    WriteUInt32((uint32_t)value);
-}
-
-void BitStream::WriteFloat(float value)
-{
-    uint32_t bits;
-    std::memcpy(&bits, &value, 4);
-    WriteUInt32(bits);
-}
-
-void BitStream::WriteDouble(double value)
-{
-    uint64_t bits;
-    std::memcpy(&bits, &value, 8);
-    WriteUInt64(bits);
 }
 
 bool BitStream::ReadBit(bool& bit)

@@ -7,6 +7,7 @@
 // Every read checks what is left and fails without moving past the end.
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -21,8 +22,17 @@ public:
 
     void Reset();
 
-    void Write0();
-    void Write1();
+    void Write0()
+    {
+        Reserve(0);
+        ++m_BitsUsed;
+    }
+    void Write1()
+    {
+        Reserve(0);
+        m_Data[m_BitsUsed / 8] |= (uint8_t)(0x80 >> (m_BitsUsed % 8));
+        ++m_BitsUsed;
+    }
     void WriteBit(bool bit) { bit ? Write1() : Write0(); }
     // Appends bitCount bits from data: whole bytes first, then the low
     // (bitCount mod 8) bits of the next byte, highest first.
@@ -33,12 +43,26 @@ public:
     // A k-bit field of an unsigned value, its bytes from the least
     // significant up (the narrow-field rule).
     void WriteField(uint32_t value, unsigned bitCount);
-    void WriteUInt8(uint8_t value) { WriteBits(&value, 8); }
-    void WriteUInt16(uint16_t value);
-    void WriteUInt32(uint32_t value);
-    void WriteUInt64(uint64_t value);
-    void WriteFloat(float value);
-    void WriteDouble(double value);
+    void WriteUInt8(uint8_t value) { AppendHighBits((uint64_t)value << 56, 8); }
+    void WriteUInt16(uint16_t value) { AppendHighBits((uint64_t)value << 48, 16); }
+    void WriteUInt32(uint32_t value) { AppendHighBits((uint64_t)value << 32, 32); }
+    void WriteUInt64(uint64_t value)
+    {
+        WriteUInt32((uint32_t)(value >> 32));
+        WriteUInt32((uint32_t)value);
+    }
+    void WriteFloat(float value)
+    {
+        uint32_t bits;
+        std::memcpy(&bits, &value, 4);
+        WriteUInt32(bits);
+    }
+    void WriteDouble(double value)
+    {
+        uint64_t bits;
+        std::memcpy(&bits, &value, 8);
+        WriteUInt64(bits);
+    }
 
     bool ReadBit(bool& bit);
     // Reads bitCount bits into data in the layout WriteBits wrote them;
@@ -65,6 +89,34 @@ public:
     const uint8_t* GetData() const { return m_Data.data(); }
 
 private:
+    // The buffer runs at least 8 bytes past the byte of the next bit (plus
+    // `extra`), and every byte past the last bit written is zero: a write
+    // ORs its bits into a 64-bit word there without a check of what
+    // follows, and the bytes in use are the first GetNumberOfBytesUsed.
+    void Reserve(size_t extra)
+    {
+        if (m_Data.size() < m_BitsUsed / 8 + extra + 8)
+            Grow(m_BitsUsed / 8 + extra + 8);
+    }
+    void Grow(size_t bytes);
+    // Appends the bitCount (at most 57) highest bits of `bits`; the bits
+    // below them are zero. Of the word written only its first byte holds
+    // bits already (the rest is past the last bit), so that byte alone is
+    // read: a 64-bit read of the word would overlap the previous write's
+    // word at another start, which the processor cannot forward from its
+    // store and waits for.
+    void AppendHighBits(uint64_t bits, unsigned bitCount)
+    {
+        Reserve(0);
+        uint8_t* out = m_Data.data() + m_BitsUsed / 8;
+        uint64_t word = ((uint64_t)out[0] << 56) | (bits >> (m_BitsUsed % 8));
+#if !defined(__BYTE_ORDER__) || __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+        word = __builtin_bswap64(word);
+#endif
+        std::memcpy(out, &word, 8);
+        m_BitsUsed += bitCount;
+    }
+
     std::vector<uint8_t> m_Data;
     size_t m_BitsUsed = 0;
     size_t m_ReadOffset = 0;

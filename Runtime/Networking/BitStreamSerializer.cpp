@@ -164,7 +164,7 @@ void BitStreamSerializer::Serialize(short& value)
         });
 }
 
-void BitStreamSerializer::Serialize(int& value)
+void BitStreamSerializer::SerializeCoded(int& value)
 {
     SerializeValue(
         value, [](int a, int b) { return a == b; }, [this](int v) { m_Stream.WriteUInt32((uint32_t)v); },
@@ -178,7 +178,7 @@ void BitStreamSerializer::Serialize(int& value)
         });
 }
 
-void BitStreamSerializer::Serialize(float& value, float maxDelta)
+void BitStreamSerializer::SerializeCoded(float& value, float maxDelta)
 {
     // Strictly inside maxDelta counts as unchanged; a NaN difference does not.
     SerializeValue(

@@ -9,14 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "Platform/Network/NetBitStream.h"
 #include "Runtime/Core/Math/Quaternion.h"
 #include "Runtime/Core/Math/Vector3.h"
 #include "Runtime/Networking/NetworkViewID.h"
-
-namespace NetKit
-{
-class BitStream;
-}
 
 class BitStreamSerializer
 {
@@ -37,8 +33,28 @@ public:
     void Serialize(bool& value);
     void Serialize(char& value);
     void Serialize(short& value);
-    void Serialize(int& value);
-    void Serialize(float& value, float maxDelta);
+    // The plain write of an int or a float (no baseline) is inline: state
+    // streams are mostly these, written one after another.
+    void Serialize(int& value)
+    {
+        if (!m_NewBaseline && !m_IsReading)
+        {
+            m_Stream.WriteUInt32((uint32_t)value);
+            m_Changed = true;
+            return;
+        }
+        SerializeCoded(value);
+    }
+    void Serialize(float& value, float maxDelta)
+    {
+        if (!m_NewBaseline && !m_IsReading)
+        {
+            m_Stream.WriteFloat(value);
+            m_Changed = true;
+            return;
+        }
+        SerializeCoded(value, maxDelta);
+    }
     void Serialize(Vector3f& value, float maxDelta);
     void Serialize(Quaternionf& value, float maxDelta);
     void Serialize(NetworkViewID& value);
@@ -47,6 +63,8 @@ public:
     void Serialize(uint8_t* data, size_t length);
 
 private:
+    void SerializeCoded(int& value);
+    void SerializeCoded(float& value, float maxDelta);
     template <class T> T TakeBaseline();
     std::string TakeBaselineString();
     void Record(const void* data, size_t size);

@@ -39,6 +39,43 @@ TEST(NetKitBitStream, NarrowFieldsBigEndianNumbersAndUnalignedRoundTrips)
     }
 }
 
+TEST(NetKitBitStream, WritesOfEveryLengthAtEveryOffsetAppendTheirBitsAndNothingElse)
+{
+    // The layout rule spelled out bit by bit: whole bytes highest bit first,
+    // then the low (count mod 8) bits of the next byte, highest first.
+    const uint8_t source[12] = {0xA5, 0x3C, 0xFF, 0x01, 0x80, 0x7E, 0xC3, 0x5A, 0x96, 0x0F, 0xF0, 0x69};
+    auto expectedBits = [&](size_t count) {
+        std::string bits;
+        for (size_t i = 0; i < count / 8 * 8; ++i)
+            bits += (source[i / 8] & (0x80 >> (i % 8))) ? '1' : '0';
+        for (int b = int(count % 8) - 1; b >= 0; --b)
+            bits += (source[count / 8] >> b) & 1 ? '1' : '0';
+        return bits;
+    };
+    for (int offset = 0; offset < 8; ++offset)
+        for (size_t count = 0; count <= 90; ++count)
+        {
+            const std::string prefix = std::string(size_t(offset), '1');
+            NetKit::BitStream stream = StreamFromBits(prefix);
+            stream.WriteBits(source, count);
+            stream.Write1();
+            stream.WriteUInt8(0x81);
+            const std::string expected = prefix + expectedBits(count) + "1" + "10000001";
+            ASSERT_EQ(expected, StreamBits(stream)) << "offset " << offset << ", count " << count;
+            // The bits past the last one written in its byte are zero.
+            const size_t used = stream.GetNumberOfBitsUsed();
+            if (used % 8)
+                EXPECT_EQ(0, stream.GetData()[used / 8] & (0xFF >> (used % 8)));
+        }
+    // A stream made from received bytes takes further writes after them.
+    const uint8_t received[3] = {0x12, 0x34, 0x56};
+    NetKit::BitStream appended(received, 3);
+    appended.Write1();
+    appended.WriteUInt32(0x89ABCDEF);
+    EXPECT_EQ("000100100011010001010110" "1" "10001001101010111100110111101111", StreamBits(appended));
+    EXPECT_EQ(8u, appended.GetNumberOfBytesUsed());
+}
+
 TEST(NetKitBitStream, ReadsNeverPassTheEnd)
 {
     NetKit::BitStream stream = StreamFromBits("1011");
