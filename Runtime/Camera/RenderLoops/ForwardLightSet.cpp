@@ -12,7 +12,7 @@
 
 namespace
 {
-float Importance(const VisibleLight& record, const Vector3f& point)
+inline __attribute__((always_inline)) float Importance(const VisibleLight& record, const Vector3f& point)
 {
     const Light& light = *record.light;
     const ColorRGBAf& c = light.GetColor();
@@ -130,8 +130,13 @@ void AddLightToSH(const VisibleNode& node, const VisibleLight& record, float sh[
                             0.5462742f * (x * x - y * y)};
     // A light without a direction (at the object's centre) is pure ambient:
     // it adds to the constant coefficient only.
-    const int bands = (x == 0.0f && y == 0.0f && z == 0.0f) ? 1 : 9;
-    for (int b = 0; b < bands; ++b)
+    if (x == 0.0f && y == 0.0f && z == 0.0f)
+    {
+        for (int ch = 0; ch < 3; ++ch)
+            sh[ch] += color[ch] * basis[0];
+        return;
+    }
+    for (int b = 0; b < 9; ++b)
         for (int ch = 0; ch < 3; ++ch)
             sh[3 * b + ch] += color[ch] * basis[b];
 }
@@ -175,7 +180,12 @@ size_t BuildForwardLightSet(LightSetBuffer& buffer, const int32_t* lightIndices,
     FillImportance(lightIndices, used, lights, node.worldAABB.m_Center, sorted);
     const VisibleLight* vertex[8];
 
-    ForwardLightSet s{};
+    // Every field is set (the buffer's copy keeps its padding zero).
+    ForwardLightSet s;
+    for (float& coefficient : s.sh)
+        coefficient = 0.0f;
+    s.mainLight = nullptr;
+    s.pixelLightCount = s.vertexLightCount = 0;
     s.lastPixelLightFade = s.lastVertexLightFade = 1.0f;
 
     auto write = [&]() {
@@ -183,11 +193,19 @@ size_t BuildForwardLightSet(LightSetBuffer& buffer, const int32_t* lightIndices,
         const size_t lightBytes = sizeof(void*) * size_t(s.pixelLightCount + s.vertexLightCount);
         buffer.resize(offset + sizeof(ForwardLightSet) + lightBytes);
         uint8_t* at = buffer.data() + offset;
-        std::memcpy(at, &s, sizeof(s));
-        at += sizeof(s);
-        std::memcpy(at, pixel, sizeof(void*) * size_t(s.pixelLightCount));
-        at += sizeof(void*) * size_t(s.pixelLightCount);
-        std::memcpy(at, vertex, sizeof(void*) * size_t(s.vertexLightCount));
+        ForwardLightSet& out = *reinterpret_cast<ForwardLightSet*>(at);
+        std::memcpy(out.sh, s.sh, sizeof(s.sh));
+        out.mainLight = s.mainLight;
+        out.pixelLightCount = s.pixelLightCount;
+        out.vertexLightCount = s.vertexLightCount;
+        out.lastPixelLightFade = s.lastPixelLightFade;
+        out.lastVertexLightFade = s.lastVertexLightFade;
+        // A few pointers each: copied one by one rather than by calls.
+        const VisibleLight** lightsOut = reinterpret_cast<const VisibleLight**>(at + sizeof(s));
+        for (int i = 0; i < s.pixelLightCount; ++i)
+            lightsOut[i] = pixel[i];
+        for (int i = 0; i < s.vertexLightCount; ++i)
+            lightsOut[s.pixelLightCount + i] = vertex[i];
         return offset;
     };
 
