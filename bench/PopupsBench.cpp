@@ -9,12 +9,14 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "bench/BenchIterations.h"
 #include "bench/ContentKitProbe.h"
@@ -46,8 +48,17 @@ std::map<std::string, double> PopupsBenchRun(const PopupsBenchKit& kit)
     return RunPlayerForFigures(command, "PopupsBench", "PopupsProbe done");
 }
 
-// One case per player run: the figures are means over the probe's two
-// measured rounds (a first round warms the loads and the JIT).
+double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
+
+// One player run per iteration. The probe pools the frames of its two
+// measured rounds (a first round warms the loads and the JIT) and prints
+// each pass's median, mean and worst frame; the counters are the medians of
+// those figures over the runs, and queued_over_direct_frame_median the
+// queued pass's median frame over the floor's.
 void BM_PopupsNoticeBurst(benchmark::State& state)
 {
     PopupsBenchKit& kit = PopupsBenchShared();
@@ -56,8 +67,7 @@ void BM_PopupsNoticeBurst(benchmark::State& state)
         state.SkipWithError(kit.error.c_str());
         return;
     }
-    std::map<std::string, double> sums;
-    int runs = 0;
+    std::map<std::string, std::vector<double>> runs;
     for (auto _ : state)
     {
         const std::map<std::string, double> figures = PopupsBenchRun(kit);
@@ -68,12 +78,14 @@ void BM_PopupsNoticeBurst(benchmark::State& state)
             return;
         }
         for (const auto& f : figures)
-            sums[f.first] += f.second / 2;
-        ++runs;
+            if (f.first.find("_windows") == std::string::npos)
+                runs[f.first].push_back(f.second);
     }
-    for (const auto& s : sums)
-        if (s.first.find("_windows") == std::string::npos)
-            state.counters[s.first] = s.second / runs;
+    for (const auto& r : runs)
+        state.counters[r.first] = Median(r.second);
+    const double direct = state.counters["direct_frame_ms_median"];
+    if (direct > 0)
+        state.counters["queued_over_direct_frame_median"] = state.counters["queued_frame_ms_median"] / direct;
 }
 BENCHMARK(BM_PopupsNoticeBurst)->Iterations(KorvaBenchIterations(3))->Unit(benchmark::kMillisecond);
 } // namespace

@@ -1,7 +1,7 @@
 # A full frame of the sample level: the player on the sample bundle, headless,
-# run for 1 frame and for 61 frames; the difference over 60 is one frame of
-# the level (two cameras, culling, the forward and vertex-lit draws, the sky)
-# with the player loop around it, the floor being the 1-frame run's start-up.
+# each frame timed by its frame counter's line; the median of 600 frames once
+# the level's particles have filled (a warm-up of 360), against the early
+# frames alone.
 korva_bench(SampleFrameBench ${CMAKE_SOURCE_DIR}/bench/SampleFrameBench.cpp LIBS)
 target_compile_definitions(SampleFrameBench PRIVATE KORVA_PLAYER_PATH="$<TARGET_FILE:KorvaPlayer>"
                                                     KORVA_SAMPLE_BUNDLE="${KORVA_SAMPLE_BUNDLE}")

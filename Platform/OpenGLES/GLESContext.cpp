@@ -291,6 +291,12 @@ bool PresentLayerRenderbuffer(GLESContext* context, GLESLayer* layer, unsigned r
     if (!context || !layer || renderbuffer == 0 || layer->drawableRenderbuffer != renderbuffer)
         return false;
     ++layer->presentedFrames;
+    // A present hands the frame to the display, which submits the context's
+    // commands, as a swap does. Headless nothing else does: a driver that
+    // queues work (llvmpipe bins it) would hold frame after frame and run
+    // them all in whichever later frame fills its queue or reads pixels
+    // back, seconds of rasterising in one frame.
+    glFlush();
     if (layer == s_WindowLayer && s_WindowSurface != EGL_NO_SURFACE)
         ShowLayerInWindow(context, layer);
     return true;

@@ -64,8 +64,8 @@ GLESContext* GetCurrentGLESContext();
 bool RenderbufferStorageFromLayer(GLESContext* context, GLESLayer* layer, unsigned renderbuffer);
 // Detaches the drawable from its renderbuffer.
 void DetachLayerDrawable(GLESLayer* layer);
-// Presents the layer's drawable; false when the renderbuffer is not the one
-// that holds the layer's drawable.
+// Presents the layer's drawable, flushing the current context's commands;
+// false when the renderbuffer is not the one that holds the layer's drawable.
 bool PresentLayerRenderbuffer(GLESContext* context, GLESLayer* layer, unsigned renderbuffer);
 
 // Reads the layer's last presented frame as tightly packed RGBA rows, top row

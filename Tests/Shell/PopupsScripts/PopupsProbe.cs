@@ -1893,9 +1893,16 @@ public class PopupsProbe : MonoBehaviour
     // Wall-clock figures of a burst of 50 notices: the call that opens them
     // and the frames while they chain (the front one closed each frame),
     // against opening the same window prefab 50 times directly and closing
-    // it the same way (the floor). Lines "PopupsBench <name> <value>".
+    // it the same way (the floor). A first round warms the loads and the
+    // JIT; the frames of the two measured rounds are pooled per pass.
+    // Lines "PopupsBench <name> <value>": per pass the open call's mean,
+    // the frames' median, mean and worst, and the windows seen and filled.
     IEnumerator BenchSuite()
     {
+        string[] names = { "queued", "direct" };
+        List<double>[] frameTimes = { new List<double>(), new List<double>() };
+        double[] openMs = new double[2];
+        int[] windows = new int[2], filledWindows = new int[2];
         for (int round = 0; round < 3; ++round)
             for (int pass = 0; pass < 2; ++pass)
             {
@@ -1910,9 +1917,9 @@ public class PopupsProbe : MonoBehaviour
                 else
                     for (int i = 0; i < 50; ++i)
                         Open(ProtocolNames.Popups.NoticePopup, -500);
-                double openMs = clock.Elapsed.TotalMilliseconds;
-                int frames = 0, filled = 0;
-                double worst = 0, total = 0;
+                double open = clock.Elapsed.TotalMilliseconds;
+                List<double> frames = new List<double>();
+                int filled = 0;
                 while (Front() != null)
                 {
                     PrefabFactory f = Front().GetComponent<PrefabFactory>();
@@ -1921,18 +1928,28 @@ public class PopupsProbe : MonoBehaviour
                     clock = System.Diagnostics.Stopwatch.StartNew();
                     f.Confirm();
                     yield return null;
-                    double ms = clock.Elapsed.TotalMilliseconds;
-                    worst = Math.Max(worst, ms);
-                    total += ms;
-                    ++frames;
+                    frames.Add(clock.Elapsed.TotalMilliseconds);
                 }
                 if (round == 0)
                     continue;
-                string name = queued ? "queued" : "direct";
-                Console.WriteLine("PopupsBench " + name + "_open_ms " + openMs.ToString("0.000"));
-                Console.WriteLine("PopupsBench " + name + "_frame_ms " + (total / frames).ToString("0.000"));
-                Console.WriteLine("PopupsBench " + name + "_worst_frame_ms " + worst.ToString("0.000"));
-                Console.WriteLine("PopupsBench " + name + "_windows " + frames + " filled " + filled);
+                openMs[pass] += open / 2;
+                frameTimes[pass].AddRange(frames);
+                windows[pass] += frames.Count;
+                filledWindows[pass] += filled;
             }
+        for (int pass = 0; pass < 2; ++pass)
+        {
+            List<double> sorted = new List<double>(frameTimes[pass]);
+            sorted.Sort();
+            double total = 0;
+            foreach (double ms in sorted)
+                total += ms;
+            string name = names[pass];
+            Console.WriteLine("PopupsBench " + name + "_open_ms " + openMs[pass].ToString("0.000"));
+            Console.WriteLine("PopupsBench " + name + "_frame_ms_median " + (sorted.Count > 0 ? sorted[sorted.Count / 2] : 0).ToString("0.000"));
+            Console.WriteLine("PopupsBench " + name + "_frame_ms_mean " + (sorted.Count > 0 ? total / sorted.Count : 0).ToString("0.000"));
+            Console.WriteLine("PopupsBench " + name + "_worst_frame_ms " + (sorted.Count > 0 ? sorted[sorted.Count - 1] : 0).ToString("0.000"));
+            Console.WriteLine("PopupsBench " + name + "_windows " + windows[pass] + " filled " + filledWindows[pass]);
+        }
     }
 }
