@@ -136,9 +136,13 @@ void AddLightToSH(const VisibleNode& node, const VisibleLight& record, float sh[
             sh[ch] += color[ch] * basis[0];
         return;
     }
+    // Each coefficient on its own line: the 27 sums are independent.
     for (int b = 0; b < 9; ++b)
-        for (int ch = 0; ch < 3; ++ch)
-            sh[3 * b + ch] += color[ch] * basis[b];
+    {
+        sh[3 * b + 0] += color[0] * basis[b];
+        sh[3 * b + 1] += color[1] * basis[b];
+        sh[3 * b + 2] += color[2] * basis[b];
+    }
 }
 
 size_t BuildForwardLightSet(LightSetBuffer& buffer, const int32_t* lightIndices, int count,
