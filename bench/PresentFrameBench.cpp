@@ -8,8 +8,8 @@
 // driver lets them pile up across frames until the driver runs them all in
 // one frame; the worst frame then is many times the floor's.
 //
-// Counters: the median and the worst frame of each case (ms), and the
-// present case's worst over the floor's worst.
+// Counters: the median and the worst frame of each case (ms; medians over
+// the runs), and the present case's worst over the floor's worst.
 
 #include <benchmark/benchmark.h>
 
@@ -146,9 +146,7 @@ void RunFrames(benchmark::State& state, bool finishEachFrame)
     }
     const int frames = KorvaBenchCount(kFrames, 4);
     std::vector<UIVertex> quads;
-    std::vector<double> times;
-    double worst = 0, median = 0;
-    int runs = 0;
+    std::vector<double> times, worst, median;
     for (auto _ : state)
     {
         times.clear();
@@ -170,12 +168,14 @@ void RunFrames(benchmark::State& state, bool finishEachFrame)
             times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
         }
         std::sort(times.begin(), times.end());
-        worst += times.back();
-        median += times[times.size() / 2];
-        ++runs;
+        worst.push_back(times.back());
+        median.push_back(times[times.size() / 2]);
     }
-    state.counters["median_frame_ms"] = median / runs;
-    state.counters["worst_frame_ms"] = worst / runs;
+    // Medians over the runs.
+    std::sort(worst.begin(), worst.end());
+    std::sort(median.begin(), median.end());
+    state.counters["median_frame_ms"] = median[median.size() / 2];
+    state.counters["worst_frame_ms"] = worst[worst.size() / 2];
 }
 
 // The floor's worst frame, kept for the ratio of the present case (run
