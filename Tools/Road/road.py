@@ -13,6 +13,13 @@ stages in comment lines the player skips:
   #stage NAME FRAME "caption" log "line" ... [probe X Y light|dark|orange] ...
   #later NAME "caption" why it cannot be reached yet
 
+Its "wait" lines hold the taps after them until the game printed a line
+(after the tap before them): the taps never race the answers they need,
+however slowly the world answers, and the frames of the later lines count
+from the frame the wait passed (a stage's screenshot is the frame presented
+before its frame, so counted). Each run ends by a quit line after its last
+line; its frame limit leaves WAIT_FRAMES for the waits.
+
 A road of more than one player run kills the player and starts it again:
 
   #kill after "log line" by FRAME     SIGKILL once the player printed it
@@ -62,6 +69,9 @@ COLOURS = {
     "dark": lambda r, g, b: r + g + b < 150,
     "orange": lambda r, g, b: r > 200 and 130 < g < 210 and b < 90,
     "teal": lambda r, g, b: r < 60 and 40 < g < 100 and 50 < b < 110,
+    "blue": lambda r, g, b: r < 110 and g < 170 and b > 170,
+    "green": lambda r, g, b: r < 120 and g > 170 and b < 120,
+    "yellow": lambda r, g, b: r > 200 and g > 180 and b < 90,
 }
 
 
@@ -72,6 +82,11 @@ WORLD_FAULTS = (re.compile(r"PlayerSession: the .* answer (is refused|holds no d
                 re.compile(r"the download is refused"), re.compile(r"SocketClient: the connection cannot start"),
                 re.compile(r"the asset base is refused"), re.compile(r"the banner address is refused"),
                 re.compile(r"PlatformFront: the platform address"), re.compile(r"DralmLib: the request to .* failed"))
+
+
+# The frames a run's waits may hold its lines in all, beyond its last line:
+# a road whose awaited line never comes ends there (and fails its stage).
+WAIT_FRAMES = 40000
 
 
 def world_faults(output):
@@ -167,9 +182,9 @@ def parse_road(path):
     return runs
 
 
-def resolve(lines, stages, out, values):
-    """The player's input: the road's lines with the account filled in and a
-    screenshot line for every stage."""
+def resolve(lines, stages, out, values, quit_at=None):
+    """The player's input: the road's lines with the account filled in, a
+    screenshot line for every stage and the quit line when given."""
     events = []
     for line in lines:
         for key, value in values.items():
@@ -180,9 +195,17 @@ def resolve(lines, stages, out, values):
     for stage in stages:
         if stage.frame is not None:
             events.append((stage.frame, "%d screenshot %s" % (stage.frame, os.path.join(out, stage.name + ".png"))))
+    if quit_at is not None:
+        events.append((quit_at, "%d quit" % quit_at))
     # In frame order (a stable sort: one frame's events keep the road's order).
     events.sort(key=lambda event: event[0])
     return "".join(line + "\n" for _, line in events)
+
+
+def shot_frame(output, shot):
+    """The frame of a stage's screenshot as the player wrote it, or None."""
+    found = re.search(r"-> wrote frame (\d+) to %s\n" % re.escape(shot), output)
+    return int(found.group(1)) + 1 if found else None
 
 
 def check(stages, output, out):
@@ -344,14 +367,15 @@ def play(args, out, world, runs, world_peers):
     for number, run in enumerate(runs, 1):
         input_file = os.path.join(out, "road.input" if number == 1 else "road-%d.input" % number)
         with open(os.open(input_file, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o600), "w") as f:
-            f.write(resolve(run.lines, run.stages, out, values))
-        frames = run.by if run.kill is not None else run.last + 10
+            f.write(resolve(run.lines, run.stages, out, values, None if run.kill is not None else run.last + 10))
+        frames = run.by if run.kill is not None else run.last + 10 + WAIT_FRAMES
         command = [args.player, "-frames", str(frames), "-input", input_file]
         if args.last and number == len(runs):
             command += ["-screenshot", os.path.abspath(args.last)]
         output, status, seconds, killed = run_player(command, env, run, world, out)
         logs.append(output)
-        print("road: the player ran %d frames in %.2f s" % (frames, seconds) if run.kill is None else
+        ran = re.findall(r"-> player loop ran (\d+) frames", output)
+        print("road: the player ran %d frames in %.2f s" % (int(ran[-1]) if ran else frames, seconds) if run.kill is None else
               "road: run %d: the player was killed (SIGKILL) after %.2f s, at %s" % (number, seconds, killed)
               if killed else "road: run %d: the kill's trigger %s %r never came" % (number, run.kill[0], run.kill[1]))
         if (run.kill is None and status != 0) or (run.kill is not None and not killed):
@@ -374,10 +398,11 @@ def play(args, out, world, runs, world_peers):
             print("road: %s: not yet reachable (%s)" % (stage.name, stage.later))
             cells.append((None, [stage.caption, "not yet reachable"]))
             continue
-        print("road: %s: %s" % (stage.name, "reached at frame %d" % stage.frame if ok else "NOT reached: " + why))
+        frame = shot_frame(output, shot) or stage.frame
+        print("road: %s: %s" % (stage.name, "reached at frame %d" % frame if ok else "NOT reached: " + why))
         reached += ok
         cells.append((shot if os.path.exists(shot) else None,
-                      [stage.caption, "frame %d" % (stage.frame - 1) if ok else "not reached"]))
+                      [stage.caption, "frame %d" % (frame - 1) if ok else "not reached"]))
     if args.sheet:
         contact_sheet.contact_sheet(os.path.abspath(args.sheet), cells)
         print("road: contact sheet %s" % args.sheet)
