@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -295,10 +296,12 @@ std::vector<InputEvent> ScriptedInput::TakeNextFrameUpTo(int frame)
 {
     std::vector<InputEvent> result;
     // The waits that are due: each passes once its text was printed since
-    // the last acting event; one that has not yet holds every later event,
-    // whose frames then count from the frame the wait passes.
-    while (!m_Events.empty() && m_Events.begin()->second.type == InputEvent::kWait &&
-           m_Events.begin()->first + m_Delay <= frame)
+    // the first acting event after the previous wait; one that has not yet
+    // holds every later event, whose frames then count from the frame the
+    // wait passes. (Frames and delays are summed in 64 bits: a frame near
+    // the largest one and a delay do not overflow.)
+    const auto due = [this, frame](int named) { return int64_t(named) + m_Delay <= frame; };
+    while (!m_Events.empty() && m_Events.begin()->second.type == InputEvent::kWait && due(m_Events.begin()->first))
     {
         if (!OutputHolds(m_Events.begin()->second.text))
         {
@@ -309,7 +312,7 @@ std::vector<InputEvent> ScriptedInput::TakeNextFrameUpTo(int frame)
         m_Events.erase(m_Events.begin());
         m_WindowPassed = true;
     }
-    if (m_Events.empty() || m_Events.begin()->first + m_Delay > frame)
+    if (m_Events.empty() || !due(m_Events.begin()->first))
         return result;
     // One named frame's events, up to a wait among them.
     const int named = m_Events.begin()->first;
