@@ -660,6 +660,12 @@ void DeliverPlatformInput()
                              error.c_str());
             break;
         }
+        case InputEvent::kQuit:
+            ConsolePrint("-> the input ends the run at frame %d\n", GetPlayerLoopFrameCount());
+            RunLoop::Main().Stop();
+            break;
+        case InputEvent::kWait:
+            break;
         case InputEvent::kAcceleration:
             // Samples reach the acceleration buffer on the motion queue.
             if (motion)

@@ -1,5 +1,6 @@
 # The road through the game, headless: one player run of the road on a new
-# playable world (its frames, wall time and time a frame), and one frame of
+# playable world (its frames, wall time and time a frame, and its own frames
+# on home and while its campaign battle plays), and one frame of
 # the content kit's home screen and of its battle screen while a battle log
 # plays, each against one frame of the sample level (1- and 61-frame runs of
 # the sample bundle, as SampleFrameBench).

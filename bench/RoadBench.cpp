@@ -2,7 +2,8 @@
 // (Tools/Road/game.road, on a new playable world of its own, started and
 // stopped by the road runner): its frames, the player's wall time and the
 // time a frame (start-up, the peers' answers and every frame of the road),
-// against one frame of the sample level. BM_ScreenFrames: one frame of the
+// and the road's own frames on home and while its campaign battle plays
+// (its "#time" stretches), each against one frame of the sample level. BM_ScreenFrames: one frame of the
 // content kit's home screen and one of its battle screen while a battle log
 // plays (the probe's means; the medians beside them), each against one frame of the sample level
 // and against the kit's start scene alone. The sample level's frame is the
@@ -77,6 +78,8 @@ void BM_Road(benchmark::State& state)
                                 " --bundle " + KORVA_GAME_BUNDLE + " --out " + root + "/Shots 2>&1";
     double seconds = 0, frames = 0;
     int runs = 0;
+    // Frames and seconds of each timed stretch over the runs.
+    std::map<std::string, std::pair<double, double>> spans;
     for (auto _ : state)
     {
         FILE* out = popen(command.c_str(), "r");
@@ -86,12 +89,21 @@ void BM_Road(benchmark::State& state)
             return;
         }
         char line[1024];
-        int ranFrames = 0, reached = -1, counted = -1;
-        double ranSeconds = 0;
+        int ranFrames = 0, reached = -1, counted = -1, spanFrames = 0;
+        double ranSeconds = 0, spanSeconds = 0;
         while (std::fgets(line, sizeof line, out))
         {
             std::sscanf(line, "road: the player ran %d frames in %lf s", &ranFrames, &ranSeconds);
             std::sscanf(line, "road: %d of %d stages reached", &reached, &counted);
+            // The road's timed stretches: home, and the battle playing its log.
+            for (const char* span : {"home", "battle"})
+                if (std::sscanf(line, (std::string("road: time ") + span + ": %d frames in %lf s").c_str(), &spanFrames,
+                                &spanSeconds) == 2 &&
+                    spanFrames > 0)
+                {
+                    spans[span].first += spanFrames;
+                    spans[span].second += spanSeconds;
+                }
         }
         const int status = pclose(out);
         if (status != 0 || ranFrames == 0 || reached != counted)
@@ -111,6 +123,17 @@ void BM_Road(benchmark::State& state)
     state.counters["sample_frame_ms"] = sample;
     if (sample > 0)
         state.counters["frame_over_sample"] = 1000.0 * seconds / frames / sample;
+    // The road's frames on home and in battle (the single test run plays
+    // only the first stage and measures neither).
+    for (const auto& span : spans)
+    {
+        const double ms = 1000.0 * span.second.second / span.second.first;
+        state.counters[span.first + "_frame_ms"] = ms;
+        if (sample > 0)
+            state.counters[span.first + "_over_sample"] = ms / sample;
+    }
+    if (!KorvaBenchRunsOnce() && spans.size() != 2)
+        state.SkipWithError("the road did not time its frames on home and in battle");
 }
 BENCHMARK(BM_Road)->Iterations(KorvaBenchIterations(2))->Unit(benchmark::kMillisecond)->UseRealTime();
 

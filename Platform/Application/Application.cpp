@@ -227,6 +227,9 @@ int ApplicationMain(int argc, char** argv, const char* principalClassName, const
         std::fprintf(stderr, "-input: %s\n", error.c_str());
         return 1;
     }
+    // The input's waits look for console lines.
+    if (MainScriptedInput().HasWaits())
+        SetConsoleObserver([](const char* text) { MainScriptedInput().NoteOutput(text); });
     if (principalClassName != nullptr)
     {
         std::fprintf(stderr, "unknown application class %s\n", principalClassName);

@@ -43,7 +43,12 @@ struct InputEvent
         kPageAnswer,
         kPageNavigate,
         // The frame presented last is written as a PNG file to `text`.
-        kScreenshot
+        kScreenshot,
+        // The run ends as at its frame limit.
+        kQuit,
+        // Scripted input only: the events after it wait until a console
+        // line holding `text` was printed (see ScriptedInput).
+        kWait
     };
     Type type = kKeyDown;
     std::string key;

@@ -1,7 +1,9 @@
 #include "Platform/Input/ScriptedInput.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -186,6 +188,27 @@ bool ParseLine(const std::string& line, const std::vector<std::string>& w, int* 
         e->text = w[3];
         return true;
     }
+    if (kind == "quit")
+    {
+        if (w.size() != 2)
+        {
+            *reason = "a quit is '<frame> quit'";
+            return false;
+        }
+        e->type = InputEvent::kQuit;
+        return true;
+    }
+    if (kind == "wait")
+    {
+        e->type = InputEvent::kWait;
+        if (!KeyboardText(line, &e->text, 2) || e->text.find('\n') != std::string::npos ||
+            e->text.find_first_not_of(" \t") == std::string::npos)
+        {
+            *reason = "a wait is '<frame> wait <text>' with a text of one line (a backslash escaped as \\\\)";
+            return false;
+        }
+        return true;
+    }
     if (kind == "screenshot")
     {
         if (w.size() != 3)
@@ -197,7 +220,7 @@ bool ParseLine(const std::string& line, const std::vector<std::string>& w, int* 
         e->text = w[2];
         return true;
     }
-    *reason = "unknown event '" + kind + "' (touch, key, accel, keyboard, page or screenshot)";
+    *reason = "unknown event '" + kind + "' (touch, key, accel, keyboard, page, screenshot, wait or quit)";
     return false;
 }
 } // namespace
@@ -241,18 +264,75 @@ bool ScriptedInput::Parse(const std::string& text, const std::string& name, std:
         events.emplace(frame, event);
     }
     m_Events.swap(events);
+    m_Delay = 0;
+    m_HasWaits = false;
+    m_WindowPassed = true;
+    for (const auto& event : m_Events)
+        m_HasWaits = m_HasWaits || event.second.type == InputEvent::kWait;
+    std::lock_guard<std::mutex> lock(m_OutputLock);
+    m_Output.clear();
     return true;
+}
+
+void ScriptedInput::NoteOutput(const char* text)
+{
+    if (!text)
+        return;
+    std::lock_guard<std::mutex> lock(m_OutputLock);
+    m_Output += text;
+    // Only what a wait may still look for is kept: a long stretch of output
+    // between two taps keeps its last part.
+    if (m_Output.size() > kOutputKept)
+        m_Output.erase(0, m_Output.size() - kOutputKept / 2);
+}
+
+bool ScriptedInput::OutputHolds(const std::string& text)
+{
+    std::lock_guard<std::mutex> lock(m_OutputLock);
+    return m_Output.find(text) != std::string::npos;
 }
 
 std::vector<InputEvent> ScriptedInput::TakeNextFrameUpTo(int frame)
 {
     std::vector<InputEvent> result;
-    if (m_Events.empty() || m_Events.begin()->first > frame)
+    // The waits that are due: each passes once its text was printed since
+    // the first acting event after the previous wait; one that has not yet
+    // holds every later event, whose frames then count from the frame the
+    // wait passes. (Frames and delays are summed in 64 bits: a frame near
+    // the largest one and a delay do not overflow.)
+    const auto due = [this, frame](int named) { return int64_t(named) + m_Delay <= frame; };
+    while (!m_Events.empty() && m_Events.begin()->second.type == InputEvent::kWait && due(m_Events.begin()->first))
+    {
+        if (!OutputHolds(m_Events.begin()->second.text))
+        {
+            m_Delay = frame - m_Events.begin()->first;
+            return result;
+        }
+        m_Delay = std::max(m_Delay, frame - m_Events.begin()->first);
+        m_Events.erase(m_Events.begin());
+        m_WindowPassed = true;
+    }
+    if (m_Events.empty() || !due(m_Events.begin()->first))
         return result;
-    const auto end = m_Events.upper_bound(m_Events.begin()->first);
-    for (auto it = m_Events.begin(); it != end; ++it)
+    // One named frame's events, up to a wait among them.
+    const int named = m_Events.begin()->first;
+    auto it = m_Events.begin();
+    bool acting = false;
+    while (it != m_Events.end() && it->first == named && it->second.type != InputEvent::kWait)
+    {
+        acting = acting || (it->second.type != InputEvent::kScreenshot && it->second.type != InputEvent::kQuit);
         result.push_back(it->second);
-    m_Events.erase(m_Events.begin(), end);
+        it = m_Events.erase(it);
+    }
+    // A wait looks at what the input before it caused: the output before
+    // the first acting event after the previous wait is no longer looked at
+    // (a tap repeated until it lands keeps what its first try caused).
+    if (acting && m_HasWaits && m_WindowPassed)
+    {
+        m_WindowPassed = false;
+        std::lock_guard<std::mutex> lock(m_OutputLock);
+        m_Output.clear();
+    }
     return result;
 }
 

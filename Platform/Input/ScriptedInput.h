@@ -1,6 +1,7 @@
 #pragma once
 
 #include <map>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,9 @@
 //   <frame> keyboard done|cancel
 //   <frame> page answer <script> <result>
 //   <frame> page navigate <address>
+//   <frame> screenshot <path>
+//   <frame> wait <text>
+//   <frame> quit
 //
 // Positions are main-screen pixels from the top left, accelerations in g.
 // A keyboard text is everything after the one space that follows "text"
@@ -34,6 +38,14 @@
 // reads, one named frame per read, so that each frame's events still close
 // a touch frame of their own (a press and the slide that follows it never
 // merge into one press where the finger ended up).
+// A screenshot writes the frame presented last as a PNG file. A wait holds
+// the events after it until a console line holding <text> (everything
+// after the one space that follows "wait", escaped as a keyboard text) was
+// printed since the first touch, key, keyboard or page event taken after
+// the previous wait (or the start): while it holds, the later events' frames count from
+// the frame it passes, so that an input file's taps wait for the answers
+// they need however slowly they come. A quit ends the run as its frame
+// limit does.
 class ScriptedInput
 {
 public:
@@ -46,9 +58,25 @@ public:
     // call even when they are due too.
     std::vector<InputEvent> TakeNextFrameUpTo(int frame);
     bool Empty() const { return m_Events.empty(); }
+    // Whether the loaded input holds a wait (the console's lines then go to
+    // NoteOutput).
+    bool HasWaits() const { return m_HasWaits; }
+    // Frames the waits held the events so far.
+    int Delay() const { return m_Delay; }
+    // A console text the waits look for; safe from any thread.
+    void NoteOutput(const char* text);
 
 private:
+    bool OutputHolds(const std::string& text);
+
+    static const size_t kOutputKept = 1 << 20;
     std::multimap<int, InputEvent> m_Events;
+    int m_Delay = 0;
+    bool m_HasWaits = false;
+    // Set until the first acting event after a wait passed (or the start).
+    bool m_WindowPassed = true;
+    std::mutex m_OutputLock;
+    std::string m_Output;
 };
 
 // The scripted input of this process (empty unless -input named a file).

@@ -296,6 +296,19 @@ class World(unittest.TestCase):
         code, lineups = self.game("Lineups")
         self.assertEqual([["101", "102", "103"]], [l[c["LineupCards"]] for l in lineups[c["LineupList"]]])
         self.assertEqual((5000, 40), self.balances())
+        # The top-up can be tapped: the platform's one pay group is the gem
+        # goods' group, its products are the goods, and the device store's
+        # script sells them.
+        ps = self.p["PlatformService"]
+        goods = self.answer("GoodsShop")[m["Data"]][sh["GoodsList"]]
+        ids = sorted(g[sh["GoodsIdMember"]] for g in goods)
+        code, channels = self.platform(ps["ChannelService"], gameName="p0")
+        groups = json.loads(channels["payChannels"])
+        self.assertEqual(("0", {g[sh["GoodsGroupMember"]] for g in goods}), (code, {c[ps["ChannelId"]] for c in groups}))
+        code, products = self.platform(ps["ChannelProductService"], **{ps["ChannelId"]: groups[0][ps["ChannelId"]]})
+        self.assertEqual(("0", ids), (code, sorted(p["productId"] for p in json.loads(products["products"]))))
+        with open(os.path.join(self.folder, "store.txt")) as f:
+            self.assertEqual(ids, sorted(line.split()[1] for line in f if line.startswith("product ")))
         # A card shop purchase in coins, a lineup saved, a top-up credited once.
         shop = self.answer("CardShop")
         entry = [e for e in shop[m["Data"]][sh["NormalList"]] if e.get(self.p["Screens"]["Coins"])][0]

@@ -119,6 +119,57 @@ TEST(ScriptedInput, EventsComeOutByFrameInFileOrder)
     EXPECT_TRUE(input.Empty());
 }
 
+// A wait holds the events after it until its text was printed after the
+// first acting event since the previous wait (output before that tap is not
+// looked at, output between two tries of a tap is); the later events then
+// count their frames from the frame it passed. A screenshot or a quit is no
+// acting event, and an input without a wait keeps no output.
+TEST(ScriptedInput, AWaitHoldsTheLaterEventsUntilItsTextIsPrintedAfterTheTapBeforeIt)
+{
+    ScriptedInput input;
+    std::string error;
+    ASSERT_TRUE(input.Parse("1 touch 1 began 5 6\n"
+                            "2 touch 1 moved 5 6\n"
+                            "3 wait request /api/cards #\n"
+                            "3 wait LoadingScreen: done\n"
+                            "5 touch 1 ended 5 6\n"
+                            "5 screenshot /tmp/a.png\n"
+                            "6 wait home: open\n"
+                            "7 quit\n",
+                            "t", &error))
+        << error;
+    EXPECT_TRUE(input.HasWaits());
+    input.NoteOutput("request /api/cards #1 code 1\n");
+    ASSERT_EQ(1u, input.TakeNextFrameUpTo(1).size());
+    // The line came before the first tap: it does not count; one between
+    // the two taps does.
+    input.NoteOutput("LoadingScreen: done, data version 1\n");
+    ASSERT_EQ(1u, input.TakeNextFrameUpTo(2).size());
+    EXPECT_TRUE(input.TakeNextFrameUpTo(3).empty());
+    EXPECT_TRUE(input.TakeNextFrameUpTo(10).empty());
+    input.NoteOutput("request /api/cards #2 code 1 in 3 ms\n");
+    // Both waits of the same tap see the lines in either order; they pass at
+    // frame 11, so the events of frame 5 come at frame 13.
+    EXPECT_TRUE(input.TakeNextFrameUpTo(11).empty());
+    EXPECT_EQ(8, input.Delay());
+    EXPECT_TRUE(input.TakeNextFrameUpTo(12).empty());
+    std::vector<InputEvent> events = input.TakeNextFrameUpTo(13);
+    ASSERT_EQ(2u, events.size());
+    EXPECT_EQ(InputEvent::kTouchEnded, events[0].type);
+    EXPECT_EQ(InputEvent::kScreenshot, events[1].type);
+    // The wait after it looks at the output after the ended touch only.
+    input.NoteOutput("home: open\n");
+    EXPECT_TRUE(input.TakeNextFrameUpTo(14).empty());
+    events = input.TakeNextFrameUpTo(15);
+    ASSERT_EQ(1u, events.size());
+    EXPECT_EQ(InputEvent::kQuit, events[0].type);
+    EXPECT_TRUE(input.Empty());
+
+    ScriptedInput plain;
+    ASSERT_TRUE(plain.Parse("2 touch 1 began 5 6\n", "t", &error)) << error;
+    EXPECT_FALSE(plain.HasWaits());
+}
+
 // Keyboard lines: the text keeps its inner and trailing spaces and its
 // escapes become a line break and a backslash; done and cancel stand alone.
 TEST(ScriptedInput, KeyboardLinesCarryTheTextAndTheButtons)
@@ -179,6 +230,10 @@ TEST(ScriptedInput, KeyboardLinesCarryTheTextAndTheButtons)
         {"4 page navigate\n", "t:1: a page line is"},
         {"4 page navigate a b\n", "t:1: a page line is"},
         {"4 page tap a\n", "t:1: a page line is"},
+        {"4 wait\n", "t:1: a wait is '<frame> wait <text>'"},
+        {"4 wait  \n", "t:1: a wait is"},
+        {"4 wait a\\nb\n", "t:1: a wait is"},
+        {"4 quit now\n", "t:1: a quit is '<frame> quit'"},
     };
     for (const auto& c : refused)
     {

@@ -17,7 +17,9 @@ when --bundles names them), starts the peers, records their pids (DIR/pids, one 
 <pid>" a line) and writes the one deployment file of the player
 (DIR/deployment.json: every peer's address, the payment platform's by the
 name localhost, the keys, the CA file, the scramble key of the saved
-login) and Mono's certificate store trusting the world's CA (below
+login), the payment platform's pay group of the gem goods (DIR/payment.json),
+the device store's script selling them (DIR/store.txt, the player's
+KORVA_STORE_SCRIPT) and Mono's certificate store trusting the world's CA (below
 DIR/config/.config, the player's XDG_CONFIG_HOME). stop ends exactly the recorded processes
 (each checked to be that peer before it is signalled). account registers an
 account at the platform peer's account store, as the registration screen
@@ -40,6 +42,10 @@ import peer_ctl  # noqa: E402
 import peerlib  # noqa: E402
 import world_accounts  # noqa: E402
 
+# How long a held answer is held: longer than any road waits for it.
+HOLD_SECONDS = 600
+# The device store's script of the world (KORVA_STORE_SCRIPT of the player).
+STORE_SCRIPT = "store.txt"
 # The world folder's layout: a folder written by another layout is refused.
 LAYOUT = "korva-world 1"
 # Started in this order; the game server's socket channel runs in its process.
@@ -161,6 +167,28 @@ def read_kit(kit, *parts):
 
 # The kit's gem goods: their store products and the gems each credits.
 GEM_GOODS = (("gem.10", "10 gems", "6", 10), ("gem.60", "60 gems", "30", 60))
+# The payment platform's pay group of the gem goods (the goods' group).
+GEM_GROUP = "gems"
+
+
+def payment_scenario(protocol):
+    """The payment platform's answers of the world: one pay group, the gem
+    goods' group, named for the store (the shop's tab takes the groups whose
+    names hold its keyword), and its products, the gem goods (the receipts
+    are checked by the peer itself)."""
+    ps = protocol["PlatformService"]
+    channel = {ps["ChannelId"]: GEM_GROUP, "pcName": "App Store", "payType": "AppStore", "pcState": "1"}
+    products = [{"productId": product, "productName": caption, "productPrice": cost, ps["ChannelId"]: GEM_GROUP,
+                 "productCount": "1", "productState": "1"} for product, caption, cost, _ in GEM_GOODS]
+    return {"answers": {
+        ps["ChannelService"]: {"code": "0", "msg": "ok", "data": {"payChannels": json.dumps([channel])}},
+        ps["ChannelProductService"]: {"code": "0", "msg": "ok", "data": {"products": json.dumps(products)}}}}
+
+
+def store_script():
+    """The device store's script of the world: it sells the gem goods, and
+    every payment goes through."""
+    return "".join("product %s %s %s\n" % (product, cost, caption) for product, caption, cost, _ in GEM_GOODS)
 
 
 def player_worlds(kit, protocol, answers, template):
@@ -214,7 +242,7 @@ def player_worlds(kit, protocol, answers, template):
             "gems_per_product": {product: gems for product, _, _, gems in GEM_GOODS}}
     # The goods shop's banner picture is none the world serves: no banner.
     answers["GoodsShop"] = {"data": {sh["GoodsList"]: [
-        {sh["GoodsGroupMember"]: "gems", sh["GoodsCaption"]: caption, sh["GoodsCost"]: cost,
+        {sh["GoodsGroupMember"]: GEM_GROUP, sh["GoodsCaption"]: caption, sh["GoodsCost"]: cost,
          sh["GoodsIdMember"]: product, sh["GoodsEntry"]: product, sh["GoodsCount"]: "0"}
         for product, caption, cost, _ in GEM_GOODS]}}
     return {"inventory": inventory, "lineups": lineups, "shop": shop}
@@ -274,7 +302,14 @@ def start_world(args):
     scenario = world_scenario(args.kit, protocol)
     # Top-up credits: the receipts the world's payment peer confirmed.
     scenario["shop"]["payment_state"] = os.path.join(world, "payment")
+    # A held path: its first request is carried out and its answer held
+    # back (a player killed while it waits), the later ones answered.
+    for name in getattr(args, "hold", None) or ():
+        scenario["answers"][name] = [{"check": True, "fault": "delay", "seconds": HOLD_SECONDS}, {"check": True}]
     peerlib.write_atomic(scenario_file, json.dumps(scenario, indent=1, ensure_ascii=False) + "\n")
+    payment_file = os.path.join(world, "payment.json")
+    peerlib.write_atomic(payment_file, json.dumps(payment_scenario(protocol), indent=1) + "\n")
+    peerlib.write_atomic(os.path.join(world, STORE_SCRIPT), store_script())
     accounts = os.path.join(world, "accounts.json")
     names = protocol["Deployment"]
     doc = dict(keys)
@@ -296,6 +331,8 @@ def start_world(args):
                 command += ["--keys", keys_file]
             if peer in ("game_server", "payment"):
                 command += ["--accounts", accounts]
+            if peer == "payment":
+                command += ["--scenario", payment_file]
             if peer == "game_server":
                 command += ["--scenario", scenario_file, "--content",
                             world_content(world, args.kit, getattr(args, "bundles", None))]

@@ -10,8 +10,21 @@ contact sheet of the stages' screenshots, the last frame and the run's sound.
 A road file is the player's scripted-input format (-input), with its
 stages in comment lines the player skips:
 
-  #stage NAME FRAME "caption" log "line" ... [probe X Y light|dark|orange] ...
+  #stage NAME FRAME "caption" log "line" ... [seen "line"] ... [probe X Y light|dark|orange] ...
   #later NAME "caption" why it cannot be reached yet
+  #world hold NAME      the world's game server carries out the first request
+                        of that registry path name and holds its answer back
+                        (later ones are answered)
+  #time NAME FROM TO    the wall time a frame between two frames of a run
+                        that is not killed ("road: time NAME: ..."), from the
+                        frame before FROM to the frame before TO
+
+Its "wait" lines hold the taps after them until the game printed a line
+(after the tap before them): the taps never race the answers they need,
+however slowly the world answers, and the frames of the later lines count
+from the frame the wait passed (a stage's screenshot is the frame presented
+before its frame, so counted). Each run ends by a quit line after its last
+line; its frame limit leaves WAIT_FRAMES for the waits.
 
 A road of more than one player run kills the player and starts it again:
 
@@ -25,7 +38,8 @@ counts once every stage of the run has its screenshot); the next run plays on th
 again. Each run's stages are checked against that run's output.
 
 A stage is reached when each of its log lines is printed, after the
-previous stage's, before its screenshot (the frame presented before FRAME,
+previous stage's, and each seen line anywhere in its run, before its
+screenshot (the frame presented before FRAME,
 written to OUT/NAME.png); each probe is a pixel of that screenshot (x, y
 from the top left, as the input's touches) of the colour named. A later
 stage is listed on the sheet and in the report, never counted as reached.
@@ -62,6 +76,9 @@ COLOURS = {
     "dark": lambda r, g, b: r + g + b < 150,
     "orange": lambda r, g, b: r > 200 and 130 < g < 210 and b < 90,
     "teal": lambda r, g, b: r < 60 and 40 < g < 100 and 50 < b < 110,
+    "blue": lambda r, g, b: r < 110 and g < 170 and b > 170,
+    "green": lambda r, g, b: r < 120 and g > 170 and b < 120,
+    "yellow": lambda r, g, b: r > 200 and g > 180 and b < 90,
 }
 
 
@@ -72,6 +89,11 @@ WORLD_FAULTS = (re.compile(r"PlayerSession: the .* answer (is refused|holds no d
                 re.compile(r"the download is refused"), re.compile(r"SocketClient: the connection cannot start"),
                 re.compile(r"the asset base is refused"), re.compile(r"the banner address is refused"),
                 re.compile(r"PlatformFront: the platform address"), re.compile(r"DralmLib: the request to .* failed"))
+
+
+# The frames a run's waits may hold its lines in all, beyond its last line:
+# a road whose awaited line never comes ends there (and fails its stage).
+WAIT_FRAMES = 40000
 
 
 def world_faults(output):
@@ -92,6 +114,7 @@ class Stage:
     def __init__(self, name, frame, caption, logs, probes, later=None):
         self.name, self.frame, self.caption, self.logs, self.probes, self.later = (name, frame, caption, logs, probes,
                                                                                    later)
+        self.seen = []
 
 
 class Run:
@@ -101,12 +124,15 @@ class Run:
     before the frame limit `by`)."""
 
     def __init__(self):
-        self.lines, self.stages, self.last, self.kill, self.by = [], [], 0, None, None
+        self.lines, self.stages, self.last, self.kill, self.by, self.times = [], [], 0, None, None, []
+        self.marks = {}  # screenshot path -> (frame, seconds) as the player wrote it
+        self.holds = []  # the world's held answers (the first run's)
 
 
 def parse_road(path):
     """The runs of a road file: one, or one more after each "#restart"."""
     runs = [Run()]
+    holds = []
     with open(path, encoding="utf-8") as f:
         for number, line in enumerate(f, 1):
             line = line.rstrip("\n")
@@ -127,6 +153,19 @@ def parse_road(path):
                                     % where)
                 run.kill, run.by = (words[1], words[2]), int(words[4])
                 continue
+            if line.startswith("#world "):
+                words = line.split()
+                if len(words) != 3 or words[1] != "hold":
+                    raise RoadError("%s: a world line is '#world hold NAME'" % where)
+                holds.append(words[2])
+                continue
+            if line.startswith("#time "):
+                words = line.split()
+                if len(words) != 4 or not words[2].isdigit() or not words[3].isdigit() or int(words[2]) >= int(words[3]):
+                    raise RoadError("%s: a timed stretch is '#time NAME FROM TO' (frames, FROM before TO)" % where)
+                run.times.append((words[1], int(words[2]), int(words[3])))
+                run.last = max(run.last, int(words[3]))
+                continue
             if line.startswith("#stage ") or line.startswith("#later "):
                 if line.startswith("#later "):
                     later = re.match(r'#later (\S+) "([^"]*)" (.+)$', line)
@@ -146,11 +185,14 @@ def parse_road(path):
                     if rest[0] == "log" and len(rest) >= 2:
                         stage.logs.append(rest[1])
                         rest = rest[2:]
+                    elif rest[0] == "seen" and len(rest) >= 2:
+                        stage.seen.append(rest[1])
+                        rest = rest[2:]
                     elif rest[0] == "probe" and len(rest) >= 4 and rest[3] in COLOURS:
                         stage.probes.append((int(rest[1]), int(rest[2]), rest[3]))
                         rest = rest[4:]
                     else:
-                        raise RoadError("%s: unknown stage part %r (log \"line\", probe X Y %s)" % (
+                        raise RoadError("%s: unknown stage part %r (log \"line\", seen \"line\", probe X Y %s)" % (
                             where, rest[0], "|".join(COLOURS)))
                 run.stages.append(stage)
                 run.last = max(run.last, stage.frame)
@@ -164,12 +206,18 @@ def parse_road(path):
     names = [stage.name for run in runs for stage in run.stages]
     if len(set(names)) != len(names):
         raise RoadError("%s: two stages have one name" % path)
+    runs[0].holds = holds
     return runs
 
 
-def resolve(lines, stages, out, values):
-    """The player's input: the road's lines with the account filled in and a
-    screenshot line for every stage."""
+def time_shots(out, name):
+    return [os.path.join(out, "time-%s-%d.png" % (name, end)) for end in (0, 1)]
+
+
+def resolve(lines, stages, out, values, quit_at=None, times=()):
+    """The player's input: the road's lines with the account filled in, a
+    screenshot line for every stage and both ends of every timed stretch,
+    and the quit line when given."""
     events = []
     for line in lines:
         for key, value in values.items():
@@ -180,9 +228,20 @@ def resolve(lines, stages, out, values):
     for stage in stages:
         if stage.frame is not None:
             events.append((stage.frame, "%d screenshot %s" % (stage.frame, os.path.join(out, stage.name + ".png"))))
+    for name, start, end in times:
+        for frame, shot in zip((start, end), time_shots(out, name)):
+            events.append((frame, "%d screenshot %s" % (frame, shot)))
+    if quit_at is not None:
+        events.append((quit_at, "%d quit" % quit_at))
     # In frame order (a stable sort: one frame's events keep the road's order).
     events.sort(key=lambda event: event[0])
     return "".join(line + "\n" for _, line in events)
+
+
+def shot_frame(output, shot):
+    """The frame of a stage's screenshot as the player wrote it, or None."""
+    found = re.search(r"-> wrote frame (\d+) to %s\n" % re.escape(shot), output)
+    return int(found.group(1)) + 1 if found else None
 
 
 def check(stages, output, out):
@@ -205,6 +264,10 @@ def check(stages, output, out):
                 why = "no log line %r before frame %d" % (line, stage.frame)
             else:
                 position = found + len(line)
+        for line in stage.seen:
+            found = output.find(line)
+            if not why and (found < 0 or found > marker):
+                why = "no log line %r in the run before frame %d" % (line, stage.frame)
         if why is None:
             image = contact_sheet.read_png(shot)
             for x, y, colour in stage.probes:
@@ -261,7 +324,7 @@ def main(argv):
     if args.start_world:
         try:
             world_peers.start_world(argparse.Namespace(world=world, protocol=args.protocol, kit=args.kit, fresh=True,
-                                                       dead=args.dead, bundles=args.bundles))
+                                                       dead=args.dead, bundles=args.bundles, hold=runs[0].holds))
         except world_peers.WorldError as e:
             print("road: %s" % e, file=sys.stderr)
             return 1
@@ -278,8 +341,18 @@ def run_player(command, env, run, world, out):
     exit status, seconds, what the kill saw or None)."""
     started = time.monotonic()
     if run.kill is None:
-        done = subprocess.run(command, env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL)
-        return done.stdout.decode("utf-8", errors="replace"), done.returncode, time.monotonic() - started, None
+        # Each line is stamped as it comes: the timed stretches' ends.
+        process = subprocess.Popen(command, env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                                   stdin=subprocess.DEVNULL)
+        lines = []
+        for line in iter(process.stdout.readline, b""):
+            lines.append(line)
+            text = line.decode("utf-8", errors="replace")
+            shot = re.match(r"-> wrote frame (\d+) to (\S+)$", text.strip())
+            if shot:
+                run.marks[shot.group(2)] = (int(shot.group(1)), time.monotonic())
+        process.wait()
+        return b"".join(lines).decode("utf-8", errors="replace"), process.returncode, time.monotonic() - started, None
     kind, what = run.kill
     requests = os.path.join(world, "game_server", "requests.jsonl")
     seen_requests = len(peer_records(requests))
@@ -338,22 +411,35 @@ def play(args, out, world, runs, world_peers):
     env.update(KORVA_BUNDLE_PATH=os.path.abspath(args.bundle), KORVA_HOME=home,
                KORVA_DEPLOYMENT_FILE=os.path.join(world, "deployment.json"),
                XDG_CONFIG_HOME=world_peers.config_home(world))
+    store = os.path.join(world, world_peers.STORE_SCRIPT)
+    if os.path.exists(store):
+        env.setdefault("KORVA_STORE_SCRIPT", store)
     if args.wav:
         env["KORVA_AUDIO_OUTPUT"] = "wav:" + os.path.abspath(args.wav)
     results, logs, failed_runs = [], [], []
     for number, run in enumerate(runs, 1):
         input_file = os.path.join(out, "road.input" if number == 1 else "road-%d.input" % number)
         with open(os.open(input_file, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o600), "w") as f:
-            f.write(resolve(run.lines, run.stages, out, values))
-        frames = run.by if run.kill is not None else run.last + 10
+            f.write(resolve(run.lines, run.stages, out, values, None if run.kill is not None else run.last + 10,
+                            run.times))
+        frames = run.by if run.kill is not None else run.last + 10 + WAIT_FRAMES
         command = [args.player, "-frames", str(frames), "-input", input_file]
         if args.last and number == len(runs):
             command += ["-screenshot", os.path.abspath(args.last)]
         output, status, seconds, killed = run_player(command, env, run, world, out)
         logs.append(output)
-        print("road: the player ran %d frames in %.2f s" % (frames, seconds) if run.kill is None else
+        ran = re.findall(r"-> player loop ran (\d+) frames", output)
+        print("road: the player ran %d frames in %.2f s" % (int(ran[-1]) if ran else frames, seconds) if run.kill is None else
               "road: run %d: the player was killed (SIGKILL) after %.2f s, at %s" % (number, seconds, killed)
               if killed else "road: run %d: the kill's trigger %s %r never came" % (number, run.kill[0], run.kill[1]))
+        for name, _, _ in run.times:
+            ends = [run.marks.get(shot) for shot in time_shots(out, name)]
+            if None in ends or ends[1][0] <= ends[0][0]:
+                print("road: time %s: not measured (a screenshot of its ends is missing)" % name)
+                continue
+            frames_between, seconds_between = ends[1][0] - ends[0][0], ends[1][1] - ends[0][1]
+            print("road: time %s: %d frames in %.3f s, %.3f ms a frame" % (
+                name, frames_between, seconds_between, 1000.0 * seconds_between / frames_between))
         if (run.kill is None and status != 0) or (run.kill is not None and not killed):
             failed_runs.append((number, status, output))
         results += check(run.stages, output, out)
@@ -374,10 +460,11 @@ def play(args, out, world, runs, world_peers):
             print("road: %s: not yet reachable (%s)" % (stage.name, stage.later))
             cells.append((None, [stage.caption, "not yet reachable"]))
             continue
-        print("road: %s: %s" % (stage.name, "reached at frame %d" % stage.frame if ok else "NOT reached: " + why))
+        frame = shot_frame(output, shot) or stage.frame
+        print("road: %s: %s" % (stage.name, "reached at frame %d" % frame if ok else "NOT reached: " + why))
         reached += ok
         cells.append((shot if os.path.exists(shot) else None,
-                      [stage.caption, "frame %d" % (stage.frame - 1) if ok else "not reached"]))
+                      [stage.caption, "frame %d" % (frame - 1) if ok else "not reached"]))
     if args.sheet:
         contact_sheet.contact_sheet(os.path.abspath(args.sheet), cells)
         print("road: contact sheet %s" % args.sheet)

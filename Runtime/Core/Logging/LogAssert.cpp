@@ -15,6 +15,7 @@
 // it is well defined.
 
 static std::atomic<ConsoleHook> s_ConsoleHook{nullptr};
+static std::atomic<ConsoleObserver> s_ConsoleObserver{nullptr};
 static std::atomic<FILE*> s_ConsoleStream{nullptr};
 static std::atomic<ScriptLogCallback> s_ScriptLogCallback{nullptr};
 static std::atomic<unsigned char> s_ScriptLogCallbackFlags{0}; // bit 0: threaded
@@ -121,8 +122,22 @@ void SetConsoleHook(ConsoleHook hook)
     s_ConsoleHook.store(hook);
 }
 
+void SetConsoleObserver(ConsoleObserver observer)
+{
+    s_ConsoleObserver.store(observer);
+}
+
 int ConsoleVPrint(int level, const char* format, va_list args)
 {
+    if (ConsoleObserver observer = s_ConsoleObserver.load(std::memory_order_relaxed))
+    {
+        va_list observerArgs;
+        va_copy(observerArgs, args);
+        char text[4096];
+        std::vsnprintf(text, sizeof(text), format, observerArgs);
+        va_end(observerArgs);
+        observer(text);
+    }
     ConsoleHook hook = s_ConsoleHook.load(std::memory_order_relaxed);
     if (hook)
     {

@@ -58,6 +58,10 @@ void FormatAndOutputLogMessage(const char* message, const char* fullStackTrace, 
 typedef int (*ConsoleHook)(int level, const char* format, va_list args);
 void SetConsoleHook(ConsoleHook hook);
 int ConsoleVPrint(int level, const char* format, va_list args);
+// An observer of every console line's formatted text, beside the hook and
+// the output; called from the printing thread. Null for none.
+typedef void (*ConsoleObserver)(const char* text);
+void SetConsoleObserver(ConsoleObserver observer);
 
 // Plain console line at level 5 (printf-style).
 void ConsolePrint(const char* format, ...) __attribute__((format(printf, 1, 2)));

@@ -39,6 +39,8 @@ public class ChapterMapScreen : MonoBehaviour
     public GuideBlockFlag guideBlock;
     public int selectedButtonIndex = -1;
     public bool started;
+    // Set once the screen asked for the missing progress store itself.
+    public bool progressAsked;
     // The last result applied, for the notices' completion callback.
     public CampaignResult lastResult;
 
@@ -55,6 +57,19 @@ public class ChapterMapScreen : MonoBehaviour
         CampaignProgress progress = CampaignSession.Progress();
         if (progress == null)
         {
+            // No screen loads the progress store before the first campaign
+            // screen opens: this one asks for it once and starts again with
+            // the answer; without a store after that it goes back.
+            if (!progressAsked)
+            {
+                progressAsked = true;
+                HttpRequester.Instance().Send(ProtocolNames.Paths.CampaignProgress, null, answer => {
+                    CampaignSession.OnProgress(answer);
+                    if (this != null)
+                        Start();
+                });
+                return;
+            }
             ScreenStack.Instance().Back(gameObject);
             return;
         }
