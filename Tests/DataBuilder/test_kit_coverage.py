@@ -219,9 +219,10 @@ def opened_paths(files, constants):
                 value = constants.resolve(arg, aliases, cls)
                 if not value or "://" in value or value.startswith("/") or " " in value or value.endswith("."):
                     continue
-                if value.startswith(("Screens/", "screens/")):
-                    value = value[len("Screens/"):]
-                elif "/" not in value and not re.fullmatch(r"[a-z_0-9]+", value):
+                # The screen stack puts the screen folder in front of every
+                # path it opens, one that starts with a folder of that name
+                # too: "screens/events" loads "Screens/screens/events".
+                if "/" not in value and not re.fullmatch(r"[a-z_0-9]+", value):
                     continue  # a message, an object or a text key, not a screen path
                 line = text.count("\n", 0, m.start()) + 1
                 opened.setdefault(value, []).append("%s:%d" % (os.path.relpath(path, ROOT), line))
