@@ -72,6 +72,7 @@ TEST(PlayerCampaign, TheChapterMapPlaysTheFirstStageFromTheInputFileAndTheStageP
 
     // The map: the open stages at (x - 480, 320 - y), the first with its two
     // stars; chapter 2 locked; 2 of 9 stars, 22 %.
+    EXPECT_EQ("progress before the map False", ProbeLine(output, kCampaignProbe, "progress before the map")) << output;
     EXPECT_EQ("map 11 at -180,-100 stars 2; 12 at 0,10 stars 0; _; _ stars 2 / 9 percent 22", ProbeLine(output, kCampaignProbe, "map ")) << output;
     EXPECT_EQ("buttons False True selected 0", ProbeLine(output, kCampaignProbe, "buttons")) << output;
     // No chapter shows its complete mark yet (the locked one neither); the
