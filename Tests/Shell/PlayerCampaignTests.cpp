@@ -93,7 +93,9 @@ TEST(PlayerCampaign, TheChapterMapPlaysTheFirstStageFromTheInputFileAndTheStageP
     // of the stage, only the next step's collider on, the fourth view hidden.
     EXPECT_EQ("popup True stars 2 cost 5 icons 2", ProbeLine(output, kCampaignProbe, "popup ")) << output;
     EXPECT_EQ("steps 0:True:False:True:False 1:True:False:True:False 2:True:True:False:True 3:False:True:True:True", ProbeLine(output, kCampaignProbe, "steps")) << output;
-    EXPECT_EQ("battle mode 0 key 11 result 1 popup True", ProbeLine(output, kCampaignProbe, "battle ")) << output;
+    EXPECT_EQ("battle mode 0 key 11 result 1 popup True", ProbeLine(output, kCampaignProbe, "battle mode")) << output;
+    // The won stage's reward list gives the popup its coins.
+    EXPECT_EQ("battle popup numbers 100 0", ProbeLine(output, kCampaignProbe, "battle popup")) << output;
     // The won battle: the third star, the stage complete, the energy the
     // peer charged (30 - 5) and its coin balance; the card of grade 5 raised
     // the highest recorded grade.

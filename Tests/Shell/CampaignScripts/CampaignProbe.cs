@@ -187,6 +187,9 @@ public class CampaignProbe : MonoBehaviour
         yield return StartCoroutine(Until(() => (result = FindObjectOfType(typeof(ResultPopup)) as ResultPopup) != null));
         Log("battle mode " + battle.GetMode() + " key " + battle.opponentKey + " result " + battle.result + " popup " + (result != null));
         yield return StartCoroutine(Frames(20));
+        // The popup's coins and second reward are the sums of the result's
+        // reward lists, whose item texts the campaign result reads too.
+        Log("battle popup numbers " + result.firstNumberLabel.Text + " " + result.thirdNumberLabel.Text);
 
         // Tap 2: the result popup's close button leaves the battle; the
         // result gives the stage its third star.
