@@ -553,6 +553,12 @@ TEST(PlayerBattle, TheCardBattleAndCampaignScreensOpenByTapsFromHomeInThePlayabl
     unsigned width = 0, height = 0;
     for (int i = 0; i < count; ++i)
         EXPECT_TRUE(ReadPng(bundle + "/home/Documents/" + taps[i].step + ".png", rgba, width, height)) << taps[i].step;
+    // The chapter's banner over the map and the stage's picture in its
+    // popup, from the campaign's atlas.
+    ASSERT_TRUE(ReadPng(bundle + "/home/Documents/campaign.png", rgba, width, height));
+    EXPECT_GT(PixelsNear(rgba, width, height, ScreenRect{180, 45, 460, 75}, 150, 60, 40, 30), 4000u) << "banner";
+    ASSERT_TRUE(ReadPng(bundle + "/home/Documents/dialogue_ok.png", rgba, width, height));
+    EXPECT_GT(PixelsNear(rgba, width, height, ScreenRect{270, 230, 370, 290}, 200, 120, 60, 30), 2000u) << "stage picture";
     for (const char* step : {"cards", "battle"})
     {
         ASSERT_TRUE(ReadPng(bundle + "/home/Documents/" + std::string(step) + ".png", rgba, width, height)) << step;
