@@ -11,7 +11,9 @@
    (a game object, a transform, a widget, another script) that the class's
    code reads, never sets itself and uses without testing it for null must
    be set on the prefab's component (not null, a list not empty); the fields
-   it tests for null first are counted apart.
+   it tests for null first are counted apart, and so are the fields it reads
+   only under one of its boolean fields ("if (effect.replaceFlag)") on a
+   prefab that leaves that flag clear.
 3. Placement: every concrete component class of the game's scripts sits on
    some prefab of the kit (a scene's roots are prefabs too), or on a class
    deriving from it.
@@ -219,9 +221,10 @@ def opened_paths(files, constants):
                 value = constants.resolve(arg, aliases, cls)
                 if not value or "://" in value or value.startswith("/") or " " in value or value.endswith("."):
                     continue
-                if value.startswith(("Screens/", "screens/")):
-                    value = value[len("Screens/"):]
-                elif "/" not in value and not re.fullmatch(r"[a-z_0-9]+", value):
+                # The screen stack puts the screen folder in front of every
+                # path it opens, one that starts with a folder of that name
+                # too: "screens/events" loads "Screens/screens/events".
+                if "/" not in value and not re.fullmatch(r"[a-z_0-9]+", value):
                     continue  # a message, an object or a text key, not a screen path
                 line = text.count("\n", 0, m.start()) + 1
                 opened.setdefault(value, []).append("%s:%d" % (os.path.relpath(path, ROOT), line))
@@ -330,6 +333,7 @@ class Classes:
         tests it against null before use, so the prefab may leave it out."""
         out, seen, cls = [], set(), name
         code = "".join(self.body.get(c, "") for c in self.chain(name))
+        bools = {f for c in self.chain(name) for t, _, f in self.fields.get(c, []) if t == "bool"}
         while cls in self.fields and cls not in seen:
             seen.add(cls)
             for type_name, _, field in self.fields[cls]:
@@ -341,9 +345,33 @@ class Classes:
                     continue
                 guarded = bool(re.search(r"\b%s\s*[!=]=\s*null|null\s*[!=]=\s*%s\b|\b%s\s*\?\?|\b%s\?\." %
                                          (f, f, f, f), code))
-                out.append((field, type_name, guarded))
+                out.append((field, type_name, guarded, self.flag_guard(field, code, bools)))
             cls = self.base.get(cls)
         return out
+
+    @staticmethod
+    def flag_guard(field, code, bools):
+        """The boolean field of the class under whose test ("if (x.flag)"
+        or "if (flag)") every read of the field lies, or None: a prefab that
+        leaves the flag clear never has the field read."""
+        flags = set()
+        for m in re.finditer(r"(?<![\w\"])%s\b" % re.escape(field), code):
+            if re.match(r"\s*;", code[m.end():]) and re.search(r"public\s+[\w.]+\s+$", code[:m.start()]):
+                continue  # the declaration
+            depth, i = 0, m.start()
+            while i > 0:
+                i -= 1
+                if code[i] == "}":
+                    depth += 1
+                elif code[i] == "{":
+                    if depth == 0:
+                        break
+                    depth -= 1
+            test = re.search(r"\bif\s*\(\s*(?:[A-Za-z_]\w*\.)?([A-Za-z_]\w*)\s*\)\s*$", code[max(0, i - 200):i])
+            if not test or test.group(1) not in bools:
+                return None
+            flags.add(test.group(1))
+        return flags.pop() if len(flags) == 1 else None
 
     def chain(self, name):
         out, cls = [], name
@@ -374,9 +402,13 @@ def main():
         if c.script not in classes.base:
             missing_scripts.append("%s %s/%s %s" % (c.where, c.prefab, c.node, c.script))
             continue
-        for field, type_name, guarded in classes.read_fields(c.script):
+        for field, type_name, guarded, flag in classes.read_fields(c.script):
             value = c.fields.get(field)
             is_set = not (value is None or value == "null" or value.replace(" ", "") == "[]")
+            # A field the script reads only under one of its flags is needed
+            # where the prefab sets that flag.
+            if flag is not None and c.fields.get(flag) not in ("true", "1"):
+                guarded = True
             if guarded:
                 optional_read += 1
                 optional_set += is_set

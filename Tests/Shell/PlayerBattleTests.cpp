@@ -463,3 +463,107 @@ TEST(PlayerBattle, TheListScreensStartBattlesAgainstThePeerAndShowWhatTheServerK
     EXPECT_GT(BattleCount(rgba, width, height, BattleRectOf(output, "rankinglist1"), 220, 170, 40), 5000u) << BattleLine(output, "rect rankinglist1");
     EXPECT_GT(BattleCount(rgba, width, height, BattleRectOf(output, "rankinglist0"), 50, 70, 90), 5000u) << BattleLine(output, "rect rankinglist0");
 }
+
+// From home by taps in the playable world: the lineup screen (Cards), the
+// collection it opens for the lineup, a card's detail and back; the opponent
+// list (Battle) and back; the chapter map (Campaign), its first stage's
+// dialogue and popup, the stage's battle, its result popup and the notices
+// the result brings over the map. Each screen is drawn from the kit with its
+// title light on its band and shows what the world holds.
+TEST(PlayerBattle, TheCardBattleAndCampaignScreensOpenByTapsFromHomeInThePlayableWorld)
+{
+    TestWorld world;
+    ASSERT_TRUE(world.Started()) << ReadText(world.Folder() + ".log");
+    ASSERT_TRUE(world.Register("walker", "pw-Walk-1"));
+    struct Tap
+    {
+        const char* step;
+        int x, y;
+    };
+    // Home's buttons in three columns; the screens' back buttons at the top
+    // left (the collection's above its card tab); the stage popup's fight
+    // button at its lower left, the popups' confirm buttons below their
+    // middle.
+    const Tap taps[] = {{"cards", 320, 412},     {"edit_cards", 120, 680},  {"detail", 320, 880},    {"detail_close", 580, 100},
+                        {"collection_back", 120, 780}, {"lineup_back", 100, 50}, {"battle", 320, 478}, {"opponents_back", 70, 50},
+                        {"campaign", 530, 478},  {"stage", 140, 580},       {"dialogue_ok", 580, 480}, {"fight", 200, 640},
+                        {"result_ok", 320, 750}, {"notice_ok", 320, 600}};
+    const int count = sizeof(taps) / sizeof(taps[0]);
+    std::string input, frames, points, steps;
+    for (int i = 0; i < count; ++i)
+    {
+        const int frame = 1500 + 150 * i;
+        const std::string at = " " + std::to_string(taps[i].x) + " " + std::to_string(taps[i].y) + "\n";
+        input += std::to_string(frame) + " touch 1 began" + at + std::to_string(frame + 2) + " touch 1 ended" + at;
+        frames += (i ? "," : "") + std::to_string(frame);
+        points += (i ? ";" : "") + std::to_string(taps[i].x) + " " + std::to_string(taps[i].y);
+        steps += (i ? "," : "") + std::string(taps[i].step);
+    }
+    std::string error;
+    const std::string bundle = MakeKitBundleWithProbe(
+        SHELL_BATTLE_PROBE_DLL,
+        "prefab AreaWalk 1100\n  node \"Area Walk\"\n    script AreaWalkProbe BattleProbe.dll\n      taps = \"" + frames +
+            "\"\n      points = \"" + points + "\"\n      steps = \"" + steps + "\"\nend\n",
+        "korva-area-walk-", &error);
+    ASSERT_FALSE(bundle.empty()) << error;
+    WriteTextFile(bundle + "/taps.txt", input);
+    std::string output;
+    RunPlayer("KORVA_WALK_PLAYER=\"walker pw-Walk-1 Wanda\" KORVA_BUNDLE_PATH=" + bundle + " KORVA_HOME=" + bundle +
+                  "/home KORVA_DEPLOYMENT_FILE=" + world.Folder() + "/deployment.json",
+              "-frames " + std::to_string(1500 + 150 * count + 200) + " -input " + bundle + "/taps.txt", &output);
+    WriteTextFile(bundle + "/output.txt", output);
+    ASSERT_NE(std::string::npos, output.find("AreaWalk done")) << output;
+    auto line = [&](const std::string& start) { return ProbeLine(output, "AreaWalk", start); };
+    EXPECT_EQ("home True login 0", line("home ")) << output;
+    for (int i = 0; i < count; ++i)
+    {
+        EXPECT_EQ("ready for tap " + std::to_string(i) + " True", line("ready for tap " + std::to_string(i) + " ")) << output;
+        EXPECT_EQ(std::string::npos, line("tap " + std::to_string(i) + " ").find("hits nothing")) << taps[i].step;
+    }
+    // Where each tap leads: the screen on top, its title and the overlays.
+    for (const std::string expected : {
+             "after cards top plain_1 title [No.0 Lineup 1] front []",
+             "after edit_cards top collection title [(none)] front []",
+             "after detail top collection title [(none)] front [item_info]",
+             "after detail_close top collection title [(none)] front []",
+             "after collection_back top plain_1 title [No.0 Lineup 1] front []",
+             "after lineup_back top Home title [(none)] front []",
+             "after battle top plain_4 title [Opponents] front []",
+             "after opponents_back top Home title [(none)] front []",
+             "after campaign top plain_5 title [(none)] front []",
+         })
+        EXPECT_EQ(expected, line(expected.substr(0, expected.find(" top ") + 5))) << output;
+    // What they show of the world: the new player's lineup and cards, the
+    // detail of the collection's current card, the world's opponents and
+    // the first chapter's stage; the stage's battle, the 100 coins its
+    // result pays and the star it gives.
+    EXPECT_EQ(std::string::npos, line("shows cards ").find("lineup cards 0")) << line("shows cards ");
+    EXPECT_EQ(std::string::npos, line("shows edit_cards ").find("collection items 0")) << line("shows edit_cards ");
+    // The kit's card table names its cards as a player reads them.
+    EXPECT_NE(std::string::npos, line("shows detail ").find("detail name [Dawn Cleric]")) << line("shows detail ");
+    EXPECT_NE(std::string::npos, line("shows battle ").find("opponents 3")) << line("shows battle ");
+    EXPECT_NE(std::string::npos, line("shows campaign ").find("map stages 4 stars [0 / 9]")) << line("shows campaign ");
+    EXPECT_NE(std::string::npos, line("shows dialogue_ok ").find("stage popup")) << line("shows dialogue_ok ");
+    EXPECT_NE(std::string::npos, line("shows fight ").find("battle; result coins [100]")) << line("shows fight ");
+    EXPECT_NE(std::string::npos, line("shows notice_ok ").find("stars [1 / 9]")) << line("shows notice_ok ");
+
+    // The pixel probes: every step's screenshot, the titles drawn light on
+    // their bands.
+    std::vector<uint8_t> rgba;
+    unsigned width = 0, height = 0;
+    for (int i = 0; i < count; ++i)
+        EXPECT_TRUE(ReadPng(bundle + "/home/Documents/" + taps[i].step + ".png", rgba, width, height)) << taps[i].step;
+    // The chapter's banner over the map and the stage's picture in its
+    // popup, from the campaign's atlas.
+    ASSERT_TRUE(ReadPng(bundle + "/home/Documents/campaign.png", rgba, width, height));
+    EXPECT_GT(PixelsNear(rgba, width, height, ScreenRect{180, 45, 460, 75}, 150, 60, 40, 30), 4000u) << "banner";
+    ASSERT_TRUE(ReadPng(bundle + "/home/Documents/dialogue_ok.png", rgba, width, height));
+    EXPECT_GT(PixelsNear(rgba, width, height, ScreenRect{270, 230, 370, 290}, 200, 120, 60, 30), 2000u) << "stage picture";
+    for (const char* step : {"cards", "battle"})
+    {
+        ASSERT_TRUE(ReadPng(bundle + "/home/Documents/" + std::string(step) + ".png", rgba, width, height)) << step;
+        const ScreenRect title = ProbeRect(output, "AreaWalk", std::string(step) + "_title");
+        EXPECT_GT(PixelsNear(rgba, width, height, title, 255, 255, 255, 40), 40u) << step << " " << line(std::string("rect ") + step);
+    }
+}
+

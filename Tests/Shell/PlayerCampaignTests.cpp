@@ -72,6 +72,7 @@ TEST(PlayerCampaign, TheChapterMapPlaysTheFirstStageFromTheInputFileAndTheStageP
 
     // The map: the open stages at (x - 480, 320 - y), the first with its two
     // stars; chapter 2 locked; 2 of 9 stars, 22 %.
+    EXPECT_EQ("progress before the map False", ProbeLine(output, kCampaignProbe, "progress before the map")) << output;
     EXPECT_EQ("map 11 at -180,-100 stars 2; 12 at 0,10 stars 0; _; _ stars 2 / 9 percent 22", ProbeLine(output, kCampaignProbe, "map ")) << output;
     EXPECT_EQ("buttons False True selected 0", ProbeLine(output, kCampaignProbe, "buttons")) << output;
     // No chapter shows its complete mark yet (the locked one neither); the
@@ -92,7 +93,9 @@ TEST(PlayerCampaign, TheChapterMapPlaysTheFirstStageFromTheInputFileAndTheStageP
     // of the stage, only the next step's collider on, the fourth view hidden.
     EXPECT_EQ("popup True stars 2 cost 5 icons 2", ProbeLine(output, kCampaignProbe, "popup ")) << output;
     EXPECT_EQ("steps 0:True:False:True:False 1:True:False:True:False 2:True:True:False:True 3:False:True:True:True", ProbeLine(output, kCampaignProbe, "steps")) << output;
-    EXPECT_EQ("battle mode 0 key 11 result 1 popup True", ProbeLine(output, kCampaignProbe, "battle ")) << output;
+    EXPECT_EQ("battle mode 0 key 11 result 1 popup True", ProbeLine(output, kCampaignProbe, "battle mode")) << output;
+    // The won stage's reward list gives the popup its coins.
+    EXPECT_EQ("battle popup numbers 100 0", ProbeLine(output, kCampaignProbe, "battle popup")) << output;
     // The won battle: the third star, the stage complete, the energy the
     // peer charged (30 - 5) and its coin balance; the card of grade 5 raised
     // the highest recorded grade.

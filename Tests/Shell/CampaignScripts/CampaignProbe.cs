@@ -139,8 +139,9 @@ public class CampaignProbe : MonoBehaviour
             "{\"id\": \"1001\", \"name\": \"Ann\", \"level\": 12, \"energy\": 30, \"gold\": 500, \"gem\": 50}"));
         BattlePrefs.SetBattleSpeed(4);
         ScreenStack stack = ScreenStack.Instance();
-        CampaignSession.RequestProgress();
-        yield return StartCoroutine(Until(() => CampaignSession.Progress() != null));
+        // Opened as home's button opens it: before any progress answer, so
+        // the map asks for its store itself and shows its chapters then.
+        Log("progress before the map " + (CampaignSession.Progress() != null));
         stack.Open(C.MapScreenPath);
         yield return StartCoroutine(Until(() => (map = stack.Top() != null ? stack.Top().GetComponent<ChapterMapScreen>() : null) != null &&
                                                  map.stagePage != null && !stack.IsTransitionRunning()));
@@ -186,6 +187,9 @@ public class CampaignProbe : MonoBehaviour
         yield return StartCoroutine(Until(() => (result = FindObjectOfType(typeof(ResultPopup)) as ResultPopup) != null));
         Log("battle mode " + battle.GetMode() + " key " + battle.opponentKey + " result " + battle.result + " popup " + (result != null));
         yield return StartCoroutine(Frames(20));
+        // The popup's coins and second reward are the sums of the result's
+        // reward lists, whose item texts the campaign result reads too.
+        Log("battle popup numbers " + result.firstNumberLabel.Text + " " + result.thirdNumberLabel.Text);
 
         // Tap 2: the result popup's close button leaves the battle; the
         // result gives the stage its third star.

@@ -39,8 +39,8 @@ public class ChapterMapScreen : MonoBehaviour
     public GuideBlockFlag guideBlock;
     public int selectedButtonIndex = -1;
     public bool started;
-    // Set once the screen asked for the missing progress store itself.
-    public bool progressAsked;
+    // Set while the map waits for the progress store it opened without.
+    public bool awaitingProgress;
     // The last result applied, for the notices' completion callback.
     public CampaignResult lastResult;
 
@@ -54,25 +54,37 @@ public class ChapterMapScreen : MonoBehaviour
     {
         started = true;
         ScreenStack.Instance().ShowTopOnly(gameObject);
-        CampaignProgress progress = CampaignSession.Progress();
-        if (progress == null)
+        // The campaign's progress store is loaded by this screen's own
+        // requests: a map opened before any of them (from home, on a first
+        // run) asks for it and shows its chapters once it is in.
+        if (CampaignSession.Progress() == null)
         {
-            // No screen loads the progress store before the first campaign
-            // screen opens: this one asks for it once and starts again with
-            // the answer; without a store after that it goes back.
-            if (!progressAsked)
-            {
-                progressAsked = true;
-                HttpRequester.Instance().Send(ProtocolNames.Paths.CampaignProgress, null, answer => {
-                    CampaignSession.OnProgress(answer);
-                    if (this != null)
-                        Start();
-                });
-                return;
-            }
+            awaitingProgress = true;
+            CampaignSession.RequestProgress();
+            return;
+        }
+        ShowChapters();
+    }
+
+    // The progress answer's broadcast: a map still waiting for its store
+    // shows its chapters, or goes back when the answer brought none.
+    public void OnCampaignProgress(Response answer)
+    {
+        if (!awaitingProgress)
+            return;
+        awaitingProgress = false;
+        if (CampaignSession.Progress() == null)
+        {
+            Debug.LogWarning(C.NoProgressLine);
             ScreenStack.Instance().Back(gameObject);
             return;
         }
+        ShowChapters();
+    }
+
+    void ShowChapters()
+    {
+        CampaignProgress progress = CampaignSession.Progress();
         string lastOpen = "";
         for (int i = 0; i < chapterButtons.Length && i < Tables().Count(); ++i)
         {

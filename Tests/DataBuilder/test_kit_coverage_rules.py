@@ -1,0 +1,84 @@
+#!/usr/bin/env python3
+"""The kit coverage check's rules on small scripts of their own: a screen
+path is taken as the screen stack loads it (below the screen folder, even
+when it starts with a folder of that name), and a field read only under one
+of the class's own flags is needed only where a prefab sets the flag."""
+import os
+import sys
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import test_kit_coverage as coverage  # noqa: E402
+
+EFFECT = """
+public class Effect : MonoBehaviour
+{
+    public GameObject replacementPrefab;
+    public GameObject iconPrefab;
+    public bool replaceFlag;
+    public int count;
+
+    static Effect Spawn(Effect effect)
+    {
+        if (effect.replaceFlag)
+        {
+            GameObject replacement = effect.replacementPrefab;
+            return Spawn(replacement);
+        }
+        if (effect.count > 0)
+        {
+            Instantiate(effect.iconPrefab);
+        }
+        return effect;
+    }
+}
+"""
+
+LOOSE = """
+public class Loose : MonoBehaviour
+{
+    public GameObject replacementPrefab;
+    public bool replaceFlag;
+
+    void Start()
+    {
+        if (replaceFlag)
+        {
+            Instantiate(replacementPrefab);
+        }
+        Instantiate(replacementPrefab);
+    }
+}
+"""
+
+OPENER = """
+public class Opener : MonoBehaviour
+{
+    public const string EventScreen = "screens/events";
+    public void Open() { ScreenStack.Instance().Open(EventScreen); }
+    public void OpenPlain() { ScreenStack.Instance().Open("lineup"); }
+}
+"""
+
+
+class KitCoverageRules(unittest.TestCase):
+    def test_a_field_read_only_under_a_flag_names_the_flag(self):
+        classes = coverage.Classes([("Effect.cs", EFFECT), ("Loose.cs", LOOSE)])
+        read = {f: (guarded, flag) for f, _, guarded, flag in classes.read_fields("Effect")}
+        self.assertEqual((False, "replaceFlag"), read["replacementPrefab"])
+        # A test of a number is no flag: the icon is needed on every prefab.
+        self.assertEqual((False, None), read["iconPrefab"])
+        # A read outside the flag's block makes the field needed everywhere.
+        loose = {f: flag for f, _, _, flag in classes.read_fields("Loose")}
+        self.assertIsNone(loose["replacementPrefab"])
+
+    def test_a_screen_path_keeps_a_leading_folder_of_the_screen_folders_name(self):
+        files = [("Opener.cs", OPENER)]
+        opened = coverage.opened_paths(files, coverage.Constants(files))
+        self.assertIn("screens/events", opened)
+        self.assertNotIn("events", opened)
+        self.assertIn("lineup", opened)
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,188 @@
+using System;
+using System.Collections;
+using System.Collections.Generic;
+using KorvaEngine;
+using static ProbeSteps;
+
+// Walks the card, battle and campaign screens by scripted taps from home in
+// the playable world: the player logs in (KORVA_WALK_PLAYER: "account
+// password role"), creates its role and opens home; then each tap of
+// `taps`/`points` (named by `steps`) is logged with what it hits, and after
+// it the screen on top, its title, the overlays in front and what the
+// screens show of the world ("AreaWalk after <step> top <name> title [<text>]
+// front [<names>]" and "AreaWalk shows <step> ..."), the title's screen
+// rectangle for the test's pixel probe, and a screenshot named after the step.
+public class AreaWalkProbe : MonoBehaviour
+{
+    public string taps = "";
+    public string points = "";
+    public string steps = "";
+
+    ScriptedTaps tapList;
+
+    static void Log(string line) { Console.WriteLine("AreaWalk " + line); }
+
+    void Start()
+    {
+        string[] player = (Environment.GetEnvironmentVariable("KORVA_WALK_PLAYER") ?? "").Split(' ');
+        if (player.Length != 3)
+        {
+            Log("needs KORVA_WALK_PLAYER=\"account password role\"");
+            Application.Quit();
+            return;
+        }
+        tapList = new ScriptedTaps(taps, points);
+        StartCoroutine(Run(player[0], player[1], player[2]));
+    }
+
+    void Update()
+    {
+        if (tapList != null)
+            tapList.Pace();
+    }
+
+    static string TopName()
+    {
+        GameObject top = ScreenStack.Instance().Top();
+        return top != null ? top.name : "none";
+    }
+
+    // The overlays in front, oldest first.
+    static string Front()
+    {
+        List<string> names = new List<string>();
+        foreach (GameObject o in ScreenStack.Instance().popupQueue)
+            if (o != null && o.activeInHierarchy)
+                names.Add(o.name);
+        return string.Join(",", names.ToArray());
+    }
+
+    static T Find<T>() where T : Component
+    {
+        foreach (T c in FindObjectsOfType(typeof(T)))
+            if (c.gameObject.activeInHierarchy)
+                return c;
+        return null;
+    }
+
+    static int CountActive<T>(GameObject root) where T : Component
+    {
+        int n = 0;
+        if (root != null)
+            foreach (T c in root.GetComponentsInChildren<T>())
+                if (c.gameObject.activeInHierarchy)
+                    ++n;
+        return n;
+    }
+
+    // The lineup screen's card slots that show a card.
+    static int FilledSlots(LineupScreen lineup)
+    {
+        int n = 0;
+        if (lineup != null && lineup.cardGrid != null)
+            foreach (CardSlot slot in lineup.cardGrid.slots)
+                if (slot != null && slot.filledObject != null && slot.filledObject.activeInHierarchy)
+                    ++n;
+        return n;
+    }
+
+    IEnumerator Run(string account, string password, string role)
+    {
+        yield return StartCoroutine(Until(() => TextTable.Instance().Get(ProtocolNames.TextKeys.PopupTitle) != null));
+        PlatformResult login = null;
+        PlatformClient.LoginFlow(account, password, "", r => login = r);
+        yield return StartCoroutine(Until(() => login != null));
+        bool made = false;
+        MultipartForm form = new MultipartForm();
+        form.AddField(ProtocolNames.Role.NameField, role);
+        HttpRequester.Instance().Send(ProtocolNames.Paths.RoleCreate, form, a => made = true);
+        yield return StartCoroutine(Until(() => made));
+        // On to the loading screen as role creation goes: it brings the
+        // world's tables in (the card templates among them) and opens the
+        // main scene, whose first screen is home.
+        DontDestroyOnLoad(gameObject);
+        ScreenStack.Instance().Open(ProtocolNames.ContentResources.LoadingScreen);
+        HomeScreen home = null;
+        yield return StartCoroutine(Until(() => (home = Top<HomeScreen>()) != null && home.LoadDone && !ScreenStack.Instance().IsTransitionRunning()));
+        ScreenStack stack = ScreenStack.Instance();
+        // The server's notice comes up over home once its answers are in.
+        yield return StartCoroutine(Until(() => Find<ServerNoticePopup>() != null, 10));
+        ServerNoticePopup notice = Find<ServerNoticePopup>();
+        if (notice != null)
+            notice.OnConfirm();
+        yield return StartCoroutine(Until(() => Top<HomeScreen>() != null && !stack.IsTransitionRunning()));
+        Log("home " + (home != null && home.LoadDone) + " login " + (login != null ? login.code.ToString() : "none"));
+
+        string[] names = steps.Split(',');
+        for (int n = 0; n < tapList.Count; ++n)
+        {
+            string step = n < names.Length ? names[n] : "step" + n;
+            string before = TopName(), frontBefore = Front();
+            Log("ready for tap " + n + " " + tapList.Reach(n));
+            Log("tap " + n + " " + step + " hits " + HitAt(tapList.X(n), tapList.Y(n)));
+            yield return StartCoroutine(tapList.Past(n));
+            // The tap's screen or overlay comes (or goes), its answers and
+            // transition end, some frames before the next tap.
+            int limit = n + 1 < tapList.Count ? tapList.Frame(n + 1) - 12 : Time.frameCount + 90;
+            while (Time.frameCount < limit && (stack.IsTransitionRunning() || (TopName() == before && Front() == frontBefore)))
+            {
+                Waiting();
+                yield return null;
+            }
+            yield return StartCoroutine(Until(() => !stack.IsTransitionRunning() || Time.frameCount >= limit));
+            // The lineup screen fills its slots from the lineups answer, the
+            // collection its strip half a second after the cards answer.
+            if (step == "cards" || step == "collection_back")
+                yield return StartCoroutine(Until(() => FilledSlots(Top<LineupScreen>()) > 0, 30));
+            if (step == "edit_cards")
+                yield return StartCoroutine(Until(() => Top<CollectionScreen>() != null && Top<CollectionScreen>().loaded &&
+                                                        CountActive<CardView>(Top<CollectionScreen>().strip.gameObject) > 0, 30));
+            if (step == "detail")
+                yield return StartCoroutine(Until(() => Find<ItemInfoPopup>() != null, 20));
+            // A stage's battle plays out before its result popup comes; the
+            // result's notices come over the map once the popup is closed.
+            if (step == "fight")
+                yield return StartCoroutine(Until(() => Find<ResultPopup>() != null, 60));
+            if (step == "result_ok")
+                yield return StartCoroutine(Until(() => Top<ChapterMapScreen>() != null && Find<PrefabFactory>() != null, 30));
+            yield return StartCoroutine(Frames(6));
+            GameObject top = stack.Top();
+            Transform title = top != null ? top.transform.Find("Title") : null;
+            UITextWidget titleText = title != null ? title.GetComponent<UITextWidget>() : null;
+            Log("after " + step + " top " + TopName() + " title [" + (titleText != null ? titleText.Text : "(none)") + "] front [" + Front() + "]");
+            if (title != null)
+                Log("rect " + step + "_title " + ScreenRectAround(title, 200, 40));
+            Report(step, top);
+            Application.CaptureScreenshot(step + ".png");
+            yield return null;
+        }
+        Log("done");
+        Application.Quit();
+    }
+
+    // What the screen on top and the overlays in front show of the world.
+    static void Report(string step, GameObject top)
+    {
+        List<string> parts = new List<string>();
+        if (top != null && top.GetComponent<LineupScreen>() != null)
+            parts.Add("lineup cards " + FilledSlots(top.GetComponent<LineupScreen>()));
+        if (top != null && top.GetComponent<CollectionScreen>() != null)
+            parts.Add("collection items " + CountActive<CardView>(top.GetComponent<CollectionScreen>().strip.gameObject));
+        ItemInfoPopup detail = Find<ItemInfoPopup>();
+        if (detail != null)
+            parts.Add("detail name [" + detail.cardPanel.nameLabel.Text + "]");
+        if (top != null && top.GetComponent<OpponentListScreen>() != null)
+            parts.Add("opponents " + CountActive<OpponentListItem>(top));
+        ChapterMapScreen map = top != null ? top.GetComponent<ChapterMapScreen>() : null;
+        if (map != null)
+            parts.Add("map stages " + (map.stagePage != null ? map.stagePage.nodes.Length : 0) + " stars [" + map.starsText.Text + "]");
+        if (Find<StagePopupBase>() != null)
+            parts.Add("stage popup");
+        if (Find<FightController>() != null)
+            parts.Add("battle");
+        ResultPopup result = Find<ResultPopup>();
+        if (result != null)
+            parts.Add("result coins [" + result.firstNumberLabel.Text + "]");
+        Log("shows " + step + " " + (parts.Count > 0 ? string.Join("; ", parts.ToArray()) : "nothing"));
+    }
+}
