@@ -1,7 +1,7 @@
 // Mixing N moving 3D voices of 1024 frames each: the audio kit's block
 // mixer against OpenAL Soft's loopback device on the same clips (a mono
 // 16-bit tone per voice, stereo float output at 44100 Hz). And the kit's
-// resampler (Hermite) against libsoxr at ratio 1.5: THD+N of a resampled
+// resampler (6-point Lagrange) against libsoxr at ratio 1.5: THD+N of a resampled
 // 1 kHz tone, reported as a counter in dB.
 
 #include <benchmark/benchmark.h>

@@ -1,6 +1,7 @@
 // The battle replay in the player: a 2,000-event log replayed on the content
 // kit's battle screen with instant tweens against walking the same log
-// through the executor with no views (the floor). The kit is built once with
+// through the executor with no views over as many frames (the floor), and
+// against the walk in one go. The kit is built once with
 // the probe in its start scene; the probe prints one figure per line.
 #include <benchmark/benchmark.h>
 
@@ -28,10 +29,16 @@ void BM_BattleReplay(benchmark::State& state)
         [](const std::map<std::string, double>& figures)
         {
             return !(figures.count("replay_events") == 0 || figures.count("floor_events") == 0 ||
-                     figures.at("replay_events") != figures.at("floor_events"));
+                     figures.count("paced_floor_events") == 0 ||
+                     figures.at("replay_events") != figures.at("floor_events") ||
+                     figures.at("paced_floor_events") != figures.at("floor_events"));
         },
         "the player run did not replay the whole log");
-    SetKitProbeRatio(state, means, "floor_over_replay", "floor_events_per_s", "replay_events_per_s");
+    // Frames with frames: the replay against the walk spread over as many
+    // frames. The walk in one go waits for no frame: the ratio to it is the
+    // walk's own share, not a floor of the replay.
+    SetKitProbeRatio(state, means, "floor_over_replay", "paced_floor_events_per_s", "replay_events_per_s");
+    SetKitProbeRatio(state, means, "walk_over_replay", "floor_events_per_s", "replay_events_per_s");
 }
 BENCHMARK(BM_BattleReplay)->Iterations(KorvaBenchIterations(3))->Unit(benchmark::kMillisecond);
 } // namespace

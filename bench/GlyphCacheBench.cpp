@@ -1,6 +1,6 @@
 // The dynamic glyph cache filling 2,000 CJK characters at size 16, cold (a
 // fresh font: every glyph rasterised and packed, the texture refilled and
-// grown) and warm (every glyph already cached), against FreeType's own
+// grown; the set-up and tear-down of either side untimed) and warm (every glyph already cached), against FreeType's own
 // small-bitmap cache over the same face as the peer. Both warm cases check
 // that they stayed warm: the font keeps its glyph records and texture, the
 // peer hands back the very cache nodes it holds from its fill.
@@ -177,14 +177,26 @@ struct PeerCache
     std::vector<FTC_Node> held;
 };
 
+// As the engine's cold case times its fill alone (the font's face opened
+// and its texture made before, the font destroyed after), the peer's
+// library, cache manager and opened face are made before the timed fill
+// and destroyed after it.
 void BM_FreeTypeSBitCacheCold(benchmark::State& state)
 {
     std::vector<uint16_t> text = CjkText();
     for (auto _ : state)
     {
-        PeerCache peer;
-        if (!peer.Fill(text))
+        state.PauseTiming();
+        PeerCache* peer = new PeerCache;
+        FT_Face face = nullptr;
+        if (FTC_Manager_LookupFace(peer->manager, reinterpret_cast<FTC_FaceID>(1), &face) != 0)
+            state.SkipWithError("the peer opened no face");
+        state.ResumeTiming();
+        if (!peer->Fill(text))
             state.SkipWithError("peer lookup failed");
+        state.PauseTiming();
+        delete peer;
+        state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * kCharacters);
 }

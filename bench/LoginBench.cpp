@@ -1,8 +1,9 @@
 // The loading screen in the player: its five data tables, 1 MB in all,
 // refreshed from the game-server peer (request, TLS download, JSON parse,
-// table records, local copies), against reading the same five files from the
-// disk (the floor); and a cold start to the home screen against a cold start
-// to the title. The player's script times them and prints one figure per
+// table records, local copies), against bare downloads of the same five
+// files from the same peer (each in the server's envelope), both waited for
+// a frame at a time (the floor), and reading them from the disk; and a cold
+// start to the home screen against a cold start to the title. The player's script times them and prints one figure per
 // line.
 #include <benchmark/benchmark.h>
 
@@ -177,7 +178,9 @@ void BM_LoadingScreenTablesAgainstReadingTheFiles(benchmark::State& state)
     for (auto _ : state)
     {
         const std::map<std::string, double> figures = LoginBenchPlayerRun(setup);
-        if (figures.count("loading_ms") == 0 || figures.count("read_ms") == 0 || figures.count("table_bytes") == 0)
+        if (figures.count("loading_ms") == 0 || figures.count("read_ms") == 0 || figures.count("table_bytes") == 0 ||
+            figures.count("fetch_ms") == 0 || figures.count("fetch_bytes") == 0 ||
+            figures.at("fetch_bytes") < figures.at("table_bytes"))
         {
             state.SkipWithError("the player run did not report the loading figures");
             return;
@@ -188,6 +191,11 @@ void BM_LoadingScreenTablesAgainstReadingTheFiles(benchmark::State& state)
     }
     for (const auto& s : sums)
         state.counters[s.first] = s.second / runs;
+    // Frames with frames, a fetch with a fetch: the screen's refresh against
+    // bare downloads of the same files from the same peer, both waited for
+    // a frame at a time. The disk's read waits for neither.
+    if (sums["fetch_ms"] > 0)
+        state.counters["loading_over_fetch"] = sums["loading_ms"] / sums["fetch_ms"];
 }
 BENCHMARK(BM_LoadingScreenTablesAgainstReadingTheFiles)->Iterations(KorvaBenchIterations(1))->Unit(benchmark::kMillisecond);
 

@@ -187,6 +187,9 @@ const QueryLayout& GetQueryLayout()
     return layout;
 }
 
+// One grid serves every query case: a grid of its own per case would leave
+// the world of the second case holding both grids, twice the colliders the
+// raw world holds.
 struct EngineGrid
 {
     EngineScene scene;
@@ -203,6 +206,12 @@ struct EngineGrid
         }
     }
 };
+
+const EngineGrid& SharedEngineGrid()
+{
+    static EngineGrid grid;
+    return grid;
+}
 
 struct RawGrid
 {
@@ -233,9 +242,15 @@ struct RawGrid
     }
 };
 
+RawGrid& SharedRawGrid()
+{
+    static RawGrid grid;
+    return grid;
+}
+
 void EngineRaycastAll(benchmark::State& state)
 {
-    static EngineGrid grid;
+    SharedEngineGrid();
     const QueryLayout& q = GetQueryLayout();
     Physics2DManager& manager = *GetPhysics2DManager();
     std::vector<RaycastHit2DRecord> hits;
@@ -248,8 +263,9 @@ void EngineRaycastAll(benchmark::State& state)
             total += size_t(manager.RaycastAll(Vector2f(q.origins[size_t(i)].x, q.origins[size_t(i)].y),
                                                Vector2f(d.x, d.y), d.Length(), -1, -INFINITY, INFINITY, hits));
         }
-    benchmark::DoNotOptimize(total);
     state.SetItemsProcessed(state.iterations() * kQueries);
+    // Both sides of a pair find the same colliders: the same work.
+    state.counters["found"] = double(total) / double(state.iterations() * kQueries);
 }
 BENCHMARK(EngineRaycastAll)->Unit(benchmark::kMillisecond);
 
@@ -265,7 +281,7 @@ struct RawAllHits : b2RayCastCallback
 
 void RawRaycastAll(benchmark::State& state)
 {
-    static RawGrid grid;
+    RawGrid& grid = SharedRawGrid();
     const QueryLayout& q = GetQueryLayout();
     RawAllHits callback;
     size_t total = 0;
@@ -276,14 +292,15 @@ void RawRaycastAll(benchmark::State& state)
             grid.world.RayCast(&callback, q.origins[size_t(i)], q.ends[size_t(i)]);
             total += callback.hits.size();
         }
-    benchmark::DoNotOptimize(total);
     state.SetItemsProcessed(state.iterations() * kQueries);
+    // Both sides of a pair find the same colliders: the same work.
+    state.counters["found"] = double(total) / double(state.iterations() * kQueries);
 }
 BENCHMARK(RawRaycastAll)->Unit(benchmark::kMillisecond);
 
 void EngineOverlapCircle(benchmark::State& state)
 {
-    static EngineGrid grid;
+    SharedEngineGrid();
     const QueryLayout& q = GetQueryLayout();
     Physics2DManager& manager = *GetPhysics2DManager();
     std::vector<Collider2D*> found;
@@ -292,8 +309,9 @@ void EngineOverlapCircle(benchmark::State& state)
         for (int i = 0; i < kQueries; ++i)
             total += size_t(manager.OverlapCircleAll(Vector2f(q.centres[size_t(i)].x, q.centres[size_t(i)].y), 3.0f,
                                                      -1, -INFINITY, INFINITY, found));
-    benchmark::DoNotOptimize(total);
     state.SetItemsProcessed(state.iterations() * kQueries);
+    // Both sides of a pair find the same colliders: the same work.
+    state.counters["found"] = double(total) / double(state.iterations() * kQueries);
 }
 BENCHMARK(EngineOverlapCircle)->Unit(benchmark::kMillisecond);
 
@@ -313,7 +331,7 @@ struct RawOverlap : b2QueryCallback
 
 void RawOverlapCircle(benchmark::State& state)
 {
-    static RawGrid grid;
+    RawGrid& grid = SharedRawGrid();
     const QueryLayout& q = GetQueryLayout();
     RawOverlap callback;
     callback.circle.m_radius = 3.0f;
@@ -329,8 +347,9 @@ void RawOverlapCircle(benchmark::State& state)
             grid.world.QueryAABB(&callback, box);
             total += callback.found.size();
         }
-    benchmark::DoNotOptimize(total);
     state.SetItemsProcessed(state.iterations() * kQueries);
+    // Both sides of a pair find the same colliders: the same work.
+    state.counters["found"] = double(total) / double(state.iterations() * kQueries);
 }
 BENCHMARK(RawOverlapCircle)->Unit(benchmark::kMillisecond);
 

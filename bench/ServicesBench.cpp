@@ -1,7 +1,8 @@
 // The game services in the player: a request whose answer carries 64 KB
 // through the requester (address, download, JSON parse, callback), against a
-// bare libcurl fetch of the same answer from the same game-server peer (the
-// floor); and a screen opened from a bundle through the screen stack against
+// bare download of the same answer in the same player, both waited for a
+// frame at a time (the floor); a bare libcurl fetch of the same answer from
+// the same game-server peer, the transport's own floor; and a screen opened from a bundle through the screen stack against
 // instantiating its prefab. The player's script times its own steps on the
 // wall clock and prints one figure per line.
 #include <benchmark/benchmark.h>
@@ -139,7 +140,8 @@ void BM_ServicesPlayer(benchmark::State& state)
     for (auto _ : state)
     {
         const std::map<std::string, double> figures = ServicesBenchPlayerRun(setup);
-        if (figures.count("answer_bytes") == 0 || figures.at("answer_bytes") != 65536 || figures.size() < 4)
+        if (figures.count("answer_bytes") == 0 || figures.at("answer_bytes") != 65536 || figures.count("fetch_ms") == 0 ||
+            figures.count("fetch_bytes") == 0 || figures.at("fetch_bytes") <= 65536 || figures.size() < 6)
         {
             state.SkipWithError("the player run did not report the services' figures");
             return;
@@ -149,8 +151,14 @@ void BM_ServicesPlayer(benchmark::State& state)
         ++runs;
     }
     for (const auto& s : sums)
-        if (s.first != "answer_bytes")
+        if (s.first != "answer_bytes" && s.first != "fetch_bytes")
             state.counters[s.first] = s.second / runs;
+    // Frames with frames: the request against the bare download in the
+    // same player, each waited for a frame at a time. The bare libcurl fetch
+    // below waits for no frame: it is the floor of the transport alone, not
+    // of a request in the player.
+    if (sums["fetch_ms"] > 0)
+        state.counters["request_over_fetch"] = sums["request_ms"] / sums["fetch_ms"];
 }
 BENCHMARK(BM_ServicesPlayer)->Iterations(KorvaBenchIterations(3))->Unit(benchmark::kMillisecond);
 

@@ -2628,13 +2628,39 @@ float Length(const Vector& a)
     return std::sqrt(Dot(a, a));
 }
 
-// 4-point, 3rd-order Hermite interpolation: exact at whole positions.
-inline float Hermite(float xm1, float x0, float x1, float x2, float t)
+// The weights of 6-point, 5th-order Lagrange interpolation at fraction t
+// of the frames -2 .. 3 around it: exact at whole positions, its error
+// falls with the sixth power of the frequency (a 4-point cubic's with the
+// fourth), so an audible tone stays far below the float mix's own noise.
+// The weights depend on t alone and serve every channel of the frame.
+struct InterpolationWeights
 {
-    float c1 = 0.5f * (x1 - xm1);
-    float c2 = xm1 - 2.5f * x0 + 2.0f * x1 - 0.5f * x2;
-    float c3 = 0.5f * (x2 - xm1) + 1.5f * (x0 - x1);
-    return ((c3 * t + c2) * t + c1) * t + x0;
+    float w[6];
+};
+
+inline InterpolationWeights LagrangeWeights(float t)
+{
+    // (t - j) for the nodes j = -2 .. 3, and the products of those before
+    // and after each node.
+    const float d0 = t + 2.0f, d1 = t + 1.0f, d2 = t, d3 = t - 1.0f, d4 = t - 2.0f, d5 = t - 3.0f;
+    const float p1 = d0, p2 = p1 * d1, p3 = p2 * d2, p4 = p3 * d3, p5 = p4 * d4;
+    const float s4 = d5, s3 = s4 * d4, s2 = s3 * d3, s1 = s2 * d2, s0 = s1 * d1;
+    InterpolationWeights r;
+    r.w[0] = s0 * (-1.0f / 120.0f);
+    r.w[1] = p1 * s1 * (1.0f / 24.0f);
+    r.w[2] = p2 * s2 * (-1.0f / 12.0f);
+    r.w[3] = p3 * s3 * (1.0f / 12.0f);
+    r.w[4] = p4 * s4 * (-1.0f / 24.0f);
+    r.w[5] = p5 * (1.0f / 120.0f);
+    return r;
+}
+
+// Frame 0 of `b` (a channel's sample, `stride` floats between frames)
+// interpolated with the weights.
+inline float Interpolate(const float* b, ptrdiff_t stride, const InterpolationWeights& r)
+{
+    return ((r.w[0] * b[-2 * stride] + r.w[1] * b[-stride]) + (r.w[2] * b[0] + r.w[3] * b[stride])) +
+           (r.w[4] * b[2 * stride] + r.w[5] * b[3 * stride]);
 }
 } // namespace
 
@@ -2943,8 +2969,10 @@ void System::Impl::mixVoice(Voice& v, float* buffer)
         double rate = (double)v.frequency / sampleRate * ((v.mode & kMode3D) ? v.dopplerRatio : 1.0);
         rate = std::min(rate, 16.0);
         double pos = v.position;
-        int64_t first = (int64_t)std::floor(pos) - 1;
-        int need = (int)(std::floor(pos + rate * frames) - (double)first) + 3;
+        // The interpolation reads two frames before each position and three
+        // after it.
+        int64_t first = (int64_t)std::floor(pos) - 2;
+        int need = (int)(std::floor(pos + rate * frames) - (double)first) + 4;
         const float* f;
         if (!s.isStream() && first >= 0 && first + need <= (int64_t)s.lengthFrames)
             // The frames lie inside the sample: read them where they are.
@@ -2958,7 +2986,7 @@ void System::Impl::mixVoice(Voice& v, float* buffer)
         voiceScratch.resize((size_t)frames * (size_t)S);
         float* o = voiceScratch.data();
         if (rate == 1.0 && pos == std::floor(pos))
-            src = f + S; // whole steps: the sample's own frames
+            src = f + 2 * (size_t)S; // whole steps: the sample's own frames
         else
         {
             // Steps through the source with a whole index and a fraction.
@@ -2967,13 +2995,13 @@ void System::Impl::mixVoice(Voice& v, float* buffer)
             size_t base = (size_t)(ip - first);
             for (unsigned k = 0; k < frames; ++k)
             {
-                float t = (float)frac;
+                const InterpolationWeights weights = LagrangeWeights((float)frac);
                 const float* b = f + base * (size_t)S;
                 if (S == 1)
-                    o[k] = Hermite(b[-1], b[0], b[1], b[2], t);
+                    o[k] = Interpolate(b, 1, weights);
                 else
                     for (int c = 0; c < S; ++c)
-                        o[(size_t)k * S + c] = Hermite(b[c - S], b[c], b[c + S], b[c + 2 * S], t);
+                        o[(size_t)k * S + c] = Interpolate(b + c, S, weights);
                 frac += rate;
                 const int64_t whole = (int64_t)frac; // frac stays >= 0
                 frac -= (double)whole;

@@ -1,9 +1,10 @@
 // One update of a group of animators: the controllers are evaluated in
-// parallel jobs, one per animator, and the results applied on the main
+// parallel jobs, each a run of neighbouring animators, and the results applied on the main
 // thread between the job groups (events, root motion, the IK callbacks, the
 // notifications and the property writes). Each group is waited for before
 // the next step begins; no lock is taken.
 
+#include <algorithm>
 #include <cmath>
 
 #include "Runtime/Animation/AnimationClip.h"
@@ -44,24 +45,56 @@ const int kAnimatorUpdateDepths = 4;
 AnimatorUpdateLists s_AnimatorUpdateLists[kAnimatorUpdateDepths];
 int s_AnimatorUpdateDepth = 0;
 
+// A run of a list's animators that one job evaluates in order.
+struct AnimatorJobRange
+{
+    JobFunction function;
+    Animator* const* animators;
+    int count;
+};
+
+int RunAnimatorRange(void* userData)
+{
+    const AnimatorJobRange& range = *static_cast<const AnimatorJobRange*>(userData);
+    for (int i = 0; i < range.count; ++i)
+        range.function(range.animators[i]);
+    return 0;
+}
+
+// Jobs a step is cut into per thread that runs them (the workers and the
+// waiting owner): enough for the threads to even out, few enough that a
+// job is not dwarfed by taking it and waking its worker.
+const int kAnimatorJobsPerThread = 4;
+const int kAnimatorMaxJobs = 64;
+
 // Runs `function` for every animator of the list as one job group and
-// waits for it; without a scheduler (or a free group) on this thread.
+// waits for it; without a scheduler (or a free group) on this thread. The
+// animators are independent; each job takes a run of neighbours.
 void RunAnimatorJobs(const dynamic_array<Animator*>& list, JobFunction function)
 {
     const int count = int(list.size());
     if (count == 0)
         return;
     JobScheduler* scheduler = GetJobScheduler();
-    const int group = scheduler ? scheduler->ClaimGroup(count) : -1;
+    const int threads = scheduler ? scheduler->GetWorkerCount() + 1 : 1;
+    int jobs = std::min(std::min(count, threads * kAnimatorJobsPerThread), kAnimatorMaxJobs);
+    const int group = scheduler && threads > 1 ? scheduler->ClaimGroup(jobs) : -1;
     if (group < 0)
     {
         for (Animator* animator : list)
             function(animator);
         return;
     }
-    for (Animator* animator : list)
-        if (!scheduler->AddJob(group, function, animator, nullptr))
-            function(animator);
+    AnimatorJobRange ranges[kAnimatorMaxJobs];
+    for (int j = 0, begin = 0; j < jobs; ++j)
+    {
+        const int end = int(int64_t(count) * (j + 1) / jobs);
+        ranges[j] = AnimatorJobRange{function, list.data() + begin, end - begin};
+        begin = end;
+    }
+    for (int j = 0; j < jobs; ++j)
+        if (!scheduler->AddJob(group, &RunAnimatorRange, &ranges[j], nullptr))
+            RunAnimatorRange(&ranges[j]);
     scheduler->CompleteGroup(group);
 }
 

@@ -35,6 +35,17 @@
 #include "Runtime/Mono/ScriptingObjectModel.h"
 #include "Runtime/Mono/ScriptingUtility.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+// The embedded runtime keeps memory of its own until the process ends (its
+// domains, images and the collector's tables), which the leak checker would
+// report at the exit of every executable that starts it, the data builder
+// among them; leaks of the engine's own blocks are still reported.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libmonosgen-2.0.so\n";
+}
+#endif
+
 extern "C"
 {
     // Exported by the runtime but not declared in its public headers.

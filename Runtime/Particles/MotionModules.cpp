@@ -27,17 +27,19 @@ Vector3f MotionModuleTriple(const MinMaxCurve& x, const MinMaxCurve& y, const Mi
     return Vector3f(x.Evaluate(a, r[0]), y.Evaluate(a, r[1]), z.Evaluate(a, r[2]));
 }
 
-void MotionModuleBounds(const MinMaxCurve* curves, bool doubleIntegral, bool inWorld, const Matrix4x4f& matrix, float T,
-                        Vector3f& mn, Vector3f& mx)
+// The curves are the module's own, read in place: a copy would allocate
+// in every update job, and the jobs would queue on the allocator's lock.
+void MotionModuleBounds(const MinMaxCurve* const* curves, bool doubleIntegral, bool inWorld, const Matrix4x4f& matrix,
+                        float T, Vector3f& mn, Vector3f& mx)
 {
     const float f = doubleIntegral ? T * T : T;
     for (int a = 0; a < 3; ++a)
     {
         float lo, hi;
         if (doubleIntegral)
-            curves[a].GetDoubleIntegralRange(lo, hi);
+            curves[a]->GetDoubleIntegralRange(lo, hi);
         else
-            curves[a].GetIntegralRange(lo, hi);
+            curves[a]->GetIntegralRange(lo, hi);
         mn[a] = f * lo;
         mx[a] = f * hi;
     }
@@ -103,7 +105,7 @@ void VelocityModule::ApplyAnalytic(const ParticleSystemMainSettings& settings, c
 
 void VelocityModule::GetBounds(const Matrix4x4f& matrix, float T, Vector3f& mn, Vector3f& mx) const
 {
-    const MinMaxCurve curves[3] = {x, y, z};
+    const MinMaxCurve* const curves[3] = {&x, &y, &z};
     MotionModuleBounds(curves, false, inWorldSpace, matrix, T, mn, mx);
 }
 
@@ -159,7 +161,7 @@ void ForceModule::ApplyAnalytic(const ParticleSystemMainSettings& settings, cons
 
 void ForceModule::GetBounds(const Matrix4x4f& matrix, float T, Vector3f& mn, Vector3f& mx) const
 {
-    const MinMaxCurve curves[3] = {x, y, z};
+    const MinMaxCurve* const curves[3] = {&x, &y, &z};
     MotionModuleBounds(curves, true, inWorldSpace, matrix, T, mn, mx);
 }
 

@@ -145,12 +145,26 @@ void Physics2DState::Cleanup()
     }
 }
 
+// The game object's transform: its first component entry when that one is
+// resolved and of the transform's class (where every game object keeps
+// it), read without the look-up's calls; the look-up otherwise.
+const Transform* OwnerTransform2D(const Korva::GameObject& go)
+{
+    const Korva::GameObject::Container& entries = go.GetComponentContainer();
+    if (!entries.empty() && entries[0].classID == Transform::GetClassIDStatic() && entries[0].component.IsResolved())
+        return static_cast<const Transform*>(entries[0].component.Get());
+    return static_cast<const Transform*>(go.GetTransformPtr());
+}
+
+float OwnerDepth2D(const Korva::GameObject* go)
+{
+    const Transform* transform = go ? OwnerTransform2D(*go) : nullptr;
+    return transform ? transform->GetPosition().z : 0.0f;
+}
+
 float ColliderDepth2D(const Collider2D& collider)
 {
-    Korva::GameObject* go = collider.GetGameObjectPtr();
-    if (!go || !go->GetTransformPtr())
-        return 0.0f;
-    return static_cast<Transform*>(go->GetTransformPtr())->GetPosition().z;
+    return OwnerDepth2D(collider.GetGameObjectPtr());
 }
 
 // The manager.
@@ -384,62 +398,135 @@ enum OverlapKind2D
     kOverlap2DShape
 };
 
-class OverlapQuery2D : public b2QueryCallback
+// What an overlap query tests each candidate fixture against.
+struct OverlapTest2D
 {
-public:
-    OverlapQuery2D(int mask, Physics2DDepthRange range, std::vector<Collider2D*>& out)
-        : layerMask(mask), depth(range), results(out)
-    {
-    }
-
-    bool ReportFixture(b2Fixture* fixture) override
-    {
-        Collider2D* collider = QueryCandidate(fixture, layerMask, depth);
-        if (!collider || std::find(results.begin(), results.end(), collider) != results.end())
-            return true;
-        bool hit = false;
-        if (kind == kOverlap2DPoint)
-            hit = fixture->GetShape()->TestPoint(fixture->GetBody()->GetTransform(), b2Vec2(point.x, point.y));
-        else if (collider->FixtureCountsForOverlap(fixture))
-        {
-            b2Transform identity;
-            identity.SetIdentity();
-            hit = b2TestOverlap(shape, 0, fixture->GetShape(), 0, identity, fixture->GetBody()->GetTransform());
-        }
-        if (hit)
-            results.push_back(collider);
-        return true;
-    }
-
-    int layerMask;
-    Physics2DDepthRange depth;
-    std::vector<Collider2D*>& results;
     OverlapKind2D kind = kOverlap2DPoint;
     Vector2f point;
     const b2Shape* shape = nullptr;
 };
 
-void SortByFraction(std::vector<RaycastHit2DRecord>& hits, size_t from)
+// The library hands a query's candidates over one at a time; they are only
+// gathered here.
+class CandidateGather2D : public b2QueryCallback
 {
-    std::sort(hits.begin() + long(from), hits.end(),
-              [](const RaycastHit2DRecord& a, const RaycastHit2DRecord& b) { return a.fraction < b.fraction; });
-}
+public:
+    explicit CandidateGather2D(std::vector<b2Fixture*>& out) : fixtures(out) {}
+    bool ReportFixture(b2Fixture* fixture) override
+    {
+        fixtures.push_back(fixture);
+        return true;
+    }
+    std::vector<b2Fixture*>& fixtures;
+};
 
-void SortByDepth(std::vector<Collider2D*>& colliders)
+// An overlap query: the candidates in `box`, filtered as every query
+// filters them (QueryCandidate) and tested against the shape or point,
+// each collider once, nearest depth first (`out` starts empty). Each step
+// of the filter reads another object (fixture, collider, game object,
+// transform), rarely one in cache; run as a pass over all candidates
+// before the next step, the reads of different candidates overlap in
+// memory instead of queueing one behind another.
+void CollectOverlaps(b2World& world, const b2AABB& box, const OverlapTest2D& test, int layerMask,
+                     const Physics2DDepthRange& depth, std::vector<Collider2D*>& out)
 {
-    if (colliders.size() < 2)
+    // Kept from query to query (the thread's own: no query runs another).
+    thread_local std::vector<b2Fixture*> gathered;
+    thread_local std::vector<Collider2D*> candidates;
+    thread_local std::vector<Korva::GameObject*> candidateOwners;
+    thread_local std::vector<const Transform*> foundTransforms;
+    thread_local std::vector<std::pair<float, Collider2D*>> keyed;
+    gathered.clear();
+    CandidateGather2D gather(gathered);
+    world.QueryAABB(&gather, box);
+    const size_t count = gathered.size();
+    candidates.resize(count);
+    candidateOwners.resize(count);
+    b2Fixture* const* fixtures = gathered.data();
+    Collider2D** colliders = candidates.data();
+    Korva::GameObject** owners = candidateOwners.data();
+    int hitsTriggers = -1; // read on the first sensor only
+    for (size_t i = 0; i < count; ++i)
+    {
+        b2Fixture* fixture = fixtures[i];
+        Collider2D* collider = nullptr;
+        if (fixture->IsSensor())
+        {
+            if (hitsTriggers < 0)
+                hitsTriggers = QueriesHitTriggers() ? 1 : 0;
+            if (hitsTriggers)
+                collider = Box2DAdapter::ColliderOf(fixture);
+        }
+        else
+            collider = Box2DAdapter::ColliderOf(fixture);
+        colliders[i] = collider;
+        // The shape is read by the test at the end.
+        __builtin_prefetch(fixture->GetShape());
+    }
+    for (size_t i = 0; i < count; ++i)
+        owners[i] = colliders[i] ? colliders[i]->GetGameObjectPtr() : nullptr;
+    for (size_t i = 0; i < count; ++i)
+        if (!owners[i] || !(uint32_t(layerMask) & owners[i]->GetLayerMask()))
+            colliders[i] = nullptr;
+    // Every finite depth lies in the full range: the world position is
+    // only worked out when the range can leave a collider out.
+    const float big = std::numeric_limits<float>::max();
+    if (!(depth.minDepth <= -big && depth.maxDepth >= big))
+        for (size_t i = 0; i < count; ++i)
+            if (colliders[i])
+            {
+                const float z = OwnerDepth2D(owners[i]);
+                if (z < depth.minDepth || z > depth.maxDepth)
+                    colliders[i] = nullptr;
+            }
+    // The colliders met, each once; their owners move along to the front.
+    for (size_t i = 0; i < count; ++i)
+    {
+        Collider2D* collider = colliders[i];
+        if (!collider || std::find(out.begin(), out.end(), collider) != out.end())
+            continue;
+        b2Fixture* fixture = fixtures[i];
+        bool hit = false;
+        if (test.kind == kOverlap2DPoint)
+            hit = fixture->GetShape()->TestPoint(fixture->GetBody()->GetTransform(), b2Vec2(test.point.x, test.point.y));
+        // Only an edge collider leaves fixtures out, and its fixtures are
+        // edges: no other shape needs to ask.
+        else if (fixture->GetType() != b2Shape::e_edge || collider->FixtureCountsForOverlap(fixture))
+        {
+            b2Transform identity;
+            identity.SetIdentity();
+            hit = b2TestOverlap(test.shape, 0, fixture->GetShape(), 0, identity, fixture->GetBody()->GetTransform());
+        }
+        if (hit)
+        {
+            owners[out.size()] = owners[i];
+            out.push_back(collider);
+        }
+    }
+    const size_t found = out.size();
+    if (found < 2)
         return;
-    // Each depth is a world position: computed once, not per comparison.
-    std::vector<std::pair<float, Collider2D*>> keyed;
-    keyed.reserve(colliders.size());
-    for (Collider2D* c : colliders)
-        keyed.emplace_back(ColliderDepth2D(*c), c);
+    // Each depth is a world position: worked out once per collider met,
+    // not per comparison, the transforms of all of them before any is read.
+    foundTransforms.resize(found);
+    const Transform** transforms = foundTransforms.data();
+    for (size_t i = 0; i < found; ++i)
+        transforms[i] = OwnerTransform2D(*owners[i]);
+    keyed.resize(found);
+    for (size_t i = 0; i < found; ++i)
+        keyed[i] = std::make_pair(transforms[i] ? transforms[i]->GetPosition().z : 0.0f, out[i]);
     std::sort(keyed.begin(), keyed.end(),
               [](const std::pair<float, Collider2D*>& a, const std::pair<float, Collider2D*>& b) {
                   return a.first < b.first;
               });
-    for (size_t i = 0; i < keyed.size(); ++i)
-        colliders[i] = keyed[i].second;
+    for (size_t i = 0; i < found; ++i)
+        out[i] = keyed[i].second;
+}
+
+void SortByFraction(std::vector<RaycastHit2DRecord>& hits, size_t from)
+{
+    std::sort(hits.begin() + long(from), hits.end(),
+              [](const RaycastHit2DRecord& a, const RaycastHit2DRecord& b) { return a.fraction < b.fraction; });
 }
 
 template <class T> int CopyToBuffer(const std::vector<T>& all, T* buffer, int capacity)
@@ -455,14 +542,13 @@ void QueryPoint(const Vector2f& point, int layerMask, Physics2DDepthRange depth,
     b2World* world = GetPhysics2DWorld();
     if (!world)
         return;
-    OverlapQuery2D query(layerMask, depth, out);
-    query.kind = kOverlap2DPoint;
-    query.point = point;
+    OverlapTest2D test;
+    test.kind = kOverlap2DPoint;
+    test.point = point;
     b2AABB box;
     box.lowerBound.Set(point.x, point.y);
     box.upperBound.Set(point.x, point.y);
-    world->QueryAABB(&query, box);
-    SortByDepth(out);
+    CollectOverlaps(*world, box, test, layerMask, depth, out);
 }
 
 // A segment query: the colliders holding the start first (fraction 0),
@@ -626,14 +712,13 @@ int Physics2DManager::OverlapCircleAll(const Vector2f& centre, float radius, int
     b2CircleShape circle;
     circle.m_p.Set(centre.x, centre.y);
     circle.m_radius = radius;
-    OverlapQuery2D query(layerMask, NormalizeDepth(minDepth, maxDepth), out);
-    query.kind = kOverlap2DShape;
-    query.shape = &circle;
+    OverlapTest2D test;
+    test.kind = kOverlap2DShape;
+    test.shape = &circle;
     b2AABB box;
     box.lowerBound.Set(centre.x - radius, centre.y - radius);
     box.upperBound.Set(centre.x + radius, centre.y + radius);
-    world->QueryAABB(&query, box);
-    SortByDepth(out);
+    CollectOverlaps(*world, box, test, layerMask, NormalizeDepth(minDepth, maxDepth), out);
     return int(out.size());
 }
 
@@ -662,14 +747,13 @@ int Physics2DManager::OverlapAreaAll(const Vector2f& a, const Vector2f& b, int l
     b2PolygonShape box;
     if (!Box2DAdapter::SetValidatedPolygon(box, corners, 4))
         return 0;
-    OverlapQuery2D query(layerMask, NormalizeDepth(minDepth, maxDepth), out);
-    query.kind = kOverlap2DShape;
-    query.shape = &box;
+    OverlapTest2D test;
+    test.kind = kOverlap2DShape;
+    test.shape = &box;
     b2AABB bounds;
     bounds.lowerBound.Set(lower.x, lower.y);
     bounds.upperBound.Set(upper.x, upper.y);
-    world->QueryAABB(&query, bounds);
-    SortByDepth(out);
+    CollectOverlaps(*world, bounds, test, layerMask, NormalizeDepth(minDepth, maxDepth), out);
     return int(out.size());
 }
 

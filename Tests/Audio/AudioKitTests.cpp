@@ -293,6 +293,57 @@ TEST_F(AudioKitTest, PitchAndDopplerShiftTheMeasuredFrequency)
     EXPECT_NEAR(f0 * 1.5, MeasureFrequency(Output(0), 1024, 44100), 0.5);
 }
 
+// The residual of `out` against the sine of `frequency` fitted to it, in dB
+// under the fitted sine (THD+N).
+double ResidualUnderFittedSine(const std::vector<float>& out, double frequency, int rate)
+{
+    double ss = 0, sc = 0, cc = 0, xs = 0, xc = 0;
+    for (size_t i = 0; i < out.size(); ++i)
+    {
+        const double s = std::sin(2 * M_PI * frequency * double(i) / rate), c = std::cos(2 * M_PI * frequency * double(i) / rate);
+        ss += s * s;
+        cc += c * c;
+        sc += s * c;
+        xs += out[i] * s;
+        xc += out[i] * c;
+    }
+    const double det = ss * cc - sc * sc;
+    const double a = (xs * cc - xc * sc) / det, b = (xc * ss - xs * sc) / det;
+    double signal = 0, residual = 0;
+    for (size_t i = 0; i < out.size(); ++i)
+    {
+        const double fit = a * std::sin(2 * M_PI * frequency * double(i) / rate) + b * std::cos(2 * M_PI * frequency * double(i) / rate);
+        signal += fit * fit;
+        residual += (out[i] - fit) * (out[i] - fit);
+    }
+    return 10.0 * std::log10(residual / signal);
+}
+
+TEST_F(AudioKitTest, AResampledToneStaysCleanInEveryChannel)
+{
+    // A stereo sound (1 kHz left, 2 kHz right) at pitch 1.25: each output
+    // side is its own tone shifted, its error far under the tone.
+    std::vector<float> stereo(2 * 44100);
+    for (size_t i = 0; i < 44100; ++i)
+    {
+        stereo[2 * i] = 0.5f * float(std::sin(2 * M_PI * 1000.0 * double(i) / 44100));
+        stereo[2 * i + 1] = 0.5f * float(std::sin(2 * M_PI * 2000.0 * double(i) / 44100));
+    }
+    Sound* s = MakeSound(stereo, 44100, kMode2D, 2);
+    Channel ch;
+    sys->playSound(-1, s, true, &ch);
+    ch.setFrequency(44100.0f * 1.25f);
+    ch.setPaused(false);
+    sys->render(16384);
+    for (int side = 0; side < 2; ++side)
+    {
+        // Past the first block, whose gains ramp in from silence.
+        const std::vector<float> all = Output(side);
+        const std::vector<float> out(all.begin() + 1024, all.begin() + 1024 + 12288);
+        EXPECT_LT(ResidualUnderFittedSine(out, 1250.0 * (side + 1), 44100), -120.0) << side;
+    }
+}
+
 TEST_F(AudioKitTest, LockHandsOutTheNativeBytesAndUnlockIsHeard)
 {
     std::vector<int16_t> pcm(1000, 0);

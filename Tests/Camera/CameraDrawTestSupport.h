@@ -131,11 +131,12 @@ private:
     Glimweave::TexEnvTextureServices m_Saved;
 };
 
-// A 16 x 16 device with one full-screen camera as the render manager's
-// current camera.
+// A 16 x 16 device (or one of the size given) with one full-screen camera
+// as the render manager's current camera.
 class CameraDrawTest : public GfxDeviceTest
 {
 protected:
+    explicit CameraDrawTest(int w = kWidth, int h = kHeight) : GfxDeviceTest(w, h) {}
     void SetUp() override
     {
         SetExtraClassRecorder(&RecordDrawTestClasses);
@@ -144,7 +145,7 @@ protected:
         // The render manager as graphics start-up makes it; the object
         // engine's start alone does not.
         InitializeRenderManager();
-        GetRenderManager().SetWindowRect(Rectf(0, 0, kWidth, kHeight));
+        GetRenderManager().SetWindowRect(Rectf(0, 0, float(width), float(height)));
         go = MakeGameObject("camera");
         camera = AddComponent<Camera>(*go);
         camera->PostLoad(0);

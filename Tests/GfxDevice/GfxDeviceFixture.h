@@ -36,15 +36,19 @@ protected:
     static constexpr int kWidth = 16;
     static constexpr int kHeight = 16;
 
+    // A fixture that needs more pixels than the usual 16 x 16 (artefacts
+    // a few pixels wide) passes its own size.
+    explicit GfxDeviceTest(int w = kWidth, int h = kHeight) : width(w), height(h) {}
+
     void SetUp() override
     {
         std::string error;
-        ASSERT_TRUE(CreateOffscreenTarget(kWidth, kHeight, OffscreenDepth::kDepthStencil, &target, &error)) << error;
+        ASSERT_TRUE(CreateOffscreenTarget(width, height, OffscreenDepth::kDepthStencil, &target, &error)) << error;
         gGraphicsCaps.ResetToDefaults();
         device = static_cast<GfxDeviceGLES20*>(CreateGfxDeviceGLES20());
         SetGfxDevice(device);
         device->SetMainFramebuffer(framebuffer);
-        device->SetViewport(0, 0, kWidth, kHeight);
+        device->SetViewport(0, 0, width, height);
     }
 
     void TearDown() override
@@ -93,6 +97,7 @@ protected:
         device->Clear(kGfxClearAll, color, 1.0f, 0);
     }
 
+    const int width, height;
     OffscreenTarget target;
     GLESContext*& context = target.context;
     GLuint& framebuffer = target.framebuffer;

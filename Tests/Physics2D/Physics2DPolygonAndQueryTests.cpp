@@ -261,6 +261,39 @@ TEST_F(Physics2DFixture, OverlapQueriesSortByDepthAndTreatEdgesByTheirFirstSegme
     EXPECT_EQ(m.OverlapAreaAll(Vector2f(std::nanf(""), -1), Vector2f(1, 1), -1, -kInf, kInf, found), 0);
 }
 
+TEST_F(Physics2DFixture, OverlapQueriesFilterLayersTriggersAndDepthAndNameEachColliderOnce)
+{
+    // Four colliders around the origin, at depths 1 to 4: a star of many
+    // fixtures, one on layer 2, a trigger and a plain box.
+    Korva::GameObject& star = Make("Star", Vector3f(0, 0, 4));
+    ASSERT_GT(Polygon(*this, star, {Outline(12, 1.0f, 2.0f)}).GetShapeCount(), 1);
+    Korva::GameObject& layered = Make("Layered", Vector3f(0.5f, 0, 2));
+    layered.SetLayer(2);
+    Add<BoxCollider2D>(layered).Recreate(nullptr);
+    Korva::GameObject& trigger = Make("Trigger", Vector3f(-0.5f, 0, 3));
+    Add<BoxCollider2D>(trigger).SetIsTrigger(true);
+    Korva::GameObject& plain = Make("Plain", Vector3f(0, 0.5f, 1));
+    Add<BoxCollider2D>(plain);
+    Physics2DManager& m = *GetPhysics2DManager();
+    std::vector<Collider2D*> found;
+    auto names = [&found]() {
+        std::string all;
+        for (Collider2D* c : found)
+            all += std::string(all.empty() ? "" : " ") + c->GetGameObject().GetName();
+        return all;
+    };
+    ASSERT_EQ(m.OverlapCircleAll(Vector2f(0, 0), 1.5f, -1, -kInf, kInf, found), 4);
+    EXPECT_EQ(names(), "Plain Layered Trigger Star") << "nearest depth first, the star once";
+    EXPECT_EQ(m.OverlapAreaAll(Vector2f(-1, -1), Vector2f(1, 1), ~(1 << 2), -kInf, kInf, found), 3);
+    EXPECT_EQ(names(), "Plain Trigger Star");
+    EXPECT_EQ(m.OverlapAreaAll(Vector2f(-0.2f, -0.2f), Vector2f(0.2f, 0.2f), -1, 3.5f, 1.5f, found), 2);
+    EXPECT_EQ(names(), "Layered Trigger") << "the depth window, given the wrong way round";
+    GetPhysics2DSettings()->SetRaycastsHitTriggers(false);
+    EXPECT_EQ(m.OverlapCircleAll(Vector2f(0, 0), 1.5f, -1, -kInf, kInf, found), 3);
+    EXPECT_EQ(names(), "Plain Layered Star");
+    GetPhysics2DSettings()->SetRaycastsHitTriggers(true);
+}
+
 TEST_F(Physics2DFixture, RayIntersectionPicksThroughDepth)
 {
     Korva::GameObject& front = Make("Front", Vector3f(0, 0, -1));

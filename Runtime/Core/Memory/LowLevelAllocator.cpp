@@ -5,11 +5,45 @@
 #include <cstring>
 #include <sys/mman.h>
 #if defined(__SANITIZE_ADDRESS__)
+#include <pthread.h>
 #include <sanitizer/lsan_interface.h>
 #endif
 
 #include "Runtime/Core/Memory/BaseAllocator.h"
 #include "Runtime/Core/Memory/SanitizerPoisoning.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+namespace
+{
+// The leak checker's root regions change under this lock (see
+// LockPagesForFork).
+pthread_mutex_t s_RootRegionsLock = PTHREAD_MUTEX_INITIALIZER;
+
+void ChangeRootRegion(void* pages, size_t bytes, bool add)
+{
+    pthread_mutex_lock(&s_RootRegionsLock);
+    if (add)
+        __lsan_register_root_region(pages, bytes);
+    else
+        __lsan_unregister_root_region(pages, bytes);
+    pthread_mutex_unlock(&s_RootRegionsLock);
+}
+} // namespace
+#endif
+
+void LowLevelAllocator::LockPagesForFork()
+{
+#if defined(__SANITIZE_ADDRESS__)
+    pthread_mutex_lock(&s_RootRegionsLock);
+#endif
+}
+
+void LowLevelAllocator::UnlockPagesAfterFork()
+{
+#if defined(__SANITIZE_ADDRESS__)
+    pthread_mutex_unlock(&s_RootRegionsLock);
+#endif
+}
 
 static void* WriteHeader(void* system, size_t size)
 {
@@ -72,7 +106,7 @@ void* LowLevelAllocator::MapPages(size_t bytes, size_t alignment)
         munmap(reinterpret_cast<void*>(aligned + bytes), start + span - (aligned + bytes));
 #if defined(__SANITIZE_ADDRESS__)
     // The leak checker looks for pointers to the system heap in these pages too.
-    __lsan_register_root_region(reinterpret_cast<void*>(aligned), bytes);
+    ChangeRootRegion(reinterpret_cast<void*>(aligned), bytes, true);
 #endif
     return reinterpret_cast<void*>(aligned);
 }
@@ -80,7 +114,7 @@ void* LowLevelAllocator::MapPages(size_t bytes, size_t alignment)
 void LowLevelAllocator::UnmapPages(void* pages, size_t bytes)
 {
 #if defined(__SANITIZE_ADDRESS__)
-    __lsan_unregister_root_region(pages, bytes);
+    ChangeRootRegion(pages, bytes, false);
 #endif
     // The next mapping at these addresses starts addressable.
     SanitizerPoisoning::Unpoison(pages, bytes);

@@ -20,6 +20,14 @@ struct LowLevelAllocator
     static void* MapPages(size_t bytes, size_t alignment);
     static void UnmapPages(void* pages, size_t bytes);
 
+    // Held across a fork by the heaps' fork handlers, after their own
+    // locks: under AddressSanitizer, mapping and unmapping pages registers
+    // them with the leak checker under a lock of its own, which a child
+    // forked in the middle of a registration would inherit held (its first
+    // mapping would then wait for ever). Nothing in other builds.
+    static void LockPagesForFork();
+    static void UnlockPagesAfterFork();
+
     // The size a block was asked for, from its header.
     static size_t RequestedSize(const void* block) { return static_cast<const size_t*>(block)[-2]; }
 };

@@ -6,6 +6,7 @@
 #include <sched.h>
 
 #include "Runtime/Core/Memory/BaseAllocator.h"
+#include "Runtime/Core/Memory/LowLevelAllocator.h"
 
 using namespace HeapSegments;
 
@@ -542,11 +543,14 @@ void SegmentHeap::PrepareFork()
     Acquire(s_HeapsLocked);
     for (SegmentHeap* heap = s_Heaps; heap; heap = heap->m_NextHeap)
         heap->LockAll();
+    // Last: a thread holding one of the heaps' locks may be mapping pages.
+    LowLevelAllocator::LockPagesForFork();
 }
 
 // In the parent and in the child alike.
 void SegmentHeap::AfterFork()
 {
+    LowLevelAllocator::UnlockPagesAfterFork();
     for (SegmentHeap* heap = s_Heaps; heap; heap = heap->m_NextHeap)
         heap->UnlockAll();
     Release(s_HeapsLocked);

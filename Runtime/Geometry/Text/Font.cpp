@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <type_traits>
 #include <unordered_map>
 
@@ -235,6 +236,13 @@ void Font::InsertCharacter(const CharacterInfo& info)
         m_AsciiTable[info.index] = info;
         return;
     }
+    // A text's characters mostly come in rising order: past the last
+    // entry, the glyph goes at the end without a search.
+    if (m_GlyphCache.empty() || CharacterInfoKeyLess(m_GlyphCache.back(), info))
+    {
+        m_GlyphCache.push_back(info);
+        return;
+    }
     auto it = std::lower_bound(m_GlyphCache.begin(), m_GlyphCache.end(), info, CharacterInfoKeyLess);
     if (it == m_GlyphCache.end() || CharacterInfoKeyLess(info, *it))
         m_GlyphCache.insert(it, info);
@@ -317,17 +325,66 @@ void Font::ResetPacker()
     m_ResumeCandidate = 0;
 }
 
+void Font::PlacedEdges::clear()
+{
+    left.clear();
+    top.clear();
+    right.clear();
+    bottom.clear();
+}
+
+void Font::PlacedEdges::push_back(const Rectf& r)
+{
+    left.push_back(r.x);
+    top.push_back(r.y);
+    right.push_back(r.x + r.width);
+    bottom.push_back(r.y + r.height);
+}
+
+namespace
+{
+// Whether any placed rectangle of [begin, end) overlaps (strictly) the one
+// of the given edges, four rectangles a step.
+bool AnyPlacedMeets(const float* left, const float* top, const float* right, const float* bottom, size_t begin,
+                    size_t end, float rLeft, float rTop, float rRight, float rBottom)
+{
+    typedef float Lanes __attribute__((vector_size(16)));
+    typedef int32_t LaneMask __attribute__((vector_size(16)));
+    const Lanes vLeft = {rLeft, rLeft, rLeft, rLeft}, vTop = {rTop, rTop, rTop, rTop};
+    const Lanes vRight = {rRight, rRight, rRight, rRight}, vBottom = {rBottom, rBottom, rBottom, rBottom};
+    LaneMask met = {0, 0, 0, 0};
+    size_t i = begin;
+    for (; i + 4 <= end; i += 4)
+    {
+        Lanes l, t, r, b;
+        std::memcpy(&l, left + i, sizeof(l));
+        std::memcpy(&t, top + i, sizeof(t));
+        std::memcpy(&r, right + i, sizeof(r));
+        std::memcpy(&b, bottom + i, sizeof(b));
+        met |= (vLeft < r) & (l < vRight) & (vTop < b) & (t < vBottom);
+    }
+    int any = met[0] | met[1] | met[2] | met[3];
+    for (; i < end; ++i)
+        any |= int(rLeft < right[i]) & int(left[i] < rRight) & int(rTop < bottom[i]) & int(top[i] < rBottom);
+    return any != 0;
+}
+} // namespace
+
 bool Font::IsRectFree(const Rectf& r) const
 {
     if (r.x < 0 || r.y < 0 || r.x + r.width > m_BlockSize || r.y + r.height > m_BlockSize)
         return false;
-    // Newest first: a rectangle that is not free mostly meets one of the
-    // last placed, beside the candidate corner it was tried at.
-    for (auto it = m_PlacedRects.rbegin(); it != m_PlacedRects.rend(); ++it)
+    // Newest first, sixteen at a time: a rectangle that is not free mostly
+    // meets one of the last placed, beside the candidate corner it was
+    // tried at.
+    const PlacedEdges& placed = m_PlacedRects;
+    for (size_t end = placed.size(); end > 0;)
     {
-        const Rectf& p = *it;
-        if (r.x < p.x + p.width && p.x < r.x + r.width && r.y < p.y + p.height && p.y < r.y + r.height)
+        const size_t begin = end > 16 ? end - 16 : 0;
+        if (AnyPlacedMeets(placed.left.data(), placed.top.data(), placed.right.data(), placed.bottom.data(), begin, end,
+                           r.x, r.y, r.x + r.width, r.y + r.height))
             return false;
+        end = begin;
     }
     return true;
 }
@@ -344,17 +401,17 @@ float Font::SettledStart(float start, float length, float across, float acrossLe
     // when that is still past p's start - length.
     if (start - 1 < 1)
         return start;
+    const std::vector<float>& starts = vertical ? m_PlacedRects.top : m_PlacedRects.left;
+    const std::vector<float>& ends = vertical ? m_PlacedRects.bottom : m_PlacedRects.right;
+    const std::vector<float>& acrossStarts = vertical ? m_PlacedRects.left : m_PlacedRects.top;
+    const std::vector<float>& acrossEnds = vertical ? m_PlacedRects.right : m_PlacedRects.bottom;
     float stop = 1;
-    for (const Rectf& p : m_PlacedRects)
+    for (size_t i = 0; i < starts.size(); ++i)
     {
-        const float pStart = vertical ? p.y : p.x;
-        const float pEnd = pStart + (vertical ? p.height : p.width);
-        const float pAcross = vertical ? p.x : p.y;
-        const float pAcrossEnd = pAcross + (vertical ? p.width : p.height);
-        if (!(across < pAcrossEnd && pAcross < across + acrossLength))
+        if (!(across < acrossEnds[i] && acrossStarts[i] < across + acrossLength))
             continue;
-        const float met = std::min(start - 1, pEnd - 1);
-        if (met > pStart - length)
+        const float met = std::min(start - 1, ends[i] - 1);
+        if (met > starts[i] - length)
             stop = std::max(stop, met + 1);
     }
     return stop;
@@ -469,18 +526,30 @@ public:
                 return &g;
         }
     }
-    // A new glyph (not yet in the store) with room for its pixels.
+    // Room for the glyphs of a request of `count` characters, so the table
+    // is not rebuilt as it fills.
+    void Reserve(size_t count)
+    {
+        m_Glyphs.reserve(count);
+        size_t slots = 64;
+        while (count * 2 > slots)
+            slots *= 2;
+        if (slots > m_Slots.size())
+            Rehash(slots);
+    }
+    // A new glyph (not yet in the store) with room for its pixels, which
+    // the caller writes in full.
     Glyph& Add(uint32_t character, int size, unsigned style, int width, int height)
     {
         if ((m_Glyphs.size() + 1) * 2 > m_Slots.size())
             Rehash(std::max<size_t>(64, m_Slots.size() * 2));
-        Glyph g = {character, size, style, m_Pixels.size(), width, height, false, Rectf(), 0.0f};
-        m_Pixels.resize(m_Pixels.size() + size_t(width) * size_t(height));
+        Glyph g = {character, size, style, m_PixelCount, width, height, false, Rectf(), 0.0f};
+        GrowPixels(size_t(width) * size_t(height));
         m_Glyphs.push_back(g);
         Place(m_Glyphs.size() - 1);
         return m_Glyphs.back();
     }
-    uint8_t* Pixels(const Glyph& g) { return m_Pixels.data() + g.offset; }
+    uint8_t* Pixels(const Glyph& g) { return m_Pixels.get() + g.offset; }
 
 private:
     static size_t Hash(uint32_t character, int size, unsigned style)
@@ -505,9 +574,25 @@ private:
         for (size_t i = 0; i < m_Glyphs.size(); ++i)
             Place(i);
     }
+    // The buffer grows by doubling, left unset: every byte of a glyph's
+    // share is written by the glyph's arrangement.
+    void GrowPixels(size_t bytes)
+    {
+        if (m_PixelCount + bytes > m_PixelCapacity)
+        {
+            const size_t capacity = std::max(m_PixelCount + bytes, std::max<size_t>(4096, m_PixelCapacity * 2));
+            std::unique_ptr<uint8_t[]> grown(new uint8_t[capacity]);
+            if (m_PixelCount)
+                std::memcpy(grown.get(), m_Pixels.get(), m_PixelCount);
+            m_Pixels = std::move(grown);
+            m_PixelCapacity = capacity;
+        }
+        m_PixelCount += bytes;
+    }
 
     std::vector<Glyph> m_Glyphs;
-    std::vector<uint8_t> m_Pixels;
+    std::unique_ptr<uint8_t[]> m_Pixels;
+    size_t m_PixelCount = 0, m_PixelCapacity = 0;
     std::vector<uint32_t> m_Slots; // index + 1 into m_Glyphs; 0 = empty
 };
 
@@ -535,11 +620,16 @@ const Font::ArrangedGlyph& Font::ArrangeGlyph(uint32_t character, int size, unsi
         uint8_t* pixels = store.Pixels(arranged);
         if (w > h)
         {
-            // Wide glyphs are stored rotated, so rows of glyphs pack tighter.
-            for (int j = 0; j < h; ++j)
-                for (int i = 0; i < w; ++i)
-                    pixels[size_t(w - 1 - i) * size_t(h) + size_t(h - 1 - j)] =
-                        glyph.pixels[size_t(j) * glyph.pitch + i];
+            // Wide glyphs are stored rotated, so rows of glyphs pack tighter:
+            // pixel (i, j) goes to row w - 1 - i, column h - 1 - j, written
+            // row by row.
+            for (int row = 0; row < w; ++row)
+            {
+                const uint8_t* column = glyph.pixels + size_t(h - 1) * glyph.pitch + size_t(w - 1 - row);
+                uint8_t* out = pixels + size_t(row) * size_t(h);
+                for (int c = 0; c < h; ++c)
+                    out[c] = column[-std::ptrdiff_t(c) * glyph.pitch];
+            }
             arranged.flipped = true;
             std::swap(arranged.width, arranged.height);
         }
@@ -693,6 +783,9 @@ bool Font::RequestCharacters(const uint16_t* text, int count, int size, unsigned
     // The request's own store of rendered glyphs; a nested request (a text
     // mesh laying itself out after a refill) brings its own.
     ArrangedGlyphStore glyphs;
+    // (A long text mostly repeats its characters: the room reserved stops
+    // at a few thousand glyphs.)
+    glyphs.Reserve(size_t(std::min(std::max(count, 0), 4096)));
     struct StoreScope
     {
         Font& font;

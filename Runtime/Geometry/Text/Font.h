@@ -183,8 +183,17 @@ private:
     std::vector<std::string> m_FontNames;
     std::vector<PPtr<Font>> m_FallbackFonts;
 
-    // Packing state of the glyph texture.
-    std::vector<Rectf> m_PlacedRects;
+    // Packing state of the glyph texture. The rectangles placed in the
+    // current block are kept by their edges, a column each, so that the
+    // free test runs over them without a branch per rectangle.
+    struct PlacedEdges
+    {
+        std::vector<float> left, top, right, bottom; // x, y, x + width, y + height
+        size_t size() const { return left.size(); }
+        void clear();
+        void push_back(const Rectf& r);
+    };
+    PlacedEdges m_PlacedRects;
     std::vector<std::pair<int, int>> m_Candidates; // ordered by x + y, then x
     size_t m_ResumeCandidate = 0;
     int m_TexWidth = 256;

@@ -5,6 +5,7 @@
 #include FT_BITMAP_H
 
 #include <cmath>
+#include <cstring>
 
 #include "Runtime/Core/BaseClasses/BaseObject.h"
 #include "Runtime/Core/Logging/LogAssert.h"
@@ -20,6 +21,39 @@ FT_Bitmap s_ConversionBitmap;
 bool s_ConversionBitmapCreated = false;
 
 const char* const kBuiltinFontName = "Arial.ttf";
+
+// The size this file last set on a face, and the metrics that gave it. A
+// request for the same size on the same face, its size object and metrics
+// untouched since, skips setting it again (which re-derives every metric
+// of the face for each glyph); a face closed and another opened at the
+// same address starts with metrics of its own, which do not match.
+struct LastCharSize
+{
+    FT_Face face = nullptr;
+    FT_Size size = nullptr;
+    int pixels = 0;
+    FT_Size_Metrics metrics;
+};
+LastCharSize s_LastCharSize;
+
+bool SetCharSize(FT_Face face, int pixels)
+{
+    LastCharSize& last = s_LastCharSize;
+    if (last.face == face && face->size && last.size == face->size && last.pixels == pixels &&
+        std::memcmp(&last.metrics, &face->size->metrics, sizeof(FT_Size_Metrics)) == 0)
+        return true;
+    last.face = nullptr;
+    if (FT_Set_Char_Size(face, 0, FT_F26Dot6(pixels) * 64, 72, 72) != 0)
+        return false;
+    if (face->size)
+    {
+        last.face = face;
+        last.size = face->size;
+        last.pixels = pixels;
+        last.metrics = face->size->metrics;
+    }
+    return true;
+}
 } // namespace
 
 void InitializeFontRasterizer()
@@ -49,6 +83,7 @@ void CleanupFontRasterizer()
     }
     s_Library = nullptr;
     s_Initialized = false;
+    s_LastCharSize = LastCharSize();
     DeleteSystemFontMap();
     CleanupSystemFontLookup();
 }
@@ -260,7 +295,7 @@ bool Font::RenderGlyph(uint32_t character, int size, unsigned style, RenderedGly
     matrix.yx = 0;
     matrix.yy = 0x10000;
     FT_Set_Transform(face, &matrix, nullptr);
-    if (FT_Set_Char_Size(face, 0, FT_F26Dot6(size) * 64, 72, 72) != 0)
+    if (!SetCharSize(face, size))
         return false;
 
     FT_UInt glyphIndex = FT_Get_Char_Index(face, character);

@@ -66,6 +66,7 @@ const char* kDeferredWhiteShader = "Shader \"Test/White\" { SubShader { Pass { S
 class DeferredRenderLoopTest : public CameraDrawTest
 {
 protected:
+    explicit DeferredRenderLoopTest(int size = kWidth) : CameraDrawTest(size, size) {}
     void SetUp() override
     {
         CameraDrawTest::SetUp();
@@ -131,10 +132,12 @@ protected:
         EXPECT_EQ(path, camera->CalculateRenderingPath());
         PrepareRenderersForFrame();
         GetRenderManager().RenderCameras();
+        std::vector<uint8_t> rgba(size_t(width * height * 4));
+        glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
         std::vector<uint32_t> pixels;
-        for (int y = 0; y < kHeight; ++y)
-            for (int x = 0; x < kWidth; ++x)
-                pixels.push_back(Pixel(x, y));
+        for (size_t i = 0; i < rgba.size(); i += 4)
+            pixels.push_back(uint32_t(rgba[i]) << 24 | uint32_t(rgba[i + 1]) << 16 | uint32_t(rgba[i + 2]) << 8 |
+                             rgba[i + 3]);
         return pixels;
     }
     static int Channel(uint32_t p, int c) { return int(p >> (24 - 8 * c) & 0xFF); }
@@ -155,7 +158,7 @@ protected:
             n += Channel(p, 0) + Channel(p, 1) + Channel(p, 2) > 90;
         return n;
     }
-    static uint32_t At(const std::vector<uint32_t>& frame, int x, int y) { return frame[size_t(y * kWidth + x)]; }
+    uint32_t At(const std::vector<uint32_t>& frame, int x, int y) const { return frame[size_t(y * width + x)]; }
     // Each colour channel of the pixel within the tolerance of the expected.
     static ::testing::AssertionResult Near(uint32_t pixel, int r, int g, int b, int tolerance)
     {
@@ -499,6 +502,7 @@ namespace
 class DeferredShadowTest : public DeferredRenderLoopTest
 {
 protected:
+    explicit DeferredShadowTest(int size = kWidth) : DeferredRenderLoopTest(size) {}
     void SetUp() override
     {
         DeferredRenderLoopTest::SetUp();
@@ -632,8 +636,11 @@ TEST_F(DeferredShadowTest, TheShadowBiasPushesCastersAwayFromTheLight)
 
 // A sphere lit from the side shades its own dark side only: with the light's
 // shadow bias (0.05, the default) no pixel of its lit side is darker with
-// shadows than without, on both paths; without a bias its lit side shows
-// self-shadow speckles (at this size on the forward path).
+// shadows than without, on both paths. Without a bias the caster pass's
+// polygon offset alone keeps it so: the map's depth there changes by more
+// than a bias of 0.05 from texel to texel (64 texels across here), and
+// without the offset the forward path's lit side showed self-shadow
+// speckles.
 TEST_F(DeferredShadowTest, ALitSphereShowsNoSelfShadowSpeckles)
 {
     caster->SetEnabled(false);
@@ -663,8 +670,10 @@ TEST_F(DeferredShadowTest, ALitSphereShowsNoSelfShadowSpeckles)
     const float defaultBias = sun->GetShadowSettings().m_Bias;
     EXPECT_EQ(0.05f, defaultBias);
     for (int path : {1, 2})
+    {
         EXPECT_EQ(0, speckles(path, defaultBias)) << "path " << path;
-    EXPECT_GT(speckles(1, 0.0f), 0);
+        EXPECT_EQ(0, speckles(path, 0.0f)) << "path " << path << ", no bias";
+    }
 }
 
 // The light volumes hold what their light reaches: every face of the two
@@ -711,4 +720,64 @@ TEST_F(DeferredRenderLoopTest, LightVolumeMeshesHoldTheirLightAndFaceOutward)
         }
         DeleteObject(mesh);
     }
+}
+
+namespace
+{
+// The shadow fixture at 128 x 128: a shadow artefact a pixel or two wide
+// shows here, where the 16 x 16 frame has one pixel per artefact at best.
+// The shadow map grows with the view (512 texels square here).
+class DeferredShadowLargeTest : public DeferredShadowTest
+{
+protected:
+    DeferredShadowLargeTest() : DeferredShadowTest(128) {}
+};
+} // namespace
+
+// A sphere lit from the side and from above at full strength, so that its
+// terminator crosses the middle of the frame: its surface grazes the light
+// there and its depth in the map changes fastest. Both paths take the same
+// shadow from the same map, the forward pass at the surface's own position
+// and the light pass at the position it rebuilds from the depth buffer:
+// no pixel differs by more than rounding (before the caster's slope offset
+// and the full-precision depth reads, 10 differed by more than 8: the
+// forward path's terminator speckles), the same pixels darken with
+// the shadow on both (only the terminator's last facets, which face away
+// from the light), and none where the surface faces the light clearly.
+TEST_F(DeferredShadowLargeTest, ALitSphereTakesTheSameShadowOnBothPaths)
+{
+    caster->SetEnabled(false);
+    Mesh* sphere =
+        static_cast<Mesh*>(CreateObjectFromClassID(Mesh::GetClassIDStatic(), 0, kMemGeometry, kCreateObjectDefault));
+    BuildPrimitiveMesh(kPrimitiveMeshSphere, *sphere);
+    cube = sphere; // the fixture's objects take the fixture's mesh
+    MeshRenderer* ball = MakeCube(PixelLit(ColorRGBAf(1, 1, 1, 1)), Vector3f(0, 0, 4), Quaternionf(0, 0, 0, 1), 3.0f);
+    TransformOf(*sun->GetGameObjectPtr())->SetRotation(Euler(30, 90, 0));
+    sun->SetIntensity(1.0f);
+    sun->GetShadowSettings().m_Strength = 1.0f;
+
+    ball->SetCastShadows(false);
+    const std::vector<uint32_t> forwardOpen = Frame(1);
+    const std::vector<uint32_t> deferredOpen = Frame(2);
+    ball->SetCastShadows(true);
+    const std::vector<uint32_t> forward = Frame(1);
+    const std::vector<uint32_t> deferred = Frame(2);
+    int lit = 0, differing = 0, darkenedOnOnePath = 0, clearlyLitDarkened = 0;
+    for (size_t i = 0; i < forward.size(); ++i)
+    {
+        differing += MaxDifference({forward[i]}, {deferred[i]}) > 8;
+        const bool forwardDark = Channel(forwardOpen[i], 0) - Channel(forward[i], 0) > 8;
+        const bool deferredDark = Channel(deferredOpen[i], 0) - Channel(deferred[i], 0) > 8;
+        darkenedOnOnePath += forwardDark != deferredDark;
+        // N.L above 0.1, beyond the terminator's last facets.
+        if (Channel(forwardOpen[i], 0) > 80)
+        {
+            ++lit;
+            clearlyLitDarkened += forwardDark || deferredDark;
+        }
+    }
+    ASSERT_GT(lit, 2000) << "the lit side fills much of the frame";
+    EXPECT_EQ(0, differing) << "pixels where the two paths differ by more than rounding";
+    EXPECT_EQ(0, darkenedOnOnePath) << "pixels the shadow darkens on one path only";
+    EXPECT_EQ(0, clearlyLitDarkened) << "pixels facing the light darkened by the sphere's own shadow";
 }

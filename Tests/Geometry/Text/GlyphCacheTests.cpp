@@ -158,6 +158,29 @@ TEST_F(GlyphCacheTest, SizeAndStyleOverridesAreSeparateGlyphs)
     EXPECT_FALSE(font->IsCharacterCached('A', 0, 2));
 }
 
+TEST_F(GlyphCacheTest, SizesAndFacesTakingTurnsRenderEachAtItsOwnSize)
+{
+    // The rasteriser skips setting a face's size when it holds that size
+    // already: sizes taking turns on one face, and turns between the faces
+    // of two fonts, must each still render at their own size.
+    Font* small = MakeSans(12);
+    Font* large = MakeSans(30);
+    auto render = [](Font* font, int size) {
+        Font::RenderedGlyph g;
+        EXPECT_TRUE(font->RenderGlyph('W', size, 0, &g));
+        return std::array<float, 3>{{float(g.width), float(g.height), g.advance}};
+    };
+    const std::array<float, 3> at12 = render(small, 0), at30 = render(large, 0);
+    EXPECT_LT(at12[0], at30[0]);
+    for (int round = 0; round < 2; ++round)
+    {
+        EXPECT_EQ(at30, render(small, 30));
+        EXPECT_EQ(at12, render(small, 12));
+        EXPECT_EQ(at30, render(large, 0));
+        EXPECT_EQ(at12, render(small, 0));
+    }
+}
+
 TEST_F(GlyphCacheTest, BadSizesAreRefusedBeforeTheTextureIsSized)
 {
     Font* font = MakeSans(16);

@@ -11,7 +11,9 @@ using B = ProtocolNames.Battle;
 // returns to the deck and re-lays) replayed on the content kit's battle
 // screen with instant tweens, bars and effects, against walking the same log
 // through the executor with no views (the floor: each event's type, actor,
-// amount and targets read and their cards looked up). Wall-clock events per
+// amount and targets read and their cards looked up), once spread over as
+// many frames as the replay took (frames with frames) and once in one go
+// (the walk's own cost). Wall-clock events per
 // second and managed heap growth per event, one figure per line.
 public class BattleBenchProbe : MonoBehaviour
 {
@@ -173,6 +175,33 @@ public class BattleBenchProbe : MonoBehaviour
         Figure("floor_events_per_s", events.Count() / Math.Max(1e-9, watch.Elapsed.TotalSeconds));
         Figure("floor_heap_bytes_per_event", (double)Math.Max(0L, grown) / Math.Max(1, events.Count()));
         Figure("floor_lookups", found);
+
+        // The floor in frames: the same walk spread over as many frames as
+        // the replay took, the events of each frame walked in it, so both
+        // sides count the frames they wait.
+        int pacedFrames = Math.Max(1, frames), walked = 0;
+        watch = Stopwatch.StartNew();
+        for (int f = 0; f < pacedFrames; ++f)
+        {
+            for (int end = (int)((long)events.Count() * (f + 1) / pacedFrames); walked < end; ++walked)
+            {
+                executor.eventData = events.ItemAt(walked);
+                executor.targets = null;
+                executor.GetEventType();
+                executor.GetAmount();
+                string actor = executor.GetActorKey();
+                Fighter side = actor != null && actor.StartsWith(B.SidePrefixA, StringComparison.Ordinal) ? controller.firstFighter : controller.secondFighter;
+                found += side.FindCard(actor) != null ? 1 : 0;
+                if (executor.GetTargets() != null)
+                    foreach (string t in executor.GetTargets())
+                        found += controller.secondFighter.FindCard(t) != null || controller.firstFighter.FindCard(t) != null ? 1 : 0;
+            }
+            yield return null;
+        }
+        watch.Stop();
+        Figure("paced_floor_events", walked);
+        Figure("paced_floor_frames", pacedFrames);
+        Figure("paced_floor_events_per_s", walked / Math.Max(1e-9, watch.Elapsed.TotalSeconds));
         Console.WriteLine("BattleBenchProbe done");
         Application.Quit();
     }

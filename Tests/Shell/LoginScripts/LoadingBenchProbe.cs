@@ -6,7 +6,9 @@ using KorvaEngine;
 // The benchmark's level script: the loading screen refreshes its five tables
 // from the game server (forced each round), timed on the wall clock from the
 // start of the work until the tables are done; then the same five files are
-// read from the folder the peer serves them from (the floor). In its cold
+// fetched from the peer by bare downloads, waited for a frame at a time as
+// the screen's are (the floor), and read from the folder the peer serves
+// them from (the disk's figure). In its cold
 // start modes it times the process from its start to the title, or to a
 // loaded home screen. One figure a line: "LoginBench <name> <value>".
 public class LoadingBenchProbe : MonoBehaviour
@@ -113,6 +115,30 @@ public class LoadingBenchProbe : MonoBehaviour
             Destroy(screen.gameObject);
             yield return null;
         }
+        // The floor in frames: the five files fetched from the same peer by
+        // bare downloads, all at once as the screen asks for its tables, and
+        // waited for the same way, a frame at a time.
+        double fetching = 0;
+        long fetched = 0;
+        string[] paths = { ProtocolNames.Paths.ProgressTable, ProtocolNames.Paths.CardTable, ProtocolNames.Paths.ItemTable,
+                           ProtocolNames.Paths.SkillTable, ProtocolNames.Paths.GameParams };
+        for (int round = 0; round < Rounds; ++round)
+        {
+            System.Diagnostics.Stopwatch clock = System.Diagnostics.Stopwatch.StartNew();
+            WWW[] downloads = new WWW[paths.Length];
+            for (int i = 0; i < paths.Length; ++i)
+                downloads[i] = new WWW(config.serverAddress + paths[i]);
+            foreach (WWW download in downloads)
+                while (!download.isDone && clock.Elapsed.TotalSeconds < 60)
+                    yield return null;
+            fetching += clock.Elapsed.TotalMilliseconds;
+            fetched = 0;
+            foreach (WWW download in downloads)
+            {
+                fetched += download.isDone && download.error == null ? download.bytes.Length : 0;
+                download.Dispose();
+            }
+        }
         string folder = Environment.GetEnvironmentVariable("LOGIN_BENCH_TABLES") ?? "";
         for (int round = 0; round < Rounds; ++round)
         {
@@ -125,6 +151,8 @@ public class LoadingBenchProbe : MonoBehaviour
         Console.WriteLine("LoginBench table_bytes " + bytes);
         Console.WriteLine("LoginBench loading_ms " + (loading / Rounds).ToString(System.Globalization.CultureInfo.InvariantCulture));
         Console.WriteLine("LoginBench read_ms " + (reading / Rounds).ToString(System.Globalization.CultureInfo.InvariantCulture));
+        Console.WriteLine("LoginBench fetch_bytes " + fetched);
+        Console.WriteLine("LoginBench fetch_ms " + (fetching / Rounds).ToString(System.Globalization.CultureInfo.InvariantCulture));
         Application.Quit();
     }
 }

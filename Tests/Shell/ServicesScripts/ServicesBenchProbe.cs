@@ -4,7 +4,8 @@ using System.Diagnostics;
 using KorvaEngine;
 
 // The services' benchmark script: times requests with a large answer through
-// the requester, and a screen opened from a bundle through the stack against
+// the requester against bare downloads of the same answer, both waited for a
+// frame at a time, and a screen opened from a bundle through the stack against
 // instantiating the same prefab, on the wall clock; prints one figure line
 // each ("ServicesBench <name> <milliseconds>") and quits.
 public class ServicesBenchProbe : MonoBehaviour
@@ -40,6 +41,26 @@ public class ServicesBenchProbe : MonoBehaviour
         }
         Console.WriteLine("ServicesBench answer_bytes " + bytes);
         Console.WriteLine("ServicesBench request_ms " + (total / Requests).ToString("0.000", System.Globalization.CultureInfo.InvariantCulture));
+
+        // The request's floor in frames: the same answer fetched by a bare
+        // download and waited for the same way, a frame at a time, so both
+        // sides count the frames they wait (the bare fetch outside the player
+        // waits for none).
+        GameConfig config = GameConfig.Instance;
+        total = 0;
+        int fetched = 0;
+        for (int i = 0; i < Requests; ++i)
+        {
+            Stopwatch clock = Stopwatch.StartNew();
+            WWW download = new WWW(config.serverAddress + ProtocolNames.Paths.Cards + ProtocolNames.Query.RequestNumberPrefix + (1000 + i));
+            while (!download.isDone)
+                yield return null;
+            total += clock.Elapsed.TotalMilliseconds;
+            fetched = download.error == null ? download.bytes.Length : -1;
+            download.Dispose();
+        }
+        Console.WriteLine("ServicesBench fetch_bytes " + fetched);
+        Console.WriteLine("ServicesBench fetch_ms " + (total / Requests).ToString("0.000", System.Globalization.CultureInfo.InvariantCulture));
 
         GameObject root = new GameObject("UI Root");
         root.AddComponent<UIScreenScaler>();
