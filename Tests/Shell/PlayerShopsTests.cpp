@@ -12,9 +12,11 @@
 // exactly once and shown.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -80,6 +82,35 @@ int ShopsLitPixels(const std::vector<uint8_t>& rgba, unsigned width, unsigned he
             lit += (p[0] > 200 && p[1] > 200 && p[2] > 200) ? 1 : 0;
         }
     return lit;
+}
+// The pixels of a band around a label's centre (half its height and three
+// times that to each side) that stand out from the band's commonest colour:
+// a drawn text has some, a plain fill none.
+int ShopsTextPixels(const std::vector<uint8_t>& rgba, unsigned width, unsigned height, int cx, int cy, int half)
+{
+    std::map<uint32_t, int> counts;
+    std::vector<uint32_t> band;
+    for (int y = std::max(0, cy - half); y < std::min<int>(height, cy + half); ++y)
+        for (int x = std::max(0, cx - 3 * half); x < std::min<int>(width, cx + 3 * half); ++x)
+        {
+            const uint8_t* p = PixelAt(rgba, width, height, x, height - 1 - y);
+            band.push_back(uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2]);
+            ++counts[band.back()];
+        }
+    uint32_t common = 0;
+    int most = 0;
+    for (const auto& c : counts)
+        if (c.second > most)
+            most = c.second, common = c.first;
+    int standing = 0;
+    for (uint32_t c : band)
+    {
+        int d = 0;
+        for (int shift : {16, 8, 0})
+            d += std::abs(int((c >> shift) & 255) - int((common >> shift) & 255));
+        standing += d > 150 ? 1 : 0;
+    }
+    return standing;
 }
 } // namespace
 
@@ -768,6 +799,14 @@ TEST(PlayerShops, TopUpBuysGemsByTapsAndTheCardShopSpendsThemAndEveryScreenIsCom
         EXPECT_EQ(std::string::npos, line.find(" top none")) << path << ": " << line;
         std::string shot = std::string("walk_") + path;
         ReplaceAll(shot, "/", "_");
-        EXPECT_TRUE(ReadPng(rig.bundle + "/home/Documents/" + shot + ".png", rgba, width, height)) << shot;
+        ASSERT_TRUE(ReadPng(rig.bundle + "/home/Documents/" + shot + ".png", rgba, width, height)) << shot;
+        // The screen itself is drawn (not hidden under the waiting blocker
+        // with the screen below in its place): shown, and its title's text
+        // stands out on the shot.
+        const std::string shown = ShopsLine(output, std::string("walk ") + path + " shown");
+        char title[64] = "";
+        ASSERT_EQ(3, std::sscanf(shown.c_str(), ("walk " + std::string(path) + " shown True title %63s at %d %d").c_str(), title, &x, &y))
+            << path << ": " << shown;
+        EXPECT_GT(ShopsTextPixels(rgba, width, height, x, y, 12), 15) << path << ": " << shown;
     }
 }

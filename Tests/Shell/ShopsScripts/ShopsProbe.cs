@@ -773,6 +773,26 @@ public class ShopsProbe : MonoBehaviour
 
     // The public object fields of the game's scripts on a screen's root
     // that are not set, as "Class.field" names.
+    // The screen's title: its child named so, else its topmost shown label
+    // with a text (or a text key).
+    static Transform TitleOf(GameObject screen)
+    {
+        Transform title = screen.transform.Find("Title");
+        if (title != null && title.gameObject.activeInHierarchy)
+            return title;
+        Transform top = null;
+        foreach (Component c in screen.GetComponentsInChildren(typeof(UIWidget)))
+        {
+            GameTextLabel key = c as GameTextLabel;
+            UITextWidget plain = c as UITextWidget;
+            bool text = key != null ? !string.IsNullOrEmpty(key.GetText()) || !string.IsNullOrEmpty(key.GetTextKey())
+                                    : plain != null && !string.IsNullOrEmpty(plain.Text);
+            if (text && c.gameObject.activeInHierarchy && (top == null || c.transform.position.y > top.position.y))
+                top = c.transform;
+        }
+        return top;
+    }
+
     static string UnsetFields(GameObject screen)
     {
         List<string> unset = new List<string>();
@@ -868,9 +888,16 @@ public class ShopsProbe : MonoBehaviour
             // slow peer gets a few seconds before the fields are read.
             string expected = path == "strengthen/strengthen" ? "StrengthenScreen.targetCardView" : "none";
             yield return StartCoroutine(Until(() => top == null || UnsetFields(top) == expected, 5));
+            // A screen that waits for its answer stays hidden under the
+            // waiting blocker until it comes: the shot is of the shown screen.
+            yield return StartCoroutine(Until(() => top == null || !stack.IsTransitionRunning(), 10));
             ClearPopups();
             yield return StartCoroutine(Frames(3));
             Log("walk " + path + " top " + (top != below && top != null ? top.name : "none") + " unset " + (top != null ? UnsetFields(top) : "-"));
+            Transform title = top != null ? TitleOf(top) : null;
+            Vector3 titleAt = ProbeSteps.ScreenPoint(title);
+            Log("walk " + path + " shown " + (top != null && top.transform.localPosition.z == 0f && !stack.IsTransitionRunning()) + " title " +
+                (title != null ? title.name : "none") + " at " + (int)titleAt.x + " " + (int)titleAt.y);
             yield return StartCoroutine(Shot("walk_" + path.Replace('/', '_') + ".png"));
             stack.ShowTopOnly(top);
             stack.Back(top);
