@@ -382,8 +382,8 @@ struct ShopsPurchaseRig
         // The shop is up within a few hundred frames (the probe's waits for
         // answers hold the frames back); the run checks it was before the
         // first tap.
-        WriteTextFile(taps, suite == "buy1" ? "1000 touch 1 began 120 280\n1002 touch 1 ended 120 280\n1200 touch 1 began 520 780\n"
-                                              "1202 touch 1 ended 520 780\n" + moreTaps
+        WriteTextFile(taps, suite == "buy1" ? "1000 touch 1 began 120 434\n1002 touch 1 ended 120 434\n1200 touch 1 began 520 850\n"
+                                              "1202 touch 1 ended 520 850\n" + moreTaps
                                             : moreTaps);
     }
 
@@ -513,7 +513,7 @@ TEST(PlayerShops, APurchaseStoppedAfterTheStoresConfirmationIsCreditedOnceAfterT
     // Buy is tapped a second time while the store's purchase is under way.
     ShopsPurchaseRig rig("[{\"check\": true, \"fault\": \"delay\", \"seconds\": 8}, {}]",
                          "product gem.10 0.99 Ten gems\nproduct gem.60 4.99 Sixty gems\npurchase purchased\n",
-                         "1260 touch 1 began 520 780\n1262 touch 1 ended 520 780\n");
+                         "1260 touch 1 began 520 850\n1262 touch 1 ended 520 850\n");
     ASSERT_TRUE(rig.problem.empty()) << rig.problem;
     PluginsTestPeer& payment = *rig.payment;
     PluginsTestPeer& game = *rig.game;
@@ -521,7 +521,7 @@ TEST(PlayerShops, APurchaseStoppedAfterTheStoresConfirmationIsCreditedOnceAfterT
     int itemX = 0, itemY = 0;
     ASSERT_EQ(2, std::sscanf(ShopsLine(first, "first item at").c_str(), "first item at %d %d", &itemX, &itemY)) << first;
     EXPECT_NEAR(120, itemX, 3);
-    EXPECT_NEAR(280, itemY, 3);
+    EXPECT_NEAR(434, itemY, 3);
     EXPECT_EQ("platform tabs True ch12 False grid 0_goods,1_goods", ShopsLine(first, "platform tabs")) << first;
     EXPECT_EQ("tab again grid 0_goods,1_goods goods 2", ShopsLine(first, "tab again")) << first;
     int itemFrame = 0;
@@ -722,6 +722,25 @@ static std::string ShopsWalkWorlds()
                   "lineups": [{"lineup_key": "7", "card_ids": ["c9"], "gear_ids": ["g1"]}], "default_lineup": "~"})";
 }
 
+// A goods list drawn through its clip: its second goods is drawn where the
+// list shows it (its cream frame at its centre), and not once the list is
+// scrolled up past the clip's top edge, where the backdrop shows instead.
+static void ShopsExpectClipped(const std::string& output, const std::string& bundle, const std::string& what)
+{
+    std::vector<uint8_t> rgba;
+    unsigned width = 0, height = 0;
+    int x = 0, y = 0;
+    const std::string shot = what == "top-up" ? "topup" : "goods";
+    ASSERT_EQ(2, std::sscanf(ShopsLine(output, what + " second item now at").c_str(), (what + " second item now at %d %d").c_str(), &x, &y)) << output;
+    ASSERT_TRUE(ReadPng(bundle + "/home/Documents/walk_" + shot + "_credited.png", rgba, width, height));
+    EXPECT_GT(ShopsLitPixels(rgba, width, height, x, y, 10), 200) << what << " at " << x << " " << y;
+    ASSERT_EQ(2, std::sscanf(ShopsLine(output, what + " scrolled row at").c_str(), (what + " scrolled row at %d %d shown True").c_str(), &x, &y))
+        << output;
+    EXPECT_NEAR(150, 434 - y, 3);
+    ASSERT_TRUE(ReadPng(bundle + "/home/Documents/walk_" + shot + "_clipped.png", rgba, width, height));
+    EXPECT_EQ(0, ShopsLitPixels(rgba, width, height, x, y, 10)) << what << " drawn outside its clip at " << x << " " << y;
+}
+
 // The top-up road by taps on the kit's screens: the first platform goods
 // and Buy in the top-up screen, the store's purchase confirmed by the
 // payment peer and credited by the game server, the balance shown; then the
@@ -734,7 +753,7 @@ TEST(PlayerShops, TopUpBuysGemsByTapsAndTheCardShopSpendsThemAndEveryScreenIsCom
     // Taps: the first goods, Buy, the card shop entry's buy button, the
     // question's yes.
     ShopsPurchaseRig rig("[{}]", "product gem.10 0.99 Ten gems\nproduct gem.60 4.99 Sixty gems\npurchase purchased\n",
-                         "1000 touch 1 began 120 330\n1002 touch 1 ended 120 330\n1200 touch 1 began 500 850\n1202 touch 1 ended 500 850\n"
+                         "1000 touch 1 began 120 434\n1002 touch 1 ended 120 434\n1200 touch 1 began 500 850\n1202 touch 1 ended 500 850\n"
                          "3000 touch 1 began 560 340\n3002 touch 1 ended 560 340\n3300 touch 1 began 420 550\n3302 touch 1 ended 420 550\n",
                          "", "topup",
                          R"("normal": [{"shop_entry": "e2", "entry_name": "Gem pack", "amount_text": "x1", "gold": "30"}], "rewards": {"e2": "30"}, )",
@@ -747,7 +766,7 @@ TEST(PlayerShops, TopUpBuysGemsByTapsAndTheCardShopSpendsThemAndEveryScreenIsCom
                              &frame))
         << output;
     EXPECT_NEAR(120, x, 3);
-    EXPECT_NEAR(330, y, 3);
+    EXPECT_NEAR(434, y, 3);
     EXPECT_NEAR(500, bx, 3);
     EXPECT_NEAR(850, by, 3);
     EXPECT_LT(frame, 1000) << "the goods are up before the first tap";
@@ -764,6 +783,7 @@ TEST(PlayerShops, TopUpBuysGemsByTapsAndTheCardShopSpendsThemAndEveryScreenIsCom
     ASSERT_EQ(2, std::sscanf(ShopsLine(output, "top-up gems at").c_str(), "top-up gems at %d %d", &x, &y)) << output;
     ASSERT_TRUE(ReadPng(rig.bundle + "/home/Documents/walk_topup_credited.png", rgba, width, height)) << output;
     EXPECT_GT(ShopsLitPixels(rgba, width, height, x, y, 14), 20) << x << " " << y;
+    ShopsExpectClipped(output, rig.bundle, "top-up");
     // The card shop's gem entry: 30 of the 50 gems spent at the game server.
     ASSERT_EQ(3, std::sscanf(ShopsLine(output, "card shop buy at").c_str(), "card shop buy at %d %d gems 50 frame %d", &x, &y, &frame)) << output;
     EXPECT_NEAR(560, x, 3);

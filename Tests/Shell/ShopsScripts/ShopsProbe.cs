@@ -793,6 +793,23 @@ public class ShopsProbe : MonoBehaviour
         return top;
     }
 
+    // The list drawn through its clip: the grid scrolled up by 150 pixels
+    // puts its first row above the clip's top edge, where it must not be
+    // drawn; the shot, then the grid back where it was. The row's second
+    // goods is logged (the first is the selected one, drawn highlighted).
+    IEnumerator ClippedShot(string what, UIChildLayout grid, string shot)
+    {
+        Transform g = grid.transform;
+        Vector3 was = g.localPosition;
+        g.localPosition = was + new Vector3(0f, 150f, 0f);
+        yield return StartCoroutine(Frames(2));
+        Vector3 row = ProbeSteps.ScreenPoint(g.GetChild(1));
+        Log(what + " scrolled row at " + (int)row.x + " " + (int)row.y + " shown " + g.GetChild(1).gameObject.activeInHierarchy);
+        yield return StartCoroutine(Shot(shot));
+        g.localPosition = was;
+        yield return StartCoroutine(Frames(2));
+    }
+
     static string UnsetFields(GameObject screen)
     {
         List<string> unset = new List<string>();
@@ -837,6 +854,8 @@ public class ShopsProbe : MonoBehaviour
         Log("top-up credited gems " + ShopBalances.Gems() + " label " + topUp.currency2Label.Text + " confirmations " + receiver.confirmations);
         LogAt("top-up gems at", topUp.currency2Label.transform.position);
         yield return StartCoroutine(Shot("walk_topup_credited.png"));
+        LogAt("top-up second item now at", grid.GetChild(1).position);
+        yield return StartCoroutine(ClippedShot("top-up", topUp.goodsList.grid, "walk_topup_clipped.png"));
 
         // The card shop's gem entry: its buy button, then the question's yes.
         ClearPopups();
