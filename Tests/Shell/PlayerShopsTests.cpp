@@ -745,16 +745,20 @@ static void ShopsExpectClipped(const std::string& output, const std::string& bun
 // and Buy in the top-up screen, the store's purchase confirmed by the
 // payment peer and credited by the game server, the balance shown; then the
 // card shop's gem entry and the question's yes, which spend the gems at the
-// game server. Then every screen of the area is opened from its path, drawn
+// game server; then from home by taps the goods shop, whose first goods
+// bought at the store are credited by the game server. Then every screen
+// of the area is opened from its path, drawn
 // (a screenshot each) and checked for unset script fields (the top-up
 // screen and the card shop are drawn on the purchase road).
 TEST(PlayerShops, TopUpBuysGemsByTapsAndTheCardShopSpendsThemAndEveryScreenIsComplete)
 {
     // Taps: the first goods, Buy, the card shop entry's buy button, the
-    // question's yes.
+    // question's yes; home's shop button, the goods shop's first goods, Buy.
     ShopsPurchaseRig rig("[{}]", "product gem.10 0.99 Ten gems\nproduct gem.60 4.99 Sixty gems\npurchase purchased\n",
                          "1000 touch 1 began 120 434\n1002 touch 1 ended 120 434\n1200 touch 1 began 500 850\n1202 touch 1 ended 500 850\n"
-                         "3000 touch 1 began 560 340\n3002 touch 1 ended 560 340\n3300 touch 1 began 420 550\n3302 touch 1 ended 420 550\n",
+                         "3000 touch 1 began 560 340\n3002 touch 1 ended 560 340\n3300 touch 1 began 420 550\n3302 touch 1 ended 420 550\n"
+                         "4000 touch 1 began 530 412\n4002 touch 1 ended 530 412\n4400 touch 1 began 120 434\n4402 touch 1 ended 120 434\n"
+                         "4600 touch 1 began 520 850\n4602 touch 1 ended 520 850\n",
                          "", "topup",
                          R"("normal": [{"shop_entry": "e2", "entry_name": "Gem pack", "amount_text": "x1", "gold": "30"}], "rewards": {"e2": "30"}, )",
                          ShopsWalkWorlds());
@@ -775,9 +779,12 @@ TEST(PlayerShops, TopUpBuysGemsByTapsAndTheCardShopSpendsThemAndEveryScreenIsCom
     // Bought at the store, confirmed by the payment peer, credited once by
     // the game server: 40 + 10 gems on the screen.
     EXPECT_EQ("top-up credited gems 50 label 50 confirmations 1", ShopsLine(output, "top-up credited")) << output;
-    ASSERT_EQ(1u, rig.payment->Requests("inAppPurchaseJson").size()) << ReadText(rig.payment->state + "/requests.jsonl");
+    // The top-up's and the goods shop's purchases, each confirmed and
+    // credited once.
+    ASSERT_EQ(2u, rig.payment->Requests("inAppPurchaseJson").size()) << ReadText(rig.payment->state + "/requests.jsonl");
     EXPECT_EQ("gem.10", rig.payment->Requests("inAppPurchaseJson")[0].TextOf("product"));
-    EXPECT_EQ(1u, ShopsRequests(*rig.game, "ConfirmedPath"));
+    EXPECT_EQ("gem.10", rig.payment->Requests("inAppPurchaseJson")[1].TextOf("product"));
+    EXPECT_EQ(2u, ShopsRequests(*rig.game, "ConfirmedPath"));
     std::vector<uint8_t> rgba;
     unsigned width = 0, height = 0;
     ASSERT_EQ(2, std::sscanf(ShopsLine(output, "top-up gems at").c_str(), "top-up gems at %d %d", &x, &y)) << output;
@@ -794,6 +801,27 @@ TEST(PlayerShops, TopUpBuysGemsByTapsAndTheCardShopSpendsThemAndEveryScreenIsCom
     EXPECT_NEAR(550, y, 3);
     EXPECT_EQ("card shop bought gems 20 label 20", ShopsLine(output, "card shop bought")) << output;
     EXPECT_EQ(1u, ShopsRequests(*rig.game, "CardShopBuy")) << ReadText(rig.game->state + "/requests.jsonl");
+    // From home by taps: its shop button opens the goods shop, whose first
+    // goods and Buy buy ten gems at the store; the payment peer confirms,
+    // the game server credits them and the shop shows 20 + 10.
+    ASSERT_EQ(3, std::sscanf(ShopsLine(output, "home shop at").c_str(), "home shop at %d %d hits Shop frame %d", &x, &y, &frame)) << output;
+    EXPECT_NEAR(530, x, 3);
+    EXPECT_NEAR(412, y, 3);
+    EXPECT_LT(frame, 4000);
+    ASSERT_EQ(5, std::sscanf(ShopsLine(output, "goods shop first item at").c_str(), "goods shop first item at %d %d buy at %d %d gems 20 frame %d", &x,
+                             &y, &bx, &by, &frame))
+        << output;
+    EXPECT_NEAR(120, x, 3);
+    EXPECT_NEAR(434, y, 3);
+    EXPECT_NEAR(520, bx, 3);
+    EXPECT_NEAR(850, by, 3);
+    EXPECT_LT(frame, 4400);
+    EXPECT_EQ("goods shop picked gem.10", ShopsLine(output, "goods shop picked")) << output;
+    EXPECT_EQ("goods shop credited gems 30 label 30 confirmations 2", ShopsLine(output, "goods shop credited")) << output;
+    ASSERT_EQ(2, std::sscanf(ShopsLine(output, "goods shop gems at").c_str(), "goods shop gems at %d %d", &x, &y)) << output;
+    ASSERT_TRUE(ReadPng(rig.bundle + "/home/Documents/walk_goods_credited.png", rgba, width, height)) << output;
+    EXPECT_GT(ShopsLitPixels(rgba, width, height, x, y, 14), 20) << x << " " << y;
+    ShopsExpectClipped(output, rig.bundle, "goods shop");
     // Every screen of the area opens from the kit and is drawn; the screens
     // this kit lays out set every field of their root scripts.
     for (const char* path : {"recharge", "goods_shop", "shop", "cardbooks", "cardshop_helper", "point_card_shop",

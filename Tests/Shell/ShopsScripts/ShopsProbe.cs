@@ -879,6 +879,53 @@ public class ShopsProbe : MonoBehaviour
         yield return StartCoroutine(Frames(5));
         yield return StartCoroutine(Shot("walk_cardshop_bought.png"));
 
+        // A goods-shop purchase from home by taps: home's shop button, the
+        // first goods, Buy; the store's purchase confirmed by the payment
+        // peer and credited by the game server, the new balance on the shop.
+        ScreenStack homeStack = ScreenStack.Instance();
+        homeStack.Open(ProtocolNames.Screens.HomeScreen);
+        HomeScreen home = null;
+        yield return StartCoroutine(Until(() => (home = ProbeSteps.Top<HomeScreen>()) != null && home.LoadDone && !homeStack.IsTransitionRunning(), 60));
+        // The server notice home opens is closed, as a player would.
+        ServerNoticePopup notice = null;
+        yield return StartCoroutine(ProbeSteps.AwaitHomeNotice(home, n => notice = n));
+        if (notice != null)
+        {
+            notice.OnConfirm();
+            yield return StartCoroutine(Until(() => homeStack.Top() == home.gameObject && !homeStack.IsTransitionRunning(), 30));
+        }
+        yield return StartCoroutine(Frames(5));
+        ClearPopups();
+        Transform shopButton = null;
+        if (home != null)
+            foreach (UITriggerMessage trigger in home.GetComponentsInChildren(typeof(UITriggerMessage)))
+                if (trigger.messageName == "OnPlain2")
+                    shopButton = trigger.transform;
+        Vector3 shopAt = ProbeSteps.ScreenPoint(shopButton);
+        Log("home shop at " + (int)shopAt.x + " " + (int)shopAt.y + " hits " + ProbeSteps.HitAt(shopAt.x, shopAt.y) + " frame " + Time.frameCount);
+        yield return StartCoroutine(Shot("walk_home.png"));
+        GoodsShopScreen goods = null;
+        yield return StartCoroutine(UntilTapped(() => (goods = ProbeSteps.Top<GoodsShopScreen>()) != null));
+        yield return StartCoroutine(Until(() => goods != null && goods.grid.transform.childCount > 0 && !homeStack.IsTransitionRunning(), 30));
+        yield return StartCoroutine(Frames(5));
+        PaymentPanel panel = goods != null ? goods.GetComponent<PaymentPanel>() : null;
+        Vector3 goodsAt = ProbeSteps.ScreenPoint(goods.grid.transform.GetChild(0));
+        Vector3 goodsBuy = ProbeSteps.ScreenPoint(goods.transform.Find("Buy"));
+        Log("goods shop first item at " + (int)goodsAt.x + " " + (int)goodsAt.y + " buy at " + (int)goodsBuy.x + " " + (int)goodsBuy.y + " gems " +
+            panel.gemsLabel.Text + " frame " + Time.frameCount);
+        yield return StartCoroutine(UntilTapped(() => goods.GetSelectedGoods() != null));
+        Log("goods shop picked " + (goods.GetSelectedGoods() != null ? goods.GetSelectedGoods().goodsId : "none"));
+        int credited = receiver.confirmations;
+        string gemsBefore = panel.gemsLabel.Text;
+        yield return StartCoroutine(UntilTapped(() => PaymentPanel.purchasePending || receiver.confirmations > credited || receiver.failures > 0));
+        yield return StartCoroutine(Until(() => receiver.confirmations > credited && panel.gemsLabel.Text != gemsBefore));
+        yield return StartCoroutine(Frames(10));
+        Log("goods shop credited gems " + ShopBalances.Gems() + " label " + panel.gemsLabel.Text + " confirmations " + receiver.confirmations);
+        LogAt("goods shop gems at", panel.gemsLabel.transform.position);
+        yield return StartCoroutine(Shot("walk_goods_credited.png"));
+        LogAt("goods shop second item now at", goods.grid.transform.GetChild(1).position);
+        yield return StartCoroutine(ClippedShot("goods shop", goods.grid, "walk_goods_clipped.png"));
+
         // Every screen of the area from its path.
         string[] paths = { "recharge", "goods_shop", "shop", "cardbooks", "cardshop_helper", "point_card_shop",
                            "strengthen/card_menu", "strengthen/strengthen", "strengthen/sell", "strengthen/evolve", "strengthen/advance",
