@@ -309,6 +309,17 @@ class World(unittest.TestCase):
         self.assertEqual(5 + len(given), len(owned_now))
         self.assertEqual(given, [card[rec["TemplateId"]] for card in owned_now[5:]])
         self.assertEqual(1, self.game("LineupSave", [(c["SaveCardsField"], "104," + owned_now[5][rec["CardId"]])])[0])
+        # The platform sells the gem goods in one app-store pay channel, and
+        # the device store's script of the world sells the same products.
+        ps = self.p["PlatformService"]
+        code, objs = self.platform(ps["ChannelService"])
+        channels = json.loads(objs["payChannels"])
+        self.assertEqual(("0", ["AppStore"]), (code, [ch["payType"] for ch in channels]))
+        code, objs = self.platform(ps["ChannelProductService"], **{ps["ChannelId"]: channels[0][ps["ChannelId"]]})
+        products = [(g["productId"], g[ps["ChannelId"]]) for g in json.loads(objs["products"])]
+        self.assertEqual([("gem.10", channels[0][ps["ChannelId"]]), ("gem.60", channels[0][ps["ChannelId"]])], products)
+        with open(os.path.join(self.folder, "store.txt")) as f:
+            self.assertEqual(["product gem.10", "product gem.60"], [" ".join(line.split()[:2]) for line in f])
         self.top_up("t-ann-1", "gem.10")
         confirm = [(sh["ConfirmedTransaction"], "t-ann-1"), (sh["ConfirmedProduct"], "gem.10")]
         self.assertEqual(1, self.game("ConfirmedPath", confirm)[1][sh["CreditedMember"]])

@@ -11,7 +11,9 @@ start checks the folder's layout (DIR/layout; a folder of another layout is
 refused with one line naming -fresh; --fresh empties it first), keeps the
 keys, the test CA and each peer's state (DIR/<peer>/) from earlier runs,
 writes the game server's world (DIR/scenario.json) from the kit's server
-scenarios and links its content folder's tables to the kit's
+scenarios, the payment platform's pay channel of the kit's gem goods
+(DIR/payment_scenario.json) and the device store's script selling them
+(DIR/store.txt, for the player's KORVA_STORE_SCRIPT), and links its content folder's tables to the kit's
 (DIR/content/tables, with the game data's bundles in DIR/content/bundles
 when --bundles names them), starts the peers, records their pids (DIR/pids, one "<peer>
 <pid>" a line) and writes the one deployment file of the player
@@ -220,6 +222,27 @@ def player_worlds(kit, protocol, answers, template):
     return {"inventory": inventory, "lineups": lineups, "shop": shop}
 
 
+def payment_scenario(protocol):
+    """The world's payment platform: one app-store pay channel whose products
+    are the kit's gem goods, as the top-up and the goods shop list them (a
+    platform without them answers no pay group, and the shops list no goods)."""
+    ps = protocol["PlatformService"]
+    channel = "store"
+    return {"answers": {
+        ps["ChannelService"]: {"code": "0", "data": {"payChannels": json.dumps(
+            [{"pcId": channel, "payType": "AppStore", "pcName": "App Store"}])}},
+        ps["ChannelProductService"]: {"code": "0", "data": {"products": json.dumps(
+            [{"productId": product, "productName": caption, "productPrice": cost, ps["ChannelId"]: channel}
+             for product, caption, cost, _ in GEM_GOODS])}}}}
+
+
+def store_script():
+    """The device store's script for a player on this world (the file
+    KORVA_STORE_SCRIPT names): the gem goods as its products, each purchase
+    made."""
+    return "".join("product %s 0.99 %s\n" % (product, caption) for product, caption, _, _ in GEM_GOODS)
+
+
 def running_peer(pid, peer):
     """Whether pid is a live process of that peer's script (not a zombie, not
     another program that took the pid since)."""
@@ -275,6 +298,9 @@ def start_world(args):
     # Top-up credits: the receipts the world's payment peer confirmed.
     scenario["shop"]["payment_state"] = os.path.join(world, "payment")
     peerlib.write_atomic(scenario_file, json.dumps(scenario, indent=1, ensure_ascii=False) + "\n")
+    payment_file = os.path.join(world, "payment_scenario.json")
+    peerlib.write_atomic(payment_file, json.dumps(payment_scenario(protocol), indent=1) + "\n")
+    peerlib.write_atomic(os.path.join(world, "store.txt"), store_script())
     accounts = os.path.join(world, "accounts.json")
     names = protocol["Deployment"]
     doc = dict(keys)
@@ -296,6 +322,8 @@ def start_world(args):
                 command += ["--keys", keys_file]
             if peer in ("game_server", "payment"):
                 command += ["--accounts", accounts]
+            if peer == "payment":
+                command += ["--scenario", payment_file]
             if peer == "game_server":
                 command += ["--scenario", scenario_file, "--content",
                             world_content(world, args.kit, getattr(args, "bundles", None))]
