@@ -822,6 +822,24 @@ TEST(PlayerShops, TopUpBuysGemsByTapsAndTheCardShopSpendsThemAndEveryScreenIsCom
     ASSERT_TRUE(ReadPng(rig.bundle + "/home/Documents/walk_goods_credited.png", rgba, width, height)) << output;
     EXPECT_GT(ShopsLitPixels(rgba, width, height, x, y, 14), 20) << x << " " << y;
     ShopsExpectClipped(output, rig.bundle, "goods shop");
+    // From home by taps through the hub's cards button to the kit's card
+    // menu: its sell and advance links open their screens, shown and drawn
+    // with their titles, and each screen's back button returns to the menu;
+    // evolve below level 45 shows the level notice; back to home.
+    for (const char* step : {"card road shop back", "card road home hub", "card road hub cards", "card road menu OnFirstLinkClick",
+                             "card road OnFirstLinkClick back", "card road menu OnSecondLinkClick", "card road OnSecondLinkClick back",
+                             "card road menu evolve", "card road menu back", "card road hub back"})
+        EXPECT_EQ(0u, ShopsLine(output, step).find(std::string(step) + " hits ")) << step << "\n" << output;
+    for (const auto& screen : {std::make_pair("OnFirstLinkClick", "sell"), std::make_pair("OnSecondLinkClick", "advance")})
+    {
+        const std::string opened = ShopsLine(output, std::string("card road ") + screen.first + " top");
+        ASSERT_EQ(2, std::sscanf(opened.c_str(), ("card road " + std::string(screen.first) + " top " + screen.second + " shown True title at %d %d").c_str(),
+                                 &x, &y))
+            << opened;
+        ASSERT_TRUE(ReadPng(rig.bundle + "/home/Documents/walk_card_road_" + screen.second + ".png", rgba, width, height));
+        EXPECT_GT(ShopsTextPixels(rgba, width, height, x, y, 12), 15) << opened;
+    }
+    EXPECT_EQ("card road evolve notice menu.level_gate", ShopsLine(output, "card road evolve notice"));
     // Every screen of the area opens from the kit and is drawn; the screens
     // this kit lays out set every field of their root scripts.
     for (const char* path : {"recharge", "goods_shop", "shop", "cardbooks", "cardshop_helper", "point_card_shop",

@@ -773,6 +773,16 @@ public class ShopsProbe : MonoBehaviour
 
     // The public object fields of the game's scripts on a screen's root
     // that are not set, as "Class.field" names.
+    // The button below the root whose trigger sends the message.
+    static Transform TriggerFor(GameObject root, string message)
+    {
+        if (root != null)
+            foreach (UITriggerMessage trigger in root.GetComponentsInChildren(typeof(UITriggerMessage)))
+                if (trigger.messageName == message && trigger.gameObject.activeInHierarchy)
+                    return trigger.transform;
+        return null;
+    }
+
     // The screen's title: its child named so, else its topmost shown label
     // with a text (or a text key).
     static Transform TitleOf(GameObject screen)
@@ -925,6 +935,55 @@ public class ShopsProbe : MonoBehaviour
         yield return StartCoroutine(Shot("walk_goods_credited.png"));
         LogAt("goods shop second item now at", goods.grid.transform.GetChild(1).position);
         yield return StartCoroutine(ClippedShot("goods shop", goods.grid, "walk_goods_clipped.png"));
+
+        // From home by taps to the card menu and its screens: the goods
+        // shop's back button, home's first feature (the hub), the hub's
+        // cards button; in the kit's card menu sell and advance, each shown
+        // with its title and left by its back button; evolve at level 12
+        // shows the level notice.
+        ScreenStack road = ScreenStack.Instance();
+        Log("card road shop back " + ProbeSteps.TapThrough(TriggerFor(goods.gameObject, "Back")));
+        yield return StartCoroutine(Until(() => ProbeSteps.Top<HomeScreen>() != null && !road.IsTransitionRunning(), 30));
+        Log("card road home hub " + ProbeSteps.TapThrough(TriggerFor(ScreenStack.Instance().Top(), "OnFirstFeature")));
+        yield return StartCoroutine(Until(() => ProbeSteps.Top<MenuHubScreen>() != null && !road.IsTransitionRunning(), 30));
+        yield return StartCoroutine(Frames(3));
+        Log("card road hub cards " + ProbeSteps.TapThrough(TriggerFor(road.Top(), "OpenScreenA")));
+        CardMenu cardMenu = null;
+        yield return StartCoroutine(Until(() => (cardMenu = ProbeSteps.Top<CardMenu>()) != null && !road.IsTransitionRunning(), 30));
+        yield return StartCoroutine(Frames(3));
+        foreach (string link in new[] { "OnFirstLinkClick", "OnSecondLinkClick" })
+        {
+            GameObject menuScreen = road.Top();
+            Log("card road menu " + link + " " + (cardMenu != null ? ProbeSteps.TapThrough(TriggerFor(cardMenu.gameObject, link)) : "no menu"));
+            yield return StartCoroutine(Until(() => road.Top() != menuScreen && !road.IsTransitionRunning(), 30));
+            yield return StartCoroutine(Frames(3));
+            GameObject opened = road.Top();
+            Transform title = opened != null ? TitleOf(opened) : null;
+            Vector3 at = ProbeSteps.ScreenPoint(title);
+            Log("card road " + link + " top " + (opened != null ? opened.name : "none") + " shown " +
+                (opened != null && opened.transform.localPosition.z == 0f) + " title at " + (int)at.x + " " + (int)at.y);
+            yield return StartCoroutine(Shot("walk_card_road_" + (opened != null ? opened.name : "none") + ".png"));
+            string back = link == "OnFirstLinkClick" ? "OnBackClick" : "OnConfirmClick";
+            Log("card road " + link + " back " + (opened != null ? ProbeSteps.TapThrough(TriggerFor(opened, back)) : "none"));
+            yield return StartCoroutine(Until(() => road.Top() == menuScreen && !road.IsTransitionRunning(), 30));
+            yield return StartCoroutine(Frames(3));
+        }
+        int notices = road.popupQueue.Count;
+        Log("card road menu evolve " + ProbeSteps.TapThrough(TriggerFor(cardMenu.gameObject, "OnGatedLinkClick")));
+        yield return StartCoroutine(Until(() => road.popupQueue.Count > notices, 10));
+        GameObject gate = road.popupQueue.Count > notices ? road.popupQueue.Peek() : null;
+        TwoLabelPanel gatePanel = gate != null ? gate.GetComponent<TwoLabelPanel>() : null;
+        GameTextLabel gateKey = gatePanel != null && gatePanel.firstLabelObject != null ? gatePanel.firstLabelObject.GetComponent<GameTextLabel>() : null;
+        Log("card road evolve notice " + (gateKey != null ? gateKey.GetTextKey() : "none"));
+        ClearPopups();
+        yield return StartCoroutine(Frames(3));
+        // Back through the hub to home.
+        Log("card road menu back " + ProbeSteps.TapThrough(TriggerFor(cardMenu.gameObject, "OnBackClick")));
+        yield return StartCoroutine(Until(() => ProbeSteps.Top<MenuHubScreen>() != null && !road.IsTransitionRunning(), 30));
+        yield return StartCoroutine(Frames(3));
+        Log("card road hub back " + ProbeSteps.TapThrough(TriggerFor(road.Top(), "OnBack")));
+        yield return StartCoroutine(Until(() => ProbeSteps.Top<HomeScreen>() != null && !road.IsTransitionRunning(), 30));
+        yield return StartCoroutine(Frames(3));
 
         // Every screen of the area from its path.
         string[] paths = { "recharge", "goods_shop", "shop", "cardbooks", "cardshop_helper", "point_card_shop",
