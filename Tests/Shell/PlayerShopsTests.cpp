@@ -875,4 +875,10 @@ TEST(PlayerShops, TopUpBuysGemsByTapsAndTheCardShopSpendsThemAndEveryScreenIsCom
             << path << ": " << shown;
         EXPECT_GT(ShopsTextPixels(rgba, width, height, x, y, 12), 15) << path << ": " << shown;
     }
+    // The collect screen's slot glow frames its slot at the top left: the
+    // screen's middle shows the backdrop of its top right corner.
+    ASSERT_TRUE(ReadPng(rig.bundle + "/home/Documents/walk_rewards_reward_collect.png", rgba, width, height));
+    const uint8_t* corner = PixelAt(rgba, width, height, 600, height - 1 - 20);
+    const uint8_t* middle = PixelAt(rgba, width, height, 320, height - 1 - 600);
+    EXPECT_TRUE(std::equal(corner, corner + 3, middle)) << int(middle[0]) << "," << int(middle[1]) << "," << int(middle[2]);
 }
