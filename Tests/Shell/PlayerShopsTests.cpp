@@ -875,6 +875,11 @@ TEST(PlayerShops, TopUpBuysGemsByTapsAndTheCardShopSpendsThemAndEveryScreenIsCom
             << path << ": " << shown;
         EXPECT_GT(ShopsTextPixels(rgba, width, height, x, y, 12), 15) << path << ": " << shown;
     }
+    // The board the feature menu opens by its path fills itself: the
+    // world's one event and the server's clock in place of the placeholder.
+    const std::string board = ShopsLine(output, "walk activity_events_menu board");
+    EXPECT_EQ(0u, board.find("walk activity_events_menu board entries 1 clock [")) << output;
+    EXPECT_EQ(std::string::npos, board.find("[-]")) << board;
     // The collect screen's slot glow frames its slot at the top left: the
     // screen's middle shows the backdrop of its top right corner.
     ASSERT_TRUE(ReadPng(rig.bundle + "/home/Documents/walk_rewards_reward_collect.png", rgba, width, height));

@@ -1013,6 +1013,15 @@ public class ShopsProbe : MonoBehaviour
             // slow peer gets a few seconds before the fields are read.
             string expected = path == "strengthen/strengthen" ? "StrengthenScreen.targetCardView" : "none";
             yield return StartCoroutine(Until(() => top == null || UnsetFields(top) == expected, 5));
+            // The event board the feature menu opens asks for its entries
+            // itself.
+            EventBoardScreen board = top != null ? top.GetComponent<EventBoardScreen>() : null;
+            if (board != null)
+            {
+                yield return StartCoroutine(Until(() => board == null || board.entries != null, 5));
+                Log("walk " + path + " board entries " + (board != null && board.entries != null ? board.entries.Count.ToString() : "none") + " clock [" +
+                    (board != null && board.clockLabel != null ? board.clockLabel.Text : "") + "]");
+            }
             // A screen that waits for its answer stays hidden under the
             // waiting blocker until it comes: the shot is of the shown screen.
             yield return StartCoroutine(Until(() => top == null || !stack.IsTransitionRunning(), 10));
