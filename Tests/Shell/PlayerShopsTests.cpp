@@ -716,7 +716,12 @@ static std::string ShopsWalkWorlds()
     return "\"rewards\": " + kit.Find("rewards")->Write() + R"(, "activity": {"player": {"level": 20},
         "categories": {"cat1": [{"name": "First"}, {"name": "Second", "mark": "1"}], "cat3": [{"name": "Third"}]},
         "events": [{"pic": "ev1.png"}],
-        "signin": [{"day": "1", "type": "1", "value": "100"}, {"day": "2", "type": "2", "value": "5"}, {"day": "3", "type": "3", "value": "2"}]},
+        "signin": [{"day": "1", "type": "1", "value": "100"}, {"day": "2", "type": "2", "value": "5"}, {"day": "3", "type": "3", "value": "2"}],
+        "centre": {"daily": [null, {"sort": 1901, "type": "3", "amount": "50", "desc": "daily"}],
+                   "level": [{"sort": 5, "type": "4", "amount": "9", "need_level": "10"}], "special": []},
+        "points": "15", "reward": {"text": "gems", "ids": ["201"]},
+        "tasks": {"t1": {"name": "Win", "progress": "7", "target": "5", "state": "done", "points": "10"},
+                  "t2": {"name": "Play", "progress": "3", "target": "5", "state": "open", "points": "5"}}},
       "lineups": {"owned_cards": [{"card_id": "c9", "template_id": "11", "level": 9}, {"card_id": "c15", "template_id": "12", "level": 15}],
                   "owned_items": [{"item_id": "g1", "template_id": "31", "level": 3}],
                   "lineups": [{"lineup_key": "7", "card_ids": ["c9"], "gear_ids": ["g1"]}], "default_lineup": "~"})";
@@ -880,6 +885,8 @@ TEST(PlayerShops, TopUpBuysGemsByTapsAndTheCardShopSpendsThemAndEveryScreenIsCom
     const std::string board = ShopsLine(output, "walk activity_events_menu board");
     EXPECT_EQ(0u, board.find("walk activity_events_menu board entries 1 clock [")) << output;
     EXPECT_EQ(std::string::npos, board.find("[-]")) << board;
+    // So do the tasks the feature menu opens: the world's two tasks.
+    EXPECT_EQ("walk activity_tasks_menu tasks entries 2", ShopsLine(output, "walk activity_tasks_menu tasks")) << output;
     // The collect screen's slot glow frames its slot at the top left: the
     // screen's middle shows the backdrop of its top right corner.
     ASSERT_TRUE(ReadPng(rig.bundle + "/home/Documents/walk_rewards_reward_collect.png", rgba, width, height));

@@ -1015,6 +1015,12 @@ public class ShopsProbe : MonoBehaviour
             yield return StartCoroutine(Until(() => top == null || UnsetFields(top) == expected, 5));
             // The event board the feature menu opens asks for its entries
             // itself.
+            TaskPointsScreen tasks = top != null ? top.GetComponent<TaskPointsScreen>() : null;
+            if (tasks != null)
+            {
+                yield return StartCoroutine(Until(() => tasks == null || tasks.entries.Count > 0, 5));
+                Log("walk " + path + " tasks entries " + (tasks != null ? tasks.entries.Count.ToString() : "none"));
+            }
             EventBoardScreen board = top != null ? top.GetComponent<EventBoardScreen>() : null;
             if (board != null)
             {
