@@ -304,6 +304,7 @@ class World(unittest.TestCase):
         ids = sorted(g[sh["GoodsIdMember"]] for g in goods)
         code, channels = self.platform(ps["ChannelService"], gameName="p0")
         groups = json.loads(channels["payChannels"])
+        self.assertEqual(["AppStore"], [g["payType"] for g in groups])
         self.assertEqual(("0", {g[sh["GoodsGroupMember"]] for g in goods}), (code, {c[ps["ChannelId"]] for c in groups}))
         code, products = self.platform(ps["ChannelProductService"], **{ps["ChannelId"]: groups[0][ps["ChannelId"]]})
         self.assertEqual(("0", ids), (code, sorted(p["productId"] for p in json.loads(products["products"]))))

@@ -389,14 +389,14 @@ TEST(PlayerActivity, TheNavigationBarWalksThePagesToTheSignInCardSummary)
     // while the page a tap needs is not in yet.
     std::string input;
     int frame = 60;
-    // The summary panel's tap at (320, 800) comes between page C and the
+    // The summary panel's tap at (320, 160) comes between page C and the
     // sign-in page's row, with room for its popup to open and close.
     for (const std::pair<int, int> tap : {std::make_pair(245, 900), std::make_pair(245, 900), std::make_pair(395, 900),
-                                          std::make_pair(320, 800), std::make_pair(245, 900), std::make_pair(540, 900)})
+                                          std::make_pair(320, 160), std::make_pair(245, 900), std::make_pair(540, 900)})
     {
         const std::string at = " " + std::to_string(tap.first) + " " + std::to_string(tap.second) + "\n";
         input += std::to_string(frame) + " touch 1 began" + at + std::to_string(frame + 2) + " touch 1 ended" + at;
-        frame += tap.second == 800 ? 60 : 30;
+        frame += tap.second == 160 ? 60 : 30;
     }
     WriteTextFile(bundle + "/walk.txt", input);
     std::string output;

@@ -12,9 +12,11 @@
 // exactly once and shown.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -80,6 +82,35 @@ int ShopsLitPixels(const std::vector<uint8_t>& rgba, unsigned width, unsigned he
             lit += (p[0] > 200 && p[1] > 200 && p[2] > 200) ? 1 : 0;
         }
     return lit;
+}
+// The pixels of a band around a label's centre (half its height and three
+// times that to each side) that stand out from the band's commonest colour:
+// a drawn text has some, a plain fill none.
+int ShopsTextPixels(const std::vector<uint8_t>& rgba, unsigned width, unsigned height, int cx, int cy, int half)
+{
+    std::map<uint32_t, int> counts;
+    std::vector<uint32_t> band;
+    for (int y = std::max(0, cy - half); y < std::min<int>(height, cy + half); ++y)
+        for (int x = std::max(0, cx - 3 * half); x < std::min<int>(width, cx + 3 * half); ++x)
+        {
+            const uint8_t* p = PixelAt(rgba, width, height, x, height - 1 - y);
+            band.push_back(uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2]);
+            ++counts[band.back()];
+        }
+    uint32_t common = 0;
+    int most = 0;
+    for (const auto& c : counts)
+        if (c.second > most)
+            most = c.second, common = c.first;
+    int standing = 0;
+    for (uint32_t c : band)
+    {
+        int d = 0;
+        for (int shift : {16, 8, 0})
+            d += std::abs(int((c >> shift) & 255) - int((common >> shift) & 255));
+        standing += d > 150 ? 1 : 0;
+    }
+    return standing;
 }
 } // namespace
 
@@ -351,8 +382,8 @@ struct ShopsPurchaseRig
         // The shop is up within a few hundred frames (the probe's waits for
         // answers hold the frames back); the run checks it was before the
         // first tap.
-        WriteTextFile(taps, suite == "buy1" ? "1000 touch 1 began 120 280\n1002 touch 1 ended 120 280\n1200 touch 1 began 520 780\n"
-                                              "1202 touch 1 ended 520 780\n" + moreTaps
+        WriteTextFile(taps, suite == "buy1" ? "1000 touch 1 began 120 434\n1002 touch 1 ended 120 434\n1200 touch 1 began 520 850\n"
+                                              "1202 touch 1 ended 520 850\n" + moreTaps
                                             : moreTaps);
     }
 
@@ -482,7 +513,7 @@ TEST(PlayerShops, APurchaseStoppedAfterTheStoresConfirmationIsCreditedOnceAfterT
     // Buy is tapped a second time while the store's purchase is under way.
     ShopsPurchaseRig rig("[{\"check\": true, \"fault\": \"delay\", \"seconds\": 8}, {}]",
                          "product gem.10 0.99 Ten gems\nproduct gem.60 4.99 Sixty gems\npurchase purchased\n",
-                         "1260 touch 1 began 520 780\n1262 touch 1 ended 520 780\n");
+                         "1260 touch 1 began 520 850\n1262 touch 1 ended 520 850\n");
     ASSERT_TRUE(rig.problem.empty()) << rig.problem;
     PluginsTestPeer& payment = *rig.payment;
     PluginsTestPeer& game = *rig.game;
@@ -490,7 +521,7 @@ TEST(PlayerShops, APurchaseStoppedAfterTheStoresConfirmationIsCreditedOnceAfterT
     int itemX = 0, itemY = 0;
     ASSERT_EQ(2, std::sscanf(ShopsLine(first, "first item at").c_str(), "first item at %d %d", &itemX, &itemY)) << first;
     EXPECT_NEAR(120, itemX, 3);
-    EXPECT_NEAR(280, itemY, 3);
+    EXPECT_NEAR(434, itemY, 3);
     EXPECT_EQ("platform tabs True ch12 False grid 0_goods,1_goods", ShopsLine(first, "platform tabs")) << first;
     EXPECT_EQ("tab again grid 0_goods,1_goods goods 2", ShopsLine(first, "tab again")) << first;
     int itemFrame = 0;
@@ -685,26 +716,54 @@ static std::string ShopsWalkWorlds()
     return "\"rewards\": " + kit.Find("rewards")->Write() + R"(, "activity": {"player": {"level": 20},
         "categories": {"cat1": [{"name": "First"}, {"name": "Second", "mark": "1"}], "cat3": [{"name": "Third"}]},
         "events": [{"pic": "ev1.png"}],
-        "signin": [{"day": "1", "type": "1", "value": "100"}, {"day": "2", "type": "2", "value": "5"}, {"day": "3", "type": "3", "value": "2"}]},
+        "signin": [{"day": "1", "type": "1", "value": "100"}, {"day": "2", "type": "2", "value": "5"}, {"day": "3", "type": "3", "value": "2"}],
+        "centre": {"daily": [null, {"sort": 1901, "type": "3", "amount": "50", "desc": "daily"}],
+                   "level": [{"sort": 5, "type": "4", "amount": "9", "need_level": "10"}], "special": []},
+        "points": "15", "reward": {"text": "gems", "ids": ["201"]},
+        "tasks": {"t1": {"name": "Win", "progress": "7", "target": "5", "state": "done", "points": "10"},
+                  "t2": {"name": "Play", "progress": "3", "target": "5", "state": "open", "points": "5"}}},
       "lineups": {"owned_cards": [{"card_id": "c9", "template_id": "11", "level": 9}, {"card_id": "c15", "template_id": "12", "level": 15}],
                   "owned_items": [{"item_id": "g1", "template_id": "31", "level": 3}],
                   "lineups": [{"lineup_key": "7", "card_ids": ["c9"], "gear_ids": ["g1"]}], "default_lineup": "~"})";
+}
+
+// A goods list drawn through its clip: its second goods is drawn where the
+// list shows it (its cream frame at its centre), and not once the list is
+// scrolled up past the clip's top edge, where the backdrop shows instead.
+static void ShopsExpectClipped(const std::string& output, const std::string& bundle, const std::string& what)
+{
+    std::vector<uint8_t> rgba;
+    unsigned width = 0, height = 0;
+    int x = 0, y = 0;
+    const std::string shot = what == "top-up" ? "topup" : "goods";
+    ASSERT_EQ(2, std::sscanf(ShopsLine(output, what + " second item now at").c_str(), (what + " second item now at %d %d").c_str(), &x, &y)) << output;
+    ASSERT_TRUE(ReadPng(bundle + "/home/Documents/walk_" + shot + "_credited.png", rgba, width, height));
+    EXPECT_GT(ShopsLitPixels(rgba, width, height, x, y, 10), 200) << what << " at " << x << " " << y;
+    ASSERT_EQ(2, std::sscanf(ShopsLine(output, what + " scrolled row at").c_str(), (what + " scrolled row at %d %d shown True").c_str(), &x, &y))
+        << output;
+    EXPECT_NEAR(150, 434 - y, 3);
+    ASSERT_TRUE(ReadPng(bundle + "/home/Documents/walk_" + shot + "_clipped.png", rgba, width, height));
+    EXPECT_EQ(0, ShopsLitPixels(rgba, width, height, x, y, 10)) << what << " drawn outside its clip at " << x << " " << y;
 }
 
 // The top-up road by taps on the kit's screens: the first platform goods
 // and Buy in the top-up screen, the store's purchase confirmed by the
 // payment peer and credited by the game server, the balance shown; then the
 // card shop's gem entry and the question's yes, which spend the gems at the
-// game server. Then every screen of the area is opened from its path, drawn
+// game server; then from home by taps the goods shop, whose first goods
+// bought at the store are credited by the game server. Then every screen
+// of the area is opened from its path, drawn
 // (a screenshot each) and checked for unset script fields (the top-up
 // screen and the card shop are drawn on the purchase road).
 TEST(PlayerShops, TopUpBuysGemsByTapsAndTheCardShopSpendsThemAndEveryScreenIsComplete)
 {
     // Taps: the first goods, Buy, the card shop entry's buy button, the
-    // question's yes.
+    // question's yes; home's shop button, the goods shop's first goods, Buy.
     ShopsPurchaseRig rig("[{}]", "product gem.10 0.99 Ten gems\nproduct gem.60 4.99 Sixty gems\npurchase purchased\n",
-                         "1000 touch 1 began 120 330\n1002 touch 1 ended 120 330\n1200 touch 1 began 500 850\n1202 touch 1 ended 500 850\n"
-                         "3000 touch 1 began 560 340\n3002 touch 1 ended 560 340\n3300 touch 1 began 420 550\n3302 touch 1 ended 420 550\n",
+                         "1000 touch 1 began 120 434\n1002 touch 1 ended 120 434\n1200 touch 1 began 500 850\n1202 touch 1 ended 500 850\n"
+                         "3000 touch 1 began 560 340\n3002 touch 1 ended 560 340\n3300 touch 1 began 420 550\n3302 touch 1 ended 420 550\n"
+                         "4000 touch 1 began 530 412\n4002 touch 1 ended 530 412\n4400 touch 1 began 120 434\n4402 touch 1 ended 120 434\n"
+                         "4600 touch 1 began 520 850\n4602 touch 1 ended 520 850\n",
                          "", "topup",
                          R"("normal": [{"shop_entry": "e2", "entry_name": "Gem pack", "amount_text": "x1", "gold": "30"}], "rewards": {"e2": "30"}, )",
                          ShopsWalkWorlds());
@@ -716,7 +775,7 @@ TEST(PlayerShops, TopUpBuysGemsByTapsAndTheCardShopSpendsThemAndEveryScreenIsCom
                              &frame))
         << output;
     EXPECT_NEAR(120, x, 3);
-    EXPECT_NEAR(330, y, 3);
+    EXPECT_NEAR(434, y, 3);
     EXPECT_NEAR(500, bx, 3);
     EXPECT_NEAR(850, by, 3);
     EXPECT_LT(frame, 1000) << "the goods are up before the first tap";
@@ -725,14 +784,18 @@ TEST(PlayerShops, TopUpBuysGemsByTapsAndTheCardShopSpendsThemAndEveryScreenIsCom
     // Bought at the store, confirmed by the payment peer, credited once by
     // the game server: 40 + 10 gems on the screen.
     EXPECT_EQ("top-up credited gems 50 label 50 confirmations 1", ShopsLine(output, "top-up credited")) << output;
-    ASSERT_EQ(1u, rig.payment->Requests("inAppPurchaseJson").size()) << ReadText(rig.payment->state + "/requests.jsonl");
+    // The top-up's and the goods shop's purchases, each confirmed and
+    // credited once.
+    ASSERT_EQ(2u, rig.payment->Requests("inAppPurchaseJson").size()) << ReadText(rig.payment->state + "/requests.jsonl");
     EXPECT_EQ("gem.10", rig.payment->Requests("inAppPurchaseJson")[0].TextOf("product"));
-    EXPECT_EQ(1u, ShopsRequests(*rig.game, "ConfirmedPath"));
+    EXPECT_EQ("gem.10", rig.payment->Requests("inAppPurchaseJson")[1].TextOf("product"));
+    EXPECT_EQ(2u, ShopsRequests(*rig.game, "ConfirmedPath"));
     std::vector<uint8_t> rgba;
     unsigned width = 0, height = 0;
     ASSERT_EQ(2, std::sscanf(ShopsLine(output, "top-up gems at").c_str(), "top-up gems at %d %d", &x, &y)) << output;
     ASSERT_TRUE(ReadPng(rig.bundle + "/home/Documents/walk_topup_credited.png", rgba, width, height)) << output;
     EXPECT_GT(ShopsLitPixels(rgba, width, height, x, y, 14), 20) << x << " " << y;
+    ShopsExpectClipped(output, rig.bundle, "top-up");
     // The card shop's gem entry: 30 of the 50 gems spent at the game server.
     ASSERT_EQ(3, std::sscanf(ShopsLine(output, "card shop buy at").c_str(), "card shop buy at %d %d gems 50 frame %d", &x, &y, &frame)) << output;
     EXPECT_NEAR(560, x, 3);
@@ -743,6 +806,45 @@ TEST(PlayerShops, TopUpBuysGemsByTapsAndTheCardShopSpendsThemAndEveryScreenIsCom
     EXPECT_NEAR(550, y, 3);
     EXPECT_EQ("card shop bought gems 20 label 20", ShopsLine(output, "card shop bought")) << output;
     EXPECT_EQ(1u, ShopsRequests(*rig.game, "CardShopBuy")) << ReadText(rig.game->state + "/requests.jsonl");
+    // From home by taps: its shop button opens the goods shop, whose first
+    // goods and Buy buy ten gems at the store; the payment peer confirms,
+    // the game server credits them and the shop shows 20 + 10.
+    ASSERT_EQ(3, std::sscanf(ShopsLine(output, "home shop at").c_str(), "home shop at %d %d hits Shop frame %d", &x, &y, &frame)) << output;
+    EXPECT_NEAR(530, x, 3);
+    EXPECT_NEAR(412, y, 3);
+    EXPECT_LT(frame, 4000);
+    ASSERT_EQ(5, std::sscanf(ShopsLine(output, "goods shop first item at").c_str(), "goods shop first item at %d %d buy at %d %d gems 20 frame %d", &x,
+                             &y, &bx, &by, &frame))
+        << output;
+    EXPECT_NEAR(120, x, 3);
+    EXPECT_NEAR(434, y, 3);
+    EXPECT_NEAR(520, bx, 3);
+    EXPECT_NEAR(850, by, 3);
+    EXPECT_LT(frame, 4400);
+    EXPECT_EQ("goods shop picked gem.10", ShopsLine(output, "goods shop picked")) << output;
+    EXPECT_EQ("goods shop credited gems 30 label 30 confirmations 2", ShopsLine(output, "goods shop credited")) << output;
+    ASSERT_EQ(2, std::sscanf(ShopsLine(output, "goods shop gems at").c_str(), "goods shop gems at %d %d", &x, &y)) << output;
+    ASSERT_TRUE(ReadPng(rig.bundle + "/home/Documents/walk_goods_credited.png", rgba, width, height)) << output;
+    EXPECT_GT(ShopsLitPixels(rgba, width, height, x, y, 14), 20) << x << " " << y;
+    ShopsExpectClipped(output, rig.bundle, "goods shop");
+    // From home by taps through the hub's cards button to the kit's card
+    // menu: its sell and advance links open their screens, shown and drawn
+    // with their titles, and each screen's back button returns to the menu;
+    // evolve below level 45 shows the level notice; back to home.
+    for (const char* step : {"card road shop back", "card road home hub", "card road hub cards", "card road menu OnFirstLinkClick",
+                             "card road OnFirstLinkClick back", "card road menu OnSecondLinkClick", "card road OnSecondLinkClick back",
+                             "card road menu evolve", "card road menu back", "card road hub back"})
+        EXPECT_EQ(0u, ShopsLine(output, step).find(std::string(step) + " hits ")) << step << "\n" << output;
+    for (const auto& screen : {std::make_pair("OnFirstLinkClick", "sell"), std::make_pair("OnSecondLinkClick", "advance")})
+    {
+        const std::string opened = ShopsLine(output, std::string("card road ") + screen.first + " top");
+        ASSERT_EQ(2, std::sscanf(opened.c_str(), ("card road " + std::string(screen.first) + " top " + screen.second + " shown True title at %d %d").c_str(),
+                                 &x, &y))
+            << opened;
+        ASSERT_TRUE(ReadPng(rig.bundle + "/home/Documents/walk_card_road_" + screen.second + ".png", rgba, width, height));
+        EXPECT_GT(ShopsTextPixels(rgba, width, height, x, y, 12), 15) << opened;
+    }
+    EXPECT_EQ("card road evolve notice menu.level_gate", ShopsLine(output, "card road evolve notice"));
     // Every screen of the area opens from the kit and is drawn; the screens
     // this kit lays out set every field of their root scripts.
     for (const char* path : {"recharge", "goods_shop", "shop", "cardbooks", "cardshop_helper", "point_card_shop",
@@ -768,6 +870,27 @@ TEST(PlayerShops, TopUpBuysGemsByTapsAndTheCardShopSpendsThemAndEveryScreenIsCom
         EXPECT_EQ(std::string::npos, line.find(" top none")) << path << ": " << line;
         std::string shot = std::string("walk_") + path;
         ReplaceAll(shot, "/", "_");
-        EXPECT_TRUE(ReadPng(rig.bundle + "/home/Documents/" + shot + ".png", rgba, width, height)) << shot;
+        ASSERT_TRUE(ReadPng(rig.bundle + "/home/Documents/" + shot + ".png", rgba, width, height)) << shot;
+        // The screen itself is drawn (not hidden under the waiting blocker
+        // with the screen below in its place): shown, and its title's text
+        // stands out on the shot.
+        const std::string shown = ShopsLine(output, std::string("walk ") + path + " shown");
+        char title[64] = "";
+        ASSERT_EQ(3, std::sscanf(shown.c_str(), ("walk " + std::string(path) + " shown True title %63s at %d %d").c_str(), title, &x, &y))
+            << path << ": " << shown;
+        EXPECT_GT(ShopsTextPixels(rgba, width, height, x, y, 12), 15) << path << ": " << shown;
     }
+    // The board the feature menu opens by its path fills itself: the
+    // world's one event and the server's clock in place of the placeholder.
+    const std::string board = ShopsLine(output, "walk activity_events_menu board");
+    EXPECT_EQ(0u, board.find("walk activity_events_menu board entries 1 clock [")) << output;
+    EXPECT_EQ(std::string::npos, board.find("[-]")) << board;
+    // So do the tasks the feature menu opens: the world's two tasks.
+    EXPECT_EQ("walk activity_tasks_menu tasks entries 2", ShopsLine(output, "walk activity_tasks_menu tasks")) << output;
+    // The collect screen's slot glow frames its slot at the top left: the
+    // screen's middle shows the backdrop of its top right corner.
+    ASSERT_TRUE(ReadPng(rig.bundle + "/home/Documents/walk_rewards_reward_collect.png", rgba, width, height));
+    const uint8_t* corner = PixelAt(rgba, width, height, 600, height - 1 - 20);
+    const uint8_t* middle = PixelAt(rgba, width, height, 320, height - 1 - 600);
+    EXPECT_TRUE(std::equal(corner, corner + 3, middle)) << int(middle[0]) << "," << int(middle[1]) << "," << int(middle[2]);
 }

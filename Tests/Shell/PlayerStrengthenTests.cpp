@@ -372,6 +372,9 @@ TEST(PlayerStrengthen, TheRulesHoldAndACardIsStrengthenedWithThreeMaterialsThenT
     // The second tap while the sale is on its way sent nothing.
     EXPECT_NE(std::string::npos, output.find("Sell: a sell request is on its way; the tap sends nothing")) << output;
     EXPECT_EQ("sell screen closed: flag 1", line("sell screen closed"));
+    // The card menu's advance link: the picker, opened with no one to call
+    // its Show, shows itself and lists the cards ready to advance.
+    EXPECT_EQ("advance from the menu: shown True mode 0 listed e1", line("advance from the menu"));
     // The kit's evolve screen, opened by the card menu's gated link: both
     // tabs hidden and off before a main card; the evolve tab refused
     // without one; the kit's advance picker lists the one card at the cap

@@ -11,7 +11,7 @@ start checks the folder's layout (DIR/layout; a folder of another layout is
 refused with one line naming -fresh; --fresh empties it first), keeps the
 keys, the test CA and each peer's state (DIR/<peer>/) from earlier runs,
 writes the game server's world (DIR/scenario.json) from the kit's server
-scenarios and links its content folder's tables to the kit's
+scenarios, and links its content folder's tables to the kit's
 (DIR/content/tables, with the game data's bundles in DIR/content/bundles
 when --bundles names them), starts the peers, records their pids (DIR/pids, one "<peer>
 <pid>" a line) and writes the one deployment file of the player

@@ -116,7 +116,7 @@ public class ActivityProbe : MonoBehaviour
                 lit.Add((k + 1).ToString(CultureInfo.InvariantCulture));
         float y0 = categories.listParent.localPosition.y;
         Log("categories tabs " + string.Join(" ", tabs.ToArray()) + " current " + CategoryListScreen.currentTab + " lit " + string.Join(",", lit.ToArray()) +
-            " entries " + categories.entries.Length + " moved " + I(y0 - 300f) + " marker " + (categories.entries.Length > 2 ? categories.entries[2].GetComponent<CategoryListEntry>().markerImage.GetImageName() : "none"));
+            " entries " + categories.entries.Length + " moved " + I(y0 - 200f) + " marker " + (categories.entries.Length > 2 ? categories.entries[2].GetComponent<CategoryListEntry>().markerImage.GetImageName() : "none"));
         categories.OnTab8Pressed();
         yield return null;
         lit.Clear();

@@ -773,6 +773,53 @@ public class ShopsProbe : MonoBehaviour
 
     // The public object fields of the game's scripts on a screen's root
     // that are not set, as "Class.field" names.
+    // The button below the root whose trigger sends the message.
+    static Transform TriggerFor(GameObject root, string message)
+    {
+        if (root != null)
+            foreach (UITriggerMessage trigger in root.GetComponentsInChildren(typeof(UITriggerMessage)))
+                if (trigger.messageName == message && trigger.gameObject.activeInHierarchy)
+                    return trigger.transform;
+        return null;
+    }
+
+    // The screen's title: its child named so, else its topmost shown label
+    // with a text (or a text key).
+    static Transform TitleOf(GameObject screen)
+    {
+        Transform title = screen.transform.Find("Title");
+        if (title != null && title.gameObject.activeInHierarchy)
+            return title;
+        Transform top = null;
+        foreach (Component c in screen.GetComponentsInChildren(typeof(UIWidget)))
+        {
+            GameTextLabel key = c as GameTextLabel;
+            UITextWidget plain = c as UITextWidget;
+            bool text = key != null ? !string.IsNullOrEmpty(key.GetText()) || !string.IsNullOrEmpty(key.GetTextKey())
+                                    : plain != null && !string.IsNullOrEmpty(plain.Text);
+            if (text && c.gameObject.activeInHierarchy && (top == null || c.transform.position.y > top.position.y))
+                top = c.transform;
+        }
+        return top;
+    }
+
+    // The list drawn through its clip: the grid scrolled up by 150 pixels
+    // puts its first row above the clip's top edge, where it must not be
+    // drawn; the shot, then the grid back where it was. The row's second
+    // goods is logged (the first is the selected one, drawn highlighted).
+    IEnumerator ClippedShot(string what, UIChildLayout grid, string shot)
+    {
+        Transform g = grid.transform;
+        Vector3 was = g.localPosition;
+        g.localPosition = was + new Vector3(0f, 150f, 0f);
+        yield return StartCoroutine(Frames(2));
+        Vector3 row = ProbeSteps.ScreenPoint(g.GetChild(1));
+        Log(what + " scrolled row at " + (int)row.x + " " + (int)row.y + " shown " + g.GetChild(1).gameObject.activeInHierarchy);
+        yield return StartCoroutine(Shot(shot));
+        g.localPosition = was;
+        yield return StartCoroutine(Frames(2));
+    }
+
     static string UnsetFields(GameObject screen)
     {
         List<string> unset = new List<string>();
@@ -817,6 +864,8 @@ public class ShopsProbe : MonoBehaviour
         Log("top-up credited gems " + ShopBalances.Gems() + " label " + topUp.currency2Label.Text + " confirmations " + receiver.confirmations);
         LogAt("top-up gems at", topUp.currency2Label.transform.position);
         yield return StartCoroutine(Shot("walk_topup_credited.png"));
+        LogAt("top-up second item now at", grid.GetChild(1).position);
+        yield return StartCoroutine(ClippedShot("top-up", topUp.goodsList.grid, "walk_topup_clipped.png"));
 
         // The card shop's gem entry: its buy button, then the question's yes.
         ClearPopups();
@@ -839,6 +888,102 @@ public class ShopsProbe : MonoBehaviour
         ClearPopups();
         yield return StartCoroutine(Frames(5));
         yield return StartCoroutine(Shot("walk_cardshop_bought.png"));
+
+        // A goods-shop purchase from home by taps: home's shop button, the
+        // first goods, Buy; the store's purchase confirmed by the payment
+        // peer and credited by the game server, the new balance on the shop.
+        ScreenStack homeStack = ScreenStack.Instance();
+        homeStack.Open(ProtocolNames.Screens.HomeScreen);
+        HomeScreen home = null;
+        yield return StartCoroutine(Until(() => (home = ProbeSteps.Top<HomeScreen>()) != null && home.LoadDone && !homeStack.IsTransitionRunning(), 60));
+        // The server notice home opens is closed, as a player would.
+        ServerNoticePopup notice = null;
+        yield return StartCoroutine(ProbeSteps.AwaitHomeNotice(home, n => notice = n));
+        if (notice != null)
+        {
+            notice.OnConfirm();
+            yield return StartCoroutine(Until(() => homeStack.Top() == home.gameObject && !homeStack.IsTransitionRunning(), 30));
+        }
+        yield return StartCoroutine(Frames(5));
+        ClearPopups();
+        Transform shopButton = null;
+        if (home != null)
+            foreach (UITriggerMessage trigger in home.GetComponentsInChildren(typeof(UITriggerMessage)))
+                if (trigger.messageName == "OnPlain2")
+                    shopButton = trigger.transform;
+        Vector3 shopAt = ProbeSteps.ScreenPoint(shopButton);
+        Log("home shop at " + (int)shopAt.x + " " + (int)shopAt.y + " hits " + ProbeSteps.HitAt(shopAt.x, shopAt.y) + " frame " + Time.frameCount);
+        yield return StartCoroutine(Shot("walk_home.png"));
+        GoodsShopScreen goods = null;
+        yield return StartCoroutine(UntilTapped(() => (goods = ProbeSteps.Top<GoodsShopScreen>()) != null));
+        yield return StartCoroutine(Until(() => goods != null && goods.grid.transform.childCount > 0 && !homeStack.IsTransitionRunning(), 30));
+        yield return StartCoroutine(Frames(5));
+        PaymentPanel panel = goods != null ? goods.GetComponent<PaymentPanel>() : null;
+        Vector3 goodsAt = ProbeSteps.ScreenPoint(goods.grid.transform.GetChild(0));
+        Vector3 goodsBuy = ProbeSteps.ScreenPoint(goods.transform.Find("Buy"));
+        Log("goods shop first item at " + (int)goodsAt.x + " " + (int)goodsAt.y + " buy at " + (int)goodsBuy.x + " " + (int)goodsBuy.y + " gems " +
+            panel.gemsLabel.Text + " frame " + Time.frameCount);
+        yield return StartCoroutine(UntilTapped(() => goods.GetSelectedGoods() != null));
+        Log("goods shop picked " + (goods.GetSelectedGoods() != null ? goods.GetSelectedGoods().goodsId : "none"));
+        int credited = receiver.confirmations;
+        string gemsBefore = panel.gemsLabel.Text;
+        yield return StartCoroutine(UntilTapped(() => PaymentPanel.purchasePending || receiver.confirmations > credited || receiver.failures > 0));
+        yield return StartCoroutine(Until(() => receiver.confirmations > credited && panel.gemsLabel.Text != gemsBefore));
+        yield return StartCoroutine(Frames(10));
+        Log("goods shop credited gems " + ShopBalances.Gems() + " label " + panel.gemsLabel.Text + " confirmations " + receiver.confirmations);
+        LogAt("goods shop gems at", panel.gemsLabel.transform.position);
+        yield return StartCoroutine(Shot("walk_goods_credited.png"));
+        LogAt("goods shop second item now at", goods.grid.transform.GetChild(1).position);
+        yield return StartCoroutine(ClippedShot("goods shop", goods.grid, "walk_goods_clipped.png"));
+
+        // From home by taps to the card menu and its screens: the goods
+        // shop's back button, home's first feature (the hub), the hub's
+        // cards button; in the kit's card menu sell and advance, each shown
+        // with its title and left by its back button; evolve at level 12
+        // shows the level notice.
+        ScreenStack road = ScreenStack.Instance();
+        Log("card road shop back " + ProbeSteps.TapThrough(TriggerFor(goods.gameObject, "Back")));
+        yield return StartCoroutine(Until(() => ProbeSteps.Top<HomeScreen>() != null && !road.IsTransitionRunning(), 30));
+        Log("card road home hub " + ProbeSteps.TapThrough(TriggerFor(ScreenStack.Instance().Top(), "OnFirstFeature")));
+        yield return StartCoroutine(Until(() => ProbeSteps.Top<MenuHubScreen>() != null && !road.IsTransitionRunning(), 30));
+        yield return StartCoroutine(Frames(3));
+        Log("card road hub cards " + ProbeSteps.TapThrough(TriggerFor(road.Top(), "OpenScreenA")));
+        CardMenu cardMenu = null;
+        yield return StartCoroutine(Until(() => (cardMenu = ProbeSteps.Top<CardMenu>()) != null && !road.IsTransitionRunning(), 30));
+        yield return StartCoroutine(Frames(3));
+        foreach (string link in new[] { "OnFirstLinkClick", "OnSecondLinkClick" })
+        {
+            GameObject menuScreen = road.Top();
+            Log("card road menu " + link + " " + (cardMenu != null ? ProbeSteps.TapThrough(TriggerFor(cardMenu.gameObject, link)) : "no menu"));
+            yield return StartCoroutine(Until(() => road.Top() != menuScreen && !road.IsTransitionRunning(), 30));
+            yield return StartCoroutine(Frames(3));
+            GameObject opened = road.Top();
+            Transform title = opened != null ? TitleOf(opened) : null;
+            Vector3 at = ProbeSteps.ScreenPoint(title);
+            Log("card road " + link + " top " + (opened != null ? opened.name : "none") + " shown " +
+                (opened != null && opened.transform.localPosition.z == 0f) + " title at " + (int)at.x + " " + (int)at.y);
+            yield return StartCoroutine(Shot("walk_card_road_" + (opened != null ? opened.name : "none") + ".png"));
+            string back = link == "OnFirstLinkClick" ? "OnBackClick" : "OnConfirmClick";
+            Log("card road " + link + " back " + (opened != null ? ProbeSteps.TapThrough(TriggerFor(opened, back)) : "none"));
+            yield return StartCoroutine(Until(() => road.Top() == menuScreen && !road.IsTransitionRunning(), 30));
+            yield return StartCoroutine(Frames(3));
+        }
+        int notices = road.popupQueue.Count;
+        Log("card road menu evolve " + ProbeSteps.TapThrough(TriggerFor(cardMenu.gameObject, "OnGatedLinkClick")));
+        yield return StartCoroutine(Until(() => road.popupQueue.Count > notices, 10));
+        GameObject gate = road.popupQueue.Count > notices ? road.popupQueue.Peek() : null;
+        TwoLabelPanel gatePanel = gate != null ? gate.GetComponent<TwoLabelPanel>() : null;
+        GameTextLabel gateKey = gatePanel != null && gatePanel.firstLabelObject != null ? gatePanel.firstLabelObject.GetComponent<GameTextLabel>() : null;
+        Log("card road evolve notice " + (gateKey != null ? gateKey.GetTextKey() : "none"));
+        ClearPopups();
+        yield return StartCoroutine(Frames(3));
+        // Back through the hub to home.
+        Log("card road menu back " + ProbeSteps.TapThrough(TriggerFor(cardMenu.gameObject, "OnBackClick")));
+        yield return StartCoroutine(Until(() => ProbeSteps.Top<MenuHubScreen>() != null && !road.IsTransitionRunning(), 30));
+        yield return StartCoroutine(Frames(3));
+        Log("card road hub back " + ProbeSteps.TapThrough(TriggerFor(road.Top(), "OnBack")));
+        yield return StartCoroutine(Until(() => ProbeSteps.Top<HomeScreen>() != null && !road.IsTransitionRunning(), 30));
+        yield return StartCoroutine(Frames(3));
 
         // Every screen of the area from its path.
         string[] paths = { "recharge", "goods_shop", "shop", "cardbooks", "cardshop_helper", "point_card_shop",
@@ -868,9 +1013,31 @@ public class ShopsProbe : MonoBehaviour
             // slow peer gets a few seconds before the fields are read.
             string expected = path == "strengthen/strengthen" ? "StrengthenScreen.targetCardView" : "none";
             yield return StartCoroutine(Until(() => top == null || UnsetFields(top) == expected, 5));
+            // The event board the feature menu opens asks for its entries
+            // itself.
+            TaskPointsScreen tasks = top != null ? top.GetComponent<TaskPointsScreen>() : null;
+            if (tasks != null)
+            {
+                yield return StartCoroutine(Until(() => tasks == null || tasks.entries.Count > 0, 5));
+                Log("walk " + path + " tasks entries " + (tasks != null ? tasks.entries.Count.ToString() : "none"));
+            }
+            EventBoardScreen board = top != null ? top.GetComponent<EventBoardScreen>() : null;
+            if (board != null)
+            {
+                yield return StartCoroutine(Until(() => board == null || board.entries != null, 5));
+                Log("walk " + path + " board entries " + (board != null && board.entries != null ? board.entries.Count.ToString() : "none") + " clock [" +
+                    (board != null && board.clockLabel != null ? board.clockLabel.Text : "") + "]");
+            }
+            // A screen that waits for its answer stays hidden under the
+            // waiting blocker until it comes: the shot is of the shown screen.
+            yield return StartCoroutine(Until(() => top == null || !stack.IsTransitionRunning(), 10));
             ClearPopups();
             yield return StartCoroutine(Frames(3));
             Log("walk " + path + " top " + (top != below && top != null ? top.name : "none") + " unset " + (top != null ? UnsetFields(top) : "-"));
+            Transform title = top != null ? TitleOf(top) : null;
+            Vector3 titleAt = ProbeSteps.ScreenPoint(title);
+            Log("walk " + path + " shown " + (top != null && top.transform.localPosition.z == 0f && !stack.IsTransitionRunning()) + " title " +
+                (title != null ? title.name : "none") + " at " + (int)titleAt.x + " " + (int)titleAt.y);
             yield return StartCoroutine(Shot("walk_" + path.Replace('/', '_') + ".png"));
             stack.ShowTopOnly(top);
             stack.Back(top);

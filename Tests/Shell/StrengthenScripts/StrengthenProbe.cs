@@ -1304,6 +1304,23 @@ public class StrengthenProbe : MonoBehaviour
         PressAt(550f, 860f);
         Log("sell screen closed: flag " + session.strengthenFlag);
         yield return null;
+        // The card menu's advance link opens the advance picker with no
+        // opener to call Show: it shows itself, and lists the peer's cards
+        // ready to advance (e1; t1 is at level 8).
+        yield return StartCoroutine(Until(() => Top<SellScreen>() == null && !stack.IsTransitionRunning()));
+        menu.OnSecondLinkClick();
+        AdvancePicker advance = null;
+        yield return StartCoroutine(Until(() => (advance = Top<AdvancePicker>()) != null && advance.cardList != null && advance.cardList.count > 0 &&
+                                                !stack.IsTransitionRunning()));
+        string ready = "";
+        if (advance != null)
+            foreach (CardPiece c in advance.ListedCards())
+                ready += (ready.Length > 0 ? "," : "") + c.id;
+        Log("advance from the menu: shown " + (advance != null && advance.transform.localPosition.z == 0f && !stack.IsTransitionRunning()) + " mode " +
+            (advance != null ? advance.mode : -1) + " listed " + ready);
+        if (advance != null)
+            advance.OnConfirmClick();
+        yield return StartCoroutine(Until(() => Top<AdvancePicker>() == null && !stack.IsTransitionRunning()));
         KorvaEngine.Object.Destroy(menuObject);
     }
 }

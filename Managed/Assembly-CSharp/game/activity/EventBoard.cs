@@ -52,6 +52,7 @@ public class EventBoardScreen : MonoBehaviour
     public Dictionary<string, GameObject> entries;
     public int tab;
     public DateTime serverTime;
+    bool asked;
 
     string PictureBase()
     {
@@ -64,8 +65,21 @@ public class EventBoardScreen : MonoBehaviour
         ActivityViews.Show(popupBackdrop, false);
     }
 
+    // The navigation bar calls ShowTab in its open callback, right after
+    // this message; the feature menu opens the board on its own, and without
+    // a ShowTab the board would stay empty: on a later frame it asks for its
+    // entries itself, on the first tab.
+    public void OnScreenOpen(ScreenOptions options) { GameConfig.Instance.Delay(ShowOnItsOwn); }
+
+    public void ShowOnItsOwn()
+    {
+        if (this != null && !asked)
+            ShowTab(0);
+    }
+
     public void ShowTab(int value)
     {
+        asked = true;
         HidePopup();
         tab = value;
         HttpRequester.Instance().Send(RequestPaths.EventBoard, null, OnBoardAnswer);

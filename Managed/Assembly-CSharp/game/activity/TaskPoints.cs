@@ -16,8 +16,22 @@ public class TaskPointsScreen : MonoBehaviour
     public string[] rewardIds = new string[0];
     public bool[] claimed = new bool[4];
 
+    bool asked;
+
+    // The feature menu opens the tasks on their own, with no opener to call
+    // Refresh: on the frame after the open, the screen asks for its tasks
+    // itself unless Refresh came meanwhile.
+    public void OnScreenOpen(ScreenOptions options) { GameConfig.Instance.Delay(RefreshOnItsOwn); }
+
+    public void RefreshOnItsOwn()
+    {
+        if (this != null && !asked)
+            Refresh();
+    }
+
     public void Refresh()
     {
+        asked = true;
         foreach (GameObject o in entries.Values)
             if (o != null)
                 KorvaEngine.Object.Destroy(o);

@@ -48,11 +48,22 @@ public class AdvancePicker : MonoBehaviour
     }
 
     // The stack keeps its waiting blocker over the picker until the card
-    // collection has been reloaded (the reload's answer takes it down).
+    // collection has been reloaded (the reload's answer takes it down). An
+    // opener calls Show in its open callback, right after this message; the
+    // card menu opens the picker on its own, and without a Show no reload
+    // would ever take the blocker down: on a later frame the picker shows
+    // itself, listing the cards ready to advance on a selection of its own.
     public void OnScreenOpen(ScreenOptions options)
     {
         if (options != null)
             options.animate = true;
+        GameConfig.Instance.Delay(ShowOnItsOwn);
+    }
+
+    public void ShowOnItsOwn()
+    {
+        if (this != null && selection == null)
+            Show(new StrengthenOpData(), 0, null);
     }
 
     public void Show(StrengthenOpData selection, int mode, OpDataCallback onDone)
