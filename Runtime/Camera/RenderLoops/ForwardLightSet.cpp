@@ -124,6 +124,19 @@ inline __attribute__((always_inline)) void CountGreater(const __m128* keys, __m1
         rank[v] = _mm_sub_epi32(rank[v], _mm_castps_si128(_mm_cmpgt_ps(kj, keys[v])));
 }
 
+// Writes one lane's entry at its place (which is below the count: at most
+// all the others are greater) and adds the place to the sum.
+template <int Lane, class Entry>
+inline __attribute__((always_inline)) void PlaceLane(__m128i rank, __m128 key, const int32_t* lightIndices,
+                                                     Entry* out, int& sum)
+{
+    const int place = _mm_cvtsi128_si32(_mm_shuffle_epi32(rank, _MM_SHUFFLE(Lane, Lane, Lane, Lane)));
+    Entry& entry = out[place];
+    entry.first = lightIndices[Lane];
+    entry.second = _mm_cvtss_f32(Broadcast<Lane>(key));
+    sum += place;
+}
+
 // The importances of 4 × (Vectors - 1) + 1 to 4 × Vectors lights, four a
 // step (a short last step repeats its last light), then a rank sort: an
 // entry's place is the count of greater keys, found without a branch on
@@ -184,27 +197,29 @@ void FillImportanceRanked(const int32_t* lightIndices, int count, const VisibleL
         CountGreater<Vectors, 2>(keys, rank, Vectors - 1);
     if (rest >= 4)
         CountGreater<Vectors, 3>(keys, rank, Vectors - 1);
-    alignas(16) int32_t places[4 * Vectors];
-    for (int v = 0; v < Vectors; ++v)
-        _mm_store_si128(reinterpret_cast<__m128i*>(places + 4 * v), rank[v]);
+    // Each entry goes to its place straight from the registers (a scalar
+    // load of a vector just stored waits on the store).
     int sum = 0;
-    for (int i = 0; i < count; ++i)
-        sum += places[i];
+    for (int v = 0; v < Vectors; ++v)
+    {
+        const int lanes = v < Vectors - 1 ? 4 : rest;
+        PlaceLane<0>(rank[v], keys[v], lightIndices + 4 * v, out, sum);
+        if (lanes >= 2)
+            PlaceLane<1>(rank[v], keys[v], lightIndices + 4 * v, out, sum);
+        if (lanes >= 3)
+            PlaceLane<2>(rank[v], keys[v], lightIndices + 4 * v, out, sum);
+        if (lanes >= 4)
+            PlaceLane<3>(rank[v], keys[v], lightIndices + 4 * v, out, sum);
+    }
     if (sum != count * (count - 1) / 2)
     {
+        // Places shared or left out: the list, as it came, by insertion.
         for (int i = 0; i < count; ++i)
         {
             out[i].first = lightIndices[i];
             out[i].second = values[i];
         }
         SortByImportance(out, out + count);
-        return;
-    }
-    for (int i = 0; i < count; ++i)
-    {
-        Entry& entry = out[places[i]];
-        entry.first = lightIndices[i];
-        entry.second = values[i];
     }
 }
 
