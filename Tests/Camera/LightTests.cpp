@@ -459,3 +459,58 @@ TEST_F(LightTest, CachedSelectionValuesGiveTheLightsOwnImportancesAndOrder)
             }
         }
 }
+
+// A light's SH terms, four coefficients a step, are the very values (bit
+// for bit) of the real SH basis taken one coefficient at a time:
+// coefficient 3b + ch gains colour[ch] × basis[b].
+TEST_F(LightTest, LightSHAddsTheBasisTimesTheColourToEachCoefficient)
+{
+    Light* sun = MakeLight(kLightDirectional);
+    TransformOf(*sun->GetGameObjectPtr())->SetRotation(Quaternionf(0.3f, 0.5f, -0.2f, 0.787f));
+    sun->SetColor(ColorRGBAf(0.9f, 0.6f, 0.3f, 1));
+    Light* point = MakeLight(kLightPoint, Vector3f(3, -2, 5));
+    point->SetColor(ColorRGBAf(0.2f, 0.7f, 1.0f, 1));
+    point->SetIntensity(1.7f);
+    for (Light* light : {sun, point})
+        for (const Vector3f& centre : {Vector3f(0, 0, 0), Vector3f(-1, 4, 2), Vector3f(3, -2, 4)})
+        {
+            VisibleLight r;
+            r.light = light;
+            r.type = light->GetType();
+            VisibleNode node;
+            node.worldAABB = AABB(centre, Vector3f(1, 2, 1));
+            node.localAABB = AABB(Vector3f(0, 0, 0), Vector3f(1, 2, 1));
+            float sh[27], expected[27];
+            for (int i = 0; i < 27; ++i)
+                sh[i] = expected[i] = 0.01f * float(i) - 0.1f;
+            AddLightToSH(node, r, sh, 0.75f);
+
+            Vector3f direction;
+            float k = light->GetIntensity();
+            if (r.type == kLightDirectional)
+                direction = -light->GetWorldDirection();
+            else
+            {
+                const Vector3f offset = light->GetWorldPosition() - centre;
+                const float length = Magnitude(offset);
+                direction = offset / length;
+                const float r2 = SqrMagnitude(node.localAABB.m_Extent);
+                k *= light->AttenuationAt(std::max(SqrMagnitude(offset), r2));
+            }
+            const ColorRGBAf c = GammaToActiveColorSpace(light->GetColor());
+            const float f = k * 2.0f * 0.75f * 2.956793f;
+            const float color[3] = {c.r * f, c.g * f, c.b * f};
+            const float x = direction.x, y = direction.y, z = direction.z;
+            const float basis[9] = {0.2820948f,          -0.4886025f * y,
+                                    0.4886025f * z,      -0.4886025f * x,
+                                    1.0925485f * x * y,  -1.0925485f * y * z,
+                                    0.9461747f * (z * z - 1.0f / 3.0f), -1.0925485f * x * z,
+                                    0.5462742f * (x * x - y * y)};
+            for (int b = 0; b < 9; ++b)
+                for (int ch = 0; ch < 3; ++ch)
+                    expected[3 * b + ch] += color[ch] * basis[b];
+            for (int i = 0; i < 27; ++i)
+                EXPECT_EQ(std::memcmp(&sh[i], &expected[i], sizeof(float)), 0)
+                    << "coefficient " << i << ": " << sh[i] << " against " << expected[i];
+        }
+}

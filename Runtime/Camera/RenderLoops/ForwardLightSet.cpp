@@ -318,30 +318,43 @@ void AddLightToSH(const VisibleNode& node, const VisibleLight& record, float sh[
     const float f = k * 2.0f * weight * 2.956793f;
     const float color[3] = {c.r * f, c.g * f, c.b * f};
     const float x = direction.x, y = direction.y, z = direction.z;
-    const float basis[9] = {0.2820948f,
-                            -0.4886025f * y,
-                            0.4886025f * z,
-                            -0.4886025f * x,
-                            1.0925485f * x * y,
-                            -1.0925485f * y * z,
-                            0.9461747f * (z * z - 1.0f / 3.0f),
-                            -1.0925485f * x * z,
-                            0.5462742f * (x * x - y * y)};
     // A light without a direction (at the object's centre) is pure ambient:
     // it adds to the constant coefficient only.
     if (x == 0.0f && y == 0.0f && z == 0.0f)
     {
         for (int ch = 0; ch < 3; ++ch)
-            sh[ch] += color[ch] * basis[0];
+            sh[ch] += color[ch] * 0.2820948f;
         return;
     }
-    // Each coefficient on its own line: the 27 sums are independent.
-    for (int b = 0; b < 9; ++b)
-    {
-        sh[3 * b + 0] += color[0] * basis[b];
-        sh[3 * b + 1] += color[1] * basis[b];
-        sh[3 * b + 2] += color[2] * basis[b];
-    }
+    // The nine basis values, each with the scalar expression's operations
+    // in its order: 0.2820948, -0.4886025 y, 0.4886025 z, -0.4886025 x,
+    // then (1.0925485 x) y, (-1.0925485 y) z, 0.9461747 (z² - 1/3),
+    // (-1.0925485 x) z, and 0.5462742 (x² - y²).
+    const __m128 low = _mm_mul_ps(_mm_setr_ps(0.2820948f, -0.4886025f, 0.4886025f, -0.4886025f),
+                                  _mm_setr_ps(1.0f, y, z, x));
+    const __m128 high = _mm_mul_ps(_mm_mul_ps(_mm_setr_ps(1.0925485f, -1.0925485f, 0.9461747f, -1.0925485f),
+                                              _mm_setr_ps(x, y, 1.0f, x)),
+                                   _mm_setr_ps(y, z, z * z - 1.0f / 3.0f, z));
+    const float last = 0.5462742f * (x * x - y * y);
+    // Coefficient i gains color[i % 3] × basis[i / 3]: the colours repeat
+    // every three lanes and each basis value three times, four lanes a
+    // step; the same products and sums as one coefficient at a time.
+    const __m128 rgb = _mm_setr_ps(color[0], color[1], color[2], color[0]);
+    const __m128 c0 = rgb;                                          // r g b r
+    const __m128 c1 = _mm_shuffle_ps(rgb, rgb, _MM_SHUFFLE(1, 0, 2, 1)); // g b r g
+    const __m128 c2 = _mm_shuffle_ps(rgb, rgb, _MM_SHUFFLE(2, 1, 0, 2)); // b r g b
+    auto add = [sh](int at, __m128 colors, __m128 basis) {
+        _mm_storeu_ps(sh + at, _mm_add_ps(_mm_loadu_ps(sh + at), _mm_mul_ps(colors, basis)));
+    };
+    add(0, c0, _mm_shuffle_ps(low, low, _MM_SHUFFLE(1, 0, 0, 0)));
+    add(4, c1, _mm_shuffle_ps(low, low, _MM_SHUFFLE(2, 2, 1, 1)));
+    add(8, c2, _mm_shuffle_ps(low, low, _MM_SHUFFLE(3, 3, 3, 2)));
+    add(12, c0, _mm_shuffle_ps(high, high, _MM_SHUFFLE(1, 0, 0, 0)));
+    add(16, c1, _mm_shuffle_ps(high, high, _MM_SHUFFLE(2, 2, 1, 1)));
+    add(20, c2, _mm_shuffle_ps(high, high, _MM_SHUFFLE(3, 3, 3, 2)));
+    sh[24] += color[0] * last;
+    sh[25] += color[1] * last;
+    sh[26] += color[2] * last;
 }
 
 size_t BuildForwardLightSet(LightSetBuffer& buffer, const int32_t* lightIndices, int count,
