@@ -101,6 +101,7 @@ struct LightScene
             r.light = light;
             r.type = light->GetType();
             r.cullingMask = -1;
+            CacheLightSelection(r);
             set.lights.push_back(r);
             indices.push_back(i);
         }

@@ -316,6 +316,18 @@ bool CompoundChildFilter(const btCollisionShape* s0, const btCollisionShape* s1)
     return !a || !b || ShapesCollide(*a, *b);
 }
 
+// Whether the step moves the actor by the forces and contacts on it: a
+// dynamic body that is not kinematic. A static actor stays where it is put
+// and a kinematic body goes where it is moved to, so a pair of two such
+// actors never makes contacts: it is passed over before the narrow phase,
+// whatever their shapes overlap (stacked interface colliders would
+// otherwise cost a box test and a contact callback per point every step).
+// Triggers are found by their own overlap pass and are not affected.
+bool MovedBySteps(const KitActor* actor)
+{
+    return actor && actor->IsDynamic() && !actor->IsKinematic();
+}
+
 // Object-level filter: a static shape object is one shape; a body's
 // compound is judged child by child later.
 struct KitPairFilter : btOverlapFilterCallback
@@ -329,6 +341,8 @@ struct KitPairFilter : btOverlapFilterCallback
         const KitActor* a0 = static_cast<const KitActor*>(o0->getUserPointer());
         const KitActor* a1 = static_cast<const KitActor*>(o1->getUserPointer());
         if ((a0 && a0->GetCollisionsDisabled()) || (a1 && a1->GetCollisionsDisabled()))
+            return false;
+        if (!MovedBySteps(a0) && !MovedBySteps(a1))
             return false;
         const KitShape* a = ShapeOf(o0->getCollisionShape());
         const KitShape* b = ShapeOf(o1->getCollisionShape());

@@ -282,11 +282,6 @@ bool Light::IsValidForRendering() const
     return true;
 }
 
-float Light::AttenuationAt(float sqrDistance) const
-{
-    return 1.0f / (1.0f + sqrDistance * 25.0f / (m_Range * m_Range));
-}
-
 void Light::UpdateDerivedValues()
 {
     Texture* cookie = m_Cookie.Get();

@@ -174,8 +174,9 @@ public:
     // Hands the (cached) record, its colour x factor, to device light index.
     void ApplyVertexLight(int index, float factor);
 
-    // 1 / (1 + d² × 25 / range²).
-    float AttenuationAt(float sqrDistance) const;
+    // 1 / (1 + d² × 25 / range²). Inline: the light selection takes it for
+    // each light of each object.
+    float AttenuationAt(float sqrDistance) const { return 1.0f / (1.0f + sqrDistance * 25.0f / (m_Range * m_Range)); }
 
     void UpdateDerivedValues();
     void UpdateHalo();

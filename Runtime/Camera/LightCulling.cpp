@@ -6,6 +6,7 @@
 
 #include "Runtime/Camera/CameraUtils.h"
 #include "Runtime/Camera/Light.h"
+#include "Runtime/Camera/RenderLoops/ForwardLightSet.h"
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Player/Settings/QualitySettings.h"
 
@@ -59,6 +60,7 @@ VisibleLight MakeRecord(const Light& light)
     r.hasCookie = light.GetCookie() != nullptr;
     r.renderMode = light.GetRenderMode();
     r.type = light.GetType();
+    CacheLightSelection(r);
     return r;
 }
 

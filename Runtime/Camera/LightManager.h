@@ -26,6 +26,15 @@ struct VisibleLight
     int type = 0;
     bool offScreen = false;
     float fade = 1.0f;
+    // What the per-object light selection reads of the light, taken when
+    // the record is made (CacheLightSelection): its position and range²,
+    // and its importance before the attenuation (× 16 for a shadowed
+    // directional light), 1 for a light that attenuates, the render mode's
+    // ± 1000. A record whose selectionLight is not its light has its light
+    // read instead.
+    const Light* selectionLight = nullptr;
+    alignas(16) float selectionPlace[4] = {0, 0, 0, 0};
+    alignas(16) float selectionImportance[4] = {0, 0, 0, 0};
 };
 
 // A camera's visible lights in group order: directional (the main light

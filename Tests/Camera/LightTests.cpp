@@ -1,4 +1,6 @@
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <memory>
 
@@ -340,4 +342,175 @@ TEST_F(LightTest, APointLightAtTheCentreOnlyAddsAmbientSH)
     EXPECT_GT(sh[0], 0.0f);
     for (int i = 3; i < 27; ++i)
         EXPECT_EQ(sh[i], 0.0f) << i;
+}
+
+// The selection reads a record's cached light values (CacheLightSelection),
+// four lights a step, and ranks them; a record without them has its light
+// read. Both must give the very importances (bit for bit) and order of the
+// light-by-light computation, most important first with ties in list order
+// (up to 16 lights), lists with equal or NaN importances included.
+TEST_F(LightTest, CachedSelectionValuesGiveTheLightsOwnImportancesAndOrder)
+{
+    struct Spec
+    {
+        int type;
+        Vector3f position;
+        float intensity, range;
+        ColorRGBAf color;
+        int shadows, renderMode;
+    };
+    const Spec specs[] = {
+        {kLightDirectional, Vector3f(0, 0, 0), 0.5f, 10, ColorRGBAf(1, 1, 1, 1), 0, kLightRenderAuto},
+        {kLightPoint, Vector3f(1, 2, 3), 1.2f, 8, ColorRGBAf(1, 0.5f, 0.2f, 1), 0, kLightRenderAuto},
+        {kLightPoint, Vector3f(-4, 0, 1), 0.9f, 20, ColorRGBAf(0.3f, 1, 1, 1), 0, kLightRenderImportant},
+        {kLightDirectional, Vector3f(0, 0, 0), 0.5f, 10, ColorRGBAf(1, 1, 1, 1), 2, kLightRenderAuto},
+        {kLightSpot, Vector3f(0, 5, 0), 2.0f, 5, ColorRGBAf(1, 1, 1, 1), 0, kLightRenderNotImportant},
+        // The first light again: an equal importance.
+        {kLightDirectional, Vector3f(0, 0, 0), 0.5f, 10, ColorRGBAf(1, 1, 1, 1), 0, kLightRenderAuto},
+        {kLightPoint, Vector3f(6, -2, 0), 0.7f, 12, ColorRGBAf(1, 1, 1, 1), 0, kLightRenderAuto},
+        // Intensity 0 of a negative luminance: -0 (the important one: 1000).
+        {kLightPoint, Vector3f(0, 0, 9), 0.0f, 10, ColorRGBAf(-1, 0, 0, 1), 0, kLightRenderAuto},
+        {kLightPoint, Vector3f(0, 0, 9), 0.0f, 10, ColorRGBAf(-1, 0, 0, 1), 0, kLightRenderImportant},
+        {kLightPoint, Vector3f(2, 2, 2), 3.0f, 30, ColorRGBAf(0.1f, 0.2f, 0.3f, 1), 0, kLightRenderAuto},
+    };
+    VisibleLightSet cached, plain;
+    std::vector<Light*> lights;
+    for (int i = 0; i < 20; ++i)
+    {
+        const Spec& spec = specs[i % 10];
+        Light* light = MakeLight(spec.type, spec.position + Vector3f(0, 0, float(i / 10) * 3.0f));
+        light->SetIntensity(spec.intensity);
+        light->SetRange(spec.range);
+        light->SetColor(spec.color);
+        light->SetShadows(spec.shadows);
+        light->SetRenderMode(spec.renderMode);
+        lights.push_back(light);
+        VisibleLight r;
+        r.light = light;
+        r.type = spec.type;
+        r.renderMode = spec.renderMode;
+        plain.lights.push_back(r);
+        CacheLightSelection(r);
+        cached.lights.push_back(r);
+    }
+    // A light of range 0 at the object's centre: 0 × 25 / 0 is NaN.
+    Light* nan = MakeLight(kLightPoint, Vector3f(0, 0, 0));
+    nan->SetRange(0.0f);
+    lights.push_back(nan);
+    VisibleLight r;
+    r.light = nan;
+    r.type = kLightPoint;
+    plain.lights.push_back(r);
+    CacheLightSelection(r);
+    cached.lights.push_back(r);
+
+    const Vector3f points[] = {Vector3f(0, 0, 0), Vector3f(3, 1, -2), Vector3f(0, 0, 9)};
+    const std::vector<std::vector<int32_t>> lists = {
+        {1, 2},
+        {0, 3, 5},
+        {6, 1, 9, 2, 4},
+        {0, 1, 2, 3, 4, 5, 6, 7},
+        {8, 7, 5, 0, 3, 9, 1, 2, 6},
+        {19, 18, 17, 16, 15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4},
+        {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16},
+        {1, 20, 2, 6},
+    };
+    for (const Vector3f& point : points)
+        for (const std::vector<int32_t>& list : lists)
+        {
+            LightImportanceList fromCache, fromLights;
+            ComputeLightImportance(list.data(), int(list.size()), cached, point, fromCache);
+            ComputeLightImportance(list.data(), int(list.size()), plain, point, fromLights);
+            ASSERT_EQ(fromCache.size(), list.size());
+            ASSERT_EQ(fromLights.size(), list.size());
+            bool hasNaN = false;
+            for (size_t i = 0; i < list.size(); ++i)
+            {
+                EXPECT_EQ(fromCache[i].first, fromLights[i].first) << i;
+                EXPECT_EQ(std::memcmp(&fromCache[i].second, &fromLights[i].second, sizeof(float)), 0) << i;
+                hasNaN |= std::isnan(fromLights[i].second);
+            }
+            // Up to 16 lights the order is the stable one of the importances
+            // (longer lists take the library's sort, which is not stable).
+            if (hasNaN || list.size() > 16)
+                continue;
+            std::vector<std::pair<int, float>> expected;
+            for (int32_t index : list)
+            {
+                const Light& light = *lights[size_t(index)];
+                const ColorRGBAf& c = light.GetColor();
+                float importance = light.GetIntensity() * (0.3f * c.r + 0.59f * c.g + 0.11f * c.b);
+                if (light.GetType() == kLightDirectional)
+                    importance *= light.GetShadows() != 0 ? 16.0f : 1.0f;
+                else
+                    importance *= light.AttenuationAt(SqrMagnitude(point - light.GetWorldPosition()));
+                if (light.GetRenderMode() == kLightRenderImportant)
+                    importance += 1000.0f;
+                else if (light.GetRenderMode() == kLightRenderNotImportant)
+                    importance -= 1000.0f;
+                expected.emplace_back(index, importance);
+            }
+            std::stable_sort(expected.begin(), expected.end(),
+                             [](const auto& a, const auto& b) { return a.second > b.second; });
+            for (size_t i = 0; i < list.size(); ++i)
+            {
+                EXPECT_EQ(fromCache[i].first, expected[i].first) << i;
+                EXPECT_EQ(std::memcmp(&fromCache[i].second, &expected[i].second, sizeof(float)), 0) << i;
+            }
+        }
+}
+
+// A light's SH terms, four coefficients a step, are the very values (bit
+// for bit) of the real SH basis taken one coefficient at a time:
+// coefficient 3b + ch gains colour[ch] × basis[b].
+TEST_F(LightTest, LightSHAddsTheBasisTimesTheColourToEachCoefficient)
+{
+    Light* sun = MakeLight(kLightDirectional);
+    TransformOf(*sun->GetGameObjectPtr())->SetRotation(Quaternionf(0.3f, 0.5f, -0.2f, 0.787f));
+    sun->SetColor(ColorRGBAf(0.9f, 0.6f, 0.3f, 1));
+    Light* point = MakeLight(kLightPoint, Vector3f(3, -2, 5));
+    point->SetColor(ColorRGBAf(0.2f, 0.7f, 1.0f, 1));
+    point->SetIntensity(1.7f);
+    for (Light* light : {sun, point})
+        for (const Vector3f& centre : {Vector3f(0, 0, 0), Vector3f(-1, 4, 2), Vector3f(3, -2, 4)})
+        {
+            VisibleLight r;
+            r.light = light;
+            r.type = light->GetType();
+            VisibleNode node;
+            node.worldAABB = AABB(centre, Vector3f(1, 2, 1));
+            node.localAABB = AABB(Vector3f(0, 0, 0), Vector3f(1, 2, 1));
+            float sh[27], expected[27];
+            for (int i = 0; i < 27; ++i)
+                sh[i] = expected[i] = 0.01f * float(i) - 0.1f;
+            AddLightToSH(node, r, sh, 0.75f);
+
+            Vector3f direction;
+            float k = light->GetIntensity();
+            if (r.type == kLightDirectional)
+                direction = -light->GetWorldDirection();
+            else
+            {
+                const Vector3f offset = light->GetWorldPosition() - centre;
+                const float length = Magnitude(offset);
+                direction = offset / length;
+                const float r2 = SqrMagnitude(node.localAABB.m_Extent);
+                k *= light->AttenuationAt(std::max(SqrMagnitude(offset), r2));
+            }
+            const ColorRGBAf c = GammaToActiveColorSpace(light->GetColor());
+            const float f = k * 2.0f * 0.75f * 2.956793f;
+            const float color[3] = {c.r * f, c.g * f, c.b * f};
+            const float x = direction.x, y = direction.y, z = direction.z;
+            const float basis[9] = {0.2820948f,          -0.4886025f * y,
+                                    0.4886025f * z,      -0.4886025f * x,
+                                    1.0925485f * x * y,  -1.0925485f * y * z,
+                                    0.9461747f * (z * z - 1.0f / 3.0f), -1.0925485f * x * z,
+                                    0.5462742f * (x * x - y * y)};
+            for (int b = 0; b < 9; ++b)
+                for (int ch = 0; ch < 3; ++ch)
+                    expected[3 * b + ch] += color[ch] * basis[b];
+            for (int i = 0; i < 27; ++i)
+                EXPECT_EQ(std::memcmp(&sh[i], &expected[i], sizeof(float)), 0)
+                    << "coefficient " << i << ": " << sh[i] << " against " << expected[i];
+        }
 }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <string>
 #include <vector>
 
 #include "Platform/Physics/KitController.h"
@@ -184,6 +185,91 @@ TEST(PhysicsKit, BoxComesToRestAndReportsTouches)
     scene.FetchResults();
     ASSERT_EQ(1u, reports.contactEvents.size());
     EXPECT_EQ(uint32_t(kKitTouchEnd), reports.contactEvents[0]);
+}
+
+// Only a pair with a body the step moves makes contacts: overlapping static
+// actors and kinematic bodies, in any mix, report no touch, while either
+// against a dynamic body does. A kinematic body made dynamic where it
+// overlaps a static box starts touching it, and made kinematic again the
+// touch ends. A static trigger still reports a kinematic body.
+TEST(PhysicsKit, OnlyPairsWithAMovingBodyTouch)
+{
+    enum Kind
+    {
+        Static,
+        Kinematic,
+        Dynamic
+    };
+    const struct
+    {
+        Kind a, b;
+        bool touches;
+    } cases[] = {
+        {Static, Static, false},     {Static, Kinematic, false}, {Kinematic, Kinematic, false},
+        {Static, Dynamic, true},     {Kinematic, Dynamic, true}, {Dynamic, Dynamic, true},
+    };
+    for (const auto& c : cases)
+    {
+        KitScene scene(Vector3f(0, 0, 0));
+        RecordingReports reports;
+        scene.SetContactReport(&reports);
+        scene.SetActorGroupPairFlags(1, 1, kKitTouchStart | kKitTouchEnd | kKitTouch);
+        KitActor* actors[2] = {};
+        const Kind kinds[2] = {c.a, c.b};
+        for (int i = 0; i < 2; ++i)
+        {
+            KitBodyDesc body;
+            body.kinematic = kinds[i] == Kinematic;
+            actors[i] = scene.CreateActor(At(0.5f * float(i), 0, 0), {Box(Vector3f(0.5f, 0.5f, 0.5f))},
+                                          kinds[i] == Static ? nullptr : &body);
+            ASSERT_NE(nullptr, actors[i]);
+            actors[i]->SetGroup(1);
+        }
+        scene.Simulate(1.0f / 60.0f);
+        scene.FetchResults();
+        const std::string label = std::to_string(int(c.a)) + "-" + std::to_string(int(c.b));
+        if (c.touches)
+        {
+            ASSERT_EQ(1u, reports.contactEvents.size()) << label;
+            EXPECT_EQ(uint32_t(kKitTouchStart | kKitTouch), reports.contactEvents[0]) << label;
+        }
+        else
+            EXPECT_TRUE(reports.contactEvents.empty()) << label;
+    }
+
+    KitScene scene(Vector3f(0, 0, 0));
+    RecordingReports reports;
+    scene.SetContactReport(&reports);
+    scene.SetTriggerReport(&reports);
+    scene.SetActorGroupPairFlags(1, 1, kKitTouchStart | kKitTouchEnd | kKitTouch);
+    KitActor* wall = StaticBox(scene, Vector3f(0, 0, 0), Vector3f(0.5f, 0.5f, 0.5f));
+    KitShapeDesc zone = Box(Vector3f(0.5f, 0.5f, 0.5f));
+    zone.flags |= kKitTriggerFlags;
+    ASSERT_NE(nullptr, scene.CreateActor(At(0, 0, 0), {zone}, nullptr));
+    KitBodyDesc body;
+    body.kinematic = true;
+    KitActor* mover = scene.CreateActor(At(0.5f, 0, 0), {Box(Vector3f(0.5f, 0.5f, 0.5f))}, &body);
+    ASSERT_NE(nullptr, mover);
+    wall->SetGroup(1);
+    mover->SetGroup(1);
+    auto step = [&]()
+    {
+        reports.contactEvents.clear();
+        reports.triggerStatus.clear();
+        scene.Simulate(1.0f / 60.0f);
+        scene.FetchResults();
+    };
+    step();
+    EXPECT_TRUE(reports.contactEvents.empty());
+    EXPECT_EQ(std::vector<int>{kKitTriggerEnter}, reports.triggerStatus);
+    mover->SetKinematic(false);
+    step();
+    EXPECT_EQ(std::vector<uint32_t>{uint32_t(kKitTouchStart | kKitTouch)}, reports.contactEvents);
+    mover->SetKinematic(true);
+    mover->SetGlobalPose(At(0.5f, 0, 0));
+    step();
+    EXPECT_EQ(std::vector<uint32_t>{uint32_t(kKitTouchEnd)}, reports.contactEvents);
+    EXPECT_EQ(std::vector<int>{kKitTriggerStay}, reports.triggerStatus);
 }
 
 // Groups that do not collide and ignored shape pairs let the box fall

@@ -181,6 +181,7 @@ TEST(PlayerWidgets, LabelsListsRichTextAndTouchAreasWorkOnTheWidgetScreen)
         << output;
     EXPECT_NE(std::string::npos, output.find("WidgetsProbe zero maximum text 0 colour True")) << output;
     EXPECT_NE(std::string::npos, output.find("WidgetsProbe count done at 80")) << output;
+    EXPECT_NE(std::string::npos, output.find("WidgetsProbe registry 2 first True second True")) << output;
 
     // The shrink step: the label's scale comes down from 48 until its lines
     // fit the height of one line of its font (32 pixels).

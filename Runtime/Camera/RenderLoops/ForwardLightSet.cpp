@@ -7,28 +7,73 @@
 #include <cmath>
 #include <cstring>
 
+#include <emmintrin.h>
+
 #include "Runtime/Camera/CameraUtils.h"
 #include "Runtime/Camera/Light.h"
 
 namespace
 {
-inline __attribute__((always_inline)) float Importance(const VisibleLight& record, const Vector3f& point)
+// The importance's terms that do not depend on the object, in the order
+// Importance takes them.
+float ImportanceBeforeAttenuation(const VisibleLight& record)
 {
     const Light& light = *record.light;
     const ColorRGBAf& c = light.GetColor();
     float importance = light.GetIntensity() * (0.3f * c.r + 0.59f * c.g + 0.11f * c.b);
-    if (record.type == kLightDirectional)
-    {
-        if (light.GetShadows() != 0)
-            importance *= 16.0f;
-    }
-    else
-        importance *= light.AttenuationAt(SqrMagnitude(point - light.GetWorldPosition()));
-    if (record.renderMode == kLightRenderImportant)
-        importance += 1000.0f;
-    else if (record.renderMode == kLightRenderNotImportant)
-        importance -= 1000.0f;
+    if (record.type == kLightDirectional && light.GetShadows() != 0)
+        importance *= 16.0f;
     return importance;
+}
+
+float RenderModeBonus(const VisibleLight& record)
+{
+    return record.renderMode == kLightRenderImportant      ? 1000.0f
+           : record.renderMode == kLightRenderNotImportant ? -1000.0f
+                                                           : 0.0f;
+}
+
+// A light's importance for an object at a point.
+inline __attribute__((always_inline)) float Importance(const VisibleLight& record, const Vector3f& point)
+{
+    float importance = ImportanceBeforeAttenuation(record);
+    if (record.type != kLightDirectional)
+        importance *= record.light->AttenuationAt(SqrMagnitude(point - record.light->GetWorldPosition()));
+    const float bonus = RenderModeBonus(record);
+    if (bonus != 0.0f)
+        importance += bonus;
+    return importance;
+}
+
+// The importances of four lights at once, from their records' selection
+// fields: the operations of Importance above, each with the same rounding
+// (SSE's single-precision arithmetic), so the values are the very ones it
+// gives; the two divisions of the attenuation are taken four lanes a step
+// instead of one light after the other.
+inline __attribute__((always_inline)) __m128 Importance4(const VisibleLight& r0, const VisibleLight& r1,
+                                                         const VisibleLight& r2, const VisibleLight& r3,
+                                                         const Vector3f& point)
+{
+    __m128 x = _mm_load_ps(r0.selectionPlace), y = _mm_load_ps(r1.selectionPlace),
+           z = _mm_load_ps(r2.selectionPlace), range2 = _mm_load_ps(r3.selectionPlace);
+    _MM_TRANSPOSE4_PS(x, y, z, range2);
+    __m128 before = _mm_load_ps(r0.selectionImportance), attenuates = _mm_load_ps(r1.selectionImportance),
+           bonus = _mm_load_ps(r2.selectionImportance), unused = _mm_load_ps(r3.selectionImportance);
+    _MM_TRANSPOSE4_PS(before, attenuates, bonus, unused);
+    // point - position, then its squared length as Dot adds it: (x² + y²) + z².
+    const __m128 dx = _mm_sub_ps(_mm_set1_ps(point.x), x);
+    const __m128 dy = _mm_sub_ps(_mm_set1_ps(point.y), y);
+    const __m128 dz = _mm_sub_ps(_mm_set1_ps(point.z), z);
+    const __m128 d2 = _mm_add_ps(_mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy)), _mm_mul_ps(dz, dz));
+    const __m128 one = _mm_set1_ps(1.0f);
+    const __m128 attenuation = _mm_div_ps(one, _mm_add_ps(one, _mm_div_ps(_mm_mul_ps(d2, _mm_set1_ps(25.0f)), range2)));
+    const __m128 attenuated = _mm_cmpneq_ps(attenuates, _mm_setzero_ps());
+    __m128 importance =
+        _mm_or_ps(_mm_and_ps(attenuated, _mm_mul_ps(before, attenuation)), _mm_andnot_ps(attenuated, before));
+    // ± 1000 where the render mode asks for it; the value as it is elsewhere
+    // (an added 0 would turn -0 into +0).
+    const __m128 plain = _mm_cmpeq_ps(bonus, _mm_setzero_ps());
+    return _mm_or_ps(_mm_and_ps(plain, importance), _mm_andnot_ps(plain, _mm_add_ps(importance, bonus)));
 }
 
 // The importances of the lights, most important first. A light list is
@@ -63,10 +108,140 @@ template <class Entry> void SortByImportance(Entry* begin, Entry* end)
     }
 }
 
+// One lane of a vector in all four.
+template <int Lane> inline __m128 Broadcast(__m128 v)
+{
+    return _mm_shuffle_ps(v, v, _MM_SHUFFLE(Lane, Lane, Lane, Lane));
+}
+
+// Adds to each lane's rank (as the mask's -1 lanes) whether key j is
+// greater than the lane's key.
+template <int Vectors, int Lane>
+inline __attribute__((always_inline)) void CountGreater(const __m128* keys, __m128i* rank, int source)
+{
+    const __m128 kj = Broadcast<Lane>(keys[source]);
+    for (int v = 0; v < Vectors; ++v)
+        rank[v] = _mm_sub_epi32(rank[v], _mm_castps_si128(_mm_cmpgt_ps(kj, keys[v])));
+}
+
+// Writes one lane's entry at its place (which is below the count: at most
+// all the others are greater) and adds the place to the sum.
+template <int Lane, class Entry>
+inline __attribute__((always_inline)) void PlaceLane(__m128i rank, __m128 key, const int32_t* lightIndices,
+                                                     Entry* out, int& sum)
+{
+    const int place = _mm_cvtsi128_si32(_mm_shuffle_epi32(rank, _MM_SHUFFLE(Lane, Lane, Lane, Lane)));
+    Entry& entry = out[place];
+    entry.first = lightIndices[Lane];
+    entry.second = _mm_cvtss_f32(Broadcast<Lane>(key));
+    sum += place;
+}
+
+// The importances of 4 × (Vectors - 1) + 1 to 4 × Vectors lights, four a
+// step (a short last step repeats its last light), then a rank sort: an
+// entry's place is the count of greater keys, found without a branch on
+// the keys (the insertion sort of a handful mispredicts about once an
+// entry). Those places are all different, the order the insertion sort
+// gives, when no two keys are equal and none is NaN, which is when they
+// add up to 0 + 1 + ... + (count - 1) (equal keys share the lowest place
+// of their run, a NaN is greater than none and counts no other, so either
+// lowers the sum); otherwise the list takes the insertion sort. The
+// vector count is fixed so that the keys and ranks stay in registers.
+template <int Vectors, class Entry>
+void FillImportanceRanked(const int32_t* lightIndices, int count, const VisibleLightSet& lights,
+                          const Vector3f& point, Entry* out)
+{
+    __m128 keys[Vectors];
+    alignas(16) float values[4 * Vectors];
+    const VisibleLight* base = lights.lights.data();
+    const int last = count - 1;
+    bool cached = true;
+    for (int i = 0; i < count; ++i)
+    {
+        const VisibleLight& record = base[lightIndices[i]];
+        cached &= record.selectionLight == record.light;
+    }
+    if (!cached)
+    {
+        for (int i = 0; i < count; ++i)
+        {
+            out[i].first = lightIndices[i];
+            out[i].second = Importance(base[lightIndices[i]], point);
+        }
+        SortByImportance(out, out + count);
+        return;
+    }
+    for (int v = 0; v < Vectors; ++v)
+    {
+        const int at = 4 * v;
+        keys[v] = Importance4(base[lightIndices[std::min(at, last)]], base[lightIndices[std::min(at + 1, last)]],
+                              base[lightIndices[std::min(at + 2, last)]], base[lightIndices[std::min(at + 3, last)]],
+                              point);
+        _mm_store_ps(values + at, keys[v]);
+    }
+    __m128i rank[Vectors];
+    for (int v = 0; v < Vectors; ++v)
+        rank[v] = _mm_setzero_si128();
+    for (int source = 0; source < Vectors - 1; ++source)
+    {
+        CountGreater<Vectors, 0>(keys, rank, source);
+        CountGreater<Vectors, 1>(keys, rank, source);
+        CountGreater<Vectors, 2>(keys, rank, source);
+        CountGreater<Vectors, 3>(keys, rank, source);
+    }
+    const int rest = count - 4 * (Vectors - 1);
+    CountGreater<Vectors, 0>(keys, rank, Vectors - 1);
+    if (rest >= 2)
+        CountGreater<Vectors, 1>(keys, rank, Vectors - 1);
+    if (rest >= 3)
+        CountGreater<Vectors, 2>(keys, rank, Vectors - 1);
+    if (rest >= 4)
+        CountGreater<Vectors, 3>(keys, rank, Vectors - 1);
+    // Each entry goes to its place straight from the registers (a scalar
+    // load of a vector just stored waits on the store).
+    int sum = 0;
+    for (int v = 0; v < Vectors; ++v)
+    {
+        const int lanes = v < Vectors - 1 ? 4 : rest;
+        PlaceLane<0>(rank[v], keys[v], lightIndices + 4 * v, out, sum);
+        if (lanes >= 2)
+            PlaceLane<1>(rank[v], keys[v], lightIndices + 4 * v, out, sum);
+        if (lanes >= 3)
+            PlaceLane<2>(rank[v], keys[v], lightIndices + 4 * v, out, sum);
+        if (lanes >= 4)
+            PlaceLane<3>(rank[v], keys[v], lightIndices + 4 * v, out, sum);
+    }
+    if (sum != count * (count - 1) / 2)
+    {
+        // Places shared or left out: the list, as it came, by insertion.
+        for (int i = 0; i < count; ++i)
+        {
+            out[i].first = lightIndices[i];
+            out[i].second = values[i];
+        }
+        SortByImportance(out, out + count);
+    }
+}
+
 template <class Entry>
 void FillImportance(const int32_t* lightIndices, int count, const VisibleLightSet& lights, const Vector3f& point,
                     Entry* out)
 {
+    switch ((count + 3) >> 2)
+    {
+    case 1:
+        if (count >= 2)
+            return FillImportanceRanked<1>(lightIndices, count, lights, point, out);
+        break;
+    case 2:
+        return FillImportanceRanked<2>(lightIndices, count, lights, point, out);
+    case 3:
+        return FillImportanceRanked<3>(lightIndices, count, lights, point, out);
+    case 4:
+        return FillImportanceRanked<4>(lightIndices, count, lights, point, out);
+    default:
+        break;
+    }
     for (int i = 0; i < count; ++i)
     {
         out[i].first = lightIndices[i];
@@ -87,6 +262,21 @@ struct LocalImportance
 constexpr int kLocalLights = 32;
 } // namespace
 
+void CacheLightSelection(VisibleLight& record)
+{
+    const Light& light = *record.light;
+    const Vector3f& position = light.GetWorldPosition();
+    record.selectionPlace[0] = position.x;
+    record.selectionPlace[1] = position.y;
+    record.selectionPlace[2] = position.z;
+    record.selectionPlace[3] = light.GetRange() * light.GetRange();
+    record.selectionImportance[0] = ImportanceBeforeAttenuation(record);
+    record.selectionImportance[1] = record.type == kLightDirectional ? 0.0f : 1.0f;
+    record.selectionImportance[2] = RenderModeBonus(record);
+    record.selectionImportance[3] = 0.0f;
+    record.selectionLight = &light;
+}
+
 void ComputeLightImportance(const int32_t* lightIndices, int count, const VisibleLightSet& lights,
                             const Vector3f& point, LightImportanceList& out)
 {
@@ -106,8 +296,17 @@ void AddLightToSH(const VisibleNode& node, const VisibleLight& record, float sh[
     {
         const Vector3f offset = light.GetWorldPosition() - center;
         const float length = Magnitude(offset);
-        direction = length > 1e-5f ? offset / length : Vector3f(0, 0, 0);
-        const float scale = node.invScale != 0.0f ? 1.0f / node.invScale : 1.0f;
+        if (length > 1e-5f)
+        {
+            // offset / length, the three divisions in one.
+            alignas(16) float quotient[4];
+            _mm_store_ps(quotient, _mm_div_ps(_mm_setr_ps(offset.x, offset.y, offset.z, 1.0f), _mm_set1_ps(length)));
+            direction = Vector3f(quotient[0], quotient[1], quotient[2]);
+        }
+        else
+            direction = Vector3f(0, 0, 0);
+        // 1 / invScale, which is 1 for the common unscaled object.
+        const float scale = node.invScale != 0.0f && node.invScale != 1.0f ? 1.0f / node.invScale : 1.0f;
         const float r2 = SqrMagnitude(node.localAABB.m_Extent * scale);
         const float range2 = light.GetRange() * light.GetRange();
         if (r2 > range2)
@@ -119,30 +318,43 @@ void AddLightToSH(const VisibleNode& node, const VisibleLight& record, float sh[
     const float f = k * 2.0f * weight * 2.956793f;
     const float color[3] = {c.r * f, c.g * f, c.b * f};
     const float x = direction.x, y = direction.y, z = direction.z;
-    const float basis[9] = {0.2820948f,
-                            -0.4886025f * y,
-                            0.4886025f * z,
-                            -0.4886025f * x,
-                            1.0925485f * x * y,
-                            -1.0925485f * y * z,
-                            0.9461747f * (z * z - 1.0f / 3.0f),
-                            -1.0925485f * x * z,
-                            0.5462742f * (x * x - y * y)};
     // A light without a direction (at the object's centre) is pure ambient:
     // it adds to the constant coefficient only.
     if (x == 0.0f && y == 0.0f && z == 0.0f)
     {
         for (int ch = 0; ch < 3; ++ch)
-            sh[ch] += color[ch] * basis[0];
+            sh[ch] += color[ch] * 0.2820948f;
         return;
     }
-    // Each coefficient on its own line: the 27 sums are independent.
-    for (int b = 0; b < 9; ++b)
-    {
-        sh[3 * b + 0] += color[0] * basis[b];
-        sh[3 * b + 1] += color[1] * basis[b];
-        sh[3 * b + 2] += color[2] * basis[b];
-    }
+    // The nine basis values, each with the scalar expression's operations
+    // in its order: 0.2820948, -0.4886025 y, 0.4886025 z, -0.4886025 x,
+    // then (1.0925485 x) y, (-1.0925485 y) z, 0.9461747 (z² - 1/3),
+    // (-1.0925485 x) z, and 0.5462742 (x² - y²).
+    const __m128 low = _mm_mul_ps(_mm_setr_ps(0.2820948f, -0.4886025f, 0.4886025f, -0.4886025f),
+                                  _mm_setr_ps(1.0f, y, z, x));
+    const __m128 high = _mm_mul_ps(_mm_mul_ps(_mm_setr_ps(1.0925485f, -1.0925485f, 0.9461747f, -1.0925485f),
+                                              _mm_setr_ps(x, y, 1.0f, x)),
+                                   _mm_setr_ps(y, z, z * z - 1.0f / 3.0f, z));
+    const float last = 0.5462742f * (x * x - y * y);
+    // Coefficient i gains color[i % 3] × basis[i / 3]: the colours repeat
+    // every three lanes and each basis value three times, four lanes a
+    // step; the same products and sums as one coefficient at a time.
+    const __m128 rgb = _mm_setr_ps(color[0], color[1], color[2], color[0]);
+    const __m128 c0 = rgb;                                          // r g b r
+    const __m128 c1 = _mm_shuffle_ps(rgb, rgb, _MM_SHUFFLE(1, 0, 2, 1)); // g b r g
+    const __m128 c2 = _mm_shuffle_ps(rgb, rgb, _MM_SHUFFLE(2, 1, 0, 2)); // b r g b
+    auto add = [sh](int at, __m128 colors, __m128 basis) {
+        _mm_storeu_ps(sh + at, _mm_add_ps(_mm_loadu_ps(sh + at), _mm_mul_ps(colors, basis)));
+    };
+    add(0, c0, _mm_shuffle_ps(low, low, _MM_SHUFFLE(1, 0, 0, 0)));
+    add(4, c1, _mm_shuffle_ps(low, low, _MM_SHUFFLE(2, 2, 1, 1)));
+    add(8, c2, _mm_shuffle_ps(low, low, _MM_SHUFFLE(3, 3, 3, 2)));
+    add(12, c0, _mm_shuffle_ps(high, high, _MM_SHUFFLE(1, 0, 0, 0)));
+    add(16, c1, _mm_shuffle_ps(high, high, _MM_SHUFFLE(2, 2, 1, 1)));
+    add(20, c2, _mm_shuffle_ps(high, high, _MM_SHUFFLE(3, 3, 3, 2)));
+    sh[24] += color[0] * last;
+    sh[25] += color[1] * last;
+    sh[26] += color[2] * last;
 }
 
 size_t BuildForwardLightSet(LightSetBuffer& buffer, const int32_t* lightIndices, int count,
@@ -186,8 +398,14 @@ size_t BuildForwardLightSet(LightSetBuffer& buffer, const int32_t* lightIndices,
 
     // Every field is set (the buffer's copy keeps its padding zero).
     ForwardLightSet s;
-    for (float& coefficient : s.sh)
-        coefficient = 0.0f;
+    // 27 zeros by vector stores: a string store's start-up costs more, and
+    // the compiler, seeing zeros, would merge the stores into one (hence
+    // the zero it cannot see through).
+    __m128 zero = _mm_setzero_ps();
+    asm("" : "+x"(zero));
+    for (int i = 0; i < 24; i += 4)
+        _mm_storeu_ps(s.sh + i, zero);
+    s.sh[24] = s.sh[25] = s.sh[26] = _mm_cvtss_f32(zero);
     s.mainLight = nullptr;
     s.pixelLightCount = s.vertexLightCount = 0;
     s.lastPixelLightFade = s.lastVertexLightFade = 1.0f;

@@ -29,6 +29,11 @@ struct ForwardLightSet
 
 typedef std::vector<uint8_t> LightSetBuffer;
 
+// Takes what the light selection reads of the record's light into the
+// record (its selection fields), once its type and render mode are set;
+// the record of a light whose values change is taken again.
+void CacheLightSelection(VisibleLight& record);
+
 // (position in the visible set, importance), most important first.
 typedef std::vector<std::pair<int, float>> LightImportanceList;
 void ComputeLightImportance(const int32_t* lightIndices, int count, const VisibleLightSet& lights,

@@ -143,6 +143,22 @@ public class WidgetsProbe : MonoBehaviour
         Log("shrink scale " + F(shrink.transform.localScale.x) + " lines " + shrink.GetProcessedText().Split('\n').Length +
             " from 48");
 
+        // A panel's registry: a widget registered again, or null, adds
+        // nothing; each widget keeps its place.
+        UIWidgetPanel registry = new GameObject("Registry Panel").AddComponent<UIWidgetPanel>();
+        GameTextLabel first = Label("Registry A", At(2000, 2000), 20, "a");
+        GameTextLabel second = Label("Registry B", At(2000, 2000), 20, "b");
+        registry.RegisterWidget(first);
+        registry.RegisterWidget(second);
+        registry.RegisterWidget(first);
+        registry.RegisterWidget(second);
+        registry.RegisterWidget(null);
+        Log("registry " + registry.Widgets.count + " first " + (registry.Widgets[0] == first) + " second " +
+            (registry.Widgets[1] == second));
+        registry.UnregisterWidget(first);
+        registry.UnregisterWidget(second);
+        Destroy(registry.gameObject);
+
         // The label's setter rules.
         GameTextLabel rules = Label("Rules Label", At(2000, 2000), 20, "shown");
         rules.SetMultiLine(true);

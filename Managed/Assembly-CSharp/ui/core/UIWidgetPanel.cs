@@ -174,11 +174,25 @@ public class UIWidgetPanel : MonoBehaviour
 
     public void RegisterWidget(UIWidget w)
     {
-        if (w == null || m_Widgets.Contains(w))
+        if (w == null || HoldsWidget(w))
             return;
         m_Widgets.Add(w);
         AddChangedMaterial(w.GetMaterial());
         m_ResortWidgets = true;
+    }
+
+    // Whether the live widget w is registered. A live object has one script
+    // object, so the scan compares references: the engine objects' equality
+    // is a native call per entry, and registering the widgets of many open
+    // windows in one panel made that quadratic (about 250,000 calls for the
+    // 700 widgets of 50 notices).
+    bool HoldsWidget(UIWidget w)
+    {
+        UIWidget[] items = m_Widgets.items;
+        for (int i = 0; i < m_Widgets.count; ++i)
+            if (ReferenceEquals(items[i], w))
+                return true;
+        return false;
     }
 
     public void UnregisterWidget(UIWidget w)
