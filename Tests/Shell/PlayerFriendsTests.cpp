@@ -575,3 +575,89 @@ TEST(PlayerFriends, EverySocialScreenOpensFromHomeInThePlayableWorldAndIsLeftAga
         EXPECT_LT(ShareNear(rgba, width, height, frame, corner[0], corner[1], corner[2], 12), 0.999) << line;
     }
 }
+
+namespace
+{
+// A tap walk from home in the playable world (SocialWalkProbe's
+// KORVA_TAP_WALK steps) for a new account; the output, the bundle in *bundle.
+std::string RunTapWalk(TestWorld& world, const std::string& account, const std::string& steps, std::string* bundle)
+{
+    if (!world.Register(account, "pw-Tap-1"))
+        return "(the account could not be registered)";
+    std::string error;
+    *bundle = MakeKitBundleWithProbe(
+        SHELL_FRIENDS_PROBE_DLL, "prefab SocialWalkProbe 1100\n  node \"Social Walk\"\n    script SocialWalkProbe FriendsProbe.dll\nend\n",
+        "korva-tap-walk-", &error);
+    if (bundle->empty())
+        return "(no bundle) " + error;
+    std::string output;
+    RunPlayer("KORVA_WALK_PLAYER=\"" + account + " pw-Tap-1 Tapper\" KORVA_TAP_WALK=\"" + steps + "\" KORVA_BUNDLE_PATH=" + *bundle +
+                  " KORVA_HOME=" + *bundle + "/home KORVA_DEPLOYMENT_FILE=" + world.Folder() + "/deployment.json",
+              "-frames 60000", &output);
+    WriteTextFile(*bundle + "/output.txt", output);
+    return output;
+}
+
+// The gems a tap walk's shot line reports, or -1.
+int ShotGems(const std::string& output, const std::string& shot)
+{
+    int gems = -1;
+    const std::string line = ProbeLine(output, "SocialWalk", "shot " + shot + " ");
+    const size_t at = line.find(" gems ");
+    if (at != std::string::npos)
+        std::sscanf(line.c_str() + at, " gems %d", &gems);
+    return gems;
+}
+} // namespace
+
+// The mailbox by taps from home: home's mail button, the world's first
+// mail (it carries 50 gems), its claim button; the game server credits the
+// gems once and the player's balance shows them, the detail view says the
+// reward is claimed and the claim button is gone.
+TEST(PlayerFriends, AMailsRewardIsClaimedByTapsFromHomeAndCreditedOnce)
+{
+    TestWorld world;
+    ASSERT_TRUE(world.Started()) << ReadText(world.Folder() + ".log");
+    std::string bundle;
+    const std::string output =
+        RunTapWalk(world, "mailer",
+                   "wait ServerNoticePopup;tap OK;wait HomeScreen;shot mail_home;tap Tabs;wait 0000;shot mail_list;tap 0000;wait Claim;text Reward;rect Reward;rect Claim;shot mail_detail;"
+                   "tap Claim;gone Claim;text Reward;shot mail_claimed;tap Back;tap Back;wait HomeScreen;shot mail_back",
+                   &bundle);
+    const char* const probe = "SocialWalk";
+    ASSERT_NE(std::string::npos, output.find("SocialWalk done")) << output;
+    EXPECT_EQ("home True login 0", ProbeLine(output, probe, "home")) << output;
+    EXPECT_NE(std::string::npos, ProbeLine(output, probe, "tap 4 tap Tabs").find("-> hits Tabs top tab_popup")) << output;
+    EXPECT_NE(std::string::npos, ProbeLine(output, probe, "tap 7 tap 0000").find("-> hits 0000")) << output;
+    EXPECT_EQ("text Reward [Reward: 50 gems]", ProbeLine(output, probe, "text Reward")) << output;
+    EXPECT_NE(std::string::npos, ProbeLine(output, probe, "tap 13 tap Claim").find("-> hits Claim")) << output;
+    EXPECT_NE(std::string::npos, ProbeLine(output, probe, "tap 14 gone Claim").find("-> ok")) << output;
+    EXPECT_NE(std::string::npos, output.find("SocialWalk text Reward [Claimed: 50 gems]")) << output;
+    EXPECT_NE(std::string::npos, output.find("MailboxScreen: the reward is claimed, gems 50 m1")) << output;
+    // The balance: 50 gems more than at home before, at home again too.
+    const int before = ShotGems(output, "mail_home");
+    ASSERT_GE(before, 0) << output;
+    EXPECT_EQ(before + 50, ShotGems(output, "mail_claimed")) << output;
+    EXPECT_EQ(before + 50, ShotGems(output, "mail_back")) << output;
+    EXPECT_NE(std::string::npos, ProbeLine(output, probe, "tap 19 wait HomeScreen").find("-> ok")) << output;
+    // The peer: the mail is claimed in the player's book, and its shops hold
+    // the credited gems.
+    const std::string books = ReadText(world.Folder() + "/game_server/friends.json");
+    EXPECT_NE(std::string::npos, books.find("\"reward_claimed\": \"1\"")) << books;
+    const size_t claims = books.rfind("\"mail_claims\": [");
+    ASSERT_NE(std::string::npos, claims) << books;
+    EXPECT_EQ(books.find("\"m1\"", claims), books.find_first_not_of(" \n", claims + 16)) << books;
+    // The pictures: the reward line in dark ink on the detail panel, the
+    // claim button's orange frame.
+    std::vector<uint8_t> rgba;
+    unsigned width = 0, height = 0;
+    ASSERT_TRUE(ReadPng(bundle + "/home/Documents/mail_detail.png", rgba, width, height));
+    const ScreenRect claim = ProbeRect(output, probe, "Claim");
+    EXPECT_GT(ShareNear(rgba, width, height, Inset(claim, 6, 6), 240, 170, 40, 40), 0.3) << ProbeLine(output, probe, "rect Claim");
+    ScreenRect line;
+    line.left = 200;
+    line.right = 440;
+    line.top = 460;
+    line.bottom = 480;
+    EXPECT_GT(ShareNear(rgba, width, height, line, 64, 31, 5, 40), 0.03);
+}

@@ -9,7 +9,10 @@ Scenario ("friends" member of the scenario file):
   "requests": [entry, ...]     friend requests other players sent
   "candidates": [entry, ...]   suggested players; the name search looks here
                                and among the friends
-  "mails": [mail, ...]         the mailbox (mail members)
+  "mails": [mail, ...]         the mailbox (mail members); a mail with a
+                               reward (its RewardGems member) is claimed
+                               once: the claim marks it claimed and answers
+                               the gems, which the server credits
   "owned_portraits": [id, ...] the cards the portrait list reports owned
   "taken_names": [name, ...]   names other players have (a rename to one is
                                refused, as is an empty or too long name or
@@ -35,12 +38,12 @@ import threading
 import peerlib
 
 ROUTES = {"FriendList", "FriendRequests", "FriendRequestAnswer", "FriendAccept", "FriendRefuse", "FriendRemove",
-          "FriendCandidates", "FriendSearch", "FriendRequest", "MailList", "MailRead", "MailDelete", "MailSend",
+          "FriendCandidates", "FriendSearch", "FriendRequest", "MailList", "MailRead", "MailDelete", "MailSend", "MailClaim", "PlayerList",
           "PlayerRename", "PortraitList", "SettingsSave", "ChatFriendRequest"}
 
 # The lists of a player's book, and the scenario members they start from.
 BOOK_LISTS = ("friends", "requests", "candidates", "mails")
-BOOK_RECORDS = ("sent_requests", "sent_mails", "claims", "gifts", "renames", "portrait_saves")
+BOOK_RECORDS = ("sent_requests", "sent_mails", "claims", "mail_claims", "gifts", "renames", "portrait_saves")
 
 # The characters no player name may hold (the client checks the same), and
 # the longest name.
@@ -60,6 +63,7 @@ class FriendWorld:
         self.mail = protocol["Mail"]
         self.codes = protocol["Codes"]
         self.chat_key = protocol["Screens"]["FriendRequestKey"]
+        self.protocol_lists = protocol["PlayerLists"]
         self.lock = threading.Lock()
         self.path = os.path.join(state_folder or ".", "friends.json")
         self.player = str(scenario.get("player", ""))
@@ -185,6 +189,23 @@ class FriendWorld:
         return {self.f["CandidateMember"]: [c for c in self.mine["candidates"] if self.find(self.mine["friends"], self.uid(c)) is None]
                 + self.others()}
 
+    def on_PlayerList(self, form):
+        """The player list: the player's own record first, then the players
+        who are not friends yet (the server's and the suggested ones), each
+        with its games and type."""
+        pl = self.protocol_lists
+
+        def listed(entry):
+            record = dict(entry)
+            wins = int(record.get(self.f["Wins"], 0) or 0)
+            record.setdefault(pl["Games"], wins + int(record.get(self.f["Losses"], 0) or 0))
+            record.setdefault(pl["Kind"], "1")
+            return record
+        own = self.players.get(self.me, {self.f["Uid"]: self.me, self.f["Name"]: "", self.f["Level"]: 1})
+        others = self.others() + [c for c in self.mine["candidates"]
+                                  if self.find(self.mine["friends"], self.uid(c)) is None and self.uid(c) not in self.players]
+        return {pl["PlayerListMember"]: [listed(own)] + [listed(e) for e in others]}
+
     def on_FriendSearch(self, form):
         name = self.value(form, self.fields["SearchName"])
         found = [e for e in self.mine["candidates"] + self.mine["friends"] + self.others()
@@ -225,6 +246,22 @@ class FriendWorld:
     def on_MailDelete(self, form):
         self.mine["mails"].remove(self.mail_of(form))
         return {}
+
+    def on_MailClaim(self, form):
+        """Marks the mail's reward claimed and answers the gems it gives; a
+        mail without a reward, or one already claimed, is refused."""
+        mail = self.mail_of(form)
+        try:
+            gems = int(mail.get(self.mail["RewardGems"], 0))
+        except (TypeError, ValueError):
+            gems = 0
+        if gems <= 0:
+            raise Refused("the mail carries no reward")
+        if str(mail.get(self.mail["Claimed"], "")) == "1":
+            raise Refused("the mail's reward is claimed already")
+        mail[self.mail["Claimed"]] = "1"
+        self.mine.setdefault("mail_claims", []).append(str(mail.get(self.mail["Id"], "")))
+        return {self.mail["RewardGems"]: gems}
 
     def on_MailSend(self, form):
         receiver = self.value(form, self.fields["Receiver"])
