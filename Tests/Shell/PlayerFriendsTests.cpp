@@ -661,3 +661,94 @@ TEST(PlayerFriends, AMailsRewardIsClaimedByTapsFromHomeAndCreditedOnce)
     line.bottom = 480;
     EXPECT_GT(ShareNear(rgba, width, height, line, 64, 31, 5, 40), 0.03);
 }
+
+// The friend screens by taps from home: home's friends button, the friend
+// list's player list (the own record over the kit's players, one of them
+// asked to be a friend), back, its requests (none yet: the notice's OK
+// leaves them) and its search, each left by its own back button, and home
+// again; the player list is drawn with its rows.
+TEST(PlayerFriends, TheFriendScreensAndThePlayerListAreWalkedByTapsFromHome)
+{
+    TestWorld world;
+    ASSERT_TRUE(world.Started()) << ReadText(world.Folder() + ".log");
+    std::string bundle;
+    const std::string output = RunTapWalk(
+        world, "friender",
+        "wait ServerNoticePopup;tap OK;wait HomeScreen;tap Friends;wait FriendListScreen;shot friends;tap Players;wait 000001;"
+        "text Own;shot players;rect 000000;tap 000000;tap Add;tap OK;tap Back;wait FriendListScreen;tap Requests;wait FriendRequestScreen;"
+        "shot requests;tap OK;wait FriendListScreen;tap Search;wait FriendSearchScreen;shot search;tap Back;wait FriendListScreen;"
+        "tap Back;wait HomeScreen",
+        &bundle);
+    const char* const probe = "SocialWalk";
+    ASSERT_NE(std::string::npos, output.find("SocialWalk done")) << output;
+    for (const char* step : {"tap 3 tap Friends -> hits Friends", "tap 5 shot friends -> taken top plain_3",
+                             "tap 6 tap Players -> hits Players", "tap 7 wait 000001 -> ok top PlayerList",
+                             "tap 11 tap 000000 -> hits 000000", "tap 12 tap Add -> hits Add", "tap 13 tap OK -> hits OK",
+                             "tap 14 tap Back -> hits Back top plain_3", "tap 16 tap Requests -> hits Requests",
+                             "tap 17 wait FriendRequestScreen -> ok", "tap 19 tap OK -> hits OK top plain_3", "tap 21 tap Search -> hits Search",
+                             "tap 22 wait FriendSearchScreen -> ok", "tap 24 tap Back -> hits Back top plain_3",
+                             "tap 26 tap Back -> hits Back top home", "tap 27 wait HomeScreen -> ok"})
+        EXPECT_NE(std::string::npos, output.find(std::string("SocialWalk ") + step)) << step << "\n" << output;
+    // The player list's header names the player, its rows the kit's players.
+    EXPECT_NE(std::string::npos, output.find("SocialWalk text Own [Tapper]")) << output;
+    EXPECT_NE(std::string::npos, output.find("SocialWalk shot players top PlayerList")) << output;
+    // The request to the first listed player is in the player's book.
+    const std::string books = ReadText(world.Folder() + "/game_server/friends.json");
+    const size_t sent = books.rfind("\"sent_requests\": [");
+    ASSERT_NE(std::string::npos, sent) << books;
+    EXPECT_EQ(books.find("\"p2\"", sent), books.find_first_not_of(" \n", sent + 18)) << books;
+    // The player list's first row drawn: its light row back behind dark
+    // and light text.
+    std::vector<uint8_t> rgba;
+    unsigned width = 0, height = 0;
+    ASSERT_TRUE(ReadPng(bundle + "/home/Documents/players.png", rgba, width, height));
+    const ScreenRect row = ProbeRect(output, probe, "000000");
+    ASSERT_GT(row.right, row.left) << ProbeLine(output, probe, "rect 000000");
+    const uint8_t* corner = &rgba[(size_t(height - 4) * width + 4) * 4];
+    EXPECT_LT(ShareNear(rgba, width, height, row, corner[0], corner[1], corner[2], 12), 0.7) << ProbeLine(output, probe, "rect 000000");
+}
+
+// The regions and spots by taps from home: the hub's region entry, the map's
+// current (second) region and its detail, back to the map, its spot link, the spot
+// list's first entry's detail, back, the shop and the records links, each
+// left by its own back button, and home again; each screen is drawn with
+// the world's content.
+TEST(PlayerFriends, TheRegionsAndSpotsAreWalkedByTapsFromHome)
+{
+    TestWorld world;
+    ASSERT_TRUE(world.Started()) << ReadText(world.Folder() + ".log");
+    std::string bundle;
+    const std::string output = RunTapWalk(
+        world, "wanderer",
+        "wait ServerNoticePopup;tap OK;wait HomeScreen;tap Hub;wait ScreenH;shot hub;tap ScreenH;wait RegionMap;wait 002;shot regions;"
+        "tap 002;wait RegionDetail;shot region;tap Back;wait RegionMap;tap SpotLink;wait SpotList;wait 000;shot spots;tap Detail;wait SpotDetail;shot spot;"
+        "tap Back;wait SpotList;tap ShopLink;wait SpotShopList;shot spot_shop;tap Back;wait SpotList;tap RecordLink;wait SpotRecordList;"
+        "shot spot_records;tap Back;wait SpotList;tap Back;wait RegionMap;tap Back;wait ScreenH;tap Back;wait HomeScreen",
+        &bundle);
+    ASSERT_NE(std::string::npos, output.find("SocialWalk done")) << output;
+    for (const char* step :
+         {"tap 3 tap Hub -> hits Hub", "tap 6 tap ScreenH -> hits ScreenH top h", "tap 8 wait 002 -> ok", "tap 10 tap 002 -> hits 002 top region_detail",
+          "tap 13 tap Back -> hits Back top h", "tap 15 tap SpotLink -> hits SpotLink top spot_list", "tap 17 wait 000 -> ok",
+          "tap 19 tap Detail -> hits Detail", "tap 20 wait SpotDetail -> ok", "tap 22 tap Back -> hits Back top spot_list",
+          "tap 24 tap ShopLink -> hits ShopLink", "tap 25 wait SpotShopList -> ok", "tap 27 tap Back -> hits Back top spot_list",
+          "tap 29 tap RecordLink -> hits RecordLink", "tap 30 wait SpotRecordList -> ok", "tap 32 tap Back -> hits Back top spot_list",
+          "tap 34 tap Back -> hits Back top h", "tap 36 tap Back -> hits Back top feature_first", "tap 38 tap Back -> hits Back top home",
+          "tap 39 wait HomeScreen -> ok"})
+        EXPECT_NE(std::string::npos, output.find(std::string("SocialWalk ") + step)) << step << "\n" << output;
+    // The world's regions and spots: the region's name over its detail, the
+    // spot list's gold line.
+    EXPECT_NE(std::string::npos, output.find("SocialWalk shot region top region_detail gems 40 label [Region 2]")) << output;
+    EXPECT_NE(std::string::npos, output.find("SocialWalk shot spots top spot_list gems 40 label [Gold 100]")) << output;
+    // Each screen draws more than its backdrop.
+    for (const char* shot : {"regions", "region", "spots", "spot", "spot_shop", "spot_records"})
+    {
+        std::vector<uint8_t> rgba;
+        unsigned width = 0, height = 0;
+        ASSERT_TRUE(ReadPng(bundle + "/home/Documents/" + shot + ".png", rgba, width, height)) << shot;
+        const uint8_t* corner = &rgba[(size_t(height - 4) * width + 4) * 4];
+        ScreenRect frame;
+        frame.right = int(width);
+        frame.bottom = int(height);
+        EXPECT_LT(ShareNear(rgba, width, height, frame, corner[0], corner[1], corner[2], 12), 0.95) << shot;
+    }
+}

@@ -193,7 +193,26 @@ public class SocialWalkProbe : MonoBehaviour
             if (any != null)
                 return any;
         }
+        // A notice opened above the screens (outside the stack's lists): a
+        // button of the name that the ray at its centre reaches.
+        if (tappable)
+            foreach (KorvaEngine.Object o in KorvaEngine.Object.FindObjectsOfType(typeof(UITriggerMessage)))
+            {
+                UITriggerMessage trigger = o as UITriggerMessage;
+                if (trigger != null && trigger.name == name && trigger.gameObject.activeInHierarchy && RayReaches(trigger.transform))
+                    return trigger.transform;
+            }
         return null;
+    }
+
+    // Whether the ray at the centre of the object's box collider hits it.
+    static bool RayReaches(Transform target)
+    {
+        Camera camera = UiCamera();
+        BoxCollider box = target.GetComponent<BoxCollider>();
+        RaycastHit hit;
+        return camera != null && box != null &&
+               UICamera.CastPointerRay(camera.WorldToScreenPoint(target.TransformPoint(box.center)), out hit) && hit.collider.transform == target;
     }
 
     // A tap through the raycast at the centre of the object's box collider
