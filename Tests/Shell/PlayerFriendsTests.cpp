@@ -561,13 +561,9 @@ TEST(PlayerFriends, EverySocialScreenOpensFromHomeInThePlayableWorldAndIsLeftAga
         ASSERT_TRUE(ReadPng(bundle + "/home/Documents/walk_" + n + ".png", rgba, width, height)) << n;
         ASSERT_EQ(640u, width);
         // The screen draws more than its backdrop (the colour at its
-        // bottom-left corner): its title, rows, panels, buttons and labels.
-        // The player list and the profile have nothing to show in a new
-        // world (no other player, no profile answer) and draw their
-        // backdrop alone.
-        const std::string path = kWalkScreens[i];
-        if (path == "friends/PlayerListScreen" || path == "friends/ProfileScreen")
-            continue;
+        // bottom-left corner): its title, rows, panels, buttons and labels
+        // (the player list the world's players, the profile the player's
+        // own record and cards).
         const uint8_t* corner = &rgba[(size_t(height - 4) * width + 4) * 4];
         ScreenRect frame;
         frame.right = int(width);
@@ -751,4 +747,47 @@ TEST(PlayerFriends, TheRegionsAndSpotsAreWalkedByTapsFromHome)
         frame.bottom = int(height);
         EXPECT_LT(ShareNear(rgba, width, height, frame, corner[0], corner[1], corner[2], 12), 0.95) << shot;
     }
+}
+
+// The chat by taps from home: home's chat button shows the chat panel over
+// home, a line typed into its send box and sent reaches the world's channel
+// and comes back as a line of the panel, the tabs switch channels, the close
+// button hides the panel and home's buttons take taps again.
+TEST(PlayerFriends, TheChatIsUsedByTapsFromHome)
+{
+    TestWorld world;
+    ASSERT_TRUE(world.Started()) << ReadText(world.Folder() + ".log");
+    std::string bundle;
+    const std::string output = RunTapWalk(
+        world, "chatter",
+        "wait ServerNoticePopup;tap OK;wait HomeScreen;shot chat_home;rect ChatButton;tap ChatButton;tap Input;type hello from the walk;shot chat_typed;tap Send;"
+        "release;seen hello from the walk;rect Send;shot chat_sent;tap TabWorld;tap TabAll;seen hello from the walk;tap Close;tap Friends;"
+        "wait FriendListScreen",
+        &bundle);
+    const char* const probe = "SocialWalk";
+    ASSERT_NE(std::string::npos, output.find("SocialWalk done")) << output;
+    for (const char* step : {"tap 5 tap ChatButton -> hits ChatButton top home", "tap 6 tap Input -> hits Input",
+                             "tap 7 type hello from the walk -> typed into Input [hello from the walk]", "tap 9 tap Send -> hits Send",
+                             "tap 11 seen hello from the walk -> ok", "tap 14 tap TabWorld -> hits TabWorld", "tap 15 tap TabAll -> hits TabAll",
+                             "tap 16 seen hello from the walk -> ok", "tap 17 tap Close -> hits Close", "tap 18 tap Friends -> hits Friends",
+                             "tap 19 wait FriendListScreen -> ok"})
+        EXPECT_NE(std::string::npos, output.find(std::string("SocialWalk ") + step)) << step << "\n" << output;
+    // The pictures: the send button's orange frame over the panel's dark
+    // board, and the sent line drawn (white) in the lines' place.
+    std::vector<uint8_t> rgba;
+    unsigned width = 0, height = 0;
+    ASSERT_TRUE(ReadPng(bundle + "/home/Documents/chat_sent.png", rgba, width, height));
+    EXPECT_GT(ShareNear(rgba, width, height, Inset(ProbeRect(output, probe, "Send"), 8, 8), 240, 170, 40, 40), 0.2)
+        << ProbeLine(output, probe, "rect Send");
+    // The line's origin is its top left: its first row of text lies right
+    // of and below it.
+    int x = 0, y = 0;
+    ASSERT_EQ(2, std::sscanf(ProbeLine(output, probe, "seen hello from the walk at").c_str(), "seen hello from the walk at %d %d", &x, &y)) << output;
+    ScreenRect line;
+    line.left = x;
+    line.right = x + 400;
+    line.top = y;
+    line.bottom = y + 30;
+    ASSERT_GT(line.top, 0) << ProbeLine(output, probe, "seen hello from the walk at");
+    EXPECT_GT(ShareNear(rgba, width, height, line, 255, 255, 255, 60), 0.03) << ProbeLine(output, probe, "seen hello from the walk at");
 }

@@ -28,6 +28,13 @@ using static ProbeSteps;
 //   rect NAME    "SocialWalk rect NAME <l t r b>" of the named object's box
 //                collider (of its unit quad without one)
 //   text NAME    "SocialWalk text NAME [<its label's text>]"
+//   type TEXT    the text put into the last tapped text entry, as a
+//                finished keyboard entry leaves it
+//   seen TEXT    until a label or rich-text line on the front popup or the
+//                top screen shows the text; "SocialWalk seen TEXT at <l t r
+//                b>" with the screen rectangle round that line's origin
+//   release      the text entry's selection ends (the keyboard closes), as a
+//                tap beside it ends it
 public class SocialWalkProbe : MonoBehaviour
 {
     static void Log(string line) { Console.WriteLine("SocialWalk " + line); }
@@ -215,6 +222,21 @@ public class SocialWalkProbe : MonoBehaviour
                UICamera.CastPointerRay(camera.WorldToScreenPoint(target.TransformPoint(box.center)), out hit) && hit.collider.transform == target;
     }
 
+    // The label or rich-text line of the fronts that shows the text, or null.
+    static Transform Shows(string text)
+    {
+        foreach (GameObject front in Fronts())
+        {
+            foreach (UITextWidget label in front.GetComponentsInChildren<UITextWidget>())
+                if (label.gameObject.activeInHierarchy && label.Text != null && label.Text.Contains(text))
+                    return label.transform;
+            foreach (UIRichTextLabel line in front.GetComponentsInChildren<UIRichTextLabel>())
+                if (line.gameObject.activeInHierarchy && line.Text != null && line.Text.Contains(text))
+                    return line.transform;
+        }
+        return null;
+    }
+
     // A tap through the raycast at the centre of the object's box collider
     // (a row's box lies right of its origin), as TapThrough taps.
     static string TapCentre(Transform target)
@@ -246,6 +268,9 @@ public class SocialWalkProbe : MonoBehaviour
         return N(a.x) + " " + N(Screen.height - a.y) + " " + N(b.x) + " " + N(Screen.height - b.y);
     }
 
+    // The object the walk's last tap was aimed at.
+    Transform lastTapped;
+
     IEnumerator Step(int n, string step)
     {
         int space = step.IndexOf(' ');
@@ -258,6 +283,7 @@ public class SocialWalkProbe : MonoBehaviour
             yield return StartCoroutine(Until(() => Find(name, true) != null && !stack.IsTransitionRunning(), 30));
             Transform target = Find(name, true);
             result = target != null ? TapCentre(target) : "no " + name;
+            lastTapped = target;
             yield return StartCoroutine(Frames(5));
             yield return StartCoroutine(Until(() => !stack.IsTransitionRunning(), 30));
         }
@@ -292,6 +318,32 @@ public class SocialWalkProbe : MonoBehaviour
             UITextWidget label = target != null ? target.GetComponentInChildren<UITextWidget>() : null;
             Log("text " + name + " [" + (label != null ? label.Text.Replace("\n", "|") : "") + "]");
             result = label != null ? "ok" : "none";
+        }
+        else if (verb == "type")
+        {
+            // The walk's taps reach a text entry's trigger, not the pointer
+            // press that opens the keyboard: the text is put into the tapped
+            // entry as a finished keyboard entry leaves it.
+            UITextEntry entry = lastTapped != null ? lastTapped.GetComponent<UITextEntry>() : null;
+            if (entry != null)
+                entry.SetText(name);
+            result = entry != null ? "typed into " + entry.name + " [" + entry.GetText() + "]" : "no entry tapped";
+            yield return StartCoroutine(Frames(3));
+        }
+        else if (verb == "seen")
+        {
+            yield return StartCoroutine(Until(() => Shows(name) != null, 60));
+            yield return StartCoroutine(Frames(3));
+            Transform line = Shows(name);
+            result = line != null ? "ok" : "timed out";
+            if (line != null)
+                Log("seen " + name + " at " + ScreenRectAround(line, 0, 0));
+        }
+        else if (verb == "release")
+        {
+            UICamera.SetSelection(null);
+            yield return StartCoroutine(Frames(5));
+            result = "ok";
         }
         else
             result = "unknown step";
