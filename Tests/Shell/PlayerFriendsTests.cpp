@@ -750,7 +750,8 @@ TEST(PlayerFriends, TheRegionsAndSpotsAreWalkedByTapsFromHome)
 }
 
 // The chat by taps from home: home's chat button shows the chat panel over
-// home, a line typed into its send box and sent reaches the world's channel
+// home (once the channel's welcome line shows it is up), a line typed into
+// its send box and sent reaches the world's channel
 // and comes back as a line of the panel, the tabs switch channels, the close
 // button hides the panel and home's buttons take taps again.
 TEST(PlayerFriends, TheChatIsUsedByTapsFromHome)
@@ -760,17 +761,17 @@ TEST(PlayerFriends, TheChatIsUsedByTapsFromHome)
     std::string bundle;
     const std::string output = RunTapWalk(
         world, "chatter",
-        "wait ServerNoticePopup;tap OK;wait HomeScreen;shot chat_home;rect ChatButton;tap ChatButton;tap Input;type hello from the walk;shot chat_typed;tap Send;"
+        "wait ServerNoticePopup;tap OK;wait HomeScreen;shot chat_home;rect ChatButton;tap ChatButton;seen Welcome to the chat;tap Input;type hello from the walk;shot chat_typed;tap Send;"
         "release;seen hello from the walk;rect Send;shot chat_sent;tap TabWorld;tap TabAll;seen hello from the walk;tap Close;tap Friends;"
         "wait FriendListScreen",
         &bundle);
     const char* const probe = "SocialWalk";
     ASSERT_NE(std::string::npos, output.find("SocialWalk done")) << output;
-    for (const char* step : {"tap 5 tap ChatButton -> hits ChatButton top home", "tap 6 tap Input -> hits Input",
-                             "tap 7 type hello from the walk -> typed into Input [hello from the walk]", "tap 9 tap Send -> hits Send",
-                             "tap 11 seen hello from the walk -> ok", "tap 14 tap TabWorld -> hits TabWorld", "tap 15 tap TabAll -> hits TabAll",
-                             "tap 16 seen hello from the walk -> ok", "tap 17 tap Close -> hits Close", "tap 18 tap Friends -> hits Friends",
-                             "tap 19 wait FriendListScreen -> ok"})
+    for (const char* step : {"tap 5 tap ChatButton -> hits ChatButton top home", "tap 6 seen Welcome to the chat -> ok", "tap 7 tap Input -> hits Input",
+                             "tap 8 type hello from the walk -> typed into Input [hello from the walk]", "tap 10 tap Send -> hits Send",
+                             "tap 12 seen hello from the walk -> ok", "tap 15 tap TabWorld -> hits TabWorld", "tap 16 tap TabAll -> hits TabAll",
+                             "tap 17 seen hello from the walk -> ok", "tap 18 tap Close -> hits Close", "tap 19 tap Friends -> hits Friends",
+                             "tap 20 wait FriendListScreen -> ok"})
         EXPECT_NE(std::string::npos, output.find(std::string("SocialWalk ") + step)) << step << "\n" << output;
     // The pictures: the send button's orange frame over the panel's dark
     // board, and the sent line drawn (white) in the lines' place.
