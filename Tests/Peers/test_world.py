@@ -146,6 +146,30 @@ class World(unittest.TestCase):
         first = mails[0][self.p["Mail"]["Id"]]
         self.assertEqual(1, self.game("MailRead", [(fl["MailId"], first)], ann)[0])
         self.assertNotEqual(self.game("MailList", (), ann)[1], self.game("MailList", (), bo)[1])
+        # A mail's reward is claimed once: its gems reach the player's
+        # balance; a second claim, or one of a mail without a reward, is
+        # refused and credits nothing; the other player's stays to claim.
+        ml, gems = self.p["Mail"], self.p["Player"]["Currency"]
+        rewarded = [m[ml["Id"]] for m in mails if m.get(ml["RewardGems"])]
+        plain = [m[ml["Id"]] for m in mails if not m.get(ml["RewardGems"])]
+        self.assertTrue(rewarded and plain, mails)
+        before = int(self.game("Player", (), ann)[1][gems])
+        code, claimed = self.game("MailClaim", [(fl["MailId"], rewarded[0])], ann)
+        self.assertEqual((1, 50), (code, claimed[ml["RewardGems"]]))
+        self.assertEqual(before + 50, int(self.game("Player", (), ann)[1][gems]))
+        self.assertEqual(0, self.game("MailClaim", [(fl["MailId"], rewarded[0])], ann)[0])
+        self.assertEqual(0, self.game("MailClaim", [(fl["MailId"], plain[0])], ann)[0])
+        self.assertEqual(before + 50, int(self.game("Player", (), ann)[1][gems]))
+        self.assertEqual("1", [m for m in self.game("MailList", (), ann)[1] if m[ml["Id"]] == rewarded[0]][0][ml["Claimed"]])
+        self.assertNotIn(ml["Claimed"], [m for m in self.game("MailList", (), bo)[1] if m[ml["Id"]] == rewarded[0]][0])
+        # The player list: the own record first, then the other player and
+        # the kit's players; the profile: the own name, level and cards.
+        listed = self.game("PlayerList", (), ann)[1][self.p["PlayerLists"]["PlayerListMember"]]
+        self.assertEqual(["Annika", "Borin"], [e[f["Name"]] for e in listed[:2]])
+        self.assertTrue({"Bela", "Cato"} <= {e[f["Name"]] for e in listed[2:]}, listed)
+        code, profile = self.game("Profile", [(fl["Common"], "1")], ann)
+        self.assertEqual((1, "Annika"), (code, profile[f["ProfilePlayer"]][f["Name"]]))
+        self.assertTrue(profile[f["ProfileCards"]], profile)
 
         # Ann finds Bo by name and asks through the chat's player popup; Bo
         # sees the request and accepts it: each is the other's friend.
