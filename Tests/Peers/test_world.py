@@ -243,6 +243,11 @@ class World(unittest.TestCase):
         self.assertEqual(1, self.game("RoleCreate", [(self.p["Role"]["NameField"], "Riala")])[0])
         code, record = self.game("Player")
         self.assertEqual((1, "Riala"), (code, record[self.p["Records"]["PeerName"]]))
+        # A mail's reward claimed before the restart stays claimed after it.
+        ml, mail_id = self.p["Mail"], self.p["Fields"]["MailId"]
+        rewarded = [m[ml["Id"]] for m in self.game("MailList")[1] if m.get(ml["RewardGems"])][0]
+        self.assertEqual(1, self.game("MailClaim", [(mail_id, rewarded)])[0])
+        gems = self.game("Player")[1][self.p["Player"]["Currency"]]
         with open(os.path.join(self.folder, "accounts.json")) as f:
             self.assertNotIn("pw-world-1", f.read(), "only a hash of the password is kept")
         with open(os.path.join(self.folder, "pids")) as f:
@@ -257,6 +262,8 @@ class World(unittest.TestCase):
         self.assertEqual(keys[names["ScrambleKey"]], self.deployment[names["ScrambleKey"]])
         self.assertEqual(0, self.log_in("ria", "pw-world-1")[new_player], "a returning player goes home")
         self.assertEqual("Riala", self.game("Player")[1][self.p["Records"]["PeerName"]])
+        self.assertEqual(0, self.game("MailClaim", [(mail_id, rewarded)])[0], "claimed before the restart")
+        self.assertEqual(gems, self.game("Player")[1][self.p["Player"]["Currency"]])
         # A second role for the account keeps the first.
         self.game("RoleCreate", [(self.p["Role"]["NameField"], "Other")])
         self.assertEqual("Riala", self.game("Player")[1][self.p["Records"]["PeerName"]])

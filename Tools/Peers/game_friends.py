@@ -28,7 +28,8 @@ Screens.FriendRequestKey) are friend requests like the player list's.
 
 Every change is written to friends.json in the state folder (atomically):
 the scenario player's book at the top level, every other player's book
-under "players", so a test reads the peer's records after the run.
+under "players", so a test reads the peer's records after the run; a server
+started again on that folder goes on with those books.
 """
 import copy
 import json
@@ -71,9 +72,25 @@ class FriendWorld:
         self.seed = {name: copy.deepcopy(scenario.get(name, [])) for name in BOOK_LISTS}
         self.owned_portraits = list(scenario.get("owned_portraits", []))
         self.taken_names = {str(n).lower() for n in scenario.get("taken_names", [])}
-        self.books = {}
+        self.books = self.restored()
         self.book(self.player)
         self.save()
+
+    def restored(self):
+        """The books friends.json holds from an earlier start of the server on
+        this state folder (a mail claimed then stays claimed), none without
+        the file."""
+        if not os.path.exists(self.path):
+            return {}
+        with open(self.path, encoding="utf-8") as f:
+            doc = json.load(f)
+        others = doc.pop("players", {})
+        books = {uid: book for uid, book in others.items() if isinstance(book, dict)}
+        books[self.player] = doc
+        for book in books.values():
+            for name in BOOK_LISTS + BOOK_RECORDS:
+                book.setdefault(name, [])
+        return books
 
     def book(self, uid):
         """The player's book, made from the scenario's lists on first use."""
