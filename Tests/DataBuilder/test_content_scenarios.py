@@ -98,17 +98,25 @@ class ContentScenarios(unittest.TestCase):
             self.check_scenario(scenario)
 
     def test_the_mail_scenario_speaks_the_registry_names(self):
-        # Every mail of the list answer has exactly the registry's members,
-        # and its state is one of the two registry codes.
+        # Every mail of the list answer has the registry's members (the
+        # reward members only when it carries a reward, none claimed yet),
+        # its state is one of the two registry codes, and one mail carries a
+        # reward to claim.
         with open(os.path.join(ENV["KIT_SCENARIOS"], "mail.json"), encoding="utf-8") as f:
             mails = json.load(f)["answers"]["MailList"]["data"]
         mail = self.protocol["Mail"]
         codes = self.protocol["Codes"]
         self.assertTrue(mails)
+        optional = {mail["RewardGems"], mail["Claimed"]}
         for item in mails:
-            self.assertEqual(set(mail.values()), set(item), item)
+            self.assertEqual(set(mail.values()) - optional, set(item) - optional, item)
+            self.assertNotIn(mail["Claimed"], item, item)
+            if mail["RewardGems"] in item:
+                self.assertIsInstance(item[mail["RewardGems"]], int, item)
+                self.assertGreater(item[mail["RewardGems"]], 0, item)
             self.assertIn(item[mail["State"]], (codes["MailRead"], codes["MailUnread"]), item)
         self.assertEqual({codes["MailRead"], codes["MailUnread"]}, {item[mail["State"]] for item in mails})
+        self.assertTrue([item for item in mails if mail["RewardGems"] in item])
 
     def test_every_hostile_variant_is_answered_as_written(self):
         files = scenario_files(ENV["HOSTILE_SCENARIOS"])

@@ -146,6 +146,30 @@ class World(unittest.TestCase):
         first = mails[0][self.p["Mail"]["Id"]]
         self.assertEqual(1, self.game("MailRead", [(fl["MailId"], first)], ann)[0])
         self.assertNotEqual(self.game("MailList", (), ann)[1], self.game("MailList", (), bo)[1])
+        # A mail's reward is claimed once: its gems reach the player's
+        # balance; a second claim, or one of a mail without a reward, is
+        # refused and credits nothing; the other player's stays to claim.
+        ml, gems = self.p["Mail"], self.p["Player"]["Currency"]
+        rewarded = [m[ml["Id"]] for m in mails if m.get(ml["RewardGems"])]
+        plain = [m[ml["Id"]] for m in mails if not m.get(ml["RewardGems"])]
+        self.assertTrue(rewarded and plain, mails)
+        before = int(self.game("Player", (), ann)[1][gems])
+        code, claimed = self.game("MailClaim", [(fl["MailId"], rewarded[0])], ann)
+        self.assertEqual((1, 50), (code, claimed[ml["RewardGems"]]))
+        self.assertEqual(before + 50, int(self.game("Player", (), ann)[1][gems]))
+        self.assertEqual(0, self.game("MailClaim", [(fl["MailId"], rewarded[0])], ann)[0])
+        self.assertEqual(0, self.game("MailClaim", [(fl["MailId"], plain[0])], ann)[0])
+        self.assertEqual(before + 50, int(self.game("Player", (), ann)[1][gems]))
+        self.assertEqual("1", [m for m in self.game("MailList", (), ann)[1] if m[ml["Id"]] == rewarded[0]][0][ml["Claimed"]])
+        self.assertNotIn(ml["Claimed"], [m for m in self.game("MailList", (), bo)[1] if m[ml["Id"]] == rewarded[0]][0])
+        # The player list: the own record first, then the other player and
+        # the kit's players; the profile: the own name, level and cards.
+        listed = self.game("PlayerList", (), ann)[1][self.p["PlayerLists"]["PlayerListMember"]]
+        self.assertEqual(["Annika", "Borin"], [e[f["Name"]] for e in listed[:2]])
+        self.assertTrue({"Bela", "Cato"} <= {e[f["Name"]] for e in listed[2:]}, listed)
+        code, profile = self.game("Profile", [(fl["Common"], "1")], ann)
+        self.assertEqual((1, "Annika"), (code, profile[f["ProfilePlayer"]][f["Name"]]))
+        self.assertTrue(profile[f["ProfileCards"]], profile)
 
         # Ann finds Bo by name and asks through the chat's player popup; Bo
         # sees the request and accepts it: each is the other's friend.
@@ -219,6 +243,11 @@ class World(unittest.TestCase):
         self.assertEqual(1, self.game("RoleCreate", [(self.p["Role"]["NameField"], "Riala")])[0])
         code, record = self.game("Player")
         self.assertEqual((1, "Riala"), (code, record[self.p["Records"]["PeerName"]]))
+        # A mail's reward claimed before the restart stays claimed after it.
+        ml, mail_id = self.p["Mail"], self.p["Fields"]["MailId"]
+        rewarded = [m[ml["Id"]] for m in self.game("MailList")[1] if m.get(ml["RewardGems"])][0]
+        self.assertEqual(1, self.game("MailClaim", [(mail_id, rewarded)])[0])
+        gems = self.game("Player")[1][self.p["Player"]["Currency"]]
         with open(os.path.join(self.folder, "accounts.json")) as f:
             self.assertNotIn("pw-world-1", f.read(), "only a hash of the password is kept")
         with open(os.path.join(self.folder, "pids")) as f:
@@ -233,6 +262,8 @@ class World(unittest.TestCase):
         self.assertEqual(keys[names["ScrambleKey"]], self.deployment[names["ScrambleKey"]])
         self.assertEqual(0, self.log_in("ria", "pw-world-1")[new_player], "a returning player goes home")
         self.assertEqual("Riala", self.game("Player")[1][self.p["Records"]["PeerName"]])
+        self.assertEqual(0, self.game("MailClaim", [(mail_id, rewarded)])[0], "claimed before the restart")
+        self.assertEqual(gems, self.game("Player")[1][self.p["Player"]["Currency"]])
         # A second role for the account keeps the first.
         self.game("RoleCreate", [(self.p["Role"]["NameField"], "Other")])
         self.assertEqual("Riala", self.game("Player")[1][self.p["Records"]["PeerName"]])

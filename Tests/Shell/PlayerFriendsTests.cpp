@@ -561,17 +561,234 @@ TEST(PlayerFriends, EverySocialScreenOpensFromHomeInThePlayableWorldAndIsLeftAga
         ASSERT_TRUE(ReadPng(bundle + "/home/Documents/walk_" + n + ".png", rgba, width, height)) << n;
         ASSERT_EQ(640u, width);
         // The screen draws more than its backdrop (the colour at its
-        // bottom-left corner): its title, rows, panels, buttons and labels.
-        // The player list and the profile have nothing to show in a new
-        // world (no other player, no profile answer) and draw their
-        // backdrop alone.
-        const std::string path = kWalkScreens[i];
-        if (path == "friends/PlayerListScreen" || path == "friends/ProfileScreen")
-            continue;
+        // bottom-left corner): its title, rows, panels, buttons and labels
+        // (the player list the world's players, the profile the player's
+        // own record and cards).
         const uint8_t* corner = &rgba[(size_t(height - 4) * width + 4) * 4];
         ScreenRect frame;
         frame.right = int(width);
         frame.bottom = int(height);
         EXPECT_LT(ShareNear(rgba, width, height, frame, corner[0], corner[1], corner[2], 12), 0.999) << line;
     }
+}
+
+namespace
+{
+// A tap walk from home in the playable world (SocialWalkProbe's
+// KORVA_TAP_WALK steps) for a new account; the output, the bundle in *bundle.
+std::string RunTapWalk(TestWorld& world, const std::string& account, const std::string& steps, std::string* bundle)
+{
+    if (!world.Register(account, "pw-Tap-1"))
+        return "(the account could not be registered)";
+    std::string error;
+    *bundle = MakeKitBundleWithProbe(
+        SHELL_FRIENDS_PROBE_DLL, "prefab SocialWalkProbe 1100\n  node \"Social Walk\"\n    script SocialWalkProbe FriendsProbe.dll\nend\n",
+        "korva-tap-walk-", &error);
+    if (bundle->empty())
+        return "(no bundle) " + error;
+    std::string output;
+    RunPlayer("KORVA_WALK_PLAYER=\"" + account + " pw-Tap-1 Tapper\" KORVA_TAP_WALK=\"" + steps + "\" KORVA_BUNDLE_PATH=" + *bundle +
+                  " KORVA_HOME=" + *bundle + "/home KORVA_DEPLOYMENT_FILE=" + world.Folder() + "/deployment.json",
+              "-frames 60000", &output);
+    WriteTextFile(*bundle + "/output.txt", output);
+    return output;
+}
+
+// The gems a tap walk's shot line reports, or -1.
+int ShotGems(const std::string& output, const std::string& shot)
+{
+    int gems = -1;
+    const std::string line = ProbeLine(output, "SocialWalk", "shot " + shot + " ");
+    const size_t at = line.find(" gems ");
+    if (at != std::string::npos)
+        std::sscanf(line.c_str() + at, " gems %d", &gems);
+    return gems;
+}
+} // namespace
+
+// The mailbox by taps from home: home's mail button, the world's first
+// mail (it carries 50 gems), its claim button; the game server credits the
+// gems once and the player's balance shows them, the detail view says the
+// reward is claimed and the claim button is gone.
+TEST(PlayerFriends, AMailsRewardIsClaimedByTapsFromHomeAndCreditedOnce)
+{
+    TestWorld world;
+    ASSERT_TRUE(world.Started()) << ReadText(world.Folder() + ".log");
+    std::string bundle;
+    const std::string output =
+        RunTapWalk(world, "mailer",
+                   "wait ServerNoticePopup;tap OK;wait HomeScreen;shot mail_home;tap Tabs;wait 0000;shot mail_list;tap 0000;wait Claim;text Reward;rect Reward;rect Claim;shot mail_detail;"
+                   "tap Claim;gone Claim;text Reward;shot mail_claimed;tap Back;tap Back;wait HomeScreen;shot mail_back",
+                   &bundle);
+    const char* const probe = "SocialWalk";
+    ASSERT_NE(std::string::npos, output.find("SocialWalk done")) << output;
+    EXPECT_EQ("home True login 0", ProbeLine(output, probe, "home")) << output;
+    EXPECT_NE(std::string::npos, ProbeLine(output, probe, "tap 4 tap Tabs").find("-> hits Tabs top tab_popup")) << output;
+    EXPECT_NE(std::string::npos, ProbeLine(output, probe, "tap 7 tap 0000").find("-> hits 0000")) << output;
+    EXPECT_EQ("text Reward [Reward: 50 gems]", ProbeLine(output, probe, "text Reward")) << output;
+    EXPECT_NE(std::string::npos, ProbeLine(output, probe, "tap 13 tap Claim").find("-> hits Claim")) << output;
+    EXPECT_NE(std::string::npos, ProbeLine(output, probe, "tap 14 gone Claim").find("-> ok")) << output;
+    EXPECT_NE(std::string::npos, output.find("SocialWalk text Reward [Claimed: 50 gems]")) << output;
+    EXPECT_NE(std::string::npos, output.find("MailboxScreen: the reward is claimed, gems 50 m1")) << output;
+    // The balance: 50 gems more than at home before, at home again too.
+    const int before = ShotGems(output, "mail_home");
+    ASSERT_GE(before, 0) << output;
+    EXPECT_EQ(before + 50, ShotGems(output, "mail_claimed")) << output;
+    EXPECT_EQ(before + 50, ShotGems(output, "mail_back")) << output;
+    EXPECT_NE(std::string::npos, ProbeLine(output, probe, "tap 19 wait HomeScreen").find("-> ok")) << output;
+    // The peer: the mail is claimed in the player's book, and its shops hold
+    // the credited gems.
+    const std::string books = ReadText(world.Folder() + "/game_server/friends.json");
+    EXPECT_NE(std::string::npos, books.find("\"reward_claimed\": \"1\"")) << books;
+    const size_t claims = books.rfind("\"mail_claims\": [");
+    ASSERT_NE(std::string::npos, claims) << books;
+    EXPECT_EQ(books.find("\"m1\"", claims), books.find_first_not_of(" \n", claims + 16)) << books;
+    // The pictures: the reward line in dark ink on the detail panel, the
+    // claim button's orange frame.
+    std::vector<uint8_t> rgba;
+    unsigned width = 0, height = 0;
+    ASSERT_TRUE(ReadPng(bundle + "/home/Documents/mail_detail.png", rgba, width, height));
+    const ScreenRect claim = ProbeRect(output, probe, "Claim");
+    EXPECT_GT(ShareNear(rgba, width, height, Inset(claim, 6, 6), 240, 170, 40, 40), 0.3) << ProbeLine(output, probe, "rect Claim");
+    ScreenRect line;
+    line.left = 200;
+    line.right = 440;
+    line.top = 460;
+    line.bottom = 480;
+    EXPECT_GT(ShareNear(rgba, width, height, line, 64, 31, 5, 40), 0.03);
+}
+
+// The friend screens by taps from home: home's friends button, the friend
+// list's player list (the own record over the kit's players, one of them
+// asked to be a friend), back, its requests (none yet: the notice's OK
+// leaves them) and its search, each left by its own back button, and home
+// again; the player list is drawn with its rows.
+TEST(PlayerFriends, TheFriendScreensAndThePlayerListAreWalkedByTapsFromHome)
+{
+    TestWorld world;
+    ASSERT_TRUE(world.Started()) << ReadText(world.Folder() + ".log");
+    std::string bundle;
+    const std::string output = RunTapWalk(
+        world, "friender",
+        "wait ServerNoticePopup;tap OK;wait HomeScreen;tap Friends;wait FriendListScreen;shot friends;tap Players;wait 000001;"
+        "text Own;shot players;rect 000000;tap 000000;tap Add;tap OK;tap Back;wait FriendListScreen;tap Requests;wait FriendRequestScreen;"
+        "shot requests;tap OK;wait FriendListScreen;tap Search;wait FriendSearchScreen;shot search;tap Back;wait FriendListScreen;"
+        "tap Back;wait HomeScreen",
+        &bundle);
+    const char* const probe = "SocialWalk";
+    ASSERT_NE(std::string::npos, output.find("SocialWalk done")) << output;
+    for (const char* step : {"tap 3 tap Friends -> hits Friends", "tap 5 shot friends -> taken top plain_3",
+                             "tap 6 tap Players -> hits Players", "tap 7 wait 000001 -> ok top PlayerList",
+                             "tap 11 tap 000000 -> hits 000000", "tap 12 tap Add -> hits Add", "tap 13 tap OK -> hits OK",
+                             "tap 14 tap Back -> hits Back top plain_3", "tap 16 tap Requests -> hits Requests",
+                             "tap 17 wait FriendRequestScreen -> ok", "tap 19 tap OK -> hits OK top plain_3", "tap 21 tap Search -> hits Search",
+                             "tap 22 wait FriendSearchScreen -> ok", "tap 24 tap Back -> hits Back top plain_3",
+                             "tap 26 tap Back -> hits Back top home", "tap 27 wait HomeScreen -> ok"})
+        EXPECT_NE(std::string::npos, output.find(std::string("SocialWalk ") + step)) << step << "\n" << output;
+    // The player list's header names the player, its rows the kit's players.
+    EXPECT_NE(std::string::npos, output.find("SocialWalk text Own [Tapper]")) << output;
+    EXPECT_NE(std::string::npos, output.find("SocialWalk shot players top PlayerList")) << output;
+    // The request to the first listed player is in the player's book.
+    const std::string books = ReadText(world.Folder() + "/game_server/friends.json");
+    const size_t sent = books.rfind("\"sent_requests\": [");
+    ASSERT_NE(std::string::npos, sent) << books;
+    EXPECT_EQ(books.find("\"p2\"", sent), books.find_first_not_of(" \n", sent + 18)) << books;
+    // The player list's first row drawn: its light row back behind dark
+    // and light text.
+    std::vector<uint8_t> rgba;
+    unsigned width = 0, height = 0;
+    ASSERT_TRUE(ReadPng(bundle + "/home/Documents/players.png", rgba, width, height));
+    const ScreenRect row = ProbeRect(output, probe, "000000");
+    ASSERT_GT(row.right, row.left) << ProbeLine(output, probe, "rect 000000");
+    const uint8_t* corner = &rgba[(size_t(height - 4) * width + 4) * 4];
+    EXPECT_LT(ShareNear(rgba, width, height, row, corner[0], corner[1], corner[2], 12), 0.7) << ProbeLine(output, probe, "rect 000000");
+}
+
+// The regions and spots by taps from home: the hub's region entry, the map's
+// current (second) region and its detail, back to the map, its spot link, the spot
+// list's first entry's detail, back, the shop and the records links, each
+// left by its own back button, and home again; each screen is drawn with
+// the world's content.
+TEST(PlayerFriends, TheRegionsAndSpotsAreWalkedByTapsFromHome)
+{
+    TestWorld world;
+    ASSERT_TRUE(world.Started()) << ReadText(world.Folder() + ".log");
+    std::string bundle;
+    const std::string output = RunTapWalk(
+        world, "wanderer",
+        "wait ServerNoticePopup;tap OK;wait HomeScreen;tap Hub;wait ScreenH;shot hub;tap ScreenH;wait RegionMap;wait 002;shot regions;"
+        "tap 002;wait RegionDetail;shot region;tap Back;wait RegionMap;tap SpotLink;wait SpotList;wait 000;shot spots;tap Detail;wait SpotDetail;shot spot;"
+        "tap Back;wait SpotList;tap ShopLink;wait SpotShopList;shot spot_shop;tap Back;wait SpotList;tap RecordLink;wait SpotRecordList;"
+        "shot spot_records;tap Back;wait SpotList;tap Back;wait RegionMap;tap Back;wait ScreenH;tap Back;wait HomeScreen",
+        &bundle);
+    ASSERT_NE(std::string::npos, output.find("SocialWalk done")) << output;
+    for (const char* step :
+         {"tap 3 tap Hub -> hits Hub", "tap 6 tap ScreenH -> hits ScreenH top h", "tap 8 wait 002 -> ok", "tap 10 tap 002 -> hits 002 top region_detail",
+          "tap 13 tap Back -> hits Back top h", "tap 15 tap SpotLink -> hits SpotLink top spot_list", "tap 17 wait 000 -> ok",
+          "tap 19 tap Detail -> hits Detail", "tap 20 wait SpotDetail -> ok", "tap 22 tap Back -> hits Back top spot_list",
+          "tap 24 tap ShopLink -> hits ShopLink", "tap 25 wait SpotShopList -> ok", "tap 27 tap Back -> hits Back top spot_list",
+          "tap 29 tap RecordLink -> hits RecordLink", "tap 30 wait SpotRecordList -> ok", "tap 32 tap Back -> hits Back top spot_list",
+          "tap 34 tap Back -> hits Back top h", "tap 36 tap Back -> hits Back top feature_first", "tap 38 tap Back -> hits Back top home",
+          "tap 39 wait HomeScreen -> ok"})
+        EXPECT_NE(std::string::npos, output.find(std::string("SocialWalk ") + step)) << step << "\n" << output;
+    // The world's regions and spots: the region's name over its detail, the
+    // spot list's gold line.
+    EXPECT_NE(std::string::npos, output.find("SocialWalk shot region top region_detail gems 40 label [Region 2]")) << output;
+    EXPECT_NE(std::string::npos, output.find("SocialWalk shot spots top spot_list gems 40 label [Gold 100]")) << output;
+    // Each screen draws more than its backdrop.
+    for (const char* shot : {"regions", "region", "spots", "spot", "spot_shop", "spot_records"})
+    {
+        std::vector<uint8_t> rgba;
+        unsigned width = 0, height = 0;
+        ASSERT_TRUE(ReadPng(bundle + "/home/Documents/" + shot + ".png", rgba, width, height)) << shot;
+        const uint8_t* corner = &rgba[(size_t(height - 4) * width + 4) * 4];
+        ScreenRect frame;
+        frame.right = int(width);
+        frame.bottom = int(height);
+        EXPECT_LT(ShareNear(rgba, width, height, frame, corner[0], corner[1], corner[2], 12), 0.95) << shot;
+    }
+}
+
+// The chat by taps from home: home's chat button shows the chat panel over
+// home (once the channel's welcome line shows it is up), a line typed into
+// its send box and sent reaches the world's channel
+// and comes back as a line of the panel, the tabs switch channels, the close
+// button hides the panel and home's buttons take taps again.
+TEST(PlayerFriends, TheChatIsUsedByTapsFromHome)
+{
+    TestWorld world;
+    ASSERT_TRUE(world.Started()) << ReadText(world.Folder() + ".log");
+    std::string bundle;
+    const std::string output = RunTapWalk(
+        world, "chatter",
+        "wait ServerNoticePopup;tap OK;wait HomeScreen;shot chat_home;rect ChatButton;tap ChatButton;seen Welcome to the chat;tap Input;type hello from the walk;shot chat_typed;tap Send;"
+        "release;seen hello from the walk;rect Send;shot chat_sent;tap TabWorld;tap TabAll;seen hello from the walk;tap Close;tap Friends;"
+        "wait FriendListScreen",
+        &bundle);
+    const char* const probe = "SocialWalk";
+    ASSERT_NE(std::string::npos, output.find("SocialWalk done")) << output;
+    for (const char* step : {"tap 5 tap ChatButton -> hits ChatButton top home", "tap 6 seen Welcome to the chat -> ok", "tap 7 tap Input -> hits Input",
+                             "tap 8 type hello from the walk -> typed into Input [hello from the walk]", "tap 10 tap Send -> hits Send",
+                             "tap 12 seen hello from the walk -> ok", "tap 15 tap TabWorld -> hits TabWorld", "tap 16 tap TabAll -> hits TabAll",
+                             "tap 17 seen hello from the walk -> ok", "tap 18 tap Close -> hits Close", "tap 19 tap Friends -> hits Friends",
+                             "tap 20 wait FriendListScreen -> ok"})
+        EXPECT_NE(std::string::npos, output.find(std::string("SocialWalk ") + step)) << step << "\n" << output;
+    // The pictures: the send button's orange frame over the panel's dark
+    // board, and the sent line drawn (white) in the lines' place.
+    std::vector<uint8_t> rgba;
+    unsigned width = 0, height = 0;
+    ASSERT_TRUE(ReadPng(bundle + "/home/Documents/chat_sent.png", rgba, width, height));
+    EXPECT_GT(ShareNear(rgba, width, height, Inset(ProbeRect(output, probe, "Send"), 8, 8), 240, 170, 40, 40), 0.2)
+        << ProbeLine(output, probe, "rect Send");
+    // The line's origin is its top left: its first row of text lies right
+    // of and below it.
+    int x = 0, y = 0;
+    ASSERT_EQ(2, std::sscanf(ProbeLine(output, probe, "seen hello from the walk at").c_str(), "seen hello from the walk at %d %d", &x, &y)) << output;
+    ScreenRect line;
+    line.left = x;
+    line.right = x + 400;
+    line.top = y;
+    line.bottom = y + 30;
+    ASSERT_GT(line.top, 0) << ProbeLine(output, probe, "seen hello from the walk at");
+    EXPECT_GT(ShareNear(rgba, width, height, line, 255, 255, 255, 60), 0.03) << ProbeLine(output, probe, "seen hello from the walk at");
 }

@@ -9,7 +9,10 @@ Scenario ("friends" member of the scenario file):
   "requests": [entry, ...]     friend requests other players sent
   "candidates": [entry, ...]   suggested players; the name search looks here
                                and among the friends
-  "mails": [mail, ...]         the mailbox (mail members)
+  "mails": [mail, ...]         the mailbox (mail members); a mail with a
+                               reward (its RewardGems member) is claimed
+                               once: the claim marks it claimed and answers
+                               the gems, which the server credits
   "owned_portraits": [id, ...] the cards the portrait list reports owned
   "taken_names": [name, ...]   names other players have (a rename to one is
                                refused, as is an empty or too long name or
@@ -25,7 +28,8 @@ Screens.FriendRequestKey) are friend requests like the player list's.
 
 Every change is written to friends.json in the state folder (atomically):
 the scenario player's book at the top level, every other player's book
-under "players", so a test reads the peer's records after the run.
+under "players", so a test reads the peer's records after the run; a server
+started again on that folder goes on with those books.
 """
 import copy
 import json
@@ -35,12 +39,12 @@ import threading
 import peerlib
 
 ROUTES = {"FriendList", "FriendRequests", "FriendRequestAnswer", "FriendAccept", "FriendRefuse", "FriendRemove",
-          "FriendCandidates", "FriendSearch", "FriendRequest", "MailList", "MailRead", "MailDelete", "MailSend",
+          "FriendCandidates", "FriendSearch", "FriendRequest", "MailList", "MailRead", "MailDelete", "MailSend", "MailClaim", "PlayerList",
           "PlayerRename", "PortraitList", "SettingsSave", "ChatFriendRequest"}
 
 # The lists of a player's book, and the scenario members they start from.
 BOOK_LISTS = ("friends", "requests", "candidates", "mails")
-BOOK_RECORDS = ("sent_requests", "sent_mails", "claims", "gifts", "renames", "portrait_saves")
+BOOK_RECORDS = ("sent_requests", "sent_mails", "claims", "mail_claims", "gifts", "renames", "portrait_saves")
 
 # The characters no player name may hold (the client checks the same), and
 # the longest name.
@@ -60,6 +64,7 @@ class FriendWorld:
         self.mail = protocol["Mail"]
         self.codes = protocol["Codes"]
         self.chat_key = protocol["Screens"]["FriendRequestKey"]
+        self.protocol_lists = protocol["PlayerLists"]
         self.lock = threading.Lock()
         self.path = os.path.join(state_folder or ".", "friends.json")
         self.player = str(scenario.get("player", ""))
@@ -67,9 +72,25 @@ class FriendWorld:
         self.seed = {name: copy.deepcopy(scenario.get(name, [])) for name in BOOK_LISTS}
         self.owned_portraits = list(scenario.get("owned_portraits", []))
         self.taken_names = {str(n).lower() for n in scenario.get("taken_names", [])}
-        self.books = {}
+        self.books = self.restored()
         self.book(self.player)
         self.save()
+
+    def restored(self):
+        """The books friends.json holds from an earlier start of the server on
+        this state folder (a mail claimed then stays claimed), none without
+        the file."""
+        if not os.path.exists(self.path):
+            return {}
+        with open(self.path, encoding="utf-8") as f:
+            doc = json.load(f)
+        others = doc.pop("players", {})
+        books = {uid: book for uid, book in others.items() if isinstance(book, dict)}
+        books[self.player] = doc
+        for book in books.values():
+            for name in BOOK_LISTS + BOOK_RECORDS:
+                book.setdefault(name, [])
+        return books
 
     def book(self, uid):
         """The player's book, made from the scenario's lists on first use."""
@@ -185,6 +206,23 @@ class FriendWorld:
         return {self.f["CandidateMember"]: [c for c in self.mine["candidates"] if self.find(self.mine["friends"], self.uid(c)) is None]
                 + self.others()}
 
+    def on_PlayerList(self, form):
+        """The player list: the player's own record first, then the players
+        who are not friends yet (the server's and the suggested ones), each
+        with its games and type."""
+        pl = self.protocol_lists
+
+        def listed(entry):
+            record = dict(entry)
+            wins = int(record.get(self.f["Wins"], 0) or 0)
+            record.setdefault(pl["Games"], wins + int(record.get(self.f["Losses"], 0) or 0))
+            record.setdefault(pl["Kind"], "1")
+            return record
+        own = self.players.get(self.me, {self.f["Uid"]: self.me, self.f["Name"]: "", self.f["Level"]: 1})
+        others = self.others() + [c for c in self.mine["candidates"]
+                                  if self.find(self.mine["friends"], self.uid(c)) is None and self.uid(c) not in self.players]
+        return {pl["PlayerListMember"]: [listed(own)] + [listed(e) for e in others]}
+
     def on_FriendSearch(self, form):
         name = self.value(form, self.fields["SearchName"])
         found = [e for e in self.mine["candidates"] + self.mine["friends"] + self.others()
@@ -225,6 +263,22 @@ class FriendWorld:
     def on_MailDelete(self, form):
         self.mine["mails"].remove(self.mail_of(form))
         return {}
+
+    def on_MailClaim(self, form):
+        """Marks the mail's reward claimed and answers the gems it gives; a
+        mail without a reward, or one already claimed, is refused."""
+        mail = self.mail_of(form)
+        try:
+            gems = int(mail.get(self.mail["RewardGems"], 0))
+        except (TypeError, ValueError):
+            gems = 0
+        if gems <= 0:
+            raise Refused("the mail carries no reward")
+        if str(mail.get(self.mail["Claimed"], "")) == "1":
+            raise Refused("the mail's reward is claimed already")
+        mail[self.mail["Claimed"]] = "1"
+        self.mine.setdefault("mail_claims", []).append(str(mail.get(self.mail["Id"], "")))
+        return {self.mail["RewardGems"]: gems}
 
     def on_MailSend(self, form):
         receiver = self.value(form, self.fields["Receiver"])

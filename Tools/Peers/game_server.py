@@ -634,6 +634,10 @@ class Handler(peerlib.PeerHandler):
                 answer = self.inventory_answer(self.world().inventory, name)
                 if answer is not None:
                     return answer
+            if state.players is not None and name == "Profile" and not state.scripted(name):
+                return self.profile()
+            if state.friends is not None and name == "MailClaim":
+                return self.mail_claim()
             if state.friends is not None and name in game_friends.ROUTES:
                 if state.players is None:
                     return state.friends.answer(name, self.form)
@@ -655,6 +659,46 @@ class Handler(peerlib.PeerHandler):
         except game_inventory.Refused as refusal:
             return {"code": 0, "msg": str(refusal), "errno": 71}
         return {}
+
+    def profile(self):
+        """The playing account's profile: its name, level and id, its type
+        and portrait, and one profile card per card of its first lineup (the
+        card table's name, level, star and type)."""
+        state = self.server.state
+        record = state.players.record(self.account)
+        if record.get("code", 1) != 1:
+            return record
+        data = record["data"]
+        f, pl, rec = state.protocol["Friends"], state.protocol["Player"], state.protocol["Records"]
+        level = data.get(pl["Level"], 1)
+        player = {f["Name"]: str(data.get(rec["PeerName"], "")), f["ProfileTextA"]: "Level %s" % level,
+                  f["ProfileTextB"]: "ID %s" % data.get(rec["OwnerId"], ""), f["ProfileType"]: str(data.get(pl["Kind"], "1")),
+                  f["ProfileAvatar"]: str(data.get(state.protocol["Cards"]["PlayerAvatar"], "101"))}
+        table = {}
+        try:
+            table = {str(row["id"]): row for row in state.content.table("CardTable")[state.protocol["DataTables"]["AnswerRows"]]}
+        except (game_accounts.Refusal, OSError, KeyError, TypeError, ValueError):
+            pass
+        cards = []
+        inventory = self.world().inventory
+        owned = inventory.card_list()[state.protocol["Collections"]["StoreCards"]] if inventory is not None else []
+        for card in owned[:3]:
+            row = table.get(str(card.get(rec["TemplateId"])), {})
+            cards.append({f["Name"]: str(row.get("name", card.get(rec["TemplateId"], ""))), f["ProfileTextA"]: "Level %s" % card.get(rec["Level"], 1),
+                          f["ProfileTextC"]: "Star %s" % row.get("star", 1), f["ProfileTextD"]: str(row.get("attack", "")),
+                          f["ProfileType"]: str(row.get("type", "1"))})
+        return {"data": {f["ProfilePlayer"]: player, f["ProfileCards"]: cards}}
+
+    def mail_claim(self):
+        """A mail's reward: the friends world marks it claimed, the player's
+        shops credit its gems, and the answer carries the balances after it."""
+        state = self.server.state
+        uid = state.players.uid_of(self.account) if state.players is not None else None
+        answer = state.friends.answer("MailClaim", self.form, uid, state.players.directory if state.players is not None else None)
+        if answer.get("code", 1) == 1 and self.world().shops.active():
+            gems = answer["data"][state.protocol["Mail"]["RewardGems"]]
+            answer["extra"] = {state.protocol["Shops"]["BalancesMember"]: self.world().shops.credit_gems(gems)}
+        return answer
 
     def world_player(self):
         """The id of the playing account of the world, known to the groups;

@@ -82,6 +82,14 @@ class Shops:
             answer["msg"] = msg
         return answer
 
+    def credit_gems(self, gems):
+        """Adds gems from a reward (a mail's) and keeps the balances; the
+        balance members after it."""
+        with self.lock:
+            self.state["balances"]["gems"] += int(gems)
+            self.save()
+            return self.balance_members()
+
     def player(self, base):
         """The player record with the shop's balances."""
         data = dict(base)

@@ -129,7 +129,13 @@ def world_scenario(kit, protocol):
     # world answers lose their fixed answers. The socket channel's log-in
     # values are the server's own, for its own channel.
     mails = answers.pop("MailList", {}).get("data", [])
-    scenario.setdefault("friends", {"mails": mails})
+    # The kit's players (the peers, who send its mails) are every new
+    # player's suggested players, whom the player list and search show.
+    f = protocol["Friends"]
+    candidates = [{f["Uid"]: str(peer.get("id", "")), f["Name"]: str(peer.get("name", "")), f["Level"]: int(peer.get("level", 1)),
+                   f["Wins"]: 0, f["Losses"]: 0}
+                  for peer in answers.get("Peers", {}).get("data", {}).get("list", []) if peer.get("id")]
+    scenario.setdefault("friends", {"mails": mails, "candidates": candidates})
     for name in list(answers):
         if name in game_friends.ROUTES or name == "SocketIdentity":
             answers.pop(name)

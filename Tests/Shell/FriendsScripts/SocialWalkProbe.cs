@@ -13,6 +13,28 @@ using static ProbeSteps;
 // with a text) and shot (walk_<n>.png), then left by its own back or close
 // button when it has one (a tap through the raycast at the button) or by
 // the stack.
+//
+// With KORVA_TAP_WALK ("step;step;...") the player goes from home by taps
+// instead; each step is logged ("SocialWalk tap <n> <step> -> <result> top
+// <name>"):
+//   tap NAME     a tap through the UI camera's raycast at the active object
+//                of that name (with a collider) on the front popup or the
+//                top screen; the result names what the ray hit
+//   wait NAME    until an active object of that name, or a component of
+//                that class, is on the front popup or the top screen
+//   gone NAME    until no such active object is there
+//   shot NAME    the screenshot NAME.png and "SocialWalk shot NAME top <top>
+//                gems <gems> label [<highest label>]"
+//   rect NAME    "SocialWalk rect NAME <l t r b>" of the named object's box
+//                collider (of its unit quad without one)
+//   text NAME    "SocialWalk text NAME [<its label's text>]"
+//   type TEXT    the text put into the last tapped text entry, as a
+//                finished keyboard entry leaves it
+//   seen TEXT    until a label or rich-text line on the front popup or the
+//                top screen shows the text; "SocialWalk seen TEXT at <l t r
+//                b>" with the screen rectangle round that line's origin
+//   release      the text entry's selection ends (the keyboard closes), as a
+//                tap beside it ends it
 public class SocialWalkProbe : MonoBehaviour
 {
     static void Log(string line) { Console.WriteLine("SocialWalk " + line); }
@@ -24,18 +46,24 @@ public class SocialWalkProbe : MonoBehaviour
     {
         string[] player = (Environment.GetEnvironmentVariable("KORVA_WALK_PLAYER") ?? "").Split(' ');
         string screens = Environment.GetEnvironmentVariable("KORVA_WALK_SCREENS") ?? "";
+        string taps = Environment.GetEnvironmentVariable("KORVA_TAP_WALK") ?? "";
+        if (player.Length == 3 && taps.Length > 0)
+        {
+            StartCoroutine(Run(player[0], player[1], player[2], new string[0], taps.Split(';')));
+            return;
+        }
         if (player.Length != 3 || screens.Length == 0)
         {
             Log("needs KORVA_WALK_PLAYER=\"account password role\" and KORVA_WALK_SCREENS");
             Application.Quit();
             return;
         }
-        StartCoroutine(Run(player[0], player[1], player[2], screens.Split(';')));
+        StartCoroutine(Run(player[0], player[1], player[2], screens.Split(';'), new string[0]));
     }
 
     void Update() { Pace(); }
 
-    IEnumerator Run(string account, string password, string role, string[] screens)
+    IEnumerator Run(string account, string password, string role, string[] screens, string[] taps)
     {
         yield return StartCoroutine(Until(() => TextTable.Instance().Get(ProtocolNames.TextKeys.PopupTitle) != null));
         PlatformResult login = null;
@@ -55,6 +83,8 @@ public class SocialWalkProbe : MonoBehaviour
         Log("home " + (home != null && home.LoadDone) + " login " + (login != null ? login.code.ToString() : "none"));
         for (int i = 0; i < screens.Length; ++i)
             yield return StartCoroutine(Walk(i, screens[i]));
+        for (int i = 0; i < taps.Length; ++i)
+            yield return StartCoroutine(Step(i, taps[i].Trim()));
         Log("done");
         Application.Quit();
     }
@@ -132,6 +162,193 @@ public class SocialWalkProbe : MonoBehaviour
             stack.Back(opened);
         yield return StartCoroutine(Until(() => stack.Top() == home && !stack.IsTransitionRunning(), 20));
         Log(n + " left " + left + " back home " + (stack.Top() == home));
+    }
+
+    // Where a tap walk looks: the front popup, then the top screen.
+    static IEnumerable<GameObject> Fronts()
+    {
+        ScreenStack stack = ScreenStack.Instance();
+        if (stack.popupQueue.Count > 0 && stack.popupQueue.Peek() != null)
+            yield return stack.popupQueue.Peek();
+        if (stack.Top() != null)
+            yield return stack.Top();
+    }
+
+    // The active object of the name (one with a collider first, for a tap),
+    // or the object of an active component of that class.
+    static Transform Find(string name, bool tappable)
+    {
+        foreach (GameObject front in Fronts())
+        {
+            Transform any = null;
+            foreach (Transform t in front.GetComponentsInChildren<Transform>())
+            {
+                if (!t.gameObject.activeInHierarchy)
+                    continue;
+                bool named = t.name == name;
+                if (!named)
+                    foreach (MonoBehaviour b in t.GetComponents<MonoBehaviour>())
+                        if (b != null && b.GetType().Name == name)
+                            named = true;
+                if (!named)
+                    continue;
+                if (!tappable || t.GetComponent<Collider>() != null)
+                    return t;
+                if (any == null)
+                    any = t;
+            }
+            if (any != null)
+                return any;
+        }
+        // A notice opened above the screens (outside the stack's lists): a
+        // button of the name that the ray at its centre reaches.
+        if (tappable)
+            foreach (KorvaEngine.Object o in KorvaEngine.Object.FindObjectsOfType(typeof(UITriggerMessage)))
+            {
+                UITriggerMessage trigger = o as UITriggerMessage;
+                if (trigger != null && trigger.name == name && trigger.gameObject.activeInHierarchy && RayReaches(trigger.transform))
+                    return trigger.transform;
+            }
+        return null;
+    }
+
+    // Whether the ray at the centre of the object's box collider hits it.
+    static bool RayReaches(Transform target)
+    {
+        Camera camera = UiCamera();
+        BoxCollider box = target.GetComponent<BoxCollider>();
+        RaycastHit hit;
+        return camera != null && box != null &&
+               UICamera.CastPointerRay(camera.WorldToScreenPoint(target.TransformPoint(box.center)), out hit) && hit.collider.transform == target;
+    }
+
+    // The label or rich-text line of the fronts that shows the text, or null.
+    static Transform Shows(string text)
+    {
+        foreach (GameObject front in Fronts())
+        {
+            foreach (UITextWidget label in front.GetComponentsInChildren<UITextWidget>())
+                if (label.gameObject.activeInHierarchy && label.Text != null && label.Text.Contains(text))
+                    return label.transform;
+            foreach (UIRichTextLabel line in front.GetComponentsInChildren<UIRichTextLabel>())
+                if (line.gameObject.activeInHierarchy && line.Text != null && line.Text.Contains(text))
+                    return line.transform;
+        }
+        return null;
+    }
+
+    // A tap through the raycast at the centre of the object's box collider
+    // (a row's box lies right of its origin), as TapThrough taps.
+    static string TapCentre(Transform target)
+    {
+        Camera camera = UiCamera();
+        BoxCollider box = target.GetComponent<BoxCollider>();
+        if (camera == null || box == null)
+            return TapThrough(target);
+        RaycastHit hit;
+        if (!UICamera.CastPointerRay(camera.WorldToScreenPoint(target.TransformPoint(box.center)), out hit))
+            return "hits nothing";
+        string hitName = hit.collider.gameObject.name;
+        UITriggerMessage trigger = hit.collider.GetComponent<UITriggerMessage>();
+        if (trigger != null)
+            trigger.Send();
+        return "hits " + hitName;
+    }
+
+    // The screen rectangle of the object's box collider, or of its unit quad
+    // without one.
+    static string BoxRect(Transform target)
+    {
+        BoxCollider box = target != null ? target.GetComponent<BoxCollider>() : null;
+        Camera camera = UiCamera();
+        if (box == null || camera == null)
+            return ScreenRect(target);
+        Vector3 a = camera.WorldToScreenPoint(target.TransformPoint(box.center + new Vector3(-box.size.x / 2f, box.size.y / 2f, 0f)));
+        Vector3 b = camera.WorldToScreenPoint(target.TransformPoint(box.center + new Vector3(box.size.x / 2f, -box.size.y / 2f, 0f)));
+        return N(a.x) + " " + N(Screen.height - a.y) + " " + N(b.x) + " " + N(Screen.height - b.y);
+    }
+
+    // The object the walk's last tap was aimed at.
+    Transform lastTapped;
+
+    IEnumerator Step(int n, string step)
+    {
+        int space = step.IndexOf(' ');
+        string verb = space < 0 ? step : step.Substring(0, space);
+        string name = space < 0 ? "" : step.Substring(space + 1).Trim();
+        ScreenStack stack = ScreenStack.Instance();
+        string result = "";
+        if (verb == "tap")
+        {
+            yield return StartCoroutine(Until(() => Find(name, true) != null && !stack.IsTransitionRunning(), 30));
+            Transform target = Find(name, true);
+            result = target != null ? TapCentre(target) : "no " + name;
+            lastTapped = target;
+            yield return StartCoroutine(Frames(5));
+            yield return StartCoroutine(Until(() => !stack.IsTransitionRunning(), 30));
+        }
+        else if (verb == "wait" || verb == "gone")
+        {
+            bool present = verb == "wait";
+            yield return StartCoroutine(Until(() => (Find(name, false) != null) == present && !stack.IsTransitionRunning(), 60));
+            result = (Find(name, false) != null) == present ? "ok" : "timed out";
+            yield return StartCoroutine(Frames(10));
+        }
+        else if (verb == "shot")
+        {
+            GameObject top = stack.Top();
+            GameObject front = stack.popupQueue.Count > 0 ? stack.popupQueue.Peek() : top;
+            UITextWidget label = FirstLabel(front);
+            HomeProfile profile = HomeProfile.Current();
+            Log("shot " + name + " top " + (top != null ? top.name : "none") + " gems " + (profile != null ? profile.GetGems().ToString() : "none") +
+                " label [" + (label != null ? label.Text.Replace("\n", "|") : "") + "]");
+            Application.CaptureScreenshot(name + ".png");
+            yield return StartCoroutine(Frames(3));
+            result = "taken";
+        }
+        else if (verb == "rect")
+        {
+            Transform target = Find(name, false);
+            Log("rect " + name + " " + BoxRect(target));
+            result = target != null ? "ok" : "none";
+        }
+        else if (verb == "text")
+        {
+            Transform target = Find(name, false);
+            UITextWidget label = target != null ? target.GetComponentInChildren<UITextWidget>() : null;
+            Log("text " + name + " [" + (label != null ? label.Text.Replace("\n", "|") : "") + "]");
+            result = label != null ? "ok" : "none";
+        }
+        else if (verb == "type")
+        {
+            // The walk's taps reach a text entry's trigger, not the pointer
+            // press that opens the keyboard: the text is put into the tapped
+            // entry as a finished keyboard entry leaves it.
+            UITextEntry entry = lastTapped != null ? lastTapped.GetComponent<UITextEntry>() : null;
+            if (entry != null)
+                entry.SetText(name);
+            result = entry != null ? "typed into " + entry.name + " [" + entry.GetText() + "]" : "no entry tapped";
+            yield return StartCoroutine(Frames(3));
+        }
+        else if (verb == "seen")
+        {
+            yield return StartCoroutine(Until(() => Shows(name) != null, 60));
+            yield return StartCoroutine(Frames(3));
+            Transform line = Shows(name);
+            result = line != null ? "ok" : "timed out";
+            if (line != null)
+                Log("seen " + name + " at " + ScreenRectAround(line, 0, 0));
+        }
+        else if (verb == "release")
+        {
+            UICamera.SetSelection(null);
+            yield return StartCoroutine(Frames(5));
+            result = "ok";
+        }
+        else
+            result = "unknown step";
+        GameObject now = stack.Top();
+        Log("tap " + n + " " + step + " -> " + result + " top " + (now != null ? now.name : "none"));
     }
 
     // The first label of the screen with a text, the highest on the screen.

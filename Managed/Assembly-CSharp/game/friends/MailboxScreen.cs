@@ -28,6 +28,17 @@ public static class MailRules
         return n;
     }
 
+    // The gems the mail carries for its receiver to claim, 0 for none or an
+    // unreadable member.
+    public static int RewardGems(JsonData mail)
+    {
+        int gems;
+        return int.TryParse(RecordRead.TextOrEmpty(mail, ProtocolNames.Mail.RewardGems), NumberStyles.Integer, CultureInfo.InvariantCulture,
+                            out gems) && gems > 0 ? gems : 0;
+    }
+
+    public static bool IsClaimed(JsonData mail) { return RecordRead.TextOrEmpty(mail, ProtocolNames.Mail.Claimed) == "1"; }
+
     public static string Detail(string content)
     {
         return (content ?? "").Replace(M.MailBreakFrom, M.MailBreakTo).Replace(M.MailTabFrom, M.MailTabTo);
@@ -58,6 +69,10 @@ public class MailboxScreen : MonoBehaviour
     public GameObject composePrefab;
     public UIImageWidget detailIcon;
     public UIScrollArea scrollArea;
+    // The detail view's reward line and its claim button (shown while the
+    // opened mail carries a reward not yet claimed).
+    public UITextWidget rewardLabel;
+    public GameObject claimButton;
     public MailEntry current;
     public GameObject[] mailObjects;
     public Component listMark;
@@ -69,6 +84,7 @@ public class MailboxScreen : MonoBehaviour
     // The ids whose mark-read request is on its way: each is sent once.
     public readonly HashSet<string> marking = new HashSet<string>();
     public bool deleting;
+    public bool claiming;
 
     public void OnScreenOpen(ScreenOptions options) { OnScreenShown(options); }
     public void OnScreenShown(ScreenOptions options)
@@ -219,7 +235,69 @@ public class MailboxScreen : MonoBehaviour
             detailIcon.SetImageName(M.MailDetailIcon);
         if (senderLabel != null)
             senderLabel.SetText(FriendText.Safe(sender));
+        ShowReward();
         GameConfig.Instance.Delay(ReapplyScrolls);
+    }
+
+    // The opened mail's reward: its line, and the claim button while it is
+    // not claimed; nothing without a reward.
+    void ShowReward()
+    {
+        JsonData mail = current != null ? current.mail : null;
+        int gems = MailRules.RewardGems(mail);
+        bool claimed = MailRules.IsClaimed(mail);
+        if (rewardLabel != null)
+        {
+            string key = claimed ? M.MailClaimedKey : M.MailRewardKey;
+            rewardLabel.SetText(gems > 0 ? TextFormat.Fill(TextTable.Instance().Get(key) ?? key, new object[] { gems }) : "");
+        }
+        if (claimButton != null)
+            claimButton.SetActive(gems > 0 && !claimed);
+    }
+
+    // By name (the claim button): asks the game server to credit the opened
+    // mail's reward, once at a time.
+    public void ClaimReward()
+    {
+        if (!InDetail() || current == null || claiming || MailRules.RewardGems(current.mail) == 0 || MailRules.IsClaimed(current.mail))
+            return;
+        MailEntry entry = current;
+        string id = entry.GetMailId();
+        MultipartForm form = new MultipartForm();
+        form.AddField(ProtocolNames.Fields.MailId, id);
+        claiming = HttpRequester.Instance().Send(ProtocolNames.Paths.MailClaim, form, answer => OnClaimAnswer(entry, id, answer));
+        if (claiming)
+            ScreenStack.Instance().CloseTop(gameObject);
+    }
+
+    // The claim's answer: on success the mail shows its reward claimed and
+    // the balances become those the answer reports (the player record is
+    // asked again when it reports none); a refusal leaves the reward to
+    // claim.
+    public void OnClaimAnswer(MailEntry entry, string id, Response answer)
+    {
+        if (this == null)
+            return;
+        claiming = false;
+        ScreenStack.Instance().ShowTopOnly(gameObject);
+        if (answer.IsEmpty() || !answer.IsSuccess())
+        {
+            Debug.LogWarning(M.MailClaimRefused + id);
+            return;
+        }
+        if (entry != null && entry.mail != null)
+            RecordRead.SetText(entry.mail, ProtocolNames.Mail.Claimed, "1");
+        JsonData balances = answer.root != null && answer.root.IsObject() && answer.root.HasKey(ProtocolNames.Shops.BalancesMember)
+                                ? answer.root.Find(ProtocolNames.Shops.BalancesMember) : null;
+        if (!ShopBalances.ApplyAnswer(balances))
+        {
+            PlayerSession session = PlayerSession.Instance();
+            if (session != null)
+                session.RequestPlayer();
+        }
+        Debug.Log(M.MailClaimedLog + MailRules.RewardGems(entry != null ? entry.mail : null).ToString(CultureInfo.InvariantCulture) + " " + id);
+        if (entry == current)
+            ShowReward();
     }
 
     bool InDetail() { return detailView != null && detailView.activeSelf; }
@@ -258,6 +336,10 @@ public class MailboxScreen : MonoBehaviour
             contentLabel.SetText("");
         if (senderLabel != null)
             senderLabel.SetText("");
+        if (rewardLabel != null)
+            rewardLabel.SetText("");
+        if (claimButton != null)
+            claimButton.SetActive(false);
     }
 
     public void Back()

@@ -126,6 +126,10 @@ public class RegionMap : MonoBehaviour
     public GameObject nodePrefab;
     public GameTextLabel titleLabel;
     public Transform titleAnchor;
+    // Where the region nodes are placed (their positions are for a screen
+    // wider than a portrait one: a scaled parent fits them); the screen
+    // itself without one.
+    public Transform nodeParent;
     public JsonData[] regionRecords = new JsonData[RegionRules.RegionCount];
     public int cooldownSeconds;
     public int attemptsUsed;
@@ -154,7 +158,7 @@ public class RegionMap : MonoBehaviour
         for (int i = 0; i < nodes.Length; ++i)
         {
             int[] p = nodePositions[i];
-            nodes[i] = RegionUi.Place(nodePrefab, transform, new Vector3(p[0], p[1], p[2]), RegionUi.Name(i + 1));
+            nodes[i] = RegionUi.Place(nodePrefab, nodeParent != null ? nodeParent : transform, new Vector3(p[0], p[1], p[2]), RegionUi.Name(i + 1));
             RegionNode node = nodes[i] != null ? nodes[i].GetComponent<RegionNode>() : null;
             if (node != null)
                 node.index = i + 1;
