@@ -76,7 +76,8 @@ public abstract class AlbumScreenBase : MonoBehaviour
     protected abstract void SetOwned(GameObject cell, AlbumRecord record);
     protected abstract void PrepareKinds();
 
-    public void OnScreenOpen(ScreenOptions args)
+    public void OnScreenOpen(ScreenOptions args) { OnScreenShown(args); }
+    public void OnScreenShown(ScreenOptions args)
     {
         PrepareKinds();
         if (args != null)
