@@ -149,8 +149,12 @@ public class CardInfoPanel : MonoBehaviour
         ViewParts.SetText(slotLabel, face.slotText);
         ShowSkills(face, level);
         if (decorate && extraSkill != 0)
+        {
             AddSkillRow(ViewParts.Decimal(extraSkill));
-        ShowDetails(face, level, exp, decorate && extraSkill != 0, extraSkill);
+            ShowDetailsWithExtra(face, level, exp, extraSkill);
+        }
+        else
+            ShowDetails(face, level, exp);
         string picturePath = CardIcons.CardPicture(face.id);
         AssetLoader.Instance().LoadAsync(picturePath, PictureApply(face.record, picturePath));
         return face;
@@ -289,10 +293,18 @@ public class CardInfoPanel : MonoBehaviour
         skillRowCount += 1;
     }
 
-    public void ShowDetails(CardFace face, int level, int exp, bool withExtra, int extraSkill)
+    public void ShowDetails(CardFace face, int level, int exp) { FillDetails(face, level, exp, false, 0); }
+
+    // The detail area with the extra skill's row after the card's own; the
+    // console names the card's type.
+    public void ShowDetailsWithExtra(CardFace face, int level, int exp, int extraSkill)
     {
-        if (withExtra)
-            DebugConsole.Log(ProtocolNames.Cards.DetailsExtraLine + face.type);
+        DebugConsole.Log(ProtocolNames.Cards.DetailsExtraLine + face.type);
+        FillDetails(face, level, exp, true, extraSkill);
+    }
+
+    void FillDetails(CardFace face, int level, int exp, bool withExtra, int extraSkill)
+    {
         ViewParts.SetText(detailNameLabel, face.name);
         ViewParts.SetText(detailLevelLabel, ViewParts.Decimal(level));
         if (typeNameLabel != null)

@@ -341,6 +341,10 @@ public partial class Maze : MonoBehaviour
 
     public bool FindPath(Position target) { return board.FindPath(target); }
 
+    public bool CanStep(Position a, Position b) { return board.CanStep(a, b); }
+
+    public void BuildPath(Position end) { board.BuildPath(end); }
+
     public void OnCellTapped(Position pos)
     {
         if (!ready || !InBounds(pos))
