@@ -9,6 +9,8 @@ public class CardInfoPanel : MonoBehaviour
     public UIImageWidget typeImage;
     public UITextureWidget typeTexture;
     public UITextureWidget picture;
+    // The texture apply of the picture's current load.
+    AssetCallback pictureLoad;
     public UITextWidget slotLabel;
     public ObjectList stars;
     public UITextWidget nameLabel;
@@ -156,7 +158,8 @@ public class CardInfoPanel : MonoBehaviour
         else
             ShowDetails(face, level, exp);
         string picturePath = CardIcons.CardPicture(face.id);
-        AssetLoader.Instance().LoadAsync(picturePath, PictureApply(face.record, picturePath));
+        pictureLoad = PictureApply(face.record, picturePath);
+        AssetLoader.Instance().LoadAsync(picturePath, OnPictureLoaded);
         return face;
     }
 
@@ -369,6 +372,13 @@ public class CardInfoPanel : MonoBehaviour
         detail.SetTexts(skill.name, skill.description);
         detail.ShowUnlock(unlockLevel);
         y -= detail.GetHeight() + detailGap;
+    }
+
+    // The picture callback: the loaded 2D texture on the picture, else none.
+    public void OnPictureLoaded(KorvaEngine.Object loaded)
+    {
+        if (pictureLoad != null)
+            pictureLoad(loaded);
     }
 
     // The picture's load: the texture on the panel's picture, and a console
