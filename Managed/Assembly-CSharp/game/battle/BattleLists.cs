@@ -76,7 +76,7 @@ public static class BattleListRows
     }
 
     // A loaded texture becomes the picture's texture; anything else clears it.
-    public static void ShowPicture(UITextureWidget picture, KorvaEngine.Object loaded)
+    internal static void ShowPicture(UITextureWidget picture, KorvaEngine.Object loaded)
     {
         if (picture != null)
             picture.SetTexture(loaded as Texture);

@@ -67,7 +67,7 @@ public static class ViewParts
         AssetLoader.Instance().LoadAsync(path, loaded);
     }
 
-    public static void ShowPicture(UIWidget picture, KorvaEngine.Object loaded)
+    internal static void ShowPicture(UIWidget picture, KorvaEngine.Object loaded)
     {
         if (picture != null)
             picture.SetTexture(loaded as Texture2D);
