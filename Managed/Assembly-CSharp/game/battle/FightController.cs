@@ -54,7 +54,7 @@ public class FightController : MonoBehaviour
 
     // The controller of an opened battle screen, or none with a log line
     // (the stack was busy, or the screen has no controller).
-    public static FightController Of(GameObject screen)
+    internal static FightController Of(GameObject screen)
     {
         FightController c = screen != null ? screen.GetComponent<FightController>() : null;
         if (c == null)

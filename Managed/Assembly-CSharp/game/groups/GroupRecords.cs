@@ -213,7 +213,7 @@ public static class GroupScreens
 
     // The opened notice popup's panel: the key, the common title key and
     // the placeholder values, when given.
-    public static void FillNotice(GameObject popup, string key, string[] arguments)
+    internal static void FillNotice(GameObject popup, string key, string[] arguments)
     {
         TwoLabelPanel panel = popup != null ? popup.GetComponent<TwoLabelPanel>() : null;
         if (panel == null)
