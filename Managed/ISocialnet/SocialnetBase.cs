@@ -170,12 +170,12 @@ namespace Socialnet
     public sealed class SocialnetCallbackRegistry
     {
         readonly Dictionary<string, SocialnetCallback> m_Pending = new Dictionary<string, SocialnetCallback>();
-        int m_NextCallbackId;
+        int nextCallbackId;
 
         public string Register(SocialnetCallback callback)
         {
-            m_NextCallbackId++;
-            string id = m_NextCallbackId.ToString(CultureInfo.InvariantCulture);
+            nextCallbackId++;
+            string id = nextCallbackId.ToString(CultureInfo.InvariantCulture);
             m_Pending[id] = callback;
             return id;
         }

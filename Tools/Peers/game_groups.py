@@ -251,6 +251,12 @@ class Groups:
         ranked = sorted(group["roles"].items(), key=lambda item: (item[1], item[0]))
         return {self.g["MemberList"]: [self.member_entry(m, role) for m, role in ranked]}
 
+    def member_request(self, uid):
+        """The member panel's plain request: a member's, answered without data."""
+        if self.group_of(uid) is None:
+            raise Refusal("the player is in no group", 403)
+        return {}
+
     def applicants(self, uid):
         group = self.leader_group(uid)
         return {self.g["ApplicantList"]: [self.member_entry(a, None) for a in group["applications"]]}
@@ -421,6 +427,7 @@ class Groups:
             "GroupLevelUp": lambda: self.upgrade(uid),
             "GroupDaily": lambda: self.daily(uid),
             "GroupMembersList": lambda: self.members(uid),
+            "GroupMemberRequest": lambda: self.member_request(uid),
             "GroupApplies": lambda: self.applicants(uid),
             "GroupApplication": lambda: self.answer_application(uid, form),
             "GroupToggle": lambda: self.toggle(uid, form),

@@ -280,19 +280,26 @@ namespace HtMarkup
 
         void StartNewLine() { NewLine(m_Line, m_Width, m_Align, m_VAlign); }
 
+        // A word chunk from its pool, an effect word's while an effect is on.
         WordChunk NewWord(string text, bool decorationBreak)
         {
-            WordChunk word;
             if (m_Effect != TextEffect.None)
-            {
-                EffectWordChunk effectWord = ObjectPool<EffectWordChunk>.Get();
-                effectWord.Effect = m_Effect;
-                effectWord.EffectColor = m_EffectColor;
-                effectWord.EffectAmount = m_EffectAmount;
-                word = effectWord;
-            }
-            else
-                word = ObjectPool<WordChunk>.Get();
+                return NewEffectWord(text, decorationBreak);
+            return SetUpWord(ObjectPool<WordChunk>.Get(), text, decorationBreak);
+        }
+
+        WordChunk NewEffectWord(string text, bool decorationBreak)
+        {
+            EffectWordChunk effectWord = ObjectPool<EffectWordChunk>.Get();
+            effectWord.Effect = m_Effect;
+            effectWord.EffectColor = m_EffectColor;
+            effectWord.EffectAmount = m_EffectAmount;
+            return SetUpWord(effectWord, text, decorationBreak);
+        }
+
+        // The current style on a pooled word, then its measure.
+        WordChunk SetUpWord(WordChunk word, string text, bool decorationBreak)
+        {
             word.Text = text;
             word.Id = m_Id;
             word.Font = m_Font;

@@ -182,7 +182,7 @@ namespace AssemblyCSharp.Tests
             object[,] clocks = { { 3725, "01:02:05" }, { 65, "01:05" }, { 0, "00:00" }, { 59, "00:59" }, { 36000, "10:00:00" },
                                  { 359999, "99:59:59" }, { 360000, "00:00" } };
             for (int i = 0; i < clocks.GetLength(0); ++i)
-                Assert.AreEqual(clocks[i, 1], GroupSums.FormatClock((int)clocks[i, 0]), "seconds " + clocks[i, 0]);
+                Assert.AreEqual(clocks[i, 1], CardExchangeScreen.FormatClock((int)clocks[i, 0]), "seconds " + clocks[i, 0]);
             Assert.AreEqual(3, GroupSums.SpeedUpPrice(61, 5, 3), "61 s: 2 minutes, one step of 5");
             Assert.AreEqual(9 * 2, GroupSums.SpeedUpPrice(3600, 7, 2), "60 minutes are 9 steps of 7");
             Assert.AreEqual(0, GroupSums.SpeedUpPrice(0, 5, 3));

@@ -206,14 +206,14 @@ namespace AssemblyCSharp.Tests
             Assert.IsFalse(join.Answer(load - 1, 4), "an answer of an earlier load does not count");
             Assert.IsFalse(join.Answer(load, 8) || join.Answer(load, -1), "no request of this load");
             Assert.AreEqual(1, join.pending);
-            Assert.IsFalse(join.done);
+            Assert.IsFalse(join.loadDone);
             Assert.IsTrue(join.Answer(load, 4), "the eighth answer finishes the load");
-            Assert.IsTrue(join.done);
+            Assert.IsTrue(join.loadDone);
             Assert.IsFalse(join.Answer(load, 4), "the ninth changes nothing");
             // A new load waits for its own eight again; the old load's late
             // answers do not count for it.
             int second = join.Begin();
-            Assert.IsFalse(join.done);
+            Assert.IsFalse(join.loadDone);
             for (int r = 0; r < 8; ++r)
                 Assert.IsFalse(join.Answer(load, r));
             Assert.AreEqual(8, join.pending);

@@ -99,14 +99,14 @@ namespace AssemblyCSharp.Tests
             for (int i = 0; i < cases.GetLength(0); ++i)
             {
                 List<string> parts = new List<string>();
-                foreach (P n in MazeSearch.Neighbours(new P((int)cases[i, 0], (int)cases[i, 1])))
+                foreach (P n in Maze.Neighbours(new P((int)cases[i, 0], (int)cases[i, 1])))
                     parts.Add(n.x + "," + n.y);
                 Assert.AreEqual(cases[i, 2], string.Join(" ", parts.ToArray()), "neighbours of case " + i);
             }
-            Assert.IsTrue(MazeSearch.InBounds(new P(7, 3)));
+            Assert.IsTrue(Maze.InBounds(new P(7, 3)));
             foreach (P outside in new[] { new P(-1, 0), new P(8, 0), new P(0, 4), new P(0, -1) })
-                Assert.IsFalse(MazeSearch.InBounds(outside), outside.ToString());
-            Assert.IsFalse(MazeSearch.InBounds(null));
+                Assert.IsFalse(Maze.InBounds(outside), outside.ToString());
+            Assert.IsFalse(Maze.InBounds(null));
         }
 
         [Test]

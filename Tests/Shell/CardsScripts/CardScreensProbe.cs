@@ -1339,12 +1339,12 @@ public class CardScreensProbe : MonoBehaviour
     {
         GameObject root = Child(UiRoot().gameObject, "CollectablesProbe");
         CollectablesScreen screen = root.AddComponent<CollectablesScreen>();
-        screen.slots = new CollectableSlot[8];
+        screen.slots = new CollectionSlot[8];
         for (int i = 0; i < 8; ++i)
         {
             GameObject o = Child(root, "slot" + i);
             o.AddComponent<UITextureWidget>();
-            screen.slots[i] = o.AddComponent<CollectableSlot>();
+            screen.slots[i] = o.AddComponent<CollectionSlot>();
             screen.slots[i].Init();
         }
         screen.infoLabel = Child(root, "Info").AddComponent<GameTextLabel>();
@@ -1356,7 +1356,7 @@ public class CardScreensProbe : MonoBehaviour
         for (int i = 0; i < 30; ++i)
             yield return null;
         string shaders = "";
-        foreach (CollectableSlot slot in screen.slots)
+        foreach (CollectionSlot slot in screen.slots)
             shaders += (slot.owned ? "owned:" : "") + (slot.image.GetShader() == null ? "none" : slot.image.GetShader().name == normal ? "normal" : slot.image.GetShader().name) + ",";
         Say("collectables: entries " + screen.entries.Count + " shaders " + shaders.TrimEnd(','));
         foreach (int i in new[] { 0, 1, 8 })

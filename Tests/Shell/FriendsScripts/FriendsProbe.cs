@@ -265,7 +265,7 @@ public class FriendsProbe : MonoBehaviour
         // A reload keeps the one badge.
         list.SetNeedsReload(true);
         list.OnScreenReveal(new ScreenOptions());
-        yield return StartCoroutine(Until(() => list.Slots.Count == FriendListScreen.RowCount && !list.join.first && !list.join.second &&
+        yield return StartCoroutine(Until(() => list.Slots.Count == FriendListScreen.RowCount && !list.join.profileArrived && !list.join.listArrived &&
                                                  list.needsReload == false));
         yield return StartCoroutine(Until(() => list.Slots.Count == FriendListScreen.RowCount));
         yield return null;
@@ -731,7 +731,7 @@ public class FriendsProbe : MonoBehaviour
         Messaging.Broadcast(ProtocolNames.Messages.OnPlayer, refusedProfile);
         yield return StartCoroutine(Frames(10));
         bool open = list != null && stack.Top() == list.gameObject;
-        Log("unasked profile list open " + open + " joined " + (open && list.join.first));
+        Log("unasked profile list open " + open + " joined " + (open && list.join.profileArrived));
         if (!open)
         {
             Log("done");

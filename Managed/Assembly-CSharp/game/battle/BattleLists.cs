@@ -64,17 +64,22 @@ public static class BattleListRows
         return null;
     }
 
-    public static void LoadPicture(JsonData entry, UITextureWidget picture)
+    // The entry's picture, handed to the row's own load callback.
+    public static void LoadPicture(JsonData entry, UITextureWidget picture, AssetCallback loaded)
     {
         if (picture == null)
             return;
         string path = PicturePath(Text(entry, B.FighterPortrait), Text(entry, B.FighterPortraitFolder));
         if (path == null)
             return;
-        AssetLoader.Instance().LoadAsync(path, loaded => {
-            if (picture != null)
-                picture.SetTexture(loaded as Texture);
-        });
+        AssetLoader.Instance().LoadAsync(path, loaded);
+    }
+
+    // A loaded texture becomes the picture's texture; anything else clears it.
+    internal static void ShowPicture(UITextureWidget picture, KorvaEngine.Object loaded)
+    {
+        if (picture != null)
+            picture.SetTexture(loaded as Texture);
     }
 
     // Win rate: wins * 100 / (wins + losses), or a fixed text for no games.
@@ -200,8 +205,14 @@ public class OpponentListScreen : MonoBehaviour
     {
         if (selected == null)
             return;
-        string id = selected.GetId();
-        FightController.OpenBattle(c => c.StartMode7(OnBattleFinished, id, true));
+        ScreenStack.Instance().OpenWithCallback(B.BattleScreen, OnBattleScreen);
+    }
+
+    public void OnBattleScreen(GameObject screen)
+    {
+        FightController c = FightController.Of(screen);
+        if (c != null && selected != null)
+            c.StartMode7(OnBattleFinished, selected.GetId(), true);
     }
 
     public void OnBattleFinished(bool won, JsonData resultInfo)
@@ -246,7 +257,7 @@ public class OpponentListItem : MonoBehaviour
     {
         entry = e;
         owner = list;
-        EntryRows.Fill(e, nameLabel, levelLabel, rateLabel, totalLabel, numberLabel, picture);
+        EntryRows.Fill(e, nameLabel, levelLabel, rateLabel, totalLabel, numberLabel, picture, OnPictureLoaded);
         if (marker != null && BattleListRows.Int(e, B.MarkerMember) == 0)
             marker.gameObject.SetActive(false);
         BattleListRows.SnapLabels(gameObject);
@@ -268,6 +279,8 @@ public class OpponentListItem : MonoBehaviour
 
     public string GetId() { return BattleListRows.Text(entry, B.EntryId); }
 
+    public void OnPictureLoaded(KorvaEngine.Object loaded) { BattleListRows.ShowPicture(picture, loaded); }
+
     public void FitColliders() { BattleListRows.FitColliders(background, colliderA, colliderB); }
 }
 
@@ -276,7 +289,7 @@ public class OpponentListItem : MonoBehaviour
 public static class EntryRows
 {
     public static void Fill(JsonData e, UITextWidget name, UITextWidget level, UITextWidget rate, UITextWidget total, UITextWidget number,
-                            UITextureWidget picture)
+                            UITextureWidget picture, AssetCallback pictureLoaded)
     {
         if (name != null)
             name.SetText(BattleListRows.Text(e, B.FighterName));
@@ -289,7 +302,7 @@ public static class EntryRows
             total.SetText(BattleRead.Decimal(wins + losses));
         if (number != null)
             number.SetText(BattleListRows.Text(e, B.EntryNumber));
-        BattleListRows.LoadPicture(e, picture);
+        BattleListRows.LoadPicture(e, picture, pictureLoaded);
     }
 }
 
@@ -387,7 +400,7 @@ public class BattleRecordItem : MonoBehaviour
             nameLabel.SetText(BattleListRows.Text(e, B.FighterName));
         if (levelLabel != null)
             levelLabel.SetText(B.LevelPrefix + BattleListRows.Text(e, B.Level));
-        BattleListRows.LoadPicture(e, picture);
+        BattleListRows.LoadPicture(e, picture, OnPictureLoaded);
         if (markerImage != null && BattleListRows.Text(e, B.MarkerMember) == B.RecordMarkerText)
             markerImage.SetImageName(B.RecordMarkerImage);
         string number = BattleListRows.Text(e, B.EntryNumber);
@@ -420,11 +433,19 @@ public class BattleRecordItem : MonoBehaviour
     public void OnChallenge()
     {
         OnSelect();
-        string path = BattleListRows.Text(entry, B.BattlePathMember);
-        FightController.OpenBattle(c => c.StartMode3(path, OnBattleFinished));
+        ScreenStack.Instance().OpenWithCallback(B.BattleScreen, OnBattleScreen);
+    }
+
+    public void OnBattleScreen(GameObject screen)
+    {
+        FightController c = FightController.Of(screen);
+        if (c != null)
+            c.StartMode3(BattleListRows.Text(entry, B.BattlePathMember), OnBattleFinished);
     }
 
     public void OnBattleFinished(bool won, JsonData resultInfo) { }
+
+    public void OnPictureLoaded(KorvaEngine.Object loaded) { BattleListRows.ShowPicture(picture, loaded); }
 }
 
 public class PlayerEntryItem : MonoBehaviour
@@ -447,7 +468,7 @@ public class PlayerEntryItem : MonoBehaviour
         entry = e;
         ownerObject = owner;
         ownerKind = kind;
-        EntryRows.Fill(e, nameLabel, levelLabel, rateLabel, totalLabel, numberLabel, picture);
+        EntryRows.Fill(e, nameLabel, levelLabel, rateLabel, totalLabel, numberLabel, picture, OnPictureLoaded);
         BattleListRows.SnapLabels(gameObject);
     }
 
@@ -484,6 +505,7 @@ public class PlayerEntryItem : MonoBehaviour
 
     public string GetId() { return BattleListRows.Text(entry, B.EntryId); }
     public string GetNumber() { return BattleListRows.Text(entry, B.EntryNumber); }
+    public void OnPictureLoaded(KorvaEngine.Object loaded) { BattleListRows.ShowPicture(picture, loaded); }
     public void FitColliders() { BattleListRows.FitColliders(background, colliderA, colliderB); }
 }
 
@@ -581,8 +603,14 @@ public class TimedChallengeScreen : MonoBehaviour
     {
         if (selected == null)
             return;
-        string number = selected.GetNumber();
-        FightController.OpenBattle(c => c.StartMode8(OnBattleFinished, number));
+        ScreenStack.Instance().OpenWithCallback(B.BattleScreen, OnBattleScreen);
+    }
+
+    public void OnBattleScreen(GameObject screen)
+    {
+        FightController c = FightController.Of(screen);
+        if (c != null && selected != null)
+            c.StartMode8(OnBattleFinished, selected.GetNumber());
     }
 
     public int CooldownLeft() { return cooldown != null ? cooldown.GetSeconds() : 0; }

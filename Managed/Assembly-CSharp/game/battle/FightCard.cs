@@ -317,12 +317,15 @@ public class FightCard : MonoBehaviour
             if (card.playView == null)
             {
                 pendingMoves = 0;
+                // The play row scrolls first when it is full: the card is
+                // chosen once the last of its moves has ended.
+                SimpleCallback onScrolled = () => {
+                    pendingMoves -= 1;
+                    if (pendingMoves == 0)
+                        ChooseCard();
+                };
                 if (owner.playRow.Count + owner.scroll >= n)
-                    pendingMoves = owner.ArrangePlayRow(n - owner.playRow.Count - 1, () => {
-                        pendingMoves -= 1;
-                        if (pendingMoves == 0)
-                            ChooseCard();
-                    });
+                    pendingMoves = owner.ArrangePlayRow(n - owner.playRow.Count - 1, onScrolled);
                 if (pendingMoves < 1)
                     ChooseCard();
                 BattleGuide.Notify(30);
@@ -351,10 +354,12 @@ public class FightCard : MonoBehaviour
 
     void ChooseCard()
     {
-        card.owner.SelectCard(card.GetKey(), v => {
+        // The new play view tells this view when its move has ended.
+        CardCallback onPlaced = v => {
             if (v != null)
                 v.AddMoveFinished(OnArrived);
-        });
+        };
+        card.owner.SelectCard(card.GetKey(), onPlaced);
         SetGrey(true);
     }
 

@@ -46,14 +46,20 @@ public class FightController : MonoBehaviour
     public static void OpenBattle(Action<FightController> start)
     {
         ScreenStack.Instance().OpenWithCallback(B.BattleScreen, screen => {
-            FightController c = screen != null ? screen.GetComponent<FightController>() : null;
-            if (c == null)
-            {
-                BattleLog.Line(B.NoBattleScreen);
-                return;
-            }
-            start(c);
+            FightController c = Of(screen);
+            if (c != null)
+                start(c);
         });
+    }
+
+    // The controller of an opened battle screen, or none with a log line
+    // (the stack was busy, or the screen has no controller).
+    internal static FightController Of(GameObject screen)
+    {
+        FightController c = screen != null ? screen.GetComponent<FightController>() : null;
+        if (c == null)
+            BattleLog.Line(B.NoBattleScreen);
+        return c;
     }
 
     public void OnScreenOpen(ScreenOptions options)

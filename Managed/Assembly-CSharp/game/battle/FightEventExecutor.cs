@@ -69,11 +69,11 @@ public class FightEventExecutor : MonoBehaviour
             case 1005:
             case 1006: FromDiscardEvent(type); break;
             case 1007: ToDeckEvent(); break;
-            case 1020: BarEvent(type); break;
+            case 1020: GaugeEvent(); break;
             case 1021: AddWaitEvent(); break;
             case 1022: SideHealthEvent(); break;
             case 1023: SetWaitEvent(); break;
-            case 1040: BarEvent(type); break;
+            case 1040: HealthEvent(); break;
             case 1050: GearResetEvent(); break;
             case 1060: ArrangeEvent(); break;
             default:
@@ -515,7 +515,12 @@ public class FightEventExecutor : MonoBehaviour
         });
     }
 
-    // Health (1040) and gauge (1020) of play-row cards.
+    // Gauge (1020) and health (1040) of play-row cards: one walk over the
+    // targets, the bar and effect by the event's type.
+    void GaugeEvent() { BarEvent(1020); }
+
+    void HealthEvent() { BarEvent(1040); }
+
     void BarEvent(int type)
     {
         pending = 0;

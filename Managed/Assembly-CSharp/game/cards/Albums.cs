@@ -76,7 +76,8 @@ public abstract class AlbumScreenBase : MonoBehaviour
     protected abstract void SetOwned(GameObject cell, AlbumRecord record);
     protected abstract void PrepareKinds();
 
-    public void OnScreenOpen(ScreenOptions args)
+    public void OnScreenOpen(ScreenOptions args) { OnScreenShown(args); }
+    public void OnScreenShown(ScreenOptions args)
     {
         PrepareKinds();
         if (args != null)
@@ -304,6 +305,8 @@ public class CardAlbumCell : MonoBehaviour
     public UIImageWidget kindImage;
     public ObjectList stars;
     public string cardId = "";
+    // The shared texture apply of the picture's current load.
+    AssetCallback pictureLoad;
 
     static string Placeholder(int kind)
     {
@@ -338,7 +341,10 @@ public class CardAlbumCell : MonoBehaviour
     public void ShowOwned(AlbumRecord record)
     {
         cardId = record.id;
-        PictureLoad.Icon(picture, cardId);
+        string path = CardIcons.IconFor(cardId, IconPath.Unset);
+        pictureLoad = picture != null && path != null ? PictureLoad.Apply(picture, path) : null;
+        if (pictureLoad != null)
+            AssetLoader.Instance().LoadAsync(path, OnPictureLoaded);
         ScreenSteps.Show(picture, true);
         ScreenSteps.Show(kindImage, false);
         ScreenSteps.Show(stars, true);
@@ -360,6 +366,13 @@ public class CardAlbumCell : MonoBehaviour
     }
 
     public void OnPress(bool pressed) { DebugConsole.Log(C.AlbumPress + pressed); }
+
+    // A 2D texture becomes the picture's texture; anything else sets none.
+    public void OnPictureLoaded(KorvaEngine.Object loaded)
+    {
+        if (pictureLoad != null)
+            pictureLoad(loaded);
+    }
 }
 
 // One item of the item album.

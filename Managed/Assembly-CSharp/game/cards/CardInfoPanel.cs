@@ -9,6 +9,8 @@ public class CardInfoPanel : MonoBehaviour
     public UIImageWidget typeImage;
     public UITextureWidget typeTexture;
     public UITextureWidget picture;
+    // The texture apply of the picture's current load.
+    AssetCallback pictureLoad;
     public UITextWidget slotLabel;
     public ObjectList stars;
     public UITextWidget nameLabel;
@@ -149,10 +151,15 @@ public class CardInfoPanel : MonoBehaviour
         ViewParts.SetText(slotLabel, face.slotText);
         ShowSkills(face, level);
         if (decorate && extraSkill != 0)
+        {
             AddSkillRow(ViewParts.Decimal(extraSkill));
-        ShowDetails(face, level, exp, decorate && extraSkill != 0, extraSkill);
+            ShowDetailsWithExtra(face, level, exp, extraSkill);
+        }
+        else
+            ShowDetails(face, level, exp);
         string picturePath = CardIcons.CardPicture(face.id);
-        AssetLoader.Instance().LoadAsync(picturePath, PictureApply(face.record, picturePath));
+        pictureLoad = PictureApply(face.record, picturePath);
+        AssetLoader.Instance().LoadAsync(picturePath, OnPictureLoaded);
         return face;
     }
 
@@ -289,10 +296,18 @@ public class CardInfoPanel : MonoBehaviour
         skillRowCount += 1;
     }
 
-    public void ShowDetails(CardFace face, int level, int exp, bool withExtra, int extraSkill)
+    public void ShowDetails(CardFace face, int level, int exp) { FillDetails(face, level, exp, false, 0); }
+
+    // The detail area with the extra skill's row after the card's own; the
+    // console names the card's type.
+    public void ShowDetailsWithExtra(CardFace face, int level, int exp, int extraSkill)
     {
-        if (withExtra)
-            DebugConsole.Log(ProtocolNames.Cards.DetailsExtraLine + face.type);
+        DebugConsole.Log(ProtocolNames.Cards.DetailsExtraLine + face.type);
+        FillDetails(face, level, exp, true, extraSkill);
+    }
+
+    void FillDetails(CardFace face, int level, int exp, bool withExtra, int extraSkill)
+    {
         ViewParts.SetText(detailNameLabel, face.name);
         ViewParts.SetText(detailLevelLabel, ViewParts.Decimal(level));
         if (typeNameLabel != null)
@@ -357,6 +372,13 @@ public class CardInfoPanel : MonoBehaviour
         detail.SetTexts(skill.name, skill.description);
         detail.ShowUnlock(unlockLevel);
         y -= detail.GetHeight() + detailGap;
+    }
+
+    // The picture callback: the loaded 2D texture on the picture, else none.
+    public void OnPictureLoaded(KorvaEngine.Object loaded)
+    {
+        if (pictureLoad != null)
+            pictureLoad(loaded);
     }
 
     // The picture's load: the texture on the panel's picture, and a console

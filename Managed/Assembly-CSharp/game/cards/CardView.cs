@@ -53,14 +53,24 @@ public static class ViewParts
 
     public static void LoadPicture(string path, UIWidget picture, bool showWhenLoaded)
     {
-        ++pictureLoads;
-        AssetLoader.Instance().LoadAsync(path, loaded => {
-            if (picture == null)
-                return;
-            picture.SetTexture(loaded as Texture2D);
-            if (showWhenLoaded)
+        LoadPicture(path, loaded => {
+            ShowPicture(picture, loaded);
+            if (picture != null && showWhenLoaded)
                 picture.gameObject.SetActive(true);
         });
+    }
+
+    // The picture's load with the view's own callback.
+    public static void LoadPicture(string path, AssetCallback loaded)
+    {
+        ++pictureLoads;
+        AssetLoader.Instance().LoadAsync(path, loaded);
+    }
+
+    internal static void ShowPicture(UIWidget picture, KorvaEngine.Object loaded)
+    {
+        if (picture != null)
+            picture.SetTexture(loaded as Texture2D);
     }
 
     internal static void NotFound(string id) { DebugConsole.LogTimedAlt(ProtocolNames.Cards.NoOwnedItem + id); }

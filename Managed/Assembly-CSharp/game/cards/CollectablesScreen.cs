@@ -4,7 +4,7 @@ using KorvaEngine;
 using C = ProtocolNames.Cards;
 
 // One collectable of the collectables screen.
-public class CollectableEntry
+public class CollectionEntry
 {
     public int index;
     public int itemId;
@@ -16,9 +16,9 @@ public class CollectableEntry
 // collectable's number and whether it is owned.
 public class CollectablesScreen : MonoBehaviour
 {
-    public CollectableSlot[] slots = new CollectableSlot[0];
+    public CollectionSlot[] slots = new CollectionSlot[0];
     public GameTextLabel infoLabel;
-    public List<CollectableEntry> entries = new List<CollectableEntry>();
+    public List<CollectionEntry> entries = new List<CollectionEntry>();
 
     public void OnScreenOpen(ScreenOptions notice) { OnOpened(notice); }
 
@@ -26,7 +26,7 @@ public class CollectablesScreen : MonoBehaviour
     {
         if (notice != null)
             notice.animate = true;
-        foreach (CollectableSlot slot in slots)
+        foreach (CollectionSlot slot in slots)
             if (slot != null)
                 slot.SetState(0, false);
         ScreenSteps.Show(infoLabel, false);
@@ -51,7 +51,7 @@ public class CollectablesScreen : MonoBehaviour
         for (int i = 0; i < slots.Length; ++i)
         {
             JsonData member = data != null ? data.Find(ScreenSteps.Decimal(i + 1)) : null;
-            CollectableEntry entry = new CollectableEntry();
+            CollectionEntry entry = new CollectionEntry();
             entry.index = i;
             entry.itemId = member != null ? OwnedItems.OptionalInt(member, C.CollectId) : 0;
             entry.count = member != null ? OwnedItems.OptionalInt(member, C.CollectCount) : 0;
@@ -68,7 +68,7 @@ public class CollectablesScreen : MonoBehaviour
     {
         if (index < 0 || index >= entries.Count || infoLabel == null)
             return;
-        CollectableEntry entry = entries[index];
+        CollectionEntry entry = entries[index];
         ScreenSteps.Show(infoLabel, true);
         infoLabel.SetTextKey(C.CollectKeyPrefix + ScreenSteps.Decimal(entry.itemId));
         TextEntries texts = TextTable.Instance();
@@ -79,7 +79,7 @@ public class CollectablesScreen : MonoBehaviour
 
 // One slot of the collectables screen: its picture keeps its own shader
 // when owned and takes the grey shader otherwise.
-public class CollectableSlot : MonoBehaviour
+public class CollectionSlot : MonoBehaviour
 {
     public UITextureWidget image;
     public Shader normalShader;

@@ -10,6 +10,8 @@ public class GearInfoPanel : MonoBehaviour
     public UITextWidget nameLabel;
     public ObjectList stars;
     public UITextureWidget picture;
+    // The texture apply of the picture's current load.
+    AssetCallback pictureLoad;
     public UITextWidget levelLabel;
     public UIImageWidget typeImage;
     public GameObject skillList;
@@ -62,7 +64,8 @@ public class GearInfoPanel : MonoBehaviour
         // experience line does the rest.
         CardInfoPanel.ShowExperience(face.expTable, level, exp, LevelCount - 1, expLabel, expFill, face.id);
         string picturePath = CardIcons.GearViewPicture(face.id);
-        AssetLoader.Instance().LoadAsync(picturePath, PictureApply(face.record, picturePath));
+        pictureLoad = PictureApply(face.record, picturePath);
+        AssetLoader.Instance().LoadAsync(picturePath, OnPictureLoaded);
     }
 
     internal static string TypeNameKey(string type)
@@ -121,6 +124,13 @@ public class GearInfoPanel : MonoBehaviour
         ViewParts.SetText(skillNameLabel, skill.name);
         ViewParts.SetText(skillDescriptionLabel, skill.description);
         ViewParts.SetText(skillLevelLabel, ViewParts.Decimal(level));
+    }
+
+    // The picture callback: the loaded 2D texture on the picture, else none.
+    public void OnPictureLoaded(KorvaEngine.Object loaded)
+    {
+        if (pictureLoad != null)
+            pictureLoad(loaded);
     }
 
     // The picture's load: the texture on the panel's picture, and a console

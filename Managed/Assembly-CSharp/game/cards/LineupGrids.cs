@@ -88,7 +88,7 @@ public class CardSlot : MonoBehaviour
         ViewParts.SetText(secondStatLabel, C.SecondStatPrefix + Stat(face, face.statsB, level));
         if (stars != null)
             stars.ShowFirst(face.stars);
-        ViewParts.LoadPicture(CardIcons.CardPicture(face.id), picture, false);
+        ViewParts.LoadPicture(CardIcons.CardPicture(face.id), OnLoaded);
     }
 
     // Short names are padded so the slot's name line keeps its width.
@@ -133,6 +133,9 @@ public class CardSlot : MonoBehaviour
     public void SetIndex(int value) { index = value; }
     public bool IsFilled() { return filled; }
     public bool IsLocked() { return locked; }
+
+    // A loaded 2D texture becomes the picture's texture; anything else clears it.
+    public void OnLoaded(KorvaEngine.Object loaded) { ViewParts.ShowPicture(picture, loaded); }
 }
 
 // One gear position of a lineup on the lineup screen.
@@ -208,7 +211,7 @@ public class GearSlot : MonoBehaviour
                 stars.ShowFirst(0);
             return;
         }
-        ViewParts.LoadPicture(CardIcons.GearPicture(face.id), picture, false);
+        ViewParts.LoadPicture(CardIcons.GearPicture(face.id), OnLoaded);
         ViewParts.Show(picture, true);
         ViewParts.Show(stars, true);
         if (stars != null)
@@ -234,6 +237,9 @@ public class GearSlot : MonoBehaviour
     public void SetIndex(int value) { index = value; }
     public bool IsFilled() { return filled; }
     public bool IsLocked() { return locked; }
+
+    // A loaded 2D texture becomes the picture's texture; anything else clears it.
+    public void OnLoaded(KorvaEngine.Object loaded) { ViewParts.ShowPicture(picture, loaded); }
 }
 
 // What the two grids do alike, over the slot operations of their kind.

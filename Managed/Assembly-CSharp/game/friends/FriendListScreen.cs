@@ -69,22 +69,23 @@ public class FriendWindow<T> where T : FriendListSlot
     }
 }
 
-// Two answers that may come in either order: the second to arrive joins.
+// The friend list's profile and list answers, which may come in either
+// order: the second to arrive joins.
 public class AnswerJoin
 {
-    public bool first;
-    public bool second;
+    public bool profileArrived;
+    public bool listArrived;
 
     // True when this arrival completes the pair; both marks are then cleared.
-    public bool Arrive(bool isFirst)
+    public bool Arrive(bool isProfile)
     {
-        if (isFirst)
-            first = true;
+        if (isProfile)
+            profileArrived = true;
         else
-            second = true;
-        if (!(first && second))
+            listArrived = true;
+        if (!(profileArrived && listArrived))
             return false;
-        first = second = false;
+        profileArrived = listArrived = false;
         return true;
     }
 }
@@ -124,7 +125,7 @@ public class FriendListScreen : MonoBehaviour
     public void AwaitAnswers()
     {
         awaitingProfile = awaitingList = true;
-        join.first = join.second = false;
+        join.profileArrived = join.listArrived = false;
     }
     public bool needsReload;
 
@@ -190,7 +191,7 @@ public class FriendListScreen : MonoBehaviour
             }
         }
         if (join.Arrive(true))
-            ShowJoined();
+            JoinAnswers();
     }
 
     public void OnFriendList(Response answer) { OnListAnswer(answer); }
@@ -208,7 +209,7 @@ public class FriendListScreen : MonoBehaviour
         shownFriends = FriendBook.Friends();
         BuildRows();
         if (join.Arrive(false))
-            ShowJoined();
+            JoinAnswers();
     }
 
     void Leave()
@@ -267,7 +268,7 @@ public class FriendListScreen : MonoBehaviour
 
     float ClipY() { return clipPanel != null ? clipPanel.transform.localPosition.y : 0f; }
 
-    void ShowJoined()
+    void JoinAnswers()
     {
         ShowCount();
         ScreenStack.Instance().ShowTopOnly(gameObject);

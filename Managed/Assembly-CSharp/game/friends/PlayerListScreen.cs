@@ -171,8 +171,14 @@ public class PlayerListScreen : MonoBehaviour, IActionMenuOwner
             FriendButtons.NoticeOnce(ref s_NoticeNoTarget, P.NoTargetKey);
             return;
         }
-        string uid = selected.GetUid();
-        FightController.OpenBattle(c => c.StartMode7((won, info) => OnBattleFinished(), uid, false));
+        ScreenStack.Instance().OpenWithCallback(ProtocolNames.Battle.BattleScreen, OnBattleScreenLoaded);
+    }
+
+    public void OnBattleScreenLoaded(GameObject screen)
+    {
+        FightController c = FightController.Of(screen);
+        if (c != null && selected != null)
+            c.StartMode7((won, info) => OnBattleFinished(), selected.GetUid(), false);
     }
 
     // The battle screen tells the list it finished: the list is asked again.
@@ -241,6 +247,8 @@ public class PlayerListEntry : MonoBehaviour
     public UITextWidget rateLabel;
     public UITextWidget gamesLabel;
     public UITextureWidget portrait;
+    // The shared texture apply of the portrait's current load.
+    AssetCallback portraitLoad;
     public BoxCollider rowCollider;
     public BoxCollider buttonCollider;
     public UIImageWidget flagImage;
@@ -272,8 +280,12 @@ public class PlayerListEntry : MonoBehaviour
             rateLabel.SetText(PlayerListScreen.Rate(PlayerListScreen.Number(entry, F.Wins), PlayerListScreen.Number(entry, P.Games)));
         if (gamesLabel != null)
             gamesLabel.SetText(FriendText.Safe(RecordRead.TextOrEmpty(entry, P.Games)));
-        FriendButtons.LoadPortrait(portrait != null ? portrait.gameObject : null,
-                                   FriendButtons.PortraitPath(RecordRead.TextOrEmpty(entry, F.PortraitId), RecordRead.TextOrEmpty(entry, F.PortraitPrefix), true));
+        string path = FriendButtons.PortraitPath(RecordRead.TextOrEmpty(entry, F.PortraitId), RecordRead.TextOrEmpty(entry, F.PortraitPrefix), true);
+        portraitLoad = portrait != null && path != null ? new TextureApply { widget = portrait, path = path }.Callback() : null;
+        if (portraitLoad != null)
+            AssetLoader.Instance().LoadAsync(path, OnPortraitLoaded);
+        else
+            FriendButtons.LoadPortrait(portrait != null ? portrait.gameObject : null, path);
         if (flagImage != null && RecordRead.TextOrEmpty(entry, P.Flag) == P.FlagYes)
             flagImage.SetImageName(P.FlagPicture);
         if (typeLabel != null)
@@ -322,10 +334,23 @@ public class PlayerListEntry : MonoBehaviour
     public void Challenge()
     {
         SelectThis();
-        string target = RecordRead.TextOrEmpty(record, P.BattleTarget);
-        // The record's battle target is the request path of the battle; the
-        // controller takes only a path the registry names.
-        FightController.OpenBattle(c => c.StartMode3(target, null));
+        ScreenStack.Instance().OpenWithCallback(ProtocolNames.Battle.BattleScreen, OnBattleScreenLoaded);
+    }
+
+    // The record's battle target is the request path of the battle; the
+    // controller takes only a path the registry names.
+    public void OnBattleScreenLoaded(GameObject screen)
+    {
+        FightController c = FightController.Of(screen);
+        if (c != null)
+            c.StartMode3(RecordRead.TextOrEmpty(record, P.BattleTarget), null);
+    }
+
+    // A 2D texture becomes the portrait's texture; anything else sets none.
+    public void OnPortraitLoaded(KorvaEngine.Object loaded)
+    {
+        if (portraitLoad != null)
+            portraitLoad(loaded);
     }
 
     public void FitColliders()

@@ -214,6 +214,10 @@ public class NameChangePanel : MonoBehaviour
     public UITextWidget currentNameLabel;
     public UITextWidget typedNameLabel;
     public UITextEntry nameInput;
+    // Serialised with the panel; the panel reads none of them.
+    public string spareText = "";
+    public float spareValue = 20f;
+    public int spareCount = 1;
 
     // The name that passed the checks and is being confirmed or sent.
     public string checkedName;

@@ -464,6 +464,9 @@ public class GroupMemberPanel : MonoBehaviour
             hub.RequestReload();
     }
 
+    // A request without a form whose answer the panel does not read.
+    public void SendPlainRequest() { HttpRequester.Instance().Send(ProtocolNames.Paths.GroupMemberRequest, null, answer => { }); }
+
     public void Close() { ScreenStack.Instance().Back(hubObject); }
 }
 

@@ -143,7 +143,7 @@ public class GroupSettingsPanel : MonoBehaviour
         secondValue = GroupScreens.TextOf(secondText);
         if (firstValue.Length == 0 || secondValue.Length == 0)
         {
-            GroupScreens.Notice(ProtocolNames.TextKeys.GroupMissing);
+            ScreenStack.Instance().OpenOverlay(G.NoticePath, NoticeMissing);
             return;
         }
         MultipartForm form = new MultipartForm();
@@ -161,7 +161,7 @@ public class GroupSettingsPanel : MonoBehaviour
             DebugConsole.Log(G.SettingsFailed);
             return;
         }
-        GroupScreens.Notice(ProtocolNames.TextKeys.GroupSettingsDone);
+        ScreenStack.Instance().OpenOverlay(G.NoticePath, NoticeDone);
         GroupScreens.SetTextOf(firstText, "");
         GroupScreens.SetTextOf(secondText, "");
         firstValue = "";
@@ -169,6 +169,11 @@ public class GroupSettingsPanel : MonoBehaviour
     }
 
     public void Close() { ScreenStack.Instance().Back(backTarget); }
+
+    // The notice popup's open callbacks: a value missing, the settings sent.
+    public void NoticeMissing(GameObject popup) { GroupScreens.FillNotice(popup, ProtocolNames.TextKeys.GroupMissing, null); }
+
+    public void NoticeDone(GameObject popup) { GroupScreens.FillNotice(popup, ProtocolNames.TextKeys.GroupSettingsDone, null); }
 
     internal void Entered1(object value) { }
     internal void Entered2(object value) { }
@@ -247,7 +252,7 @@ public class GroupCreateScreen : MonoBehaviour
             return;
         if (kind == currentKind)
         {
-            GroupScreens.Notice(ProtocolNames.TextKeys.GroupSameKind);
+            ScreenStack.Instance().OpenOverlay(G.NoticePath, NoticeSameKind);
             return;
         }
         selectedKind = kind;
@@ -263,6 +268,11 @@ public class GroupCreateScreen : MonoBehaviour
             mark.SetActive(on);
     }
 
+    // The notice popup's open callbacks: a refused name, the kind already chosen.
+    public void NoticeInvalidName(GameObject popup) { GroupScreens.FillNotice(popup, ProtocolNames.TextKeys.SettingsBadName, null); }
+
+    public void NoticeSameKind(GameObject popup) { GroupScreens.FillNotice(popup, ProtocolNames.TextKeys.GroupSameKind, null); }
+
     // The name that passed the checks: the one the confirmation sends.
     public string checkedName;
 
@@ -272,7 +282,7 @@ public class GroupCreateScreen : MonoBehaviour
         checkedName = null;
         if (!GroupNameCheck.Passes(typed, GroupNameCheck.CreateRefused))
         {
-            GroupScreens.Notice(ProtocolNames.TextKeys.SettingsBadName);
+            ScreenStack.Instance().OpenOverlay(G.NoticePath, NoticeInvalidName);
             return;
         }
         checkedName = typed;

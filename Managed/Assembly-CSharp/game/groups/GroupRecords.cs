@@ -208,17 +208,22 @@ public static class GroupScreens
     // given, the placeholder values.
     public static void Notice(string key, string[] arguments)
     {
-        ScreenStack.Instance().OpenOverlay(G.NoticePath, popup => {
-            TwoLabelPanel panel = popup != null ? popup.GetComponent<TwoLabelPanel>() : null;
-            if (panel == null)
-            {
-                Debug.LogWarning("group screens: no notice panel for " + key);
-                return;
-            }
-            panel.SetTexts(key, ProtocolNames.TextKeys.FriendNoticeTitle);
-            if (arguments != null)
-                panel.SetFirstArray(arguments);
-        });
+        ScreenStack.Instance().OpenOverlay(G.NoticePath, popup => FillNotice(popup, key, arguments));
+    }
+
+    // The opened notice popup's panel: the key, the common title key and
+    // the placeholder values, when given.
+    internal static void FillNotice(GameObject popup, string key, string[] arguments)
+    {
+        TwoLabelPanel panel = popup != null ? popup.GetComponent<TwoLabelPanel>() : null;
+        if (panel == null)
+        {
+            Debug.LogWarning("group screens: no notice panel for " + key);
+            return;
+        }
+        panel.SetTexts(key, ProtocolNames.TextKeys.FriendNoticeTitle);
+        if (arguments != null)
+            panel.SetFirstArray(arguments);
     }
 
     public static void SnapLabels(GameObject root)

@@ -7,17 +7,7 @@ using G = ProtocolNames.Groups;
 // exchange grid's empty cells and the amount popup's steps.
 public static class GroupSums
 {
-    // H:MM:SS with the hour part only when there are hours (one or two
-    // digits); minutes and seconds always two digits.
-    public static string FormatClock(int seconds)
-    {
-        int h = seconds / 3600, m = seconds % 3600 / 60, s = seconds % 60;
-        string sep = G.ClockSeparator, zero = ProtocolNames.Codes.ZeroText;
-        string hours = h >= 10 && h < 100 ? Decimal(h) + sep : h >= 1 && h < 10 ? zero + Decimal(h) + sep : "";
-        return hours + (m < 10 ? zero : "") + Decimal(m) + sep + (s < 10 ? zero : "") + Decimal(s);
-    }
-
-    static string Decimal(int v) { return v.ToString(CultureInfo.InvariantCulture); }
+    internal static string Decimal(int v) { return v.ToString(CultureInfo.InvariantCulture); }
 
     static int CeilDiv(int a, int b) { return b <= 0 ? 0 : a / b + (a % b != 0 ? 1 : 0); }
 
@@ -782,7 +772,7 @@ public class CardExchangeScreen : MonoBehaviour
         refreshSeconds = IntOf(data, G.ExchangeRefresh);
         ShowWait();
         if (refreshLabel != null)
-            refreshLabel.Text = GroupSums.FormatClock(refreshSeconds);
+            refreshLabel.Text = FormatClock(refreshSeconds);
         UIChildLayout layout = grid != null ? grid.GetComponent<UIChildLayout>() : null;
         if (layout != null)
             layout.ArrangeChildren();
@@ -793,7 +783,7 @@ public class CardExchangeScreen : MonoBehaviour
     void ShowWait()
     {
         if (waitLabel != null)
-            waitLabel.Text = waitSeconds > 0 ? GroupSums.FormatClock(waitSeconds) : G.ReadyText;
+            waitLabel.Text = waitSeconds > 0 ? FormatClock(waitSeconds) : G.ReadyText;
     }
 
     internal void ExchangeTicker() { Tick(); }
@@ -808,7 +798,7 @@ public class CardExchangeScreen : MonoBehaviour
             }
             --refreshSeconds;
             if (refreshLabel != null)
-                refreshLabel.Text = GroupSums.FormatClock(refreshSeconds);
+                refreshLabel.Text = FormatClock(refreshSeconds);
             return;
         }
         HttpRequester.Instance().Send(ProtocolNames.Paths.ExchangeList, null, OnListAnswer);
@@ -878,6 +868,16 @@ public class CardExchangeScreen : MonoBehaviour
     }
 
     public void Close() { Destroy(gameObject); }
+
+    // H:MM:SS with the hour part only when there are hours (one or two
+    // digits); minutes and seconds always two digits.
+    public static string FormatClock(int seconds)
+    {
+        int h = seconds / 3600, m = seconds % 3600 / 60, s = seconds % 60;
+        string sep = G.ClockSeparator, zero = ProtocolNames.Codes.ZeroText;
+        string hours = h >= 10 && h < 100 ? GroupSums.Decimal(h) + sep : h >= 1 && h < 10 ? zero + GroupSums.Decimal(h) + sep : "";
+        return hours + (m < 10 ? zero : "") + GroupSums.Decimal(m) + sep + (s < 10 ? zero : "") + GroupSums.Decimal(s);
+    }
 }
 
 // One card offered for exchange.

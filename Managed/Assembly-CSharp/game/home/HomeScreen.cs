@@ -13,14 +13,14 @@ public class LoadJoin
 
     public int load;
     public int pending;
-    public bool done;
+    public bool loadDone;
     readonly bool[] m_Answered = new bool[Requests];
 
     public int Begin()
     {
         ++load;
         pending = Requests;
-        done = false;
+        loadDone = false;
         Array.Clear(m_Answered, 0, Requests);
         return load;
     }
@@ -28,12 +28,12 @@ public class LoadJoin
     // True exactly once per load: for the answer that completes it.
     public bool Answer(int forLoad, int request)
     {
-        if (forLoad != load || done || request < 0 || request >= Requests || m_Answered[request])
+        if (forLoad != load || loadDone || request < 0 || request >= Requests || m_Answered[request])
             return false;
         m_Answered[request] = true;
         if (--pending > 0)
             return false;
-        done = true;
+        loadDone = true;
         return true;
     }
 }
@@ -56,7 +56,7 @@ public class HomeScreen : MonoBehaviour
     public bool loaded;
     public readonly LoadJoin join = new LoadJoin();
 
-    public bool LoadDone { get { return join.done; } }
+    public bool LoadDone { get { return join.loadDone; } }
     public int Pending { get { return join.pending; } }
 
     // The screen's own object as the screen stack knows it.

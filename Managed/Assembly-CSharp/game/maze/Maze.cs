@@ -256,7 +256,7 @@ public partial class Maze : MonoBehaviour
 
     public Vector3 CellPosition(Position pos)
     {
-        GameObject anchor = MazeSearch.InBounds(pos) ? cellAnchors[pos.x, pos.y] : null;
+        GameObject anchor = InBounds(pos) ? cellAnchors[pos.x, pos.y] : null;
         Vector3 origin = boardGrid != null ? boardGrid.transform.localPosition : Vector3.zero;
         return anchor != null ? anchor.transform.localPosition + origin : origin;
     }
@@ -319,7 +319,7 @@ public partial class Maze : MonoBehaviour
             marker.transform.localPosition = CellPosition(pos);
             marker.SetRow(pos.y);
         }
-        foreach (Position n in MazeSearch.Neighbours(pos))
+        foreach (Position n in Neighbours(pos))
         {
             if (board.WallBetween(pos, n))
             {
@@ -341,9 +341,13 @@ public partial class Maze : MonoBehaviour
 
     public bool FindPath(Position target) { return board.FindPath(target); }
 
+    public bool CanStep(Position a, Position b) { return board.CanStep(a, b); }
+
+    public void BuildPath(Position end) { board.BuildPath(end); }
+
     public void OnCellTapped(Position pos)
     {
-        if (!ready || !MazeSearch.InBounds(pos))
+        if (!ready || !InBounds(pos))
             return;
         int v = board.cells[pos.x, pos.y];
         if (v >= 1 || v == -MazeSearch.CornerKind)
@@ -615,5 +619,20 @@ public partial class Maze : MonoBehaviour
             NoticeFollowUp.Announce(PopupRecords.FindCard(rareId));
         if (levelCheck != null)
             levelCheck(choice);
+    }
+
+    // Inside the 8 x 4 board.
+    public static bool InBounds(Maze.Position p) { return p != null && p.x >= 0 && p.x < MazeSearch.Columns && p.y >= 0 && p.y < MazeSearch.Rows; }
+
+    // The neighbours inside the board: left, right, up, down.
+    public static List<Maze.Position> Neighbours(Maze.Position p)
+    {
+        List<Maze.Position> list = new List<Maze.Position>(4);
+        Maze.Position[] around = { new Maze.Position(p.x - 1, p.y), new Maze.Position(p.x + 1, p.y), new Maze.Position(p.x, p.y - 1),
+                                   new Maze.Position(p.x, p.y + 1) };
+        foreach (Maze.Position n in around)
+            if (InBounds(n))
+                list.Add(n);
+        return list;
     }
 }

@@ -139,24 +139,11 @@ public class MazeSearch
         closedSet = new Dictionary<Maze.Position, int>();
     }
 
-    public static bool InBounds(Maze.Position p) { return p != null && p.x >= 0 && p.x < Columns && p.y >= 0 && p.y < Rows; }
-
-    public static List<Maze.Position> Neighbours(Maze.Position p)
-    {
-        List<Maze.Position> list = new List<Maze.Position>(4);
-        Maze.Position[] around = { new Maze.Position(p.x - 1, p.y), new Maze.Position(p.x + 1, p.y), new Maze.Position(p.x, p.y - 1),
-                                   new Maze.Position(p.x, p.y + 1) };
-        foreach (Maze.Position n in around)
-            if (InBounds(n))
-                list.Add(n);
-        return list;
-    }
-
     // Whether a wall stands between two neighbouring cells (false for any
     // pair that is not a pair of neighbours on the board).
     public bool WallBetween(Maze.Position a, Maze.Position b)
     {
-        if (!InBounds(a) || !InBounds(b))
+        if (!Maze.InBounds(a) || !Maze.InBounds(b))
             return false;
         if (a.x == b.x && System.Math.Abs(a.y - b.y) == 1)
             return vWalls[a.x, System.Math.Min(a.y, b.y)];
@@ -167,7 +154,7 @@ public class MazeSearch
 
     public bool CanStep(Maze.Position a, Maze.Position b)
     {
-        if (!InBounds(a) || !InBounds(b))
+        if (!Maze.InBounds(a) || !Maze.InBounds(b))
             return false;
         if (a.x == b.x && System.Math.Abs(a.y - b.y) == 1)
             return !vWalls[a.x, System.Math.Min(a.y, b.y)];
@@ -183,7 +170,7 @@ public class MazeSearch
     public bool FindPath(Maze.Position target)
     {
         rounds = 0;
-        if (!InBounds(target) || !InBounds(current))
+        if (!Maze.InBounds(target) || !Maze.InBounds(current))
             return false;
         openQueue.Clear();
         openSet.Clear();
@@ -205,7 +192,7 @@ public class MazeSearch
             openQueue.Remove(at);
             openSet.Remove(at);
             closedSet[at] = at.g;
-            foreach (Maze.Position n in Neighbours(at))
+            foreach (Maze.Position n in Maze.Neighbours(at))
             {
                 if (closedSet.ContainsKey(n) || !CanStep(at, n))
                     continue;

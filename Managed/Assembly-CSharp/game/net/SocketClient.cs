@@ -98,12 +98,17 @@ public class SocketClient
             DebugConsole.Log(ConnectLine + host + PortLine + port.ToString(CultureInfo.InvariantCulture));
             fill = 0;
             useSecond = false;
+            // The login message: its head, then its strings and number in order.
+            string answerTextA = MemberText(data, ProtocolNames.Members.SocketTextA);
+            string userId = playerId();
+            string answerTextB = MemberText(data, ProtocolNames.Members.SocketTextB);
+            int answerNumber = int.Parse(MemberText(data, ProtocolNames.Members.SocketNumber), NumberStyles.AllowLeadingSign, CultureInfo.InvariantCulture);
             PacketWriter writer = new PacketWriter();
             writer.WriteStruct(Protocol.LoginReq.Create());
-            writer.WriteString(MemberText(data, ProtocolNames.Members.SocketTextA));
-            writer.WriteString(playerId());
-            writer.WriteString(MemberText(data, ProtocolNames.Members.SocketTextB));
-            writer.WriteInt(int.Parse(MemberText(data, ProtocolNames.Members.SocketNumber), NumberStyles.AllowLeadingSign, CultureInfo.InvariantCulture));
+            writer.WriteString(answerTextA);
+            writer.WriteString(userId);
+            writer.WriteString(answerTextB);
+            writer.WriteInt(answerNumber);
             byte[] login = writer.Finish();
             writer.Close();
             if (connected)

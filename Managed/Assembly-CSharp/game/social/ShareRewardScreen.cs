@@ -34,6 +34,8 @@ public class ShareRewardScreen : MonoBehaviour
     public string featuredItemId = "";
     public string[] argsBuffer = new string[1];
     public string storedValue;
+    // The shared texture apply of the bonus icon's current load.
+    TextureApply bonusIconLoad;
 
     // The six share buttons' platform values, in the order of the handlers.
     public static readonly int[] Platforms = { 5, 4, 2, 16, 32, 8 };
@@ -107,11 +109,11 @@ public class ShareRewardScreen : MonoBehaviour
             // shows nothing is logged with the item.
             if (bonusIcon != null)
             {
-                TextureApply apply = new TextureApply {
+                bonusIconLoad = new TextureApply {
                     widget = bonusIcon, recordId = item, path = IconPath.ForId(item),
                     log = TextureApply.FailureLog.ConsoleWhenShownNone,
                 };
-                AssetLoader.Instance().LoadAsync(apply.path, apply.Callback());
+                AssetLoader.Instance().LoadAsync(bonusIconLoad.path, OnBonusIconLoaded);
             }
             SetActive(bonusIconHolder, true);
         }
@@ -150,6 +152,13 @@ public class ShareRewardScreen : MonoBehaviour
     {
         if (this != null && featuredIcon != null)
             featuredIcon.SetTexture(loaded as Texture2D);
+    }
+
+    // The bonus icon's texture through the apply of its load.
+    public void OnBonusIconLoaded(KorvaEngine.Object loaded)
+    {
+        if (bonusIconLoad != null)
+            bonusIconLoad.Callback()(loaded);
     }
 
     public void OpenFeaturedItem()

@@ -170,6 +170,10 @@ public class AdvancePicker : MonoBehaviour
         }
     }
 
+    bool PassesStarFilter(CardPiece piece) { return PickerLists.StarPasses(selection.cardStarFilter, piece != null ? piece.stars : 0, piece != null); }
+
+    bool PassesCategoryFilter(CardPiece piece) { return PickerLists.CardCategoryPasses(selection, piece); }
+
     public List<CardPiece> ListedCards()
     {
         List<CardPiece> listed = new List<CardPiece>();
@@ -179,7 +183,7 @@ public class AdvancePicker : MonoBehaviour
             if (record == null)
                 continue;
             CardPiece piece = CardPiece.Of(record);
-            if (PickerLists.PassesCardFilters(selection, piece) && IsEligible(piece, id, record.GetLevel()))
+            if (PassesStarFilter(piece) && PassesCategoryFilter(piece) && IsEligible(piece, id, record.GetLevel()))
                 listed.Add(piece ?? CardPiece.Bare(record));
         }
         return listed;

@@ -74,10 +74,7 @@ public class CardEquipmentPicker : MonoBehaviour
         this.context = context;
         this.selection = selection;
         SetDetailVisible(false);
-        PieceRead.Show(detailWidgetB, false);
-        PieceRead.Show(detailWidgetA, true);
-        PieceRead.Show(experienceLabel, true);
-        PieceRead.Show(experienceBar, true);
+        ShowDetailWidgets();
         bool equipment = mode != 0 && mode != 1;
         SetKey(kindLabel, equipment ? S.PickerKindEquipment : S.PickerKindCards);
         gameObject.BroadcastMessage(S.ListedKindMessage, equipment ? 1 : 0, SendMessageOptions.DontRequireReceiver);
@@ -219,17 +216,26 @@ public class CardEquipmentPicker : MonoBehaviour
     // A missing template fails every non-zero filter.
     bool PassesCard(CardPiece piece, int level, string id)
     {
-        return PickerLists.PassesCardFilters(selection, piece) && IsCardEligible(piece, id, level);
+        return FiltersPassCard(piece) && IsCardEligible(piece, id, level);
     }
 
     bool PassesEquipment(ItemPiece piece, int level, string id)
     {
-        if (selection.equipmentStarFilter != StarFilter.All && (piece == null || piece.stars != (int)selection.equipmentStarFilter))
-            return false;
-        if (selection.equipmentCategoryFilter != EquipmentCategoryFilter.All
-            && (piece == null || piece.CategoryNumber() != (int)selection.equipmentCategoryFilter))
-            return false;
-        return IsEquipmentEligible(id, level);
+        return FiltersPassEquipment(piece) && IsEquipmentEligible(id, level);
+    }
+
+    // The star filter of the listed kind: the card filter or the equipment one.
+    bool PassesStarFilter(int stars, bool known, bool cards)
+    {
+        return PickerLists.StarPasses(cards ? selection.cardStarFilter : selection.equipmentStarFilter, stars, known);
+    }
+
+    bool PassesCardCategoryFilter(CardPiece piece) { return PickerLists.CardCategoryPasses(selection, piece); }
+
+    bool PassesEquipmentCategoryFilter(ItemPiece piece)
+    {
+        return selection.equipmentCategoryFilter == EquipmentCategoryFilter.All
+               || (piece != null && piece.CategoryNumber() == (int)selection.equipmentCategoryFilter);
     }
 
     public bool IsCardEligible(CardPiece piece, string id, int level)
@@ -394,7 +400,7 @@ public class CardEquipmentPicker : MonoBehaviour
                     continue;
                 if (!on)
                     selection.materialCardIds.Remove(id);
-                else if (CanAutoSelect(piece != null ? piece.stars : int.MaxValue, piece != null, record.GetLevel(), 1)
+                else if (CanAutoSelectCard(piece, record.GetLevel())
                          && !(ExcludeExperienced() && OwnedItems.Exp(record) > 0))
                     StrengthenOpData.AddOnce(selection.materialCardIds, id);
             }
@@ -411,12 +417,18 @@ public class CardEquipmentPicker : MonoBehaviour
                     continue;
                 if (!on)
                     selection.materialEquipmentIds.Remove(id);
-                else if (CanAutoSelect(piece != null ? piece.stars : int.MaxValue, piece != null, record.GetLevel(), 3))
+                else if (CanAutoSelectEquipment(piece, record.GetLevel()))
                     StrengthenOpData.AddOnce(selection.materialEquipmentIds, id);
             }
         }
         Refresh();
     }
+
+    // Select all takes low pieces only: in the multi-choice mode of the kind,
+    // below level 6 and below 5 stars, with a known template.
+    bool CanAutoSelectCard(CardPiece piece, int level) { return CanAutoSelect(piece != null ? piece.stars : int.MaxValue, piece != null, level, 1); }
+
+    bool CanAutoSelectEquipment(ItemPiece piece, int level) { return CanAutoSelect(piece != null ? piece.stars : int.MaxValue, piece != null, level, 3); }
 
     bool CanAutoSelect(int stars, bool known, int level, int multiMode)
     {
@@ -463,13 +475,14 @@ public class CardEquipmentPicker : MonoBehaviour
         }
     }
 
-    bool FiltersPassCard(CardPiece piece) { return PickerLists.PassesCardFilters(selection, piece); }
+    bool FiltersPassCard(CardPiece piece)
+    {
+        return PassesStarFilter(piece != null ? piece.stars : 0, piece != null, true) && PassesCardCategoryFilter(piece);
+    }
 
     bool FiltersPassEquipment(ItemPiece piece)
     {
-        return (selection.equipmentStarFilter == StarFilter.All || (piece != null && piece.stars == (int)selection.equipmentStarFilter))
-            && (selection.equipmentCategoryFilter == EquipmentCategoryFilter.All
-                || (piece != null && piece.CategoryNumber() == (int)selection.equipmentCategoryFilter));
+        return PassesStarFilter(piece != null ? piece.stars : 0, piece != null, false) && PassesEquipmentCategoryFilter(piece);
     }
 
     // Switching the toggle off by code sends its change message; the state is
@@ -566,6 +579,15 @@ public class CardEquipmentPicker : MonoBehaviour
     }
 
     public void OnBackClick() { ScreenStack.Instance().Back(gameObject); }
+
+    // The detail area's first widget with the experience line; the second hidden.
+    public void ShowDetailWidgets()
+    {
+        PieceRead.Show(detailWidgetB, false);
+        PieceRead.Show(detailWidgetA, true);
+        PieceRead.Show(experienceLabel, true);
+        PieceRead.Show(experienceBar, true);
+    }
 
     public void HideDetailWidgets()
     {

@@ -268,7 +268,8 @@ public class EvolveScreen : MonoBehaviour
         SetCount(materialCountLabel, op.materialCardIds.Count, op.materialCardIds.Count != 0);
         SetCount(evolveCountLabel, op.evolveCardIds.Count, op.evolveCardIds.Count != 0 && op.evolveCardIds.Count == count);
         PieceRead.SetText(requiredLabel, S.RequiredPrefix + requiredCount);
-        ShowHints();
+        ShowMaterialHint();
+        ShowEvolveHint();
         UpdateTabs();
         Refresh(false);
     }
@@ -280,13 +281,19 @@ public class EvolveScreen : MonoBehaviour
             label.SetColor(white ? new Color(255f, 255f, 255f, 1f) : new Color(255f, 0f, 0f, 1f));
     }
 
-    void ShowHints()
+    // The first material's experience picks the hint; none has a hint of its own.
+    void ShowMaterialHint()
     {
         if (op.materialCardIds.Count == 0)
             PieceRead.SetText(materialHintLabel, Text(ProtocolNames.TextKeys.StrengthenHintA));
         else
             PieceRead.SetText(materialHintLabel, Text(OwnedItems.Exp(CardPiece.FindOwned(op.materialCardIds[0])) > 0
                                                           ? ProtocolNames.TextKeys.StrengthenHintB : ProtocolNames.TextKeys.StrengthenHintC));
+    }
+
+    // The last evolve material decides the hint; none has a hint of its own.
+    void ShowEvolveHint()
+    {
         string key = S.EvolveHintD;
         foreach (string id in op.evolveCardIds)
             key = OwnedItems.Exp(CardPiece.FindOwned(id)) < 1 ? S.EvolveHintE : S.EvolveHintF;

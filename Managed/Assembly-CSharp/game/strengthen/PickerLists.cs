@@ -50,10 +50,15 @@ public static class PickerLists
             LineupStore.current.cards.SortCards(criterion);
     }
 
-    internal static bool PassesCardFilters(StrengthenOpData selection, CardPiece piece)
+    // The pickers' filters: All passes every piece; a missing template
+    // (no piece) fails any other value.
+    internal static bool StarPasses(StarFilter filter, int stars, bool known)
     {
-        if (selection.cardStarFilter != StarFilter.All && (piece == null || piece.stars != (int)selection.cardStarFilter))
-            return false;
+        return filter == StarFilter.All || (known && stars == (int)filter);
+    }
+
+    internal static bool CardCategoryPasses(StrengthenOpData selection, CardPiece piece)
+    {
         return selection.cardCategoryFilter == CardCategoryFilter.All
                || (piece != null && piece.CategoryNumber() == (int)selection.cardCategoryFilter);
     }

@@ -183,17 +183,21 @@ public class SellScreen : MonoBehaviour
         UpdateTotal();
     }
 
-    public void OnAddCardsClick() { OpenPicker(1, RebuildCardTiles); }
+    public void OnAddCardsClick() { ScreenStack.Instance().OpenWithCallback(S.PickerScreen, OnCardPickerOpened); }
 
-    public void OnAddEquipmentClick() { OpenPicker(3, RebuildEquipmentTiles); }
+    public void OnAddEquipmentClick() { ScreenStack.Instance().OpenWithCallback(S.PickerScreen, OnEquipmentPickerOpened); }
 
-    void OpenPicker(int mode, OpDataCallback done)
+    // The picker in card mode (1) or equipment mode (3) over this screen's
+    // selection; its done callback rebuilds the matching tiles.
+    public void OnCardPickerOpened(GameObject screen) { ShowPicker(screen, 1, RebuildCardTiles); }
+
+    public void OnEquipmentPickerOpened(GameObject screen) { ShowPicker(screen, 3, RebuildEquipmentTiles); }
+
+    void ShowPicker(GameObject screen, int mode, OpDataCallback done)
     {
-        ScreenStack.Instance().OpenWithCallback(S.PickerScreen, screen => {
-            CardEquipmentPicker picker = screen != null ? screen.GetComponent<CardEquipmentPicker>() : null;
-            if (picker != null)
-                picker.Show(selection, mode, done, 2);
-        });
+        CardEquipmentPicker picker = screen != null ? screen.GetComponent<CardEquipmentPicker>() : null;
+        if (picker != null)
+            picker.Show(selection, mode, done, 2);
     }
 
     internal bool HasLockedCard()

@@ -41,6 +41,7 @@ public class UIImageWidget : UIWidget
     // coordinates (origin bottom left, y upward).
     [NonSerialized] Rect centreRect;
     [NonSerialized] Rect centreTexRect;
+    [NonSerialized] internal Rect fullRect;
     [NonSerialized] Rect fullTexRect;
     // The local scale seen at the last refresh (nine-slice and tiled images,
     // whose geometry depends on it).
@@ -250,6 +251,7 @@ public class UIImageWidget : UIWidget
                 UIImageAtlas.Region region = cachedSprite;
                 centreRect = region.innerRect;
                 centreTexRect = region.innerRect;
+                fullRect = region.outerRect;
                 fullTexRect = region.outerRect;
                 if (imageAtlas.Units == UIImageAtlas.RectUnits.InPixels)
                 {
