@@ -3332,6 +3332,38 @@ TEST_F(CharacterControllers, SlopeLimitStopsSteepRamps)
     }
 }
 
+// A slope limit that is not finite is refused with one warning: the limit
+// and the kit controller made from it stay, and the character still walks.
+TEST_F(CharacterControllers, SlopeLimitThatIsNotFiniteIsRefused)
+{
+    Floor();
+    for (float bad : {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                      -std::numeric_limits<float>::infinity()})
+    {
+        SCOPED_TRACE(bad);
+        Korva::GameObject* go = nullptr;
+        CharacterController& c = Standing(go);
+        c.SetSlopeLimit(30);
+        ASSERT_NE(nullptr, c.GetKitController());
+        int warnings = 0;
+        ::testing::internal::CaptureStderr();
+        ::testing::internal::CaptureStdout();
+        c.SetSlopeLimit(bad);
+        const std::string log = ::testing::internal::GetCapturedStdout() + ::testing::internal::GetCapturedStderr();
+        for (size_t at = log.find("slopeLimit must be a finite number"); at != std::string::npos;
+             at = log.find("slopeLimit must be a finite number", at + 1))
+            ++warnings;
+        EXPECT_EQ(1, warnings) << log;
+        EXPECT_EQ(30.0f, c.GetSlopeLimit());
+        ASSERT_NE(nullptr, c.GetKitController());
+        EXPECT_NEAR(0.8660254f, c.GetKitController()->GetSlopeLimit(), 1e-5f);
+        for (int i = 0; i < 300; ++i)
+            c.Move(Vector3f(0.05f, -0.05f, 0));
+        EXPECT_GT(c.GetTransform().GetPosition().x, 10.0f);
+        DestroyObjectChecked(go, false);
+    }
+}
+
 // Other slope limits and step offsets: a ramp a little steeper than the
 // limit stops the character, one a little shallower is walked up.
 TEST_F(CharacterControllers, OtherSlopeLimitsAndStepOffsets)
