@@ -803,19 +803,28 @@ float ShapeVolume(const KitShapeDesc& d)
 // contact points its narrow phase finds judge their stick or slip over it.
 thread_local float gKitStepTime = 0.02f;
 
+// The combined value of a pair. A product of an infinite value and 0 (or a
+// value that is not a number) combines to 0, so a contact never gets a
+// friction or restitution that is not a number.
 float CombineValues(int mode, float x, float y)
 {
+    float v;
     switch (mode)
     {
     case 1:
-        return std::min(x, y);
+        v = std::min(x, y);
+        break;
     case 2:
-        return x * y;
+        v = x * y;
+        break;
     case 3:
-        return std::max(x, y);
+        v = std::max(x, y);
+        break;
     default:
-        return (x + y) * 0.5f;
+        v = (x + y) * 0.5f;
+        break;
     }
+    return std::isnan(v) ? 0.0f : v;
 }
 
 // The friction and restitution of a contact point between shapes of the
@@ -859,7 +868,13 @@ void CombineMaterial(const KitMaterial& a, const btMatrix3x3& turnA, const KitMa
         return;
     }
     const float c = std::max(-1.0f, std::min(1.0f, float(slip.dot(along) / speed)));
-    friction = std::sqrt(second * second * c * c + friction * friction * (1 - c * c));
+    // Each friction counts only with a share above 0, and the squares are
+    // taken in double: an infinite (or overflowed) square times a zero share
+    // would not be a number.
+    const double along2 = double(c) * c;
+    const double s2 = along2 > 0 ? double(second) * second * along2 : 0.0;
+    const double f2 = along2 < 1 ? double(friction) * friction * (1 - along2) : 0.0;
+    friction = float(std::sqrt(s2 + f2));
 }
 
 // The shape a contact names: a compound's child or a static object's own

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 
 #include "Runtime/Core/GameCode/GameObject.h"
@@ -290,6 +291,18 @@ void CharacterController::SetHeight(float height)
 
 void CharacterController::SetSlopeLimit(float limit)
 {
+    // A limit that is not a number or infinite has no cosine the kit can
+    // test a slope against: the kit controller made from it would be refused
+    // and the character would stop moving. The previous limit stays.
+    if (!std::isfinite(limit))
+    {
+        char message[160];
+        std::snprintf(message, sizeof(message),
+                      "CharacterController slopeLimit must be a finite number (%f); the limit stays %f.", limit,
+                      m_SlopeLimit);
+        WarningStringObject(message, GetInstanceID());
+        return;
+    }
     m_SlopeLimit = limit;
     if (m_Controller)
         Create(nullptr);

@@ -1,5 +1,6 @@
 #include "Runtime/Physics/PhysicMaterial.h"
 
+#include <cmath>
 #include <cstdio>
 #include <string>
 
@@ -34,6 +35,14 @@ void PhysicMaterialRangeError(const char* name, const char* field, float value)
     std::snprintf(message, sizeof(message), "Physics material %s cannot have %s = %f", name, field, value);
     ErrorString(message);
 }
+
+// A friction is a finite value of at least 0: an infinite one would turn
+// into a friction that is not a number wherever it is multiplied by 0.
+bool PhysicMaterialFrictionValid(float value) { return value >= 0 && std::isfinite(value); }
+
+// The value the kit is given for a stored friction: a damaged file may hold
+// one the setters would have refused, which the kit gets as 0 like them.
+float PhysicMaterialKitFriction(float value) { return PhysicMaterialFrictionValid(value) ? value : 0.0f; }
 } // namespace
 
 PhysicMaterial::~PhysicMaterial()
@@ -77,11 +86,11 @@ bool PhysicMaterial::UnloadRuntimeData()
 KitMaterial PhysicMaterial::GetKitDescriptor() const
 {
     KitMaterial m;
-    m.dynamicFriction = m_DynamicFriction;
-    m.staticFriction = m_StaticFriction;
+    m.dynamicFriction = PhysicMaterialKitFriction(m_DynamicFriction);
+    m.staticFriction = PhysicMaterialKitFriction(m_StaticFriction);
     m.restitution = m_Bounciness < 0 ? 0 : m_Bounciness > 1 ? 1 : m_Bounciness;
-    m.dynamicFriction2 = m_DynamicFriction2;
-    m.staticFriction2 = m_StaticFriction2;
+    m.dynamicFriction2 = PhysicMaterialKitFriction(m_DynamicFriction2);
+    m.staticFriction2 = PhysicMaterialKitFriction(m_StaticFriction2);
     m.frictionCombine = m_FrictionCombine;
     m.restitutionCombine = m_BounceCombine;
     // Anisotropic friction needs a direction of some length.
@@ -148,7 +157,7 @@ bool PhysicMaterial::IsDefaultMaterial() const
 
 void PhysicMaterial::SetDynamicFriction(float value)
 {
-    if (!(value >= 0))
+    if (!PhysicMaterialFrictionValid(value))
     {
         PhysicMaterialRangeError(GetName(), "dynamicFriction", value);
         value = 0;
@@ -159,7 +168,7 @@ void PhysicMaterial::SetDynamicFriction(float value)
 
 void PhysicMaterial::SetStaticFriction(float value)
 {
-    if (!(value >= 0))
+    if (!PhysicMaterialFrictionValid(value))
     {
         PhysicMaterialRangeError(GetName(), "staticFriction", value);
         value = 0;
@@ -181,7 +190,7 @@ void PhysicMaterial::SetBounciness(float value)
 
 void PhysicMaterial::SetDynamicFriction2(float value)
 {
-    if (!(value >= 0))
+    if (!PhysicMaterialFrictionValid(value))
     {
         PhysicMaterialRangeError(GetName(), "dynamicFriction2", value);
         value = 0;
@@ -192,7 +201,7 @@ void PhysicMaterial::SetDynamicFriction2(float value)
 
 void PhysicMaterial::SetStaticFriction2(float value)
 {
-    if (!(value >= 0))
+    if (!PhysicMaterialFrictionValid(value))
     {
         PhysicMaterialRangeError(GetName(), "staticFriction2", value);
         value = 0;

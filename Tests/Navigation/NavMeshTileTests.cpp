@@ -347,6 +347,42 @@ TEST(NavMeshTile, TileSetLoadingAndReload)
     EXPECT_EQ(slots, mesh->GetSlotCount());
     EXPECT_EQ(1, mesh->GetLiveTileCount());
     RuntimeNavMesh::Destroy(mesh);
+
+    // An empty set loaded over a full mesh empties it: the old tile is no
+    // longer findable nor resolvable, and the new grid origin applies.
+    mesh = RuntimeNavMesh::Create();
+    ASSERT_EQ(kNavSuccess, mesh->LoadTileSet(set.data(), int64_t(set.size())));
+    ASSERT_NE(nullptr, mesh->FindTile(1, 0, 0));
+    NavMeshGridParams moved = params;
+    moved.origin[0] = 100.0f;
+    std::vector<uint8_t> emptyMoved = WriteNavTestTileSet(moved, {});
+    ASSERT_EQ(40u, emptyMoved.size());
+    EXPECT_EQ(kNavSuccess, mesh->LoadTileSet(emptyMoved.data(), int64_t(emptyMoved.size())));
+    EXPECT_EQ(0, mesh->GetLiveTileCount());
+    EXPECT_EQ(0, mesh->GetSlotCount());
+    EXPECT_EQ(nullptr, mesh->FindTile(1, 0, 0));
+    EXPECT_EQ(nullptr, mesh->ResolveTile(refOf1));
+    const float onOldTile[3] = {15.0f, 0.0f, 5.0f};
+    int tx = 0, ty = 0;
+    mesh->GetTileCoords(onOldTile, tx, ty);
+    EXPECT_EQ(-9, tx);
+    // The emptied mesh takes a full set again.
+    ASSERT_EQ(kNavSuccess, mesh->LoadTileSet(set.data(), int64_t(set.size())));
+    EXPECT_EQ(refOf1, mesh->GetTileReference(mesh->FindTile(1, 0, 0)));
+    RuntimeNavMesh::Destroy(mesh);
+
+    // A well-framed set whose grid leaves fewer than 10 salt bits (12 tile
+    // bits and 12 polygon bits) is refused and the mesh loaded before keeps
+    // its slots and its tile.
+    mesh = RuntimeNavMesh::Create();
+    ASSERT_EQ(kNavSuccess, mesh->LoadTileSet(set.data(), int64_t(set.size())));
+    std::vector<uint8_t> saltless = WriteNavTestTileSet(NavTestGridParams(1 << 12, 1 << 12), {{0, WriteNavTestTile(a)}});
+    EXPECT_EQ(kNavFailure | kNavInvalidParam, mesh->LoadTileSet(saltless.data(), int64_t(saltless.size())));
+    EXPECT_EQ(4, mesh->GetSlotCount());
+    EXPECT_EQ(1, mesh->GetLiveTileCount());
+    EXPECT_EQ(refOf1, mesh->GetTileReference(mesh->FindTile(1, 0, 0)));
+    EXPECT_EQ(mesh->FindTile(1, 0, 0), mesh->ResolveTile(refOf1));
+    RuntimeNavMesh::Destroy(mesh);
 }
 
 // A tile without room for all its links links what fits and still loads;

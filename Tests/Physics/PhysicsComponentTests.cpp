@@ -859,6 +859,107 @@ TEST_F(PhysicsComponents, PhysicMaterialsActOnContacts)
     DestroyObjectChecked(&rubber, false);
 }
 
+// Frictions that are not finite are refused like negative ones: the error,
+// 0 stored and 0 in the kit material. A stored file holding one (which the
+// setters never let through) still gives the kit 0.
+TEST_F(PhysicsComponents, PhysicMaterialRefusesFrictionsThatAreNotFinite)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    PhysicMaterial& m = NewPhysicMaterial("Tar");
+    const struct
+    {
+        const char* field;
+        void (PhysicMaterial::*set)(float);
+        float (PhysicMaterial::*get)() const;
+        float KitMaterial::*kit;
+    } fields[] = {
+        {"dynamicFriction", &PhysicMaterial::SetDynamicFriction, &PhysicMaterial::GetDynamicFriction,
+         &KitMaterial::dynamicFriction},
+        {"staticFriction", &PhysicMaterial::SetStaticFriction, &PhysicMaterial::GetStaticFriction,
+         &KitMaterial::staticFriction},
+        {"dynamicFriction2", &PhysicMaterial::SetDynamicFriction2, &PhysicMaterial::GetDynamicFriction2,
+         &KitMaterial::dynamicFriction2},
+        {"staticFriction2", &PhysicMaterial::SetStaticFriction2, &PhysicMaterial::GetStaticFriction2,
+         &KitMaterial::staticFriction2},
+    };
+    for (const auto& f : fields)
+        for (float bad : {inf, -inf, std::numeric_limits<float>::quiet_NaN()})
+        {
+            SCOPED_TRACE(testing::Message() << f.field << " " << bad);
+            (m.*f.set)(0.7f);
+            ASSERT_EQ(0.7f, SceneMaterial(uint32_t(m.GetMaterialIndex())).*f.kit);
+            ::testing::internal::CaptureStderr();
+            ::testing::internal::CaptureStdout();
+            (m.*f.set)(bad);
+            const std::string log =
+                ::testing::internal::GetCapturedStdout() + ::testing::internal::GetCapturedStderr();
+            EXPECT_NE(std::string::npos, log.find(std::string("Physics material Tar cannot have ") + f.field + " = "))
+                << log;
+            EXPECT_EQ(0.0f, (m.*f.get)());
+            EXPECT_EQ(0.0f, SceneMaterial(uint32_t(m.GetMaterialIndex())).*f.kit);
+        }
+
+    m.SetDynamicFriction(0.25f);
+    CachedWriter out;
+    BinaryStreamWriter writer(out, 0);
+    m.WriteBinary(writer);
+    std::vector<uint8_t> bytes(out.GetData(), out.GetData() + out.GetPosition());
+    const float quarter = 0.25f;
+    bool replaced = false;
+    for (size_t i = 0; !replaced && i + 4 <= bytes.size(); ++i)
+        if (std::memcmp(&bytes[i], &quarter, 4) == 0)
+        {
+            std::memcpy(&bytes[i], &inf, 4);
+            replaced = true;
+        }
+    ASSERT_TRUE(replaced);
+    CachedReader in(bytes.data(), bytes.size());
+    BinaryStreamReader reader(in, 0);
+    m.ReadBinary(reader);
+    ASSERT_FALSE(reader.HasFailed());
+    ASSERT_EQ(inf, m.GetDynamicFriction());
+    m.PostLoad(0);
+    EXPECT_EQ(0.0f, SceneMaterial(uint32_t(m.GetMaterialIndex())).dynamicFriction);
+    DestroyObjectChecked(&m, false);
+}
+
+// Combining an infinite friction with 0 by multiplying gives a contact
+// friction of 0, not one that is not a number: a box of such a kit material
+// slides on a frictionless floor and stays finite.
+TEST_F(PhysicsComponents, ContactFrictionOfInfiniteTimesZeroIsANumber)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    KitScene& scene = *GetPhysicsMainScene();
+    KitMaterial endless;
+    endless.dynamicFriction = endless.staticFriction = inf;
+    endless.frictionCombine = 2; // multiply
+    KitMaterial none;
+    none.dynamicFriction = none.staticFriction = 0;
+    none.frictionCombine = 2;
+    const uint32_t endlessIndex = scene.CreateMaterial(endless), noneIndex = scene.CreateMaterial(none);
+
+    Korva::GameObject& floor = Make("Floor", Vector3f(0, -0.5f, 0));
+    BoxCollider& floorCollider = Add<BoxCollider>(floor);
+    floorCollider.SetSize(Vector3f(100, 1, 100));
+    floorCollider.GetShape()->SetMaterialIndex(noneIndex);
+    Korva::GameObject& box = Make("Box", Vector3f(0, 0.5f, 0));
+    BoxCollider& boxCollider = Add<BoxCollider>(box);
+    Rigidbody& body = Add<Rigidbody>(box);
+    boxCollider.GetShape()->SetMaterialIndex(endlessIndex);
+    Steps(5);
+    body.SetVelocity(Vector3f(0, 0, 3));
+    Steps(50);
+    const Vector3f v = body.GetVelocity(), p = T(box).GetPosition();
+    ASSERT_TRUE(std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z)) << v.x << " " << v.y << " " << v.z;
+    ASSERT_TRUE(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z));
+    EXPECT_GT(v.z, 2.5f);
+    EXPECT_NEAR(0.5f, p.y, 0.05f);
+    DestroyObjectChecked(&box, false);
+    DestroyObjectChecked(&floor, false);
+    scene.ReleaseMaterial(endlessIndex);
+    scene.ReleaseMaterial(noneIndex);
+}
+
 // The mass frame: explicit inertia and centre of mass stop following the
 // shapes, a tensor with a zero axis is refused with the error, density sets
 // the mass from the shapes' volume.
@@ -3228,6 +3329,38 @@ TEST_F(CharacterControllers, SlopeLimitStopsSteepRamps)
         DestroyObjectChecked(go, false);
         DestroyObjectChecked(&ramp, false);
         DestroyObjectChecked(&floor, false);
+    }
+}
+
+// A slope limit that is not finite is refused with one warning: the limit
+// and the kit controller made from it stay, and the character still walks.
+TEST_F(CharacterControllers, SlopeLimitThatIsNotFiniteIsRefused)
+{
+    Floor();
+    for (float bad : {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                      -std::numeric_limits<float>::infinity()})
+    {
+        SCOPED_TRACE(bad);
+        Korva::GameObject* go = nullptr;
+        CharacterController& c = Standing(go);
+        c.SetSlopeLimit(30);
+        ASSERT_NE(nullptr, c.GetKitController());
+        int warnings = 0;
+        ::testing::internal::CaptureStderr();
+        ::testing::internal::CaptureStdout();
+        c.SetSlopeLimit(bad);
+        const std::string log = ::testing::internal::GetCapturedStdout() + ::testing::internal::GetCapturedStderr();
+        for (size_t at = log.find("slopeLimit must be a finite number"); at != std::string::npos;
+             at = log.find("slopeLimit must be a finite number", at + 1))
+            ++warnings;
+        EXPECT_EQ(1, warnings) << log;
+        EXPECT_EQ(30.0f, c.GetSlopeLimit());
+        ASSERT_NE(nullptr, c.GetKitController());
+        EXPECT_NEAR(0.8660254f, c.GetKitController()->GetSlopeLimit(), 1e-5f);
+        for (int i = 0; i < 300; ++i)
+            c.Move(Vector3f(0.05f, -0.05f, 0));
+        EXPECT_GT(c.GetTransform().GetPosition().x, 10.0f);
+        DestroyObjectChecked(go, false);
     }
 }
 

@@ -119,13 +119,11 @@ void RuntimeNavMesh::FreeAll()
 
 NavStatus RuntimeNavMesh::Init(const NavMeshGridParams& params, int slotCount)
 {
+    // Everything that can refuse the new grid is checked, and every new
+    // block taken, before the live mesh is freed: a refused init leaves the
+    // mesh loaded before as it was.
     if (slotCount <= 0 || params.maxTileCount < 0 || params.maxPolygonsPerTile < 0)
         return kNavFailure | kNavInvalidParam;
-    FreeAll();
-    NavVecCopy(m_Origin, params.origin);
-    m_TileWidth = params.tileWidth;
-    m_TileDepth = params.tileDepth;
-
     const uint32_t tileBits = RuntimeNavMeshLog2(RuntimeNavMeshNextPow2(uint32_t(params.maxTileCount)));
     const uint32_t polyBits = RuntimeNavMeshLog2(RuntimeNavMeshNextPow2(uint32_t(params.maxPolygonsPerTile)));
     const int saltBits = 32 - int(tileBits) - int(polyBits);
@@ -136,20 +134,31 @@ NavStatus RuntimeNavMesh::Init(const NavMeshGridParams& params, int slotCount)
     if (tileBits < 31 && uint32_t(slotCount) > (1u << tileBits))
         return kNavFailure | kNavInvalidParam;
 
-    m_SlotCount = slotCount;
-    m_HashSize = int(RuntimeNavMeshNextPow2(uint32_t(slotCount / 4)));
-    if (m_HashSize < 1)
-        m_HashSize = 1;
-    m_HashMask = m_HashSize - 1;
-
-    m_DynamicLinks = static_cast<DynamicTileLinks*>(NavMemAlloc(sizeof(DynamicTileLinks) * size_t(slotCount)));
-    m_Slots = static_cast<NavMeshTile*>(NavMemAlloc(sizeof(NavMeshTile) * size_t(slotCount)));
-    m_Hash = static_cast<NavMeshTile**>(NavMemAlloc(sizeof(NavMeshTile*) * size_t(m_HashSize)));
-    if (!m_DynamicLinks || !m_Slots || !m_Hash)
+    int hashSize = int(RuntimeNavMeshNextPow2(uint32_t(slotCount / 4)));
+    if (hashSize < 1)
+        hashSize = 1;
+    DynamicTileLinks* dynamicLinks =
+        static_cast<DynamicTileLinks*>(NavMemAlloc(sizeof(DynamicTileLinks) * size_t(slotCount)));
+    NavMeshTile* slots = static_cast<NavMeshTile*>(NavMemAlloc(sizeof(NavMeshTile) * size_t(slotCount)));
+    NavMeshTile** hash = static_cast<NavMeshTile**>(NavMemAlloc(sizeof(NavMeshTile*) * size_t(hashSize)));
+    if (!dynamicLinks || !slots || !hash)
     {
-        FreeAll();
+        NavMemFree(dynamicLinks);
+        NavMemFree(slots);
+        NavMemFree(hash);
         return kNavFailure | kNavOutOfMemory;
     }
+
+    FreeAll();
+    NavVecCopy(m_Origin, params.origin);
+    m_TileWidth = params.tileWidth;
+    m_TileDepth = params.tileDepth;
+    m_SlotCount = slotCount;
+    m_HashSize = hashSize;
+    m_HashMask = m_HashSize - 1;
+    m_DynamicLinks = dynamicLinks;
+    m_Slots = slots;
+    m_Hash = hash;
     for (int i = 0; i < slotCount; ++i)
     {
         DynamicTileLinks& d = m_DynamicLinks[i];
@@ -207,9 +216,16 @@ NavStatus RuntimeNavMesh::LoadTileSet(const uint8_t* blob, int64_t size)
             return kNavFailure | kNavInvalidParam;
         offset += dataSize;
     }
+    // An empty set loads as an empty mesh: the tiles of a set loaded before
+    // are freed (a live count of 0 with old tiles still findable would leave
+    // the queries walking tiles the mesh no longer counts) and the new grid
+    // origin and tile size apply.
     if (count == 0)
     {
-        m_LiveTileCount = 0;
+        FreeAll();
+        NavVecCopy(m_Origin, params.origin);
+        m_TileWidth = params.tileWidth;
+        m_TileDepth = params.tileDepth;
         return kNavSuccess;
     }
     NavStatus status = Init(params, count);
