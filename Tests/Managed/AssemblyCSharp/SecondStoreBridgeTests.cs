@@ -163,7 +163,7 @@ namespace AssemblyCSharp.Tests
             Assert.IsNull((string)obj["nothing"]);
             Assert.AreEqual("{\"count\":\"0\",\"a\":{\"b\":\"7\"}}", obj.ToString()); // a text read attaches nothing
 
-            BlackBerryIAP.ObjectNode bag = new BlackBerryIAP.ObjectNode();
+            BlackBerryIAP.JSONObject bag = new BlackBerryIAP.JSONObject();
             bag.Add("", new BlackBerryIAP.JSONValue("v"));
             foreach (KeyValuePair<string, BlackBerryIAP.JSONNode> member in bag)
                 Assert.IsTrue(Guid.Parse(member.Key) != Guid.Empty);
@@ -178,11 +178,11 @@ namespace AssemblyCSharp.Tests
             List<string> seen = new List<string>();
             foreach (BlackBerryIAP.JSONNode n in doc["a"].Children)
                 seen.Add(n.Value);
-            foreach (object n in (BlackBerryIAP.ArrayNode)doc["a"])
+            foreach (object n in (BlackBerryIAP.JSONArray)doc["a"])
                 seen.Add(((BlackBerryIAP.JSONNode)n).Value);
             foreach (BlackBerryIAP.JSONNode n in doc.Children)
                 seen.Add(n.ToString());
-            foreach (object pair in (BlackBerryIAP.ObjectNode)doc)
+            foreach (object pair in (BlackBerryIAP.JSONObject)doc)
                 seen.Add(((KeyValuePair<string, BlackBerryIAP.JSONNode>)pair).Key);
             foreach (BlackBerryIAP.JSONNode n in doc["b"].Children)
                 seen.Add("text child");

@@ -374,7 +374,7 @@ namespace AssemblyCSharp.Tests
         [Test]
         public void AnObjectNodeRemovesTheFirstMemberEqualToTheNode()
         {
-            BlackBerryIAP.ObjectNode holder = new BlackBerryIAP.ObjectNode();
+            BlackBerryIAP.JSONObject holder = new BlackBerryIAP.JSONObject();
             BlackBerryIAP.JSONNode value = new BlackBerryIAP.JSONValue("v");
             holder.Add("a", new BlackBerryIAP.JSONValue("other"));
             holder.Add("b", value);

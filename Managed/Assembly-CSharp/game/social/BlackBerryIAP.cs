@@ -208,7 +208,7 @@ public partial class BlackBerryIAP : MonoBehaviour
     static JSONNode Root(string text)
     {
         JSONNode root = JSONReader.Parse(text ?? "");
-        if (!(root is ObjectNode))
+        if (!(root is JSONObject))
             throw new FormatException("The store's answer is not a JSON object.");
         return root;
     }

@@ -32,14 +32,14 @@ public partial class BlackBerryIAP
         {
         }
 
-        public virtual ObjectNode AsObject
+        public virtual JSONObject AsObject
         {
-            get { return this as ObjectNode; }
+            get { return this as JSONObject; }
         }
 
-        public virtual ArrayNode AsArray
+        public virtual JSONArray AsArray
         {
-            get { return this as ArrayNode; }
+            get { return this as JSONArray; }
         }
 
         public virtual bool AsBool
@@ -347,7 +347,7 @@ public partial class BlackBerryIAP
                 case JSONBinaryKind.ArrayTag:
                 {
                     int count = ReadCount(reader, "element");
-                    ArrayNode array = new ArrayNode();
+                    JSONArray array = new JSONArray();
                     for (int i = 0; i < count; i++)
                         array.Add(Deserialize(reader, depth + 1));
                     return array;
@@ -355,7 +355,7 @@ public partial class BlackBerryIAP
                 case JSONBinaryKind.ObjectTag:
                 {
                     int count = ReadCount(reader, "member");
-                    ObjectNode obj = new ObjectNode();
+                    JSONObject obj = new JSONObject();
                     for (int i = 0; i < count; i++)
                     {
                         string key = ReadText(reader);
@@ -431,12 +431,12 @@ public partial class BlackBerryIAP
                         }
                         if (stack.Count >= JSONNode.MaxDepth)
                             throw new Exception("The JSON text nests deeper than " + JSONNode.MaxDepth + " containers.");
-                        JSONNode opened = c == '{' ? (JSONNode)new ObjectNode() : new ArrayNode();
+                        JSONNode opened = c == '{' ? (JSONNode)new JSONObject() : new JSONArray();
                         stack.Push(opened);
                         if ((object)current != null)
                         {
                             key = key.Trim();
-                            if (current is ArrayNode)
+                            if (current is JSONArray)
                                 current.Add(opened);
                             else if (key != "")
                                 current.Add(key, opened);
@@ -534,14 +534,14 @@ public partial class BlackBerryIAP
         {
             if ((object)current == null)
                 return;
-            if (current is ArrayNode)
+            if (current is JSONArray)
                 current.Add(new JSONValue(text));
             else if (key != "")
                 current.Add(key, new JSONValue(text));
         }
     }
 
-    public class ArrayNode : JSONNode, IEnumerable
+    public class JSONArray : JSONNode, IEnumerable
     {
         readonly List<JSONNode> m_List = new List<JSONNode>();
 
@@ -649,7 +649,7 @@ public partial class BlackBerryIAP
         }
     }
 
-    public class ObjectNode : JSONNode, IEnumerable
+    public class JSONObject : JSONNode, IEnumerable
     {
         readonly Dictionary<string, JSONNode> m_Members = new Dictionary<string, JSONNode>();
 
@@ -908,7 +908,7 @@ public partial class BlackBerryIAP
             get { return new JSONPendingNode(this); }
             set
             {
-                ArrayNode array = new ArrayNode();
+                JSONArray array = new JSONArray();
                 array.Add(value);
                 Attach(array);
             }
@@ -919,7 +919,7 @@ public partial class BlackBerryIAP
             get { return new JSONPendingNode(this, key); }
             set
             {
-                ObjectNode obj = new ObjectNode();
+                JSONObject obj = new JSONObject();
                 obj.Add(key, value);
                 Attach(obj);
             }
@@ -927,14 +927,14 @@ public partial class BlackBerryIAP
 
         public override void Add(JSONNode node)
         {
-            ArrayNode array = new ArrayNode();
+            JSONArray array = new JSONArray();
             array.Add(node);
             Attach(array);
         }
 
         public override void Add(string key, JSONNode node)
         {
-            ObjectNode obj = new ObjectNode();
+            JSONObject obj = new JSONObject();
             obj.Add(key, node);
             Attach(obj);
         }
@@ -963,21 +963,21 @@ public partial class BlackBerryIAP
             set { Attach(new JSONValue(value)); }
         }
 
-        public override ArrayNode AsArray
+        public override JSONArray AsArray
         {
             get
             {
-                ArrayNode array = new ArrayNode();
+                JSONArray array = new JSONArray();
                 Attach(array);
                 return array;
             }
         }
 
-        public override ObjectNode AsObject
+        public override JSONObject AsObject
         {
             get
             {
-                ObjectNode obj = new ObjectNode();
+                JSONObject obj = new JSONObject();
                 Attach(obj);
                 return obj;
             }
