@@ -702,6 +702,40 @@ TEST(PlayerShops, AFailedPurchaseShowsTheFailureNoticeAndCreditsNothing)
     EXPECT_EQ(0u, ShopsRequests(*rig.game, "ConfirmedPath"));
 }
 
+// The top-up screen's Buy after the store ended a purchase: after a
+// purchase the store confirmed and the game server credited, and after one
+// the store refused, a second Buy reaches the store and is credited.
+TEST(PlayerShops, TopUpBuysAgainAfterTheStoreConfirmedOrRefusedThePurchase)
+{
+    struct Case
+    {
+        const char* store;
+        const char* first;
+        const char* second;
+    };
+    const Case cases[] = {
+        {"purchase purchased\n", "top-up again round 1 confirmations 1 failures 0 credited 1 gems 50 pending False",
+         "top-up again round 2 confirmations 2 failures 0 credited 2 gems 60 pending False"},
+        {"purchase failed the card was declined\npurchase purchased\n",
+         "top-up again round 1 confirmations 0 failures 1 credited 0 gems 40 pending False",
+         "top-up again round 2 confirmations 1 failures 1 credited 1 gems 50 pending False"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.store);
+        ShopsPurchaseRig rig("[{}, {}]", std::string("product gem.10 0.99 Ten gems\nproduct gem.60 4.99 Sixty gems\n") + c.store,
+                             "1000 touch 1 began 120 434\n1002 touch 1 ended 120 434\n1200 touch 1 began 500 850\n1202 touch 1 ended 500 850\n",
+                             "", "topupagain");
+        ASSERT_TRUE(rig.problem.empty()) << rig.problem;
+        const std::string output = rig.Run();
+        EXPECT_EQ("top-up again picked gem.10", ShopsLine(output, "top-up again picked")) << output;
+        EXPECT_EQ(c.first, ShopsLine(output, "top-up again round 1")) << output;
+        EXPECT_EQ("top-up again buy hits Buy pending True", ShopsLine(output, "top-up again buy")) << output;
+        EXPECT_EQ(c.second, ShopsLine(output, "top-up again round 2")) << output;
+        EXPECT_EQ(std::string::npos, output.find("TopUpScreen: a purchase is under way")) << output;
+    }
+}
+
 // The game server's worlds the walk's screens show: the kit's own rewards
 // world (entries, achievements, runes, the reward collect slots), an
 // activity world with two category tabs, one event and three sign-in days,
