@@ -83,6 +83,19 @@ int ShopsLitPixels(const std::vector<uint8_t>& rgba, unsigned width, unsigned he
         }
     return lit;
 }
+// The dark brown pixels (the kit's text colour on light panels, and its
+// blends with the panel) in the same box: none where a panel covers a text.
+int ShopsDarkTextPixels(const std::vector<uint8_t>& rgba, unsigned width, unsigned height, int cx, int cy, int half)
+{
+    int dark = 0;
+    for (int y = std::max(0, cy - half); y < std::min<int>(height, cy + half); ++y)
+        for (int x = std::max(0, cx - 3 * half); x < std::min<int>(width, cx + 3 * half); ++x)
+        {
+            const uint8_t* p = PixelAt(rgba, width, height, x, height - 1 - y);
+            dark += (p[0] < 100 && p[1] < 70 && p[2] < 40) ? 1 : 0;
+        }
+    return dark;
+}
 // The pixels of a band around a label's centre (half its height and three
 // times that to each side) that stand out from the band's commonest colour:
 // a drawn text has some, a plain fill none.
@@ -222,15 +235,20 @@ TEST(PlayerShops, TheShopScreensListChooseAndBuyWithTheServersBalances)
     EXPECT_EQ("reward second cardshop.got.where [They are in your collection now.]", ShopsLine(output, "reward second")) << output;
     ASSERT_EQ(2, std::sscanf(ShopsLine(output, "reward line at").c_str(), "reward line at %d %d", &x, &y)) << output;
     ASSERT_TRUE(ReadPng(bundle + "/home/Documents/reward.png", rgba, width, height)) << output;
-    EXPECT_GT(ShopsLitPixels(rgba, width, height, x, y, 12), 20) << x << " " << y;
+    // Dark text on the notice's light panel, which covers the entry row
+    // below it, texts and all.
+    EXPECT_GT(ShopsDarkTextPixels(rgba, width, height, x, y, 12), 20) << x << " " << y;
+    ASSERT_EQ(2, std::sscanf(ShopsLine(output, "reward covered row at").c_str(), "reward covered row at %d %d", &x, &y)) << output;
+    EXPECT_EQ(0, ShopsDarkTextPixels(rgba, width, height, x, y, 12)) << "the row draws over the notice at " << x << " " << y;
     EXPECT_EQ("result order 7:Seven,30:Thirty,12:Twelve", ShopsLine(output, "result order")) << output;
     EXPECT_EQ("high star 7 Seven notices 1 result coins 5", ShopsLine(output, "high star ")) << output;
     ASSERT_TRUE(ReadPng(bundle + "/home/Documents/result.png", rgba, width, height)) << output;
-    for (const char* what : {"high star name at", "result coins at"})
-    {
-        ASSERT_EQ(2, std::sscanf(ShopsLine(output, what).c_str(), (std::string(what) + " %d %d").c_str(), &x, &y)) << output;
-        EXPECT_GT(ShopsLitPixels(rgba, width, height, x, y, 12), 20) << what << " " << x << " " << y;
-    }
+    // The notice's card name dark on its light panel; the dialog's balance
+    // behind the notice's shade.
+    ASSERT_EQ(2, std::sscanf(ShopsLine(output, "high star name at").c_str(), "high star name at %d %d", &x, &y)) << output;
+    EXPECT_GT(ShopsDarkTextPixels(rgba, width, height, x, y, 12), 20) << x << " " << y;
+    ASSERT_EQ(2, std::sscanf(ShopsLine(output, "result coins at").c_str(), "result coins at %d %d", &x, &y)) << output;
+    EXPECT_GT(ShopsTextPixels(rgba, width, height, x, y, 12), 20) << x << " " << y;
     EXPECT_EQ("buy again popups +1 coins 5", ShopsLine(output, "buy again")) << output;
     EXPECT_EQ("fit (200.0, 90.0, 7.0) 100 twice (200.0, 90.0, 7.0) 100", ShopsLine(output, "fit ")) << output;
     EXPECT_EQ("deselected True", ShopsLine(output, "deselected")) << output;

@@ -535,6 +535,8 @@ public class ShopsProbe : MonoBehaviour
         GameTextLabel rewardLine = reward.firstLabelObject.GetComponent<GameTextLabel>();
         Log("reward notice " + rewardLine.GetTextKey() + " icons " + reward.iconContainer.transform.childCount + " depth " + reward.depth);
         LogAt("reward line at", rewardLine.transform.position);
+        // The second entry row's name, which the notice covers.
+        LogAt("reward covered row at", cards.views["e2"].nameLabel.transform.position);
         yield return StartCoroutine(Shot("reward.png"));
         GameTextLabel rewardSecond = reward.secondLabelObject.GetComponent<GameTextLabel>();
         Log("reward second " + rewardSecond.GetTextKey() + " [" + rewardSecond.GetText() + "]");
