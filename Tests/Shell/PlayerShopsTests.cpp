@@ -227,6 +227,18 @@ TEST(PlayerShops, TheShopScreensListChooseAndBuyWithTheServersBalances)
     EXPECT_EQ("short coins popups +1", ShopsLine(output, "short coins")) << output;
     EXPECT_EQ("gems question True key shop.gems.confirm gems 40", ShopsLine(output, "gems question")) << output;
     EXPECT_EQ("bought e2 gems 0 label 0", ShopsLine(output, "bought e2")) << output;
+    // The recharge prompt in front of the rows below it: its buttons'
+    // captions dark on the buttons, its panel where a row's border is.
+    ASSERT_TRUE(ReadPng(bundle + "/home/Documents/recharge.png", rgba, width, height)) << output;
+    for (const char* what : {"recharge ok at", "recharge cancel at"})
+    {
+        ASSERT_EQ(2, std::sscanf(ShopsLine(output, what).c_str(), (std::string(what) + " %d %d").c_str(), &x, &y)) << output;
+        EXPECT_GT(ShopsDarkTextPixels(rgba, width, height, x, y, 12), 20) << what << " " << x << " " << y;
+    }
+    ASSERT_EQ(2, std::sscanf(ShopsLine(output, "recharge covered row at").c_str(), "recharge covered row at %d %d", &x, &y)) << output;
+    // The row's frame (90 high) has a dark border 4 pixels in from its lower
+    // edge: there the prompt's light panel shows, not the border.
+    EXPECT_GT(ShopsLitPixels(rgba, width, height, x, y + 41, 2), 30) << "a row draws over the prompt at " << x << " " << y + 41;
     EXPECT_EQ(2u, ShopsRequests(peer, "CardShopBuy")) << ReadText(peer.state + "/requests.jsonl");
     // The kit's reward notice, then its result dialog with the best cards
     // first and one notice for the five-star card, each on screen.

@@ -581,6 +581,23 @@ public class ShopsProbe : MonoBehaviour
             question.OnButton1();
         yield return StartCoroutine(Until(() => ShopBalances.Gems() != gems));
         Log("bought e2 gems " + ShopBalances.Gems() + " label " + cards.gemsLabel.Text);
+        // Gems short now: the recharge prompt, in front of the rows below it.
+        ClearPopups();
+        cards.BuyEntry("e2");
+        ChoicePopup prompt = null;
+        yield return StartCoroutine(Until(() => (prompt = FindObjectOfType(typeof(ChoicePopup)) as ChoicePopup) != null, 30));
+        yield return StartCoroutine(Frames(5));
+        Transform promptYes = prompt != null ? prompt.transform.Find("Yes/Label") : null;
+        Transform promptNo = prompt != null ? prompt.transform.Find("No/Label") : null;
+        if (promptYes != null && promptNo != null)
+        {
+            LogAt("recharge ok at", promptYes.position);
+            LogAt("recharge cancel at", promptNo.position);
+        }
+        // The result dialog's last card row, which the prompt covers.
+        Transform lastCard = dialog.cardList.transform.GetChild(dialog.cardList.transform.childCount - 1);
+        LogAt("recharge covered row at", lastCard.position);
+        yield return StartCoroutine(Shot("recharge.png"));
     }
 
     // The kit's action menu opened from a player list row: "send a request"
