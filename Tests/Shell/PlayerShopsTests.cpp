@@ -83,6 +83,19 @@ int ShopsLitPixels(const std::vector<uint8_t>& rgba, unsigned width, unsigned he
         }
     return lit;
 }
+// The dark brown pixels (the kit's text colour on light panels, and its
+// blends with the panel) in the same box: none where a panel covers a text.
+int ShopsDarkTextPixels(const std::vector<uint8_t>& rgba, unsigned width, unsigned height, int cx, int cy, int half)
+{
+    int dark = 0;
+    for (int y = std::max(0, cy - half); y < std::min<int>(height, cy + half); ++y)
+        for (int x = std::max(0, cx - 3 * half); x < std::min<int>(width, cx + 3 * half); ++x)
+        {
+            const uint8_t* p = PixelAt(rgba, width, height, x, height - 1 - y);
+            dark += (p[0] < 100 && p[1] < 70 && p[2] < 40) ? 1 : 0;
+        }
+    return dark;
+}
 // The pixels of a band around a label's centre (half its height and three
 // times that to each side) that stand out from the band's commonest colour:
 // a drawn text has some, a plain fill none.
@@ -214,6 +227,18 @@ TEST(PlayerShops, TheShopScreensListChooseAndBuyWithTheServersBalances)
     EXPECT_EQ("short coins popups +1", ShopsLine(output, "short coins")) << output;
     EXPECT_EQ("gems question True key shop.gems.confirm gems 40", ShopsLine(output, "gems question")) << output;
     EXPECT_EQ("bought e2 gems 0 label 0", ShopsLine(output, "bought e2")) << output;
+    // The recharge prompt in front of the rows below it: its buttons'
+    // captions dark on the buttons, its panel where a row's border is.
+    ASSERT_TRUE(ReadPng(bundle + "/home/Documents/recharge.png", rgba, width, height)) << output;
+    for (const char* what : {"recharge ok at", "recharge cancel at"})
+    {
+        ASSERT_EQ(2, std::sscanf(ShopsLine(output, what).c_str(), (std::string(what) + " %d %d").c_str(), &x, &y)) << output;
+        EXPECT_GT(ShopsDarkTextPixels(rgba, width, height, x, y, 12), 20) << what << " " << x << " " << y;
+    }
+    ASSERT_EQ(2, std::sscanf(ShopsLine(output, "recharge covered row at").c_str(), "recharge covered row at %d %d", &x, &y)) << output;
+    // The row's frame (90 high) has a dark border 4 pixels in from its lower
+    // edge: there the prompt's light panel shows, not the border.
+    EXPECT_GT(ShopsLitPixels(rgba, width, height, x, y + 41, 2), 30) << "a row draws over the prompt at " << x << " " << y + 41;
     EXPECT_EQ(2u, ShopsRequests(peer, "CardShopBuy")) << ReadText(peer.state + "/requests.jsonl");
     // The kit's reward notice, then its result dialog with the best cards
     // first and one notice for the five-star card, each on screen.
@@ -222,15 +247,20 @@ TEST(PlayerShops, TheShopScreensListChooseAndBuyWithTheServersBalances)
     EXPECT_EQ("reward second cardshop.got.where [They are in your collection now.]", ShopsLine(output, "reward second")) << output;
     ASSERT_EQ(2, std::sscanf(ShopsLine(output, "reward line at").c_str(), "reward line at %d %d", &x, &y)) << output;
     ASSERT_TRUE(ReadPng(bundle + "/home/Documents/reward.png", rgba, width, height)) << output;
-    EXPECT_GT(ShopsLitPixels(rgba, width, height, x, y, 12), 20) << x << " " << y;
+    // Dark text on the notice's light panel, which covers the entry row
+    // below it, texts and all.
+    EXPECT_GT(ShopsDarkTextPixels(rgba, width, height, x, y, 12), 20) << x << " " << y;
+    ASSERT_EQ(2, std::sscanf(ShopsLine(output, "reward covered row at").c_str(), "reward covered row at %d %d", &x, &y)) << output;
+    EXPECT_EQ(0, ShopsDarkTextPixels(rgba, width, height, x, y, 12)) << "the row draws over the notice at " << x << " " << y;
     EXPECT_EQ("result order 7:Seven,30:Thirty,12:Twelve", ShopsLine(output, "result order")) << output;
     EXPECT_EQ("high star 7 Seven notices 1 result coins 5", ShopsLine(output, "high star ")) << output;
     ASSERT_TRUE(ReadPng(bundle + "/home/Documents/result.png", rgba, width, height)) << output;
-    for (const char* what : {"high star name at", "result coins at"})
-    {
-        ASSERT_EQ(2, std::sscanf(ShopsLine(output, what).c_str(), (std::string(what) + " %d %d").c_str(), &x, &y)) << output;
-        EXPECT_GT(ShopsLitPixels(rgba, width, height, x, y, 12), 20) << what << " " << x << " " << y;
-    }
+    // The notice's card name dark on its light panel; the dialog's balance
+    // behind the notice's shade.
+    ASSERT_EQ(2, std::sscanf(ShopsLine(output, "high star name at").c_str(), "high star name at %d %d", &x, &y)) << output;
+    EXPECT_GT(ShopsDarkTextPixels(rgba, width, height, x, y, 12), 20) << x << " " << y;
+    ASSERT_EQ(2, std::sscanf(ShopsLine(output, "result coins at").c_str(), "result coins at %d %d", &x, &y)) << output;
+    EXPECT_GT(ShopsTextPixels(rgba, width, height, x, y, 12), 20) << x << " " << y;
     EXPECT_EQ("buy again popups +1 coins 5", ShopsLine(output, "buy again")) << output;
     EXPECT_EQ("fit (200.0, 90.0, 7.0) 100 twice (200.0, 90.0, 7.0) 100", ShopsLine(output, "fit ")) << output;
     EXPECT_EQ("deselected True", ShopsLine(output, "deselected")) << output;
@@ -700,6 +730,40 @@ TEST(PlayerShops, AFailedPurchaseShowsTheFailureNoticeAndCreditsNothing)
     EXPECT_NE(std::string::npos, output.find("PlatformFront: result notice pay_result_store shown as ")) << output;
     EXPECT_EQ(0u, rig.payment->Requests("inAppPurchaseJson").size());
     EXPECT_EQ(0u, ShopsRequests(*rig.game, "ConfirmedPath"));
+}
+
+// The top-up screen's Buy after the store ended a purchase: after a
+// purchase the store confirmed and the game server credited, and after one
+// the store refused, a second Buy reaches the store and is credited.
+TEST(PlayerShops, TopUpBuysAgainAfterTheStoreConfirmedOrRefusedThePurchase)
+{
+    struct Case
+    {
+        const char* store;
+        const char* first;
+        const char* second;
+    };
+    const Case cases[] = {
+        {"purchase purchased\n", "top-up again round 1 confirmations 1 failures 0 credited 1 gems 50 pending False",
+         "top-up again round 2 confirmations 2 failures 0 credited 2 gems 60 pending False"},
+        {"purchase failed the card was declined\npurchase purchased\n",
+         "top-up again round 1 confirmations 0 failures 1 credited 0 gems 40 pending False",
+         "top-up again round 2 confirmations 1 failures 1 credited 1 gems 50 pending False"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.store);
+        ShopsPurchaseRig rig("[{}, {}]", std::string("product gem.10 0.99 Ten gems\nproduct gem.60 4.99 Sixty gems\n") + c.store,
+                             "1000 touch 1 began 120 434\n1002 touch 1 ended 120 434\n1200 touch 1 began 500 850\n1202 touch 1 ended 500 850\n",
+                             "", "topupagain");
+        ASSERT_TRUE(rig.problem.empty()) << rig.problem;
+        const std::string output = rig.Run();
+        EXPECT_EQ("top-up again picked gem.10", ShopsLine(output, "top-up again picked")) << output;
+        EXPECT_EQ(c.first, ShopsLine(output, "top-up again round 1")) << output;
+        EXPECT_EQ("top-up again buy hits Buy pending True", ShopsLine(output, "top-up again buy")) << output;
+        EXPECT_EQ(c.second, ShopsLine(output, "top-up again round 2")) << output;
+        EXPECT_EQ(std::string::npos, output.find("TopUpScreen: a purchase is under way")) << output;
+    }
 }
 
 // The game server's worlds the walk's screens show: the kit's own rewards

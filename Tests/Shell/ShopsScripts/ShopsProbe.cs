@@ -19,7 +19,7 @@ public class ShopsProbe : MonoBehaviour
 
     static void Log(string line) { Console.WriteLine("ShopsProbe " + line); }
 
-    void Start() { StartCoroutine(suite == "screens" ? Screens() : suite == "topup" ? TopUpPurchase() : Purchase()); }
+    void Start() { StartCoroutine(suite == "screens" ? Screens() : suite == "topup" ? TopUpPurchase() : suite == "topupagain" ? TopUpAgain() : Purchase()); }
 
     // Waits for an answer or a screen: until the condition holds, at most two
     // minutes of wall time. Each frame it waits lasts 5 ms longer, so the
@@ -535,6 +535,8 @@ public class ShopsProbe : MonoBehaviour
         GameTextLabel rewardLine = reward.firstLabelObject.GetComponent<GameTextLabel>();
         Log("reward notice " + rewardLine.GetTextKey() + " icons " + reward.iconContainer.transform.childCount + " depth " + reward.depth);
         LogAt("reward line at", rewardLine.transform.position);
+        // The second entry row's name, which the notice covers.
+        LogAt("reward covered row at", cards.views["e2"].nameLabel.transform.position);
         yield return StartCoroutine(Shot("reward.png"));
         GameTextLabel rewardSecond = reward.secondLabelObject.GetComponent<GameTextLabel>();
         Log("reward second " + rewardSecond.GetTextKey() + " [" + rewardSecond.GetText() + "]");
@@ -579,6 +581,23 @@ public class ShopsProbe : MonoBehaviour
             question.OnButton1();
         yield return StartCoroutine(Until(() => ShopBalances.Gems() != gems));
         Log("bought e2 gems " + ShopBalances.Gems() + " label " + cards.gemsLabel.Text);
+        // Gems short now: the recharge prompt, in front of the rows below it.
+        ClearPopups();
+        cards.BuyEntry("e2");
+        ChoicePopup prompt = null;
+        yield return StartCoroutine(Until(() => (prompt = FindObjectOfType(typeof(ChoicePopup)) as ChoicePopup) != null, 30));
+        yield return StartCoroutine(Frames(5));
+        Transform promptYes = prompt != null ? prompt.transform.Find("Yes/Label") : null;
+        Transform promptNo = prompt != null ? prompt.transform.Find("No/Label") : null;
+        if (promptYes != null && promptNo != null)
+        {
+            LogAt("recharge ok at", promptYes.position);
+            LogAt("recharge cancel at", promptNo.position);
+        }
+        // The result dialog's last card row, which the prompt covers.
+        Transform lastCard = dialog.cardList.transform.GetChild(dialog.cardList.transform.childCount - 1);
+        LogAt("recharge covered row at", lastCard.position);
+        yield return StartCoroutine(Shot("recharge.png"));
     }
 
     // The kit's action menu opened from a player list row: "send a request"
@@ -841,6 +860,44 @@ public class ShopsProbe : MonoBehaviour
     // bought by taps, which spends them. Then every screen of the shops,
     // strengthen, activity and reward area opened from its path, drawn and
     // checked for unset fields.
+    // The top-up screen's Buy taken again once the store has ended a
+    // purchase: the first goods and Buy by the input file's taps, then Buy
+    // tapped through the screen once the store confirmed or refused; each
+    // round waits until the store's refusal or the game server's credit of
+    // the confirmed purchase has come.
+    IEnumerator TopUpAgain()
+    {
+        yield return StartCoroutine(LogIn());
+        PurchaseReceiver receiver = GameObject.Find(ProtocolNames.Objects.RechargeReceiver).GetComponent<PurchaseReceiver>();
+        ScreenStack.Instance().Open(Sh.TopUpScreenPath);
+        TopUpScreen topUp = null;
+        yield return StartCoroutine(Until(() => (topUp = FindObjectOfType(typeof(TopUpScreen)) as TopUpScreen) != null &&
+                                                topUp.goodsList.grid.transform.childCount > 0));
+        yield return StartCoroutine(Frames(5));
+        yield return StartCoroutine(UntilTapped(() => topUp.goodsList.GetSelectedGoods() != null));
+        Log("top-up again picked " + (topUp.goodsList.GetSelectedGoods() != null ? topUp.goodsList.GetSelectedGoods().goodsId : "none"));
+        for (int round = 1; round <= 2; ++round)
+        {
+            int answered = receiver.confirmations + receiver.failures;
+            int credited = receiver.credited;
+            int failed = receiver.failures;
+            if (round == 1)
+                yield return StartCoroutine(UntilTapped(() => TopUpScreen.purchasePending || receiver.confirmations + receiver.failures > answered));
+            else
+            {
+                // The store's refusal notice is closed first, as a player would.
+                ClearPopups();
+                yield return StartCoroutine(Frames(5));
+                Log("top-up again buy " + ProbeSteps.TapThrough(TriggerFor(topUp.gameObject, "Buy")) + " pending " + TopUpScreen.purchasePending);
+            }
+            yield return StartCoroutine(Until(() => receiver.failures > failed || receiver.credited > credited, 30));
+            yield return StartCoroutine(Frames(5));
+            Log("top-up again round " + round + " confirmations " + receiver.confirmations + " failures " + receiver.failures + " credited " +
+                receiver.credited + " gems " + ShopBalances.Gems() + " pending " + TopUpScreen.purchasePending);
+        }
+        Application.Quit();
+    }
+
     IEnumerator TopUpPurchase()
     {
         yield return StartCoroutine(LogIn());

@@ -68,8 +68,17 @@ public class PurchaseReceiver : MonoBehaviour
     {
         ++confirmations;
         Debug.Log(Sh.ConfirmedLine + product);
-        PaymentPanel.ClearPending();
+        EndPurchase();
         CreditPending();
+    }
+
+    // The store's answer ends the purchase whichever screen started it (the
+    // goods shop's payment panel or the top-up screen): their Buy takes the
+    // next tap. The platform front's own answer does not come on this road.
+    static void EndPurchase()
+    {
+        PaymentPanel.ClearPending();
+        TopUpScreen.purchasePending = false;
     }
 
     // The purchases the native payment service holds confirmed and not yet
@@ -185,7 +194,7 @@ public class PurchaseReceiver : MonoBehaviour
     {
         ++failures;
         Debug.Log(Sh.FailedLine + product);
-        PaymentPanel.ClearPending();
+        EndPurchase();
         PlatformFront.ShowResultNotice(PlatformFront.ResultKeyPrefix + "store");
     }
 }
