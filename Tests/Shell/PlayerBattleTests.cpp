@@ -475,38 +475,24 @@ TEST(PlayerBattle, TheCardBattleAndCampaignScreensOpenByTapsFromHomeInThePlayabl
     TestWorld world;
     ASSERT_TRUE(world.Started()) << ReadText(world.Folder() + ".log");
     ASSERT_TRUE(world.Register("walker", "pw-Walk-1"));
-    struct Tap
-    {
-        const char* step;
-        int x, y;
-    };
     // Home's buttons in three columns; the screens' back buttons at the top
     // left (the collection's above its card tab); the stage popup's fight
     // button at its lower left, the popups' confirm buttons below their
     // middle.
-    const Tap taps[] = {{"cards", 320, 412},     {"edit_cards", 120, 680},  {"detail", 320, 880},    {"detail_close", 580, 100},
+    const WalkTap taps[] = {{"cards", 320, 412},     {"edit_cards", 120, 680},  {"detail", 320, 880},    {"detail_close", 580, 100},
                         {"collection_back", 120, 780}, {"lineup_back", 100, 50}, {"battle", 320, 478}, {"opponents_back", 70, 50},
                         {"campaign", 530, 478},  {"stage", 140, 580},       {"dialogue_ok", 580, 480}, {"fight", 200, 640},
                         {"result_ok", 320, 750}, {"notice_ok", 320, 600}};
     const int count = sizeof(taps) / sizeof(taps[0]);
-    std::string input, frames, points, steps;
-    for (int i = 0; i < count; ++i)
-    {
-        const int frame = 1500 + 150 * i;
-        const std::string at = " " + std::to_string(taps[i].x) + " " + std::to_string(taps[i].y) + "\n";
-        input += std::to_string(frame) + " touch 1 began" + at + std::to_string(frame + 2) + " touch 1 ended" + at;
-        frames += (i ? "," : "") + std::to_string(frame);
-        points += (i ? ";" : "") + std::to_string(taps[i].x) + " " + std::to_string(taps[i].y);
-        steps += (i ? "," : "") + std::string(taps[i].step);
-    }
+    const TapWalk walk = MakeTapWalk(taps, count, 1500, 150);
     std::string error;
     const std::string bundle = MakeKitBundleWithProbe(
         SHELL_BATTLE_PROBE_DLL,
-        "prefab AreaWalk 1100\n  node \"Area Walk\"\n    script AreaWalkProbe BattleProbe.dll\n      taps = \"" + frames +
-            "\"\n      points = \"" + points + "\"\n      steps = \"" + steps + "\"\nend\n",
+        "prefab AreaWalk 1100\n  node \"Area Walk\"\n    script AreaWalkProbe BattleProbe.dll\n      taps = \"" + walk.frames +
+            "\"\n      points = \"" + walk.points + "\"\n      steps = \"" + walk.steps + "\"\nend\n",
         "korva-area-walk-", &error);
     ASSERT_FALSE(bundle.empty()) << error;
-    WriteTextFile(bundle + "/taps.txt", input);
+    WriteTextFile(bundle + "/taps.txt", walk.input);
     std::string output;
     RunPlayer("KORVA_WALK_PLAYER=\"walker pw-Walk-1 Wanda\" KORVA_BUNDLE_PATH=" + bundle + " KORVA_HOME=" + bundle +
                   "/home KORVA_DEPLOYMENT_FILE=" + world.Folder() + "/deployment.json",

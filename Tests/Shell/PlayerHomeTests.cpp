@@ -236,15 +236,10 @@ TEST(PlayerHome, TheFramesMenusOpenByTapsFromHomeAndShowThePeersWorld)
                             "extra_state": 1}},
         "HelpList": {"data": {"list": [{"title": "First", "content": "one\\ntwo"}, {"title": "Second", "content": "three"}]}}}})");
     ASSERT_TRUE(peer.started) << peer.log;
-    struct Tap
-    {
-        const char* step;
-        int x, y;
-    };
     // Home's buttons lie in three columns from y 280; a frame screen's back
     // button is at the top left (the activity menu's at the bottom); popups'
     // buttons below their middle.
-    const Tap taps[] = {{"hub", 110, 280},           {"logout", 170, 664},        {"logout_no", 410, 540},
+    const WalkTap taps[] = {{"hub", 110, 280},           {"logout", 170, 664},        {"logout_no", 410, 540},
                         {"hub_back", 70, 50},        {"features", 320, 280},      {"features_back", 70, 50},
                         {"extras", 530, 280},        {"extras_locked", 320, 316}, {"extras_ok", 320, 560},
                         {"extras_back", 70, 50},     {"territory", 110, 346},     {"territory_back", 320, 850},
@@ -253,24 +248,15 @@ TEST(PlayerHome, TheFramesMenusOpenByTapsFromHomeAndShowThePeersWorld)
                         {"pictures_back", 70, 50},   {"activities_back", 70, 50}, {"guide_locked", 110, 412},
                         {"guide_ok", 320, 560}};
     const int count = sizeof(taps) / sizeof(taps[0]);
-    std::string input, frames, points, steps;
-    for (int i = 0; i < count; ++i)
-    {
-        const int frame = 500 + 90 * i;
-        const std::string at = " " + std::to_string(taps[i].x) + " " + std::to_string(taps[i].y) + "\n";
-        input += std::to_string(frame) + " touch 1 began" + at + std::to_string(frame + 2) + " touch 1 ended" + at;
-        frames += (i ? "," : "") + std::to_string(frame);
-        points += (i ? ";" : "") + std::to_string(taps[i].x) + " " + std::to_string(taps[i].y);
-        steps += (i ? "," : "") + std::string(taps[i].step);
-    }
+    const TapWalk walk = MakeTapWalk(taps, count, 500, 90);
     std::string error;
     const std::string bundle = MakeKitBundleWithProbe(
         SHELL_HOME_PROBE_DLL,
-        "prefab FrameWalk 1100\n  node \"Frame Walk\"\n    script FrameWalkProbe HomeProbe.dll\n      taps = \"" + frames +
-            "\"\n      points = \"" + points + "\"\n      steps = \"" + steps + "\"\nend\n",
+        "prefab FrameWalk 1100\n  node \"Frame Walk\"\n    script FrameWalkProbe HomeProbe.dll\n      taps = \"" + walk.frames +
+            "\"\n      points = \"" + walk.points + "\"\n      steps = \"" + walk.steps + "\"\nend\n",
         "korva-frame-walk-", &error);
     ASSERT_FALSE(bundle.empty()) << error;
-    WriteTextFile(bundle + "/taps.txt", input);
+    WriteTextFile(bundle + "/taps.txt", walk.input);
     std::string output;
     ASSERT_EQ(0, RunPlayer("KORVA_BUNDLE_PATH=" + bundle + " KORVA_HOME=" + bundle + "/home KORVA_DEPLOYMENT_FILE=" +
                                peer.state + "/deployment.json KORVA_URL_CA_FILE=" + KORVA_PEERS_TLS_DIR + "/ca.pem",

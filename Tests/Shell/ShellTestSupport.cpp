@@ -446,6 +446,21 @@ void StartEngineClasses()
     services.runClassPostInitializations();
 }
 
+TapWalk MakeTapWalk(const WalkTap* taps, int count, int firstFrame, int spacing)
+{
+    TapWalk walk;
+    for (int i = 0; i < count; ++i)
+    {
+        const int frame = firstFrame + spacing * i;
+        const std::string at = " " + std::to_string(taps[i].x) + " " + std::to_string(taps[i].y) + "\n";
+        walk.input += std::to_string(frame) + " touch 1 began" + at + std::to_string(frame + 2) + " touch 1 ended" + at;
+        walk.frames += (i ? "," : "") + std::to_string(frame);
+        walk.points += (i ? ";" : "") + std::to_string(taps[i].x) + " " + std::to_string(taps[i].y);
+        walk.steps += (i ? "," : "") + std::string(taps[i].step);
+    }
+    return walk;
+}
+
 std::string MakeKitBundleWithProbe(const std::string& probeDll, const std::string& probePrefabs,
                                    const std::string& folderPrefix, std::string* error)
 {

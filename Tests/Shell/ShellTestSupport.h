@@ -112,6 +112,23 @@ std::string MakeBundleWithProbeAssembly(const std::string& description, const st
 std::string MakeKitBundleWithProbe(const std::string& probeDll, const std::string& probePrefabs,
                                    const std::string& folderPrefix, std::string* error);
 
+// A tap walk's taps, one a step: the step's name and its point (pixels
+// from the top left of the view).
+struct WalkTap
+{
+    const char* step;
+    int x, y;
+};
+
+// A walk of taps as the walk probes take it: the scripted input (a tap every
+// `spacing` frames from `firstFrame`), and the probe's fields: the taps'
+// frames ("f1,f2"), points ("x y;x y") and step names ("a,b").
+struct TapWalk
+{
+    std::string input, frames, points, steps;
+};
+TapWalk MakeTapWalk(const WalkTap* taps, int count, int firstFrame, int spacing);
+
 // A bundle of one small level: the global managers and a game object whose
 // script component runs `scriptClass`, with nothing to draw. For probes that
 // wait on the network or on files, so that the frames they wait through do
