@@ -854,12 +854,21 @@ public class ShopsProbe : MonoBehaviour
         return unset.Count == 0 ? "none" : string.Join(",", unset.ToArray());
     }
 
-    // The top-up road by taps: the platform's goods in the kit's top-up
-    // screen, a tap on the first goods and on Buy, the store's purchase
-    // credited by the game server and shown; then the card shop's gem entry
-    // bought by taps, which spends them. Then every screen of the shops,
-    // strengthen, activity and reward area opened from its path, drawn and
-    // checked for unset fields.
+    // Logs in and opens the kit's top-up screen from its path, until the
+    // platform's goods are listed; the screen and the purchase receiver are
+    // left in topUpScreen and topUpReceiver.
+    TopUpScreen topUpScreen;
+    PurchaseReceiver topUpReceiver;
+    IEnumerator OpenTopUp()
+    {
+        yield return StartCoroutine(LogIn());
+        topUpReceiver = GameObject.Find(ProtocolNames.Objects.RechargeReceiver).GetComponent<PurchaseReceiver>();
+        ScreenStack.Instance().Open(Sh.TopUpScreenPath);
+        yield return StartCoroutine(Until(() => (topUpScreen = FindObjectOfType(typeof(TopUpScreen)) as TopUpScreen) != null &&
+                                                topUpScreen.goodsList.grid.transform.childCount > 0));
+        yield return StartCoroutine(Frames(5));
+    }
+
     // The top-up screen's Buy taken again once the store has ended a
     // purchase: the first goods and Buy by the input file's taps, then Buy
     // tapped through the screen once the store confirmed or refused; each
@@ -867,13 +876,9 @@ public class ShopsProbe : MonoBehaviour
     // the confirmed purchase has come.
     IEnumerator TopUpAgain()
     {
-        yield return StartCoroutine(LogIn());
-        PurchaseReceiver receiver = GameObject.Find(ProtocolNames.Objects.RechargeReceiver).GetComponent<PurchaseReceiver>();
-        ScreenStack.Instance().Open(Sh.TopUpScreenPath);
-        TopUpScreen topUp = null;
-        yield return StartCoroutine(Until(() => (topUp = FindObjectOfType(typeof(TopUpScreen)) as TopUpScreen) != null &&
-                                                topUp.goodsList.grid.transform.childCount > 0));
-        yield return StartCoroutine(Frames(5));
+        yield return StartCoroutine(OpenTopUp());
+        PurchaseReceiver receiver = topUpReceiver;
+        TopUpScreen topUp = topUpScreen;
         yield return StartCoroutine(UntilTapped(() => topUp.goodsList.GetSelectedGoods() != null));
         Log("top-up again picked " + (topUp.goodsList.GetSelectedGoods() != null ? topUp.goodsList.GetSelectedGoods().goodsId : "none"));
         for (int round = 1; round <= 2; ++round)
@@ -898,15 +903,17 @@ public class ShopsProbe : MonoBehaviour
         Application.Quit();
     }
 
+    // The top-up road by taps: the platform's goods in the kit's top-up
+    // screen, a tap on the first goods and on Buy, the store's purchase
+    // credited by the game server and shown; then the card shop's gem entry
+    // bought by taps, which spends them. Then every screen of the shops,
+    // strengthen, activity and reward area opened from its path, drawn and
+    // checked for unset fields.
     IEnumerator TopUpPurchase()
     {
-        yield return StartCoroutine(LogIn());
-        PurchaseReceiver receiver = GameObject.Find(ProtocolNames.Objects.RechargeReceiver).GetComponent<PurchaseReceiver>();
-        ScreenStack.Instance().Open(Sh.TopUpScreenPath);
-        TopUpScreen topUp = null;
-        yield return StartCoroutine(Until(() => (topUp = FindObjectOfType(typeof(TopUpScreen)) as TopUpScreen) != null &&
-                                                topUp.goodsList.grid.transform.childCount > 0));
-        yield return StartCoroutine(Frames(5));
+        yield return StartCoroutine(OpenTopUp());
+        PurchaseReceiver receiver = topUpReceiver;
+        TopUpScreen topUp = topUpScreen;
         Transform grid = topUp.goodsList.grid.transform;
         Vector3 item = ProbeSteps.ScreenPoint(grid.GetChild(0));
         Vector3 buy = ProbeSteps.ScreenPoint(topUp.transform.Find("Buy"));
