@@ -152,7 +152,7 @@ void AllocatorRouter::SetupLabelAllocators()
 // compares before and after its frames.
 namespace
 {
-__thread size_t t_RouterHeapAllocations = 0;
+KORVA_MEMORY_THREAD_LOCAL size_t t_RouterHeapAllocations = 0;
 }
 
 size_t AllocatorRouter::HeapAllocationsOnThisThread()
