@@ -982,7 +982,8 @@ TEST(PlayerLogin, TheKitsRegistrationConfirmationAndServerScreensOpenInThePlayer
     // server list popup (the registration's pick marked, a tap picks
     // another and the confirm shows it on the registration), the launch
     // screen's quit-or-retry dialog, the message popup's title and button,
-    // the finish-now overlay with its cost, and the three notice screens.
+    // the finish-now overlay with its cost, the launch screen's side screen
+    // (the account menu) and the two notice screens.
     EXPECT_TRUE(LinesInOrder(output, {
         "KitScreensProbe: server list popup: selected srv-0046 rows [Alpha marked] [Beta] | [Choose a server][OK]\n",
         "KitScreensProbe: server list popup: picked srv-0047 marks False True\n",
@@ -996,9 +997,9 @@ TEST(PlayerLogin, TheKitsRegistrationConfirmationAndServerScreensOpenInThePlayer
         "KitScreensProbe: fixed popup: [Notice][This name cannot be used.][OK]\n",
         "KitScreensProbe: fixed popup: [Notice][The account service cannot be\nreached.][OK]\n",
         "KitScreensProbe: finish now: finishnow.cost [Notice][Finish now for 10 gold?][No][Yes]\n",
-        "KitScreensProbe: side notice: ",
-        " [Notice][News and events appear here.][OK]\n",
-        "KitScreensProbe: side notice: closed True",
+        "KitScreensProbe: side screen: account_menu_of_the_launch_screen [Account][Bind the account][Change the password]"
+        "[Register][Back]\n",
+        "KitScreensProbe: side screen: closed True",
         "KitScreensProbe: account notice: [Your account][Please read the notice for your account.][OK]\n",
         "KitScreensProbe: server notice: [Welcome back][The arena opens at noon.][2026-12-18][OK]\n",
         "KitScreensProbe: content update: restart True [Update][New game content is ready. The game\nrestarts to load it.][OK]\n",
@@ -1052,7 +1053,7 @@ TEST(PlayerLogin, TheKitsRegistrationConfirmationAndServerScreensOpenInThePlayer
     const Face faces[] = {
         {"quit_dialog", 100, 350, 540, 480},    {"quit_dialog", 130, 550, 290, 590},  {"quit_dialog", 350, 550, 510, 590},
         {"message", 120, 360, 520, 500},        {"message", 250, 535, 390, 575},      {"finish_now", 100, 350, 540, 480},
-        {"finish_now", 350, 550, 510, 590},     {"side_notice", 80, 330, 560, 500},   {"side_notice", 240, 565, 400, 605},
+        {"finish_now", 350, 550, 510, 590},     {"side_screen", 160, 340, 480, 380},  {"side_screen", 200, 540, 440, 580},
         {"account_notice", 80, 330, 560, 500},  {"content_update", 80, 330, 560, 500}, {"server_list_popup", 80, 180, 560, 240},
         {"server_list_popup", 160, 280, 520, 320}, {"server_list_popup", 240, 725, 400, 765},
         {"registration_typed", 136, 160, 504, 200}, {"registration_typed", 136, 240, 504, 280},
