@@ -1154,3 +1154,129 @@ TEST(PlayerLogin, TheKitsCodeEntryBindingAccountMenuRoleNamesAndServerRowsOpenIn
             << "row " << row << ": " << int(p[0]) << "," << int(p[1]) << "," << int(p[2]);
     }
 }
+
+namespace
+{
+// A walk of the social probe's steps in the running player on the playable
+// world: from the title before any log-in (KORVA_LAUNCH_WALK) or, with an
+// account, from home (KORVA_TAP_WALK). The output; the bundle in *bundle.
+std::string RunAccountWalk(TestWorld& world, const std::string& variable, const std::string& player, const std::string& steps,
+                           std::string* bundle)
+{
+    std::string error;
+    *bundle = MakeKitBundleWithProbe(
+        SHELL_FRIENDS_PROBE_DLL, "prefab SocialWalkProbe 1100\n  node \"Social Walk\"\n    script SocialWalkProbe FriendsProbe.dll\nend\n",
+        "korva-account-walk-", &error);
+    if (bundle->empty())
+        return "(no bundle) " + error;
+    std::string output;
+    RunPlayer((player.empty() ? "" : "KORVA_WALK_PLAYER=\"" + player + "\" ") + variable + "=\"" + steps + "\" KORVA_BUNDLE_PATH=" +
+                  *bundle + " KORVA_HOME=" + *bundle + "/home KORVA_DEPLOYMENT_FILE=" + world.Folder() + "/deployment.json",
+              "-frames 60000", &output);
+    WriteTextFile(*bundle + "/output.txt", output);
+    return output;
+}
+
+// The share of a capture's rectangle in the kit's light panel face, and in
+// its buttons' orange.
+double PanelShare(const std::string& png, const ScreenRect& r)
+{
+    std::vector<uint8_t> rgba;
+    unsigned width = 0, height = 0;
+    return ReadPng(png, rgba, width, height) ? ShareNear(rgba, width, height, r, 230, 225, 210, 16) : 0.0;
+}
+double ButtonShare(const std::string& png, const ScreenRect& r)
+{
+    std::vector<uint8_t> rgba;
+    unsigned width = 0, height = 0;
+    return ReadPng(png, rgba, width, height) ? ShareNear(rgba, width, height, r, 240, 170, 40, 40) : 0.0;
+}
+} // namespace
+
+// The account screens by taps from the title, before any log-in: the
+// launch screen's New account opens the account menu, whose first button
+// opens the bind form (a password and a mail typed, its Bind answered by
+// the world's platform with the form's success message) and whose second
+// opens the password form; each goes back to the menu, the menu to the
+// launch screen. Each capture shows its panel and its buttons where the
+// kit lays them out.
+TEST(PlayerLogin, TheAccountMenuAndItsFormsOpenByTapsFromTheLaunchScreenInThePlayableWorld)
+{
+    TestWorld world;
+    ASSERT_TRUE(world.Started()) << ReadText(world.Folder() + ".log");
+    std::string bundle;
+    const std::string output = RunAccountWalk(
+        world, "KORVA_LAUNCH_WALK", "",
+        "tap Start;wait LaunchScreen;shot walk_launch;tap NewAccount;wait AccountMenuScreen;shot walk_menu;rect First;"
+        "tap First;wait AccountBindForm;shot walk_bind;tap Password;type pw-Bind-1;tap Third;type walker@example.invalid;tap Bind;"
+        "wait TwoLabelPanel;seen bound;shot walk_bound;tap OK;tap Back;wait AccountMenuScreen;tap Second;wait PasswordChangeForm;"
+        "shot walk_password;text Title;tap Back;wait AccountMenuScreen;tap Back;wait LaunchScreen",
+        &bundle);
+    const char* const probe = "SocialWalk";
+    ASSERT_NE(std::string::npos, output.find("SocialWalk done")) << output;
+    for (const char* step : {"tap 0 tap Start -> hits Start", "tap 1 wait LaunchScreen -> ok",
+                             "tap 3 tap NewAccount -> hits NewAccount top account_menu_of_the_launch_screen",
+                             "tap 4 wait AccountMenuScreen -> ok", "tap 7 tap First -> hits First top account_bind",
+                             "tap 11 type pw-Bind-1 -> typed into Password", "tap 14 tap Bind -> hits Bind",
+                             "tap 15 wait TwoLabelPanel -> ok", "tap 16 seen bound -> ok", "tap 18 tap OK -> hits OK",
+                             "tap 19 tap Back -> hits Back top account_menu_of_the_launch_screen",
+                             "tap 21 tap Second -> hits Second top password_change", "tap 22 wait PasswordChangeForm -> ok",
+                             "tap 25 tap Back -> hits Back top account_menu_of_the_launch_screen",
+                             "tap 27 tap Back -> hits Back top Launch", "tap 28 wait LaunchScreen -> ok"})
+        EXPECT_NE(std::string::npos, output.find(std::string("SocialWalk ") + step)) << step << "\n" << output;
+    EXPECT_EQ("text Title [Change the password]", ProbeLine(output, probe, "text Title")) << output;
+    // The bind went to the world's platform once, without the password in
+    // the player's output.
+    EXPECT_NE(std::string::npos, output.find("account form: answer code 0")) << output;
+    EXPECT_EQ(std::string::npos, output.find("pw-Bind-1\n")) << output;
+    const std::string payment = ReadText(world.Folder() + "/payment/requests.jsonl");
+    EXPECT_NE(std::string::npos, payment.find("accountBind")) << payment;
+    // The pixels: each screen's light panel and orange buttons, the
+    // launch screen's New account below its Log in.
+    const std::string shots = bundle + "/home/Documents/";
+    const ScreenRect first = ProbeRect(output, probe, "First");
+    ASSERT_GT(first.right, first.left) << ProbeLine(output, probe, "rect First");
+    EXPECT_GT(ButtonShare(shots + "walk_launch.png", ScreenRect{180, 864, 460, 876}), 0.8);
+    EXPECT_GT(ButtonShare(shots + "walk_menu.png", Inset(first, 10, 8)), 0.5) << ProbeLine(output, probe, "rect First");
+    EXPECT_GT(PanelShare(shots + "walk_menu.png", ScreenRect{80, 200, 560, 220}), 0.9);
+    EXPECT_GT(PanelShare(shots + "walk_bind.png", ScreenRect{60, 140, 580, 160}), 0.9);
+    EXPECT_GT(ButtonShare(shots + "walk_bind.png", ScreenRect{140, 694, 200, 704}), 0.8);
+    EXPECT_GT(PanelShare(shots + "walk_password.png", ScreenRect{60, 110, 580, 130}), 0.9);
+    EXPECT_GT(PanelShare(shots + "walk_bound.png", ScreenRect{200, 440, 440, 450}), 0.9);
+    EXPECT_TRUE(LoginTextReadable(shots + "walk_bound.png", 100, 420, 540, 500));
+}
+
+// The code entry screen by taps from home: home's Main menu opens the hub,
+// whose Gift code opens the screen with its title and hint; a code typed
+// and submitted goes to the world's platform, whose answer is the screen's
+// accepted message over it; its OK and the screen's Back go to the hub.
+TEST(PlayerLogin, TheCodeEntryScreenOpensByTapsFromTheHubAndSubmitsToThePlayableWorld)
+{
+    TestWorld world;
+    ASSERT_TRUE(world.Started()) << ReadText(world.Folder() + ".log");
+    ASSERT_TRUE(world.Register("coder", "pw-Code-1"));
+    std::string bundle;
+    const std::string output = RunAccountWalk(
+        world, "KORVA_TAP_WALK", "coder pw-Code-1 Coder",
+        "wait ServerNoticePopup;tap OK;wait HomeScreen;tap Hub;wait MenuHubScreen;tap ScreenE;wait CodeEntryScreen;text Title;"
+        "text Hint;rect Submit;shot code_screen;tap Code;type GIFTCODE26;tap Submit;wait TwoLabelPanel;seen accepted;shot code_answer;"
+        "tap OK;tap Back;wait MenuHubScreen",
+        &bundle);
+    const char* const probe = "SocialWalk";
+    ASSERT_NE(std::string::npos, output.find("SocialWalk done")) << output;
+    for (const char* step : {"tap 3 tap Hub -> hits Hub top feature_first", "tap 5 tap ScreenE -> hits ScreenE top e",
+                             "tap 6 wait CodeEntryScreen -> ok", "tap 13 tap Submit -> hits Submit", "tap 14 wait TwoLabelPanel -> ok",
+                             "tap 15 seen accepted -> ok", "tap 17 tap OK -> hits OK", "tap 18 tap Back -> hits Back top feature_first",
+                             "tap 19 wait MenuHubScreen -> ok"})
+        EXPECT_NE(std::string::npos, output.find(std::string("SocialWalk ") + step)) << step << "\n" << output;
+    EXPECT_EQ("text Title [Gift code]", ProbeLine(output, probe, "text Title")) << output;
+    EXPECT_EQ("text Hint [Type the code you received.]", ProbeLine(output, probe, "text Hint")) << output;
+    const std::string payment = ReadText(world.Folder() + "/payment/requests.jsonl");
+    EXPECT_NE(std::string::npos, payment.find("codeSubmit")) << payment;
+    const std::string shots = bundle + "/home/Documents/";
+    const ScreenRect submit = ProbeRect(output, probe, "Submit");
+    ASSERT_GT(submit.right, submit.left) << ProbeLine(output, probe, "rect Submit");
+    EXPECT_GT(ButtonShare(shots + "code_screen.png", Inset(submit, 10, 8)), 0.5) << ProbeLine(output, probe, "rect Submit");
+    EXPECT_TRUE(LoginTextReadable(shots + "code_screen.png", 160, 275, 480, 305));
+    EXPECT_TRUE(LoginTextReadable(shots + "code_answer.png", 100, 420, 540, 500));
+}
