@@ -272,7 +272,10 @@ class World(unittest.TestCase):
         self.assertEqual(a["NameFreeStatus"], self.platform(calls["CheckAccount"], **{calls["User"]: "ria"})[0],
                          "a refused registration makes no account")
         self.assertEqual("0", self.register("ria", "pw-world-1"))
-        self.assertNotEqual("0", self.register("ria", "x"))
+        # A taken name: the name check's zero text (the registration shows
+        # its name-taken message), and a second registration is refused.
+        self.assertEqual("0", self.platform(calls["CheckAccount"], **{calls["User"]: "ria"})[0])
+        self.assertEqual("3", self.register("ria", "x"))
         self.assertNotEqual("0", self.platform(calls["Login"], **{calls["User"]: "ria", calls["Password"]: "wrong"})[0])
         # A session the platform never handed out is refused by the game.
         self.assertEqual(0, self.game("AccountLogin", [(self.p["Login"]["FieldUid"], "u0")])[0])

@@ -1280,3 +1280,50 @@ TEST(PlayerLogin, TheCodeEntryScreenOpensByTapsFromTheHubAndSubmitsToThePlayable
     EXPECT_TRUE(LoginTextReadable(shots + "code_screen.png", 160, 275, 480, 305));
     EXPECT_TRUE(LoginTextReadable(shots + "code_answer.png", 100, 420, 540, 500));
 }
+
+// The registration by taps from the launch screen against the world's
+// platform: the digits of the world's verification picture typed wrong are
+// refused with the picture-code message and nothing is registered; typed
+// as the picture shows them, the account is registered and logged in, and
+// role creation comes up.
+TEST(PlayerLogin, TheRegistrationRefusesAWrongPictureCodeAndRegistersWithTheWorldsOne)
+{
+    TestWorld world;
+    ASSERT_TRUE(world.Started()) << ReadText(world.Folder() + ".log");
+    const std::string picture = ReadText(world.Folder() + "/picture.json");
+    const size_t at = picture.find("\"code\": \"");
+    ASSERT_NE(std::string::npos, at) << picture;
+    const std::string code = picture.substr(at + 9, 4);
+    const std::string wrong = std::string(1, code[0] == '9' ? '0' : char(code[0] + 1)) + code.substr(1);
+    std::string bundle;
+    const std::string output = RunAccountWalk(
+        world, "KORVA_LAUNCH_WALK", "",
+        "tap Start;wait LaunchScreen;tap NewAccount;wait AccountMenuScreen;tap Third;wait RegistrationScreen;seen Loopback;"
+        "tap Account;type newcomer;tap Password;type pw-New-1;tap Repeat;type pw-New-1;tap Code;type " + wrong +
+            ";tap Register;wait TwoLabelPanel;seen picture code;shot refused;tap OK;gone TwoLabelPanel;tap Code;type " + code +
+            ";tap Register;wait RoleCreationScreen;shot role",
+        &bundle);
+    ASSERT_NE(std::string::npos, output.find("SocialWalk done")) << output;
+    for (const std::string step : {"tap 4 tap Third -> hits Third top registration", "tap 5 wait RegistrationScreen -> ok",
+                                   "tap 6 seen Loopback -> ok", "tap 15 tap Register -> hits Register",
+                                   "tap 16 wait TwoLabelPanel -> ok", "tap 17 seen picture code -> ok",
+                                   "tap 23 tap Register -> hits Register", "tap 24 wait RoleCreationScreen -> ok"})
+        EXPECT_NE(std::string::npos, output.find("SocialWalk " + step)) << step << "\n" << output;
+    EXPECT_NE(std::string::npos, output.find("RegistrationScreen: picture shown")) << output;
+    EXPECT_NE(std::string::npos, output.find("RegistrationScreen: registered")) << output;
+    // One account, registered once: the wrong code stopped at the check.
+    const std::string accounts = ReadText(world.Folder() + "/accounts.json");
+    EXPECT_NE(std::string::npos, accounts.find("\"newcomer\"")) << accounts;
+    EXPECT_EQ(std::string::npos, accounts.find("pw-New-1")) << "only a hash of the password is kept";
+    const std::string payment = ReadText(world.Folder() + "/payment/requests.jsonl");
+    size_t registrations = 0;
+    for (size_t from = payment.find("accountRegister"); from != std::string::npos; from = payment.find("accountRegister", from + 1))
+        ++registrations;
+    EXPECT_EQ(1u, registrations) << payment;
+    EXPECT_EQ(std::string::npos, output.find("pw-New-1\n")) << output;
+    // The refusal's message on its light panel over the registration, and
+    // role creation's panel after it.
+    const std::string shots = bundle + "/home/Documents/";
+    EXPECT_TRUE(LoginTextReadable(shots + "refused.png", 100, 420, 540, 500));
+    EXPECT_GT(PanelShare(shots + "role.png", ScreenRect{60, 470, 580, 490}), 0.9);
+}

@@ -31,7 +31,9 @@ SERVER_NAME = "Loopback"
 # The verification picture's record beside the account file.
 PICTURE_FILE = "picture.json"
 # The code check's status for digits that do not match the picture (any
-# status other than the zero text is a refusal with its own message).
+# status other than the zero text is a refusal with its own message, the
+# text of "account.status.<status>"; a registration of a taken name is
+# refused with 3, one without a name or password with 4).
 CODE_REFUSED = "5"
 
 
@@ -125,10 +127,11 @@ class PlatformAccounts:
         return ("0" if self.picture_matches(key, code) else CODE_REFUSED), {}
 
     def check(self, name):
-        """The name check: free, or taken (the platform's status texts)."""
+        """The name check: free, or taken (the zero text, which the
+        registration answers with its name-taken message and a new picture)."""
         a = self.p["Accounts"]
         taken = self._locked(lambda accounts: (name in accounts, False))
-        return ("3" if taken else a["NameFreeStatus"]), {}
+        return ("0" if taken else a["NameFreeStatus"]), {}
 
     def register(self, name, password):
         name = (name or "").strip()
