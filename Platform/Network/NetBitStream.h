@@ -80,6 +80,92 @@ public:
     bool ReadFloat(float& value);
     bool ReadDouble(double& value);
 
+    // A write cursor for a run of values: it keeps the position and the
+    // bits of the current partial word in registers while the run lasts
+    // (each write of the stream itself goes through memory and waits for
+    // the previous one) and stores four whole bytes at a time. It reserves
+    // room for the run's bits at the start, and the stream takes the bits
+    // when the cursor is finished (or destroyed); the stream is not to be
+    // used in between. The bits are the same as the stream's own writes of
+    // the same values.
+    class Writer
+    {
+    public:
+        Writer(BitStream& stream, size_t maxBits) : m_Stream(stream)
+        {
+            stream.Reserve((maxBits + 7) / 8 + 4);
+            m_Out = stream.m_Data.data() + stream.m_BitsUsed / 8;
+            m_Fill = unsigned(stream.m_BitsUsed % 8);
+            m_Word = (uint64_t)m_Out[0] << 56; // the partial byte's bits
+            m_Left = maxBits;
+        }
+        ~Writer() { Finish(); }
+        Writer(const Writer&) = delete;
+        Writer& operator=(const Writer&) = delete;
+
+        void WriteUInt8(uint8_t value) { AppendHighBits((uint64_t)value << 56, 8); }
+        void WriteUInt16(uint16_t value) { AppendHighBits((uint64_t)value << 48, 16); }
+        void WriteUInt32(uint32_t value) { AppendHighBits((uint64_t)value << 32, 32); }
+        void WriteFloat(float value)
+        {
+            uint32_t bits;
+            std::memcpy(&bits, &value, 4);
+            WriteUInt32(bits);
+        }
+
+        // The stream takes the bits written; later calls do nothing.
+        void Finish()
+        {
+            if (!m_Out)
+                return;
+            // Every byte past the last bit is zero, and so are the word's
+            // bits past it: the whole word goes out.
+            uint64_t word = m_Word;
+#if !defined(__BYTE_ORDER__) || __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+            word = __builtin_bswap64(word);
+#endif
+            std::memcpy(m_Out, &word, 8);
+            m_Stream.m_BitsUsed = size_t(m_Out - m_Stream.m_Data.data()) * 8 + m_Fill;
+            m_Out = nullptr;
+        }
+
+    private:
+        // Appends the bitCount (at most 32) highest bits of `bits`; the
+        // bits below them are zero. Past the reserved run, the stream's own
+        // write takes over (after the bits so far), so an overrun costs time
+        // and never a byte outside the buffer.
+        void AppendHighBits(uint64_t bits, unsigned bitCount)
+        {
+            if (bitCount > m_Left)
+            {
+                Finish();
+                m_Left = 0;
+                m_Stream.AppendHighBits(bits, bitCount);
+                return;
+            }
+            m_Left -= bitCount;
+            m_Word |= bits >> m_Fill;
+            m_Fill += bitCount;
+            if (m_Fill >= 32)
+            {
+                uint32_t high = (uint32_t)(m_Word >> 32);
+#if !defined(__BYTE_ORDER__) || __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+                high = __builtin_bswap32(high);
+#endif
+                std::memcpy(m_Out, &high, 4);
+                m_Out += 4;
+                m_Word <<= 32;
+                m_Fill -= 32;
+            }
+        }
+
+        BitStream& m_Stream;
+        uint8_t* m_Out;
+        uint64_t m_Word;
+        unsigned m_Fill;
+        size_t m_Left;
+    };
+
     size_t GetNumberOfBitsUsed() const { return m_BitsUsed; }
     size_t GetNumberOfBytesUsed() const { return (m_BitsUsed + 7) / 8; }
     size_t GetReadOffset() const { return m_ReadOffset; }
