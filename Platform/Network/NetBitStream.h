@@ -84,20 +84,20 @@ public:
     // bits of the current partial word in registers while the run lasts
     // (each write of the stream itself goes through memory and waits for
     // the previous one) and stores four whole bytes at a time. It reserves
-    // room for the run's bits at the start, and the stream takes the bits
-    // when the cursor is finished (or destroyed); the stream is not to be
-    // used in between. The bits are the same as the stream's own writes of
-    // the same values.
+    // room for `expectedBits` at the start and grows the buffer when a run
+    // writes more; the stream takes the bits when the cursor is finished
+    // (or destroyed), and is not to be used in between. The bits are the
+    // same as the stream's own writes of the same values.
     class Writer
     {
     public:
-        Writer(BitStream& stream, size_t maxBits) : m_Stream(stream)
+        Writer(BitStream& stream, size_t expectedBits) : m_Stream(stream)
         {
-            stream.Reserve((maxBits + 7) / 8 + 4);
+            stream.Reserve((expectedBits + 7) / 8 + 4);
             m_Out = stream.m_Data.data() + stream.m_BitsUsed / 8;
+            m_End = stream.m_Data.data() + stream.m_Data.size();
             m_Fill = unsigned(stream.m_BitsUsed % 8);
             m_Word = (uint64_t)m_Out[0] << 56; // the partial byte's bits
-            m_Left = maxBits;
         }
         ~Writer() { Finish(); }
         Writer(const Writer&) = delete;
@@ -119,7 +119,8 @@ public:
             if (!m_Out)
                 return;
             // Every byte past the last bit is zero, and so are the word's
-            // bits past it: the whole word goes out.
+            // bits past it: the whole word goes out (the buffer always has
+            // room for it, see AppendHighBits).
             uint64_t word = m_Word;
 #if !defined(__BYTE_ORDER__) || __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
             word = __builtin_bswap64(word);
@@ -131,23 +132,16 @@ public:
 
     private:
         // Appends the bitCount (at most 32) highest bits of `bits`; the
-        // bits below them are zero. Past the reserved run, the stream's own
-        // write takes over (after the bits so far), so an overrun costs time
-        // and never a byte outside the buffer.
+        // bits below them are zero. Whenever four bytes go out, the buffer
+        // keeps room for the final word after them.
         void AppendHighBits(uint64_t bits, unsigned bitCount)
         {
-            if (bitCount > m_Left)
-            {
-                Finish();
-                m_Left = 0;
-                m_Stream.AppendHighBits(bits, bitCount);
-                return;
-            }
-            m_Left -= bitCount;
             m_Word |= bits >> m_Fill;
             m_Fill += bitCount;
             if (m_Fill >= 32)
             {
+                if (m_End - m_Out < 12)
+                    Grow();
                 uint32_t high = (uint32_t)(m_Word >> 32);
 #if !defined(__BYTE_ORDER__) || __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
                 high = __builtin_bswap32(high);
@@ -159,11 +153,21 @@ public:
             }
         }
 
+        // More room past the run's reservation; the bytes written so far
+        // move with the buffer, the pending word stays here.
+        void Grow()
+        {
+            const size_t offset = size_t(m_Out - m_Stream.m_Data.data());
+            m_Stream.Grow(offset + 64);
+            m_Out = m_Stream.m_Data.data() + offset;
+            m_End = m_Stream.m_Data.data() + m_Stream.m_Data.size();
+        }
+
         BitStream& m_Stream;
         uint8_t* m_Out;
+        uint8_t* m_End;
         uint64_t m_Word;
         unsigned m_Fill;
-        size_t m_Left;
     };
 
     size_t GetNumberOfBitsUsed() const { return m_BitsUsed; }

@@ -79,8 +79,8 @@ TEST(NetKitBitStream, WritesOfEveryLengthAtEveryOffsetAppendTheirBitsAndNothingE
 TEST(NetKitBitStream, AWriteCursorAppendsTheSameBitsAsTheStreamsOwnWrites)
 {
     // A run of mixed widths from every starting offset, within the room the
-    // cursor reserved and past it (the rest goes through the stream), then
-    // the stream's own writes carry on after the run.
+    // cursor reserved and past it (the cursor grows the buffer), then the
+    // stream's own writes carry on after the run.
     for (int offset = 0; offset < 8; ++offset)
         for (size_t reserved : {size_t(0), size_t(40), size_t(200), size_t(1000)})
         {

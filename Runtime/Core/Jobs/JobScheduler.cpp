@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdio>
 #include <new>
+#include <sched.h>
 #include <unistd.h>
 
 #include "Runtime/Core/Logging/LogAssert.h"
@@ -257,6 +258,9 @@ bool JobScheduler::WatchForJobs()
         }
         if (std::chrono::steady_clock::now() >= until)
             return false;
+        // A thread that has work (the owner among them) may be waiting for
+        // this processor: the watch gives it up between its looks.
+        sched_yield();
     }
 }
 
@@ -317,8 +321,11 @@ void JobScheduler::CompleteGroup(int group)
         // the last job is taken either way.
         const auto until = std::chrono::steady_clock::now() + kWorkerWatchTime;
         while (batch.m_Pending.load(std::memory_order_acquire) != 0 && std::chrono::steady_clock::now() < until)
+        {
             for (int i = 0; i < 32 && batch.m_Pending.load(std::memory_order_relaxed) != 0; ++i)
                 __builtin_ia32_pause();
+            sched_yield();
+        }
         batch.m_Done.Wait();
     }
     // From 0 to -1: the group is free.
