@@ -291,6 +291,45 @@ class World(unittest.TestCase):
         record = doc[m["Data"]]
         return int(record[self.p["Screens"]["Coins"]]), int(record[self.p["Player"]["Currency"]])
 
+    def test_a_new_player_sees_the_extras_and_pays_the_timed_challenges_speed_up_in_gems(self):
+        self.start()
+        scr, b, m = self.p["Screens"], self.p["Battle"], self.p["Members"]
+        self.player("cal", "pw-world-4", "Calla")
+        # The log-in's configuration flag and the record's three members show
+        # the extras menu's entries.
+        data = self.log_in("cal", "pw-world-4")
+        self.assertEqual(1, data[self.p["Accounts"]["FlagMember"]])
+        self.assertEqual(1, data[self.p["Launch"]["FeatureMember"]])
+        record = self.game("Player")[1]
+        self.assertEqual([1, 1, 1], [record[scr[k]] for k in ("SideCount", "SideGate", "ExtraState")])
+
+        def cooldown():
+            code, data = self.game("ChallengeList")
+            self.assertEqual(1, code, data)
+            return data[b["CooldownMember"]]
+
+        self.assertEqual(0, cooldown())
+        gems = self.balances()[1]
+        self.assertGreaterEqual(gems, 10)
+        # Each challenge battle starts the ten-minute cooldown; its speed-up
+        # costs a gem a started minute, ends it and is taken from the
+        # balance, until the balance is short: then it is refused, nothing is
+        # taken and the cooldown runs on.
+        while True:
+            self.assertEqual(1, self.game("FightMode8", [(b["TextField"], "5")])[0])
+            self.assertTrue(590 <= cooldown() <= 600)
+            doc = self.answer("FinishNow4")
+            if gems < 10:
+                break
+            self.assertEqual(1, doc[m["Code"]], doc)
+            self.assertEqual("10", doc[m["Data"]][b["CostMember"]])
+            gems -= 10
+            self.assertEqual(gems, self.balances()[1])
+            self.assertEqual(0, cooldown())
+        self.assertEqual(0, doc[m["Code"]], doc)
+        self.assertEqual(gems, self.balances()[1])
+        self.assertGreater(cooldown(), 0)
+
     def test_each_player_keeps_their_own_cards_lineups_balances_and_credits_across_a_restart(self):
         self.start()
         calls, c, rec, sh = self.p["PlatformCalls"], self.p["Cards"], self.p["Records"], self.p["Shops"]

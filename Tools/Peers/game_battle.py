@@ -4,8 +4,11 @@ seven play cards, moves back from the discard pile, gear items, markers and
 events the client must skip). The battle keeps the moves it was sent: each
 move's answer plays the chosen cards first, and the second move ends the
 battle won. The opponent list shows each opponent's record, and a battle won
-against one adds a loss to it."""
+against one adds a loss to it. The timed challenge's cooldown runs on the
+clock from a challenge battle; its speed-up ends it."""
+import math
 import threading
+import time
 
 
 class Battles:
@@ -23,9 +26,11 @@ class Battles:
         # off) and the fight queue, ready at the second poll after a join.
         self.event_progress = 700
         self.polls_since_join = 0
-        # The timed challenge: its cooldown starts with a challenge battle,
-        # and each challenge bought costs 10 more than the one before.
-        self.challenge_cooldown = 0
+        # The timed challenge: its cooldown (600 s) starts with a challenge
+        # battle and runs on the clock until it ends or is sped up (a gem a
+        # started minute, as the game's offer prices it), and each
+        # challenge bought costs 10 more than the one before.
+        self.challenge_cooldown_end = 0.0
         self.challenge_price = 20
         self.lock = threading.Lock()
         self.counter = 0
@@ -156,7 +161,7 @@ class Battles:
                 self.event_progress = max(0, self.event_progress - 100)
         if name == "FightMode8":
             with self.lock:
-                self.challenge_cooldown = 600
+                self.challenge_cooldown_end = time.time() + self.CHALLENGE_COOLDOWN
         return {"data": self.answer(battle, self.first_log(), result)}
 
     def move(self, form):
@@ -224,10 +229,16 @@ class Battles:
             status = 2 if self.polls_since_join >= 2 else 1
         return {"data": {self.b["PollStatusMember"]: status}}
 
+    CHALLENGE_COOLDOWN = 600
+
+    def cooldown_left(self):
+        """The timed challenge's cooldown seconds left, whole seconds up."""
+        return max(0, int(math.ceil(self.challenge_cooldown_end - time.time())))
+
     def challenge_list(self):
         b = self.b
         with self.lock:
-            cooldown, price = self.challenge_cooldown, self.challenge_price
+            cooldown, price = self.cooldown_left(), self.challenge_price
         entries = [{b["EntryId"]: "rank-%d" % i, b["FighterName"]: name, b["Level"]: str(30 + i), b["WinsMember"]: "4",
                     b["LossesMember"]: str(i), b["EntryNumber"]: str(5 + i), b["FighterPortrait"]: "102", b["FighterPortraitFolder"]: "0"}
                    for i, name in enumerate(["Eve", "Fay"])]
@@ -240,19 +251,34 @@ class Battles:
             self.challenge_price += 10
             return {"data": {b["PriceMember"]: str(price), b["NextPriceMember"]: str(self.challenge_price)}}
 
+    def speed_up_cost(self):
+        """The gems that end the timed challenge's cooldown now: one a started
+        minute left."""
+        with self.lock:
+            return (self.cooldown_left() + 59) // 60
+
+    def challenge_speed_up(self, cost):
+        """Ends the cooldown; the answer names the cost the player paid."""
+        with self.lock:
+            self.challenge_cooldown_end = 0.0
+        return {"data": {self.b["CostMember"]: str(cost)}}
+
     def opponent_list(self):
         with self.lock:
             return {"data": {self.b["ListMember"]: [dict(o) for o in self.opponents]}}
 
     def handles(self, name):
         return name in self.STARTS or name in self.MOVES or name in ("OpponentList", "BattleRecords", "EventBattleState", "EventBattleJoin",
-                                                                      "EventBattlePoll", "ChallengeList", "ChallengeBuy")
+                                                                      "EventBattlePoll", "ChallengeList", "ChallengeBuy",
+                                                                      "FinishNow4")
 
     def route(self, name, form):
         if name == "ChallengeList":
             return self.challenge_list()
         if name == "ChallengeBuy":
             return self.challenge_buy()
+        if name == "FinishNow4":
+            return self.challenge_speed_up(self.speed_up_cost())
         if name == "EventBattleState":
             return self.event_state()
         if name == "EventBattleJoin":
