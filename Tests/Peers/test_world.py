@@ -291,7 +291,7 @@ class World(unittest.TestCase):
         record = doc[m["Data"]]
         return int(record[self.p["Screens"]["Coins"]]), int(record[self.p["Player"]["Currency"]])
 
-    def test_a_new_player_sees_the_extras_and_pays_the_timed_challenges_speed_up_in_gems(self):
+    def test_a_new_player_sees_the_extras_pays_the_timed_challenges_speed_up_in_gems_and_ranks_in_the_event(self):
         self.start()
         scr, b, m = self.p["Screens"], self.p["Battle"], self.p["Members"]
         self.player("cal", "pw-world-4", "Calla")
@@ -329,6 +329,19 @@ class World(unittest.TestCase):
         self.assertEqual(0, doc[m["Code"]], doc)
         self.assertEqual(gems, self.balances()[1])
         self.assertGreater(cooldown(), 0)
+        # The event ranking is the world's players' (a second one, who
+        # fought no event fight, ranks below), each event fight scores 100,
+        # and the event's state names the player's own standing.
+        self.player("dov", "pw-world-5", "Dov")
+        self.log_in("cal", "pw-world-4")
+        self.assertEqual(1, self.game("FightEvent")[0])
+        code, page = self.game("Ranking", [(b["StartField"], "1"), (b["CountField"], "10")])
+        self.assertEqual(1, code, page)
+        self.assertEqual([("1", "Calla", "100"), ("2", "Dov", "0")],
+                         [(e[b["RankMember"]], e[b["FighterName"]], e[b["ScoreMember"]]) for e in page[b["ListMember"]]])
+        self.assertEqual("1", page[b["OwnRankMember"]])
+        self.assertEqual("1", self.game("EventBattleState")[1][b["StandingMember"]])
+        self.assertEqual(0, self.game("Ranking", [(b["StartField"], "x")])[0], "a page that is no number")
 
     def test_each_player_keeps_their_own_cards_lineups_balances_and_credits_across_a_restart(self):
         self.start()

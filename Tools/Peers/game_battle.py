@@ -5,7 +5,8 @@ events the client must skip). The battle keeps the moves it was sent: each
 move's answer plays the chosen cards first, and the second move ends the
 battle won. The opponent list shows each opponent's record, and a battle won
 against one adds a loss to it. The timed challenge's cooldown runs on the
-clock from a challenge battle; its speed-up ends it."""
+clock from a challenge battle; its speed-up ends it. The event ranking ranks
+the players it is given by the event fights each took."""
 import math
 import threading
 import time
@@ -32,6 +33,9 @@ class Battles:
         # challenge bought costs 10 more than the one before.
         self.challenge_cooldown_end = 0.0
         self.challenge_price = 20
+        # The event ranking's scores: each event fight a player takes adds
+        # the 100 it took off the shared progress.
+        self.event_scores = {}
         self.lock = threading.Lock()
         self.counter = 0
         self.battles = {}
@@ -262,6 +266,39 @@ class Battles:
         with self.lock:
             self.challenge_cooldown_end = 0.0
         return {"data": {self.b["CostMember"]: str(cost)}}
+
+    EVENT_FIGHT_SCORE = 100
+
+    def add_event_score(self, uid):
+        with self.lock:
+            self.event_scores[uid] = self.event_scores.get(uid, 0) + self.EVENT_FIGHT_SCORE
+
+    def ranked(self, players):
+        """The players (id -> name and level) in ranking order, and the scores."""
+        with self.lock:
+            scores = dict(self.event_scores)
+        return sorted(players.items(), key=lambda item: (-scores.get(item[0], 0), -int(item[1][1]), item[1][0])), scores
+
+    def standing(self, players, own):
+        """The asking player's rank in the event ranking (0 when unranked)."""
+        return next((i + 1 for i, (uid, _) in enumerate(self.ranked(players)[0]) if uid == own), 0)
+
+    def ranking(self, form, players, own):
+        """A page of the event ranking over the world's players (id -> name
+        and level): by score, then level, then name; the page from the form's
+        1-based start, its rows, and the asking player's own rank."""
+        b = self.b
+        values = dict((k, v) for k, v in form)
+        try:
+            start, rows = max(1, int(values.get(b["StartField"], 1))), max(0, min(50, int(values.get(b["CountField"], 10))))
+        except ValueError:
+            return {"code": 0, "msg": "the page is no number", "errno": 400}
+        order, scores = self.ranked(players)
+        entries = [{b["CardKey"]: uid, b["FighterName"]: name, b["Level"]: str(level), b["RankMember"]: str(i + 1),
+                    b["ScoreMember"]: str(scores.get(uid, 0)), b["FighterPortrait"]: "101", b["FighterPortraitFolder"]: "0"}
+                   for i, (uid, (name, level)) in enumerate(order)]
+        own_rank = self.standing(players, own)
+        return {"data": {b["ListMember"]: entries[start - 1:start - 1 + rows], b["OwnRankMember"]: str(own_rank)}}
 
     def opponent_list(self):
         with self.lock:

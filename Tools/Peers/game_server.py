@@ -607,6 +607,19 @@ class Handler(peerlib.PeerHandler):
                 return self.world().activity.route(name, self.form)
             if state.territory is not None and name in game_territory.Territory.ROUTES:
                 return state.territory.answer(name, self.form)
+            if name in ("Ranking", "EventBattleState") and state.players is not None:
+                # The event ranking of the world's players, and the event's
+                # state with the player's own standing in it.
+                f = state.protocol["Friends"]
+                players = {uid: (e[f["Name"]], e[f["Level"]]) for uid, e in state.players.directory().items()}
+                own = state.players.uid_of(self.account)
+                if name == "Ranking":
+                    return state.battles.ranking(self.form, players, own)
+                answer = state.battles.event_state()
+                answer["data"][state.protocol["Battle"]["StandingMember"]] = str(state.battles.standing(players, own))
+                return answer
+            if name == "FightEvent" and state.players is not None:
+                state.battles.add_event_score(state.players.uid_of(self.account))
             if name == "FinishNow4" and self.world().shops.active():
                 # The timed challenge's speed-up is paid in gems: a short
                 # balance is refused and the cooldown runs on.

@@ -169,6 +169,15 @@ public class AreaWalkProbe : MonoBehaviour
                 yield return StartCoroutine(Until(() => Find<LabelHolder>() != null, 20));
             if (step == "speed_up_yes")
                 yield return StartCoroutine(Until(() => Top<TimedChallengeScreen>() != null && Top<TimedChallengeScreen>().CooldownLeft() == 0, 30));
+            // The event battle: its state answer; the join, the polls a poll
+            // delay apart until the queue is ready, the fight the server
+            // plays and its result; the event ranking's rows.
+            if (step == "event_open" || step == "event_result_ok")
+                yield return StartCoroutine(Until(() => Top<EventBattleScreen>() != null && Top<EventBattleScreen>().progressMaximum > 0, 30));
+            if (step == "join")
+                yield return StartCoroutine(Until(() => Find<ResultPopup>() != null, 120));
+            if (step == "ranking")
+                yield return StartCoroutine(Until(() => Top<RankingScreen>() != null && CountActive<RankingRow>(stack.Top()) > 0, 30));
             if (step == "maze_enter")
                 yield return StartCoroutine(Until(() => Top<MazeFloorPanel>() != null && Top<MazeFloorPanel>().shownFloor == 1, 30));
             yield return StartCoroutine(Frames(6));
@@ -186,7 +195,8 @@ public class AreaWalkProbe : MonoBehaviour
         Application.Quit();
     }
 
-    static string Shown(UIWidget entry) { return entry != null && entry.gameObject.activeInHierarchy ? "on" : "off"; }
+    static string Shown(UIWidget entry) { return entry != null ? Shown(entry.gameObject) : "off"; }
+    static string Shown(GameObject o) { return o != null && o.activeInHierarchy ? "on" : "off"; }
 
     // What the screen on top and the overlays in front show of the world.
     static void Report(string step, GameObject top)
@@ -217,7 +227,7 @@ public class AreaWalkProbe : MonoBehaviour
         TimedChallengeScreen timed = top != null ? top.GetComponent<TimedChallengeScreen>() : null;
         if (timed != null)
             parts.Add("challenge rows " + CountActive<PlayerEntryItem>(top) + " cooldown " + (timed.CooldownLeft() > 0 ? "running" : "0") + " count [" +
-                      timed.countLabel.Text + "] own [" + timed.ownNumberLabel.Text + "]");
+                      timed.countLabel.Text + "] own [" + timed.ownNumberLabel.Text + "] speed-up " + timed.SpeedUpPrice());
         LabelHolder question = Find<LabelHolder>();
         if (question != null && question.label != null)
             parts.Add("question [" + question.label.processedText + "]");
@@ -226,6 +236,18 @@ public class AreaWalkProbe : MonoBehaviour
         {
             GameTextLabel first = notice.firstLabelObject.GetComponent<GameTextLabel>();
             parts.Add("notice [" + (first != null ? first.processedText : "") + "]");
+        }
+        EventBattleScreen eventBattle = top != null ? top.GetComponent<EventBattleScreen>() : null;
+        if (eventBattle != null)
+            parts.Add("event progress [" + eventBattle.progressLabel.Text + "] standing [" + eventBattle.standingLabel.Text + "] polls " +
+                      eventBattle.pollsSent + " tabs " + Shown(eventBattle.firstTab) + " " + Shown(eventBattle.secondTab));
+        if (top != null && top.GetComponent<RankingScreen>() != null)
+        {
+            List<string> rows = new List<string>();
+            foreach (RankingRow row in top.GetComponentsInChildren<RankingRow>())
+                if (row.gameObject.activeInHierarchy)
+                    rows.Add(row.rankLabel.Text + " " + row.nameLabel.Text + " " + row.levelLabel.Text + " " + row.scoreLabel.Text);
+            parts.Add("ranking rows " + string.Join(" | ", rows.ToArray()));
         }
         MazeFloorPanel maze = top != null ? top.GetComponentInChildren<MazeFloorPanel>() : null;
         if (maze != null)
