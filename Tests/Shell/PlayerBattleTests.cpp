@@ -559,7 +559,9 @@ TEST(PlayerBattle, TheCardBattleAndCampaignScreensOpenByTapsFromHomeInThePlayabl
 // server) to the result popup, the cooldown that battle starts, the
 // speed-up's question with its price and the cooldown its paid answer ends;
 // the event battle's entry, locked below level 18 with its notice; the maze
-// screen and the first maze's first floor on its board; back to home.
+// screen and the first maze's first floor on its board; back to home; and
+// the challenges from the campaign's stage popup (the world's two), and back
+// to its map.
 TEST(PlayerBattle, TheExtrasMenusTimedChallengeEventEntryAndMazeOpenByTapsFromHomeInThePlayableWorld)
 {
     TestWorld world;
@@ -573,7 +575,8 @@ TEST(PlayerBattle, TheExtrasMenusTimedChallengeEventEntryAndMazeOpenByTapsFromHo
     const WalkTap taps[] = {{"extras", 530, 280},       {"timed", 320, 220},      {"challenge", 150, 884},   {"challenge_ok", 320, 750},
                             {"speed_up", 320, 860},     {"speed_up_yes", 430, 570}, {"timed_back", 70, 50},  {"event", 320, 316},
                             {"event_notice_ok", 320, 560}, {"maze", 320, 412},    {"maze_enter", 320, 780},  {"maze_close", 320, 860},
-                            {"extras_back", 70, 50}};
+                            {"extras_back", 70, 50},    {"campaign", 530, 478},   {"stage", 140, 580},       {"dialogue_ok", 580, 480},
+                            {"challenges", 320, 560},   {"challenges_back", 440, 880}};
     const int count = sizeof(taps) / sizeof(taps[0]);
     // The challenge's battle plays its whole log before the result popup's
     // tap: the taps after it come that many frames later.
@@ -619,6 +622,8 @@ TEST(PlayerBattle, TheExtrasMenusTimedChallengeEventEntryAndMazeOpenByTapsFromHo
              "after maze_enter top third_feature_screen_path_a12 title [(none)] front []",
              "after maze_close top feature_badge title [Extras] front []",
              "after extras_back top Home title [(none)] front []",
+             "after challenges top challenges title [(none)] front []",
+             "after challenges_back top plain_5 title [(none)] front []",
          })
         EXPECT_EQ(expected, line(expected.substr(0, expected.find(" top ") + 5))) << output;
     // What they show of the world: the three entries the new player's
@@ -634,6 +639,8 @@ TEST(PlayerBattle, TheExtrasMenusTimedChallengeEventEntryAndMazeOpenByTapsFromHo
              "shows event extras on on on; notice [Opens at level 18.]",
              "shows maze maze floor 0 [-] battles [-]",
              "shows maze_enter maze floor 1 [1/3] battles [0/1]",
+             "shows challenges stage popup; challenge list rows 2",
+             "shows challenges_back map stages 4 stars [0 / 9]; stage popup",
          })
         EXPECT_EQ(expected, line(expected.substr(0, expected.find(' ', 6) + 1))) << output;
     EXPECT_NE(std::string::npos, line("shows challenge ").find("battle; result coins [30]")) << line("shows challenge ");
@@ -678,6 +685,11 @@ TEST(PlayerBattle, TheExtrasMenusTimedChallengeEventEntryAndMazeOpenByTapsFromHo
     probe("maze_enter", ScreenRect{40, 252, 96, 308}, 210, 194, 156, 500);  // the entry cell, revealed
     probe("maze_enter", ScreenRect{112, 252, 168, 308}, 255, 230, 0, 300);  // the marker
     probe("maze", ScreenRect{112, 252, 168, 308}, 40, 44, 70, 2500);        // no floor yet: a hidden cell
+    // The challenge list over the map: its first row (selected) and the
+    // second; back on the map, the stage popup the player left it from.
+    probe("challenges", ScreenRect{120, 180, 600, 235}, 220, 170, 40, 15000);
+    probe("challenges", ScreenRect{120, 310, 600, 365}, 50, 70, 90, 15000);
+    probe("challenges_back", ScreenRect{140, 250, 500, 440}, 230, 225, 210, 30000);
 }
 
 // The event battle from home's extras menu by taps in the playable world,

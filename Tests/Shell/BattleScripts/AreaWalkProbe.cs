@@ -178,6 +178,8 @@ public class AreaWalkProbe : MonoBehaviour
                 yield return StartCoroutine(Until(() => Find<ResultPopup>() != null, 120));
             if (step == "ranking")
                 yield return StartCoroutine(Until(() => Top<RankingScreen>() != null && CountActive<RankingRow>(stack.Top()) > 0, 30));
+            if (step == "challenges")
+                yield return StartCoroutine(Until(() => Top<ChallengeListScreen>() != null && CountActive<ChallengeRow>(stack.Top()) > 0, 30));
             if (step == "maze_enter")
                 yield return StartCoroutine(Until(() => Top<MazeFloorPanel>() != null && Top<MazeFloorPanel>().shownFloor == 1, 30));
             yield return StartCoroutine(Frames(6));
@@ -249,6 +251,8 @@ public class AreaWalkProbe : MonoBehaviour
                     rows.Add(row.rankLabel.Text + " " + row.nameLabel.Text + " " + row.levelLabel.Text + " " + row.scoreLabel.Text);
             parts.Add("ranking rows " + string.Join(" | ", rows.ToArray()));
         }
+        if (top != null && top.GetComponent<ChallengeListScreen>() != null)
+            parts.Add("challenge list rows " + CountActive<ChallengeRow>(top));
         MazeFloorPanel maze = top != null ? top.GetComponentInChildren<MazeFloorPanel>() : null;
         if (maze != null)
             parts.Add("maze floor " + maze.shownFloor + " [" + maze.floorLabel.Text + "] battles [" + maze.firstCountLabel.Text + "]");
