@@ -332,6 +332,58 @@ class World(unittest.TestCase):
         record = doc[m["Data"]]
         return int(record[self.p["Screens"]["Coins"]]), int(record[self.p["Player"]["Currency"]])
 
+    def test_a_new_player_sees_the_extras_pays_the_timed_challenges_speed_up_in_gems_and_ranks_in_the_event(self):
+        self.start()
+        scr, b, m = self.p["Screens"], self.p["Battle"], self.p["Members"]
+        self.player("cal", "pw-world-4", "Calla")
+        # The log-in's configuration flag and the record's three members show
+        # the extras menu's entries.
+        data = self.log_in("cal", "pw-world-4")
+        self.assertEqual(1, data[self.p["Accounts"]["FlagMember"]])
+        self.assertEqual(1, data[self.p["Launch"]["FeatureMember"]])
+        record = self.game("Player")[1]
+        self.assertEqual([1, 1, 1], [record[scr[k]] for k in ("SideCount", "SideGate", "ExtraState")])
+
+        def cooldown():
+            code, data = self.game("ChallengeList")
+            self.assertEqual(1, code, data)
+            return data[b["CooldownMember"]]
+
+        self.assertEqual(0, cooldown())
+        gems = self.balances()[1]
+        self.assertGreaterEqual(gems, 10)
+        # Each challenge battle starts the ten-minute cooldown; its speed-up
+        # costs a gem a started minute, ends it and is taken from the
+        # balance, until the balance is short: then it is refused, nothing is
+        # taken and the cooldown runs on.
+        while True:
+            self.assertEqual(1, self.game("FightMode8", [(b["TextField"], "5")])[0])
+            self.assertTrue(590 <= cooldown() <= 600)
+            doc = self.answer("FinishNow4")
+            if gems < 10:
+                break
+            self.assertEqual(1, doc[m["Code"]], doc)
+            self.assertEqual("10", doc[m["Data"]][b["CostMember"]])
+            gems -= 10
+            self.assertEqual(gems, self.balances()[1])
+            self.assertEqual(0, cooldown())
+        self.assertEqual(0, doc[m["Code"]], doc)
+        self.assertEqual(gems, self.balances()[1])
+        self.assertGreater(cooldown(), 0)
+        # The event ranking is the world's players' (a second one, who
+        # fought no event fight, ranks below), each event fight scores 100,
+        # and the event's state names the player's own standing.
+        self.player("dov", "pw-world-5", "Dov")
+        self.log_in("cal", "pw-world-4")
+        self.assertEqual(1, self.game("FightEvent")[0])
+        code, page = self.game("Ranking", [(b["StartField"], "1"), (b["CountField"], "10")])
+        self.assertEqual(1, code, page)
+        self.assertEqual([("1", "Calla", "100"), ("2", "Dov", "0")],
+                         [(e[b["RankMember"]], e[b["FighterName"]], e[b["ScoreMember"]]) for e in page[b["ListMember"]]])
+        self.assertEqual("1", page[b["OwnRankMember"]])
+        self.assertEqual("1", self.game("EventBattleState")[1][b["StandingMember"]])
+        self.assertEqual(0, self.game("Ranking", [(b["StartField"], "x")])[0], "a page that is no number")
+
     def test_each_player_keeps_their_own_cards_lineups_balances_and_credits_across_a_restart(self):
         self.start()
         calls, c, rec, sh = self.p["PlatformCalls"], self.p["Cards"], self.p["Records"], self.p["Shops"]

@@ -122,7 +122,11 @@ def world_scenario(kit, protocol):
     # channel; home shows no banner picture (the answer names none).
     answers.pop("SocketIdentity", None)
     answers.setdefault("HomeBanner", {"data": ""})
-    scenario.setdefault("player", {"template": template})
+    # The configuration's server flag that the game log-in hands over (it
+    # shows the extras menu's maze entry): the kit's player family names it.
+    with open(os.path.join(folder, "player.json"), encoding="utf-8") as f:
+        server_flag = int(json.load(f).get("server_flag", 0))
+    scenario.setdefault("player", {"template": template, "server_flag": server_flag})
     for name in ("RoleCreate", "AccountLogin"):
         answers.pop(name, None)
     # The server keeps each player's friends, requests and mails: the kit's
