@@ -148,15 +148,15 @@ class Shops:
         pair = [values.get(sh["CardFirstField"]), values.get(sh["CardSecondField"])]
         with self.lock:
             if pair[0] == pair[1]:
-                return self.answer({sh["CardError"]: self.p["Codes"]["Code0"]}, 0, "the two codes are the same")
+                return self.answer({sh["CardError"]: self.p["Codes"]["Code0"]}, 0, "The two codes are the same.")
             card = next((c for c in self.config.get("cards", {}).get("accept", []) if list(c[:2]) == pair), None)
             if card is None:
-                return self.answer({sh["CardError"]: self.CARD_REFUSED}, 0, "the card does not pay")
+                return self.answer({sh["CardError"]: self.CARD_REFUSED}, 0, "This card does not pay.")
             used = self.state.setdefault("used_cards", [])
             if pair[0] in used:
-                return self.answer({sh["CardError"]: self.CARD_REFUSED}, 0, "the card has paid already")
+                return self.answer({sh["CardError"]: self.CARD_REFUSED}, 0, "This card has paid already.")
             if len(card) > 2 and str(values.get(sh["CardAmountField"], "")).strip() != str(card[2]):
-                return self.answer({sh["CardError"]: self.CARD_REFUSED}, 0, "the amount is not the card's value")
+                return self.answer({sh["CardError"]: self.CARD_REFUSED}, 0, "The amount is not the card's value.")
             gems = int(self.config.get("gems_per_product", {}).get(values.get(sh["CardGoodsField"]), 0))
             used.append(pair[0])
             self.state["card_purchases"] += 1
