@@ -946,6 +946,17 @@ TEST(PlayerShops, TopUpBuysGemsByTapsAndTheCardShopSpendsThemAndEveryScreenIsCom
             << path << ": " << shown;
         EXPECT_GT(ShopsTextPixels(rgba, width, height, x, y, 12), 15) << path << ": " << shown;
     }
+    // Evolve's two tabs: each caption dark on its tab, the other tab's
+    // light picture in place of the dark one its caption was lost on.
+    ASSERT_TRUE(ReadPng(rig.bundle + "/home/Documents/walk_strengthen_evolve.png", rgba, width, height));
+    for (int tabX : {170, 470})
+        EXPECT_GT(ShopsDarkTextPixels(rgba, width, height, tabX, 110, 10), 20) << "evolve tab at " << tabX;
+    ScreenRect tabs;
+    tabs.left = 30;
+    tabs.right = 610;
+    tabs.top = 82;
+    tabs.bottom = 138;
+    EXPECT_GT(ShareNear(rgba, width, height, tabs, 175, 165, 145, 12), 0.2);
     // The board the feature menu opens by its path fills itself: the
     // world's one event and the server's clock in place of the placeholder.
     const std::string board = ShopsLine(output, "walk activity_events_menu board");
@@ -1069,7 +1080,9 @@ TEST(PlayerShops, ACardPurchaseFromTopUpIsCreditedByTheWorldAndShown)
 // territory feature menu's tasks (the world's tasks, the points in digits,
 // the close button back to the menu), its reward centre, the sign-in page
 // and the category page by the pages' navigation row (the world's
-// categories under captioned tabs), and its event board; home again.
+// categories under captioned tabs), and its event board; the hub's card
+// menu with both strengthen screens, its achievements and its reward list;
+// home again.
 TEST(PlayerShops, TheAreasScreensAreReachedByTapsFromHomeAndShowTheWorldsContent)
 {
     TestWorld world;
@@ -1083,7 +1096,11 @@ TEST(PlayerShops, TheAreasScreensAreReachedByTapsFromHomeAndShowTheWorldsContent
         "rect Digit2", "shot area_tasks", "tap Close", "wait FeatureMenu", "tap Rewards", "wait RewardCenterScreen",
         "shot area_centre", "tap NavC", "wait SignInScreen", "shot area_signin", "tap NavRewards", "seen Fire Knight", "rect Tab1", "rect Tab2",
         "shot area_categories", "tap NavBack", "wait FeatureMenu", "tap Events", "wait EventBoardScreen", "shot area_board",
-        "tap NavBack", "wait FeatureMenu", "tap Close", "wait HomeScreen"};
+        "tap NavBack", "wait FeatureMenu", "tap Close", "wait HomeScreen", "tap Hub", "wait MenuHubScreen", "tap ScreenA",
+        "wait CardMenu", "tap Cards", "wait StrengthenScreen", "shot area_strengthen", "tap Back", "wait CardMenu", "tap Items",
+        "wait StrengthenScreen", "shot area_strengthen_items", "tap Back", "wait CardMenu", "tap Close", "wait MenuHubScreen",
+        "tap ScreenD", "wait AchievementScreen", "shot area_achievements", "tap Close", "wait MenuHubScreen", "tap Unread",
+        "wait RewardListScreen", "shot area_reward_list", "tap Back", "wait MenuHubScreen", "tap Back", "wait HomeScreen"};
     std::string walk;
     for (const char* step : steps)
         walk += (walk.empty() ? "" : ";") + std::string(step);
@@ -1129,7 +1146,7 @@ TEST(PlayerShops, TheAreasScreensAreReachedByTapsFromHomeAndShowTheWorldsContent
     // Each screen draws more than its backdrop (the rune pick lists the
     // kit's runes, and the kit's item table holds none its query keeps).
     for (const char* shot : {"area_collect", "area_points", "area_tasks", "area_centre", "area_signin", "area_categories",
-                             "area_board"})
+                             "area_board", "area_strengthen", "area_strengthen_items", "area_achievements", "area_reward_list"})
     {
         ASSERT_TRUE(ReadPng(bundle + "/home/Documents/" + shot + ".png", rgba, width, height)) << shot;
         const uint8_t* corner = &rgba[(size_t(height - 4) * width + 4) * 4];
