@@ -1090,7 +1090,7 @@ TEST(PlayerShops, TheAreasScreensAreReachedByTapsFromHomeAndShowTheWorldsContent
     std::string bundle;
     const char* const steps[] = {
         "wait ServerNoticePopup", "tap OK", "wait HomeScreen", "tap Hub", "wait MenuHubScreen", "tap ScreenE", "wait RunePickScreen",
-        "shot area_runes", "tap Back", "wait MenuHubScreen", "tap ScreenF", "wait RewardCollectScreen", "shot area_collect", "tap Shop",
+        "shot area_runes", "tap Back", "wait MenuHubScreen", "tap ScreenG", "wait RewardCollectScreen", "shot area_collect", "tap Shop",
         "seen Buy for 120 points?", "shot area_points", "tap Close", "wait RewardCollectScreen", "tap Back", "wait MenuHubScreen",
         "tap Back", "wait HomeScreen", "tap Territory", "wait FeatureMenu", "tap Tasks", "seen Win a battle", "rect Digit1",
         "rect Digit2", "shot area_tasks", "tap Close", "wait FeatureMenu", "tap Rewards", "wait RewardCenterScreen",
@@ -1118,7 +1118,7 @@ TEST(PlayerShops, TheAreasScreensAreReachedByTapsFromHomeAndShowTheWorldsContent
             EXPECT_NE(std::string::npos, line.find("-> ok")) << i << " " << line << "\n" << output;
     }
     EXPECT_NE(std::string::npos, ShopsStep(output, 6, "wait RunePickScreen").find(" top e")) << output;
-    EXPECT_NE(std::string::npos, ShopsStep(output, 11, "wait RewardCollectScreen").find(" top f")) << output;
+    EXPECT_NE(std::string::npos, ShopsStep(output, 11, "wait RewardCollectScreen").find(" top g")) << output;
     EXPECT_NE(std::string::npos, ShopsStep(output, 14, "seen Buy for 120 points?").find(" top point_card_shop")) << output;
     // The task points (the world's 45) in digit pictures: the 4 and the 5
     // drawn in white strokes on the task panel (a glyph covers a part of its
