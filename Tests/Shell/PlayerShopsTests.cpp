@@ -9,7 +9,9 @@
 // the purchase receiver, which shows what the server credited once per
 // transaction; and the purchase road's crash tests (the player killed at
 // each step, or the game server refusing once), each purchase credited
-// exactly once and shown.
+// exactly once and shown; and two walks by taps from home on the playable
+// world: the top-up's card form with a card credited once, and the area's
+// screens with the world's content.
 #include <gtest/gtest.h>
 
 #include <algorithm>

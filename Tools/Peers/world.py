@@ -53,8 +53,7 @@ LAYOUT = "korva-world 1"
 PEERS = ("game_server", "payment", "pages", "ad_event", "social")
 # The kit's server scenarios that make the game server's world, in the order
 # their answers are merged (a later family never overrides an earlier path).
-FAMILIES = ("player", "cards", "lineups", "battle", "shops", "friends", "mail", "groups", "territory", "rewards",
-            "activity")
+FAMILIES = ("player", "cards", "lineups", "battle", "shops", "friends", "mail", "groups", "territory", "rewards")
 # The scenario members that turn on the game server's own stateful worlds.
 WORLD_MEMBERS = ("player", "friends", "groups", "rewards", "territory", "lineups", "shop", "campaign", "maze",
                  "regions", "activity", "inventory")
