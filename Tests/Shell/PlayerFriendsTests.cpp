@@ -520,7 +520,7 @@ namespace
 // screen's buttons open ('+': a popup).
 const char* const kWalkScreens[] = {
     "friends/FriendListScreen", "friends/MailboxScreen", "friends/PlayerSettingsScreen", "friends/FriendSearchScreen",
-    "friends/PlayerListScreen", "friends/ProfileScreen", "groupshub", "territory/territory_map", "share/share_reward", "login/code_entry_screen", "login/account_menu", "login/account_bind",
+    "friends/PlayerListScreen", "friends/ProfileScreen", "groupshub", "territory/territory_map", "share/share_reward", "login/code_entry_screen", "login/account_menu_of_the_launch_screen", "login/account_bind",
     "login/password_change", "+popups/share/share_overlay_a", "+player_actions", "+player_info"};
 } // namespace
 

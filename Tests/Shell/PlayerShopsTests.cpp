@@ -1076,8 +1076,8 @@ TEST(PlayerShops, ACardPurchaseFromTopUpIsCreditedByTheWorldAndShown)
     EXPECT_GT(form.right, 0) << ProbeLine(output, "SocialWalk", "rect Send");
 }
 
-// The area's screens by taps from home on the playable world: the hub's
-// rune pick and reward draw, the draw's points card shop (the world's
+// The area's screens by taps from home on the playable world: the gallery's
+// rune pick, the hub's reward draw, the draw's points card shop (the world's
 // offers, each caption with its price), each left by its own button; the
 // territory feature menu's tasks (the world's tasks, the points in digits,
 // the close button back to the menu), its reward centre, the sign-in page
@@ -1091,8 +1091,9 @@ TEST(PlayerShops, TheAreasScreensAreReachedByTapsFromHomeAndShowTheWorldsContent
     ASSERT_TRUE(world.Started()) << ReadText(world.Folder() + ".log");
     std::string bundle;
     const char* const steps[] = {
-        "wait ServerNoticePopup", "tap OK", "wait HomeScreen", "tap Hub", "wait MenuHubScreen", "tap ScreenE", "wait RunePickScreen",
-        "shot area_runes", "tap Back", "wait MenuHubScreen", "tap ScreenG", "wait RewardCollectScreen", "shot area_collect", "tap Shop",
+        "wait ServerNoticePopup", "tap OK", "wait HomeScreen", "tap Activities", "wait NavigationPanel", "tap Second", "wait RunePickScreen",
+        "shot area_runes", "tap Back", "wait NavigationPanel", "tap Back", "wait HomeScreen", "tap Hub", "tap ScreenG",
+        "wait RewardCollectScreen", "shot area_collect", "tap Shop",
         "seen Buy for 120 points?", "shot area_points", "tap Close", "wait RewardCollectScreen", "tap Back", "wait MenuHubScreen",
         "tap Back", "wait HomeScreen", "tap Territory", "wait FeatureMenu", "tap Tasks", "seen Win a battle", "rect Digit1",
         "rect Digit2", "shot area_tasks", "tap Close", "wait FeatureMenu", "tap Rewards", "wait RewardCenterScreen",
@@ -1119,9 +1120,9 @@ TEST(PlayerShops, TheAreasScreensAreReachedByTapsFromHomeAndShowTheWorldsContent
         else if (step.rfind("wait ", 0) == 0 || step.rfind("seen ", 0) == 0)
             EXPECT_NE(std::string::npos, line.find("-> ok")) << i << " " << line << "\n" << output;
     }
-    EXPECT_NE(std::string::npos, ShopsStep(output, 6, "wait RunePickScreen").find(" top e")) << output;
-    EXPECT_NE(std::string::npos, ShopsStep(output, 11, "wait RewardCollectScreen").find(" top g")) << output;
-    EXPECT_NE(std::string::npos, ShopsStep(output, 14, "seen Buy for 120 points?").find(" top point_card_shop")) << output;
+    EXPECT_NE(std::string::npos, ShopsStep(output, 6, "wait RunePickScreen").find(" top rune_pick")) << output;
+    EXPECT_NE(std::string::npos, ShopsStep(output, 14, "wait RewardCollectScreen").find(" top g")) << output;
+    EXPECT_NE(std::string::npos, ShopsStep(output, 17, "seen Buy for 120 points?").find(" top point_card_shop")) << output;
     // The task points (the world's 45) in digit pictures: the 4 and the 5
     // drawn in white strokes on the task panel (a glyph covers a part of its
     // box), not the white disc that filled each box before.
