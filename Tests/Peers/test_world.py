@@ -424,7 +424,7 @@ class World(unittest.TestCase):
     def test_a_prepaid_card_pays_once_and_counts_toward_the_top_up_level(self):
         self.start()
         calls, sh, a = self.p["PlatformCalls"], self.p["Shops"], self.p["Activity"]
-        self.assertEqual("0", self.platform(calls["Register"], **{calls["User"]: "cara", calls["Password"]: "pw-cara"})[0])
+        self.assertEqual("0", self.register("cara", "pw-cara"))
         self.log_in("cara", "pw-cara")
         self.game("RoleCreate", [(self.p["Role"]["NameField"], "Cara")])
         code, levels = self.game("TopUpLevels")
