@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <map>
 #include <set>
+#include <unordered_map>
 
 #include "Runtime/Animation/AnimationModule.h"
 #include "Runtime/Audio/AudioModule.h"
@@ -798,13 +799,18 @@ bool MakeGeneratedObjects(Context& c, const DataDescription& description, MadeOb
 // object (written with the component's own fields).
 bool LinkGameObjectComponents(Context& c, const DescriptionFile& file, std::vector<Built>& built)
 {
+    // Each object by its path ID, looked up once per component instead of a
+    // scan of the file's objects (the kit's files hold thousands); a later
+    // object of the same ID is the one found, as before.
+    std::unordered_map<int64_t, Built*> byPathID;
+    byPathID.reserve(built.size());
+    for (Built& other : built)
+        byPathID[int64_t(other.spec->pathID)] = &other;
     for (Built& b : built)
         for (const auto& component : b.spec->components)
         {
-            Built* target = nullptr;
-            for (Built& other : built)
-                if (other.spec->pathID == component.first)
-                    target = &other;
+            const auto found = byPathID.find(int64_t(component.first));
+            Built* target = found == byPathID.end() ? nullptr : found->second;
             if (!target)
                 return c.Fail(component.second,
                               "no object " + std::to_string(component.first) + " in '" + file.name + "' to attach");
