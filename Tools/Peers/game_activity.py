@@ -57,6 +57,9 @@ class Activity:
         self.a = protocol["Activity"]
         self.f = protocol["Fields"]
         self.level_member = protocol["Player"]["Level"]
+        # The level of the player record last answered, for a world that
+        # names none of its own.
+        self.record_level = None
         self.world = json.loads(json.dumps(given or {}))
         self.world.setdefault("player", {})
         self.world.setdefault("centre", {})
@@ -92,11 +95,16 @@ class Activity:
         return None
 
     def player_level(self):
-        return _int(self.world["player"].get(self.level_member), 0)
+        own = self.world["player"].get(self.level_member)
+        return _int(own if own is not None else self.record_level, 0)
 
     def player(self, data):
-        """The player answer's data with the activity's members of the world."""
+        """The player answer's data with the activity's members of the world.
+        A world that names no level of its own (the playable world) keeps the
+        record's level, and its gates use the level last answered."""
         merged = dict(data)
+        if self.level_member not in self.world["player"] and self.level_member in data:
+            self.record_level = data[self.level_member]
         merged.update(self.world["player"])
         return merged
 
