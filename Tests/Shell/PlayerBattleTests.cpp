@@ -656,7 +656,7 @@ TEST(PlayerBattle, TheExtrasMenusTimedChallengeEventEntryAndMazeOpenByTapsFromHo
     EXPECT_GE(price, 8) << line("shows speed_up ");
     EXPECT_LE(price, priceAfterBattle) << line("shows speed_up ");
     EXPECT_LE(priceAfterBattle, 10) << line("shows challenge_ok ");
-    EXPECT_NE(std::string::npos, line("shows speed_up ").find("; question [Finish now for " + std::to_string(price) + " gold?]")) << line("shows speed_up ");
+    EXPECT_NE(std::string::npos, line("shows speed_up ").find("; question [Finish now for " + std::to_string(price) + " gems?]")) << line("shows speed_up ");
 
     // The pixel probes, one a screen: the titles light on their bands, the
     // menu's entry buttons, the selected challenger's row, the result and

@@ -27,6 +27,7 @@ class Battles:
         # off) and the fight queue, ready at the second poll after a join.
         self.event_progress = 700
         self.polls_since_join = 0
+        self.event_wait_end = 0.0
         # The timed challenge: its cooldown (600 s) starts with a challenge
         # battle and runs on the clock until it ends or is sped up (a gem a
         # started minute, as the game's offer prices it), and each
@@ -222,16 +223,35 @@ class Battles:
                  b["RewardListC"]: ranges, b["IconListMember"]: ["101", "102"], b["MainIconMember"]: "101"}
         return {"data": {b["EventMember"]: event, b["StandingMember"]: "12", b["WaitSecondsMember"]: "30", b["EventSecondsMember"]: "3600"}}
 
+    EVENT_WAIT = 20
+
     def event_join(self):
         with self.lock:
             self.polls_since_join = 0
-        return {"data": {self.b["WaitSecondsMember"]: "20"}}
+            self.event_wait_end = time.time() + self.EVENT_WAIT
+        return {"data": {self.b["WaitSecondsMember"]: str(self.EVENT_WAIT)}}
 
     def event_poll(self):
         with self.lock:
             self.polls_since_join += 1
             status = 2 if self.polls_since_join >= 2 else 1
         return {"data": {self.b["PollStatusMember"]: status}}
+
+    def event_wait_left(self):
+        """The joined player's queue wait left, whole seconds up (0 with no join)."""
+        with self.lock:
+            return max(0, int(math.ceil(self.event_wait_end - time.time())))
+
+    def event_speed_up_cost(self):
+        """What ends the event queue's wait now: 10 a started minute left, as
+        the game's offer prices it."""
+        return 10 * ((self.event_wait_left() + 59) // 60)
+
+    def end_event_wait(self):
+        """The queue is ready at the next poll."""
+        with self.lock:
+            self.event_wait_end = 0.0
+            self.polls_since_join = max(self.polls_since_join, 1)
 
     CHALLENGE_COOLDOWN = 600
 

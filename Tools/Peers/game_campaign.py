@@ -22,8 +22,10 @@ The scenario's "campaign" member seeds the state:
 """
 import copy
 import json
+import math
 import os
 import threading
+import time
 
 import peerlib
 
@@ -255,6 +257,10 @@ class Campaign:
             items.append(c["CardPairPrefix"] + "_201_2")
         data = {c["ItemList"]: items, c["RunModeField"]: "1" if many else "0", c["ExpMember"]: str(state["exp"]),
                 c["CounterMember"]: str(state["battles"]), c["LimitMember"]: c["TopLimitText"]}
+        if many:
+            # Several runs leave their battles in the player's records: the
+            # answer names how many, and the game opens the record screen.
+            data[c["RecordMember"]] = {c["RecordCount"]: str(runs)}
         data.update(self.balances(state))
         return data
 
@@ -284,8 +290,29 @@ class Campaign:
                   c["RewardCards"]: ["101", "no-such-card"], c["RewardItems"]: ["potion"]}
         return self.server_battle(True, reward)
 
+    LIST_WAIT = 120
+
+    def list_seconds(self, state):
+        """The challenge list's wait: it starts at the player's first list
+        and runs on the clock, whole seconds up, until it ends or is sped up."""
+        if "list_wait_end" not in state:
+            state["list_wait_end"] = time.time() + self.LIST_WAIT
+            self.write()
+        return max(0, int(math.ceil(state["list_wait_end"] - time.time())))
+
+    def list_speed_up_cost(self, uid):
+        """What ends the challenge list's wait now: 5 a started ten minutes
+        left, as the game's offer prices it."""
+        with self.lock:
+            return 5 * ((self.list_seconds(self.player(uid)) + 599) // 600)
+
+    def end_list_wait(self, uid):
+        with self.lock:
+            self.player(uid)["list_wait_end"] = 0.0
+            self.write()
+
     def challenge_answer(self, state, cid):
-        return {self.c["ChallengeMember"]: dict(self.find_challenge(state, cid)), self.c["ListSecondsMember"]: 120}
+        return {self.c["ChallengeMember"]: dict(self.find_challenge(state, cid)), self.c["ListSecondsMember"]: self.list_seconds(state)}
 
     def challenge_reset(self, state, cid):
         c = self.c
@@ -339,7 +366,8 @@ class Campaign:
                 if name == "CampaignOpponents":
                     return {"data": self.opponents(values)}
                 if name == "Challenges":
-                    return {"data": {c["ChallengeListMember"]: [dict(ch) for ch in state["challenges"]], c["ListSecondsMember"]: 120}}
+                    return {"data": {c["ChallengeListMember"]: [dict(ch) for ch in state["challenges"]],
+                                     c["ListSecondsMember"]: self.list_seconds(state)}}
                 if name == "ChallengeRefresh":
                     return {"data": self.challenge_answer(state, values.get(c["ChallengeIdField"], ""))}
                 if name == "ChallengeReset":

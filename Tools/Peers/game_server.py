@@ -620,6 +620,25 @@ class Handler(peerlib.PeerHandler):
                 return answer
             if name == "FightEvent" and state.players is not None:
                 state.battles.add_event_score(state.players.uid_of(self.account))
+            if name in ("FinishNow1", "FinishNow2") and self.world().shops.active():
+                # The paid speed-ups of the challenge list's wait (kind 0)
+                # and the event queue's wait (kind 1), paid in the player
+                # record's currency (the gems): the world prices the wait
+                # left itself, a short balance is refused and the wait runs
+                # on; the answer names what was paid under the currency
+                # member, which the game takes off the balance.
+                campaign = self.world().campaign
+                uid = self.headers.get(game_campaign.OTHER_PLAYER_HEADER)
+                cost = campaign.list_speed_up_cost(uid) if name == "FinishNow1" else state.battles.event_speed_up_cost()
+                balances = self.world().shops.spend_gems(cost)
+                if balances is None:
+                    return {"code": 0, "msg": "not enough gems", "errno": 402}
+                if name == "FinishNow1":
+                    campaign.end_list_wait(uid)
+                else:
+                    state.battles.end_event_wait()
+                return {"data": {state.protocol["Player"]["Currency"]: str(cost)},
+                        "extra": {state.protocol["Shops"]["BalancesMember"]: balances}}
             if name == "FinishNow4" and self.world().shops.active():
                 # The timed challenge's speed-up is paid in gems: a short
                 # balance is refused and the cooldown runs on.
