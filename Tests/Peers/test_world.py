@@ -424,6 +424,10 @@ class World(unittest.TestCase):
         self.assertEqual(0, self.answer("FinishNow2")[m["Code"]])
         self.assertEqual(short, self.balances()[1])
         self.assertEqual(1, self.game("EventBattlePoll")[1][b["PollStatusMember"]])
+        # A battle's sides are the player's role and the challenger fought.
+        code, fight = self.game("FightMode8", [(b["TextField"], "rank-1")])
+        self.assertEqual(1, code, fight)
+        self.assertEqual(("Sami", "Fay"), (fight[b["FirstSideMember"]][b["FighterName"]], fight[b["SecondSideMember"]][b["FighterName"]]))
 
     def test_each_player_keeps_their_own_cards_lineups_balances_and_credits_across_a_restart(self):
         self.start()

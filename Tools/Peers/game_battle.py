@@ -151,13 +151,31 @@ class Battles:
 
     # --- the routes ----------------------------------------------------------
 
-    def start(self, name, form):
+    # The sides' names when the asking player's role or the opponent is not
+    # known: the player, and a challenger of no list.
+    OWN_SIDE = "Player"
+    OTHER_SIDE = "Challenger"
+
+    def opponent_name(self, target):
+        """The name of the opponent list's or the challenge list's entry the
+        battle is against, or None."""
+        b = self.b
+        for entry in self.opponents:
+            if entry[b["EntryId"]] == target:
+                return entry[b["FighterName"]]
+        for i, name in enumerate(self.CHALLENGERS):
+            if "rank-%d" % i == target:
+                return name
+        return None
+
+    def start(self, name, form, own=None):
         with self.lock:
             self.counter += 1
             token = "battle-%d" % self.counter
             target = dict((k, v) for k, v in form).get(self.b["TextField"])
-            battle = {"token": token, "mode": name, "moves": [], "target": target, "first": self.side(self.b["SidePrefixA"], "Ann", 100, 9),
-                      "second": self.side(self.b["SidePrefixB"], "Rival", 90, 4)}
+            first = self.side(self.b["SidePrefixA"], own or self.OWN_SIDE, 100, 9)
+            second = self.side(self.b["SidePrefixB"], self.opponent_name(target) or self.OTHER_SIDE, 90, 4)
+            battle = {"token": token, "mode": name, "moves": [], "target": target, "first": first, "second": second}
             self.battles[token] = battle
         # A battle the server plays alone (no card choices) ends with its log.
         result = 1 if name in self.SERVER_RUN else 0
@@ -254,6 +272,7 @@ class Battles:
             self.polls_since_join = max(self.polls_since_join, 1)
 
     CHALLENGE_COOLDOWN = 600
+    CHALLENGERS = ("Eve", "Fay")
 
     def cooldown_left(self):
         """The timed challenge's cooldown seconds left, whole seconds up."""
@@ -265,7 +284,7 @@ class Battles:
             cooldown, price = self.cooldown_left(), self.challenge_price
         entries = [{b["EntryId"]: "rank-%d" % i, b["FighterName"]: name, b["Level"]: str(30 + i), b["WinsMember"]: "4",
                     b["LossesMember"]: str(i), b["EntryNumber"]: str(5 + i), b["FighterPortrait"]: "102", b["FighterPortraitFolder"]: "0"}
-                   for i, name in enumerate(["Eve", "Fay"])]
+                   for i, name in enumerate(self.CHALLENGERS)]
         return {"data": {b["ListMember"]: entries, b["CooldownMember"]: cooldown, b["PriceMember"]: str(price), b["OwnNumberMember"]: "17"}}
 
     def challenge_buy(self):
@@ -329,7 +348,7 @@ class Battles:
                                                                       "EventBattlePoll", "ChallengeList", "ChallengeBuy",
                                                                       "FinishNow4")
 
-    def route(self, name, form):
+    def route(self, name, form, own=None):
         if name == "ChallengeList":
             return self.challenge_list()
         if name == "ChallengeBuy":
@@ -346,4 +365,4 @@ class Battles:
             return self.opponent_list()
         if name == "BattleRecords":
             return self.records()
-        return self.start(name, form) if name in self.STARTS else self.move(form)
+        return self.start(name, form, own) if name in self.STARTS else self.move(form)

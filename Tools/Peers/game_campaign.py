@@ -137,7 +137,7 @@ class Campaign:
 
     # --- stage battles ---------------------------------------------------------
 
-    def stage_battle(self, state, form):
+    def stage_battle(self, state, form, own=None):
         c, b = self.c, self.b
         stage_id = form.get(b["OpponentField"], "")
         if not self.stage_open(state, stage_id):
@@ -164,11 +164,12 @@ class Campaign:
         info.update(self.balances(state))
         state["battles"] += 1
         self.write()
-        return self.server_battle(won, info)
+        return self.server_battle(won, info, own)
 
-    def server_battle(self, won, info):
+    def server_battle(self, won, info, own=None):
         """A battle the server plays alone: the start answer holds the whole
-        log and the result."""
+        log and the result; the first side is the player's (its role name
+        when known), the second the stage's guard."""
         b = self.b
         with self.battles.lock:
             self.battles.counter += 1
@@ -178,7 +179,7 @@ class Campaign:
         log = [step(1, 1, [e(1001, a + "c1"), e(1002, a + "c1"), e(1030, a + "c1", targets=[o]), e(1022, targets=o, amount=-90 if won else -10)]),
                step(2, 0, [e(1022, targets=a, amount=-5 if won else -100)])]
         data = {b["TokenMember"]: token, b["ResultMember"]: "1" if won else "2", b["LogMember"]: log,
-                b["FirstSideMember"]: self.battles.side(a, "Ann", 100, 3), b["SecondSideMember"]: self.battles.side(o, "Guard", 90, 2),
+                b["FirstSideMember"]: self.battles.side(a, own or self.battles.OWN_SIDE, 100, 3), b["SecondSideMember"]: self.battles.side(o, "Guard", 90, 2),
                 b["ResultInfoMember"]: info}
         return {"data": data}
 
@@ -272,7 +273,7 @@ class Campaign:
                 return ch
         raise Refused("no challenge %r" % cid)
 
-    def challenge_fight(self, state, cid):
+    def challenge_fight(self, state, cid, own=None):
         c = self.c
         ch = self.find_challenge(state, cid)
         count, most = int(ch.get(c["ChallengeCount"], 0)), int(ch.get(c["ChallengeMax"], 0))
@@ -288,7 +289,7 @@ class Campaign:
                   c["StatusMember"]: {c["ExpMember"]: str(state["exp"]), c["LevelStartExp"]: "0", c["NextLevelExp"]: "1000",
                                       self.player_members["Level"]: "12"},
                   c["RewardCards"]: ["101", "no-such-card"], c["RewardItems"]: ["potion"]}
-        return self.server_battle(True, reward)
+        return self.server_battle(True, reward, own)
 
     LIST_WAIT = 120
 
@@ -341,7 +342,7 @@ class Campaign:
         with self.lock:
             return name in self.ROUTES or self.is_stage_battle(name, form) or self.is_challenge_fight(name, form, uid)
 
-    def route(self, name, form, uid=None):
+    def route(self, name, form, uid=None, own=None):
         values = {}
         for k, v in form:
             values.setdefault(k, v)
@@ -350,9 +351,9 @@ class Campaign:
             with self.lock:
                 state = self.player(uid)
                 if name == "FightMode0":
-                    return self.stage_battle(state, values)
+                    return self.stage_battle(state, values, own)
                 if name == "FightStage":
-                    return self.challenge_fight(state, values.get(self.b["TextField"], ""))
+                    return self.challenge_fight(state, values.get(self.b["TextField"], ""), own)
                 if name == "CampaignProgress":
                     return {"data": self.progress(state)}
                 if name == "StageState":

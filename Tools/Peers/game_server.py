@@ -450,6 +450,14 @@ class Handler(peerlib.PeerHandler):
         """The worlds of the player this request acts for."""
         return self.server.state.world_of(getattr(self, "account", None))
 
+    def own_name(self, state):
+        """The role name of the player this request acts for, or None: a
+        battle's first side carries it."""
+        if state.players is None:
+            return None
+        entry = state.players.directory().get(state.players.uid_of(getattr(self, "account", None)) or "")
+        return entry[state.protocol["Friends"]["Name"]] if entry else None
+
     def send_plain(self, status, body, extra=()):
         self.send_body(status, body, extra)
 
@@ -599,7 +607,7 @@ class Handler(peerlib.PeerHandler):
                 return {"data": state.regions.answer(name, self.form)}
             uid = self.headers.get(game_campaign.OTHER_PLAYER_HEADER)
             if self.world().campaign.handles(name, self.form, uid):
-                return self.world().campaign.route(name, self.form, uid)
+                return self.world().campaign.route(name, self.form, uid, self.own_name(state))
             if self.world().mazes.handles(name, self.form):
                 uid = self.headers.get(game_groups.OTHER_PLAYER_HEADER) or game_maze.OWN_PLAYER
                 return game_maze.answer(self.world().mazes, name, uid, self.form)
@@ -650,7 +658,7 @@ class Handler(peerlib.PeerHandler):
                 answer["extra"] = {state.protocol["Shops"]["BalancesMember"]: balances}
                 return answer
             if state.battles.handles(name):
-                answer = state.battles.route(name, self.form)
+                answer = state.battles.route(name, self.form, self.own_name(state))
                 if state.territory is not None:
                     state.territory.after_battle(name, self.form, answer, state.battles)
                 return answer
