@@ -119,8 +119,8 @@ TEST(PlayerBattle, ABattleAgainstThePeerReplaysEveryEventKindTakesTwoMovesAndLea
              "card b_c2 2 hp 27 gauge 5 wait 0",
              "card b_c3 1 hp 30 gauge 5 wait 3",  // discarded, back to the hand (refreshed), wait set to 3
              "card b_c4 2 hp 30 gauge 5 wait 0",  // discarded from the hand, back to the play row
-             "side Ann health 100 bar 100 hand 2 play 5 discard 0",
-             "side Rival health 85 bar 85 hand 1 play 3 discard 0",
+             "side Player health 100 bar 100 hand 2 play 5 discard 0",
+             "side Challenger health 85 bar 85 hand 1 play 3 discard 0",
          })
         EXPECT_NE(std::string::npos, output.find("BattleProbe " + std::string(line))) << line << "\n  nearest: " << BattleLine(output, std::string(line).substr(0, 10));
     EXPECT_EQ("markers a_c1  a_c3 1102", BattleLine(output, "markers")) << output;
