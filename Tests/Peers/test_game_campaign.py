@@ -99,6 +99,10 @@ class CampaignRoutes(unittest.TestCase):
         self.assertEqual("1", many[self.c["RunModeField"]])
         self.assertEqual(30 - 3 * 3, many[self.c["EnergyMember"]])
         self.assertIn(self.c["CardPairPrefix"] + "_201_2", many[self.c["ItemList"]])
+        # Several runs name the battles they left in the records; one run names none.
+        self.assertEqual({self.c["RecordCount"]: "3"}, many[self.c["RecordMember"]])
+        once = campaign.route("StageRun", [[self.c["StageIdField"], "11"]])["data"]
+        self.assertNotIn(self.c["RecordMember"], once)
         multi = campaign.route("StageMultiRun", [[self.c["StageCodeField"], "c1"]])["data"]
         self.assertEqual(45, multi[self.c["GemsMember"]])
         self.assertEqual(3, len(multi[self.c["RunList"]]))

@@ -384,6 +384,51 @@ class World(unittest.TestCase):
         self.assertEqual("1", self.game("EventBattleState")[1][b["StandingMember"]])
         self.assertEqual(0, self.game("Ranking", [(b["StartField"], "x")])[0], "a page that is no number")
 
+    def test_the_challenge_lists_wait_and_the_event_queues_wait_are_sped_up_for_gems_the_world_prices(self):
+        self.start()
+        c, b, m, cur = self.p["Campaign"], self.p["Battle"], self.p["Members"], self.p["Player"]["Currency"]
+        self.player("sam", "pw-world-6", "Sami")
+        self.log_in("sam", "pw-world-6")
+
+        def list_seconds():
+            code, data = self.game("Challenges")
+            self.assertEqual(1, code, data)
+            return data[c["ListSecondsMember"]]
+
+        # The list's two-minute wait runs on the clock; its speed-up costs 5
+        # a started ten minutes, is taken from the gems and ends the wait.
+        self.assertTrue(115 <= list_seconds() <= 120)
+        gems = self.balances()[1]
+        doc = self.answer("FinishNow1", [(cur, "5")])
+        self.assertEqual(1, doc[m["Code"]], doc)
+        self.assertEqual("5", doc[m["Data"]][cur])
+        self.assertEqual(gems - 5, self.balances()[1])
+        self.assertEqual(0, list_seconds())
+        # With no wait left it costs nothing.
+        self.assertEqual("0", self.answer("FinishNow1", [(cur, "0")])[m["Data"]][cur])
+        self.assertEqual(gems - 5, self.balances()[1])
+        # The event queue's twenty seconds cost 10 (a started minute); once
+        # paid the next poll finds the fight.
+        self.assertEqual("20", self.game("EventBattleJoin")[1][b["WaitSecondsMember"]])
+        doc = self.answer("FinishNow2", [(cur, "10")])
+        self.assertEqual(1, doc[m["Code"]], doc)
+        self.assertEqual("10", doc[m["Data"]][cur])
+        self.assertEqual(gems - 15, self.balances()[1])
+        self.assertEqual(2, self.game("EventBattlePoll")[1][b["PollStatusMember"]])
+        # A balance short of the price is refused and nothing is taken.
+        while self.balances()[1] >= 10:
+            self.game("EventBattleJoin")
+            self.assertEqual(1, self.answer("FinishNow2")[m["Code"]])
+        short = self.balances()[1]
+        self.game("EventBattleJoin")
+        self.assertEqual(0, self.answer("FinishNow2")[m["Code"]])
+        self.assertEqual(short, self.balances()[1])
+        self.assertEqual(1, self.game("EventBattlePoll")[1][b["PollStatusMember"]])
+        # A battle's sides are the player's role and the challenger fought.
+        code, fight = self.game("FightMode8", [(b["TextField"], "rank-1")])
+        self.assertEqual(1, code, fight)
+        self.assertEqual(("Sami", "Fay"), (fight[b["FirstSideMember"]][b["FighterName"]], fight[b["SecondSideMember"]][b["FighterName"]]))
+
     def test_each_player_keeps_their_own_cards_lineups_balances_and_credits_across_a_restart(self):
         self.start()
         calls, c, rec, sh = self.p["PlatformCalls"], self.p["Cards"], self.p["Records"], self.p["Shops"]

@@ -119,8 +119,8 @@ TEST(PlayerBattle, ABattleAgainstThePeerReplaysEveryEventKindTakesTwoMovesAndLea
              "card b_c2 2 hp 27 gauge 5 wait 0",
              "card b_c3 1 hp 30 gauge 5 wait 3",  // discarded, back to the hand (refreshed), wait set to 3
              "card b_c4 2 hp 30 gauge 5 wait 0",  // discarded from the hand, back to the play row
-             "side Ann health 100 bar 100 hand 2 play 5 discard 0",
-             "side Rival health 85 bar 85 hand 1 play 3 discard 0",
+             "side Player health 100 bar 100 hand 2 play 5 discard 0",
+             "side Challenger health 85 bar 85 hand 1 play 3 discard 0",
          })
         EXPECT_NE(std::string::npos, output.find("BattleProbe " + std::string(line))) << line << "\n  nearest: " << BattleLine(output, std::string(line).substr(0, 10));
     EXPECT_EQ("markers a_c1  a_c3 1102", BattleLine(output, "markers")) << output;
@@ -560,8 +560,10 @@ TEST(PlayerBattle, TheCardBattleAndCampaignScreensOpenByTapsFromHomeInThePlayabl
 // speed-up's question with its price and the cooldown its paid answer ends;
 // the event battle's entry, locked below level 18 with its notice; the maze
 // screen and the first maze's first floor on its board; back to home; and
-// the challenges from the campaign's stage popup (the world's two), and back
-// to its map.
+// the challenges from the campaign's stage popup (the world's two), which
+// closes the popup, the speed-up of the list's wait (the world's two
+// minutes cost 5 gems) and the wait its paid answer ends, and back to its
+// map.
 TEST(PlayerBattle, TheExtrasMenusTimedChallengeEventEntryAndMazeOpenByTapsFromHomeInThePlayableWorld)
 {
     TestWorld world;
@@ -576,7 +578,8 @@ TEST(PlayerBattle, TheExtrasMenusTimedChallengeEventEntryAndMazeOpenByTapsFromHo
                             {"speed_up", 320, 860},     {"speed_up_yes", 430, 570}, {"timed_back", 70, 50},  {"event", 320, 316},
                             {"event_notice_ok", 320, 560}, {"maze", 320, 412},    {"maze_enter", 320, 780},  {"maze_close", 320, 860},
                             {"extras_back", 70, 50},    {"campaign", 530, 478},   {"stage", 140, 580},       {"dialogue_ok", 580, 480},
-                            {"challenges", 320, 560},   {"challenges_back", 440, 880}};
+                            {"challenges", 320, 560},   {"challenges_speed_up", 320, 800}, {"challenges_speed_up_yes", 430, 570},
+                            {"challenges_back", 440, 880}};
     const int count = sizeof(taps) / sizeof(taps[0]);
     // The challenge's battle plays its whole log before the result popup's
     // tap: the taps after it come that many frames later.
@@ -623,6 +626,8 @@ TEST(PlayerBattle, TheExtrasMenusTimedChallengeEventEntryAndMazeOpenByTapsFromHo
              "after maze_close top feature_badge title [Extras] front []",
              "after extras_back top Home title [(none)] front []",
              "after challenges top challenges title [(none)] front []",
+             "after challenges_speed_up top challenges title [(none)] front [FinishNow]",
+             "after challenges_speed_up_yes top challenges title [(none)] front []",
              "after challenges_back top plain_5 title [(none)] front []",
          })
         EXPECT_EQ(expected, line(expected.substr(0, expected.find(" top ") + 5))) << output;
@@ -639,8 +644,10 @@ TEST(PlayerBattle, TheExtrasMenusTimedChallengeEventEntryAndMazeOpenByTapsFromHo
              "shows event extras on on on; notice [Opens at level 18.]",
              "shows maze maze floor 0 [-] battles [-]",
              "shows maze_enter maze floor 1 [1/3] battles [0/1]",
-             "shows challenges stage popup; challenge list rows 2",
-             "shows challenges_back map stages 4 stars [0 / 9]; stage popup",
+             "shows challenges challenge list rows 2 wait running",
+             "shows challenges_speed_up question [Finish now for 5 gems?]; challenge list rows 2 wait running",
+             "shows challenges_speed_up_yes challenge list rows 2 wait 0",
+             "shows challenges_back map stages 4 stars [0 / 9]",
          })
         EXPECT_EQ(expected, line(expected.substr(0, expected.find(' ', 6) + 1))) << output;
     EXPECT_NE(std::string::npos, line("shows challenge ").find("battle; result coins [30]")) << line("shows challenge ");
@@ -656,7 +663,7 @@ TEST(PlayerBattle, TheExtrasMenusTimedChallengeEventEntryAndMazeOpenByTapsFromHo
     EXPECT_GE(price, 8) << line("shows speed_up ");
     EXPECT_LE(price, priceAfterBattle) << line("shows speed_up ");
     EXPECT_LE(priceAfterBattle, 10) << line("shows challenge_ok ");
-    EXPECT_NE(std::string::npos, line("shows speed_up ").find("; question [Finish now for " + std::to_string(price) + " gold?]")) << line("shows speed_up ");
+    EXPECT_NE(std::string::npos, line("shows speed_up ").find("; question [Finish now for " + std::to_string(price) + " gems?]")) << line("shows speed_up ");
 
     // The pixel probes, one a screen: the titles light on their bands, the
     // menu's entry buttons, the selected challenger's row, the result and
@@ -686,10 +693,16 @@ TEST(PlayerBattle, TheExtrasMenusTimedChallengeEventEntryAndMazeOpenByTapsFromHo
     probe("maze_enter", ScreenRect{112, 252, 168, 308}, 255, 230, 0, 300);  // the marker
     probe("maze", ScreenRect{112, 252, 168, 308}, 40, 44, 70, 2500);        // no floor yet: a hidden cell
     // The challenge list over the map: its first row (selected) and the
-    // second; back on the map, the stage popup the player left it from.
+    // second; back on the map, the stage popup the list was opened from
+    // closed with its opening (its light panel drew where the map shows).
     probe("challenges", ScreenRect{120, 180, 600, 235}, 220, 170, 40, 15000);
     probe("challenges", ScreenRect{120, 310, 600, 365}, 50, 70, 90, 15000);
-    probe("challenges_back", ScreenRect{140, 250, 500, 440}, 230, 225, 210, 30000);
+    probe("challenges", ScreenRect{230, 785, 410, 835}, 240, 170, 40, 5000);           // the speed-up button
+    probe("challenges_speed_up", ScreenRect{100, 350, 540, 520}, 230, 225, 210, 20000); // its question
+    ASSERT_TRUE(ReadPng(bundle + "/home/Documents/challenges_back.png", rgba, width, height));
+    EXPECT_LT(PixelsNear(rgba, width, height, ScreenRect{140, 250, 500, 440}, 230, 225, 210, 30), 3000u) << "the stage popup's panel";
+    ASSERT_TRUE(ReadPng(bundle + "/home/Documents/dialogue_ok.png", rgba, width, height));
+    EXPECT_GT(PixelsNear(rgba, width, height, ScreenRect{140, 250, 500, 440}, 230, 225, 210, 30), 30000u) << "the stage popup's panel";
 }
 
 // The event battle from home's extras menu by taps in the playable world,
@@ -737,7 +750,7 @@ TEST(PlayerBattle, TheEventBattleItsFightAndItsRankingOpenByTapsFromHomeForAPlay
     // button below its reward pages; the result popup's confirm; the ranking
     // tab and its page's ranking button; the ranking's back button at its
     // foot; the back buttons at the top left.
-    const WalkTap taps[] = {{"extras", 530, 280},         {"event_open", 320, 316},  {"join", 320, 780},
+    const WalkTap taps[] = {{"extras", 530, 280},         {"event_open", 320, 316},  {"join", 320, 810},
                             {"event_result_ok", 320, 750}, {"ranking_tab", 430, 600}, {"ranking", 320, 680},
                             {"ranking_back", 545, 900},    {"event_back", 70, 50},    {"extras_back", 70, 50}};
     const int count = sizeof(taps) / sizeof(taps[0]);
@@ -768,7 +781,7 @@ TEST(PlayerBattle, TheEventBattleItsFightAndItsRankingOpenByTapsFromHomeForAPlay
              "after join top battle title [(none)] front [Result]",
              "after event_result_ok top locked_feature_lv title [Event battle] front []",
              "after ranking_tab top locked_feature_lv title [Event battle] front []",
-             "after ranking top event_ranking title [(none)] front []",
+             "after ranking top event_ranking title [Event ranking] front []",
              "after ranking_back top locked_feature_lv title [Event battle] front []",
              "after event_back top feature_badge title [Extras] front []",
              "after extras_back top Home title [(none)] front []",
@@ -794,6 +807,11 @@ TEST(PlayerBattle, TheEventBattleItsFightAndItsRankingOpenByTapsFromHomeForAPlay
     EXPECT_GT(PixelsNear(rgba, width, height, ProbeRect(output, "AreaWalk", "event_open_title"), 255, 255, 255, 40), 40u) << line("rect event_open");
     EXPECT_GT(PixelsNear(rgba, width, height, ScreenRect{0, 170, 230, 190}, 230, 80, 60, 40), 4000u) << "the progress bar";
     EXPECT_GT(PixelsNear(rgba, width, height, ScreenRect{245, 170, 258, 190}, 230, 80, 60, 40), 200u) << "the progress bar's end";
+    // The reward page's title reads clear between the tabs and the page's
+    // icons: its letters light, no icon under them, the icon below.
+    EXPECT_GT(PixelsNear(rgba, width, height, ScreenRect{270, 626, 370, 652}, 255, 255, 255, 60), 40u) << "the page title";
+    EXPECT_LT(PixelsNear(rgba, width, height, ScreenRect{280, 626, 360, 652}, 96, 96, 110, 12), 50u) << "an icon under the page title";
+    EXPECT_GT(PixelsNear(rgba, width, height, ScreenRect{280, 660, 360, 730}, 96, 96, 110, 12), 3000u) << "the page's second icon";
     // The bar shorter after the fight took its share of the progress.
     ASSERT_TRUE(ReadPng(bundle + "/home/Documents/event_result_ok.png", rgba, width, height));
     EXPECT_GT(PixelsNear(rgba, width, height, ScreenRect{0, 170, 230, 190}, 230, 80, 60, 40), 4000u) << "the progress bar";
@@ -803,4 +821,7 @@ TEST(PlayerBattle, TheEventBattleItsFightAndItsRankingOpenByTapsFromHomeForAPlay
     ASSERT_TRUE(ReadPng(bundle + "/home/Documents/ranking.png", rgba, width, height));
     EXPECT_GT(PixelsNear(rgba, width, height, ScreenRect{90, 122, 460, 178}, 50, 70, 90, 30), 10000u) << "the ranking's row";
     EXPECT_GT(PixelsNear(rgba, width, height, ScreenRect{170, 122, 260, 178}, 255, 255, 255, 60), 60u) << "the row's name";
+    // The ranking's title, light on its band above the rows.
+    EXPECT_GT(PixelsNear(rgba, width, height, ProbeRect(output, "AreaWalk", "ranking_title"), 255, 255, 255, 40), 40u) << line("rect ranking");
+    EXPECT_GT(PixelsNear(rgba, width, height, ScreenRect{0, 12, 640, 88}, 24, 32, 64, 12), 20000u) << "the title band";
 }

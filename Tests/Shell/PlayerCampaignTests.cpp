@@ -113,7 +113,8 @@ TEST(PlayerCampaign, TheChapterMapPlaysTheFirstStageFromTheInputFileAndTheStageP
     // three runs at the peer (energy 25 - 3 x 3) with the summary, two
     // grouped notices; the opponents with min(3 + 1, 5) icons.
     EXPECT_EQ("complete popup cost 3 next mark False", ProbeLine(output, kCampaignProbe, "complete popup")) << output;
-    EXPECT_EQ("runs energy 16 gold 690 notices 3", ProbeLine(output, kCampaignProbe, "runs ")) << output;
+    EXPECT_EQ("runs energy 16 gold 690 notices 3", ProbeLine(output, kCampaignProbe, "runs energy")) << output;
+    EXPECT_EQ("runs records open True count 3", ProbeLine(output, kCampaignProbe, "runs records")) << output;
     // Another player's name is shown as it is: its brackets are no colour.
     EXPECT_EQ("opponents mode 3 | u1 [ff0000]Bo plain Lv.12 icons 4 | u2 Cy plain Lv.14 icons 4", ProbeLine(output, kCampaignProbe, "opponents ")) << output;
 

@@ -996,7 +996,7 @@ TEST(PlayerLogin, TheKitsRegistrationConfirmationAndServerScreensOpenInThePlayer
         "KitScreensProbe: fixed popup: [Notice][A message from the platform.][OK]\n",
         "KitScreensProbe: fixed popup: [Notice][This name cannot be used.][OK]\n",
         "KitScreensProbe: fixed popup: [Notice][The account service cannot be\nreached.][OK]\n",
-        "KitScreensProbe: finish now: finishnow.cost [Notice][Finish now for 10 gold?][No][Yes]\n",
+        "KitScreensProbe: finish now: finishnow.cost [Notice][Finish now for 10 gems?][No][Yes]\n",
         "KitScreensProbe: side screen: account_menu_of_the_launch_screen [Account][Bind the account][Change the password]"
         "[Register][Back]\n",
         "KitScreensProbe: side screen: closed True",

@@ -27,6 +27,7 @@ class Battles:
         # off) and the fight queue, ready at the second poll after a join.
         self.event_progress = 700
         self.polls_since_join = 0
+        self.event_wait_end = 0.0
         # The timed challenge: its cooldown (600 s) starts with a challenge
         # battle and runs on the clock until it ends or is sped up (a gem a
         # started minute, as the game's offer prices it), and each
@@ -150,13 +151,31 @@ class Battles:
 
     # --- the routes ----------------------------------------------------------
 
-    def start(self, name, form):
+    # The sides' names when the asking player's role or the opponent is not
+    # known: the player, and a challenger of no list.
+    OWN_SIDE = "Player"
+    OTHER_SIDE = "Challenger"
+
+    def opponent_name(self, target):
+        """The name of the opponent list's or the challenge list's entry the
+        battle is against, or None."""
+        b = self.b
+        for entry in self.opponents:
+            if entry[b["EntryId"]] == target:
+                return entry[b["FighterName"]]
+        for i, name in enumerate(self.CHALLENGERS):
+            if "rank-%d" % i == target:
+                return name
+        return None
+
+    def start(self, name, form, own=None):
         with self.lock:
             self.counter += 1
             token = "battle-%d" % self.counter
             target = dict((k, v) for k, v in form).get(self.b["TextField"])
-            battle = {"token": token, "mode": name, "moves": [], "target": target, "first": self.side(self.b["SidePrefixA"], "Ann", 100, 9),
-                      "second": self.side(self.b["SidePrefixB"], "Rival", 90, 4)}
+            first = self.side(self.b["SidePrefixA"], own or self.OWN_SIDE, 100, 9)
+            second = self.side(self.b["SidePrefixB"], self.opponent_name(target) or self.OTHER_SIDE, 90, 4)
+            battle = {"token": token, "mode": name, "moves": [], "target": target, "first": first, "second": second}
             self.battles[token] = battle
         # A battle the server plays alone (no card choices) ends with its log.
         result = 1 if name in self.SERVER_RUN else 0
@@ -222,10 +241,13 @@ class Battles:
                  b["RewardListC"]: ranges, b["IconListMember"]: ["101", "102"], b["MainIconMember"]: "101"}
         return {"data": {b["EventMember"]: event, b["StandingMember"]: "12", b["WaitSecondsMember"]: "30", b["EventSecondsMember"]: "3600"}}
 
+    EVENT_WAIT = 20
+
     def event_join(self):
         with self.lock:
             self.polls_since_join = 0
-        return {"data": {self.b["WaitSecondsMember"]: "20"}}
+            self.event_wait_end = time.time() + self.EVENT_WAIT
+        return {"data": {self.b["WaitSecondsMember"]: str(self.EVENT_WAIT)}}
 
     def event_poll(self):
         with self.lock:
@@ -233,7 +255,24 @@ class Battles:
             status = 2 if self.polls_since_join >= 2 else 1
         return {"data": {self.b["PollStatusMember"]: status}}
 
+    def event_wait_left(self):
+        """The joined player's queue wait left, whole seconds up (0 with no join)."""
+        with self.lock:
+            return max(0, int(math.ceil(self.event_wait_end - time.time())))
+
+    def event_speed_up_cost(self):
+        """What ends the event queue's wait now: 10 a started minute left, as
+        the game's offer prices it."""
+        return 10 * ((self.event_wait_left() + 59) // 60)
+
+    def end_event_wait(self):
+        """The queue is ready at the next poll."""
+        with self.lock:
+            self.event_wait_end = 0.0
+            self.polls_since_join = max(self.polls_since_join, 1)
+
     CHALLENGE_COOLDOWN = 600
+    CHALLENGERS = ("Eve", "Fay")
 
     def cooldown_left(self):
         """The timed challenge's cooldown seconds left, whole seconds up."""
@@ -245,7 +284,7 @@ class Battles:
             cooldown, price = self.cooldown_left(), self.challenge_price
         entries = [{b["EntryId"]: "rank-%d" % i, b["FighterName"]: name, b["Level"]: str(30 + i), b["WinsMember"]: "4",
                     b["LossesMember"]: str(i), b["EntryNumber"]: str(5 + i), b["FighterPortrait"]: "102", b["FighterPortraitFolder"]: "0"}
-                   for i, name in enumerate(["Eve", "Fay"])]
+                   for i, name in enumerate(self.CHALLENGERS)]
         return {"data": {b["ListMember"]: entries, b["CooldownMember"]: cooldown, b["PriceMember"]: str(price), b["OwnNumberMember"]: "17"}}
 
     def challenge_buy(self):
@@ -309,7 +348,7 @@ class Battles:
                                                                       "EventBattlePoll", "ChallengeList", "ChallengeBuy",
                                                                       "FinishNow4")
 
-    def route(self, name, form):
+    def route(self, name, form, own=None):
         if name == "ChallengeList":
             return self.challenge_list()
         if name == "ChallengeBuy":
@@ -326,4 +365,4 @@ class Battles:
             return self.opponent_list()
         if name == "BattleRecords":
             return self.records()
-        return self.start(name, form) if name in self.STARTS else self.move(form)
+        return self.start(name, form, own) if name in self.STARTS else self.move(form)

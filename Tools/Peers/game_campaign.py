@@ -22,8 +22,10 @@ The scenario's "campaign" member seeds the state:
 """
 import copy
 import json
+import math
 import os
 import threading
+import time
 
 import peerlib
 
@@ -135,7 +137,7 @@ class Campaign:
 
     # --- stage battles ---------------------------------------------------------
 
-    def stage_battle(self, state, form):
+    def stage_battle(self, state, form, own=None):
         c, b = self.c, self.b
         stage_id = form.get(b["OpponentField"], "")
         if not self.stage_open(state, stage_id):
@@ -162,11 +164,12 @@ class Campaign:
         info.update(self.balances(state))
         state["battles"] += 1
         self.write()
-        return self.server_battle(won, info)
+        return self.server_battle(won, info, own)
 
-    def server_battle(self, won, info):
+    def server_battle(self, won, info, own=None):
         """A battle the server plays alone: the start answer holds the whole
-        log and the result."""
+        log and the result; the first side is the player's (its role name
+        when known), the second the stage's guard."""
         b = self.b
         with self.battles.lock:
             self.battles.counter += 1
@@ -176,7 +179,7 @@ class Campaign:
         log = [step(1, 1, [e(1001, a + "c1"), e(1002, a + "c1"), e(1030, a + "c1", targets=[o]), e(1022, targets=o, amount=-90 if won else -10)]),
                step(2, 0, [e(1022, targets=a, amount=-5 if won else -100)])]
         data = {b["TokenMember"]: token, b["ResultMember"]: "1" if won else "2", b["LogMember"]: log,
-                b["FirstSideMember"]: self.battles.side(a, "Ann", 100, 3), b["SecondSideMember"]: self.battles.side(o, "Guard", 90, 2),
+                b["FirstSideMember"]: self.battles.side(a, own or self.battles.OWN_SIDE, 100, 3), b["SecondSideMember"]: self.battles.side(o, "Guard", 90, 2),
                 b["ResultInfoMember"]: info}
         return {"data": data}
 
@@ -255,6 +258,10 @@ class Campaign:
             items.append(c["CardPairPrefix"] + "_201_2")
         data = {c["ItemList"]: items, c["RunModeField"]: "1" if many else "0", c["ExpMember"]: str(state["exp"]),
                 c["CounterMember"]: str(state["battles"]), c["LimitMember"]: c["TopLimitText"]}
+        if many:
+            # Several runs leave their battles in the player's records: the
+            # answer names how many, and the game opens the record screen.
+            data[c["RecordMember"]] = {c["RecordCount"]: str(runs)}
         data.update(self.balances(state))
         return data
 
@@ -266,7 +273,7 @@ class Campaign:
                 return ch
         raise Refused("no challenge %r" % cid)
 
-    def challenge_fight(self, state, cid):
+    def challenge_fight(self, state, cid, own=None):
         c = self.c
         ch = self.find_challenge(state, cid)
         count, most = int(ch.get(c["ChallengeCount"], 0)), int(ch.get(c["ChallengeMax"], 0))
@@ -282,10 +289,31 @@ class Campaign:
                   c["StatusMember"]: {c["ExpMember"]: str(state["exp"]), c["LevelStartExp"]: "0", c["NextLevelExp"]: "1000",
                                       self.player_members["Level"]: "12"},
                   c["RewardCards"]: ["101", "no-such-card"], c["RewardItems"]: ["potion"]}
-        return self.server_battle(True, reward)
+        return self.server_battle(True, reward, own)
+
+    LIST_WAIT = 120
+
+    def list_seconds(self, state):
+        """The challenge list's wait: it starts at the player's first list
+        and runs on the clock, whole seconds up, until it ends or is sped up."""
+        if "list_wait_end" not in state:
+            state["list_wait_end"] = time.time() + self.LIST_WAIT
+            self.write()
+        return max(0, int(math.ceil(state["list_wait_end"] - time.time())))
+
+    def list_speed_up_cost(self, uid):
+        """What ends the challenge list's wait now: 5 a started ten minutes
+        left, as the game's offer prices it."""
+        with self.lock:
+            return 5 * ((self.list_seconds(self.player(uid)) + 599) // 600)
+
+    def end_list_wait(self, uid):
+        with self.lock:
+            self.player(uid)["list_wait_end"] = 0.0
+            self.write()
 
     def challenge_answer(self, state, cid):
-        return {self.c["ChallengeMember"]: dict(self.find_challenge(state, cid)), self.c["ListSecondsMember"]: 120}
+        return {self.c["ChallengeMember"]: dict(self.find_challenge(state, cid)), self.c["ListSecondsMember"]: self.list_seconds(state)}
 
     def challenge_reset(self, state, cid):
         c = self.c
@@ -314,7 +342,7 @@ class Campaign:
         with self.lock:
             return name in self.ROUTES or self.is_stage_battle(name, form) or self.is_challenge_fight(name, form, uid)
 
-    def route(self, name, form, uid=None):
+    def route(self, name, form, uid=None, own=None):
         values = {}
         for k, v in form:
             values.setdefault(k, v)
@@ -323,9 +351,9 @@ class Campaign:
             with self.lock:
                 state = self.player(uid)
                 if name == "FightMode0":
-                    return self.stage_battle(state, values)
+                    return self.stage_battle(state, values, own)
                 if name == "FightStage":
-                    return self.challenge_fight(state, values.get(self.b["TextField"], ""))
+                    return self.challenge_fight(state, values.get(self.b["TextField"], ""), own)
                 if name == "CampaignProgress":
                     return {"data": self.progress(state)}
                 if name == "StageState":
@@ -339,7 +367,8 @@ class Campaign:
                 if name == "CampaignOpponents":
                     return {"data": self.opponents(values)}
                 if name == "Challenges":
-                    return {"data": {c["ChallengeListMember"]: [dict(ch) for ch in state["challenges"]], c["ListSecondsMember"]: 120}}
+                    return {"data": {c["ChallengeListMember"]: [dict(ch) for ch in state["challenges"]],
+                                     c["ListSecondsMember"]: self.list_seconds(state)}}
                 if name == "ChallengeRefresh":
                     return {"data": self.challenge_answer(state, values.get(c["ChallengeIdField"], ""))}
                 if name == "ChallengeReset":

@@ -450,6 +450,14 @@ class Handler(peerlib.PeerHandler):
         """The worlds of the player this request acts for."""
         return self.server.state.world_of(getattr(self, "account", None))
 
+    def own_name(self, state):
+        """The role name of the player this request acts for, or None: a
+        battle's first side carries it."""
+        if state.players is None:
+            return None
+        entry = state.players.directory().get(state.players.uid_of(getattr(self, "account", None)) or "")
+        return entry[state.protocol["Friends"]["Name"]] if entry else None
+
     def send_plain(self, status, body, extra=()):
         self.send_body(status, body, extra)
 
@@ -599,7 +607,7 @@ class Handler(peerlib.PeerHandler):
                 return {"data": state.regions.answer(name, self.form)}
             uid = self.headers.get(game_campaign.OTHER_PLAYER_HEADER)
             if self.world().campaign.handles(name, self.form, uid):
-                return self.world().campaign.route(name, self.form, uid)
+                return self.world().campaign.route(name, self.form, uid, self.own_name(state))
             if self.world().mazes.handles(name, self.form):
                 uid = self.headers.get(game_groups.OTHER_PLAYER_HEADER) or game_maze.OWN_PLAYER
                 return game_maze.answer(self.world().mazes, name, uid, self.form)
@@ -620,6 +628,25 @@ class Handler(peerlib.PeerHandler):
                 return answer
             if name == "FightEvent" and state.players is not None:
                 state.battles.add_event_score(state.players.uid_of(self.account))
+            if name in ("FinishNow1", "FinishNow2") and self.world().shops.active():
+                # The paid speed-ups of the challenge list's wait (kind 0)
+                # and the event queue's wait (kind 1), paid in the player
+                # record's currency (the gems): the world prices the wait
+                # left itself, a short balance is refused and the wait runs
+                # on; the answer names what was paid under the currency
+                # member, which the game takes off the balance.
+                campaign = self.world().campaign
+                uid = self.headers.get(game_campaign.OTHER_PLAYER_HEADER)
+                cost = campaign.list_speed_up_cost(uid) if name == "FinishNow1" else state.battles.event_speed_up_cost()
+                balances = self.world().shops.spend_gems(cost)
+                if balances is None:
+                    return {"code": 0, "msg": "not enough gems", "errno": 402}
+                if name == "FinishNow1":
+                    campaign.end_list_wait(uid)
+                else:
+                    state.battles.end_event_wait()
+                return {"data": {state.protocol["Player"]["Currency"]: str(cost)},
+                        "extra": {state.protocol["Shops"]["BalancesMember"]: balances}}
             if name == "FinishNow4" and self.world().shops.active():
                 # The timed challenge's speed-up is paid in gems: a short
                 # balance is refused and the cooldown runs on.
@@ -631,7 +658,7 @@ class Handler(peerlib.PeerHandler):
                 answer["extra"] = {state.protocol["Shops"]["BalancesMember"]: balances}
                 return answer
             if state.battles.handles(name):
-                answer = state.battles.route(name, self.form)
+                answer = state.battles.route(name, self.form, self.own_name(state))
                 if state.territory is not None:
                     state.territory.after_battle(name, self.form, answer, state.battles)
                 return answer

@@ -180,6 +180,13 @@ public class AreaWalkProbe : MonoBehaviour
                 yield return StartCoroutine(Until(() => Top<RankingScreen>() != null && CountActive<RankingRow>(stack.Top()) > 0, 30));
             if (step == "challenges")
                 yield return StartCoroutine(Until(() => Top<ChallengeListScreen>() != null && CountActive<ChallengeRow>(stack.Top()) > 0, 30));
+            // The challenge list's speed-up: its question, and the list's
+            // wait its paid answer ends.
+            if (step == "challenges_speed_up")
+                yield return StartCoroutine(Until(() => Find<LabelHolder>() != null, 20));
+            if (step == "challenges_speed_up_yes")
+                yield return StartCoroutine(Until(() => Top<ChallengeListScreen>() != null &&
+                                                        Top<ChallengeListScreen>().listCountdown.GetSeconds() == 0, 30));
             if (step == "maze_enter")
                 yield return StartCoroutine(Until(() => Top<MazeFloorPanel>() != null && Top<MazeFloorPanel>().shownFloor == 1, 30));
             yield return StartCoroutine(Frames(6));
@@ -252,7 +259,8 @@ public class AreaWalkProbe : MonoBehaviour
             parts.Add("ranking rows " + string.Join(" | ", rows.ToArray()));
         }
         if (top != null && top.GetComponent<ChallengeListScreen>() != null)
-            parts.Add("challenge list rows " + CountActive<ChallengeRow>(top));
+            parts.Add("challenge list rows " + CountActive<ChallengeRow>(top) + " wait " +
+                      (top.GetComponent<ChallengeListScreen>().listCountdown.GetSeconds() > 0 ? "running" : "0"));
         MazeFloorPanel maze = top != null ? top.GetComponentInChildren<MazeFloorPanel>() : null;
         if (maze != null)
             parts.Add("maze floor " + maze.shownFloor + " [" + maze.floorLabel.Text + "] battles [" + maze.firstCountLabel.Text + "]");

@@ -241,6 +241,14 @@ public class CampaignProbe : MonoBehaviour
         yield return StartCoroutine(Frames(10));
         Log("runs energy " + CampaignSession.Get(C.EnergyMember) + " gold " + CampaignSession.Get(C.CoinsBalance) + " notices " + (stack.popupQueue.Count - queued));
         DismissPopups();
+        // The runs' answer names the battles they left in the records: the
+        // record screen comes with their count; back from it to the map.
+        BattleRecordScreen records = null;
+        yield return StartCoroutine(Until(() => (records = stack.Top() != null ? stack.Top().GetComponent<BattleRecordScreen>() : null) != null &&
+                                                 !stack.IsTransitionRunning()));
+        Log("runs records open " + (records != null) + " count " + CampaignSession.recordCount);
+        records.OnBack();
+        yield return StartCoroutine(Until(() => stack.Top() == map.gameObject && !stack.IsTransitionRunning()));
         again.OnOpponentButton();
         StageOpponentListScreen opponents = null;
         yield return StartCoroutine(Until(() => (opponents = stack.Top() != null ? stack.Top().GetComponent<StageOpponentListScreen>() : null) != null &&

@@ -17,8 +17,16 @@ public class SessionScreenProbe : MonoBehaviour
     void OnCards(Response answer) { ++cards; }
     void OnItems(Response answer) { ++items; }
     void OnPeers(Response answer) { ++peers; }
-    void OnFinishNow1(Response answer) { ++paid; }
-    void OnFinishNow2(Response answer) { ++paidOther; }
+    // Kinds 0 and 1 answer under one name, the screens' speed-up answer:
+    // the probe tells them apart by the amount each answer names.
+    void OnSpeedUpAnswer(Response answer)
+    {
+        int amount;
+        if (PlayerSession.TryAnswerAmount(answer, out amount) && amount == 20)
+            ++paidOther;
+        else
+            ++paid;
+    }
     void OnPlayerChanged() { ++changed; }
 
     void OnGUI()

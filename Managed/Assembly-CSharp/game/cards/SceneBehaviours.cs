@@ -64,7 +64,9 @@ public class ScreenShortcut : MonoBehaviour
 }
 
 // One button on an overlay that closes it and opens the mode screen in its
-// third mode.
+// third mode. The chapter map's stage popup is the map's own child, not an
+// overlay of the stack: a button on it closes it through its map, so Back
+// from the mode screen finds the map without the popup left over it.
 public class ModeScreenOpener : MonoBehaviour
 {
     public const int Mode = 3;
@@ -72,7 +74,13 @@ public class ModeScreenOpener : MonoBehaviour
     public void Open()
     {
         ScreenStack stack = ScreenStack.Instance();
-        stack.ClosePopup(gameObject);
+        StagePopupBase stagePopup = null;
+        for (Transform t = transform; t != null && stagePopup == null; t = t.parent)
+            stagePopup = t.GetComponent<StagePopupBase>();
+        if (stagePopup != null)
+            stagePopup.Close();
+        else
+            stack.ClosePopup(gameObject);
         PlayerSession session = PlayerSession.Instance();
         if (session != null)
             session.screenMode = Mode;

@@ -727,14 +727,14 @@ public class PlayerSession : MonoBehaviour
     {
         if (answer.IsSuccess())
             DeductFromAnswer(answer, "PlayerSession: finish-now");
-        Broadcast(ProtocolNames.Messages.OnFinishNow1, answer);
+        Broadcast(ProtocolNames.Messages.OnSpeedUpAnswer, answer);
     }
 
     public void OnFinishNowPaid2(Response answer)
     {
         if (answer.IsSuccess())
             DeductFromAnswer(answer, "PlayerSession: finish-now");
-        Broadcast(ProtocolNames.Messages.OnFinishNow2, answer);
+        Broadcast(ProtocolNames.Messages.OnSpeedUpAnswer, answer);
     }
 
     public void OnFinishNowDone3(Response answer) { Broadcast(ProtocolNames.Messages.OnFinishNow3, answer); }
