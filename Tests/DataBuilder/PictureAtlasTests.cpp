@@ -100,6 +100,14 @@ glyphs Digit liberation2/LiberationSans-Bold.ttf 16 255 255 255 255 07
     EXPECT_GT(zeroCoverage, 255 * 10);
     EXPECT_GT(sevenCoverage, 255 * 5);
     EXPECT_NE(AlphaAt(atlas, *zero, 8, 8), AlphaAt(atlas, *seven, 8, 2));
+    // The prefix "-" names the glyphs by their characters alone.
+    DrawnAtlas bare;
+    ASSERT_TRUE(DrawPictureAtlas("atlas Bare 64 32\nglyphs - liberation2/LiberationSans-Bold.ttf 16 255 255 255 255 09\n", "bare.pictures",
+                                 bare, error))
+        << error;
+    ASSERT_EQ(2u, bare.regions.size());
+    EXPECT_NE(nullptr, RegionNamed(bare, "0"));
+    EXPECT_NE(nullptr, RegionNamed(bare, "9"));
 }
 
 TEST(PictureAtlas, WhatCannotBeDrawnIsRefusedWithItsLine)

@@ -107,14 +107,31 @@ class ShopsTest(unittest.TestCase):
         self.assertEqual(0, self.confirm(shops, "s1")["data"][self.sh["CreditedMember"]])
         self.assertEqual("50", shops.player({"id": "1"})[self.gems])
 
-    def test_the_card_purchase_takes_only_an_accepted_card(self):
+    def test_the_card_purchase_takes_only_an_accepted_card_once_and_credits_its_goods(self):
+        self.scenario["shop"]["cards"]["accept"].append(["3333", "4444", 30])
+        self.scenario["shop"]["gems_per_product"] = {"card.30": 30}
         shops = self.shops()
-        cases = [("1111", "2222", 1, None), ("1111", "1111", 0, PROTOCOL["Codes"]["Code0"]), ("9", "8", 0, "7")]
-        for first, second, code, error in cases:
-            answer = shops.card_purchase([(self.sh["CardFirstField"], first), (self.sh["CardSecondField"], second)])
-            self.assertEqual(code, answer["code"], (first, second))
+        sh = self.sh
+        # (first, second, amount, code, error, gems after it)
+        cases = [("1111", "2222", "5", 1, None, "70"), ("1111", "2222", "5", 0, "7", "70"),
+                 ("1111", "1111", "5", 0, PROTOCOL["Codes"]["Code0"], "70"), ("9", "8", "5", 0, "7", "70"),
+                 ("3333", "4444", "31", 0, "7", "70"), ("3333", "4444", "30", 1, None, "100"),
+                 ("3333", "4444", "30", 0, "7", "100")]
+        for first, second, amount, code, error, gems in cases:
+            answer = shops.card_purchase([(sh["CardFirstField"], first), (sh["CardSecondField"], second),
+                                          (sh["CardAmountField"], amount), (sh["CardGoodsField"], "card.30")])
+            self.assertEqual(code, answer["code"], (first, second, amount))
+            self.assertEqual(gems, self.balances(answer)[self.gems], (first, second, amount))
             if error is not None:
-                self.assertEqual(error, answer["data"][self.sh["CardError"]])
+                self.assertEqual(error, answer["data"][sh["CardError"]])
+        # The card's gems count toward the top-up level; a used card stays
+        # used after the state is read again.
+        self.scenario["shop"]["topup_levels"] = {"thresholds": [0, 10, 50], "table": {"1": {"gift": "g"}}}
+        again = self.shops()
+        levels = again.levels()["data"]
+        self.assertEqual(("60", "2", [0, 10, 50]), (levels[sh["LevelAmount"]], levels[sh["LevelMember"]], levels[sh["LevelThresholds"]]))
+        self.assertEqual(0, again.card_purchase([(sh["CardFirstField"], "3333"), (sh["CardSecondField"], "4444"),
+                                                 (sh["CardAmountField"], "30")])["code"])
 
 
 if __name__ == "__main__":

@@ -465,18 +465,23 @@ class World(unittest.TestCase):
         code, lineups = self.game("Lineups")
         self.assertEqual([["101", "102", "103"]], [l[c["LineupCards"]] for l in lineups[c["LineupList"]]])
         self.assertEqual((5000, 40), self.balances())
-        # The top-up can be tapped: the platform's one pay group is the gem
+        # The top-up can be tapped: the platform's first pay group is the gem
         # goods' group, its products are the goods, and the device store's
-        # script sells them.
+        # script sells them; the second is the prepaid card's group, named
+        # with the special keyword, with goods of its own.
         ps = self.p["PlatformService"]
         goods = self.answer("GoodsShop")[m["Data"]][sh["GoodsList"]]
         ids = sorted(g[sh["GoodsIdMember"]] for g in goods)
         code, channels = self.platform(ps["ChannelService"], gameName="p0")
         groups = json.loads(channels["payChannels"])
-        self.assertEqual(["AppStore"], [g["payType"] for g in groups])
-        self.assertEqual(("0", {g[sh["GoodsGroupMember"]] for g in goods}), (code, {c[ps["ChannelId"]] for c in groups}))
+        self.assertEqual(["AppStore", "Card"], [g["payType"] for g in groups])
+        self.assertEqual(("0", {g[sh["GoodsGroupMember"]] for g in goods}), (code, {groups[0][ps["ChannelId"]]}))
+        self.assertIn(sh["SpecialKeyword"], groups[1]["pcName"])
         code, products = self.platform(ps["ChannelProductService"], **{ps["ChannelId"]: groups[0][ps["ChannelId"]]})
         self.assertEqual(("0", ids), (code, sorted(p["productId"] for p in json.loads(products["products"]))))
+        code, products = self.platform(ps["ChannelProductService"], **{ps["ChannelId"]: groups[1][ps["ChannelId"]]})
+        self.assertEqual(("0", ["card.100", "card.30"]), (code, sorted(p["productId"] for p in json.loads(products["products"]))))
+        self.assertEqual("1", self.platform(ps["ChannelProductService"], **{ps["ChannelId"]: "none"})[0])
         with open(os.path.join(self.folder, "store.txt")) as f:
             self.assertEqual(ids, sorted(line.split()[1] for line in f if line.startswith("product ")))
         # A card shop purchase in coins, a lineup saved, a top-up credited once.
@@ -512,6 +517,40 @@ class World(unittest.TestCase):
         self.assertEqual(2, len(self.game("Lineups")[1][c["LineupList"]]))
         self.assertEqual(5 + len(given), len(self.game("Cards")[1][self.p["Collections"]["StoreCards"]]))
         self.assertEqual(0, self.game("ConfirmedPath", confirm)[1][sh["CreditedMember"]], "credited once, also after a restart")
+
+    def test_a_prepaid_card_pays_once_and_counts_toward_the_top_up_level(self):
+        self.start()
+        calls, sh, a = self.p["PlatformCalls"], self.p["Shops"], self.p["Activity"]
+        self.assertEqual("0", self.register("cara", "pw-cara"))
+        self.log_in("cara", "pw-cara")
+        self.game("RoleCreate", [(self.p["Role"]["NameField"], "Cara")])
+        code, levels = self.game("TopUpLevels")
+        self.assertEqual((1, "0", "0"), (code, levels[sh["LevelAmount"]], levels[sh["LevelMember"]]))
+        self.assertEqual(11, len(levels[sh["LevelThresholds"]]))
+        self.assertTrue(levels[sh["LevelTable"]])
+        with open(os.path.join(KIT, "Server", "shops.json")) as f:
+            number, pin, value = json.load(f)["prepaid_cards"][0]
+
+        def card(amount, goods="card.30", first=number, second=pin):
+            return self.game("CardPurchasePath", [(sh["CardFirstField"], first), (sh["CardSecondField"], second),
+                                                  (sh["CardAmountField"], amount), (sh["CardGoodsField"], goods),
+                                                  (sh["CardEntryField"], "vr_one")])
+        # A wrong amount or an unknown card pays nothing; the card pays once.
+        self.assertEqual(0, card(str(value + 1))[0])
+        self.assertEqual(0, card(str(value), second="0000")[0])
+        self.assertEqual(40, self.balances()[1])
+        self.assertEqual(1, card(str(value))[0])
+        self.assertEqual(70, self.balances()[1])
+        self.assertEqual(0, card(str(value))[0], "a card pays once")
+        self.assertEqual(70, self.balances()[1])
+        code, levels = self.game("TopUpLevels")
+        self.assertEqual(("30", "1"), (levels[sh["LevelAmount"]], levels[sh["LevelMember"]]))
+        # The activity pages have the kit's content.
+        self.assertTrue(self.game("TaskPoints")[1][a["Tasks"]])
+        self.assertTrue(self.game("Categories")[1][a["Category1"]])
+        self.assertTrue(self.game("SignIn")[1])
+        self.assertTrue(self.game("EventBoard")[1])
+        self.assertTrue(self.game("RewardCenter")[1][a["SectionB"]])
 
     def test_a_world_of_another_layout_is_refused_until_fresh(self):
         os.makedirs(self.folder)

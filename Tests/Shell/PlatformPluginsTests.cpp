@@ -910,6 +910,12 @@ TEST(ToastView, MeasuresWrapsTapsAndTurns)
     // An orientation change hides every toast.
     NotificationCenter::Default().Post(kApplicationWillChangeStatusBarOrientationNotification, nullptr, nullptr);
     EXPECT_TRUE(PluginsRunUntil([] { return ToastView::OnScreen().empty(); }, 60));
+    // The toasts turn for a landscape root view only: the game's portrait
+    // one keeps them upright.
+    const PlatformView portrait(PlatformRect{0, 0, 640, 960}), landscape(PlatformRect{0, 0, 960, 640});
+    EXPECT_FALSE(ToastsTurnFor(&portrait));
+    EXPECT_TRUE(ToastsTurnFor(&landscape));
+    EXPECT_TRUE(ToastsTurnFor(nullptr));
 }
 
 // --- ad events ------------------------------------------------------------------------

@@ -169,10 +169,11 @@ TEST(PlayerPlatformPlugins, ToastsFadeInOverThePresentedFrames)
     PluginsPlayerRig rig("");
     ASSERT_TRUE(rig.Ready()) << rig.Why();
     // A point of the first toast's padding (the box of "Querying product
-    // information from app store", turned: 46 x 292 points at scale 2; 20
-    // points right of its centre, outside the "No product" box and its
-    // glyphs) without a toast, 0.1 s into the fade-in, and fully shown: 0.2
-    // grey at alpha 0.75 over the frame.
+    // information from app store", upright on the portrait screen: 292 x 46
+    // points at scale 2; 60 points right of its centre, outside the "No
+    // product" box, and 20 points below it, below its glyphs) without a
+    // toast, 0.1 s into the fade-in, and fully shown: 0.2 grey at alpha 0.75
+    // over the frame.
     int probe[3][3];
     size_t glyphs[3] = {0, 0, 0};
     const struct
@@ -191,12 +192,13 @@ TEST(PlayerPlatformPlugins, ToastsFadeInOverThePresentedFrames)
         unsigned width = 0, height = 0;
         ASSERT_TRUE(ReadPng(shot, rgba, width, height)) << output;
         ASSERT_EQ(640u, width);
-        const uint8_t* p = PixelAt(rgba, width, height, width / 2 + 40, height / 2);
+        const uint8_t* p = PixelAt(rgba, width, height, width / 2 + 120, height / 2 - 40);
         for (int c = 0; c < 3; ++c)
             probe[r][c] = p[c];
-        // The white label: under the shown box nothing else is that bright.
-        for (unsigned y = height / 2 - 280; y < height / 2 + 280; ++y)
-            for (unsigned x = width / 2 - 34; x < width / 2 + 34; ++x)
+        // The white label, its lines across: under the shown box nothing
+        // else is that bright.
+        for (unsigned y = height / 2 - 34; y < height / 2 + 34; ++y)
+            for (unsigned x = width / 2 - 280; x < width / 2 + 280; ++x)
             {
                 const uint8_t* q = PixelAt(rgba, width, height, x, y);
                 glyphs[r] += q[0] > 230 && q[1] > 230 && q[2] > 230;

@@ -9,7 +9,9 @@
 // the purchase receiver, which shows what the server credited once per
 // transaction; and the purchase road's crash tests (the player killed at
 // each step, or the game server refusing once), each purchase credited
-// exactly once and shown.
+// exactly once and shown; and two walks by taps from home on the playable
+// world: the top-up's card form with a card credited once, and the area's
+// screens with the world's content.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -207,7 +209,9 @@ TEST(PlayerShops, TheShopScreensListChooseAndBuyWithTheServersBalances)
               ShopsLine(output, "top-up list")) << output;
     EXPECT_NE(std::string::npos, output.find("goods id given twice: gem.10")) << output;
     // Nothing is bought without a selection or with a cancelled question.
-    EXPECT_EQ("points list 2 balance 500 names Twelve,Seven highlights pt_normal,pt_selected selected 1 asked without a pick +0",
+    // Each entry's caption carries its own price in the confirmation's text.
+    EXPECT_EQ("points list 2 balance 500 names Twelve,Seven highlights pt_normal,pt_selected selected 1 asked without a pick +0 "
+              "captions Buy for 120 points?|Buy for 90 points?",
               ShopsLine(output, "points list"))
         << output;
     EXPECT_EQ("points question point.buy.confirm", ShopsLine(output, "points question")) << output;
@@ -944,6 +948,17 @@ TEST(PlayerShops, TopUpBuysGemsByTapsAndTheCardShopSpendsThemAndEveryScreenIsCom
             << path << ": " << shown;
         EXPECT_GT(ShopsTextPixels(rgba, width, height, x, y, 12), 15) << path << ": " << shown;
     }
+    // Evolve's two tabs: each caption dark on its tab, the other tab's
+    // light picture in place of the dark one its caption was lost on.
+    ASSERT_TRUE(ReadPng(rig.bundle + "/home/Documents/walk_strengthen_evolve.png", rgba, width, height));
+    for (int tabX : {170, 470})
+        EXPECT_GT(ShopsDarkTextPixels(rgba, width, height, tabX, 110, 10), 20) << "evolve tab at " << tabX;
+    ScreenRect tabs;
+    tabs.left = 30;
+    tabs.right = 610;
+    tabs.top = 82;
+    tabs.bottom = 138;
+    EXPECT_GT(ShareNear(rgba, width, height, tabs, 175, 165, 145, 12), 0.2);
     // The board the feature menu opens by its path fills itself: the
     // world's one event and the server's clock in place of the placeholder.
     const std::string board = ShopsLine(output, "walk activity_events_menu board");
@@ -957,4 +972,190 @@ TEST(PlayerShops, TopUpBuysGemsByTapsAndTheCardShopSpendsThemAndEveryScreenIsCom
     const uint8_t* corner = PixelAt(rgba, width, height, 600, height - 1 - 20);
     const uint8_t* middle = PixelAt(rgba, width, height, 320, height - 1 - 600);
     EXPECT_TRUE(std::equal(corner, corner + 3, middle)) << int(middle[0]) << "," << int(middle[1]) << "," << int(middle[2]);
+}
+
+namespace
+{
+// A walk by taps from home on the playable world, by the social walk's
+// probe (its steps: tap, wait, gone, shot, rect, text, type, seen,
+// release): a new account with its role, then the steps; the output.
+std::string ShopsTapWalk(TestWorld& world, const std::string& account, const std::string& steps, std::string* bundle)
+{
+    if (!world.Register(account, "pw-Shop-1"))
+        return "(the account could not be registered)";
+    std::string error;
+    *bundle = MakeKitBundleWithProbe(
+        SHELL_FRIENDS_PROBE_DLL, "prefab SocialWalkProbe 1100\n  node \"Social Walk\"\n    script SocialWalkProbe FriendsProbe.dll\nend\n",
+        "korva-shops-walk-", &error);
+    if (bundle->empty())
+        return "(no bundle) " + error;
+    std::string output;
+    RunPlayer("KORVA_WALK_PLAYER=\"" + account + " pw-Shop-1 Shopper\" KORVA_TAP_WALK=\"" + steps + "\" KORVA_BUNDLE_PATH=" + *bundle +
+                  " KORVA_HOME=" + *bundle + "/home KORVA_DEPLOYMENT_FILE=" + world.Folder() + "/deployment.json HOME=" + world.Folder() +
+                  "/config XDG_CONFIG_HOME=" + world.Folder() + "/config/.config",
+              "-frames 60000", &output);
+    WriteTextFile(*bundle + "/output.txt", output);
+    return output;
+}
+
+// The walk's line of step n ("tap <n> <step> -> <result> top <screen>").
+std::string ShopsStep(const std::string& output, int n, const std::string& step)
+{
+    return ProbeLine(output, "SocialWalk", "tap " + std::to_string(n) + " " + step + " ");
+}
+} // namespace
+
+// The top-up's card form by taps from home on the playable world: the hub,
+// top-up, its card tab (the world's second pay group, the prepaid card's
+// goods in their variants), the first goods, Buy, the form filled with one
+// of the world's cards and sent; the game server credits the goods' gems
+// once, the top-up shows them with the success notice, the level bar has
+// moved, and the same card sent again is refused with its cause.
+TEST(PlayerShops, ACardPurchaseFromTopUpIsCreditedByTheWorldAndShown)
+{
+    TestWorld world;
+    ASSERT_TRUE(world.Started()) << ReadText(world.Folder() + ".log");
+    std::string bundle;
+    const std::string output = ShopsTapWalk(
+        world, "carder",
+        "wait ServerNoticePopup;tap OK;wait HomeScreen;tap Hub;wait MenuHubScreen;tap ScreenC;seen 10 gems;text Gems;text Progress;"
+        "shot card_topup;tap 11cardpv Prepaid card;seen Variant 1;shot card_tab;tap 0_goods;tap Buy;wait CardForm;tap Amount;type 30;"
+        "tap First;type 5000111122223333;tap Second;type 4821;release;rect Send;shot card_form;tap Send;seen The card was accepted.;shot card_done;"
+        "tap OK;gone OK;text Gems;tap Buy;wait CardForm;tap Amount;type 30;tap First;type 5000111122223333;tap Second;type 4821;release;"
+        "tap Send;seen This card has paid already.;shot card_refused;tap OK;seen The card does not pay.;tap OK;gone OK;tap Close;wait HomeScreen;tap Hub;wait MenuHubScreen;tap ScreenC;seen 10 gems;"
+        "text Progress;shot card_level",
+        &bundle);
+    ASSERT_NE(std::string::npos, output.find("SocialWalk done")) << output;
+    EXPECT_EQ("text Gems [40]", ProbeLine(output, "SocialWalk", "text Gems")) << output;
+    // A new player has topped up nothing: level 0 toward the first threshold.
+    EXPECT_EQ("text Progress [0/10]", ProbeLine(output, "SocialWalk", "text Progress")) << output;
+    EXPECT_NE(std::string::npos, ShopsStep(output, 10, "tap 11cardpv Prepaid card").find("-> hits 11cardpv Prepaid card")) << output;
+    EXPECT_NE(std::string::npos, ShopsStep(output, 13, "tap 0_goods").find("-> hits 0_goods")) << output;
+    EXPECT_NE(std::string::npos, ShopsStep(output, 15, "wait CardForm").find("-> ok")) << output;
+    EXPECT_NE(std::string::npos, ShopsStep(output, 17, "type 30").find("typed into Amount [30]")) << output;
+    EXPECT_NE(std::string::npos, ShopsStep(output, 25, "tap Send").find("-> hits Send")) << output;
+    // Credited once at the game server: 30 gems more on the top-up screen.
+    EXPECT_NE(std::string::npos, output.find("SocialWalk text Gems [70]")) << output;
+    EXPECT_NE(std::string::npos, output.find("ShopNotice: pay.ok!")) << output;
+    // The card again: refused with the card's cause from the pay texts (the
+    // game server's own message in the common error dialog beside it),
+    // nothing credited; the level counts the card's 30 gems.
+    EXPECT_NE(std::string::npos, ShopsStep(output, 41, "seen This card has paid already.").find("-> ok")) << output;
+    EXPECT_NE(std::string::npos, ShopsStep(output, 44, "seen The card does not pay.").find("-> ok")) << output;
+    EXPECT_NE(std::string::npos, output.find("SocialWalk text Gems [70]")) << output;
+    EXPECT_NE(std::string::npos, output.find("SocialWalk text Progress [30/50]")) << output;
+    // The card's codes are the card's secret: no log line but the walk's
+    // own steps holds them.
+    std::string logged;
+    for (size_t at = 0; at < output.size();)
+    {
+        const size_t end = std::min(output.find('\n', at), output.size());
+        const std::string line = output.substr(at, end - at);
+        if (line.find("SocialWalk ") == std::string::npos)
+            logged += line + "\n";
+        at = end + 1;
+    }
+    EXPECT_EQ(std::string::npos, logged.find("4821")) << logged;
+    const std::string requests = ReadText(world.Folder() + "/game_server/requests.jsonl");
+    size_t cardPurchases = 0;
+    for (size_t at = requests.find("\"CardPurchasePath\""); at != std::string::npos; at = requests.find("\"CardPurchasePath\"", at + 1))
+        ++cardPurchases;
+    EXPECT_EQ(2u, cardPurchases) << requests;
+    // The card form in front of the goods list: its panel's light colour
+    // where the first goods item's frame would be.
+    std::vector<uint8_t> rgba;
+    unsigned width = 0, height = 0;
+    ASSERT_TRUE(ReadPng(bundle + "/home/Documents/card_form.png", rgba, width, height));
+    const ScreenRect form = ProbeRect(output, "SocialWalk", "Send");
+    ScreenRect panel;
+    panel.left = 100;
+    panel.right = 200;
+    panel.top = 440;
+    panel.bottom = 470;
+    EXPECT_GT(ShareNear(rgba, width, height, panel, 232, 226, 212, 20), 0.5) << "the goods are drawn over the card form";
+    EXPECT_GT(form.right, 0) << ProbeLine(output, "SocialWalk", "rect Send");
+}
+
+// The area's screens by taps from home on the playable world: the gallery's
+// rune pick, the hub's reward draw, the draw's points card shop (the world's
+// offers, each caption with its price), each left by its own button; the
+// territory feature menu's tasks (the world's tasks, the points in digits,
+// the close button back to the menu), its reward centre, the sign-in page
+// and the category page by the pages' navigation row (the world's
+// categories under captioned tabs), and its event board; the hub's card
+// menu with both strengthen screens, its achievements and its reward list;
+// home again.
+TEST(PlayerShops, TheAreasScreensAreReachedByTapsFromHomeAndShowTheWorldsContent)
+{
+    TestWorld world;
+    ASSERT_TRUE(world.Started()) << ReadText(world.Folder() + ".log");
+    std::string bundle;
+    const char* const steps[] = {
+        "wait ServerNoticePopup", "tap OK", "wait HomeScreen", "tap Activities", "wait NavigationPanel", "tap Second", "wait RunePickScreen",
+        "shot area_runes", "tap Back", "wait NavigationPanel", "tap Back", "wait HomeScreen", "tap Hub", "tap ScreenG",
+        "wait RewardCollectScreen", "shot area_collect", "tap Shop",
+        "seen Buy for 120 points?", "shot area_points", "tap Close", "wait RewardCollectScreen", "tap Back", "wait MenuHubScreen",
+        "tap Back", "wait HomeScreen", "tap Territory", "wait FeatureMenu", "tap Tasks", "seen Win a battle", "rect Digit1",
+        "rect Digit2", "shot area_tasks", "tap Close", "wait FeatureMenu", "tap Rewards", "wait RewardCenterScreen",
+        "shot area_centre", "tap NavC", "wait SignInScreen", "shot area_signin", "tap NavRewards", "seen Fire Knight", "rect Tab1", "rect Tab2",
+        "shot area_categories", "tap NavBack", "wait FeatureMenu", "tap Events", "wait EventBoardScreen", "shot area_board",
+        "tap NavBack", "wait FeatureMenu", "tap Close", "wait HomeScreen", "tap Hub", "wait MenuHubScreen", "tap ScreenA",
+        "wait CardMenu", "tap Cards", "wait StrengthenScreen", "shot area_strengthen", "tap Back", "wait CardMenu", "tap Items",
+        "wait StrengthenScreen", "shot area_strengthen_items", "tap Back", "wait CardMenu", "tap Close", "wait MenuHubScreen",
+        "tap ScreenD", "wait AchievementScreen", "shot area_achievements", "tap Close", "wait MenuHubScreen", "tap Unread",
+        "wait RewardListScreen", "shot area_reward_list", "tap Back", "wait MenuHubScreen", "tap Back", "wait HomeScreen"};
+    std::string walk;
+    for (const char* step : steps)
+        walk += (walk.empty() ? "" : ";") + std::string(step);
+    const std::string output = ShopsTapWalk(world, "walker", walk, &bundle);
+    ASSERT_NE(std::string::npos, output.find("SocialWalk done")) << output;
+    // Every step came through: each tap hit its button, each wait ended.
+    for (size_t i = 0; i < sizeof steps / sizeof steps[0]; ++i)
+    {
+        const std::string line = ShopsStep(output, int(i), steps[i]);
+        const std::string step = steps[i];
+        const std::string name = step.substr(step.find(' ') + 1);
+        if (step.rfind("tap ", 0) == 0)
+            EXPECT_NE(std::string::npos, line.find("-> hits " + name)) << i << " " << line << "\n" << output;
+        else if (step.rfind("wait ", 0) == 0 || step.rfind("seen ", 0) == 0)
+            EXPECT_NE(std::string::npos, line.find("-> ok")) << i << " " << line << "\n" << output;
+    }
+    EXPECT_NE(std::string::npos, ShopsStep(output, 6, "wait RunePickScreen").find(" top rune_pick")) << output;
+    EXPECT_NE(std::string::npos, ShopsStep(output, 14, "wait RewardCollectScreen").find(" top g")) << output;
+    EXPECT_NE(std::string::npos, ShopsStep(output, 17, "seen Buy for 120 points?").find(" top point_card_shop")) << output;
+    // The task points (the world's 45) in digit pictures: the 4 and the 5
+    // drawn in white strokes on the task panel (a glyph covers a part of its
+    // box), not the white disc that filled each box before.
+    std::vector<uint8_t> rgba;
+    unsigned width = 0, height = 0;
+    ASSERT_TRUE(ReadPng(bundle + "/home/Documents/area_tasks.png", rgba, width, height));
+    for (const char* digit : {"Digit1", "Digit2"})
+    {
+        const ScreenRect r = ProbeRect(output, "SocialWalk", digit);
+        const double white = ShareNear(rgba, width, height, r, 255, 255, 255, 40);
+        EXPECT_GT(white, 0.06) << digit << " " << ProbeLine(output, "SocialWalk", std::string("rect ") + digit);
+        EXPECT_LT(white, 0.4) << digit << " " << ProbeLine(output, "SocialWalk", std::string("rect ") + digit);
+    }
+    // The tabs' captions, dark on the shown tab's picture and on the other
+    // tabs' light one.
+    ASSERT_TRUE(ReadPng(bundle + "/home/Documents/area_categories.png", rgba, width, height));
+    for (const char* name : {"Tab1", "Tab2"})
+    {
+        const ScreenRect tab = ProbeRect(output, "SocialWalk", name);
+        EXPECT_GT(ShareNear(rgba, width, height, Inset(tab, 40, 12), 77, 31, 5, 60), 0.03) << ProbeLine(output, "SocialWalk", std::string("rect ") + name);
+    }
+    EXPECT_GT(ShareNear(rgba, width, height, ProbeRect(output, "SocialWalk", "Tab2"), 175, 165, 145, 12), 0.4)
+        << ProbeLine(output, "SocialWalk", "rect Tab2");
+    // Each screen draws more than its backdrop (the rune pick lists the
+    // kit's runes, and the kit's item table holds none its query keeps).
+    for (const char* shot : {"area_collect", "area_points", "area_tasks", "area_centre", "area_signin", "area_categories",
+                             "area_board", "area_strengthen", "area_strengthen_items", "area_achievements", "area_reward_list"})
+    {
+        ASSERT_TRUE(ReadPng(bundle + "/home/Documents/" + shot + ".png", rgba, width, height)) << shot;
+        const uint8_t* corner = &rgba[(size_t(height - 4) * width + 4) * 4];
+        ScreenRect frame;
+        frame.right = int(width);
+        frame.bottom = int(height);
+        EXPECT_LT(ShareNear(rgba, width, height, frame, corner[0], corner[1], corner[2], 12), 0.95) << shot;
+    }
 }

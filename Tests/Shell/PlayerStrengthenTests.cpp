@@ -435,8 +435,8 @@ TEST(PlayerStrengthen, TheRulesHoldAndACardIsStrengthenedWithThreeMaterialsThenT
     EXPECT_GT(StrengthenShare(rgba, width, height, resultBar, 0.25, 1.0, 34, 11, 15), 0.8) << "the track: " << line("rect result bar");
     EXPECT_GT(StrengthenShare(rgba, width, height, StrengthenRect{10, 10, 100, 100}, 0.0, 1.0, 90, 30, 40), 0.9) << "the result backdrop";
 
-    // The evolve screen as drawn: the strengthen tab's off picture, the
-    // evolve tab's on picture; the main card's third star lit and its
+    // The evolve screen as drawn: the strengthen tab's light off picture
+    // (under its dark caption), the evolve tab's on picture; the main card's third star lit and its
     // fourth hidden, the target's first lit and its second hidden; the main
     // card's icon covers the backdrop; the first option's name is drawn in
     // its grade's colour (white).
@@ -448,7 +448,7 @@ TEST(PlayerStrengthen, TheRulesHoldAndACardIsStrengthenedWithThreeMaterialsThenT
         int red, green, blue;
         double atLeast, below;
     } evolvePixels[] = {
-        {"evolve strengthen tab", 0.0, 1.0, 70, 70, 90, 0.8, 1.1}, {"evolve evolve tab", 0.0, 1.0, 240, 200, 40, 0.8, 1.1},
+        {"evolve strengthen tab", 0.0, 1.0, 175, 165, 145, 0.75, 1.1}, {"evolve evolve tab", 0.0, 1.0, 240, 200, 40, 0.8, 1.1},
         {"evolve main star 3", 0.0, 1.0, 255, 210, 0, 0.25, 1.1},  {"evolve main star 4", 0.0, 1.0, 255, 210, 0, 0.0, 0.05},
         {"evolve target star 1", 0.0, 1.0, 255, 210, 0, 0.25, 1.1}, {"evolve target star 2", 0.0, 1.0, 255, 210, 0, 0.0, 0.05},
         {"evolve main icon", 0.3, 0.7, 40, 40, 90, 0.0, 0.1},      {"evolve option", 0.0, 1.0, 255, 255, 255, 0.05, 1.1},

@@ -386,6 +386,9 @@ bool DrawPictureAtlas(const std::string& text, const std::string& sourceName, Dr
             int size = 0;
             if (!p.Word(prefix) || !p.Word(font) || !p.Int(size, 4, 256) || !p.Colour(colour))
                 return fail("expected 'glyphs <prefix> <font> <pixel size 4 to 256> <r> <g> <b> <a> <characters>'");
+            // "-" stands for no prefix: the pictures are named by their characters.
+            if (prefix == "-")
+                prefix.clear();
             std::string glyphError;
             if (!DrawGlyphs(font, size, colour, p.Rest(), prefix, number, pictures, glyphError))
                 return fail(glyphError);

@@ -23,7 +23,9 @@
 //                                      <prefix><character>, drawn through
 //                                      FreeType from a font file below the
 //                                      system's font folder (<font> like
-//                                      "liberation2/LiberationSans-Bold.ttf")
+//                                      "liberation2/LiberationSans-Bold.ttf");
+//                                      the prefix "-" names each picture by
+//                                      its character alone
 //
 // Pictures are packed in rows in the order given, a pixel apart; their
 // regions are in pixels from the atlas's top-left corner.

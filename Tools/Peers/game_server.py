@@ -674,6 +674,8 @@ class Handler(peerlib.PeerHandler):
                     return answer
                 if name == "CardPurchasePath":
                     return self.world().shops.card_purchase(self.form)
+                if name == "TopUpLevels" and self.world().shops.has_levels():
+                    return self.world().shops.levels()
                 if name == "ConfirmedPath":
                     return self.world().shops.confirmed(self.form)
             if name in game_accounts.Content.TABLES and state.content.folder:

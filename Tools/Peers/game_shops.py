@@ -11,10 +11,17 @@ The scenario's "shop" object gives the starting state:
   "purchases": [{"transaction": t, "product": p, "gems": n}, ...]
       purchases the payment platform has confirmed and reported to the game
       server, each to be credited once,
-  "cards": {"accept": [[first, second], ...]}          prepaid cards that pay,
+  "cards": {"accept": [[first, second], ...]}          prepaid cards that pay
+      (a third element is the card's value, which the amount typed must
+      match), each once,
+  "topup_levels": {"thresholds": [n, ...], "table": {...}}
+      the top-up levels: the gems credited by top-ups and cards count toward
+      them, and the level is the highest whose threshold they reach,
   "payment_state": folder, "gems_per_product": {product: n}
       the payment peer whose credited receipts are confirmed purchases too
       (its request records name each receipt's transaction and product).
+A card purchase credits the gems of its goods (gems_per_product) once the
+card is accepted; a card that paid once is refused after it.
 A card shop purchase checks the balance against the price due now (base
 price and one step per purchase made), takes it, counts the purchase and
 answers the reward text with the balances after it. A confirmation names
@@ -141,18 +148,50 @@ class Shops:
             self.save()
             return self.answer(self.config.get("rewards", {}).get(wanted, ""))
 
+    # The card error of a card that does not pay (unknown, used, or of
+    # another value than the amount typed).
+    CARD_REFUSED = "7"
+
     def card_purchase(self, form):
         sh = self.sh
         values = dict(form)
         pair = [values.get(sh["CardFirstField"]), values.get(sh["CardSecondField"])]
         with self.lock:
             if pair[0] == pair[1]:
-                return self.answer({sh["CardError"]: self.p["Codes"]["Code0"]}, 0, "the two codes are the same")
-            if pair not in self.config.get("cards", {}).get("accept", []):
-                return self.answer({sh["CardError"]: "7"}, 0, "the card does not pay")
+                return self.answer({sh["CardError"]: self.p["Codes"]["Code0"]}, 0, "The two codes are the same.")
+            card = next((c for c in self.config.get("cards", {}).get("accept", []) if list(c[:2]) == pair), None)
+            if card is None:
+                return self.answer({sh["CardError"]: self.CARD_REFUSED}, 0, "This card does not pay.")
+            used = self.state.setdefault("used_cards", [])
+            if pair[0] in used:
+                return self.answer({sh["CardError"]: self.CARD_REFUSED}, 0, "This card has paid already.")
+            if len(card) > 2 and str(values.get(sh["CardAmountField"], "")).strip() != str(card[2]):
+                return self.answer({sh["CardError"]: self.CARD_REFUSED}, 0, "The amount is not the card's value.")
+            gems = int(self.config.get("gems_per_product", {}).get(values.get(sh["CardGoodsField"]), 0))
+            used.append(pair[0])
             self.state["card_purchases"] += 1
+            self.state["balances"]["gems"] += gems
+            self.state["topped_up"] = self.state.get("topped_up", 0) + gems
             self.save()
-            return self.answer({})
+            return self.answer({"gems": gems})
+
+    def levels(self):
+        """The top-up level answer: the gems topped up so far, the thresholds
+        and the level they reach (at most the last threshold's), the table."""
+        sh = self.sh
+        given = self.config.get("topup_levels") or {}
+        thresholds = [int(t) for t in given.get("thresholds", [])]
+        with self.lock:
+            amount = int(self.state.get("topped_up", 0))
+        level = 0
+        for n, threshold in enumerate(thresholds[:11]):
+            if amount >= threshold:
+                level = n
+        return self.answer({sh["LevelAmount"]: str(amount), sh["LevelThresholds"]: thresholds,
+                            sh["LevelMember"]: str(level), sh["LevelTable"]: given.get("table", {})})
+
+    def has_levels(self):
+        return bool((self.config or {}).get("topup_levels"))
 
     def platform_purchases(self):
         """The purchases the payment peer credited, from its request records."""
@@ -202,6 +241,7 @@ class Shops:
             if transaction not in self.state["credited"]:
                 self.state["credited"].append(transaction)
                 self.state["balances"]["gems"] += int(purchase.get("gems", 0))
+                self.state["topped_up"] = self.state.get("topped_up", 0) + int(purchase.get("gems", 0))
                 self.state["credits"] += 1
                 credited_now = 1
             self.save()

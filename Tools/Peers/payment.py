@@ -20,7 +20,10 @@ members udid, gameRoleId, userName, gameName, productId, payment_channel,
 clientType, releaseChannel in that order). Each answers a page with a new
 order number and records its route and query; any other query is refused
 (400). Other services answer what the scenario says ("answers": {service:
-answer or list}), else code "0" with empty objects; "fault" as in the game
+answer or list}; an answer {"by": parameter, "cases": {value: answer}}
+answers the case of the call's value of that parameter, so a channel's
+products are that channel's, and a value without a case is refused with
+code "1"), else code "0" with empty objects; "fault" as in the game
 server (status, empty, badjson, reset, and "delay" with "seconds"); an
 answer with "location" sends that Location header with its status. A
 scripted answer to the receipt service with "check": true checks and credits
@@ -131,10 +134,16 @@ class State:
             return None
         return {"code": code, "data": data}
 
-    def next_answer(self, service):
+    def next_answer(self, service, parameters=None):
         answers = self.scenario.get("answers", {}).get(service)
         if answers is None:
             return {}
+        if isinstance(answers, dict) and "by" in answers:
+            value = str((parameters or {}).get(answers["by"], ""))
+            case = answers.get("cases", {}).get(value)
+            if case is None:
+                return {"code": "1", "msg": "no %s %s" % (answers["by"], value or "(none)")}
+            return case
         if isinstance(answers, dict):
             return answers
         with self.lock:
@@ -211,7 +220,7 @@ class Handler(peerlib.PeerHandler):
         # The player's password is kept as a marker, never as typed.
         recorded = {k: ("(secret)" if k == p["ParamSecret"] else v) for k, v in parameters.items()}
         entry.update(service=service, parameters=recorded, members=members)
-        answer = s.account_answer(self.server.protocol, service, parameters) or dict(s.next_answer(service))
+        answer = s.account_answer(self.server.protocol, service, parameters) or dict(s.next_answer(service, parameters))
         fault = answer.get("fault")
         if service == RECEIPT_SERVICE and (not answer or answer.get("check")):
             checked = self.check_receipt(parameters, entry)

@@ -18,7 +18,9 @@ when --bundles names them), starts the peers, records their pids (DIR/pids, one 
 (DIR/deployment.json: every peer's address, the payment platform's by the
 name localhost, the keys, the CA file, the scramble key of the saved
 login), the registration's verification picture (its page and picture in
-DIR/content/pictures, its key and digits in DIR/picture.json), the payment platform's pay group of the gem goods (DIR/payment.json),
+DIR/content/pictures, its key and digits in DIR/picture.json), the payment
+platform's pay groups of the gem goods and of the prepaid card's goods
+(DIR/payment.json),
 the device store's script selling them (DIR/store.txt, the player's
 KORVA_STORE_SCRIPT) and Mono's certificate store trusting the world's CA (below
 DIR/config/.config, the player's XDG_CONFIG_HOME). stop ends exactly the recorded processes
@@ -180,20 +182,31 @@ def read_kit(kit, *parts):
 GEM_GOODS = (("gem.10", "10 gems", "6", 10), ("gem.60", "60 gems", "30", 60))
 # The payment platform's pay group of the gem goods (the goods' group).
 GEM_GROUP = "gems"
+# The special goods, bought with a prepaid card: their products and the
+# gems each credits, and their pay group, named with the special keyword the
+# top-up's card tab takes.
+CARD_GOODS = (("card.30", "30 gems by card", "30", 30), ("card.100", "100 gems by card", "100", 100))
+CARD_GROUP = "cards"
+CARD_GROUP_NAME = "cardpv Prepaid card"
 
 
 def payment_scenario(protocol):
-    """The payment platform's answers of the world: one pay group, the gem
-    goods' group, named for the store (the shop's tab takes the groups whose
-    names hold its keyword), and its products, the gem goods (the receipts
-    are checked by the peer itself)."""
+    """The payment platform's answers of the world: two pay groups, the gem
+    goods' group named for the store and the special goods' group named for
+    the prepaid card (the shop's tabs take the groups whose names hold their
+    keywords), and each group's products (the receipts are checked by the
+    peer itself)."""
     ps = protocol["PlatformService"]
-    channel = {ps["ChannelId"]: GEM_GROUP, "pcName": "App Store", "payType": "AppStore", "pcState": "1"}
-    products = [{"productId": product, "productName": caption, "productPrice": cost, ps["ChannelId"]: GEM_GROUP,
-                 "productCount": "1", "productState": "1"} for product, caption, cost, _ in GEM_GOODS]
+    groups = ((GEM_GROUP, "App Store", "AppStore", GEM_GOODS), (CARD_GROUP, CARD_GROUP_NAME, "Card", CARD_GOODS))
+    channels = [{ps["ChannelId"]: key, "pcName": name, "payType": kind, "pcState": "1"} for key, name, kind, _ in groups]
+    cases = {}
+    for key, _, _, goods in groups:
+        products = [{"productId": product, "productName": caption, "productPrice": cost, ps["ChannelId"]: key,
+                     "productCount": "1", "productState": "1"} for product, caption, cost, _ in goods]
+        cases[key] = {"code": "0", "msg": "ok", "data": {"products": json.dumps(products)}}
     return {"answers": {
-        ps["ChannelService"]: {"code": "0", "msg": "ok", "data": {"payChannels": json.dumps([channel])}},
-        ps["ChannelProductService"]: {"code": "0", "msg": "ok", "data": {"products": json.dumps(products)}}}}
+        ps["ChannelService"]: {"code": "0", "msg": "ok", "data": {"payChannels": json.dumps(channels)}},
+        ps["ChannelProductService"]: {"by": ps["ChannelId"], "cases": cases}}}
 
 
 def store_script():
@@ -234,6 +247,7 @@ def player_worlds(kit, protocol, answers, template):
                                   c["LineupCards"]: [card[rec["CardId"]] for card in cards[:3]], c["LineupGear"]: []}],
                col["StoreCards"]: cards, col["StoreItems"]: items}
     shop_answer = answers.pop("CardShop", {}).get("data", {})
+    kit_shops = read_kit(kit, "Server", "shops.json")
     bought = answers.pop("CardShopBuy", {}).get("data", {}).get("cards", [])
     prices = (("gold", protocol["Screens"]["Coins"]), ("gem", protocol["Player"]["Currency"]), ("third", sh["ThirdCurrency"]))
 
@@ -250,7 +264,10 @@ def player_worlds(kit, protocol, answers, template):
             "normal": [entry(row) for row in shop_answer.get("regular", [])],
             "rewards": {str(row["shop_id"]): "_".join(str(b) for b in bought) for row in shop_answer.get("special", []) +
                         shop_answer.get("regular", [])},
-            "gems_per_product": {product: gems for product, _, _, gems in GEM_GOODS}}
+            "gems_per_product": {product: gems for product, _, _, gems in GEM_GOODS + CARD_GOODS},
+            # The kit's prepaid cards, each paying once, and its top-up levels.
+            "cards": {"accept": kit_shops.get("prepaid_cards", [])},
+            "topup_levels": kit_shops.get("topup_levels", {})}
     # The goods shop's banner picture is none the world serves: no banner.
     answers["GoodsShop"] = {"data": {sh["GoodsList"]: [
         {sh["GoodsGroupMember"]: GEM_GROUP, sh["GoodsCaption"]: caption, sh["GoodsCost"]: cost,

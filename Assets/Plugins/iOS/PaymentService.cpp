@@ -703,6 +703,11 @@ void DralmServiceManager::Reset()
     m_Configs = nullptr;
 }
 
+bool ToastsTurnFor(const PlatformView* rootView)
+{
+    return rootView == nullptr || rootView->bounds.width > rootView->bounds.height;
+}
+
 void LaunchPlatformServices(PlatformView* rootView)
 {
     // The shell keeps no reference to the configuration: what lasts is the
@@ -710,6 +715,8 @@ void LaunchPlatformServices(PlatformView* rootView)
     DralmConfigs configs(DralmConfigs::DeploymentAppCode(), 0, rootView);
     configs.SetDebug(false, false);
     DralmServiceManager::GetInstance().InitPaymentService(nullptr);
-    ToastView::SetLandscape(true);
+    // The toasts are turned a quarter for a landscape application only: on
+    // the game's portrait screens a turned toast read sideways.
+    ToastView::SetLandscape(ToastsTurnFor(rootView));
     SetMainDisplayOverlay(PaymentDrawToasts);
 }

@@ -208,3 +208,7 @@ const std::vector<PaymentAlert>& ShownPaymentAlerts();
 // location's server pair, the payment service without a delegate, and
 // landscape toasts drawn over the main display.
 void LaunchPlatformServices(PlatformView* rootView);
+// Whether the toasts are turned a quarter for the application's root view:
+// when it is wider than tall (or there is none); a portrait one keeps them
+// upright.
+bool ToastsTurnFor(const PlatformView* rootView);

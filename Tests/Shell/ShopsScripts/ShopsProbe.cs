@@ -497,7 +497,8 @@ public class ShopsProbe : MonoBehaviour
         points.Select(1);
         Log("points list " + points.entryCount + " balance " + points.balanceLabel.Text + " names " + points.entries[0].nameLabel.Text + "," +
             points.entries[1].nameLabel.Text + " highlights " + points.entries[0].highlight.GetImageName() + "," +
-            points.entries[1].highlight.GetImageName() + " selected " + points.selected + " asked without a pick +" + (Popups() - popups));
+            points.entries[1].highlight.GetImageName() + " selected " + points.selected + " asked without a pick +" + (Popups() - popups) +
+            " captions " + points.entries[0].captionLabel.Text + "|" + points.entries[1].captionLabel.Text);
         LogAt("points balance at", points.balanceLabel.transform.position);
         yield return StartCoroutine(AnswerMessages());
         yield return StartCoroutine(Shot("points.png"));

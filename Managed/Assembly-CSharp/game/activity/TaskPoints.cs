@@ -153,10 +153,17 @@ public class TaskPointsScreen : MonoBehaviour
                 boxes[i].SetClaimed(flags[i]);
     }
 
+    // The close button: the UI root hears of it and the overlay hides. Opened
+    // as a screen of its own (the feature menu's), it goes back instead, so
+    // the screen below shows again rather than a hidden screen on top.
     public void Close()
     {
         Messaging.Send(A.TaskClosed);
-        gameObject.SetActive(false);
+        ScreenStack stack = ScreenStack.Instance();
+        if (stack.screens.Contains(gameObject))
+            stack.Back(gameObject);
+        else
+            gameObject.SetActive(false);
     }
 
     void Info(string key)

@@ -20,14 +20,17 @@ public class PointCardShopEntry : MonoBehaviour
 
     public void Init(JsonData shown, PointCardShopScreen shop, int position)
     {
+        // The caption is the confirmation's text, its price placeholder
+        // filled with this entry's price (shown raw, every row read "$0").
+        string price = ShopRules.TextOf(shown, Sh.PointPrice);
         if (captionLabel != null)
-            captionLabel.SetText(TextTable.Instance().Get(Sh.PointConfirmKey) ?? "");
+            captionLabel.SetText((TextTable.Instance().Get(Sh.PointConfirmKey) ?? "").Replace("$0", price));
         index = position;
         entry = shown;
         owner = shop;
         cardId = ShopRules.TextOf(shown, Sh.PointCard);
         if (priceLabel != null)
-            priceLabel.SetText(ShopRules.TextOf(shown, Sh.PointPrice));
+            priceLabel.SetText(price);
         // The pictures' shared no-texture line names the card when its picture
         // reads back none, and when its id is no card number and so has no
         // picture.

@@ -79,6 +79,12 @@ public static class CardPurchase
                               ? answer.root.Find(ProtocolNames.Members.Data) : null;
             if (callback != null)
                 callback(result);
+            // The gems a card credited: the balances the game server answers
+            // reach the player record and the screens that show them.
+            JsonData balances = result.success && answer.root != null && answer.root.IsObject() && answer.root.HasKey(Sh.BalancesMember)
+                                    ? answer.root.Find(Sh.BalancesMember) : null;
+            if (balances != null && ShopBalances.ApplyAnswer(balances))
+                Messaging.Broadcast(PurchaseReceiver.BalancesMessage, 0);
         });
     }
 }
