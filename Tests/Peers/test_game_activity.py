@@ -114,19 +114,6 @@ class Activity(unittest.TestCase):
         self.assertEqual("12", merged[PROTOCOL["Player"]["Level"]], "the world's level is the one its gates use")
 
 
-    def test_a_world_without_a_level_of_its_own_keeps_the_records_and_gates_by_it(self):
-        a = self.a
-        level = PROTOCOL["Player"]["Level"]
-        del self.world.world["player"][level]
-        self.world.world["player"][a["UnlockValue"]] = 1
-        kind = [[self.f["Kind"], "1"]]
-        self.assertEqual(0, self.claim(2, 5).get("code", 1), "no record answered yet: no level")
-        merged = self.world.player({"id": "p1", level: "12"})
-        self.assertEqual("12", merged[level], "the record's level stands")
-        self.assertEqual(1, self.claim(2, 5).get("code", 1), "level 12 reaches a level-10 reward")
-        self.assertEqual(0, self.world.route("RecordRefresh", kind)["code"], "the territory opens at 18")
-        self.world.player({"id": "p1", level: "18"})
-        self.assertEqual({"board": 1}, self.world.route("RecordRefresh", kind)["data"])
 
 if __name__ == "__main__":
     unittest.main()

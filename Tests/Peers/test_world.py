@@ -545,7 +545,13 @@ class World(unittest.TestCase):
         self.assertEqual(70, self.balances()[1])
         code, levels = self.game("TopUpLevels")
         self.assertEqual(("30", "1"), (levels[sh["LevelAmount"]], levels[sh["LevelMember"]]))
-        # The activity pages have the kit's content.
+        # The activity pages have the kit's content and leave the player's
+        # own record as it stands: the new player's level, the territory
+        # closed.
+        with open(os.path.join(KIT, "Server", "player.json")) as f:
+            level = json.load(f)["answers"]["Player"]["data"][self.p["Player"]["Level"]]
+        record = self.game("Player")[1]
+        self.assertEqual((level, 0), (record[self.p["Player"]["Level"]], record.get(a["UnlockValue"], 0)))
         self.assertTrue(self.game("TaskPoints")[1][a["Tasks"]])
         self.assertTrue(self.game("Categories")[1][a["Category1"]])
         self.assertTrue(self.game("SignIn")[1])

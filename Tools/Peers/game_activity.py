@@ -57,9 +57,6 @@ class Activity:
         self.a = protocol["Activity"]
         self.f = protocol["Fields"]
         self.level_member = protocol["Player"]["Level"]
-        # The level of the player record last answered, for a world that
-        # names none of its own.
-        self.record_level = None
         self.world = json.loads(json.dumps(given or {}))
         self.world.setdefault("player", {})
         self.world.setdefault("centre", {})
@@ -70,6 +67,10 @@ class Activity:
         # The event pictures: the scenario's folder, else the content folder's.
         self.pictures = self.world.get("pictures") or (os.path.join(content_folder, "pictures", "events") if content_folder else None)
         self.lock = threading.Lock()
+        # In the playable world each player keeps a record of their own: the
+        # server sets this to a function giving it, and the level and unlock
+        # checks read that record in place of the world's "player" member.
+        self.record = None
         self.write()
 
     def restore(self, world):
@@ -94,18 +95,20 @@ class Activity:
                 return str(value)
         return None
 
+    def player_record(self):
+        return self.record() if self.record is not None else self.world["player"]
+
     def player_level(self):
-        own = self.world["player"].get(self.level_member)
-        return _int(own if own is not None else self.record_level, 0)
+        return _int(self.player_record().get(self.level_member), 0)
 
     def player(self, data):
-        """The player answer's data with the activity's members of the world.
-        A world that names no level of its own (the playable world) keeps the
-        record's level, and its gates use the level last answered."""
+        """The player answer's data with the activity's members of the world
+        (such as the section-A countdown a claim marks); a player's own
+        record keeps the members it holds."""
         merged = dict(data)
-        if self.level_member not in self.world["player"] and self.level_member in data:
-            self.record_level = data[self.level_member]
-        merged.update(self.world["player"])
+        for member, value in self.world["player"].items():
+            if self.record is None or member not in merged:
+                merged[member] = value
         return merged
 
     def route(self, name, form):
@@ -144,7 +147,7 @@ class Activity:
         if name == "RecordRefresh":
             if self.player_level() < FEATURE_LEVEL:
                 raise Refused("the territory opens at level %d" % FEATURE_LEVEL, 403)
-            if _int(w["player"].get(a["UnlockValue"]), 0) == 0:
+            if _int(self.player_record().get(a["UnlockValue"]), 0) == 0:
                 raise Refused("the territory is closed", 403)
             return {"data": w.get("territory", {})}
         raise Refused("no such activity route", 404)

@@ -308,6 +308,11 @@ class GameServerState:
                 os.makedirs(folder, exist_ok=True)
                 world = PlayerWorld(self.protocol, self.scenario, folder, self.content_folder, self.battles, restore=True)
                 world.shops.ledger = lambda transaction, player=key: self.ledger.claim(transaction, player)
+                # The activity pages check the player's own record (level,
+                # territory unlock), never a level of the scenario's.
+                if world.activity is not None:
+                    name = self.players.who(account)
+                    world.activity.record = lambda name=name: self.players.record(name).get("data", {})
                 self.worlds[key] = world
             return world
 
