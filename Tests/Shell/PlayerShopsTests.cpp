@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -1055,7 +1056,21 @@ TEST(PlayerShops, ACardPurchaseFromTopUpIsCreditedByTheWorldAndShown)
             logged += line + "\n";
         at = end + 1;
     }
-    EXPECT_EQ(std::string::npos, logged.find("4821")) << logged;
+    // The player numbers its requests ("request <path> #<n>", counting up from
+    // a random start), and a counter may read 4821: those counters are left
+    // out of the search for the password.
+    std::string withoutCounters;
+    for (size_t i = 0; i < logged.size(); ++i)
+    {
+        if (logged[i] == '#' && i + 1 < logged.size() && std::isdigit(static_cast<unsigned char>(logged[i + 1])))
+        {
+            while (i + 1 < logged.size() && std::isdigit(static_cast<unsigned char>(logged[i + 1])))
+                ++i;
+            continue;
+        }
+        withoutCounters += logged[i];
+    }
+    EXPECT_EQ(std::string::npos, withoutCounters.find("4821")) << logged;
     const std::string requests = ReadText(world.Folder() + "/game_server/requests.jsonl");
     size_t cardPurchases = 0;
     for (size_t at = requests.find("\"CardPurchasePath\""); at != std::string::npos; at = requests.find("\"CardPurchasePath\"", at + 1))
