@@ -186,6 +186,8 @@ class World(unittest.TestCase):
         self.assertEqual([ann_id], [e[f["Uid"]] for e in self.game("FriendList", (), bo)[1][f["ListMember"]]])
         self.assertEqual([bo_id], [e[f["Uid"]] for e in self.game("FriendList", (), ann)[1][f["ListMember"]]])
 
+        # The world's groups: in none yet (the record's group number is 0).
+        self.assertEqual(0, self.game("Player", (), bo)[1][self.p["Screens"]["GroupId"]])
         # Ann creates a group, Bo applies, Ann accepts: Bo is a member.
         code, made = self.game("GroupCreate", [(g["Name"], "Lantern"), (fl["GroupKind"], "1")], ann)
         self.assertEqual(1, code, made)
@@ -195,6 +197,10 @@ class World(unittest.TestCase):
                                                            (fl["TextType"], self.p["Codes"]["Code1"])], ann)[0])
         mine = self.game("GroupMine", (), bo)[1]
         self.assertEqual((group, "Lantern"), (mine[g["RecordId"]], mine[g["RecordName"]]))
+        # The player records carry the group's number (home's group entry
+        # reads it): both are in Lantern now.
+        for session in (ann, bo):
+            self.assertEqual(int(group), self.game("Player", (), session)[1][self.p["Screens"]["GroupId"]])
 
         # A world line from Ann reaches Bo's channel with her id, name and text.
         channels = [self.channel(session, uid) for session, uid in ((ann, ann_id), (bo, bo_id))]

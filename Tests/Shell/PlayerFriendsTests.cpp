@@ -8,6 +8,7 @@
 // peer's records and screenshots with pixel probes show each change.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <thread>
@@ -747,6 +748,56 @@ TEST(PlayerFriends, TheRegionsAndSpotsAreWalkedByTapsFromHome)
         frame.bottom = int(height);
         EXPECT_LT(ShareNear(rgba, width, height, frame, corner[0], corner[1], corner[2], 12), 0.95) << shot;
     }
+}
+
+// A group by taps from home: home's group entry only shows its level-18
+// notice to the world's new player (level 12, in no group); the main menu's
+// Group opens the group hub on its list of the world's groups, a tap selects
+// the first (its leader, a player of the world, takes the application at
+// once) and Join sends the application, noticed; the list's Back leaves the
+// hub, and the main menu's Group opens it again on the information tab of
+// the group the player is now a member of. The peer's groups hold the
+// member; the list rows and the information are drawn.
+TEST(PlayerFriends, AGroupOfTheWorldIsJoinedByTapsFromHome)
+{
+    TestWorld world;
+    ASSERT_TRUE(world.Started()) << ReadText(world.Folder() + ".log");
+    std::string bundle;
+    const std::string output = RunTapWalk(
+        world, "joiner",
+        "wait ServerNoticePopup;tap OK;wait HomeScreen;tap Group;wait Body;text Body;tap OK;gone Body;tap Hub;"
+        "wait ScreenE;tap ScreenE;wait group_row__1;shot group_list;rect group_row__0;rect Join;tap group_row__0;"
+        "tap Join;wait Body;text Body;shot group_applied;tap OK;gone Body;tap Back;wait ScreenE;tap ScreenE;"
+        "wait GroupInfoPanel;wait Back;text Name;shot group_info;tap Back;wait ScreenE;tap Back;wait HomeScreen",
+        &bundle);
+    const char* const probe = "SocialWalk";
+    ASSERT_NE(std::string::npos, output.find("SocialWalk done")) << output;
+    for (const char* step : {"tap 3 tap Group -> hits Group top home", "text Body [Opens at level 18.]", "tap 8 tap Hub -> hits Hub",
+                             "tap 10 tap ScreenE -> hits ScreenE top GroupsHub", "tap 11 wait group_row__1 -> ok",
+                             "tap 15 tap group_row__0 -> hits group_row__0", "tap 16 tap Join -> hits Join",
+                             "text Body [Your application was sent.]", "tap 20 tap OK -> hits OK", "tap 22 tap Back -> hits Back top feature_first",
+                             "tap 24 tap ScreenE -> hits ScreenE top GroupsHub", "tap 25 wait GroupInfoPanel -> ok", "text Name [Iron Wolves]",
+                             "tap 29 tap Back -> hits Back top feature_first", "tap 32 wait HomeScreen -> ok"})
+        EXPECT_NE(std::string::npos, output.find(std::string("SocialWalk ") + step)) << step << "\n" << output;
+    // The peer: the player is a member of the first group, beside its two
+    // seeded members.
+    const std::string groups = ReadText(world.Folder() + "/game_server/groups.json");
+    const size_t wolves = groups.find("\"name\": \"Iron Wolves\"");
+    ASSERT_NE(std::string::npos, wolves) << groups;
+    const size_t roles = groups.find("\"roles\": {", wolves);
+    ASSERT_NE(std::string::npos, roles) << groups;
+    const size_t end = groups.find('}', roles);
+    EXPECT_EQ(3, std::count(groups.begin() + roles + 10, groups.begin() + end, ':')) << groups;
+    // The pictures: the list's rows drawn over the hub's backdrop (dark rows
+    // with light names), the information panel's name on its fill.
+    std::vector<uint8_t> rgba;
+    unsigned width = 0, height = 0;
+    ASSERT_TRUE(ReadPng(bundle + "/home/Documents/group_list.png", rgba, width, height));
+    const ScreenRect row = ProbeRect(output, probe, "group_row__0");
+    ASSERT_GT(row.right, row.left) << ProbeLine(output, probe, "rect group_row__0");
+    EXPECT_GT(ShareNear(rgba, width, height, row, 255, 255, 255, 60), 0.01) << ProbeLine(output, probe, "rect group_row__0");
+    EXPECT_GT(ShareNear(rgba, width, height, Inset(ProbeRect(output, probe, "Join"), 6, 6), 240, 170, 40, 40), 0.3)
+        << ProbeLine(output, probe, "rect Join");
 }
 
 // The chat by taps from home: home's chat button shows the chat panel over

@@ -700,6 +700,17 @@ class Handler(peerlib.PeerHandler):
             answer["extra"] = {state.protocol["Shops"]["BalancesMember"]: self.world().shops.credit_gems(gems)}
         return answer
 
+    def with_group_id(self, record):
+        """The player record with the group the world's groups hold the
+        playing account in (its number; 0 in none), which home's group
+        entry reads."""
+        uid = self.world_player()
+        group = self.server.state.groups.group_of(uid) if uid else None
+        number = game_groups.whole(group["id"]) if group is not None else None
+        record = dict(record)
+        record[self.server.state.protocol["Screens"]["GroupId"]] = number or 0
+        return record
+
     def world_player(self):
         """The id of the playing account of the world, known to the groups;
         None without the world's players."""
@@ -823,6 +834,8 @@ class Handler(peerlib.PeerHandler):
             env[m["Data"]] = self.world().shops.player(data)
         if name == "Player" and code == 1 and self.world().activity is not None and isinstance(env[m["Data"]], dict):
             env[m["Data"]] = self.world().activity.player(env[m["Data"]])
+        if name == "Player" and code == 1 and state.players is not None and isinstance(env[m["Data"]], dict):
+            env[m["Data"]] = self.with_group_id(env[m["Data"]])
         if name == "Player" and code == 1 and isinstance(env[m["Data"]], dict):
             served = env[m["Data"]].get(state.protocol["Player"]["Id"])
             if served is not None:

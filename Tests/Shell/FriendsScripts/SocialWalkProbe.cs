@@ -27,7 +27,8 @@ using static ProbeSteps;
 //                gems <gems> label [<highest label>]"
 //   rect NAME    "SocialWalk rect NAME <l t r b>" of the named object's box
 //                collider (of its unit quad without one)
-//   text NAME    "SocialWalk text NAME [<its label's text>]"
+//   text NAME    "SocialWalk text NAME [<its label's text>]" (a text label's,
+//                else a game text label's)
 //   type TEXT    the text put into the last tapped text entry, as a
 //                finished keyboard entry leaves it
 //   seen TEXT    until a label or rich-text line on the front popup or the
@@ -316,8 +317,11 @@ public class SocialWalkProbe : MonoBehaviour
         {
             Transform target = Find(name, false);
             UITextWidget label = target != null ? target.GetComponentInChildren<UITextWidget>() : null;
-            Log("text " + name + " [" + (label != null ? label.Text.Replace("\n", "|") : "") + "]");
-            result = label != null ? "ok" : "none";
+            // A game text label (a keyed text) shows its own text.
+            GameTextLabel keyed = label == null && target != null ? target.GetComponentInChildren<GameTextLabel>() : null;
+            string shown = label != null ? label.Text : keyed != null ? keyed.GetText() : "";
+            Log("text " + name + " [" + (shown ?? "").Replace("\n", "|") + "]");
+            result = label != null || keyed != null ? "ok" : "none";
         }
         else if (verb == "type")
         {

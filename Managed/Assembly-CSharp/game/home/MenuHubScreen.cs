@@ -35,7 +35,9 @@ public class MenuHubScreen : MonoBehaviour
     public void OpenScreenB() { Open(S.HubScreenB); }
     internal void OpenScreenC() { Open(S.HubScreenC); }
     internal void OpenScreenD() { Open(S.HubScreenD); }
-    internal void OpenScreenE() { Open(S.HubScreenE); }
+    // The fifth screen is the group hub (the registry's alias of the group
+    // screen): a player in no group reaches its list and create tabs here.
+    internal void OpenScreenE() { Open(S.GroupScreen); }
     internal void OpenScreenF() { Open(S.HubScreenF); }
     internal void OpenScreenG() { Open(S.HubScreenG); }
     public void OpenScreenH() { Open(S.HubScreenH); }
