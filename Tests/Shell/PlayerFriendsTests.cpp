@@ -406,7 +406,7 @@ TEST(PlayerFriends, SearchAndAddRemoveAndBattleThePlayerListAndTheProfileCards)
               ProbeLine(output, kFriendsProbe, "profile [")) << output;
     EXPECT_EQ("profile again cards 3", ProbeLine(output, kFriendsProbe, "profile again")) << "the first answer's cards are gone";
     EXPECT_EQ("profile second top MailboxScreen", ProbeLine(output, kFriendsProbe, "profile second")) << output;
-    EXPECT_EQ("profile first top FriendListScreen below ProfileScreen", ProbeLine(output, kFriendsProbe, "profile first")) << output;
+    EXPECT_EQ("profile first top PlayerSettingsScreen below ProfileScreen", ProbeLine(output, kFriendsProbe, "profile first")) << output;
     const std::string world = ReadText(peer.state + "/friends.json");
     EXPECT_NE(std::string::npos, world.find(R"("sent_requests": [
   "c1"
@@ -798,6 +798,58 @@ TEST(PlayerFriends, AGroupOfTheWorldIsJoinedByTapsFromHome)
     EXPECT_GT(ShareNear(rgba, width, height, row, 255, 255, 255, 60), 0.01) << ProbeLine(output, probe, "rect group_row__0");
     EXPECT_GT(ShareNear(rgba, width, height, Inset(ProbeRect(output, probe, "Join"), 6, 6), 240, 170, 40, 40), 0.3)
         << ProbeLine(output, probe, "rect Join");
+}
+
+// The profile and the settings by taps from home: home's Features, its
+// Profile (the player's name and the profile cards of the world's answer),
+// its Settings; the portrait picker lists the card table's portraits with
+// the player's own cards owned, and a tap on one makes it the portrait; the
+// name change takes a typed name behind its question, and the world gives
+// the role that name: the profile, opened again after the settings were
+// left (which saves the portrait), shows it, and the world's record holds
+// both.
+TEST(PlayerFriends, TheProfileAndTheSettingsChangeThePortraitAndTheNameByTapsFromHome)
+{
+    TestWorld world;
+    ASSERT_TRUE(world.Started()) << ReadText(world.Folder() + ".log");
+    std::string bundle;
+    const std::string output = RunTapWalk(
+        world, "renamer",
+        "wait ServerNoticePopup;tap OK;wait HomeScreen;tap Features;wait Third;tap Third;wait profile_card_0;text Name;"
+        "shot profile;tap Settings;wait PlayerSettingsScreen;wait PortraitButton;shot settings;tap PortraitButton;"
+        "wait 000000;wait 1_1_0000000101;shot portraits;tap 1_1_0000000101;tap Back;gone 000000;tap Name;wait Submit;"
+        "tap Input;type Kestrel;release;tap Submit;wait Yes;tap Yes;gone Yes;gone Submit;shot renamed;tap Back;"
+        "wait ProfileScreen;tap Back;wait Third;tap Third;wait profile_card_0;text Name;tap Back;wait Third;tap Back;"
+        "wait HomeScreen",
+        &bundle);
+    const char* const probe = "SocialWalk";
+    ASSERT_NE(std::string::npos, output.find("SocialWalk done")) << output;
+    for (const char* step : {"tap 3 tap Features -> hits Features", "tap 5 tap Third -> hits Third top feature_third",
+                             "tap 6 wait profile_card_0 -> ok", "text Name [Tapper]", "tap 9 tap Settings -> hits Settings top PlayerSettingsScreen",
+                             "tap 13 tap PortraitButton -> hits PortraitButton", "tap 15 wait 1_1_0000000101 -> ok",
+                             "tap 17 tap 1_1_0000000101 -> hits 1_1_0000000101", "tap 18 tap Back -> hits Back top PlayerSettingsScreen",
+                             "tap 20 tap Name -> hits Name", "tap 22 tap Input -> hits Input", "tap 23 type Kestrel -> typed into Input [Kestrel]",
+                             "tap 25 tap Submit -> hits Submit", "tap 27 tap Yes -> hits Yes", "tap 31 tap Back -> hits Back top feature_third",
+                             "tap 33 tap Back -> hits Back top feature_second", "tap 35 tap Third -> hits Third top feature_third",
+                             "text Name [Kestrel]", "tap 41 wait HomeScreen -> ok"})
+        EXPECT_NE(std::string::npos, output.find(std::string("SocialWalk ") + step)) << step << "\n" << output;
+    // The world: the role's new name and the saved portrait in its record.
+    const std::string players = ReadText(world.Folder() + "/game_server/players.json");
+    EXPECT_NE(std::string::npos, players.find("\"role\": \"Kestrel\"")) << players;
+    EXPECT_NE(std::string::npos, players.find("\"portrait\": \"101\"")) << players;
+    // The pictures: the profile's cards and the picker's cells drawn over
+    // their backdrops.
+    for (const char* shot : {"profile", "settings", "portraits"})
+    {
+        std::vector<uint8_t> rgba;
+        unsigned width = 0, height = 0;
+        ASSERT_TRUE(ReadPng(bundle + "/home/Documents/" + shot + ".png", rgba, width, height)) << shot;
+        const uint8_t* corner = &rgba[(size_t(height - 4) * width + 4) * 4];
+        ScreenRect frame;
+        frame.right = int(width);
+        frame.bottom = int(height);
+        EXPECT_LT(ShareNear(rgba, width, height, frame, corner[0], corner[1], corner[2], 12), 0.9) << shot;
+    }
 }
 
 // The chat by taps from home: home's chat button shows the chat panel over

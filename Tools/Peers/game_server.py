@@ -638,6 +638,9 @@ class Handler(peerlib.PeerHandler):
                 return self.profile()
             if state.friends is not None and name == "MailClaim":
                 return self.mail_claim()
+            if state.friends is not None and state.players is not None and name in ("PlayerRename", "PortraitList",
+                                                                                  "SettingsSave"):
+                return self.settings_answer(name)
             if state.friends is not None and name in game_friends.ROUTES:
                 if state.players is None:
                     return state.friends.answer(name, self.form)
@@ -688,6 +691,36 @@ class Handler(peerlib.PeerHandler):
                           f["ProfileTextC"]: "Star %s" % row.get("star", 1), f["ProfileTextD"]: str(row.get("attack", "")),
                           f["ProfileType"]: str(row.get("type", "1"))})
         return {"data": {f["ProfilePlayer"]: player, f["ProfileCards"]: cards}}
+
+    def settings_answer(self, name):
+        """The settings screen's routes in the world: a rename is refused
+        when another player's role has the name and becomes the role's name
+        when the friends' rules take it; the portraits the player owns are
+        the cards of the player's collection; a saved portrait becomes the
+        record's."""
+        state = self.server.state
+        uid = state.players.uid_of(self.account)
+        f, pl = state.protocol["Fields"], state.protocol["Screens"]
+        values = dict(self.form)
+        if name == "PlayerRename":
+            wanted = str(values.get(f["NewName"], ""))
+            others = {str(e[state.protocol["Friends"]["Name"]]).lower() for other, e in state.players.directory().items()
+                      if other != uid}
+            if wanted.lower() in others:
+                return {"code": 0, "msg": "the name is taken", "errno": 1}
+        answer = state.friends.answer(name, self.form, uid, state.players.directory)
+        if answer.get("code", 1) != 1:
+            return answer
+        if name == "PlayerRename":
+            state.players.rename(self.account, str(values.get(f["NewName"], "")))
+        elif name == "SettingsSave":
+            state.players.update(self.account, {pl["Portrait"]: str(values.get(f["Portrait"], ""))})
+        elif self.world().inventory is not None:
+            rec = state.protocol["Records"]
+            cards = self.world().inventory.card_list()[state.protocol["Collections"]["StoreCards"]]
+            owned = list(dict.fromkeys(str(c.get(rec["TemplateId"], "")) for c in cards if c.get(rec["TemplateId"])))
+            answer["data"][state.protocol["Friends"]["OwnedMember"]] = owned
+        return answer
 
     def mail_claim(self):
         """A mail's reward: the friends world marks it claimed, the player's

@@ -75,6 +75,11 @@ public class SocialWalkProbe : MonoBehaviour
         form.AddField(ProtocolNames.Role.NameField, role);
         HttpRequester.Instance().Send(ProtocolNames.Paths.RoleCreate, form, a => made = true);
         yield return StartCoroutine(Until(() => made));
+        // The card table, as the loading screen downloads it before home (the
+        // portrait picker and the profile read it).
+        bool cards = false;
+        SharedInstance<DataTable>.Instance().Download(a => cards = true);
+        yield return StartCoroutine(Until(() => cards));
         ScreenStack stack = ScreenStack.Instance();
         stack.Open(ProtocolNames.Screens.HomeScreen);
         HomeScreen home = null;
