@@ -202,6 +202,19 @@ class World(unittest.TestCase):
         for session in (ann, bo):
             self.assertEqual(int(group), self.game("Player", (), session)[1][self.p["Screens"]["GroupId"]])
 
+        # The settings: a rename to another player's role name is refused, a
+        # free one becomes the role's name; a saved portrait is the record's;
+        # the portraits owned are the player's own cards.
+        self.assertEqual(0, self.game("PlayerRename", [(fl["NewName"], "annika")], bo)[0])
+        self.assertEqual(1, self.game("PlayerRename", [(fl["NewName"], "Boris")], bo)[0])
+        self.assertEqual("Boris", self.game("Player", (), bo)[1][self.p["Records"]["PeerName"]])
+        self.assertEqual(1, self.game("SettingsSave", [(fl["Portrait"], "102")], bo)[0])
+        self.assertEqual("102", self.game("Player", (), bo)[1][self.p["Screens"]["Portrait"]])
+        owned = self.game("PortraitList", (), bo)[1][f["OwnedMember"]]
+        self.assertIn("101", owned)
+        self.assertEqual(len(owned), len(set(owned)))
+        self.assertEqual("Annika", self.game("Player", (), ann)[1][self.p["Records"]["PeerName"]])
+
         # A world line from Ann reaches Bo's channel with her id, name and text.
         channels = [self.channel(session, uid) for session, uid in ((ann, ann_id), (bo, bo_id))]
         world_key = self.p["Chat"]["World"]
