@@ -405,7 +405,7 @@ TEST(PlayerFriends, SearchAndAddRemoveAndBattleThePlayerListAndTheProfileCards)
               "profile_card_1@145,-12[Two] profile_card_2@315,-12[Three]",
               ProbeLine(output, kFriendsProbe, "profile [")) << output;
     EXPECT_EQ("profile again cards 3", ProbeLine(output, kFriendsProbe, "profile again")) << "the first answer's cards are gone";
-    EXPECT_EQ("profile second top MailboxScreen", ProbeLine(output, kFriendsProbe, "profile second")) << output;
+    EXPECT_EQ("profile second top share_reward", ProbeLine(output, kFriendsProbe, "profile second")) << output;
     EXPECT_EQ("profile first top PlayerSettingsScreen below ProfileScreen", ProbeLine(output, kFriendsProbe, "profile first")) << output;
     const std::string world = ReadText(peer.state + "/friends.json");
     EXPECT_NE(std::string::npos, world.find(R"("sent_requests": [
@@ -840,6 +840,48 @@ TEST(PlayerFriends, TheProfileAndTheSettingsChangeThePortraitAndTheNameByTapsFro
     // The pictures: the profile's cards and the picker's cells drawn over
     // their backdrops.
     for (const char* shot : {"profile", "settings", "portraits"})
+    {
+        std::vector<uint8_t> rgba;
+        unsigned width = 0, height = 0;
+        ASSERT_TRUE(ReadPng(bundle + "/home/Documents/" + shot + ".png", rgba, width, height)) << shot;
+        const uint8_t* corner = &rgba[(size_t(height - 4) * width + 4) * 4];
+        ScreenRect frame;
+        frame.right = int(width);
+        frame.bottom = int(height);
+        EXPECT_LT(ShareNear(rgba, width, height, frame, corner[0], corner[1], corner[2], 12), 0.9) << shot;
+    }
+}
+
+// Sharing and a region's opponent by taps from home: the profile's Share
+// opens the share reward screen on the world's share overview (its rewards
+// named), whose first share button opens the share popup over it, closed
+// again; then the main menu's Regions, a region's detail and its Challenge:
+// the world's opponent on the opponent screen, left by its Back.
+TEST(PlayerFriends, TheShareRewardsAndARegionsOpponentAreReachedByTapsFromHome)
+{
+    TestWorld world;
+    ASSERT_TRUE(world.Started()) << ReadText(world.Folder() + ".log");
+    std::string bundle;
+    const std::string output = RunTapWalk(
+        world, "sharer",
+        "wait ServerNoticePopup;tap OK;wait HomeScreen;tap Features;wait Third;tap Third;wait profile_card_0;tap Share;"
+        "wait ShareRewardScreen;wait Share1;text Reward1;shot share;tap Share1;wait Diffusion;shot share_popup;"
+        "tap Close;gone Diffusion;tap Close;wait ProfileScreen;tap Back;wait Third;tap Back;wait HomeScreen;tap Hub;"
+        "wait ScreenH;tap ScreenH;wait 002;tap 002;wait RegionDetail;tap Challenge;wait OpponentInfo;wait Fight;"
+        "text Name;shot opponent;tap Back;wait RegionMap;tap Back;wait ScreenH;tap Back;wait HomeScreen",
+        &bundle);
+    const char* const probe = "SocialWalk";
+    ASSERT_NE(std::string::npos, output.find("SocialWalk done")) << output;
+    for (const char* step : {"tap 7 tap Share -> hits Share top share_reward", "tap 8 wait ShareRewardScreen -> ok",
+                             "tap 12 tap Share1 -> hits Share1", "tap 13 wait Diffusion -> ok", "tap 15 tap Close -> hits Close",
+                             "tap 17 tap Close -> hits Close top feature_third", "tap 25 tap ScreenH -> hits ScreenH top h",
+                             "tap 29 tap Challenge -> hits Challenge top opponent", "tap 30 wait OpponentInfo -> ok",
+                             "tap 34 tap Back -> hits Back top h", "tap 39 wait HomeScreen -> ok"})
+        EXPECT_NE(std::string::npos, output.find(std::string("SocialWalk ") + step)) << step << "\n" << output;
+    // The world's share rewards and its opponent.
+    EXPECT_EQ(std::string::npos, ProbeLine(output, probe, "text Reward1").find("[]")) << output;
+    EXPECT_NE(std::string::npos, output.find("SocialWalk text Name [Rival 1]")) << output;
+    for (const char* shot : {"share", "share_popup", "opponent"})
     {
         std::vector<uint8_t> rgba;
         unsigned width = 0, height = 0;
