@@ -752,12 +752,13 @@ TEST(PlayerFriends, TheRegionsAndSpotsAreWalkedByTapsFromHome)
 
 // A group by taps from home: home's group entry only shows its level-18
 // notice to the world's new player (level 12, in no group); the main menu's
-// Group opens the group hub on its list of the world's groups, a tap selects
-// the first (its leader, a player of the world, takes the application at
-// once) and Join sends the application, noticed; the list's Back leaves the
-// hub, and the main menu's Group opens it again on the information tab of
-// the group the player is now a member of. The peer's groups hold the
-// member; the list rows and the information are drawn.
+// Group opens the group hub on its list of the world's groups; its create
+// tab takes a kind's tap; back on the list a tap selects the first group
+// (its leader, a player of the world, takes the application at once) and
+// Join sends the application, noticed; the list's Back leaves the hub, and
+// the main menu's Group opens it again on the information tab of the group
+// the player is now a member of, whose members tab lists them. The peer's
+// groups hold the member; the list rows and the information are drawn.
 TEST(PlayerFriends, AGroupOfTheWorldIsJoinedByTapsFromHome)
 {
     TestWorld world;
@@ -766,19 +767,25 @@ TEST(PlayerFriends, AGroupOfTheWorldIsJoinedByTapsFromHome)
     const std::string output = RunTapWalk(
         world, "joiner",
         "wait ServerNoticePopup;tap OK;wait HomeScreen;tap Group;wait Body;text Body;tap OK;gone Body;tap Hub;"
-        "wait ScreenE;tap ScreenE;wait group_row__1;shot group_list;rect group_row__0;rect Join;tap group_row__0;"
+        "wait ScreenE;tap ScreenE;wait group_row__1;shot group_list;rect group_row__0;rect Join;tap TabCreate;"
+        "wait KindButtnB;tap KindButtnB;wait Mark2;shot group_create;tap TabList;wait group_row__0;tap group_row__0;"
         "tap Join;wait Body;text Body;shot group_applied;tap OK;gone Body;tap Back;wait ScreenE;tap ScreenE;"
-        "wait GroupInfoPanel;wait Back;text Name;shot group_info;tap Back;wait ScreenE;tap Back;wait HomeScreen",
+        "wait GroupInfoPanel;wait Back;text Name;shot group_info;tap TabMembers;wait Leave;shot group_members;tap Back;"
+        "wait ScreenE;tap Back;wait HomeScreen",
         &bundle);
     const char* const probe = "SocialWalk";
     ASSERT_NE(std::string::npos, output.find("SocialWalk done")) << output;
-    for (const char* step : {"tap 3 tap Group -> hits Group top home", "text Body [Opens at level 18.]", "tap 8 tap Hub -> hits Hub",
-                             "tap 10 tap ScreenE -> hits ScreenE top GroupsHub", "tap 11 wait group_row__1 -> ok",
-                             "tap 15 tap group_row__0 -> hits group_row__0", "tap 16 tap Join -> hits Join",
-                             "text Body [Your application was sent.]", "tap 20 tap OK -> hits OK", "tap 22 tap Back -> hits Back top feature_first",
-                             "tap 24 tap ScreenE -> hits ScreenE top GroupsHub", "tap 25 wait GroupInfoPanel -> ok", "text Name [Iron Wolves]",
-                             "tap 29 tap Back -> hits Back top feature_first", "tap 32 wait HomeScreen -> ok"})
-        EXPECT_NE(std::string::npos, output.find(std::string("SocialWalk ") + step)) << step << "\n" << output;
+    // Each step as the walk logs it after its number.
+    for (const char* step : {"tap Group -> hits Group top home", "wait Body -> ok top home", "tap Hub -> hits Hub",
+                             "tap ScreenE -> hits ScreenE top GroupsHub", "wait group_row__1 -> ok",
+                             "tap TabCreate -> hits TabCreate", "tap KindButtnB -> hits KindButtnB", "wait Mark2 -> ok",
+                             "tap TabList -> hits TabList", "tap group_row__0 -> hits group_row__0", "tap Join -> hits Join",
+                             "tap OK -> hits OK top GroupsHub", "tap Back -> hits Back top feature_first", "wait GroupInfoPanel -> ok",
+                             "tap TabMembers -> hits TabMembers", "wait Leave -> ok", "wait HomeScreen -> ok top home"})
+        EXPECT_NE(std::string::npos, output.find(std::string(" ") + step)) << step << "\n" << output;
+    EXPECT_NE(std::string::npos, output.find("SocialWalk text Body [Opens at level 18.]")) << output;
+    EXPECT_NE(std::string::npos, output.find("SocialWalk text Body [Your application was sent.]")) << output;
+    EXPECT_NE(std::string::npos, output.find("SocialWalk text Name [Iron Wolves]")) << output;
     // The peer: the player is a member of the first group, beside its two
     // seeded members.
     const std::string groups = ReadText(world.Folder() + "/game_server/groups.json");
