@@ -419,9 +419,11 @@ TEST(PlayerFriends, SearchAndAddRemoveAndBattleThePlayerListAndTheProfileCards)
 // chat line reaches the first player's chat, whose tap on the sender's name
 // opens the player-action popup; its friend button sends a request that the
 // second player sees in its request screen and accepts, after which each is
-// in the other's friend list; the first player's group takes the second
-// player's application. Screenshots of the popup, the player's card, the
-// request row and the friend row, with pixel probes.
+// in the other's friend list; the first player creates a group in the group
+// hub, the second finds it in the hub's list and applies, and the first
+// accepts the application in the members tab, all by taps. Screenshots of
+// the popup, the player's card, the request row and the friend row, with
+// pixel probes.
 TEST(PlayerFriends, TwoPlayersInOneWorldChatBefriendEachOtherAndShareAGroup)
 {
     TestWorld world;
@@ -484,8 +486,24 @@ TEST(PlayerFriends, TwoPlayersInOneWorldChatBefriendEachOtherAndShareAGroup)
     const std::string friendRow = ProbeLine(ann, probe, "friend row");
     EXPECT_NE(std::string::npos, friendRow.find("[Borin] other True")) << friendRow;
 
-    // The group of one that the other joined.
+    // The group of one that the other joined, each step a tap: the main
+    // menu's Group for both; the create tab's name, kind, Create and Yes for
+    // the first; the list's row and Join for the second; the members tab's
+    // applications and Accept for the first.
+    for (const std::string* output : {&ann, &bo})
+    {
+        EXPECT_EQ("menu tap hits Hub", ProbeLine(*output, probe, "menu tap")) << *output;
+        EXPECT_EQ("group tap hits ScreenE", ProbeLine(*output, probe, "group tap")) << *output;
+    }
+    for (const char* tap : {"create tab hits TabCreate", "name tap hits Name", "kind tap hits KindButtnB", "create tap hits Create",
+                            "yes tap hits Yes", "list tab hits TabList", "members tap hits TabMembers", "applications tap hits Applications",
+                            "accept tap hits Accept"})
+        EXPECT_EQ(tap, ProbeLine(ann, probe, std::string(tap).substr(0, std::string(tap).find(" hits")))) << ann;
+    EXPECT_EQ(0u, ProbeLine(ann, probe, "applicant tap").find("applicant tap hits ")) << ann;
     EXPECT_EQ("group created True", ProbeLine(ann, probe, "group created")) << ann;
+    EXPECT_EQ("listed [Lantern]", ProbeLine(bo, probe, "listed")) << bo;
+    EXPECT_EQ(0u, ProbeLine(bo, probe, "group row tap").find("group row tap hits group_row__")) << bo;
+    EXPECT_EQ("join tap hits Join", ProbeLine(bo, probe, "join tap")) << bo;
     EXPECT_EQ("applied True", ProbeLine(bo, probe, "applied")) << bo;
     EXPECT_EQ("application accepted True", ProbeLine(ann, probe, "application accepted")) << ann;
     EXPECT_EQ("member of Lantern True", ProbeLine(bo, probe, "member of")) << bo;
