@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 #include <enet/enet.h>
 
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -190,6 +191,25 @@ void BM_BitStreamSerialize10k(benchmark::State& state)
 }
 BENCHMARK(BM_BitStreamSerialize10k)->Unit(benchmark::kMicrosecond);
 
+// The same values through a write cursor held across the run.
+void BM_BitStreamWriter10k(benchmark::State& state)
+{
+    std::vector<int> values = BenchValues();
+    for (auto _ : state)
+    {
+        NetKit::BitStream stream;
+        stream.Write1(); // unaligned, as values usually are
+        {
+            NetKit::BitStream::Writer writer(stream, values.size() * 32);
+            for (int v : values)
+                writer.WriteUInt32((uint32_t)v);
+        }
+        benchmark::DoNotOptimize(stream.GetData());
+    }
+    state.SetBytesProcessed((int64_t)state.iterations() * kBenchValues * 4);
+}
+BENCHMARK(BM_BitStreamWriter10k)->Unit(benchmark::kMicrosecond);
+
 void BM_BitStreamDelta10k(benchmark::State& state)
 {
     std::vector<int> values = BenchValues();
@@ -214,11 +234,18 @@ BENCHMARK(BM_BitStreamDelta10k)->Unit(benchmark::kMicrosecond);
 void BM_ByteCopy10k(benchmark::State& state)
 {
     std::vector<int> values = BenchValues();
+    const size_t bytes = values.size() * 4;
     for (auto _ : state)
     {
-        std::vector<uint8_t> out(values.size() * 4);
-        std::memcpy(out.data(), values.data(), out.size());
-        benchmark::DoNotOptimize(out.data());
+        // The copy starts at the source's offset within 64 bytes: the
+        // library's copy of 40 KB is about 15 times slower when the two
+        // addresses differ by 16 modulo 32, as this process's operator new
+        // and the values' vector may place them, which would make the floor
+        // a measure of the two buffers' placement.
+        std::vector<uint8_t> out(bytes + 64);
+        uint8_t* start = out.data() + ((uintptr_t(values.data()) - uintptr_t(out.data())) & 63);
+        std::memcpy(start, values.data(), bytes);
+        benchmark::DoNotOptimize(start);
     }
     state.SetBytesProcessed((int64_t)state.iterations() * kBenchValues * 4);
 }

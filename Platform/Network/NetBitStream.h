@@ -80,6 +80,96 @@ public:
     bool ReadFloat(float& value);
     bool ReadDouble(double& value);
 
+    // A write cursor for a run of values: it keeps the position and the
+    // bits of the current partial word in registers while the run lasts
+    // (each write of the stream itself goes through memory and waits for
+    // the previous one) and stores four whole bytes at a time. It reserves
+    // room for `expectedBits` at the start and grows the buffer when a run
+    // writes more; the stream takes the bits when the cursor is finished
+    // (or destroyed), and is not to be used in between. The bits are the
+    // same as the stream's own writes of the same values.
+    class Writer
+    {
+    public:
+        Writer(BitStream& stream, size_t expectedBits) : m_Stream(stream)
+        {
+            stream.Reserve((expectedBits + 7) / 8 + 4);
+            m_Out = stream.m_Data.data() + stream.m_BitsUsed / 8;
+            m_End = stream.m_Data.data() + stream.m_Data.size();
+            m_Fill = unsigned(stream.m_BitsUsed % 8);
+            m_Word = (uint64_t)m_Out[0] << 56; // the partial byte's bits
+        }
+        ~Writer() { Finish(); }
+        Writer(const Writer&) = delete;
+        Writer& operator=(const Writer&) = delete;
+
+        void WriteUInt8(uint8_t value) { AppendHighBits((uint64_t)value << 56, 8); }
+        void WriteUInt16(uint16_t value) { AppendHighBits((uint64_t)value << 48, 16); }
+        void WriteUInt32(uint32_t value) { AppendHighBits((uint64_t)value << 32, 32); }
+        void WriteFloat(float value)
+        {
+            uint32_t bits;
+            std::memcpy(&bits, &value, 4);
+            WriteUInt32(bits);
+        }
+
+        // The stream takes the bits written; later calls do nothing.
+        void Finish()
+        {
+            if (!m_Out)
+                return;
+            // Every byte past the last bit is zero, and so are the word's
+            // bits past it: the whole word goes out (the buffer always has
+            // room for it, see AppendHighBits).
+            uint64_t word = m_Word;
+#if !defined(__BYTE_ORDER__) || __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+            word = __builtin_bswap64(word);
+#endif
+            std::memcpy(m_Out, &word, 8);
+            m_Stream.m_BitsUsed = size_t(m_Out - m_Stream.m_Data.data()) * 8 + m_Fill;
+            m_Out = nullptr;
+        }
+
+    private:
+        // Appends the bitCount (at most 32) highest bits of `bits`; the
+        // bits below them are zero. Whenever four bytes go out, the buffer
+        // keeps room for the final word after them.
+        void AppendHighBits(uint64_t bits, unsigned bitCount)
+        {
+            m_Word |= bits >> m_Fill;
+            m_Fill += bitCount;
+            if (m_Fill >= 32)
+            {
+                if (m_End - m_Out < 12)
+                    Grow();
+                uint32_t high = (uint32_t)(m_Word >> 32);
+#if !defined(__BYTE_ORDER__) || __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+                high = __builtin_bswap32(high);
+#endif
+                std::memcpy(m_Out, &high, 4);
+                m_Out += 4;
+                m_Word <<= 32;
+                m_Fill -= 32;
+            }
+        }
+
+        // More room past the run's reservation; the bytes written so far
+        // move with the buffer, the pending word stays here.
+        void Grow()
+        {
+            const size_t offset = size_t(m_Out - m_Stream.m_Data.data());
+            m_Stream.Grow(offset + 64);
+            m_Out = m_Stream.m_Data.data() + offset;
+            m_End = m_Stream.m_Data.data() + m_Stream.m_Data.size();
+        }
+
+        BitStream& m_Stream;
+        uint8_t* m_Out;
+        uint8_t* m_End;
+        uint64_t m_Word;
+        unsigned m_Fill;
+    };
+
     size_t GetNumberOfBitsUsed() const { return m_BitsUsed; }
     size_t GetNumberOfBytesUsed() const { return (m_BitsUsed + 7) / 8; }
     size_t GetReadOffset() const { return m_ReadOffset; }

@@ -32,9 +32,12 @@ struct VisibleLight
     // directional light), 1 for a light that attenuates, the render mode's
     // ± 1000. A record whose selectionLight is not its light has its light
     // read instead.
+    // For the spherical-harmonics sum: the light's colour in the active
+    // colour space (r, g, b) and its intensity.
     const Light* selectionLight = nullptr;
     alignas(16) float selectionPlace[4] = {0, 0, 0, 0};
     alignas(16) float selectionImportance[4] = {0, 0, 0, 0};
+    alignas(16) float selectionColor[4] = {0, 0, 0, 0};
 };
 
 // A camera's visible lights in group order: directional (the main light

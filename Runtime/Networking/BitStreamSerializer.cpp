@@ -186,8 +186,18 @@ void BitStreamSerializer::SerializeCoded(float& value, float maxDelta)
         [this](float v) { m_Stream.WriteFloat(v); }, [this](float& v) { return m_Stream.ReadFloat(v); });
 }
 
+// The plain write of a vector or a rotation is one run of floats.
 void BitStreamSerializer::Serialize(Vector3f& value, float maxDelta)
 {
+    if (!m_NewBaseline && !m_IsReading)
+    {
+        NetKit::BitStream::Writer writer(m_Stream, 3 * 32);
+        writer.WriteFloat(value.x);
+        writer.WriteFloat(value.y);
+        writer.WriteFloat(value.z);
+        m_Changed = true;
+        return;
+    }
     Serialize(value.x, maxDelta);
     Serialize(value.y, maxDelta);
     Serialize(value.z, maxDelta);
@@ -195,6 +205,16 @@ void BitStreamSerializer::Serialize(Vector3f& value, float maxDelta)
 
 void BitStreamSerializer::Serialize(Quaternionf& value, float maxDelta)
 {
+    if (!m_NewBaseline && !m_IsReading)
+    {
+        NetKit::BitStream::Writer writer(m_Stream, 4 * 32);
+        writer.WriteFloat(value.x);
+        writer.WriteFloat(value.y);
+        writer.WriteFloat(value.z);
+        writer.WriteFloat(value.w);
+        m_Changed = true;
+        return;
+    }
     Serialize(value.x, maxDelta);
     Serialize(value.y, maxDelta);
     Serialize(value.z, maxDelta);

@@ -41,17 +41,12 @@ NetworkManager* NetworkViewManager()
 
 void NetworkViewSerializeVector(BitStreamSerializer& s, Vector3f& v, float maxDelta)
 {
-    s.Serialize(v.x, maxDelta);
-    s.Serialize(v.y, maxDelta);
-    s.Serialize(v.z, maxDelta);
+    s.Serialize(v, maxDelta);
 }
 
 void NetworkViewSerializeRotation(BitStreamSerializer& s, Quaternionf& q, float maxDelta)
 {
-    s.Serialize(q.x, maxDelta);
-    s.Serialize(q.y, maxDelta);
-    s.Serialize(q.z, maxDelta);
-    s.Serialize(q.w, maxDelta);
+    s.Serialize(q, maxDelta);
 }
 } // namespace
 

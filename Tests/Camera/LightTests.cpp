@@ -471,12 +471,16 @@ TEST_F(LightTest, LightSHAddsTheBasisTimesTheColourToEachCoefficient)
     Light* point = MakeLight(kLightPoint, Vector3f(3, -2, 5));
     point->SetColor(ColorRGBAf(0.2f, 0.7f, 1.0f, 1));
     point->SetIntensity(1.7f);
+    // From the light itself and from the record's cached values alike.
+    for (bool cached : {false, true})
     for (Light* light : {sun, point})
         for (const Vector3f& centre : {Vector3f(0, 0, 0), Vector3f(-1, 4, 2), Vector3f(3, -2, 4)})
         {
             VisibleLight r;
             r.light = light;
             r.type = light->GetType();
+            if (cached)
+                CacheLightSelection(r);
             VisibleNode node;
             node.worldAABB = AABB(centre, Vector3f(1, 2, 1));
             node.localAABB = AABB(Vector3f(0, 0, 0), Vector3f(1, 2, 1));

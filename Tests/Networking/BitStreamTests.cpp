@@ -76,6 +76,41 @@ TEST(NetKitBitStream, WritesOfEveryLengthAtEveryOffsetAppendTheirBitsAndNothingE
     EXPECT_EQ(8u, appended.GetNumberOfBytesUsed());
 }
 
+TEST(NetKitBitStream, AWriteCursorAppendsTheSameBitsAsTheStreamsOwnWrites)
+{
+    // A run of mixed widths from every starting offset, within the room the
+    // cursor reserved and past it (the cursor grows the buffer), then the
+    // stream's own writes carry on after the run.
+    for (int offset = 0; offset < 8; ++offset)
+        for (size_t reserved : {size_t(0), size_t(40), size_t(200), size_t(1000)})
+        {
+            const std::string prefix = std::string(size_t(offset), '1');
+            NetKit::BitStream expected = StreamFromBits(prefix);
+            NetKit::BitStream written = StreamFromBits(prefix);
+            {
+                NetKit::BitStream::Writer writer(written, reserved);
+                for (uint32_t i = 0; i < 9; ++i)
+                {
+                    writer.WriteUInt32(0x89ABCDEFu ^ (i * 0x01010101u));
+                    writer.WriteUInt8(uint8_t(0xA5 + i));
+                    writer.WriteUInt16(uint16_t(0xBEEF - i));
+                    writer.WriteFloat(-2.5f * float(i));
+                    expected.WriteUInt32(0x89ABCDEFu ^ (i * 0x01010101u));
+                    expected.WriteUInt8(uint8_t(0xA5 + i));
+                    expected.WriteUInt16(uint16_t(0xBEEF - i));
+                    expected.WriteFloat(-2.5f * float(i));
+                }
+            }
+            written.Write1();
+            expected.Write1();
+            written.WriteUInt8(0x81);
+            expected.WriteUInt8(0x81);
+            ASSERT_EQ(StreamBits(expected), StreamBits(written)) << "offset " << offset << ", reserved " << reserved;
+            const size_t used = written.GetNumberOfBitsUsed();
+            EXPECT_EQ(0, written.GetData()[used / 8] & (0xFF >> (used % 8)));
+        }
+}
+
 TEST(NetKitBitStream, ReadsNeverPassTheEnd)
 {
     NetKit::BitStream stream = StreamFromBits("1011");

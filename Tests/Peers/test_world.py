@@ -108,6 +108,29 @@ class World(unittest.TestCase):
         m = self.p["Members"]
         return doc[m["Code"]], doc[m["Data"]]
 
+    def register(self, name, password, **picture):
+        """A registration at the world's platform, with the world's picture
+        key and digits unless others are given: its code."""
+        calls, a = self.p["PlatformCalls"], self.p["Accounts"]
+        record = world_peers.world_accounts.read_picture(os.path.join(self.folder, "accounts.json"))
+        fields = {calls["User"]: name, calls["Password"]: password, a["CodeKeyField"]: record["key"],
+                  calls["Code"]: record["code"]}
+        fields.update(picture)
+        return self.platform(calls["Register"], **fields)[0]
+
+    def fetch(self, path):
+        """The status and bytes of a GET of the game server's."""
+        names = self.p["Deployment"]
+        address = urllib.parse.urlsplit(self.deployment[names["ServerAddress"]])
+        connection = http.client.HTTPSConnection(
+            address.hostname, address.port, context=peerlib.client_context(self.deployment[names["CaFile"]]),
+            timeout=10)
+        connection.request("GET", path)
+        answer = connection.getresponse()
+        body = answer.read()
+        connection.close()
+        return answer.status, body
+
     def log_in(self, name, password):
         calls, lg = self.p["PlatformCalls"], self.p["Login"]
         code, account = self.platform(calls["Login"], **{calls["User"]: name, calls["Password"]: password})
@@ -121,9 +144,7 @@ class World(unittest.TestCase):
     def player(self, name, password, role):
         """A new account of the world with its role: its session value and
         its player id."""
-        calls = self.p["PlatformCalls"]
-        code, _ = self.platform(calls["Register"], **{calls["User"]: name, calls["Password"]: password})
-        self.assertEqual("0", code)
+        self.assertEqual("0", self.register(name, password))
         self.log_in(name, password)
         session = self.cookie
         self.assertTrue(session, "the log-in sets the session cookie")
@@ -251,9 +272,29 @@ class World(unittest.TestCase):
         self.assertIn(options[a["DefaultServerMember"]],
                       [s[a["ServerKeyMember"]] for s in json.loads(options[a["ServerListMember"]])])
         self.assertEqual(a["NameFreeStatus"], self.platform(calls["CheckAccount"], **{calls["User"]: "ria"})[0])
-        code, _ = self.platform(calls["Register"], **{calls["User"]: "ria", calls["Password"]: "pw-world-1"})
-        self.assertEqual("0", code)
-        self.assertNotEqual("0", self.platform(calls["Register"], **{calls["User"]: "ria", calls["Password"]: "x"})[0])
+        # The registration's verification picture: its page names its key,
+        # the game server serves its picture, and only its digits pass the
+        # code check and the registration.
+        self.assertEqual(a["PictureModeRequired"], options[a["PictureModeMember"]])
+        picture = world_peers.world_accounts.read_picture(os.path.join(self.folder, "accounts.json"))
+        status, page = self.fetch(a["PicturePagePath"])
+        self.assertEqual((200, a["PictureStartMarker"] + picture["key"] + a["PictureEndMarker"]),
+                         (status, page.decode("utf-8").strip()))
+        status, png = self.fetch(a["PictureImagePrefix"] + picture["key"])
+        self.assertEqual((200, b"\x89PNG"), (status, png[:4]))
+        wrong = "%04d" % ((int(picture["code"]) + 1) % 10000)
+        for key, digits, expected in ((picture["key"], picture["code"], "0"), (picture["key"], wrong, "5"),
+                                      ("verify_other.png", picture["code"], "5"), ("", "", "5")):
+            self.assertEqual(expected, self.platform(a["CheckCodeService"], **{a["CodeKeyField"]: key,
+                                                                               calls["Code"]: digits})[0], key + digits)
+        self.assertNotEqual("0", self.register("ria", "pw-world-1", **{calls["Code"]: wrong}))
+        self.assertEqual(a["NameFreeStatus"], self.platform(calls["CheckAccount"], **{calls["User"]: "ria"})[0],
+                         "a refused registration makes no account")
+        self.assertEqual("0", self.register("ria", "pw-world-1"))
+        # A taken name: the name check's zero text (the registration shows
+        # its name-taken message), and a second registration is refused.
+        self.assertEqual("0", self.platform(calls["CheckAccount"], **{calls["User"]: "ria"})[0])
+        self.assertEqual("3", self.register("ria", "x"))
         self.assertNotEqual("0", self.platform(calls["Login"], **{calls["User"]: "ria", calls["Password"]: "wrong"})[0])
         # A session the platform never handed out is refused by the game.
         self.assertEqual(0, self.game("AccountLogin", [(self.p["Login"]["FieldUid"], "u0")])[0])
@@ -310,12 +351,64 @@ class World(unittest.TestCase):
         record = doc[m["Data"]]
         return int(record[self.p["Screens"]["Coins"]]), int(record[self.p["Player"]["Currency"]])
 
+    def test_a_new_player_sees_the_extras_pays_the_timed_challenges_speed_up_in_gems_and_ranks_in_the_event(self):
+        self.start()
+        scr, b, m = self.p["Screens"], self.p["Battle"], self.p["Members"]
+        self.player("cal", "pw-world-4", "Calla")
+        # The log-in's configuration flag and the record's three members show
+        # the extras menu's entries.
+        data = self.log_in("cal", "pw-world-4")
+        self.assertEqual(1, data[self.p["Accounts"]["FlagMember"]])
+        self.assertEqual(1, data[self.p["Launch"]["FeatureMember"]])
+        record = self.game("Player")[1]
+        self.assertEqual([1, 1, 1], [record[scr[k]] for k in ("SideCount", "SideGate", "ExtraState")])
+
+        def cooldown():
+            code, data = self.game("ChallengeList")
+            self.assertEqual(1, code, data)
+            return data[b["CooldownMember"]]
+
+        self.assertEqual(0, cooldown())
+        gems = self.balances()[1]
+        self.assertGreaterEqual(gems, 10)
+        # Each challenge battle starts the ten-minute cooldown; its speed-up
+        # costs a gem a started minute, ends it and is taken from the
+        # balance, until the balance is short: then it is refused, nothing is
+        # taken and the cooldown runs on.
+        while True:
+            self.assertEqual(1, self.game("FightMode8", [(b["TextField"], "5")])[0])
+            self.assertTrue(590 <= cooldown() <= 600)
+            doc = self.answer("FinishNow4")
+            if gems < 10:
+                break
+            self.assertEqual(1, doc[m["Code"]], doc)
+            self.assertEqual("10", doc[m["Data"]][b["CostMember"]])
+            gems -= 10
+            self.assertEqual(gems, self.balances()[1])
+            self.assertEqual(0, cooldown())
+        self.assertEqual(0, doc[m["Code"]], doc)
+        self.assertEqual(gems, self.balances()[1])
+        self.assertGreater(cooldown(), 0)
+        # The event ranking is the world's players' (a second one, who
+        # fought no event fight, ranks below), each event fight scores 100,
+        # and the event's state names the player's own standing.
+        self.player("dov", "pw-world-5", "Dov")
+        self.log_in("cal", "pw-world-4")
+        self.assertEqual(1, self.game("FightEvent")[0])
+        code, page = self.game("Ranking", [(b["StartField"], "1"), (b["CountField"], "10")])
+        self.assertEqual(1, code, page)
+        self.assertEqual([("1", "Calla", "100"), ("2", "Dov", "0")],
+                         [(e[b["RankMember"]], e[b["FighterName"]], e[b["ScoreMember"]]) for e in page[b["ListMember"]]])
+        self.assertEqual("1", page[b["OwnRankMember"]])
+        self.assertEqual("1", self.game("EventBattleState")[1][b["StandingMember"]])
+        self.assertEqual(0, self.game("Ranking", [(b["StartField"], "x")])[0], "a page that is no number")
+
     def test_each_player_keeps_their_own_cards_lineups_balances_and_credits_across_a_restart(self):
         self.start()
         calls, c, rec, sh = self.p["PlatformCalls"], self.p["Cards"], self.p["Records"], self.p["Shops"]
         m = self.p["Members"]
         for name in ("ann", "bo"):
-            self.assertEqual("0", self.platform(calls["Register"], **{calls["User"]: name, calls["Password"]: "pw-" + name})[0])
+            self.assertEqual("0", self.register(name, "pw-" + name))
         # Every fixed answer of the world is a success: no route refuses what
         # the player did not cause.
         with open(os.path.join(self.folder, "scenario.json")) as f:

@@ -553,3 +553,254 @@ TEST(PlayerBattle, TheCardBattleAndCampaignScreensOpenByTapsFromHomeInThePlayabl
     }
 }
 
+// From home's extras menu by taps in the playable world, whose new player's
+// record shows all three entries and whose log-in answers the configuration
+// flag: the timed challenge with the world's list, its battle (played by the
+// server) to the result popup, the cooldown that battle starts, the
+// speed-up's question with its price and the cooldown its paid answer ends;
+// the event battle's entry, locked below level 18 with its notice; the maze
+// screen and the first maze's first floor on its board; back to home; and
+// the challenges from the campaign's stage popup (the world's two), and back
+// to its map.
+TEST(PlayerBattle, TheExtrasMenusTimedChallengeEventEntryAndMazeOpenByTapsFromHomeInThePlayableWorld)
+{
+    TestWorld world;
+    ASSERT_TRUE(world.Started()) << ReadText(world.Folder() + ".log");
+    ASSERT_TRUE(world.Register("extras", "pw-Extra-1"));
+    // Home's extras button at the top right of its row; the menu's three
+    // entries one below the other; the timed challenge's challenge and
+    // speed-up buttons at its foot; the question's yes at its lower right;
+    // the popups' confirm below their middle; the back buttons at the top
+    // left; the maze's first floor and close buttons under its board.
+    const WalkTap taps[] = {{"extras", 530, 280},       {"timed", 320, 220},      {"challenge", 150, 884},   {"challenge_ok", 320, 750},
+                            {"speed_up", 320, 860},     {"speed_up_yes", 430, 570}, {"timed_back", 70, 50},  {"event", 320, 316},
+                            {"event_notice_ok", 320, 560}, {"maze", 320, 412},    {"maze_enter", 320, 780},  {"maze_close", 320, 860},
+                            {"extras_back", 70, 50},    {"campaign", 530, 478},   {"stage", 140, 580},       {"dialogue_ok", 580, 480},
+                            {"challenges", 320, 560},   {"challenges_back", 440, 880}};
+    const int count = sizeof(taps) / sizeof(taps[0]);
+    // The challenge's battle plays its whole log before the result popup's
+    // tap: the taps after it come that many frames later.
+    const int beforeBattle = 3, battleFrames = 2400;
+    const TapWalk first = MakeTapWalk(taps, beforeBattle, 1500, 150);
+    const int lastFrame = 1500 + 150 * (beforeBattle - 1) + battleFrames + 150 * (count - beforeBattle);
+    const TapWalk rest = MakeTapWalk(taps + beforeBattle, count - beforeBattle, 1500 + 150 * (beforeBattle - 1) + battleFrames, 150);
+    const TapWalk walk{first.input + rest.input, first.frames + "," + rest.frames, first.points + ";" + rest.points,
+                       first.steps + "," + rest.steps};
+    std::string error;
+    const std::string bundle = MakeKitBundleWithProbe(
+        SHELL_BATTLE_PROBE_DLL,
+        "prefab AreaWalk 1100\n  node \"Area Walk\"\n    script AreaWalkProbe BattleProbe.dll\n      taps = \"" + walk.frames +
+            "\"\n      points = \"" + walk.points + "\"\n      steps = \"" + walk.steps + "\"\n      readFlag = 1\nend\n",
+        "korva-extras-walk-", &error);
+    ASSERT_FALSE(bundle.empty()) << error;
+    WriteTextFile(bundle + "/taps.txt", walk.input);
+    std::string output;
+    RunPlayer("KORVA_WALK_PLAYER=\"extras pw-Extra-1 Xena\" KORVA_BUNDLE_PATH=" + bundle + " KORVA_HOME=" + bundle +
+                  "/home KORVA_DEPLOYMENT_FILE=" + world.Folder() + "/deployment.json",
+              "-frames " + std::to_string(lastFrame + 300) + " -input " + bundle + "/taps.txt", &output);
+    WriteTextFile(bundle + "/output.txt", output);
+    ASSERT_NE(std::string::npos, output.find("AreaWalk done")) << output;
+    auto line = [&](const std::string& start) { return ProbeLine(output, "AreaWalk", start); };
+    EXPECT_EQ("home True login 0", line("home ")) << output;
+    for (int i = 0; i < count; ++i)
+    {
+        EXPECT_EQ("ready for tap " + std::to_string(i) + " True", line("ready for tap " + std::to_string(i) + " ")) << output;
+        EXPECT_EQ(std::string::npos, line("tap " + std::to_string(i) + " ").find("hits nothing")) << taps[i].step;
+    }
+    // Where each tap leads: the screen on top, its title and the overlays.
+    for (const std::string expected : {
+             "after extras top feature_badge title [Extras] front []",
+             "after timed top first title [Timed challenge] front []",
+             "after challenge top battle title [(none)] front [Result]",
+             "after challenge_ok top first title [Timed challenge] front []",
+             "after speed_up top first title [Timed challenge] front [FinishNow]",
+             "after speed_up_yes top first title [Timed challenge] front []",
+             "after timed_back top feature_badge title [Extras] front []",
+             "after event top feature_badge title [Extras] front [message]",
+             "after event_notice_ok top feature_badge title [Extras] front []",
+             "after maze top third_feature_screen_path_a12 title [(none)] front []",
+             "after maze_enter top third_feature_screen_path_a12 title [(none)] front []",
+             "after maze_close top feature_badge title [Extras] front []",
+             "after extras_back top Home title [(none)] front []",
+             "after challenges top challenges title [(none)] front []",
+             "after challenges_back top plain_5 title [(none)] front []",
+         })
+        EXPECT_EQ(expected, line(expected.substr(0, expected.find(" top ") + 5))) << output;
+    // What they show of the world: the three entries the new player's
+    // record and the flag show; the world's two challengers, its own number
+    // and the player's three tries; the server's battle and the coins it
+    // pays; one try spent and the cooldown running; the speed-up's price
+    // for the ten minutes about left, and no cooldown once paid; the event
+    // battle's notice; the maze board empty until its first floor comes.
+    for (const std::string expected : {
+             "shows extras extras on on on",
+             "shows timed challenge rows 2 cooldown 0 count [3] own [17] speed-up 0",
+             "shows speed_up_yes challenge rows 2 cooldown 0 count [2] own [17] speed-up 0",
+             "shows event extras on on on; notice [Opens at level 18.]",
+             "shows maze maze floor 0 [-] battles [-]",
+             "shows maze_enter maze floor 1 [1/3] battles [0/1]",
+             "shows challenges stage popup; challenge list rows 2",
+             "shows challenges_back map stages 4 stars [0 / 9]; stage popup",
+         })
+        EXPECT_EQ(expected, line(expected.substr(0, expected.find(' ', 6) + 1))) << output;
+    EXPECT_NE(std::string::npos, line("shows challenge ").find("battle; result coins [30]")) << line("shows challenge ");
+    // The speed-up's price is a gem a started minute of the cooldown left
+    // (ten minutes from the battle's start, less the game time since), and
+    // its question names that price.
+    int priceAfterBattle = -1, price = -1;
+    EXPECT_EQ(1, std::sscanf(line("shows challenge_ok ").c_str(), "shows challenge_ok challenge rows 2 cooldown running count [2] own [17] speed-up %d",
+                             &priceAfterBattle))
+        << line("shows challenge_ok ");
+    EXPECT_EQ(1, std::sscanf(line("shows speed_up ").c_str(), "shows speed_up challenge rows 2 cooldown running count [2] own [17] speed-up %d", &price))
+        << line("shows speed_up ");
+    EXPECT_GE(price, 8) << line("shows speed_up ");
+    EXPECT_LE(price, priceAfterBattle) << line("shows speed_up ");
+    EXPECT_LE(priceAfterBattle, 10) << line("shows challenge_ok ");
+    EXPECT_NE(std::string::npos, line("shows speed_up ").find("; question [Finish now for " + std::to_string(price) + " gold?]")) << line("shows speed_up ");
+
+    // The pixel probes, one a screen: the titles light on their bands, the
+    // menu's entry buttons, the selected challenger's row, the result and
+    // the question on their light panels, the notice's panel, the maze's
+    // revealed cells and its marker.
+    std::vector<uint8_t> rgba;
+    unsigned width = 0, height = 0;
+    for (int i = 0; i < count; ++i)
+        EXPECT_TRUE(ReadPng(bundle + "/home/Documents/" + taps[i].step + ".png", rgba, width, height)) << taps[i].step;
+    const auto probe = [&](const char* step, const ScreenRect& rect, int red, int green, int blue, size_t least) {
+        ASSERT_TRUE(ReadPng(bundle + "/home/Documents/" + std::string(step) + ".png", rgba, width, height)) << step;
+        EXPECT_GT(PixelsNear(rgba, width, height, rect, red, green, blue, 30), least) << step;
+    };
+    for (const char* step : {"extras", "timed", "challenge_ok", "speed_up_yes", "timed_back"})
+    {
+        ASSERT_TRUE(ReadPng(bundle + "/home/Documents/" + std::string(step) + ".png", rgba, width, height)) << step;
+        const ScreenRect title = ProbeRect(output, "AreaWalk", std::string(step) + "_title");
+        EXPECT_GT(PixelsNear(rgba, width, height, title, 255, 255, 255, 40), 40u) << step << " " << line(std::string("rect ") + step);
+    }
+    probe("extras", ScreenRect{170, 190, 470, 250}, 240, 170, 40, 8000);  // the timed challenge's entry
+    probe("extras", ScreenRect{170, 382, 470, 442}, 240, 170, 40, 8000);  // the maze's entry
+    probe("timed", ScreenRect{120, 135, 600, 225}, 220, 170, 40, 15000);  // the first challenger, selected
+    probe("challenge", ScreenRect{140, 480, 500, 680}, 230, 225, 210, 20000);
+    probe("speed_up", ScreenRect{100, 350, 540, 520}, 230, 225, 210, 20000);
+    probe("event", ScreenRect{200, 420, 440, 520}, 230, 225, 210, 10000);
+    probe("maze_enter", ScreenRect{40, 252, 96, 308}, 210, 194, 156, 500);  // the entry cell, revealed
+    probe("maze_enter", ScreenRect{112, 252, 168, 308}, 255, 230, 0, 300);  // the marker
+    probe("maze", ScreenRect{112, 252, 168, 308}, 40, 44, 70, 2500);        // no floor yet: a hidden cell
+    // The challenge list over the map: its first row (selected) and the
+    // second; back on the map, the stage popup the player left it from.
+    probe("challenges", ScreenRect{120, 180, 600, 235}, 220, 170, 40, 15000);
+    probe("challenges", ScreenRect{120, 310, 600, 365}, 50, 70, 90, 15000);
+    probe("challenges_back", ScreenRect{140, 250, 500, 440}, 230, 225, 210, 30000);
+}
+
+// The event battle from home's extras menu by taps in the playable world,
+// for a player above level 17 (the world's new player is level 12: the test
+// raises a returning player's kept record): the event's state from the
+// world, the join and the queue's polls until the fight the server plays
+// and its result, the ranking tab and the event ranking of the world's
+// players with the score that fight gave, and back to home.
+TEST(PlayerBattle, TheEventBattleItsFightAndItsRankingOpenByTapsFromHomeForAPlayerAboveLevel17InThePlayableWorld)
+{
+    TestWorld world;
+    ASSERT_TRUE(world.Started()) << ReadText(world.Folder() + ".log");
+    ASSERT_TRUE(world.Register("eventer", "pw-Event-1"));
+    const std::string player = "KORVA_WALK_PLAYER=\"eventer pw-Event-1 Ezra\" ";
+    const auto walkBundle = [](const TapWalk& walk, std::string* error) {
+        return MakeKitBundleWithProbe(SHELL_BATTLE_PROBE_DLL,
+                                      "prefab AreaWalk 1100\n  node \"Area Walk\"\n    script AreaWalkProbe BattleProbe.dll\n      taps = \"" +
+                                          walk.frames + "\"\n      points = \"" + walk.points + "\"\n      steps = \"" + walk.steps +
+                                          "\"\n      readFlag = 1\nend\n",
+                                      "korva-event-walk-", error);
+    };
+    // The player's first run makes its role and reaches home.
+    std::string error, output;
+    const std::string first = walkBundle(TapWalk{}, &error);
+    ASSERT_FALSE(first.empty()) << error;
+    RunPlayer(player + "KORVA_BUNDLE_PATH=" + first + " KORVA_HOME=" + first + "/home KORVA_DEPLOYMENT_FILE=" + world.Folder() +
+                  "/deployment.json",
+              "-frames 3000", &output);
+    ASSERT_NE(std::string::npos, output.find("AreaWalk done")) << output;
+    // Between the runs the player grows to level 18.
+    size_t raised = 0;
+    ASSERT_TRUE(world.Restart([&](const std::string& folder) {
+        const std::string file = folder + "/game_server/players.json";
+        std::string kept = ReadText(file);
+        for (size_t at = kept.find("\"level\": 12"); at != std::string::npos; at = kept.find("\"level\": 12", at))
+        {
+            kept.replace(at, 11, "\"level\": 18");
+            ++raised;
+        }
+        WriteTextFile(file, kept);
+    })) << ReadText(world.Folder() + ".log");
+    ASSERT_EQ(1u, raised);
+
+    // Home's extras button; the menu's event entry; the event screen's join
+    // button below its reward pages; the result popup's confirm; the ranking
+    // tab and its page's ranking button; the ranking's back button at its
+    // foot; the back buttons at the top left.
+    const WalkTap taps[] = {{"extras", 530, 280},         {"event_open", 320, 316},  {"join", 320, 780},
+                            {"event_result_ok", 320, 750}, {"ranking_tab", 430, 600}, {"ranking", 320, 680},
+                            {"ranking_back", 545, 900},    {"event_back", 70, 50},    {"extras_back", 70, 50}};
+    const int count = sizeof(taps) / sizeof(taps[0]);
+    // The join waits two polls ten seconds apart and the fight plays its
+    // whole log before the result popup's tap.
+    const int beforeFight = 3, fightFrames = 4200;
+    const TapWalk head = MakeTapWalk(taps, beforeFight, 1500, 150);
+    const int afterFight = 1500 + 150 * (beforeFight - 1) + fightFrames;
+    const TapWalk rest = MakeTapWalk(taps + beforeFight, count - beforeFight, afterFight, 150);
+    const TapWalk walk{head.input + rest.input, head.frames + "," + rest.frames, head.points + ";" + rest.points, head.steps + "," + rest.steps};
+    const std::string bundle = walkBundle(walk, &error);
+    ASSERT_FALSE(bundle.empty()) << error;
+    WriteTextFile(bundle + "/taps.txt", walk.input);
+    RunPlayer(player + "KORVA_BUNDLE_PATH=" + bundle + " KORVA_HOME=" + bundle + "/home KORVA_DEPLOYMENT_FILE=" + world.Folder() +
+                  "/deployment.json",
+              "-frames " + std::to_string(afterFight + 150 * (count - beforeFight) + 300) + " -input " + bundle + "/taps.txt", &output);
+    WriteTextFile(bundle + "/output.txt", output);
+    ASSERT_NE(std::string::npos, output.find("AreaWalk done")) << output;
+    auto line = [&](const std::string& start) { return ProbeLine(output, "AreaWalk", start); };
+    for (int i = 0; i < count; ++i)
+    {
+        EXPECT_EQ("ready for tap " + std::to_string(i) + " True", line("ready for tap " + std::to_string(i) + " ")) << output;
+        EXPECT_EQ(std::string::npos, line("tap " + std::to_string(i) + " ").find("hits nothing")) << taps[i].step;
+    }
+    for (const std::string expected : {
+             "after extras top feature_badge title [Extras] front []",
+             "after event_open top locked_feature_lv title [Event battle] front []",
+             "after join top battle title [(none)] front [Result]",
+             "after event_result_ok top locked_feature_lv title [Event battle] front []",
+             "after ranking_tab top locked_feature_lv title [Event battle] front []",
+             "after ranking top event_ranking title [(none)] front []",
+             "after ranking_back top locked_feature_lv title [Event battle] front []",
+             "after event_back top feature_badge title [Extras] front []",
+             "after extras_back top Home title [(none)] front []",
+         })
+        EXPECT_EQ(expected, line(expected.substr(0, expected.find(" top ") + 5))) << output;
+    // The world's event: its shared progress and the player's standing, the
+    // fight after the second poll taking 100 off the progress, the ranking
+    // page's face shown by its tab, and the world's one ranked player (this
+    // one) with the fight's score.
+    EXPECT_EQ("shows event_open event progress [700/1000] standing [1] polls 0 tabs off off", line("shows event_open ")) << output;
+    EXPECT_EQ("shows join battle; result coins [30]", line("shows join ")) << output;
+    EXPECT_EQ("shows event_result_ok event progress [600/1000] standing [1] polls 2 tabs off off", line("shows event_result_ok ")) << output;
+    EXPECT_EQ("shows ranking_tab event progress [600/1000] standing [1] polls 2 tabs off on", line("shows ranking_tab ")) << output;
+    EXPECT_EQ("shows ranking ranking rows 1 Ezra Lv.18 100", line("shows ranking ")) << output;
+
+    // The pixel probes: the event's title and progress bar, the result on
+    // its light panel, the ranking's row.
+    std::vector<uint8_t> rgba;
+    unsigned width = 0, height = 0;
+    for (int i = 0; i < count; ++i)
+        EXPECT_TRUE(ReadPng(bundle + "/home/Documents/" + taps[i].step + ".png", rgba, width, height)) << taps[i].step;
+    ASSERT_TRUE(ReadPng(bundle + "/home/Documents/event_open.png", rgba, width, height));
+    EXPECT_GT(PixelsNear(rgba, width, height, ProbeRect(output, "AreaWalk", "event_open_title"), 255, 255, 255, 40), 40u) << line("rect event_open");
+    EXPECT_GT(PixelsNear(rgba, width, height, ScreenRect{0, 170, 230, 190}, 230, 80, 60, 40), 4000u) << "the progress bar";
+    EXPECT_GT(PixelsNear(rgba, width, height, ScreenRect{245, 170, 258, 190}, 230, 80, 60, 40), 200u) << "the progress bar's end";
+    // The bar shorter after the fight took its share of the progress.
+    ASSERT_TRUE(ReadPng(bundle + "/home/Documents/event_result_ok.png", rgba, width, height));
+    EXPECT_GT(PixelsNear(rgba, width, height, ScreenRect{0, 170, 230, 190}, 230, 80, 60, 40), 4000u) << "the progress bar";
+    EXPECT_LT(PixelsNear(rgba, width, height, ScreenRect{245, 170, 258, 190}, 230, 80, 60, 40), 20u) << "the progress bar's end";
+    ASSERT_TRUE(ReadPng(bundle + "/home/Documents/join.png", rgba, width, height));
+    EXPECT_GT(PixelsNear(rgba, width, height, ScreenRect{140, 480, 500, 680}, 230, 225, 210, 30), 20000u) << "the result";
+    ASSERT_TRUE(ReadPng(bundle + "/home/Documents/ranking.png", rgba, width, height));
+    EXPECT_GT(PixelsNear(rgba, width, height, ScreenRect{90, 122, 460, 178}, 50, 70, 90, 30), 10000u) << "the ranking's row";
+    EXPECT_GT(PixelsNear(rgba, width, height, ScreenRect{170, 122, 260, 178}, 255, 255, 255, 60), 60u) << "the row's name";
+}

@@ -493,7 +493,7 @@ TEST(PlayerFriends, TwoPlayersInOneWorldChatBefriendEachOtherAndShareAGroup)
     for (const std::string* output : {&ann, &bo})
     {
         EXPECT_EQ("menu tap hits Hub", ProbeLine(*output, probe, "menu tap")) << *output;
-        EXPECT_EQ("group tap hits ScreenE", ProbeLine(*output, probe, "group tap")) << *output;
+        EXPECT_EQ("group tap hits ScreenG", ProbeLine(*output, probe, "group tap")) << *output;
     }
     for (const char* tap : {"create tab hits TabCreate", "name tap hits Name", "kind tap hits KindButtnB", "create tap hits Create",
                             "yes tap hits Yes", "list tab hits TabList", "members tap hits TabMembers", "applications tap hits Applications",
@@ -539,7 +539,7 @@ namespace
 // screen's buttons open ('+': a popup).
 const char* const kWalkScreens[] = {
     "friends/FriendListScreen", "friends/MailboxScreen", "friends/PlayerSettingsScreen", "friends/FriendSearchScreen",
-    "friends/PlayerListScreen", "friends/ProfileScreen", "groupshub", "territory/territory_map", "share/share_reward", "login/code_entry_screen", "login/account_menu", "login/account_bind",
+    "friends/PlayerListScreen", "friends/ProfileScreen", "groupshub", "territory/territory_map", "share/share_reward", "login/code_entry_screen", "login/account_menu_of_the_launch_screen", "login/account_bind",
     "login/password_change", "+popups/share/share_overlay_a", "+player_actions", "+player_info"};
 } // namespace
 
@@ -785,17 +785,17 @@ TEST(PlayerFriends, AGroupOfTheWorldIsJoinedByTapsFromHome)
     const std::string output = RunTapWalk(
         world, "joiner",
         "wait ServerNoticePopup;tap OK;wait HomeScreen;tap Group;wait Body;text Body;tap OK;gone Body;tap Hub;"
-        "wait ScreenE;tap ScreenE;wait group_row__1;shot group_list;rect group_row__0;rect Join;tap TabCreate;"
+        "wait ScreenG;tap ScreenG;wait group_row__1;shot group_list;rect group_row__0;rect Join;tap TabCreate;"
         "wait KindButtnB;tap KindButtnB;wait Mark2;shot group_create;tap TabList;wait group_row__0;tap group_row__0;"
-        "tap Join;wait Body;text Body;shot group_applied;tap OK;gone Body;tap Back;wait ScreenE;tap ScreenE;"
+        "tap Join;wait Body;text Body;shot group_applied;tap OK;gone Body;tap Back;wait ScreenG;tap ScreenG;"
         "wait GroupInfoPanel;wait Back;text Name;shot group_info;tap TabMembers;wait Leave;shot group_members;tap Back;"
-        "wait ScreenE;tap Back;wait HomeScreen",
+        "wait ScreenG;tap Back;wait HomeScreen",
         &bundle);
     const char* const probe = "SocialWalk";
     ASSERT_NE(std::string::npos, output.find("SocialWalk done")) << output;
     // Each step as the walk logs it after its number.
     for (const char* step : {"tap Group -> hits Group top home", "wait Body -> ok top home", "tap Hub -> hits Hub",
-                             "tap ScreenE -> hits ScreenE top GroupsHub", "wait group_row__1 -> ok",
+                             "tap ScreenG -> hits ScreenG top GroupsHub", "wait group_row__1 -> ok",
                              "tap TabCreate -> hits TabCreate", "tap KindButtnB -> hits KindButtnB", "wait Mark2 -> ok",
                              "tap TabList -> hits TabList", "tap group_row__0 -> hits group_row__0", "tap Join -> hits Join",
                              "tap OK -> hits OK top GroupsHub", "tap Back -> hits Back top feature_first", "wait GroupInfoPanel -> ok",

@@ -303,7 +303,7 @@ TEST(PlayerHome, TheFramesMenusOpenByTapsFromHomeAndShowThePeersWorld)
     // The record shows the extras' first two entries; the configuration's
     // server flag is clear, so the third stays hidden.
     EXPECT_EQ("shows extras entries True True False", line("shows extras ")) << output;
-    EXPECT_EQ("shows extras_locked popup [OK|Opens at level 17.|OK]", line("shows extras_locked ")) << output;
+    EXPECT_EQ("shows extras_locked popup [OK|Opens at level 18.|OK]", line("shows extras_locked ")) << output;
     EXPECT_EQ("shows help help rows [First|Second] detail False title [] body []", line("shows help ")) << output;
     EXPECT_EQ("shows help_topic help rows [] detail True title [First] body [one||  two]", line("shows help_topic "))
         << output;

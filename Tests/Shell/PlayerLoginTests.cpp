@@ -982,7 +982,8 @@ TEST(PlayerLogin, TheKitsRegistrationConfirmationAndServerScreensOpenInThePlayer
     // server list popup (the registration's pick marked, a tap picks
     // another and the confirm shows it on the registration), the launch
     // screen's quit-or-retry dialog, the message popup's title and button,
-    // the finish-now overlay with its cost, and the three notice screens.
+    // the finish-now overlay with its cost, the launch screen's side screen
+    // (the account menu) and the two notice screens.
     EXPECT_TRUE(LinesInOrder(output, {
         "KitScreensProbe: server list popup: selected srv-0046 rows [Alpha marked] [Beta] | [Choose a server][OK]\n",
         "KitScreensProbe: server list popup: picked srv-0047 marks False True\n",
@@ -996,9 +997,9 @@ TEST(PlayerLogin, TheKitsRegistrationConfirmationAndServerScreensOpenInThePlayer
         "KitScreensProbe: fixed popup: [Notice][This name cannot be used.][OK]\n",
         "KitScreensProbe: fixed popup: [Notice][The account service cannot be\nreached.][OK]\n",
         "KitScreensProbe: finish now: finishnow.cost [Notice][Finish now for 10 gold?][No][Yes]\n",
-        "KitScreensProbe: side notice: ",
-        " [Notice][News and events appear here.][OK]\n",
-        "KitScreensProbe: side notice: closed True",
+        "KitScreensProbe: side screen: account_menu_of_the_launch_screen [Account][Bind the account][Change the password]"
+        "[Register][Back]\n",
+        "KitScreensProbe: side screen: closed True",
         "KitScreensProbe: account notice: [Your account][Please read the notice for your account.][OK]\n",
         "KitScreensProbe: server notice: [Welcome back][The arena opens at noon.][2026-12-18][OK]\n",
         "KitScreensProbe: content update: restart True [Update][New game content is ready. The game\nrestarts to load it.][OK]\n",
@@ -1052,7 +1053,7 @@ TEST(PlayerLogin, TheKitsRegistrationConfirmationAndServerScreensOpenInThePlayer
     const Face faces[] = {
         {"quit_dialog", 100, 350, 540, 480},    {"quit_dialog", 130, 550, 290, 590},  {"quit_dialog", 350, 550, 510, 590},
         {"message", 120, 360, 520, 500},        {"message", 250, 535, 390, 575},      {"finish_now", 100, 350, 540, 480},
-        {"finish_now", 350, 550, 510, 590},     {"side_notice", 80, 330, 560, 500},   {"side_notice", 240, 565, 400, 605},
+        {"finish_now", 350, 550, 510, 590},     {"side_screen", 160, 340, 480, 380},  {"side_screen", 200, 540, 440, 580},
         {"account_notice", 80, 330, 560, 500},  {"content_update", 80, 330, 560, 500}, {"server_list_popup", 80, 180, 560, 240},
         {"server_list_popup", 160, 280, 520, 320}, {"server_list_popup", 240, 725, 400, 765},
         {"registration_typed", 136, 160, 504, 200}, {"registration_typed", 136, 240, 504, 280},
@@ -1152,4 +1153,177 @@ TEST(PlayerLogin, TheKitsCodeEntryBindingAccountMenuRoleNamesAndServerRowsOpenIn
         EXPECT_TRUE(p[0] > 200 && p[1] > 130 && p[1] < 210 && p[2] < 90)
             << "row " << row << ": " << int(p[0]) << "," << int(p[1]) << "," << int(p[2]);
     }
+}
+
+namespace
+{
+// A walk of the social probe's steps in the running player on the playable
+// world: from the title before any log-in (KORVA_LAUNCH_WALK) or, with an
+// account, from home (KORVA_TAP_WALK). The output; the bundle in *bundle.
+std::string RunAccountWalk(TestWorld& world, const std::string& variable, const std::string& player, const std::string& steps,
+                           std::string* bundle)
+{
+    std::string error;
+    *bundle = MakeKitBundleWithProbe(
+        SHELL_FRIENDS_PROBE_DLL, "prefab SocialWalkProbe 1100\n  node \"Social Walk\"\n    script SocialWalkProbe FriendsProbe.dll\nend\n",
+        "korva-account-walk-", &error);
+    if (bundle->empty())
+        return "(no bundle) " + error;
+    std::string output;
+    RunPlayer((player.empty() ? "" : "KORVA_WALK_PLAYER=\"" + player + "\" ") + variable + "=\"" + steps + "\" KORVA_BUNDLE_PATH=" +
+                  *bundle + " KORVA_HOME=" + *bundle + "/home KORVA_DEPLOYMENT_FILE=" + world.Folder() + "/deployment.json",
+              "-frames 60000", &output);
+    WriteTextFile(*bundle + "/output.txt", output);
+    return output;
+}
+
+// The share of a capture's rectangle in the kit's light panel face, and in
+// its buttons' orange.
+double PanelShare(const std::string& png, const ScreenRect& r)
+{
+    std::vector<uint8_t> rgba;
+    unsigned width = 0, height = 0;
+    return ReadPng(png, rgba, width, height) ? ShareNear(rgba, width, height, r, 230, 225, 210, 16) : 0.0;
+}
+double ButtonShare(const std::string& png, const ScreenRect& r)
+{
+    std::vector<uint8_t> rgba;
+    unsigned width = 0, height = 0;
+    return ReadPng(png, rgba, width, height) ? ShareNear(rgba, width, height, r, 240, 170, 40, 40) : 0.0;
+}
+} // namespace
+
+// The account screens by taps from the title, before any log-in: the
+// launch screen's New account opens the account menu, whose first button
+// opens the bind form (a password and a mail typed, its Bind answered by
+// the world's platform with the form's success message) and whose second
+// opens the password form; each goes back to the menu, the menu to the
+// launch screen. Each capture shows its panel and its buttons where the
+// kit lays them out.
+TEST(PlayerLogin, TheAccountMenuAndItsFormsOpenByTapsFromTheLaunchScreenInThePlayableWorld)
+{
+    TestWorld world;
+    ASSERT_TRUE(world.Started()) << ReadText(world.Folder() + ".log");
+    std::string bundle;
+    const std::string output = RunAccountWalk(
+        world, "KORVA_LAUNCH_WALK", "",
+        "tap Start;wait LaunchScreen;shot walk_launch;tap NewAccount;wait AccountMenuScreen;shot walk_menu;rect First;"
+        "tap First;wait AccountBindForm;shot walk_bind;tap Password;type pw-Bind-1;tap Third;type walker@example.invalid;tap Bind;"
+        "wait TwoLabelPanel;seen bound;shot walk_bound;tap OK;tap Back;wait AccountMenuScreen;tap Second;wait PasswordChangeForm;"
+        "shot walk_password;text Title;tap Back;wait AccountMenuScreen;tap Back;wait LaunchScreen",
+        &bundle);
+    const char* const probe = "SocialWalk";
+    ASSERT_NE(std::string::npos, output.find("SocialWalk done")) << output;
+    for (const char* step : {"tap 0 tap Start -> hits Start", "tap 1 wait LaunchScreen -> ok",
+                             "tap 3 tap NewAccount -> hits NewAccount top account_menu_of_the_launch_screen",
+                             "tap 4 wait AccountMenuScreen -> ok", "tap 7 tap First -> hits First top account_bind",
+                             "tap 11 type pw-Bind-1 -> typed into Password", "tap 14 tap Bind -> hits Bind",
+                             "tap 15 wait TwoLabelPanel -> ok", "tap 16 seen bound -> ok", "tap 18 tap OK -> hits OK",
+                             "tap 19 tap Back -> hits Back top account_menu_of_the_launch_screen",
+                             "tap 21 tap Second -> hits Second top password_change", "tap 22 wait PasswordChangeForm -> ok",
+                             "tap 25 tap Back -> hits Back top account_menu_of_the_launch_screen",
+                             "tap 27 tap Back -> hits Back top Launch", "tap 28 wait LaunchScreen -> ok"})
+        EXPECT_NE(std::string::npos, output.find(std::string("SocialWalk ") + step)) << step << "\n" << output;
+    EXPECT_EQ("text Title [Change the password]", ProbeLine(output, probe, "text Title")) << output;
+    // The bind went to the world's platform once, without the password in
+    // the player's output.
+    EXPECT_NE(std::string::npos, output.find("account form: answer code 0")) << output;
+    EXPECT_EQ(std::string::npos, output.find("pw-Bind-1\n")) << output;
+    const std::string payment = ReadText(world.Folder() + "/payment/requests.jsonl");
+    EXPECT_NE(std::string::npos, payment.find("accountBind")) << payment;
+    // The pixels: each screen's light panel and orange buttons, the
+    // launch screen's New account below its Log in.
+    const std::string shots = bundle + "/home/Documents/";
+    const ScreenRect first = ProbeRect(output, probe, "First");
+    ASSERT_GT(first.right, first.left) << ProbeLine(output, probe, "rect First");
+    EXPECT_GT(ButtonShare(shots + "walk_launch.png", ScreenRect{180, 864, 460, 876}), 0.8);
+    EXPECT_GT(ButtonShare(shots + "walk_menu.png", Inset(first, 10, 8)), 0.5) << ProbeLine(output, probe, "rect First");
+    EXPECT_GT(PanelShare(shots + "walk_menu.png", ScreenRect{80, 200, 560, 220}), 0.9);
+    EXPECT_GT(PanelShare(shots + "walk_bind.png", ScreenRect{60, 140, 580, 160}), 0.9);
+    EXPECT_GT(ButtonShare(shots + "walk_bind.png", ScreenRect{140, 694, 200, 704}), 0.8);
+    EXPECT_GT(PanelShare(shots + "walk_password.png", ScreenRect{60, 110, 580, 130}), 0.9);
+    EXPECT_GT(PanelShare(shots + "walk_bound.png", ScreenRect{200, 440, 440, 450}), 0.9);
+    EXPECT_TRUE(LoginTextReadable(shots + "walk_bound.png", 100, 420, 540, 500));
+}
+
+// The code entry screen by taps from home: home's Main menu opens the hub,
+// whose Gift code opens the screen with its title and hint; a code typed
+// and submitted goes to the world's platform, whose answer is the screen's
+// accepted message over it; its OK and the screen's Back go to the hub.
+TEST(PlayerLogin, TheCodeEntryScreenOpensByTapsFromTheHubAndSubmitsToThePlayableWorld)
+{
+    TestWorld world;
+    ASSERT_TRUE(world.Started()) << ReadText(world.Folder() + ".log");
+    ASSERT_TRUE(world.Register("coder", "pw-Code-1"));
+    std::string bundle;
+    const std::string output = RunAccountWalk(
+        world, "KORVA_TAP_WALK", "coder pw-Code-1 Coder",
+        "wait ServerNoticePopup;tap OK;wait HomeScreen;tap Hub;wait MenuHubScreen;tap ScreenE;wait CodeEntryScreen;text Title;"
+        "text Hint;rect Submit;shot code_screen;tap Code;type GIFTCODE26;tap Submit;wait TwoLabelPanel;seen accepted;shot code_answer;"
+        "tap OK;tap Back;wait MenuHubScreen",
+        &bundle);
+    const char* const probe = "SocialWalk";
+    ASSERT_NE(std::string::npos, output.find("SocialWalk done")) << output;
+    for (const char* step : {"tap 3 tap Hub -> hits Hub top feature_first", "tap 5 tap ScreenE -> hits ScreenE top e",
+                             "tap 6 wait CodeEntryScreen -> ok", "tap 13 tap Submit -> hits Submit", "tap 14 wait TwoLabelPanel -> ok",
+                             "tap 15 seen accepted -> ok", "tap 17 tap OK -> hits OK", "tap 18 tap Back -> hits Back top feature_first",
+                             "tap 19 wait MenuHubScreen -> ok"})
+        EXPECT_NE(std::string::npos, output.find(std::string("SocialWalk ") + step)) << step << "\n" << output;
+    EXPECT_EQ("text Title [Gift code]", ProbeLine(output, probe, "text Title")) << output;
+    EXPECT_EQ("text Hint [Type the code you received.]", ProbeLine(output, probe, "text Hint")) << output;
+    const std::string payment = ReadText(world.Folder() + "/payment/requests.jsonl");
+    EXPECT_NE(std::string::npos, payment.find("codeSubmit")) << payment;
+    const std::string shots = bundle + "/home/Documents/";
+    const ScreenRect submit = ProbeRect(output, probe, "Submit");
+    ASSERT_GT(submit.right, submit.left) << ProbeLine(output, probe, "rect Submit");
+    EXPECT_GT(ButtonShare(shots + "code_screen.png", Inset(submit, 10, 8)), 0.5) << ProbeLine(output, probe, "rect Submit");
+    EXPECT_TRUE(LoginTextReadable(shots + "code_screen.png", 160, 275, 480, 305));
+    EXPECT_TRUE(LoginTextReadable(shots + "code_answer.png", 100, 420, 540, 500));
+}
+
+// The registration by taps from the launch screen against the world's
+// platform: the digits of the world's verification picture typed wrong are
+// refused with the picture-code message and nothing is registered; typed
+// as the picture shows them, the account is registered and logged in, and
+// role creation comes up.
+TEST(PlayerLogin, TheRegistrationRefusesAWrongPictureCodeAndRegistersWithTheWorldsOne)
+{
+    TestWorld world;
+    ASSERT_TRUE(world.Started()) << ReadText(world.Folder() + ".log");
+    const std::string picture = ReadText(world.Folder() + "/picture.json");
+    const size_t at = picture.find("\"code\": \"");
+    ASSERT_NE(std::string::npos, at) << picture;
+    const std::string code = picture.substr(at + 9, 4);
+    const std::string wrong = std::string(1, code[0] == '9' ? '0' : char(code[0] + 1)) + code.substr(1);
+    std::string bundle;
+    const std::string output = RunAccountWalk(
+        world, "KORVA_LAUNCH_WALK", "",
+        "tap Start;wait LaunchScreen;tap NewAccount;wait AccountMenuScreen;tap Third;wait RegistrationScreen;seen Loopback;"
+        "tap Account;type newcomer;tap Password;type pw-New-1;tap Repeat;type pw-New-1;tap Code;type " + wrong +
+            ";tap Register;wait TwoLabelPanel;seen picture code;shot refused;tap OK;gone TwoLabelPanel;tap Code;type " + code +
+            ";tap Register;wait RoleCreationScreen;shot role",
+        &bundle);
+    ASSERT_NE(std::string::npos, output.find("SocialWalk done")) << output;
+    for (const std::string step : {"tap 4 tap Third -> hits Third top registration", "tap 5 wait RegistrationScreen -> ok",
+                                   "tap 6 seen Loopback -> ok", "tap 15 tap Register -> hits Register",
+                                   "tap 16 wait TwoLabelPanel -> ok", "tap 17 seen picture code -> ok",
+                                   "tap 23 tap Register -> hits Register", "tap 24 wait RoleCreationScreen -> ok"})
+        EXPECT_NE(std::string::npos, output.find("SocialWalk " + step)) << step << "\n" << output;
+    EXPECT_NE(std::string::npos, output.find("RegistrationScreen: picture shown")) << output;
+    EXPECT_NE(std::string::npos, output.find("RegistrationScreen: registered")) << output;
+    // One account, registered once: the wrong code stopped at the check.
+    const std::string accounts = ReadText(world.Folder() + "/accounts.json");
+    EXPECT_NE(std::string::npos, accounts.find("\"newcomer\"")) << accounts;
+    EXPECT_EQ(std::string::npos, accounts.find("pw-New-1")) << "only a hash of the password is kept";
+    const std::string payment = ReadText(world.Folder() + "/payment/requests.jsonl");
+    size_t registrations = 0;
+    for (size_t from = payment.find("accountRegister"); from != std::string::npos; from = payment.find("accountRegister", from + 1))
+        ++registrations;
+    EXPECT_EQ(1u, registrations) << payment;
+    EXPECT_EQ(std::string::npos, output.find("pw-New-1\n")) << output;
+    // The refusal's message on its light panel over the registration, and
+    // role creation's panel after it.
+    const std::string shots = bundle + "/home/Documents/";
+    EXPECT_TRUE(LoginTextReadable(shots + "refused.png", 100, 420, 540, 500));
+    EXPECT_GT(PanelShare(shots + "role.png", ScreenRect{60, 470, 580, 490}), 0.9);
 }

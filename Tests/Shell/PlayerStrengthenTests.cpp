@@ -391,6 +391,8 @@ TEST(PlayerStrengthen, TheRulesHoldAndACardIsStrengthenedWithThreeMaterialsThenT
     EXPECT_EQ("evolve at the peer: options 501,502 cost 50 required 2", line("evolve at the peer"));
     EXPECT_EQ("evolve picked: main Knight ***-- target Base *---- tabs True False pictures tab_on tab_off secondary shown False",
               line("evolve picked"));
+    // The chosen materials' count with its fixed caption beside it.
+    EXPECT_EQ("evolve materials: count 0 caption 'materials' required x2", line("evolve materials"));
     EXPECT_EQ("evolve list: drag True kept y 50 grid children 2 first Flare shown True", line("evolve list"));
     EXPECT_EQ("evolve tab: mode 3 tabs False True pictures tab_off tab_on", line("evolve tab:"));
     EXPECT_EQ("evolve operation: gold 550 -> 500 stones 2", line("evolve operation"));

@@ -75,6 +75,8 @@ TEST(PlayerTerritory, TheMapTakesAPlotByAFightWhileAPushChangesAnotherAndChanges
     EXPECT_EQ("labels sides 8 8 12 5 balance 290 status 3 name Ann side side_2 marker -80 values 140 9 3", ProbeLine(output, kTerritoryProbe, "labels"))
         << output;
     EXPECT_EQ("notice True territory.state.one countdown running True seconds True", ProbeLine(output, kTerritoryProbe, "notice")) << output;
+    // The side channel's caption names the record's side 2.
+    EXPECT_EQ("channel territory.channel.2 side 2 shown True", ProbeLine(output, kTerritoryProbe, "channel ")) << output;
 
     // The tap: the neutral popup with the four sides' stock, choice 1.
     const std::string popup = ProbeLine(output, kTerritoryProbe, "tap popup");

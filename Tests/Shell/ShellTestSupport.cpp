@@ -640,13 +640,27 @@ double AmplitudeAt(const std::vector<float>& sound, size_t from, size_t length, 
     return 2 * std::sqrt(re * re + im * im) / double(length);
 }
 
+static bool StartWorld(const std::string& folder)
+{
+    const std::string peers = std::string(KORVA_SOURCE_DIR) + "/Tools/Peers/world.py";
+    return std::system(("python3 " + peers + " start --world " + folder + " --protocol " + KORVA_PROTOCOL_JSON + " --kit " +
+                        KORVA_SOURCE_DIR + "/Tools/DataBuilder/GameContent >> " + folder + ".log 2>&1")
+                           .c_str()) == 0;
+}
+
 TestWorld::TestWorld()
 {
     m_Folder = MakeTempFolder("korva-test-world-") + "/World";
-    const std::string peers = std::string(KORVA_SOURCE_DIR) + "/Tools/Peers/world.py";
-    m_Started = std::system(("python3 " + peers + " start --world " + m_Folder + " --protocol " + KORVA_PROTOCOL_JSON +
-                             " --kit " + KORVA_SOURCE_DIR + "/Tools/DataBuilder/GameContent > " + m_Folder + ".log 2>&1")
-                                .c_str()) == 0;
+    m_Started = StartWorld(m_Folder);
+}
+
+bool TestWorld::Restart(const std::function<void(const std::string& folder)>& whileStopped)
+{
+    std::system(("python3 " + std::string(KORVA_SOURCE_DIR) + "/Tools/Peers/world.py stop --world " + m_Folder).c_str());
+    if (whileStopped)
+        whileStopped(m_Folder);
+    m_Started = StartWorld(m_Folder);
+    return m_Started;
 }
 
 TestWorld::~TestWorld()

@@ -259,6 +259,9 @@ public:
     // Registers an account at the world's platform, as the registration
     // screen does.
     bool Register(const std::string& name, const std::string& password);
+    // Stops the world, lets `whileStopped` change its kept state (the
+    // world's folder), and starts the kept world again.
+    bool Restart(const std::function<void(const std::string& folder)>& whileStopped);
     bool Started() const { return m_Started; }
     const std::string& Folder() const { return m_Folder; }
 

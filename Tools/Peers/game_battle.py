@@ -4,8 +4,12 @@ seven play cards, moves back from the discard pile, gear items, markers and
 events the client must skip). The battle keeps the moves it was sent: each
 move's answer plays the chosen cards first, and the second move ends the
 battle won. The opponent list shows each opponent's record, and a battle won
-against one adds a loss to it."""
+against one adds a loss to it. The timed challenge's cooldown runs on the
+clock from a challenge battle; its speed-up ends it. The event ranking ranks
+the players it is given by the event fights each took."""
+import math
 import threading
+import time
 
 
 class Battles:
@@ -23,10 +27,15 @@ class Battles:
         # off) and the fight queue, ready at the second poll after a join.
         self.event_progress = 700
         self.polls_since_join = 0
-        # The timed challenge: its cooldown starts with a challenge battle,
-        # and each challenge bought costs 10 more than the one before.
-        self.challenge_cooldown = 0
+        # The timed challenge: its cooldown (600 s) starts with a challenge
+        # battle and runs on the clock until it ends or is sped up (a gem a
+        # started minute, as the game's offer prices it), and each
+        # challenge bought costs 10 more than the one before.
+        self.challenge_cooldown_end = 0.0
         self.challenge_price = 20
+        # The event ranking's scores: each event fight a player takes adds
+        # the 100 it took off the shared progress.
+        self.event_scores = {}
         self.lock = threading.Lock()
         self.counter = 0
         self.battles = {}
@@ -156,7 +165,7 @@ class Battles:
                 self.event_progress = max(0, self.event_progress - 100)
         if name == "FightMode8":
             with self.lock:
-                self.challenge_cooldown = 600
+                self.challenge_cooldown_end = time.time() + self.CHALLENGE_COOLDOWN
         return {"data": self.answer(battle, self.first_log(), result)}
 
     def move(self, form):
@@ -224,10 +233,16 @@ class Battles:
             status = 2 if self.polls_since_join >= 2 else 1
         return {"data": {self.b["PollStatusMember"]: status}}
 
+    CHALLENGE_COOLDOWN = 600
+
+    def cooldown_left(self):
+        """The timed challenge's cooldown seconds left, whole seconds up."""
+        return max(0, int(math.ceil(self.challenge_cooldown_end - time.time())))
+
     def challenge_list(self):
         b = self.b
         with self.lock:
-            cooldown, price = self.challenge_cooldown, self.challenge_price
+            cooldown, price = self.cooldown_left(), self.challenge_price
         entries = [{b["EntryId"]: "rank-%d" % i, b["FighterName"]: name, b["Level"]: str(30 + i), b["WinsMember"]: "4",
                     b["LossesMember"]: str(i), b["EntryNumber"]: str(5 + i), b["FighterPortrait"]: "102", b["FighterPortraitFolder"]: "0"}
                    for i, name in enumerate(["Eve", "Fay"])]
@@ -240,19 +255,67 @@ class Battles:
             self.challenge_price += 10
             return {"data": {b["PriceMember"]: str(price), b["NextPriceMember"]: str(self.challenge_price)}}
 
+    def speed_up_cost(self):
+        """The gems that end the timed challenge's cooldown now: one a started
+        minute left."""
+        with self.lock:
+            return (self.cooldown_left() + 59) // 60
+
+    def challenge_speed_up(self, cost):
+        """Ends the cooldown; the answer names the cost the player paid."""
+        with self.lock:
+            self.challenge_cooldown_end = 0.0
+        return {"data": {self.b["CostMember"]: str(cost)}}
+
+    EVENT_FIGHT_SCORE = 100
+
+    def add_event_score(self, uid):
+        with self.lock:
+            self.event_scores[uid] = self.event_scores.get(uid, 0) + self.EVENT_FIGHT_SCORE
+
+    def ranked(self, players):
+        """The players (id -> name and level) in ranking order, and the scores."""
+        with self.lock:
+            scores = dict(self.event_scores)
+        return sorted(players.items(), key=lambda item: (-scores.get(item[0], 0), -int(item[1][1]), item[1][0])), scores
+
+    def standing(self, players, own):
+        """The asking player's rank in the event ranking (0 when unranked)."""
+        return next((i + 1 for i, (uid, _) in enumerate(self.ranked(players)[0]) if uid == own), 0)
+
+    def ranking(self, form, players, own):
+        """A page of the event ranking over the world's players (id -> name
+        and level): by score, then level, then name; the page from the form's
+        1-based start, its rows, and the asking player's own rank."""
+        b = self.b
+        values = dict((k, v) for k, v in form)
+        try:
+            start, rows = max(1, int(values.get(b["StartField"], 1))), max(0, min(50, int(values.get(b["CountField"], 10))))
+        except ValueError:
+            return {"code": 0, "msg": "the page is no number", "errno": 400}
+        order, scores = self.ranked(players)
+        entries = [{b["CardKey"]: uid, b["FighterName"]: name, b["Level"]: str(level), b["RankMember"]: str(i + 1),
+                    b["ScoreMember"]: str(scores.get(uid, 0)), b["FighterPortrait"]: "101", b["FighterPortraitFolder"]: "0"}
+                   for i, (uid, (name, level)) in enumerate(order)]
+        own_rank = self.standing(players, own)
+        return {"data": {b["ListMember"]: entries[start - 1:start - 1 + rows], b["OwnRankMember"]: str(own_rank)}}
+
     def opponent_list(self):
         with self.lock:
             return {"data": {self.b["ListMember"]: [dict(o) for o in self.opponents]}}
 
     def handles(self, name):
         return name in self.STARTS or name in self.MOVES or name in ("OpponentList", "BattleRecords", "EventBattleState", "EventBattleJoin",
-                                                                      "EventBattlePoll", "ChallengeList", "ChallengeBuy")
+                                                                      "EventBattlePoll", "ChallengeList", "ChallengeBuy",
+                                                                      "FinishNow4")
 
     def route(self, name, form):
         if name == "ChallengeList":
             return self.challenge_list()
         if name == "ChallengeBuy":
             return self.challenge_buy()
+        if name == "FinishNow4":
+            return self.challenge_speed_up(self.speed_up_cost())
         if name == "EventBattleState":
             return self.event_state()
         if name == "EventBattleJoin":

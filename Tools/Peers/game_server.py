@@ -582,6 +582,10 @@ class Handler(peerlib.PeerHandler):
                     # The game opens role creation for a player without a
                     # role and home for one who has it.
                     data[state.protocol["Launch"]["NewPlayerMember"]] = 0 if state.players.has_role(account[0]) else 1
+                    # The configuration flag, under both members the game's
+                    # log-in screens read it from.
+                    data[state.protocol["Accounts"]["FlagMember"]] = state.players.server_flag
+                    data[state.protocol["Launch"]["FeatureMember"]] = state.players.server_flag
                 return {"data": data}
             if state.players is not None and name == "Player":
                 return state.players.record(self.account)
@@ -603,6 +607,29 @@ class Handler(peerlib.PeerHandler):
                 return self.world().activity.route(name, self.form)
             if state.territory is not None and name in game_territory.Territory.ROUTES:
                 return state.territory.answer(name, self.form)
+            if name in ("Ranking", "EventBattleState") and state.players is not None:
+                # The event ranking of the world's players, and the event's
+                # state with the player's own standing in it.
+                f = state.protocol["Friends"]
+                players = {uid: (e[f["Name"]], e[f["Level"]]) for uid, e in state.players.directory().items()}
+                own = state.players.uid_of(self.account)
+                if name == "Ranking":
+                    return state.battles.ranking(self.form, players, own)
+                answer = state.battles.event_state()
+                answer["data"][state.protocol["Battle"]["StandingMember"]] = str(state.battles.standing(players, own))
+                return answer
+            if name == "FightEvent" and state.players is not None:
+                state.battles.add_event_score(state.players.uid_of(self.account))
+            if name == "FinishNow4" and self.world().shops.active():
+                # The timed challenge's speed-up is paid in gems: a short
+                # balance is refused and the cooldown runs on.
+                cost = state.battles.speed_up_cost()
+                balances = self.world().shops.spend_gems(cost)
+                if balances is None:
+                    return {"code": 0, "msg": "not enough gems", "errno": 402}
+                answer = state.battles.challenge_speed_up(cost)
+                answer["extra"] = {state.protocol["Shops"]["BalancesMember"]: balances}
+                return answer
             if state.battles.handles(name):
                 answer = state.battles.route(name, self.form)
                 if state.territory is not None:

@@ -90,6 +90,16 @@ class Shops:
             self.save()
             return self.balance_members()
 
+    def spend_gems(self, gems):
+        """Takes gems for a paid operation (a speed-up); the balance members
+        after it, or None (nothing taken) when the balance is short."""
+        with self.lock:
+            if self.state["balances"]["gems"] < int(gems):
+                return None
+            self.state["balances"]["gems"] -= int(gems)
+            self.save()
+            return self.balance_members()
+
     def player(self, base):
         """The player record with the shop's balances."""
         data = dict(base)

@@ -2,7 +2,8 @@
 player record, kept in the state folder (players.json) between runs.
 
 A scenario's "player" member turns it on: {"template": the record a new
-player starts from}. The game log-in names the account that plays (one
+player starts from, "server_flag": the configuration flag (0 or 1) that each
+game log-in answers}. The game log-in names the account that plays (one
 player at a time, as on a device); the role creation, checked by the
 server's own name rule first, gives that account its role name; the player
 answer is the account's record: the template, its id and the role's name.
@@ -45,6 +46,8 @@ class Players:
     def __init__(self, protocol, member, state_folder):
         self.p = protocol
         self.template = dict(member.get("template", {})) if isinstance(member, dict) else {}
+        # The configuration flag every game log-in of the world answers.
+        self.server_flag = int(member.get("server_flag", 0)) if isinstance(member, dict) else 0
         self.file = os.path.join(state_folder or ".", "players.json")
         self.lock = threading.Lock()
         self.current = None

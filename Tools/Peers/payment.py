@@ -28,8 +28,9 @@ the receipt first and then plays its fault, so a test can lose the answer of
 a credited upload. Each receipt record says whether that upload credited the
 purchase ("credited": only the first upload of a transaction does).
 With --accounts (the playable world's account file, world_accounts.py) the
-registration options, name check, registration and log-in the scenario
-does not script answer from the accounts kept there, and the confirmed
+registration options, picture-code check, name check, registration and
+log-in the scenario does not script answer from the accounts kept there
+(the picture code is the world's, drawn at its start), and the confirmed
 receipts are kept in confirmed.json of the state folder between runs (an
 upload after a restart is not credited a second time).
 """
@@ -113,8 +114,17 @@ class State:
             code, data = self.accounts.options()
         elif service == calls["CheckAccount"]:
             code, data = self.accounts.check(user)
+        elif service == protocol["Accounts"]["CheckCodeService"]:
+            code, data = self.accounts.check_code(parameters.get(protocol["Accounts"]["CodeKeyField"]),
+                                                  parameters.get(calls["Code"]))
         elif service == calls["Register"]:
-            code, data = self.accounts.register(user, password)
+            # With the world's verification picture on, a registration
+            # carries its key and digits (the code check alone can be skipped).
+            if not self.accounts.picture_matches(parameters.get(protocol["Accounts"]["CodeKeyField"]),
+                                                 parameters.get(calls["Code"])):
+                code, data = world_accounts.CODE_REFUSED, {}
+            else:
+                code, data = self.accounts.register(user, password)
         elif service == calls["Login"]:
             code, data = self.accounts.login(user, password)
         else:

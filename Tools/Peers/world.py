@@ -17,7 +17,8 @@ when --bundles names them), starts the peers, records their pids (DIR/pids, one 
 <pid>" a line) and writes the one deployment file of the player
 (DIR/deployment.json: every peer's address, the payment platform's by the
 name localhost, the keys, the CA file, the scramble key of the saved
-login), the payment platform's pay group of the gem goods (DIR/payment.json),
+login), the registration's verification picture (its page and picture in
+DIR/content/pictures, its key and digits in DIR/picture.json), the payment platform's pay group of the gem goods (DIR/payment.json),
 the device store's script selling them (DIR/store.txt, the player's
 KORVA_STORE_SCRIPT) and Mono's certificate store trusting the world's CA (below
 DIR/config/.config, the player's XDG_CONFIG_HOME). stop ends exactly the recorded processes
@@ -121,7 +122,11 @@ def world_scenario(kit, protocol):
     # channel; home shows no banner picture (the answer names none).
     answers.pop("SocketIdentity", None)
     answers.setdefault("HomeBanner", {"data": ""})
-    scenario.setdefault("player", {"template": template})
+    # The configuration's server flag that the game log-in hands over (it
+    # shows the extras menu's maze entry): the kit's player family names it.
+    with open(os.path.join(folder, "player.json"), encoding="utf-8") as f:
+        server_flag = int(json.load(f).get("server_flag", 0))
+    scenario.setdefault("player", {"template": template, "server_flag": server_flag})
     for name in ("RoleCreate", "AccountLogin"):
         answers.pop(name, None)
     # The server keeps each player's friends, requests and mails: the kit's
@@ -317,6 +322,9 @@ def start_world(args):
     peerlib.write_atomic(payment_file, json.dumps(payment_scenario(protocol), indent=1) + "\n")
     peerlib.write_atomic(os.path.join(world, STORE_SCRIPT), store_script())
     accounts = os.path.join(world, "accounts.json")
+    content = world_content(world, args.kit, getattr(args, "bundles", None))
+    # A new verification picture at each start: the registration types it.
+    world_accounts.write_picture(protocol, accounts, content)
     names = protocol["Deployment"]
     doc = dict(keys)
     doc.update({names["AllowedHosts"]: ["127.0.0.1"], names["CaFile"]: paths["ca.pem"]})
@@ -340,8 +348,7 @@ def start_world(args):
             if peer == "payment":
                 command += ["--scenario", payment_file]
             if peer == "game_server":
-                command += ["--scenario", scenario_file, "--content",
-                            world_content(world, args.kit, getattr(args, "bundles", None))]
+                command += ["--scenario", scenario_file, "--content", content]
             if args.dead == peer:
                 # A dead peer: its address is taken and closed again, so the
                 # player meets a refused connection there.

@@ -6,6 +6,14 @@ handed out.
 Passwords are kept only as salted PBKDF2 hashes; each log-in hands out a
 fresh session key and sign. The file is written atomically under a lock, and
 read again on every call, as two peer processes share it.
+
+The registration's verification picture: the world draws one picture code
+at each start (write_picture: the page naming its key and the picture in
+the game server's content folder, the key and digits in picture.json beside
+the accounts, mode 0600, which the road reads to type them). While it
+exists the registration options demand a picture code, the code check
+answers whether key and digits match, and a registration without them is
+refused.
 """
 import fcntl
 import hashlib
@@ -13,12 +21,53 @@ import json
 import os
 import secrets
 
+import game_accounts
 import peerlib
 
 PBKDF2_ROUNDS = 20000
 # The world's one game server, as the registration options list it.
 SERVER_KEY = "srv-0001"
 SERVER_NAME = "Loopback"
+# The verification picture's record beside the account file.
+PICTURE_FILE = "picture.json"
+# The code check's status for digits that do not match the picture (any
+# status other than the zero text is a refusal with its own message, the
+# text of "account.status.<status>"; a registration of a taken name is
+# refused with 3, one without a name or password with 4).
+CODE_REFUSED = "5"
+
+
+def write_picture(protocol, accounts_file, content_folder):
+    """Draws a new picture code: its page and picture below the content
+    folder's shop pictures, its key and digits in the picture record.
+    Returns the record."""
+    a = protocol["Accounts"]
+    key = "verify_%s.png" % secrets.token_hex(6)
+    digits = "".join(secrets.choice("0123456789") for _ in range(4))
+    folder = os.path.join(content_folder, "pictures")
+    os.makedirs(folder, exist_ok=True)
+    for stale in os.listdir(folder):
+        if stale.startswith("verify_") and stale.endswith(".png"):
+            os.remove(os.path.join(folder, stale))
+    page = os.path.join(folder, a["PicturePagePath"][len(protocol["Content"]["PictureBase"]):])
+    peerlib.write_atomic(page, "%s%s%s\n" % (a["PictureStartMarker"], key, a["PictureEndMarker"]))
+    with open(os.path.join(folder, key), "wb") as f:
+        f.write(game_accounts.draw_code(digits))
+    record = {"key": key, "code": digits}
+    path = os.path.join(os.path.dirname(accounts_file) or ".", PICTURE_FILE)
+    peerlib.write_atomic(path, json.dumps(record) + "\n")
+    os.chmod(path, 0o600)
+    return record
+
+
+def read_picture(accounts_file):
+    """The picture record of the world, or None."""
+    try:
+        with open(os.path.join(os.path.dirname(accounts_file) or ".", PICTURE_FILE), encoding="utf-8") as f:
+            record = json.load(f)
+        return record if isinstance(record.get("key"), str) and isinstance(record.get("code"), str) else None
+    except (OSError, ValueError, AttributeError):
+        return None
 
 
 class PlatformAccounts:
@@ -59,13 +108,30 @@ class PlatformAccounts:
     def options(self):
         a = self.p["Accounts"]
         servers = [{a["ServerKeyMember"]: SERVER_KEY, a["ServerNameMember"]: SERVER_NAME}]
-        return "0", {a["DefaultServerMember"]: SERVER_KEY, a["ServerListMember"]: json.dumps(servers)}
+        options = {a["DefaultServerMember"]: SERVER_KEY, a["ServerListMember"]: json.dumps(servers)}
+        if read_picture(self.path) is not None:
+            options[a["PictureModeMember"]] = a["PictureModeRequired"]
+        return "0", options
+
+    def picture_matches(self, key, code):
+        """Whether key and digits are the world's picture code's (true when
+        the world draws none)."""
+        record = read_picture(self.path)
+        if record is None:
+            return True
+        return (secrets.compare_digest(str(key or ""), record["key"]) and
+                secrets.compare_digest(str(code or ""), record["code"]))
+
+    def check_code(self, key, code):
+        """The code check: the zero text when the digits match the picture."""
+        return ("0" if self.picture_matches(key, code) else CODE_REFUSED), {}
 
     def check(self, name):
-        """The name check: free, or taken (the platform's status texts)."""
+        """The name check: free, or taken (the zero text, which the
+        registration answers with its name-taken message and a new picture)."""
         a = self.p["Accounts"]
         taken = self._locked(lambda accounts: (name in accounts, False))
-        return ("3" if taken else a["NameFreeStatus"]), {}
+        return ("0" if taken else a["NameFreeStatus"]), {}
 
     def register(self, name, password):
         name = (name or "").strip()

@@ -47,7 +47,10 @@ ${ACCOUNT} and ${PASSWORD} in the road stand for a new account the road
 registers at the world's platform first, played on a device home of its
 own (OUT/home, emptied first: a new player on a new device; the password is made fresh and
 kept only in the input file written to OUT/road.input, mode 0600, which
-replays the road: KorvaPlayer -input OUT/road.input). Exit 0 when every
+replays the road: KorvaPlayer -input OUT/road.input). A road that types
+${PICTURE_CODE}, the digits of the world's verification picture (read from
+the world's picture record), registers that account itself, by taps on the
+game's registration screen, and the road does not register it first. Exit 0 when every
 stage that is not later was reached and the game met no bad world answer
 (WORLD_FAULTS: a record refused for a missing member, a refused table
 download, an unusable socket identity, asset base or banner address).
@@ -389,7 +392,14 @@ def peer_records(path):
 
 def play(args, out, world, runs, world_peers):
     values = {"ACCOUNT": "walker" + secrets.token_hex(3), "PASSWORD": secrets.token_urlsafe(9)}
-    if any("${ACCOUNT}" in line for run in runs for line in run.lines):
+    by_taps = any("${PICTURE_CODE}" in line for run in runs for line in run.lines)
+    if by_taps:
+        picture = world_peers.world_accounts.read_picture(os.path.join(world, "accounts.json"))
+        if picture is None:
+            print("road: the world has no verification picture to type", file=sys.stderr)
+            return 1
+        values["PICTURE_CODE"] = picture["code"]
+    elif any("${ACCOUNT}" in line for run in runs for line in run.lines):
         protocol = world_peers.peerlib.load_protocol(args.protocol)
         store = world_peers.world_accounts.PlatformAccounts(protocol, os.path.join(world, "accounts.json"))
         code, _ = store.register(values["ACCOUNT"], values["PASSWORD"])

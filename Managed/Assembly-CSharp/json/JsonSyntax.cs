@@ -49,7 +49,7 @@ namespace GameJson
             public Source(string text) { m_Text = text; }
 
             internal int Peek() { return m_Position < m_Text.Length ? m_Text[m_Position] : -1; }
-            public int Read() { return m_Position < m_Text.Length ? m_Text[m_Position++] : -1; }
+            internal int Read() { return m_Position < m_Text.Length ? m_Text[m_Position++] : -1; }
 
             internal int ReadBlock(char[] buffer, int count)
             {

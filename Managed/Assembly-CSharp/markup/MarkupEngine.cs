@@ -24,8 +24,8 @@ namespace HtMarkup
     {
         public string Face { get; set; }
         public int Size { get; set; }
-        public bool Bold { get; set; }
-        public bool Italic { get; set; }
+        internal bool Bold { get; set; }
+        internal bool Italic { get; set; }
 
         protected MarkupFont(string face, int size, bool bold, bool italic)
         {

@@ -198,7 +198,7 @@ namespace HtMarkup
         // Blocks opened past the depth bound whose closing tags are still to come.
         int m_InlineBlocks;
 
-        public void Clear()
+        internal void Clear()
         {
             foreach (MarkupLine line in Lines)
                 line.Release();

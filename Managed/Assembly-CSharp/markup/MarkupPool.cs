@@ -57,7 +57,7 @@ namespace HtMarkup
         public int FreeCount { get { return m_Free.Count; } }
         public int GrowCount { get { return m_GrowCount; } }
 
-        public static ObjectPool<T> Shared
+        internal static ObjectPool<T> Shared
         {
             get
             {
@@ -105,10 +105,10 @@ namespace HtMarkup
             set { m_Map[key] = value; }
         }
 
-        public int Count { get { return m_Map.Count; } }
+        internal int Count { get { return m_Map.Count; } }
         public bool ContainsKey(TKey key) { return m_Map.ContainsKey(key); }
-        public bool Remove(TKey key) { return m_Map.Remove(key); }
-        public void Clear() { m_Map.Clear(); }
+        internal bool Remove(TKey key) { return m_Map.Remove(key); }
+        internal void Clear() { m_Map.Clear(); }
         public Dictionary<TKey, TValue>.Enumerator GetEnumerator() { return m_Map.GetEnumerator(); }
         IEnumerator<KeyValuePair<TKey, TValue>> IEnumerable<KeyValuePair<TKey, TValue>>.GetEnumerator() { return m_Map.GetEnumerator(); }
         IEnumerator IEnumerable.GetEnumerator() { return m_Map.GetEnumerator(); }
@@ -133,22 +133,22 @@ namespace HtMarkup
             set { m_List[index] = value; }
         }
 
-        public int Count { get { return m_List.Count; } }
-        public void Add(T item) { m_List.Add(item); }
-        public void Insert(int index, T item) { m_List.Insert(index, item); }
-        public bool Remove(T item) { return m_List.Remove(item); }
-        public void RemoveAt(int index) { m_List.RemoveAt(index); }
+        internal int Count { get { return m_List.Count; } }
+        internal void Add(T item) { m_List.Add(item); }
+        internal void Insert(int index, T item) { m_List.Insert(index, item); }
+        internal bool Remove(T item) { return m_List.Remove(item); }
+        internal void RemoveAt(int index) { m_List.RemoveAt(index); }
         internal int IndexOf(T item) { return m_List.IndexOf(item); }
-        public void Clear() { m_List.Clear(); }
+        internal void Clear() { m_List.Clear(); }
         // A value enumerator, so walking the list allocates nothing.
         public List<T>.Enumerator GetEnumerator() { return m_List.GetEnumerator(); }
         IEnumerator<T> IEnumerable<T>.GetEnumerator() { return m_List.GetEnumerator(); }
         IEnumerator IEnumerable.GetEnumerator() { return m_List.GetEnumerator(); }
 
         // Stack use.
-        public void Push(T item) { m_List.Add(item); }
+        internal void Push(T item) { m_List.Add(item); }
 
-        public T Pop()
+        internal T Pop()
         {
             T top = m_List[m_List.Count - 1];
             m_List.RemoveAt(m_List.Count - 1);
@@ -185,13 +185,13 @@ namespace HtMarkup
     {
         readonly StringBuilder m_Text = new StringBuilder();
 
-        public PooledTextBuilder Append(char c)
+        internal PooledTextBuilder Append(char c)
         {
             m_Text.Append(c);
             return this;
         }
 
-        public PooledTextBuilder Append(string s)
+        internal PooledTextBuilder Append(string s)
         {
             m_Text.Append(s);
             return this;

@@ -30,11 +30,11 @@ namespace HtMarkup.Core
 
         char At(int index) { return index >= m_Start && index < m_End ? m_Text[index] : '\0'; }
         public char Current() { return At(m_Position); }
-        public char Next() { return At(m_Position + 1); }
-        public char Previous() { return At(m_Position - 1); }
+        internal char Next() { return At(m_Position + 1); }
+        internal char Previous() { return At(m_Position - 1); }
 
         public long Length { get { return m_End - m_Start; } }
-        public long Position { get { return m_Position - m_Start; } }
+        internal long Position { get { return m_Position - m_Start; } }
         public long Remaining { get { return m_End - m_Position; } }
         public bool AtEnd { get { return m_Position >= m_End; } }
         public string Rest { get { return AtEnd ? EndMarker : m_Text.Substring(m_Position); } }

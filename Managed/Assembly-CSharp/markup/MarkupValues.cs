@@ -158,10 +158,10 @@ namespace HtMarkup
             Height = height;
         }
 
-        public int Left { get { return X; } }
-        public int Right { get { return X + Width; } }
-        public int Top { get { return Y; } }
-        public int Bottom { get { return Y + Height; } }
+        internal int Left { get { return X; } }
+        internal int Right { get { return X + Width; } }
+        internal int Top { get { return Y; } }
+        internal int Bottom { get { return Y + Height; } }
 
         public HtRect Offset(int dx, int dy) { return new HtRect(X + dx, Y + dy, Width, Height); }
 

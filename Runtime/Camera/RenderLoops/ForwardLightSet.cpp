@@ -274,6 +274,11 @@ void CacheLightSelection(VisibleLight& record)
     record.selectionImportance[1] = record.type == kLightDirectional ? 0.0f : 1.0f;
     record.selectionImportance[2] = RenderModeBonus(record);
     record.selectionImportance[3] = 0.0f;
+    const ColorRGBAf color = GammaToActiveColorSpace(light.GetColor());
+    record.selectionColor[0] = color.r;
+    record.selectionColor[1] = color.g;
+    record.selectionColor[2] = color.b;
+    record.selectionColor[3] = light.GetIntensity();
     record.selectionLight = &light;
 }
 
@@ -287,14 +292,20 @@ void ComputeLightImportance(const int32_t* lightIndices, int count, const Visibl
 void AddLightToSH(const VisibleNode& node, const VisibleLight& record, float sh[27], float weight)
 {
     const Light& light = *record.light;
+    // The record's cached values when they are its light's (see
+    // CacheLightSelection), else the light's own.
+    const bool cached = record.selectionLight == &light;
     const Vector3f center = node.worldAABB.m_Center;
     Vector3f direction;
-    float k = light.GetIntensity();
+    float k = cached ? record.selectionColor[3] : light.GetIntensity();
     if (record.type == kLightDirectional)
         direction = -light.GetWorldDirection();
     else
     {
-        const Vector3f offset = light.GetWorldPosition() - center;
+        const Vector3f offset =
+            (cached ? Vector3f(record.selectionPlace[0], record.selectionPlace[1], record.selectionPlace[2])
+                    : light.GetWorldPosition()) -
+            center;
         const float length = Magnitude(offset);
         if (length > 1e-5f)
         {
@@ -308,13 +319,16 @@ void AddLightToSH(const VisibleNode& node, const VisibleLight& record, float sh[
         // 1 / invScale, which is 1 for the common unscaled object.
         const float scale = node.invScale != 0.0f && node.invScale != 1.0f ? 1.0f / node.invScale : 1.0f;
         const float r2 = SqrMagnitude(node.localAABB.m_Extent * scale);
-        const float range2 = light.GetRange() * light.GetRange();
+        const float range2 = cached ? record.selectionPlace[3] : light.GetRange() * light.GetRange();
         if (r2 > range2)
             k *= range2 / r2;
         const float d2 = std::max(SqrMagnitude(offset), r2);
-        k *= light.AttenuationAt(d2);
+        // AttenuationAt's operations, on the range² at hand.
+        k *= 1.0f / (1.0f + d2 * 25.0f / range2);
     }
-    const ColorRGBAf c = GammaToActiveColorSpace(light.GetColor());
+    const ColorRGBAf c = cached ? ColorRGBAf(record.selectionColor[0], record.selectionColor[1],
+                                             record.selectionColor[2], 1.0f)
+                                : GammaToActiveColorSpace(light.GetColor());
     const float f = k * 2.0f * weight * 2.956793f;
     const float color[3] = {c.r * f, c.g * f, c.b * f};
     const float x = direction.x, y = direction.y, z = direction.z;

@@ -1,7 +1,9 @@
 #include "Runtime/Core/Jobs/JobScheduler.h"
 
+#include <chrono>
 #include <cstdio>
 #include <new>
+#include <sched.h>
 #include <unistd.h>
 
 #include "Runtime/Core/Logging/LogAssert.h"
@@ -167,6 +169,7 @@ bool JobScheduler::AddJob(int group, JobFunction function, void* userData, int* 
     entry.m_UserData = userData;
     entry.m_Result = result;
     int32_t added = batch.m_Added.fetch_add(1) + 1;
+    m_Submitted.fetch_add(1, std::memory_order_release);
     WakeWorkers(added - batch.m_Taken.load());
     return true;
 }
@@ -234,6 +237,33 @@ bool JobScheduler::FindJob(int& currentGroup, int& jobGroup, JobEntry& job)
     return false;
 }
 
+// A worker that finds no job watches the submission count for this long
+// before it sleeps: the groups of one frame come a few microseconds apart,
+// and a sleeping worker costs its waker a system call and itself a
+// scheduler round trip before it runs again (together more than a short
+// job), so a worker that keeps up with them is never put to sleep.
+static const std::chrono::microseconds kWorkerWatchTime(50);
+
+bool JobScheduler::WatchForJobs()
+{
+    const uint32_t seen = m_Submitted.load(std::memory_order_acquire);
+    const auto until = std::chrono::steady_clock::now() + kWorkerWatchTime;
+    for (int round = 0;; ++round)
+    {
+        for (int i = 0; i < 32; ++i)
+        {
+            if (m_Submitted.load(std::memory_order_acquire) != seen || m_Quit.load(std::memory_order_relaxed))
+                return true;
+            __builtin_ia32_pause();
+        }
+        if (std::chrono::steady_clock::now() >= until)
+            return false;
+        // A thread that has work (the owner among them) may be waiting for
+        // this processor: the watch gives it up between its looks.
+        sched_yield();
+    }
+}
+
 int JobScheduler::WorkerLoop(void* userData)
 {
     JobScheduler* scheduler = static_cast<JobScheduler*>(userData);
@@ -244,7 +274,7 @@ int JobScheduler::WorkerLoop(void* userData)
         JobEntry job;
         if (scheduler->FindJob(currentGroup, jobGroup, job))
             scheduler->RunJob(jobGroup, job);
-        else
+        else if (!scheduler->WatchForJobs())
         {
             scheduler->m_SleepingWorkers.fetch_add(1);
             scheduler->m_WakeSemaphore.Wait();
@@ -285,6 +315,17 @@ void JobScheduler::CompleteGroup(int group)
         JobEntry job;
         while (TakeJob(group, job))
             RunJob(group, job);
+        // The jobs left are running on workers: their end is watched for a
+        // short while (see kWorkerWatchTime), so the owner is not put to
+        // sleep and woken for a wait of a few microseconds. The signal of
+        // the last job is taken either way.
+        const auto until = std::chrono::steady_clock::now() + kWorkerWatchTime;
+        while (batch.m_Pending.load(std::memory_order_acquire) != 0 && std::chrono::steady_clock::now() < until)
+        {
+            for (int i = 0; i < 32 && batch.m_Pending.load(std::memory_order_relaxed) != 0; ++i)
+                __builtin_ia32_pause();
+            sched_yield();
+        }
         batch.m_Done.Wait();
     }
     // From 0 to -1: the group is free.

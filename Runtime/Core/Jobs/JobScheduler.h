@@ -73,6 +73,9 @@ private:
     void RunJob(int group, const JobEntry& job);
     bool FindJob(int& currentGroup, int& jobGroup, JobEntry& job);
     void WakeWorkers(int count);
+    // True when a job was submitted (or the scheduler is quitting) within
+    // a short watch; false when the worker should sleep.
+    bool WatchForJobs();
     bool IsClaimedGroup(int group) const;
 
     JobBatch* m_Groups = nullptr;
@@ -84,6 +87,9 @@ private:
     Semaphore m_WakeSemaphore;
     std::atomic<int32_t> m_SleepingWorkers{0};
     std::atomic<int32_t> m_LastGroup{0};
+    // Jobs submitted so far (wrapping): a worker that found nothing watches
+    // it for a short while before it sleeps.
+    alignas(64) std::atomic<uint32_t> m_Submitted{0};
 };
 
 // The process-wide scheduler, created at engine start (graphics

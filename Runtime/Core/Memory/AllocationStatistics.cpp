@@ -6,7 +6,7 @@
 
 namespace AllocatorThreadSlot
 {
-__thread int t_SlotPlusOne = 0;
+KORVA_MEMORY_THREAD_LOCAL int t_SlotPlusOne = 0;
 
 namespace
 {

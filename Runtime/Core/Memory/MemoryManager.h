@@ -4,6 +4,7 @@
 #include <new>
 #include <utility>
 
+#include "Runtime/Core/Memory/AllocationStatistics.h"
 #include "Runtime/Core/Memory/AllocatorRouter.h"
 #include "Runtime/Core/Memory/MemoryLabels.h"
 #include "Runtime/Core/Memory/StackAllocator.h"
@@ -20,7 +21,7 @@ void* AllocateMemoryRouted(size_t size, size_t alignment, MemLabel label, int op
 void FreeMemoryRouted(void* block, MemLabel label);
 
 // The calling thread's temporary stack allocator (TLSAllocator.h).
-extern __thread void* g_ThreadStackSlot;
+extern KORVA_MEMORY_THREAD_LOCAL void* g_ThreadStackSlot;
 
 // Temporary memory is asked for and given back far more often than any
 // other: its common cases (a block of the default alignment that fits the

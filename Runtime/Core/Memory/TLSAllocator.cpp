@@ -3,7 +3,7 @@
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Memory/MemoryManager.h"
 
-__thread void* g_ThreadStackSlot = nullptr;
+KORVA_MEMORY_THREAD_LOCAL void* g_ThreadStackSlot = nullptr;
 
 namespace
 {

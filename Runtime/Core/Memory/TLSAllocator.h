@@ -2,6 +2,7 @@
 
 #include <atomic>
 
+#include "Runtime/Core/Memory/AllocationStatistics.h"
 #include "Runtime/Core/Memory/BaseAllocator.h"
 
 // The one router-facing allocator of temporary memory: it forwards every
@@ -10,7 +11,7 @@
 // The thread slot is process-wide, so only one instance may exist.
 // The calling thread's stack: plain thread-specific storage, zero from the
 // first static constructor on, read without any call.
-extern __thread void* g_ThreadStackSlot;
+extern KORVA_MEMORY_THREAD_LOCAL void* g_ThreadStackSlot;
 
 template <class Stack> class TLSAllocator final : public BaseAllocator
 {

@@ -132,12 +132,16 @@ namespace AssemblyCSharp.Tests
         [Test]
         public void TheWordRuleFollowsTheCharacterClasses()
         {
-            Assert.IsTrue(GameTextWrap.IsSameWord('c', ','), "a comma stays with the letters");
-            Assert.IsFalse(GameTextWrap.IsSameWord(',', ','), "two punctuation marks part");
-            Assert.IsFalse(GameTextWrap.IsSameWord('2', 'a'), "digits and letters part");
-            Assert.IsTrue(GameTextWrap.IsSameWord('α', 'ж'), "Greek and Cyrillic are word letters");
-            Assert.IsFalse(GameTextWrap.IsSameWord('一', '二'), "each ideograph is a word");
-            Assert.IsFalse(GameTextWrap.IsSameWord('a', ' '));
+            Assert.IsTrue(GameTextLabel.IsSameWord('c', ','), "a comma stays with the letters");
+            Assert.IsFalse(GameTextLabel.IsSameWord(',', ','), "two punctuation marks part");
+            Assert.IsFalse(GameTextLabel.IsSameWord('2', 'a'), "digits and letters part");
+            Assert.IsTrue(GameTextLabel.IsSameWord('α', 'ж'), "Greek and Cyrillic are word letters");
+            Assert.IsFalse(GameTextLabel.IsSameWord('一', '二'), "each ideograph is a word");
+            Assert.IsFalse(GameTextLabel.IsSameWord('a', ' '));
+            char[] chars = { ' ', ',', '7', 'Q', 'ω', 'Ԯ', '一', '\u0530' };
+            int[] classes = { 0, 0, 2, 3, 3, 3, 4, 4 };
+            for (int i = 0; i < chars.Length; ++i)
+                Assert.AreEqual(classes[i], GameTextLabel.CharClass(chars[i]), "class of U+" + ((int)chars[i]).ToString("X4"));
             Assert.AreEqual(8, GameTextWrap.ColorCodeLength("[12ab9F]", 0));
             Assert.AreEqual(3, GameTextWrap.ColorCodeLength("x[-]", 1));
             Assert.AreEqual(0, GameTextWrap.ColorCodeLength("[12ab9G]", 0));

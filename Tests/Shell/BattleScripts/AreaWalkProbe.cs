@@ -17,6 +17,9 @@ public class AreaWalkProbe : MonoBehaviour
     public string taps = "";
     public string points = "";
     public string steps = "";
+    // 1: the walk sets the configuration flag the world's game log-in
+    // answers.
+    public int readFlag;
 
     ScriptedTaps tapList;
 
@@ -97,6 +100,12 @@ public class AreaWalkProbe : MonoBehaviour
         form.AddField(ProtocolNames.Role.NameField, role);
         HttpRequester.Instance().Send(ProtocolNames.Paths.RoleCreate, form, a => made = true);
         yield return StartCoroutine(Until(() => made));
+        // The log-in screen takes the configuration flag from the game
+        // log-in's answer; the walk, logged in through the platform client,
+        // sets what the world's log-in answers (1, which the peers' tests
+        // check) as that screen would.
+        if (readFlag == 1)
+            GameConfig.Instance.serverFlag = true;
         // On to the loading screen as role creation goes: it brings the
         // world's tables in (the card templates among them) and opens the
         // main scene, whose first screen is home.
@@ -145,6 +154,34 @@ public class AreaWalkProbe : MonoBehaviour
                 yield return StartCoroutine(Until(() => Find<ResultPopup>() != null, 60));
             if (step == "result_ok")
                 yield return StartCoroutine(Until(() => Top<ChapterMapScreen>() != null && Find<PrefabFactory>() != null, 30));
+            // The timed challenge: its rows from the list answer; its battle,
+            // played by the server, to the result popup; the list asked
+            // again with the cooldown the battle started; the speed-up's
+            // question, and the cooldown its paid answer ends.
+            if (step == "timed")
+                yield return StartCoroutine(Until(() => CountActive<PlayerEntryItem>(stack.Top()) > 0, 30));
+            if (step == "challenge")
+                yield return StartCoroutine(Until(() => Find<ResultPopup>() != null, 60));
+            if (step == "challenge_ok")
+                yield return StartCoroutine(Until(() => Top<TimedChallengeScreen>() != null && Top<TimedChallengeScreen>().CooldownLeft() > 0 &&
+                                                        CountActive<PlayerEntryItem>(stack.Top()) > 0, 30));
+            if (step == "speed_up")
+                yield return StartCoroutine(Until(() => Find<LabelHolder>() != null, 20));
+            if (step == "speed_up_yes")
+                yield return StartCoroutine(Until(() => Top<TimedChallengeScreen>() != null && Top<TimedChallengeScreen>().CooldownLeft() == 0, 30));
+            // The event battle: its state answer; the join, the polls a poll
+            // delay apart until the queue is ready, the fight the server
+            // plays and its result; the event ranking's rows.
+            if (step == "event_open" || step == "event_result_ok")
+                yield return StartCoroutine(Until(() => Top<EventBattleScreen>() != null && Top<EventBattleScreen>().progressMaximum > 0, 30));
+            if (step == "join")
+                yield return StartCoroutine(Until(() => Find<ResultPopup>() != null, 120));
+            if (step == "ranking")
+                yield return StartCoroutine(Until(() => Top<RankingScreen>() != null && CountActive<RankingRow>(stack.Top()) > 0, 30));
+            if (step == "challenges")
+                yield return StartCoroutine(Until(() => Top<ChallengeListScreen>() != null && CountActive<ChallengeRow>(stack.Top()) > 0, 30));
+            if (step == "maze_enter")
+                yield return StartCoroutine(Until(() => Top<MazeFloorPanel>() != null && Top<MazeFloorPanel>().shownFloor == 1, 30));
             yield return StartCoroutine(Frames(6));
             GameObject top = stack.Top();
             Transform title = top != null ? top.transform.Find("Title") : null;
@@ -159,6 +196,9 @@ public class AreaWalkProbe : MonoBehaviour
         Log("done");
         Application.Quit();
     }
+
+    static string Shown(UIWidget entry) { return entry != null ? Shown(entry.gameObject) : "off"; }
+    static string Shown(GameObject o) { return o != null && o.activeInHierarchy ? "on" : "off"; }
 
     // What the screen on top and the overlays in front show of the world.
     static void Report(string step, GameObject top)
@@ -183,6 +223,39 @@ public class AreaWalkProbe : MonoBehaviour
         ResultPopup result = Find<ResultPopup>();
         if (result != null)
             parts.Add("result coins [" + result.firstNumberLabel.Text + "]");
+        ExtrasMenu extras = top != null ? top.GetComponent<ExtrasMenu>() : null;
+        if (extras != null)
+            parts.Add("extras " + Shown(extras.entryA) + " " + Shown(extras.entryB) + " " + Shown(extras.entryC));
+        TimedChallengeScreen timed = top != null ? top.GetComponent<TimedChallengeScreen>() : null;
+        if (timed != null)
+            parts.Add("challenge rows " + CountActive<PlayerEntryItem>(top) + " cooldown " + (timed.CooldownLeft() > 0 ? "running" : "0") + " count [" +
+                      timed.countLabel.Text + "] own [" + timed.ownNumberLabel.Text + "] speed-up " + timed.SpeedUpPrice());
+        LabelHolder question = Find<LabelHolder>();
+        if (question != null && question.label != null)
+            parts.Add("question [" + question.label.processedText + "]");
+        TwoLabelPanel notice = Find<TwoLabelPanel>();
+        if (notice != null && notice.firstLabelObject != null)
+        {
+            GameTextLabel first = notice.firstLabelObject.GetComponent<GameTextLabel>();
+            parts.Add("notice [" + (first != null ? first.processedText : "") + "]");
+        }
+        EventBattleScreen eventBattle = top != null ? top.GetComponent<EventBattleScreen>() : null;
+        if (eventBattle != null)
+            parts.Add("event progress [" + eventBattle.progressLabel.Text + "] standing [" + eventBattle.standingLabel.Text + "] polls " +
+                      eventBattle.pollsSent + " tabs " + Shown(eventBattle.firstTab) + " " + Shown(eventBattle.secondTab));
+        if (top != null && top.GetComponent<RankingScreen>() != null)
+        {
+            List<string> rows = new List<string>();
+            foreach (RankingRow row in top.GetComponentsInChildren<RankingRow>())
+                if (row.gameObject.activeInHierarchy)
+                    rows.Add(row.rankLabel.Text + " " + row.nameLabel.Text + " " + row.levelLabel.Text + " " + row.scoreLabel.Text);
+            parts.Add("ranking rows " + string.Join(" | ", rows.ToArray()));
+        }
+        if (top != null && top.GetComponent<ChallengeListScreen>() != null)
+            parts.Add("challenge list rows " + CountActive<ChallengeRow>(top));
+        MazeFloorPanel maze = top != null ? top.GetComponentInChildren<MazeFloorPanel>() : null;
+        if (maze != null)
+            parts.Add("maze floor " + maze.shownFloor + " [" + maze.floorLabel.Text + "] battles [" + maze.firstCountLabel.Text + "]");
         Log("shows " + step + " " + (parts.Count > 0 ? string.Join("; ", parts.ToArray()) : "nothing"));
     }
 }

@@ -14,6 +14,8 @@ using static ProbeSteps;
 // button when it has one (a tap through the raycast at the button) or by
 // the stack.
 //
+// With KORVA_LAUNCH_WALK ("step;step;...") the same steps start on the
+// title, before any log-in (the probe lives on across the level loads).
 // With KORVA_TAP_WALK ("step;step;...") the player goes from home by taps
 // instead; each step is logged ("SocialWalk tap <n> <step> -> <result> top
 // <name>"):
@@ -48,6 +50,15 @@ public class SocialWalkProbe : MonoBehaviour
         string[] player = (Environment.GetEnvironmentVariable("KORVA_WALK_PLAYER") ?? "").Split(' ');
         string screens = Environment.GetEnvironmentVariable("KORVA_WALK_SCREENS") ?? "";
         string taps = Environment.GetEnvironmentVariable("KORVA_TAP_WALK") ?? "";
+        string launch = Environment.GetEnvironmentVariable("KORVA_LAUNCH_WALK") ?? "";
+        if (launch.Length > 0)
+        {
+            // The walk starts on the title, logged out, and lives on across
+            // the level loads of the log-in road.
+            DontDestroyOnLoad(gameObject);
+            StartCoroutine(RunFromTitle(launch.Split(';')));
+            return;
+        }
         if (player.Length == 3 && taps.Length > 0)
         {
             StartCoroutine(Run(player[0], player[1], player[2], new string[0], taps.Split(';')));
@@ -89,6 +100,15 @@ public class SocialWalkProbe : MonoBehaviour
         Log("home " + (home != null && home.LoadDone) + " login " + (login != null ? login.code.ToString() : "none"));
         for (int i = 0; i < screens.Length; ++i)
             yield return StartCoroutine(Walk(i, screens[i]));
+        for (int i = 0; i < taps.Length; ++i)
+            yield return StartCoroutine(Step(i, taps[i].Trim()));
+        Log("done");
+        Application.Quit();
+    }
+
+    IEnumerator RunFromTitle(string[] taps)
+    {
+        yield return StartCoroutine(Until(() => TextTable.Instance().Get(ProtocolNames.TextKeys.PopupTitle) != null));
         for (int i = 0; i < taps.Length; ++i)
             yield return StartCoroutine(Step(i, taps[i].Trim()));
         Log("done");

@@ -284,7 +284,7 @@ public class TwoPlayersProbe : MonoBehaviour
         Log("menu tap " + TapThrough(Deep(home != null ? home.transform : null, "Hub")));
         MenuHubScreen menu = null;
         yield return StartCoroutine(Until(() => (menu = Top<MenuHubScreen>()) != null && !ScreenStack.Instance().IsTransitionRunning(), 20));
-        Log("group tap " + TapThrough(Deep(menu != null ? menu.transform : null, "ScreenE")));
+        Log("group tap " + TapThrough(Deep(menu != null ? menu.transform : null, "ScreenG")));
         GroupHubScreen hub = null;
         yield return StartCoroutine(Until(() => (hub = Top<GroupHubScreen>()) != null && hub.currentTab != null &&
                                                  !ScreenStack.Instance().IsTransitionRunning(), 30));

@@ -54,6 +54,17 @@ public class KitScreensProbe : MonoBehaviour
         return texts;
     }
 
+    // The texts of the active toolkit labels under an object, in order (a
+    // screen whose labels are the toolkit's own).
+    static string PlainTexts(GameObject root)
+    {
+        string texts = "";
+        foreach (UITextWidget label in root.GetComponentsInChildren<UITextWidget>())
+            if (label.gameObject.activeInHierarchy)
+                texts += "[" + label.Text + "]";
+        return texts;
+    }
+
     static IEnumerator Settle()
     {
         for (int i = 0; i < 30; ++i)
@@ -131,18 +142,18 @@ public class KitScreensProbe : MonoBehaviour
             finish.OnButton0();
         yield return StartCoroutine(Settle());
 
-        // The screens of fixed texts: the side notice, the account notice
-        // and the content update.
+        // The launch screen's side screen is the account menu; the screens
+        // of fixed texts: the account notice and the content update.
         launch.OpenSideScreen();
-        yield return StartCoroutine(Until(() => Shown<NoticeScreen>() != null));
+        yield return StartCoroutine(Until(() => Shown<AccountMenuScreen>() != null));
         yield return StartCoroutine(Settle());
-        NoticeScreen side = Shown<NoticeScreen>();
-        Say("side notice: " + (side != null ? side.name + " " + Texts(side.gameObject) : "none"));
-        yield return StartCoroutine(Shot("side_notice"));
+        AccountMenuScreen side = Shown<AccountMenuScreen>();
+        Say("side screen: " + (side != null ? side.name + " " + PlainTexts(side.gameObject) : "none"));
+        yield return StartCoroutine(Shot("side_screen"));
         if (side != null)
-            side.OnClose();
-        yield return StartCoroutine(Until(() => Shown<NoticeScreen>() == null));
-        Say("side notice: closed " + (Shown<NoticeScreen>() == null) + " top " + Top());
+            side.OnBack();
+        yield return StartCoroutine(Until(() => Shown<AccountMenuScreen>() == null));
+        Say("side screen: closed " + (Shown<AccountMenuScreen>() == null) + " top " + Top());
 
         stack.Open(ProtocolNames.Accounts.SecondScreen);
         yield return StartCoroutine(Until(() => Shown<NoticeScreen>() != null));

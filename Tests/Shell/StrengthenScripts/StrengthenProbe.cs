@@ -983,6 +983,7 @@ public class StrengthenProbe : MonoBehaviour
         Log("evolve picked: main " + e.mainNameLabel.Text + " " + Shown(e.mainStars) + " target " + e.targetNameLabel.Text + " " +
             Shown(e.targetStars) + " tabs " + e.strengthenTabObject.activeSelf + " " + e.evolveTabObject.activeSelf + " pictures " +
             e.strengthenTabImage.GetImageName() + " " + e.evolveTabImage.GetImageName() + " secondary shown " + e.secondaryLabel.gameObject.activeSelf);
+        Log("evolve materials: count " + e.materialCountLabel.Text + " caption '" + e.constantLabel.Text + "' required " + e.requiredLabel.Text);
         // Pressing an option lets the list drag again; the list's settling
         // keeps its place.
         e.listDragBehaviour.enabled = false;

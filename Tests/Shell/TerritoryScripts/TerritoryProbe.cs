@@ -177,6 +177,8 @@ public class TerritoryProbe : MonoBehaviour
             map.valueLabels[1].Text + " " + map.valueLabels[2].Text);
         Log("notice " + map.noticeObject.activeSelf + " " + map.noticeLabel.GetTextKey() + " countdown running " + map.runningPanel.activeSelf +
             " seconds " + (map.secondsLeft > 100 && map.secondsLeft <= 125));
+        Log("channel " + map.channelPanel.label.GetTextKey() + " side " + map.channelPanel.sideText + " shown " +
+            map.channelPanel.label.gameObject.activeInHierarchy);
         TerritoryPlot plot7 = Plot(map, 7);
         TerritoryPlot plot20 = Plot(map, 20);
         LogRect("p7", plot7.transform, 90, 90);

@@ -28,7 +28,7 @@ public class CardLoop : MonoBehaviour
     public PickToggleCallback toggleCallback;
     public PressCallback pressCallback;
     public UIScrollArea scrollArea;
-    public SimpleCallback focusCallback;
+    public SimpleCallback onFocusChanged;
     public GameObject cardViewPrefab;
     public GameObject gearViewPrefab;
     public Transform centreReference;
@@ -313,7 +313,7 @@ public class CardLoop : MonoBehaviour
             return;
         Vector3 p = scrollArea.transform.localPosition;
         SpringPosition spring = SpringPosition.Launch(scrollArea.gameObject, new Vector3(PositionOf(k), p.y, p.z), springStrength);
-        SimpleCallback focus = focusCallback;
+        SimpleCallback focus = onFocusChanged;
         spring.finishCallback = s => {
             if (focus != null)
                 focus();

@@ -79,7 +79,7 @@ public class CollectionScreen : MonoBehaviour
         if (token != null)
             token.animate = true;
         if (strip != null)
-            strip.focusCallback = OnFocusChanged;
+            strip.onFocusChanged = OnFocusChanged;
         if (cardPanel != null)
             cardPanel.Reset();
         if (gearPanel != null)

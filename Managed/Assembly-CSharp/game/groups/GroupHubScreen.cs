@@ -54,7 +54,8 @@ public class GroupHubScreen : MonoBehaviour
 
     // The screen stack's opening message: the hub waits for the group record
     // and then the group page.
-    public void OnScreenOpen(ScreenOptions options)
+    public void OnScreenOpen(ScreenOptions options) { OnOpened(options); }
+    public void OnOpened(ScreenOptions options)
     {
         options.animate = true;
         options.localize = false;
@@ -261,7 +262,9 @@ public class GroupHubScreen : MonoBehaviour
             image.SetImageName(G.TabSelected);
     }
 
-    internal void OnGroupRecord(Response answer)
+    // The session's broadcast of the group record answer, by its message name.
+    internal void OnGroupRecord(Response answer) { OnGroupAnswer(answer); }
+    internal void OnGroupAnswer(Response answer)
     {
         if (Response.Succeeded(answer))
         {
@@ -346,12 +349,16 @@ public class GroupHubScreen : MonoBehaviour
             page.ClearOwnGroup();
         ShowListTab();
         if (s_NoticeLeft == null)
-            s_NoticeLeft = popup => {
-                TwoLabelPanel panel = popup != null ? popup.GetComponent<TwoLabelPanel>() : null;
-                if (panel != null)
-                    panel.SetTexts(ProtocolNames.TextKeys.GroupLeft, ProtocolNames.TextKeys.FriendNoticeTitle);
-            };
+            s_NoticeLeft = NoticeLeft;
         ScreenStack.Instance().OpenOverlay(G.NoticePath, s_NoticeLeft);
+    }
+
+    // The notice that the player has left the group.
+    static void NoticeLeft(GameObject popup)
+    {
+        TwoLabelPanel panel = popup != null ? popup.GetComponent<TwoLabelPanel>() : null;
+        if (panel != null)
+            panel.SetTexts(ProtocolNames.TextKeys.GroupLeft, ProtocolNames.TextKeys.FriendNoticeTitle);
     }
 
     public void ShowDefaultTab()

@@ -30,6 +30,9 @@ public class MazeFloorPanel : MonoBehaviour
     public int shownFloor;
     public int requests;
     public int refusals;
+    // A floor request is on its way: the waiting overlay stays until its
+    // answer.
+    bool floorPending;
 
     internal string GetMazeKey() { return mazeKey; }
     public string GetMazeId() { return mazeId; }
@@ -79,15 +82,20 @@ public class MazeFloorPanel : MonoBehaviour
         form.AddField(ProtocolNames.Fields.MazeId, mazeId);
         form.AddField(ProtocolNames.Fields.Floor, floor);
         requests += 1;
+        floorPending = true;
         HttpRequester.Instance().Send(ProtocolNames.Paths.MazeFloor, form, OnFloorAnswer);
     }
 
     public void OpenFirstFloor() { RequestFloor(M.FirstMazeKey, 1); }
 
     public void OnScreenOpen(ScreenOptions options) { OnScreenShown(options); }
+    // The waiting overlay goes up only for a floor on its way: a screen
+    // opened with no floor to load (from the extras menu, before its first
+    // floor is asked for) would wait behind it for an answer that never
+    // comes, and its buttons could not be tapped.
     public void OnScreenShown(ScreenOptions options)
     {
-        if (options != null)
+        if (options != null && floorPending)
             options.animate = true;
     }
 
@@ -95,6 +103,7 @@ public class MazeFloorPanel : MonoBehaviour
     {
         if (this == null)
             return;
+        floorPending = false;
         ScreenStack.Instance().ShowTopOnly(gameObject);
         if (response == null || !response.IsSuccess())
         {

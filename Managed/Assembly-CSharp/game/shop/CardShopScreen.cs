@@ -27,6 +27,8 @@ public class CardShopScreen : MonoBehaviour
     public int paidGems;
     public int paidThird;
     public bool skipRewardNotice;
+    // The entry the open gem or third-currency confirmation asks about.
+    string confirmId = "";
 
     // The entries in the order the list answer added them.
     public List<string> order = new List<string>();
@@ -178,11 +180,43 @@ public class CardShopScreen : MonoBehaviour
             ScreenStack.Instance().OpenOverlay(TextTable.MessagePopupPath, s_ChooseFirst);
             return;
         }
-        CardShopDialogs.Ask(entry, () => {
-            Report(entry.GetName());
-            int[] due = entry.DueAmounts();
-            SendPurchase(entry.GetId(), due[0], due[1], due[2]);
-        });
+        confirmId = entry.GetId();
+        CardShopDialogs.Ask(entry, () => Purchase(entry), ConfirmGems, ConfirmThird);
+    }
+
+    // Reports the entry and sends its purchase at the price due now.
+    void Purchase(CardShopEntry entry)
+    {
+        Report(entry.GetName());
+        int[] due = entry.DueAmounts();
+        SendPurchase(entry.GetId(), due[0], due[1], due[2]);
+    }
+
+    // The answer of the gem confirmation: 1 buys the entry it was asked for.
+    public void ConfirmGems(int n)
+    {
+        if (n != 1)
+        {
+            Debug.Log("CardShopScreen: the gem purchase was not confirmed");
+            return;
+        }
+        CardShopEntry entry = Find(confirmId);
+        if (entry != null)
+            Purchase(entry);
+    }
+
+    // The answer of the third-currency confirmation: 1 buys the entry it was
+    // asked for.
+    public void ConfirmThird(int n)
+    {
+        if (n != 1)
+        {
+            Debug.Log("CardShopScreen: the third-currency purchase was not confirmed");
+            return;
+        }
+        CardShopEntry entry = Find(confirmId);
+        if (entry != null)
+            Purchase(entry);
     }
 
     public void PromptAnswered(int n)
@@ -297,7 +331,11 @@ public static class CardShopDialogs
     // runs `buy` at once (coins) or after the confirmation (gems, the third
     // currency). A short balance opens its notice or the recharge prompt and
     // sends nothing.
-    public static void Ask(CardShopEntry entry, SimpleCallback buy)
+    public static void Ask(CardShopEntry entry, SimpleCallback buy) { Ask(entry, buy, null, null); }
+
+    // The same, with the result callbacks of the gem and third-currency
+    // confirmations given by the caller (null: 1 runs `buy`).
+    public static void Ask(CardShopEntry entry, SimpleCallback buy, ChoiceCallback confirmGems, ChoiceCallback confirmThird)
     {
         int due = entry.DuePrice();
         ScreenStack stack = ScreenStack.Instance();
@@ -317,24 +355,29 @@ public static class CardShopDialogs
                             prompt.SetTextKey(ProtocolNames.TextKeys.ShopRecharge);
                     });
                 else
-                    Confirm(Sh.GemsConfirm, entry.GetName(), buy);
+                    Confirm(Sh.GemsConfirm, entry.GetName(), buy, confirmGems);
                 break;
             case 2:
                 if (ShopBalances.Third() < due)
                     stack.OpenOverlay(TextTable.MessagePopupPath, popup => FillNotice(popup, Sh.ThirdShort, TextTable.MessageSecondKey));
                 else
-                    Confirm(Sh.ThirdConfirm, entry.GetName(), buy);
+                    Confirm(Sh.ThirdConfirm, entry.GetName(), buy, confirmThird);
                 break;
         }
     }
 
-    static void Confirm(string key, string name, SimpleCallback buy)
+    static void Confirm(string key, string name, SimpleCallback buy, ChoiceCallback answered)
     {
         ScreenStack.Instance().OpenOverlay(Sh.ConfirmDialog, popup => {
             LabelHolder holder = popup != null ? popup.GetComponentInChildren<LabelHolder>() : null;
             if (holder == null)
                 return;
             holder.SetTextAndArray(key, new[] { name });
+            if (answered != null)
+            {
+                holder.SetResultCallback(answered);
+                return;
+            }
             holder.SetResultCallback(n => {
                 if (n == 1)
                     buy();

@@ -76,7 +76,7 @@ public class AdvancePicker : MonoBehaviour
         SetKey(kindLabel, S.PickerKindCards);
         gameObject.BroadcastMessage(S.ListedKindMessage, 0, SendMessageOptions.DontRequireReceiver);
         if (cardList != null)
-            cardList.focusCallback = OnFocusChanged;
+            cardList.onFocusChanged = OnFocusChanged;
         bool single = mode == 0;
         PieceRead.Show(singleModeObjectB, single);
         PieceRead.Show(singleModeObjectC, single);

@@ -79,7 +79,7 @@ public class CardEquipmentPicker : MonoBehaviour
         SetKey(kindLabel, equipment ? S.PickerKindEquipment : S.PickerKindCards);
         gameObject.BroadcastMessage(S.ListedKindMessage, equipment ? 1 : 0, SendMessageOptions.DontRequireReceiver);
         if (cardList != null)
-            cardList.focusCallback = OnFocusChanged;
+            cardList.onFocusChanged = OnFocusChanged;
         if (mode == 0 || mode == 2)
             PieceRead.Show(selectAllToggle, false);
         else if (mode == 1)

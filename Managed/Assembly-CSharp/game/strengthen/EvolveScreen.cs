@@ -45,6 +45,8 @@ public class EvolveScreen : MonoBehaviour
     public UITextWidget evolveHintLabel;
     public UITextWidget materialCountLabel;
     public UITextWidget evolveCountLabel;
+    // A fixed text beside the chosen materials' count.
+    public UITextWidget constantLabel;
     public UITextWidget requiredLabel;
     public UITextWidget costLabel;
     public UITextWidget secondaryLabel;
@@ -266,6 +268,7 @@ public class EvolveScreen : MonoBehaviour
         ShowTargetInfo(target);
         requiredCount = PieceRead.Decimal(count);
         SetCount(materialCountLabel, op.materialCardIds.Count, op.materialCardIds.Count != 0);
+        PieceRead.SetText(constantLabel, S.MaterialsCaption);
         SetCount(evolveCountLabel, op.evolveCardIds.Count, op.evolveCardIds.Count != 0 && op.evolveCardIds.Count == count);
         PieceRead.SetText(requiredLabel, S.RequiredPrefix + requiredCount);
         ShowMaterialHint();

@@ -35,6 +35,7 @@ public class TerritoryMapScreen : MonoBehaviour
     public UITweener menuTweenA;
     public UITweener menuTweenB;
     public GameObject[] actionPanels;
+    public SideChannelPanel channelPanel;
 
     public int[] counters = new int[4];
     public float refreshPeriod = 15f;
@@ -134,6 +135,8 @@ public class TerritoryMapScreen : MonoBehaviour
             StartCoroutine("DotsCoroutine");
             StartCoroutine("CooldownCoroutine");
             StartCoroutine("TimerCoroutine");
+            if (channelPanel != null)
+                channelPanel.Setup();
             // The side's chat channel: the board channel of the record's
             // side (entered only when a chat centre runs).
             ChatCenter chat = (ChatCenter)KorvaEngine.Object.FindObjectOfType(typeof(ChatCenter));

@@ -503,6 +503,53 @@ public class GameTextLabel : UIWidget
         return b.ToString();
     }
 
+    // The word rule of the game's line breaking: words of Latin, Greek and
+    // Cyrillic letters and of digits stay together, punctuation stays with
+    // the word before it, and every character of no word class (ideographs
+    // and the like) is a word of its own.
+    public const int ClassSpace = 0;
+    public const int ClassDigit = 2;
+    public const int ClassLetter = 3;
+    public const int ClassOther = 4;
+
+    public static bool IsWordLetter(char c)
+    {
+        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '\u0370' && c <= '\u03FF') ||
+               (c >= '\u0400' && c <= '\u052F');
+    }
+
+    public static int CharClass(char c)
+    {
+        if (char.IsWhiteSpace(c) || char.IsPunctuation(c))
+            return ClassSpace;
+        if (char.IsDigit(c))
+            return ClassDigit;
+        if (IsWordLetter(c))
+            return ClassLetter;
+        return ClassOther;
+    }
+
+    // Whether the current character continues the previous one's word.
+    public static bool IsSameWord(char previous, char current)
+    {
+        if (char.IsWhiteSpace(previous) || char.IsWhiteSpace(current))
+            return false;
+        if (char.IsPunctuation(current))
+            return !char.IsPunctuation(previous);
+        int a = CharClass(previous);
+        return a == CharClass(current) && a != ClassOther;
+    }
+
+    // Ends a line: a trailing space becomes the line feed, else one is added.
+    internal static void EndLine(System.Text.StringBuilder built)
+    {
+        int n = built.Length;
+        if (n >= 2 && built[n - 1] == ' ')
+            built[n - 1] = '\n';
+        else
+            built.Append('\n');
+    }
+
     // Markup off: the font's own breaking; markup on: the game's rules.
     public string WrapText(string value, float width, int maxLines, bool markup, int symbols)
     {

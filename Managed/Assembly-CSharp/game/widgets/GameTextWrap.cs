@@ -5,7 +5,8 @@ using System.Text;
 // Latin, Greek and Cyrillic letters and of digits stay together, and every
 // ideograph (or other character of no word class) is a word of its own.
 // Widths come from a measure callback in whole font pixels, so the routine
-// runs the same with a real font and in tests.
+// runs the same with a real font and in tests. The word rule and the line
+// end are the label's own (GameTextLabel.IsSameWord, GameTextLabel.EndLine).
 public static class GameTextWrap
 {
     // Width of `length` characters of the text from `start` in font
@@ -15,39 +16,6 @@ public static class GameTextWrap
     // Reads an inline tag at index i of the text; its length (0 for none)
     // and the text it shows.
     public delegate int TagReader(string text, int i, out string shown);
-
-    public const int ClassSpace = 0;
-    public const int ClassDigit = 2;
-    public const int ClassLetter = 3;
-    public const int ClassOther = 4;
-
-    public static bool IsWordLetter(char c)
-    {
-        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '\u0370' && c <= '\u03FF') ||
-               (c >= '\u0400' && c <= '\u052F');
-    }
-
-    public static int CharClass(char c)
-    {
-        if (char.IsWhiteSpace(c) || char.IsPunctuation(c))
-            return ClassSpace;
-        if (char.IsDigit(c))
-            return ClassDigit;
-        if (IsWordLetter(c))
-            return ClassLetter;
-        return ClassOther;
-    }
-
-    // Whether the current character continues the previous one's word.
-    public static bool IsSameWord(char previous, char current)
-    {
-        if (char.IsWhiteSpace(previous) || char.IsWhiteSpace(current))
-            return false;
-        if (char.IsPunctuation(current))
-            return !char.IsPunctuation(previous);
-        int a = CharClass(previous);
-        return a == CharClass(current) && a != ClassOther;
-    }
 
     // The length of a colour code or a closing code at index i ('['), 0 when
     // there is none: "[-]" is 3, "[RRGGBB]" with six hexadecimal digits that
@@ -68,16 +36,6 @@ public static class GameTextWrap
                 return 0;
         }
         return 8;
-    }
-
-    // Ends a line: a trailing space becomes the line feed, else one is added.
-    static void EndLine(StringBuilder built)
-    {
-        int n = built.Length;
-        if (n >= 2 && built[n - 1] == ' ')
-            built[n - 1] = '\n';
-        else
-            built.Append('\n');
     }
 
     // Breaks the text into lines of at most maxWidth font pixels and at most
@@ -124,7 +82,7 @@ public static class GameTextWrap
             if (markup && c == '<' && tags != null)
                 tagLength = tags(text, m, out tagText);
             bool isTag = tagLength >= 1;
-            if (!isTag && start < m && !IsSameWord(previous, c))
+            if (!isTag && start < m && !GameTextLabel.IsSameWord(previous, c))
             {
                 built.Append(text, start, m - start);
                 lineEmpty = false;
@@ -141,7 +99,7 @@ public static class GameTextWrap
                 lineEmpty = true;
                 remaining = maxWidth;
                 previous = (char)0;
-                EndLine(built);
+                GameTextLabel.EndLine(built);
                 ++lines;
                 m = start - 1;
                 continue;
@@ -156,7 +114,7 @@ public static class GameTextWrap
                     m = length;
                     break;
                 }
-                EndLine(built);
+                GameTextLabel.EndLine(built);
                 lineEmpty = true;
                 if (c == ' ')
                 {

@@ -152,7 +152,7 @@ public class UIWidgetPanel : MonoBehaviour
         PushClipToBatches();
     }
 
-    public Vector2 GetEdgeSoftness() { return m_ClipSoftness; }
+    internal Vector2 GetEdgeSoftness() { return m_ClipSoftness; }
 
     public void SetEdgeSoftness(Vector2 softness)
     {

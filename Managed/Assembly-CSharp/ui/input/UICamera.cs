@@ -240,7 +240,7 @@ public partial class UICamera : MonoBehaviour
 
     // Casts at a screen position and sets rayTarget: the hit object, else
     // the miss target, else the copy target.
-    public static void CastAt(Vector3 screenPosition)
+    internal static void CastAt(Vector3 screenPosition)
     {
         if (CastPointerRay(screenPosition, out latestHit))
             rayTarget = latestHit.collider.gameObject;

@@ -129,7 +129,7 @@ public class UIObjectDragger : UIRealTimeBehaviour
 
     void LateUpdate() { Step(AdvanceRealTime()); }
 
-    public void Step(float dt)
+    internal void Step(float dt)
     {
         if (target == null)
             return;
@@ -295,7 +295,7 @@ public class UICameraDragger : UIRealTimeBehaviour
 
     void LateUpdate() { Step(AdvanceRealTime()); }
 
-    public void Step(float dt)
+    internal void Step(float dt)
     {
         if (isPressed)
         {

@@ -419,7 +419,7 @@ public class UIScrollArea : UIRealTimeBehaviour
     }
 
     // One frame step over a real-time step of dt seconds.
-    public void Step(float dt)
+    internal void Step(float dt)
     {
         // The scroll spring moves the content outside this class; the bars
         // follow it here.

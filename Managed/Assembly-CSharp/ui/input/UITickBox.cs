@@ -29,7 +29,7 @@ public class UITickBox : MonoBehaviour
 
     public bool IsChecked { get { return checkedState; } }
 
-    public bool HasStarted { get { return hasStarted; } }
+    internal bool HasStarted { get { return hasStarted; } }
 
     public void SetChecked(bool value)
     {

@@ -29,7 +29,7 @@ public class UIAreaFitter : MonoBehaviour
     Animation guardAnimation;
     Rect areaRect;
 
-    public Rect AreaRect { get { return areaRect; } }
+    internal Rect AreaRect { get { return areaRect; } }
 
     void Awake() { OnAwake(); }
     void OnAwake()
@@ -61,7 +61,7 @@ public class UIAreaFitter : MonoBehaviour
 
     // The panel's clip area, or the whole screen centred on the origin when
     // the panel does not clip.
-    public static Rect PanelRect(UIWidgetPanel panel, float screenWidth, float screenHeight)
+    internal static Rect PanelRect(UIWidgetPanel panel, float screenWidth, float screenHeight)
     {
         if (panel.GetClipMode() != UIBatchRenderer.ClipMode.None)
         {

@@ -74,7 +74,7 @@ public class UIScreenAnchor : MonoBehaviour
 
     // The panel's clip area, or (without clipping) the screen in the units
     // of the scaler's active height.
-    public static Rect PanelRect(UIWidgetPanel panel, UIScreenScaler root, float screenWidth, float screenHeight)
+    internal static Rect PanelRect(UIWidgetPanel panel, UIScreenScaler root, float screenWidth, float screenHeight)
     {
         if (panel.GetClipMode() == UIBatchRenderer.ClipMode.None)
         {

@@ -39,10 +39,10 @@ public class ActiveAnimation : UIRealTimeBehaviour
     EndRule deactivateDirection;
     bool endPending;
 
-    public Animation DrivenAnimation { get { return drivenAnimation; } }
-    public UIAnimationPlayback Playback { get { return playback; } }
+    internal Animation DrivenAnimation { get { return drivenAnimation; } }
+    internal UIAnimationPlayback Playback { get { return playback; } }
     public Direction PlayedDirection { get { return playedDirection; } }
-    public bool EndPending { get { return endPending; } }
+    internal bool EndPending { get { return endPending; } }
 
     public static ActiveAnimation Launch(Animation animation, Direction direction)
     {

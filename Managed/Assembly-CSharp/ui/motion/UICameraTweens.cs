@@ -8,7 +8,7 @@ public class UIFieldOfViewTween : UITweener
 
     Camera cachedCamera;
 
-    public Camera CachedCamera
+    internal Camera CachedCamera
     {
         get
         {
@@ -46,7 +46,7 @@ public class UIOrthoSizeTween : UITweener
 
     Camera cachedCamera;
 
-    public Camera CachedCamera
+    internal Camera CachedCamera
     {
         get
         {

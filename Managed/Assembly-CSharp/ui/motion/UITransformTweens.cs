@@ -8,7 +8,7 @@ public class UIPositionTween : UITweener
 
     Transform cachedTransform;
 
-    public Transform CachedTransform
+    internal Transform CachedTransform
     {
         get
         {
@@ -46,7 +46,7 @@ public class UIRotationTween : UITweener
 
     Transform cachedTransform;
 
-    public Transform CachedTransform
+    internal Transform CachedTransform
     {
         get
         {
@@ -90,7 +90,7 @@ public class UIScaleTween : UITweener
     UITableLayout parentLayout;
     Transform cachedTransform;
 
-    public Transform CachedTransform
+    internal Transform CachedTransform
     {
         get
         {

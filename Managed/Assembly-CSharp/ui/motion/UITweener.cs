@@ -45,7 +45,7 @@ public abstract class UITweener : UIRealTimeBehaviour
     float progress;
 
     // The straight line from (0, 0) to (1, 1).
-    public static AnimationCurve DefaultCurve()
+    internal static AnimationCurve DefaultCurve()
     {
         return new AnimationCurve(new Keyframe(0f, 0f, 0f, 1f), new Keyframe(1f, 1f, 1f, 0f));
     }

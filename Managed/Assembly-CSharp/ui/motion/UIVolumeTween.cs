@@ -12,7 +12,7 @@ public class UIVolumeTween : UITweener
     AudioSource cachedSource;
     bool missingLogged;
 
-    public AudioSource CachedSource
+    internal AudioSource CachedSource
     {
         get
         {

@@ -54,7 +54,7 @@ public class UpdateManager : MonoBehaviour
         }
     }
 
-    public int UpdateCount { get { return updateList.Count; } }
+    internal int UpdateCount { get { return updateList.Count; } }
     public int LateUpdateCount { get { return lateUpdateList.Count; } }
     public int RealTimeCount { get { return realTimeList.Count; } }
     public int DestroyCount { get { return destroyList.Count; } }

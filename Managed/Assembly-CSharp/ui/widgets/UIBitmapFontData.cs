@@ -180,7 +180,7 @@ public class UIFontSymbol
     public int PixelWidth { get { return pixelWidth; } }
     public int PixelHeight { get { return pixelHeight; } }
     public int AdvanceX { get { return advanceX; } }
-    public Rect TextureArea { get { return textureArea; } }
+    internal Rect TextureArea { get { return textureArea; } }
 
     // An empty sequence is counted again on every call.
     public int GetSequenceLength()

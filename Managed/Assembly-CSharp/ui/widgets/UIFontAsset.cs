@@ -128,15 +128,15 @@ public class UIFontAsset : MonoBehaviour
 
     public UIBitmapFontData GetBitmapFont() { return ChainEnd().m_BitmapFont; }
 
-    public int TextureWidth { get { UIFontAsset f = ChainEnd(); return f.m_BitmapFont != null ? f.m_BitmapFont.textureWidth : 1; } }
+    internal int TextureWidth { get { UIFontAsset f = ChainEnd(); return f.m_BitmapFont != null ? f.m_BitmapFont.textureWidth : 1; } }
 
-    public int TextureHeight { get { UIFontAsset f = ChainEnd(); return f.m_BitmapFont != null ? f.m_BitmapFont.textureHeight : 1; } }
+    internal int TextureHeight { get { UIFontAsset f = ChainEnd(); return f.m_BitmapFont != null ? f.m_BitmapFont.textureHeight : 1; } }
 
     public bool HoldsSymbols() { return ChainEnd().m_Symbols.Count != 0; }
 
-    public List<UIFontSymbol> Symbols { get { return ChainEnd().m_Symbols; } }
+    internal List<UIFontSymbol> Symbols { get { return ChainEnd().m_Symbols; } }
 
-    public UIImageAtlas Atlas
+    internal UIImageAtlas Atlas
     {
         get { return ChainEnd().m_Atlas; }
         set { SetAtlas(value); }
@@ -172,7 +172,7 @@ public class UIFontAsset : MonoBehaviour
         f.MarkFontChanged();
     }
 
-    public Material material
+    internal Material material
     {
         get { return GetMaterial(); }
         set { SetMaterial(value); }
@@ -241,7 +241,7 @@ public class UIFontAsset : MonoBehaviour
         }
     }
 
-    public int HorizontalSpacing
+    internal int HorizontalSpacing
     {
         get { return ChainEnd().m_HorizontalSpacing; }
         set
@@ -255,7 +255,7 @@ public class UIFontAsset : MonoBehaviour
         }
     }
 
-    public int VerticalSpacing
+    internal int VerticalSpacing
     {
         get { return ChainEnd().m_VerticalSpacing; }
         set
@@ -305,7 +305,7 @@ public class UIFontAsset : MonoBehaviour
         }
     }
 
-    public FontStyle DynamicStyle
+    internal FontStyle DynamicStyle
     {
         get { return ChainEnd().m_DynamicStyle; }
         set
@@ -319,7 +319,7 @@ public class UIFontAsset : MonoBehaviour
         }
     }
 
-    public Texture DynamicTexture
+    internal Texture DynamicTexture
     {
         get
         {
@@ -406,7 +406,7 @@ public class UIFontAsset : MonoBehaviour
         return f.m_TextureRect;
     }
 
-    public void SetTextureRect(Rect value)
+    internal void SetTextureRect(Rect value)
     {
         UIFontAsset f = ChainEnd();
         if (f.ResolveRegion() != null)

@@ -114,7 +114,7 @@ public class UITextWidget : UIWidget
         }
     }
 
-    public UISymbolMode SymbolMode
+    internal UISymbolMode SymbolMode
     {
         get { return m_SymbolMode; }
         set
@@ -227,7 +227,7 @@ public class UITextWidget : UIWidget
             MarkChanged(true);
     }
 
-    public Vector2 EffectOffset
+    internal Vector2 EffectOffset
     {
         get { return m_EffectOffset; }
         set
@@ -239,7 +239,7 @@ public class UITextWidget : UIWidget
         }
     }
 
-    public bool AutoResize
+    internal bool AutoResize
     {
         get { return m_AutoResize; }
         set { SetAutoResize(value); }
@@ -308,7 +308,7 @@ public class UITextWidget : UIWidget
         return m_LaidOutText;
     }
 
-    public string LayoutText { get { return GetLayoutText(); } }
+    internal string LayoutText { get { return GetLayoutText(); } }
 
     string MaskedText()
     {
