@@ -341,7 +341,10 @@ class Classes:
                     continue
                 f = re.escape(field)
                 uses = len(re.findall(r"\b%s\b" % f, code))
-                if uses <= 1 or re.search(r"(?<![.\w])%s\s*=(?!=)" % f, code.split(field, 1)[1]):
+                # The class sets the field itself when its code (a derived
+                # class's included) assigns it anywhere but in the declaration.
+                undeclared = re.sub(r"\bpublic\s+[\w.<>\[\], ]+\s+%s\s*(=[^;]*)?;" % f, "", code)
+                if uses <= 1 or re.search(r"(?<![.\w])%s\s*=(?!=)" % f, undeclared):
                     continue
                 guarded = bool(re.search(r"\b%s\s*[!=]=\s*null|null\s*[!=]=\s*%s\b|\b%s\s*\?\?|\b%s\?\." %
                                          (f, f, f, f), code))

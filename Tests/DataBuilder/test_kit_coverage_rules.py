@@ -51,6 +51,22 @@ public class Loose : MonoBehaviour
 }
 """
 
+PICKER = """
+public abstract class PickerBase : MonoBehaviour
+{
+    public GameObject hubObject;
+    public GameObject gridObject;
+    public int start = 2;
+    public abstract void Show(GameObject hub);
+    public void Close() { ScreenStack.Instance().Back(hubObject); Destroy(gridObject); }
+}
+
+public class KindPicker : PickerBase
+{
+    public override void Show(GameObject hub) { hubObject = hub; Instantiate(gridObject); }
+}
+"""
+
 OPENER = """
 public class Opener : MonoBehaviour
 {
@@ -71,6 +87,14 @@ class KitCoverageRules(unittest.TestCase):
         # A read outside the flag's block makes the field needed everywhere.
         loose = {f: flag for f, _, _, flag in classes.read_fields("Loose")}
         self.assertIsNone(loose["replacementPrefab"])
+
+    def test_a_field_a_derived_class_assigns_is_not_asked_of_its_prefab(self):
+        # The base declares both fields; the derived class's Show sets the
+        # hub's object (its code comes first in the class chain), while the
+        # grid is only read and stays a field the prefab must set.
+        classes = coverage.Classes([("Pickers.cs", PICKER)])
+        read = [f for f, _, _, _ in classes.read_fields("KindPicker")]
+        self.assertEqual(["gridObject"], read)
 
     def test_a_screen_path_keeps_a_leading_folder_of_the_screen_folders_name(self):
         files = [("Opener.cs", OPENER)]

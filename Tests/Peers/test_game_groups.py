@@ -85,6 +85,37 @@ class GroupRules(unittest.TestCase):
         self.assertEqual(state.groups["100"]["applications"], ["me"])
         self.refused(state, "GroupJoin", "stranger", form, 401)
 
+    def test_a_group_that_admits_takes_the_applicant_in_at_once(self):
+        state = self.groups()
+        state.groups["100"]["admits"] = True
+        state.answer("GroupJoin", None, [[self.f["GroupId"], "100"]])
+        self.assertEqual(state.groups["100"]["roles"]["me"], game_groups.MEMBER)
+        self.assertEqual(state.groups["100"]["applications"], [])
+        self.assertEqual(state.answer("GroupMine", None, [])[self.g["RecordId"]], "100")
+        # In a group now: a second join is refused, and a group of a playing
+        # account still only takes the application.
+        self.refused(state, "GroupJoin", None, [[self.f["GroupId"], "101"]], 409)
+        state.add_player("p9", "Nine", 20)
+        state.answer("GroupJoin", "p9", [[self.f["GroupId"], "101"]])
+        self.assertEqual(state.groups["101"]["applications"], ["p9"])
+        self.assertNotIn("p9", state.groups["101"]["roles"])
+
+    def test_the_state_of_an_earlier_run_is_read_back_and_an_unreadable_one_gives_the_seed(self):
+        state = self.groups()
+        state.answer("GroupCreate", None, [[self.g["Name"], "Kept"], [self.f["GroupKind"], "2"]])
+        made = state.answer("GroupMine", None, [])[self.g["RecordId"]]
+        again = self.groups()
+        self.assertEqual(again.answer("GroupMine", None, [])[self.g["RecordId"]], made)
+        self.assertEqual(again.groups[made]["name"], "Kept")
+        self.assertEqual(again.players["me"]["gems"], 50)
+        # A group made after the restart takes a number of its own.
+        self.assertGreaterEqual(again.next_id, int(made))
+        with open(os.path.join(self.folder.name, "groups.json"), "w") as f:
+            f.write("{broken")
+        seeded = self.groups()
+        self.assertEqual(len(seeded.groups), 11)
+        self.assertEqual(seeded.answer("GroupMine", None, [])[self.g["RecordId"]], PROTOCOL["Codes"]["NoneMarker"])
+
     def test_only_the_leader_changes_settings_and_name(self):
         state = self.groups()
         texts = [[self.f["GroupFirst"], "a"], [self.f["GroupSecond"], "b"]]

@@ -207,6 +207,8 @@ class World(unittest.TestCase):
         self.assertEqual([ann_id], [e[f["Uid"]] for e in self.game("FriendList", (), bo)[1][f["ListMember"]]])
         self.assertEqual([bo_id], [e[f["Uid"]] for e in self.game("FriendList", (), ann)[1][f["ListMember"]]])
 
+        # The world's groups: in none yet (the record's group number is 0).
+        self.assertEqual(0, self.game("Player", (), bo)[1][self.p["Screens"]["GroupId"]])
         # Ann creates a group, Bo applies, Ann accepts: Bo is a member.
         code, made = self.game("GroupCreate", [(g["Name"], "Lantern"), (fl["GroupKind"], "1")], ann)
         self.assertEqual(1, code, made)
@@ -216,6 +218,23 @@ class World(unittest.TestCase):
                                                            (fl["TextType"], self.p["Codes"]["Code1"])], ann)[0])
         mine = self.game("GroupMine", (), bo)[1]
         self.assertEqual((group, "Lantern"), (mine[g["RecordId"]], mine[g["RecordName"]]))
+        # The player records carry the group's number (home's group entry
+        # reads it): both are in Lantern now.
+        for session in (ann, bo):
+            self.assertEqual(int(group), self.game("Player", (), session)[1][self.p["Screens"]["GroupId"]])
+
+        # The settings: a rename to another player's role name is refused, a
+        # free one becomes the role's name; a saved portrait is the record's;
+        # the portraits owned are the player's own cards.
+        self.assertEqual(0, self.game("PlayerRename", [(fl["NewName"], "annika")], bo)[0])
+        self.assertEqual(1, self.game("PlayerRename", [(fl["NewName"], "Boris")], bo)[0])
+        self.assertEqual("Boris", self.game("Player", (), bo)[1][self.p["Records"]["PeerName"]])
+        self.assertEqual(1, self.game("SettingsSave", [(fl["Portrait"], "102")], bo)[0])
+        self.assertEqual("102", self.game("Player", (), bo)[1][self.p["Screens"]["Portrait"]])
+        owned = self.game("PortraitList", (), bo)[1][f["OwnedMember"]]
+        self.assertIn("101", owned)
+        self.assertEqual(len(owned), len(set(owned)))
+        self.assertEqual("Annika", self.game("Player", (), ann)[1][self.p["Records"]["PeerName"]])
 
         # A world line from Ann reaches Bo's channel with her id, name and text.
         channels = [self.channel(session, uid) for session, uid in ((ann, ann_id), (bo, bo_id))]

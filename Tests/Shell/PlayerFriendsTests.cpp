@@ -8,6 +8,7 @@
 // peer's records and screenshots with pixel probes show each change.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <thread>
@@ -404,8 +405,8 @@ TEST(PlayerFriends, SearchAndAddRemoveAndBattleThePlayerListAndTheProfileCards)
               "profile_card_1@145,-12[Two] profile_card_2@315,-12[Three]",
               ProbeLine(output, kFriendsProbe, "profile [")) << output;
     EXPECT_EQ("profile again cards 3", ProbeLine(output, kFriendsProbe, "profile again")) << "the first answer's cards are gone";
-    EXPECT_EQ("profile second top MailboxScreen", ProbeLine(output, kFriendsProbe, "profile second")) << output;
-    EXPECT_EQ("profile first top FriendListScreen below ProfileScreen", ProbeLine(output, kFriendsProbe, "profile first")) << output;
+    EXPECT_EQ("profile second top share_reward", ProbeLine(output, kFriendsProbe, "profile second")) << output;
+    EXPECT_EQ("profile first top PlayerSettingsScreen below ProfileScreen", ProbeLine(output, kFriendsProbe, "profile first")) << output;
     const std::string world = ReadText(peer.state + "/friends.json");
     EXPECT_NE(std::string::npos, world.find(R"("sent_requests": [
   "c1"
@@ -418,9 +419,11 @@ TEST(PlayerFriends, SearchAndAddRemoveAndBattleThePlayerListAndTheProfileCards)
 // chat line reaches the first player's chat, whose tap on the sender's name
 // opens the player-action popup; its friend button sends a request that the
 // second player sees in its request screen and accepts, after which each is
-// in the other's friend list; the first player's group takes the second
-// player's application. Screenshots of the popup, the player's card, the
-// request row and the friend row, with pixel probes.
+// in the other's friend list; the first player creates a group in the group
+// hub, the second finds it in the hub's list and applies, and the first
+// accepts the application in the members tab, all by taps. Screenshots of
+// the popup, the player's card, the request row and the friend row, with
+// pixel probes.
 TEST(PlayerFriends, TwoPlayersInOneWorldChatBefriendEachOtherAndShareAGroup)
 {
     TestWorld world;
@@ -483,8 +486,24 @@ TEST(PlayerFriends, TwoPlayersInOneWorldChatBefriendEachOtherAndShareAGroup)
     const std::string friendRow = ProbeLine(ann, probe, "friend row");
     EXPECT_NE(std::string::npos, friendRow.find("[Borin] other True")) << friendRow;
 
-    // The group of one that the other joined.
+    // The group of one that the other joined, each step a tap: the main
+    // menu's Group for both; the create tab's name, kind, Create and Yes for
+    // the first; the list's row and Join for the second; the members tab's
+    // applications and Accept for the first.
+    for (const std::string* output : {&ann, &bo})
+    {
+        EXPECT_EQ("menu tap hits Hub", ProbeLine(*output, probe, "menu tap")) << *output;
+        EXPECT_EQ("group tap hits ScreenG", ProbeLine(*output, probe, "group tap")) << *output;
+    }
+    for (const char* tap : {"create tab hits TabCreate", "name tap hits Name", "kind tap hits KindButtnB", "create tap hits Create",
+                            "yes tap hits Yes", "list tab hits TabList", "members tap hits TabMembers", "applications tap hits Applications",
+                            "accept tap hits Accept"})
+        EXPECT_EQ(tap, ProbeLine(ann, probe, std::string(tap).substr(0, std::string(tap).find(" hits")))) << ann;
+    EXPECT_EQ(0u, ProbeLine(ann, probe, "applicant tap").find("applicant tap hits ")) << ann;
     EXPECT_EQ("group created True", ProbeLine(ann, probe, "group created")) << ann;
+    EXPECT_EQ("listed [Lantern]", ProbeLine(bo, probe, "listed")) << bo;
+    EXPECT_EQ(0u, ProbeLine(bo, probe, "group row tap").find("group row tap hits group_row__")) << bo;
+    EXPECT_EQ("join tap hits Join", ProbeLine(bo, probe, "join tap")) << bo;
     EXPECT_EQ("applied True", ProbeLine(bo, probe, "applied")) << bo;
     EXPECT_EQ("application accepted True", ProbeLine(ann, probe, "application accepted")) << ann;
     EXPECT_EQ("member of Lantern True", ProbeLine(bo, probe, "member of")) << bo;
@@ -746,6 +765,157 @@ TEST(PlayerFriends, TheRegionsAndSpotsAreWalkedByTapsFromHome)
         frame.right = int(width);
         frame.bottom = int(height);
         EXPECT_LT(ShareNear(rgba, width, height, frame, corner[0], corner[1], corner[2], 12), 0.95) << shot;
+    }
+}
+
+// A group by taps from home: home's group entry only shows its level-18
+// notice to the world's new player (level 12, in no group); the main menu's
+// Group opens the group hub on its list of the world's groups; its create
+// tab takes a kind's tap; back on the list a tap selects the first group
+// (its leader, a player of the world, takes the application at once) and
+// Join sends the application, noticed; the list's Back leaves the hub, and
+// the main menu's Group opens it again on the information tab of the group
+// the player is now a member of, whose members tab lists them. The peer's
+// groups hold the member; the list rows and the information are drawn.
+TEST(PlayerFriends, AGroupOfTheWorldIsJoinedByTapsFromHome)
+{
+    TestWorld world;
+    ASSERT_TRUE(world.Started()) << ReadText(world.Folder() + ".log");
+    std::string bundle;
+    const std::string output = RunTapWalk(
+        world, "joiner",
+        "wait ServerNoticePopup;tap OK;wait HomeScreen;tap Group;wait Body;text Body;tap OK;gone Body;tap Hub;"
+        "wait ScreenG;tap ScreenG;wait group_row__1;shot group_list;rect group_row__0;rect Join;tap TabCreate;"
+        "wait KindButtnB;tap KindButtnB;wait Mark2;shot group_create;tap TabList;wait group_row__0;tap group_row__0;"
+        "tap Join;wait Body;text Body;shot group_applied;tap OK;gone Body;tap Back;wait ScreenG;tap ScreenG;"
+        "wait GroupInfoPanel;wait Back;text Name;shot group_info;tap TabMembers;wait Leave;shot group_members;tap Back;"
+        "wait ScreenG;tap Back;wait HomeScreen",
+        &bundle);
+    const char* const probe = "SocialWalk";
+    ASSERT_NE(std::string::npos, output.find("SocialWalk done")) << output;
+    // Each step as the walk logs it after its number.
+    for (const char* step : {"tap Group -> hits Group top home", "wait Body -> ok top home", "tap Hub -> hits Hub",
+                             "tap ScreenG -> hits ScreenG top GroupsHub", "wait group_row__1 -> ok",
+                             "tap TabCreate -> hits TabCreate", "tap KindButtnB -> hits KindButtnB", "wait Mark2 -> ok",
+                             "tap TabList -> hits TabList", "tap group_row__0 -> hits group_row__0", "tap Join -> hits Join",
+                             "tap OK -> hits OK top GroupsHub", "tap Back -> hits Back top feature_first", "wait GroupInfoPanel -> ok",
+                             "tap TabMembers -> hits TabMembers", "wait Leave -> ok", "wait HomeScreen -> ok top home"})
+        EXPECT_NE(std::string::npos, output.find(std::string(" ") + step)) << step << "\n" << output;
+    EXPECT_NE(std::string::npos, output.find("SocialWalk text Body [Opens at level 18.]")) << output;
+    EXPECT_NE(std::string::npos, output.find("SocialWalk text Body [Your application was sent.]")) << output;
+    EXPECT_NE(std::string::npos, output.find("SocialWalk text Name [Iron Wolves]")) << output;
+    // The peer: the player is a member of the first group, beside its two
+    // seeded members.
+    const std::string groups = ReadText(world.Folder() + "/game_server/groups.json");
+    const size_t wolves = groups.find("\"name\": \"Iron Wolves\"");
+    ASSERT_NE(std::string::npos, wolves) << groups;
+    const size_t roles = groups.find("\"roles\": {", wolves);
+    ASSERT_NE(std::string::npos, roles) << groups;
+    const size_t end = groups.find('}', roles);
+    EXPECT_EQ(3, std::count(groups.begin() + roles + 10, groups.begin() + end, ':')) << groups;
+    // The pictures: the list's rows drawn over the hub's backdrop (dark rows
+    // with light names), the information panel's name on its fill.
+    std::vector<uint8_t> rgba;
+    unsigned width = 0, height = 0;
+    ASSERT_TRUE(ReadPng(bundle + "/home/Documents/group_list.png", rgba, width, height));
+    const ScreenRect row = ProbeRect(output, probe, "group_row__0");
+    ASSERT_GT(row.right, row.left) << ProbeLine(output, probe, "rect group_row__0");
+    EXPECT_GT(ShareNear(rgba, width, height, row, 255, 255, 255, 60), 0.01) << ProbeLine(output, probe, "rect group_row__0");
+    EXPECT_GT(ShareNear(rgba, width, height, Inset(ProbeRect(output, probe, "Join"), 6, 6), 240, 170, 40, 40), 0.3)
+        << ProbeLine(output, probe, "rect Join");
+}
+
+// The profile and the settings by taps from home: home's Features, its
+// Profile (the player's name and the profile cards of the world's answer),
+// its Settings; the portrait picker lists the card table's portraits with
+// the player's own cards owned, and a tap on one makes it the portrait; the
+// name change takes a typed name behind its question, and the world gives
+// the role that name: the profile, opened again after the settings were
+// left (which saves the portrait), shows it, and the world's record holds
+// both.
+TEST(PlayerFriends, TheProfileAndTheSettingsChangeThePortraitAndTheNameByTapsFromHome)
+{
+    TestWorld world;
+    ASSERT_TRUE(world.Started()) << ReadText(world.Folder() + ".log");
+    std::string bundle;
+    const std::string output = RunTapWalk(
+        world, "renamer",
+        "wait ServerNoticePopup;tap OK;wait HomeScreen;tap Features;wait Third;tap Third;wait profile_card_0;text Name;"
+        "shot profile;tap Settings;wait PlayerSettingsScreen;wait PortraitButton;shot settings;tap PortraitButton;"
+        "wait 000000;wait 1_1_0000000101;shot portraits;tap 1_1_0000000101;tap Back;gone 000000;tap Name;wait Submit;"
+        "tap Input;type Kestrel;release;tap Submit;wait Yes;tap Yes;gone Yes;gone Submit;shot renamed;tap Back;"
+        "wait ProfileScreen;tap Back;wait Third;tap Third;wait profile_card_0;text Name;tap Back;wait Third;tap Back;"
+        "wait HomeScreen",
+        &bundle);
+    const char* const probe = "SocialWalk";
+    ASSERT_NE(std::string::npos, output.find("SocialWalk done")) << output;
+    for (const char* step : {"tap 3 tap Features -> hits Features", "tap 5 tap Third -> hits Third top feature_third",
+                             "tap 6 wait profile_card_0 -> ok", "text Name [Tapper]", "tap 9 tap Settings -> hits Settings top PlayerSettingsScreen",
+                             "tap 13 tap PortraitButton -> hits PortraitButton", "tap 15 wait 1_1_0000000101 -> ok",
+                             "tap 17 tap 1_1_0000000101 -> hits 1_1_0000000101", "tap 18 tap Back -> hits Back top PlayerSettingsScreen",
+                             "tap 20 tap Name -> hits Name", "tap 22 tap Input -> hits Input", "tap 23 type Kestrel -> typed into Input [Kestrel]",
+                             "tap 25 tap Submit -> hits Submit", "tap 27 tap Yes -> hits Yes", "tap 31 tap Back -> hits Back top feature_third",
+                             "tap 33 tap Back -> hits Back top feature_second", "tap 35 tap Third -> hits Third top feature_third",
+                             "text Name [Kestrel]", "tap 41 wait HomeScreen -> ok"})
+        EXPECT_NE(std::string::npos, output.find(std::string("SocialWalk ") + step)) << step << "\n" << output;
+    // The world: the role's new name and the saved portrait in its record.
+    const std::string players = ReadText(world.Folder() + "/game_server/players.json");
+    EXPECT_NE(std::string::npos, players.find("\"role\": \"Kestrel\"")) << players;
+    EXPECT_NE(std::string::npos, players.find("\"portrait\": \"101\"")) << players;
+    // The pictures: the profile's cards and the picker's cells drawn over
+    // their backdrops.
+    for (const char* shot : {"profile", "settings", "portraits"})
+    {
+        std::vector<uint8_t> rgba;
+        unsigned width = 0, height = 0;
+        ASSERT_TRUE(ReadPng(bundle + "/home/Documents/" + shot + ".png", rgba, width, height)) << shot;
+        const uint8_t* corner = &rgba[(size_t(height - 4) * width + 4) * 4];
+        ScreenRect frame;
+        frame.right = int(width);
+        frame.bottom = int(height);
+        EXPECT_LT(ShareNear(rgba, width, height, frame, corner[0], corner[1], corner[2], 12), 0.9) << shot;
+    }
+}
+
+// Sharing and a region's opponent by taps from home: the profile's Share
+// opens the share reward screen on the world's share overview (its rewards
+// named), whose first share button opens the share popup over it, closed
+// again; then the main menu's Regions, a region's detail and its Challenge:
+// the world's opponent on the opponent screen, left by its Back.
+TEST(PlayerFriends, TheShareRewardsAndARegionsOpponentAreReachedByTapsFromHome)
+{
+    TestWorld world;
+    ASSERT_TRUE(world.Started()) << ReadText(world.Folder() + ".log");
+    std::string bundle;
+    const std::string output = RunTapWalk(
+        world, "sharer",
+        "wait ServerNoticePopup;tap OK;wait HomeScreen;tap Features;wait Third;tap Third;wait profile_card_0;tap Share;"
+        "wait ShareRewardScreen;wait Share1;text Reward1;shot share;tap Share1;wait Diffusion;shot share_popup;"
+        "tap Close;gone Diffusion;tap Close;wait ProfileScreen;tap Back;wait Third;tap Back;wait HomeScreen;tap Hub;"
+        "wait ScreenH;tap ScreenH;wait 002;tap 002;wait RegionDetail;tap Challenge;wait OpponentInfo;wait Fight;"
+        "text Name;shot opponent;tap Back;wait RegionMap;tap Back;wait ScreenH;tap Back;wait HomeScreen",
+        &bundle);
+    const char* const probe = "SocialWalk";
+    ASSERT_NE(std::string::npos, output.find("SocialWalk done")) << output;
+    for (const char* step : {"tap 7 tap Share -> hits Share top share_reward", "tap 8 wait ShareRewardScreen -> ok",
+                             "tap 12 tap Share1 -> hits Share1", "tap 13 wait Diffusion -> ok", "tap 15 tap Close -> hits Close",
+                             "tap 17 tap Close -> hits Close top feature_third", "tap 25 tap ScreenH -> hits ScreenH top h",
+                             "tap 29 tap Challenge -> hits Challenge top opponent", "tap 30 wait OpponentInfo -> ok",
+                             "tap 34 tap Back -> hits Back top h", "tap 39 wait HomeScreen -> ok"})
+        EXPECT_NE(std::string::npos, output.find(std::string("SocialWalk ") + step)) << step << "\n" << output;
+    // The world's share rewards and its opponent.
+    EXPECT_EQ(std::string::npos, ProbeLine(output, probe, "text Reward1").find("[]")) << output;
+    EXPECT_NE(std::string::npos, output.find("SocialWalk text Name [Rival 1]")) << output;
+    for (const char* shot : {"share", "share_popup", "opponent"})
+    {
+        std::vector<uint8_t> rgba;
+        unsigned width = 0, height = 0;
+        ASSERT_TRUE(ReadPng(bundle + "/home/Documents/" + shot + ".png", rgba, width, height)) << shot;
+        const uint8_t* corner = &rgba[(size_t(height - 4) * width + 4) * 4];
+        ScreenRect frame;
+        frame.right = int(width);
+        frame.bottom = int(height);
+        EXPECT_LT(ShareNear(rgba, width, height, frame, corner[0], corner[1], corner[2], 12), 0.9) << shot;
     }
 }
 

@@ -179,8 +179,12 @@ TEST(PlayerGroups, TheHubWalksFromTheListThroughCreatingToTheLeadersTabsAndBackA
              "kit rename dialog wired True limit 28 buttons Cancel>Cancel Confirm>Confirm",
              "kit settings inputs True buttons Close>Close Submit>Submit",
              "kit openers create True rename True",
-             "kit list buttons CreateButton>Create | info buttons Action>RequestInfo EditButton>ToggleEdit "
-             "Rename>OpenRenameDialog Upgrade>OpenUpgrade announcement entry True",
+             // The list's Back, Join and Create, its rows (each takes its own
+             // tap), the information panel's buttons with its Back.
+             "kit list buttons Back>Close CreateButton>Create Join>Join "
+             "group_row__0>OnClick(elsewhere) group_row__1>OnClick(elsewhere) group_row__2>OnClick(elsewhere) group_row__3>OnClick(elsewhere) group_row__4>OnClick(elsewhere) "
+             "group_row__5>OnClick(elsewhere) group_row__6>OnClick(elsewhere) group_row__7>OnClick(elsewhere) group_row__8>OnClick(elsewhere) group_row__9>OnClick(elsewhere) | info buttons Action>RequestInfo Back>Close "
+             "EditButton>ToggleEdit Rename>OpenRenameDialog Upgrade>OpenUpgrade announcement entry True",
              "kit action popup buttons Cancel>Close Confirm>OnConfirmClick",
              "left GroupsNoticeWindow group.left.now id 0 own 0 chat rank none tabs list 1 create 1 members 0 info 0 "
              "rewards 0 "
@@ -251,12 +255,13 @@ TEST(PlayerGroups, TheHubWalksFromTheListThroughCreatingToTheLeadersTabsAndBackA
     EXPECT_NE(std::string::npos, state.find("\"open\": \"c\"")) << "the toggle closed the group at the peer";
     EXPECT_NE(std::string::npos, state.find("\"funds\": 900")) << state;
 
-    // The list before the group: the list tab lit, the member tabs hidden
-    // (the backdrop shows), the first row in the list rows' colour.
+    // The list before the group: the list tab lit (its caption covers a
+    // part of it), the member tabs hidden (the backdrop shows), the first
+    // row in the list rows' colour.
     std::vector<uint8_t> rgba;
     unsigned width = 0, height = 0;
     ASSERT_TRUE(ReadPng(bundle + "/home/Documents/hub_list.png", rgba, width, height));
-    EXPECT_GT(GroupsShare(rgba, width, height, ProbeRect(output, kGroupsProbe, "tablist"), 240, 170, 40), 0.9)
+    EXPECT_GT(GroupsShare(rgba, width, height, ProbeRect(output, kGroupsProbe, "tablist"), 240, 170, 40), 0.75)
         << ProbeLine(output, kGroupsProbe, "rect tablist");
     EXPECT_LT(GroupsShare(rgba, width, height, ProbeRect(output, kGroupsProbe, "tabmembers"), 60, 70, 90), 0.1)
         << ProbeLine(output, kGroupsProbe, "rect tabm");
@@ -274,9 +279,9 @@ TEST(PlayerGroups, TheHubWalksFromTheListThroughCreatingToTheLeadersTabsAndBackA
     // The leader's tabs: the settings tab lit, the list tab plain.
     ASSERT_TRUE(ReadPng(bundle + "/home/Documents/hub_member.png", rgba, width, height));
     const size_t later = output.find("GroupsProbe rect tabsettings");
-    EXPECT_GT(GroupsShare(rgba, width, height, ProbeRect(output, kGroupsProbe, "tabsettings"), 240, 170, 40), 0.9)
+    EXPECT_GT(GroupsShare(rgba, width, height, ProbeRect(output, kGroupsProbe, "tabsettings"), 240, 170, 40), 0.75)
         << output.substr(later, 200);
-    EXPECT_GT(GroupsShare(rgba, width, height, ProbeRect(output, kGroupsProbe, "tablist", later), 60, 70, 90), 0.9)
+    EXPECT_GT(GroupsShare(rgba, width, height, ProbeRect(output, kGroupsProbe, "tablist", later), 60, 70, 90), 0.75)
         << output.substr(later, 200);
 }
 
@@ -453,7 +458,7 @@ TEST(PlayerGroups, TheLeaderCreatesAcceptsAnnouncesAndUpgradesByTaps)
     std::vector<uint8_t> rgba;
     unsigned width = 0, height = 0;
     ASSERT_TRUE(ReadPng(home + "/Documents/road_list.png", rgba, width, height));
-    EXPECT_GT(GroupsShare(rgba, width, height, ProbeRect(output, kGroupsRoad, "tablist"), 240, 170, 40), 0.9)
+    EXPECT_GT(GroupsShare(rgba, width, height, ProbeRect(output, kGroupsRoad, "tablist"), 240, 170, 40), 0.75)
         << ProbeLine(output, kGroupsRoad, "rect tablist");
     EXPECT_LT(GroupsShare(rgba, width, height, ProbeRect(output, kGroupsRoad, "tabmembers"), 60, 70, 90), 0.1)
         << ProbeLine(output, kGroupsRoad, "rect tabmembers");
@@ -479,12 +484,12 @@ TEST(PlayerGroups, TheLeaderCreatesAcceptsAnnouncesAndUpgradesByTaps)
     EXPECT_GT(GroupsShare(rgba, width, height, ProbeRect(output, kGroupsRoad, "leader1"), 200, 90, 200), 0.9)
         << ProbeLine(output, kGroupsRoad, "rect leader1") << ": a member's row shows no leader mark";
     // After the upgrade: the info tab lit, the members and list tabs shown
-    // plain.
+    // plain (each with its caption over a part of it).
     ASSERT_TRUE(ReadPng(home + "/Documents/road_info.png", rgba, width, height));
-    EXPECT_GT(GroupsShare(rgba, width, height, ProbeRect(output, kGroupsRoad, "upgraded_info"), 240, 170, 40), 0.9)
+    EXPECT_GT(GroupsShare(rgba, width, height, ProbeRect(output, kGroupsRoad, "upgraded_info"), 240, 170, 40), 0.75)
         << ProbeLine(output, kGroupsRoad, "rect upgraded_info");
-    EXPECT_GT(GroupsShare(rgba, width, height, ProbeRect(output, kGroupsRoad, "upgraded_members"), 60, 70, 90), 0.9)
+    EXPECT_GT(GroupsShare(rgba, width, height, ProbeRect(output, kGroupsRoad, "upgraded_members"), 60, 70, 90), 0.75)
         << ProbeLine(output, kGroupsRoad, "rect upgraded_members");
-    EXPECT_GT(GroupsShare(rgba, width, height, ProbeRect(output, kGroupsRoad, "upgraded_list"), 60, 70, 90), 0.9)
+    EXPECT_GT(GroupsShare(rgba, width, height, ProbeRect(output, kGroupsRoad, "upgraded_list"), 60, 70, 90), 0.75)
         << ProbeLine(output, kGroupsRoad, "rect upgraded_list");
 }

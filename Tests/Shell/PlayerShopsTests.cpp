@@ -1092,9 +1092,7 @@ TEST(PlayerShops, ACardPurchaseFromTopUpIsCreditedByTheWorldAndShown)
 }
 
 // The area's screens by taps from home on the playable world: the gallery's
-// rune pick, the hub's reward draw, the draw's points card shop (the world's
-// offers, each caption with its price), each left by its own button; the
-// territory feature menu's tasks (the world's tasks, the points in digits,
+// rune pick, left by its own button; the territory feature menu's tasks (the world's tasks, the points in digits,
 // the close button back to the menu), its reward centre, the sign-in page
 // and the category page by the pages' navigation row (the world's
 // categories under captioned tabs), and its event board; the hub's card
@@ -1107,10 +1105,7 @@ TEST(PlayerShops, TheAreasScreensAreReachedByTapsFromHomeAndShowTheWorldsContent
     std::string bundle;
     const char* const steps[] = {
         "wait ServerNoticePopup", "tap OK", "wait HomeScreen", "tap Activities", "wait NavigationPanel", "tap Second", "wait RunePickScreen",
-        "shot area_runes", "tap Back", "wait NavigationPanel", "tap Back", "wait HomeScreen", "tap Hub", "tap ScreenG",
-        "wait RewardCollectScreen", "shot area_collect", "tap Shop",
-        "seen Buy for 120 points?", "shot area_points", "tap Close", "wait RewardCollectScreen", "tap Back", "wait MenuHubScreen",
-        "tap Back", "wait HomeScreen", "tap Territory", "wait FeatureMenu", "tap Tasks", "seen Win a battle", "rect Digit1",
+        "shot area_runes", "tap Back", "wait NavigationPanel", "tap Back", "wait HomeScreen", "tap Territory", "wait FeatureMenu", "tap Tasks", "seen Win a battle", "rect Digit1",
         "rect Digit2", "shot area_tasks", "tap Close", "wait FeatureMenu", "tap Rewards", "wait RewardCenterScreen",
         "shot area_centre", "tap NavC", "wait SignInScreen", "shot area_signin", "tap NavRewards", "seen Fire Knight", "rect Tab1", "rect Tab2",
         "shot area_categories", "tap NavBack", "wait FeatureMenu", "tap Events", "wait EventBoardScreen", "shot area_board",
@@ -1136,8 +1131,6 @@ TEST(PlayerShops, TheAreasScreensAreReachedByTapsFromHomeAndShowTheWorldsContent
             EXPECT_NE(std::string::npos, line.find("-> ok")) << i << " " << line << "\n" << output;
     }
     EXPECT_NE(std::string::npos, ShopsStep(output, 6, "wait RunePickScreen").find(" top rune_pick")) << output;
-    EXPECT_NE(std::string::npos, ShopsStep(output, 14, "wait RewardCollectScreen").find(" top g")) << output;
-    EXPECT_NE(std::string::npos, ShopsStep(output, 17, "seen Buy for 120 points?").find(" top point_card_shop")) << output;
     // The task points (the world's 45) in digit pictures: the 4 and the 5
     // drawn in white strokes on the task panel (a glyph covers a part of its
     // box), not the white disc that filled each box before.
@@ -1163,7 +1156,7 @@ TEST(PlayerShops, TheAreasScreensAreReachedByTapsFromHomeAndShowTheWorldsContent
         << ProbeLine(output, "SocialWalk", "rect Tab2");
     // Each screen draws more than its backdrop (the rune pick lists the
     // kit's runes, and the kit's item table holds none its query keeps).
-    for (const char* shot : {"area_collect", "area_points", "area_tasks", "area_centre", "area_signin", "area_categories",
+    for (const char* shot : {"area_tasks", "area_centre", "area_signin", "area_categories",
                              "area_board", "area_strengthen", "area_strengthen_items", "area_achievements", "area_reward_list"})
     {
         ASSERT_TRUE(ReadPng(bundle + "/home/Documents/" + shot + ".png", rgba, width, height)) << shot;

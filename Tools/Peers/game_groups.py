@@ -12,6 +12,15 @@ The game's player is "player"; a request that carries the header
 OTHER_PLAYER_HEADER acts for another seeded player (the tests' second
 player). Every rule the client checks is checked here too: levels, the fee,
 membership, the leader's rights, banned characters and name lengths.
+
+A seeded group that "admits" is led by a player of the world whom no one
+plays: its leader takes an application at once, so the applicant is a
+member as soon as the join request is answered. A group made by a playing
+account takes applications for its leader to answer.
+
+With a state folder, the groups and players written there by an earlier
+run are read back on start, so a group joined or created stays between
+runs; the seed makes the state only when the folder holds none.
 """
 import json
 import os
@@ -64,7 +73,7 @@ class Groups:
                       "open": group.get("open", protocol["Codes"]["Code0"]), "desc": group.get("desc", ""),
                       "leader": str(group.get("leader", "")), "roles": {}, "applications": [],
                       "settings": {}, "texts": [], "funds": int(group.get("funds", 1000)), "announcement": "",
-                      "daily_done": False}
+                      "daily_done": False, "admits": bool(group.get("admits", False))}
             for uid in group.get("members", []):
                 record["roles"][str(uid)] = LEADER if str(uid) == record["leader"] else MEMBER
             self.groups[record["id"]] = record
@@ -80,7 +89,27 @@ class Groups:
         # tests' second player).
         self.auto_apply = list(dict.fromkeys(str(uid) for uid in seed.get("auto_apply", [])))
         self.next_id = 5000
+        self.load()
         self.save()
+
+    def load(self):
+        """The groups and players an earlier run wrote to the state folder,
+        in place of the seed's; nothing without a readable state file."""
+        if self.file is None or not os.path.exists(self.file):
+            return
+        try:
+            with open(self.file, encoding="utf-8") as f:
+                state = json.load(f)
+            players, groups = state["players"], state["groups"]
+        except (OSError, ValueError, KeyError, TypeError) as e:
+            print("groups: the saved state %s is unreadable (%s); the seed is used" % (self.file, e))
+            return
+        self.players = players
+        self.groups = groups
+        for gid in groups:
+            number = whole(gid)
+            if number is not None and number > self.next_id:
+                self.next_id = number
 
     def add_player(self, uid, name, level):
         """A player of the world joins the groups' players on its first
@@ -393,7 +422,11 @@ class Groups:
             raise Refusal("the player's level is too low", 403)
         if group["open"] == self.closed:
             raise Refusal("the group takes no applications", 403)
-        if uid not in group["applications"]:
+        if group.get("admits"):
+            group["roles"][uid] = MEMBER
+            if uid in group["applications"]:
+                group["applications"].remove(uid)
+        elif uid not in group["applications"]:
             group["applications"].append(uid)
         return {}
 

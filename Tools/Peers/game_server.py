@@ -699,6 +699,9 @@ class Handler(peerlib.PeerHandler):
                 return self.profile()
             if state.friends is not None and name == "MailClaim":
                 return self.mail_claim()
+            if state.friends is not None and state.players is not None and name in ("PlayerRename", "PortraitList",
+                                                                                  "SettingsSave"):
+                return self.settings_answer(name)
             if state.friends is not None and name in game_friends.ROUTES:
                 if state.players is None:
                     return state.friends.answer(name, self.form)
@@ -750,6 +753,36 @@ class Handler(peerlib.PeerHandler):
                           f["ProfileType"]: str(row.get("type", "1"))})
         return {"data": {f["ProfilePlayer"]: player, f["ProfileCards"]: cards}}
 
+    def settings_answer(self, name):
+        """The settings screen's routes in the world: a rename is refused
+        when another player's role has the name and becomes the role's name
+        when the friends' rules take it; the portraits the player owns are
+        the cards of the player's collection; a saved portrait becomes the
+        record's."""
+        state = self.server.state
+        uid = state.players.uid_of(self.account)
+        f, pl = state.protocol["Fields"], state.protocol["Screens"]
+        values = dict(self.form)
+        if name == "PlayerRename":
+            wanted = str(values.get(f["NewName"], ""))
+            others = {str(e[state.protocol["Friends"]["Name"]]).lower() for other, e in state.players.directory().items()
+                      if other != uid}
+            if wanted.lower() in others:
+                return {"code": 0, "msg": "the name is taken", "errno": 1}
+        answer = state.friends.answer(name, self.form, uid, state.players.directory)
+        if answer.get("code", 1) != 1:
+            return answer
+        if name == "PlayerRename":
+            state.players.rename(self.account, str(values.get(f["NewName"], "")))
+        elif name == "SettingsSave":
+            state.players.update(self.account, {pl["Portrait"]: str(values.get(f["Portrait"], ""))})
+        elif self.world().inventory is not None:
+            rec = state.protocol["Records"]
+            cards = self.world().inventory.card_list()[state.protocol["Collections"]["StoreCards"]]
+            owned = list(dict.fromkeys(str(c.get(rec["TemplateId"], "")) for c in cards if c.get(rec["TemplateId"])))
+            answer["data"][state.protocol["Friends"]["OwnedMember"]] = owned
+        return answer
+
     def mail_claim(self):
         """A mail's reward: the friends world marks it claimed, the player's
         shops credit its gems, and the answer carries the balances after it."""
@@ -760,6 +793,17 @@ class Handler(peerlib.PeerHandler):
             gems = answer["data"][state.protocol["Mail"]["RewardGems"]]
             answer["extra"] = {state.protocol["Shops"]["BalancesMember"]: self.world().shops.credit_gems(gems)}
         return answer
+
+    def with_group_id(self, record):
+        """The player record with the group the world's groups hold the
+        playing account in (its number; 0 in none), which home's group
+        entry reads."""
+        uid = self.world_player()
+        group = self.server.state.groups.group_of(uid) if uid else None
+        number = game_groups.whole(group["id"]) if group is not None else None
+        record = dict(record)
+        record[self.server.state.protocol["Screens"]["GroupId"]] = number or 0
+        return record
 
     def world_player(self):
         """The id of the playing account of the world, known to the groups;
@@ -884,6 +928,8 @@ class Handler(peerlib.PeerHandler):
             env[m["Data"]] = self.world().shops.player(data)
         if name == "Player" and code == 1 and self.world().activity is not None and isinstance(env[m["Data"]], dict):
             env[m["Data"]] = self.world().activity.player(env[m["Data"]])
+        if name == "Player" and code == 1 and state.players is not None and isinstance(env[m["Data"]], dict):
+            env[m["Data"]] = self.with_group_id(env[m["Data"]])
         if name == "Player" and code == 1 and isinstance(env[m["Data"]], dict):
             served = env[m["Data"]].get(state.protocol["Player"]["Id"])
             if served is not None:

@@ -123,6 +123,23 @@ class Players:
                 self.write()
             return {"data": {}}
 
+    def rename(self, account, name):
+        """The role of the account takes the new name (its record's too)."""
+        with self.lock:
+            player = self.players.get(self.who(account))
+            if player is not None and player["role"] is not None:
+                player["role"] = name
+                player["record"][self.p["Records"]["PeerName"]] = name
+                self.write()
+
+    def update(self, account, members):
+        """The account's record takes the members' values."""
+        with self.lock:
+            player = self.players.get(self.who(account))
+            if player is not None:
+                player["record"].update(members)
+                self.write()
+
     def record(self, account=None):
         with self.lock:
             player = self.players.get(self.who(account))

@@ -692,17 +692,17 @@ public class FriendsProbe : MonoBehaviour
         Log("profile [" + profile.nameLabel.Text + "] [" + profile.textALabel.Text + "] emblem " + profile.typeEmblem.GetImageName() + " content " +
             profile.contentC.activeSelf + " cards " + string.Join(" ", placed.ToArray()));
 
-        // The profile's two screens: the mailbox over it; then, from a
-        // profile opened on the first screen, the friend list.
+        // The profile's two screens: the share reward screen over it; then,
+        // from a profile opened on the first screen, the player's settings.
         profile.OpenSecond();
-        yield return StartCoroutine(Until(() => Find<MailboxScreen>() != null && !stack.IsTransitionRunning()));
+        yield return StartCoroutine(Until(() => Find<ShareRewardScreen>() != null && !stack.IsTransitionRunning()));
         Log("profile second top " + stack.Top().name);
         stack.BackToFirst();
         yield return StartCoroutine(Until(() => stack.screens.Count == 1 && !stack.IsTransitionRunning()));
         stack.Open(F.ProfileScreenPath);
         yield return StartCoroutine(Until(() => (profile = Find<ProfileScreen>()) != null && !stack.IsTransitionRunning()));
         profile.OpenFirst();
-        yield return StartCoroutine(Until(() => Find<FriendListScreen>() != null && !stack.IsTransitionRunning()));
+        yield return StartCoroutine(Until(() => Find<PlayerSettingsScreen>() != null && !stack.IsTransitionRunning()));
         Log("profile first top " + stack.Top().name + " below " + stack.screens[stack.screens.Count - 2].name);
         Log("done");
         Application.Quit();

@@ -29,7 +29,8 @@ using static ProbeSteps;
 //                gems <gems> label [<highest label>]"
 //   rect NAME    "SocialWalk rect NAME <l t r b>" of the named object's box
 //                collider (of its unit quad without one)
-//   text NAME    "SocialWalk text NAME [<its label's text>]"
+//   text NAME    "SocialWalk text NAME [<its label's text>]" (a text label's,
+//                else a game text label's)
 //   type TEXT    the text put into the last tapped text entry, as a
 //                finished keyboard entry leaves it
 //   seen TEXT    until a label or rich-text line on the front popup or the
@@ -85,6 +86,11 @@ public class SocialWalkProbe : MonoBehaviour
         form.AddField(ProtocolNames.Role.NameField, role);
         HttpRequester.Instance().Send(ProtocolNames.Paths.RoleCreate, form, a => made = true);
         yield return StartCoroutine(Until(() => made));
+        // The card table, as the loading screen downloads it before home (the
+        // portrait picker and the profile read it).
+        bool cards = false;
+        SharedInstance<DataTable>.Instance().Download(a => cards = true);
+        yield return StartCoroutine(Until(() => cards));
         ScreenStack stack = ScreenStack.Instance();
         stack.Open(ProtocolNames.Screens.HomeScreen);
         HomeScreen home = null;
@@ -336,8 +342,11 @@ public class SocialWalkProbe : MonoBehaviour
         {
             Transform target = Find(name, false);
             UITextWidget label = target != null ? target.GetComponentInChildren<UITextWidget>() : null;
-            Log("text " + name + " [" + (label != null ? label.Text.Replace("\n", "|") : "") + "]");
-            result = label != null ? "ok" : "none";
+            // A game text label (a keyed text) shows its own text.
+            GameTextLabel keyed = label == null && target != null ? target.GetComponentInChildren<GameTextLabel>() : null;
+            string shown = label != null ? label.Text : keyed != null ? keyed.GetText() : "";
+            Log("text " + name + " [" + (shown ?? "").Replace("\n", "|") + "]");
+            result = label != null || keyed != null ? "ok" : "none";
         }
         else if (verb == "type")
         {

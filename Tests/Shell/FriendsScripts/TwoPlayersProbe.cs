@@ -184,18 +184,69 @@ public class TwoPlayersProbe : MonoBehaviour
         yield return null;
         ScreenStack.Instance().Back(list.gameObject);
 
-        // A group of the first player; the second player's application is
-        // accepted once it came.
-        yield return StartCoroutine(Ask(ProtocolNames.Paths.GroupCreate, ProtocolNames.Groups.Name, GroupName,
-                                        ProtocolNames.Fields.GroupKind, "1"));
-        Log("group created " + Succeeded());
-        bool accepted = false;
+        // A group of the first player, made by taps: the main menu's Group,
+        // the hub's create tab, the name typed, a kind, Create and the
+        // question's Yes. The second player's application is accepted, once
+        // it came, in the applications screen of the members tab.
+        GroupHubScreen hub = null;
+        yield return StartCoroutine(OpenGroupHub(h => hub = h));
+        Log("create tab " + TapThrough(Deep(hub != null ? hub.transform : null, "TabCreate")));
+        Transform nameEntry = null;
+        yield return StartCoroutine(Until(() => (nameEntry = Deep(hub != null ? hub.transform : null, "Name", typeof(UITextEntry))) != null, 20));
+        Log("name tap " + TapThrough(nameEntry));
+        if (nameEntry != null)
+            nameEntry.GetComponent<UITextEntry>().SetText(GroupName);
+        yield return StartCoroutine(Frames(3));
+        Log("kind tap " + TapThrough(Deep(hub != null ? hub.transform : null, ProtocolNames.Groups.KindButtonB)));
+        Log("create tap " + TapThrough(Deep(hub != null ? hub.transform : null, "Create", typeof(UITriggerMessage))));
+        Transform yes = null;
+        yield return StartCoroutine(Until(() => (yes = FrontNamed("Yes")) != null, 20));
+        Log("yes tap " + TapThrough(yes));
+        SessionExtra record = null;
+        yield return StartCoroutine(Until(() => (record = PlayerSession.Instance().Group) != null && record.node != null &&
+                                                 RecordRead.TextOrEmpty(record.node, ProtocolNames.Groups.RecordName) == GroupName &&
+                                                 !ScreenStack.Instance().IsTransitionRunning(), 30));
+        Log("group created " + (record != null && RecordRead.TextOrEmpty(record.node, ProtocolNames.Groups.RecordName) == GroupName));
+        // The application reaches the peer from the other process.
+        bool applied = false;
         System.Diagnostics.Stopwatch clock = System.Diagnostics.Stopwatch.StartNew();
+        while (!applied && clock.Elapsed.TotalSeconds < WaitSeconds)
+        {
+            yield return StartCoroutine(Ask(ProtocolNames.Paths.GroupApplies));
+            JsonData askers = ListIn(ProtocolNames.Groups.ApplicantList);
+            applied = askers != null && askers.Count() > 0;
+            for (int i = 0; i < 20 && !applied; ++i)
+            {
+                Waiting();
+                yield return null;
+            }
+        }
+        // The list tab shows the member's tabs (the create tab stays the
+        // current one after the hub's reload).
+        Log("list tab " + TapThrough(Deep(hub != null ? hub.transform : null, "TabList")));
+        yield return StartCoroutine(Until(() => Deep(hub != null ? hub.transform : null, "TabMembers") != null, 20));
+        yield return StartCoroutine(Frames(10));
+        Log("members tap " + TapThrough(Deep(hub != null ? hub.transform : null, "TabMembers")));
+        Transform applications = null;
+        yield return StartCoroutine(Until(() => (applications = Deep(hub != null ? hub.transform : null, "Applications")) != null, 20));
+        yield return StartCoroutine(Frames(10));
+        Log("applications tap " + TapThrough(applications));
+        GroupApplicationPanel panel = null;
+        yield return StartCoroutine(Until(() => (panel = Top<GroupApplicationPanel>()) != null && panel.rowGrid != null &&
+                                                 panel.rowGrid.transform.childCount > 0 && !ScreenStack.Instance().IsTransitionRunning(), 30));
+        yield return StartCoroutine(Frames(10));
+        Transform applicant = panel != null && panel.rowGrid.transform.childCount > 0 ? panel.rowGrid.transform.GetChild(0) : null;
+        Log("applicant tap " + TapThrough(applicant));
+        yield return StartCoroutine(Frames(5));
+        Log("accept tap " + TapThrough(panel != null ? panel.acceptButton.transform : null));
+        bool accepted = false;
+        clock = System.Diagnostics.Stopwatch.StartNew();
         while (!accepted && clock.Elapsed.TotalSeconds < WaitSeconds)
         {
-            yield return StartCoroutine(Ask(ProtocolNames.Paths.GroupApplication, ProtocolNames.Fields.Applicant, otherId,
-                                            ProtocolNames.Fields.TextType, ProtocolNames.Codes.Code1));
-            accepted = Succeeded();
+            yield return StartCoroutine(Ask(ProtocolNames.Paths.GroupMembersList));
+            JsonData members = ListIn(ProtocolNames.Groups.MemberList);
+            for (int i = 0; members != null && i < members.Count(); ++i)
+                accepted |= RecordRead.TextOrEmpty(members.ItemAt(i), ProtocolNames.Groups.MemberId) == otherId;
             for (int i = 0; i < 20 && !accepted; ++i)
             {
                 Waiting();
@@ -203,6 +254,63 @@ public class TwoPlayersProbe : MonoBehaviour
             }
         }
         Log("application accepted " + accepted);
+    }
+
+    // The group hub by taps from home: the main menu, its Group.
+    IEnumerator OpenGroupHub(Action<GroupHubScreen> opened)
+    {
+        yield return StartCoroutine(Until(() => Top<HomeScreen>() != null && !ScreenStack.Instance().IsTransitionRunning(), 20));
+        // A notice left over home (the friend accept's) is closed as a
+        // player closes it.
+        ScreenStack stack = ScreenStack.Instance();
+        for (int i = 0; i < 10 && stack.popupQueue.Count > 0; ++i)
+        {
+            GameObject front = stack.popupQueue.Peek();
+            PopupPanel panel = front != null ? front.GetComponentInChildren<PopupPanel>() : null;
+            Transform ok = front != null ? Deep(front.transform, "OK") : null;
+            if (ok != null)
+                Log("popup tap " + TapThrough(ok));
+            else if (panel != null)
+                panel.OnBackKey(false);
+            else
+                stack.ClosePopup(front);
+            yield return StartCoroutine(Frames(10));
+        }
+        HomeScreen home = Top<HomeScreen>();
+        if (home != null && home.chat != null && home.chat.IsShown())
+            home.chat.HidePanel();
+        yield return StartCoroutine(Until(() => Deep(home != null ? home.transform : null, "Hub") != null, 20));
+        yield return StartCoroutine(Frames(20));
+        Log("menu tap " + TapThrough(Deep(home != null ? home.transform : null, "Hub")));
+        MenuHubScreen menu = null;
+        yield return StartCoroutine(Until(() => (menu = Top<MenuHubScreen>()) != null && !ScreenStack.Instance().IsTransitionRunning(), 20));
+        Log("group tap " + TapThrough(Deep(menu != null ? menu.transform : null, "ScreenG")));
+        GroupHubScreen hub = null;
+        yield return StartCoroutine(Until(() => (hub = Top<GroupHubScreen>()) != null && hub.currentTab != null &&
+                                                 !ScreenStack.Instance().IsTransitionRunning(), 30));
+        yield return StartCoroutine(Frames(10));
+        opened(hub);
+    }
+
+    // The first active object of that name below root (with a component of
+    // the type, when given), or null.
+    static Transform Deep(Transform root, string name, Type component = null)
+    {
+        if (root == null)
+            return null;
+        foreach (Transform t in root.GetComponentsInChildren<Transform>())
+            if (t.name == name && t.gameObject.activeInHierarchy && (component == null || t.GetComponent(component) != null))
+                return t;
+        return null;
+    }
+
+    // The active object of that name on the front popup, or null.
+    static Transform FrontNamed(string name)
+    {
+        ScreenStack stack = ScreenStack.Instance();
+        GameObject front = stack.popupQueue.Count > 0 ? stack.popupQueue.Peek() : null;
+        Transform found = Deep(front != null ? front.transform : null, name);
+        return found != null ? found : Deep(stack.Top() != null ? stack.Top().transform : null, name);
     }
 
     IEnumerator PollFriends(string other)
@@ -317,8 +425,12 @@ public class TwoPlayersProbe : MonoBehaviour
         yield return StartCoroutine(Until(() => requests == null || requests.selectedId == null));
         yield return StartCoroutine(Ask(ProtocolNames.Paths.FriendList));
         Log("friends with " + other + " " + (IdOf(ListIn(F.ListMember), other) != null));
+        if (requests != null)
+            ScreenStack.Instance().Back(requests.gameObject);
 
-        // The other player's group: found by name, applied to, joined.
+        // The other player's group: once it is at the peer, the main menu's
+        // Group shows it in the hub's list; a tap selects its row and Join
+        // applies; the other player accepts.
         string group = null;
         clock = System.Diagnostics.Stopwatch.StartNew();
         while (group == null && clock.Elapsed.TotalSeconds < WaitSeconds)
@@ -333,8 +445,23 @@ public class TwoPlayersProbe : MonoBehaviour
                 yield return null;
             }
         }
-        yield return StartCoroutine(Ask(ProtocolNames.Paths.GroupJoin, ProtocolNames.Fields.GroupId, group ?? ""));
-        Log("applied " + Succeeded());
+        GroupHubScreen hub = null;
+        yield return StartCoroutine(OpenGroupHub(h => hub = h));
+        GroupListRow listed = null;
+        if (hub != null)
+            foreach (GroupListRow r in hub.GetComponentsInChildren<GroupListRow>())
+                if (r.GetGroupId() == group)
+                    listed = r;
+        Log("listed " + (listed != null ? "[" + Text(listed.nameLabel) + "]" : "none"));
+        Log("group row tap " + TapThrough(listed != null ? listed.transform : null));
+        yield return StartCoroutine(Frames(5));
+        Log("join tap " + TapThrough(Deep(hub != null ? hub.transform : null, "Join")));
+        Transform ok = null;
+        yield return StartCoroutine(Until(() => (ok = FrontNamed("OK")) != null && Popup<TwoLabelPanel>() != null, 20));
+        TwoLabelPanel sent = Popup<TwoLabelPanel>();
+        GameTextLabel body = sent != null ? sent.transform.Find("Body").GetComponent<GameTextLabel>() : null;
+        Log("applied " + (body != null && body.GetText() == TextTable.Instance().Get(ProtocolNames.Groups.AppliedKey)));
+        Log("notice tap " + TapThrough(ok));
         string mine = "";
         clock = System.Diagnostics.Stopwatch.StartNew();
         while (mine != group && clock.Elapsed.TotalSeconds < WaitSeconds)

@@ -132,8 +132,9 @@ public class ProfileScreen : MonoBehaviour
 
     public void OnBack() { ScreenStack.Instance().Back(gameObject); }
 
-    // The profile's two fixed screens: the friend list and the mailbox.
-    public void OpenFirst() { ScreenStack.Instance().Open(F.ListScreenPath); }
+    // The profile's two fixed screens: the player's settings (the portrait
+    // picker and the name change) and the share reward screen.
+    public void OpenFirst() { ScreenStack.Instance().Open(F.SettingsScreenPath); }
 
-    public void OpenSecond() { ScreenStack.Instance().Open(F.MailboxScreenPath); }
+    public void OpenSecond() { ScreenStack.Instance().Open(ProtocolNames.Social.RewardScreen); }
 }

@@ -37,7 +37,9 @@ public class MenuHubScreen : MonoBehaviour
     internal void OpenScreenD() { Open(S.HubScreenD); }
     internal void OpenScreenE() { Open(S.HubScreenE); }
     internal void OpenScreenF() { Open(S.HubScreenF); }
-    internal void OpenScreenG() { Open(S.HubScreenG); }
+    // The seventh screen is the group hub (the registry's alias of the group
+    // screen): a player in no group reaches its list and create tabs here.
+    internal void OpenScreenG() { Open(S.GroupScreen); }
     public void OpenScreenH() { Open(S.HubScreenH); }
 
     public void OpenUnreadScreen()
