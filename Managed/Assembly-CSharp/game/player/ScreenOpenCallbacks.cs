@@ -21,9 +21,8 @@ public static class ScreenOpenCallbacks
             Debug.LogWarning("ScreenOpenCallbacks: the " + what + " screen has no two-label panel");
             return;
         }
-        // The panel's first label is its message, the second the confirm
-        // button's caption (the title is the prefab's own).
-        panel.SetTexts(messageKey, ProtocolNames.TextKeys.ButtonOk);
+        // The panel's first label is its message, the second its title.
+        panel.SetTexts(messageKey, titleKey);
         string template = TextTable.Instance().Get(messageKey);
         panel.SetMessage(TextFormat.Fill(template ?? messageKey, args ?? new object[0]));
     }

@@ -120,7 +120,7 @@ public static class DialogSetups
         {
         case 1: return new DialogFill("TextPanel", ProtocolNames.TextKeys.ItemActionFirst, null, null, "OnChoiceA");
         case 2: return new DialogFill("LabelHolder", ProtocolNames.TextKeys.ItemActionDescribe, null, new[] { description ?? "" }, "OnChoiceB");
-        case 3: return new DialogFill("TwoLabelPanel", ProtocolNames.TextKeys.ItemActionThird, ProtocolNames.TextKeys.ButtonOk, null, "OnChoiceA");
+        case 3: return new DialogFill("TwoLabelPanel", ProtocolNames.TextKeys.ItemActionThird, ProtocolNames.TextKeys.PopupTitle, null, "OnChoiceA");
         case 4: return new DialogFill("LabelHolder", ProtocolNames.TextKeys.ItemActionFourth, null, null, "OnChoiceC");
         }
         return null;
@@ -174,7 +174,7 @@ public static class DialogSetups
     public static DialogFill ConfirmationFill(bool second, string[] args)
     {
         return new DialogFill("TwoLabelPanel", second ? ProtocolNames.TextKeys.ConfirmSecond : ProtocolNames.TextKeys.ConfirmFirst,
-                              ProtocolNames.TextKeys.ButtonOk, Copy(args), null);
+                              ProtocolNames.TextKeys.PopupTitle, Copy(args), null);
     }
 
     internal static ScreenCallback FirstConfirmation(string[] args) { return Confirmation(ConfirmationFill(false, args)); }
@@ -199,7 +199,7 @@ public static class DialogSetups
     public static DialogFill FormConfirmationFill(bool second)
     {
         return new DialogFill("TwoLabelPanel", second ? ProtocolNames.TextKeys.ConfirmFormSecond : ProtocolNames.TextKeys.ConfirmFormFirst,
-                              ProtocolNames.TextKeys.ButtonOk, null, null);
+                              ProtocolNames.TextKeys.PopupTitle, null, null);
     }
 
     internal static ScreenCallback FormConfirmation(bool second, PanelSlot slot)
