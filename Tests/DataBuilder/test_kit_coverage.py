@@ -10,10 +10,13 @@
    probes, are not checked), and every public field of an engine-object type
    (a game object, a transform, a widget, another script) that the class's
    code reads, never sets itself and uses without testing it for null must
-   be set on the prefab's component (not null, a list not empty); the fields
-   it tests for null first are counted apart, and so are the fields it reads
-   only under one of its boolean fields ("if (effect.replaceFlag)") on a
-   prefab that leaves that flag clear.
+   be set on the prefab's component (not null, a list not empty). So must a
+   field it tests for null first and then draws or reads (a member of it used,
+   "if (label != null) label.SetText(...)"): left unset, the screen silently
+   shows less. The fields it only tests for null (never using a member of
+   them) are counted apart, and so are the fields it reads only under one of
+   its boolean fields ("if (effect.replaceFlag)") on a prefab that leaves
+   that flag clear.
 3. Placement: every concrete component class of the game's scripts sits on
    some prefab of the kit (a scene's roots are prefabs too), or on a class
    deriving from it.
@@ -328,9 +331,10 @@ class Classes:
         return base == root or (bool(base) and depth < 30 and self.derives(base, root, depth + 1))
 
     def read_fields(self, name):
-        """(field, type, guarded) of the class and its bases that its code
-        reads besides declaring them and never sets itself; guarded: the code
-        tests it against null before use, so the prefab may leave it out."""
+        """(field, type, guarded, flag, used) of the class and its bases that
+        its code reads besides declaring them and never sets itself; guarded:
+        the code tests it against null before use; used: the code uses a
+        member of it (draws or reads it), so a guarded field is needed too."""
         out, seen, cls = [], set(), name
         code = "".join(self.body.get(c, "") for c in self.chain(name))
         bools = {f for c in self.chain(name) for t, _, f in self.fields.get(c, []) if t == "bool"}
@@ -348,7 +352,8 @@ class Classes:
                     continue
                 guarded = bool(re.search(r"\b%s\s*[!=]=\s*null|null\s*[!=]=\s*%s\b|\b%s\s*\?\?|\b%s\?\." %
                                          (f, f, f, f), code))
-                out.append((field, type_name, guarded, self.flag_guard(field, code, bools)))
+                used = bool(re.search(r"(?<![\w.])%s\s*\??\.\s*[A-Za-z_]" % f, code))
+                out.append((field, type_name, guarded, self.flag_guard(field, code, bools), used))
             cls = self.base.get(cls)
         return out
 
@@ -405,9 +410,13 @@ def main():
         if c.script not in classes.base:
             missing_scripts.append("%s %s/%s %s" % (c.where, c.prefab, c.node, c.script))
             continue
-        for field, type_name, guarded, flag in classes.read_fields(c.script):
+        for field, type_name, guarded, flag, used in classes.read_fields(c.script):
             value = c.fields.get(field)
             is_set = not (value is None or value == "null" or value.replace(" ", "") == "[]")
+            # A field tested for null and then drawn or read is needed as
+            # much as one used without the test.
+            if guarded and used:
+                guarded = False
             # A field the script reads only under one of its flags is needed
             # where the prefab sets that flag.
             if flag is not None and c.fields.get(flag) not in ("true", "1"):
@@ -445,7 +454,8 @@ def main():
     failures = []
     print("screen paths opened: %d, prefabs found: %d, missing: %d" %
           (len(opened), len(opened) - len(missing_paths), len(missing_paths)))
-    print("script fields read: %d, fields set: %d, unset: %d (fields the script tests for null first: %d, set: %d)" %
+    print("script fields read: %d, fields set: %d, unset: %d (fields the script only tests for null or reads "
+          "under a clear flag: %d, set: %d)" %
           (fields_read, fields_set, len(unset), optional_read, optional_set))
     print("prefab scripts: %d, scripts missing: %d" % (len([c for c in components if c.dll in own_dll]),
                                                        len(missing_scripts)))

@@ -2,7 +2,8 @@
 """The kit coverage check's rules on small scripts of their own: a screen
 path is taken as the screen stack loads it (below the screen folder, even
 when it starts with a folder of that name), and a field read only under one
-of the class's own flags is needed only where a prefab sets the flag."""
+of the class's own flags is needed only where a prefab sets the flag, and a
+field tested for null is needed when the script then draws or reads it."""
 import os
 import sys
 import unittest
@@ -67,6 +68,24 @@ public class KindPicker : PickerBase
 }
 """
 
+GUARDED = """
+public class Guarded : MonoBehaviour
+{
+    public Transform drawnLabel;
+    public GameObject marker;
+    public GameObject spare;
+
+    void Start()
+    {
+        if (drawnLabel != null)
+            drawnLabel.localPosition = Vector3.zero;
+        if (marker != null)
+            marker.SetActive(true);
+        bool hasSpare = spare != null;
+    }
+}
+"""
+
 OPENER = """
 public class Opener : MonoBehaviour
 {
@@ -80,12 +99,12 @@ public class Opener : MonoBehaviour
 class KitCoverageRules(unittest.TestCase):
     def test_a_field_read_only_under_a_flag_names_the_flag(self):
         classes = coverage.Classes([("Effect.cs", EFFECT), ("Loose.cs", LOOSE)])
-        read = {f: (guarded, flag) for f, _, guarded, flag in classes.read_fields("Effect")}
+        read = {f: (guarded, flag) for f, _, guarded, flag, _ in classes.read_fields("Effect")}
         self.assertEqual((False, "replaceFlag"), read["replacementPrefab"])
         # A test of a number is no flag: the icon is needed on every prefab.
         self.assertEqual((False, None), read["iconPrefab"])
         # A read outside the flag's block makes the field needed everywhere.
-        loose = {f: flag for f, _, _, flag in classes.read_fields("Loose")}
+        loose = {f: flag for f, _, _, flag, _ in classes.read_fields("Loose")}
         self.assertIsNone(loose["replacementPrefab"])
 
     def test_a_field_a_derived_class_assigns_is_not_asked_of_its_prefab(self):
@@ -93,8 +112,16 @@ class KitCoverageRules(unittest.TestCase):
         # hub's object (its code comes first in the class chain), while the
         # grid is only read and stays a field the prefab must set.
         classes = coverage.Classes([("Pickers.cs", PICKER)])
-        read = [f for f, _, _, _ in classes.read_fields("KindPicker")]
+        read = [field[0] for field in classes.read_fields("KindPicker")]
         self.assertEqual(["gridObject"], read)
+
+    def test_a_field_tested_for_null_is_needed_when_it_is_then_drawn_or_read(self):
+        classes = coverage.Classes([("Guarded.cs", GUARDED)])
+        read = {f: (guarded, used) for f, _, guarded, _, used in classes.read_fields("Guarded")}
+        self.assertEqual((True, True), read["drawnLabel"])
+        self.assertEqual((True, True), read["marker"])
+        # Only compared with null: the prefab may leave it out.
+        self.assertEqual((True, False), read["spare"])
 
     def test_a_screen_path_keeps_a_leading_folder_of_the_screen_folders_name(self):
         files = [("Opener.cs", OPENER)]

@@ -577,6 +577,22 @@ class World(unittest.TestCase):
         self.assertTrue(self.game("EventBoard")[1])
         self.assertTrue(self.game("RewardCenter")[1][a["SectionB"]])
 
+    def test_a_new_players_home_shows_a_kit_portrait_and_help_lists_the_kits_topics(self):
+        self.start()
+        scr = self.p["Screens"]
+        self.player("dee", "pw-world-5", "Deela")
+        # The record's portrait id names a picture of the kit's resources.
+        portrait = self.game("Player")[1][scr["Portrait"]]
+        with open(os.path.join(KIT, "GameData.txt"), encoding="utf-8") as f:
+            self.assertIn('["textures/icons/itemicons/small/%s", ref' % portrait, f.read())
+        # The help list: the kit's help topics, each its title and body.
+        code, data = self.game("HelpList")
+        self.assertEqual(1, code, data)
+        with open(os.path.join(KIT, "Texts", "localhelp_en.json"), encoding="utf-8") as f:
+            topics = json.load(f)[scr["LocalHelpTopics"]]
+        self.assertTrue(topics)
+        self.assertEqual([{scr["HelpTitle"]: t, scr["HelpBody"]: b} for t, b in topics], data[scr["HelpListMember"]])
+
     def test_a_world_of_another_layout_is_refused_until_fresh(self):
         os.makedirs(self.folder)
         with open(os.path.join(self.folder, "layout"), "w") as f:

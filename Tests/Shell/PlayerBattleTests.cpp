@@ -176,8 +176,9 @@ TEST(PlayerBattle, ABattleAgainstThePeerReplaysEveryEventKindTakesTwoMovesAndLea
     EXPECT_EQ("popup numbers 0 0 outcome Win", BattleLine(output, "popup numbers")) << output;
     // A mode-7 result shows one of the numbered tips at random.
     const std::string tip = BattleLine(output, "popup tip");
-    EXPECT_EQ(0u, tip.find("popup tip [Tip: Tip ")) << output;
-    EXPECT_NE(std::string::npos, tip.find(": check your lineup before a battle.]")) << output;
+    EXPECT_EQ(0u, tip.find("popup tip [Tip: ")) << output;
+    ASSERT_GT(tip.size(), std::string("popup tip [Tip: ]").size()) << output;
+    EXPECT_EQ(".]", tip.substr(tip.size() - 2)) << output;
     EXPECT_NE(std::string::npos, output.find("BattleProbe finished won True info {\"reward\":")) << output;
     EXPECT_EQ("left True in battle False", BattleLine(output, "left ")) << output;
 

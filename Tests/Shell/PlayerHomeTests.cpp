@@ -303,11 +303,15 @@ TEST(PlayerHome, TheFramesMenusOpenByTapsFromHomeAndShowThePeersWorld)
     // The record shows the extras' first two entries; the configuration's
     // server flag is clear, so the third stays hidden.
     EXPECT_EQ("shows extras entries True True False", line("shows extras ")) << output;
-    EXPECT_EQ("shows extras_locked popup [OK|Opens at level 18.|OK]", line("shows extras_locked ")) << output;
+    // The notices' title is the popup's own; the panel's second key is the
+    // caption of its confirm button.
+    EXPECT_EQ("shows extras_locked popup [Notice|Opens at level 18.|OK]", line("shows extras_locked popup")) << output;
+    EXPECT_EQ("shows extras_locked caption [OK] on OK", line("shows extras_locked caption")) << output;
     EXPECT_EQ("shows help help rows [First|Second] detail False title [] body []", line("shows help ")) << output;
     EXPECT_EQ("shows help_topic help rows [] detail True title [First] body [one||  two]", line("shows help_topic "))
         << output;
-    EXPECT_EQ("shows guide_locked popup [OK|Opens at level 21.|OK]", line("shows guide_locked ")) << output;
+    EXPECT_EQ("shows guide_locked popup [Notice|Opens at level 21.|OK]", line("shows guide_locked popup")) << output;
+    EXPECT_EQ("shows guide_locked caption [OK] on OK", line("shows guide_locked caption")) << output;
     EXPECT_EQ("shows pictures pictures 6 of 7", line("shows pictures ")) << output;
 
     // The pixel probes: each screen's title drawn light on its band, and
@@ -345,5 +349,8 @@ TEST(PlayerHome, TheFramesMenusOpenByTapsFromHomeAndShowThePeersWorld)
     {
         ASSERT_TRUE(shot(step, rgba, width, height)) << step;
         EXPECT_GT(PixelsNear(rgba, width, height, ScreenRect{200, 440, 440, 520}, 230, 225, 210, 12), 5000u) << step;
+        // The caption drawn dark on the confirm button.
+        const ScreenRect caption = ProbeRect(output, "FrameWalk", std::string(step) + "_caption");
+        EXPECT_GT(PixelsNear(rgba, width, height, caption, 77, 31, 5, 60), 30u) << step << " " << line(std::string("rect ") + step + "_caption");
     }
 }

@@ -323,7 +323,7 @@ TEST(PlayerLogin, TheLoadingScreenFailsOnATableOrMandatoryAssetsAndOtherwiseGoes
         "LoadingProbe: first finished True tables 3 pending 1 assets 3 ready False group shown True | percent at most 99 True "
         "label follows True | dialogs 1 | scene change False\n",
         // The message goes on the panel's message line, the title on its title.
-        "LoadingProbe: restart callback set True kept True | message loading.failed.text title loading.failed.title\n",
+        "LoadingProbe: restart callback set True kept True | message loading.failed.text title button.ok.txt\n",
         // Only the item table is loaded again, and its reader refuses the
         // answer's rows (a row without its key): a failure like a failed
         // answer. The allowed asset base fails its index, and the assets

@@ -141,7 +141,7 @@ TEST(PlayerPopups, PopupsNoticesPanelsAndTimersBehaveInThePlayer)
         "outcome loss at 6 further False True image Loss ",
         "outcome loss at 7 further True True image Loss ",
         "outcome win further False False image Win",
-        "outcome tip [Tip: Tip 5: check your lineup before a battle.]",
+        "outcome tip [Tip: Activity tasks give points; enough points open a reward.]",
         "outcome hint [Bo, you can do better next time!]",
         "outcome count [Tries left 4]",
         "outcome closed 1 pending False",
@@ -154,7 +154,9 @@ TEST(PlayerPopups, PopupsNoticesPanelsAndTimersBehaveInThePlayer)
         "outcome go second told 1 result popups 0 asked True",
         "outcome go second screen left True transition False",
     });
-    EXPECT_NE(std::string::npos, PopupsLine(output, "outcome random tip [Tip: Tip ").find(": check your lineup")) << output;
+    const std::string randomTip = PopupsLine(output, "outcome random tip [Tip: ");
+    ASSERT_GT(randomTip.size(), std::string("outcome random tip [Tip: ]").size()) << output;
+    EXPECT_EQ(".]", randomTip.substr(randomTip.size() - 2)) << output;
 
     // The sixteen kinds, one window each at depth -500, in order; the
     // notices that do not fit are dropped with a line each and the queue goes
@@ -256,8 +258,8 @@ TEST(PlayerPopups, PopupsNoticesPanelsAndTimersBehaveInThePlayer)
         "label holder [Level 4] button 2 heard 2 calls 2",
         "choice [Notice] heard 010 after close True",
         "reward popup empty icons 0 keys [Reward|New record] icons 2 0 1 PlaceholderPicture",
-        "lite grade 6 D 6 extra True grade 5 GradeTop numbers keep D second 2 grade 1 extra False image False tip [Tip: Tip 7: "
-        "check your lineup before a battle.]",
+        "lite grade 6 D 6 extra True grade 5 GradeTop numbers keep D second 2 grade 1 extra False image False tip [Tip: A group's "
+        "leader accepts new members from the applications list.]",
         "sequence dots [.][..][...][.] cooldowns [1 00:01 0 64 01:04][0 00:00 0 63 01:03][0 00:00 0 62 01:02][0 00:00 0 61 "
         "01:01] advances at 17 34 51 68 overlay message [Status] main shown False",
         "outcome screen held True reported True ref released True closed True top Title",
@@ -436,7 +438,7 @@ TEST(PlayerPopups, TheStatusPollAndAClaimsNoticesAndToastReachThePlayer)
         "fills after the reset: the shared answer is empty True",
         "fill reward amount [+12345] icon IconGold caption [Gold] holder x -90",
         "fill summary 1 7 6 4 2 5 3 ",
-        "fill dialog [Pay 7?|Notice]",
+        "fill dialog [Pay 7?|button.ok.txt]",
     });
 
     // The record screens, tapped: the peer screen's request goes through

@@ -323,10 +323,9 @@ TEST(PlayerServices, RequestsEndInOneCallbackEachAndTheLogKeepsAnswersOut)
     EXPECT_NE(std::string::npos, output.find("ServicesProbe: code 5 leaves the dialog flag True\n")) << output;
     // Each dialog's message line holds the message (the refusal's own text
     // in place of the key; "???" is a key this bundle has no text for), its
-    // title line the title: the refused answers',
-    // the failure's, then code 5's.
-    EXPECT_NE(std::string::npos, output.find("ServicesProbe: dialogs [||] [||] [|refused-items|] [error.network|???|error.title] "
-                                             "[error.network|???|error 5]\n")) << output;
+    // second line the confirm button's caption, the same for every dialog.
+    EXPECT_NE(std::string::npos, output.find("ServicesProbe: dialogs [||button.ok.txt] [||button.ok.txt] [|refused-items|button.ok.txt] "
+                                             "[error.network|???|button.ok.txt] [error.network|???|button.ok.txt]\n")) << output;
 
     // The peer's record (without the plain download, which has no number):
     // seven requests (and the two timed-out ones, not checked here) with consecutive numbers from 1000 to

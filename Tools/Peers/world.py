@@ -124,6 +124,7 @@ def world_scenario(kit, protocol):
     # channel; home shows no banner picture (the answer names none).
     answers.pop("SocketIdentity", None)
     answers.setdefault("HomeBanner", {"data": ""})
+    answers.setdefault("HelpList", help_answer(kit, protocol))
     # The configuration's server flag that the game log-in hands over (it
     # shows the extras menu's maze entry): the kit's player family names it.
     with open(os.path.join(folder, "player.json"), encoding="utf-8") as f:
@@ -150,6 +151,15 @@ def world_scenario(kit, protocol):
         scenario.setdefault(member, value)
     scenario["answers"] = answers
     return scenario
+
+
+def help_answer(kit, protocol):
+    """The help list the world answers: the kit's help topics of its base
+    locale, each a title and a body."""
+    s = protocol["Screens"]
+    topics = read_kit(kit, "Texts", "localhelp_en.json").get(s["LocalHelpTopics"], [])
+    return {"data": {s["HelpListMember"]: [{s["HelpTitle"]: str(title), s["HelpBody"]: str(body)}
+                                           for title, body in topics]}}
 
 
 def world_content(world, kit, bundles=None):

@@ -416,8 +416,9 @@ public class GameConfig : MonoBehaviour
                     errorDialogOpen = false;
                 return;
             }
-            // The panel's first label is the message line, its second the title.
-            panel.SetTexts(messageKey, titleKey);
+            // The panel's first label is the message line, its second the
+            // confirm button's caption (the title is the prefab's own).
+            panel.SetTexts(messageKey, ProtocolNames.TextKeys.ButtonOk);
             if (message != null)
                 panel.SetMessage(message);
             if (clearsFlag)

@@ -138,6 +138,14 @@ public class FrameWalkProbe : MonoBehaviour
             Log("shows " + step + " popup [" + string.Join("|", texts.ToArray()) + "]");
             if (labels.Count > 0)
                 Rect(step + "_content", labels[labels.Count > 1 ? 1 : 0].transform, 160, 30);
+            // The popup's confirm button and the caption on it (the panel's
+            // second label).
+            TwoLabelPanel two = front.GetComponent<TwoLabelPanel>();
+            if (two != null && two.secondLabelObject != null)
+                Rect(step + "_caption", two.secondLabelObject.transform, 60, 26);
+            if (two != null && two.secondLabelObject != null)
+                Log("shows " + step + " caption [" + two.secondLabelObject.GetComponent<GameTextLabel>().GetText() + "] on " +
+                    two.secondLabelObject.transform.parent.name);
             return;
         }
         MenuHubScreen hub = top != null ? top.GetComponent<MenuHubScreen>() : null;

@@ -1581,7 +1581,7 @@ public class PopupsProbe : MonoBehaviour
         dialogFill(dialog);
         TwoLabelPanel panel = dialog.GetComponent<TwoLabelPanel>();
         Log("fill dialog [" + Text(panel.firstLabelObject.GetComponent<GameTextLabel>()) + "|" +
-            Text(panel.secondLabelObject.GetComponent<GameTextLabel>()) + "]");
+            panel.secondLabelObject.GetComponent<GameTextLabel>().GetTextKey() + "]");
         CloseAllPopups();
         IEnumerator answers = AnswerScreens();
         while (answers.MoveNext())

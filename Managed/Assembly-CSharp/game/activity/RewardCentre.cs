@@ -94,7 +94,7 @@ public static class ActivityViews
         ScreenStack.Instance().OpenAtDepth(TextTable.MessagePopupPath, -1200, popup => {
             TwoLabelPanel panel = popup != null ? popup.GetComponent<TwoLabelPanel>() : null;
             if (panel != null)
-                panel.SetTexts(key, ProtocolNames.TextKeys.PopupTitle);
+                panel.SetTexts(key, ProtocolNames.TextKeys.ButtonOk);
             if (after != null)
                 after();
         });

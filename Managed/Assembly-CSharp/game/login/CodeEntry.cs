@@ -113,7 +113,7 @@ public class CodeEntryPanel : MonoBehaviour
     {
         TwoLabelPanel panel = popup != null ? popup.GetComponent<TwoLabelPanel>() : null;
         if (panel != null)
-            panel.SetTexts(key, ProtocolNames.TextKeys.NoticeTitle);
+            panel.SetTexts(key, ProtocolNames.TextKeys.ButtonOk);
         else
             Debug.LogError(ProtocolNames.Launch.NoPanelLine);
     }

@@ -204,7 +204,7 @@ public class LoadingScreen : MonoBehaviour
             return;
         }
         // The panel's first label is its message line, the second its title.
-        panel.SetTexts(ProtocolNames.TextKeys.LoadingFailedText, ProtocolNames.TextKeys.LoadingFailedTitle);
+        panel.SetTexts(ProtocolNames.TextKeys.LoadingFailedText, ProtocolNames.TextKeys.ButtonOk);
         // The confirm button restarts; made once, it captures nothing.
         if (s_Restart == null)
             s_Restart = choice => {

@@ -47,7 +47,7 @@ public class ConfirmPopup : PopupBase
     public const string ErrorPopupPath = ProtocolNames.Popups.CodeErrorPopup;
     public const string PromptKey = ProtocolNames.TextKeys.CodePrompt;
     public const string ErrorFirstKey = ProtocolNames.TextKeys.CodeWrong;
-    public const string ErrorSecondKey = ProtocolNames.TextKeys.PopupTitle;
+    public const string ErrorSecondKey = ProtocolNames.TextKeys.ButtonOk;
 
     public GameObject labelObject;
     public GameTextLabel label;

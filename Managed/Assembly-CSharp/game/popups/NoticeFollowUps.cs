@@ -383,7 +383,7 @@ public static class NoticeFills
 // the panel's result. Arguments are copied when the callback is made.
 public static class DialogFills
 {
-    public const string CommonSecondKey = ProtocolNames.TextKeys.PopupTitle;
+    public const string CommonSecondKey = ProtocolNames.TextKeys.ButtonOk;
 
     static string[] Copy(string[] arguments) { return arguments != null ? (string[])arguments.Clone() : null; }
 

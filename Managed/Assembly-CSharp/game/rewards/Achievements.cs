@@ -171,7 +171,7 @@ public class AchievementScreen : MonoBehaviour
     {
         TwoLabelPanel panel = popup != null ? popup.GetComponentInChildren<TwoLabelPanel>() : null;
         if (panel != null)
-            panel.SetTexts(key, R.NoticeTitleKey);
+            panel.SetTexts(key, ProtocolNames.TextKeys.ButtonOk);
     }
 
     void Tab(int tabMode, GameObject mark)

@@ -223,7 +223,7 @@ public class RunePickScreen : MonoBehaviour
             s_ResultFill = popup => {
                 TwoLabelPanel panel = popup != null ? popup.GetComponentInChildren<TwoLabelPanel>() : null;
                 if (panel != null)
-                    panel.SetTexts(R.RuneDoneKey, R.NoticeTitleKey);
+                    panel.SetTexts(R.RuneDoneKey, ProtocolNames.TextKeys.ButtonOk);
             };
         ScreenStack.Instance().OpenOverlay(R.NoticePath, s_ResultFill);
     }

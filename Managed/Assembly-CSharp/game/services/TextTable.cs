@@ -89,7 +89,7 @@ public class TextTable
     public const string WordsPrefix = ProtocolNames.TextTable.WordPrefix;
     public const string WordsMember = ProtocolNames.TextTable.WordList;
     public const string FallbackKey = ProtocolNames.TextKeys.TextFallback;
-    public const string MessageSecondKey = ProtocolNames.TextKeys.PopupTitle;
+    public const string MessageSecondKey = ProtocolNames.TextKeys.ButtonOk;
     public const string MessagePopupPath = ProtocolNames.ContentResources.MessagePopup;
     public const int ShapeLineLength = 999;
 
