@@ -193,25 +193,17 @@ public class CardShopScreen : MonoBehaviour
     }
 
     // The answer of the gem confirmation: 1 buys the entry it was asked for.
-    public void ConfirmGems(int n)
-    {
-        if (n != 1)
-        {
-            Debug.Log("CardShopScreen: the gem purchase was not confirmed");
-            return;
-        }
-        CardShopEntry entry = Find(confirmId);
-        if (entry != null)
-            Purchase(entry);
-    }
+    public void ConfirmGems(int n) { Confirmed(n, "gem"); }
 
     // The answer of the third-currency confirmation: 1 buys the entry it was
     // asked for.
-    public void ConfirmThird(int n)
+    public void ConfirmThird(int n) { Confirmed(n, "third-currency"); }
+
+    void Confirmed(int n, string currency)
     {
         if (n != 1)
         {
-            Debug.Log("CardShopScreen: the third-currency purchase was not confirmed");
+            Debug.Log("CardShopScreen: the " + currency + " purchase was not confirmed");
             return;
         }
         CardShopEntry entry = Find(confirmId);
