@@ -643,25 +643,19 @@ class Handler(peerlib.PeerHandler):
                 campaign = self.world().campaign
                 uid = self.headers.get(game_campaign.OTHER_PLAYER_HEADER)
                 cost = campaign.list_speed_up_cost(uid) if name == "FinishNow1" else state.battles.event_speed_up_cost()
-                balances = self.world().shops.spend_gems(cost)
-                if balances is None:
-                    return {"code": 0, "msg": "not enough gems", "errno": 402}
-                if name == "FinishNow1":
-                    campaign.end_list_wait(uid)
-                else:
-                    state.battles.end_event_wait()
-                return {"data": {state.protocol["Player"]["Currency"]: str(cost)},
-                        "extra": {state.protocol["Shops"]["BalancesMember"]: balances}}
+
+                def finish():
+                    if name == "FinishNow1":
+                        campaign.end_list_wait(uid)
+                    else:
+                        state.battles.end_event_wait()
+                    return {"data": {state.protocol["Player"]["Currency"]: str(cost)}}
+                return self.paid_speed_up(cost, finish)
             if name == "FinishNow4" and self.world().shops.active():
                 # The timed challenge's speed-up is paid in gems: a short
                 # balance is refused and the cooldown runs on.
                 cost = state.battles.speed_up_cost()
-                balances = self.world().shops.spend_gems(cost)
-                if balances is None:
-                    return {"code": 0, "msg": "not enough gems", "errno": 402}
-                answer = state.battles.challenge_speed_up(cost)
-                answer["extra"] = {state.protocol["Shops"]["BalancesMember"]: balances}
-                return answer
+                return self.paid_speed_up(cost, lambda: state.battles.challenge_speed_up(cost))
             if state.battles.handles(name):
                 answer = state.battles.route(name, self.form, self.own_name(state))
                 if state.territory is not None:
@@ -752,6 +746,17 @@ class Handler(peerlib.PeerHandler):
                           f["ProfileTextC"]: "Star %s" % row.get("star", 1), f["ProfileTextD"]: str(row.get("attack", "")),
                           f["ProfileType"]: str(row.get("type", "1"))})
         return {"data": {f["ProfilePlayer"]: player, f["ProfileCards"]: cards}}
+
+    def paid_speed_up(self, cost, finish):
+        """A speed-up paid in gems: a short balance is refused and the wait
+        runs on; else finish() ends the wait and its answer carries the new
+        balances."""
+        balances = self.world().shops.spend_gems(cost)
+        if balances is None:
+            return {"code": 0, "msg": "not enough gems", "errno": 402}
+        answer = finish()
+        answer["extra"] = {self.server.state.protocol["Shops"]["BalancesMember"]: balances}
+        return answer
 
     def settings_answer(self, name):
         """The settings screen's routes in the world: a rename is refused
