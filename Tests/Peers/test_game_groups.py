@@ -100,7 +100,7 @@ class GroupRules(unittest.TestCase):
         self.assertEqual(state.groups["101"]["applications"], ["p9"])
         self.assertNotIn("p9", state.groups["101"]["roles"])
 
-    def test_the_state_of_an_earlier_run_is_read_back_and_an_unreadable_one_gives_the_seed(self):
+    def test_the_state_of_an_earlier_run_is_read_back_and_an_unreadable_one_is_refused_and_kept(self):
         state = self.groups()
         state.answer("GroupCreate", None, [[self.g["Name"], "Kept"], [self.f["GroupKind"], "2"]])
         made = state.answer("GroupMine", None, [])[self.g["RecordId"]]
@@ -110,11 +110,15 @@ class GroupRules(unittest.TestCase):
         self.assertEqual(again.players["me"]["gems"], 50)
         # A group made after the restart takes a number of its own.
         self.assertGreaterEqual(again.next_id, int(made))
-        with open(os.path.join(self.folder.name, "groups.json"), "w") as f:
+        path = os.path.join(self.folder.name, "groups.json")
+        with open(path, "w") as f:
             f.write("{broken")
-        seeded = self.groups()
-        self.assertEqual(len(seeded.groups), 11)
-        self.assertEqual(seeded.answer("GroupMine", None, [])[self.g["RecordId"]], PROTOCOL["Codes"]["NoneMarker"])
+        with self.assertRaises(peerlib.StateError) as caught:
+            self.groups()
+        self.assertIn(path, str(caught.exception))
+        self.assertIn("-fresh", str(caught.exception))
+        with open(path) as f:
+            self.assertEqual("{broken", f.read(), "the seed is never saved over the kept state")
 
     def test_only_the_leader_changes_settings_and_name(self):
         state = self.groups()

@@ -17,6 +17,7 @@ import struct
 import subprocess
 import sys
 import tempfile
+import threading
 import unittest
 import urllib.parse
 
@@ -604,6 +605,68 @@ class World(unittest.TestCase):
         self.assertFalse(os.path.exists(os.path.join(self.folder, "pids")), "no peer was started")
         self.start("--fresh")
         self.assertIn("korva-world 1", open(os.path.join(self.folder, "layout")).read())
+
+    def test_two_players_of_different_levels_at_once_each_meet_their_own_activity_gates(self):
+        self.start()
+        self.player("ann", "pw-ann-1", "Annika")
+        self.player("bo", "pw-bo-1", "Borin")
+        world("stop", "--world", self.folder)
+        # Bo is past the territory's level and has it unlocked; Ann is not.
+        a, level = self.p["Activity"], self.p["Player"]["Level"]
+        path = os.path.join(self.folder, "game_server", "players.json")
+        with open(path) as f:
+            players = json.load(f)
+        players["bo"]["record"].update({level: 30, a["UnlockValue"]: 1})
+        players["ann"]["record"].update({level: 5, a["UnlockValue"]: 1})
+        with open(path, "w") as f:
+            json.dump(players, f)
+        self.start()
+        sessions = {}
+        for name, password in (("ann", "pw-ann-1"), ("bo", "pw-bo-1")):
+            self.log_in(name, password)
+            sessions[name] = self.cookie
+        kind = [(self.p["Fields"]["Kind"], "1")]
+        codes = {"ann": [], "bo": []}
+
+        def ask(name):
+            for _ in range(8):
+                codes[name].append(self.game("RecordRefresh", kind, sessions[name])[0])
+        threads = [threading.Thread(target=ask, args=(name,)) for name in ("ann", "bo", "ann", "bo")]
+        for thread in threads:
+            thread.start()
+        for thread in threads:
+            thread.join()
+        self.assertEqual([0] * 16, codes["ann"], "level 5 stays below the territory's level")
+        self.assertEqual([1] * 16, codes["bo"], "level 30 with the territory unlocked")
+
+    def test_a_world_with_an_unreadable_file_is_refused_with_one_line_and_the_file_kept(self):
+        self.start()
+        world("stop", "--world", self.folder)
+        for relative in (os.path.join("game_server", "players.json"), "accounts.json",
+                         os.path.join("game_server", "groups.json"), os.path.join("payment", "confirmed.json")):
+            with self.subTest(file=relative):
+                path = os.path.join(self.folder, relative)
+                kept = None
+                if os.path.exists(path):
+                    with open(path, "rb") as f:
+                        kept = f.read()
+                with open(path, "w") as f:
+                    f.write("{bad")
+                result = world("start", "--world", self.folder, "--protocol", PROTOCOL_JSON, "--kit", KIT)
+                self.assertEqual(1, result.returncode)
+                lines = result.stderr.strip().splitlines()
+                self.assertEqual(1, len(lines), result.stderr)
+                self.assertIn(path, lines[0])
+                self.assertIn("-fresh", lines[0])
+                with open(path) as f:
+                    self.assertEqual("{bad", f.read())
+                self.assertFalse(os.path.exists(os.path.join(self.folder, "pids")), "every started peer was stopped")
+                if kept is None:
+                    os.remove(path)
+                else:
+                    with open(path, "wb") as f:
+                        f.write(kept)
+        self.start()
 
 
 if __name__ == "__main__":

@@ -67,10 +67,6 @@ class Activity:
         # The event pictures: the scenario's folder, else the content folder's.
         self.pictures = self.world.get("pictures") or (os.path.join(content_folder, "pictures", "events") if content_folder else None)
         self.lock = threading.Lock()
-        # In the playable world each player keeps a record of their own: the
-        # server sets this to a function giving it, and the level and unlock
-        # checks read that record in place of the world's "player" member.
-        self.record = None
         self.write()
 
     def restore(self, world):
@@ -95,38 +91,43 @@ class Activity:
                 return str(value)
         return None
 
-    def player_record(self):
-        return self.record() if self.record is not None else self.world["player"]
+    def player_record(self, record):
+        """The record the level and unlock checks read: the requesting
+        player's own (the playable world hands it with each call), else the
+        world's "player" member."""
+        return record if record is not None else self.world["player"]
 
-    def player_level(self):
-        return _int(self.player_record().get(self.level_member), 0)
+    def player_level(self, record):
+        return _int(self.player_record(record).get(self.level_member), 0)
 
-    def player(self, data):
+    def player(self, data, own=False):
         """The player answer's data with the activity's members of the world
         (such as the section-A countdown a claim marks); a player's own
-        record keeps the members it holds."""
+        record (own) keeps the members it holds."""
         merged = dict(data)
         for member, value in self.world["player"].items():
-            if self.record is None or member not in merged:
+            if not own or member not in merged:
                 merged[member] = value
         return merged
 
-    def route(self, name, form):
+    def route(self, name, form, record=None):
+        """The answer to an activity route; record is the requesting
+        player's own record (None: the world's "player" member)."""
         with self.lock:
             try:
-                answer = self.answer(name, form)
+                answer = self.answer(name, form, record)
             except Refused as refusal:
                 self.world["claims"].append({"route": name, "form": [list(p) for p in form or []], "refused": str(refusal)})
                 self.write()
                 return {"code": 0, "msg": str(refusal), "errno": refusal.errno}
             return answer
 
-    def answer(self, name, form):
+    def answer(self, name, form, record):
         a, w = self.a, self.world
         if name == "RewardCenter":
             return {"data": w["centre"]}
         if name == "RewardCenterClaim":
-            return self.centre_claim(form)
+            return self.centre_claim(form, record)
         if name == "EventBoard":
             return {"data": w.get("events", [])}
         if name == "TaskPoints":
@@ -145,14 +146,14 @@ class Activity:
         if name == "TerritoryExit":
             return {"data": {}, "kind": str(w.get("status", ""))}
         if name == "RecordRefresh":
-            if self.player_level() < FEATURE_LEVEL:
+            if self.player_level(record) < FEATURE_LEVEL:
                 raise Refused("the territory opens at level %d" % FEATURE_LEVEL, 403)
-            if _int(self.player_record().get(a["UnlockValue"]), 0) == 0:
+            if _int(self.player_record(record).get(a["UnlockValue"]), 0) == 0:
                 raise Refused("the territory is closed", 403)
             return {"data": w.get("territory", {})}
         raise Refused("no such activity route", 404)
 
-    def centre_claim(self, form):
+    def centre_claim(self, form, record):
         a, w = self.a, self.world
         sort = _int(self.field(form, self.f["Sort"]))
         code = _int(self.field(form, self.f["Section"]))
@@ -170,7 +171,7 @@ class Activity:
         elif section == a["SectionB"]:
             if a["State"] in row:
                 raise Refused("claimed already")
-            if self.player_level() < (_int(row.get(a["RequiredLevel"]), 1 << 30)):
+            if self.player_level(record) < (_int(row.get(a["RequiredLevel"]), 1 << 30)):
                 raise Refused("the level is too low", 403)
             row[a["State"]] = "2"
         else:

@@ -80,11 +80,12 @@ class FriendWorld:
         """The books friends.json holds from an earlier start of the server on
         this state folder (a mail claimed then stays claimed), none without
         the file."""
-        if not os.path.exists(self.path):
+        doc = peerlib.read_state(self.path)
+        if doc is None:
             return {}
-        with open(self.path, encoding="utf-8") as f:
-            doc = json.load(f)
         others = doc.pop("players", {})
+        if not isinstance(others, dict):
+            raise peerlib.state_refusal(self.path, "its players member is no JSON object")
         books = {uid: book for uid, book in others.items() if isinstance(book, dict)}
         books[self.player] = doc
         for book in books.values():

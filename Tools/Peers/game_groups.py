@@ -94,16 +94,17 @@ class Groups:
 
     def load(self):
         """The groups and players an earlier run wrote to the state folder,
-        in place of the seed's; nothing without a readable state file."""
-        if self.file is None or not os.path.exists(self.file):
+        in place of the seed's; the seed's without a state file. An
+        unreadable state file is refused (peerlib.StateError) and left as
+        it is: the seed is never saved over it."""
+        if self.file is None:
             return
-        try:
-            with open(self.file, encoding="utf-8") as f:
-                state = json.load(f)
-            players, groups = state["players"], state["groups"]
-        except (OSError, ValueError, KeyError, TypeError) as e:
-            print("groups: the saved state %s is unreadable (%s); the seed is used" % (self.file, e))
+        state = peerlib.read_state(self.file)
+        if state is None:
             return
+        players, groups = state.get("players"), state.get("groups")
+        if not isinstance(players, dict) or not isinstance(groups, dict):
+            raise peerlib.state_refusal(self.file, "no players and groups objects")
         self.players = players
         self.groups = groups
         for gid in groups:

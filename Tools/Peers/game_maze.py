@@ -24,6 +24,8 @@ import json
 import os
 import threading
 
+import peerlib
+
 KIT_TABLE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "DataBuilder", "GameContent", "Tables", "mazes.json")
 
 ROUTES = ("MazeFloor", "MazeCell")
@@ -87,10 +89,7 @@ class Mazes:
     def write(self):
         if self.file is None:
             return
-        tmp = self.file + ".tmp"
-        with open(tmp, "w", encoding="utf-8") as f:
-            json.dump(self.players, f, sort_keys=True)
-        os.replace(tmp, self.file)
+        peerlib.write_atomic(self.file, json.dumps(self.players, sort_keys=True))
 
     # --- reading the forms -----------------------------------------------------
 

@@ -213,12 +213,21 @@ class PlayerWorld:
 
 
 def read_kept(path):
-    """A world file of an earlier run, or None (none, or unreadable)."""
-    try:
-        with open(path, encoding="utf-8") as f:
-            return json.load(f)
-    except (OSError, ValueError):
-        return None
+    """A world file of an earlier run, or None when there is none; an
+    unreadable one is refused (peerlib.StateError) and left as it is."""
+    return peerlib.read_state(path)
+
+
+def check_kept_worlds(state_folder):
+    """Reads every player's kept world files once at the start, so a world
+    with an unreadable one is refused before any player meets it (the
+    players' worlds themselves are read on each player's first request)."""
+    players = os.path.join(state_folder or ".", "players")
+    if not os.path.isdir(players):
+        return
+    for key in sorted(os.listdir(players)):
+        for name in PlayerWorld.KEPT + (game_shops.STATE_FILE,):
+            read_kept(os.path.join(players, key, name))
 
 
 class CreditLedger:
@@ -244,6 +253,13 @@ class GameServerState:
         self.protocol = protocol
         self.platform = world_accounts.PlatformAccounts(protocol, accounts) if accounts else None
         self.players = game_world.Players(protocol, scenario["player"], state_folder) if "player" in scenario else None
+        # Every kept file of the world is read before anything is written: a
+        # world with an unreadable one is refused as it stands.
+        if self.players is not None:
+            check_kept_worlds(state_folder)
+            read_kept(os.path.join(state_folder or ".", "credits.json"))
+        if self.platform is not None:
+            self.platform.check_file()
         self.accounts = game_accounts.Accounts(protocol, state_folder or ".", "")
         self.content = game_accounts.Content(protocol, content)
         self.groups = game_groups.Groups(protocol, scenario.get("groups"), state_folder)
@@ -308,11 +324,6 @@ class GameServerState:
                 os.makedirs(folder, exist_ok=True)
                 world = PlayerWorld(self.protocol, self.scenario, folder, self.content_folder, self.battles, restore=True)
                 world.shops.ledger = lambda transaction, player=key: self.ledger.claim(transaction, player)
-                # The activity pages check the player's own record (level,
-                # territory unlock), never a level of the scenario's.
-                if world.activity is not None:
-                    name = self.players.who(account)
-                    world.activity.record = lambda name=name: self.players.record(name).get("data", {})
                 self.worlds[key] = world
             return world
 
@@ -616,8 +627,13 @@ class Handler(peerlib.PeerHandler):
             if self.world().mazes.handles(name, self.form):
                 uid = self.headers.get(game_groups.OTHER_PLAYER_HEADER) or game_maze.OWN_PLAYER
                 return game_maze.answer(self.world().mazes, name, uid, self.form)
-            if self.world().activity is not None and self.world().activity.handles(name, self.form):
-                return self.world().activity.route(name, self.form)
+            activity = self.world().activity
+            if activity is not None and activity.handles(name, self.form):
+                # The pages check the requesting player's own record (level,
+                # territory unlock), handed with the call: never a record
+                # shared between requests, never a level of the scenario's.
+                record = state.players.record(self.account).get("data", {}) if state.players is not None else None
+                return activity.route(name, self.form, record)
             if state.territory is not None and name in game_territory.Territory.ROUTES:
                 return state.territory.answer(name, self.form)
             if name in ("Ranking", "EventBattleState") and state.players is not None:
@@ -931,8 +947,9 @@ class Handler(peerlib.PeerHandler):
             env.setdefault(member, value)
         if name == "Player" and code == 1 and self.world().shops.active() and isinstance(data, dict):
             env[m["Data"]] = self.world().shops.player(data)
-        if name == "Player" and code == 1 and self.world().activity is not None and isinstance(env[m["Data"]], dict):
-            env[m["Data"]] = self.world().activity.player(env[m["Data"]])
+        activity = self.world().activity if name == "Player" and code == 1 else None
+        if activity is not None and isinstance(env[m["Data"]], dict):
+            env[m["Data"]] = activity.player(env[m["Data"]], own=state.players is not None)
         if name == "Player" and code == 1 and state.players is not None and isinstance(env[m["Data"]], dict):
             env[m["Data"]] = self.with_group_id(env[m["Data"]])
         if name == "Player" and code == 1 and isinstance(env[m["Data"]], dict):
@@ -966,7 +983,11 @@ def main(argv):
     except peerlib.PeerError as e:
         print("game server peer: %s" % e, file=sys.stderr)
         return 2
-    state = GameServerState(protocol, scenario, args.state, args.content, args.accounts)
+    try:
+        state = GameServerState(protocol, scenario, args.state, args.content, args.accounts)
+    except peerlib.StateError as e:
+        print("game server peer: %s" % e, file=sys.stderr)
+        return 3
     context = peerlib.server_context(peerlib.make_test_ca(args.tls))
     log = peerlib.RequestLog(os.path.join(args.state, "requests.jsonl"))
     server = peerlib.HttpsServer(args.host, context, Handler, state=state, log=log)

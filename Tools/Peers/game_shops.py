@@ -42,6 +42,11 @@ import json
 import os
 import threading
 
+import peerlib
+
+# The file in a player's folder that keeps the balances and the shops' entries.
+STATE_FILE = "shop_state.json"
+
 
 class Shops:
     def __init__(self, protocol, scenario, state_folder):
@@ -49,7 +54,7 @@ class Shops:
         self.sh = protocol["Shops"]
         self.lock = threading.Lock()
         self.config = scenario.get("shop")
-        self.file = os.path.join(state_folder or ".", "shop_state.json")
+        self.file = os.path.join(state_folder or ".", STATE_FILE)
         self.state = None
         # With several players in one world: ledger(transaction) says
         # whether this player may credit it (no other player was credited it).
@@ -61,9 +66,9 @@ class Shops:
         return self.state is not None
 
     def load(self):
-        if os.path.exists(self.file):
-            with open(self.file, encoding="utf-8") as f:
-                return json.load(f)
+        kept = peerlib.read_state(self.file)
+        if kept is not None:
+            return kept
         entries = []
         for kind in ("featured", "normal"):
             for entry in self.config.get(kind, []):
@@ -73,10 +78,7 @@ class Shops:
                 "entries": entries, "credited": [], "credits": 0, "card_purchases": 0}
 
     def save(self):
-        tmp = self.file + ".tmp"
-        with open(tmp, "w", encoding="utf-8") as f:
-            json.dump(self.state, f)
-        os.replace(tmp, self.file)
+        peerlib.write_atomic(self.file, json.dumps(self.state))
 
     def balance_members(self):
         b = self.state["balances"]

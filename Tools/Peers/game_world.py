@@ -52,11 +52,10 @@ class Players:
         self.lock = threading.Lock()
         self.current = None
         self.sessions = {}
-        try:
-            with open(self.file, encoding="utf-8") as f:
-                self.players = json.load(f)
-        except (OSError, ValueError):
-            self.players = {}
+        self.players = peerlib.read_state(self.file) or {}
+        for name, player in self.players.items():
+            if not isinstance(player, dict) or not isinstance(player.get("record"), dict):
+                raise peerlib.state_refusal(self.file, "the player %r has no record" % name)
 
     def write(self):
         peerlib.write_atomic(self.file, json.dumps(self.players, indent=1, sort_keys=True, ensure_ascii=False) + "\n")

@@ -93,13 +93,13 @@ class State:
 
     def keep_confirmed(self, path):
         self.confirmed_file = path
+        kept = peerlib.read_state(path) or {}
         try:
-            with open(path, encoding="utf-8") as f:
-                kept = json.load(f)
-        except (OSError, ValueError):
-            kept = {}
+            confirmed = {t: int(record.get("uploads", 1)) for t, record in kept.items()}
+        except (AttributeError, TypeError, ValueError):
+            raise peerlib.state_refusal(path, "a receipt's record is no object with a whole upload count")
         for transaction, record in kept.items():
-            self.confirmed[transaction] = int(record.get("uploads", 1))
+            self.confirmed[transaction] = confirmed[transaction]
             self.products[transaction] = record.get("product")
 
     def write_confirmed(self):
@@ -287,8 +287,13 @@ def main(argv):
                   store_receipt.load_public_key(os.path.join(args.state, "store.public.pem")))
     if args.accounts:
         state.accounts = world_accounts.PlatformAccounts(protocol, args.accounts)
-        # The playable world keeps its confirmed receipts between runs.
-        state.keep_confirmed(os.path.join(args.state, CONFIRMED_FILE))
+        try:
+            state.accounts.check_file()
+            # The playable world keeps its confirmed receipts between runs.
+            state.keep_confirmed(os.path.join(args.state, CONFIRMED_FILE))
+        except peerlib.StateError as e:
+            print("payment peer: %s" % e, file=sys.stderr)
+            return 3
     server = peerlib.HttpsServer(args.host, peerlib.server_context(peerlib.make_test_ca(args.tls)), Handler,
                                  state=state, protocol=protocol, log=peerlib.RequestLog(os.path.join(args.state, "requests.jsonl")))
     return peerlib.serve(server, args.state)

@@ -139,10 +139,18 @@ def stop(args):
     pid_file = os.path.join(os.path.abspath(args.state), "pid")
     try:
         with open(pid_file) as f:
-            pid = int(f.read().strip())
-    except (OSError, ValueError):
+            text = f.read().strip()
+    except FileNotFoundError:
         print("peer_ctl: no peer recorded in %s" % pid_file)
         return 0
+    except OSError as e:
+        print("peer_ctl: %s cannot be read (%s); no peer is stopped" % (pid_file, e.strerror), file=sys.stderr)
+        return 1
+    if not text.isdigit() or int(text) <= 1:
+        # Never a guess at which process to signal.
+        print("peer_ctl: %s holds no pid (%r); no peer is stopped" % (pid_file, text[:40]), file=sys.stderr)
+        return 1
+    pid = int(text)
     try:
         os.kill(pid, signal.SIGTERM)
     except ProcessLookupError:

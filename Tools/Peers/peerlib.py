@@ -52,10 +52,54 @@ def fresh_state(folder):
 
 
 def write_atomic(path, text):
-    tmp = path + ".tmp"
-    with open(tmp, "w", encoding="utf-8") as f:
-        f.write(text)
-    os.replace(tmp, path)
+    """Writes the file whole or not at all: a temporary file of its own in
+    the same folder, flushed to the disk, then renamed over the old one (two
+    writers never share a temporary file)."""
+    tmp = "%s.%d.%d.tmp" % (path, os.getpid(), threading.get_ident())
+    try:
+        with open(tmp, "w", encoding="utf-8") as f:
+            f.write(text)
+            f.flush()
+            os.fsync(f.fileno())
+        os.replace(tmp, path)
+    except BaseException:
+        if os.path.exists(tmp):
+            os.remove(tmp)
+        raise
+
+
+class StateError(PeerError):
+    """A kept state file that cannot be read back: the peer refuses to start
+    (or to answer) on it and leaves the file as it is."""
+
+
+def state_refusal(path, reason):
+    return StateError("%s is unreadable (%s); it is left as it is: start a new world with scripts/run -fresh"
+                      % (path, reason))
+
+
+def read_state(path, kind=dict):
+    """The JSON a peer kept in a state file of an earlier run, or None when
+    there is no such file (a new world). A file that cannot be read, is no
+    JSON or holds no `kind` is refused with a StateError naming the file and
+    -fresh: a peer never carries on from an empty state and then writes it
+    over the one the file holds."""
+    try:
+        with open(path, "rb") as f:
+            raw = f.read()
+    except FileNotFoundError:
+        return None
+    except OSError as e:
+        raise state_refusal(path, e.strerror or str(e))
+    try:
+        doc = json.loads(raw.decode("utf-8"))
+    except UnicodeDecodeError:
+        raise state_refusal(path, "not UTF-8 text")
+    except ValueError as e:
+        raise state_refusal(path, "not JSON: %s" % e)
+    if kind is not None and not isinstance(doc, kind):
+        raise state_refusal(path, "not a JSON %s" % {dict: "object", list: "array"}.get(kind, kind.__name__))
+    return doc
 
 
 def _openssl(*args, cwd):

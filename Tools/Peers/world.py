@@ -96,8 +96,10 @@ def world_keys(world, protocol):
         keys[protocol["Deployment"]["ScrambleKey"]] = secrets.token_hex(4)
         peerlib.write_atomic(path, json.dumps(keys, indent=1, sort_keys=True) + "\n")
         os.chmod(path, 0o600)
-    with open(path) as f:
-        return path, json.load(f)
+    try:
+        return path, peerlib.read_state(path)
+    except peerlib.StateError as e:
+        raise WorldError(str(e))
 
 
 def world_scenario(kit, protocol):
@@ -381,13 +383,21 @@ def start_world(args):
                 # player meets a refused connection there.
                 port = peer_port_closed()
             else:
-                with open(os.path.join(state, "peer.stderr"), "a") as err:
+                log = os.path.join(state, "peer.stderr")
+                logged = os.path.getsize(log) if os.path.exists(log) else 0
+                with open(log, "a") as err:
                     process = subprocess.Popen(command, stdin=subprocess.DEVNULL, stdout=err, stderr=err,
                                                start_new_session=True, close_fds=True)
                 started.append((peer, process.pid))
                 with open(os.path.join(world, "pids"), "a") as f:
                     f.write("%s %d\n" % (peer, process.pid))
-                port = peerlib.wait_for_port(os.path.join(state, "port"), process=process)
+                try:
+                    port = peerlib.wait_for_port(os.path.join(state, "port"), process=process)
+                except peerlib.PeerError as e:
+                    # The peer's own last line says why (an unreadable state
+                    # file is named there, with -fresh).
+                    said = last_line(log, logged)
+                    raise peerlib.PeerError("%s: %s" % (peer, said) if said else str(e))
             peer_ctl.add_address(doc, protocol, peer, port)
     except (peerlib.PeerError, OSError) as e:
         stop_world(world)
@@ -408,6 +418,17 @@ def start_world(args):
     print("world: %s world in %s: %s" % ("a new" if new else "the kept", world,
                                          ", ".join("%s (pid %d)" % s for s in started)))
     return deployment
+
+
+def last_line(path, offset):
+    """The last line a peer wrote to its log after offset, or None."""
+    try:
+        with open(path, "rb") as f:
+            f.seek(offset)
+            lines = [line.strip() for line in f.read().decode("utf-8", "replace").splitlines() if line.strip()]
+    except OSError:
+        return None
+    return lines[-1] if lines else None
 
 
 def config_home(world):

@@ -62,12 +62,13 @@ def write_picture(protocol, accounts_file, content_folder):
 
 def read_picture(accounts_file):
     """The picture record of the world, or None."""
-    try:
-        with open(os.path.join(os.path.dirname(accounts_file) or ".", PICTURE_FILE), encoding="utf-8") as f:
-            record = json.load(f)
-        return record if isinstance(record.get("key"), str) and isinstance(record.get("code"), str) else None
-    except (OSError, ValueError, AttributeError):
+    path = os.path.join(os.path.dirname(accounts_file) or ".", PICTURE_FILE)
+    record = peerlib.read_state(path)
+    if record is None:
         return None
+    if not (isinstance(record.get("key"), str) and isinstance(record.get("code"), str)):
+        raise peerlib.state_refusal(path, "no key and code")
+    return record
 
 
 class PlatformAccounts:
@@ -80,16 +81,25 @@ class PlatformAccounts:
         os.makedirs(os.path.dirname(self.path) or ".", exist_ok=True)
         with open(self.path + ".lock", "w") as lock:
             fcntl.flock(lock, fcntl.LOCK_EX)
-            try:
-                with open(self.path, encoding="utf-8") as f:
-                    accounts = json.load(f)
-            except (OSError, ValueError):
-                accounts = {}
+            accounts = self._read()
             result, changed = change(accounts)
             if changed:
                 peerlib.write_atomic(self.path, json.dumps(accounts, indent=1, sort_keys=True) + "\n")
                 os.chmod(self.path, 0o600)
             return result
+
+    def _read(self):
+        """The accounts the file holds, none without it; an unreadable file
+        is refused (peerlib.StateError), never written over."""
+        accounts = peerlib.read_state(self.path) or {}
+        for name, account in accounts.items():
+            if not isinstance(account, dict) or not all(isinstance(account.get(k), str) for k in ("salt", "hash", "id")):
+                raise peerlib.state_refusal(self.path, "the account %r is incomplete" % name)
+        return accounts
+
+    def check_file(self):
+        """Reads the file once (a peer's start): refuses an unreadable one."""
+        self._locked(lambda accounts: (None, False))
 
     @staticmethod
     def _hash(password, salt):

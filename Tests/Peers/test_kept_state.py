@@ -1,0 +1,165 @@
+#!/usr/bin/env python3
+"""The peers' kept state files: every store reads back the file an earlier
+run wrote, starts a new state without one, and refuses one it cannot read
+(no JSON, not UTF-8, empty, of the wrong shape, a folder in its place) with
+one error naming the file and -fresh, leaving the file as it was: a store
+never carries on from an empty state and then writes it over the kept one.
+
+Needs the registry's JSON table in PROTOCOL_JSON.
+"""
+import json
+import os
+import subprocess
+import sys
+import tempfile
+import unittest
+
+PEERS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "Tools", "Peers")
+sys.path.insert(0, PEERS)
+import game_friends  # noqa: E402
+import game_groups  # noqa: E402
+import game_server  # noqa: E402
+import game_world  # noqa: E402
+import payment  # noqa: E402
+import peerlib  # noqa: E402
+import world as world_peers  # noqa: E402
+import world_accounts  # noqa: E402
+
+PROTOCOL = peerlib.load_protocol(os.environ["PROTOCOL_JSON"]) if "PROTOCOL_JSON" in os.environ else None
+
+
+def server(folder):
+    return game_server.GameServerState(PROTOCOL, {"player": {}}, folder, None, os.path.join(folder, "accounts.json"))
+
+
+def platform(folder):
+    store = world_accounts.PlatformAccounts(PROTOCOL, os.path.join(folder, "accounts.json"))
+    # A registration on an unreadable file must not write a new one over it.
+    return store.register("newcomer", "a long password")
+
+
+def confirmed(folder):
+    payment.State(PROTOCOL, {}, None).keep_confirmed(os.path.join(folder, "payment", "confirmed.json"))
+
+
+# Each store: the file it keeps (below the state folder) and how it is
+# opened on that folder.
+STORES = (
+    ("players", "players.json", lambda d: game_world.Players(PROTOCOL, {}, d)),
+    ("a player's cards", os.path.join("players", "1001", "inventory.json"), server),
+    ("a player's shops", os.path.join("players", "1001", "shop_state.json"), server),
+    ("a player's campaign", os.path.join("players", "1001", "campaign.json"), server),
+    ("store credits", "credits.json", server),
+    ("platform accounts at the game server", "accounts.json", server),
+    ("platform accounts", "accounts.json", platform),
+    ("confirmed receipts", os.path.join("payment", "confirmed.json"), confirmed),
+    ("groups", "groups.json", lambda d: game_groups.Groups(PROTOCOL, None, d)),
+    ("friends and mail", "friends.json", lambda d: game_friends.FriendWorld(PROTOCOL, {"player": "me"}, d)),
+    ("picture code", "picture.json", lambda d: world_accounts.read_picture(os.path.join(d, "accounts.json"))),
+    ("world keys", os.path.join("keys", "keys.json"), lambda d: world_peers.world_keys(d, PROTOCOL)),
+)
+
+BAD_CONTENTS = (
+    ("broken JSON", b"{bad"),
+    ("empty", b""),
+    ("not UTF-8", b"\xff\xfe{}"),
+    ("an array", b"[1, 2]"),
+    ("a number", b"7"),
+)
+
+# Contents that are JSON objects but not what the store keeps.
+BAD_SHAPES = (
+    ("players", "players.json", b'{"Walker": 3}'),
+    ("platform accounts", "accounts.json", b'{"walker": {"id": "1001"}}'),
+    ("confirmed receipts", os.path.join("payment", "confirmed.json"), b'{"t1": "uploaded"}'),
+    ("groups", "groups.json", b'{"players": [], "groups": {}}'),
+    ("friends and mail", "friends.json", b'{"players": []}'),
+    ("picture code", "picture.json", b'{"key": 4}'),
+)
+
+
+class KeptState(unittest.TestCase):
+    def setUp(self):
+        if PROTOCOL is None:
+            raise unittest.SkipTest("PROTOCOL_JSON names the registry's table")
+        self.folder = tempfile.TemporaryDirectory()
+        self.addCleanup(self.folder.cleanup)
+
+    def place(self, relative, content):
+        path = os.path.join(self.folder.name, relative)
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "wb") as f:
+            f.write(content)
+        return path
+
+    def assertRefused(self, opener, path):
+        with self.assertRaises((peerlib.StateError, world_peers.WorldError)) as caught:
+            opener(self.folder.name)
+        message = str(caught.exception)
+        self.assertIn(path, message)
+        self.assertIn("-fresh", message)
+        self.assertEqual(1, len(message.splitlines()), message)
+
+    def test_every_store_refuses_an_unreadable_file_and_leaves_it_as_it_was(self):
+        for label, relative, opener in STORES:
+            for kind, content in BAD_CONTENTS:
+                with self.subTest(store=label, content=kind):
+                    path = self.place(relative, content)
+                    self.assertRefused(opener, path)
+                    with open(path, "rb") as f:
+                        self.assertEqual(content, f.read())
+                    os.remove(path)
+
+    def test_a_kept_file_of_the_wrong_shape_is_refused(self):
+        openers = {label: opener for label, _, opener in STORES}
+        for label, relative, content in BAD_SHAPES:
+            with self.subTest(store=label):
+                path = self.place(relative, content)
+                self.assertRefused(openers[label], path)
+                with open(path, "rb") as f:
+                    self.assertEqual(content, f.read())
+                os.remove(path)
+
+    def test_a_folder_in_place_of_the_file_is_refused(self):
+        for label, relative, opener in STORES:
+            with self.subTest(store=label):
+                path = os.path.join(self.folder.name, relative)
+                os.makedirs(path)
+                self.assertRefused(opener, path)
+                self.assertTrue(os.path.isdir(path))
+                os.rmdir(path)
+
+    def test_without_the_files_every_store_starts_a_new_state(self):
+        for label, _, opener in STORES:
+            with self.subTest(store=label):
+                with tempfile.TemporaryDirectory() as folder:
+                    opener(folder)
+
+    def test_a_players_record_kept_whole_is_read_back(self):
+        players = game_world.Players(PROTOCOL, {"template": {"level": 3}}, self.folder.name)
+        players.logged_in("walker", "1001")
+        again = game_world.Players(PROTOCOL, {}, self.folder.name)
+        self.assertEqual(3, again.record("walker")["data"]["level"])
+        self.assertEqual(["players.json"], [n for n in os.listdir(self.folder.name) if n.startswith("players")],
+                         "no temporary file is left beside the kept one")
+
+
+class PeerStop(unittest.TestCase):
+    def test_a_pid_file_without_a_pid_stops_nothing_and_says_so(self):
+        with tempfile.TemporaryDirectory() as folder:
+            for content in ("", "abc", "-1", "1", "12 13"):
+                with self.subTest(pid=content):
+                    with open(os.path.join(folder, "pid"), "w") as f:
+                        f.write(content)
+                    result = subprocess.run([sys.executable, os.path.join(PEERS, "peer_ctl.py"), "stop", "--state",
+                                             folder], stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+                    self.assertEqual(1, result.returncode)
+                    self.assertIn("no peer is stopped", result.stderr)
+            os.remove(os.path.join(folder, "pid"))
+            result = subprocess.run([sys.executable, os.path.join(PEERS, "peer_ctl.py"), "stop", "--state", folder],
+                                    stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+            self.assertEqual(0, result.returncode, "no pid file: nothing to stop")
+
+
+if __name__ == "__main__":
+    unittest.main()
