@@ -606,6 +606,20 @@ class World(unittest.TestCase):
         self.start("--fresh")
         self.assertIn("korva-world 1", open(os.path.join(self.folder, "layout")).read())
 
+    def test_the_card_shops_pictures_are_served_as_the_kit_draws_them(self):
+        self.start()
+        with open(os.path.join(KIT, "Server", "shops.json")) as f:
+            shop = json.load(f)["answers"]["CardShop"]["data"]
+        names = sorted({row["picture"] for row in shop["special"] + shop["regular"]})
+        self.assertIn("CardFire", names)
+        for name in names:
+            with self.subTest(picture=name):
+                status, png = self.fetch(self.p["Content"]["PictureBase"] + name)
+                self.assertEqual((200, b"\x89PNG"), (status, png[:4]))
+                width, height = struct.unpack(">II", png[16:24])
+                self.assertGreater(width * height, 0)
+        self.assertEqual(404, self.fetch(self.p["Content"]["PictureBase"] + "NoSuchPicture")[0])
+
     def test_two_players_of_different_levels_at_once_each_meet_their_own_activity_gates(self):
         self.start()
         self.player("ann", "pw-ann-1", "Annika")

@@ -7,7 +7,8 @@ world folder between runs.
   world.py stop --world DIR
   world.py account --world DIR --protocol protocol.json NAME PASSWORD_FILE
 
-start checks the folder's layout (DIR/layout; a folder of another layout is
+start refuses a world whose kept state files cannot be read back (one line
+naming the file and -fresh; the file is left as it is) and checks the folder's layout (DIR/layout; a folder of another layout is
 refused with one line naming -fresh; --fresh empties it first), keeps the
 keys, the test CA and each peer's state (DIR/<peer>/) from earlier runs,
 writes the game server's world (DIR/scenario.json) from the kit's server
@@ -18,7 +19,9 @@ when --bundles names them), starts the peers, records their pids (DIR/pids, one 
 (DIR/deployment.json: every peer's address, the payment platform's by the
 name localhost, the keys, the CA file, the scramble key of the saved
 login), the registration's verification picture (its page and picture in
-DIR/content/pictures, its key and digits in DIR/picture.json), the payment
+DIR/content/pictures, its key and digits in DIR/picture.json), the card
+shop's entry pictures as the kit's picture files draw them
+(DIR/content/pictures/<name>), the payment
 platform's pay groups of the gem goods and of the prepaid card's goods
 (DIR/payment.json),
 the device store's script selling them (DIR/store.txt, the player's
@@ -31,12 +34,15 @@ does, with the password read from a file.
 import argparse
 import json
 import os
+import re
 import secrets
 import shutil
 import signal
+import struct
 import subprocess
 import sys
 import time
+import zlib
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
@@ -183,6 +189,63 @@ def world_content(world, kit, bundles=None):
     if bundles:
         os.symlink(os.path.abspath(bundles), link)
     return content
+
+
+def kit_frames(kit):
+    """The framed pictures the kit's picture files describe ("frame NAME W H
+    BORDER edge-rgba fill-rgba" lines): name -> (w, h, border, edge, fill)."""
+    frames = {}
+    folder = os.path.join(kit, "Pictures")
+    for name in sorted(os.listdir(folder)):
+        if not name.endswith(".pictures"):
+            continue
+        with open(os.path.join(folder, name), encoding="utf-8") as f:
+            for line in f:
+                words = line.split()
+                if len(words) == 13 and words[0] == "frame" and all(w.isdigit() for w in words[2:]):
+                    n = [int(w) for w in words[2:]]
+                    frames.setdefault(words[1], (n[0], n[1], n[2], bytes(n[3:7]), bytes(n[7:11])))
+    return frames
+
+
+def frame_png(width, height, border, edge, fill):
+    """An RGBA PNG of a framed picture: the edge colour round a fill."""
+    rows = []
+    for y in range(height):
+        if y < border or y >= height - border:
+            line = edge * width
+        else:
+            line = edge * border + fill * (width - 2 * border) + edge * border
+        rows.append(b"\x00" + line)
+
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
+
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)) +
+            chunk(b"IDAT", zlib.compress(b"".join(rows))) + chunk(b"IEND", b""))
+
+
+def shop_pictures(kit, content):
+    """The pictures the card shop's entries name, served below the content
+    folder's shop pictures: each drawn as the kit's picture files describe
+    it (written anew at each start, so they follow the kit). Returns the
+    names written; a name the kit draws no frame for is reported."""
+    frames = kit_frames(kit)
+    shop = read_kit(kit, "Server", "shops.json").get("answers", {}).get("CardShop", {}).get("data", {})
+    folder = os.path.join(content, "pictures")
+    os.makedirs(folder, exist_ok=True)
+    written = []
+    for row in shop.get("special", []) + shop.get("regular", []):
+        name = str(row.get("picture", ""))
+        if not name or name in written:
+            continue
+        if not re.fullmatch(r"[A-Za-z0-9_]+", name) or name not in frames:
+            print("world: the shop picture %r is none the kit draws" % name, file=sys.stderr)
+            continue
+        with open(os.path.join(folder, name), "wb") as f:
+            f.write(frame_png(*frames[name]))
+        written.append(name)
+    return written
 
 
 def read_kit(kit, *parts):
@@ -352,8 +415,12 @@ def start_world(args):
     peerlib.write_atomic(os.path.join(world, STORE_SCRIPT), store_script())
     accounts = os.path.join(world, "accounts.json")
     content = world_content(world, args.kit, getattr(args, "bundles", None))
+    shop_pictures(args.kit, content)
     # A new verification picture at each start: the registration types it.
-    world_accounts.write_picture(protocol, accounts, content)
+    try:
+        world_accounts.write_picture(protocol, accounts, content, getattr(args, "picture_code", None))
+    except ValueError as e:
+        raise WorldError(str(e))
     names = protocol["Deployment"]
     doc = dict(keys)
     doc.update({names["AllowedHosts"]: ["127.0.0.1"], names["CaFile"]: paths["ca.pem"]})
@@ -397,7 +464,7 @@ def start_world(args):
                     # The peer's own last line says why (an unreadable state
                     # file is named there, with -fresh).
                     said = last_line(log, logged)
-                    raise peerlib.PeerError("%s: %s" % (peer, said) if said else str(e))
+                    raise peerlib.PeerError(said or str(e))
             peer_ctl.add_address(doc, protocol, peer, port)
     except (peerlib.PeerError, OSError) as e:
         stop_world(world)

@@ -37,13 +37,19 @@ PICTURE_FILE = "picture.json"
 CODE_REFUSED = "5"
 
 
-def write_picture(protocol, accounts_file, content_folder):
+def write_picture(protocol, accounts_file, content_folder, digits=None):
     """Draws a new picture code: its page and picture below the content
     folder's shop pictures, its key and digits in the picture record.
-    Returns the record."""
+    digits, when given (four decimal digits), are the code the picture
+    shows: a replayed road types the code it recorded; the check itself
+    is the same (the typed digits against the picture's). Returns the
+    record."""
     a = protocol["Accounts"]
     key = "verify_%s.png" % secrets.token_hex(6)
-    digits = "".join(secrets.choice("0123456789") for _ in range(4))
+    if digits is None:
+        digits = "".join(secrets.choice("0123456789") for _ in range(4))
+    elif not (len(digits) == 4 and digits.isascii() and digits.isdigit()):
+        raise ValueError("a picture code is four decimal digits, not %r" % digits)
     folder = os.path.join(content_folder, "pictures")
     os.makedirs(folder, exist_ok=True)
     for stale in os.listdir(folder):

@@ -6,11 +6,13 @@ contact sheet of the stages' screenshots, the last frame and the run's sound.
 
   road.py --road FILE --world DIR --player EXE --bundle DIR --out DIR
           --protocol JSON [--sheet PNG] [--last PNG] [--wav WAV] [--start-world --kit DIR [--dead PEER] [--bundles DIR]]
+          [--replay INPUT]
 
 A road file is the player's scripted-input format (-input), with its
 stages in comment lines the player skips:
 
   #stage NAME FRAME "caption" log "line" ... [seen "line"] ... [probe X Y light|dark|orange] ...
+                                [sound music] [sound tap FRAME] ...
   #later NAME "caption" why it cannot be reached yet
   #world hold NAME      the world's game server carries out the first request
                         of that registry path name and holds its answer back
@@ -41,7 +43,15 @@ A stage is reached when each of its log lines is printed, after the
 previous stage's, and each seen line anywhere in its run, before its
 screenshot (the frame presented before FRAME,
 written to OUT/NAME.png); each probe is a pixel of that screenshot (x, y
-from the top left, as the input's touches) of the colour named. A later
+from the top left, as the input's touches) of the colour named. With --wav
+each sound part is checked in the run's sound, whose samples follow the
+frames (one frame is 1/SOUND_FRAME_RATE s of sound): "sound music" is a
+second before the screenshot whose loudness (RMS) is above MUSIC_FLOOR,
+"sound tap FRAME" the tap of the road's line at FRAME (no wait line between
+it and the stage's frame) heard as an effect: the loudest frame just after
+it at least TAP_RISE times the sound of the frames before it, and above
+MUSIC_FLOOR. Each is reported ("road: sound NAME: ...") and a stage whose
+sound part is silent is not reached. A later
 stage is listed on the sheet and in the report, never counted as reached.
 ${ACCOUNT} and ${PASSWORD} in the road stand for a new account the road
 registers at the world's platform first, played on a device home of its
@@ -50,13 +60,22 @@ kept only in the input file written to OUT/road.input, mode 0600, which
 replays the road: KorvaPlayer -input OUT/road.input). A road that types
 ${PICTURE_CODE}, the digits of the world's verification picture (read from
 the world's picture record), registers that account itself, by taps on the
-game's registration screen, and the road does not register it first. Exit 0 when every
+game's registration screen, and the road does not register it first; the
+input file then starts with a "#picture DIGITS" line (a comment to the
+player) naming the code it typed. --replay INPUT plays such a recorded
+input file again in place of the road's lines, with --start-world on a new
+world of its own whose picture shows the recorded code (the account the
+input registers is new there), and checks the road's stages on it; the
+screenshots go to OUT. Exit 0 when every
 stage that is not later was reached and the game met no bad world answer
 (WORLD_FAULTS: a record refused for a missing member, a refused table
-download, an unusable socket identity, asset base or banner address).
+download, an unusable socket identity, asset base or banner address) and
+answered no file the game asked for with 404.
 """
 import argparse
+import array
 import json
+import math
 import os
 import re
 import secrets
@@ -118,6 +137,7 @@ class Stage:
         self.name, self.frame, self.caption, self.logs, self.probes, self.later = (name, frame, caption, logs, probes,
                                                                                    later)
         self.seen = []
+        self.sounds = []  # ("music", None) or ("tap", road frame)
 
 
 class Run:
@@ -130,6 +150,7 @@ class Run:
         self.lines, self.stages, self.last, self.kill, self.by, self.times = [], [], 0, None, None, []
         self.marks = {}  # screenshot path -> (frame, seconds) as the player wrote it
         self.holds = []  # the world's held answers (the first run's)
+        self.waits = []  # the frames of its wait lines
 
 
 def parse_road(path):
@@ -194,16 +215,36 @@ def parse_road(path):
                     elif rest[0] == "probe" and len(rest) >= 4 and rest[3] in COLOURS:
                         stage.probes.append((int(rest[1]), int(rest[2]), rest[3]))
                         rest = rest[4:]
+                    elif rest[:2] == ["sound", "music"]:
+                        stage.sounds.append(("music", None))
+                        rest = rest[2:]
+                    elif rest[:2] == ["sound", "tap"] and len(rest) >= 3 and rest[2].isdigit():
+                        stage.sounds.append(("tap", int(rest[2])))
+                        stage.where = where
+                        rest = rest[3:]
                     else:
-                        raise RoadError("%s: unknown stage part %r (log \"line\", seen \"line\", probe X Y %s)" % (
-                            where, rest[0], "|".join(COLOURS)))
+                        raise RoadError("%s: unknown stage part %r (log \"line\", seen \"line\", probe X Y %s, sound music, "
+                                        "sound tap FRAME)" % (where, rest[0], "|".join(COLOURS)))
                 run.stages.append(stage)
                 run.last = max(run.last, stage.frame)
                 continue
             run.lines.append(line)
-            head = line.split(None, 1)
+            head = line.split(None, 2)
             if head and head[0].isdigit():
                 run.last = max(run.last, int(head[0]))
+                if len(head) > 1 and head[1] == "wait":
+                    run.waits.append(int(head[0]))
+    for run in runs:
+        for stage in run.stages:
+            if stage.sounds and run is not runs[-1]:
+                raise RoadError("%s: a run's sound is written over by the next run: sound parts belong to the last run"
+                                % path)
+            for kind, tap in stage.sounds:
+                # The tap's frame in the run is found from the stage's own
+                # screenshot: no wait may shift one and not the other.
+                if kind == "tap" and (tap >= stage.frame or any(tap < w <= stage.frame for w in run.waits)):
+                    raise RoadError("%s: a sound tap is a frame before the stage's, with no wait line between"
+                                    % stage.where)
     if runs[-1].kill is not None:
         raise RoadError("%s: the last run is not killed (a #kill line needs a #restart after it)" % path)
     names = [stage.name for run in runs for stage in run.stages]
@@ -247,8 +288,9 @@ def shot_frame(output, shot):
     return int(found.group(1)) + 1 if found else None
 
 
-def check(stages, output, out):
-    """[(stage, reached, why)] in the road's order."""
+def check(stages, output, out, sound=None, heard=None):
+    """[(stage, reached, why)] in the road's order; the stages' sound parts
+    are checked in sound, each line said appended to heard."""
     results, position = [], 0
     for stage in stages:
         if stage.later is not None:
@@ -278,8 +320,76 @@ def check(stages, output, out):
                 if not COLOURS[colour](r, g, b):
                     why = "the pixel at %d,%d is %d,%d,%d, not %s" % (x, y, r, g, b, colour)
                     break
+        if why is None and stage.sounds and heard is not None:
+            for ok, what in check_sound(stage, sound, shot_frame(output, shot) - stage.frame):
+                heard.append("road: sound %s: %s%s" % (stage.name, what, "" if ok else " (silent)"))
+                if not ok and why is None:
+                    why = "silent: " + what
         results.append((stage, why is None, why))
     return results
+
+
+# The sound's frames: the player mixes 1/SOUND_FRAME_RATE s of sound a frame.
+SOUND_FRAME_RATE = 60
+# The loudness (RMS of full scale) under which a stretch counts as silent.
+MUSIC_FLOOR = 0.02
+# How much louder than the frames before a tap its effect makes the frames
+# just after it.
+TAP_RISE = 1.2
+
+
+class Sound:
+    """The run's sound (a 16-bit PCM WAV file), read by the player's frames."""
+
+    def __init__(self, path):
+        with wave.open(path) as w:
+            if w.getsampwidth() != 2:
+                raise wave.Error("%d-byte samples (16-bit ones are read)" % w.getsampwidth())
+            self.rate, self.channels = w.getframerate(), w.getnchannels()
+            self.samples = array.array("h", w.readframes(w.getnframes()))
+        if sys.byteorder != "little":
+            self.samples.byteswap()
+
+    def frame_rms(self, frame):
+        """The loudness of one player frame's sound (0 past either end)."""
+        a = max(0, round(frame * self.rate / SOUND_FRAME_RATE)) * self.channels
+        b = max(0, round((frame + 1) * self.rate / SOUND_FRAME_RATE)) * self.channels
+        part = self.samples[a:b]
+        if not part:
+            return 0.0
+        return math.sqrt(sum(x * x for x in part) / len(part)) / 32768.0
+
+    def stretch_rms(self, first, end):
+        frames = [self.frame_rms(f) for f in range(first, end)]
+        return math.sqrt(sum(r * r for r in frames) / len(frames)) if frames else 0.0
+
+    def music(self, frame):
+        """(heard, what): the second before the frame is not silent."""
+        level = self.stretch_rms(frame - SOUND_FRAME_RATE, frame)
+        return level >= MUSIC_FLOOR, "music %.3f rms in the second before frame %d" % (level, frame)
+
+    def tap(self, frame):
+        """(heard, what): the tap at the frame is heard as an effect over the
+        sound before it."""
+        before = sorted(self.frame_rms(f) for f in range(frame - 40, frame - 3))
+        base = before[len(before) // 2]
+        peak = max(self.frame_rms(f) for f in range(frame - 2, frame + 9))
+        heard = peak >= MUSIC_FLOOR and peak >= base * TAP_RISE
+        return heard, "tap at frame %d: %.3f rms over %.3f before" % (frame, peak, base)
+
+
+def check_sound(stage, sound, shift):
+    """[(heard, what)] of the stage's sound parts; shift is the run's frame
+    of the stage less its road frame."""
+    found = []
+    for kind, tap in stage.sounds:
+        if sound is None:
+            found.append((False, "%s: no sound to check" % kind))
+        elif kind == "music":
+            found.append(sound.music(stage.frame + shift))
+        else:
+            found.append(sound.tap(tap + shift))
+    return found
 
 
 def sounding_seconds(path):
@@ -314,6 +424,7 @@ def main(argv):
     ap.add_argument("--kit")
     ap.add_argument("--dead", help="with --start-world: the peer left out")
     ap.add_argument("--bundles", help="with --start-world: the game data's bundles, downloaded from the game server")
+    ap.add_argument("--replay", help="with --start-world: a recorded input file (OUT/road.input of a road) played again")
     args = ap.parse_args(argv)
     out = os.path.abspath(args.out)
     world = os.path.abspath(args.world)
@@ -323,19 +434,56 @@ def main(argv):
     except (OSError, RoadError) as e:
         print("road: %s" % e, file=sys.stderr)
         return 2
+    recorded = picture_code = None
+    if args.replay:
+        try:
+            recorded, picture_code = read_recorded(args.replay, runs, out)
+        except (OSError, RoadError) as e:
+            print("road: %s" % e, file=sys.stderr)
+            return 2
+        if not args.start_world:
+            print("road: a replay plays on a new world of its own (--start-world)", file=sys.stderr)
+            return 2
     import world as world_peers  # noqa: E402  (Tools/Peers)
     if args.start_world:
         try:
             world_peers.start_world(argparse.Namespace(world=world, protocol=args.protocol, kit=args.kit, fresh=True,
-                                                       dead=args.dead, bundles=args.bundles, hold=runs[0].holds))
+                                                       dead=args.dead, bundles=args.bundles, hold=runs[0].holds,
+                                                       picture_code=picture_code))
         except world_peers.WorldError as e:
             print("road: %s" % e, file=sys.stderr)
             return 1
     try:
-        return play(args, out, world, runs, world_peers)
+        return play(args, out, world, runs, world_peers, recorded)
     finally:
         if args.start_world:
             world_peers.stop_world(world)
+
+
+# The comment line a recorded input starts with when its road typed the
+# world's picture code: the code it typed, for a replay's world.
+PICTURE_LINE = "#picture "
+
+
+def read_recorded(path, runs, out):
+    """A recorded input of a one-run road, its screenshots moved to OUT:
+    (its text, the picture code it typed or None)."""
+    if len(runs) != 1:
+        raise RoadError("%s: only a road of one player run replays" % path)
+    with open(path, encoding="utf-8") as f:
+        lines = f.read().splitlines()
+    code = None
+    replayed = []
+    for line in lines:
+        if line.startswith(PICTURE_LINE):
+            code = line[len(PICTURE_LINE):].strip()
+        shot = re.match(r"^(\d+) screenshot (.+)$", line)
+        if shot:
+            line = "%s screenshot %s" % (shot.group(1), os.path.join(out, os.path.basename(shot.group(2))))
+        replayed.append(line)
+    if not any(re.match(r"^\d+ quit$", line) for line in replayed):
+        raise RoadError("%s: a recorded input ends with its quit line" % path)
+    return "".join(line + "\n" for line in replayed), code
 
 
 def run_player(command, env, run, world, out):
@@ -390,10 +538,13 @@ def peer_records(path):
         return []
 
 
-def play(args, out, world, runs, world_peers):
+def play(args, out, world, runs, world_peers, recorded=None):
     values = {"ACCOUNT": "walker" + secrets.token_hex(3), "PASSWORD": secrets.token_urlsafe(9)}
     by_taps = any("${PICTURE_CODE}" in line for run in runs for line in run.lines)
-    if by_taps:
+    if recorded is not None:
+        # The recorded input carries its own account and code.
+        values = {"PASSWORD": None}
+    elif by_taps:
         picture = world_peers.world_accounts.read_picture(os.path.join(world, "accounts.json"))
         if picture is None:
             print("road: the world has no verification picture to type", file=sys.stderr)
@@ -427,11 +578,19 @@ def play(args, out, world, runs, world_peers):
     if args.wav:
         env["KORVA_AUDIO_OUTPUT"] = "wav:" + os.path.abspath(args.wav)
     results, logs, failed_runs = [], [], []
+    first_request = len(peer_records(os.path.join(world, "game_server", "requests.jsonl")))
     for number, run in enumerate(runs, 1):
         input_file = os.path.join(out, "road.input" if number == 1 else "road-%d.input" % number)
+        if recorded is not None:
+            input_file = os.path.join(out, "replay.input")
         with open(os.open(input_file, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o600), "w") as f:
-            f.write(resolve(run.lines, run.stages, out, values, None if run.kill is not None else run.last + 10,
-                            run.times))
+            if recorded is not None:
+                f.write(recorded)
+            else:
+                if "PICTURE_CODE" in values and number == 1:
+                    f.write("%s%s\n" % (PICTURE_LINE, values["PICTURE_CODE"]))
+                f.write(resolve(run.lines, run.stages, out, values, None if run.kill is not None else run.last + 10,
+                                run.times))
         frames = run.by if run.kill is not None else run.last + 10 + WAIT_FRAMES
         command = [args.player, "-frames", str(frames), "-input", input_file]
         if args.last and number == len(runs):
@@ -452,15 +611,30 @@ def play(args, out, world, runs, world_peers):
                 name, frames_between, seconds_between, 1000.0 * seconds_between / frames_between))
         if (run.kill is None and status != 0) or (run.kill is not None and not killed):
             failed_runs.append((number, status, output))
-        results += check(run.stages, output, out)
+        sound, heard = None, ([] if args.wav else None)
+        if not args.wav and any(stage.sounds for stage in run.stages):
+            print("road: the stages' sound is not checked (no --wav)")
+        elif number == len(runs) and any(stage.sounds for stage in run.stages):
+            try:
+                sound = Sound(os.path.abspath(args.wav))
+            except (OSError, EOFError, wave.Error) as e:
+                heard.append("road: the sound %s cannot be read (%s)" % (args.wav, e))
+        results += check(run.stages, output, out, sound, heard)
+        for line in heard or ():
+            print(line)
     output = "".join(logs)
     with open(os.path.join(out, "player.log"), "w", encoding="utf-8") as f:
         f.write("\n--- the player started again ---\n".join(logs))
     faults = world_faults(output)
+    # A file the game's screens asked the world for and did not get.
+    missing = sorted({r.get("path") for r in peer_records(os.path.join(world, "game_server", "requests.jsonl"))[first_request:]
+                      if r.get("method") == "GET" and r.get("status") == 404})
+    if missing:
+        results.append((Stage("files", None, "", [], []), False, "the world has no file at " + ", ".join(missing)))
     if faults:
         results.append((Stage("world", None, "", [], []), False, "bad world answers: " + " | ".join(faults)))
     for secret in (values["PASSWORD"],):
-        if secret in output:
+        if secret and secret in output:
             results.append((Stage("secrets", None, "", [], []), False, "the password is in the player's output"))
     reached = 0
     cells = []

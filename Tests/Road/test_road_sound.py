@@ -1,0 +1,94 @@
+#!/usr/bin/env python3
+"""The road's sound checks (Tools/Road/road.py) on small WAV files made here:
+music is heard in the second before a stage's frame and silence is not; a
+tap's effect is heard over the music and a tap that makes no sound is not;
+a road whose sound tap lies across a wait line is refused."""
+import math
+import os
+import struct
+import sys
+import tempfile
+import unittest
+import wave
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "Tools", "Road"))
+import road  # noqa: E402
+
+RATE = 8000
+
+
+def write_wav(path, seconds, level=0.0, clicks=()):
+    """A stereo 16-bit WAV: a 220 Hz tone of `level` (0: silence), and a
+    louder 880 Hz burst of a tenth of a second from each frame in clicks."""
+    frames = int(seconds * RATE)
+    starts = [round(f * RATE / road.SOUND_FRAME_RATE) for f in clicks]
+    data = bytearray()
+    for i in range(frames):
+        v = level * math.sin(2 * math.pi * 220 * i / RATE)
+        if any(0 <= i - s < RATE // 10 for s in starts):
+            v += 0.4 * math.sin(2 * math.pi * 880 * i / RATE)
+        sample = int(max(-1.0, min(1.0, v)) * 32767)
+        data += struct.pack("<hh", sample, sample)
+    with wave.open(path, "wb") as w:
+        w.setnchannels(2)
+        w.setsampwidth(2)
+        w.setframerate(RATE)
+        w.writeframes(bytes(data))
+
+
+class RoadSound(unittest.TestCase):
+    def setUp(self):
+        self.folder = tempfile.TemporaryDirectory()
+        self.addCleanup(self.folder.cleanup)
+
+    def sound(self, **wav):
+        path = os.path.join(self.folder.name, "sound.wav")
+        write_wav(path, 6, **wav)
+        return road.Sound(path)
+
+    def test_music_is_heard_and_silence_is_not(self):
+        for level, heard in ((0.3, True), (0.0, False), (0.005, False)):
+            with self.subTest(level=level):
+                self.assertEqual(heard, self.sound(level=level).music(200)[0])
+        # Music that stopped before the stage's second is silence there.
+        path = os.path.join(self.folder.name, "short.wav")
+        write_wav(path, 2, level=0.3)
+        self.assertFalse(road.Sound(path).music(240)[0])
+
+    def test_a_taps_effect_is_heard_over_the_music_and_a_soundless_tap_is_not(self):
+        with_click = self.sound(level=0.3, clicks=(180,))
+        self.assertTrue(with_click.tap(180)[0])
+        self.assertTrue(with_click.tap(178)[0], "the effect a frame or two late still counts")
+        self.assertFalse(with_click.tap(260)[0], "no effect at this tap")
+        self.assertFalse(self.sound(level=0.3).tap(180)[0])
+        self.assertTrue(self.sound(clicks=(180,)).tap(180)[0], "an effect over silence")
+        self.assertFalse(self.sound().tap(180)[0])
+
+    def test_a_stages_sound_is_checked_at_the_frames_the_run_took(self):
+        # The run reached the stage 50 frames after the road's frame: its
+        # tap is found 50 frames later too.
+        stage = road.Stage("main", 150, "home", [], [])
+        stage.sounds = [("music", None), ("tap", 130)]
+        found = road.check_sound(stage, self.sound(level=0.3, clicks=(180,)), 50)
+        self.assertEqual([True, True], [ok for ok, _ in found], found)
+        found = road.check_sound(stage, self.sound(level=0.3, clicks=(130,)), 50)
+        self.assertEqual([True, False], [ok for ok, _ in found], found)
+
+    def test_a_sound_tap_across_a_wait_line_or_after_its_stage_is_refused(self):
+        for lines in (["100 touch 1 began 1 1", "120 wait Screen: up", "#stage s 200 \"s\" sound tap 100"],
+                      ["#stage s 200 \"s\" sound tap 250", "250 touch 1 began 1 1"],
+                      ["#stage s 200 \"s\" sound loud"]):
+            with self.subTest(lines=lines):
+                path = os.path.join(self.folder.name, "bad.road")
+                with open(path, "w") as f:
+                    f.write("\n".join(lines) + "\n")
+                with self.assertRaises(road.RoadError):
+                    road.parse_road(path)
+        path = os.path.join(self.folder.name, "good.road")
+        with open(path, "w") as f:
+            f.write("120 wait Screen: up\n150 touch 1 began 1 1\n#stage s 200 \"s\" sound music sound tap 150\n")
+        self.assertEqual([("music", None), ("tap", 150)], road.parse_road(path)[0].stages[0].sounds)
+
+
+if __name__ == "__main__":
+    unittest.main()
