@@ -483,6 +483,9 @@ def read_recorded(path, runs, out):
         replayed.append(line)
     if not any(re.match(r"^\d+ quit$", line) for line in replayed):
         raise RoadError("%s: a recorded input ends with its quit line" % path)
+    if code is None and any("${PICTURE_CODE}" in line for line in runs[0].lines):
+        raise RoadError("%s: the road types the world's picture code and the recording names none (a %s line): "
+                        "play the road again to record it" % (path, PICTURE_LINE.strip()))
     return "".join(line + "\n" for line in replayed), code
 
 

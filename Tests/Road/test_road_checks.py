@@ -1,8 +1,11 @@
 #!/usr/bin/env python3
-"""The road's sound checks (Tools/Road/road.py) on small WAV files made here:
-music is heard in the second before a stage's frame and silence is not; a
-tap's effect is heard over the music and a tap that makes no sound is not;
-a road whose sound tap lies across a wait line is refused."""
+"""The road's own checks (Tools/Road/road.py). Its sound, on small WAV files
+made here: music is heard in the second before a stage's frame and silence
+is not; a tap's effect is heard over the music and a tap that makes no
+sound is not; a road whose sound tap lies across a wait line is refused.
+Its recorded input: a replay takes the code it typed and writes its
+screenshots to its own folder; a recording without its quit line, or
+without the code its road typed, is refused."""
 import math
 import os
 import struct
@@ -88,6 +91,34 @@ class RoadSound(unittest.TestCase):
         with open(path, "w") as f:
             f.write("120 wait Screen: up\n150 touch 1 began 1 1\n#stage s 200 \"s\" sound music sound tap 150\n")
         self.assertEqual([("music", None), ("tap", 150)], road.parse_road(path)[0].stages[0].sounds)
+
+
+class RecordedInput(unittest.TestCase):
+    def setUp(self):
+        self.folder = tempfile.TemporaryDirectory()
+        self.addCleanup(self.folder.cleanup)
+        self.road = self.write("game.road", "100 keyboard text ${PICTURE_CODE}\n#stage s 200 \"s\"\n")
+
+    def write(self, name, text):
+        path = os.path.join(self.folder.name, name)
+        with open(path, "w") as f:
+            f.write(text)
+        return path
+
+    def test_a_replay_takes_the_recorded_code_and_writes_its_screenshots_to_its_own_folder(self):
+        recorded = self.write("road.input", "#picture 0427\n100 keyboard text 0427\n"
+                                            "200 screenshot /elsewhere/Shots/s.png\n210 quit\n")
+        text, code = road.read_recorded(recorded, road.parse_road(self.road), "/replay/Shots")
+        self.assertEqual("0427", code)
+        self.assertIn("200 screenshot /replay/Shots/s.png\n", text)
+        self.assertNotIn("/elsewhere/", text)
+        self.assertIn("100 keyboard text 0427\n", text)
+
+    def test_a_recording_without_its_quit_line_or_its_code_is_refused(self):
+        for text in ("#picture 0427\n100 keyboard text 0427\n", "100 keyboard text 0427\n210 quit\n"):
+            with self.subTest(text=text):
+                with self.assertRaises(road.RoadError):
+                    road.read_recorded(self.write("road.input", text), road.parse_road(self.road), "/replay")
 
 
 if __name__ == "__main__":
