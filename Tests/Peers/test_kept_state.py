@@ -16,6 +16,7 @@ import unittest
 
 PEERS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "Tools", "Peers")
 sys.path.insert(0, PEERS)
+import game_accounts  # noqa: E402
 import game_friends  # noqa: E402
 import game_groups  # noqa: E402
 import game_server  # noqa: E402
@@ -30,6 +31,12 @@ PROTOCOL = peerlib.load_protocol(os.environ["PROTOCOL_JSON"]) if "PROTOCOL_JSON"
 
 def server(folder):
     return game_server.GameServerState(PROTOCOL, {"player": {}}, folder, None, os.path.join(folder, "accounts.json"))
+
+
+def own_server(folder):
+    """A game server of the second form's accounts (no world of players)."""
+    os.makedirs(folder, exist_ok=True)
+    return game_server.GameServerState(PROTOCOL, {}, folder)
 
 
 def platform(folder):
@@ -51,6 +58,8 @@ STORES = (
     ("a player's campaign", os.path.join("players", "1001", "campaign.json"), server),
     ("store credits", "credits.json", server),
     ("platform accounts at the game server", "accounts.json", server),
+    ("the game server's own accounts", os.path.join("server", "accounts.json"),
+     lambda d: own_server(os.path.join(d, "server"))),
     ("platform accounts", "accounts.json", platform),
     ("confirmed receipts", os.path.join("payment", "confirmed.json"), confirmed),
     ("groups", "groups.json", lambda d: game_groups.Groups(PROTOCOL, None, d)),
@@ -134,6 +143,22 @@ class KeptState(unittest.TestCase):
             with self.subTest(store=label):
                 with tempfile.TemporaryDirectory() as folder:
                     opener(folder)
+
+    def test_the_game_servers_own_accounts_are_read_back_and_a_new_one_is_added(self):
+        f, m = PROTOCOL["Fields"], PROTOCOL["Members"]
+
+        def register(accounts, name):
+            ticket = accounts.picture_code()[m["Ticket"]]
+            form = [(f["Name"], name), (f["Password"], "a long password"), (f["Ticket"], ticket),
+                    (f["PictureCode"], accounts.tickets[ticket])]
+            return accounts.register(form, 0)
+        register(game_accounts.Accounts(PROTOCOL, self.folder.name, ""), "ann")
+        again = game_accounts.Accounts(PROTOCOL, self.folder.name, "")
+        with self.assertRaises(game_accounts.Refusal):
+            register(again, "ann")
+        register(again, "bo")
+        with open(os.path.join(self.folder.name, "accounts.json")) as kept:
+            self.assertEqual(["ann", "bo"], sorted(json.load(kept)))
 
     def test_a_players_record_kept_whole_is_read_back(self):
         players = game_world.Players(PROTOCOL, {"template": {"level": 3}}, self.folder.name)

@@ -111,7 +111,12 @@ class Accounts:
         self.lock = threading.Lock()
         self.tickets = {}
         self.server_address = server_address
-        self.accounts = {}
+        # The accounts an earlier run registered here are kept: a new one is
+        # added to them, never written over them.
+        self.accounts = peerlib.read_state(self.file) or {}
+        for name, account in self.accounts.items():
+            if not isinstance(account, dict) or not all(isinstance(account.get(k), str) for k in ("salt", "hash", "id")):
+                raise peerlib.state_refusal(self.file, "the account %r is incomplete" % name)
         self.sessions = {}
 
     # The record of a picture code the tests read: the ticket and its digits
