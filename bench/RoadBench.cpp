@@ -1,5 +1,6 @@
 // The road through the game, headless. BM_Road: one player run of the road
-// (Tools/Road/game.road, on a new playable world of its own, started and
+// (Tools/Road/game.road, on a new playable world of its own with the game
+// data's bundles, started and
 // stopped by the road runner): its frames, the player's wall time and the
 // time a frame (start-up, the peers' answers and every frame of the road),
 // and the road's own frames on home and while its campaign battle plays
@@ -75,7 +76,8 @@ void BM_Road(benchmark::State& state)
     const std::string command = "python3 " + std::string(KORVA_SOURCE_DIR) + "/Tools/Road/road.py --road " + RoadFile(root) +
                                 " --start-world --world " + root + "/World --protocol " + KORVA_PROTOCOL_JSON + " --kit " +
                                 KORVA_SOURCE_DIR + "/Tools/DataBuilder/GameContent --player " + KORVA_PLAYER_PATH +
-                                " --bundle " + KORVA_GAME_BUNDLE + " --out " + root + "/Shots 2>&1";
+                                " --bundle " + KORVA_GAME_BUNDLE + " --bundles " + KORVA_GAME_DATA_BUNDLES +
+                                " --out " + root + "/Shots 2>&1";
     double seconds = 0, frames = 0;
     int runs = 0;
     // Frames and seconds of each timed stretch over the runs.
