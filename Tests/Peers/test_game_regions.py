@@ -42,10 +42,13 @@ class RegionRoutes(unittest.TestCase):
         self.folder.cleanup()
 
     def regions(self, **seed):
-        return game_regions.Regions(PROTOCOL, seed, self.folder.name, game_battle.Battles(PROTOCOL), self.clock)
+        # A folder of its own for each: a kept regions.json is read back, and
+        # each case starts from its own seed.
+        self.state = tempfile.mkdtemp(dir=self.folder.name)
+        return game_regions.Regions(PROTOCOL, seed, self.state, game_battle.Battles(PROTOCOL), self.clock)
 
     def kept(self):
-        with open(os.path.join(self.folder.name, "regions.json"), encoding="utf-8") as f:
+        with open(os.path.join(self.state, "regions.json"), encoding="utf-8") as f:
             return json.load(f)
 
     def refused(self, regions, name, form=()):

@@ -44,7 +44,10 @@ class TerritoryTest(unittest.TestCase):
 
     def territory(self, **changes):
         scenario = dict(self.scenario, **changes)
-        return game_territory.Territory(PROTOCOL, scenario, self.folder, push=lambda k, t, sender=None: self.pushes.append((k, json.loads(t))))
+        # A folder of its own for each: a kept territory.json is read back,
+        # and each case starts from its own scenario.
+        self.state = tempfile.mkdtemp(dir=self.folder)
+        return game_territory.Territory(PROTOCOL, scenario, self.state, push=lambda k, t, sender=None: self.pushes.append((k, json.loads(t))))
 
     def test_the_record_is_the_board_with_33_plots_and_four_actions(self):
         data = self.territory().answer("RecordRefresh", [])["data"]
@@ -115,7 +118,7 @@ class TerritoryTest(unittest.TestCase):
         self.assertEqual(1, t.answer("TerritoryLeave", [(self.t["PlotId"], "9")]).get("code", 1))
         self.assertEqual(0, t.current_plot)
         self.assertEqual("3", t.answer("TerritoryExit", [])["data"][self.t["ExitResult"]])
-        with open(os.path.join(self.folder, "territory.json")) as f:
+        with open(os.path.join(self.state, "territory.json")) as f:
             kept = json.load(f)
         self.assertEqual((1, 1, 0), (kept["exits"], kept["leaves"], kept["current_plot"]))
 

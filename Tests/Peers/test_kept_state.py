@@ -19,7 +19,9 @@ sys.path.insert(0, PEERS)
 import game_accounts  # noqa: E402
 import game_friends  # noqa: E402
 import game_groups  # noqa: E402
+import game_regions  # noqa: E402
 import game_server  # noqa: E402
+import game_territory  # noqa: E402
 import game_world  # noqa: E402
 import payment  # noqa: E402
 import peerlib  # noqa: E402
@@ -66,6 +68,8 @@ STORES = (
     ("friends and mail", "friends.json", lambda d: game_friends.FriendWorld(PROTOCOL, {"player": "me"}, d)),
     ("picture code", "picture.json", lambda d: world_accounts.read_picture(os.path.join(d, "accounts.json"))),
     ("world keys", os.path.join("keys", "keys.json"), lambda d: world_peers.world_keys(d, PROTOCOL)),
+    ("spots and regions", "regions.json", lambda d: game_regions.Regions(PROTOCOL, {}, d)),
+    ("territory", "territory.json", lambda d: game_territory.Territory(PROTOCOL, {}, d)),
 )
 
 BAD_CONTENTS = (
@@ -84,6 +88,8 @@ BAD_SHAPES = (
     ("groups", "groups.json", b'{"players": [], "groups": {}}'),
     ("friends and mail", "friends.json", b'{"players": []}'),
     ("picture code", "picture.json", b'{"key": 4}'),
+    ("spots and regions", "regions.json", b'{"gold": 5, "level": 15, "attempts_used": 0, "cooldown": 0, "spots": 3}'),
+    ("territory", "territory.json", b'{"plots": [], "side": 2}'),
 )
 
 
@@ -167,6 +173,24 @@ class KeptState(unittest.TestCase):
         self.assertEqual(3, again.record("walker")["data"]["level"])
         self.assertEqual(["players.json"], [n for n in os.listdir(self.folder.name) if n.startswith("players")],
                          "no temporary file is left beside the kept one")
+
+
+    def test_the_regions_and_the_territory_are_read_back(self):
+        regions = game_regions.Regions(PROTOCOL, {"gold": 100}, self.folder.name)
+        regions.gold, regions.level = 37, 16
+        regions.bought.add(301)
+        regions.spots[0]["holder"] = "Me"
+        regions.save()
+        again = game_regions.Regions(PROTOCOL, {"gold": 100}, self.folder.name)
+        self.assertEqual((37, 16, {301}, "Me"), (again.gold, again.level, again.bought, again.spots[0]["holder"]))
+
+        territory = game_territory.Territory(PROTOCOL, {}, self.folder.name)
+        plot = next(iter(territory.plots))
+        territory.plots[plot][territory.t["PlotOwner"]] = 3
+        territory.balance, territory.current_plot = 123, 9
+        territory.write()
+        again = game_territory.Territory(PROTOCOL, {}, self.folder.name)
+        self.assertEqual((3, 123, 9), (again.plots[plot][again.t["PlotOwner"]], again.balance, again.current_plot))
 
 
 class PeerStop(unittest.TestCase):

@@ -1,5 +1,6 @@
-"""The game server's spots and regions, kept per player in memory and
-written to the state folder (regions.json) after every change.
+"""The game server's spots and regions, kept per player in memory,
+written to the state folder (regions.json) after every change and read
+back from it at the next start.
 
 Spots: the list with its two header texts, a spot's detail (holders,
 cooldown and its threshold), the reward preview, the direct action (a held
@@ -73,6 +74,7 @@ class Regions:
         # names none) is for it.
         self.detail_spot = None
         self.goods = [(301, 30, "Seal"), (302, 500, "Crown")]
+        self.restore()
         self.save()
 
     # ---- state --------------------------------------------------------------
@@ -81,6 +83,28 @@ class Regions:
         return {"id": i, "title": "Spot %d" % i, "holder": "Holder %d" % i, "progress": 4 - i, "progress_max": 5,
                 "status": 2 if i == 2 else 1, "mark": 1 if i == 2 else 0, "remain": 3600 * i, "cooldown": 0 if i != 3 else 900,
                 "threshold": 300, "icon": "101" if i % 2 else "102", "level": 10 * i}
+
+    def restore(self):
+        """Takes back what an earlier run of this world kept: the gold, the
+        feature level, the attempts and cooldown, the active opponent, the
+        goods bought and the spots. An unreadable file is refused (StateError)."""
+        kept = peerlib.read_state(self.file) if self.file else None
+        if kept is None:
+            return
+        try:
+            self.gold = int(kept["gold"])
+            self.level = int(kept["level"])
+            self.attempts = int(kept["attempts_used"])
+            self.cooldown_until = self.clock() + int(kept["cooldown"])
+            self.opponent = kept.get("opponent")
+            self.action_cost = int(kept.get("action_cost", 0))
+            self.bought = set(int(g) for g in kept.get("bought", []))
+            spots = kept["spots"]
+            if not isinstance(spots, list) or not all(isinstance(x, dict) for x in spots):
+                raise TypeError("spots is no list of objects")
+            self.spots = spots
+        except (KeyError, TypeError, ValueError) as e:
+            raise peerlib.state_refusal(self.file, "not the layout this world keeps (%s)" % e)
 
     def save(self):
         if self.file is None:

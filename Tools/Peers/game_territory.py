@@ -21,7 +21,8 @@ a line to the player of kind 204 from the territory's sender. A scenario's
 sent when a map fight starts (the second push of the end-to-end road); a
 push's "data" that is a text goes out as written, and its "sender" (a
 player's id) stands in for the territory's sender, as a forged push would.
-Every change is written to territory.json in the state folder.
+Every change is written to territory.json in the state folder and read
+back from it at the next start.
 """
 import json
 import os
@@ -118,9 +119,38 @@ class Territory:
         self.offer = dict(s.get("offer", {"card": "101", "minimum": 100, "remaining": 3725, "events": [
             {"kind": "1", "first": "Ann", "second": "120"}]}))
         self.offer_amount = int(self.offer.get("mine", 0))
+        if folder:
+            self.restore()
         self.write()
 
     # --- state --------------------------------------------------------------
+
+    def restore(self):
+        """Takes back what an earlier run of this world kept: the plots, the
+        player's side and balance, the current plot, the cooldowns and build
+        countdown, the leaves and exits and the offer's amount. An unreadable
+        file is refused (StateError)."""
+        kept = peerlib.read_state(self.file)
+        if kept is None:
+            return
+        try:
+            plots = kept["plots"]
+            if not isinstance(plots, dict) or not all(isinstance(p, dict) for p in plots.values()):
+                raise TypeError("plots is no object of plots")
+            now = time.time()
+            cooldowns = [int(c) for c in kept["cooldowns"]]
+            countdown = int(kept["countdown"])
+            self.plots = plots
+            self.side = int(kept["side"])
+            self.balance = int(kept["balance"])
+            self.current_plot = int(kept["current_plot"])
+            self.ready_at = [now + c for c in cooldowns]
+            self.countdown_end = now + countdown if 0 < countdown < NO_COUNTDOWN else None
+            self.exits = int(kept.get("exits", 0))
+            self.leaves = int(kept.get("leaves", 0))
+            self.offer_amount = int(kept.get("offer_amount", 0))
+        except (KeyError, TypeError, ValueError) as e:
+            raise peerlib.state_refusal(self.file, "not the layout this world keeps (%s)" % e)
 
     def write(self):
         peerlib.write_atomic(self.file, json.dumps({
