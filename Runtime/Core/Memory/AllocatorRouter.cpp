@@ -4,6 +4,7 @@
 #include <cstring>
 #include <mutex>
 #include <new>
+#include <pthread.h>
 
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Memory/DynamicHeapAllocator.h"
@@ -69,9 +70,36 @@ private:
 // Zero-initialised static storage: usable before any constructor runs.
 StaticArena s_Arena;
 
+// The fallback heap serves every request before set-up (the whole process's
+// operator new among them) and static strings after it, under a lock: a
+// child forked while another thread held it would wait on it for good. Its
+// lock is held across every fork. No path holding it takes another
+// allocator's lock, nor the other way round, so the order of these
+// handlers against the default heaps' does not matter.
+DynamicHeapAllocator<LowLevelAllocator>* s_ForkFallback = nullptr;
+
+void LockFallbackForFork()
+{
+    s_ForkFallback->LockForFork();
+}
+
+void UnlockFallbackAfterFork()
+{
+    s_ForkFallback->UnlockAfterFork();
+}
+
+void ResetFallbackInForkedChild()
+{
+    s_ForkFallback->ResetLockInForkedChild();
+}
+
 AllocatorRouter* CreateRouter()
 {
-    return s_Arena.New<AllocatorRouter>();
+    AllocatorRouter* router = s_Arena.New<AllocatorRouter>();
+    s_ForkFallback = router->GetFallbackHeap();
+    if (s_ForkFallback)
+        pthread_atfork(&LockFallbackForFork, &UnlockFallbackAfterFork, &ResetFallbackInForkedChild);
+    return router;
 }
 } // namespace
 
