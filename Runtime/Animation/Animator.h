@@ -8,6 +8,7 @@
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Core/Math/Quaternion.h"
 #include "Runtime/Core/Math/Vector3.h"
+#include "Runtime/Core/Transform/TransformChangeMessages.h"
 #include "Runtime/Kinvora/AvatarRecords.h"
 #include "Runtime/Kinvora/ControllerEvaluation.h"
 #include "Runtime/Kinvora/KinvoraMemory.h"
@@ -369,6 +370,11 @@ private:
     bool m_HasTransformHierarchy = true;
 
     // Runtime.
+    // Set by the frame's write-back job once it has marked the animated
+    // transforms changed, with the messages they owe; FinishFrame sends
+    // those, or notifies the whole hierarchy when the job did not mark it.
+    bool m_HierarchyMarked = false;
+    TransformChangeMessages m_OwedChangeMessages;
     int32_t m_FrameListIndex = -1;
     int32_t m_FixedListIndex = -1;
     bool m_Visible = false;

@@ -662,6 +662,27 @@ void NotifyAnimatedTransforms(Transform& root, const ControllerBindings* control
     send(avatar ? avatar->changeBits & ~sent : 0);
 }
 
+void MarkAnimatedTransforms(Transform& root, const ControllerBindings* controller, const AvatarBindings* avatar,
+                            bool childrenOnly, TransformChangeMessages& owed)
+{
+    auto mark = [&](uint32_t bits)
+    {
+        if (!bits)
+            return;
+        if (!childrenOnly)
+        {
+            root.MarkHierarchyChanged(int(bits), owed);
+            return;
+        }
+        for (int c = 0; c < root.GetChildCount(); ++c)
+            if (Transform* child = root.GetChildrenInternal()[size_t(c)].Get())
+                child->MarkHierarchyChanged(int(bits), owed);
+    };
+    const uint32_t sent = controller ? controller->changeBits : 0;
+    mark(sent);
+    mark(avatar ? avatar->changeBits & ~sent : 0);
+}
+
 void ApplyGenericValues(const ControllerBindings& bindings, const ValueArray& values)
 {
     const float* floats = values.m_FloatValues.Get();

@@ -9,6 +9,7 @@
 
 class Object;
 class Transform;
+struct TransformChangeMessages;
 
 // What an animator's evaluation writes to the scene: the transforms bound to
 // avatar skeleton nodes, and the transform, generic and reference values of
@@ -99,5 +100,10 @@ void WriteTransformValues(const ControllerBindings& bindings, const kinvora::Val
 void WriteExposedTransforms(const AvatarBindings& bindings, const kinvora::SkeletonPose& globalPose);
 void NotifyAnimatedTransforms(Transform& root, const ControllerBindings* controller, const AvatarBindings* avatar,
                               bool childrenOnly);
+// The first half of NotifyAnimatedTransforms (Transform::MarkHierarchyChanged)
+// over the same transforms, for the write-back job; the messages they owe
+// go to `owed`, for the main thread.
+void MarkAnimatedTransforms(Transform& root, const ControllerBindings* controller, const AvatarBindings* avatar,
+                            bool childrenOnly, TransformChangeMessages& owed);
 void ApplyGenericValues(const ControllerBindings& bindings, const kinvora::ValueArray& values);
 void ApplyReferenceValues(const ControllerBindings& bindings, const kinvora::ValueArray& values);

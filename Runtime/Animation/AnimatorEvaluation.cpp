@@ -184,12 +184,18 @@ void Animator::UpdateAnimators(Animator* const* animators, int count, float delt
             if (set.controllerConstant && set.controllerConstant->m_LayerCount > maxLayers)
                 maxLayers = set.controllerConstant->m_LayerCount;
             set.controllerWorkspace->m_WriteBackPending = true;
+            animator->m_HierarchyMarked = false;
+            animator->m_OwedChangeMessages.Clear();
             if (EvalIsHuman(set))
             {
                 set.controllerWorkspace->m_IKPassPending = true;
                 lists.human.push_back(animator);
             }
         }
+        // An IK callback runs scripts, which may change the hierarchies
+        // after their write-back marked them: then every animator notifies
+        // its whole hierarchy again, as it reads after the scripts.
+        bool callbacksRan = false;
         RunAnimatorJobs(lists.human, &Animator::EvaluateHumanPoseJob);
         RunAnimatorJobs(lists.human, &Animator::EvaluateIKJob);
         RunAnimatorJobs(lists.human, &Animator::WriteOutputJob);
@@ -209,6 +215,7 @@ void Animator::UpdateAnimators(Animator* const* animators, int count, float delt
                 {
                     MessageArgument argument = MessageArgument::FromInt(int(layer));
                     go->SendMessageToComponents(kAnimatorIK, argument);
+                    callbacksRan = true;
                 }
                 // The callback may have unbound the animator.
                 if (!set.IsBound())
@@ -231,7 +238,11 @@ void Animator::UpdateAnimators(Animator* const* animators, int count, float delt
                 lists.pending.push_back(animator);
         RunAnimatorJobs(lists.pending, &Animator::WriteOutputJob);
         for (Animator* animator : lists.visible)
+        {
+            if (callbacksRan)
+                animator->m_HierarchyMarked = false;
             animator->FinishFrame(deltaTime);
+        }
     }
     --s_AnimatorUpdateDepth;
 }
@@ -534,6 +545,21 @@ void Animator::WriteOutput()
                                                                                      : nullptr;
             WriteTransformValues(*set.controllerBindings, *values, excluded);
         }
+        // The transforms just written are marked changed here, while their
+        // lines are in this thread's cache, rather than by the main thread
+        // walking every animator's hierarchy after the jobs; the main thread
+        // only sends the change messages some of them owe.
+        // A second write-back of the frame (after an IK pass) writes the same
+        // transforms, already marked: nothing between the two read them but
+        // the IK callbacks, after which FinishFrame notifies them all.
+        Transform* own = m_HierarchyMarked ? nullptr : AnimatorOwnTransform(*this);
+        if (own)
+        {
+            const bool childrenOnly = human || avatar.m_RootMotionBoneIndex != -1;
+            MarkAnimatedTransforms(*own, set.controllerBindings, set.avatarBindings, childrenOnly,
+                                   m_OwedChangeMessages);
+            m_HierarchyMarked = true;
+        }
         return;
     }
     const Skeleton* skeleton = avatar.m_AvatarSkeleton.Get();
@@ -564,7 +590,10 @@ void Animator::FinishFrame(float deltaTime)
     if (m_HasTransformHierarchy)
     {
         const bool childrenOnly = EvalIsHuman(set) || set.avatarConstant->m_RootMotionBoneIndex != -1;
-        NotifyAnimatedTransforms(*own, set.controllerBindings, set.avatarBindings, childrenOnly);
+        if (m_HierarchyMarked && !m_OwedChangeMessages.overflow)
+            m_OwedChangeMessages.Send();
+        else
+            NotifyAnimatedTransforms(*own, set.controllerBindings, set.avatarBindings, childrenOnly);
     }
     else if (set.avatarMemory->m_SkeletonPoseOutputReady && set.avatarBindings && set.avatarOutput->m_SkeletonPose)
         WriteExposedTransforms(*set.avatarBindings, *set.avatarOutput->m_SkeletonPose);

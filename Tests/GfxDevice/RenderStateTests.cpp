@@ -163,6 +163,62 @@ TEST_F(GfxDeviceTest, InvalidateForgetsCachesButKeepsTheDepthObject)
     EXPECT_EQ(1, gl.Count("glDisable"));
 }
 
+// A draw that writes no depth and tests less-or-equal (or always) passes
+// everywhere while the depth buffer holds the far plane from a whole clear:
+// the test is left off for it then, and only then. A state that writes
+// depth, a clear to another value, a scissored clear after a write and a
+// change of target each keep or turn it on again.
+TEST_F(GfxDeviceTest, ADepthTestThatPassesEverywhereIsLeftOffOnlyWhileTheDepthIsClearToTheFarPlane)
+{
+    auto depthState = [&](int func, bool write)
+    {
+        DepthStateDesc d;
+        d.Clear();
+        d.depthFunc = func;
+        d.depthWrite = write ? 1 : 0;
+        return device->CreateDepthState(d);
+    };
+    const DeviceDepthState* overlay = depthState(kFuncLEqual, false);
+    const DeviceDepthState* always = depthState(kFuncAlways, false);
+    const DeviceDepthState* less = depthState(kFuncLess, false);
+    const DeviceDepthState* writes = depthState(kFuncLEqual, true);
+    const float black[4] = {0, 0, 0, 1};
+    auto clear = [&](float depth, bool scissored)
+    {
+        if (scissored)
+            device->SetScissorRect(0, 0, 2, 2);
+        else
+            device->DisableScissor();
+        device->Clear(kGfxClearAll, black, depth, 0);
+    };
+    auto testOn = [] { return g_GL.IsEnabled(GL_DEPTH_TEST) == GL_TRUE; };
+
+    clear(1.0f, false);
+    device->SetDepthState(overlay);
+    EXPECT_FALSE(testOn()) << "overlay after a whole clear to the far plane";
+    device->SetDepthState(always);
+    EXPECT_FALSE(testOn()) << "always after a whole clear";
+    device->SetDepthState(less);
+    EXPECT_TRUE(testOn()) << "less fails at the far plane itself";
+    device->SetDepthState(writes);
+    EXPECT_TRUE(testOn());
+    device->SetDepthState(overlay);
+    EXPECT_TRUE(testOn()) << "overlay after a state that writes depth";
+
+    clear(1.0f, true);
+    device->SetDepthState(overlay);
+    EXPECT_TRUE(testOn()) << "a scissored clear leaves the written depth outside it";
+    clear(0.5f, false);
+    device->SetDepthState(overlay);
+    EXPECT_TRUE(testOn()) << "cleared nearer than the far plane";
+
+    clear(1.0f, false);
+    device->SetDepthState(overlay);
+    ASSERT_FALSE(testOn());
+    device->BindMainFramebuffer();
+    EXPECT_TRUE(testOn()) << "another target: its depth is not known";
+}
+
 TEST_F(GfxDeviceTest, ViewMatrixResetsTheWorldMatrixAndWorldViewIsLazy)
 {
     Matrix4x4f world;

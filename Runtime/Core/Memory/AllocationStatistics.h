@@ -64,12 +64,28 @@ public:
     // `slot` is the calling thread's (AllocatorThreadSlot::CurrentSlot).
     void Add(size_t size, int slot)
     {
-        Record& record = m_Records[slot];
         if (slot == AllocatorThreadSlot::kSharedSlot)
         {
-            AddShared(record, size);
+            AddShared(m_Records[slot], size);
             return;
         }
+        AddOwn(size, slot);
+    }
+
+    void Remove(size_t size, int slot)
+    {
+        if (slot == AllocatorThreadSlot::kSharedSlot)
+        {
+            RemoveShared(m_Records[slot], size);
+            return;
+        }
+        RemoveOwn(size, slot);
+    }
+
+    // The same for a slot that is a thread's own (not the shared one).
+    void AddOwn(size_t size, int slot)
+    {
+        Record& record = m_Records[slot];
         const size_t allocated = record.allocated.load(std::memory_order_relaxed) + size;
         record.allocated.store(allocated, std::memory_order_relaxed);
         Bump(record.count, 1);
@@ -80,14 +96,9 @@ public:
             HandOver(record, pending);
     }
 
-    void Remove(size_t size, int slot)
+    void RemoveOwn(size_t size, int slot)
     {
         Record& record = m_Records[slot];
-        if (slot == AllocatorThreadSlot::kSharedSlot)
-        {
-            RemoveShared(record, size);
-            return;
-        }
         const size_t allocated = record.allocated.load(std::memory_order_relaxed) - size;
         record.allocated.store(allocated, std::memory_order_relaxed);
         Bump(record.count, size_t(0) - 1);

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <mutex>
 #include <new>
+#include <pthread.h>
 
 #include "Runtime/Core/Logging/LogAssert.h"
 #include "Runtime/Core/Memory/DynamicHeapAllocator.h"
@@ -69,9 +70,36 @@ private:
 // Zero-initialised static storage: usable before any constructor runs.
 StaticArena s_Arena;
 
+// The fallback heap serves every request before set-up (the whole process's
+// operator new among them) and static strings after it, under a lock: a
+// child forked while another thread held it would wait on it for good. Its
+// lock is held across every fork. No path holding it takes another
+// allocator's lock, nor the other way round, so the order of these
+// handlers against the default heaps' does not matter.
+DynamicHeapAllocator<LowLevelAllocator>* s_ForkFallback = nullptr;
+
+void LockFallbackForFork()
+{
+    s_ForkFallback->LockForFork();
+}
+
+void UnlockFallbackAfterFork()
+{
+    s_ForkFallback->UnlockAfterFork();
+}
+
+void ResetFallbackInForkedChild()
+{
+    s_ForkFallback->ResetLockInForkedChild();
+}
+
 AllocatorRouter* CreateRouter()
 {
-    return s_Arena.New<AllocatorRouter>();
+    AllocatorRouter* router = s_Arena.New<AllocatorRouter>();
+    s_ForkFallback = router->GetFallbackHeap();
+    if (s_ForkFallback)
+        pthread_atfork(&LockFallbackForFork, &UnlockFallbackAfterFork, &ResetFallbackInForkedChild);
+    return router;
 }
 } // namespace
 
@@ -414,7 +442,51 @@ size_t AllocatorRouter::GetTotalReservedMemory() const
 // allocator's other common cases (a larger alignment, a block above an
 // overflow block) are served here directly, without the calls through the
 // router.
+//
+// The most common request of all, a block of the default alignment under a
+// label a default heap serves while the calling thread's cache holds a slot
+// of its class, is served first, inline and without a call; so is the free
+// of a small block of such a heap into a cache with room. Anything else
+// takes the router's full paths, which see the request unchanged.
+namespace
+{
+__attribute__((always_inline)) inline KorvaDefaultAllocator<LowLevelAllocator>* DefaultHeapOf(MemLabel label)
+{
+    if (unsigned(label) >= unsigned(kMemLabelCount))
+        return nullptr;
+    AllocatorRouter* router = g_AllocatorRouter.load(std::memory_order_acquire);
+    return router && router->IsActive() ? router->DefaultHeapFor(label) : nullptr;
+}
+
+} // namespace
+
+// The full paths, out of line so that the common cases need no saved
+// registers.
+__attribute__((noinline)) void* AllocateMemoryFullPath(size_t size, size_t alignment, MemLabel label, int options,
+                                                       const char* file, int line);
+__attribute__((noinline)) void FreeMemoryFullPath(void* block, MemLabel label);
+
 void* AllocateMemoryRouted(size_t size, size_t alignment, MemLabel label, int options, const char* file, int line)
+{
+    if (alignment <= 16)
+        if (KorvaDefaultAllocator<LowLevelAllocator>* heap = DefaultHeapOf(label))
+            if (void* block = heap->AllocateCached(size))
+            {
+                ++t_RouterHeapAllocations;
+                return block;
+            }
+    return AllocateMemoryFullPath(size, alignment, label, options, file, line);
+}
+
+void FreeMemoryRouted(void* block, MemLabel label)
+{
+    if (KorvaDefaultAllocator<LowLevelAllocator>* heap = DefaultHeapOf(label))
+        if (heap->DeallocateCached(block))
+            return;
+    FreeMemoryFullPath(block, label);
+}
+
+void* AllocateMemoryFullPath(size_t size, size_t alignment, MemLabel label, int options, const char* file, int line)
 {
     if (label == kMemTempAlloc)
         if (StackAllocator* stack = TLSAllocator<StackAllocator>::CurrentStack())
@@ -432,7 +504,7 @@ void* AllocateObjectMemory(size_t size, MemLabel label, int, size_t alignment, c
     return GetAllocatorRouter().AllocateInline(size, alignment, label, 0, file, line);
 }
 
-void FreeMemoryRouted(void* block, MemLabel label)
+void FreeMemoryFullPath(void* block, MemLabel label)
 {
     if (label == kMemTempAlloc && block)
         if (StackAllocator* stack = TLSAllocator<StackAllocator>::CurrentStack())

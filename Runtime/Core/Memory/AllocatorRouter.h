@@ -47,6 +47,8 @@ public:
     {
         return label >= 0 && label < kMemLabelCount && m_DefaultHeaps[label] != nullptr;
     }
+    // The default heap allocator serving a label 0..92, or null.
+    KorvaDefaultAllocator<LowLevelAllocator>* DefaultHeapFor(MemLabel label) const { return m_DefaultHeaps[label]; }
 
     // Every engine thread attaches on entry (0 picks the default stack size)
     // and detaches on exit. The main thread's first attach sets up the label
@@ -92,6 +94,8 @@ private:
     // halves (defined beside them, used nowhere else).
     friend void* AllocateMemoryRouted(size_t, size_t, MemLabel, int, const char*, int);
     friend void FreeMemoryRouted(void*, MemLabel);
+    friend void* AllocateMemoryFullPath(size_t, size_t, MemLabel, int, const char*, int);
+    friend void FreeMemoryFullPath(void*, MemLabel);
     friend void* AllocateObjectMemory(size_t, MemLabel, int, size_t, const char*, int);
     inline void* AllocateInline(size_t size, size_t alignment, MemLabel label, int options, const char* file,
                                 int line);

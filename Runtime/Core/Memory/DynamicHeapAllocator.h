@@ -205,6 +205,13 @@ public:
     size_t BlockRequestedSize(const void* block) const override { return HeapBlockHeader::RequestedSize(block); }
     void* GetBlockStart(void* block) const override { return block; }
 
+    // Held across a fork by the owner's fork handlers, so that a child never
+    // starts with the lock taken by a thread it does not have: the parent
+    // unlocks it after the fork, the child makes it anew.
+    void LockForFork() { m_Mutex.Lock(); }
+    void UnlockAfterFork() { m_Mutex.Unlock(); }
+    void ResetLockInForkedChild() { m_Mutex.ResetInForkedChild(); }
+
     // Pools currently held, for tests and the profiler.
     size_t PoolCount() const
     {

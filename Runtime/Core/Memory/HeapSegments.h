@@ -128,6 +128,13 @@ inline int RecordClass(uint32_t record)
 {
     return int((record >> 8) & 127);
 }
+// The record bits that say a block is live and of a class, and their value
+// for a live block of `sizeClass`.
+constexpr uint32_t kRecordLiveAndClassMask = (127u << 8) | 1u;
+constexpr uint32_t RecordLiveWithClass(int sizeClass)
+{
+    return (uint32_t(sizeClass) << 8) | 1u;
+}
 inline size_t RecordSize(uint32_t record)
 {
     return kClassSizes.size[RecordClass(record)] - RecordGap(record) - (record >> 15);
@@ -138,14 +145,18 @@ static_assert(kClassCount <= 128 && kLargestClassAlignment - 32 <= (127 << 5), "
 
 struct HeapSegment;
 
-// One per unit, read without a lock by the batched transfers: for every
-// unit of a span, `firstUnit` is the span's first unit (0 for a free unit);
-// the other fields are the first unit's. Written only when a span is made
+// One per unit, read without a lock by the batched transfers and by every
+// free: for every unit of a span, `firstUnit` is the span's first unit (0
+// for a free unit) and `sizeClass` the span's class, which a free takes from
+// here (a line it reads often) rather than from the block's slot record, so
+// that finding the cache a slot goes to never waits on that record; the
+// other fields are the first unit's. Written only when a span is made
 // or given back, and kept apart from the page records below, which the
 // batched transfers write, so the two never share a cache line.
 struct PageInfo
 {
     std::atomic<uint8_t> firstUnit;
+    std::atomic<uint8_t> sizeClass;
     std::atomic<uint32_t> slotSize;
     std::atomic<uint32_t> capacity;
 };

@@ -43,6 +43,28 @@ public:
         return block;
     }
 
+    // The router's common cases, inlined into its entry points: a block of
+    // the default alignment taken from the calling thread's cache, and a
+    // small block given back to it. Null or false, with nothing changed or
+    // counted, for every other request, which the two calls above serve.
+    __attribute__((always_inline)) void* AllocateCached(size_t size)
+    {
+        const int thread = AllocatorThreadSlot::t_SlotPlusOne - 1;
+        void* block = m_Heap.TakeCached(size, thread);
+        if (block)
+            m_Statistics.AddOwn(size, thread);
+        return block;
+    }
+    __attribute__((always_inline)) bool DeallocateCached(const void* block)
+    {
+        const int thread = AllocatorThreadSlot::t_SlotPlusOne - 1;
+        size_t size;
+        if (!m_Heap.FreeToCache(block, thread, size))
+            return false;
+        m_Statistics.RemoveOwn(size, thread);
+        return true;
+    }
+
     // Moves the block into a fresh one. The new block is taken before the
     // old one is let go, so a failure leaves the old block valid and
     // tracked.

@@ -407,7 +407,10 @@ PageRecord* SegmentHeap::NewSpan(int sizeClass)
     page->freeList = nullptr;
     page->prev = page->next = nullptr;
     for (int unit = first; unit < first + units; ++unit)
+    {
+        segment->info[unit].sizeClass.store(uint8_t(sizeClass), std::memory_order_relaxed);
         segment->info[unit].firstUnit.store(uint8_t(first), std::memory_order_relaxed);
+    }
     return page;
 }
 

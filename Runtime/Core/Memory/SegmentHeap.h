@@ -99,12 +99,84 @@ public:
         const uintptr_t offset = address - uintptr_t(segment);
         if (offset < HeapSegments::kDataOffset || (offset & 16))
             return false;
+        // The class comes from the unit's page information, which stays in
+        // the cache; the record, often not in it, only confirms that the
+        // block is live and of that class and gives its gap and size, so
+        // what depends on the class (the thread's cache of it) goes ahead
+        // while the record is fetched.
+        const int sizeClass =
+            segment->info[offset >> HeapSegments::kUnitShift].sizeClass.load(std::memory_order_relaxed);
         std::atomic<uint32_t>* record = HeapSegments::RecordAt(segment, offset);
         const uint32_t value = record->load(std::memory_order_relaxed);
-        if (!(value & 1))
+        if ((value & HeapSegments::kRecordLiveAndClassMask) != HeapSegments::RecordLiveWithClass(sizeClass))
             return false;
-        found = {segment, record, (address & ~uintptr_t(31)) - HeapSegments::RecordGap(value),
-                 HeapSegments::RecordClass(value), HeapSegments::RecordSize(value)};
+        const size_t gap = HeapSegments::RecordGap(value);
+        found = {segment, record, (address & ~uintptr_t(31)) - gap, sizeClass,
+                 HeapSegments::kClassSizes.size[sizeClass] - gap - (value >> 15)};
+        return true;
+    }
+
+    // The common allocation, inlined into the router's entry point: a block
+    // of the default alignment that the calling thread's cache holds a slot
+    // for. `thread` is the calling thread's slot, or -1 before it has one.
+    // Null, with nothing changed, for any other request: the caller then
+    // takes Allocate.
+    __attribute__((always_inline)) void* TakeCached(size_t size, int thread)
+    {
+        if (size > HeapSegments::kLargestClassSize - SanitizerPoisoning::kRedZone ||
+            unsigned(thread) >= unsigned(AllocatorThreadSlot::kSlotCount))
+            return nullptr;
+        const int sizeClass = HeapSegments::ClassOf(size + SanitizerPoisoning::kRedZone);
+        ThreadCache& cache = m_Caches[thread];
+        const unsigned count = cache.counts[sizeClass];
+        if (!count)
+            return nullptr;
+        // A cache that holds slots has its array.
+        void* slot = cache.slots[HeapSegments::kCacheLimits.offset[sizeClass] + count - 1];
+        cache.counts[sizeClass] = uint16_t(count - 1);
+        HeapSegments::HeapSegment* segment = HeapSegments::SegmentOf(slot);
+        HeapSegments::RecordAt(segment, uintptr_t(slot) - uintptr_t(segment))
+            ->store(HeapSegments::SlotRecord(sizeClass, size, 0), std::memory_order_relaxed);
+        SanitizerPoisoning::Unpoison(slot, size);
+        return slot;
+    }
+
+    // The common free, inlined into the router's entry point: a small block
+    // of this heap going into the calling thread's cache, which has room for
+    // it. Its requested size goes to `size`. False, with nothing changed,
+    // for anything else (another heap's block, a large block, no block, a
+    // full cache, a thread without a slot): the caller then takes Locate
+    // and Free, which answer every case.
+    __attribute__((always_inline)) bool FreeToCache(const void* block, int thread, size_t& size)
+    {
+        const uintptr_t entry = HeapSegments::LookupEntry(block);
+        if ((entry & HeapSegments::kEntryTagMask) != m_Tag ||
+            unsigned(thread) >= unsigned(AllocatorThreadSlot::kSlotCount))
+            return false;
+        const uintptr_t segment = entry - m_Tag;
+        const uintptr_t address = uintptr_t(block);
+        const uintptr_t offset = address - segment;
+        if (offset < HeapSegments::kDataOffset || (offset & 16))
+            return false;
+        const int sizeClass = reinterpret_cast<HeapSegments::HeapSegment*>(segment)
+                                  ->info[offset >> HeapSegments::kUnitShift]
+                                  .sizeClass.load(std::memory_order_relaxed);
+        ThreadCache& cache = m_Caches[thread];
+        const unsigned count = cache.counts[sizeClass];
+        if (count >= HeapSegments::kCacheLimits.limit[sizeClass] || !cache.slots)
+            return false;
+        std::atomic<uint32_t>* record =
+            HeapSegments::RecordAt(reinterpret_cast<HeapSegments::HeapSegment*>(segment), offset);
+        const uint32_t value = record->load(std::memory_order_relaxed);
+        if ((value & HeapSegments::kRecordLiveAndClassMask) != HeapSegments::RecordLiveWithClass(sizeClass))
+            return false;
+        const size_t gap = HeapSegments::RecordGap(value);
+        const uintptr_t slot = (address & ~uintptr_t(31)) - gap;
+        size = HeapSegments::kClassSizes.size[sizeClass] - gap - (value >> 15);
+        record->store(0, std::memory_order_relaxed);
+        SanitizerPoisoning::Poison(reinterpret_cast<void*>(slot), HeapSegments::kClassSizes.size[sizeClass]);
+        cache.slots[HeapSegments::kCacheLimits.offset[sizeClass] + count] = reinterpret_cast<void*>(slot);
+        cache.counts[sizeClass] = uint16_t(count + 1);
         return true;
     }
 

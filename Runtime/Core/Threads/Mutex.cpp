@@ -1,12 +1,25 @@
 #include "Runtime/Core/Threads/Mutex.h"
 
-Mutex::Mutex()
+namespace
+{
+void InitRecursive(pthread_mutex_t& mutex)
 {
     pthread_mutexattr_t attr;
     pthread_mutexattr_init(&attr);
     pthread_mutexattr_settype(&attr, PTHREAD_MUTEX_RECURSIVE);
-    pthread_mutex_init(&m_Mutex, &attr);
+    pthread_mutex_init(&mutex, &attr);
     pthread_mutexattr_destroy(&attr);
+}
+} // namespace
+
+Mutex::Mutex()
+{
+    InitRecursive(m_Mutex);
+}
+
+void Mutex::ResetInForkedChild()
+{
+    InitRecursive(m_Mutex);
 }
 
 Mutex::~Mutex()

@@ -17,6 +17,12 @@ public:
     bool TryLock();
     bool IsLocked();
 
+    // In a forked child, for a mutex its forking thread held across the
+    // fork: made anew, unlocked. The child's thread has a new id, so a
+    // recursive mutex taken before the fork no longer counts as its own and
+    // could not be unlocked.
+    void ResetInForkedChild();
+
     class AutoLock
     {
     public:

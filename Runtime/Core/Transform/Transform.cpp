@@ -953,25 +953,57 @@ ScaleKind Transform::CalculateScaleOnlyMatrix(Matrix4x4f& out)
 // ---------------------------------------------------------------------------
 // Change notification
 
+void Transform::SendChangeMessages(int changeBits)
+{
+    Korva::GameObject* gameObject = GetGameObjectPtr();
+    if (m_SupportsTransformChanged && gameObject)
+    {
+        MessageArgument data(kIntParameter, changeBits);
+        gameObject->SendMessageToComponents(kTransformChanged, data);
+    }
+    if ((changeBits & kParentChanged) && gameObject)
+        gameObject->ReevaluateActivation();
+}
+
 void Transform::NotifyTransformChanged(int changeBits)
 {
     m_HasCachedTransformMatrix = false;
     m_HasChanged = true;
     if (m_SupportsTransformChanged || (changeBits & kParentChanged))
-    {
-        Korva::GameObject* gameObject = GetGameObjectPtr();
-        if (m_SupportsTransformChanged && gameObject)
-        {
-            MessageArgument data(kIntParameter, changeBits);
-            gameObject->SendMessageToComponents(kTransformChanged, data);
-        }
-        if ((changeBits & kParentChanged) && gameObject)
-            gameObject->ReevaluateActivation();
-    }
+        SendChangeMessages(changeBits);
     // Handlers may change the children: the size is read every turn.
     for (size_t i = 0; i < m_Children.size(); ++i)
         if (Transform* child = m_Children[i].Get())
             child->NotifyTransformChanged(changeBits | kPositionChanged);
+}
+
+void Transform::MarkHierarchyChanged(int changeBits, TransformChangeMessages& owed)
+{
+    m_HasCachedTransformMatrix = false;
+    m_HasChanged = true;
+    if (m_SupportsTransformChanged || (changeBits & kParentChanged))
+    {
+        if (owed.count < TransformChangeMessages::kCapacity)
+        {
+            owed.targets[owed.count] = GetInstanceID();
+            owed.bits[owed.count++] = changeBits;
+        }
+        else
+            owed.overflow = true;
+    }
+    for (size_t i = 0; i < m_Children.size(); ++i)
+        if (Transform* child = m_Children[i].Get())
+            child->MarkHierarchyChanged(changeBits | kPositionChanged, owed);
+}
+
+void TransformChangeMessages::Send() const
+{
+    for (int i = 0; i < count; ++i)
+    {
+        Object* object = FindObjectUnlocked(targets[i]);
+        if (object && object->IsDerivedFrom(Transform::GetClassIDStatic()))
+            static_cast<Transform*>(object)->SendChangeMessages(bits[i]);
+    }
 }
 
 // ---------------------------------------------------------------------------

@@ -11,6 +11,7 @@
 #include "Runtime/Core/Math/Quaternion.h"
 #include "Runtime/Core/Math/Vector3.h"
 #include "Runtime/Core/Serialize/SerializeTraits.h"
+#include "Runtime/Core/Transform/TransformChangeMessages.h"
 
 class BinaryStreamReader;
 struct MessageRecord;
@@ -48,6 +49,8 @@ enum ReparentOptions
 // its father: the scene graph. Everything in world space is derived by
 // walking up the father chain; the local-to-world matrix is cached per
 // transform and invalidated for the whole subtree by every change.
+
+
 class Transform : public Korva::Component
 {
     DECLARE_OBJECT_CLASS(Transform, Korva::Component, 4, "Transform", false)
@@ -146,6 +149,14 @@ public:
 
     // Change notification.
     void NotifyTransformChanged(int changeBits);
+    // NotifyTransformChanged in two halves. The first sets the cache and
+    // change flags of this transform and of every one below it and notes in
+    // `owed` the ones that owe a message (they send change messages, or the
+    // parent changed); it touches nothing outside the hierarchy, so a job
+    // may run it on a hierarchy no other thread changes meanwhile. The
+    // second, on the main thread, sends one transform's messages.
+    void MarkHierarchyChanged(int changeBits, TransformChangeMessages& owed);
+    void SendChangeMessages(int changeBits);
     // Recomputes the scale kind of the local scale.
     void ComputeScaleKind();
     static ScaleKind ComputeScaleKind(const Vector3f& scale);

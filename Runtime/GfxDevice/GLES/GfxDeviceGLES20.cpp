@@ -77,6 +77,8 @@ void DeviceStateGLES20::Invalidate()
 {
     depthFunc = -1;
     depthWrite = -1;
+    depthAtFarPlane = false;
+    depthTestSkipped = false;
     blendEnabled = -1;
     blendSrcRGB = blendDstRGB = blendSrcAlpha = blendDstAlpha = -1;
     blendEquationRGB = blendEquationAlpha = -1;
@@ -324,23 +326,45 @@ void GfxDeviceGLES20::SetDepthState(const DeviceDepthState* state)
     s.currentDepthState = state;
     if (!state)
         return;
-    if (int(state->glFunc) != s.depthFunc)
-    {
-        if (state->glFunc == GL_NEVER)
-            g_GL.Disable(GL_DEPTH_TEST);
-        else
-        {
-            g_GL.DepthFunc(state->glFunc);
-            g_GL.Enable(GL_DEPTH_TEST);
-        }
-        s.depthFunc = int(state->glFunc);
-    }
     const int write = state->desc.depthWrite ? 1 : 0;
+    // GL_NEVER stands for the test turned off, which writes no depth either.
+    if (write && state->glFunc != GL_NEVER)
+        s.depthAtFarPlane = false;
+    s.depthTestSkipped =
+        s.depthAtFarPlane && !write && (state->glFunc == GL_LEQUAL || state->glFunc == GL_ALWAYS);
+    ApplyDepthFunc(s.depthTestSkipped ? GL_NEVER : state->glFunc);
     if (write != s.depthWrite)
     {
         g_GL.DepthMask(write ? GL_TRUE : GL_FALSE);
         s.depthWrite = write;
     }
+}
+
+void GfxDeviceGLES20::ApplyDepthFunc(unsigned func)
+{
+    DeviceStateGLES20& s = m_State;
+    if (int(func) == s.depthFunc)
+        return;
+    if (func == GL_NEVER)
+        g_GL.Disable(GL_DEPTH_TEST);
+    else
+    {
+        g_GL.DepthFunc(func);
+        g_GL.Enable(GL_DEPTH_TEST);
+    }
+    s.depthFunc = int(func);
+}
+
+// A new target's depth is not known: a test left off for the old one is
+// turned on again at once, and the next depth state is applied in full.
+void GfxDeviceGLES20::ForgetDepthContents()
+{
+    DeviceStateGLES20& s = m_State;
+    s.depthAtFarPlane = false;
+    if (s.depthTestSkipped && s.currentDepthState)
+        ApplyDepthFunc(s.currentDepthState->glFunc);
+    s.depthTestSkipped = false;
+    s.currentDepthState = nullptr;
 }
 
 void GfxDeviceGLES20::SetStencilState(const DeviceStencilState* state, int stencilRef)
@@ -566,6 +590,10 @@ void GfxDeviceGLES20::Clear(uint32_t clearFlags, const float color[4], float dep
         PassStateChanged();
         g_GL.ClearDepthf(depth);
         mask |= GL_DEPTH_BUFFER_BIT;
+        // A scissored clear leaves the rest as it was.
+        m_State.depthAtFarPlane =
+            depth >= 1.0f && (m_State.scissorEnabled == 0 || m_State.depthAtFarPlane);
+        m_State.depthTestSkipped = false;
     }
     if (clearFlags & kGfxClearStencil)
     {
@@ -579,6 +607,7 @@ void GfxDeviceGLES20::ForceDepthTestOff()
 {
     PassStateChanged();
     m_State.depthFunc = GL_NEVER;
+    m_State.depthTestSkipped = false;
     g_GL.Disable(GL_DEPTH_TEST);
 }
 
@@ -661,6 +690,7 @@ void GfxDeviceGLES20::BindMainFramebuffer()
     m_ActiveMip = 0;
     m_ActiveFace = -1;
     NoteMainFramebuffer();
+    ForgetDepthContents();
     g_GL.BindFramebuffer(GL_FRAMEBUFFER, m_MainFramebuffer);
 }
 

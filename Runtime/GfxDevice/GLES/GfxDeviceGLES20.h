@@ -101,6 +101,14 @@ struct DeviceStateGLES20
     unsigned resolveFramebuffer = 0;
     int depthFunc = -1;
     int depthWrite = -1;
+    // The bound target's depth buffer holds the far plane (1.0) everywhere:
+    // it was cleared whole to it, and no state that writes depth has been
+    // set since. A draw that writes no depth and tests less-or-equal (or
+    // always) then passes the test at every fragment, so the test is left
+    // off for it (`depthTestSkipped`): the rasteriser reads no depth for
+    // the interface's draws, and every pixel comes out the same.
+    bool depthAtFarPlane = false;
+    bool depthTestSkipped = false;
     int blendEnabled = -1;
     int blendSrcRGB = -1, blendDstRGB = -1, blendSrcAlpha = -1, blendDstAlpha = -1;
     int blendEquationRGB = -1, blendEquationAlpha = -1;
@@ -294,6 +302,10 @@ public:
     // Depth test off without touching the current depth state (the shell
     // after drawing its own full-screen image).
     void ForceDepthTestOff();
+    // The depth test as GL_NEVER (off) or a compare function, sent to GL
+    // when it differs from the last.
+    void ApplyDepthFunc(unsigned func);
+    void ForgetDepthContents();
     // The GL name of a texture id; a new name is generated and stored for an
     // id without one.
     unsigned GetOrCreateGLTexture(TextureID texture);

@@ -256,6 +256,7 @@ bool GfxDeviceGLES20::SetRenderTargets(int colorCount, RenderSurfaceHandle* colo
         return false;
     NoteMainFramebuffer();
     LeaveTarget();
+    ForgetDepthContents();
     m_Stats.Add(GfxDeviceStats::kRenderTargetChanges, 1);
     RenderSurfaceHandle first = colorCount > 0 ? colors[0] : nullptr;
     if (!first || first->backBuffer)

@@ -4,7 +4,9 @@
 #include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <csignal>
 #include <string>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -569,6 +571,56 @@ TEST(AllocatorRouter, BeforeSetUpEverythingIsTheFallbackHeap)
     testing::internal::CaptureStdout();
     EXPECT_EQ(nullptr, AllocateMemory(kHugeRequest, 16, kMemDefault, 0, "", __LINE__));
     EXPECT_EQ(std::string::npos, testing::internal::GetCapturedStdout().find("Could not allocate memory"));
+}
+
+// A child forked while another thread is inside the fallback heap (the heap
+// of every request before set-up and of static strings after it) starts
+// with that heap free: the fork waits for the heap, and the child, whose
+// only thread is the forking one, takes a fresh lock. The other thread
+// holds the heap's lock most of the time, so without that nearly every
+// child would wait for good on a lock no thread of its own holds.
+TEST(AllocatorRouter, AForkedChildAllocatesWhileAnotherThreadWasInTheFallbackHeap)
+{
+    std::atomic<bool> stop{false};
+    std::thread busy(
+        [&]
+        {
+            while (!stop.load(std::memory_order_relaxed))
+                FreeMemory(AllocateMemory(64, 16, kMemStaticString, 0, "", __LINE__), kMemStaticString);
+        });
+    int stuck = 0, failed = 0;
+    for (int round = 0; round < 50 && !stuck; ++round)
+    {
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0)
+        {
+            void* block = AllocateMemory(64, 16, kMemStaticString, 0, "", __LINE__);
+            const bool ok = block && GetAllocatorRouter().GetFallbackHeap()->Contains(block);
+            FreeMemory(block, kMemStaticString);
+            _exit(ok ? 0 : 1);
+        }
+        int status = 0;
+        pid_t done = 0;
+        for (int wait = 0; wait < 1000 && done == 0; ++wait) // up to 10 s
+        {
+            done = waitpid(child, &status, WNOHANG);
+            if (done == 0)
+                usleep(10000);
+        }
+        if (done == 0)
+        {
+            ++stuck;
+            kill(child, SIGKILL);
+            waitpid(child, &status, 0);
+        }
+        else if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+            ++failed;
+    }
+    stop = true;
+    busy.join();
+    EXPECT_EQ(0, stuck);
+    EXPECT_EQ(0, failed);
 }
 
 // Sizes near SIZE_MAX with every alignment, and reallocations to them, give

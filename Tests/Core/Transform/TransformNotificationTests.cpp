@@ -94,6 +94,35 @@ TEST_F(TransformNotificationTest, EveryChangeInvalidatesTheWholeSubtreeEvenWitho
     EXPECT_TRUE(sibling->HasCachedWorldMatrix());
 }
 
+// Marking (as a job does) sets every flag a notification sets and sends
+// nothing; the messages it notes are the notification's own, in its order,
+// and go out when sent. More listeners than the note holds flag the
+// overflow, after which the caller notifies the hierarchy instead.
+TEST_F(TransformNotificationTest, MarkingFlagsTheSubtreeAndNotesTheMessagesANotificationWouldSend)
+{
+    for (Transform* t : {father, child, grandchild, sibling})
+    {
+        t->GetLocalToWorldMatrix();
+        t->SetHasChanged(false);
+    }
+    TransformChangeMessages owed;
+    father->MarkHierarchyChanged(0x3, owed);
+    EXPECT_TRUE(TransformListener::s_Received.empty());
+    for (Transform* t : {father, child, grandchild, sibling})
+        EXPECT_TRUE(t->GetHasChanged() && !t->HasCachedWorldMatrix()) << t->GetGameObject().GetName();
+    EXPECT_EQ(2, owed.count);
+    EXPECT_FALSE(owed.overflow);
+    owed.Send();
+    EXPECT_EQ(TransformListener::s_Received, (Received{{"father", 0x3}, {"child", 0x3 | 1}}));
+
+    for (int i = 0; i < TransformChangeMessages::kCapacity; ++i)
+        AddComponent<TransformListener>(MakeChild("extra", sibling)->GetGameObject());
+    owed.Clear();
+    father->MarkHierarchyChanged(0x1, owed);
+    EXPECT_EQ(TransformChangeMessages::kCapacity, owed.count);
+    EXPECT_TRUE(owed.overflow);
+}
+
 TEST_F(TransformNotificationTest, ReparentingNotifiesTheParentBitAfterTheRestoringSetters)
 {
     Transform* other = TransformOf(*MakeGameObject("other"));
