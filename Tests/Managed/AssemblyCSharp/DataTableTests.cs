@@ -111,7 +111,11 @@ namespace AssemblyCSharp.Tests
             Assert.IsNull(card.valuesA, "an empty list gives none");
             Assert.AreEqual("4,5", string.Join(",", Array.ConvertAll(card.valuesB, v => v.ToString())));
             Assert.AreEqual("7,0,0,9", string.Join(",", Array.ConvertAll(card.valuesC, v => v.ToString())), "empty slots stay 0");
-            Assert.AreEqual(ProtocolNames.Codes.UnsetValue, card.GetM03(), "the unset text for a missing member");
+            Assert.AreEqual(ProtocolNames.Codes.UnsetValue, card.GetSlotText(), "the unset text for a missing member");
+            Assert.AreEqual(ProtocolNames.Codes.NoneMarker, card.GetCopyLimit(), "a missing copy limit reads as the none marker (unlimited)");
+            Assert.AreEqual("", card.GetSkillListA() + card.GetSkillListB() + card.GetSkillListC() + card.GetEvolveRule(), "missing lists and rule are empty");
+            CardInfo full = new CardInfo(JsonText.Parse("{\"key\": \"4\", \"c03\": \"Front\", \"c12\": \"2\", \"c16\": \"3\", \"s10\": \"a\", \"s11\": \"b\", \"s14\": \"c\", \"evolve_rule\": \"9_2\"}"));
+            Assert.AreEqual("Front|2|3|a|b|c|9_2", string.Join("|", new[] { full.GetSlotText(), full.GetCopyLimit(), full.GetCost().ToString(), full.GetSkillListA(), full.GetSkillListB(), full.GetSkillListC(), full.GetEvolveRule() }));
             Assert.Throws<DataRecordError>(() => card.GetGrade());
             Assert.Throws<DataRecordError>(() => new CardInfo(JsonText.Parse("{\"key\": \"x1\"}")));
             Assert.Throws<DataRecordError>(() => new CardInfo(JsonText.Parse("{\"key\": \"1\", \"values_a\": [\"a\"]}")));

@@ -6,10 +6,9 @@ using KorvaEngine;
 // template whose members are missing or no numbers gives none (with a log
 // line), never an exception in the middle of filling a view. The roles are:
 // the key (id), the name, the grade (the star count), the type text, the
-// cost (accessor 16), the copy limit (accessor 12, text; 0 or missing means
-// unlimited), the two per-level stat arrays A and B, the slot text
-// (accessor 3), the experience table (array C) and the three skill lists
-// (accessors 10, 11 and 14; missing lists are empty).
+// cost, the copy limit (text; 0 or missing means unlimited), the two
+// per-level stat arrays A and B, the slot text, the experience table
+// (array C) and the three skill lists (missing lists are empty).
 public class CardFace
 {
     public string slotText;
@@ -47,16 +46,16 @@ public class CardFace
             face.record = info.node;
             face.name = info.GetName();
             face.type = info.GetTypeCode();
-            face.cost = info.GetM16();
+            face.cost = info.GetCost();
             face.stars = info.GetGrade();
-            face.copyLimit = CopyLimitOf(info.node);
+            face.copyLimit = CopyLimitOf(info);
             face.statsA = info.valuesA;
             face.statsB = info.valuesB;
-            face.slotText = info.GetM03();
+            face.slotText = info.GetSlotText();
             face.expTable = info.valuesC;
-            face.skillListA = OptionalText(info.node, ProtocolNames.CardTemplate.M10);
-            face.skillListB = OptionalText(info.node, ProtocolNames.CardTemplate.M11);
-            face.skillListC = OptionalText(info.node, ProtocolNames.CardTemplate.M14);
+            face.skillListA = info.GetSkillListA();
+            face.skillListB = info.GetSkillListB();
+            face.skillListC = info.GetSkillListC();
             return face;
         }
         catch (DataRecordError error)
@@ -75,11 +74,10 @@ public class CardFace
 
     // The copy limit's text parsed; a missing member or the one-character
     // missing mark count as 0 (unlimited).
-    static int CopyLimitOf(JsonData row)
+    static int CopyLimitOf(CardInfo info)
     {
-        JsonData member = DataMember.Node(row, ProtocolNames.CardTemplate.M12);
-        string text = member != null ? member.ToText() : null;
-        if (text == null || text == ProtocolNames.Codes.NoneMarker)
+        string text = info.GetCopyLimit();
+        if (text == ProtocolNames.Codes.NoneMarker)
             return 0;
         return DataMember.ParseInt(text, ProtocolNames.CardTemplate.M12);
     }

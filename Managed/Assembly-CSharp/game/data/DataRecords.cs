@@ -129,7 +129,9 @@ public class CardInfo
 
     public string GetKey() { return DataMember.Text(node, Card.Key); }
     public string GetName() { return DataMember.Text(node, Card.Name); }
-    public string GetM03()
+    // The further text the card views show under the name; the unset text
+    // when the member is missing.
+    public string GetSlotText()
     {
         JsonData member = DataMember.Node(node, Card.M03);
         return member != null ? member.ToText() : ProtocolNames.Codes.UnsetValue;
@@ -140,18 +142,38 @@ public class CardInfo
     internal int GetM07() { return DataMember.Int(node, Card.M07); }
     internal string GetM08() { return DataMember.Text(node, Card.M08); }
     internal string GetM09() { return DataMember.Text(node, Card.M09); }
-    internal string GetM10() { return DataMember.Text(node, Card.M10); }
-    internal string GetM11() { return DataMember.Text(node, Card.M11); }
-    public string GetM12() { return DataMember.Text(node, Card.M12); }
+    // The three skill lists of the card (levels 0, 5 and 10 of the detail
+    // panel's rows); a card without a list has the empty text.
+    public string GetSkillListA() { return OptionalText(Card.M10); }
+    public string GetSkillListB() { return OptionalText(Card.M11); }
+    // The number of copies a player may own, as text: the none marker when
+    // the member is missing; 0 or the marker mean unlimited.
+    public string GetCopyLimit()
+    {
+        JsonData member = DataMember.Node(node, Card.M12);
+        string text = member != null ? member.ToText() : null;
+        return text ?? ProtocolNames.Codes.NoneMarker;
+    }
     internal string GetM13() { return DataMember.Text(node, Card.M13); }
-    internal int GetM14() { return DataMember.Int(node, Card.M14); }
+    public string GetSkillListC() { return OptionalText(Card.M14); }
     internal int GetM15() { return DataMember.Int(node, Card.M15); }
-    internal int GetM16() { return DataMember.Int(node, Card.M16); }
+    // The card's cost in the lineup before the evolution bonus.
+    public int GetCost() { return DataMember.Int(node, Card.M16); }
     internal int GetM17() { return DataMember.Int(node, Card.M17); }
     internal int GetM18() { return DataMember.Int(node, Card.M18); }
     internal int GetM19() { return DataMember.Int(node, Card.M19); }
     internal int GetM20() { return DataMember.Int(node, Card.M20); }
     internal string GetM21() { return DataMember.Text(node, Card.M21); }
+    // The evolution rule: the target template id, an underscore and the
+    // required count; the empty text for a card that does not evolve.
+    public string GetEvolveRule() { return OptionalText(ProtocolNames.Strengthen.CardEvolveRule); }
+
+    string OptionalText(string name)
+    {
+        JsonData member = DataMember.Node(node, name);
+        string text = member != null ? member.ToText() : null;
+        return text ?? "";
+    }
 
     internal bool IsRare() { return GetGrade() >= RareGrade; }
 }
