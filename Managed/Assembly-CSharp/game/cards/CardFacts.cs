@@ -289,8 +289,9 @@ public static class CardLog
     public static void Warn(string text) { warning(text); }
 }
 
-// The resource paths and image names of card and gear pictures and types.
-public static class CardIcons
+// The resource paths and image names of card and gear pictures and types:
+// the icon paths of the card screens.
+public static partial class IconPath
 {
     // The icon path of an item id from an answer or a table; an id that is
     // no decimal 32-bit number has no icon (the path rules read it as one).
@@ -310,6 +311,9 @@ public static class CardIcons
     public static string GearPicture(string templateId) { return ProtocolNames.Cards.GearPictureFolder + templateId; }
 
     public static string GearViewPicture(string templateId) { return ProtocolNames.Cards.GearViewPictureFolder + templateId; }
+
+    // The icon of an equipment template in the strengthen screens' tiles.
+    public static string ForEquipment(string definitionId) { return ProtocolNames.Strengthen.EquipIconPrefix + definitionId; }
 
     // The type images of the eight card types; from level 10 on the second
     // set; any other type text gets the default image.
