@@ -59,13 +59,13 @@ public delegate void CardPurchaseCallback(CardPurchaseResult result);
 // The card purchase of the special goods: the two codes, the amount and the
 // goods go to the game server. The codes are a prepaid card's secret: they
 // are sent, never logged.
-public static class CardPurchase
+public partial class GameConfig
 {
-    public const string LogPrefix = "CardPurchase: goods ";
+    public const string CardPurchaseLogPrefix = "CardPurchase: goods ";
 
-    public static bool Send(string firstCode, string secondCode, string amount, string goodsId, object listEntry, CardPurchaseCallback callback)
+    public static bool SendCardPurchase(string firstCode, string secondCode, string amount, string goodsId, object listEntry, CardPurchaseCallback callback)
     {
-        Debug.Log(LogPrefix + goodsId + " entry " + listEntry + " amount " + amount);
+        Debug.Log(CardPurchaseLogPrefix + goodsId + " entry " + listEntry + " amount " + amount);
         MultipartForm form = new MultipartForm();
         form.AddField(Sh.CardFirstField, firstCode ?? "");
         form.AddField(Sh.CardSecondField, secondCode ?? "");
