@@ -177,7 +177,7 @@ public class SharePopup : PopupBase
         if (diffusion == null)
             return;
         sharing = true;
-        diffusion.Share();
+        diffusion.ShareCurrent();
     }
 
     // The game's web page, from the deployment's page address; the browser
