@@ -115,13 +115,13 @@ public class SharePopup : PopupBase
 
     static string PlayerName()
     {
-        HomeProfile profile = HomeProfile.Current();
+        PlayerProfile profile = PlayerProfile.Current();
         return profile != null ? profile.GetName() : "";
     }
 
     void LoadAvatar()
     {
-        HomeProfile profile = HomeProfile.Current();
+        PlayerProfile profile = PlayerProfile.Current();
         string id = profile != null ? profile.GetPortraitId() : "";
         int variant = profile != null ? profile.GetPortraitVariant() : 0;
         AssetLoader.Instance().LoadAsync(IconPath.Resolve(id, variant.ToString(CultureInfo.InvariantCulture)),
