@@ -103,7 +103,7 @@ public class GearFace
     public int stars;
     public string description;
     public int[] expTable;
-    // The skill lists of gear levels 0 to 4 (accessors 5, 6, 8, 9 and 14).
+    // The skill lists of gear levels 0 to 4.
     public string[] skillLists;
     // The rune record, which names the gear in the picture's failure line.
     public JsonData record;
@@ -125,9 +125,7 @@ public class GearFace
             face.stars = info.GetGrade();
             face.expTable = info.values;
             face.skillLists = new[] {
-                CardFace.OptionalText(info.node, ProtocolNames.RuneTemplate.M05), CardFace.OptionalText(info.node, ProtocolNames.RuneTemplate.M06),
-                CardFace.OptionalText(info.node, ProtocolNames.RuneTemplate.M08), CardFace.OptionalText(info.node, ProtocolNames.RuneTemplate.M09),
-                CardFace.OptionalText(info.node, ProtocolNames.RuneTemplate.M14),
+                info.GetSkillList0(), info.GetSkillList1(), info.GetSkillList2(), info.GetSkillList3(), info.GetSkillList4(),
             };
             face.description = GearDescription.Of(info);
             return face;

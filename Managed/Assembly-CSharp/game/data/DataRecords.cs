@@ -216,15 +216,24 @@ public class RuneInfo
     public string GetName() { return DataMember.Text(node, Rune.Name); }
     public int GetGrade() { return DataMember.Int(node, Rune.Grade); }
     public string GetTypeCode() { return DataMember.Text(node, Rune.TypeCode); }
-    internal string GetM05() { return DataMember.Text(node, Rune.M05); }
-    internal string GetM06() { return DataMember.Text(node, Rune.M06); }
+    // The skill ids of gear levels 0 to 4, joined by underscores; a level
+    // without skills has the empty text.
+    public string GetSkillList0() { return OptionalText(Rune.M05); }
+    public string GetSkillList1() { return OptionalText(Rune.M06); }
     internal string GetM07() { return DataMember.Text(node, Rune.M07); }
-    internal string GetM08() { return DataMember.Text(node, Rune.M08); }
-    internal string GetM09() { return DataMember.Text(node, Rune.M09); }
+    public string GetSkillList2() { return OptionalText(Rune.M08); }
+    public string GetSkillList3() { return OptionalText(Rune.M09); }
     internal int GetM10() { return DataMember.Int(node, Rune.M10); }
     public int GetM12() { return DataMember.Int(node, Rune.M12); }
     internal int GetM13() { return DataMember.Int(node, Rune.M13); }
-    internal string GetM14() { return DataMember.Text(node, Rune.M14); }
+    public string GetSkillList4() { return OptionalText(Rune.M14); }
+
+    string OptionalText(string name)
+    {
+        JsonData member = DataMember.Node(node, name);
+        string text = member != null ? member.ToText() : null;
+        return text ?? "";
+    }
 
     // The description: the localised template filled with the description
     // member, the display name and accessor 10.
@@ -262,16 +271,32 @@ public class SkillData
     public SkillData(JsonData row) { node = row; }
 
     public string GetKey() { return DataMember.Text(node, Skill.Key); }
-    internal string GetM02() { return DataMember.Text(node, Skill.M02); }
+    public string GetName() { return DataMember.Text(node, Skill.M02); }
     internal int GetM03() { return DataMember.Int(node, Skill.M03); }
-    public int GetM04() { return DataMember.Int(node, Skill.M04); }
+    // The number of the skill's icon picture.
+    public int GetIconNumber() { return DataMember.Int(node, Skill.M04); }
     internal int GetM05() { return DataMember.Int(node, Skill.M05); }
     internal int GetM06() { return DataMember.Int(node, Skill.M06); }
     internal int GetM07() { return DataMember.Int(node, Skill.M07); }
     internal int GetM08() { return DataMember.Int(node, Skill.M08); }
     internal int GetM09() { return DataMember.Int(node, Skill.M09); }
     internal int GetM10() { return DataMember.Int(node, Skill.M10); }
-    internal string GetM11() { return DataMember.Text(node, Skill.M11); }
+    // The skill's description; the empty text when the skill has none.
+    public string GetDescription()
+    {
+        JsonData member = node != null ? DataMember.Node(node, Skill.M11) : null;
+        string text = member != null ? member.ToText() : null;
+        return text ?? "";
+    }
+    // The grade that colours the skill in the strengthen options; 0 when the
+    // skill has no grade number.
+    public int GetGrade()
+    {
+        JsonData member = node != null ? DataMember.Node(node, ProtocolNames.Strengthen.SkillGrade) : null;
+        string text = member != null ? member.ToText() : null;
+        int value;
+        return text != null && int.TryParse(text, NumberStyles.AllowLeadingSign, CultureInfo.InvariantCulture, out value) ? value : 0;
+    }
     public int GetM12() { return node != null && node.HasKey(Skill.M12) ? DataMember.Int(node, Skill.M12) : 0; }
     internal int GetM13() { return DataMember.Int(node, Skill.M13); }
 }
