@@ -13,7 +13,7 @@ using KorvaEngine;
 // screen stack and the rich-text engine and hooks its three error-dialog
 // handlers into the requester. It also offers delayed calls, a throttled
 // release of unused assets and scene loading with a busy guard.
-public class GameConfig : MonoBehaviour
+public partial class GameConfig : MonoBehaviour
 {
     public const string ObjectName = "GameConfig";
     // The locale of the game's right-to-left language.

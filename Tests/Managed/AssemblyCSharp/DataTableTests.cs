@@ -111,7 +111,11 @@ namespace AssemblyCSharp.Tests
             Assert.IsNull(card.valuesA, "an empty list gives none");
             Assert.AreEqual("4,5", string.Join(",", Array.ConvertAll(card.valuesB, v => v.ToString())));
             Assert.AreEqual("7,0,0,9", string.Join(",", Array.ConvertAll(card.valuesC, v => v.ToString())), "empty slots stay 0");
-            Assert.AreEqual(ProtocolNames.Codes.UnsetValue, card.GetM03(), "the unset text for a missing member");
+            Assert.AreEqual(ProtocolNames.Codes.UnsetValue, card.GetSlotText(), "the unset text for a missing member");
+            Assert.AreEqual(ProtocolNames.Codes.NoneMarker, card.GetCopyLimit(), "a missing copy limit reads as the none marker (unlimited)");
+            Assert.AreEqual("", card.GetSkillListA() + card.GetSkillListB() + card.GetSkillListC() + card.GetEvolveRule(), "missing lists and rule are empty");
+            CardInfo full = new CardInfo(JsonText.Parse("{\"key\": \"4\", \"c03\": \"Front\", \"c12\": \"2\", \"c16\": \"3\", \"s10\": \"a\", \"s11\": \"b\", \"s14\": \"c\", \"evolve_rule\": \"9_2\"}"));
+            Assert.AreEqual("Front|2|3|a|b|c|9_2", string.Join("|", new[] { full.GetSlotText(), full.GetCopyLimit(), full.GetCost().ToString(), full.GetSkillListA(), full.GetSkillListB(), full.GetSkillListC(), full.GetEvolveRule() }));
             Assert.Throws<DataRecordError>(() => card.GetGrade());
             Assert.Throws<DataRecordError>(() => new CardInfo(JsonText.Parse("{\"key\": \"x1\"}")));
             Assert.Throws<DataRecordError>(() => new CardInfo(JsonText.Parse("{\"key\": \"1\", \"values_a\": [\"a\"]}")));
@@ -187,9 +191,14 @@ namespace AssemblyCSharp.Tests
             Assert.AreEqual(2, cards.byKey.Count);
             Assert.AreEqual("9", cards.FindByName("Tide").GetKey());
             Assert.IsNull(cards.FindByName("tide"), "names compare ordinally");
-            SkillTable skills = new SkillTable("[{\"skill_key\": \"s1\", \"k12\": 4}, {\"skill_key\": \"s2\"}]");
+            SkillTable skills = new SkillTable("[{\"skill_key\": \"s1\", \"k12\": 4, \"k11\": \"Burns\", \"skill_grade\": \"3\"}, {\"skill_key\": \"s2\"}]");
             Assert.AreEqual(4, skills.Find("s1").GetM12());
             Assert.AreEqual(0, skills.Find("s2").GetM12(), "0 without the member");
+            Assert.AreEqual("Burns|3", skills.Find("s1").GetDescription() + "|" + skills.Find("s1").GetGrade());
+            Assert.AreEqual("|0", skills.Find("s2").GetDescription() + "|" + skills.Find("s2").GetGrade(), "no description and grade 0 without the members");
+            RuneInfo rune = new RuneInfo(JsonText.Parse("{\"rune_key\": \"5\", \"s10\": \"a_b\", \"r14\": \"c\"}"));
+            Assert.AreEqual("a_b||||c", string.Join("|", new[] { rune.GetSkillList0(), rune.GetSkillList1(), rune.GetSkillList2(), rune.GetSkillList3(), rune.GetSkillList4() }),
+                            "gear levels without skills have the empty list");
             Assert.IsNull(skills.Find("s3"));
             ProgressTable progress = new ProgressTable("[{\"id\": \"g0\", \"position\": 0, \"steps\": [{\"step\": \"k\", \"position\": 0, \"step_type\": 0}]}," +
                                                        " {\"id\": \"g1\", \"position\": 1}, {\"id\": \"g3\", \"position\": 3}]");

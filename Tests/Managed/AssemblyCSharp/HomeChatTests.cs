@@ -222,16 +222,16 @@ namespace AssemblyCSharp.Tests
             Assert.IsTrue(join.Answer(second, 0));
         }
 
-        static HomeProfile Profile(string json) { return new HomeProfile(new PlayerData(JsonText.Parse(json))); }
+        static PlayerProfile Profile(string json) { return new PlayerProfile(new PlayerData(JsonText.Parse(json))); }
 
         [Test]
         public void FeaturesOpenAboveTheirLevels()
         {
             int[,] gates = { { 10, 10, 0 }, { 10, 11, 1 }, { 6, 6, 0 }, { 6, 7, 1 }, { 20, 20, 0 }, { 20, 21, 1 }, { 17, 17, 0 }, { 17, 18, 1 } };
             for (int i = 0; i < gates.GetLength(0); ++i)
-                Assert.AreEqual(gates[i, 2] == 1, HomeProfile.Opens(Profile("{\"level\": \"" + gates[i, 1] + "\"}"), gates[i, 0]), "gate " + i);
-            Assert.IsFalse(HomeProfile.Opens(null, 0), "no player opens nothing");
-            Assert.IsFalse(HomeProfile.Opens(Profile("{\"level\": \"x\"}"), 0), "a level that is no number is 0");
+                Assert.AreEqual(gates[i, 2] == 1, PlayerProfile.Opens(Profile("{\"level\": \"" + gates[i, 1] + "\"}"), gates[i, 0]), "gate " + i);
+            Assert.IsFalse(PlayerProfile.Opens(null, 0), "no player opens nothing");
+            Assert.IsFalse(PlayerProfile.Opens(Profile("{\"level\": \"x\"}"), 0), "a level that is no number is 0");
             bool[] shown = ExtrasMenu.Shown(Profile("{\"side_count\": 1, \"side_gate\": 1, \"extra_state\": 2}"), false);
             Assert.AreEqual("True False False", shown[0] + " " + shown[1] + " " + shown[2]);
             shown = ExtrasMenu.Shown(Profile("{\"side_count\": 0, \"side_gate\": 3, \"extra_state\": 1}"), true);
@@ -312,7 +312,7 @@ namespace AssemblyCSharp.Tests
             float none;
             Assert.AreEqual(9, PointPool.NextStage(9, out none));
 
-            HomeProfile p = Profile("{\"gold\": 50, \"energy\": 5, \"refill_cost\": 10}");
+            PlayerProfile p = Profile("{\"gold\": 50, \"energy\": 5, \"refill_cost\": 10}");
             List<string> warnings = new List<string>();
             Action<string> saved = PlayerLog.warning;
             PlayerLog.warning = warnings.Add;

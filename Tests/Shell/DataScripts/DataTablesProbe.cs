@@ -35,7 +35,7 @@ public class DataTablesProbe : MonoBehaviour, ILocalisedTablesOwner
         Console.WriteLine("DataTablesProbe: " + when + " cards " + cards.IsLoaded() + " " + cards.byKey.Count + " " +
                           Name(cards.Find("11")) + " " + Name(cards.Find("99")) + " | items " + items.IsLoaded() + " " +
                           (rune != null ? rune.GetName() : "none") + " | skills " + skills.IsLoaded() + " " +
-                          (skill != null ? skill.GetM04().ToString() : "none") + " | progress " + progress.IsLoaded() + " " +
+                          (skill != null ? skill.GetIconNumber().ToString() : "none") + " | progress " + progress.IsLoaded() + " " +
                           (group != null ? group.GetStepCount() + " " + progress.FindStep("k1").GetId() : "none") +
                           " | params " + parameters.IsLoaded() + " " + (parameters.content != null ? parameters.GetM01().ToString() : "none"));
     }

@@ -223,11 +223,11 @@ public class FriendsProbe : MonoBehaviour
         yield return null;
 
         // Tap 0: the claim button of the first row.
-        HomeProfile profile = HomeProfile.Current();
+        PlayerProfile profile = PlayerProfile.Current();
         int energy = profile.GetEnergy();
         FriendClaimButton claim = first.claimImage.transform.parent.GetComponent<FriendClaimButton>();
         yield return StartCoroutine(AfterTap(0, () => !FriendButtons.IsEnabled(claim.gameObject)));
-        Log("claimed energy " + energy + " -> " + HomeProfile.Current().GetEnergy() + " claim " + Image(first.claimImage) + " " +
+        Log("claimed energy " + energy + " -> " + PlayerProfile.Current().GetEnergy() + " claim " + Image(first.claimImage) + " " +
             FriendButtons.IsEnabled(claim.gameObject) + " flag " + FriendBook.Friends().Find(first.friendUid).CanClaim());
         yield return null;
         DismissPopups();
@@ -240,7 +240,7 @@ public class FriendsProbe : MonoBehaviour
         yield return StartCoroutine(Until(() => !send.pending));
         yield return null;
         DismissPopups();
-        Log("sent " + Image(second.sendImage) + " " + FriendButtons.IsEnabled(send.gameObject) + " energy " + HomeProfile.Current().GetEnergy());
+        Log("sent " + Image(second.sendImage) + " " + FriendButtons.IsEnabled(send.gameObject) + " energy " + PlayerProfile.Current().GetEnergy());
 
         // Dragging by five rows in one frame moves five slots; back again.
         Transform panel = list.clipPanel.transform;
@@ -280,7 +280,7 @@ public class FriendsProbe : MonoBehaviour
                                                  !stack.IsTransitionRunning()));
         yield return null;
         Log("requests " + requests.rowObjects.Length + " count [" + Text(requests.countLabelObject) + "] badge after " + (list.badge != null) +
-            " side count " + HomeProfile.Current().GetSideDecorationCount());
+            " side count " + PlayerProfile.Current().GetSideDecorationCount());
         LogPoint("request0", requests.rowObjects[0].transform);
         yield return StartCoroutine(AfterTap(1, () => requests.selectedId != null));
         PlayerRow picked = requests.selectedRow.GetComponent<PlayerRow>();
@@ -320,7 +320,7 @@ public class FriendsProbe : MonoBehaviour
         yield return null;
         yield return null;
         MailEntry firstMail = mailbox.mailObjects[0].GetComponent<MailEntry>();
-        Log("mails " + mailbox.RowCount() + " unread " + mailbox.unreadCount + " profile " + HomeProfile.Current().GetTopDecorationCount() +
+        Log("mails " + mailbox.RowCount() + " unread " + mailbox.unreadCount + " profile " + PlayerProfile.Current().GetTopDecorationCount() +
             " preview [" + firstMail.previewLabel.Text + "] state " + firstMail.stateImage.GetImageName());
         LogRect("mail0", firstMail.stateImage.gameObject);
         LogRect("mail1", mailbox.mailObjects[1].GetComponent<MailEntry>().stateImage.gameObject);
@@ -331,7 +331,7 @@ public class FriendsProbe : MonoBehaviour
         yield return StartCoroutine(AfterTap(4, () => mailbox.current == null && mailbox.marking.Count == 0));
         yield return null;
         Log("after back unread " + mailbox.unreadCount + " state " + firstMail.stateImage.GetImageName() + " profile " +
-            HomeProfile.Current().GetTopDecorationCount());
+            PlayerProfile.Current().GetTopDecorationCount());
         Application.CaptureScreenshot("mailread.png");
         yield return StartCoroutine(AfterTap(5, () => mailbox.current != null));
         yield return StartCoroutine(AfterTap(6, () => mailbox.RowCount() == 2 && !mailbox.deleting));
@@ -347,11 +347,11 @@ public class FriendsProbe : MonoBehaviour
         Log("marking " + mailbox.marking.Count + " state before the answer " + unknown.stateImage.GetImageName());
         yield return StartCoroutine(Until(() => mailbox.marking.Count == 0));
         Log("refused read unread " + mailbox.unreadCount + " state " + unknown.stateImage.GetImageName() + " profile " +
-            HomeProfile.Current().GetTopDecorationCount());
+            PlayerProfile.Current().GetTopDecorationCount());
         RecordRead.SetText(unknown.mail, ProtocolNames.Mail.Id, "m3");
         mailbox.MarkAllRead();
         yield return StartCoroutine(Until(() => mailbox.marking.Count == 0));
-        Log("all read unread " + mailbox.unreadCount + " profile " + HomeProfile.Current().GetTopDecorationCount());
+        Log("all read unread " + mailbox.unreadCount + " profile " + PlayerProfile.Current().GetTopDecorationCount());
 
         // A mail composed to a friend reaches the peer: the list view's
         // button opens the compose panel.
@@ -421,11 +421,11 @@ public class FriendsProbe : MonoBehaviour
         foreach (PortraitCell cell in picker.GetComponentsInChildren<PortraitCell>())
             if (cell.name.StartsWith("2" + F.CellSeparator))
                 cell.OnClick();
-        Log("unowned tap portrait " + HomeProfile.Current().GetPortraitId());
+        Log("unowned tap portrait " + PlayerProfile.Current().GetPortraitId());
         foreach (PortraitCell cell in picker.GetComponentsInChildren<PortraitCell>())
             if (cell.portraitId == "101")
                 cell.OnClick();
-        Log("owned tap portrait " + HomeProfile.Current().GetPortraitId());
+        Log("owned tap portrait " + PlayerProfile.Current().GetPortraitId());
         settings.OnBack();
         yield return null;
         Log("back closes the picker " + (settings.openPanel == null) + " screen open " + (Find<PlayerSettingsScreen>() != null));
@@ -452,7 +452,7 @@ public class FriendsProbe : MonoBehaviour
         dialog.OnButton1();
         yield return StartCoroutine(Until(() => !names.sending));
         yield return null;
-        Log("taken panel open " + (names != null) + " name " + HomeProfile.Current().GetName());
+        Log("taken panel open " + (names != null) + " name " + PlayerProfile.Current().GetName());
         DismissPopups();
         names.nameInput.SetText(" New Name ");
         names.Submit();
@@ -460,7 +460,7 @@ public class FriendsProbe : MonoBehaviour
         dialog.OnButton1();
         names.OnConfirmChoice(1);
         yield return StartCoroutine(Until(() => names == null));
-        Log("renamed panel closed " + (names == null) + " name [" + HomeProfile.Current().GetName() + "]");
+        Log("renamed panel closed " + (names == null) + " name [" + PlayerProfile.Current().GetName() + "]");
         settings.OnBack();
         yield return null;
         Log("left " + (Find<PlayerSettingsScreen>() == null) + " music " + SoundSettings.GetMusicVolume() + " effects " +
@@ -743,18 +743,18 @@ public class FriendsProbe : MonoBehaviour
 
         // Shown only to compose, the mailbox loads no list: the profile's
         // unread count stays as the server gave it.
-        int before = HomeProfile.Current().GetTopDecorationCount();
+        int before = PlayerProfile.Current().GetTopDecorationCount();
         MailBook.openComposer = true;
         stack.Open(F.MailboxScreenPath);
         MailboxScreen mailbox = null;
         yield return StartCoroutine(Until(() => (mailbox = Find<MailboxScreen>()) != null && mailbox.GetComponentInChildren<MailComposePanel>() != null));
         yield return null;
         yield return null;
-        int shownCompose = HomeProfile.Current().GetTopDecorationCount();
+        int shownCompose = PlayerProfile.Current().GetTopDecorationCount();
         mailbox.Back();
         yield return StartCoroutine(Until(() => Find<MailboxScreen>() == null && !stack.IsTransitionRunning()));
         MailBook.openComposer = false;
-        Log("compose only unread " + before + " -> " + shownCompose + " -> " + HomeProfile.Current().GetTopDecorationCount());
+        Log("compose only unread " + before + " -> " + shownCompose + " -> " + PlayerProfile.Current().GetTopDecorationCount());
 
         // A delete the server refuses keeps the mail and is not logged as
         // done.

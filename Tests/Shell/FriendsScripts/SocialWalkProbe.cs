@@ -325,7 +325,7 @@ public class SocialWalkProbe : MonoBehaviour
             GameObject top = stack.Top();
             GameObject front = stack.popupQueue.Count > 0 ? stack.popupQueue.Peek() : top;
             UITextWidget label = FirstLabel(front);
-            HomeProfile profile = HomeProfile.Current();
+            PlayerProfile profile = PlayerProfile.Current();
             Log("shot " + name + " top " + (top != null ? top.name : "none") + " gems " + (profile != null ? profile.GetGems().ToString() : "none") +
                 " label [" + (label != null ? label.Text.Replace("\n", "|") : "") + "]");
             Application.CaptureScreenshot(name + ".png");

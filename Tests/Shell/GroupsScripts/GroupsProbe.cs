@@ -209,7 +209,7 @@ public class GroupsProbe : MonoBehaviour
         PlayerSession session = PlayerSession.Instance();
         session.RequestPlayer();
         yield return StartCoroutine(Until(() => session.GetPlayer() != null));
-        HomeProfile profile = HomeProfile.Current();
+        PlayerProfile profile = PlayerProfile.Current();
         Log("player level " + profile.GetLevel() + " gems " + profile.GetGems());
 
         ScreenStack stack = ScreenStack.Instance();
@@ -317,7 +317,7 @@ public class GroupsProbe : MonoBehaviour
         yield return StartCoroutine(Until(() => session.Group != null && session.Group.IsMember()));
         yield return StartCoroutine(Until(() => session.GroupMembers != null && session.GroupMembers.OwnGroupCount() > 0));
         yield return StartCoroutine(Frames(3));
-        Log("created gems " + HomeProfile.Current().GetGems() + " role " + session.Group.GetRoleText() + " chat rank " + ChatScreen.groupRank());
+        Log("created gems " + PlayerProfile.Current().GetGems() + " role " + session.Group.GetRoleText() + " chat rank " + ChatScreen.groupRank());
         hub.ShowListTab();
         Log("member tabs " + Tabs(hub) + " hint " + Shown(list.hintObject));
         hub.ShowInfoTab();
@@ -438,15 +438,15 @@ public class GroupsProbe : MonoBehaviour
         Log("paid text [" + paid.textA.Text.Replace("\n", "|") + "] breaks " + paid.textA.Text.Contains("\n"));
         foreach (int option in new[] { 1, 2 })
         {
-            int before = HomeProfile.Current().GetGems();
+            int before = PlayerProfile.Current().GetGems();
             if (option == 1)
                 paid.OnOption1Click();
             else
                 paid.OnOption2Click();
             yield return StartCoroutine(Until(() => stack.popupQueue.Count > 0));
             stack.popupQueue.Peek().GetComponentInChildren<ConfirmPopup>().OnConfirm();
-            yield return StartCoroutine(Until(() => HomeProfile.Current().GetGems() != before));
-            Log("option " + option + " gems " + before + " -> " + HomeProfile.Current().GetGems() + " " + TakeOverlay());
+            yield return StartCoroutine(Until(() => PlayerProfile.Current().GetGems() != before));
+            Log("option " + option + " gems " + before + " -> " + PlayerProfile.Current().GetGems() + " " + TakeOverlay());
             Log("option " + option + " waiting overlay " + stack.IsTransitionRunning());
             yield return StartCoroutine(CloseOverlays());
         }
@@ -458,11 +458,11 @@ public class GroupsProbe : MonoBehaviour
             amount.OnPlusClick();
             steps += GroupScreens.TextOf(amount.amountField) + " ";
         }
-        int coins = HomeProfile.Current().GetCoins();
+        int coins = PlayerProfile.Current().GetCoins();
         amount.OnSubmitClick();
         amount.OnSubmitClick();
-        yield return StartCoroutine(Until(() => HomeProfile.Current().GetCoins() != coins));
-        Log("amount steps " + steps.Trim() + " coins " + coins + " -> " + HomeProfile.Current().GetCoins());
+        yield return StartCoroutine(Until(() => PlayerProfile.Current().GetCoins() != coins));
+        Log("amount steps " + steps.Trim() + " coins " + coins + " -> " + PlayerProfile.Current().GetCoins());
         Log("amount waiting overlay " + stack.IsTransitionRunning());
         yield return StartCoroutine(CloseOverlays());
         Destroy(amount.gameObject);
@@ -488,14 +488,14 @@ public class GroupsProbe : MonoBehaviour
         while (Time.time - tickStart < 2.5f)
             yield return null;
         Log("after two ticks wait " + exchange.waitLabel.Text + " refresh " + exchange.refreshLabel.Text);
-        int gemsBefore = HomeProfile.Current().GetGems();
+        int gemsBefore = PlayerProfile.Current().GetGems();
         exchange.OnSpeedUpClick();
         yield return StartCoroutine(Until(() => stack.popupQueue.Count > 0));
         ConfirmPopup ask = stack.popupQueue.Peek().GetComponentInChildren<ConfirmPopup>();
         Log("speed up asks " + ask.label.GetTextKey() + " [" + string.Join(",", ask.label.formatArgs ?? new string[0]) + "]");
         ask.OnConfirm();
         yield return StartCoroutine(Until(() => exchange.waitLabel.Text == G.ReadyText));
-        Log("sped up gems " + gemsBefore + " -> " + HomeProfile.Current().GetGems() + " wait " + exchange.waitLabel.Text);
+        Log("sped up gems " + gemsBefore + " -> " + PlayerProfile.Current().GetGems() + " wait " + exchange.waitLabel.Text);
         yield return StartCoroutine(CloseOverlays());
         Destroy(exchangeObject);
 
@@ -779,13 +779,13 @@ public class GroupsProbe : MonoBehaviour
         yield return StartCoroutine(Until(() => stack.popupQueue.Count > 0));
         Log("create dialog banned " + TakeOverlay());
         yield return StartCoroutine(CloseOverlays());
-        int gemsBeforeCreate = HomeProfile.Current().GetGems();
+        int gemsBeforeCreate = PlayerProfile.Current().GetGems();
         createDialog.nameInput.SetText("Red Foxes");
         createDialog.Confirm();
         createDialog.Confirm();
         yield return StartCoroutine(Until(() => !stack.IsTransitionRunning()));
         yield return StartCoroutine(Frames(10));
-        Log("create dialog refused gems " + gemsBeforeCreate + " -> " + HomeProfile.Current().GetGems() + " open " + (createDialog != null) +
+        Log("create dialog refused gems " + gemsBeforeCreate + " -> " + PlayerProfile.Current().GetGems() + " open " + (createDialog != null) +
             " member " + session.Group.IsMember());
         yield return StartCoroutine(CloseOverlays());
         Destroy(createObject);

@@ -170,7 +170,7 @@ public class HomeProbe : MonoBehaviour
         Log("card link at " + F(moved.x) + " " + F(Screen.height - moved.y));
         Log("badge shown " + (home.badge != null && home.badge.activeSelf) + " intro shown " + (home.hiddenAtOpen != null && home.hiddenAtOpen.activeSelf) +
             " at " + F(Time.time) + " s invoking " + home.IsInvoking(ProtocolNames.Screens.CheckBadge) + " state " +
-            new HomeProfile(PlayerSession.Instance().GetPlayer()).GetBadgeState());
+            new PlayerProfile(PlayerSession.Instance().GetPlayer()).GetBadgeState());
         Application.CaptureScreenshot("chat.png");
         yield return null;
         Log("ready before the tap " + (Time.frameCount < tapFrame) + " frame " + Time.frameCount);
@@ -236,8 +236,8 @@ public class HomeProbe : MonoBehaviour
         yield return StartCoroutine(Until(() => TextTable.Instance().Get(ProtocolNames.TextKeys.PopupTitle) != null));
         ScreenStack stack = ScreenStack.Instance();
         PlayerSession.Instance().RequestPlayer();
-        yield return StartCoroutine(Until(() => HomeProfile.Current() != null));
-        HomeProfile profile = HomeProfile.Current();
+        yield return StartCoroutine(Until(() => PlayerProfile.Current() != null));
+        PlayerProfile profile = PlayerProfile.Current();
         Log("profile level " + (profile != null ? profile.GetLevel() : -1));
 
         // The chat screen: a private chat's prefix alone sends nothing and
@@ -309,11 +309,11 @@ public class HomeProbe : MonoBehaviour
         Log("points fill " + fill.GetFillRatio().ToString("0.00") + " label [" + text.Text + "]");
         PointRefillButton.OnChoice(1);
         int energy = profile.GetEnergy();
-        yield return StartCoroutine(Until(() => HomeProfile.Current().GetEnergy() != energy));
+        yield return StartCoroutine(Until(() => PlayerProfile.Current().GetEnergy() != energy));
         pointBar.Refresh();
         pointLabel.Refresh();
-        Log("refilled gems " + HomeProfile.Current().GetGems() + " fill " + fill.GetFillRatio().ToString("0.00") + " label [" + text.Text +
-            "] cost " + HomeProfile.Current().GetRefillCost());
+        Log("refilled gems " + PlayerProfile.Current().GetGems() + " fill " + fill.GetFillRatio().ToString("0.00") + " label [" + text.Text +
+            "] cost " + PlayerProfile.Current().GetRefillCost());
         Destroy(bar);
         Destroy(text.gameObject);
 
@@ -344,11 +344,11 @@ public class HomeProbe : MonoBehaviour
         MenuHubScreen hub = hubObject.AddComponent<MenuHubScreen>();
         hub.badgeParent = Child(hubObject, "Badge Parent");
         hub.badgePrefab = Child(null, "Badge Prefab");
-        HomeProfile.Current().Write(ProtocolNames.Screens.NewItemCount, 2);
+        PlayerProfile.Current().Write(ProtocolNames.Screens.NewItemCount, 2);
         hub.RefreshBadge();
         hub.RefreshBadge();
         Log("hub badges " + hub.badgeParent.transform.childCount);
-        HomeProfile.Current().Write(ProtocolNames.Screens.NewItemCount, 0);
+        PlayerProfile.Current().Write(ProtocolNames.Screens.NewItemCount, 0);
         hub.RefreshBadge();
         yield return null;
         Log("hub badges after " + hub.badgeParent.transform.childCount);
@@ -359,7 +359,7 @@ public class HomeProbe : MonoBehaviour
         ExtrasMenu extras = extrasObject.AddComponent<ExtrasMenu>();
         extras.OpenLevelLocked();
         yield return StartCoroutine(Until(() => FrontPopup() != "none"));
-        Log("extras at level " + HomeProfile.Current().GetLevel() + " notice " + FrontPopup());
+        Log("extras at level " + PlayerProfile.Current().GetLevel() + " notice " + FrontPopup());
         CloseFrontPopups();
         Destroy(extrasObject);
 
@@ -400,7 +400,7 @@ public class HomeProbe : MonoBehaviour
         menu.Refresh();
         yield return StartCoroutine(Seconds(2.5f));
         Log("menu level [" + menu.levelText.Text + "] clock [" + menu.timerText.Text + "] started " + menu.timerStarted);
-        HomeProfile.Current().Write(ProtocolNames.Screens.TimerSeconds, 0);
+        PlayerProfile.Current().Write(ProtocolNames.Screens.TimerSeconds, 0);
         menu.Refresh();
         Log("menu idle clock [" + menu.timerText.Text + "]");
         yield return StartCoroutine(Seconds(1.2f));

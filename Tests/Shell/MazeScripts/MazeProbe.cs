@@ -73,7 +73,7 @@ public class MazeProbe : MonoBehaviour
     void LogBoard(string what)
     {
         Maze maze = Board();
-        HomeProfile profile = HomeProfile.Current();
+        PlayerProfile profile = PlayerProfile.Current();
         Log(what + " floor " + panel.GetFloor() + " label " + Label(panel.floorLabel) + " first " + Label(panel.firstCountLabel) +
             " second " + Label(panel.secondCountLabel) + " at " + maze.current + " walking " + maze.walking + " battles " + maze.battles +
             " unlocked " + maze.specialUnlocked + " energy " + (profile != null ? profile.GetEnergy() : -1) + " coins " +
@@ -139,7 +139,7 @@ public class MazeProbe : MonoBehaviour
 
     static string Profile()
     {
-        HomeProfile p = HomeProfile.Current();
+        PlayerProfile p = PlayerProfile.Current();
         return "coins " + p.GetCoins() + " energy " + p.GetEnergy() + " exp " + p.Read(ProtocolNames.Cards.OwnedExp) + " count " +
                p.Read(M.BattleCount) + " limit " + p.Read(M.BattleLimit);
     }

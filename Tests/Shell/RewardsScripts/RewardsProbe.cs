@@ -85,7 +85,7 @@ public class RewardsProbe : MonoBehaviour
 
     static string Balances()
     {
-        HomeProfile p = HomeProfile.Current();
+        PlayerProfile p = PlayerProfile.Current();
         return p == null ? "(no profile)" : "coins " + p.GetCoins() + " gems " + p.GetGems() + " third " + p.Read(R.ThirdCurrency) +
                                               " counter " + p.Read(R.RewardCount);
     }

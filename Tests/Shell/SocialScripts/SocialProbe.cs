@@ -134,7 +134,7 @@ public class SocialProbe : MonoBehaviour
         m_Diffusion.activityMask = 64 | 4096;
         m_Diffusion.onCompleted = a => Console.WriteLine("SocialProbe completed callback " + (int)a);
         m_Diffusion.onCancelled = () => Console.WriteLine("SocialProbe cancelled callback");
-        m_Diffusion.Share();
+        m_Diffusion.ShareCurrent();
     }
 
     void OnShareCompleted(DiffusionPlatform activity)

@@ -197,31 +197,31 @@ public partial class UIMotionProbe : MonoBehaviour
         // Virtual times ahead of the real clock; the manager's own start (in
         // the next frame) takes the real clock up again.
         float t = 100f;
-        m.RealTimeStepAt(t);
+        m.RealtimeTickAt(t);
         Same("1,3,5", TraceText(), "orders 5, 1 and 3 run as 1, 3, 5");
-        m.RealTimeStepAt(t + 0.0009f);
+        m.RealtimeTickAt(t + 0.0009f);
         Same("", TraceText(), "steps closer than 1 ms do nothing");
-        m.RealTimeStepAt(t + 0.0011f);
+        m.RealtimeTickAt(t + 0.0011f);
         Same("1,3,5", TraceText(), "a step 1.1 ms later runs");
         Near(t + 0.0011f, m.LastRealTime, "the last real time");
         // Order 0 is appended without sorting: it runs first.
         UpdateManager.RegisterRealTime(a, 0, zero);
-        m.RealTimeStepAt(t + 1f);
+        m.RealtimeTickAt(t + 1f);
         Same("0,1,3,5", TraceText(), "an order-0 entry runs before the sorted ones");
         b.enabled = false;
-        m.RealTimeStepAt(t + 2f);
+        m.RealtimeTickAt(t + 2f);
         Same("0,1,5", TraceText(), "a disabled owner is skipped");
         Check(m.RealTimeCount == 4, "and kept");
         b.enabled = true;
         Object.DestroyImmediate(b);
-        m.RealTimeStepAt(t + 3f);
+        m.RealtimeTickAt(t + 3f);
         Same("0,1,5", TraceText(), "a destroyed owner's entry is gone");
         Check(m.RealTimeCount == 3, "and removed: " + m.RealTimeCount);
         // An owner-less entry always runs; a late update is its own list.
         UpdateManager.RegisterLateUpdate(null, 0, Recorded("late"));
         Check(m.LateUpdateCount == 1 && m.RealTimeCount == 3, "late updates go to their own list");
         Object.DestroyImmediate(owners);
-        m.RealTimeStepAt(t + 4f);
+        m.RealtimeTickAt(t + 4f);
         Same("", TraceText(), "every owned entry went with its owner");
         Check(m.RealTimeCount == 0, "the real-time list is empty");
 
@@ -243,15 +243,15 @@ public partial class UIMotionProbe : MonoBehaviour
                 return;
             nested = true;
             Object.DestroyImmediate(doomed);
-            m.RealTimeStepAt(t + 5.5f);
+            m.RealtimeTickAt(t + 5.5f);
         };
         UpdateManager.RegisterRealTime(k, 0, killer);
-        m.RealTimeStepAt(t + 5f);
+        m.RealtimeTickAt(t + 5f);
         Same("killer,killer,killer", TraceText(),
              "outer run, inner run, then the outer run's index 0, where the killer now stands");
         Check(m.RealTimeCount == 1, "the destroyed owners' entries are gone: " + m.RealTimeCount);
         Object.DestroyImmediate(killerOwner);
-        m.RealTimeStepAt(t + 6f);
+        m.RealtimeTickAt(t + 6f);
         Check(m.RealTimeCount == 0 && TraceText() == "", "and the killer's goes with its owner");
 
         // A delayed destroy waits for real time, also at a time scale of 0

@@ -64,7 +64,7 @@ public static class ActivityViews
     // The icon of a card id, the picture of a gear id; null for an id from
     // an answer that is no whole number.
     internal static string CardIcon(string id) { return IsWholeId(id) ? IconPath.ForId(id) : null; }
-    internal static string GearIcon(string id) { return IsWholeId(id) ? CardIcons.GearPicture(id) : null; }
+    internal static string GearIcon(string id) { return IsWholeId(id) ? IconPath.GearPicture(id) : null; }
 
     // Loads a picture by resource path into the widget: a 2D texture, or null
     // (logged with the id) when the asset is missing or no texture, or when

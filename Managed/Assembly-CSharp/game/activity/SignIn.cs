@@ -165,7 +165,7 @@ public class SignInCardPanel : MonoBehaviour
         int type;
         SetTypeImage(RecordRead.TryParseInt(card.type, out type) ? type : 0);
         ActivityViews.SetText(costLabel, ActivityRules.Decimal(card.cost));
-        string path = CardIcons.CardPicture(card.id);
+        string path = IconPath.CardPicture(card.id);
         if (picture != null)
             AssetLoader.Instance().LoadAsync(path, asset => {
                 if (picture != null)

@@ -129,8 +129,7 @@ public class RankingRow : MonoBehaviour
             rankLabel.SetText(BattleRead.Decimal(record.GetRank()));
         if (GameConfig.GetLocale() == ProtocolNames.Locales.Locale1 && nameSideLabel != null)
         {
-            // The glyph size of a label is its transform's scale.
-            nameSideLabel.transform.localScale = new Vector3(26f, 26f, 1f);
+            nameSideLabel.SetGlyphSize(new Vector2(26f, 26f));
             nameSideLabel.transform.localPosition = new Vector3(65f, -30f, -1f);
         }
     }

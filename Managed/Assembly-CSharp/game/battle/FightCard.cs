@@ -45,7 +45,7 @@ public class FightCard : MonoBehaviour
         if (template == null)
             BattleLog.Line(B.NoCardTemplate + card.GetDefId() + B.NoCardTemplateEnd);
         if (frameImage != null && template != null)
-            frameImage.SetImageName(CardIcons.TypeImage(template.GetTypeCode(), card.GetLevel()));
+            frameImage.SetImageName(IconPath.TypeImage(template.GetTypeCode(), card.GetLevel()));
         if (healthBar != null)
         {
             healthBar.maximum = card.GetHealthMax();
@@ -60,7 +60,7 @@ public class FightCard : MonoBehaviour
             waitLabel.SetText(BattleRead.Decimal(card.waitCount));
         if (picture != null)
         {
-            string path = displayKind == DisplayKind.Battle ? IconPath.ForId(card.GetDefId()) : CardIcons.CardPicture(card.GetDefId());
+            string path = displayKind == DisplayKind.Battle ? IconPath.ForId(card.GetDefId()) : IconPath.CardPicture(card.GetDefId());
             UITextureWidget target = picture;
             AssetLoader.Instance().LoadAsync(path, loaded => {
                 if (target != null)

@@ -341,7 +341,7 @@ public class CardAlbumCell : MonoBehaviour
     public void ShowOwned(AlbumRecord record)
     {
         cardId = record.id;
-        string path = CardIcons.IconFor(cardId, IconPath.Unset);
+        string path = IconPath.IconFor(cardId, IconPath.Unset);
         pictureLoad = picture != null && path != null ? PictureLoad.Apply(picture, path) : null;
         if (pictureLoad != null)
             AssetLoader.Instance().LoadAsync(path, OnPictureLoaded);
@@ -401,7 +401,7 @@ public class ItemAlbumCell : MonoBehaviour
     public void ShowOwned(AlbumRecord record)
     {
         itemId = record.id;
-        PictureLoad.Into(picture, CardIcons.GearPicture(itemId));
+        PictureLoad.Into(picture, IconPath.GearPicture(itemId));
         ScreenSteps.Show(picture, true);
         ScreenSteps.Show(kindImage, false);
         ScreenSteps.Show(stars, true);
@@ -412,7 +412,7 @@ public class ItemAlbumCell : MonoBehaviour
     public void ShowPlain(AlbumRecord record)
     {
         itemId = "";
-        PictureLoad.Into(picture, CardIcons.GearPicture(record.id));
+        PictureLoad.Into(picture, IconPath.GearPicture(record.id));
         ScreenSteps.Show(picture, true);
         ScreenSteps.Show(kindImage, true);
         ScreenSteps.Show(stars, true);

@@ -6,10 +6,9 @@ using KorvaEngine;
 // template whose members are missing or no numbers gives none (with a log
 // line), never an exception in the middle of filling a view. The roles are:
 // the key (id), the name, the grade (the star count), the type text, the
-// cost (accessor 16), the copy limit (accessor 12, text; 0 or missing means
-// unlimited), the two per-level stat arrays A and B, the slot text
-// (accessor 3), the experience table (array C) and the three skill lists
-// (accessors 10, 11 and 14; missing lists are empty).
+// cost, the copy limit (text; 0 or missing means unlimited), the two
+// per-level stat arrays A and B, the slot text, the experience table
+// (array C) and the three skill lists (missing lists are empty).
 public class CardFace
 {
     public string slotText;
@@ -47,16 +46,16 @@ public class CardFace
             face.record = info.node;
             face.name = info.GetName();
             face.type = info.GetTypeCode();
-            face.cost = info.GetM16();
+            face.cost = info.GetCost();
             face.stars = info.GetGrade();
-            face.copyLimit = CopyLimitOf(info.node);
+            face.copyLimit = CopyLimitOf(info);
             face.statsA = info.valuesA;
             face.statsB = info.valuesB;
-            face.slotText = info.GetM03();
+            face.slotText = info.GetSlotText();
             face.expTable = info.valuesC;
-            face.skillListA = OptionalText(info.node, ProtocolNames.CardTemplate.M10);
-            face.skillListB = OptionalText(info.node, ProtocolNames.CardTemplate.M11);
-            face.skillListC = OptionalText(info.node, ProtocolNames.CardTemplate.M14);
+            face.skillListA = info.GetSkillListA();
+            face.skillListB = info.GetSkillListB();
+            face.skillListC = info.GetSkillListC();
             return face;
         }
         catch (DataRecordError error)
@@ -75,11 +74,10 @@ public class CardFace
 
     // The copy limit's text parsed; a missing member or the one-character
     // missing mark count as 0 (unlimited).
-    static int CopyLimitOf(JsonData row)
+    static int CopyLimitOf(CardInfo info)
     {
-        JsonData member = DataMember.Node(row, ProtocolNames.CardTemplate.M12);
-        string text = member != null ? member.ToText() : null;
-        if (text == null || text == ProtocolNames.Codes.NoneMarker)
+        string text = info.GetCopyLimit();
+        if (text == ProtocolNames.Codes.NoneMarker)
             return 0;
         return DataMember.ParseInt(text, ProtocolNames.CardTemplate.M12);
     }
@@ -105,7 +103,7 @@ public class GearFace
     public int stars;
     public string description;
     public int[] expTable;
-    // The skill lists of gear levels 0 to 4 (accessors 5, 6, 8, 9 and 14).
+    // The skill lists of gear levels 0 to 4.
     public string[] skillLists;
     // The rune record, which names the gear in the picture's failure line.
     public JsonData record;
@@ -127,9 +125,7 @@ public class GearFace
             face.stars = info.GetGrade();
             face.expTable = info.values;
             face.skillLists = new[] {
-                CardFace.OptionalText(info.node, ProtocolNames.RuneTemplate.M05), CardFace.OptionalText(info.node, ProtocolNames.RuneTemplate.M06),
-                CardFace.OptionalText(info.node, ProtocolNames.RuneTemplate.M08), CardFace.OptionalText(info.node, ProtocolNames.RuneTemplate.M09),
-                CardFace.OptionalText(info.node, ProtocolNames.RuneTemplate.M14),
+                info.GetSkillList0(), info.GetSkillList1(), info.GetSkillList2(), info.GetSkillList3(), info.GetSkillList4(),
             };
             face.description = GearDescription.Of(info);
             return face;
@@ -291,8 +287,9 @@ public static class CardLog
     public static void Warn(string text) { warning(text); }
 }
 
-// The resource paths and image names of card and gear pictures and types.
-public static class CardIcons
+// The resource paths and image names of card and gear pictures and types:
+// the icon paths of the card screens.
+public static partial class IconPath
 {
     // The icon path of an item id from an answer or a table; an id that is
     // no decimal 32-bit number has no icon (the path rules read it as one).
@@ -312,6 +309,9 @@ public static class CardIcons
     public static string GearPicture(string templateId) { return ProtocolNames.Cards.GearPictureFolder + templateId; }
 
     public static string GearViewPicture(string templateId) { return ProtocolNames.Cards.GearViewPictureFolder + templateId; }
+
+    // The icon of an equipment template in the strengthen screens' tiles.
+    public static string ForEquipment(string definitionId) { return ProtocolNames.Strengthen.EquipIconPrefix + definitionId; }
 
     // The type images of the eight card types; from level 10 on the second
     // set; any other type text gets the default image.

@@ -129,9 +129,9 @@ public class CardInfoPanel : MonoBehaviour
         }
         shownKey = face.id;
         ViewParts.Show(typeImage, false);
-        ViewParts.SetImage(typeImage, CardIcons.TypeImage(face.type, level));
+        ViewParts.SetImage(typeImage, IconPath.TypeImage(face.type, level));
         ShowCopyLimit(face.copyLimit);
-        int typeIndex = CardIcons.TypeIndex(face.type);
+        int typeIndex = IconPath.TypeIndex(face.type);
         Texture artwork = TypeArtwork(typeIndex);
         if (artwork != null && typeTexture != null)
             typeTexture.SetTexture(artwork);
@@ -157,7 +157,7 @@ public class CardInfoPanel : MonoBehaviour
         }
         else
             ShowDetails(face, level, exp);
-        string picturePath = CardIcons.CardPicture(face.id);
+        string picturePath = IconPath.CardPicture(face.id);
         pictureLoad = PictureApply(face.record, picturePath);
         AssetLoader.Instance().LoadAsync(picturePath, OnPictureLoaded);
         return face;
@@ -203,7 +203,7 @@ public class CardInfoPanel : MonoBehaviour
 
     internal static string TypeNameKey(string type)
     {
-        switch (CardIcons.TypeIndex(type))
+        switch (IconPath.TypeIndex(type))
         {
         case 0: return ProtocolNames.Cards.TypeNameKey1;
         case 1: return ProtocolNames.Cards.TypeNameKey2;

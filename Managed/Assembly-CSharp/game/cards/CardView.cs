@@ -135,7 +135,7 @@ public class CardView : MonoBehaviour
             return;
         templateId = face.id;
         copyLimit = face.copyLimit;
-        ViewParts.SetImage(typeImage, CardIcons.TypeImage(face.type, level));
+        ViewParts.SetImage(typeImage, IconPath.TypeImage(face.type, level));
         string name = face.name;
         if (GameConfig.GetLocale() != GameConfig.RightToLeftLocale)
             name = CardRules.CutName(name, NameLimit);
@@ -153,7 +153,7 @@ public class CardView : MonoBehaviour
             starPips.ShowFirst(face.stars);
         this.picked = picked;
         ViewParts.Show(pickedMarker, picked);
-        ViewParts.LoadPicture(CardIcons.CardPicture(templateId), picture, false);
+        ViewParts.LoadPicture(IconPath.CardPicture(templateId), picture, false);
     }
 
     // The evolution label and badge of an evolution; returns the template's
@@ -352,7 +352,7 @@ public class GearView : MonoBehaviour
             starPips.ShowFirst(face.stars);
         this.picked = picked;
         ViewParts.Show(pickedMarker, picked);
-        ViewParts.LoadPicture(CardIcons.GearViewPicture(face.id), picture, true);
+        ViewParts.LoadPicture(IconPath.GearViewPicture(face.id), picture, true);
     }
 
     public void OnClick()

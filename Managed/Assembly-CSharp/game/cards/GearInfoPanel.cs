@@ -63,14 +63,14 @@ public class GearInfoPanel : MonoBehaviour
         // The highest gear level is the last of the five; the card panel's
         // experience line does the rest.
         CardInfoPanel.ShowExperience(face.expTable, level, exp, LevelCount - 1, expLabel, expFill, face.id);
-        string picturePath = CardIcons.GearViewPicture(face.id);
+        string picturePath = IconPath.GearViewPicture(face.id);
         pictureLoad = PictureApply(face.record, picturePath);
         AssetLoader.Instance().LoadAsync(picturePath, OnPictureLoaded);
     }
 
     internal static string TypeNameKey(string type)
     {
-        switch (CardIcons.TypeIndex(type))
+        switch (IconPath.TypeIndex(type))
         {
         case 1: return ProtocolNames.Cards.GearTypeNameKey2;
         case 2: return ProtocolNames.Cards.GearTypeNameKey3;

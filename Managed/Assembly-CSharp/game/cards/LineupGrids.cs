@@ -80,7 +80,7 @@ public class CardSlot : MonoBehaviour
                 stars.ShowFirst(0);
             return;
         }
-        ViewParts.SetImage(typeIcon, CardIcons.TypeIcon(face.type));
+        ViewParts.SetImage(typeIcon, IconPath.TypeIcon(face.type));
         ViewParts.SetText(nameLabel, face.name + Filler(face.name));
         int level = OwnedItems.Level(owned);
         ViewParts.SetText(levelLabel, C.RequirementPrefix + ViewParts.Decimal(level));
@@ -88,7 +88,7 @@ public class CardSlot : MonoBehaviour
         ViewParts.SetText(secondStatLabel, C.SecondStatPrefix + Stat(face, face.statsB, level));
         if (stars != null)
             stars.ShowFirst(face.stars);
-        ViewParts.LoadPicture(CardIcons.CardPicture(face.id), OnLoaded);
+        ViewParts.LoadPicture(IconPath.CardPicture(face.id), OnLoaded);
     }
 
     // Short names are padded so the slot's name line keeps its width.
@@ -211,7 +211,7 @@ public class GearSlot : MonoBehaviour
                 stars.ShowFirst(0);
             return;
         }
-        ViewParts.LoadPicture(CardIcons.GearPicture(face.id), OnLoaded);
+        ViewParts.LoadPicture(IconPath.GearPicture(face.id), OnLoaded);
         ViewParts.Show(picture, true);
         ViewParts.Show(stars, true);
         if (stars != null)

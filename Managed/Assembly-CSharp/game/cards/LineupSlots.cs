@@ -80,7 +80,7 @@ public class LineupCardSlot : MonoBehaviour
         if (starPips != null)
             starPips.ShowFirst(face.stars);
         ViewParts.SetText(textLabel, face.slotText);
-        string path = CardIcons.IconFor(templateId, IconPath.Unset);
+        string path = IconPath.IconFor(templateId, IconPath.Unset);
         if (path != null)
             ViewParts.LoadPicture(path, picture, false);
     }
@@ -305,7 +305,7 @@ public class LineupGearSlot : MonoBehaviour
             ViewParts.NotFound(id);
             return;
         }
-        ViewParts.LoadPicture(CardIcons.GearViewPicture(owned.GetTemplateId()), picture, true);
+        ViewParts.LoadPicture(IconPath.GearViewPicture(owned.GetTemplateId()), picture, true);
     }
 
     public void OnClick()

@@ -21,7 +21,7 @@ public static class PictureLoad
         return new TextureApply { widget = widget, path = path }.Callback();
     }
 
-    public static void Icon(UIWidget widget, string id) { Into(widget, CardIcons.IconFor(id, IconPath.Unset)); }
+    public static void Icon(UIWidget widget, string id) { Into(widget, IconPath.IconFor(id, IconPath.Unset)); }
 }
 
 // One material the server offers for a progress action: its card template,

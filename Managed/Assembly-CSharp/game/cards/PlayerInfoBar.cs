@@ -136,7 +136,7 @@ public class PlayerInfoBar : MonoBehaviour
 
     public void LoadAvatar(string avatarId, int variant)
     {
-        string path = CardIcons.IconFor(avatarId, ViewParts.Decimal(variant));
+        string path = IconPath.IconFor(avatarId, ViewParts.Decimal(variant));
         if (path != null)
             AssetLoader.Instance().LoadAsync(path, OnAvatarLoaded);
     }

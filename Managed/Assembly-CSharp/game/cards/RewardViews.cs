@@ -20,7 +20,7 @@ public class RewardIcon : MonoBehaviour
             return;
         this.cardId = cardId;
         this.number = number;
-        string path = CardIcons.IconFor(face.id, IconPath.Unset);
+        string path = IconPath.IconFor(face.id, IconPath.Unset);
         if (path == null)
             return;
         AssetLoader.Instance().LoadAsync(path, loaded => {
@@ -82,7 +82,7 @@ public class RewardEntry : MonoBehaviour
 
     public void SetIcon(string cardId, string prefix)
     {
-        string path = CardIcons.IconFor(cardId, prefix);
+        string path = IconPath.IconFor(cardId, prefix);
         if (path == null)
             return;
         AssetLoader.Instance().LoadAsync(path, loaded => {

@@ -76,9 +76,9 @@ public class SkillFacts
         try
         {
             SkillFacts facts = new SkillFacts();
-            facts.name = data.GetM02();
-            facts.iconNumber = data.GetM04();
-            facts.description = data.node.HasKey(ProtocolNames.SkillTemplate.M11) ? data.GetM11() : "";
+            facts.name = data.GetName();
+            facts.iconNumber = data.GetIconNumber();
+            facts.description = data.GetDescription();
             return facts;
         }
         catch (DataRecordError error)

@@ -69,7 +69,7 @@ public static class TextFormat
 }
 
 // Resource paths of the icons of item ids.
-public static class IconPath
+public static partial class IconPath
 {
     public const string IconFolder = "Textures/Icons/ItemIcons/Small/";
     public const string LargeFolder = "Textures/Icons/Items/Large/";

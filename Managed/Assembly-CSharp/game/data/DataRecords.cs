@@ -129,7 +129,9 @@ public class CardInfo
 
     public string GetKey() { return DataMember.Text(node, Card.Key); }
     public string GetName() { return DataMember.Text(node, Card.Name); }
-    public string GetM03()
+    // The further text the card views show under the name; the unset text
+    // when the member is missing.
+    public string GetSlotText()
     {
         JsonData member = DataMember.Node(node, Card.M03);
         return member != null ? member.ToText() : ProtocolNames.Codes.UnsetValue;
@@ -140,18 +142,38 @@ public class CardInfo
     internal int GetM07() { return DataMember.Int(node, Card.M07); }
     internal string GetM08() { return DataMember.Text(node, Card.M08); }
     internal string GetM09() { return DataMember.Text(node, Card.M09); }
-    internal string GetM10() { return DataMember.Text(node, Card.M10); }
-    internal string GetM11() { return DataMember.Text(node, Card.M11); }
-    public string GetM12() { return DataMember.Text(node, Card.M12); }
+    // The three skill lists of the card (levels 0, 5 and 10 of the detail
+    // panel's rows); a card without a list has the empty text.
+    public string GetSkillListA() { return OptionalText(Card.M10); }
+    public string GetSkillListB() { return OptionalText(Card.M11); }
+    // The number of copies a player may own, as text: the none marker when
+    // the member is missing; 0 or the marker mean unlimited.
+    public string GetCopyLimit()
+    {
+        JsonData member = DataMember.Node(node, Card.M12);
+        string text = member != null ? member.ToText() : null;
+        return text ?? ProtocolNames.Codes.NoneMarker;
+    }
     internal string GetM13() { return DataMember.Text(node, Card.M13); }
-    internal int GetM14() { return DataMember.Int(node, Card.M14); }
+    public string GetSkillListC() { return OptionalText(Card.M14); }
     internal int GetM15() { return DataMember.Int(node, Card.M15); }
-    internal int GetM16() { return DataMember.Int(node, Card.M16); }
+    // The card's cost in the lineup before the evolution bonus.
+    public int GetCost() { return DataMember.Int(node, Card.M16); }
     internal int GetM17() { return DataMember.Int(node, Card.M17); }
     internal int GetM18() { return DataMember.Int(node, Card.M18); }
     internal int GetM19() { return DataMember.Int(node, Card.M19); }
     internal int GetM20() { return DataMember.Int(node, Card.M20); }
     internal string GetM21() { return DataMember.Text(node, Card.M21); }
+    // The evolution rule: the target template id, an underscore and the
+    // required count; the empty text for a card that does not evolve.
+    public string GetEvolveRule() { return OptionalText(ProtocolNames.Strengthen.CardEvolveRule); }
+
+    string OptionalText(string name)
+    {
+        JsonData member = DataMember.Node(node, name);
+        string text = member != null ? member.ToText() : null;
+        return text ?? "";
+    }
 
     internal bool IsRare() { return GetGrade() >= RareGrade; }
 }
@@ -194,15 +216,24 @@ public class RuneInfo
     public string GetName() { return DataMember.Text(node, Rune.Name); }
     public int GetGrade() { return DataMember.Int(node, Rune.Grade); }
     public string GetTypeCode() { return DataMember.Text(node, Rune.TypeCode); }
-    internal string GetM05() { return DataMember.Text(node, Rune.M05); }
-    internal string GetM06() { return DataMember.Text(node, Rune.M06); }
+    // The skill ids of gear levels 0 to 4, joined by underscores; a level
+    // without skills has the empty text.
+    public string GetSkillList0() { return OptionalText(Rune.M05); }
+    public string GetSkillList1() { return OptionalText(Rune.M06); }
     internal string GetM07() { return DataMember.Text(node, Rune.M07); }
-    internal string GetM08() { return DataMember.Text(node, Rune.M08); }
-    internal string GetM09() { return DataMember.Text(node, Rune.M09); }
+    public string GetSkillList2() { return OptionalText(Rune.M08); }
+    public string GetSkillList3() { return OptionalText(Rune.M09); }
     internal int GetM10() { return DataMember.Int(node, Rune.M10); }
     public int GetM12() { return DataMember.Int(node, Rune.M12); }
     internal int GetM13() { return DataMember.Int(node, Rune.M13); }
-    internal string GetM14() { return DataMember.Text(node, Rune.M14); }
+    public string GetSkillList4() { return OptionalText(Rune.M14); }
+
+    string OptionalText(string name)
+    {
+        JsonData member = DataMember.Node(node, name);
+        string text = member != null ? member.ToText() : null;
+        return text ?? "";
+    }
 
     // The description: the localised template filled with the description
     // member, the display name and accessor 10.
@@ -240,16 +271,32 @@ public class SkillData
     public SkillData(JsonData row) { node = row; }
 
     public string GetKey() { return DataMember.Text(node, Skill.Key); }
-    internal string GetM02() { return DataMember.Text(node, Skill.M02); }
+    public string GetName() { return DataMember.Text(node, Skill.M02); }
     internal int GetM03() { return DataMember.Int(node, Skill.M03); }
-    public int GetM04() { return DataMember.Int(node, Skill.M04); }
+    // The number of the skill's icon picture.
+    public int GetIconNumber() { return DataMember.Int(node, Skill.M04); }
     internal int GetM05() { return DataMember.Int(node, Skill.M05); }
     internal int GetM06() { return DataMember.Int(node, Skill.M06); }
     internal int GetM07() { return DataMember.Int(node, Skill.M07); }
     internal int GetM08() { return DataMember.Int(node, Skill.M08); }
     internal int GetM09() { return DataMember.Int(node, Skill.M09); }
     internal int GetM10() { return DataMember.Int(node, Skill.M10); }
-    internal string GetM11() { return DataMember.Text(node, Skill.M11); }
+    // The skill's description; the empty text when the skill has none.
+    public string GetDescription()
+    {
+        JsonData member = node != null ? DataMember.Node(node, Skill.M11) : null;
+        string text = member != null ? member.ToText() : null;
+        return text ?? "";
+    }
+    // The grade that colours the skill in the strengthen options; 0 when the
+    // skill has no grade number.
+    public int GetGrade()
+    {
+        JsonData member = node != null ? DataMember.Node(node, ProtocolNames.Strengthen.SkillGrade) : null;
+        string text = member != null ? member.ToText() : null;
+        int value;
+        return text != null && int.TryParse(text, NumberStyles.AllowLeadingSign, CultureInfo.InvariantCulture, out value) ? value : 0;
+    }
     public int GetM12() { return node != null && node.HasKey(Skill.M12) ? DataMember.Int(node, Skill.M12) : 0; }
     internal int GetM13() { return DataMember.Int(node, Skill.M13); }
 }

@@ -172,7 +172,7 @@ public class FriendListScreen : MonoBehaviour
             Leave();
             return;
         }
-        HomeProfile profile = HomeProfile.Current();
+        PlayerProfile profile = PlayerProfile.Current();
         if (profile == null)
         {
             ScreenStack.Instance().Back(gameObject);
@@ -277,8 +277,8 @@ public class FriendListScreen : MonoBehaviour
     public void ShowCount()
     {
         FriendTable table = FriendBook.Friends();
-        HomeProfile profile = HomeProfile.Current();
-        FriendButtons.SetText(countLabel, FriendText.CountAndLimit(table != null ? table.Count() : 0, profile != null ? profile.Read(F.FriendLimit) : 0));
+        PlayerProfile profile = PlayerProfile.Current();
+        FriendButtons.SetText(countLabel, FriendText.CountAndLimit(table != null ? table.Count() : 0, profile != null ? profile.GetFriendLimit() : 0));
     }
 
     public float RowStep() { return grid != null ? grid.cellSizeY : 0f; }
@@ -356,7 +356,7 @@ public class FriendListScreen : MonoBehaviour
         if (badge != null)
             Destroy(badge);
         badge = null;
-        HomeProfile profile = HomeProfile.Current();
+        PlayerProfile profile = PlayerProfile.Current();
         if (profile != null)
             profile.Write(ProtocolNames.Screens.SideCount, 0);
         ScreenStack.Instance().OpenWithCallback(F.RequestScreenPath, SetRequestsOwner);

@@ -81,8 +81,8 @@ public class FriendRequestScreen : MonoBehaviour
 
     static int Limit()
     {
-        HomeProfile profile = HomeProfile.Current();
-        return profile != null ? profile.Read(F.FriendLimit) : 0;
+        PlayerProfile profile = PlayerProfile.Current();
+        return profile != null ? profile.GetFriendLimit() : 0;
     }
 
     void ShowCount() { FriendButtons.SetText(countLabelObject, FriendText.CountAndLimit(friendCount, Limit())); }
@@ -93,7 +93,7 @@ public class FriendRequestScreen : MonoBehaviour
         if (this == null)
             return;
         ScreenStack.Instance().ShowTopOnly(gameObject);
-        if (answer.IsEmpty() || !answer.IsSuccess() || HomeProfile.Current() == null || FriendBook.Friends() == null)
+        if (answer.IsEmpty() || !answer.IsSuccess() || PlayerProfile.Current() == null || FriendBook.Friends() == null)
         {
             ScreenStack.Instance().Back(gameObject);
             return;
@@ -159,7 +159,7 @@ public class FriendRequestScreen : MonoBehaviour
     public void Accept()
     {
         FriendTable table = FriendBook.Friends();
-        if (HomeProfile.Current() == null || table == null)
+        if (PlayerProfile.Current() == null || table == null)
             return;
         AcceptGate.Verdict verdict = AcceptGate.Check(table.Count(), friendCount, Limit(), selectedId, busy);
         if (verdict == AcceptGate.Verdict.AtTableLimit)

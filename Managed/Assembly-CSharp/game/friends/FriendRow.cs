@@ -153,7 +153,7 @@ public class FriendClaimButton : FriendRowButton
 
     protected override void Apply(FriendRecord record)
     {
-        HomeProfile profile = HomeProfile.Current();
+        PlayerProfile profile = PlayerProfile.Current();
         if (profile != null)
             profile.SetEnergy(profile.GetEnergy() + 1);
         record.SetCanClaim(false);

@@ -41,14 +41,14 @@ public class FriendSearchScreen : MonoBehaviour
         if (this == null)
             return;
         ScreenStack.Instance().ShowTopOnly(gameObject);
-        HomeProfile profile = HomeProfile.Current();
+        PlayerProfile profile = PlayerProfile.Current();
         FriendTable table = FriendBook.Friends();
         if (answer.IsEmpty() || !answer.IsSuccess() || profile == null || table == null)
         {
             ScreenStack.Instance().Back(gameObject);
             return;
         }
-        FriendButtons.SetText(countLabel, FriendText.CountAndLimit(table.Count(), profile.Read(F.FriendLimit)));
+        FriendButtons.SetText(countLabel, FriendText.CountAndLimit(table.Count(), profile.GetFriendLimit()));
         BuildRows(FriendBook.ListOf(answer.GetData(), F.CandidateMember));
         ScreenStack.Instance().ShowTopOnly(gameObject);
         GameConfig.Instance.Delay(ReapplyScroll);
@@ -132,7 +132,7 @@ public class FriendSearchScreen : MonoBehaviour
 
     public void AddSelected()
     {
-        HomeProfile profile = HomeProfile.Current();
+        PlayerProfile profile = PlayerProfile.Current();
         if (!string.IsNullOrEmpty(selectedId) && profile != null && selectedId == profile.GetUserId())
         {
             FriendButtons.NoticeOnce(ref NoticeSelf, ProtocolNames.TextKeys.FriendSearchSelf);

@@ -114,7 +114,7 @@ public class MailboxScreen : MonoBehaviour
     {
         if (!listArrived)
             return;
-        HomeProfile profile = HomeProfile.Current();
+        PlayerProfile profile = PlayerProfile.Current();
         if (profile != null)
             profile.Write(ProtocolNames.Screens.TopCount, unreadCount);
     }

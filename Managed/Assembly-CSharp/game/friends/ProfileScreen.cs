@@ -99,7 +99,7 @@ public class ProfileScreen : MonoBehaviour
         if (ProfileRecord.Has(player, F.ProfileAvatar))
         {
             string id = RecordRead.TextOrEmpty(player, F.ProfileAvatar);
-            HomeProfile own = HomeProfile.Current();
+            PlayerProfile own = PlayerProfile.Current();
             string ownAvatar = own != null ? RecordRead.TextOrEmpty(own.record.node, ProtocolNames.Cards.PlayerAvatar) : "";
             int number;
             string path = !RecordRead.TryParseInt(id, out number) ? null

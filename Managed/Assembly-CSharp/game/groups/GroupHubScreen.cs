@@ -67,7 +67,7 @@ public class GroupHubScreen : MonoBehaviour
         SetShown(tabCreate, false);
         PlayerSession.Instance().RequestGroup();
         ScreenStack.Instance().CloseTop(gameObject);
-        HomeProfile profile = HomeProfile.Current();
+        PlayerProfile profile = PlayerProfile.Current();
         SessionExtra group = GroupRecord();
         SetShown(noticeMark, profile != null && profile.GetSideDecorationGate() > 0 && group != null && group.GetState() == 1);
     }

@@ -540,7 +540,7 @@ public class LevelUpgradePopup : MonoBehaviour
         JsonData data = answer.GetData();
         if (RecordRead.TryParseInt(RecordRead.TextOrEmpty(data, G.RowCost), out cost) && cost >= 0)
         {
-            HomeProfile profile = HomeProfile.Current();
+            PlayerProfile profile = PlayerProfile.Current();
             if (profile != null)
                 profile.SetGems(profile.GetGems() - cost);
         }

@@ -162,7 +162,7 @@ public class GroupListPanel : MonoBehaviour
 
     static int PlayerLevel()
     {
-        HomeProfile profile = HomeProfile.Current();
+        PlayerProfile profile = PlayerProfile.Current();
         return profile != null ? profile.GetLevel() : 0;
     }
 

@@ -145,7 +145,7 @@ public class GroupMemberPanel : MonoBehaviour
     public void Open(GameObject hub)
     {
         SetActive(hiddenOnOpen, false);
-        HomeProfile profile = HomeProfile.Current();
+        PlayerProfile profile = PlayerProfile.Current();
         SetActive(applicationBadge, profile != null && profile.GetSideDecorationGate() >= 1);
         selectedId = null;
         selectedName = null;
@@ -312,7 +312,7 @@ public class GroupMemberPanel : MonoBehaviour
 
     static string OwnId()
     {
-        HomeProfile profile = HomeProfile.Current();
+        PlayerProfile profile = PlayerProfile.Current();
         return profile != null ? profile.GetUserId() : "";
     }
 
@@ -427,7 +427,7 @@ public class GroupMemberPanel : MonoBehaviour
     public void OpenApplications()
     {
         SetActive(applicationBadge, false);
-        HomeProfile profile = HomeProfile.Current();
+        PlayerProfile profile = PlayerProfile.Current();
         if (profile != null)
             profile.Write(ProtocolNames.Screens.SideGate, 0);
         ScreenStack.Instance().OpenWithCallback(G.ApplicationsPath, screen => {

@@ -340,7 +340,7 @@ public static class GroupFees
 {
     internal static void TakeCreationFee()
     {
-        HomeProfile profile = HomeProfile.Current();
+        PlayerProfile profile = PlayerProfile.Current();
         if (profile == null)
         {
             Debug.LogWarning("group screens: no player record to take the fee from");

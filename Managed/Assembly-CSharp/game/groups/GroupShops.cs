@@ -519,7 +519,7 @@ public class PaidOptionsPopup : MonoBehaviour
         // for its close (which asks for the fresh page) and further options.
         ScreenStack.Instance().ShowTopOnly(screen);
         GroupScreens.Notice(G.PaidDoneKey);
-        HomeProfile profile = HomeProfile.Current();
+        PlayerProfile profile = PlayerProfile.Current();
         if (profile != null)
             profile.SetGems(profile.GetGems() - price);
         paid = true;
@@ -595,7 +595,7 @@ public class AmountEntryPopup : MonoBehaviour
             Debug.LogWarning("AmountEntryPopup: the amount is no whole number; nothing is sent");
             return;
         }
-        HomeProfile profile = HomeProfile.Current();
+        PlayerProfile profile = PlayerProfile.Current();
         if (profile == null || profile.GetCoins() < n)
         {
             GroupScreens.Notice(G.AmountShortKey);
@@ -637,10 +637,10 @@ public class AmountEntryPopup : MonoBehaviour
             paid = true;
         ScreenStack.Instance().ShowTopOnly(screen);
         GroupScreens.Notice(G.PaidDoneKey);
-        HomeProfile profile = HomeProfile.Current();
+        PlayerProfile profile = PlayerProfile.Current();
         int amount;
         if (profile != null && int.TryParse(sent, NumberStyles.None, CultureInfo.InvariantCulture, out amount))
-            profile.Write(ProtocolNames.Screens.Coins, profile.GetCoins() - amount);
+            profile.SetCoins(profile.GetCoins() - amount);
     }
 
     public void Close() { PaidOptionsPopup.CloseAfter(this, paid, screen); }
@@ -858,7 +858,7 @@ public class CardExchangeScreen : MonoBehaviour
         if (!Response.Succeeded(answer))
             return;
         int cost;
-        HomeProfile profile = HomeProfile.Current();
+        PlayerProfile profile = PlayerProfile.Current();
         if (profile != null && RecordRead.TryParseInt(RecordRead.TextOrEmpty(answer.GetData(), G.RowCost), out cost) && cost >= 0)
             profile.SetGems(profile.GetGems() - cost);
         else

@@ -14,7 +14,7 @@ public class ExtrasMenu : MonoBehaviour
     static ScreenCallback s_FillLocked;
 
     // Which entries a player and configuration show: A, B, C.
-    public static bool[] Shown(HomeProfile profile, bool serverFlag)
+    public static bool[] Shown(PlayerProfile profile, bool serverFlag)
     {
         bool a = profile != null && profile.GetSideDecorationCount() > 0;
         bool b = profile != null && profile.GetSideDecorationGate() > 0 && profile.GetExtraState() == 1;
@@ -24,7 +24,7 @@ public class ExtrasMenu : MonoBehaviour
     void Start()
     {
         ScreenStack.Instance().ShowTopOnly(gameObject);
-        bool[] shown = Shown(HomeProfile.Current(), GameConfig.Instance.serverFlag);
+        bool[] shown = Shown(PlayerProfile.Current(), GameConfig.Instance.serverFlag);
         if (entryA != null)
             entryA.gameObject.SetActive(shown[0]);
         if (entryC != null)
@@ -42,7 +42,7 @@ public class ExtrasMenu : MonoBehaviour
 
     public void OpenLevelLocked()
     {
-        if (HomeProfile.Opens(HomeProfile.Current(), LockedUpTo))
+        if (PlayerProfile.Opens(PlayerProfile.Current(), LockedUpTo))
         {
             ScreenStack.Instance().Open(S.ExtrasLockedScreen);
             return;

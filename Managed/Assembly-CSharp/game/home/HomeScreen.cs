@@ -103,7 +103,7 @@ public class HomeScreen : MonoBehaviour
             return;
         ScreenStack.Instance().ShowTopOnly(Self);
         loaded = true;
-        if (HomeProfile.Current() != null)
+        if (PlayerProfile.Current() != null)
             GameFlow.Instance().RunStep(2);
     }
 
@@ -167,7 +167,7 @@ public class HomeScreen : MonoBehaviour
 
     void Update()
     {
-        if (!loaded || HomeProfile.Current() == null)
+        if (!loaded || PlayerProfile.Current() == null)
             return;
         loaded = false;
         if (noticeData == null)
@@ -212,7 +212,7 @@ public class HomeScreen : MonoBehaviour
 
     public void CheckBadge()
     {
-        HomeProfile profile = HomeProfile.Current();
+        PlayerProfile profile = PlayerProfile.Current();
         if (profile == null)
         {
             Invoke(S.CheckBadge, 1f);
@@ -235,8 +235,8 @@ public class HomeScreen : MonoBehaviour
 
     void OpenGated(int above, string path, string lockedKey)
     {
-        HomeProfile profile = HomeProfile.Current();
-        if (HomeProfile.Opens(profile, above))
+        PlayerProfile profile = PlayerProfile.Current();
+        if (PlayerProfile.Opens(profile, above))
             Open(path);
         else
             ScreenStack.Instance().OpenOverlay(TextTable.MessagePopupPath, popup => SetLockedTexts(popup, lockedKey));
@@ -261,7 +261,7 @@ public class HomeScreen : MonoBehaviour
 
     internal void OnBadgeFeature()
     {
-        HomeProfile profile = HomeProfile.Current();
+        PlayerProfile profile = PlayerProfile.Current();
         if (badge != null && badge.activeSelf && profile != null)
         {
             badge.SetActive(false);
@@ -295,7 +295,7 @@ public class HomeScreen : MonoBehaviour
     internal void OnGroupEntry()
     {
         RefreshPlayer();
-        HomeProfile profile = HomeProfile.Current();
+        PlayerProfile profile = PlayerProfile.Current();
         if (profile == null || profile.GetLevel() < 18)
         {
             LockedAtDepth(S.HomeLocked18);

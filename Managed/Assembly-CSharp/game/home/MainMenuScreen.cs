@@ -45,7 +45,7 @@ public class MenuRefreshPlan
         public int extraState;
     }
 
-    public static MenuRefreshPlan Make(HomeProfile p, State s)
+    public static MenuRefreshPlan Make(PlayerProfile p, State s)
     {
         MenuRefreshPlan plan = new MenuRefreshPlan();
         int level = p.GetLevel();
@@ -168,7 +168,7 @@ public partial class MainMenuScreen : MonoBehaviour
     public bool timerStarted;
     public int timerSeconds;
 
-    public HomeProfile GetProfile() { return HomeProfile.Current(); }
+    public PlayerProfile GetProfile() { return PlayerProfile.Current(); }
 
     public void OnProfileAnswer(Response answer)
     {
@@ -208,7 +208,7 @@ public partial class MainMenuScreen : MonoBehaviour
 
     public void Refresh()
     {
-        HomeProfile profile = GetProfile();
+        PlayerProfile profile = GetProfile();
         if (profile == null)
             return;
         MenuRefreshPlan.State state = new MenuRefreshPlan.State {

@@ -51,7 +51,7 @@ public class PointBar : MonoBehaviour
 
     public void Refresh()
     {
-        HomeProfile profile = HomeProfile.Current();
+        PlayerProfile profile = PlayerProfile.Current();
         if (profile == null)
             return;
         if (fillImage == null)
@@ -72,7 +72,7 @@ public class PointLabel : MonoBehaviour
 
     public void Refresh()
     {
-        HomeProfile profile = HomeProfile.Current();
+        PlayerProfile profile = PlayerProfile.Current();
         if (profile == null)
             return;
         if (text == null)
@@ -106,7 +106,7 @@ public class PointRefillButton : MonoBehaviour
     public static void FillDialog(GameObject dialog)
     {
         LabelHolder holder = dialog != null ? dialog.GetComponentInChildren<LabelHolder>() : null;
-        HomeProfile profile = HomeProfile.Current();
+        PlayerProfile profile = PlayerProfile.Current();
         if (holder == null || profile == null)
             return;
         holder.SetTextAndArray(S.RefillAsk, new[] { S.RefillFirstValue, profile.GetRefillCost().ToString(CultureInfo.InvariantCulture) });
@@ -127,12 +127,12 @@ public class PointRefillButton : MonoBehaviour
         if (answer.IsEmpty() || !answer.IsSuccess())
             return;
         DebugConsole.Log(answer.ToText());
-        Apply(HomeProfile.Current(), answer.GetData());
+        Apply(PlayerProfile.Current(), answer.GetData());
     }
 
     // The refill answer on the record. The cost, count and next cost must
     // be decimal integers: an answer without them changes nothing.
-    public static bool Apply(HomeProfile profile, GameJson.JsonData data)
+    public static bool Apply(PlayerProfile profile, GameJson.JsonData data)
     {
         int cost, count, next;
         if (profile == null || data == null || !Number(data, S.RefillCost, out cost) || !Number(data, S.RefillCountMember, out count) ||

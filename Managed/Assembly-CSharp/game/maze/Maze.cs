@@ -537,7 +537,7 @@ public partial class Maze : MonoBehaviour
     // answer (a maze battle costs the server 2): the client never charges it.
     static void ApplyPlayer(JsonData player, int coinGain)
     {
-        HomeProfile profile = HomeProfile.Current();
+        PlayerProfile profile = PlayerProfile.Current();
         if (profile == null)
             return;
         if (player != null)
@@ -555,7 +555,7 @@ public partial class Maze : MonoBehaviour
             if (energy != null)
                 profile.SetEnergy(MazeDescription.IntOr(energy, profile.GetEnergy()));
         }
-        profile.Write(ProtocolNames.Screens.Coins, profile.GetCoins() + coinGain);
+        profile.SetCoins(profile.GetCoins() + coinGain);
     }
 
     // --- cell requests --------------------------------------------------------------

@@ -143,7 +143,7 @@ public static class RegionRules
     // logged and changes nothing.
     internal static void ApplyCharge(JsonData data, string chargeMember, int fallbackCharge)
     {
-        HomeProfile profile = HomeProfile.Current();
+        PlayerProfile profile = PlayerProfile.Current();
         if (profile == null)
             return;
         int after = BalanceAfter(profile.GetGems(), data, chargeMember, fallbackCharge);

@@ -38,7 +38,7 @@ public class AchievementScreen : MonoBehaviour
 
     public void OnScreenShown(ScreenOptions args)
     {
-        HomeProfile profile = HomeProfile.Current();
+        PlayerProfile profile = PlayerProfile.Current();
         if (hintObject != null)
             hintObject.SetActive(profile != null && profile.Read(R.HintState) == 0 && profile.GetHintFlag() == 1);
         progressById = new Dictionary<string, JsonData>();
@@ -191,7 +191,7 @@ public class AchievementScreen : MonoBehaviour
     public void ToggleTabB()
     {
         Tab(3, tabMarkB);
-        HomeProfile profile = HomeProfile.Current();
+        PlayerProfile profile = PlayerProfile.Current();
         if (profile != null && profile.Read(R.HintState) == 0)
         {
             profile.Write(R.HintState, -1);
@@ -205,7 +205,7 @@ public class AchievementScreen : MonoBehaviour
 
     public void Close()
     {
-        HomeProfile profile = HomeProfile.Current();
+        PlayerProfile profile = PlayerProfile.Current();
         if (profile != null && profile.Read(R.HintState) == -1)
         {
             FriendBook.RequestFriendList();
@@ -355,7 +355,7 @@ public class AchievementEntry : MonoBehaviour
         if (!RecordRead.TryParseInt(RecordRead.TextOrEmpty(data, R.AchieveAmount), out amount))
             amount = 0;
         string member = RewardRules.CreditMember(type);
-        HomeProfile profile = HomeProfile.Current();
+        PlayerProfile profile = PlayerProfile.Current();
         if (member != null)
         {
             if (profile != null)

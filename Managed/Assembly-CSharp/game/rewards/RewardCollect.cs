@@ -69,7 +69,7 @@ public class RewardCollectScreen : MonoBehaviour
         if (rowGrid != null)
             rowGrid.ArrangeChildren();
         DebugConsole.Log(answer.ToText());
-        HomeProfile profile = HomeProfile.Current();
+        PlayerProfile profile = PlayerProfile.Current();
         RewardGrid.Show(freeMark, profile != null && profile.Read(R.FreeDraws) > 0);
         GameFlow.Instance().RunStepWithTarget(14, guideTarget);
     }
@@ -95,7 +95,7 @@ public class RewardCollectScreen : MonoBehaviour
         if (countLabel != null)
             countLabel.SetText(count);
         int value;
-        HomeProfile profile = HomeProfile.Current();
+        PlayerProfile profile = PlayerProfile.Current();
         if (profile != null && RecordRead.TryParseInt(count, out value))
             profile.Write(R.CollectCount, value);
         int highest = RewardRules.LitSlots(data, lit);
@@ -174,7 +174,7 @@ public class RewardCollectScreen : MonoBehaviour
         GameFlow.Instance().RunStepWithTarget(37, guideTarget);
         if (guideTarget.flag)
         {
-            HomeProfile profile = HomeProfile.Current();
+            PlayerProfile profile = PlayerProfile.Current();
             int value = profile != null ? profile.Read(R.CollectCount) : 0;
             ShowCollected(JsonText.Parse(R.GuideCollectA + RewardRules.Decimal(value) + R.GuideCollectB));
             return;

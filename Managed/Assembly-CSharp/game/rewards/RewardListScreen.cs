@@ -74,17 +74,17 @@ public class RewardListScreen : MonoBehaviour
             return;
         GameObject screen = gameObject;
         ScreenStack.Instance().OpenOverlay(R.NoticePath, popup => FillClaimedPopup(popup, screen));
-        HomeProfile profile = HomeProfile.Current();
+        PlayerProfile profile = PlayerProfile.Current();
         if (profile == null)
             return;
-        profile.Write(R.RewardCount, 0);
+        profile.SetRewardCount(0);
         Credit(profile, ProtocolNames.Screens.Coins, sumResource1);
         Credit(profile, ProtocolNames.Player.Currency, sumResource2);
         Credit(profile, R.ThirdCurrency, sumResource3);
         sumResource1 = sumResource2 = sumResource3 = 0;
     }
 
-    static void Credit(HomeProfile profile, string member, int sum)
+    static void Credit(PlayerProfile profile, string member, int sum)
     {
         if (sum != 0)
             profile.Write(member, RewardRules.Add(profile.Read(member), sum));

@@ -40,7 +40,7 @@ public class RewardTableScreen : MonoBehaviour
 
     public void RefreshBalances()
     {
-        HomeProfile profile = HomeProfile.Current();
+        PlayerProfile profile = PlayerProfile.Current();
         if (profile == null)
             return;
         if (coinsLabel != null)

@@ -132,7 +132,7 @@ public class PaymentPanel : MonoBehaviour
             account = "";
         }
         form.AddField(Sh.ReportAccount, account);
-        HomeProfile p = HomeProfile.Current();
+        PlayerProfile p = PlayerProfile.Current();
         form.AddField(ProtocolNames.Player.Id, p != null ? p.GetUserId() : "");
         form.AddField(Sh.ResultMember, parsed.Find(Sh.ResultMember).ToText());
         HttpRequester.Instance().Send(ProtocolNames.Paths.PaymentReport, form, OnReportAnswer);

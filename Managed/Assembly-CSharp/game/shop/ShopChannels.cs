@@ -280,7 +280,7 @@ public static class ShopCardForm
         }
         Debug.Log(owner.name + ": card purchase of " + goods.goodsId);
         ScreenStack.Instance().CloseTop(owner);
-        CardPurchase.Send(first.GetText(), second.GetText(), amount.GetText(), goods.goodsId, goods.listEntry, result => Answered(owner, result));
+        GameConfig.SendCardPurchase(first.GetText(), second.GetText(), amount.GetText(), goods.goodsId, goods.listEntry, result => Answered(owner, result));
     }
 
     internal static void Answered(GameObject owner, CardPurchaseResult result)

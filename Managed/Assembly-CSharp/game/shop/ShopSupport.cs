@@ -7,9 +7,9 @@ using Sh = ProtocolNames.Shops;
 // show and change them; a missing member reads 0.
 public static class ShopBalances
 {
-    public static int Coins() { HomeProfile p = HomeProfile.Current(); return p != null ? p.GetCoins() : 0; }
-    public static int Gems() { HomeProfile p = HomeProfile.Current(); return p != null ? p.GetGems() : 0; }
-    public static int Third() { HomeProfile p = HomeProfile.Current(); return p != null ? p.Read(Sh.ThirdCurrency) : 0; }
+    public static int Coins() { PlayerProfile p = PlayerProfile.Current(); return p != null ? p.GetCoins() : 0; }
+    public static int Gems() { PlayerProfile p = PlayerProfile.Current(); return p != null ? p.GetGems() : 0; }
+    public static int Third() { PlayerProfile p = PlayerProfile.Current(); return p != null ? p.Read(Sh.ThirdCurrency) : 0; }
 
     public static string Text(int value) { return value.ToString(CultureInfo.InvariantCulture); }
 
@@ -27,7 +27,7 @@ public static class ShopBalances
     // balance the answer does not carry keeps its shown value.
     internal static bool ApplyAnswer(JsonData data)
     {
-        HomeProfile p = HomeProfile.Current();
+        PlayerProfile p = PlayerProfile.Current();
         if (p == null || data == null || !data.IsObject())
             return false;
         bool any = false;
@@ -59,13 +59,13 @@ public delegate void CardPurchaseCallback(CardPurchaseResult result);
 // The card purchase of the special goods: the two codes, the amount and the
 // goods go to the game server. The codes are a prepaid card's secret: they
 // are sent, never logged.
-public static class CardPurchase
+public partial class GameConfig
 {
-    public const string LogPrefix = "CardPurchase: goods ";
+    public const string CardPurchaseLogPrefix = "CardPurchase: goods ";
 
-    public static bool Send(string firstCode, string secondCode, string amount, string goodsId, object listEntry, CardPurchaseCallback callback)
+    public static bool SendCardPurchase(string firstCode, string secondCode, string amount, string goodsId, object listEntry, CardPurchaseCallback callback)
     {
-        Debug.Log(LogPrefix + goodsId + " entry " + listEntry + " amount " + amount);
+        Debug.Log(CardPurchaseLogPrefix + goodsId + " entry " + listEntry + " amount " + amount);
         MultipartForm form = new MultipartForm();
         form.AddField(Sh.CardFirstField, firstCode ?? "");
         form.AddField(Sh.CardSecondField, secondCode ?? "");

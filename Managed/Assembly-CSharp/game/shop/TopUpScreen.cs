@@ -163,7 +163,7 @@ public class TopUpScreen : MonoBehaviour
     {
         if (levelPanel != null)
             levelPanel.SetActive(true);
-        HomeProfile p = HomeProfile.Current();
+        PlayerProfile p = PlayerProfile.Current();
         TopUpLevels.level = p != null ? p.GetCountValue() : 0;
         Messaging.Send(ProtocolNames.Messages.LevelShown);
     }
@@ -263,7 +263,7 @@ public class TopUpScreen : MonoBehaviour
             return;
         }
         PlatformFront.Instance().Pay(product, code => { });
-        HomeProfile p = HomeProfile.Current();
+        PlayerProfile p = PlayerProfile.Current();
         vesk_adv_lib.IosHelper.ReportAdEvent(Sh.PayEventName, p != null ? p.GetUserId() : "");
     }
 

@@ -57,7 +57,7 @@ public class Diffusion : MonoBehaviour
         }
     }
 
-    public void Share()
+    public void ShareCurrent()
     {
         Share(defaultText, defaultUrl, null, activityMask);
     }
@@ -161,7 +161,7 @@ public class DiffusionTestPanel : MonoBehaviour
     void OnGUI()
     {
         if (GUI.Button(new Rect(20, 20, 100, 50), "Share"))
-            diffusion.Share();
+            diffusion.ShareCurrent();
         if (GUI.Button(new Rect(20, 200, 100, 50), "Image"))
             diffusion.Share(SampleText, null, Diffusion.FilePrefix + Application.streamingAssetsPath + "/" + SampleImage);
         if (GUI.Button(new Rect(20, 400, 100, 50), "Accounts"))

@@ -115,13 +115,13 @@ public class SharePopup : PopupBase
 
     static string PlayerName()
     {
-        HomeProfile profile = HomeProfile.Current();
+        PlayerProfile profile = PlayerProfile.Current();
         return profile != null ? profile.GetName() : "";
     }
 
     void LoadAvatar()
     {
-        HomeProfile profile = HomeProfile.Current();
+        PlayerProfile profile = PlayerProfile.Current();
         string id = profile != null ? profile.GetPortraitId() : "";
         int variant = profile != null ? profile.GetPortraitVariant() : 0;
         AssetLoader.Instance().LoadAsync(IconPath.Resolve(id, variant.ToString(CultureInfo.InvariantCulture)),
@@ -177,7 +177,7 @@ public class SharePopup : PopupBase
         if (diffusion == null)
             return;
         sharing = true;
-        diffusion.Share();
+        diffusion.ShareCurrent();
     }
 
     // The game's web page, from the deployment's page address; the browser

@@ -210,8 +210,8 @@ public class ShareRewardScreen : MonoBehaviour
     // The player record's share value: the message's one argument.
     internal static string ShareValue()
     {
-        HomeProfile profile = HomeProfile.Current();
-        return profile != null ? RecordRead.TextOrEmpty(profile.record.node, S.ShareValueMember) : "";
+        PlayerProfile profile = PlayerProfile.Current();
+        return profile != null ? profile.GetShareValue() : "";
     }
 
     static void SetText(UITextWidget widget, string text)

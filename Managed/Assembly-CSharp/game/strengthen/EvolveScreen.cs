@@ -740,7 +740,7 @@ public class StrengthenOptionItem : MonoBehaviour
             FindLabel();
         SkillData record = SharedInstance<SkillTable>.Instance().Find(valueText);
         value = PieceRead.ParseOr(valueText, 0);
-        int grade = record != null ? PieceRead.Int(record.node, ProtocolNames.Strengthen.SkillGrade) : -1;
+        int grade = record != null ? record.GetGrade() : -1;
         int at = ColourIndex(grade);
         if (label != null && at >= 0 && at < gradeColours.Length)
             label.SetColor(gradeColours[at]);

@@ -52,7 +52,7 @@ public class PickedTile : MonoBehaviour
         if (piece == null)
             return;
         Fill(piece.name, piece.level, piece.stars);
-        AssetLoader.Instance().LoadAsync(S.EquipIconPrefix + piece.templateId, OnEquipmentIconLoaded);
+        AssetLoader.Instance().LoadAsync(IconPath.ForEquipment(piece.templateId), OnEquipmentIconLoaded);
     }
 
     public void ShowCardObject(object value) { ShowCard(value != null ? value.ToString() : null); }

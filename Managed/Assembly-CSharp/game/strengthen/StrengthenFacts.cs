@@ -73,7 +73,7 @@ public class CardPiece
         p.growth = PieceRead.Int(row, S.CardGrowth);
         p.sale = PieceRead.Int(row, S.CardSale);
         p.baseExp = PieceRead.Int(row, S.CardBaseExp);
-        p.evolveRule = PieceRead.Text(row, S.CardEvolveRule);
+        p.evolveRule = info.GetEvolveRule();
         p.skillAt5 = PieceRead.Text(row, S.CardSkillAt5);
         p.skillAt10 = PieceRead.Text(row, S.CardSkillAt10);
         p.expTable = info.valuesC;

@@ -127,6 +127,17 @@ public class GameTextLabel : UIWidget
 
     public int GetLineWidth() { return lineWidth; }
 
+    // The glyph size in UI units is the transform's scale; a new size marks
+    // the label changed.
+    public void SetGlyphSize(Vector2 size)
+    {
+        Vector3 scale = transform.localScale;
+        if (scale.x == size.x && scale.y == size.y)
+            return;
+        transform.localScale = new Vector3(size.x, size.y, scale.z);
+        MarkChanged(true);
+    }
+
     public void SetLineWidth(int value)
     {
         if (lineWidth == value)

@@ -155,7 +155,11 @@ public class UpdateManager : MonoBehaviour
         }
     }
 
-    void Start()
+    void Start() { StartRealtimeLoop(); }
+
+    // Starts the real-time steps while the application plays; in the editor
+    // the late update steps the clock instead.
+    public void StartRealtimeLoop()
     {
         if (Application.isPlaying)
         {
@@ -178,17 +182,17 @@ public class UpdateManager : MonoBehaviour
     {
         RunList(lateUpdateList, Time.deltaTime);
         if (!Application.isPlaying)
-            RealTimeStep();
+            RealtimeTick();
     }
 
     void OnApplicationQuit() { Object.DestroyImmediate(gameObject); }
 
     // One real-time step; true while the manager keeps running.
-    public bool RealTimeStep() { return RealTimeStepAt(Time.realtimeSinceStartup); }
+    public bool RealtimeTick() { return RealtimeTickAt(Time.realtimeSinceStartup); }
 
     // The step at a given real time, so that its rules can be driven by a
     // test clock.
-    public bool RealTimeStepAt(float now)
+    public bool RealtimeTickAt(float now)
     {
         float elapsed = now - lastRealTime;
         if (elapsed < 0.001f)
@@ -233,7 +237,7 @@ public sealed class RealtimeUpdateRoutine : CoroutineObject
 
     protected override bool Resume(int from)
     {
-        if (Application.isPlaying && m_Owner.RealTimeStep())
+        if (Application.isPlaying && m_Owner.RealtimeTick())
             return Suspend(1, null);
         return false;
     }

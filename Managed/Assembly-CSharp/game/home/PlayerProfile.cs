@@ -5,11 +5,11 @@ using P = ProtocolNames.Screens;
 // The player record's members that the home screen, the main menus, the
 // top bar and the extras menu read and write. A member that is missing or
 // no number reads 0, so a record without them shows nothing lit.
-public class HomeProfile
+public class PlayerProfile
 {
     public readonly PlayerData record;
 
-    public HomeProfile(PlayerData data) { record = data; }
+    public PlayerProfile(PlayerData data) { record = data; }
 
     // The session's player as the screens read it; null before the player
     // answer arrived.
@@ -18,10 +18,10 @@ public class HomeProfile
         return session != null ? session.GetPlayer() : null;
     };
 
-    public static HomeProfile Current()
+    public static PlayerProfile Current()
     {
         PlayerData data = current();
-        return data != null && data.node != null ? new HomeProfile(data) : null;
+        return data != null && data.node != null ? new PlayerProfile(data) : null;
     }
 
     JsonData Node { get { return record.node; } }
@@ -40,6 +40,7 @@ public class HomeProfile
     public int GetGems() { return Read(ProtocolNames.Player.Currency); }
     public void SetGems(int value) { Write(ProtocolNames.Player.Currency, value); }
     public int GetCoins() { return Read(P.Coins); }
+    public void SetCoins(int value) { Write(P.Coins, value); }
     public int GetEnergy() { return Read(P.Energy); }
     public void SetEnergy(int value) { Write(P.Energy, value); }
     public int GetEnergyCap() { return Read(P.EnergyCap); }
@@ -47,6 +48,13 @@ public class HomeProfile
     public void SetRefillCost(int value) { Write(P.RefillCostMember, value); }
     public void SetRefillCount(int value) { Write(P.RefillCount, value); }
     public string GetPortraitId() { return RecordRead.TextOrEmpty(Node, P.Portrait); }
+    public void SetPortraitId(string id) { RecordRead.SetText(Node, P.Portrait, id); }
+    // The most friends the player may have.
+    public int GetFriendLimit() { return Read(ProtocolNames.Friends.FriendLimit); }
+    // The player's share code, which the share reward screen shows.
+    public string GetShareValue() { return RecordRead.TextOrEmpty(Node, ProtocolNames.Social.ShareValueMember); }
+    // The count of rewards waiting in the reward list, cleared when it opens.
+    public void SetRewardCount(int value) { Write(ProtocolNames.Rewards.RewardCount, value); }
     internal int GetPortraitVariant() { return Read(P.PortraitVariant); }
     public int GetGroupId() { return Read(P.GroupId); }
     public int GetHintFlag() { return Read(P.HintFlag); }
@@ -73,5 +81,5 @@ public class HomeProfile
     public int GetNoticeFlag() { return Read(P.NoticeFlag); }
 
     // The level gates of the screens: a feature opens above its level.
-    public static bool Opens(HomeProfile profile, int above) { return profile != null && profile.GetLevel() > above; }
+    public static bool Opens(PlayerProfile profile, int above) { return profile != null && profile.GetLevel() > above; }
 }
