@@ -403,6 +403,11 @@ public class GameConfig : MonoBehaviour
         LoadScene(StartScene);
     }
 
+    // The player's log-out: the stored login keys go unless the log-in mode
+    // keeps them (the restart deletes the account name only in mode 0), the
+    // session and the game services are reset and the start scene loads.
+    public void LogOut() { Restart(); }
+
     // Opens the error dialog; closing it (or failing to open it) clears the
     // dialog flag when `clearsFlag` is set.
     void OpenErrorDialog(string titleKey, string messageKey, string message, bool clearsFlag)

@@ -168,7 +168,7 @@ public class MenuHubScreen : MonoBehaviour
         if (s_LogOutResult == null)
             s_LogOutResult = result => {
                 if (result == 1)
-                    GameConfig.Instance.Restart();
+                    GameConfig.Instance.LogOut();
             };
         if (s_LogOutOpened == null)
             s_LogOutOpened = popup => {
