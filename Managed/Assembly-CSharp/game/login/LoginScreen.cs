@@ -139,6 +139,13 @@ public class LoginScreen : MonoBehaviour
         {
             Debug.Log(A.GameLoginFailedLine + (response != null ? response.GetCode() : -1));
             stack.ShowTopOnly(gameObject);
+            // A player who has no role yet has nothing to go back to: the
+            // launch screen asks whether to leave the game or try again.
+            LaunchScreen launch = null;
+            for (Transform t = transform; t != null && launch == null; t = t.parent)
+                launch = t.GetComponent<LaunchScreen>();
+            if (launch != null)
+                launch.ShowQuitDialog();
             return;
         }
         bool remember = rememberBox != null && rememberBox.IsChecked;
