@@ -101,7 +101,7 @@ TEST(PlayerHome, TheHomeScreenJoinsItsEightAnswersThenItsChatShowsMaskedLinkedLi
     EXPECT_EQ("chat logged in True", HomeLine(output, "chat logged in")) << output;
     // The server notice shows its answer's texts and the server's date, and
     // its button goes back to the home screen.
-    EXPECT_EQ("server notice server_notice [Welcome] [Servers rest at noon] date True", HomeLine(output, "server notice")) << output;
+    EXPECT_EQ("server notice server_notice_message [Welcome] [Servers rest at noon] date True", HomeLine(output, "server notice")) << output;
     EXPECT_EQ("after the notice top home", HomeLine(output, "after the notice")) << output;
     // The world line: the banned word masked, the sender's markup escaped,
     // the card a link showing the table's name, not the forged one.
@@ -342,15 +342,15 @@ TEST(PlayerHome, TheFramesMenusOpenByTapsFromTheLogInInThePlayableWorld)
     for (const std::string expected : {
              "shot role top role_create_panel gems none label [",
              "shot home top Home gems 40 label [Framer]",
-             "shot hub top feature_first gems 40 label [Main menu]",
-             "shot logout top feature_first gems 40 label [Log out?]",
-             "shot features top feature_second gems 40 label [Features]",
-             "shot extras top feature_badge gems 40 label [Extras]",
-             "shot extras_locked top feature_badge gems 40 label [Notice]",
-             "shot territory top feature_lv11 gems 40 label [Activities]",
-             "shot help top feature_list gems 40 label [Help]",
-             "shot help_topic top feature_list gems 40 label [Help]",
-             "shot activities top feature_lv7 gems 40 label [Gallery]",
+             "shot hub top main_hub_of_screen_buttons gems 40 label [Main menu]",
+             "shot logout top main_hub_of_screen_buttons gems 40 label [Log out?]",
+             "shot features top features gems 40 label [Features]",
+             "shot extras top extras_features gems 40 label [Extras]",
+             "shot extras_locked top extras_features gems 40 label [Notice]",
+             "shot territory top events gems 40 label [Activities]",
+             "shot help top help_list gems 40 label [Help]",
+             "shot help_topic top help_list gems 40 label [Help]",
+             "shot activities top activity_navigation_and_its_pictures gems 40 label [Gallery]",
              "shot pictures top activity_pictures_first gems 40 label [Pictures]",
              "shot guide_locked top Home gems 40 label [Notice]",
          })
@@ -393,7 +393,7 @@ TEST(PlayerHome, TheFramesMenusOpenByTapsFromTheLogInInThePlayableWorld)
     const std::string local = RunTitleWalk(world, localSteps, bundle);
     ASSERT_NE(std::string::npos, local.find("SocialWalk done")) << local;
     ExpectEveryStepMet(local, localSteps);
-    EXPECT_EQ(0u, ProbeLine(local, probe, "shot local_help ").find("shot local_help top feature_lv21 ")) << local;
+    EXPECT_EQ(0u, ProbeLine(local, probe, "shot local_help ").find("shot local_help top localhelp ")) << local;
     EXPECT_GT(PngPixelsNear(shots + "local_help.png", ScreenRect{160, 20, 480, 70}, 255, 255, 255, 40), 40u);
     EXPECT_GT(MarkedOn(shots + "local_help_topic.png", ScreenRect{80, 215, 590, 262}, 230, 225, 210), 300u);
 }

@@ -976,7 +976,7 @@ TEST(PlayerLogin, TheKitsRegistrationConfirmationAndServerScreensOpenInThePlayer
     // music and click are found.
     EXPECT_NE(std::string::npos, output.find("SoundSettings: no music at music/none\n")) << output;
     EXPECT_NE(std::string::npos, output.find("SoundSettings: no sound at sounds/none\n")) << output;
-    EXPECT_EQ(std::string::npos, output.find("SoundSettings: no music at music/home")) << output;
+    EXPECT_EQ(std::string::npos, output.find("SoundSettings: no music at music/home_bgm")) << output;
     EXPECT_EQ(std::string::npos, output.find("SoundSettings: no sound at sounds/click")) << output;
     // The log-in road's dialogs from the kit, each with its texts: the
     // server list popup (the registration's pick marked, a tap picks
@@ -1264,9 +1264,9 @@ TEST(PlayerLogin, TheCodeEntryScreenOpensByTapsFromTheHubAndSubmitsToThePlayable
         &bundle);
     const char* const probe = "SocialWalk";
     ASSERT_NE(std::string::npos, output.find("SocialWalk done")) << output;
-    for (const char* step : {"tap 3 tap Hub -> hits Hub top feature_first", "tap 5 tap ScreenE -> hits ScreenE top e",
+    for (const char* step : {"tap 3 tap Hub -> hits Hub top main_hub_of_screen_buttons", "tap 5 tap ScreenE -> hits ScreenE top e",
                              "tap 6 wait CodeEntryScreen -> ok", "tap 13 tap Submit -> hits Submit", "tap 14 wait TwoLabelPanel -> ok",
-                             "tap 15 seen accepted -> ok", "tap 17 tap OK -> hits OK", "tap 18 tap Back -> hits Back top feature_first",
+                             "tap 15 seen accepted -> ok", "tap 17 tap OK -> hits OK", "tap 18 tap Back -> hits Back top main_hub_of_screen_buttons",
                              "tap 19 wait MenuHubScreen -> ok"})
         EXPECT_NE(std::string::npos, output.find(std::string("SocialWalk ") + step)) << step << "\n" << output;
     EXPECT_EQ("text Title [Gift code]", ProbeLine(output, probe, "text Title")) << output;
