@@ -509,15 +509,15 @@ TEST(PlayerBattle, TheCardBattleAndCampaignScreensOpenByTapsFromHomeInThePlayabl
     }
     // Where each tap leads: the screen on top, its title and the overlays.
     for (const std::string expected : {
-             "after cards top plain_1 title [No.0 Lineup 1] front []",
+             "after cards top my_lineups title [No.0 Lineup 1] front []",
              "after edit_cards top collection title [(none)] front []",
              "after detail top collection title [(none)] front [item_info]",
              "after detail_close top collection title [(none)] front []",
-             "after collection_back top plain_1 title [No.0 Lineup 1] front []",
+             "after collection_back top my_lineups title [No.0 Lineup 1] front []",
              "after lineup_back top Home title [(none)] front []",
-             "after battle top plain_4 title [Opponents] front []",
+             "after battle top opponents_for_a_battle title [Opponents] front []",
              "after opponents_back top Home title [(none)] front []",
-             "after campaign top plain_5 title [(none)] front []",
+             "after campaign top campaign_chapter_board title [(none)] front []",
          })
         EXPECT_EQ(expected, line(expected.substr(0, expected.find(" top ") + 5))) << output;
     // What they show of the world: the new player's lineup and cards, the
@@ -613,23 +613,23 @@ TEST(PlayerBattle, TheExtrasMenusTimedChallengeEventEntryAndMazeOpenByTapsFromHo
     }
     // Where each tap leads: the screen on top, its title and the overlays.
     for (const std::string expected : {
-             "after extras top feature_badge title [Extras] front []",
+             "after extras top extras_features title [Extras] front []",
              "after timed top first title [Timed challenge] front []",
              "after challenge top battle title [(none)] front [Result]",
              "after challenge_ok top first title [Timed challenge] front []",
              "after speed_up top first title [Timed challenge] front [FinishNow]",
              "after speed_up_yes top first title [Timed challenge] front []",
-             "after timed_back top feature_badge title [Extras] front []",
-             "after event top feature_badge title [Extras] front [message]",
-             "after event_notice_ok top feature_badge title [Extras] front []",
+             "after timed_back top extras_features title [Extras] front []",
+             "after event top extras_features title [Extras] front [message]",
+             "after event_notice_ok top extras_features title [Extras] front []",
              "after maze top third_feature_screen_path_a12 title [(none)] front []",
              "after maze_enter top third_feature_screen_path_a12 title [(none)] front []",
-             "after maze_close top feature_badge title [Extras] front []",
+             "after maze_close top extras_features title [Extras] front []",
              "after extras_back top Home title [(none)] front []",
              "after challenges top challenges title [(none)] front []",
              "after challenges_speed_up top challenges title [(none)] front [FinishNow]",
              "after challenges_speed_up_yes top challenges title [(none)] front []",
-             "after challenges_back top plain_5 title [(none)] front []",
+             "after challenges_back top campaign_chapter_board title [(none)] front []",
          })
         EXPECT_EQ(expected, line(expected.substr(0, expected.find(" top ") + 5))) << output;
     // What they show of the world: the three entries the new player's
@@ -777,14 +777,14 @@ TEST(PlayerBattle, TheEventBattleItsFightAndItsRankingOpenByTapsFromHomeForAPlay
         EXPECT_EQ(std::string::npos, line("tap " + std::to_string(i) + " ").find("hits nothing")) << taps[i].step;
     }
     for (const std::string expected : {
-             "after extras top feature_badge title [Extras] front []",
+             "after extras top extras_features title [Extras] front []",
              "after event_open top locked_feature_lv title [Event battle] front []",
              "after join top battle title [(none)] front [Result]",
              "after event_result_ok top locked_feature_lv title [Event battle] front []",
              "after ranking_tab top locked_feature_lv title [Event battle] front []",
              "after ranking top event_ranking title [Event ranking] front []",
              "after ranking_back top locked_feature_lv title [Event battle] front []",
-             "after event_back top feature_badge title [Extras] front []",
+             "after event_back top extras_features title [Extras] front []",
              "after extras_back top Home title [(none)] front []",
          })
         EXPECT_EQ(expected, line(expected.substr(0, expected.find(" top ") + 5))) << output;

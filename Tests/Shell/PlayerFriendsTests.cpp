@@ -642,7 +642,7 @@ TEST(PlayerFriends, AMailsRewardIsClaimedByTapsFromHomeAndCreditedOnce)
     const char* const probe = "SocialWalk";
     ASSERT_NE(std::string::npos, output.find("SocialWalk done")) << output;
     EXPECT_EQ("home True login 0", ProbeLine(output, probe, "home")) << output;
-    EXPECT_NE(std::string::npos, ProbeLine(output, probe, "tap 4 tap Tabs").find("-> hits Tabs top tab_popup")) << output;
+    EXPECT_NE(std::string::npos, ProbeLine(output, probe, "tap 4 tap Tabs").find("-> hits Tabs top mailbox_in_tabs_popup")) << output;
     EXPECT_NE(std::string::npos, ProbeLine(output, probe, "tap 7 tap 0000").find("-> hits 0000")) << output;
     EXPECT_EQ("text Reward [Reward: 50 gems]", ProbeLine(output, probe, "text Reward")) << output;
     EXPECT_NE(std::string::npos, ProbeLine(output, probe, "tap 13 tap Claim").find("-> hits Claim")) << output;
@@ -696,12 +696,12 @@ TEST(PlayerFriends, TheFriendScreensAndThePlayerListAreWalkedByTapsFromHome)
         &bundle);
     const char* const probe = "SocialWalk";
     ASSERT_NE(std::string::npos, output.find("SocialWalk done")) << output;
-    for (const char* step : {"tap 3 tap Friends -> hits Friends", "tap 5 shot friends -> taken top plain_3",
+    for (const char* step : {"tap 3 tap Friends -> hits Friends", "tap 5 shot friends -> taken top friends_and_requests",
                              "tap 6 tap Players -> hits Players", "tap 7 wait 000001 -> ok top PlayerList",
                              "tap 11 tap 000000 -> hits 000000", "tap 12 tap Add -> hits Add", "tap 13 tap OK -> hits OK",
-                             "tap 14 tap Back -> hits Back top plain_3", "tap 16 tap Requests -> hits Requests",
-                             "tap 17 wait FriendRequestScreen -> ok", "tap 19 tap OK -> hits OK top plain_3", "tap 21 tap Search -> hits Search",
-                             "tap 22 wait FriendSearchScreen -> ok", "tap 24 tap Back -> hits Back top plain_3",
+                             "tap 14 tap Back -> hits Back top friends_and_requests", "tap 16 tap Requests -> hits Requests",
+                             "tap 17 wait FriendRequestScreen -> ok", "tap 19 tap OK -> hits OK top friends_and_requests", "tap 21 tap Search -> hits Search",
+                             "tap 22 wait FriendSearchScreen -> ok", "tap 24 tap Back -> hits Back top friends_and_requests",
                              "tap 26 tap Back -> hits Back top home", "tap 27 wait HomeScreen -> ok"})
         EXPECT_NE(std::string::npos, output.find(std::string("SocialWalk ") + step)) << step << "\n" << output;
     // The player list's header names the player, its rows the kit's players.
@@ -747,7 +747,7 @@ TEST(PlayerFriends, TheRegionsAndSpotsAreWalkedByTapsFromHome)
           "tap 19 tap Detail -> hits Detail", "tap 20 wait SpotDetail -> ok", "tap 22 tap Back -> hits Back top spot_list",
           "tap 24 tap ShopLink -> hits ShopLink", "tap 25 wait SpotShopList -> ok", "tap 27 tap Back -> hits Back top spot_list",
           "tap 29 tap RecordLink -> hits RecordLink", "tap 30 wait SpotRecordList -> ok", "tap 32 tap Back -> hits Back top spot_list",
-          "tap 34 tap Back -> hits Back top h", "tap 36 tap Back -> hits Back top feature_first", "tap 38 tap Back -> hits Back top home",
+          "tap 34 tap Back -> hits Back top h", "tap 36 tap Back -> hits Back top main_hub_of_screen_buttons", "tap 38 tap Back -> hits Back top home",
           "tap 39 wait HomeScreen -> ok"})
         EXPECT_NE(std::string::npos, output.find(std::string("SocialWalk ") + step)) << step << "\n" << output;
     // The world's regions and spots: the region's name over its detail, the
@@ -798,7 +798,7 @@ TEST(PlayerFriends, AGroupOfTheWorldIsJoinedByTapsFromHome)
                              "tap ScreenG -> hits ScreenG top GroupsHub", "wait group_row__1 -> ok",
                              "tap TabCreate -> hits TabCreate", "tap KindButtnB -> hits KindButtnB", "wait Mark2 -> ok",
                              "tap TabList -> hits TabList", "tap group_row__0 -> hits group_row__0", "tap Join -> hits Join",
-                             "tap OK -> hits OK top GroupsHub", "tap Back -> hits Back top feature_first", "wait GroupInfoPanel -> ok",
+                             "tap OK -> hits OK top GroupsHub", "tap Back -> hits Back top main_hub_of_screen_buttons", "wait GroupInfoPanel -> ok",
                              "tap TabMembers -> hits TabMembers", "wait Leave -> ok", "wait HomeScreen -> ok top home"})
         EXPECT_NE(std::string::npos, output.find(std::string(" ") + step)) << step << "\n" << output;
     EXPECT_NE(std::string::npos, output.find("SocialWalk text Body [Opens at level 18.]")) << output;
@@ -849,13 +849,13 @@ TEST(PlayerFriends, TheProfileAndTheSettingsChangeThePortraitAndTheNameByTapsFro
         &bundle);
     const char* const probe = "SocialWalk";
     ASSERT_NE(std::string::npos, output.find("SocialWalk done")) << output;
-    for (const char* step : {"tap 3 tap Features -> hits Features", "tap 5 tap Third -> hits Third top feature_third",
+    for (const char* step : {"tap 3 tap Features -> hits Features", "tap 5 tap Third -> hits Third top profile_of_the_player_with_settings_and_picture",
                              "tap 6 wait profile_card_0 -> ok", "text Name [Tapper]", "tap 9 tap Settings -> hits Settings top PlayerSettingsScreen",
                              "tap 13 tap PortraitButton -> hits PortraitButton", "tap 15 wait 1_1_0000000101 -> ok",
                              "tap 17 tap 1_1_0000000101 -> hits 1_1_0000000101", "tap 18 tap Back -> hits Back top PlayerSettingsScreen",
                              "tap 20 tap Name -> hits Name", "tap 22 tap Input -> hits Input", "tap 23 type Kestrel -> typed into Input [Kestrel]",
-                             "tap 25 tap Submit -> hits Submit", "tap 27 tap Yes -> hits Yes", "tap 31 tap Back -> hits Back top feature_third",
-                             "tap 33 tap Back -> hits Back top feature_second", "tap 35 tap Third -> hits Third top feature_third",
+                             "tap 25 tap Submit -> hits Submit", "tap 27 tap Yes -> hits Yes", "tap 31 tap Back -> hits Back top profile_of_the_player_with_settings_and_picture",
+                             "tap 33 tap Back -> hits Back top features", "tap 35 tap Third -> hits Third top profile_of_the_player_with_settings_and_picture",
                              "text Name [Kestrel]", "tap 41 wait HomeScreen -> ok"})
         EXPECT_NE(std::string::npos, output.find(std::string("SocialWalk ") + step)) << step << "\n" << output;
     // The world: the role's new name and the saved portrait in its record.
@@ -899,7 +899,7 @@ TEST(PlayerFriends, TheShareRewardsAndARegionsOpponentAreReachedByTapsFromHome)
     ASSERT_NE(std::string::npos, output.find("SocialWalk done")) << output;
     for (const char* step : {"tap 7 tap Share -> hits Share top share_reward", "tap 8 wait ShareRewardScreen -> ok",
                              "tap 12 tap Share1 -> hits Share1", "tap 13 wait Diffusion -> ok", "tap 15 tap Close -> hits Close",
-                             "tap 17 tap Close -> hits Close top feature_third", "tap 25 tap ScreenH -> hits ScreenH top h",
+                             "tap 17 tap Close -> hits Close top profile_of_the_player_with_settings_and_picture", "tap 25 tap ScreenH -> hits ScreenH top h",
                              "tap 29 tap Challenge -> hits Challenge top opponent", "tap 30 wait OpponentInfo -> ok",
                              "tap 34 tap Back -> hits Back top h", "tap 39 wait HomeScreen -> ok"})
         EXPECT_NE(std::string::npos, output.find(std::string("SocialWalk ") + step)) << step << "\n" << output;

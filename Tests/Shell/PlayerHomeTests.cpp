@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -100,7 +101,7 @@ TEST(PlayerHome, TheHomeScreenJoinsItsEightAnswersThenItsChatShowsMaskedLinkedLi
     EXPECT_EQ("chat logged in True", HomeLine(output, "chat logged in")) << output;
     // The server notice shows its answer's texts and the server's date, and
     // its button goes back to the home screen.
-    EXPECT_EQ("server notice server_notice [Welcome] [Servers rest at noon] date True", HomeLine(output, "server notice")) << output;
+    EXPECT_EQ("server notice server_notice_message [Welcome] [Servers rest at noon] date True", HomeLine(output, "server notice")) << output;
     EXPECT_EQ("after the notice top home", HomeLine(output, "after the notice")) << output;
     // The world line: the banned word masked, the sender's markup escaped,
     // the card a link showing the table's name, not the forged one.
@@ -216,141 +217,183 @@ TEST(PlayerHome, TheScreensStepsBehaveInThePlayer)
     EXPECT_EQ(1u, refills) << ReadText(peer.state + "/requests.jsonl");
 }
 
-// The frame of the game walked by scripted taps on the kit's own prefabs
-// against the peer's world: home shows the peer's player in its main menu
-// panel; from there the hub (its unread marker from the record) and its
-// log-out question, the feature menu, the extras menu (its entries from the
-// record) and its level lock,
-// the territory menu, the help list with the peer's topics and a topic's
-// detail, the activity navigation and its picture pages, and a locked home
-// feature, each tap landing on its button and each screen back to home.
-// Each screenshot shows its title in the title band and the element the
-// peer's answers filled.
-TEST(PlayerHome, TheFramesMenusOpenByTapsFromHomeAndShowThePeersWorld)
-{
-    PluginsTestPeer peer("game_server", R"({"answers": {
-        "AccountLogin": {"data": {"id": "1001"}},
-        "HomeNotice": {"data": null},
-        "Player": {"data": {"id": "1001", "name": "Ann", "level": 12, "gold": 30, "gems": 45, "gain1": 0, "gain2": 0,
-                            "gain3": 0, "reset_mark": 0, "kind": 1, "unread": 1, "new_items": 2, "side_count": 1, "side_gate": 1,
-                            "extra_state": 1}},
-        "HelpList": {"data": {"list": [{"title": "First", "content": "one\\ntwo"}, {"title": "Second", "content": "three"}]}}}})");
-    ASSERT_TRUE(peer.started) << peer.log;
-    // Home's buttons lie in three columns from y 280; a frame screen's back
-    // button is at the top left (the activity menu's at the bottom); popups'
-    // buttons below their middle.
-    const WalkTap taps[] = {{"hub", 110, 280},           {"logout", 170, 664},        {"logout_no", 410, 540},
-                        {"hub_back", 70, 50},        {"features", 320, 280},      {"features_back", 70, 50},
-                        {"extras", 530, 280},        {"extras_locked", 320, 316}, {"extras_ok", 320, 560},
-                        {"extras_back", 70, 50},     {"territory", 110, 346},     {"territory_back", 320, 850},
-                        {"help", 320, 346},          {"help_topic", 320, 160},    {"help_back", 70, 50},
-                        {"help_close", 70, 50},      {"activities", 530, 346},    {"pictures", 320, 220},
-                        {"pictures_back", 70, 50},   {"activities_back", 70, 50}, {"guide_locked", 110, 412},
-                        {"guide_ok", 320, 560}};
-    const int count = sizeof(taps) / sizeof(taps[0]);
-    const TapWalk walk = MakeTapWalk(taps, count, 500, 90);
-    std::string error;
-    const std::string bundle = MakeKitBundleWithProbe(
-        SHELL_HOME_PROBE_DLL,
-        "prefab FrameWalk 1100\n  node \"Frame Walk\"\n    script FrameWalkProbe HomeProbe.dll\n      taps = \"" + walk.frames +
-            "\"\n      points = \"" + walk.points + "\"\n      steps = \"" + walk.steps + "\"\nend\n",
-        "korva-frame-walk-", &error);
-    ASSERT_FALSE(bundle.empty()) << error;
-    WriteTextFile(bundle + "/taps.txt", walk.input);
-    std::string output;
-    ASSERT_EQ(0, RunPlayer("KORVA_BUNDLE_PATH=" + bundle + " KORVA_HOME=" + bundle + "/home KORVA_DEPLOYMENT_FILE=" +
-                               peer.state + "/deployment.json KORVA_URL_CA_FILE=" + KORVA_PEERS_TLS_DIR + "/ca.pem",
-                           "-frames " + std::to_string(500 + 90 * count + 120) + " -input " + bundle + "/taps.txt", &output))
-        << output;
-    ASSERT_NE(std::string::npos, output.find("FrameWalk done")) << output;
-    EXPECT_EQ(std::string::npos, output.find("Exception")) << output;
-    auto line = [&](const std::string& start) { return ProbeLine(output, "FrameWalk", start); };
-    EXPECT_EQ("home joined True menu name [Ann] level [12] gems [30]", line("home joined")) << output;
-    // Level 12 lights the features above levels 6 and 10; no timer runs.
-    EXPECT_EQ("home features feature_on_1 feature_on_2 Slot clock [--:--:--]", line("home features")) << output;
-    for (int i = 0; i < count; ++i)
-    {
-        EXPECT_EQ("ready for tap " + std::to_string(i) + " True", line("ready for tap " + std::to_string(i) + " ")) << output;
-        EXPECT_EQ(std::string::npos, line("tap " + std::to_string(i) + " ").find("hits nothing")) << taps[i].step;
-    }
-    // Where each tap leads: the screen on top, its title and the popup in front.
-    for (const std::string expected : {
-             "after hub top feature_first title [Main menu] front none",
-             "after logout top feature_first title [Main menu] front LogOutDialog",
-             "after logout_no top feature_first title [Main menu] front none",
-             "after hub_back top home title [(none)] front none",
-             "after features top feature_second title [Features] front none",
-             "after extras top feature_badge title [Extras] front none",
-             "after extras_locked top feature_badge title [Extras] front message",
-             "after extras_ok top feature_badge title [Extras] front none",
-             "after territory top feature_lv11 title [Activities] front none",
-             "after help top feature_list title [Help] front none",
-             "after help_topic top feature_list title [Help] front none",
-             "after help_back top feature_list title [Help] front none",
-             "after help_close top home title [(none)] front none",
-             "after activities top feature_lv7 title [Gallery] front none",
-             "after pictures top activity_pictures_first title [Pictures] front none",
-             "after pictures_back top feature_lv7 title [Gallery] front none",
-             "after activities_back top home title [(none)] front none",
-             "after guide_locked top home title [(none)] front message",
-             "after guide_ok top home title [(none)] front none",
-         })
-        EXPECT_EQ(expected, line(expected.substr(0, expected.find(" top ") + 5))) << output;
-    // What the screens show of the peer's world.
-    EXPECT_EQ("shows hub hub badge True unread True", line("shows hub ")) << output;
-    EXPECT_EQ("shows logout popup [Log out?]", line("shows logout ")) << output;
-    EXPECT_EQ("shows features contents True first [Card album]", line("shows features ")) << output;
-    // The record shows the extras' first two entries; the configuration's
-    // server flag is clear, so the third stays hidden.
-    EXPECT_EQ("shows extras entries True True False", line("shows extras ")) << output;
-    // The notices' title is the popup's own; the panel's second key is the
-    // caption of its confirm button.
-    EXPECT_EQ("shows extras_locked popup [Notice|Opens at level 18.|OK]", line("shows extras_locked popup")) << output;
-    EXPECT_EQ("shows extras_locked caption [OK] on OK", line("shows extras_locked caption")) << output;
-    EXPECT_EQ("shows help help rows [First|Second] detail False title [] body []", line("shows help ")) << output;
-    EXPECT_EQ("shows help_topic help rows [] detail True title [First] body [one||  two]", line("shows help_topic "))
-        << output;
-    EXPECT_EQ("shows guide_locked popup [Notice|Opens at level 21.|OK]", line("shows guide_locked popup")) << output;
-    EXPECT_EQ("shows guide_locked caption [OK] on OK", line("shows guide_locked caption")) << output;
-    EXPECT_EQ("shows pictures pictures 6 of 7", line("shows pictures ")) << output;
 
-    // The pixel probes: each screen's title drawn light on its band, and
-    // the element the peer filled drawn apart from what lies under it.
-    auto shot = [&](const std::string& step, std::vector<uint8_t>& rgba, unsigned& width, unsigned& height) {
-        return ReadPng(bundle + "/home/Documents/" + step + ".png", rgba, width, height);
-    };
+namespace
+{
+// The frame walk's steps (SocialWalkProbe's, from the title): the launch
+// screen's typed log-in of an account the world's platform registered, role
+// creation's name and submit, home after the loading screen and the server
+// notice; then home's menus one after another and back, each shot; last the
+// hub's log-out, which brings the title back.
+const char* const kLogIn =
+    "tap Start;wait LaunchScreen;tap Account;type framer;tap Password;type pw-Frame-1;release;tap Enter;";
+const char* const kFrameWalk =
+    "wait RoleCreationScreen;shot role;tap Name;type Framer;release;tap Submit;"
+    "wait ServerNoticePopup;tap OK;gone ServerNoticePopup;wait HomeScreen;seen Framer;shot home;"
+    "tap Hub;wait MenuHubScreen;seen Main menu;rect WebLink;shot hub;tap LogOut;wait ConfirmPopup;seen Log out?;shot logout;"
+    "tap No;gone ConfirmPopup;tap Back;wait HomeScreen;"
+    "tap Features;wait FeatureMenuPanel;seen Card album;shot features;tap Back;wait HomeScreen;"
+    "tap Extras;wait ExtrasMenu;shot extras;tap EntryB;wait TwoLabelPanel;seen Opens at level 18;shot extras_locked;tap OK;"
+    "gone TwoLabelPanel;tap Back;wait HomeScreen;"
+    "tap Territory;wait FeatureMenu;shot territory;tap Close;wait HomeScreen;"
+    "tap HelpList;wait HelpListScreen;seen Battles;shot help;tap 000;seen Put up to six;shot help_topic;tap Back;tap Back;"
+    "wait HomeScreen;"
+    "tap Activities;wait NavigationPanel;shot activities;tap First;wait PicturePagesScreen;shot pictures;tap Back;"
+    "wait NavigationPanel;tap Back;wait HomeScreen;"
+    "tap Guide;wait TwoLabelPanel;seen Opens at level 21;shot guide_locked;tap OK;gone TwoLabelPanel;"
+    "tap Hub;wait MenuHubScreen;tap LogOut;wait ConfirmPopup;tap Yes;wait TitleScreen;shot title_again;"
+    "tap Start;wait LaunchScreen;wait LoginPanel;shot launch_again";
+// The second run, the player at level 21: home's guide opens the local help
+// with the kit's topics in the player's locale, and a topic's detail.
+const char* const kLocalHelpWalk =
+    "wait ServerNoticePopup;tap OK;gone ServerNoticePopup;wait HomeScreen;"
+    "tap Guide;wait LocalHelpScreen;seen Battles;shot local_help;tap 0000;seen Put up to six;shot local_help_topic;tap Back;"
+    "wait LocalHelpScreen;tap Back;wait HomeScreen";
+
+// A run of the social probe's walk from the title in the playable world;
+// the output (also in <bundle>/output.txt), the captures in
+// <bundle>/home/Documents.
+std::string RunTitleWalk(TestWorld& world, const std::string& steps, const std::string& bundle)
+{
+    std::string output;
+    RunPlayer("KORVA_LAUNCH_WALK=\"" + steps + "\" KORVA_BUNDLE_PATH=" + bundle + " KORVA_HOME=" + bundle +
+                  "/home KORVA_DEPLOYMENT_FILE=" + world.Folder() + "/deployment.json",
+              "-frames 60000", &output);
+    WriteTextFile(bundle + "/output.txt", output);
+    return output;
+}
+
+// Every "tap N <step> -> <result>" line of a walk: a tap hits the object it
+// names, a wait, gone or seen step is met.
+void ExpectEveryStepMet(const std::string& output, const std::string& steps)
+{
+    size_t n = 0;
+    for (size_t from = 0; from <= steps.size(); ++n)
+    {
+        size_t end = steps.find(';', from);
+        if (end == std::string::npos)
+            end = steps.size();
+        const std::string step = steps.substr(from, end - from);
+        from = end + 1;
+        const std::string line = ProbeLine(output, "SocialWalk", "tap " + std::to_string(n) + " " + step + " -> ");
+        const std::string verb = step.substr(0, step.find(' '));
+        const std::string name = step.substr(step.find(' ') + 1);
+        if (verb == "tap")
+            EXPECT_EQ(0u, line.find("tap " + std::to_string(n) + " " + step + " -> hits " + name + " ")) << line;
+        else if (verb == "wait" || verb == "gone" || verb == "seen")
+            EXPECT_EQ(0u, line.find("tap " + std::to_string(n) + " " + step + " -> ok ")) << step << ": " << line;
+    }
+}
+
+// The count of a capture's pixels in the rectangle that stand apart from
+// the colour (a text or a picture drawn on a plain face).
+size_t MarkedOn(const std::string& png, const ScreenRect& r, int red, int green, int blue)
+{
     std::vector<uint8_t> rgba;
     unsigned width = 0, height = 0;
+    if (!ReadPng(png, rgba, width, height))
+        return 0;
+    return PixelsWhere(rgba, width, height, r, [&](const uint8_t* p) {
+        return std::abs(p[0] - red) + std::abs(p[1] - green) + std::abs(p[2] - blue) > 120;
+    });
+}
+
+// Sets members of an account's kept player record in the stopped world.
+void SetKeptRecord(const std::string& folder, const std::string& account, const std::string& membersJson)
+{
+    std::system(("python3 -c 'import json, glob, sys\n"
+                 "for path in glob.glob(sys.argv[1] + \"/**/players.json\", recursive=True):\n"
+                 "    players = json.load(open(path))\n"
+                 "    players[sys.argv[2]][\"record\"].update(json.loads(sys.argv[3]))\n"
+                 "    json.dump(players, open(path, \"w\"))' " +
+                 folder + " " + account + " '" + membersJson + "'")
+                    .c_str());
+}
+} // namespace
+
+// The frame of the game walked by taps on the kit's own prefabs in the
+// playable world: the launch screen's log-in, role creation and the loading
+// screen lead to home with the world's new player; from there the hub and
+// its log-out question, the feature menu, the extras menu and its level
+// lock, the territory menu, the help list with the world's topics and a
+// topic's detail, the activity navigation and its picture pages and a
+// locked home feature, each left by its own button; the hub's log-out
+// ends the session at the title, whose launch screen asks for the log-in
+// again. Then, the world's player raised to level 21, home's guide opens
+// the local help. Each capture shows its screen's title light on its band
+// and the element the world filled.
+TEST(PlayerHome, TheFramesMenusOpenByTapsFromTheLogInInThePlayableWorld)
+{
+    TestWorld world;
+    ASSERT_TRUE(world.Started()) << ReadText(world.Folder() + ".log");
+    ASSERT_TRUE(world.Register("framer", "pw-Frame-1"));
+    std::string error;
+    const std::string bundle = MakeKitBundleWithProbe(
+        SHELL_FRIENDS_PROBE_DLL, "prefab SocialWalkProbe 1100\n  node \"Social Walk\"\n    script SocialWalkProbe FriendsProbe.dll\nend\n",
+        "korva-frame-walk-", &error);
+    ASSERT_FALSE(bundle.empty()) << error;
+    const std::string steps = std::string(kLogIn) + kFrameWalk;
+    const std::string output = RunTitleWalk(world, steps, bundle);
+    const char* const probe = "SocialWalk";
+    ASSERT_NE(std::string::npos, output.find("SocialWalk done")) << output;
+    ExpectEveryStepMet(output, steps);
+    EXPECT_EQ(std::string::npos, output.find("Exception")) << output;
+    // Where each tap led: the screen on top and the highest label in front.
+    for (const std::string expected : {
+             "shot role top role_create_panel gems none label [",
+             "shot home top Home gems 40 label [Framer]",
+             "shot hub top main_hub_of_screen_buttons gems 40 label [Main menu]",
+             "shot logout top main_hub_of_screen_buttons gems 40 label [Log out?]",
+             "shot features top features gems 40 label [Features]",
+             "shot extras top extras_features gems 40 label [Extras]",
+             "shot extras_locked top extras_features gems 40 label [Notice]",
+             "shot territory top events gems 40 label [Activities]",
+             "shot help top help_list gems 40 label [Help]",
+             "shot help_topic top help_list gems 40 label [Help]",
+             "shot activities top activity_navigation_and_its_pictures gems 40 label [Gallery]",
+             "shot pictures top activity_pictures_first gems 40 label [Pictures]",
+             "shot guide_locked top Home gems 40 label [Notice]",
+         })
+        EXPECT_EQ(0u, ProbeLine(output, probe, expected.substr(0, expected.find(" top "))).find(expected)) << expected;
+    // The log-out ended the session: the title again, and its launch screen
+    // waits for a typed log-in (no stored account logs the player back in).
+    EXPECT_EQ(0u, ProbeLine(output, probe, "shot launch_again ").find("shot launch_again top Launch ")) << output;
+    const size_t loggedOut = output.find("SocialWalk tap 85 tap Yes");
+    ASSERT_NE(std::string::npos, loggedOut) << output;
+    EXPECT_EQ(std::string::npos, output.find("request /api/account/login", loggedOut)) << output.substr(loggedOut);
+
+    // The pixels: each screen's title light on its band, and what the
+    // world's answers filled.
+    const std::string shots = bundle + "/home/Documents/";
     for (const char* step : {"hub", "features", "extras", "territory", "help", "activities", "pictures"})
-    {
-        ASSERT_TRUE(shot(step, rgba, width, height)) << step;
-        const ScreenRect title = ProbeRect(output, "FrameWalk", std::string(step) + "_title");
-        EXPECT_GT(PixelsNear(rgba, width, height, title, 255, 255, 255, 40), 40u) << step << " title " << line(std::string("rect ") + step);
-    }
-    const auto marked = [&](const ScreenRect& r, int red, int green, int blue) {
-        return PixelsWhere(rgba, width, height, r, [&](const uint8_t* p) {
-            return std::abs(p[0] - red) + std::abs(p[1] - green) + std::abs(p[2] - blue) > 120;
-        });
-    };
-    ASSERT_TRUE(shot("home", rgba, width, height));
-    EXPECT_GT(marked(ProbeRect(output, "FrameWalk", "home_name"), 230, 225, 210), 30u) << line("rect home_name");
-    ASSERT_TRUE(shot("hub", rgba, width, height));
-    EXPECT_GT(PixelsNear(rgba, width, height, ProbeRect(output, "FrameWalk", "hub_content"), 220, 40, 40, 40), 20u)
-        << "the unread marker " << line("rect hub_content");
-    ASSERT_TRUE(shot("help_topic", rgba, width, height));
-    EXPECT_GT(marked(ProbeRect(output, "FrameWalk", "help_topic_content"), 230, 225, 210), 30u) << line("rect help_topic_content");
-    ASSERT_TRUE(shot("pictures", rgba, width, height));
-    EXPECT_GT(marked(ProbeRect(output, "FrameWalk", "pictures_content"), 230, 225, 210), 4000u) << line("rect pictures_content");
-    ASSERT_TRUE(shot("logout", rgba, width, height));
-    EXPECT_GT(marked(ProbeRect(output, "FrameWalk", "logout_content"), 230, 225, 210), 30u) << line("rect logout_content");
-    // The locked notices' panel over the screen (their labels are the
-    // shared message popup's).
+        EXPECT_GT(PngPixelsNear(shots + step + ".png", ScreenRect{160, 20, 480, 70}, 255, 255, 255, 40), 40u) << step;
+    // The player's name on home's light player bar.
+    EXPECT_GT(MarkedOn(shots + "home.png", ScreenRect{150, 15, 330, 55}, 230, 225, 210), 30u);
+    // The hub's unread marker on its news entry, in red.
+    const ScreenRect web = ProbeRect(output, probe, "WebLink");
+    ASSERT_GT(web.right, web.left) << ProbeLine(output, probe, "rect WebLink");
+    EXPECT_GT(PngPixelsNear(shots + "hub.png", Inset(web, -12, -12), 220, 40, 40, 40), 20u) << ProbeLine(output, probe, "rect WebLink");
+    // The log-out question and the help topic's body, dark on their panels.
+    EXPECT_GT(MarkedOn(shots + "logout.png", ScreenRect{200, 415, 440, 460}, 230, 225, 210), 30u);
+    EXPECT_GT(MarkedOn(shots + "help_topic.png", ScreenRect{80, 215, 590, 262}, 230, 225, 210), 300u);
+    // The picture pages' frames over the backdrop.
+    EXPECT_GT(MarkedOn(shots + "pictures.png", ScreenRect{45, 120, 595, 840}, 21, 59, 71), 100000u);
+    // The locked notices' light panel and the caption dark on its button.
     for (const char* step : {"extras_locked", "guide_locked"})
     {
-        ASSERT_TRUE(shot(step, rgba, width, height)) << step;
-        EXPECT_GT(PixelsNear(rgba, width, height, ScreenRect{200, 440, 440, 520}, 230, 225, 210, 12), 5000u) << step;
-        // The caption drawn dark on the confirm button.
-        const ScreenRect caption = ProbeRect(output, "FrameWalk", std::string(step) + "_caption");
-        EXPECT_GT(PixelsNear(rgba, width, height, caption, 77, 31, 5, 60), 30u) << step << " " << line(std::string("rect ") + step + "_caption");
+        EXPECT_GT(PngPixelsNear(shots + step + ".png", ScreenRect{200, 440, 440, 520}, 230, 225, 210, 12), 5000u) << step;
+        EXPECT_GT(PngPixelsNear(shots + step + ".png", ScreenRect{260, 530, 380, 570}, 77, 31, 5, 60), 30u) << step;
     }
+    // The title's start button after the log-out.
+    EXPECT_GT(PngPixelsNear(shots + "title_again.png", ScreenRect{300, 670, 340, 690}, 240, 170, 40, 40), 300u);
+
+    // The world's player at level 21: the guide opens the local help.
+    ASSERT_TRUE(world.Restart([](const std::string& folder) { SetKeptRecord(folder, "framer", R"({"level": 21})"); }));
+    const std::string localSteps = std::string(kLogIn) + kLocalHelpWalk;
+    const std::string local = RunTitleWalk(world, localSteps, bundle);
+    ASSERT_NE(std::string::npos, local.find("SocialWalk done")) << local;
+    ExpectEveryStepMet(local, localSteps);
+    EXPECT_EQ(0u, ProbeLine(local, probe, "shot local_help ").find("shot local_help top localhelp ")) << local;
+    EXPECT_GT(PngPixelsNear(shots + "local_help.png", ScreenRect{160, 20, 480, 70}, 255, 255, 255, 40), 40u);
+    EXPECT_GT(MarkedOn(shots + "local_help_topic.png", ScreenRect{80, 215, 590, 262}, 230, 225, 210), 300u);
 }

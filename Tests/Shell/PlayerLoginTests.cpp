@@ -976,7 +976,7 @@ TEST(PlayerLogin, TheKitsRegistrationConfirmationAndServerScreensOpenInThePlayer
     // music and click are found.
     EXPECT_NE(std::string::npos, output.find("SoundSettings: no music at music/none\n")) << output;
     EXPECT_NE(std::string::npos, output.find("SoundSettings: no sound at sounds/none\n")) << output;
-    EXPECT_EQ(std::string::npos, output.find("SoundSettings: no music at music/home")) << output;
+    EXPECT_EQ(std::string::npos, output.find("SoundSettings: no music at music/home_bgm")) << output;
     EXPECT_EQ(std::string::npos, output.find("SoundSettings: no sound at sounds/click")) << output;
     // The log-in road's dialogs from the kit, each with its texts: the
     // server list popup (the registration's pick marked, a tap picks
@@ -1264,9 +1264,9 @@ TEST(PlayerLogin, TheCodeEntryScreenOpensByTapsFromTheHubAndSubmitsToThePlayable
         &bundle);
     const char* const probe = "SocialWalk";
     ASSERT_NE(std::string::npos, output.find("SocialWalk done")) << output;
-    for (const char* step : {"tap 3 tap Hub -> hits Hub top feature_first", "tap 5 tap ScreenE -> hits ScreenE top e",
+    for (const char* step : {"tap 3 tap Hub -> hits Hub top main_hub_of_screen_buttons", "tap 5 tap ScreenE -> hits ScreenE top e",
                              "tap 6 wait CodeEntryScreen -> ok", "tap 13 tap Submit -> hits Submit", "tap 14 wait TwoLabelPanel -> ok",
-                             "tap 15 seen accepted -> ok", "tap 17 tap OK -> hits OK", "tap 18 tap Back -> hits Back top feature_first",
+                             "tap 15 seen accepted -> ok", "tap 17 tap OK -> hits OK", "tap 18 tap Back -> hits Back top main_hub_of_screen_buttons",
                              "tap 19 wait MenuHubScreen -> ok"})
         EXPECT_NE(std::string::npos, output.find(std::string("SocialWalk ") + step)) << step << "\n" << output;
     EXPECT_EQ("text Title [Gift code]", ProbeLine(output, probe, "text Title")) << output;
@@ -1326,4 +1326,107 @@ TEST(PlayerLogin, TheRegistrationRefusesAWrongPictureCodeAndRegistersWithTheWorl
     const std::string shots = bundle + "/home/Documents/";
     EXPECT_TRUE(LoginTextReadable(shots + "refused.png", 100, 420, 540, 500));
     EXPECT_GT(PanelShare(shots + "role.png", ScreenRect{60, 470, 580, 490}), 0.9);
+}
+
+namespace
+{
+// Keeps, in the stopped world, what the world announces to an account's
+// player (its kept "login" or "content" members) before its first log-in.
+void AnnounceToPlayer(const std::string& folder, const std::string& account, const std::string& membersJson)
+{
+    const std::string players = folder + "/game_server/players.json";
+    std::system(("python3 -c 'import json, os, sys\n"
+                 "players = json.load(open(sys.argv[1])) if os.path.exists(sys.argv[1]) else {}\n"
+                 "players.setdefault(sys.argv[2], {}).update(json.loads(sys.argv[3]))\n"
+                 "json.dump(players, open(sys.argv[1], \"w\"))' " +
+                 players + " " + account + " '" + membersJson + "'")
+                    .c_str());
+}
+
+const char* const kTypedLogIn = "tap Start;wait LaunchScreen;tap Account;type %s;tap Password;type %s;release;tap Enter;";
+
+std::string TypedLogIn(const std::string& account, const std::string& password)
+{
+    char steps[256];
+    std::snprintf(steps, sizeof steps, kTypedLogIn, account.c_str(), password.c_str());
+    return steps;
+}
+
+// A dialog's light panel over the dimmed screen and its dark text on it.
+void ExpectDialogDrawn(const std::string& png, const ScreenRect& text)
+{
+    EXPECT_GT(PanelShare(png, ScreenRect{120, 340, 520, 348}), 0.9) << png;
+    EXPECT_TRUE(LoginTextReadable(png, text.left, text.top, text.right, text.bottom)) << png;
+}
+} // namespace
+
+// The log-in road's dialogs, each reached by taps in the playable world as
+// a player meets it: the account notice when the world's log-in answer
+// redirects the account there (its OK goes back to the launch screen); the
+// content update when the world publishes new content while the player
+// plays (its OK restarts the game at the title); the quit-or-retry dialog
+// after the network error when the game server is dead and the player has
+// no role yet (its retry runs the launch again). Each capture shows its
+// panel and its text.
+TEST(PlayerLogin, TheAccountNoticeTheContentUpdateAndTheQuitDialogOpenInThePlayableWorld)
+{
+    const char* const probe = "SocialWalk";
+    {
+        TestWorld world;
+        ASSERT_TRUE(world.Started()) << ReadText(world.Folder() + ".log");
+        ASSERT_TRUE(world.Register("noticed", "pw-Note-1"));
+        ASSERT_TRUE(world.Register("updater", "pw-Upd-1"));
+        ASSERT_TRUE(world.Restart([](const std::string& folder) {
+            AnnounceToPlayer(folder, "noticed", R"({"login": {"redirect": 1}})");
+            AnnounceToPlayer(folder, "updater", R"({"content": {"after": "HelpList", "version": 7}})");
+        }));
+        std::string bundle;
+        const std::string noticeSteps = TypedLogIn("noticed", "pw-Note-1") +
+                                        "wait NoticeScreen;seen Please read the notice;shot account_notice;tap OK;gone NoticeScreen;"
+                                        "wait LoginPanel;shot notice_closed";
+        const std::string notice = RunAccountWalk(world, "KORVA_LAUNCH_WALK", "", noticeSteps, &bundle);
+        ASSERT_NE(std::string::npos, notice.find("SocialWalk done")) << notice;
+        for (const std::string step : {"tap 7 tap Enter -> hits Enter top account_notice", "tap 8 wait NoticeScreen -> ok",
+                                       "tap 9 seen Please read the notice -> ok", "tap 11 tap OK -> hits OK top Launch",
+                                       "tap 12 gone NoticeScreen -> ok", "tap 13 wait LoginPanel -> ok top Launch"})
+            EXPECT_NE(std::string::npos, notice.find("SocialWalk " + step)) << step << "\n" << notice;
+        EXPECT_EQ("shot account_notice top account_notice gems none label [Your account]",
+                  ProbeLine(notice, probe, "shot account_notice"));
+        // The notice came instead of the player's information.
+        EXPECT_EQ(std::string::npos, notice.find("request /api/player/information")) << notice;
+        ExpectDialogDrawn(bundle + "/home/Documents/account_notice.png", ScreenRect{100, 420, 540, 500});
+
+        const std::string updateSteps = TypedLogIn("updater", "pw-Upd-1") +
+                                        "wait RoleCreationScreen;tap Name;type Updater;release;tap Submit;"
+                                        "wait ServerNoticePopup;tap OK;gone ServerNoticePopup;wait HomeScreen;tap HelpList;"
+                                        "wait NoticeScreen;seen New game content;shot content_update;tap OK;wait TitleScreen;"
+                                        "shot update_restarted";
+        const std::string update = RunAccountWalk(world, "KORVA_LAUNCH_WALK", "", updateSteps, &bundle);
+        ASSERT_NE(std::string::npos, update.find("SocialWalk done")) << update;
+        for (const std::string step : {"tap 17 tap HelpList -> hits HelpList top ContentUpdate", "tap 18 wait NoticeScreen -> ok",
+                                       "tap 19 seen New game content -> ok", "tap 21 tap OK -> hits OK",
+                                       "tap 22 wait TitleScreen -> ok top Title"})
+            EXPECT_NE(std::string::npos, update.find("SocialWalk " + step)) << step << "\n" << update;
+        EXPECT_EQ("shot content_update top ContentUpdate gems 40 label [Update]", ProbeLine(update, probe, "shot content_update"));
+        ExpectDialogDrawn(bundle + "/home/Documents/content_update.png", ScreenRect{100, 420, 540, 500});
+    }
+    {
+        TestWorld world("--dead game_server");
+        ASSERT_TRUE(world.Started()) << ReadText(world.Folder() + ".log");
+        ASSERT_TRUE(world.Register("stranded", "pw-Dead-1"));
+        std::string bundle;
+        const std::string steps = TypedLogIn("stranded", "pw-Dead-1") +
+                                  "wait TwoLabelPanel;shot network_error;tap OK;gone TwoLabelPanel;wait LabelHolder;"
+                                  "seen Leave the game or try again?;shot quit_dialog;tap Retry;gone LabelHolder;wait LoginPanel";
+        const std::string quit = RunAccountWalk(world, "KORVA_LAUNCH_WALK", "", steps, &bundle);
+        ASSERT_NE(std::string::npos, quit.find("SocialWalk done")) << quit;
+        for (const std::string step : {"tap 8 wait TwoLabelPanel -> ok", "tap 10 tap OK -> hits OK", "tap 12 wait LabelHolder -> ok",
+                                       "tap 13 seen Leave the game or try again? -> ok", "tap 15 tap Retry -> hits Retry",
+                                       "tap 16 gone LabelHolder -> ok", "tap 17 wait LoginPanel -> ok top Launch"})
+            EXPECT_NE(std::string::npos, quit.find("SocialWalk " + step)) << step << "\n" << quit;
+        EXPECT_NE(std::string::npos, quit.find("account: the game log-in failed with code")) << quit;
+        // The retry ran the launch again.
+        EXPECT_EQ(2u, CountConsoleLines(quit, "LaunchScreen: launch")) << quit;
+        ExpectDialogDrawn(bundle + "/home/Documents/quit_dialog.png", ScreenRect{100, 430, 540, 480});
+    }
 }

@@ -391,7 +391,7 @@ std::string ServicesAssets()
            ServicesPrefab(7010, "Dialog") +
            ServicesPrefab(7020, "ModalBackground") + ServicesPrefab(7022, "TransitionBlocker") + ServicesPrefab(7024, "Toast") +
            "object 7040 TextAsset\n  m_Name = \"text_en_table\"\n  m_Script = \"{\\\"greeting\\\": \\\"hello\\\", "
-           "\\\"exit.question\\\": \\\"Leave the game?\\\", \\\"identity.text\\\": \\\"Group $0\\\"}\"\n"
+           "\\\"exit.question\\\": \\\"Leave the game?\\\", \\\"identity.leader\\\": \\\"Leader of $0\\\"}\"\n"
            "object 7041 TextAsset\n  m_Name = \"words_en\"\n  m_Script = \"{\\\"words\\\": [\\\"bad\\\"]}\"\n";
 }
 
@@ -824,7 +824,7 @@ TEST(PlayerServices, TheSessionLoadsThePlayerAtThePeerAndTheBoardActsThere)
         "SessionProbe: bad player answer kept name ann level 8 currency 323\n",
         "SessionProbe: cached 1\n",
         "SessionProbe: page True\n",
-        "SessionProbe: identity popup identity.leader | Group Red Fox\n",
+        "SessionProbe: identity popup identity.leader [Leader of Red Fox] | button.ok.txt\n",
         "SessionProbe: done\n",
     };
     EXPECT_TRUE(ServicesInOrder(output, lines));

@@ -640,18 +640,18 @@ double AmplitudeAt(const std::vector<float>& sound, size_t from, size_t length, 
     return 2 * std::sqrt(re * re + im * im) / double(length);
 }
 
-static bool StartWorld(const std::string& folder)
+static bool StartWorld(const std::string& folder, const std::string& options)
 {
     const std::string peers = std::string(KORVA_SOURCE_DIR) + "/Tools/Peers/world.py";
     return std::system(("python3 " + peers + " start --world " + folder + " --protocol " + KORVA_PROTOCOL_JSON + " --kit " +
-                        KORVA_SOURCE_DIR + "/Tools/DataBuilder/GameContent >> " + folder + ".log 2>&1")
+                        KORVA_SOURCE_DIR + "/Tools/DataBuilder/GameContent " + options + " >> " + folder + ".log 2>&1")
                            .c_str()) == 0;
 }
 
-TestWorld::TestWorld()
+TestWorld::TestWorld(const std::string& startOptions) : m_Options(startOptions)
 {
     m_Folder = MakeTempFolder("korva-test-world-") + "/World";
-    m_Started = StartWorld(m_Folder);
+    m_Started = StartWorld(m_Folder, m_Options);
 }
 
 bool TestWorld::Restart(const std::function<void(const std::string& folder)>& whileStopped)
@@ -659,7 +659,7 @@ bool TestWorld::Restart(const std::function<void(const std::string& folder)>& wh
     std::system(("python3 " + std::string(KORVA_SOURCE_DIR) + "/Tools/Peers/world.py stop --world " + m_Folder).c_str());
     if (whileStopped)
         whileStopped(m_Folder);
-    m_Started = StartWorld(m_Folder);
+    m_Started = StartWorld(m_Folder, m_Options);
     return m_Started;
 }
 

@@ -252,7 +252,9 @@ double AmplitudeAt(const std::vector<float>& sound, size_t from, size_t length, 
 class TestWorld
 {
 public:
-    TestWorld();
+    // `startOptions` go to the world's start command (--dead PEER leaves a
+    // peer out: its address answers nothing).
+    explicit TestWorld(const std::string& startOptions = "");
     ~TestWorld();
     TestWorld(const TestWorld&) = delete;
     TestWorld& operator=(const TestWorld&) = delete;
@@ -267,5 +269,6 @@ public:
 
 private:
     std::string m_Folder;
+    std::string m_Options;
     bool m_Started = false;
 };

@@ -610,6 +610,7 @@ class Handler(peerlib.PeerHandler):
                     # log-in screens read it from.
                     data[state.protocol["Accounts"]["FlagMember"]] = state.players.server_flag
                     data[state.protocol["Launch"]["FeatureMember"]] = state.players.server_flag
+                    data.update(state.players.login_members(account[0]))
                 return {"data": data}
             if state.players is not None and name == "Player":
                 return state.players.record(self.account)
@@ -942,6 +943,10 @@ class Handler(peerlib.PeerHandler):
         for key in ("Kind", "Notices", "Version"):
             if key.lower() in answer:
                 env[m[key]] = answer[key.lower()]
+        if code == 1 and state.players is not None and m["Version"] not in env:
+            version = state.players.content_version(self.account, name)
+            if version is not None:
+                env[m["Version"]] = {m["Version"]: version}
         # Members beside the data (a banner name, the balances after a purchase).
         for member, value in answer.get("extra", {}).items():
             env.setdefault(member, value)

@@ -14,6 +14,13 @@ player's URL loading sends it back with every later request, and the
 requests of that value act for that account, so that two players play in
 one world at the same time. A request without a bound value acts for the
 account that logged in last.
+
+A kept player may also carry what its world announces to it: "login", the
+members its game log-in answers carry besides the world's own (a redirect
+to the account notice), and "content", {"after": a request name, "version":
+n}: once the player has made that request, every later answer to it names
+content version n (new game content published while the player plays).
+Either may be kept for an account before its first log-in.
 """
 import http.cookies
 import secrets
@@ -52,6 +59,7 @@ class Players:
         self.lock = threading.Lock()
         self.current = None
         self.sessions = {}
+        self.published = set()
         self.players = peerlib.read_state(self.file) or {}
         for name, player in self.players.items():
             if not isinstance(player, dict) or not isinstance(player.get("record"), dict):
@@ -63,10 +71,15 @@ class Players:
     def logged_in(self, name, account_id):
         with self.lock:
             self.current = name
-            if name not in self.players:
+            kept = self.players.get(name)
+            if kept is None or "record" not in kept:
+                # A keeper may name what the world announces to a player
+                # before its first log-in: those members stay.
                 record = dict(self.template)
                 record[self.p["Records"]["OwnerId"]] = account_id
-                self.players[name] = {"record": record, "role": None}
+                entry = {"record": record, "role": None}
+                entry.update({k: v for k, v in (kept or {}).items() if k in ("login", "content")})
+                self.players[name] = entry
                 self.write()
 
     def session(self, name):
@@ -101,6 +114,28 @@ class Players:
     def name_of_uid(self, uid):
         entry = self.directory().get(uid)
         return entry[self.p["Friends"]["Name"]] if entry else None
+
+    def login_members(self, name):
+        """The members the account's kept player adds to its game log-in
+        answer; none unless its keeper set them."""
+        with self.lock:
+            player = self.players.get(name)
+            members = player.get("login") if player else None
+            return dict(members) if isinstance(members, dict) else {}
+
+    def content_version(self, account, name):
+        """The content version an answer of the request to the account names,
+        or None: the kept player's "content" version once the player made
+        its "after" request."""
+        with self.lock:
+            who = self.who(account)
+            player = self.players.get(who)
+            content = player.get("content") if player else None
+            if not isinstance(content, dict) or "version" not in content:
+                return None
+            if name == content.get("after"):
+                self.published.add(who)
+            return int(content["version"]) if who in self.published else None
 
     def has_role(self, name):
         with self.lock:

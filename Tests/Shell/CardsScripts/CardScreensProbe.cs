@@ -52,10 +52,12 @@ public class CardScreensProbe : MonoBehaviour
         // The battle's lists: their rows, scroll areas and clip panels, found
         // or built when they fill, and the ranking list's spare object, which
         // nothing reads; a scroll area's own transform and panel, found when
-        // it starts, and its scroll bars, which a list may go without.
+        // it starts, and its scroll bars, which a list may go without; a
+        // scroll bar's own transform and the camera its drags go through,
+        // found when it is first dragged.
         "TimedChallengeScreen.items", "TimedChallengeScreen.scrollArea", "TimedChallengeScreen.selected", "RankingListScreen.panel",
         "RankingListScreen.scrollArea", "RankingListScreen.spare", "UIScrollArea.ownTransform", "UIScrollArea.panel", "UIScrollArea.barX",
-        "UIScrollArea.barY" };
+        "UIScrollArea.barY", "UIScrollBar.ownTransform", "UIScrollBar.eventCamera" };
 
     // Each path's prefab and the engine-object fields its scripts leave
     // unset (serialised fields of every script component, array items

@@ -45,6 +45,8 @@ public class SocialWalkProbe : MonoBehaviour
     // The messages of the buttons that leave a screen.
     static readonly string[] LeaveMessages = { "OnBack", "Back", "OnClose", "Close", "OnConfirm", "OnChoice0", "OnButton0", "OnCancel" };
 
+    static bool s_Walking;
+
     void Start()
     {
         string[] player = (Environment.GetEnvironmentVariable("KORVA_WALK_PLAYER") ?? "").Split(' ');
@@ -53,6 +55,14 @@ public class SocialWalkProbe : MonoBehaviour
         string launch = Environment.GetEnvironmentVariable("KORVA_LAUNCH_WALK") ?? "";
         if (launch.Length > 0)
         {
+            // A log-out loads the start scene, and its probe again: the
+            // walk that lives on goes on alone.
+            if (s_Walking)
+            {
+                Destroy(gameObject);
+                return;
+            }
+            s_Walking = true;
             // The walk starts on the title, logged out, and lives on across
             // the level loads of the log-in road.
             DontDestroyOnLoad(gameObject);

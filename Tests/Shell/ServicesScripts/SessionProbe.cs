@@ -274,10 +274,11 @@ public class SessionProbe : MonoBehaviour
         });
         yield return StartCoroutine(Until(() => popup != null));
         TwoLabelPanel opened = popup.GetComponent<TwoLabelPanel>();
-        // The title key on the panel's second label, the filled message on
-        // its first.
-        Say("identity popup " + opened.secondLabelObject.GetComponent<GameTextLabel>().GetTextKey() + " | " +
-            opened.firstLabelObject.GetComponent<GameTextLabel>().GetText());
+        // The message of the identity's key pair on the first label, filled
+        // with the captured text; the common acknowledgement on the second.
+        GameTextLabel message = opened.firstLabelObject.GetComponent<GameTextLabel>();
+        Say("identity popup " + message.GetTextKey() + " [" + message.GetProcessedText() + "] | " +
+            opened.secondLabelObject.GetComponent<GameTextLabel>().GetTextKey());
 
         session.NotifyIfChanged();
         Say("changed heard " + m_Main.changed);

@@ -139,6 +139,18 @@ public class LoginScreen : MonoBehaviour
         {
             Debug.Log(A.GameLoginFailedLine + (response != null ? response.GetCode() : -1));
             stack.ShowTopOnly(gameObject);
+            // The game server did not answer at all: a player who has no role
+            // yet has nothing to go back to, so the launch screen asks
+            // whether to leave the game or try again (a refusal keeps its
+            // message alone).
+            if (response == null || response.IsEmpty())
+            {
+                LaunchScreen launch = null;
+                for (Transform t = transform; t != null && launch == null; t = t.parent)
+                    launch = t.GetComponent<LaunchScreen>();
+                if (launch != null)
+                    launch.ShowQuitDialog();
+            }
             return;
         }
         bool remember = rememberBox != null && rememberBox.IsChecked;

@@ -28,14 +28,22 @@ public static class ScreenOpenCallbacks
     }
 
     // The message popup after a group change: the arguments (the identity's
-    // text) and a key pair chosen from the socket identity the session holds
-    // when the popup exists: no group, a member, or a group's leader.
+    // text) go to the panel first; then its keys are chosen from the socket
+    // identity the session holds when the popup exists: the message for no
+    // group, a member or a group's leader first, and the message popups'
+    // common acknowledgement second, the same in all three pairs.
     public static ScreenCallback IdentityPanel(string[] args)
     {
-        object[] captured = args != null ? (object[])args.Clone() : new object[0];
+        string[] captured = args != null ? (string[])args.Clone() : new string[0];
         return screen => {
-            string title = IdentityTitleKey(PlayerSession.Instance().GetSocketIdentity());
-            Fill(screen, "identity", title, ProtocolNames.TextKeys.IdentityText, captured);
+            TwoLabelPanel panel = screen != null ? screen.GetComponentInChildren<TwoLabelPanel>() : null;
+            if (panel == null)
+            {
+                Debug.LogWarning("ScreenOpenCallbacks: the identity screen has no two-label panel");
+                return;
+            }
+            panel.SetFirstArray((string[])captured.Clone());
+            panel.SetTexts(IdentityTitleKey(PlayerSession.Instance().GetSocketIdentity()), TextTable.MessageSecondKey);
         };
     }
 

@@ -449,6 +449,9 @@ public static class AccountStore
 
     public static void Clear()
     {
+        // The record goes from memory too: a log-out that left it there
+        // logged the player straight back in at the next launch.
+        account = null;
         if (PlayerPrefs.HasKey(ProtocolNames.Prefs.Account))
         {
             PlayerPrefs.DeleteKey(ProtocolNames.Prefs.Account);
