@@ -83,6 +83,7 @@ BAD_CONTENTS = (
 # Contents that are JSON objects but not what the store keeps.
 BAD_SHAPES = (
     ("players", "players.json", b'{"Walker": 3}'),
+    ("players", "players.json", b'{"walker": {"role": "Walker", "login": {}}}'),
     ("platform accounts", "accounts.json", b'{"walker": {"id": "1001"}}'),
     ("confirmed receipts", os.path.join("payment", "confirmed.json"), b'{"t1": "uploaded"}'),
     ("groups", "groups.json", b'{"players": [], "groups": {}}'),
@@ -174,6 +175,15 @@ class KeptState(unittest.TestCase):
         self.assertEqual(["players.json"], [n for n in os.listdir(self.folder.name) if n.startswith("players")],
                          "no temporary file is left beside the kept one")
 
+
+    def test_a_player_kept_with_only_its_announcements_is_read_and_logs_in(self):
+        self.place("players.json", b'{"walker": {"login": {"redirect": 1}}}')
+        players = game_world.Players(PROTOCOL, {"template": {"level": 3}}, self.folder.name)
+        self.assertIsNone(players.uid_of("walker"))
+        self.assertEqual({"redirect": 1}, players.login_members("walker"))
+        players.logged_in("walker", "1001")
+        self.assertEqual(3, players.record("walker")["data"]["level"])
+        self.assertEqual({"redirect": 1}, players.login_members("walker"))
 
     def test_the_regions_and_the_territory_are_read_back(self):
         regions = game_regions.Regions(PROTOCOL, {"gold": 100}, self.folder.name)

@@ -49,6 +49,10 @@ def session_cookie(headers):
     return jar[SESSION_COOKIE].value if SESSION_COOKIE in jar else None
 
 
+# What the world may announce to a kept player (see above).
+ANNOUNCED = frozenset(("login", "content"))
+
+
 class Players:
     def __init__(self, protocol, member, state_folder):
         self.p = protocol
@@ -62,7 +66,10 @@ class Players:
         self.published = set()
         self.players = peerlib.read_state(self.file) or {}
         for name, player in self.players.items():
-            if not isinstance(player, dict) or not isinstance(player.get("record"), dict):
+            # A player who has not logged in yet may be kept with only what
+            # the world announces to it; every other entry holds its record.
+            announced_only = isinstance(player, dict) and "record" not in player and set(player) <= ANNOUNCED
+            if not announced_only and not (isinstance(player, dict) and isinstance(player.get("record"), dict)):
                 raise peerlib.state_refusal(self.file, "the player %r has no record" % name)
 
     def write(self):
@@ -78,7 +85,7 @@ class Players:
                 record = dict(self.template)
                 record[self.p["Records"]["OwnerId"]] = account_id
                 entry = {"record": record, "role": None}
-                entry.update({k: v for k, v in (kept or {}).items() if k in ("login", "content")})
+                entry.update({k: v for k, v in (kept or {}).items() if k in ANNOUNCED})
                 self.players[name] = entry
                 self.write()
 
@@ -97,9 +104,15 @@ class Players:
     def who(self, account):
         return account if account is not None else self.current
 
+    def logged(self, account):
+        """The kept entry of an account that has logged in (it holds a
+        record), or None. Holding the lock is the caller's."""
+        player = self.players.get(self.who(account))
+        return player if player is not None and "record" in player else None
+
     def uid_of(self, account):
         with self.lock:
-            player = self.players.get(self.who(account))
+            player = self.logged(account)
             return str(player["record"].get(self.p["Records"]["OwnerId"], "")) if player else None
 
     def directory(self):
@@ -148,7 +161,7 @@ class Players:
         field = self.p["Role"]["NameField"]
         name = str(dict(form).get(field, "")).strip()
         with self.lock:
-            player = self.players.get(self.who(account))
+            player = self.logged(account)
             if player is None:
                 return {"code": 0, "msg": "no game log-in yet", "errno": 401}
             if player["role"] is None:
@@ -160,7 +173,7 @@ class Players:
     def rename(self, account, name):
         """The role of the account takes the new name (its record's too)."""
         with self.lock:
-            player = self.players.get(self.who(account))
+            player = self.logged(account)
             if player is not None and player["role"] is not None:
                 player["role"] = name
                 player["record"][self.p["Records"]["PeerName"]] = name
@@ -169,14 +182,14 @@ class Players:
     def update(self, account, members):
         """The account's record takes the members' values."""
         with self.lock:
-            player = self.players.get(self.who(account))
+            player = self.logged(account)
             if player is not None:
                 player["record"].update(members)
                 self.write()
 
     def record(self, account=None):
         with self.lock:
-            player = self.players.get(self.who(account))
+            player = self.logged(account)
             if player is None:
                 return {"code": 0, "msg": "no game log-in yet", "errno": 401}
             return {"data": dict(player["record"])}
