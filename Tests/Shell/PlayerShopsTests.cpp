@@ -18,6 +18,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -1091,13 +1092,18 @@ TEST(PlayerShops, ACardPurchaseFromTopUpIsCreditedByTheWorldAndShown)
     EXPECT_GT(form.right, 0) << ProbeLine(output, "SocialWalk", "rect Send");
 }
 
-// The area's screens by taps from home on the playable world: the gallery's
-// rune pick, left by its own button; the territory feature menu's tasks (the world's tasks, the points in digits,
-// the close button back to the menu), its reward centre, the sign-in page
-// and the category page by the pages' navigation row (the world's
-// categories under captioned tabs), and its event board; the hub's card
-// menu with both strengthen screens, its achievements and its reward list;
-// home again.
+// The area's screens by taps from home on the playable world, each reached
+// as a person reaches it and shot: the gallery's rune pick (the kit's runes
+// listed, one picked and confirmed at the world); the territory feature
+// menu's tasks (the world's tasks, the points in digits, the close button
+// back to the menu), its reward centre, the sign-in page and the category
+// page by the pages' navigation row (the world's categories under captioned
+// tabs), and its event board; home's goods shop and its top-up link; the
+// hub's card shop with its help page and its reward draw (a draw made at the
+// world, then the draw's points card shop with the world's offers, each
+// caption with its price); the hub's card menu with both strengthen screens,
+// sell, advance and evolve's level notice; its achievements and its reward
+// list; home's card album; home again.
 TEST(PlayerShops, TheAreasScreensAreReachedByTapsFromHomeAndShowTheWorldsContent)
 {
     TestWorld world;
@@ -1105,15 +1111,27 @@ TEST(PlayerShops, TheAreasScreensAreReachedByTapsFromHomeAndShowTheWorldsContent
     std::string bundle;
     const char* const steps[] = {
         "wait ServerNoticePopup", "tap OK", "wait HomeScreen", "tap Activities", "wait NavigationPanel", "tap Second", "wait RunePickScreen",
-        "shot area_runes", "tap Back", "wait NavigationPanel", "tap Back", "wait HomeScreen", "tap Territory", "wait FeatureMenu", "tap Tasks", "seen Win a battle", "rect Digit1",
+        "seen Flame Rune", "seen Frost Rune", "seen Storm Rune", "seen Stone Rune", "shot area_runes", "tap 00", "tap Confirm",
+        "seen Your rune is chosen.", "shot area_rune_done", "tap OK", "gone OK", "tap Back", "wait NavigationPanel", "tap Back", "wait HomeScreen",
+        "tap Territory", "wait FeatureMenu", "shot area_features", "tap Tasks", "seen Win a battle", "rect Digit1",
         "rect Digit2", "shot area_tasks", "tap Close", "wait FeatureMenu", "tap Rewards", "wait RewardCenterScreen",
         "shot area_centre", "tap NavC", "wait SignInScreen", "shot area_signin", "tap NavRewards", "seen Fire Knight", "rect Tab1", "rect Tab2",
         "shot area_categories", "tap NavBack", "wait FeatureMenu", "tap Events", "wait EventBoardScreen", "shot area_board",
-        "tap NavBack", "wait FeatureMenu", "tap Close", "wait HomeScreen", "tap Hub", "wait MenuHubScreen", "tap ScreenA",
-        "wait CardMenu", "tap Cards", "wait StrengthenScreen", "shot area_strengthen", "tap Back", "wait CardMenu", "tap Items",
-        "wait StrengthenScreen", "shot area_strengthen_items", "tap Back", "wait CardMenu", "tap Close", "wait MenuHubScreen",
+        "tap NavBack", "wait FeatureMenu", "tap Close", "wait HomeScreen",
+        "tap Shop", "wait GoodsShopScreen", "shot area_goods", "tap Linked", "wait TopUpScreen", "seen 10 gems", "shot area_recharge", "tap Close",
+        "wait GoodsShopScreen", "tap Close", "wait HomeScreen",
+        "tap Hub", "wait MenuHubScreen", "tap ScreenB", "wait CardShopScreen", "shot area_card_shop", "tap Help", "wait CardShopHelpScreen",
+        "shot area_card_help", "tap Close", "wait CardShopScreen", "tap Draw", "wait RewardCollectScreen", "shot area_collect", "tap Draw",
+        "shot area_collect_drawn", "tap Shop", "seen Buy for 120 points?", "shot area_points", "tap Close", "wait RewardCollectScreen",
+        "tap Back", "wait CardShopScreen", "tap Close", "wait MenuHubScreen", "tap ScreenA",
+        "wait CardMenu", "shot area_card_menu", "tap Cards", "wait StrengthenScreen", "shot area_strengthen", "tap Back", "wait CardMenu", "tap Items",
+        "wait StrengthenScreen", "shot area_strengthen_items", "tap Back", "wait CardMenu", "tap Sell", "wait SellScreen", "shot area_sell",
+        "tap Back", "wait CardMenu", "tap Advance", "wait AdvancePicker", "shot area_advance", "tap Confirm", "wait CardMenu", "tap Evolve",
+        "seen Opens at player level 45.", "shot area_evolve_notice", "tap OK", "gone OK", "tap Close", "wait MenuHubScreen",
         "tap ScreenD", "wait AchievementScreen", "shot area_achievements", "tap Close", "wait MenuHubScreen", "tap Unread",
-        "wait RewardListScreen", "shot area_reward_list", "tap Back", "wait MenuHubScreen", "tap Back", "wait HomeScreen"};
+        "wait RewardListScreen", "shot area_reward_list", "tap Back", "wait MenuHubScreen", "tap Back", "wait HomeScreen",
+        "tap Features", "tap First", "wait CardAlbumScreen", "shot area_card_album", "tap Back", "wait FeatureMenuPanel", "tap Back",
+        "wait HomeScreen"};
     std::string walk;
     for (const char* step : steps)
         walk += (walk.empty() ? "" : ";") + std::string(step);
@@ -1154,10 +1172,25 @@ TEST(PlayerShops, TheAreasScreensAreReachedByTapsFromHomeAndShowTheWorldsContent
     }
     EXPECT_GT(ShareNear(rgba, width, height, ProbeRect(output, "SocialWalk", "Tab2"), 175, 165, 145, 12), 0.4)
         << ProbeLine(output, "SocialWalk", "rect Tab2");
-    // Each screen draws more than its backdrop (the rune pick lists the
-    // kit's runes, and the kit's item table holds none its query keeps).
-    for (const char* shot : {"area_tasks", "area_centre", "area_signin", "area_categories",
-                             "area_board", "area_strengthen", "area_strengthen_items", "area_achievements", "area_reward_list"})
+    // The rune picked and confirmed at the world, and a reward drawn there.
+    const std::string requests = ReadText(world.Folder() + "/game_server/requests.jsonl");
+    EXPECT_NE(std::string::npos, requests.find("\"RuneConfirm\"")) << requests;
+    EXPECT_NE(std::string::npos, requests.find("\"RewardDraw\"")) << requests;
+    // The world keeps each player's rewards in a folder of the player's own:
+    // the first rune listed (the kit's Flame Rune) is the choice kept.
+    std::string choices;
+    for (const auto& player : std::filesystem::directory_iterator(world.Folder() + "/game_server/players"))
+    {
+        PlatformJson kept;
+        if (PlatformJson::Parse(ReadText(player.path().string() + "/rewards.json"), &kept) && kept.Find("choices"))
+            choices += kept.Find("choices")->Write();
+    }
+    EXPECT_EQ("[\"5001\"]", choices);
+    // Each screen draws more than its backdrop.
+    for (const char* shot : {"area_runes", "area_rune_done", "area_features", "area_tasks", "area_centre", "area_signin", "area_categories",
+                             "area_board", "area_goods", "area_recharge", "area_card_shop", "area_card_help", "area_collect",
+                             "area_collect_drawn", "area_points", "area_card_menu", "area_strengthen", "area_strengthen_items", "area_sell",
+                             "area_advance", "area_evolve_notice", "area_achievements", "area_reward_list", "area_card_album"})
     {
         ASSERT_TRUE(ReadPng(bundle + "/home/Documents/" + shot + ".png", rgba, width, height)) << shot;
         const uint8_t* corner = &rgba[(size_t(height - 4) * width + 4) * 4];
