@@ -980,10 +980,11 @@ namespace
 {
 // A walk by taps from home on the playable world, by the social walk's
 // probe (its steps: tap, wait, gone, shot, rect, text, type, seen,
-// release): a new account with its role, then the steps; the output.
-std::string ShopsTapWalk(TestWorld& world, const std::string& account, const std::string& steps, std::string* bundle)
+// release): a new account with its role (or, with `registers` false, the
+// account of an earlier walk), then the steps; the output.
+std::string ShopsTapWalk(TestWorld& world, const std::string& account, const std::string& steps, std::string* bundle, bool registers = true)
 {
-    if (!world.Register(account, "pw-Shop-1"))
+    if (registers && !world.Register(account, "pw-Shop-1"))
         return "(the account could not be registered)";
     std::string error;
     *bundle = MakeKitBundleWithProbe(
@@ -1109,6 +1110,26 @@ TEST(PlayerShops, TheAreasScreensAreReachedByTapsFromHomeAndShowTheWorldsContent
     TestWorld world;
     ASSERT_TRUE(world.Started()) << ReadText(world.Folder() + ".log");
     std::string bundle;
+    // A player who has played a while: a first walk makes the role, and the
+    // world, stopped, gives its record level 45 (evolve opens there) and its
+    // shop 2,000 gems (a strengthen's fee is paid in them), kept as the
+    // world keeps a player's shop from its scenario's shop.
+    ASSERT_NE(std::string::npos, ShopsTapWalk(world, "walker", "wait HomeScreen", &bundle).find("SocialWalk done"));
+    ASSERT_TRUE(world.Restart([](const std::string& folder) {
+        const char* const grow =
+            "import glob, json, os, sys\n"
+            "w = sys.argv[1]\n"
+            "players = json.load(open(w + '/game_server/players.json'))\n"
+            "players['walker']['record']['level'] = 45\n"
+            "json.dump(players, open(w + '/game_server/players.json', 'w'))\n"
+            "shop = json.load(open(w + '/scenario.json'))['shop']\n"
+            "state = {'balances': dict(shop['balances'], gems=2000), 'credited': [], 'credits': 0, 'card_purchases': 0,\n"
+            "         'entries': [{'kind': k, 'entry': e} for k in ('featured', 'normal') for e in shop.get(k, [])]}\n"
+            "for player in glob.glob(w + '/game_server/players/*/'):\n"
+            "    json.dump(state, open(os.path.join(player, 'shop_state.json'), 'w'))\n";
+        WriteTextFile(folder + ".grow.py", grow);
+        ASSERT_EQ(0, std::system(("python3 " + folder + ".grow.py " + folder).c_str()));
+    }));
     const char* const steps[] = {
         "wait ServerNoticePopup", "tap OK", "wait HomeScreen", "tap Activities", "wait NavigationPanel", "tap Second", "wait RunePickScreen",
         "seen Flame Rune", "seen Frost Rune", "seen Storm Rune", "seen Stone Rune", "shot area_runes", "tap 00", "tap Confirm",
@@ -1124,10 +1145,14 @@ TEST(PlayerShops, TheAreasScreensAreReachedByTapsFromHomeAndShowTheWorldsContent
         "shot area_card_help", "tap Close", "wait CardShopScreen", "tap Draw", "wait RewardCollectScreen", "shot area_collect", "tap Draw",
         "shot area_collect_drawn", "tap Shop", "seen Buy for 120 points?", "shot area_points", "tap Close", "wait RewardCollectScreen",
         "tap Back", "wait CardShopScreen", "tap Close", "wait MenuHubScreen", "tap ScreenA",
-        "wait CardMenu", "shot area_card_menu", "tap Cards", "wait StrengthenScreen", "shot area_strengthen", "tap Back", "wait CardMenu", "tap Items",
+        "wait CardMenu", "shot area_card_menu", "tap Cards", "wait StrengthenScreen", "shot area_strengthen", "tap PickTarget",
+        "wait CardEquipmentPicker", "shot area_pick_target", "tap view1", "tap Back", "wait StrengthenScreen",
+        "tap PickMaterials", "wait CardEquipmentPicker", "tap view2", "shot area_materials_picked", "tap Back",
+        "wait StrengthenScreen", "shot area_strengthen_ready", "tap Go", "wait StrengthenResult",
+        "seen 110 EXP", "shot area_strengthen_result", "tap Close", "wait StrengthenScreen", "tap Back", "wait CardMenu", "tap Items",
         "wait StrengthenScreen", "shot area_strengthen_items", "tap Back", "wait CardMenu", "tap Sell", "wait SellScreen", "shot area_sell",
         "tap Back", "wait CardMenu", "tap Advance", "wait AdvancePicker", "shot area_advance", "tap Confirm", "wait CardMenu", "tap Evolve",
-        "seen Opens at player level 45.", "shot area_evolve_notice", "tap OK", "gone OK", "tap Close", "wait MenuHubScreen",
+        "wait EvolveScreen", "shot area_evolve", "tap Back", "wait CardMenu", "tap Close", "wait MenuHubScreen",
         "tap ScreenD", "wait AchievementScreen", "shot area_achievements", "tap Close", "wait MenuHubScreen", "tap Unread",
         "wait RewardListScreen", "shot area_reward_list", "tap Back", "wait MenuHubScreen", "tap Back", "wait HomeScreen",
         "tap Features", "tap First", "wait CardAlbumScreen", "shot area_card_album", "tap Back", "wait FeatureMenuPanel", "tap Back",
@@ -1135,7 +1160,7 @@ TEST(PlayerShops, TheAreasScreensAreReachedByTapsFromHomeAndShowTheWorldsContent
     std::string walk;
     for (const char* step : steps)
         walk += (walk.empty() ? "" : ";") + std::string(step);
-    const std::string output = ShopsTapWalk(world, "walker", walk, &bundle);
+    const std::string output = ShopsTapWalk(world, "walker", walk, &bundle, false);
     ASSERT_NE(std::string::npos, output.find("SocialWalk done")) << output;
     // Every step came through: each tap hit its button, each wait ended.
     for (size_t i = 0; i < sizeof steps / sizeof steps[0]; ++i)
@@ -1186,11 +1211,29 @@ TEST(PlayerShops, TheAreasScreensAreReachedByTapsFromHomeAndShowTheWorldsContent
             choices += kept.Find("choices")->Write();
     }
     EXPECT_EQ("[\"5001\"]", choices);
+    // The strengthen at the world: its target gained the material's
+    // experience, the material is used up, and the fee the result shows
+    // came off the gems the player's record shows.
+    std::string inventory, shop;
+    for (const auto& player : std::filesystem::directory_iterator(world.Folder() + "/game_server/players"))
+    {
+        inventory += ReadText(player.path().string() + "/inventory.json");
+        shop += ReadText(player.path().string() + "/shop_state.json");
+    }
+    PlatformJson kept;
+    ASSERT_TRUE(PlatformJson::Parse(inventory, &kept) && kept.Find("materials")) << inventory;
+    ASSERT_EQ(1u, kept.Find("materials")->items.size()) << inventory;
+    PlatformJson balances;
+    ASSERT_TRUE(PlatformJson::Parse(shop, &balances) && balances.Find("balances") && balances.Find("balances")->Find("gems")) << shop;
+    // The world's fee: 5 for each of the 110 points gained (shown as
+    // "110 EXP"), in whole tens.
+    EXPECT_EQ("1450", balances.Find("balances")->Find("gems")->text) << shop;
     // Each screen draws more than its backdrop.
     for (const char* shot : {"area_runes", "area_rune_done", "area_features", "area_tasks", "area_centre", "area_signin", "area_categories",
                              "area_board", "area_goods", "area_recharge", "area_card_shop", "area_card_help", "area_collect",
-                             "area_collect_drawn", "area_points", "area_card_menu", "area_strengthen", "area_strengthen_items", "area_sell",
-                             "area_advance", "area_evolve_notice", "area_achievements", "area_reward_list", "area_card_album"})
+                             "area_collect_drawn", "area_points", "area_card_menu", "area_strengthen", "area_pick_target", "area_materials_picked",
+                             "area_strengthen_ready", "area_strengthen_result", "area_strengthen_items", "area_sell",
+                             "area_advance", "area_evolve", "area_achievements", "area_reward_list", "area_card_album"})
     {
         ASSERT_TRUE(ReadPng(bundle + "/home/Documents/" + shot + ".png", rgba, width, height)) << shot;
         const uint8_t* corner = &rgba[(size_t(height - 4) * width + 4) * 4];

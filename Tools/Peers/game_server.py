@@ -313,6 +313,10 @@ class GameServerState:
                 if world.activity is not None:
                     name = self.players.who(account)
                     world.activity.record = lambda name=name: self.players.record(name).get("data", {})
+                # Strengthen fees and sales move the balance the player's
+                # record shows under the currency member: the shop's gems.
+                if world.inventory is not None and world.shops.active():
+                    world.inventory.wallet = world.shops
                 self.worlds[key] = world
             return world
 
