@@ -772,27 +772,12 @@ TEST(PlayerShops, TopUpBuysAgainAfterTheStoreConfirmedOrRefusedThePurchase)
     }
 }
 
-// The game server's worlds the walk's screens show: the kit's own rewards
-// world (entries, achievements, runes, the reward collect slots), an
-// activity world with two category tabs, one event and three sign-in days,
-// and the lineups with their owned cards, without which the sell screen
-// goes back at once (it cannot tell which pieces are in a lineup).
+// The game server's lineups with their owned cards, without which the sell
+// screen the card road opens goes back at once (it cannot tell which pieces
+// are in a lineup).
 static std::string ShopsWalkWorlds()
 {
-    PlatformJson kit;
-    if (!PlatformJson::Parse(ReadText(std::string(KORVA_SOURCE_DIR) + "/Tools/DataBuilder/GameContent/Server/rewards.json"), &kit) ||
-        !kit.Find("rewards"))
-        return std::string();
-    return "\"rewards\": " + kit.Find("rewards")->Write() + R"(, "activity": {"player": {"level": 20},
-        "categories": {"cat1": [{"name": "First"}, {"name": "Second", "mark": "1"}], "cat3": [{"name": "Third"}]},
-        "events": [{"pic": "ev1.png"}],
-        "signin": [{"day": "1", "type": "1", "value": "100"}, {"day": "2", "type": "2", "value": "5"}, {"day": "3", "type": "3", "value": "2"}],
-        "centre": {"daily": [null, {"sort": 1901, "type": "3", "amount": "50", "desc": "daily"}],
-                   "level": [{"sort": 5, "type": "4", "amount": "9", "need_level": "10"}], "special": []},
-        "points": "15", "reward": {"text": "gems", "ids": ["201"]},
-        "tasks": {"t1": {"name": "Win", "progress": "7", "target": "5", "state": "done", "points": "10"},
-                  "t2": {"name": "Play", "progress": "3", "target": "5", "state": "open", "points": "5"}}},
-      "lineups": {"owned_cards": [{"card_id": "c9", "template_id": "11", "level": 9}, {"card_id": "c15", "template_id": "12", "level": 15}],
+    return R"("lineups": {"owned_cards": [{"card_id": "c9", "template_id": "11", "level": 9}, {"card_id": "c15", "template_id": "12", "level": 15}],
                   "owned_items": [{"item_id": "g1", "template_id": "31", "level": 3}],
                   "lineups": [{"lineup_key": "7", "card_ids": ["c9"], "gear_ids": ["g1"]}], "default_lineup": "~"})";
 }
@@ -821,11 +806,10 @@ static void ShopsExpectClipped(const std::string& output, const std::string& bun
 // payment peer and credited by the game server, the balance shown; then the
 // card shop's gem entry and the question's yes, which spend the gems at the
 // game server; then from home by taps the goods shop, whose first goods
-// bought at the store are credited by the game server. Then every screen
-// of the area is opened from its path, drawn
-// (a screenshot each) and checked for unset script fields (the top-up
-// screen and the card shop are drawn on the purchase road).
-TEST(PlayerShops, TopUpBuysGemsByTapsAndTheCardShopSpendsThemAndEveryScreenIsComplete)
+// bought at the store are credited by the game server; then the card menu's
+// sell and advance links and evolve's level notice. The area's other screens
+// are reached by taps on the playable world (the walk below).
+TEST(PlayerShops, TopUpBuysGemsByTapsAndTheCardShopSpendsThemAndTheCardMenuOpensItsLinks)
 {
     // Taps: the first goods, Buy, the card shop entry's buy button, the
     // question's yes; home's shop button, the goods shop's first goods, Buy.
@@ -915,65 +899,6 @@ TEST(PlayerShops, TopUpBuysGemsByTapsAndTheCardShopSpendsThemAndEveryScreenIsCom
         EXPECT_GT(ShopsTextPixels(rgba, width, height, x, y, 12), 15) << opened;
     }
     EXPECT_EQ("card road evolve notice menu.level_gate", ShopsLine(output, "card road evolve notice"));
-    // Every screen of the area opens from the kit and is drawn; the screens
-    // this kit lays out set every field of their root scripts.
-    for (const char* path : {"recharge", "goods_shop", "shop", "cardbooks", "cardshop_helper", "point_card_shop",
-                             "strengthen/card_menu", "strengthen/strengthen", "strengthen/sell", "strengthen/evolve", "strengthen/advance",
-                             "strengthen/strengthen_result_sc",
-                             "activity_features", "activity_rewards_menu", "activity_events_menu", "activity_tasks_menu",
-                             "activity_categories", "activity_signin", "rewards/reward_list_all", "rewards/achievements", "rewards/rune_pick",
-                             "rewards/reward_collect"})
-    {
-        // The strengthen screen's target view is the chosen card's view, which
-        // the screen makes itself once a card is chosen.
-        const char* unset = std::string(path) == "strengthen/strengthen" ? " unset StrengthenScreen.targetCardView" : " unset none";
-        EXPECT_NE(std::string::npos, ShopsLine(output, std::string("walk ") + path + " top").find(unset)) << path << "\n" << output;
-    }
-    for (const char* path : {"recharge", "goods_shop", "shop", "cardbooks", "cardshop_helper", "point_card_shop",
-                             "strengthen/card_menu", "strengthen/strengthen", "strengthen/sell", "strengthen/evolve", "strengthen/advance",
-                             "strengthen/strengthen_result_sc",
-                             "activity_features", "activity_rewards_menu", "activity_events_menu", "activity_tasks_menu",
-                             "activity_categories", "activity_signin", "rewards/reward_list_all", "rewards/achievements", "rewards/rune_pick",
-                             "rewards/reward_collect"})
-    {
-        const std::string line = ShopsLine(output, std::string("walk ") + path + " top");
-        EXPECT_EQ(std::string::npos, line.find(" top none")) << path << ": " << line;
-        std::string shot = std::string("walk_") + path;
-        ReplaceAll(shot, "/", "_");
-        ASSERT_TRUE(ReadPng(rig.bundle + "/home/Documents/" + shot + ".png", rgba, width, height)) << shot;
-        // The screen itself is drawn (not hidden under the waiting blocker
-        // with the screen below in its place): shown, and its title's text
-        // stands out on the shot.
-        const std::string shown = ShopsLine(output, std::string("walk ") + path + " shown");
-        char title[64] = "";
-        ASSERT_EQ(3, std::sscanf(shown.c_str(), ("walk " + std::string(path) + " shown True title %63s at %d %d").c_str(), title, &x, &y))
-            << path << ": " << shown;
-        EXPECT_GT(ShopsTextPixels(rgba, width, height, x, y, 12), 15) << path << ": " << shown;
-    }
-    // Evolve's two tabs: each caption dark on its tab, the other tab's
-    // light picture in place of the dark one its caption was lost on.
-    ASSERT_TRUE(ReadPng(rig.bundle + "/home/Documents/walk_strengthen_evolve.png", rgba, width, height));
-    for (int tabX : {170, 470})
-        EXPECT_GT(ShopsDarkTextPixels(rgba, width, height, tabX, 110, 10), 20) << "evolve tab at " << tabX;
-    ScreenRect tabs;
-    tabs.left = 30;
-    tabs.right = 610;
-    tabs.top = 82;
-    tabs.bottom = 138;
-    EXPECT_GT(ShareNear(rgba, width, height, tabs, 175, 165, 145, 12), 0.2);
-    // The board the feature menu opens by its path fills itself: the
-    // world's one event and the server's clock in place of the placeholder.
-    const std::string board = ShopsLine(output, "walk activity_events_menu board");
-    EXPECT_EQ(0u, board.find("walk activity_events_menu board entries 1 clock [")) << output;
-    EXPECT_EQ(std::string::npos, board.find("[-]")) << board;
-    // So do the tasks the feature menu opens: the world's two tasks.
-    EXPECT_EQ("walk activity_tasks_menu tasks entries 2", ShopsLine(output, "walk activity_tasks_menu tasks")) << output;
-    // The collect screen's slot glow frames its slot at the top left: the
-    // screen's middle shows the backdrop of its top right corner.
-    ASSERT_TRUE(ReadPng(rig.bundle + "/home/Documents/walk_rewards_reward_collect.png", rgba, width, height));
-    const uint8_t* corner = PixelAt(rgba, width, height, 600, height - 1 - 20);
-    const uint8_t* middle = PixelAt(rgba, width, height, 320, height - 1 - 600);
-    EXPECT_TRUE(std::equal(corner, corner + 3, middle)) << int(middle[0]) << "," << int(middle[1]) << "," << int(middle[2]);
 }
 
 namespace
@@ -1228,6 +1153,23 @@ TEST(PlayerShops, TheAreasScreensAreReachedByTapsFromHomeAndShowTheWorldsContent
     // The world's fee: 5 for each of the 110 points gained (shown as
     // "110 EXP"), in whole tens.
     EXPECT_EQ("1450", balances.Find("balances")->Find("gems")->text) << shop;
+    // Evolve's two tabs: each caption dark on its tab, the other tab's
+    // light picture in place of the dark one its caption was lost on.
+    ASSERT_TRUE(ReadPng(bundle + "/home/Documents/area_evolve.png", rgba, width, height));
+    for (int tabX : {170, 470})
+        EXPECT_GT(ShopsDarkTextPixels(rgba, width, height, tabX, 110, 10), 20) << "evolve tab at " << tabX;
+    ScreenRect tabs;
+    tabs.left = 30;
+    tabs.right = 610;
+    tabs.top = 82;
+    tabs.bottom = 138;
+    EXPECT_GT(ShareNear(rgba, width, height, tabs, 175, 165, 145, 12), 0.2);
+    // The draw's slot glow frames the lit slot: the screen's middle shows the
+    // backdrop of its top right corner.
+    ASSERT_TRUE(ReadPng(bundle + "/home/Documents/area_collect.png", rgba, width, height));
+    const uint8_t* backdrop = PixelAt(rgba, width, height, 600, height - 1 - 20);
+    const uint8_t* middle = PixelAt(rgba, width, height, 320, height - 1 - 600);
+    EXPECT_TRUE(std::equal(backdrop, backdrop + 3, middle)) << int(middle[0]) << "," << int(middle[1]) << "," << int(middle[2]);
     // Each screen draws more than its backdrop.
     for (const char* shot : {"area_runes", "area_rune_done", "area_features", "area_tasks", "area_centre", "area_signin", "area_categories",
                              "area_board", "area_goods", "area_recharge", "area_card_shop", "area_card_help", "area_collect",
