@@ -136,7 +136,7 @@ public class StrengthenProbe : MonoBehaviour
         Fees();
         yield return StartCoroutine(Previews());
         yield return StartCoroutine(Results());
-        Sell();
+        yield return StartCoroutine(Sell());
         yield return StartCoroutine(SellWarnings());
         yield return StartCoroutine(Tiles());
         yield return StartCoroutine(Menu());
@@ -670,12 +670,12 @@ public class StrengthenProbe : MonoBehaviour
 
     // --- the sell screen ---------------------------------------------------
 
-    static void Sell()
+    IEnumerator Sell()
     {
-        GameObject o = new GameObject("sell");
-        SellScreen s = o.AddComponent<SellScreen>();
+        yield return StartCoroutine(Kit(ProtocolNames.Strengthen.SellScreenPath));
+        GameObject o = kitObject;
+        SellScreen s = o.GetComponent<SellScreen>();
         s.enabled = false;
-        s.totalLabel = Child(o, "Total").AddComponent<UITextWidget>();
         foreach (string[] c in new string[][] { new string[] { "m3" }, new string[] { "f1" }, new string[] { "m5" }, new string[] { "a1", "f1" } })
         {
             s.selection.materialCardIds.Clear();
@@ -711,8 +711,9 @@ public class StrengthenProbe : MonoBehaviour
     // precious-item one; nothing is sent before the answer.
     IEnumerator SellWarnings()
     {
-        GameObject o = new GameObject("sell warnings");
-        SellScreen s = o.AddComponent<SellScreen>();
+        yield return StartCoroutine(Kit(ProtocolNames.Strengthen.SellScreenPath));
+        GameObject o = kitObject;
+        SellScreen s = o.GetComponent<SellScreen>();
         s.enabled = false;
         // Before the lineup answer a tap sells nothing and opens nothing (f1
         // is no card of the peer's, so a wrong sale changes nothing there).
@@ -776,8 +777,9 @@ public class StrengthenProbe : MonoBehaviour
 
     IEnumerator Menu()
     {
-        GameObject o = new GameObject("menu");
-        CardMenu menu = o.AddComponent<CardMenu>();
+        yield return StartCoroutine(Kit(ProtocolNames.Strengthen.CardMenuPath));
+        GameObject o = kitObject;
+        CardMenu menu = o.GetComponent<CardMenu>();
         ScreenStack stack = ScreenStack.Instance();
         int popups = stack.popupQueue.Count;
         menu.OnGatedLinkClick();
@@ -798,6 +800,24 @@ public class StrengthenProbe : MonoBehaviour
         yield return null;
         PlayerSession.Instance().GetPlayer().SetLevel(44);
         KorvaEngine.Object.Destroy(o);
+    }
+
+    // The kit's screen of a path, made from its prefab as the screen stack
+    // makes it but not opened (no opening message, no request of its own):
+    // the probe drives its handlers. `kitObject` holds it afterwards.
+    GameObject kitObject;
+
+    IEnumerator Kit(string path)
+    {
+        kitObject = null;
+        bool done = false;
+        AssetLoader.Instance().LoadAsync(ScreenStack.ScreenFolder + path, prefab => {
+            kitObject = prefab != null ? KorvaEngine.Object.Instantiate(prefab) as GameObject : null;
+            done = true;
+        });
+        yield return StartCoroutine(Until(() => done));
+        if (kitObject == null)
+            Log("no kit screen " + path);
     }
 
     static GameObject FindOverlay<T>() where T : Component
@@ -939,8 +959,9 @@ public class StrengthenProbe : MonoBehaviour
     IEnumerator EvolveFlow()
     {
         EvolveScreen e = null;
-        GameObject menuObject = new GameObject("evolve menu");
-        CardMenu menu = menuObject.AddComponent<CardMenu>();
+        yield return StartCoroutine(Kit(ProtocolNames.Strengthen.CardMenuPath));
+        GameObject menuObject = kitObject;
+        CardMenu menu = menuObject.GetComponent<CardMenu>();
         PlayerData player = PlayerSession.Instance().GetPlayer();
         int level = player.GetLevel();
         player.SetLevel(CardMenu.GatedLevel);
@@ -1181,8 +1202,12 @@ public class StrengthenProbe : MonoBehaviour
                 stack.ClosePopup(front);
             yield return null;
         }
-        GameObject menuObject = new GameObject("menu");
-        CardMenu menu = menuObject.AddComponent<CardMenu>();
+        yield return StartCoroutine(Kit(ProtocolNames.Strengthen.CardMenuPath));
+        GameObject menuObject = kitObject;
+        CardMenu menu = menuObject.GetComponent<CardMenu>();
+        // The menu drives the screens' opening; it is not one of the stack's
+        // screens here, so it is put away to leave the taps to them.
+        menuObject.SetActive(false);
         session.strengthenFlag = 0;
         menu.OnCardStrengthenClick();
         StrengthenScreen screen = null;
