@@ -127,6 +127,7 @@ public class StrengthenProbe : MonoBehaviour
     {
         yield return StartCoroutine(Until(() => TextTable.Instance().Get(ProtocolNames.TextKeys.PopupTitle) != null));
         Log("screen " + Screen.width + "x" + Screen.height);
+        yield return StartCoroutine(LoadKitPrefabs());
         FillTables();
         FillSession();
         Selection();
@@ -372,12 +373,27 @@ public class StrengthenProbe : MonoBehaviour
 
     // --- fees, materials and answers -----------------------------------------
 
+    // The kit's strengthen and result screens, loaded once: the rule
+    // sections make a fresh unopened copy of one for each case.
+    static GameObject s_StrengthenPrefab;
+    static GameObject s_ResultPrefab;
+
+    IEnumerator LoadKitPrefabs()
+    {
+        int pending = 2;
+        AssetLoader.Instance().LoadAsync(ScreenStack.ScreenFolder + ProtocolNames.Strengthen.StrengthenScreenPath,
+                                         prefab => { s_StrengthenPrefab = prefab as GameObject; --pending; });
+        AssetLoader.Instance().LoadAsync(ScreenStack.ScreenFolder + ProtocolNames.Strengthen.ResultScreen,
+                                         prefab => { s_ResultPrefab = prefab as GameObject; --pending; });
+        yield return StartCoroutine(Until(() => pending == 0));
+        Log("kit prefabs strengthen " + (s_StrengthenPrefab != null) + " result " + (s_ResultPrefab != null));
+    }
+
     static StrengthenScreen NewScreen()
     {
-        GameObject o = new GameObject("strengthen");
-        StrengthenScreen s = o.AddComponent<StrengthenScreen>();
+        GameObject o = KorvaEngine.Object.Instantiate(s_StrengthenPrefab) as GameObject;
+        StrengthenScreen s = o.GetComponent<StrengthenScreen>();
         s.enabled = false;
-        s.feeLabel = Child(o, "Fee").AddComponent<UITextWidget>();
         return s;
     }
 
@@ -527,25 +543,10 @@ public class StrengthenProbe : MonoBehaviour
 
     static StrengthenResult NewResult()
     {
-        GameObject o = new GameObject("result");
+        GameObject o = KorvaEngine.Object.Instantiate(s_ResultPrefab) as GameObject;
         o.transform.parent = ScreenStack.Instance().uiRoot != null ? ScreenStack.Instance().uiRoot.transform : null;
-        StrengthenResult r = o.AddComponent<StrengthenResult>();
+        StrengthenResult r = o.GetComponent<StrengthenResult>();
         r.enabled = false;
-        r.itemParent = Child(o, "Item").transform;
-        r.gainLabel = Child(o, "Gain").AddComponent<UITextWidget>();
-        r.oldLevelLabel = Child(o, "Old").AddComponent<UITextWidget>();
-        r.newLevelLabel = Child(o, "New").AddComponent<UITextWidget>();
-        r.firstAttributeOldLabel = Child(o, "A0").AddComponent<UITextWidget>();
-        r.firstAttributeNewLabel = Child(o, "A1").AddComponent<UITextWidget>();
-        r.secondAttributeOldLabel = Child(o, "B0").AddComponent<UITextWidget>();
-        r.secondAttributeNewLabel = Child(o, "B1").AddComponent<UITextWidget>();
-        r.skillLabel = Child(o, "Skill").AddComponent<UITextWidget>();
-        r.effectCurrentLabel = Child(o, "E0").AddComponent<UITextWidget>();
-        r.effectNextLabel = Child(o, "E1").AddComponent<UITextWidget>();
-        r.experienceBar = Child(o, "Bar").AddComponent<UIImageWidget>();
-        r.experienceLabel = Child(o, "Exp").AddComponent<UITextWidget>();
-        r.levelCaption = Child(o, "Caption").AddComponent<UITextWidget>();
-        r.cardTemplate = new GameObject("card template");
         return r;
     }
 
@@ -590,7 +591,6 @@ public class StrengthenProbe : MonoBehaviour
         r.OnCloseClick();
         r.OnCloseClick();
         Log("result closed three times: callback " + closed);
-        KorvaEngine.Object.Destroy(r.cardTemplate);
         KorvaEngine.Object.Destroy(r.gameObject);
         yield return null;
 
@@ -603,10 +603,17 @@ public class StrengthenProbe : MonoBehaviour
             foreach (bool withNotify in new bool[] { true, false })
             {
                 StrengthenResult f = NewResult();
-                f.actionButton = Child(f.gameObject, "Action");
                 f.actionButton.SetActive(false);
-                f.actionLabel = Child(f.actionButton, "Label").AddComponent<GameTextLabel>();
-                GameObject notify = withNotify ? Child(f.gameObject, S.NotifyChild) : null;
+                // The kit's result screen has the notify child; the case
+                // without one takes it off.
+                Transform notifyChild = f.transform.Find(S.NotifyChild);
+                GameObject notify = notifyChild != null ? notifyChild.gameObject : null;
+                if (!withNotify && notify != null)
+                {
+                    notify.transform.parent = null;
+                    KorvaEngine.Object.Destroy(notify);
+                    notify = null;
+                }
                 StrengthenResultForm form = StrengthenResultForm.For(number <= 2, number % 2 == 0);
                 bool card = form.IsCard;
                 StrengthenScreen.Outcome o = new StrengthenScreen.Outcome { id = card ? "a1" : "g2", oldLevel = 3, oldExp = card ? 40 : 140,
@@ -616,7 +623,6 @@ public class StrengthenProbe : MonoBehaviour
                     " -> " + f.newLevelLabel.Text + " card " + f.isCard + " action " + f.actionButton.activeSelf + " '" + f.actionLabel.GetTextKey() +
                     "' hooks " + (f.actionCallback != null ? f.actionCallback.Method.Name : "none") + " " +
                     (f.closeCallback != null ? f.closeCallback.Method.Name : "none") + " notify " + (notify != null ? notify.activeSelf.ToString() : "-"));
-                KorvaEngine.Object.Destroy(f.cardTemplate);
                 KorvaEngine.Object.Destroy(f.gameObject);
             }
         // The action runs once, and leaves the close callback unrun.
@@ -635,7 +641,6 @@ public class StrengthenProbe : MonoBehaviour
         StrengthenResultForm.For(true, true).Fill(bare, new StrengthenScreen.Outcome { id = "a1" }, owner);
         Log("result form on a bare screen: children " + bare.transform.childCount);
         KorvaEngine.Object.Destroy(bare);
-        KorvaEngine.Object.Destroy(acted.cardTemplate);
         KorvaEngine.Object.Destroy(acted.gameObject);
         KorvaEngine.Object.Destroy(owner.gameObject);
         yield return null;
@@ -662,7 +667,6 @@ public class StrengthenProbe : MonoBehaviour
         Log("result by message: " + ResultText(open) + " | report " + s.reportByMessage + " stored Lv " + a1.GetLevel() + " exp " +
             OwnedItems.Exp(a1) + " materials " + s.op.materialCardIds.Count);
         PieceRead.SetProgress(PlayerSession.Instance().cards, "a1", 3, 70);
-        KorvaEngine.Object.Destroy(open.cardTemplate);
         KorvaEngine.Object.Destroy(open.gameObject);
         KorvaEngine.Object.Destroy(s.gameObject);
         yield return null;
