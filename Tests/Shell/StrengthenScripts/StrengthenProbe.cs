@@ -378,15 +378,32 @@ public class StrengthenProbe : MonoBehaviour
     static GameObject s_StrengthenPrefab;
     static GameObject s_ResultPrefab;
 
+    static GameObject s_EvolvePrefab;
+    static GameObject s_EvolvePopupPrefab;
+
     IEnumerator LoadKitPrefabs()
     {
-        int pending = 2;
+        int pending = 4;
         AssetLoader.Instance().LoadAsync(ScreenStack.ScreenFolder + ProtocolNames.Strengthen.StrengthenScreenPath,
                                          prefab => { s_StrengthenPrefab = prefab as GameObject; --pending; });
         AssetLoader.Instance().LoadAsync(ScreenStack.ScreenFolder + ProtocolNames.Strengthen.ResultScreen,
                                          prefab => { s_ResultPrefab = prefab as GameObject; --pending; });
+        AssetLoader.Instance().LoadAsync(ScreenStack.ScreenFolder + ProtocolNames.Strengthen.GatedScreenPath,
+                                         prefab => { s_EvolvePrefab = prefab as GameObject; --pending; });
+        AssetLoader.Instance().LoadAsync(ScreenStack.ScreenFolder + ProtocolNames.Strengthen.ResultPopupScreen,
+                                         prefab => { s_EvolvePopupPrefab = prefab as GameObject; --pending; });
         yield return StartCoroutine(Until(() => pending == 0));
-        Log("kit prefabs strengthen " + (s_StrengthenPrefab != null) + " result " + (s_ResultPrefab != null));
+        Log("kit prefabs strengthen " + (s_StrengthenPrefab != null) + " result " + (s_ResultPrefab != null) + " evolve " +
+            (s_EvolvePrefab != null) + " evolve result " + (s_EvolvePopupPrefab != null));
+    }
+
+    // An unopened copy of a loaded kit screen; its scripts' own updates off.
+    static T Copy<T>(GameObject prefab) where T : Behaviour
+    {
+        GameObject o = KorvaEngine.Object.Instantiate(prefab) as GameObject;
+        T script = o.GetComponent<T>();
+        script.enabled = false;
+        return script;
     }
 
     static StrengthenScreen NewScreen()
@@ -840,15 +857,7 @@ public class StrengthenProbe : MonoBehaviour
 
     static StrengthenResultPopup NewPopup()
     {
-        GameObject o = new GameObject("evolve result");
-        StrengthenResultPopup p = o.AddComponent<StrengthenResultPopup>();
-        p.evolutionBeforeLabel = Child(o, "E0").AddComponent<UITextWidget>();
-        p.evolutionAfterLabel = Child(o, "E1").AddComponent<UITextWidget>();
-        p.levelBeforeLabel = Child(o, "L0").AddComponent<UITextWidget>();
-        p.levelAfterLabel = Child(o, "L1").AddComponent<UITextWidget>();
-        p.skillALabel = Child(o, "A").AddComponent<UITextWidget>();
-        p.skillBLabel = Child(o, "B").AddComponent<UITextWidget>();
-        return p;
+        return Copy<StrengthenResultPopup>(s_EvolvePopupPrefab);
     }
 
     static string PopupText(StrengthenResultPopup p)
@@ -868,8 +877,8 @@ public class StrengthenProbe : MonoBehaviour
         CardStore cards = PlayerSession.Instance().cards;
         cards.cardIndex["mk"] = new CardData(JsonText.Parse(J("{'card_id': 'mk', 'template_id': '1', 'level': 1, 'marked': 1}")));
         cards.cardIndex["v5"] = new CardData(JsonText.Parse(J("{'card_id': 'v5', 'template_id': '2', 'level': 10, 'evolution': 2, 'extra_count': 5, 'extra_skill': 501}")));
-        GameObject o = new GameObject("evolve");
-        EvolveScreen e = o.AddComponent<EvolveScreen>();
+        EvolveScreen e = Copy<EvolveScreen>(s_EvolvePrefab);
+        GameObject o = e.gameObject;
         e.op.mainCardId = "a4";
         e.mode = 2;
         e.op.materialCardIds.AddRange(new string[] { "m1", "m2", "m5" });
@@ -936,7 +945,7 @@ public class StrengthenProbe : MonoBehaviour
         Log("evolve answer skills" + checkedSkills);
         // An operation answer without a secondary count changes nothing and
         // says why.
-        EvolveScreen lacking = new GameObject("evolve lacking").AddComponent<EvolveScreen>();
+        EvolveScreen lacking = Copy<EvolveScreen>(s_EvolvePrefab);
         lacking.op.mainCardId = "v5";
         lacking.cost = 40;
         PlayerData player = PlayerSession.Instance().GetPlayer();
