@@ -328,9 +328,9 @@ public class StrengthenProbe : MonoBehaviour
 
     IEnumerator Advance()
     {
-        GameObject o = new GameObject("advance");
-        AdvancePicker p = o.AddComponent<AdvancePicker>();
-        p.enabled = false;
+        AdvancePicker p = Copy<AdvancePicker>(s_AdvancePrefab);
+        GameObject o = p.gameObject;
+        // A listener below the picker hears the unchecks it broadcasts.
         UncheckListener heard = Child(o, "entry").AddComponent<UncheckListener>();
         StrengthenOpData d = new StrengthenOpData();
         p.selection = d;
@@ -378,12 +378,15 @@ public class StrengthenProbe : MonoBehaviour
     static GameObject s_StrengthenPrefab;
     static GameObject s_ResultPrefab;
 
+    static GameObject s_AdvancePrefab;
     static GameObject s_EvolvePrefab;
     static GameObject s_EvolvePopupPrefab;
 
     IEnumerator LoadKitPrefabs()
     {
-        int pending = 4;
+        int pending = 5;
+        AssetLoader.Instance().LoadAsync(ScreenStack.ScreenFolder + ProtocolNames.Strengthen.AdvancePickerScreen,
+                                         prefab => { s_AdvancePrefab = prefab as GameObject; --pending; });
         AssetLoader.Instance().LoadAsync(ScreenStack.ScreenFolder + ProtocolNames.Strengthen.StrengthenScreenPath,
                                          prefab => { s_StrengthenPrefab = prefab as GameObject; --pending; });
         AssetLoader.Instance().LoadAsync(ScreenStack.ScreenFolder + ProtocolNames.Strengthen.ResultScreen,
