@@ -101,6 +101,29 @@ class Inventory(unittest.TestCase):
         self.assertEqual([], record["items"])
         self.assertEqual([{"cards": ["a", "nobody"], "items": []}, {"cards": ["a", "b"], "items": ["i"]}], record["sold"])
 
+    def test_with_the_shops_gems_as_wallet_fees_and_sales_move_that_one_balance(self):
+        # The playable world's inventory pays from the balance the player's
+        # record shows under the currency member (the shop's gems), so a fee
+        # the player cannot see is never taken from a balance of its own.
+        import game_shops
+        shops = game_shops.Shops(PROTOCOL, {"shop": {"balances": {"coins": 5000, "gems": 80, "third": 0}}}, self.folder)
+        self.inv.wallet = shops
+        gems = lambda: int(shops.balance_members()[PROTOCOL["Player"]["Currency"]])
+        # The fee (2 x 45 / 10 in whole tens = 90) is above the 80 gems:
+        # refused, nothing taken, the materials kept.
+        with self.assertRaises(game_inventory.Refused):
+            self.inv.strengthen(self.strengthen_form("t", ["a", "b"]), True, True)
+        self.assertEqual((80, 3), (gems(), len(self.record()["cards"])))
+        answer = self.inv.strengthen(self.strengthen_form("t", ["a"]), True, True)
+        # The answer names the fee (2 x 20 / 10 in whole tens), taken from the gems.
+        self.assertEqual("40", answer[PROTOCOL["Player"]["Currency"]])
+        self.assertEqual(40, gems())
+        # A sale adds to the same gems and answers them.
+        answer = self.inv.sell([[self.f["SellCards"], "b"], [self.f["SellEquipment"], ""]])
+        self.assertEqual({PROTOCOL["Player"]["Currency"]: "80"}, answer)
+        self.assertEqual(80, gems())
+        self.assertEqual(100, self.record()["gold"], "the inventory's own gold is not used beside the wallet")
+
     def test_an_evolve_raises_the_evolution_once_per_stone(self):
         form = [[self.s["KindField"], "2"], [self.s["MainCardField"], "t"],
                 [self.s["MaterialsField"], "a" + self.s["EvolveSeparator"]], [self.s["SkillField"], "7"]]

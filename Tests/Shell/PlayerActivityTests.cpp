@@ -306,7 +306,7 @@ TEST(PlayerActivity, TheFeatureMenuTheCategoryListAndThePicturePagesInOneRun)
         << output;
     EXPECT_EQ("categories tab 8 entries 5 moved 224 lit 8 current 8", ProbeLine(output, kActivityProbe, "categories tab 8"))
         << output;
-    EXPECT_EQ("pages kept loaded loaded loaded loaded loaded loaded up 1", ProbeLine(output, kActivityProbe, "pages ")) << output;
+    EXPECT_EQ("pages unset loaded loaded loaded loaded loaded loaded up 1", ProbeLine(output, kActivityProbe, "pages ")) << output;
     EXPECT_EQ("tasks twice sent", ProbeLine(output, kActivityProbe, "tasks twice")) << output;
     EXPECT_EQ(1u, ActivityRequests(peer, "TaskPointsClaim")) << "a second tap before the answer sends nothing";
     // Answers that reach a page after it was closed leave the wait of the

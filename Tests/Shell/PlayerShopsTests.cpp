@@ -18,6 +18,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -771,27 +772,12 @@ TEST(PlayerShops, TopUpBuysAgainAfterTheStoreConfirmedOrRefusedThePurchase)
     }
 }
 
-// The game server's worlds the walk's screens show: the kit's own rewards
-// world (entries, achievements, runes, the reward collect slots), an
-// activity world with two category tabs, one event and three sign-in days,
-// and the lineups with their owned cards, without which the sell screen
-// goes back at once (it cannot tell which pieces are in a lineup).
+// The game server's lineups with their owned cards, without which the sell
+// screen the card road opens goes back at once (it cannot tell which pieces
+// are in a lineup).
 static std::string ShopsWalkWorlds()
 {
-    PlatformJson kit;
-    if (!PlatformJson::Parse(ReadText(std::string(KORVA_SOURCE_DIR) + "/Tools/DataBuilder/GameContent/Server/rewards.json"), &kit) ||
-        !kit.Find("rewards"))
-        return std::string();
-    return "\"rewards\": " + kit.Find("rewards")->Write() + R"(, "activity": {"player": {"level": 20},
-        "categories": {"cat1": [{"name": "First"}, {"name": "Second", "mark": "1"}], "cat3": [{"name": "Third"}]},
-        "events": [{"pic": "ev1.png"}],
-        "signin": [{"day": "1", "type": "1", "value": "100"}, {"day": "2", "type": "2", "value": "5"}, {"day": "3", "type": "3", "value": "2"}],
-        "centre": {"daily": [null, {"sort": 1901, "type": "3", "amount": "50", "desc": "daily"}],
-                   "level": [{"sort": 5, "type": "4", "amount": "9", "need_level": "10"}], "special": []},
-        "points": "15", "reward": {"text": "gems", "ids": ["201"]},
-        "tasks": {"t1": {"name": "Win", "progress": "7", "target": "5", "state": "done", "points": "10"},
-                  "t2": {"name": "Play", "progress": "3", "target": "5", "state": "open", "points": "5"}}},
-      "lineups": {"owned_cards": [{"card_id": "c9", "template_id": "11", "level": 9}, {"card_id": "c15", "template_id": "12", "level": 15}],
+    return R"("lineups": {"owned_cards": [{"card_id": "c9", "template_id": "11", "level": 9}, {"card_id": "c15", "template_id": "12", "level": 15}],
                   "owned_items": [{"item_id": "g1", "template_id": "31", "level": 3}],
                   "lineups": [{"lineup_key": "7", "card_ids": ["c9"], "gear_ids": ["g1"]}], "default_lineup": "~"})";
 }
@@ -820,11 +806,10 @@ static void ShopsExpectClipped(const std::string& output, const std::string& bun
 // payment peer and credited by the game server, the balance shown; then the
 // card shop's gem entry and the question's yes, which spend the gems at the
 // game server; then from home by taps the goods shop, whose first goods
-// bought at the store are credited by the game server. Then every screen
-// of the area is opened from its path, drawn
-// (a screenshot each) and checked for unset script fields (the top-up
-// screen and the card shop are drawn on the purchase road).
-TEST(PlayerShops, TopUpBuysGemsByTapsAndTheCardShopSpendsThemAndEveryScreenIsComplete)
+// bought at the store are credited by the game server; then the card menu's
+// sell and advance links and evolve's level notice. The area's other screens
+// are reached by taps on the playable world (the walk below).
+TEST(PlayerShops, TopUpBuysGemsByTapsAndTheCardShopSpendsThemAndTheCardMenuOpensItsLinks)
 {
     // Taps: the first goods, Buy, the card shop entry's buy button, the
     // question's yes; home's shop button, the goods shop's first goods, Buy.
@@ -914,75 +899,17 @@ TEST(PlayerShops, TopUpBuysGemsByTapsAndTheCardShopSpendsThemAndEveryScreenIsCom
         EXPECT_GT(ShopsTextPixels(rgba, width, height, x, y, 12), 15) << opened;
     }
     EXPECT_EQ("card road evolve notice menu.level_gate", ShopsLine(output, "card road evolve notice"));
-    // Every screen of the area opens from the kit and is drawn; the screens
-    // this kit lays out set every field of their root scripts.
-    for (const char* path : {"recharge", "goods_shop", "shop", "cardbooks", "cardshop_helper", "point_card_shop",
-                             "strengthen/card_menu", "strengthen/strengthen", "strengthen/sell", "strengthen/evolve", "strengthen/advance",
-                             "strengthen/strengthen_result_sc",
-                             "activity_features", "activity_rewards_menu", "activity_events_menu", "activity_tasks_menu",
-                             "activity_categories", "activity_signin", "rewards/reward_list_all", "rewards/achievements", "rewards/rune_pick",
-                             "rewards/reward_collect"})
-    {
-        // The strengthen screen's target view is the chosen card's view, which
-        // the screen makes itself once a card is chosen.
-        const char* unset = std::string(path) == "strengthen/strengthen" ? " unset StrengthenScreen.targetCardView" : " unset none";
-        EXPECT_NE(std::string::npos, ShopsLine(output, std::string("walk ") + path + " top").find(unset)) << path << "\n" << output;
-    }
-    for (const char* path : {"recharge", "goods_shop", "shop", "cardbooks", "cardshop_helper", "point_card_shop",
-                             "strengthen/card_menu", "strengthen/strengthen", "strengthen/sell", "strengthen/evolve", "strengthen/advance",
-                             "strengthen/strengthen_result_sc",
-                             "activity_features", "activity_rewards_menu", "activity_events_menu", "activity_tasks_menu",
-                             "activity_categories", "activity_signin", "rewards/reward_list_all", "rewards/achievements", "rewards/rune_pick",
-                             "rewards/reward_collect"})
-    {
-        const std::string line = ShopsLine(output, std::string("walk ") + path + " top");
-        EXPECT_EQ(std::string::npos, line.find(" top none")) << path << ": " << line;
-        std::string shot = std::string("walk_") + path;
-        ReplaceAll(shot, "/", "_");
-        ASSERT_TRUE(ReadPng(rig.bundle + "/home/Documents/" + shot + ".png", rgba, width, height)) << shot;
-        // The screen itself is drawn (not hidden under the waiting blocker
-        // with the screen below in its place): shown, and its title's text
-        // stands out on the shot.
-        const std::string shown = ShopsLine(output, std::string("walk ") + path + " shown");
-        char title[64] = "";
-        ASSERT_EQ(3, std::sscanf(shown.c_str(), ("walk " + std::string(path) + " shown True title %63s at %d %d").c_str(), title, &x, &y))
-            << path << ": " << shown;
-        EXPECT_GT(ShopsTextPixels(rgba, width, height, x, y, 12), 15) << path << ": " << shown;
-    }
-    // Evolve's two tabs: each caption dark on its tab, the other tab's
-    // light picture in place of the dark one its caption was lost on.
-    ASSERT_TRUE(ReadPng(rig.bundle + "/home/Documents/walk_strengthen_evolve.png", rgba, width, height));
-    for (int tabX : {170, 470})
-        EXPECT_GT(ShopsDarkTextPixels(rgba, width, height, tabX, 110, 10), 20) << "evolve tab at " << tabX;
-    ScreenRect tabs;
-    tabs.left = 30;
-    tabs.right = 610;
-    tabs.top = 82;
-    tabs.bottom = 138;
-    EXPECT_GT(ShareNear(rgba, width, height, tabs, 175, 165, 145, 12), 0.2);
-    // The board the feature menu opens by its path fills itself: the
-    // world's one event and the server's clock in place of the placeholder.
-    const std::string board = ShopsLine(output, "walk activity_events_menu board");
-    EXPECT_EQ(0u, board.find("walk activity_events_menu board entries 1 clock [")) << output;
-    EXPECT_EQ(std::string::npos, board.find("[-]")) << board;
-    // So do the tasks the feature menu opens: the world's two tasks.
-    EXPECT_EQ("walk activity_tasks_menu tasks entries 2", ShopsLine(output, "walk activity_tasks_menu tasks")) << output;
-    // The collect screen's slot glow frames its slot at the top left: the
-    // screen's middle shows the backdrop of its top right corner.
-    ASSERT_TRUE(ReadPng(rig.bundle + "/home/Documents/walk_rewards_reward_collect.png", rgba, width, height));
-    const uint8_t* corner = PixelAt(rgba, width, height, 600, height - 1 - 20);
-    const uint8_t* middle = PixelAt(rgba, width, height, 320, height - 1 - 600);
-    EXPECT_TRUE(std::equal(corner, corner + 3, middle)) << int(middle[0]) << "," << int(middle[1]) << "," << int(middle[2]);
 }
 
 namespace
 {
 // A walk by taps from home on the playable world, by the social walk's
 // probe (its steps: tap, wait, gone, shot, rect, text, type, seen,
-// release): a new account with its role, then the steps; the output.
-std::string ShopsTapWalk(TestWorld& world, const std::string& account, const std::string& steps, std::string* bundle)
+// release): a new account with its role (or, with `registers` false, the
+// account of an earlier walk), then the steps; the output.
+std::string ShopsTapWalk(TestWorld& world, const std::string& account, const std::string& steps, std::string* bundle, bool registers = true)
 {
-    if (!world.Register(account, "pw-Shop-1"))
+    if (registers && !world.Register(account, "pw-Shop-1"))
         return "(the account could not be registered)";
     std::string error;
     *bundle = MakeKitBundleWithProbe(
@@ -1091,33 +1018,74 @@ TEST(PlayerShops, ACardPurchaseFromTopUpIsCreditedByTheWorldAndShown)
     EXPECT_GT(form.right, 0) << ProbeLine(output, "SocialWalk", "rect Send");
 }
 
-// The area's screens by taps from home on the playable world: the gallery's
-// rune pick, left by its own button; the territory feature menu's tasks (the world's tasks, the points in digits,
-// the close button back to the menu), its reward centre, the sign-in page
-// and the category page by the pages' navigation row (the world's
-// categories under captioned tabs), and its event board; the hub's card
-// menu with both strengthen screens, its achievements and its reward list;
-// home again.
+// The area's screens by taps from home on the playable world, each reached
+// as a person reaches it and shot: the gallery's rune pick (the kit's runes
+// listed, one picked and confirmed at the world); the territory feature
+// menu's tasks (the world's tasks, the points in digits, the close button
+// back to the menu), its reward centre, the sign-in page and the category
+// page by the pages' navigation row (the world's categories under captioned
+// tabs), and its event board; home's goods shop and its top-up link; the
+// hub's card shop with its help page and its reward draw (a draw made at the
+// world, then the draw's points card shop with the world's offers, each
+// caption with its price); the hub's card menu with both strengthen screens,
+// sell, advance and evolve's level notice; its achievements and its reward
+// list; home's card album; home again.
 TEST(PlayerShops, TheAreasScreensAreReachedByTapsFromHomeAndShowTheWorldsContent)
 {
     TestWorld world;
     ASSERT_TRUE(world.Started()) << ReadText(world.Folder() + ".log");
     std::string bundle;
+    // A player who has played a while: a first walk makes the role, and the
+    // world, stopped, gives its record level 45 (evolve opens there) and its
+    // shop 2,000 gems (a strengthen's fee is paid in them), kept as the
+    // world keeps a player's shop from its scenario's shop.
+    ASSERT_NE(std::string::npos, ShopsTapWalk(world, "walker", "wait HomeScreen", &bundle).find("SocialWalk done"));
+    ASSERT_TRUE(world.Restart([](const std::string& folder) {
+        const char* const grow =
+            "import glob, json, os, sys\n"
+            "w = sys.argv[1]\n"
+            "players = json.load(open(w + '/game_server/players.json'))\n"
+            "players['walker']['record']['level'] = 45\n"
+            "json.dump(players, open(w + '/game_server/players.json', 'w'))\n"
+            "shop = json.load(open(w + '/scenario.json'))['shop']\n"
+            "state = {'balances': dict(shop['balances'], gems=2000), 'credited': [], 'credits': 0, 'card_purchases': 0,\n"
+            "         'entries': [{'kind': k, 'entry': e} for k in ('featured', 'normal') for e in shop.get(k, [])]}\n"
+            "for player in glob.glob(w + '/game_server/players/*/'):\n"
+            "    json.dump(state, open(os.path.join(player, 'shop_state.json'), 'w'))\n";
+        WriteTextFile(folder + ".grow.py", grow);
+        ASSERT_EQ(0, std::system(("python3 " + folder + ".grow.py " + folder).c_str()));
+    }));
     const char* const steps[] = {
         "wait ServerNoticePopup", "tap OK", "wait HomeScreen", "tap Activities", "wait NavigationPanel", "tap Second", "wait RunePickScreen",
-        "shot area_runes", "tap Back", "wait NavigationPanel", "tap Back", "wait HomeScreen", "tap Territory", "wait FeatureMenu", "tap Tasks", "seen Win a battle", "rect Digit1",
+        "seen Flame Rune", "seen Frost Rune", "seen Storm Rune", "seen Stone Rune", "shot area_runes", "tap 00", "tap Confirm",
+        "seen Your rune is chosen.", "shot area_rune_done", "tap OK", "gone OK", "tap Back", "wait NavigationPanel", "tap Back", "wait HomeScreen",
+        "tap Territory", "wait FeatureMenu", "shot area_features", "tap Tasks", "seen Win a battle", "rect Digit1",
         "rect Digit2", "shot area_tasks", "tap Close", "wait FeatureMenu", "tap Rewards", "wait RewardCenterScreen",
         "shot area_centre", "tap NavC", "wait SignInScreen", "shot area_signin", "tap NavRewards", "seen Fire Knight", "rect Tab1", "rect Tab2",
         "shot area_categories", "tap NavBack", "wait FeatureMenu", "tap Events", "wait EventBoardScreen", "shot area_board",
-        "tap NavBack", "wait FeatureMenu", "tap Close", "wait HomeScreen", "tap Hub", "wait MenuHubScreen", "tap ScreenA",
-        "wait CardMenu", "tap Cards", "wait StrengthenScreen", "shot area_strengthen", "tap Back", "wait CardMenu", "tap Items",
-        "wait StrengthenScreen", "shot area_strengthen_items", "tap Back", "wait CardMenu", "tap Close", "wait MenuHubScreen",
+        "tap NavBack", "wait FeatureMenu", "tap Close", "wait HomeScreen",
+        "tap Shop", "wait GoodsShopScreen", "shot area_goods", "tap Linked", "wait TopUpScreen", "seen 10 gems", "shot area_recharge", "tap Close",
+        "wait GoodsShopScreen", "tap Close", "wait HomeScreen",
+        "tap Hub", "wait MenuHubScreen", "tap ScreenB", "wait CardShopScreen", "shot area_card_shop", "tap Help", "wait CardShopHelpScreen",
+        "shot area_card_help", "tap Close", "wait CardShopScreen", "tap Draw", "wait RewardCollectScreen", "shot area_collect", "tap Draw",
+        "shot area_collect_drawn", "tap Shop", "seen Buy for 120 points?", "shot area_points", "tap Close", "wait RewardCollectScreen",
+        "tap Back", "wait CardShopScreen", "tap Close", "wait MenuHubScreen", "tap ScreenA",
+        "wait CardMenu", "shot area_card_menu", "tap Cards", "wait StrengthenScreen", "shot area_strengthen", "tap PickTarget",
+        "wait CardEquipmentPicker", "shot area_pick_target", "tap view1", "tap Back", "wait StrengthenScreen",
+        "tap PickMaterials", "wait CardEquipmentPicker", "tap view2", "shot area_materials_picked", "tap Back",
+        "wait StrengthenScreen", "shot area_strengthen_ready", "tap Go", "wait StrengthenResult",
+        "seen 110 EXP", "shot area_strengthen_result", "tap Close", "wait StrengthenScreen", "tap Back", "wait CardMenu", "tap Items",
+        "wait StrengthenScreen", "shot area_strengthen_items", "tap Back", "wait CardMenu", "tap Sell", "wait SellScreen", "shot area_sell",
+        "tap Back", "wait CardMenu", "tap Advance", "wait AdvancePicker", "shot area_advance", "tap Confirm", "wait CardMenu", "tap Evolve",
+        "wait EvolveScreen", "shot area_evolve", "tap Back", "wait CardMenu", "tap Close", "wait MenuHubScreen",
         "tap ScreenD", "wait AchievementScreen", "shot area_achievements", "tap Close", "wait MenuHubScreen", "tap Unread",
-        "wait RewardListScreen", "shot area_reward_list", "tap Back", "wait MenuHubScreen", "tap Back", "wait HomeScreen"};
+        "wait RewardListScreen", "shot area_reward_list", "tap Back", "wait MenuHubScreen", "tap Back", "wait HomeScreen",
+        "tap Features", "tap First", "wait CardAlbumScreen", "shot area_card_album", "tap Back", "wait FeatureMenuPanel", "tap Back",
+        "wait HomeScreen"};
     std::string walk;
     for (const char* step : steps)
         walk += (walk.empty() ? "" : ";") + std::string(step);
-    const std::string output = ShopsTapWalk(world, "walker", walk, &bundle);
+    const std::string output = ShopsTapWalk(world, "walker", walk, &bundle, false);
     ASSERT_NE(std::string::npos, output.find("SocialWalk done")) << output;
     // Every step came through: each tap hit its button, each wait ended.
     for (size_t i = 0; i < sizeof steps / sizeof steps[0]; ++i)
@@ -1154,10 +1122,60 @@ TEST(PlayerShops, TheAreasScreensAreReachedByTapsFromHomeAndShowTheWorldsContent
     }
     EXPECT_GT(ShareNear(rgba, width, height, ProbeRect(output, "SocialWalk", "Tab2"), 175, 165, 145, 12), 0.4)
         << ProbeLine(output, "SocialWalk", "rect Tab2");
-    // Each screen draws more than its backdrop (the rune pick lists the
-    // kit's runes, and the kit's item table holds none its query keeps).
-    for (const char* shot : {"area_tasks", "area_centre", "area_signin", "area_categories",
-                             "area_board", "area_strengthen", "area_strengthen_items", "area_achievements", "area_reward_list"})
+    // The rune picked and confirmed at the world, and a reward drawn there.
+    const std::string requests = ReadText(world.Folder() + "/game_server/requests.jsonl");
+    EXPECT_NE(std::string::npos, requests.find("\"RuneConfirm\"")) << requests;
+    EXPECT_NE(std::string::npos, requests.find("\"RewardDraw\"")) << requests;
+    // The world keeps each player's rewards in a folder of the player's own:
+    // the first rune listed (the kit's Flame Rune) is the choice kept.
+    std::string choices;
+    for (const auto& player : std::filesystem::directory_iterator(world.Folder() + "/game_server/players"))
+    {
+        PlatformJson kept;
+        if (PlatformJson::Parse(ReadText(player.path().string() + "/rewards.json"), &kept) && kept.Find("choices"))
+            choices += kept.Find("choices")->Write();
+    }
+    EXPECT_EQ("[\"5001\"]", choices);
+    // The strengthen at the world: its target gained the material's
+    // experience, the material is used up, and the fee the result shows
+    // came off the gems the player's record shows.
+    std::string inventory, shop;
+    for (const auto& player : std::filesystem::directory_iterator(world.Folder() + "/game_server/players"))
+    {
+        inventory += ReadText(player.path().string() + "/inventory.json");
+        shop += ReadText(player.path().string() + "/shop_state.json");
+    }
+    PlatformJson kept;
+    ASSERT_TRUE(PlatformJson::Parse(inventory, &kept) && kept.Find("materials")) << inventory;
+    ASSERT_EQ(1u, kept.Find("materials")->items.size()) << inventory;
+    PlatformJson balances;
+    ASSERT_TRUE(PlatformJson::Parse(shop, &balances) && balances.Find("balances") && balances.Find("balances")->Find("gems")) << shop;
+    // The world's fee: 5 for each of the 110 points gained (shown as
+    // "110 EXP"), in whole tens.
+    EXPECT_EQ("1450", balances.Find("balances")->Find("gems")->text) << shop;
+    // Evolve's two tabs: each caption dark on its tab, the other tab's
+    // light picture in place of the dark one its caption was lost on.
+    ASSERT_TRUE(ReadPng(bundle + "/home/Documents/area_evolve.png", rgba, width, height));
+    for (int tabX : {170, 470})
+        EXPECT_GT(ShopsDarkTextPixels(rgba, width, height, tabX, 110, 10), 20) << "evolve tab at " << tabX;
+    ScreenRect tabs;
+    tabs.left = 30;
+    tabs.right = 610;
+    tabs.top = 82;
+    tabs.bottom = 138;
+    EXPECT_GT(ShareNear(rgba, width, height, tabs, 175, 165, 145, 12), 0.2);
+    // The draw's slot glow frames the lit slot: the screen's middle shows the
+    // backdrop of its top right corner.
+    ASSERT_TRUE(ReadPng(bundle + "/home/Documents/area_collect.png", rgba, width, height));
+    const uint8_t* backdrop = PixelAt(rgba, width, height, 600, height - 1 - 20);
+    const uint8_t* middle = PixelAt(rgba, width, height, 320, height - 1 - 600);
+    EXPECT_TRUE(std::equal(backdrop, backdrop + 3, middle)) << int(middle[0]) << "," << int(middle[1]) << "," << int(middle[2]);
+    // Each screen draws more than its backdrop.
+    for (const char* shot : {"area_runes", "area_rune_done", "area_features", "area_tasks", "area_centre", "area_signin", "area_categories",
+                             "area_board", "area_goods", "area_recharge", "area_card_shop", "area_card_help", "area_collect",
+                             "area_collect_drawn", "area_points", "area_card_menu", "area_strengthen", "area_pick_target", "area_materials_picked",
+                             "area_strengthen_ready", "area_strengthen_result", "area_strengthen_items", "area_sell",
+                             "area_advance", "area_evolve", "area_achievements", "area_reward_list", "area_card_album"})
     {
         ASSERT_TRUE(ReadPng(bundle + "/home/Documents/" + shot + ".png", rgba, width, height)) << shot;
         const uint8_t* corner = &rgba[(size_t(height - 4) * width + 4) * 4];

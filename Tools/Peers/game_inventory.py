@@ -54,7 +54,31 @@ class Inventory:
         self.stones = int(given.get("stones", 0))
         self.materials = []
         self.sold = []
+        # In the playable world the fees and sales go to the balance the
+        # player's record shows under the currency member, the shop's gems
+        # (game_shops.Shops): a wallet with spend_gems, credit_gems and
+        # balance_members. Without one the inventory keeps its own gold.
+        self.wallet = None
         self.save()
+
+    def balance(self):
+        if self.wallet is not None:
+            return int(self.wallet.balance_members()[self.protocol["Player"]["Currency"]])
+        return self.gold
+
+    def charge(self, amount):
+        """Takes the amount (checked against balance() before)."""
+        if self.wallet is not None:
+            if self.wallet.spend_gems(amount) is None:
+                raise Refused("not enough gold")
+        else:
+            self.gold -= amount
+
+    def pay(self, amount):
+        if self.wallet is not None:
+            self.wallet.credit_gems(amount)
+        else:
+            self.gold += amount
 
     def add_cards(self, templates):
         """New cards of these templates at level 1, under ids no card has."""
@@ -142,10 +166,10 @@ class Inventory:
             top = int(template.get("max_level", len(table) - 1))
             level = max(int(target["level"]), self.level_for(table, exp, top))
             fee = self.fee_per_exp * gain // 10 * 10
-            if fee > self.gold:
+            if fee > self.balance():
                 raise Refused("not enough gold")
             if apply:
-                self.gold -= fee
+                self.charge(fee)
                 target["exp"] = exp
                 target["level"] = level
                 for m in ids:
@@ -174,9 +198,9 @@ class Inventory:
                 del self.cards[c]
             for i in items:
                 del self.items[i]
-            self.gold += total
+            self.pay(total)
             self.save()
-            return {self.protocol["Player"]["Currency"]: str(self.gold)}
+            return {self.protocol["Player"]["Currency"]: str(self.balance())}
 
     def evolve_options(self, form):
         s = self.protocol["Strengthen"]
@@ -201,7 +225,7 @@ class Inventory:
                 raise Refused("the materials do not fit")
             if kind not in ("1", "2"):
                 raise Refused("no such operation %r" % kind)
-            if self.cost > self.gold or self.stones < 1:
+            if self.cost > self.balance() or self.stones < 1:
                 raise Refused("not enough gold or stones")
             card = self.cards[main]
             if kind == "1":
@@ -214,7 +238,7 @@ class Inventory:
             card["extra_skill"] = int(skill)
             for m in ids:
                 del self.cards[m]
-            self.gold -= self.cost
+            self.charge(self.cost)
             self.stones -= 1
             self.save()
             return {s["EvolutionMember"]: str(card.get("evolution", 0)), s["SkillAMember"]: old_skill,

@@ -324,6 +324,10 @@ class GameServerState:
                 os.makedirs(folder, exist_ok=True)
                 world = PlayerWorld(self.protocol, self.scenario, folder, self.content_folder, self.battles, restore=True)
                 world.shops.ledger = lambda transaction, player=key: self.ledger.claim(transaction, player)
+                # Strengthen fees and sales move the balance the player's
+                # record shows under the currency member: the shop's gems.
+                if world.inventory is not None and world.shops.active():
+                    world.inventory.wallet = world.shops
                 self.worlds[key] = world
             return world
 

@@ -57,9 +57,10 @@ public class ActivityProbe : MonoBehaviour
         ScreenStack stack = ScreenStack.Instance();
         PlayerSession session = PlayerSession.Instance();
         session.player = new PlayerData(JsonText.Parse("{\"id\": \"1001\", \"level\": 17, \"" + A.UnlockValue + "\": 0}"));
-        stack.Open(A.PageAPath);
-        yield return StartCoroutine(Until(() => ProbeSteps.Top<RewardCenterScreen>() != null && !stack.IsTransitionRunning(), 900));
-        FeatureMenu menu = stack.Top().AddComponent<FeatureMenu>();
+        // The kit's feature menu, the screen the event board's exit opens.
+        stack.Open(A.SecondExitPath);
+        yield return StartCoroutine(Until(() => ProbeSteps.Top<FeatureMenu>() != null && !stack.IsTransitionRunning(), 900));
+        FeatureMenu menu = ProbeSteps.Top<FeatureMenu>();
         string[] cases = { "none", "refused", "side3", "side2", "side4", "side1 low", "side1 closed", "side1 open" };
         foreach (string c in cases)
         {
@@ -123,31 +124,35 @@ public class ActivityProbe : MonoBehaviour
         for (int k = 0; k < 9; ++k)
             if (categories.tabImages[k].GetImageName() == A.TabLit)
                 lit.Add((k + 1).ToString(CultureInfo.InvariantCulture));
-        // The picture pages: entries 1 to 6 take pages 2 to 7 (the kit has
-        // pages 2 to 4; a missing page clears its widget), entry 0 keeps what
-        // it had. The message button reaches the receiver above it.
-        Texture2D mine = new Texture2D(4, 4);
-        GameObject pagesObject = new GameObject("Picture Pages");
-        PicturePagesScreen pagesScreen = pagesObject.AddComponent<PicturePagesScreen>();
-        pagesScreen.pictures = new UIWidget[7];
-        for (int i = 0; i < 7; ++i)
-        {
-            GameObject o = new GameObject("Page" + i);
-            o.transform.parent = pagesObject.transform;
-            pagesScreen.pictures[i] = o.AddComponent<UITextureWidget>();
-            pagesScreen.pictures[i].SetTexture(mine);
-        }
-        pagesScreen.LoadPictures();
-        for (int i = 0; i < 5; ++i)
-            yield return null;
+        // The kit's picture pages (the gallery's first screen): entries 1 to
+        // 6 take pages 2 to 7, each replacing what its widget showed; entry
+        // 0 is left unset by the kit. The message button reaches the
+        // receiver above it.
+        stack.Open(A.NavFirstPath);
+        PicturePagesScreen pagesScreen = null;
+        yield return StartCoroutine(Until(() => (pagesScreen = ProbeSteps.Top<PicturePagesScreen>()) != null && !stack.IsTransitionRunning(), 900));
         List<string> pageStates = new List<string>();
-        foreach (UIWidget w in pagesScreen.pictures)
-            pageStates.Add(w.GetTexture() == null ? "none" : w.GetTexture() == mine ? "kept" : "loaded");
-        UpReceiver receiver = pagesObject.AddComponent<UpReceiver>();
-        GameObject button = new GameObject("Up Button");
-        button.transform.parent = pagesScreen.pictures[3].transform;
-        button.AddComponent<MessageUpButton>().OnClick();
-        Log("pages " + string.Join(" ", pageStates.ToArray()) + " up " + receiver.count);
+        if (pagesScreen != null)
+        {
+            Texture2D mine = new Texture2D(4, 4);
+            foreach (UIWidget w in pagesScreen.pictures)
+                if (w != null)
+                    w.SetTexture(mine);
+            pagesScreen.LoadPictures();
+            for (int i = 0; i < 5; ++i)
+                yield return null;
+            foreach (UIWidget w in pagesScreen.pictures)
+                pageStates.Add(w == null ? "unset" : w.GetTexture() == null ? "none" : w.GetTexture() == mine ? "kept" : "loaded");
+            UpReceiver receiver = pagesScreen.gameObject.AddComponent<UpReceiver>();
+            GameObject button = new GameObject("Up Button");
+            button.transform.parent = pagesScreen.pictures[3].transform;
+            button.AddComponent<MessageUpButton>().OnClick();
+            Log("pages " + string.Join(" ", pageStates.ToArray()) + " up " + receiver.count);
+            stack.Back(pagesScreen.gameObject);
+            yield return StartCoroutine(Until(() => !stack.IsTransitionRunning(), 300));
+        }
+        else
+            Log("pages none");
         Log("categories tab 8 entries " + categories.entries.Length + " moved " + I(categories.listParent.localPosition.y - y0) + " lit " +
             string.Join(",", lit.ToArray()) + " current " + CategoryListScreen.currentTab);
 

@@ -96,11 +96,13 @@ public class SocialWalkProbe : MonoBehaviour
         form.AddField(ProtocolNames.Role.NameField, role);
         HttpRequester.Instance().Send(ProtocolNames.Paths.RoleCreate, form, a => made = true);
         yield return StartCoroutine(Until(() => made));
-        // The card table, as the loading screen downloads it before home (the
-        // portrait picker and the profile read it).
-        bool cards = false;
+        // The card and item tables, as the loading screen downloads them
+        // before home (the portrait picker and the profile read the cards,
+        // the rune pick lists the item table's runes).
+        bool cards = false, items = false;
         SharedInstance<DataTable>.Instance().Download(a => cards = true);
-        yield return StartCoroutine(Until(() => cards));
+        SharedInstance<ItemTemplateTable>.Instance().Download(a => items = true);
+        yield return StartCoroutine(Until(() => cards && items));
         ScreenStack stack = ScreenStack.Instance();
         stack.Open(ProtocolNames.Screens.HomeScreen);
         HomeScreen home = null;

@@ -1050,64 +1050,6 @@ public class ShopsProbe : MonoBehaviour
         yield return StartCoroutine(Until(() => ProbeSteps.Top<HomeScreen>() != null && !road.IsTransitionRunning(), 30));
         yield return StartCoroutine(Frames(3));
 
-        // Every screen of the area from its path.
-        string[] paths = { "recharge", "goods_shop", "shop", "cardbooks", "cardshop_helper", "point_card_shop",
-                           "strengthen/card_menu", "strengthen/strengthen", "strengthen/sell", "strengthen/evolve", "strengthen/advance",
-                           "strengthen/strengthen_result_sc",
-                           "activity_features", "activity_rewards_menu", "activity_events_menu", "activity_tasks_menu",
-                           "activity_categories", "activity_signin", "rewards/reward_list_all", "rewards/achievements", "rewards/rune_pick", "rewards/reward_collect" };
-        ScreenStack stack = ScreenStack.Instance();
-        foreach (string path in paths)
-        {
-            // A request of the screen before may still hold the stack.
-            yield return StartCoroutine(Until(() => !stack.IsTransitionRunning() || stack.Top() == null, 10));
-            stack.ShowTopOnly(stack.Top());
-            yield return StartCoroutine(Frames(2));
-            GameObject below = stack.Top();
-            // An open the stack refused while busy is asked once more.
-            for (int attempt = 0; attempt < 3 && stack.Top() == below; ++attempt)
-            {
-                stack.ShowTopOnly(stack.Top());
-                stack.Open(path);
-                yield return StartCoroutine(Until(() => stack.Top() != below, 10));
-            }
-            yield return StartCoroutine(Frames(20));
-            GameObject top = stack.Top();
-            // Some fields are filled by the screen's first answer (the
-            // collect screen's slot effect comes with the reward info): a
-            // slow peer gets a few seconds before the fields are read.
-            string expected = path == "strengthen/strengthen" ? "StrengthenScreen.targetCardView" : "none";
-            yield return StartCoroutine(Until(() => top == null || UnsetFields(top) == expected, 5));
-            // The event board the feature menu opens asks for its entries
-            // itself.
-            TaskPointsScreen tasks = top != null ? top.GetComponent<TaskPointsScreen>() : null;
-            if (tasks != null)
-            {
-                yield return StartCoroutine(Until(() => tasks == null || tasks.entries.Count > 0, 5));
-                Log("walk " + path + " tasks entries " + (tasks != null ? tasks.entries.Count.ToString() : "none"));
-            }
-            EventBoardScreen board = top != null ? top.GetComponent<EventBoardScreen>() : null;
-            if (board != null)
-            {
-                yield return StartCoroutine(Until(() => board == null || board.entries != null, 5));
-                Log("walk " + path + " board entries " + (board != null && board.entries != null ? board.entries.Count.ToString() : "none") + " clock [" +
-                    (board != null && board.clockLabel != null ? board.clockLabel.Text : "") + "]");
-            }
-            // A screen that waits for its answer stays hidden under the
-            // waiting blocker until it comes: the shot is of the shown screen.
-            yield return StartCoroutine(Until(() => top == null || !stack.IsTransitionRunning(), 10));
-            ClearPopups();
-            yield return StartCoroutine(Frames(3));
-            Log("walk " + path + " top " + (top != below && top != null ? top.name : "none") + " unset " + (top != null ? UnsetFields(top) : "-"));
-            Transform title = top != null ? TitleOf(top) : null;
-            Vector3 titleAt = ProbeSteps.ScreenPoint(title);
-            Log("walk " + path + " shown " + (top != null && top.transform.localPosition.z == 0f && !stack.IsTransitionRunning()) + " title " +
-                (title != null ? title.name : "none") + " at " + (int)titleAt.x + " " + (int)titleAt.y);
-            yield return StartCoroutine(Shot("walk_" + path.Replace('/', '_') + ".png"));
-            stack.ShowTopOnly(top);
-            stack.Back(top);
-            yield return StartCoroutine(Frames(5));
-        }
         Log("done");
         Application.Quit();
     }

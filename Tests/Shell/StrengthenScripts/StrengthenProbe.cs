@@ -127,6 +127,7 @@ public class StrengthenProbe : MonoBehaviour
     {
         yield return StartCoroutine(Until(() => TextTable.Instance().Get(ProtocolNames.TextKeys.PopupTitle) != null));
         Log("screen " + Screen.width + "x" + Screen.height);
+        yield return StartCoroutine(LoadKitPrefabs());
         FillTables();
         FillSession();
         Selection();
@@ -136,7 +137,7 @@ public class StrengthenProbe : MonoBehaviour
         Fees();
         yield return StartCoroutine(Previews());
         yield return StartCoroutine(Results());
-        Sell();
+        yield return StartCoroutine(Sell());
         yield return StartCoroutine(SellWarnings());
         yield return StartCoroutine(Tiles());
         yield return StartCoroutine(Menu());
@@ -327,9 +328,9 @@ public class StrengthenProbe : MonoBehaviour
 
     IEnumerator Advance()
     {
-        GameObject o = new GameObject("advance");
-        AdvancePicker p = o.AddComponent<AdvancePicker>();
-        p.enabled = false;
+        AdvancePicker p = Copy<AdvancePicker>(s_AdvancePrefab);
+        GameObject o = p.gameObject;
+        // A listener below the picker hears the unchecks it broadcasts.
         UncheckListener heard = Child(o, "entry").AddComponent<UncheckListener>();
         StrengthenOpData d = new StrengthenOpData();
         p.selection = d;
@@ -372,12 +373,47 @@ public class StrengthenProbe : MonoBehaviour
 
     // --- fees, materials and answers -----------------------------------------
 
+    // The kit's strengthen and result screens, loaded once: the rule
+    // sections make a fresh unopened copy of one for each case.
+    static GameObject s_StrengthenPrefab;
+    static GameObject s_ResultPrefab;
+
+    static GameObject s_AdvancePrefab;
+    static GameObject s_EvolvePrefab;
+    static GameObject s_EvolvePopupPrefab;
+
+    IEnumerator LoadKitPrefabs()
+    {
+        int pending = 5;
+        AssetLoader.Instance().LoadAsync(ScreenStack.ScreenFolder + ProtocolNames.Strengthen.AdvancePickerScreen,
+                                         prefab => { s_AdvancePrefab = prefab as GameObject; --pending; });
+        AssetLoader.Instance().LoadAsync(ScreenStack.ScreenFolder + ProtocolNames.Strengthen.StrengthenScreenPath,
+                                         prefab => { s_StrengthenPrefab = prefab as GameObject; --pending; });
+        AssetLoader.Instance().LoadAsync(ScreenStack.ScreenFolder + ProtocolNames.Strengthen.ResultScreen,
+                                         prefab => { s_ResultPrefab = prefab as GameObject; --pending; });
+        AssetLoader.Instance().LoadAsync(ScreenStack.ScreenFolder + ProtocolNames.Strengthen.GatedScreenPath,
+                                         prefab => { s_EvolvePrefab = prefab as GameObject; --pending; });
+        AssetLoader.Instance().LoadAsync(ScreenStack.ScreenFolder + ProtocolNames.Strengthen.ResultPopupScreen,
+                                         prefab => { s_EvolvePopupPrefab = prefab as GameObject; --pending; });
+        yield return StartCoroutine(Until(() => pending == 0));
+        Log("kit prefabs strengthen " + (s_StrengthenPrefab != null) + " result " + (s_ResultPrefab != null) + " evolve " +
+            (s_EvolvePrefab != null) + " evolve result " + (s_EvolvePopupPrefab != null));
+    }
+
+    // An unopened copy of a loaded kit screen; its scripts' own updates off.
+    static T Copy<T>(GameObject prefab) where T : Behaviour
+    {
+        GameObject o = KorvaEngine.Object.Instantiate(prefab) as GameObject;
+        T script = o.GetComponent<T>();
+        script.enabled = false;
+        return script;
+    }
+
     static StrengthenScreen NewScreen()
     {
-        GameObject o = new GameObject("strengthen");
-        StrengthenScreen s = o.AddComponent<StrengthenScreen>();
+        GameObject o = KorvaEngine.Object.Instantiate(s_StrengthenPrefab) as GameObject;
+        StrengthenScreen s = o.GetComponent<StrengthenScreen>();
         s.enabled = false;
-        s.feeLabel = Child(o, "Fee").AddComponent<UITextWidget>();
         return s;
     }
 
@@ -527,25 +563,10 @@ public class StrengthenProbe : MonoBehaviour
 
     static StrengthenResult NewResult()
     {
-        GameObject o = new GameObject("result");
+        GameObject o = KorvaEngine.Object.Instantiate(s_ResultPrefab) as GameObject;
         o.transform.parent = ScreenStack.Instance().uiRoot != null ? ScreenStack.Instance().uiRoot.transform : null;
-        StrengthenResult r = o.AddComponent<StrengthenResult>();
+        StrengthenResult r = o.GetComponent<StrengthenResult>();
         r.enabled = false;
-        r.itemParent = Child(o, "Item").transform;
-        r.gainLabel = Child(o, "Gain").AddComponent<UITextWidget>();
-        r.oldLevelLabel = Child(o, "Old").AddComponent<UITextWidget>();
-        r.newLevelLabel = Child(o, "New").AddComponent<UITextWidget>();
-        r.firstAttributeOldLabel = Child(o, "A0").AddComponent<UITextWidget>();
-        r.firstAttributeNewLabel = Child(o, "A1").AddComponent<UITextWidget>();
-        r.secondAttributeOldLabel = Child(o, "B0").AddComponent<UITextWidget>();
-        r.secondAttributeNewLabel = Child(o, "B1").AddComponent<UITextWidget>();
-        r.skillLabel = Child(o, "Skill").AddComponent<UITextWidget>();
-        r.effectCurrentLabel = Child(o, "E0").AddComponent<UITextWidget>();
-        r.effectNextLabel = Child(o, "E1").AddComponent<UITextWidget>();
-        r.experienceBar = Child(o, "Bar").AddComponent<UIImageWidget>();
-        r.experienceLabel = Child(o, "Exp").AddComponent<UITextWidget>();
-        r.levelCaption = Child(o, "Caption").AddComponent<UITextWidget>();
-        r.cardTemplate = new GameObject("card template");
         return r;
     }
 
@@ -590,7 +611,6 @@ public class StrengthenProbe : MonoBehaviour
         r.OnCloseClick();
         r.OnCloseClick();
         Log("result closed three times: callback " + closed);
-        KorvaEngine.Object.Destroy(r.cardTemplate);
         KorvaEngine.Object.Destroy(r.gameObject);
         yield return null;
 
@@ -603,10 +623,17 @@ public class StrengthenProbe : MonoBehaviour
             foreach (bool withNotify in new bool[] { true, false })
             {
                 StrengthenResult f = NewResult();
-                f.actionButton = Child(f.gameObject, "Action");
                 f.actionButton.SetActive(false);
-                f.actionLabel = Child(f.actionButton, "Label").AddComponent<GameTextLabel>();
-                GameObject notify = withNotify ? Child(f.gameObject, S.NotifyChild) : null;
+                // The kit's result screen has the notify child; the case
+                // without one takes it off.
+                Transform notifyChild = f.transform.Find(S.NotifyChild);
+                GameObject notify = notifyChild != null ? notifyChild.gameObject : null;
+                if (!withNotify && notify != null)
+                {
+                    notify.transform.parent = null;
+                    KorvaEngine.Object.Destroy(notify);
+                    notify = null;
+                }
                 StrengthenResultForm form = StrengthenResultForm.For(number <= 2, number % 2 == 0);
                 bool card = form.IsCard;
                 StrengthenScreen.Outcome o = new StrengthenScreen.Outcome { id = card ? "a1" : "g2", oldLevel = 3, oldExp = card ? 40 : 140,
@@ -616,7 +643,6 @@ public class StrengthenProbe : MonoBehaviour
                     " -> " + f.newLevelLabel.Text + " card " + f.isCard + " action " + f.actionButton.activeSelf + " '" + f.actionLabel.GetTextKey() +
                     "' hooks " + (f.actionCallback != null ? f.actionCallback.Method.Name : "none") + " " +
                     (f.closeCallback != null ? f.closeCallback.Method.Name : "none") + " notify " + (notify != null ? notify.activeSelf.ToString() : "-"));
-                KorvaEngine.Object.Destroy(f.cardTemplate);
                 KorvaEngine.Object.Destroy(f.gameObject);
             }
         // The action runs once, and leaves the close callback unrun.
@@ -635,7 +661,6 @@ public class StrengthenProbe : MonoBehaviour
         StrengthenResultForm.For(true, true).Fill(bare, new StrengthenScreen.Outcome { id = "a1" }, owner);
         Log("result form on a bare screen: children " + bare.transform.childCount);
         KorvaEngine.Object.Destroy(bare);
-        KorvaEngine.Object.Destroy(acted.cardTemplate);
         KorvaEngine.Object.Destroy(acted.gameObject);
         KorvaEngine.Object.Destroy(owner.gameObject);
         yield return null;
@@ -662,7 +687,6 @@ public class StrengthenProbe : MonoBehaviour
         Log("result by message: " + ResultText(open) + " | report " + s.reportByMessage + " stored Lv " + a1.GetLevel() + " exp " +
             OwnedItems.Exp(a1) + " materials " + s.op.materialCardIds.Count);
         PieceRead.SetProgress(PlayerSession.Instance().cards, "a1", 3, 70);
-        KorvaEngine.Object.Destroy(open.cardTemplate);
         KorvaEngine.Object.Destroy(open.gameObject);
         KorvaEngine.Object.Destroy(s.gameObject);
         yield return null;
@@ -670,12 +694,12 @@ public class StrengthenProbe : MonoBehaviour
 
     // --- the sell screen ---------------------------------------------------
 
-    static void Sell()
+    IEnumerator Sell()
     {
-        GameObject o = new GameObject("sell");
-        SellScreen s = o.AddComponent<SellScreen>();
+        yield return StartCoroutine(Kit(ProtocolNames.Strengthen.SellScreenPath));
+        GameObject o = kitObject;
+        SellScreen s = o.GetComponent<SellScreen>();
         s.enabled = false;
-        s.totalLabel = Child(o, "Total").AddComponent<UITextWidget>();
         foreach (string[] c in new string[][] { new string[] { "m3" }, new string[] { "f1" }, new string[] { "m5" }, new string[] { "a1", "f1" } })
         {
             s.selection.materialCardIds.Clear();
@@ -711,8 +735,9 @@ public class StrengthenProbe : MonoBehaviour
     // precious-item one; nothing is sent before the answer.
     IEnumerator SellWarnings()
     {
-        GameObject o = new GameObject("sell warnings");
-        SellScreen s = o.AddComponent<SellScreen>();
+        yield return StartCoroutine(Kit(ProtocolNames.Strengthen.SellScreenPath));
+        GameObject o = kitObject;
+        SellScreen s = o.GetComponent<SellScreen>();
         s.enabled = false;
         // Before the lineup answer a tap sells nothing and opens nothing (f1
         // is no card of the peer's, so a wrong sale changes nothing there).
@@ -776,8 +801,9 @@ public class StrengthenProbe : MonoBehaviour
 
     IEnumerator Menu()
     {
-        GameObject o = new GameObject("menu");
-        CardMenu menu = o.AddComponent<CardMenu>();
+        yield return StartCoroutine(Kit(ProtocolNames.Strengthen.CardMenuPath));
+        GameObject o = kitObject;
+        CardMenu menu = o.GetComponent<CardMenu>();
         ScreenStack stack = ScreenStack.Instance();
         int popups = stack.popupQueue.Count;
         menu.OnGatedLinkClick();
@@ -800,6 +826,24 @@ public class StrengthenProbe : MonoBehaviour
         KorvaEngine.Object.Destroy(o);
     }
 
+    // The kit's screen of a path, made from its prefab as the screen stack
+    // makes it but not opened (no opening message, no request of its own):
+    // the probe drives its handlers. `kitObject` holds it afterwards.
+    GameObject kitObject;
+
+    IEnumerator Kit(string path)
+    {
+        kitObject = null;
+        bool done = false;
+        AssetLoader.Instance().LoadAsync(ScreenStack.ScreenFolder + path, prefab => {
+            kitObject = prefab != null ? KorvaEngine.Object.Instantiate(prefab) as GameObject : null;
+            done = true;
+        });
+        yield return StartCoroutine(Until(() => done));
+        if (kitObject == null)
+            Log("no kit screen " + path);
+    }
+
     static GameObject FindOverlay<T>() where T : Component
     {
         T found = KorvaEngine.Object.FindObjectOfType(typeof(T)) as T;
@@ -816,15 +860,7 @@ public class StrengthenProbe : MonoBehaviour
 
     static StrengthenResultPopup NewPopup()
     {
-        GameObject o = new GameObject("evolve result");
-        StrengthenResultPopup p = o.AddComponent<StrengthenResultPopup>();
-        p.evolutionBeforeLabel = Child(o, "E0").AddComponent<UITextWidget>();
-        p.evolutionAfterLabel = Child(o, "E1").AddComponent<UITextWidget>();
-        p.levelBeforeLabel = Child(o, "L0").AddComponent<UITextWidget>();
-        p.levelAfterLabel = Child(o, "L1").AddComponent<UITextWidget>();
-        p.skillALabel = Child(o, "A").AddComponent<UITextWidget>();
-        p.skillBLabel = Child(o, "B").AddComponent<UITextWidget>();
-        return p;
+        return Copy<StrengthenResultPopup>(s_EvolvePopupPrefab);
     }
 
     static string PopupText(StrengthenResultPopup p)
@@ -844,8 +880,8 @@ public class StrengthenProbe : MonoBehaviour
         CardStore cards = PlayerSession.Instance().cards;
         cards.cardIndex["mk"] = new CardData(JsonText.Parse(J("{'card_id': 'mk', 'template_id': '1', 'level': 1, 'marked': 1}")));
         cards.cardIndex["v5"] = new CardData(JsonText.Parse(J("{'card_id': 'v5', 'template_id': '2', 'level': 10, 'evolution': 2, 'extra_count': 5, 'extra_skill': 501}")));
-        GameObject o = new GameObject("evolve");
-        EvolveScreen e = o.AddComponent<EvolveScreen>();
+        EvolveScreen e = Copy<EvolveScreen>(s_EvolvePrefab);
+        GameObject o = e.gameObject;
         e.op.mainCardId = "a4";
         e.mode = 2;
         e.op.materialCardIds.AddRange(new string[] { "m1", "m2", "m5" });
@@ -912,7 +948,7 @@ public class StrengthenProbe : MonoBehaviour
         Log("evolve answer skills" + checkedSkills);
         // An operation answer without a secondary count changes nothing and
         // says why.
-        EvolveScreen lacking = new GameObject("evolve lacking").AddComponent<EvolveScreen>();
+        EvolveScreen lacking = Copy<EvolveScreen>(s_EvolvePrefab);
         lacking.op.mainCardId = "v5";
         lacking.cost = 40;
         PlayerData player = PlayerSession.Instance().GetPlayer();
@@ -939,8 +975,9 @@ public class StrengthenProbe : MonoBehaviour
     IEnumerator EvolveFlow()
     {
         EvolveScreen e = null;
-        GameObject menuObject = new GameObject("evolve menu");
-        CardMenu menu = menuObject.AddComponent<CardMenu>();
+        yield return StartCoroutine(Kit(ProtocolNames.Strengthen.CardMenuPath));
+        GameObject menuObject = kitObject;
+        CardMenu menu = menuObject.GetComponent<CardMenu>();
         PlayerData player = PlayerSession.Instance().GetPlayer();
         int level = player.GetLevel();
         player.SetLevel(CardMenu.GatedLevel);
@@ -1181,8 +1218,12 @@ public class StrengthenProbe : MonoBehaviour
                 stack.ClosePopup(front);
             yield return null;
         }
-        GameObject menuObject = new GameObject("menu");
-        CardMenu menu = menuObject.AddComponent<CardMenu>();
+        yield return StartCoroutine(Kit(ProtocolNames.Strengthen.CardMenuPath));
+        GameObject menuObject = kitObject;
+        CardMenu menu = menuObject.GetComponent<CardMenu>();
+        // The menu drives the screens' opening; it is not one of the stack's
+        // screens here, so it is put away to leave the taps to them.
+        menuObject.SetActive(false);
         session.strengthenFlag = 0;
         menu.OnCardStrengthenClick();
         StrengthenScreen screen = null;
