@@ -531,7 +531,7 @@ TEST(PlayerBattle, TheCardBattleAndCampaignScreensOpenByTapsFromHomeInThePlayabl
     EXPECT_NE(std::string::npos, line("shows battle ").find("opponents 3")) << line("shows battle ");
     EXPECT_NE(std::string::npos, line("shows campaign ").find("map stages 4 stars [0 / 9]")) << line("shows campaign ");
     EXPECT_NE(std::string::npos, line("shows dialogue_ok ").find("stage popup")) << line("shows dialogue_ok ");
-    EXPECT_NE(std::string::npos, line("shows fight ").find("battle; result coins [100]")) << line("shows fight ");
+    EXPECT_NE(std::string::npos, line("shows fight ").find("battle; speed button off picture speed_1 timeScale 1; result coins [100]")) << line("shows fight ");
     EXPECT_NE(std::string::npos, line("shows notice_ok ").find("stars [1 / 9]")) << line("shows notice_ok ");
 
     // The pixel probes: every step's screenshot, the titles drawn light on
@@ -651,7 +651,7 @@ TEST(PlayerBattle, TheExtrasMenusTimedChallengeEventEntryAndMazeOpenByTapsFromHo
              "shows challenges_back map stages 4 stars [0 / 9]",
          })
         EXPECT_EQ(expected, line(expected.substr(0, expected.find(' ', 6) + 1))) << output;
-    EXPECT_NE(std::string::npos, line("shows challenge ").find("battle; result coins [30]")) << line("shows challenge ");
+    EXPECT_NE(std::string::npos, line("shows challenge ").find("battle; speed button off picture speed_1 timeScale 1; result coins [30]")) << line("shows challenge ");
     // The speed-up's price is a gem a started minute of the cooldown left
     // (ten minutes from the battle's start, less the game time since), and
     // its question names that price.
@@ -793,7 +793,7 @@ TEST(PlayerBattle, TheEventBattleItsFightAndItsRankingOpenByTapsFromHomeForAPlay
     // page's face shown by its tab, and the world's one ranked player (this
     // one) with the fight's score.
     EXPECT_EQ("shows event_open event progress [700/1000] standing [1] polls 0 tabs off off", line("shows event_open ")) << output;
-    EXPECT_EQ("shows join battle; result coins [30]", line("shows join ")) << output;
+    EXPECT_EQ("shows join battle; speed button off picture speed_1 timeScale 1; result coins [30]", line("shows join ")) << output;
     EXPECT_EQ("shows event_result_ok event progress [600/1000] standing [1] polls 2 tabs off off", line("shows event_result_ok ")) << output;
     EXPECT_EQ("shows ranking_tab event progress [600/1000] standing [1] polls 2 tabs off on", line("shows ranking_tab ")) << output;
     EXPECT_EQ("shows ranking ranking rows 1 Ezra Lv.18 100", line("shows ranking ")) << output;
@@ -825,4 +825,106 @@ TEST(PlayerBattle, TheEventBattleItsFightAndItsRankingOpenByTapsFromHomeForAPlay
     // The ranking's title, light on its band above the rows.
     EXPECT_GT(PixelsNear(rgba, width, height, ProbeRect(output, "AreaWalk", "ranking_title"), 255, 255, 255, 40), 40u) << line("rect ranking");
     EXPECT_GT(PixelsNear(rgba, width, height, ScreenRect{0, 12, 640, 88}, 24, 32, 64, 12), 20000u) << "the title band";
+}
+
+// A player with a top-up level in the playable world (the test tops up a
+// returning player's kept shop between runs, as ten gems from the store
+// would): the world's record names privilege 1, so the timed challenge sells
+// a try (its question, the gems, the count raised) and the challenge's
+// battle shows its speed button, which a tap takes from speed 1 to 2 (time
+// scale 1.5); the numbers of the challenge screen are captioned.
+TEST(PlayerBattle, APlayerWithATopUpLevelBuysATryAndTurnsTheBattlesSpeedByTapsInThePlayableWorld)
+{
+    TestWorld world;
+    ASSERT_TRUE(world.Started()) << ReadText(world.Folder() + ".log");
+    ASSERT_TRUE(world.Register("payer", "pw-Payer-1"));
+    const std::string player = "KORVA_WALK_PLAYER=\"payer pw-Payer-1 Pia\" ";
+    const auto walkBundle = [](const TapWalk& walk, std::string* error) {
+        return MakeKitBundleWithProbe(SHELL_BATTLE_PROBE_DLL,
+                                      "prefab AreaWalk 1100\n  node \"Area Walk\"\n    script AreaWalkProbe BattleProbe.dll\n      taps = \"" +
+                                          walk.frames + "\"\n      points = \"" + walk.points + "\"\n      steps = \"" + walk.steps +
+                                          "\"\n      readFlag = 1\nend\n",
+                                      "korva-payer-walk-", error);
+    };
+    std::string error, output;
+    const std::string first = walkBundle(TapWalk{}, &error);
+    ASSERT_FALSE(first.empty()) << error;
+    RunPlayer(player + "KORVA_BUNDLE_PATH=" + first + " KORVA_HOME=" + first + "/home KORVA_DEPLOYMENT_FILE=" + world.Folder() +
+                  "/deployment.json",
+              "-frames 3000", &output);
+    ASSERT_NE(std::string::npos, output.find("AreaWalk done")) << output;
+    // Between the runs the player's shop counts ten gems topped up: top-up
+    // level 1.
+    ASSERT_TRUE(world.Restart([&](const std::string& folder) {
+        const std::string peers = std::string(KORVA_SOURCE_DIR) + "/Tools/Peers";
+        const std::string script =
+            "import glob, sys; sys.path.insert(0, '" + peers + "'); import world, game_shops, peerlib\n"
+            "p = peerlib.load_protocol('" + KORVA_PROTOCOL_JSON + "')\n"
+            "scenario = world.world_scenario('" + std::string(KORVA_SOURCE_DIR) + "/Tools/DataBuilder/GameContent', p)\n"
+            "players = glob.glob('" + folder + "/game_server/players/*/')\n"
+            "assert len(players) == 1, players\n"
+            "shops = game_shops.Shops(p, scenario, players[0])\n"
+            "shops.state['topped_up'] = 10\n"
+            "shops.save()\n";
+        WriteTextFile(folder + ".topup.py", script);
+        EXPECT_EQ(0, std::system(("python3 " + folder + ".topup.py").c_str())) << script;
+    })) << ReadText(world.Folder() + ".log");
+
+    // Home's extras button; the menu's timed challenge; its buy button at
+    // the lower right and the question's yes; its challenge button; the
+    // battle's speed button at the right of the field; the result's
+    // confirm; back at the top left.
+    const WalkTap taps[] = {{"extras", 530, 280},          {"timed", 320, 220},        {"buy", 530, 860},
+                            {"buy_yes", 430, 570},         {"challenge_fight", 150, 884}, {"speed_button", 560, 630},
+                            {"challenge_ok", 320, 750},    {"timed_back", 70, 50}};
+    const int count = sizeof(taps) / sizeof(taps[0]);
+    const int beforeResult = 6, battleFrames = 2400;
+    const TapWalk head = MakeTapWalk(taps, beforeResult, 1500, 150);
+    const int afterBattle = 1500 + 150 * (beforeResult - 2) + battleFrames;
+    const TapWalk rest = MakeTapWalk(taps + beforeResult, count - beforeResult, afterBattle, 150);
+    const TapWalk walk{head.input + rest.input, head.frames + "," + rest.frames, head.points + ";" + rest.points, head.steps + "," + rest.steps};
+    const std::string bundle = walkBundle(walk, &error);
+    ASSERT_FALSE(bundle.empty()) << error;
+    WriteTextFile(bundle + "/taps.txt", walk.input);
+    RunPlayer(player + "KORVA_BUNDLE_PATH=" + bundle + " KORVA_HOME=" + bundle + "/home KORVA_DEPLOYMENT_FILE=" + world.Folder() +
+                  "/deployment.json",
+              "-frames " + std::to_string(afterBattle + 150 * (count - beforeResult) + 300) + " -input " + bundle + "/taps.txt", &output);
+    WriteTextFile(bundle + "/output.txt", output);
+    ASSERT_NE(std::string::npos, output.find("AreaWalk done")) << output;
+    auto line = [&](const std::string& start) { return ProbeLine(output, "AreaWalk", start); };
+    for (int i = 0; i < count; ++i)
+    {
+        EXPECT_EQ("ready for tap " + std::to_string(i) + " True", line("ready for tap " + std::to_string(i) + " ")) << output;
+        EXPECT_EQ(std::string::npos, line("tap " + std::to_string(i) + " ").find("hits nothing")) << taps[i].step;
+    }
+    for (const std::string expected : {
+             "after buy top first title [Timed challenge] front [BuyConfirm]",
+             "after buy_yes top first title [Timed challenge] front []",
+             "after challenge_fight top battle title [(none)] front []",
+             "after challenge_ok top first title [Timed challenge] front []",
+         })
+        EXPECT_EQ(expected, line(expected.substr(0, expected.find(" top ") + 5))) << output;
+    // The try bought for the world's price (the question names it) raises
+    // the three tries to four; the battle's speed button shows speed 1, and
+    // its tap speed 2 at time scale 1.5; the battle spends the try.
+    EXPECT_NE(std::string::npos, line("shows timed ").find("count [3]")) << line("shows timed ");
+    EXPECT_NE(std::string::npos, line("shows buy ").find("question [Buy one more challenge for 20 gems?]")) << line("shows buy ");
+    EXPECT_NE(std::string::npos, line("shows buy_yes ").find("count [4]")) << line("shows buy_yes ");
+    EXPECT_NE(std::string::npos, line("shows challenge_fight ").find("battle; speed button on picture speed_1 timeScale 1")) << line("shows challenge_fight ");
+    EXPECT_NE(std::string::npos, line("shows speed_button ").find("speed button on picture speed_2 timeScale 1.5")) << line("shows speed_button ");
+    EXPECT_NE(std::string::npos, line("shows challenge_ok ").find("cooldown running count [3]")) << line("shows challenge_ok ");
+
+    // The pixel probes: the speed's digit dark on its button, before and
+    // after the tap; the captions light over the challenge screen's numbers.
+    std::vector<uint8_t> rgba;
+    unsigned width = 0, height = 0;
+    for (const char* step : {"challenge_fight", "speed_button"})
+    {
+        ASSERT_TRUE(ReadPng(bundle + "/home/Documents/" + std::string(step) + ".png", rgba, width, height)) << step;
+        EXPECT_GT(PixelsNear(rgba, width, height, ScreenRect{584, 614, 610, 646}, 60, 24, 4, 40), 20u) << step << ": the speed's digit";
+        EXPECT_GT(PixelsNear(rgba, width, height, ScreenRect{500, 612, 620, 648}, 240, 170, 40, 30), 1000u) << step << ": the button";
+    }
+    ASSERT_TRUE(ReadPng(bundle + "/home/Documents/buy_yes.png", rgba, width, height));
+    for (const ScreenRect& caption : {ScreenRect{40, 740, 200, 766}, ScreenRect{440, 740, 600, 766}, ScreenRect{160, 688, 480, 714}})
+        EXPECT_GT(PixelsNear(rgba, width, height, caption, 217, 217, 230, 40), 30u) << caption.left << "," << caption.top << ": a caption";
 }

@@ -126,6 +126,13 @@ public class AreaWalkProbe : MonoBehaviour
         for (int n = 0; n < tapList.Count; ++n)
         {
             string step = n < names.Length ? names[n] : "step" + n;
+            // A result's confirm after a battle the walk reported while it
+            // ran waits for the result popup (until just before its tap).
+            if (step == "challenge_ok" && Find<ResultPopup>() == null)
+            {
+                int tapFrame = tapList.Frame(n) - 2;
+                yield return StartCoroutine(Until(() => Find<ResultPopup>() != null || Time.frameCount >= tapFrame, 120));
+            }
             string before = TopName(), frontBefore = Front();
             Log("ready for tap " + n + " " + tapList.Reach(n));
             Log("tap " + n + " " + step + " hits " + HitAt(tapList.X(n), tapList.Y(n)));
@@ -133,7 +140,10 @@ public class AreaWalkProbe : MonoBehaviour
             // The tap's screen or overlay comes (or goes), its answers and
             // transition end, some frames before the next tap.
             int limit = n + 1 < tapList.Count ? tapList.Frame(n + 1) - 12 : Time.frameCount + 90;
-            while (Time.frameCount < limit && (stack.IsTransitionRunning() || (TopName() == before && Front() == frontBefore)))
+            // A tap that changes the screen it falls on (the battle's speed
+            // button) is reported some frames after it.
+            bool inPlace = step.StartsWith("speed_button", StringComparison.Ordinal);
+            while (!inPlace && Time.frameCount < limit && (stack.IsTransitionRunning() || (TopName() == before && Front() == frontBefore)))
             {
                 Waiting();
                 yield return null;
@@ -162,6 +172,14 @@ public class AreaWalkProbe : MonoBehaviour
                 yield return StartCoroutine(Until(() => CountActive<PlayerEntryItem>(stack.Top()) > 0, 30));
             if (step == "challenge")
                 yield return StartCoroutine(Until(() => Find<ResultPopup>() != null, 60));
+            // A challenge's battle, reported once its replay runs.
+            if (step == "challenge_fight")
+                yield return StartCoroutine(Until(() => Find<FightStepPlayer>() != null && !Find<FightStepPlayer>().finished, 30));
+            // A bought try: the question, then the count the answer raised.
+            if (step == "buy")
+                yield return StartCoroutine(Until(() => Find<LabelHolder>() != null, 20));
+            if (step == "buy_yes")
+                yield return StartCoroutine(Until(() => Top<TimedChallengeScreen>() != null && Find<LabelHolder>() == null, 20));
             if (step == "challenge_ok")
                 yield return StartCoroutine(Until(() => Top<TimedChallengeScreen>() != null && Top<TimedChallengeScreen>().CooldownLeft() > 0 &&
                                                         CountActive<PlayerEntryItem>(stack.Top()) > 0, 30));
@@ -227,6 +245,12 @@ public class AreaWalkProbe : MonoBehaviour
             parts.Add("stage popup");
         if (Find<FightController>() != null)
             parts.Add("battle");
+        // The battle's speed button: shown or not, the speed's picture and
+        // the time scale it set.
+        FightStepPlayer steps = Find<FightStepPlayer>();
+        if (steps != null && steps.speedImage != null)
+            parts.Add("speed button " + Shown(steps.speedImage.transform.parent.gameObject) + " picture " + steps.speedImage.GetImageName() +
+                      " timeScale " + Time.timeScale.ToString("0.##", System.Globalization.CultureInfo.InvariantCulture));
         ResultPopup result = Find<ResultPopup>();
         if (result != null)
             parts.Add("result coins [" + result.firstNumberLabel.Text + "]");
