@@ -531,7 +531,7 @@ TEST(PlayerBattle, TheCardBattleAndCampaignScreensOpenByTapsFromHomeInThePlayabl
     EXPECT_NE(std::string::npos, line("shows battle ").find("opponents 3")) << line("shows battle ");
     EXPECT_NE(std::string::npos, line("shows campaign ").find("map stages 4 stars [0 / 9]")) << line("shows campaign ");
     EXPECT_NE(std::string::npos, line("shows dialogue_ok ").find("stage popup")) << line("shows dialogue_ok ");
-    EXPECT_NE(std::string::npos, line("shows fight ").find("battle; speed button off picture speed_1 timeScale 1; result coins [100]")) << line("shows fight ");
+    EXPECT_NE(std::string::npos, line("shows fight ").find("speed button off picture speed_1 timeScale 1; result coins [100]")) << line("shows fight ");
     EXPECT_NE(std::string::npos, line("shows notice_ok ").find("stars [1 / 9]")) << line("shows notice_ok ");
 
     // The pixel probes: every step's screenshot, the titles drawn light on
@@ -651,7 +651,7 @@ TEST(PlayerBattle, TheExtrasMenusTimedChallengeEventEntryAndMazeOpenByTapsFromHo
              "shows challenges_back map stages 4 stars [0 / 9]",
          })
         EXPECT_EQ(expected, line(expected.substr(0, expected.find(' ', 6) + 1))) << output;
-    EXPECT_NE(std::string::npos, line("shows challenge ").find("battle; speed button off picture speed_1 timeScale 1; result coins [30]")) << line("shows challenge ");
+    EXPECT_NE(std::string::npos, line("shows challenge ").find("speed button off picture speed_1 timeScale 1; result coins [30]")) << line("shows challenge ");
     // The speed-up's price is a gem a started minute of the cooldown left
     // (ten minutes from the battle's start, less the game time since), and
     // its question names that price.
@@ -793,7 +793,8 @@ TEST(PlayerBattle, TheEventBattleItsFightAndItsRankingOpenByTapsFromHomeForAPlay
     // page's face shown by its tab, and the world's one ranked player (this
     // one) with the fight's score.
     EXPECT_EQ("shows event_open event progress [700/1000] standing [1] polls 0 tabs off off", line("shows event_open ")) << output;
-    EXPECT_EQ("shows join battle; speed button off picture speed_1 timeScale 1; result coins [30]", line("shows join ")) << output;
+    EXPECT_EQ(0u, line("shows join ").find("shows join battle; card picture ")) << line("shows join ");
+    EXPECT_NE(std::string::npos, line("shows join ").find("; speed button off picture speed_1 timeScale 1; result coins [30]")) << line("shows join ");
     EXPECT_EQ("shows event_result_ok event progress [600/1000] standing [1] polls 2 tabs off off", line("shows event_result_ok ")) << output;
     EXPECT_EQ("shows ranking_tab event progress [600/1000] standing [1] polls 2 tabs off on", line("shows ranking_tab ")) << output;
     EXPECT_EQ("shows ranking ranking rows 1 Ezra Lv.18 100", line("shows ranking ")) << output;
@@ -910,7 +911,11 @@ TEST(PlayerBattle, APlayerWithATopUpLevelBuysATryAndTurnsTheBattlesSpeedByTapsIn
     EXPECT_NE(std::string::npos, line("shows timed ").find("count [3]")) << line("shows timed ");
     EXPECT_NE(std::string::npos, line("shows buy ").find("question [Buy one more challenge for 20 gems?]")) << line("shows buy ");
     EXPECT_NE(std::string::npos, line("shows buy_yes ").find("count [4]")) << line("shows buy_yes ");
-    EXPECT_NE(std::string::npos, line("shows challenge_fight ").find("battle; speed button on picture speed_1 timeScale 1")) << line("shows challenge_fight ");
+    // The cards show their pictures, the card art of their templates (32 by
+    // 32; a placeholder is 48 by 64), and no names: the battle shows card
+    // names only in the one locale the registry names.
+    EXPECT_NE(std::string::npos, line("shows challenge_fight ").find("battle; card picture 101 32x32 names []; speed button on picture speed_1 timeScale 1"))
+        << line("shows challenge_fight ");
     EXPECT_NE(std::string::npos, line("shows speed_button ").find("speed button on picture speed_2 timeScale 1.5")) << line("shows speed_button ");
     EXPECT_NE(std::string::npos, line("shows challenge_ok ").find("cooldown running count [3]")) << line("shows challenge_ok ");
 
@@ -924,6 +929,12 @@ TEST(PlayerBattle, APlayerWithATopUpLevelBuysATryAndTurnsTheBattlesSpeedByTapsIn
         EXPECT_GT(PixelsNear(rgba, width, height, ScreenRect{584, 614, 610, 646}, 60, 24, 4, 40), 20u) << step << ": the speed's digit";
         EXPECT_GT(PixelsNear(rgba, width, height, ScreenRect{500, 612, 620, 648}, 240, 170, 40, 30), 1000u) << step << ": the button";
     }
+    // The first card of the player's hand shows its template's art (red in
+    // a white frame), not the grey placeholder.
+    ASSERT_TRUE(ReadPng(bundle + "/home/Documents/speed_button.png", rgba, width, height));
+    EXPECT_GT(PixelsNear(rgba, width, height, ScreenRect{56, 790, 84, 814}, 220, 70, 40, 30), 200u) << "the card's picture";
+    EXPECT_GT(PixelsNear(rgba, width, height, ScreenRect{50, 784, 90, 820}, 255, 255, 255, 20), 100u) << "the picture's frame";
+    EXPECT_LT(PixelsNear(rgba, width, height, ScreenRect{50, 784, 90, 820}, 120, 120, 130, 12), 50u) << "a placeholder picture";
     ASSERT_TRUE(ReadPng(bundle + "/home/Documents/buy_yes.png", rgba, width, height));
     for (const ScreenRect& caption : {ScreenRect{40, 740, 200, 766}, ScreenRect{440, 740, 600, 766}, ScreenRect{160, 688, 480, 714}})
         EXPECT_GT(PixelsNear(rgba, width, height, caption, 217, 217, 230, 40), 30u) << caption.left << "," << caption.top << ": a caption";

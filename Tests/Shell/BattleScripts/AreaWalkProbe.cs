@@ -245,6 +245,24 @@ public class AreaWalkProbe : MonoBehaviour
             parts.Add("stage popup");
         if (Find<FightController>() != null)
             parts.Add("battle");
+        // The battle's cards: the picture of the first card that shows one
+        // (its texture's size: a placeholder is 48 by 64) and the names.
+        if (Find<FightController>() != null)
+        {
+            List<string> names = new List<string>();
+            string picture = "none";
+            foreach (FightCard view in FindObjectsOfType(typeof(FightCard)))
+            {
+                if (!view.gameObject.activeInHierarchy || view.card == null)
+                    continue;
+                Texture t = view.picture != null ? view.picture.GetTexture() : null;
+                if (t != null && picture == "none")
+                    picture = view.card.GetDefId() + " " + t.width + "x" + t.height;
+                if (view.nameLabel != null && names.Count < 2)
+                    names.Add(view.nameLabel.Text);
+            }
+            parts.Add("card picture " + picture + " names [" + string.Join("|", names.ToArray()) + "]");
+        }
         // The battle's speed button: shown or not, the speed's picture and
         // the time scale it set.
         FightStepPlayer steps = Find<FightStepPlayer>();
