@@ -753,7 +753,8 @@ TEST(PlayerBattle, TheEventBattleItsFightAndItsRankingOpenByTapsFromHomeForAPlay
     // foot; the back buttons at the top left.
     const WalkTap taps[] = {{"extras", 530, 280},         {"event_open", 320, 316},  {"join", 320, 810},
                             {"event_result_ok", 320, 750}, {"ranking_tab", 430, 600}, {"ranking", 320, 680},
-                            {"ranking_back", 545, 900},    {"event_back", 70, 50},    {"extras_back", 70, 50}};
+                            {"ranking_back", 545, 900},    {"event_speed_up", 320, 880}, {"event_speed_up_no", 210, 570},
+                            {"event_back", 70, 50},        {"extras_back", 70, 50}};
     const int count = sizeof(taps) / sizeof(taps[0]);
     // The join waits two polls ten seconds apart and the fight plays its
     // whole log before the result popup's tap.
@@ -784,6 +785,8 @@ TEST(PlayerBattle, TheEventBattleItsFightAndItsRankingOpenByTapsFromHomeForAPlay
              "after ranking_tab top locked_feature_lv title [Event battle] front []",
              "after ranking top event_ranking title [Event ranking] front []",
              "after ranking_back top locked_feature_lv title [Event battle] front []",
+             "after event_speed_up top locked_feature_lv title [Event battle] front [FinishNow]",
+             "after event_speed_up_no top locked_feature_lv title [Event battle] front []",
              "after event_back top feature_badge title [Extras] front []",
              "after extras_back top Home title [(none)] front []",
          })
@@ -798,6 +801,8 @@ TEST(PlayerBattle, TheEventBattleItsFightAndItsRankingOpenByTapsFromHomeForAPlay
     EXPECT_EQ("shows event_result_ok event progress [600/1000] standing [1] polls 2 tabs off off", line("shows event_result_ok ")) << output;
     EXPECT_EQ("shows ranking_tab event progress [600/1000] standing [1] polls 2 tabs off on", line("shows ranking_tab ")) << output;
     EXPECT_EQ("shows ranking ranking rows 1 Ezra Lv.18 100", line("shows ranking ")) << output;
+    // The queue's speed-up asks its price in gems; no leaves the wait.
+    EXPECT_NE(std::string::npos, line("shows event_speed_up ").find("question [Finish now for ")) << line("shows event_speed_up ");
 
     // The pixel probes: the event's title and progress bar, the result on
     // its light panel, the ranking's row.
@@ -813,7 +818,12 @@ TEST(PlayerBattle, TheEventBattleItsFightAndItsRankingOpenByTapsFromHomeForAPlay
     // icons: its letters light, no icon under them, the icon below.
     EXPECT_GT(PixelsNear(rgba, width, height, ScreenRect{270, 626, 370, 652}, 255, 255, 255, 60), 40u) << "the page title";
     EXPECT_LT(PixelsNear(rgba, width, height, ScreenRect{280, 626, 360, 652}, 96, 96, 110, 12), 50u) << "an icon under the page title";
-    EXPECT_GT(PixelsNear(rgba, width, height, ScreenRect{280, 660, 360, 730}, 96, 96, 110, 12), 3000u) << "the page's second icon";
+    EXPECT_GT(PixelsNear(rgba, width, height, ScreenRect{280, 660, 360, 730}, 60, 160, 230, 20), 2000u) << "the page's second icon, the card's art";
+    // The captions of the four numbers, light at their left.
+    for (int top : {218, 268, 318, 368})
+        EXPECT_GT(PixelsNear(rgba, width, height, ScreenRect{40, top, 200, top + 24}, 217, 217, 230, 40), 30u) << "the caption at " << top;
+    // The queue's speed-up button below the join button.
+    EXPECT_GT(PixelsNear(rgba, width, height, ScreenRect{230, 860, 410, 900}, 240, 170, 40, 30), 3000u) << "the speed-up button";
     // The bar shorter after the fight took its share of the progress.
     ASSERT_TRUE(ReadPng(bundle + "/home/Documents/event_result_ok.png", rgba, width, height));
     EXPECT_GT(PixelsNear(rgba, width, height, ScreenRect{0, 170, 230, 190}, 230, 80, 60, 40), 4000u) << "the progress bar";

@@ -200,7 +200,7 @@ public class AreaWalkProbe : MonoBehaviour
                 yield return StartCoroutine(Until(() => Top<ChallengeListScreen>() != null && CountActive<ChallengeRow>(stack.Top()) > 0, 30));
             // The challenge list's speed-up: its question, and the list's
             // wait its paid answer ends.
-            if (step == "challenges_speed_up")
+            if (step == "challenges_speed_up" || step == "event_speed_up")
                 yield return StartCoroutine(Until(() => Find<LabelHolder>() != null, 20));
             if (step == "challenges_speed_up_yes")
                 yield return StartCoroutine(Until(() => Top<ChallengeListScreen>() != null &&
