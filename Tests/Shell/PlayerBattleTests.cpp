@@ -949,3 +949,85 @@ TEST(PlayerBattle, APlayerWithATopUpLevelBuysATryAndTurnsTheBattlesSpeedByTapsIn
     for (const ScreenRect& caption : {ScreenRect{40, 740, 200, 766}, ScreenRect{440, 740, 600, 766}, ScreenRect{160, 688, 480, 714}})
         EXPECT_GT(PixelsNear(rgba, width, height, caption, 217, 217, 230, 40), 30u) << caption.left << "," << caption.top << ": a caption";
 }
+
+// A returning player who has won the first of the first stage's three steps
+// (the test gives the kept campaign that step between runs) runs the stage
+// several times from its popup in the playable world: the world answers the
+// runs with the record member, the stage record opens over the map with the
+// world's battle records, and back leads to the map.
+TEST(PlayerBattle, SeveralRunsOfAStageOpenTheStageRecordByTapsInThePlayableWorld)
+{
+    TestWorld world;
+    ASSERT_TRUE(world.Started()) << ReadText(world.Folder() + ".log");
+    ASSERT_TRUE(world.Register("runner", "pw-Runner-1"));
+    const std::string player = "KORVA_WALK_PLAYER=\"runner pw-Runner-1 Rhea\" ";
+    const auto walkBundle = [](const TapWalk& walk, std::string* error) {
+        return MakeKitBundleWithProbe(SHELL_BATTLE_PROBE_DLL,
+                                      "prefab AreaWalk 1100\n  node \"Area Walk\"\n    script AreaWalkProbe BattleProbe.dll\n      taps = \"" +
+                                          walk.frames + "\"\n      points = \"" + walk.points + "\"\n      steps = \"" + walk.steps + "\"\nend\n",
+                                      "korva-runner-walk-", error);
+    };
+    std::string error, output;
+    const std::string first = walkBundle(TapWalk{}, &error);
+    ASSERT_FALSE(first.empty()) << error;
+    RunPlayer(player + "KORVA_BUNDLE_PATH=" + first + " KORVA_HOME=" + first + "/home KORVA_DEPLOYMENT_FILE=" + world.Folder() +
+                  "/deployment.json",
+              "-frames 3000", &output);
+    ASSERT_NE(std::string::npos, output.find("AreaWalk done")) << output;
+    // Between the runs the player's campaign holds the first stage's first
+    // step won.
+    ASSERT_TRUE(world.Restart([&](const std::string& folder) {
+        const std::string script =
+            "import glob, json, os, sys; sys.path.insert(0, '" + std::string(KORVA_SOURCE_DIR) + "/Tools/Peers'); import world, game_campaign, peerlib\n"
+            "p = peerlib.load_protocol('" + KORVA_PROTOCOL_JSON + "')\n"
+            "scenario = world.world_scenario('" + std::string(KORVA_SOURCE_DIR) + "/Tools/DataBuilder/GameContent', p)\n"
+            "players = glob.glob('" + folder + "/game_server/players/*/')\n"
+            "assert len(players) == 1, players\n"
+            "campaign = game_campaign.Campaign(p, scenario.get('campaign'), players[0], None)\n"
+            "kept = os.path.join(players[0], 'campaign.json')\n"
+            "if os.path.exists(kept):\n"
+            "    campaign.restore(json.load(open(kept)))\n"
+            "campaign.player(None)['stages']['11'] = 1\n"
+            "campaign.write()\n";
+        WriteTextFile(folder + ".campaign.py", script);
+        EXPECT_EQ(0, std::system(("python3 " + folder + ".campaign.py").c_str())) << script;
+    })) << ReadText(world.Folder() + ".log");
+
+    // Home's campaign button; the first stage (its dialogue came with its
+    // first battle); the stage popup's several-runs button at its lower
+    // left; the confirm of each run's reward notice below its middle; the
+    // record's back button at the top left.
+    const WalkTap taps[] = {{"campaign", 530, 478},     {"stage", 140, 580},        {"run_many", 200, 730}, {"run_notice_1", 320, 600},
+                            {"run_notice_2", 320, 600}, {"run_notice_3", 320, 600}, {"record_back", 70, 50}};
+    const int count = sizeof(taps) / sizeof(taps[0]);
+    const TapWalk walk = MakeTapWalk(taps, count, 1500, 150);
+    const std::string bundle = walkBundle(walk, &error);
+    ASSERT_FALSE(bundle.empty()) << error;
+    WriteTextFile(bundle + "/taps.txt", walk.input);
+    RunPlayer(player + "KORVA_BUNDLE_PATH=" + bundle + " KORVA_HOME=" + bundle + "/home KORVA_DEPLOYMENT_FILE=" + world.Folder() +
+                  "/deployment.json",
+              "-frames " + std::to_string(1500 + 150 * count + 300) + " -input " + bundle + "/taps.txt", &output);
+    WriteTextFile(bundle + "/output.txt", output);
+    ASSERT_NE(std::string::npos, output.find("AreaWalk done")) << output;
+    auto line = [&](const std::string& start) { return ProbeLine(output, "AreaWalk", start); };
+    for (int i = 0; i < count; ++i)
+    {
+        EXPECT_EQ("ready for tap " + std::to_string(i) + " True", line("ready for tap " + std::to_string(i) + " ")) << output;
+        EXPECT_EQ(std::string::npos, line("tap " + std::to_string(i) + " ").find("hits nothing")) << taps[i].step;
+    }
+    // The record opens with the three runs' reward notices in front; each
+    // confirm closes one.
+    EXPECT_EQ("after run_many top stage_record title [Battle records] front [NoticeWindow,NoticeWindow,NoticeWindow]", line("after run_many "))
+        << output;
+    EXPECT_EQ("after run_notice_3 top stage_record title [Battle records] front []", line("after run_notice_3 ")) << output;
+    EXPECT_EQ("after record_back top plain_5 title [(none)] front []", line("after record_back ")) << output;
+    // The world's records: three rows.
+    EXPECT_NE(std::string::npos, line("shows run_notice_3 ").find("records 3")) << line("shows run_notice_3 ");
+    // The pixel probes: the record's title light on its band, its first
+    // row.
+    std::vector<uint8_t> rgba;
+    unsigned width = 0, height = 0;
+    ASSERT_TRUE(ReadPng(bundle + "/home/Documents/run_notice_3.png", rgba, width, height));
+    EXPECT_GT(PixelsNear(rgba, width, height, ProbeRect(output, "AreaWalk", "run_notice_3_title"), 255, 255, 255, 40), 40u) << line("rect run_notice_3");
+    EXPECT_GT(PixelsNear(rgba, width, height, ScreenRect{120, 135, 440, 225}, 50, 70, 90, 30), 8000u) << "the first record's row";
+}

@@ -196,6 +196,10 @@ public class AreaWalkProbe : MonoBehaviour
                 yield return StartCoroutine(Until(() => Find<ResultPopup>() != null, 120));
             if (step == "ranking")
                 yield return StartCoroutine(Until(() => Top<RankingScreen>() != null && CountActive<RankingRow>(stack.Top()) > 0, 30));
+            // Several runs of a stage: the world's answer opens the stage
+            // record, whose rows come from the records answer.
+            if (step == "run_many")
+                yield return StartCoroutine(Until(() => Top<BattleRecordScreen>() != null && CountActive<BattleRecordItem>(stack.Top()) > 0, 30));
             if (step == "challenges")
                 yield return StartCoroutine(Until(() => Top<ChallengeListScreen>() != null && CountActive<ChallengeRow>(stack.Top()) > 0, 30));
             // The challenge list's speed-up: its question, and the list's
@@ -238,6 +242,8 @@ public class AreaWalkProbe : MonoBehaviour
             parts.Add("detail name [" + detail.cardPanel.nameLabel.Text + "]");
         if (top != null && top.GetComponent<OpponentListScreen>() != null)
             parts.Add("opponents " + CountActive<OpponentListItem>(top));
+        if (top != null && top.GetComponent<BattleRecordScreen>() != null)
+            parts.Add("records " + CountActive<BattleRecordItem>(top));
         ChapterMapScreen map = top != null ? top.GetComponent<ChapterMapScreen>() : null;
         if (map != null)
             parts.Add("map stages " + (map.stagePage != null ? map.stagePage.nodes.Length : 0) + " stars [" + map.starsText.Text + "]");
