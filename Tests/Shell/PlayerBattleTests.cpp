@@ -437,11 +437,12 @@ TEST(PlayerBattle, TheListScreensStartBattlesAgainstThePeerAndShowWhatTheServerK
     EXPECT_GT(BattleCount(rgba, width, height, BattleRectOf(output, "opponent0"), 220, 170, 40), 5000u) << BattleLine(output, "rect opponent0");
     EXPECT_GT(BattleCount(rgba, width, height, BattleRectOf(output, "opponent1"), 50, 70, 90), 5000u) << BattleLine(output, "rect opponent1");
 
-    // The event screen's reward icons (the two stand-in pictures) and its
-    // tabs: the rewards tab lit first, the ranking tab after its tap.
+    // The event screen's reward icons (the card art of the kit's first two
+    // cards, red and blue) and its tabs: the rewards tab lit first, the
+    // ranking tab after its tap.
     ASSERT_TRUE(ReadPng(bundle + "/home/Documents/event_rewards.png", rgba, width, height));
-    EXPECT_GT(BattleCount(rgba, width, height, BattleRectOf(output, "eventicon0"), 120, 120, 130), 1500u) << BattleLine(output, "rect eventicon0");
-    EXPECT_GT(BattleCount(rgba, width, height, BattleRectOf(output, "eventicon1"), 96, 96, 110), 3000u) << BattleLine(output, "rect eventicon1");
+    EXPECT_GT(BattleCount(rgba, width, height, BattleRectOf(output, "eventicon0"), 220, 70, 40), 1500u) << BattleLine(output, "rect eventicon0");
+    EXPECT_GT(BattleCount(rgba, width, height, BattleRectOf(output, "eventicon1"), 60, 160, 230), 1500u) << BattleLine(output, "rect eventicon1");
     // A lit tab is gold, a dimmed one blue-grey (about a quarter and a third
     // of the tab's pixels; the other colour almost nowhere).
     const auto tabs = [&](const char* lit, const char* dim) {
@@ -453,7 +454,7 @@ TEST(PlayerBattle, TheListScreensStartBattlesAgainstThePeerAndShowWhatTheServerK
     tabs("tabrewards", "tabranking");
     ASSERT_TRUE(ReadPng(bundle + "/home/Documents/event_ranking_tab.png", rgba, width, height));
     tabs("tabranking", "tabrewards");
-    EXPECT_LT(BattleCount(rgba, width, height, BattleRectOf(output, "eventicon1"), 96, 96, 110), 500u) << BattleLine(output, "rect eventicon1");
+    EXPECT_LT(BattleCount(rgba, width, height, BattleRectOf(output, "eventicon1"), 60, 160, 230), 500u) << BattleLine(output, "rect eventicon1");
     // The event ranking's first row and the ranking list's selected row.
     ASSERT_TRUE(ReadPng(bundle + "/home/Documents/event_ranking.png", rgba, width, height));
     EXPECT_GT(BattleCount(rgba, width, height, BattleRectOf(output, "rankrow0"), 50, 70, 90), 8000u) << BattleLine(output, "rect rankrow0");
@@ -817,7 +818,7 @@ TEST(PlayerBattle, TheEventBattleItsFightAndItsRankingOpenByTapsFromHomeForAPlay
     // The reward page's title reads clear between the tabs and the page's
     // icons: its letters light, no icon under them, the icon below.
     EXPECT_GT(PixelsNear(rgba, width, height, ScreenRect{270, 626, 370, 652}, 255, 255, 255, 60), 40u) << "the page title";
-    EXPECT_LT(PixelsNear(rgba, width, height, ScreenRect{280, 626, 360, 652}, 96, 96, 110, 12), 50u) << "an icon under the page title";
+    EXPECT_LT(PixelsNear(rgba, width, height, ScreenRect{280, 626, 360, 652}, 60, 160, 230, 20), 50u) << "an icon under the page title";
     EXPECT_GT(PixelsNear(rgba, width, height, ScreenRect{280, 660, 360, 730}, 60, 160, 230, 20), 2000u) << "the page's second icon, the card's art";
     // The captions of the four numbers, light at their left.
     for (int top : {218, 268, 318, 368})
