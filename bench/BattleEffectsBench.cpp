@@ -5,7 +5,7 @@
 // speeds 2 and 4). The counters are wall-clock milliseconds per frame,
 // frames per event, the most particles alive in a frame, the effects' frame
 // time over the plain one and the frames per event at speed 1 over those at
-// speeds 2 and 4.
+// speeds 2 and 4, of every event and of the events that move cards.
 #include <benchmark/benchmark.h>
 
 #include <map>
@@ -42,6 +42,10 @@ void BM_BattleEffectsFrameTime(benchmark::State& state)
     SetKitProbeRatio(state, means, "effects_over_plain_frame_time", "effects_ms_per_frame", "plain_ms_per_frame");
     SetKitProbeRatio(state, means, "speed1_over_speed2_frames", "effects_frames_per_event", "speed2_frames_per_event");
     SetKitProbeRatio(state, means, "speed1_over_speed4_frames", "effects_frames_per_event", "speed4_frames_per_event");
+    // The card moves and attacks alone, which follow the time scale (1.5 at
+    // speed 2, 3 at speed 4); the value bars' events take real time.
+    SetKitProbeRatio(state, means, "speed1_over_speed2_move_frames", "effects_frames_per_move_event", "speed2_frames_per_move_event");
+    SetKitProbeRatio(state, means, "speed1_over_speed4_move_frames", "effects_frames_per_move_event", "speed4_frames_per_move_event");
 }
 BENCHMARK(BM_BattleEffectsFrameTime)->Iterations(KorvaBenchIterations(3))->Unit(benchmark::kMillisecond);
 } // namespace

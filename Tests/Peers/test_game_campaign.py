@@ -80,7 +80,7 @@ class CampaignRoutes(unittest.TestCase):
         self.assertEqual(2, campaign.route("StageAttempt", code)["data"][self.c["GemsMember"]])  # paid 10
         self.assertEqual(0, campaign.route("StageAttempt", code)["code"])  # 2 gems < 10
         self.assertEqual(0, campaign.route("StageMultiRun", code)["code"])  # 2 gems < 5
-        self.assertEqual(0, campaign.route("StageRun", [[self.c["StageIdField"], "11"]])["code"])  # not complete
+        self.assertEqual(0, campaign.route("StageRun", [[self.c["StageIdField"], "11"]])["code"])  # no step won
         fight = [[self.b["TextField"], "ch1"]]
         self.assertTrue(campaign.handles("FightStage", fight))
         self.assertIn(self.b["ResultInfoMember"], campaign.route("FightStage", fight)["data"])
@@ -103,6 +103,10 @@ class CampaignRoutes(unittest.TestCase):
         self.assertEqual({self.c["RecordCount"]: "3"}, many[self.c["RecordMember"]])
         once = campaign.route("StageRun", [[self.c["StageIdField"], "11"]])["data"]
         self.assertNotIn(self.c["RecordMember"], once)
+        # A stage with one of its three steps won (whose popup offers the
+        # runs) may be run too.
+        partial = self.make(stages=[{"id": "11", "stars": 1}])
+        self.assertIn("data", partial.route("StageRun", [[self.c["StageIdField"], "11"]]))
         multi = campaign.route("StageMultiRun", [[self.c["StageCodeField"], "c1"]])["data"]
         self.assertEqual(45, multi[self.c["GemsMember"]])
         self.assertEqual(3, len(multi[self.c["RunList"]]))

@@ -548,6 +548,12 @@ class World(unittest.TestCase):
         self.assertEqual((1, "0", "0"), (code, levels[sh["LevelAmount"]], levels[sh["LevelMember"]]))
         self.assertEqual(11, len(levels[sh["LevelThresholds"]]))
         self.assertTrue(levels[sh["LevelTable"]])
+        # The record's privilege is the top-up level: none yet, so the
+        # battle's speed button and the paid tries stay hidden.
+        privilege = self.p["Battle"]["PlayerPrivilege"]
+        self.assertEqual(0, self.game("Player")[1][privilege])
+        self.assertEqual(0, self.game("ChallengeBuy")[0], "no try is sold without privilege")
+        self.assertEqual(40, self.balances()[1])
         with open(os.path.join(KIT, "Server", "shops.json")) as f:
             number, pin, value = json.load(f)["prepaid_cards"][0]
 
@@ -565,6 +571,15 @@ class World(unittest.TestCase):
         self.assertEqual(70, self.balances()[1])
         code, levels = self.game("TopUpLevels")
         self.assertEqual(("30", "1"), (levels[sh["LevelAmount"]], levels[sh["LevelMember"]]))
+        self.assertEqual(1, self.game("Player")[1][privilege], "the record's privilege follows the top-up level")
+        # With privilege a try is sold for the world's price in gems, and the
+        # record keeps the raised count.
+        count = self.p["Battle"]["ChallengeCount"]
+        tries = self.game("Player")[1][count]
+        code, bought = self.game("ChallengeBuy")
+        self.assertEqual((1, "20"), (code, bought[self.p["Battle"]["PriceMember"]]))
+        self.assertEqual(50, self.balances()[1])
+        self.assertEqual(tries + 1, self.game("Player")[1][count])
         # The activity pages have the kit's content and leave the player's
         # own record as it stands: the new player's level, the territory
         # closed.

@@ -437,11 +437,12 @@ TEST(PlayerBattle, TheListScreensStartBattlesAgainstThePeerAndShowWhatTheServerK
     EXPECT_GT(BattleCount(rgba, width, height, BattleRectOf(output, "opponent0"), 220, 170, 40), 5000u) << BattleLine(output, "rect opponent0");
     EXPECT_GT(BattleCount(rgba, width, height, BattleRectOf(output, "opponent1"), 50, 70, 90), 5000u) << BattleLine(output, "rect opponent1");
 
-    // The event screen's reward icons (the two stand-in pictures) and its
-    // tabs: the rewards tab lit first, the ranking tab after its tap.
+    // The event screen's reward icons (the card art of the kit's first two
+    // cards, red and blue) and its tabs: the rewards tab lit first, the
+    // ranking tab after its tap.
     ASSERT_TRUE(ReadPng(bundle + "/home/Documents/event_rewards.png", rgba, width, height));
-    EXPECT_GT(BattleCount(rgba, width, height, BattleRectOf(output, "eventicon0"), 120, 120, 130), 1500u) << BattleLine(output, "rect eventicon0");
-    EXPECT_GT(BattleCount(rgba, width, height, BattleRectOf(output, "eventicon1"), 96, 96, 110), 3000u) << BattleLine(output, "rect eventicon1");
+    EXPECT_GT(BattleCount(rgba, width, height, BattleRectOf(output, "eventicon0"), 220, 70, 40), 1500u) << BattleLine(output, "rect eventicon0");
+    EXPECT_GT(BattleCount(rgba, width, height, BattleRectOf(output, "eventicon1"), 60, 160, 230), 1500u) << BattleLine(output, "rect eventicon1");
     // A lit tab is gold, a dimmed one blue-grey (about a quarter and a third
     // of the tab's pixels; the other colour almost nowhere).
     const auto tabs = [&](const char* lit, const char* dim) {
@@ -453,7 +454,7 @@ TEST(PlayerBattle, TheListScreensStartBattlesAgainstThePeerAndShowWhatTheServerK
     tabs("tabrewards", "tabranking");
     ASSERT_TRUE(ReadPng(bundle + "/home/Documents/event_ranking_tab.png", rgba, width, height));
     tabs("tabranking", "tabrewards");
-    EXPECT_LT(BattleCount(rgba, width, height, BattleRectOf(output, "eventicon1"), 96, 96, 110), 500u) << BattleLine(output, "rect eventicon1");
+    EXPECT_LT(BattleCount(rgba, width, height, BattleRectOf(output, "eventicon1"), 60, 160, 230), 500u) << BattleLine(output, "rect eventicon1");
     // The event ranking's first row and the ranking list's selected row.
     ASSERT_TRUE(ReadPng(bundle + "/home/Documents/event_ranking.png", rgba, width, height));
     EXPECT_GT(BattleCount(rgba, width, height, BattleRectOf(output, "rankrow0"), 50, 70, 90), 8000u) << BattleLine(output, "rect rankrow0");
@@ -531,7 +532,7 @@ TEST(PlayerBattle, TheCardBattleAndCampaignScreensOpenByTapsFromHomeInThePlayabl
     EXPECT_NE(std::string::npos, line("shows battle ").find("opponents 3")) << line("shows battle ");
     EXPECT_NE(std::string::npos, line("shows campaign ").find("map stages 4 stars [0 / 9]")) << line("shows campaign ");
     EXPECT_NE(std::string::npos, line("shows dialogue_ok ").find("stage popup")) << line("shows dialogue_ok ");
-    EXPECT_NE(std::string::npos, line("shows fight ").find("battle; result coins [100]")) << line("shows fight ");
+    EXPECT_NE(std::string::npos, line("shows fight ").find("speed button off picture speed_1 timeScale 1; result coins [100]")) << line("shows fight ");
     EXPECT_NE(std::string::npos, line("shows notice_ok ").find("stars [1 / 9]")) << line("shows notice_ok ");
 
     // The pixel probes: every step's screenshot, the titles drawn light on
@@ -651,7 +652,7 @@ TEST(PlayerBattle, TheExtrasMenusTimedChallengeEventEntryAndMazeOpenByTapsFromHo
              "shows challenges_back map stages 4 stars [0 / 9]",
          })
         EXPECT_EQ(expected, line(expected.substr(0, expected.find(' ', 6) + 1))) << output;
-    EXPECT_NE(std::string::npos, line("shows challenge ").find("battle; result coins [30]")) << line("shows challenge ");
+    EXPECT_NE(std::string::npos, line("shows challenge ").find("speed button off picture speed_1 timeScale 1; result coins [30]")) << line("shows challenge ");
     // The speed-up's price is a gem a started minute of the cooldown left
     // (ten minutes from the battle's start, less the game time since), and
     // its question names that price.
@@ -753,7 +754,8 @@ TEST(PlayerBattle, TheEventBattleItsFightAndItsRankingOpenByTapsFromHomeForAPlay
     // foot; the back buttons at the top left.
     const WalkTap taps[] = {{"extras", 530, 280},         {"event_open", 320, 316},  {"join", 320, 810},
                             {"event_result_ok", 320, 750}, {"ranking_tab", 430, 600}, {"ranking", 320, 680},
-                            {"ranking_back", 545, 900},    {"event_back", 70, 50},    {"extras_back", 70, 50}};
+                            {"ranking_back", 545, 900},    {"event_speed_up", 320, 880}, {"event_speed_up_no", 210, 570},
+                            {"event_back", 70, 50},        {"extras_back", 70, 50}};
     const int count = sizeof(taps) / sizeof(taps[0]);
     // The join waits two polls ten seconds apart and the fight plays its
     // whole log before the result popup's tap.
@@ -784,6 +786,8 @@ TEST(PlayerBattle, TheEventBattleItsFightAndItsRankingOpenByTapsFromHomeForAPlay
              "after ranking_tab top locked_feature_lv title [Event battle] front []",
              "after ranking top event_ranking title [Event ranking] front []",
              "after ranking_back top locked_feature_lv title [Event battle] front []",
+             "after event_speed_up top locked_feature_lv title [Event battle] front [FinishNow]",
+             "after event_speed_up_no top locked_feature_lv title [Event battle] front []",
              "after event_back top extras_features title [Extras] front []",
              "after extras_back top Home title [(none)] front []",
          })
@@ -793,10 +797,13 @@ TEST(PlayerBattle, TheEventBattleItsFightAndItsRankingOpenByTapsFromHomeForAPlay
     // page's face shown by its tab, and the world's one ranked player (this
     // one) with the fight's score.
     EXPECT_EQ("shows event_open event progress [700/1000] standing [1] polls 0 tabs off off", line("shows event_open ")) << output;
-    EXPECT_EQ("shows join battle; result coins [30]", line("shows join ")) << output;
+    EXPECT_EQ(0u, line("shows join ").find("shows join battle; card picture ")) << line("shows join ");
+    EXPECT_NE(std::string::npos, line("shows join ").find("; speed button off picture speed_1 timeScale 1; result coins [30]")) << line("shows join ");
     EXPECT_EQ("shows event_result_ok event progress [600/1000] standing [1] polls 2 tabs off off", line("shows event_result_ok ")) << output;
     EXPECT_EQ("shows ranking_tab event progress [600/1000] standing [1] polls 2 tabs off on", line("shows ranking_tab ")) << output;
     EXPECT_EQ("shows ranking ranking rows 1 Ezra Lv.18 100", line("shows ranking ")) << output;
+    // The queue's speed-up asks its price in gems; no leaves the wait.
+    EXPECT_NE(std::string::npos, line("shows event_speed_up ").find("question [Finish now for ")) << line("shows event_speed_up ");
 
     // The pixel probes: the event's title and progress bar, the result on
     // its light panel, the ranking's row.
@@ -811,8 +818,13 @@ TEST(PlayerBattle, TheEventBattleItsFightAndItsRankingOpenByTapsFromHomeForAPlay
     // The reward page's title reads clear between the tabs and the page's
     // icons: its letters light, no icon under them, the icon below.
     EXPECT_GT(PixelsNear(rgba, width, height, ScreenRect{270, 626, 370, 652}, 255, 255, 255, 60), 40u) << "the page title";
-    EXPECT_LT(PixelsNear(rgba, width, height, ScreenRect{280, 626, 360, 652}, 96, 96, 110, 12), 50u) << "an icon under the page title";
-    EXPECT_GT(PixelsNear(rgba, width, height, ScreenRect{280, 660, 360, 730}, 96, 96, 110, 12), 3000u) << "the page's second icon";
+    EXPECT_LT(PixelsNear(rgba, width, height, ScreenRect{280, 626, 360, 652}, 60, 160, 230, 20), 50u) << "an icon under the page title";
+    EXPECT_GT(PixelsNear(rgba, width, height, ScreenRect{280, 660, 360, 730}, 60, 160, 230, 20), 2000u) << "the page's second icon, the card's art";
+    // The captions of the four numbers, light at their left.
+    for (int top : {218, 268, 318, 368})
+        EXPECT_GT(PixelsNear(rgba, width, height, ScreenRect{40, top, 200, top + 24}, 217, 217, 230, 40), 30u) << "the caption at " << top;
+    // The queue's speed-up button below the join button.
+    EXPECT_GT(PixelsNear(rgba, width, height, ScreenRect{230, 860, 410, 900}, 240, 170, 40, 30), 3000u) << "the speed-up button";
     // The bar shorter after the fight took its share of the progress.
     ASSERT_TRUE(ReadPng(bundle + "/home/Documents/event_result_ok.png", rgba, width, height));
     EXPECT_GT(PixelsNear(rgba, width, height, ScreenRect{0, 170, 230, 190}, 230, 80, 60, 40), 4000u) << "the progress bar";
@@ -825,4 +837,198 @@ TEST(PlayerBattle, TheEventBattleItsFightAndItsRankingOpenByTapsFromHomeForAPlay
     // The ranking's title, light on its band above the rows.
     EXPECT_GT(PixelsNear(rgba, width, height, ProbeRect(output, "AreaWalk", "ranking_title"), 255, 255, 255, 40), 40u) << line("rect ranking");
     EXPECT_GT(PixelsNear(rgba, width, height, ScreenRect{0, 12, 640, 88}, 24, 32, 64, 12), 20000u) << "the title band";
+}
+
+// A player with a top-up level in the playable world (the test tops up a
+// returning player's kept shop between runs, as ten gems from the store
+// would): the world's record names privilege 1, so the timed challenge sells
+// a try (its question, the gems, the count raised) and the challenge's
+// battle shows its speed button, which a tap takes from speed 1 to 2 (time
+// scale 1.5); the numbers of the challenge screen are captioned.
+TEST(PlayerBattle, APlayerWithATopUpLevelBuysATryAndTurnsTheBattlesSpeedByTapsInThePlayableWorld)
+{
+    TestWorld world;
+    ASSERT_TRUE(world.Started()) << ReadText(world.Folder() + ".log");
+    ASSERT_TRUE(world.Register("payer", "pw-Payer-1"));
+    const std::string player = "KORVA_WALK_PLAYER=\"payer pw-Payer-1 Pia\" ";
+    const auto walkBundle = [](const TapWalk& walk, std::string* error) {
+        return MakeKitBundleWithProbe(SHELL_BATTLE_PROBE_DLL,
+                                      "prefab AreaWalk 1100\n  node \"Area Walk\"\n    script AreaWalkProbe BattleProbe.dll\n      taps = \"" +
+                                          walk.frames + "\"\n      points = \"" + walk.points + "\"\n      steps = \"" + walk.steps +
+                                          "\"\n      readFlag = 1\nend\n",
+                                      "korva-payer-walk-", error);
+    };
+    std::string error, output;
+    const std::string first = walkBundle(TapWalk{}, &error);
+    ASSERT_FALSE(first.empty()) << error;
+    RunPlayer(player + "KORVA_BUNDLE_PATH=" + first + " KORVA_HOME=" + first + "/home KORVA_DEPLOYMENT_FILE=" + world.Folder() +
+                  "/deployment.json",
+              "-frames 3000", &output);
+    ASSERT_NE(std::string::npos, output.find("AreaWalk done")) << output;
+    // Between the runs the player's shop counts ten gems topped up: top-up
+    // level 1.
+    ASSERT_TRUE(world.Restart([&](const std::string& folder) {
+        const std::string peers = std::string(KORVA_SOURCE_DIR) + "/Tools/Peers";
+        const std::string script =
+            "import glob, sys; sys.path.insert(0, '" + peers + "'); import world, game_shops, peerlib\n"
+            "p = peerlib.load_protocol('" + KORVA_PROTOCOL_JSON + "')\n"
+            "scenario = world.world_scenario('" + std::string(KORVA_SOURCE_DIR) + "/Tools/DataBuilder/GameContent', p)\n"
+            "players = glob.glob('" + folder + "/game_server/players/*/')\n"
+            "assert len(players) == 1, players\n"
+            "shops = game_shops.Shops(p, scenario, players[0])\n"
+            "shops.state['topped_up'] = 10\n"
+            "shops.save()\n";
+        WriteTextFile(folder + ".topup.py", script);
+        EXPECT_EQ(0, std::system(("python3 " + folder + ".topup.py").c_str())) << script;
+    })) << ReadText(world.Folder() + ".log");
+
+    // Home's extras button; the menu's timed challenge; its buy button at
+    // the lower right and the question's yes; its challenge button; the
+    // battle's speed button at the right of the field; the result's
+    // confirm; back at the top left.
+    const WalkTap taps[] = {{"extras", 530, 280},          {"timed", 320, 220},        {"buy", 530, 860},
+                            {"buy_yes", 430, 570},         {"challenge_fight", 150, 884}, {"speed_button", 560, 630},
+                            {"challenge_ok", 320, 750},    {"timed_back", 70, 50}};
+    const int count = sizeof(taps) / sizeof(taps[0]);
+    const int beforeResult = 6, battleFrames = 2400;
+    const TapWalk head = MakeTapWalk(taps, beforeResult, 1500, 150);
+    const int afterBattle = 1500 + 150 * (beforeResult - 2) + battleFrames;
+    const TapWalk rest = MakeTapWalk(taps + beforeResult, count - beforeResult, afterBattle, 150);
+    const TapWalk walk{head.input + rest.input, head.frames + "," + rest.frames, head.points + ";" + rest.points, head.steps + "," + rest.steps};
+    const std::string bundle = walkBundle(walk, &error);
+    ASSERT_FALSE(bundle.empty()) << error;
+    WriteTextFile(bundle + "/taps.txt", walk.input);
+    RunPlayer(player + "KORVA_BUNDLE_PATH=" + bundle + " KORVA_HOME=" + bundle + "/home KORVA_DEPLOYMENT_FILE=" + world.Folder() +
+                  "/deployment.json",
+              "-frames " + std::to_string(afterBattle + 150 * (count - beforeResult) + 300) + " -input " + bundle + "/taps.txt", &output);
+    WriteTextFile(bundle + "/output.txt", output);
+    ASSERT_NE(std::string::npos, output.find("AreaWalk done")) << output;
+    auto line = [&](const std::string& start) { return ProbeLine(output, "AreaWalk", start); };
+    for (int i = 0; i < count; ++i)
+    {
+        EXPECT_EQ("ready for tap " + std::to_string(i) + " True", line("ready for tap " + std::to_string(i) + " ")) << output;
+        EXPECT_EQ(std::string::npos, line("tap " + std::to_string(i) + " ").find("hits nothing")) << taps[i].step;
+    }
+    for (const std::string expected : {
+             "after buy top first title [Timed challenge] front [BuyConfirm]",
+             "after buy_yes top first title [Timed challenge] front []",
+             "after challenge_fight top battle title [(none)] front []",
+             "after challenge_ok top first title [Timed challenge] front []",
+         })
+        EXPECT_EQ(expected, line(expected.substr(0, expected.find(" top ") + 5))) << output;
+    // The try bought for the world's price (the question names it) raises
+    // the three tries to four; the battle's speed button shows speed 1, and
+    // its tap speed 2 at time scale 1.5; the battle spends the try.
+    EXPECT_NE(std::string::npos, line("shows timed ").find("count [3]")) << line("shows timed ");
+    EXPECT_NE(std::string::npos, line("shows buy ").find("question [Buy one more challenge for 20 gems?]")) << line("shows buy ");
+    EXPECT_NE(std::string::npos, line("shows buy_yes ").find("count [4]")) << line("shows buy_yes ");
+    // The cards show their pictures, the card art of their templates (32 by
+    // 32; a placeholder is 48 by 64), and no names: the battle shows card
+    // names only in the one locale the registry names.
+    EXPECT_NE(std::string::npos, line("shows challenge_fight ").find("battle; card picture 101 32x32 names []; speed button on picture speed_1 timeScale 1"))
+        << line("shows challenge_fight ");
+    EXPECT_NE(std::string::npos, line("shows speed_button ").find("speed button on picture speed_2 timeScale 1.5")) << line("shows speed_button ");
+    EXPECT_NE(std::string::npos, line("shows challenge_ok ").find("cooldown running count [3]")) << line("shows challenge_ok ");
+
+    // The pixel probes: the speed's digit dark on its button, before and
+    // after the tap; the captions light over the challenge screen's numbers.
+    std::vector<uint8_t> rgba;
+    unsigned width = 0, height = 0;
+    for (const char* step : {"challenge_fight", "speed_button"})
+    {
+        ASSERT_TRUE(ReadPng(bundle + "/home/Documents/" + std::string(step) + ".png", rgba, width, height)) << step;
+        EXPECT_GT(PixelsNear(rgba, width, height, ScreenRect{584, 614, 610, 646}, 60, 24, 4, 40), 20u) << step << ": the speed's digit";
+        EXPECT_GT(PixelsNear(rgba, width, height, ScreenRect{500, 612, 620, 648}, 240, 170, 40, 30), 1000u) << step << ": the button";
+    }
+    // The first card of the player's hand shows its template's art (red in
+    // a white frame), not the grey placeholder.
+    ASSERT_TRUE(ReadPng(bundle + "/home/Documents/speed_button.png", rgba, width, height));
+    EXPECT_GT(PixelsNear(rgba, width, height, ScreenRect{56, 790, 84, 814}, 220, 70, 40, 30), 200u) << "the card's picture";
+    EXPECT_GT(PixelsNear(rgba, width, height, ScreenRect{50, 784, 90, 820}, 255, 255, 255, 20), 100u) << "the picture's frame";
+    EXPECT_LT(PixelsNear(rgba, width, height, ScreenRect{50, 784, 90, 820}, 120, 120, 130, 12), 50u) << "a placeholder picture";
+    ASSERT_TRUE(ReadPng(bundle + "/home/Documents/buy_yes.png", rgba, width, height));
+    for (const ScreenRect& caption : {ScreenRect{40, 740, 200, 766}, ScreenRect{440, 740, 600, 766}, ScreenRect{160, 688, 480, 714}})
+        EXPECT_GT(PixelsNear(rgba, width, height, caption, 217, 217, 230, 40), 30u) << caption.left << "," << caption.top << ": a caption";
+}
+
+// A returning player who has won the first of the first stage's three steps
+// (the test gives the kept campaign that step between runs) runs the stage
+// several times from its popup in the playable world: the world answers the
+// runs with the record member, the stage record opens over the map with the
+// world's battle records, and back leads to the map.
+TEST(PlayerBattle, SeveralRunsOfAStageOpenTheStageRecordByTapsInThePlayableWorld)
+{
+    TestWorld world;
+    ASSERT_TRUE(world.Started()) << ReadText(world.Folder() + ".log");
+    ASSERT_TRUE(world.Register("runner", "pw-Runner-1"));
+    const std::string player = "KORVA_WALK_PLAYER=\"runner pw-Runner-1 Rhea\" ";
+    const auto walkBundle = [](const TapWalk& walk, std::string* error) {
+        return MakeKitBundleWithProbe(SHELL_BATTLE_PROBE_DLL,
+                                      "prefab AreaWalk 1100\n  node \"Area Walk\"\n    script AreaWalkProbe BattleProbe.dll\n      taps = \"" +
+                                          walk.frames + "\"\n      points = \"" + walk.points + "\"\n      steps = \"" + walk.steps + "\"\nend\n",
+                                      "korva-runner-walk-", error);
+    };
+    std::string error, output;
+    const std::string first = walkBundle(TapWalk{}, &error);
+    ASSERT_FALSE(first.empty()) << error;
+    RunPlayer(player + "KORVA_BUNDLE_PATH=" + first + " KORVA_HOME=" + first + "/home KORVA_DEPLOYMENT_FILE=" + world.Folder() +
+                  "/deployment.json",
+              "-frames 3000", &output);
+    ASSERT_NE(std::string::npos, output.find("AreaWalk done")) << output;
+    // Between the runs the player's campaign holds the first stage's first
+    // step won.
+    ASSERT_TRUE(world.Restart([&](const std::string& folder) {
+        const std::string script =
+            "import glob, json, os, sys; sys.path.insert(0, '" + std::string(KORVA_SOURCE_DIR) + "/Tools/Peers'); import world, game_campaign, peerlib\n"
+            "p = peerlib.load_protocol('" + KORVA_PROTOCOL_JSON + "')\n"
+            "scenario = world.world_scenario('" + std::string(KORVA_SOURCE_DIR) + "/Tools/DataBuilder/GameContent', p)\n"
+            "players = glob.glob('" + folder + "/game_server/players/*/')\n"
+            "assert len(players) == 1, players\n"
+            "campaign = game_campaign.Campaign(p, scenario.get('campaign'), players[0], None)\n"
+            "kept = os.path.join(players[0], 'campaign.json')\n"
+            "if os.path.exists(kept):\n"
+            "    campaign.restore(json.load(open(kept)))\n"
+            "campaign.player(None)['stages']['11'] = 1\n"
+            "campaign.write()\n";
+        WriteTextFile(folder + ".campaign.py", script);
+        EXPECT_EQ(0, std::system(("python3 " + folder + ".campaign.py").c_str())) << script;
+    })) << ReadText(world.Folder() + ".log");
+
+    // Home's campaign button; the first stage (its dialogue came with its
+    // first battle); the stage popup's several-runs button at its lower
+    // left; the confirm of each run's reward notice below its middle; the
+    // record's back button at the top left.
+    const WalkTap taps[] = {{"campaign", 530, 478},     {"stage", 140, 580},        {"run_many", 200, 730}, {"run_notice_1", 320, 600},
+                            {"run_notice_2", 320, 600}, {"run_notice_3", 320, 600}, {"record_back", 70, 50}};
+    const int count = sizeof(taps) / sizeof(taps[0]);
+    const TapWalk walk = MakeTapWalk(taps, count, 1500, 150);
+    const std::string bundle = walkBundle(walk, &error);
+    ASSERT_FALSE(bundle.empty()) << error;
+    WriteTextFile(bundle + "/taps.txt", walk.input);
+    RunPlayer(player + "KORVA_BUNDLE_PATH=" + bundle + " KORVA_HOME=" + bundle + "/home KORVA_DEPLOYMENT_FILE=" + world.Folder() +
+                  "/deployment.json",
+              "-frames " + std::to_string(1500 + 150 * count + 300) + " -input " + bundle + "/taps.txt", &output);
+    WriteTextFile(bundle + "/output.txt", output);
+    ASSERT_NE(std::string::npos, output.find("AreaWalk done")) << output;
+    auto line = [&](const std::string& start) { return ProbeLine(output, "AreaWalk", start); };
+    for (int i = 0; i < count; ++i)
+    {
+        EXPECT_EQ("ready for tap " + std::to_string(i) + " True", line("ready for tap " + std::to_string(i) + " ")) << output;
+        EXPECT_EQ(std::string::npos, line("tap " + std::to_string(i) + " ").find("hits nothing")) << taps[i].step;
+    }
+    // The record opens with the three runs' reward notices in front; each
+    // confirm closes one.
+    EXPECT_EQ("after run_many top stage_record title [Battle records] front [NoticeWindow,NoticeWindow,NoticeWindow]", line("after run_many "))
+        << output;
+    EXPECT_EQ("after run_notice_3 top stage_record title [Battle records] front []", line("after run_notice_3 ")) << output;
+    EXPECT_EQ("after record_back top campaign_chapter_board title [(none)] front []", line("after record_back ")) << output;
+    // The world's records: three rows.
+    EXPECT_NE(std::string::npos, line("shows run_notice_3 ").find("records 3")) << line("shows run_notice_3 ");
+    // The pixel probes: the record's title light on its band, its first
+    // row.
+    std::vector<uint8_t> rgba;
+    unsigned width = 0, height = 0;
+    ASSERT_TRUE(ReadPng(bundle + "/home/Documents/run_notice_3.png", rgba, width, height));
+    EXPECT_GT(PixelsNear(rgba, width, height, ProbeRect(output, "AreaWalk", "run_notice_3_title"), 255, 255, 255, 40), 40u) << line("rect run_notice_3");
+    EXPECT_GT(PixelsNear(rgba, width, height, ScreenRect{120, 135, 440, 225}, 50, 70, 90, 30), 8000u) << "the first record's row";
 }

@@ -169,15 +169,15 @@ TEST(PlayerPopups, PopupsNoticesPanelsAndTimersBehaveInThePlayer)
         "kind 2 Gain title=[New record] args=[Best|0|] text=[] number=[] extra=[] optional=False",
         "kind 3 Message title=[Notice] sub=[From the team] args=[||] text=[Maintenance at noon] number=[] extra=[] optional=False",
         "kind 4 Level title=[Level up!] args=[||] level=[Level 12] text=[Lv. 12|Gold +30|Gems +5] number=[] extra=[] icon=none optional=False",
-        "kind 5 Item title=[New card] sub=[] args=[||] text=[Flame Knight] number=[5] extra=[x2] icon=PlaceholderCard optional=False",
-        "kind 6 Item title=[New card] sub=[] args=[||] text=[Tide Mage] number=[2] extra=[] icon=PlaceholderPicture optional=False",
-        "kind 7 Item title=[Card upgraded] sub=[] args=[||] text=[Flame Knight] number=[5] extra=[] icon=PlaceholderCard optional=False",
+        "kind 5 Item title=[New card] sub=[] args=[||] text=[Flame Knight] number=[5] extra=[x2] icon=TypeArt1 optional=False",
+        "kind 6 Item title=[New card] sub=[] args=[||] text=[Tide Mage] number=[2] extra=[] icon=TypeArt2 optional=False",
+        "kind 7 Item title=[Card upgraded] sub=[] args=[||] text=[Flame Knight] number=[5] extra=[] icon=TypeArt1 optional=False",
         "kind 8 Item title=[New rune] sub=[] args=[||] text=[Ember Rune] number=[3] extra=[] icon=none optional=False",
         "kind 9 Item title=[Rune upgraded] sub=[] args=[||] text=[] number=[0] extra=[] icon=none optional=False",
         "kind 10 Item title=[Reward] sub=[Spend them in the shop] args=[||] text=[Coins: 500] number=[] extra=[] icon=none optional=False",
         "kind 11 Item title=[Reward] sub=[Gems buy cards] args=[||] text=[Gems: 20] number=[] extra=[] icon=none optional=False",
         "kind 12 Item title=[Reward] sub=[Points rank you] args=[||] text=[Points: 7] number=[] extra=[] icon=none optional=False",
-        "kind 13 Picture title=[-] args=[||] text=[You found Flame Knight!] number=[] extra=[] optional=False picture=True PlaceholderCard",
+        "kind 13 Picture title=[-] args=[||] text=[You found Flame Knight!] number=[] extra=[] optional=False picture=True TypeArt1",
         "kind 14 Rewards title=[-] args=[||] text=[] number=[] extra=[] optional=False panel=[You received] slots=[0:Flame Knight x1 stars 5;1:Tide Mage x1 stars 2;2:Flame Knight x1 stars 5;]",
         "kind 15 Rewards title=[-] args=[||] text=[] number=[] extra=[] optional=False panel=[You received] slots=[0:Flame Knight x2 stars 5;1:Tide Mage x5 stars 2;]",
         // A card the table does not know leaves its slot empty.
@@ -195,7 +195,7 @@ TEST(PlayerPopups, PopupsNoticesPanelsAndTimersBehaveInThePlayer)
         "late backdrops at first -C- then Rewards title=[-] args=[||] text=[] number=[] extra=[] optional=False "
         "panel=[You received] slots=[0:Flame Knight x2 stars 5;1:Tide Mage x5 stars 2;] / "
         "Gain title=[Reward] args=[Gold|9|] text=[] number=[] extra=[] optional=True / "
-        "Picture title=[-] args=[||] text=[You found Tide Mage?] number=[] extra=[] optional=False picture=True PlaceholderPicture / ",
+        "Picture title=[-] args=[||] text=[You found Tide Mage?] number=[] extra=[] optional=False picture=True TypeArt2 / ",
         "late backdrops heard 1",
     });
     EXPECT_NE(std::string::npos, output.find("AssetLoader: bundle late.bundle cannot be loaded")) << output;
@@ -223,9 +223,9 @@ TEST(PlayerPopups, PopupsNoticesPanelsAndTimersBehaveInThePlayer)
         "slide out closed True revealed front True tween True",
         // The six-slot panel after a reset, and the item panel by name.
         "six reset sEsEsEsEsEsE e title [You received] names [Flame Knight|Tide Mage|Flame Knight x3|Tide Mage] stars 10 2 0 "
-        "picture PlaceholderCard",
+        "picture TypeArt1",
         "six picture of another texture class cleared",
-        "portrait PlaceholderCard then a prefab cleared",
+        "portrait TypeArt1 then a prefab cleared",
         "info picture picture True image False",
         "info image picture False image True",
         "info both picture False image False",
@@ -257,7 +257,7 @@ TEST(PlayerPopups, PopupsNoticesPanelsAndTimersBehaveInThePlayer)
         "four choice 2 closed ; 3 closed ; 4 closed ; 0 closed ; ",
         "label holder [Level 4] button 2 heard 2 calls 2",
         "choice [Notice] heard 010 after close True",
-        "reward popup empty icons 0 keys [Reward|New record] icons 2 0 1 PlaceholderPicture",
+        "reward popup empty icons 0 keys [Reward|New record] icons 2 0 1 TypeArt2",
         "lite grade 6 D 6 extra True grade 5 GradeTop numbers keep D second 2 grade 1 extra False image False tip [Tip: A group's "
         "leader accepts new members from the applications list.]",
         "sequence dots [.][..][...][.] cooldowns [1 00:01 0 64 01:04][0 00:00 0 63 01:03][0 00:00 0 62 01:02][0 00:00 0 61 "
@@ -386,7 +386,7 @@ TEST(PlayerPopups, TheStatusPollAndAClaimsNoticesAndToastReachThePlayer)
         "PopupsProbe claim answered True queued 3",
         "PopupsProbe claim window 1 Gain title=[Reward] args=[Gold|250|] text=[] number=[] extra=[] optional=True",
         "PopupsProbe claim tapped 1 left 2",
-        "PopupsProbe claim window 2 Item title=[New card] sub=[] args=[||] text=[Flame Knight] number=[5] extra=[x2] icon=PlaceholderCard optional=False",
+        "PopupsProbe claim window 2 Item title=[New card] sub=[] args=[||] text=[Flame Knight] number=[5] extra=[x2] icon=TypeArt1 optional=False",
         "PopupsProbe claim tapped 2 left 1",
         "PopupsProbe claim window 3 Rewards title=[-] args=[||] text=[] number=[] extra=[] optional=False panel=[You received] slots=[0:Flame Knight x2 stars 5;1:Tide Mage x5 stars 2;]",
         "PopupsProbe claim notices done 1",

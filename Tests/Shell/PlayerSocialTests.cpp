@@ -344,14 +344,16 @@ TEST(PlayerSocial, AScriptedTapOpensTheSharePopupFromTheRewardScreenSharesAndSee
     EXPECT_EQ("--\nhttps://127.0.0.1/share?from=probe\n", ReadText(bundle + "/browser.record"));
 
     // Pixels: the reward screen's panel (its rows and buttons cover much
-    // of it) and the two icons (the grey card stand-in), the popup's panel
+    // of it) and the two icons (the kit's card art), the popup's panel
     // over the dimmed screen and its portrait.
     const std::string reward = bundle + "/home/Documents/share_reward.png";
     const ScreenRect panel = ProbeRect(output, kShareProbe, "reward");
     EXPECT_GT(ShareCount(reward, panel, 230, 225, 210), size_t((panel.right - panel.left) * (panel.bottom - panel.top) / 5))
         << ProbeLine(output, kShareProbe, "rect reward");
-    EXPECT_GT(ShareCount(reward, ProbeRect(output, kShareProbe, "featured"), 120, 120, 130), 2000u) << ProbeLine(output, kShareProbe, "rect featured");
-    EXPECT_GT(ShareCount(reward, ProbeRect(output, kShareProbe, "bonus"), 120, 120, 130), 1000u) << ProbeLine(output, kShareProbe, "rect bonus");
+    // The two icons show the kit's card art (a red or a blue card).
+    const auto art = [](const std::string& png, const ScreenRect& r) { return ShareCount(png, r, 220, 70, 40) + ShareCount(png, r, 60, 160, 230); };
+    EXPECT_GT(art(reward, ProbeRect(output, kShareProbe, "featured")), 2000u) << ProbeLine(output, kShareProbe, "rect featured");
+    EXPECT_GT(art(reward, ProbeRect(output, kShareProbe, "bonus")), 1000u) << ProbeLine(output, kShareProbe, "rect bonus");
     // The fourth reward's amount is dark text on the light panel, and a tap
     // on its picture reaches the featured item's trigger.
     const ScreenRect amount = ProbeRect(output, kShareProbe, "amount");
@@ -361,7 +363,7 @@ TEST(PlayerSocial, AScriptedTapOpensTheSharePopupFromTheRewardScreenSharesAndSee
     const ScreenRect popup = ProbeRect(output, kShareProbe, "popup");
     EXPECT_GT(ShareCount(popupPng, popup, 230, 225, 210), size_t((popup.right - popup.left) * (popup.bottom - popup.top) / 6))
         << ProbeLine(output, kShareProbe, "rect popup");
-    EXPECT_GT(ShareCount(popupPng, ProbeRect(output, kShareProbe, "avatar"), 120, 120, 130), 2000u) << ProbeLine(output, kShareProbe, "rect avatar");
+    EXPECT_GT(art(popupPng, ProbeRect(output, kShareProbe, "avatar")), 2000u) << ProbeLine(output, kShareProbe, "rect avatar");
     // The message is dark text on the popup's light panel.
     const ScreenRect message = ProbeRect(output, kShareProbe, "message");
     EXPECT_GT(ShareCount(popupPng, message, 77, 31, 5), 100u) << ProbeLine(output, kShareProbe, "rect message");

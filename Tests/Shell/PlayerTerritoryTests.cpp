@@ -199,12 +199,14 @@ TEST(PlayerTerritory, TheMapTakesAPlotByAFightWhileAPushChangesAnotherAndChanges
     EXPECT_LT(TerritoryCount(rgba, width, height, p7, 128, 128, 128), 500u);
 
     // The kit's offer screen by its pixels: the offered card's picture (the
-    // kit's grey stand-in card) on the screen's backdrop.
+    // kit's card art, a red or a blue card in its white frame) on the
+    // screen's backdrop.
     ASSERT_TRUE(ReadPng(bundle + "/home/Documents/offer.png", rgba, width, height));
     const ScreenRect card = ProbeRect(output, kTerritoryProbe, "offercard");
     const size_t cardArea = size_t(std::max(1, card.right - card.left)) * size_t(std::max(1, card.bottom - card.top));
     EXPECT_GT(cardArea, 20000u) << ProbeLine(output, kTerritoryProbe, "rect offercard");
-    EXPECT_GT(TerritoryCount(rgba, width, height, card, 120, 120, 130) * 10, cardArea * 5) << ProbeLine(output, kTerritoryProbe, "rect offercard");
+    EXPECT_GT((TerritoryCount(rgba, width, height, card, 220, 70, 40) + TerritoryCount(rgba, width, height, card, 60, 160, 230)) * 10, cardArea * 4)
+        << ProbeLine(output, kTerritoryProbe, "rect offercard");
 
     // The kit's side board by its pixels: each side's emblem in its own
     // colour, chosen by the side's code.

@@ -287,6 +287,11 @@ class Battles:
                    for i, name in enumerate(self.CHALLENGERS)]
         return {"data": {b["ListMember"]: entries, b["CooldownMember"]: cooldown, b["PriceMember"]: str(price), b["OwnNumberMember"]: "17"}}
 
+    def challenge_try_price(self):
+        """The gems the next bought try of the timed challenge costs."""
+        with self.lock:
+            return self.challenge_price
+
     def challenge_buy(self):
         b = self.b
         with self.lock:

@@ -239,9 +239,13 @@ class Campaign:
         found = self.stages.get(stage_id)
         if found is None or not self.stage_open(state, stage_id):
             raise Refused("stage %r is not open" % stage_id)
+        # The runs repeat the steps the player has won: the stage popup that
+        # offers them comes up only while the stage is not complete (a
+        # complete stage's node replays its battle at once), so a stage with
+        # one step won may be run.
         steps = self.steps(found[2])
-        if not steps or state["stages"].get(stage_id, 0) < len(steps):
-            raise Refused("stage %r is not complete" % stage_id)
+        if not steps or state["stages"].get(stage_id, 0) < 1:
+            raise Refused("stage %r has no step won" % stage_id)
         many = form.get(c["RunModeField"]) == "1"
         runs = 3 if many else 1
         cost = int(steps[-1].get(c["RewardRepeatCost"], 0)) * runs

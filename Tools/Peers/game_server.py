@@ -466,6 +466,16 @@ class Handler(peerlib.PeerHandler):
             return
         self.handle_request(self.rfile.read(count))
 
+    def with_privilege(self, answer):
+        """The player record with its privilege level, the player's top-up
+        level: gems topped up give the battle's speed button and the timed
+        challenge's paid tries from level 1 on."""
+        record = answer.get("data")
+        shops = self.world().shops
+        if isinstance(record, dict) and shops.active() and shops.has_levels():
+            record[self.server.state.protocol["Battle"]["PlayerPrivilege"]] = shops.topup_level()[1]
+        return answer
+
     def world(self):
         """The worlds of the player this request acts for."""
         return self.server.state.world_of(getattr(self, "account", None))
@@ -617,7 +627,7 @@ class Handler(peerlib.PeerHandler):
                     data.update(state.players.login_members(account[0]))
                 return {"data": data}
             if state.players is not None and name == "Player":
-                return state.players.record(self.account)
+                return self.with_privilege(state.players.record(self.account))
             if state.players is not None and name == "RoleCreate":
                 return state.players.create_role(self.form, self.account)
             if name == "GameEntry":
@@ -672,6 +682,8 @@ class Handler(peerlib.PeerHandler):
                         state.battles.end_event_wait()
                     return {"data": {state.protocol["Player"]["Currency"]: str(cost)}}
                 return self.paid_speed_up(cost, finish)
+            if name == "ChallengeBuy" and self.world().shops.active() and state.players is not None:
+                return self.bought_try(state)
             if name == "FinishNow4" and self.world().shops.active():
                 # The timed challenge's speed-up is paid in gems: a short
                 # balance is refused and the cooldown runs on.
@@ -777,6 +789,21 @@ class Handler(peerlib.PeerHandler):
             return {"code": 0, "msg": "not enough gems", "errno": 402}
         answer = finish()
         answer["extra"] = {self.server.state.protocol["Shops"]["BalancesMember"]: balances}
+        return answer
+
+    def bought_try(self, state):
+        """A try of the timed challenge bought: sold from privilege 1 on (a
+        top-up level of 1), paid in gems at the world's price (a short
+        balance is refused and nothing is sold); the player's record keeps
+        the raised count of tries."""
+        shops = self.world().shops
+        if not shops.has_levels() or shops.topup_level()[1] < 1:
+            return {"code": 0, "msg": "tries are sold from privilege 1", "errno": 403}
+        answer = self.paid_speed_up(state.battles.challenge_try_price(), state.battles.challenge_buy)
+        if answer.get("code", 1) != 0:
+            count = state.protocol["Battle"]["ChallengeCount"]
+            record = state.players.record(self.account).get("data", {})
+            state.players.update(self.account, {count: int(record.get(count, 0) or 0) + 1})
         return answer
 
     def settings_answer(self, name):

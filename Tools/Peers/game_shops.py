@@ -183,14 +183,22 @@ class Shops:
         sh = self.sh
         given = self.config.get("topup_levels") or {}
         thresholds = [int(t) for t in given.get("thresholds", [])]
+        amount, level = self.topup_level()
+        return self.answer({sh["LevelAmount"]: str(amount), sh["LevelThresholds"]: thresholds,
+                            sh["LevelMember"]: str(level), sh["LevelTable"]: given.get("table", {})})
+
+    def topup_level(self):
+        """The gems topped up so far and the top-up level they reach: the
+        last of the first eleven thresholds they come to (0 with none)."""
+        given = self.config.get("topup_levels") or {}
+        thresholds = [int(t) for t in given.get("thresholds", [])]
         with self.lock:
             amount = int(self.state.get("topped_up", 0))
         level = 0
         for n, threshold in enumerate(thresholds[:11]):
             if amount >= threshold:
                 level = n
-        return self.answer({sh["LevelAmount"]: str(amount), sh["LevelThresholds"]: thresholds,
-                            sh["LevelMember"]: str(level), sh["LevelTable"]: given.get("table", {})})
+        return amount, level
 
     def has_levels(self):
         return bool((self.config or {}).get("topup_levels"))

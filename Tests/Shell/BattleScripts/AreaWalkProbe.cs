@@ -126,6 +126,13 @@ public class AreaWalkProbe : MonoBehaviour
         for (int n = 0; n < tapList.Count; ++n)
         {
             string step = n < names.Length ? names[n] : "step" + n;
+            // A result's confirm after a battle the walk reported while it
+            // ran waits for the result popup (until just before its tap).
+            if (step == "challenge_ok" && Find<ResultPopup>() == null)
+            {
+                int tapFrame = tapList.Frame(n) - 2;
+                yield return StartCoroutine(Until(() => Find<ResultPopup>() != null || Time.frameCount >= tapFrame, 120));
+            }
             string before = TopName(), frontBefore = Front();
             Log("ready for tap " + n + " " + tapList.Reach(n));
             Log("tap " + n + " " + step + " hits " + HitAt(tapList.X(n), tapList.Y(n)));
@@ -133,7 +140,10 @@ public class AreaWalkProbe : MonoBehaviour
             // The tap's screen or overlay comes (or goes), its answers and
             // transition end, some frames before the next tap.
             int limit = n + 1 < tapList.Count ? tapList.Frame(n + 1) - 12 : Time.frameCount + 90;
-            while (Time.frameCount < limit && (stack.IsTransitionRunning() || (TopName() == before && Front() == frontBefore)))
+            // A tap that changes the screen it falls on (the battle's speed
+            // button) is reported some frames after it.
+            bool inPlace = step.StartsWith("speed_button", StringComparison.Ordinal);
+            while (!inPlace && Time.frameCount < limit && (stack.IsTransitionRunning() || (TopName() == before && Front() == frontBefore)))
             {
                 Waiting();
                 yield return null;
@@ -162,6 +172,14 @@ public class AreaWalkProbe : MonoBehaviour
                 yield return StartCoroutine(Until(() => CountActive<PlayerEntryItem>(stack.Top()) > 0, 30));
             if (step == "challenge")
                 yield return StartCoroutine(Until(() => Find<ResultPopup>() != null, 60));
+            // A challenge's battle, reported once its replay runs.
+            if (step == "challenge_fight")
+                yield return StartCoroutine(Until(() => Find<FightStepPlayer>() != null && !Find<FightStepPlayer>().finished, 30));
+            // A bought try: the question, then the count the answer raised.
+            if (step == "buy")
+                yield return StartCoroutine(Until(() => Find<LabelHolder>() != null, 20));
+            if (step == "buy_yes")
+                yield return StartCoroutine(Until(() => Top<TimedChallengeScreen>() != null && Find<LabelHolder>() == null, 20));
             if (step == "challenge_ok")
                 yield return StartCoroutine(Until(() => Top<TimedChallengeScreen>() != null && Top<TimedChallengeScreen>().CooldownLeft() > 0 &&
                                                         CountActive<PlayerEntryItem>(stack.Top()) > 0, 30));
@@ -178,11 +196,15 @@ public class AreaWalkProbe : MonoBehaviour
                 yield return StartCoroutine(Until(() => Find<ResultPopup>() != null, 120));
             if (step == "ranking")
                 yield return StartCoroutine(Until(() => Top<RankingScreen>() != null && CountActive<RankingRow>(stack.Top()) > 0, 30));
+            // Several runs of a stage: the world's answer opens the stage
+            // record, whose rows come from the records answer.
+            if (step == "run_many")
+                yield return StartCoroutine(Until(() => Top<BattleRecordScreen>() != null && CountActive<BattleRecordItem>(stack.Top()) > 0, 30));
             if (step == "challenges")
                 yield return StartCoroutine(Until(() => Top<ChallengeListScreen>() != null && CountActive<ChallengeRow>(stack.Top()) > 0, 30));
             // The challenge list's speed-up: its question, and the list's
             // wait its paid answer ends.
-            if (step == "challenges_speed_up")
+            if (step == "challenges_speed_up" || step == "event_speed_up")
                 yield return StartCoroutine(Until(() => Find<LabelHolder>() != null, 20));
             if (step == "challenges_speed_up_yes")
                 yield return StartCoroutine(Until(() => Top<ChallengeListScreen>() != null &&
@@ -220,6 +242,8 @@ public class AreaWalkProbe : MonoBehaviour
             parts.Add("detail name [" + detail.cardPanel.nameLabel.Text + "]");
         if (top != null && top.GetComponent<OpponentListScreen>() != null)
             parts.Add("opponents " + CountActive<OpponentListItem>(top));
+        if (top != null && top.GetComponent<BattleRecordScreen>() != null)
+            parts.Add("records " + CountActive<BattleRecordItem>(top));
         ChapterMapScreen map = top != null ? top.GetComponent<ChapterMapScreen>() : null;
         if (map != null)
             parts.Add("map stages " + (map.stagePage != null ? map.stagePage.nodes.Length : 0) + " stars [" + map.starsText.Text + "]");
@@ -227,6 +251,30 @@ public class AreaWalkProbe : MonoBehaviour
             parts.Add("stage popup");
         if (Find<FightController>() != null)
             parts.Add("battle");
+        // The battle's cards: the picture of the first card that shows one
+        // (its texture's size: a placeholder is 48 by 64) and the names.
+        if (Find<FightController>() != null)
+        {
+            List<string> names = new List<string>();
+            string picture = "none";
+            foreach (FightCard view in FindObjectsOfType(typeof(FightCard)))
+            {
+                if (!view.gameObject.activeInHierarchy || view.card == null)
+                    continue;
+                Texture t = view.picture != null ? view.picture.GetTexture() : null;
+                if (t != null && picture == "none")
+                    picture = view.card.GetDefId() + " " + t.width + "x" + t.height;
+                if (view.nameLabel != null && names.Count < 2)
+                    names.Add(view.nameLabel.Text);
+            }
+            parts.Add("card picture " + picture + " names [" + string.Join("|", names.ToArray()) + "]");
+        }
+        // The battle's speed button: shown or not, the speed's picture and
+        // the time scale it set.
+        FightStepPlayer steps = Find<FightStepPlayer>();
+        if (steps != null && steps.speedImage != null)
+            parts.Add("speed button " + Shown(steps.speedImage.transform.parent.gameObject) + " picture " + steps.speedImage.GetImageName() +
+                      " timeScale " + Time.timeScale.ToString("0.##", System.Globalization.CultureInfo.InvariantCulture));
         ResultPopup result = Find<ResultPopup>();
         if (result != null)
             parts.Add("result coins [" + result.firstNumberLabel.Text + "]");

@@ -13,7 +13,9 @@ using B = ProtocolNames.Battle;
 // particle systems, frame animations and the hit card's jolt switched off
 // (the effects still load, report and sound), then with the effects on at
 // speeds 2 and 4. Per run: wall-clock milliseconds per frame, frames per
-// event and the most particles alive in one frame; one figure per line.
+// event, frames per event of the events that move cards (the value bars'
+// events take their 0.3 seconds of real time at every speed) and the most
+// particles alive in one frame; one figure per line.
 public class BattleEffectsBenchProbe : MonoBehaviour
 {
     public static readonly int Events = Environment.GetEnvironmentVariable("KORVA_BENCH_ONCE") == "1" ? 18 : 90;
@@ -46,6 +48,15 @@ public class BattleEffectsBenchProbe : MonoBehaviour
             jolt.enabled = on;
     }
 
+    // Draws, plays, discards, returns and attacks: the log's events that move
+    // a card or play an attack's effect.
+    static bool MovesCards(JsonData e)
+    {
+        JsonData type = e != null ? e.Find(B.EventType) : null;
+        string t = type != null ? JsonText.ToDisplayString(type) : "";
+        return t == "1001" || t == "1002" || t == "1003" || t == "1004" || t == "1030";
+    }
+
     static int LiveParticles()
     {
         int n = 0;
@@ -62,6 +73,18 @@ public class BattleEffectsBenchProbe : MonoBehaviour
         controller.moveReady = false;
         int before = executor.completedEvents, frames = 0, particles = 0;
         Stopwatch watch = Stopwatch.StartNew();
+        // The frames of the events that move cards or play an attack's
+        // effect, which run on the game's scaled time, apart from those of
+        // the value bars' events, which the bars show over real time.
+        int moveFrames = 0, moveEvents = 0, lastFrame = Time.frameCount;
+        FightEventExecutor.eventCompleted = e => {
+            if (MovesCards(e))
+            {
+                moveFrames += Time.frameCount - lastFrame;
+                ++moveEvents;
+            }
+            lastFrame = Time.frameCount;
+        };
         player.AddSteps(log);
         while (!controller.moveReady && frames < Events * 400)
         {
@@ -70,10 +93,12 @@ public class BattleEffectsBenchProbe : MonoBehaviour
             yield return null;
         }
         watch.Stop();
+        FightEventExecutor.eventCompleted = null;
         int events = executor.completedEvents - before;
         Figure(run + "_events", events);
         Figure(run + "_ms_per_frame", watch.Elapsed.TotalMilliseconds / Math.Max(1, frames));
         Figure(run + "_frames_per_event", (double)frames / Math.Max(1, events));
+        Figure(run + "_frames_per_move_event", (double)moveFrames / Math.Max(1, moveEvents));
         Figure(run + "_particles", particles);
     }
 
