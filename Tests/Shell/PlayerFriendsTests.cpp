@@ -884,7 +884,8 @@ TEST(PlayerFriends, TheProfileAndTheSettingsChangeThePortraitAndTheNameByTapsFro
 // opens the share reward screen on the world's share overview (its rewards
 // named), whose first share button opens the share popup over it, closed
 // again; then the main menu's Regions, a region's detail and its Challenge:
-// the world's opponent on the opponent screen, left by its Back.
+// the world's opponent on the opponent screen, its reward cells whole on the
+// screen, left by its Back.
 TEST(PlayerFriends, TheShareRewardsAndARegionsOpponentAreReachedByTapsFromHome)
 {
     TestWorld world;
@@ -896,7 +897,7 @@ TEST(PlayerFriends, TheShareRewardsAndARegionsOpponentAreReachedByTapsFromHome)
         "wait ShareRewardScreen;wait Share1;text Reward1;shot share;tap Share1;wait Diffusion;shot share_popup;"
         "tap Close;gone Diffusion;tap Close;wait ProfileScreen;tap Back;wait Third;tap Back;wait HomeScreen;tap Hub;"
         "wait ScreenH;tap ScreenH;wait 002;tap 002;wait RegionDetail;tap Challenge;wait OpponentInfo;wait Fight;"
-        "text Name;shot opponent;tap Back;wait RegionMap;tap Back;wait ScreenH;tap Back;wait HomeScreen",
+        "text Name;rect 001;rect 005;shot opponent;tap Back;wait RegionMap;tap Back;wait ScreenH;tap Back;wait HomeScreen",
         &bundle);
     const char* const probe = "SocialWalk";
     ASSERT_NE(std::string::npos, output.find("SocialWalk done")) << output;
@@ -904,11 +905,18 @@ TEST(PlayerFriends, TheShareRewardsAndARegionsOpponentAreReachedByTapsFromHome)
                              "tap 12 tap Share1 -> hits Share1", "tap 13 wait Diffusion -> ok", "tap 15 tap Close -> hits Close",
                              "tap 17 tap Close -> hits Close top profile_of_the_player_with_settings_and_picture", "tap 25 tap ScreenH -> hits ScreenH top h",
                              "tap 29 tap Challenge -> hits Challenge top opponent", "tap 30 wait OpponentInfo -> ok",
-                             "tap 34 tap Back -> hits Back top h", "tap 39 wait HomeScreen -> ok"})
+                             "tap 36 tap Back -> hits Back top h", "tap 41 wait HomeScreen -> ok"})
         EXPECT_NE(std::string::npos, output.find(std::string("SocialWalk ") + step)) << step << "\n" << output;
     // The world's share rewards and its opponent.
     EXPECT_EQ(std::string::npos, ProbeLine(output, probe, "text Reward1").find("[]")) << output;
     EXPECT_NE(std::string::npos, output.find("SocialWalk text Name [Rival 1]")) << output;
+    // The opponent's reward cells, a row of five, lie whole on the screen:
+    // the first and the fifth cell's slot inside its left and right edges.
+    const ScreenRect first = ProbeRect(output, probe, "001");
+    const ScreenRect fifth = ProbeRect(output, probe, "005");
+    EXPECT_GE(first.left, 0) << ProbeLine(output, probe, "rect 001");
+    EXPECT_LE(fifth.right, 640) << ProbeLine(output, probe, "rect 005");
+    EXPECT_GT(first.right, first.left + 90) << ProbeLine(output, probe, "rect 001");
     for (const char* shot : {"share", "share_popup", "opponent"})
     {
         std::vector<uint8_t> rgba;
@@ -1010,7 +1018,8 @@ TEST(PlayerFriends, TheTerritoryAndItsSidesAreReachedByTapsFromHomeByALevel18Pla
         world, "veteran", "Sable",
         "wait ServerNoticePopup;tap OK;wait HomeScreen;tap Territory;wait FeatureMenu;tap Territory;wait TerritoryMapScreen;"
         "wait Balance;text Name;text Balance;text Caption;shot territory_map;tap Toggle;wait Exit;wait FinishNow;wait Sides;"
-        "rect Sides;shot territory_menu;tap FinishNow;wait LabelHolder;text Message;shot territory_finish;tap No;gone LabelHolder;tap Sides;wait SideOverviewScreen;wait Detail;seen North 1;rect Caption;rect Detail;shot territory_sides;"
+        "rect Sides;shot territory_menu;tap FinishNow;wait LabelHolder;text Message;rect Yes;shot territory_finish;tap No;"
+        "gone LabelHolder;tap Sides;wait SideOverviewScreen;wait Detail;seen North 1;rect Caption;rect Detail;shot territory_sides;"
         "tap Detail;wait SideMembersPopup;seen North 2;shot territory_members;tap Close;gone SideMembersPopup;tap Close;"
         "wait TerritoryMapScreen;tap Back;wait FeatureMenu;tap Close;wait HomeScreen",
         &bundle);
@@ -1018,27 +1027,32 @@ TEST(PlayerFriends, TheTerritoryAndItsSidesAreReachedByTapsFromHomeByALevel18Pla
     ASSERT_NE(std::string::npos, output.find("SocialWalk done")) << output;
     for (const char* step : {"tap 3 tap Territory -> hits Territory top feature_lv11", "tap 5 tap Territory -> hits Territory",
                              "tap 6 wait TerritoryMapScreen -> ok top territory_map", "tap 12 tap Toggle -> hits Toggle",
-                             "tap 18 tap FinishNow -> hits FinishNow", "tap 19 wait LabelHolder -> ok", "tap 22 tap No -> hits No",
-                             "tap 23 gone LabelHolder -> ok top territory_map", "tap 24 tap Sides -> hits Sides top side_overview",
-                             "tap 27 seen North 1 -> ok top side_overview", "tap 31 tap Detail -> hits Detail top side_members",
-                             "tap 33 seen North 2 -> ok", "tap 35 tap Close -> hits Close top side_overview",
-                             "tap 37 tap Close -> hits Close top territory_map", "tap 39 tap Back -> hits Back top feature_lv11",
-                             "tap 41 tap Close -> hits Close", "tap 42 wait HomeScreen -> ok top home"})
+                             "tap 18 tap FinishNow -> hits FinishNow", "tap 19 wait LabelHolder -> ok", "tap 23 tap No -> hits No",
+                             "tap 24 gone LabelHolder -> ok top territory_map", "tap 25 tap Sides -> hits Sides top side_overview",
+                             "tap 28 seen North 1 -> ok top side_overview", "tap 32 tap Detail -> hits Detail top side_members",
+                             "tap 34 seen North 2 -> ok", "tap 36 tap Close -> hits Close top side_overview",
+                             "tap 38 tap Close -> hits Close top territory_map", "tap 40 tap Back -> hits Back top feature_lv11",
+                             "tap 42 tap Close -> hits Close", "tap 43 wait HomeScreen -> ok top home"})
         EXPECT_NE(std::string::npos, output.find(std::string("SocialWalk ") + step)) << step << "\n" << output;
     // The world's record on the map: the player's role and the gems the
     // world's player has earned, the first plot's name.
     EXPECT_EQ("text Name [Sable]", ProbeLine(output, probe, "text Name")) << output;
     EXPECT_EQ("text Balance [300]", ProbeLine(output, probe, "text Balance")) << output;
     EXPECT_EQ("text Caption [Plot 1]", ProbeLine(output, probe, "text Caption [P")) << output;
+    std::vector<uint8_t> rgba;
+    unsigned width = 0, height = 0;
     // The menu's finish-now asks with the price of the build countdown's
     // started minutes, and its No leaves the map as it was.
     EXPECT_EQ(0u, ProbeLine(output, probe, "text Message").find("text Message [Finish now for ")) << output;
+    // The question's Yes has its dark caption on its orange frame.
+    ASSERT_TRUE(ReadPng(bundle + "/home/Documents/territory_finish.png", rgba, width, height));
+    const ScreenRect yes = ProbeRect(output, probe, "Yes");
+    EXPECT_GT(ShareNear(rgba, width, height, Inset(yes, 8, 8), 240, 170, 40, 40), 0.3) << ProbeLine(output, probe, "rect Yes");
+    EXPECT_GT(ShareNear(rgba, width, height, Inset(yes, 20, 12), 64, 31, 5, 60), 0.03) << ProbeLine(output, probe, "rect Yes");
     // The pictures: the menu's row slid in (its Sides button's orange frame
     // where the row ends up), the overview's Members button drawn with its
     // dark caption on the orange frame, the side's member rows in dark ink on
     // the popup's light panel.
-    std::vector<uint8_t> rgba;
-    unsigned width = 0, height = 0;
     ASSERT_TRUE(ReadPng(bundle + "/home/Documents/territory_menu.png", rgba, width, height));
     const ScreenRect sides = ProbeRect(output, probe, "Sides");
     ASSERT_GT(sides.right, sides.left) << ProbeLine(output, probe, "rect Sides");
