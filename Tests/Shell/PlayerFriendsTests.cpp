@@ -1004,7 +1004,7 @@ std::string RunVeteranWalk(TestWorld& world, const std::string& account, const s
 // notice): home's Territory opens the feature menu, whose Territory asks the
 // world for the side status; the first side key opens the territory, and the
 // world's record fills the map (the player's name and balance, the plots'
-// names). The map's menu slides out; its finish-now asks for the build's
+// names, drawn over its pictures). The map's menu slides out; its finish-now asks for the build's
 // price and is declined; its Sides opens the side overview of the
 // world's four sides, drawn with their names, and a side's Members its
 // members popup with the side's rows; each is left by its own button, and
@@ -1041,6 +1041,21 @@ TEST(PlayerFriends, TheTerritoryAndItsSidesAreReachedByTapsFromHomeByALevel18Pla
     EXPECT_EQ("text Caption [Plot 1]", ProbeLine(output, probe, "text Caption [P")) << output;
     std::vector<uint8_t> rgba;
     unsigned width = 0, height = 0;
+    // The map draws its labels over its pictures: the player's name (at
+    // (-150, -290) of the 640 x 960 map) over the backdrop, the first plot's
+    // name (at (-250, 300)) over its picture, both in white.
+    ASSERT_TRUE(ReadPng(bundle + "/home/Documents/territory_map.png", rgba, width, height));
+    ScreenRect label;
+    label.left = 140;
+    label.right = 200;
+    label.top = 760;
+    label.bottom = 780;
+    EXPECT_GT(ShareNear(rgba, width, height, label, 255, 255, 255, 60), 0.08);
+    label.left = 45;
+    label.right = 95;
+    label.top = 170;
+    label.bottom = 190;
+    EXPECT_GT(ShareNear(rgba, width, height, label, 255, 255, 255, 60), 0.08);
     // The menu's finish-now asks with the price of the build countdown's
     // started minutes, and its No leaves the map as it was.
     EXPECT_EQ(0u, ProbeLine(output, probe, "text Message").find("text Message [Finish now for ")) << output;
