@@ -459,7 +459,10 @@ def start_world(args):
         world_accounts.write_picture(protocol, accounts, content, getattr(args, "picture_code", None))
     except ValueError as e:
         raise WorldError(str(e))
-    write_veterans(world, protocol, accounts, scenario["player"].get("veterans", {}))
+    try:
+        write_veterans(world, protocol, accounts, scenario["player"].get("veterans", {}))
+    except peerlib.StateError as e:
+        raise WorldError(str(e))
     names = protocol["Deployment"]
     doc = dict(keys)
     doc.update({names["AllowedHosts"]: ["127.0.0.1"], names["CaFile"]: paths["ca.pem"]})
