@@ -1025,13 +1025,13 @@ TEST(PlayerFriends, TheTerritoryAndItsSidesAreReachedByTapsFromHomeByALevel18Pla
         &bundle);
     const char* const probe = "SocialWalk";
     ASSERT_NE(std::string::npos, output.find("SocialWalk done")) << output;
-    for (const char* step : {"tap 3 tap Territory -> hits Territory top feature_lv11", "tap 5 tap Territory -> hits Territory",
+    for (const char* step : {"tap 3 tap Territory -> hits Territory top events", "tap 5 tap Territory -> hits Territory",
                              "tap 6 wait TerritoryMapScreen -> ok top territory_map", "tap 12 tap Toggle -> hits Toggle",
                              "tap 18 tap FinishNow -> hits FinishNow", "tap 19 wait LabelHolder -> ok", "tap 23 tap No -> hits No",
                              "tap 24 gone LabelHolder -> ok top territory_map", "tap 25 tap Sides -> hits Sides top side_overview",
                              "tap 28 seen North 1 -> ok top side_overview", "tap 32 tap Detail -> hits Detail top side_members",
                              "tap 34 seen North 2 -> ok", "tap 36 tap Close -> hits Close top side_overview",
-                             "tap 38 tap Close -> hits Close top territory_map", "tap 40 tap Back -> hits Back top feature_lv11",
+                             "tap 38 tap Close -> hits Close top territory_map", "tap 40 tap Back -> hits Back top events",
                              "tap 42 tap Close -> hits Close", "tap 43 wait HomeScreen -> ok top home"})
         EXPECT_NE(std::string::npos, output.find(std::string("SocialWalk ") + step)) << step << "\n" << output;
     // The world's record on the map: the player's role and the gems the
