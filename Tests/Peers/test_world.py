@@ -109,6 +109,23 @@ class World(unittest.TestCase):
         m = self.p["Members"]
         return doc[m["Code"]], doc[m["Data"]]
 
+    def game_answer(self, name, form=(), session=None):
+        """The game server's code and whole answer (its root members)."""
+        q = self.p["Query"]
+        names = self.p["Deployment"]
+        address = urllib.parse.urlsplit(self.deployment[names["ServerAddress"]])
+        connection = http.client.HTTPSConnection(
+            address.hostname, address.port, context=peerlib.client_context(self.deployment[names["CaFile"]]),
+            timeout=10)
+        headers = {"Content-Type": "application/x-www-form-urlencoded"}
+        if session:
+            headers["Cookie"] = "%s=%s" % (game_world.SESSION_COOKIE, session)
+        connection.request("POST", self.p["Paths"][name] + q["RequestNumberPrefix"] + "1", body=urllib.parse.urlencode(list(form)),
+                           headers=headers)
+        doc = json.loads(connection.getresponse().read())
+        connection.close()
+        return doc[self.p["Members"]["Code"]], doc
+
     def register(self, name, password, **picture):
         """A registration at the world's platform, with the world's picture
         key and digits unless others are given: its code."""
@@ -210,18 +227,29 @@ class World(unittest.TestCase):
 
         # The world's groups: in none yet (the record's group number is 0).
         self.assertEqual(0, self.game("Player", (), bo)[1][self.p["Screens"]["GroupId"]])
-        # Ann creates a group, Bo applies, Ann accepts: Bo is a member.
-        code, made = self.game("GroupCreate", [(g["Name"], "Lantern"), (fl["GroupKind"], "1")], ann)
+        # A group costs the kit's fee (100 gems): Ann's 90 do not cover it,
+        # and the creation is refused with the game's own text, taking
+        # nothing and making no group.
+        code, refused = self.game_answer("GroupCreate", [(g["Name"], "Lantern"), (fl["GroupKind"], "1")], ann)
+        self.assertEqual((0, "Creating a group needs level 10 and 100 gems."), (code, refused.get(self.p["Members"]["Message"])))
+        self.assertEqual(before + 50, int(self.game("Player", (), ann)[1][gems]))
+        self.assertEqual(0, self.game("Player", (), ann)[1][self.p["Screens"]["GroupId"]])
+        # The world's own level-18 player has the gems: the creation takes
+        # 100 of them; Bo applies, and the leader accepts: Bo is a member.
+        sable = self.veteran("veteran")
+        sable_gems = int(self.game("Player", (), sable)[1][gems])
+        code, made = self.game("GroupCreate", [(g["Name"], "Lantern"), (fl["GroupKind"], "1")], sable)
         self.assertEqual(1, code, made)
+        self.assertEqual(sable_gems - 100, int(self.game("Player", (), sable)[1][gems]))
         group = made[g["RecordId"]]
         self.assertEqual(1, self.game("GroupJoin", [(fl["GroupId"], group)], bo)[0])
         self.assertEqual(1, self.game("GroupApplication", [(fl["Applicant"], bo_id),
-                                                           (fl["TextType"], self.p["Codes"]["Code1"])], ann)[0])
+                                                           (fl["TextType"], self.p["Codes"]["Code1"])], sable)[0])
         mine = self.game("GroupMine", (), bo)[1]
         self.assertEqual((group, "Lantern"), (mine[g["RecordId"]], mine[g["RecordName"]]))
         # The player records carry the group's number (home's group entry
         # reads it): both are in Lantern now.
-        for session in (ann, bo):
+        for session in (sable, bo):
             self.assertEqual(int(group), self.game("Player", (), session)[1][self.p["Screens"]["GroupId"]])
 
         # The settings: a rename to another player's role name is refused, a
@@ -247,6 +275,53 @@ class World(unittest.TestCase):
         self.assertEqual([ann_id, "Annika", world_key, "hello Borin"], socket_texts(line))
         for channel in channels:
             channel.close()
+
+    def veteran(self, account):
+        """A session of one of the world's own players, logged in with the
+        password the world drew at its start."""
+        with open(os.path.join(self.folder, world_peers.VETERANS_FILE)) as f:
+            password = json.load(f)[account]["password"]
+        self.log_in(account, password)
+        self.assertTrue(self.cookie)
+        return self.cookie
+
+    def test_the_worlds_own_player_starts_at_level_18_and_enters_the_territory(self):
+        """The world's level-18 player (its password drawn at each start,
+        kept only in a private file and as a hash) comes home on its role
+        and record; its side status opens the territory, whose record the
+        world answers; a new player at level 12 is refused the record."""
+        self.start()
+        path = os.path.join(self.folder, world_peers.VETERANS_FILE)
+        self.assertEqual(0o600, os.stat(path).st_mode & 0o777)
+        with open(path) as f:
+            first = json.load(f)["veteran"]["password"]
+        with open(os.path.join(self.folder, "accounts.json")) as f:
+            self.assertNotIn(first, f.read())
+        pl, a, fl = self.p["Player"], self.p["Activity"], self.p["Fields"]
+        data = self.log_in("veteran", first)
+        self.assertEqual(0, data[self.p["Launch"]["NewPlayerMember"]], "the role is there already")
+        sable = self.cookie
+        record = self.game("Player", (), sable)[1]
+        self.assertEqual(("Sable", 18, 1), (record[self.p["Records"]["PeerName"]], int(record[pl["Level"]]),
+                                            int(record[a["UnlockValue"]])))
+        self.assertEqual(300, int(record[pl["Currency"]]))
+        # The side status: the first side key, which opens the territory.
+        m = self.p["Members"]
+        status = self.game_answer("TerritoryExit", [(fl["Common"], "1")], sable)[1]
+        self.assertEqual(self.p["Codes"]["Side1"], status.get(m["Kind"]))
+        self.assertEqual(1, self.game("RecordRefresh", [(fl["Kind"], "1")], sable)[0])
+        young, _ = self.player("young", "pw-young-1", "Wren")
+        self.assertEqual(0, self.game("RecordRefresh", [(fl["Kind"], "1")], young)[0])
+        # A new start draws a new password; the old one no longer logs in.
+        world("stop", "--world", self.folder)
+        self.start()
+        with open(path) as f:
+            second = json.load(f)["veteran"]["password"]
+        self.assertNotEqual(first, second)
+        calls = self.p["PlatformCalls"]
+        self.assertEqual("7", self.platform(calls["Login"], **{calls["User"]: "veteran", calls["Password"]: first})[0])
+        self.log_in("veteran", second)
+        self.assertEqual(18, int(self.game("Player", (), self.cookie)[1][pl["Level"]]))
 
     def channel(self, session, uid):
         """The socket channel of a player, logged in with the values its own

@@ -428,15 +428,18 @@ TEST(PlayerFriends, TwoPlayersInOneWorldChatBefriendEachOtherAndShareAGroup)
 {
     TestWorld world;
     ASSERT_TRUE(world.Started()) << ReadText(world.Folder() + ".log");
-    ASSERT_TRUE(world.Register("annika", "pw-Two-1"));
+    // The first player is the world's own level-18 player, whose gems pay
+    // the group's fee (a new player's do not).
+    const std::string veteran = world.VeteranPassword("veteran");
+    ASSERT_FALSE(veteran.empty());
     ASSERT_TRUE(world.Register("borin", "pw-Two-2"));
     std::string error;
     const std::string bundle = MakeKitBundleWithProbe(
         SHELL_FRIENDS_PROBE_DLL, "prefab TwoPlayersProbe 1100\n  node \"Two Players\"\n    script TwoPlayersProbe FriendsProbe.dll\nend\n",
         "korva-two-players-", &error);
     ASSERT_FALSE(bundle.empty()) << error;
-    const char* const players[2][2] = {{"first annika pw-Two-1 Annika Borin", "first"},
-                                       {"second borin pw-Two-2 Borin Annika", "second"}};
+    const std::string players[2][2] = {{"first veteran " + veteran + " Sable Borin", "first"},
+                                       {"second borin pw-Two-2 Borin Sable", "second"}};
     std::string outputs[2];
     int status[2] = {-1, -1};
     std::vector<std::thread> runs;
@@ -461,7 +464,7 @@ TEST(PlayerFriends, TwoPlayersInOneWorldChatBefriendEachOtherAndShareAGroup)
         EXPECT_EQ("login 0", ProbeLine(*output, probe, "login")) << *output;
         EXPECT_EQ("role True", ProbeLine(*output, probe, "role")) << *output;
     }
-    EXPECT_EQ("home True chat True name Annika", ProbeLine(ann, probe, "home")) << ann;
+    EXPECT_EQ("home True chat True name Sable", ProbeLine(ann, probe, "home")) << ann;
     EXPECT_EQ("home True chat True name Borin", ProbeLine(bo, probe, "home")) << bo;
 
     // The chat line from the other process, the popup over it and its taps.
@@ -476,12 +479,12 @@ TEST(PlayerFriends, TwoPlayersInOneWorldChatBefriendEachOtherAndShareAGroup)
     EXPECT_EQ("card close hits OK", ProbeLine(ann, probe, "card close")) << ann;
 
     // The request in the other process, its accept, both friend lists.
-    EXPECT_EQ("request from Annika True", ProbeLine(bo, probe, "request from")) << bo;
-    EXPECT_EQ("request row [Annika]", ProbeLine(bo, probe, "request row")) << bo;
+    EXPECT_EQ("request from Sable True", ProbeLine(bo, probe, "request from")) << bo;
+    EXPECT_EQ("request row [Sable]", ProbeLine(bo, probe, "request row")) << bo;
     EXPECT_EQ(0u, ProbeLine(bo, probe, "row tap").find("row tap hits ")) << bo;
     EXPECT_EQ(std::string::npos, ProbeLine(bo, probe, "row tap").find("nothing")) << bo;
     EXPECT_EQ("accept tap hits Accept", ProbeLine(bo, probe, "accept tap")) << bo;
-    EXPECT_EQ("friends with Annika True", ProbeLine(bo, probe, "friends with")) << bo;
+    EXPECT_EQ("friends with Sable True", ProbeLine(bo, probe, "friends with")) << bo;
     EXPECT_EQ("friends with Borin True", ProbeLine(ann, probe, "friends with")) << ann;
     const std::string friendRow = ProbeLine(ann, probe, "friend row");
     EXPECT_NE(std::string::npos, friendRow.find("[Borin] other True")) << friendRow;
@@ -510,7 +513,7 @@ TEST(PlayerFriends, TwoPlayersInOneWorldChatBefriendEachOtherAndShareAGroup)
 
     // The peers' records: each player's book holds the other as a friend.
     const std::string books = ReadText(world.Folder() + "/game_server/friends.json");
-    EXPECT_NE(std::string::npos, books.find("\"nickname\": \"Annika\"")) << books;
+    EXPECT_NE(std::string::npos, books.find("\"nickname\": \"Sable\"")) << books;
     EXPECT_NE(std::string::npos, books.find("\"nickname\": \"Borin\"")) << books;
 
     // The pictures: the popup's orange friend button on its light panel,
@@ -881,7 +884,8 @@ TEST(PlayerFriends, TheProfileAndTheSettingsChangeThePortraitAndTheNameByTapsFro
 // opens the share reward screen on the world's share overview (its rewards
 // named), whose first share button opens the share popup over it, closed
 // again; then the main menu's Regions, a region's detail and its Challenge:
-// the world's opponent on the opponent screen, left by its Back.
+// the world's opponent on the opponent screen, its reward cells whole on the
+// screen, left by its Back.
 TEST(PlayerFriends, TheShareRewardsAndARegionsOpponentAreReachedByTapsFromHome)
 {
     TestWorld world;
@@ -893,7 +897,7 @@ TEST(PlayerFriends, TheShareRewardsAndARegionsOpponentAreReachedByTapsFromHome)
         "wait ShareRewardScreen;wait Share1;text Reward1;shot share;tap Share1;wait Diffusion;shot share_popup;"
         "tap Close;gone Diffusion;tap Close;wait ProfileScreen;tap Back;wait Third;tap Back;wait HomeScreen;tap Hub;"
         "wait ScreenH;tap ScreenH;wait 002;tap 002;wait RegionDetail;tap Challenge;wait OpponentInfo;wait Fight;"
-        "text Name;shot opponent;tap Back;wait RegionMap;tap Back;wait ScreenH;tap Back;wait HomeScreen",
+        "text Name;rect 001;rect 005;shot opponent;tap Back;wait RegionMap;tap Back;wait ScreenH;tap Back;wait HomeScreen",
         &bundle);
     const char* const probe = "SocialWalk";
     ASSERT_NE(std::string::npos, output.find("SocialWalk done")) << output;
@@ -901,11 +905,18 @@ TEST(PlayerFriends, TheShareRewardsAndARegionsOpponentAreReachedByTapsFromHome)
                              "tap 12 tap Share1 -> hits Share1", "tap 13 wait Diffusion -> ok", "tap 15 tap Close -> hits Close",
                              "tap 17 tap Close -> hits Close top profile_of_the_player_with_settings_and_picture", "tap 25 tap ScreenH -> hits ScreenH top h",
                              "tap 29 tap Challenge -> hits Challenge top opponent", "tap 30 wait OpponentInfo -> ok",
-                             "tap 34 tap Back -> hits Back top h", "tap 39 wait HomeScreen -> ok"})
+                             "tap 36 tap Back -> hits Back top h", "tap 41 wait HomeScreen -> ok"})
         EXPECT_NE(std::string::npos, output.find(std::string("SocialWalk ") + step)) << step << "\n" << output;
     // The world's share rewards and its opponent.
     EXPECT_EQ(std::string::npos, ProbeLine(output, probe, "text Reward1").find("[]")) << output;
     EXPECT_NE(std::string::npos, output.find("SocialWalk text Name [Rival 1]")) << output;
+    // The opponent's reward cells, a row of five, lie whole on the screen:
+    // the first and the fifth cell's slot inside its left and right edges.
+    const ScreenRect first = ProbeRect(output, probe, "001");
+    const ScreenRect fifth = ProbeRect(output, probe, "005");
+    EXPECT_GE(first.left, 0) << ProbeLine(output, probe, "rect 001");
+    EXPECT_LE(fifth.right, 640) << ProbeLine(output, probe, "rect 005");
+    EXPECT_GT(first.right, first.left + 90) << ProbeLine(output, probe, "rect 001");
     for (const char* shot : {"share", "share_popup", "opponent"})
     {
         std::vector<uint8_t> rgba;
@@ -961,4 +972,175 @@ TEST(PlayerFriends, TheChatIsUsedByTapsFromHome)
     line.bottom = y + 30;
     ASSERT_GT(line.top, 0) << ProbeLine(output, probe, "seen hello from the walk at");
     EXPECT_GT(ShareNear(rgba, width, height, line, 255, 255, 255, 60), 0.03) << ProbeLine(output, probe, "seen hello from the walk at");
+}
+
+namespace
+{
+// A tap walk from home in the playable world as one of the world's own
+// players (the password the world drew for it at its start).
+std::string RunVeteranWalk(TestWorld& world, const std::string& account, const std::string& role, const std::string& steps,
+                           std::string* bundle)
+{
+    const std::string password = world.VeteranPassword(account);
+    if (password.empty())
+        return "(the world has no player " + account + ")";
+    std::string error;
+    *bundle = MakeKitBundleWithProbe(
+        SHELL_FRIENDS_PROBE_DLL, "prefab SocialWalkProbe 1100\n  node \"Social Walk\"\n    script SocialWalkProbe FriendsProbe.dll\nend\n",
+        "korva-veteran-walk-", &error);
+    if (bundle->empty())
+        return "(no bundle) " + error;
+    std::string output;
+    RunPlayer("KORVA_WALK_PLAYER=\"" + account + " " + password + " " + role + "\" KORVA_TAP_WALK=\"" + steps + "\" KORVA_BUNDLE_PATH=" +
+                  *bundle + " KORVA_HOME=" + *bundle + "/home KORVA_DEPLOYMENT_FILE=" + world.Folder() + "/deployment.json",
+              "-frames 60000", &output);
+    WriteTextFile(*bundle + "/output.txt", output);
+    return output;
+}
+} // namespace
+
+// The territory by taps from home as the world's level-18 player (the
+// world's new player, at level 12, only gets the feature menu's low-level
+// notice): home's Territory opens the feature menu, whose Territory asks the
+// world for the side status; the first side key opens the territory, and the
+// world's record fills the map (the player's name and balance, the plots'
+// names, drawn over its pictures). The map's menu slides out; its finish-now asks for the build's
+// price and is declined; its Sides opens the side overview of the
+// world's four sides, drawn with their names, and a side's Members its
+// members popup with the side's rows; each is left by its own button, and
+// home again.
+TEST(PlayerFriends, TheTerritoryAndItsSidesAreReachedByTapsFromHomeByALevel18Player)
+{
+    TestWorld world;
+    ASSERT_TRUE(world.Started()) << ReadText(world.Folder() + ".log");
+    std::string bundle;
+    const std::string output = RunVeteranWalk(
+        world, "veteran", "Sable",
+        "wait ServerNoticePopup;tap OK;wait HomeScreen;tap Territory;wait FeatureMenu;tap Territory;wait TerritoryMapScreen;"
+        "wait Balance;text Name;text Balance;text Caption;shot territory_map;tap Toggle;wait Exit;wait FinishNow;wait Sides;"
+        "rect Sides;shot territory_menu;tap FinishNow;wait LabelHolder;text Message;rect Yes;shot territory_finish;tap No;"
+        "gone LabelHolder;tap Sides;wait SideOverviewScreen;wait Detail;seen North 1;rect Caption;rect Detail;shot territory_sides;"
+        "tap Detail;wait SideMembersPopup;seen North 2;shot territory_members;tap Close;gone SideMembersPopup;tap Close;"
+        "wait TerritoryMapScreen;tap Back;wait FeatureMenu;tap Close;wait HomeScreen",
+        &bundle);
+    const char* const probe = "SocialWalk";
+    ASSERT_NE(std::string::npos, output.find("SocialWalk done")) << output;
+    for (const char* step : {"tap 3 tap Territory -> hits Territory top events", "tap 5 tap Territory -> hits Territory",
+                             "tap 6 wait TerritoryMapScreen -> ok top territory_map", "tap 12 tap Toggle -> hits Toggle",
+                             "tap 18 tap FinishNow -> hits FinishNow", "tap 19 wait LabelHolder -> ok", "tap 23 tap No -> hits No",
+                             "tap 24 gone LabelHolder -> ok top territory_map", "tap 25 tap Sides -> hits Sides top side_overview",
+                             "tap 28 seen North 1 -> ok top side_overview", "tap 32 tap Detail -> hits Detail top side_members",
+                             "tap 34 seen North 2 -> ok", "tap 36 tap Close -> hits Close top side_overview",
+                             "tap 38 tap Close -> hits Close top territory_map", "tap 40 tap Back -> hits Back top events",
+                             "tap 42 tap Close -> hits Close", "tap 43 wait HomeScreen -> ok top home"})
+        EXPECT_NE(std::string::npos, output.find(std::string("SocialWalk ") + step)) << step << "\n" << output;
+    // The world's record on the map: the player's role and the gems the
+    // world's player has earned, the first plot's name.
+    EXPECT_EQ("text Name [Sable]", ProbeLine(output, probe, "text Name")) << output;
+    EXPECT_EQ("text Balance [300]", ProbeLine(output, probe, "text Balance")) << output;
+    EXPECT_EQ("text Caption [Plot 1]", ProbeLine(output, probe, "text Caption [P")) << output;
+    std::vector<uint8_t> rgba;
+    unsigned width = 0, height = 0;
+    // The map draws its labels over its pictures: the player's name (at
+    // (-150, -290) of the 640 x 960 map) over the backdrop, the first plot's
+    // name (at (-250, 300)) over its picture, both in white.
+    ASSERT_TRUE(ReadPng(bundle + "/home/Documents/territory_map.png", rgba, width, height));
+    ScreenRect label;
+    label.left = 140;
+    label.right = 200;
+    label.top = 760;
+    label.bottom = 780;
+    EXPECT_GT(ShareNear(rgba, width, height, label, 255, 255, 255, 60), 0.08);
+    label.left = 45;
+    label.right = 95;
+    label.top = 170;
+    label.bottom = 190;
+    EXPECT_GT(ShareNear(rgba, width, height, label, 255, 255, 255, 60), 0.08);
+    // The menu's finish-now asks with the price of the build countdown's
+    // started minutes, and its No leaves the map as it was.
+    EXPECT_EQ(0u, ProbeLine(output, probe, "text Message").find("text Message [Finish now for ")) << output;
+    // The question's Yes has its dark caption on its orange frame.
+    ASSERT_TRUE(ReadPng(bundle + "/home/Documents/territory_finish.png", rgba, width, height));
+    const ScreenRect yes = ProbeRect(output, probe, "Yes");
+    EXPECT_GT(ShareNear(rgba, width, height, Inset(yes, 8, 8), 240, 170, 40, 40), 0.3) << ProbeLine(output, probe, "rect Yes");
+    EXPECT_GT(ShareNear(rgba, width, height, Inset(yes, 20, 12), 64, 31, 5, 60), 0.03) << ProbeLine(output, probe, "rect Yes");
+    // The pictures: the menu's row slid in (its Sides button's orange frame
+    // where the row ends up), the overview's Members button drawn with its
+    // dark caption on the orange frame, the side's member rows in dark ink on
+    // the popup's light panel.
+    ASSERT_TRUE(ReadPng(bundle + "/home/Documents/territory_menu.png", rgba, width, height));
+    const ScreenRect sides = ProbeRect(output, probe, "Sides");
+    ASSERT_GT(sides.right, sides.left) << ProbeLine(output, probe, "rect Sides");
+    EXPECT_GT(ShareNear(rgba, width, height, Inset(sides, 6, 6), 240, 170, 40, 40), 0.3) << ProbeLine(output, probe, "rect Sides");
+    ASSERT_TRUE(ReadPng(bundle + "/home/Documents/territory_sides.png", rgba, width, height));
+    const ScreenRect detail = ProbeRect(output, probe, "Detail");
+    EXPECT_GT(ShareNear(rgba, width, height, Inset(detail, 6, 6), 240, 170, 40, 40), 0.3) << ProbeLine(output, probe, "rect Detail");
+    EXPECT_GT(ShareNear(rgba, width, height, Inset(detail, 10, 8), 77, 31, 5, 60), 0.03) << ProbeLine(output, probe, "rect Detail");
+    // The first side's caption: its name (the world's) in dark ink round the
+    // caption's centre on the side's light panel.
+    const ScreenRect caption = ProbeRect(output, probe, "Caption");
+    ScreenRect name;
+    name.left = (caption.left + caption.right) / 2 - 40;
+    name.right = name.left + 80;
+    name.top = (caption.top + caption.bottom) / 2 - 10;
+    name.bottom = name.top + 20;
+    EXPECT_GT(ShareNear(rgba, width, height, name, 77, 31, 5, 60), 0.05) << ProbeLine(output, probe, "rect Caption");
+    ASSERT_TRUE(ReadPng(bundle + "/home/Documents/territory_members.png", rgba, width, height));
+    int x = 0, y = 0;
+    ASSERT_EQ(2, std::sscanf(ProbeLine(output, probe, "seen North 2 at").c_str(), "seen North 2 at %d %d", &x, &y)) << output;
+    ScreenRect row;
+    row.left = x - 40;
+    row.right = x + 40;
+    row.top = y - 10;
+    row.bottom = y + 10;
+    EXPECT_GT(ShareNear(rgba, width, height, row, 77, 31, 5, 60), 0.03) << ProbeLine(output, probe, "seen North 2 at");
+}
+
+// A group's fee by taps from home, the kit's 100 gems: a new player (40
+// gems) types a name in the group hub's create tab, picks a kind, taps Create
+// and Yes, and the world refuses with the game's own text of the level and
+// the fee, which the error notice shows; the balance stays and no group is
+// made. The world's level-18 player (300 gems) makes the same group: its
+// gems go to 200, and the hub, opened again, shows the player's new group.
+TEST(PlayerFriends, AGroupsFeeIsTakenFromTheBalanceAndAShortBalanceIsRefusedByTaps)
+{
+    TestWorld world;
+    ASSERT_TRUE(world.Started()) << ReadText(world.Folder() + ".log");
+    const std::string create =
+        "wait ServerNoticePopup;tap OK;wait HomeScreen;shot fee_home;tap Hub;wait ScreenG;tap ScreenG;wait group_row__0;tap TabCreate;"
+        "wait KindButtnB;tap Name;type Lantern;release;tap KindButtnB;tap Create;wait Yes;tap Yes;gone Yes;";
+    std::string bundle;
+    const std::string refused = RunTapWalk(world, "founder", create + "wait Body;text Body;shot fee_refused;tap OK;gone Body;shot fee_after", &bundle);
+    const char* const probe = "SocialWalk";
+    ASSERT_NE(std::string::npos, refused.find("SocialWalk done")) << refused;
+    for (const char* step : {"tap 8 tap TabCreate -> hits TabCreate", "tap 10 tap Name -> hits Name", "tap 11 type Lantern -> typed into Name [Lantern]",
+                             "tap 13 tap KindButtnB -> hits KindButtnB", "tap 14 tap Create -> hits Create", "tap 16 tap Yes -> hits Yes",
+                             "tap 18 wait Body -> ok"})
+        EXPECT_NE(std::string::npos, refused.find(std::string("SocialWalk ") + step)) << step << "\n" << refused;
+    EXPECT_EQ("text Body [Creating a group needs level 10 and 100 gems.]", ProbeLine(refused, probe, "text Body")) << refused;
+    EXPECT_EQ(40, ShotGems(refused, "fee_home")) << refused;
+    EXPECT_EQ(40, ShotGems(refused, "fee_after")) << refused;
+    // The notice's text drawn: dark ink on its light panel round the body.
+    std::vector<uint8_t> rgba;
+    unsigned width = 0, height = 0;
+    ASSERT_TRUE(ReadPng(bundle + "/home/Documents/fee_refused.png", rgba, width, height));
+    ScreenRect middle;
+    middle.left = 120;
+    middle.right = 520;
+    middle.top = 380;
+    middle.bottom = 580;
+    EXPECT_GT(ShareNear(rgba, width, height, middle, 64, 31, 5, 60), 0.01);
+    std::string groups = ReadText(world.Folder() + "/game_server/groups.json");
+    EXPECT_EQ(std::string::npos, groups.find("\"name\": \"Lantern\"")) << groups;
+
+    const std::string made =
+        RunVeteranWalk(world, "veteran", "Sable", create + "shot fee_paid;tap TabList;tap Back;wait ScreenG;tap ScreenG;wait GroupInfoPanel;wait Back;text Name;shot fee_group",
+                       &bundle);
+    ASSERT_NE(std::string::npos, made.find("SocialWalk done")) << made;
+    EXPECT_NE(std::string::npos, made.find("SocialWalk tap 23 wait GroupInfoPanel -> ok")) << made;
+    EXPECT_EQ("text Name [Lantern]", ProbeLine(made, probe, "text Name")) << made;
+    EXPECT_EQ(300, ShotGems(made, "fee_home")) << made;
+    EXPECT_EQ(200, ShotGems(made, "fee_paid")) << made;
+    groups = ReadText(world.Folder() + "/game_server/groups.json");
+    EXPECT_NE(std::string::npos, groups.find("\"name\": \"Lantern\"")) << groups;
 }

@@ -668,6 +668,15 @@ TestWorld::~TestWorld()
     std::system(("python3 " + std::string(KORVA_SOURCE_DIR) + "/Tools/Peers/world.py stop --world " + m_Folder).c_str());
 }
 
+std::string TestWorld::VeteranPassword(const std::string& account) const
+{
+    PlatformJson veterans;
+    if (!PlatformJson::Parse(ReadText(m_Folder + "/veterans.json"), &veterans))
+        return "";
+    const PlatformJson* veteran = veterans.Find(account);
+    return veteran != nullptr ? veteran->TextOf("password") : "";
+}
+
 bool TestWorld::Register(const std::string& name, const std::string& password)
 {
     const std::string file = m_Folder + ".password";

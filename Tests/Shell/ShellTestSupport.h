@@ -261,6 +261,9 @@ public:
     // Registers an account at the world's platform, as the registration
     // screen does.
     bool Register(const std::string& name, const std::string& password);
+    // The password the world drew at its start for one of its own players
+    // (its veterans.json), or "" when it has no such player.
+    std::string VeteranPassword(const std::string& account) const;
     // Stops the world, lets `whileStopped` change its kept state (the
     // world's folder), and starts the kept world again.
     bool Restart(const std::function<void(const std::string& folder)>& whileStopped);

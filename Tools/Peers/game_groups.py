@@ -7,7 +7,7 @@ The scenario's "groups" member seeds the state:
    "groups": [{"id", "name", "kind", "emblem", "level", "open", "desc",
                "leader", "members": [uid, ...]}],
    "kind_today": n, "create_level": n, "join_level": n, "fee": n,
-   "max_level": n}
+   "fee_refusal": the message of a short balance, "max_level": n}
 The game's player is "player"; a request that carries the header
 OTHER_PLAYER_HEADER acts for another seeded player (the tests' second
 player). Every rule the client checks is checked here too: levels, the fee,
@@ -81,6 +81,8 @@ class Groups:
         self.create_level = int(seed.get("create_level", 0))
         self.join_level = int(seed.get("join_level", 0))
         self.fee = int(seed.get("fee", 0))
+        # The refusal of a creation whose fee the balance does not cover.
+        self.fee_refusal = str(seed.get("fee_refusal", "not enough gems"))
         self.max_level = int(seed.get("max_level", 10))
         self.transfer_limit = int(seed.get("transfer_limit", 3000))
         # The rewards every new group starts with: [id, state, card, text].
@@ -179,7 +181,11 @@ class Groups:
         if any(x["name"] == name for x in self.groups.values()):
             raise Refusal("the group name is taken", 409)
 
-    def create(self, uid, form):
+    def create(self, uid, form, pay=None):
+        """A new group led by the player. The fee is taken from the seeded
+        player's gems, or by pay(fee) (the playing account's own balance:
+        False when it is short, and nothing is taken) once every other rule
+        held."""
         values = dict(form)
         name = str(values.get(self.g["Name"], ""))
         player = self.players[uid]
@@ -187,12 +193,14 @@ class Groups:
             raise Refusal("the player is in a group already", 409)
         if int(player.get("level", 0)) < self.create_level:
             raise Refusal("the player's level is too low", 403)
-        if int(player.get("gems", 0)) < self.fee:
-            raise Refusal("not enough gems", 402)
+        if pay is None and int(player.get("gems", 0)) < self.fee:
+            raise Refusal(self.fee_refusal, 402)
         self.check_name(name)
         kind = whole(values.get(self.f["GroupKind"], "0") or "0")
         if kind is None:
             raise Refusal("the kind is no number", 400)
+        if pay is not None and not pay(self.fee):
+            raise Refusal(self.fee_refusal, 402)
         self.next_id += 1
         group = {"id": str(self.next_id), "name": name, "kind": kind,
                  "emblem": 1, "level": 1, "open": self.p["Codes"]["Code1"],
@@ -201,7 +209,8 @@ class Groups:
         self.groups[group["id"]] = group
         group["rewards"] = [dict(r) for r in self.rewards]
         group["applications"] = [a for a in self.auto_apply if a in self.players and self.group_of(a) is None]
-        player["gems"] = int(player.get("gems", 0)) - self.fee
+        if pay is None:
+            player["gems"] = int(player.get("gems", 0)) - self.fee
         return {self.p["Player"]["Currency"]: str(self.fee), self.g["RecordId"]: group["id"]}
 
     def leader_group(self, uid):
@@ -442,15 +451,16 @@ class Groups:
         kind = group["kind"] if group is not None else self.kind_today
         return {self.g["KindMember"]: str(kind), self.g["KindText"]: "kind %d now" % kind}
 
-    def answer(self, name, uid, form):
+    def answer(self, name, uid, form, pay=None):
         """The data of a group path's answer, or None for a path that is not
-        a group path. Raises Refusal for a refused request."""
+        a group path. Raises Refusal for a refused request. pay(gems), when
+        given, takes a creation fee from the playing account's own balance."""
         uid = uid or self.me
         handlers = {
             "GroupMine": lambda: self.mine(uid),
             "GroupInfo": lambda: self.page(uid, form),
             "GroupKinds": lambda: self.kinds(uid),
-            "GroupCreate": lambda: self.create(uid, form),
+            "GroupCreate": lambda: self.create(uid, form, pay),
             "GroupSubmit": lambda: self.settings(uid, form),
             "GroupRename": lambda: self.rename(uid, form),
             "GroupTextChange": lambda: self.text(uid, form),

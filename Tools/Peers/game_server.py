@@ -322,7 +322,16 @@ class GameServerState:
             if world is None:
                 folder = os.path.join(self.state_folder or ".", "players", key)
                 os.makedirs(folder, exist_ok=True)
+                new_shops = not os.path.exists(os.path.join(folder, "shop_state.json"))
                 world = PlayerWorld(self.protocol, self.scenario, folder, self.content_folder, self.battles, restore=True)
+                # One of the world's own players starts on the balances it
+                # has earned.
+                veteran = self.players.veteran(account) if uid else None
+                if new_shops and veteran and world.shops.active():
+                    for kind, amount in veteran.get("balances", {}).items():
+                        if kind in world.shops.state["balances"]:
+                            world.shops.state["balances"][kind] = int(amount)
+                    world.shops.save()
                 world.shops.ledger = lambda transaction, player=key: self.ledger.claim(transaction, player)
                 # Strengthen fees and sales move the balance the player's
                 # record shows under the currency member: the shop's gems.
@@ -735,8 +744,14 @@ class Handler(peerlib.PeerHandler):
                 return state.friends.answer(name, self.form, state.players.uid_of(self.account), state.players.directory)
             if self.world().rewards is not None and name in game_rewards.ROUTES:
                 return self.world().rewards.answer(name, self.form)
+            # In the world a group's creation fee is paid from the playing
+            # account's own gems, the balance its shops keep.
+            pay = None
+            if (state.players is not None and not self.headers.get(game_groups.OTHER_PLAYER_HEADER)
+                    and self.world().shops.active()):
+                pay = lambda fee: self.world().shops.spend_gems(fee) is not None
             group_data = state.groups.answer(name, self.headers.get(game_groups.OTHER_PLAYER_HEADER) or self.world_player(),
-                                             self.form)
+                                             self.form, pay)
             if isinstance(group_data, tuple):
                 return {"data": group_data[0], "msg": group_data[1]}
             if group_data is not None:

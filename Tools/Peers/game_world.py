@@ -3,7 +3,9 @@ player record, kept in the state folder (players.json) between runs.
 
 A scenario's "player" member turns it on: {"template": the record a new
 player starts from, "server_flag": the configuration flag (0 or 1) that each
-game log-in answers}. The game log-in names the account that plays (one
+game log-in answers, "veterans": {account: {"role", "record", "balances"}}:
+the world's own players, whose first log-in starts on their role, on the
+record's members over the template and on the balances ("coins", "gems")}. The game log-in names the account that plays (one
 player at a time, as on a device); the role creation, checked by the
 server's own name rule first, gives that account its role name; the player
 answer is the account's record: the template, its id and the role's name.
@@ -59,6 +61,9 @@ class Players:
         self.template = dict(member.get("template", {})) if isinstance(member, dict) else {}
         # The configuration flag every game log-in of the world answers.
         self.server_flag = int(member.get("server_flag", 0)) if isinstance(member, dict) else 0
+        # The world's own players of a higher level: account -> {"role",
+        # "record"}; their first log-in starts them on that role and record.
+        self.veterans = dict(member.get("veterans", {})) if isinstance(member, dict) else {}
         self.file = os.path.join(state_folder or ".", "players.json")
         self.lock = threading.Lock()
         self.current = None
@@ -83,11 +88,21 @@ class Players:
                 # A keeper may name what the world announces to a player
                 # before its first log-in: those members stay.
                 record = dict(self.template)
+                veteran = self.veterans.get(name)
+                role = None
+                if veteran:
+                    record.update(veteran.get("record", {}))
+                    role = veteran["role"]
+                    record[self.p["Records"]["PeerName"]] = role
                 record[self.p["Records"]["OwnerId"]] = account_id
-                entry = {"record": record, "role": None}
+                entry = {"record": record, "role": role}
                 entry.update({k: v for k, v in (kept or {}).items() if k in ANNOUNCED})
                 self.players[name] = entry
                 self.write()
+
+    def veteran(self, account):
+        """The account's entry among the world's own players, or None."""
+        return self.veterans.get(self.who(account))
 
     def session(self, name):
         """A new session value bound to the account."""

@@ -21,7 +21,9 @@ name localhost, the keys, the CA file, the scramble key of the saved
 login), the registration's verification picture (its page and picture in
 DIR/content/pictures, its key and digits in DIR/picture.json), the card
 shop's entry pictures as the kit's picture files draw them
-(DIR/content/pictures/<name>), the payment
+(DIR/content/pictures/<name>), the accounts of the world's own players of a
+higher level (the kit's player family's "veterans"), each with a password
+drawn at this start (DIR/veterans.json, mode 0600), the payment
 platform's pay groups of the gem goods and of the prepaid card's goods
 (DIR/payment.json),
 the device store's script selling them (DIR/store.txt, the player's
@@ -55,6 +57,8 @@ import world_accounts  # noqa: E402
 HOLD_SECONDS = 600
 # The device store's script of the world (KORVA_STORE_SCRIPT of the player).
 STORE_SCRIPT = "store.txt"
+# The passwords of the world's own players, drawn at each start.
+VETERANS_FILE = "veterans.json"
 # The world folder's layout: a folder written by another layout is refused.
 LAYOUT = "korva-world 1"
 # Started in this order; the game server's socket channel runs in its process.
@@ -136,8 +140,15 @@ def world_scenario(kit, protocol):
     # The configuration's server flag that the game log-in hands over (it
     # shows the extras menu's maze entry): the kit's player family names it.
     with open(os.path.join(folder, "player.json"), encoding="utf-8") as f:
-        server_flag = int(json.load(f).get("server_flag", 0))
-    scenario.setdefault("player", {"template": template, "server_flag": server_flag})
+        kit_player = json.load(f)
+    server_flag = int(kit_player.get("server_flag", 0))
+    # The world's own players who have played a while: each one's account
+    # starts on its role, on the record members it has earned (a level and
+    # what it opened) over the template, and on its balances.
+    veterans = {str(v["account"]): {"role": str(v["role"]), "record": dict(v.get("record", {})),
+                                    "balances": dict(v.get("balances", {}))}
+                for v in kit_player.get("veterans", []) if v.get("account") and v.get("role")}
+    scenario.setdefault("player", {"template": template, "server_flag": server_flag, "veterans": veterans})
     for name in ("RoleCreate", "AccountLogin"):
         answers.pop(name, None)
     # The server keeps each player's friends, requests and mails: the kit's
@@ -157,8 +168,35 @@ def world_scenario(kit, protocol):
             answers.pop(name)
     for member, value in player_worlds(kit, protocol, answers, template).items():
         scenario.setdefault(member, value)
+    if "groups" in scenario:
+        scenario["groups"] = group_rules(kit, protocol, scenario["groups"])
+    # The side status (the feature menu's and the map's exit request) is
+    # the activity world's, which reads the player's own record: the kit's
+    # fixed answer of the territory scenario gives way to it.
+    if "activity" in scenario:
+        answers.pop("TerritoryExit", None)
     scenario["answers"] = answers
     return scenario
+
+
+def group_rules(kit, protocol, seed):
+    """The groups' seed with the rules of the kit's constants table, the
+    table the game reads them from too: the levels to create and to join,
+    the creation fee in gems, the highest group level and the transfer
+    limit; a creation the balance does not cover is refused with the game's
+    own text of the level and the fee (its base locale)."""
+    g = protocol["Groups"]
+    constants = read_kit(kit, "Tables", "constants.json")
+    seed = dict(seed)
+    for member, key in (("create_level", g["ConstGroupCreateLevel"]), ("join_level", g["ConstGroupJoinLevel"]),
+                        ("fee", g["ConstGroupFee"]), ("max_level", g["ConstGroupMaxLevel"]),
+                        ("transfer_limit", g["ConstTransferLimit"])):
+        if key in constants:
+            seed[member] = int(constants[key])
+    text = read_kit(kit, "Texts", "strings_en.json").get(g["CreateLevelKey"])
+    if text:
+        seed["fee_refusal"] = text.replace("$0", str(seed.get("create_level", 0))).replace("$1", str(seed.get("fee", 0)))
+    return seed
 
 
 def help_answer(kit, protocol):
@@ -421,6 +459,10 @@ def start_world(args):
         world_accounts.write_picture(protocol, accounts, content, getattr(args, "picture_code", None))
     except ValueError as e:
         raise WorldError(str(e))
+    try:
+        write_veterans(world, protocol, accounts, scenario["player"].get("veterans", {}))
+    except peerlib.StateError as e:
+        raise WorldError(str(e))
     names = protocol["Deployment"]
     doc = dict(keys)
     doc.update({names["AllowedHosts"]: ["127.0.0.1"], names["CaFile"]: paths["ca.pem"]})
@@ -496,6 +538,26 @@ def last_line(path, offset):
     except OSError:
         return None
     return lines[-1] if lines else None
+
+
+def write_veterans(world, protocol, accounts_file, veterans):
+    """Gives each of the world's own players a password drawn anew at this
+    start, kept only as its hash in the account store; the passwords are in
+    DIR/veterans.json (mode 0600: account -> {"password", "role"}), where a
+    person or a walk that plays one of them reads it."""
+    store = world_accounts.PlatformAccounts(protocol, accounts_file)
+    kept = {}
+    for account, veteran in sorted(veterans.items()):
+        password = secrets.token_urlsafe(12)
+        store.set_password(account, password)
+        kept[account] = {"password": password, "role": veteran["role"]}
+    path = os.path.join(world, VETERANS_FILE)
+    # Made private before a password is in it, then put in place whole.
+    fd = os.open(path + ".tmp", os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o600)
+    os.fchmod(fd, 0o600)
+    with os.fdopen(fd, "w", encoding="utf-8") as f:
+        f.write(json.dumps(kept, indent=1, sort_keys=True) + "\n")
+    os.replace(path + ".tmp", path)
 
 
 def config_home(world):

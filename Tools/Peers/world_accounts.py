@@ -165,6 +165,21 @@ class PlatformAccounts:
             return ("0", self._answer(name, account)), True
         return self._locked(change)
 
+    def set_password(self, name, password):
+        """Registers the account, or gives the one of that name a new
+        password (the world's own players, whose password is drawn anew at
+        each start)."""
+        def change(accounts):
+            salt = secrets.token_bytes(16)
+            account = accounts.get(name)
+            if account is None:
+                account = {"id": str(len(accounts) + 1001), "uid": "u" + secrets.token_hex(6)}
+                self._new_session(account)
+                accounts[name] = account
+            account.update({"salt": salt.hex(), "hash": self._hash(password, salt)})
+            return None, True
+        return self._locked(change)
+
     def login(self, name, password):
         def change(accounts):
             account = accounts.get(name or "")
