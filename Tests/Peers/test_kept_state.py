@@ -58,6 +58,9 @@ STORES = (
     ("a player's cards", os.path.join("players", "1001", "inventory.json"), server),
     ("a player's shops", os.path.join("players", "1001", "shop_state.json"), server),
     ("a player's campaign", os.path.join("players", "1001", "campaign.json"), server),
+    ("a player's lineups", os.path.join("players", "1001", "lineups.json"), server),
+    ("a player's mazes", os.path.join("players", "1001", "mazes.json"), server),
+    ("a player's rewards", os.path.join("players", "1001", "rewards.json"), server),
     ("store credits", "credits.json", server),
     ("platform accounts at the game server", "accounts.json", server),
     ("the game server's own accounts", os.path.join("server", "accounts.json"),
@@ -91,6 +94,15 @@ BAD_SHAPES = (
     ("picture code", "picture.json", b'{"key": 4}'),
     ("spots and regions", "regions.json", b'{"gold": 5, "level": 15, "attempts_used": 0, "cooldown": 0, "spots": 3}'),
     ("territory", "territory.json", b'{"plots": [], "side": 2}'),
+    ("a player's cards", os.path.join("players", "1001", "inventory.json"), b'{"cards": "x", "gold": "lots"}'),
+    ("a player's cards", os.path.join("players", "1001", "inventory.json"), b'{"cards": [{"level": 1}], "items": []}'),
+    ("store credits", "credits.json", b'{"t": [1]}'),
+    ("a player's lineups", os.path.join("players", "1001", "lineups.json"), b'{"lineups": 3}'),
+    ("a player's shops", os.path.join("players", "1001", "shop_state.json"),
+     b'{"balances": {"coins": "many", "gems": 1, "third": 0}, "entries": [], "credited": []}'),
+    ("a player's campaign", os.path.join("players", "1001", "campaign.json"), b'{"1001": {"energy": "full"}}'),
+    ("a player's mazes", os.path.join("players", "1001", "mazes.json"), b'{"1001": 4}'),
+    ("a player's rewards", os.path.join("players", "1001", "rewards.json"), b'{"balances": {"coins": "x"}}'),
 )
 
 

@@ -33,6 +33,17 @@ OTHER_PLAYER_HEADER = "Korva-Peer-Player"
 KIT_TABLE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "DataBuilder", "GameContent", "Tables", "chapters.json")
 
 
+def check_kept(path, doc):
+    """Refuses a kept campaign.json that is not the players' states write()
+    writes (each an object with whole-number balances and its stages)."""
+    peerlib.check_shape(path, doc, {}, values=dict)
+    for state in doc.values():
+        peerlib.check_shape(path, state, {"energy": int, "gold": int, "gem": int, "exp": int, "battles": int,
+                                          "stages": dict, "attempts": dict, "challenges": list},
+                            required=("energy", "gold", "gem", "stages"))
+    return doc
+
+
 class Refused(Exception):
     pass
 

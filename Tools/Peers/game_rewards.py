@@ -43,6 +43,15 @@ PAGE_SIZE = 10
 ACHIEVEMENT_PAGE = 30
 
 
+def check_kept(path, doc):
+    """Refuses a kept rewards.json whose members are not of the kinds save()
+    writes."""
+    peerlib.check_shape(path, doc, {"balances": dict, "entries": list, "awaiting": list, "achievements": list,
+                                    "collect": dict, "claims": list, "choices": list, "codes": list, "refusals": list})
+    peerlib.check_shape(path, doc.get("balances", {}), {}, values=int)
+    return doc
+
+
 class Refused(Exception):
     pass
 

@@ -212,10 +212,38 @@ class PlayerWorld:
                 module.restore(kept[name])
 
 
+def check_lineups(path, doc):
+    """Refuses a kept lineups.json that is not what LineupState.write()
+    writes: the lineup answer's data (an object, its list of lineups a list
+    of objects, or null without kept lineups) and the active key."""
+    return peerlib.check_shape(path, doc, {"data": (dict, type(None)), "active": (str, type(None))}, required=("data",))
+
+
+def check_credits(path, doc):
+    """Refuses a kept credits.json that is not transactions by the player
+    they went to."""
+    return peerlib.check_shape(path, doc, {}, values=str)
+
+
+# How each kept world file's contents are checked before a store takes them up.
+KEPT_CHECKS = {
+    "inventory.json": game_inventory.check_kept,
+    "lineups.json": check_lineups,
+    "campaign.json": game_campaign.check_kept,
+    "mazes.json": game_maze.check_kept,
+    "rewards.json": game_rewards.check_kept,
+    game_shops.STATE_FILE: game_shops.check_kept,
+    "credits.json": check_credits,
+}
+
+
 def read_kept(path):
     """A world file of an earlier run, or None when there is none; an
-    unreadable one is refused (peerlib.StateError) and left as it is."""
-    return peerlib.read_state(path)
+    unreadable one, or one whose contents are not what its store keeps, is
+    refused (peerlib.StateError) and left as it is."""
+    doc = peerlib.read_state(path)
+    check = KEPT_CHECKS.get(os.path.basename(path))
+    return check(path, doc) if doc is not None and check is not None else doc
 
 
 def check_kept_worlds(state_folder):
@@ -381,7 +409,12 @@ class LineupState:
     def restore(self, record):
         """Takes up the lineups write() wrote in an earlier run."""
         if self.data is not None and isinstance(record.get("data"), dict):
+            lineups = record["data"].get(self.c["LineupList"], [])
+            if not isinstance(lineups, list) or not all(isinstance(entry, dict) for entry in lineups):
+                raise peerlib.state_refusal(self.file, "not the layout this world keeps (the lineups are no list "
+                                                       "of objects)")
             self.data = record["data"]
+            self.data.setdefault(self.c["LineupList"], [])
             self.active = record.get("active")
             self.write()
 

@@ -48,6 +48,24 @@ import peerlib
 STATE_FILE = "shop_state.json"
 
 
+# The balances every player keeps, one per currency.
+KINDS = ("coins", "gems", "third")
+
+
+def check_kept(path, doc):
+    """Refuses a kept shop_state.json whose members are not what save()
+    writes: the three balances as whole numbers, the entries and credited
+    transactions as lists."""
+    peerlib.check_shape(path, doc, {"balances": dict, "entries": list, "credited": list, "credits": int,
+                                    "card_purchases": int, "topped_up": int, "used_cards": list},
+                        required=("balances", "entries", "credited"))
+    peerlib.check_shape(path, doc["balances"], {}, required=KINDS, values=int)
+    for entry in doc["entries"]:
+        if not isinstance(entry, dict) or not isinstance(entry.get("entry"), dict):
+            raise peerlib.state_refusal(path, "not the layout this world keeps (an entry is no object)")
+    return doc
+
+
 class Shops:
     def __init__(self, protocol, scenario, state_folder):
         self.p = protocol
@@ -68,7 +86,7 @@ class Shops:
     def load(self):
         kept = peerlib.read_state(self.file)
         if kept is not None:
-            return kept
+            return check_kept(self.file, kept)
         entries = []
         for kind in ("featured", "normal"):
             for entry in self.config.get(kind, []):
