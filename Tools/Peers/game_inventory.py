@@ -121,9 +121,11 @@ class Inventory:
         self.save()
 
     def save(self):
-        record = {"gold": self.gold, "stones": self.stones, "materials": self.materials, "sold": self.sold,
-                  "cards": [self.cards[k] for k in self.card_order if k in self.cards],
-                  "items": [self.items[k] for k in self.item_order if k in self.items]}
+        # With a wallet the gold is the wallet's: no second figure is kept.
+        record = {} if self.wallet is not None else {"gold": self.gold}
+        record.update({"stones": self.stones, "materials": self.materials, "sold": self.sold,
+                        "cards": [self.cards[k] for k in self.card_order if k in self.cards],
+                  "items": [self.items[k] for k in self.item_order if k in self.items]})
         peerlib.write_atomic(os.path.join(self.folder, "inventory.json"), json.dumps(record) + "\n")
 
     def field(self, form, name):

@@ -361,10 +361,18 @@ class GameServerState:
                             world.shops.state["balances"][kind] = int(amount)
                     world.shops.save()
                 world.shops.ledger = lambda transaction, player=key: self.ledger.claim(transaction, player)
-                # Strengthen fees and sales move the balance the player's
-                # record shows under the currency member: the shop's gems.
-                if world.inventory is not None and world.shops.active():
-                    world.inventory.wallet = world.shops
+                # One balance per currency for the player, the shops': the
+                # card and goods shops, strengthen fees and sales, stage and
+                # maze coins, paid attempts, rewards, mail, group fees and
+                # speed-ups all read and move it, and the player record shows
+                # it. A kept world's other figures give way to it.
+                if world.shops.active():
+                    if world.inventory is not None:
+                        world.inventory.wallet = world.shops
+                        world.inventory.save()
+                    world.campaign.wallet = world.shops
+                    if world.rewards is not None:
+                        world.rewards.use_wallet(world.shops)
                 self.worlds[key] = world
             return world
 
@@ -776,13 +784,16 @@ class Handler(peerlib.PeerHandler):
                     return state.friends.answer(name, self.form)
                 return state.friends.answer(name, self.form, state.players.uid_of(self.account), state.players.directory)
             if self.world().rewards is not None and name in game_rewards.ROUTES:
-                return self.world().rewards.answer(name, self.form)
-            # In the world a group's creation fee is paid from the playing
-            # account's own gems, the balance its shops keep.
+                answer = self.world().rewards.answer(name, self.form)
+                if self.world().rewards.wallet is not None:
+                    answer["extra"] = {state.protocol["Shops"]["BalancesMember"]: self.world().shops.balance_members()}
+                return answer
+            # In the world a group's creation fee, paid options and amounts
+            # are paid from the playing account's own balances, its shops'.
             pay = None
             if (state.players is not None and not self.headers.get(game_groups.OTHER_PLAYER_HEADER)
                     and self.world().shops.active()):
-                pay = lambda fee: self.world().shops.spend_gems(fee) is not None
+                pay = lambda amount, kind="gems": self.world().shops.spend(kind, amount) is not None
             group_data = state.groups.answer(name, self.headers.get(game_groups.OTHER_PLAYER_HEADER) or self.world_player(),
                                              self.form, pay)
             if isinstance(group_data, tuple):
