@@ -61,6 +61,8 @@ STORES = (
     ("a player's lineups", os.path.join("players", "1001", "lineups.json"), server),
     ("a player's mazes", os.path.join("players", "1001", "mazes.json"), server),
     ("a player's rewards", os.path.join("players", "1001", "rewards.json"), server),
+    ("a player's spots and regions", os.path.join("players", "1001", "regions.json"), server),
+    ("a player's territory", os.path.join("players", "1001", "territory.json"), server),
     ("store credits", "credits.json", server),
     ("platform accounts at the game server", "accounts.json", server),
     ("the game server's own accounts", os.path.join("server", "accounts.json"),
@@ -103,6 +105,8 @@ BAD_SHAPES = (
     ("a player's campaign", os.path.join("players", "1001", "campaign.json"), b'{"1001": {"energy": "full"}}'),
     ("a player's mazes", os.path.join("players", "1001", "mazes.json"), b'{"1001": 4}'),
     ("a player's rewards", os.path.join("players", "1001", "rewards.json"), b'{"balances": {"coins": "x"}}'),
+    ("a player's spots and regions", os.path.join("players", "1001", "regions.json"), b'{"gold": "x"}'),
+    ("a player's territory", os.path.join("players", "1001", "territory.json"), b'{"plots": {}, "cooldowns": 3}'),
 )
 
 

@@ -37,7 +37,9 @@ name a kept lineup, and a purchase opens one more position. Every change is
 written to lineups.json in the state folder. With a "friends" member the
 friends, requests and mails are a world of the peer's own
 (game_friends.py). With a "regions" member the spots and regions are kept
-by the peer (game_regions.py). With a "rewards" member the entries, runes, reward
+by the peer (game_regions.py), and with a "territory" member the territory
+(game_territory.py): in the playable world each player's own, in the
+player's folder, as the other stores of a player are. With a "rewards" member the entries, runes, reward
 collect draws, steps, the reward list, achievements and the reward table are
 a world of the peer's own (game_rewards.py), which marks claims so that a
 reload shows them and checks levels, targets and indices again. With an "activity" member the activity pages (reward
@@ -204,6 +206,10 @@ class PlayerWorld:
         self.activity = (game_activity.Activity(protocol, scenario["activity"], folder, content)
                          if "activity" in scenario else None)
         self.claimed = set()
+        # The spots, regions and territory, the player's own in the playable
+        # world (GameServerState.world_of makes them).
+        self.regions = None
+        self.territory = None
         self.lineups.inventory = self.inventory if scenario.get("player") is not None else None
         for name, module in (("inventory.json", self.inventory), ("lineups.json", self.lineups),
                              ("campaign.json", self.campaign), ("mazes.json", self.mazes),
@@ -246,16 +252,23 @@ def read_kept(path):
     return check(path, doc) if doc is not None and check is not None else doc
 
 
-def check_kept_worlds(state_folder):
+def check_kept_worlds(state_folder, protocol):
     """Reads every player's kept world files once at the start, so a world
     with an unreadable one is refused before any player meets it (the
-    players' worlds themselves are read on each player's first request)."""
+    players' worlds themselves are read on each player's first request).
+    A kept spots and regions or territory file is read back by its own store,
+    which checks what it takes up."""
     players = os.path.join(state_folder or ".", "players")
     if not os.path.isdir(players):
         return
     for key in sorted(os.listdir(players)):
+        folder = os.path.join(players, key)
         for name in PlayerWorld.KEPT + (game_shops.STATE_FILE,):
-            read_kept(os.path.join(players, key, name))
+            read_kept(os.path.join(folder, name))
+        if os.path.lexists(os.path.join(folder, "regions.json")):
+            game_regions.Regions(protocol, {}, folder, None)
+        if os.path.lexists(os.path.join(folder, "territory.json")):
+            game_territory.Territory(protocol, {}, folder)
 
 
 class CreditLedger:
@@ -284,7 +297,7 @@ class GameServerState:
         # Every kept file of the world is read before anything is written: a
         # world with an unreadable one is refused as it stands.
         if self.players is not None:
-            check_kept_worlds(state_folder)
+            check_kept_worlds(state_folder, protocol)
             read_kept(os.path.join(state_folder or ".", "credits.json"))
         if self.platform is not None:
             self.platform.check_file()
@@ -298,9 +311,11 @@ class GameServerState:
         self.turns = {}
         self.battles = game_battle.Battles(protocol)
         self.share = game_share.ShareRewards(protocol, scenario.get("share"))
-        # The spots and regions (game_regions.py), with a "regions" member.
+        # The spots and regions (game_regions.py), with a "regions" member:
+        # the state folder's own without the world's players, each player's
+        # own in the playable world (world_of).
         self.regions = (game_regions.Regions(protocol, scenario["regions"], state_folder, self.battles)
-                        if "regions" in scenario else None)
+                        if "regions" in scenario and self.players is None else None)
         # The player's own worlds: one for the state folder, or one per
         # account of the playable world (world_of).
         self.own_world = None if self.players is not None else PlayerWorld(protocol, scenario, state_folder, content,
@@ -318,11 +333,14 @@ class GameServerState:
         self.secret_fields = secret_fields(protocol)
         self.friends = (game_friends.FriendWorld(protocol, scenario["friends"], state_folder)
                         if "friends" in scenario else None)
-        # The territory (game_territory.py) with a "territory" member; its
-        # pushes go to the socket channel once main() has made it.
+        # The territory (game_territory.py) with a "territory" member, kept
+        # as the regions are; its pushes go to the socket channel once main()
+        # has made it.
         self.channel = None
         self.territory = (game_territory.Territory(protocol, scenario["territory"], state_folder, push=self.push_territory)
-                          if "territory" in scenario else None)
+                          if "territory" in scenario and self.players is None else None)
+        if self.own_world is not None:
+            self.own_world.regions, self.own_world.territory = self.regions, self.territory
         q = protocol["Query"]
         # The query parameter names are the registry's parts without their
         # '?', '&' and '=': "?rid=" -> "rid".
@@ -361,6 +379,7 @@ class GameServerState:
                             world.shops.state["balances"][kind] = int(amount)
                     world.shops.save()
                 world.shops.ledger = lambda transaction, player=key: self.ledger.claim(transaction, player)
+                world.regions, world.territory = self.own_stores(folder)
                 # One balance per currency for the player, the shops': the
                 # card and goods shops, strengthen fees and sales, stage and
                 # maze coins, paid attempts, rewards, mail, group fees and
@@ -375,6 +394,16 @@ class GameServerState:
                         world.rewards.use_wallet(world.shops)
                 self.worlds[key] = world
             return world
+
+    def own_stores(self, folder):
+        """A player's own spots and regions and territory, kept in the
+        player's folder (a kept file is read back, an unreadable one
+        refused); None for a member the scenario has not."""
+        regions = (game_regions.Regions(self.protocol, self.scenario["regions"], folder, self.battles)
+                   if "regions" in self.scenario else None)
+        territory = (game_territory.Territory(self.protocol, self.scenario["territory"], folder, push=self.push_territory)
+                     if "territory" in self.scenario else None)
+        return regions, territory
 
     def scripted(self, name):
         return name in self.scenario.get("answers", {})
@@ -684,8 +713,9 @@ class Handler(peerlib.PeerHandler):
                 return {"data": state.accounts.game_entry()}
             if state.share.handles(name):
                 return state.share.overview()
-            if state.regions is not None and name in game_regions.ROUTES:
-                return {"data": state.regions.answer(name, self.form)}
+            regions = self.world().regions
+            if regions is not None and name in game_regions.ROUTES:
+                return {"data": regions.answer(name, self.form)}
             uid = self.headers.get(game_campaign.OTHER_PLAYER_HEADER)
             if self.world().campaign.handles(name, self.form, uid):
                 return self.world().campaign.route(name, self.form, uid, self.own_name(state))
@@ -699,8 +729,9 @@ class Handler(peerlib.PeerHandler):
                 # shared between requests, never a level of the scenario's.
                 record = state.players.record(self.account).get("data", {}) if state.players is not None else None
                 return activity.route(name, self.form, record)
-            if state.territory is not None and name in game_territory.Territory.ROUTES:
-                return state.territory.answer(name, self.form)
+            territory = self.world().territory
+            if territory is not None and name in game_territory.Territory.ROUTES:
+                return territory.answer(name, self.form)
             if name in ("Ranking", "EventBattleState") and state.players is not None:
                 # The event ranking of the world's players, and the event's
                 # state with the player's own standing in it.
@@ -741,8 +772,8 @@ class Handler(peerlib.PeerHandler):
                 return self.paid_speed_up(cost, lambda: state.battles.challenge_speed_up(cost))
             if state.battles.handles(name):
                 answer = state.battles.route(name, self.form, self.own_name(state))
-                if state.territory is not None:
-                    state.territory.after_battle(name, self.form, answer, state.battles)
+                if self.world().territory is not None:
+                    self.world().territory.after_battle(name, self.form, answer, state.battles)
                 return answer
             if self.world().shops.active():
                 if name == "CardShop":
