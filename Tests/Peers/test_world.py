@@ -641,6 +641,9 @@ class World(unittest.TestCase):
         folder = os.path.join(self.folder, "game_server", "players", str(uid))
         with open(os.path.join(folder, "inventory.json")) as f:
             self.assertNotIn("gold", json.load(f))
+        with open(os.path.join(self.folder, "game_server", "players.json")) as f:
+            record = json.load(f)["eve"]["record"]
+        self.assertEqual([], [k for k in ("gems", self.p["Screens"]["Coins"], self.p["Player"]["Currency"]) if k in record])
         with open(os.path.join(folder, "rewards.json")) as f:
             self.assertEqual({}, {k: v for k, v in json.load(f)["balances"].items()
                                   if k in (self.p["Screens"]["Coins"], self.p["Player"]["Currency"], r["ThirdCurrency"])})
