@@ -122,7 +122,7 @@ class Inventory(unittest.TestCase):
         answer = self.inv.sell([[self.f["SellCards"], "b"], [self.f["SellEquipment"], ""]])
         self.assertEqual({PROTOCOL["Player"]["Currency"]: "80"}, answer)
         self.assertEqual(80, gems())
-        self.assertEqual(100, self.record()["gold"], "the inventory's own gold is not used beside the wallet")
+        self.assertNotIn("gold", self.record(), "beside the wallet the inventory keeps no gold figure of its own")
 
     def test_an_evolve_raises_the_evolution_once_per_stone(self):
         form = [[self.s["KindField"], "2"], [self.s["MainCardField"], "t"],

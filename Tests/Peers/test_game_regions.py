@@ -155,5 +155,33 @@ class RegionRoutes(unittest.TestCase):
         self.assertIsNone(game_server.GameServerState(PROTOCOL, {}, self.folder.name).regions)
 
 
+    def test_in_the_playable_world_each_player_keeps_their_own_regions_and_territory(self):
+        scenario = {"player": {"template": {}}, "regions": {"gold": 100}, "territory": {"balance": 500, "countdown": 125}}
+        state = game_server.GameServerState(PROTOCOL, scenario, self.folder.name)
+        self.assertEqual((None, None), (state.regions, state.territory), "no one world's regions beside the players'")
+        state.players.logged_in("ann", "1001")
+        state.players.logged_in("bo", "1002")
+        ann, bo = state.world_of("ann"), state.world_of("bo")
+        # Ann buys goods and finishes her territory's build: Bo's gold,
+        # goods, territory balance and countdown stay as they were.
+        self.assertEqual(70, ann.regions.answer("SpotShopBuy", [(self.f["Goods"], "301")])[self.r["BalanceMember"]])
+        self.assertEqual(1, ann.territory.answer("RecordClaim", []).get("code", 1))
+        self.assertEqual(100, bo.regions.gold)
+        self.assertEqual([301, 302], [g[self.r["GoodsId"]] for g in bo.regions.answer("SpotShop", [])[self.r["Goods"]]])
+        self.assertLess(ann.territory.balance, 500)
+        self.assertEqual(500, bo.territory.balance)
+        self.assertGreater(bo.territory.countdown(), 0)
+        # Each player's own folder keeps them, and a restart reads them back.
+        for uid in ("1001", "1002"):
+            for name in ("regions.json", "territory.json"):
+                self.assertTrue(os.path.exists(os.path.join(self.folder.name, "players", uid, name)))
+        self.assertFalse(os.path.exists(os.path.join(self.folder.name, "regions.json")))
+        again = game_server.GameServerState(PROTOCOL, scenario, self.folder.name)
+        again.players.logged_in("ann", "1001")
+        again.players.logged_in("bo", "1002")
+        self.assertEqual((70, 100), (again.world_of("ann").regions.gold, again.world_of("bo").regions.gold))
+        self.assertEqual((ann.territory.balance, 500),
+                         (again.world_of("ann").territory.balance, again.world_of("bo").territory.balance))
+
 if __name__ == "__main__":
     unittest.main()

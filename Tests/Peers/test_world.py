@@ -613,6 +613,46 @@ class World(unittest.TestCase):
         self.assertEqual(5 + len(given), len(self.game("Cards")[1][self.p["Collections"]["StoreCards"]]))
         self.assertEqual(0, self.game("ConfirmedPath", confirm)[1][sh["CreditedMember"]], "credited once, also after a restart")
 
+    def test_claimed_rewards_and_coins_spent_move_the_one_balance_the_player_sees(self):
+        self.start()
+        sh, m, r = self.p["Shops"], self.p["Members"], self.p["Rewards"]
+        third = lambda: int(self.answer("Player")[m["Data"]][sh["ThirdCurrency"]])
+        self.player("eve", "pw-world-6", "Evra")
+        self.assertEqual(((5000, 40), 0), (self.balances(), third()))
+        # The reward list (40 coins, 7 gems, 3 of the third currency and a
+        # card) claimed at once: the balances the record shows take them,
+        # and the claim's answer carries them.
+        self.assertEqual(4, len(self.game("RewardListAll")[1][r["ListMember"]]))
+        claim = self.answer("RewardClaimAll")
+        self.assertEqual(1, claim[m["Code"]], claim)
+        self.assertEqual({self.p["Screens"]["Coins"]: "5040", self.p["Player"]["Currency"]: "47",
+                          sh["ThirdCurrency"]: "3"}, claim[sh["BalancesMember"]])
+        self.assertEqual(((5040, 47), 3), (self.balances(), third()))
+        self.assertEqual(0, self.answer("RewardClaimAll")[m["Code"]], "claimed once")
+        self.assertEqual((5040, 47), self.balances())
+        # Coins spent in the card shop are gone from the same balance, and no
+        # other kept file holds a second figure of it.
+        shop = self.answer("CardShop")
+        entry = [e for e in shop[m["Data"]][sh["NormalList"]] if e.get(self.p["Screens"]["Coins"])][0]
+        price = int(entry[self.p["Screens"]["Coins"]])
+        self.assertEqual(1, self.answer("CardShopBuy", [(sh["EntryId"], entry[sh["EntryId"]])])[m["Code"]])
+        self.assertEqual((5040 - price, 47), self.balances())
+        uid = self.game("Player")[1][self.p["Records"]["OwnerId"]]
+        folder = os.path.join(self.folder, "game_server", "players", str(uid))
+        with open(os.path.join(folder, "inventory.json")) as f:
+            self.assertNotIn("gold", json.load(f))
+        with open(os.path.join(self.folder, "game_server", "players.json")) as f:
+            record = json.load(f)["eve"]["record"]
+        self.assertEqual([], [k for k in ("gems", self.p["Screens"]["Coins"], self.p["Player"]["Currency"]) if k in record])
+        with open(os.path.join(folder, "rewards.json")) as f:
+            self.assertEqual({}, {k: v for k, v in json.load(f)["balances"].items()
+                                  if k in (self.p["Screens"]["Coins"], self.p["Player"]["Currency"], r["ThirdCurrency"])})
+        # After a restart the balance is the same one.
+        self.assertEqual(0, world("stop", "--world", self.folder).returncode)
+        self.start()
+        self.log_in("eve", "pw-world-6")
+        self.assertEqual(((5040 - price, 47), 3), (self.balances(), third()))
+
     def test_a_prepaid_card_pays_once_and_counts_toward_the_top_up_level(self):
         self.start()
         calls, sh, a = self.p["PlatformCalls"], self.p["Shops"], self.p["Activity"]

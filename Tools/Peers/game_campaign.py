@@ -33,6 +33,17 @@ OTHER_PLAYER_HEADER = "Korva-Peer-Player"
 KIT_TABLE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "DataBuilder", "GameContent", "Tables", "chapters.json")
 
 
+def check_kept(path, doc):
+    """Refuses a kept campaign.json that is not the players' states write()
+    writes (each an object with whole-number balances and its stages)."""
+    peerlib.check_shape(path, doc, {}, values=dict)
+    for state in doc.values():
+        peerlib.check_shape(path, state, {"energy": int, "gold": int, "gem": int, "exp": int, "battles": int,
+                                          "stages": dict, "attempts": dict, "challenges": list},
+                            required=("energy", "gold", "gem", "stages"))
+    return doc
+
+
 class Refused(Exception):
     pass
 
@@ -61,6 +72,9 @@ class Campaign:
                 self.stages[str(stage[self.c["RowId"]])] = (ci, si, stage)
         self.players = {}
         self.fights = 0
+        # The keeper of the player's coins and gems (credit, spend, balance by
+        # kind), or None for the campaign's own.
+        self.wallet = None
 
     # --- state ---------------------------------------------------------------
 
@@ -128,12 +142,35 @@ class Campaign:
         with self.lock:
             state = self.player(uid)
             state["energy"] = max(0, state["energy"] - energy)
-            state["gold"] += coins
+            self.pay(state, "coins", coins)
             self.write()
             return state["energy"]
 
+    # The state's own members of the wallet's kinds, kept without a wallet.
+    OWN = {"coins": "gold", "gems": "gem"}
+
+    def funds(self, state, kind):
+        """The player's balance of a kind ("coins" or "gems"): the wallet's
+        when the server hands one over (the one balance the player sees),
+        else the campaign's own."""
+        if self.wallet is not None:
+            return self.wallet.balance(kind)
+        return state[self.OWN[kind]]
+
+    def pay(self, state, kind, amount):
+        """Moves the balance of a kind by amount (a charge is negative and
+        checked with funds() before)."""
+        if self.wallet is not None:
+            if amount >= 0:
+                self.wallet.credit(kind, amount)
+            elif self.wallet.spend(kind, -amount) is None:
+                raise Refused("the %s balance is short" % kind)
+        else:
+            state[self.OWN[kind]] += amount
+
     def balances(self, state):
-        return {self.c["EnergyMember"]: state["energy"], self.c["CoinsBalance"]: state["gold"], self.c["GemsMember"]: state["gem"]}
+        return {self.c["EnergyMember"]: state["energy"], self.c["CoinsBalance"]: self.funds(state, "coins"),
+                self.c["GemsMember"]: self.funds(state, "gems")}
 
     # --- stage battles ---------------------------------------------------------
 
@@ -154,7 +191,7 @@ class Campaign:
         info = {c["WinGradeMember"]: "1" if won else "0", c["CounterMember"]: str(state["battles"] + 1), c["LimitMember"]: c["TopLimitText"]}
         if won:
             state["energy"] -= cost
-            state["gold"] += 100
+            self.pay(state, "coins", 100)
             state["exp"] += 20
             if not complete:
                 state["stages"][stage_id] = stars + 1
@@ -205,8 +242,8 @@ class Campaign:
         a = state["attempts"].setdefault(code, {})
         if int(a.get("free", 0)) > 0:
             a["free"] = int(a["free"]) - 1
-        elif int(a.get("can_pay", 1)) > 0 and state["gem"] >= int(a.get("price", 10)):
-            state["gem"] -= int(a.get("price", 10))
+        elif int(a.get("can_pay", 1)) > 0 and self.funds(state, "gems") >= int(a.get("price", 10)):
+            self.pay(state, "gems", -(int(a.get("price", 10))))
         else:
             raise Refused("no free attempt and not enough gems")
         a["entry"] = 0
@@ -218,14 +255,14 @@ class Campaign:
         c = self.c
         a = state["attempts"].setdefault(code, {})
         price = int(a.get("multi_price", 0))
-        if state["gem"] < price:
+        if self.funds(state, "gems") < price:
             raise Refused("not enough gems for the multi-run")
-        state["gem"] -= price
+        self.pay(state, "gems", -(price))
         runs = []
         for i in range(3):
             runs.append({c["RunReward"]: {c["ExpItem"]: 10, c["CoinsItem"]: 20, c["RunCards"]: ["10%d" % (i % 2 + 1)], c["RunPair"]: ["201", str(i + 1)]},
                          c["RunSecond"]: {c["RunFlag"]: 1 if i == 0 else 0, c["RunCard"]: "102", c["CoinsItem"]: 5}})
-        state["gold"] += 65
+        self.pay(state, "coins", 65)
         state["exp"] += 30
         self.write()
         data = {c["PlayerMember"]: {c["ExpMember"]: str(state["exp"]), c["CounterMember"]: str(state["battles"]), c["LimitMember"]: c["TopLimitText"],
@@ -252,7 +289,7 @@ class Campaign:
         if state["energy"] < cost:
             raise Refused("energy %d is below the runs' cost %d" % (state["energy"], cost))
         state["energy"] -= cost
-        state["gold"] += 30 * runs
+        self.pay(state, "coins", 30 * runs)
         state["exp"] += 10 * runs
         self.write()
         items = []
@@ -286,7 +323,7 @@ class Campaign:
         ch[c["ChallengeCount"]] = count + 1
         if count + 1 >= most:
             ch[c["ChallengeStatus"]] = 2
-        state["gold"] += 50
+        self.pay(state, "coins", 50)
         state["exp"] += 15
         self.write()
         reward = {c["AmountsMember"]: {c["FirstAmount"]: 50},
@@ -322,9 +359,9 @@ class Campaign:
     def challenge_reset(self, state, cid):
         c = self.c
         ch = self.find_challenge(state, cid)
-        if state["gem"] < 5:
+        if self.funds(state, "gems") < 5:
             raise Refused("a reset costs 5 gems")
-        state["gem"] -= 5
+        self.pay(state, "gems", -(5))
         ch[c["ChallengeCount"]] = 0
         ch[c["ChallengeCooldown"]] = 0
         ch[c["ChallengeStatus"]] = 0

@@ -199,7 +199,7 @@ class Groups:
         kind = whole(values.get(self.f["GroupKind"], "0") or "0")
         if kind is None:
             raise Refusal("the kind is no number", 400)
-        if pay is not None and not pay(self.fee):
+        if pay is not None and not pay(self.fee, "gems"):
             raise Refusal(self.fee_refusal, 402)
         self.next_id += 1
         group = {"id": str(self.next_id), "name": name, "kind": kind,
@@ -385,7 +385,7 @@ class Groups:
         group["kind"] = value
         return {}
 
-    def option(self, uid, form):
+    def option(self, uid, form, pay=None):
         values = dict(form)
         codes = self.p["Codes"]
         player = self.players[uid]
@@ -394,19 +394,28 @@ class Groups:
             raise Refusal("no target", 400)
         prices = {codes["Code1"]: 100, codes["Code2"]: 20}
         if option in prices:
+            if pay is not None:
+                if not pay(prices[option], "gems"):
+                    raise Refusal("not enough gems", 402)
+                return {}
             if int(player.get("gems", 0)) < prices[option]:
                 raise Refusal("not enough gems", 402)
             player["gems"] = int(player.get("gems", 0)) - prices[option]
             return {}
         if option == codes["Code3"]:
-            return self.amount(uid, form)
+            return self.amount(uid, form, pay)
         raise Refusal("unknown option", 400)
 
-    def amount(self, uid, form):
+    def amount(self, uid, form, pay=None):
         amount = whole(dict(form).get(self.g["AmountField"], ""))
         player = self.players[uid]
         if amount is None or amount <= 0:
             raise Refusal("no amount", 400)
+        if pay is not None:
+            # The playing account's own coins, the balance it sees.
+            if amount > self.transfer_limit or not pay(amount, "coins"):
+                raise Refusal("the amount is above the balance or the limit", 402)
+            return {}
         if amount > int(player.get("coins", 0)) or amount > self.transfer_limit:
             raise Refusal("the amount is above the balance or the limit", 402)
         player["coins"] = int(player.get("coins", 0)) - amount
@@ -454,7 +463,8 @@ class Groups:
     def answer(self, name, uid, form, pay=None):
         """The data of a group path's answer, or None for a path that is not
         a group path. Raises Refusal for a refused request. pay(gems), when
-        given, takes a creation fee from the playing account's own balance."""
+        given, takes a creation fee, a paid option or an amount from the
+        playing account's own balance (gems unless it names the kind)."""
         uid = uid or self.me
         handlers = {
             "GroupMine": lambda: self.mine(uid),
@@ -482,8 +492,8 @@ class Groups:
             "GroupRewardClaim": lambda: self.claim_reward(uid, form),
             "GroupEmblem": lambda: self.emblem(uid, form),
             "GroupKindChange": lambda: self.kind_change(uid, form),
-            "GroupOption": lambda: self.option(uid, form),
-            "GroupAmount": lambda: self.amount(uid, form),
+            "GroupOption": lambda: self.option(uid, form, pay),
+            "GroupAmount": lambda: self.amount(uid, form, pay),
         }
         if name not in handlers:
             return None

@@ -32,6 +32,21 @@ import threading
 import peerlib
 
 
+def check_kept(path, doc):
+    """Refuses a kept inventory.json whose members are not what save()
+    writes: the pieces as lists of objects with their ids, the counts as
+    whole numbers."""
+    peerlib.check_shape(path, doc, {"gold": int, "stones": int, "materials": list, "sold": list, "cards": list,
+                                    "items": list}, required=("cards", "items"))
+    for member, key in (("cards", "card_id"), ("items", "item_id")):
+        for piece in doc[member]:
+            if not isinstance(piece, dict) or not isinstance(piece.get(key), (str, int)) or \
+                    "template_id" not in piece:
+                raise peerlib.state_refusal(path, "not the layout this world keeps (%s holds a piece without "
+                                                  "its %s and template)" % (member, key))
+    return doc
+
+
 class Refused(Exception):
     pass
 
@@ -106,9 +121,11 @@ class Inventory:
         self.save()
 
     def save(self):
-        record = {"gold": self.gold, "stones": self.stones, "materials": self.materials, "sold": self.sold,
-                  "cards": [self.cards[k] for k in self.card_order if k in self.cards],
-                  "items": [self.items[k] for k in self.item_order if k in self.items]}
+        # With a wallet the gold is the wallet's: no second figure is kept.
+        record = {} if self.wallet is not None else {"gold": self.gold}
+        record.update({"stones": self.stones, "materials": self.materials, "sold": self.sold,
+                        "cards": [self.cards[k] for k in self.card_order if k in self.cards],
+                  "items": [self.items[k] for k in self.item_order if k in self.items]})
         peerlib.write_atomic(os.path.join(self.folder, "inventory.json"), json.dumps(record) + "\n")
 
     def field(self, form, name):

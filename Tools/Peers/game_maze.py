@@ -39,6 +39,15 @@ BATTLE_COINS = 10
 OWN_PLAYER = "me"
 
 
+def check_kept(path, doc):
+    """Refuses a kept mazes.json that is not the players' states write()
+    writes (each an object with its energy, coins and floors)."""
+    peerlib.check_shape(path, doc, {}, values=dict)
+    for state in doc.values():
+        peerlib.check_shape(path, state, {"energy": int, "coins": int, "floors": dict})
+    return doc
+
+
 class Refused(Exception):
     def __init__(self, text, errno):
         Exception.__init__(self, text)

@@ -43,6 +43,15 @@ PAGE_SIZE = 10
 ACHIEVEMENT_PAGE = 30
 
 
+def check_kept(path, doc):
+    """Refuses a kept rewards.json whose members are not of the kinds save()
+    writes."""
+    peerlib.check_shape(path, doc, {"balances": dict, "entries": list, "awaiting": list, "achievements": list,
+                                    "collect": dict, "claims": list, "choices": list, "codes": list, "refusals": list})
+    peerlib.check_shape(path, doc.get("balances", {}), {}, values=int)
+    return doc
+
+
 class Refused(Exception):
     pass
 
@@ -81,6 +90,10 @@ class RewardWorld:
         self.achievements = s.get("achievements", [])
         self.table = s.get("table", [])
         self.claims = []
+        # The keeper of the player's coins, gems and third currency (the
+        # shops: kind_of(member), credit(kind, amount), balance_members()),
+        # or None for the balances of this world's own.
+        self.wallet = None
         self.refusals = []
         self.choices = []
         self.codes = []
@@ -119,7 +132,20 @@ class RewardWorld:
             self.save()
             return {"data": data}
 
+    def use_wallet(self, wallet):
+        """Claims credit the wallet from now on: the balances of its kinds
+        leave this world's own (the wallet's are the ones the player sees),
+        and energy stays here."""
+        with self.lock:
+            self.wallet = wallet
+            self.balances = {k: v for k, v in self.balances.items() if wallet.kind_of(k) is None}
+            self.save()
+
     def credit(self, member, amount):
+        kind = self.wallet.kind_of(member) if self.wallet is not None else None
+        if kind is not None:
+            self.wallet.credit(kind, amount)
+            return
         self.balances[member] = self.balances.get(member, 0) + amount
 
     # --- the paged list, the entries and their claims ---------------------

@@ -37,7 +37,9 @@ name a kept lineup, and a purchase opens one more position. Every change is
 written to lineups.json in the state folder. With a "friends" member the
 friends, requests and mails are a world of the peer's own
 (game_friends.py). With a "regions" member the spots and regions are kept
-by the peer (game_regions.py). With a "rewards" member the entries, runes, reward
+by the peer (game_regions.py), and with a "territory" member the territory
+(game_territory.py): in the playable world each player's own, in the
+player's folder, as the other stores of a player are. With a "rewards" member the entries, runes, reward
 collect draws, steps, the reward list, achievements and the reward table are
 a world of the peer's own (game_rewards.py), which marks claims so that a
 reload shows them and checks levels, targets and indices again. With an "activity" member the activity pages (reward
@@ -204,6 +206,10 @@ class PlayerWorld:
         self.activity = (game_activity.Activity(protocol, scenario["activity"], folder, content)
                          if "activity" in scenario else None)
         self.claimed = set()
+        # The spots, regions and territory, the player's own in the playable
+        # world (GameServerState.world_of makes them).
+        self.regions = None
+        self.territory = None
         self.lineups.inventory = self.inventory if scenario.get("player") is not None else None
         for name, module in (("inventory.json", self.inventory), ("lineups.json", self.lineups),
                              ("campaign.json", self.campaign), ("mazes.json", self.mazes),
@@ -212,22 +218,57 @@ class PlayerWorld:
                 module.restore(kept[name])
 
 
+def check_lineups(path, doc):
+    """Refuses a kept lineups.json that is not what LineupState.write()
+    writes: the lineup answer's data (an object, its list of lineups a list
+    of objects, or null without kept lineups) and the active key."""
+    return peerlib.check_shape(path, doc, {"data": (dict, type(None)), "active": (str, type(None))}, required=("data",))
+
+
+def check_credits(path, doc):
+    """Refuses a kept credits.json that is not transactions by the player
+    they went to."""
+    return peerlib.check_shape(path, doc, {}, values=str)
+
+
+# How each kept world file's contents are checked before a store takes them up.
+KEPT_CHECKS = {
+    "inventory.json": game_inventory.check_kept,
+    "lineups.json": check_lineups,
+    "campaign.json": game_campaign.check_kept,
+    "mazes.json": game_maze.check_kept,
+    "rewards.json": game_rewards.check_kept,
+    game_shops.STATE_FILE: game_shops.check_kept,
+    "credits.json": check_credits,
+}
+
+
 def read_kept(path):
     """A world file of an earlier run, or None when there is none; an
-    unreadable one is refused (peerlib.StateError) and left as it is."""
-    return peerlib.read_state(path)
+    unreadable one, or one whose contents are not what its store keeps, is
+    refused (peerlib.StateError) and left as it is."""
+    doc = peerlib.read_state(path)
+    check = KEPT_CHECKS.get(os.path.basename(path))
+    return check(path, doc) if doc is not None and check is not None else doc
 
 
-def check_kept_worlds(state_folder):
+def check_kept_worlds(state_folder, protocol):
     """Reads every player's kept world files once at the start, so a world
     with an unreadable one is refused before any player meets it (the
-    players' worlds themselves are read on each player's first request)."""
+    players' worlds themselves are read on each player's first request).
+    A kept spots and regions or territory file is read back by its own store,
+    which checks what it takes up."""
     players = os.path.join(state_folder or ".", "players")
     if not os.path.isdir(players):
         return
     for key in sorted(os.listdir(players)):
+        folder = os.path.join(players, key)
         for name in PlayerWorld.KEPT + (game_shops.STATE_FILE,):
-            read_kept(os.path.join(players, key, name))
+            read_kept(os.path.join(folder, name))
+        if os.path.lexists(os.path.join(folder, "regions.json")):
+            game_regions.Regions(protocol, {}, folder, None)
+        if os.path.lexists(os.path.join(folder, "territory.json")):
+            game_territory.Territory(protocol, {}, folder)
 
 
 class CreditLedger:
@@ -256,7 +297,7 @@ class GameServerState:
         # Every kept file of the world is read before anything is written: a
         # world with an unreadable one is refused as it stands.
         if self.players is not None:
-            check_kept_worlds(state_folder)
+            check_kept_worlds(state_folder, protocol)
             read_kept(os.path.join(state_folder or ".", "credits.json"))
         if self.platform is not None:
             self.platform.check_file()
@@ -270,9 +311,11 @@ class GameServerState:
         self.turns = {}
         self.battles = game_battle.Battles(protocol)
         self.share = game_share.ShareRewards(protocol, scenario.get("share"))
-        # The spots and regions (game_regions.py), with a "regions" member.
+        # The spots and regions (game_regions.py), with a "regions" member:
+        # the state folder's own without the world's players, each player's
+        # own in the playable world (world_of).
         self.regions = (game_regions.Regions(protocol, scenario["regions"], state_folder, self.battles)
-                        if "regions" in scenario else None)
+                        if "regions" in scenario and self.players is None else None)
         # The player's own worlds: one for the state folder, or one per
         # account of the playable world (world_of).
         self.own_world = None if self.players is not None else PlayerWorld(protocol, scenario, state_folder, content,
@@ -290,11 +333,14 @@ class GameServerState:
         self.secret_fields = secret_fields(protocol)
         self.friends = (game_friends.FriendWorld(protocol, scenario["friends"], state_folder)
                         if "friends" in scenario else None)
-        # The territory (game_territory.py) with a "territory" member; its
-        # pushes go to the socket channel once main() has made it.
+        # The territory (game_territory.py) with a "territory" member, kept
+        # as the regions are; its pushes go to the socket channel once main()
+        # has made it.
         self.channel = None
         self.territory = (game_territory.Territory(protocol, scenario["territory"], state_folder, push=self.push_territory)
-                          if "territory" in scenario else None)
+                          if "territory" in scenario and self.players is None else None)
+        if self.own_world is not None:
+            self.own_world.regions, self.own_world.territory = self.regions, self.territory
         q = protocol["Query"]
         # The query parameter names are the registry's parts without their
         # '?', '&' and '=': "?rid=" -> "rid".
@@ -333,12 +379,31 @@ class GameServerState:
                             world.shops.state["balances"][kind] = int(amount)
                     world.shops.save()
                 world.shops.ledger = lambda transaction, player=key: self.ledger.claim(transaction, player)
-                # Strengthen fees and sales move the balance the player's
-                # record shows under the currency member: the shop's gems.
-                if world.inventory is not None and world.shops.active():
-                    world.inventory.wallet = world.shops
+                world.regions, world.territory = self.own_stores(folder)
+                # One balance per currency for the player, the shops': the
+                # card and goods shops, strengthen fees and sales, stage and
+                # maze coins, paid attempts, rewards, mail, group fees and
+                # speed-ups all read and move it, and the player record shows
+                # it. A kept world's other figures give way to it.
+                if world.shops.active():
+                    if world.inventory is not None:
+                        world.inventory.wallet = world.shops
+                        world.inventory.save()
+                    world.campaign.wallet = world.shops
+                    if world.rewards is not None:
+                        world.rewards.use_wallet(world.shops)
                 self.worlds[key] = world
             return world
+
+    def own_stores(self, folder):
+        """A player's own spots and regions and territory, kept in the
+        player's folder (a kept file is read back, an unreadable one
+        refused); None for a member the scenario has not."""
+        regions = (game_regions.Regions(self.protocol, self.scenario["regions"], folder, self.battles)
+                   if "regions" in self.scenario else None)
+        territory = (game_territory.Territory(self.protocol, self.scenario["territory"], folder, push=self.push_territory)
+                     if "territory" in self.scenario else None)
+        return regions, territory
 
     def scripted(self, name):
         return name in self.scenario.get("answers", {})
@@ -381,7 +446,12 @@ class LineupState:
     def restore(self, record):
         """Takes up the lineups write() wrote in an earlier run."""
         if self.data is not None and isinstance(record.get("data"), dict):
+            lineups = record["data"].get(self.c["LineupList"], [])
+            if not isinstance(lineups, list) or not all(isinstance(entry, dict) for entry in lineups):
+                raise peerlib.state_refusal(self.file, "not the layout this world keeps (the lineups are no list "
+                                                       "of objects)")
             self.data = record["data"]
+            self.data.setdefault(self.c["LineupList"], [])
             self.active = record.get("active")
             self.write()
 
@@ -643,8 +713,9 @@ class Handler(peerlib.PeerHandler):
                 return {"data": state.accounts.game_entry()}
             if state.share.handles(name):
                 return state.share.overview()
-            if state.regions is not None and name in game_regions.ROUTES:
-                return {"data": state.regions.answer(name, self.form)}
+            regions = self.world().regions
+            if regions is not None and name in game_regions.ROUTES:
+                return {"data": regions.answer(name, self.form)}
             uid = self.headers.get(game_campaign.OTHER_PLAYER_HEADER)
             if self.world().campaign.handles(name, self.form, uid):
                 return self.world().campaign.route(name, self.form, uid, self.own_name(state))
@@ -658,8 +729,9 @@ class Handler(peerlib.PeerHandler):
                 # shared between requests, never a level of the scenario's.
                 record = state.players.record(self.account).get("data", {}) if state.players is not None else None
                 return activity.route(name, self.form, record)
-            if state.territory is not None and name in game_territory.Territory.ROUTES:
-                return state.territory.answer(name, self.form)
+            territory = self.world().territory
+            if territory is not None and name in game_territory.Territory.ROUTES:
+                return territory.answer(name, self.form)
             if name in ("Ranking", "EventBattleState") and state.players is not None:
                 # The event ranking of the world's players, and the event's
                 # state with the player's own standing in it.
@@ -700,8 +772,8 @@ class Handler(peerlib.PeerHandler):
                 return self.paid_speed_up(cost, lambda: state.battles.challenge_speed_up(cost))
             if state.battles.handles(name):
                 answer = state.battles.route(name, self.form, self.own_name(state))
-                if state.territory is not None:
-                    state.territory.after_battle(name, self.form, answer, state.battles)
+                if self.world().territory is not None:
+                    self.world().territory.after_battle(name, self.form, answer, state.battles)
                 return answer
             if self.world().shops.active():
                 if name == "CardShop":
@@ -743,13 +815,16 @@ class Handler(peerlib.PeerHandler):
                     return state.friends.answer(name, self.form)
                 return state.friends.answer(name, self.form, state.players.uid_of(self.account), state.players.directory)
             if self.world().rewards is not None and name in game_rewards.ROUTES:
-                return self.world().rewards.answer(name, self.form)
-            # In the world a group's creation fee is paid from the playing
-            # account's own gems, the balance its shops keep.
+                answer = self.world().rewards.answer(name, self.form)
+                if self.world().rewards.wallet is not None:
+                    answer["extra"] = {state.protocol["Shops"]["BalancesMember"]: self.world().shops.balance_members()}
+                return answer
+            # In the world a group's creation fee, paid options and amounts
+            # are paid from the playing account's own balances, its shops'.
             pay = None
             if (state.players is not None and not self.headers.get(game_groups.OTHER_PLAYER_HEADER)
                     and self.world().shops.active()):
-                pay = lambda fee: self.world().shops.spend_gems(fee) is not None
+                pay = lambda amount, kind="gems": self.world().shops.spend(kind, amount) is not None
             group_data = state.groups.answer(name, self.headers.get(game_groups.OTHER_PLAYER_HEADER) or self.world_player(),
                                              self.form, pay)
             if isinstance(group_data, tuple):

@@ -48,6 +48,24 @@ import peerlib
 STATE_FILE = "shop_state.json"
 
 
+# The balances every player keeps, one per currency.
+KINDS = ("coins", "gems", "third")
+
+
+def check_kept(path, doc):
+    """Refuses a kept shop_state.json whose members are not what save()
+    writes: the three balances as whole numbers, the entries and credited
+    transactions as lists."""
+    peerlib.check_shape(path, doc, {"balances": dict, "entries": list, "credited": list, "credits": int,
+                                    "card_purchases": int, "topped_up": int, "used_cards": list},
+                        required=("balances", "entries", "credited"))
+    peerlib.check_shape(path, doc["balances"], {}, required=KINDS, values=int)
+    for entry in doc["entries"]:
+        if not isinstance(entry, dict) or not isinstance(entry.get("entry"), dict):
+            raise peerlib.state_refusal(path, "not the layout this world keeps (an entry is no object)")
+    return doc
+
+
 class Shops:
     def __init__(self, protocol, scenario, state_folder):
         self.p = protocol
@@ -68,7 +86,7 @@ class Shops:
     def load(self):
         kept = peerlib.read_state(self.file)
         if kept is not None:
-            return kept
+            return check_kept(self.file, kept)
         entries = []
         for kind in ("featured", "normal"):
             for entry in self.config.get(kind, []):
@@ -91,23 +109,40 @@ class Shops:
             answer["msg"] = msg
         return answer
 
-    def credit_gems(self, gems):
-        """Adds gems from a reward (a mail's) and keeps the balances; the
-        balance members after it."""
+    def kind_of(self, member):
+        """The kind ("coins", "gems", "third") a balance member names, or
+        None for a member that is no balance of the shops (energy)."""
+        return {self.p["Screens"]["Coins"]: "coins", self.p["Player"]["Currency"]: "gems",
+                self.sh["ThirdCurrency"]: "third", self.p["Rewards"]["ThirdCurrency"]: "third"}.get(member)
+
+    def balance(self, kind):
         with self.lock:
-            self.state["balances"]["gems"] += int(gems)
+            return self.state["balances"][kind]
+
+    def credit(self, kind, amount):
+        """Adds to the player's balance of a kind (a reward, a sale, a
+        battle's coins) and keeps it; the balance members after it."""
+        with self.lock:
+            self.state["balances"][kind] += int(amount)
             self.save()
             return self.balance_members()
 
-    def spend_gems(self, gems):
-        """Takes gems for a paid operation (a speed-up); the balance members
-        after it, or None (nothing taken) when the balance is short."""
+    def spend(self, kind, amount):
+        """Takes from the player's balance of a kind for a paid operation;
+        the balance members after it, or None (nothing taken) when the
+        balance is short."""
         with self.lock:
-            if self.state["balances"]["gems"] < int(gems):
+            if self.state["balances"][kind] < int(amount):
                 return None
-            self.state["balances"]["gems"] -= int(gems)
+            self.state["balances"][kind] -= int(amount)
             self.save()
             return self.balance_members()
+
+    def credit_gems(self, gems):
+        return self.credit("gems", gems)
+
+    def spend_gems(self, gems):
+        return self.spend("gems", gems)
 
     def player(self, base):
         """The player record with the shop's balances."""

@@ -78,6 +78,36 @@ def state_refusal(path, reason):
                       % (path, reason))
 
 
+def check_shape(path, doc, members, required=(), values=None):
+    """Refuses (StateError, naming the file and -fresh) a kept object whose
+    contents are not what the store keeps: each name of `required` must be
+    there, each member named in `members` must be of its type (or tuple of
+    types) when it is there, and with `values` every member's value must be
+    of that type. A store checks this before it takes anything up, so a
+    wrong file is left as it is."""
+    def name_of(kind):
+        kinds = kind if isinstance(kind, tuple) else (kind,)
+        return " or ".join({dict: "object", list: "array", str: "text", int: "whole number",
+                            type(None): "null"}.get(k, k.__name__) for k in kinds)
+
+    def fits(value, kind):
+        kinds = kind if isinstance(kind, tuple) else (kind,)
+        if isinstance(value, bool) and bool not in kinds:
+            return False
+        return isinstance(value, kinds)
+    for name in required:
+        if name not in doc:
+            raise state_refusal(path, "not the layout this world keeps (no member %s)" % name)
+    for name, kind in members.items():
+        if name in doc and not fits(doc[name], kind):
+            raise state_refusal(path, "not the layout this world keeps (%s is no %s)" % (name, name_of(kind)))
+    if values is not None:
+        for name, value in doc.items():
+            if not fits(value, values):
+                raise state_refusal(path, "not the layout this world keeps (%s is no %s)" % (name, name_of(values)))
+    return doc
+
+
 def read_state(path, kind=dict):
     """The JSON a peer kept in a state file of an earlier run, or None when
     there is no such file (a new world). A file that cannot be read, is no

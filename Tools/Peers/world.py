@@ -168,6 +168,11 @@ def world_scenario(kit, protocol):
             answers.pop(name)
     for member, value in player_worlds(kit, protocol, answers, template).items():
         scenario.setdefault(member, value)
+    # The balances are each player's shops' (the player answer shows them
+    # over the record): the record a new player starts from keeps no second
+    # figure of them once they have seeded the shops.
+    for member in ("gems", protocol["Screens"]["Coins"], protocol["Player"]["Currency"], protocol["Shops"]["ThirdCurrency"]):
+        template.pop(member, None)
     if "groups" in scenario:
         scenario["groups"] = group_rules(kit, protocol, scenario["groups"])
     # The side status (the feature menu's and the map's exit request) is
