@@ -67,6 +67,9 @@ public class PlayerProfile
     public void SetGems(int value) { Store(ProtocolNames.Player.Currency, value); }
     public int GetCoins() { return Read(P.Coins); }
     public void SetCoins(int value) { Store(P.Coins, value); }
+    // The third currency, the member the reward lists credit.
+    public int GetThirdCurrency() { return Read(ProtocolNames.Rewards.ThirdCurrency); }
+    public void SetThirdCurrency(int value) { Store(ProtocolNames.Rewards.ThirdCurrency, value); }
     public int GetEnergy() { return Read(P.Energy); }
     public void SetEnergy(int value) { Store(P.Energy, value); }
     public int GetEnergyCap() { return Read(P.EnergyCap); }
