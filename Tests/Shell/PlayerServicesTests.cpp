@@ -581,9 +581,10 @@ TEST(PlayerServices, PlatformCallsEndInOneResultAndTheAccountStaysInItsOwnFile)
         // An old preferences record moves to the file only when the file is
         // written; until then it stays where it was and is still used.
         "PlatformProbe: unwritable move kept True account u5\n", "PlatformProbe: move kept False account u5 stored u5\n",
-        "PlatformProbe: call 1 code 0\n",
-        // The account's server is on the allow-list and becomes the game's.
-        "PlatformProbe: account u1 server follows True\n",
+        "PlatformProbe: account id is the device's True\n", "PlatformProbe: call 1 code 0\n",
+        // The account's server is on the allow-list and becomes the game's;
+        // the stored account's id is the player's account id.
+        "PlatformProbe: account u1 server follows True account id u1\n",
         "PlatformProbe: call 2 code 0\n", "PlatformProbe: call 3 code 0\n", "PlatformProbe: call 4 code 0\n",
         "PlatformProbe: call 5 code 0\n", "PlatformProbe: call 6 code 0\n", "PlatformProbe: call 7 code 0\n",
         "PlatformProbe: call 8 code 0\n",

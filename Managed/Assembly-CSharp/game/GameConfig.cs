@@ -228,6 +228,14 @@ public partial class GameConfig : MonoBehaviour
         return !string.IsNullOrEmpty(SetUdid.Identifier) ? SetUdid.Identifier : SystemInfo.deviceUniqueIdentifier;
     }
 
+    // The player's account id: the stored platform account's id when one is
+    // stored, else the device identifier.
+    public string GetAccountId()
+    {
+        string stored = AccountStore.AccountId();
+        return !string.IsNullOrEmpty(stored) ? stored : GetDeviceId();
+    }
+
     // The start-up values the title screen applies again: the frame rate and
     // the never-sleep policy.
     public void ApplyStartupSettings()

@@ -52,6 +52,29 @@ namespace GameJson
             return Convert.ToDouble(value.GetScalar(), CultureInfo.InvariantCulture);
         }
 
+        // The integer a node stands for: an object's or array's count, a
+        // scalar's value; 0 for none and for a scalar that is no number.
+        public static int ToNumber(JsonData node)
+        {
+            if (node == null)
+                return 0;
+            if (node.IsArray() || node.IsObject())
+                return node.Count();
+            object scalar = node.GetScalar();
+            if (scalar == null)
+                return 0;
+            if (scalar is bool)
+                return (bool)scalar ? 1 : 0;
+            try
+            {
+                return Convert.ToInt32(scalar, CultureInfo.InvariantCulture);
+            }
+            catch (Exception)
+            {
+                return 0;
+            }
+        }
+
         public static JsonData FromString(string text) { return Make(JsonKind.String, text); }
         public static JsonData FromInt(int number) { return Make(JsonKind.Int, number); }
         public static JsonData FromBool(bool flag) { return Make(JsonKind.Bool, flag); }

@@ -108,7 +108,7 @@ namespace AssemblyCSharp.Tests
             Assert.AreEqual(1, page.OwnGroupCount());
             page.ClearOwnGroup();
             Assert.AreEqual(0, page.OwnGroupCount());
-            Assert.AreEqual(0, RecordRead.ToNumber(page.node.Find(G.PageExtra)));
+            Assert.AreEqual(0, JsonText.ToNumber(page.node.Find(G.PageExtra)));
             Assert.AreEqual(0, new GroupPage(JsonText.Parse("{\"" + G.PageCount + "\": \"x\"}")).TotalCount());
             Assert.IsNull(new GroupPage(JsonText.Parse("{\"" + G.PageList + "\": 3}")).List());
         }

@@ -238,6 +238,39 @@ namespace AssemblyCSharp.Tests
             Assert.AreEqual("False True True", shown[0] + " " + shown[1] + " " + shown[2]);
         }
 
+        [Test]
+        public void TheProfileSettersMarkOnlyARealChangeAndTheProfileLastsWithItsRecord()
+        {
+            PlayerProfile p = Profile("{\"side_count\": 2, \"top_count\": \"3\"}");
+            p.SetSideDecorationCount(2);
+            p.SetTopDecorationCount(3);
+            Assert.AreEqual(0, p.changedFlag, "storing the value already held is no change");
+            p.SetSideDecorationGate(0);
+            Assert.AreEqual(1, p.changedFlag, "a member that was missing is stored, even as 0");
+            p.SetBattleLimit(-1);
+            p.SetSideDecorationCount(0);
+            Assert.AreEqual("0 0 3 -1", p.GetSideDecorationCount() + " " + p.GetSideDecorationGate() + " " + p.GetTopDecorationCount() + " " +
+                            p.Read(ProtocolNames.Maze.BattleLimit));
+
+            Func<PlayerData> saved = PlayerProfile.current;
+            PlayerData first = new PlayerData(JsonText.Parse("{\"level\": 3}"));
+            PlayerData record = first;
+            PlayerProfile.current = () => record;
+            try
+            {
+                PlayerProfile.Current().hintState = -1;
+                Assert.AreEqual(-1, PlayerProfile.Current().hintState, "the same record keeps its profile and its fields");
+                record = new PlayerData(JsonText.Parse("{\"level\": 4}"));
+                Assert.AreEqual("0 4", PlayerProfile.Current().hintState + " " + PlayerProfile.Current().GetLevel(), "a new record starts a new profile");
+                record = null;
+                Assert.IsNull(PlayerProfile.Current());
+            }
+            finally
+            {
+                PlayerProfile.current = saved;
+            }
+        }
+
         static MenuRefreshPlan Plan(string json, MenuRefreshPlan.State state) { return MenuRefreshPlan.Make(Profile(json), state); }
 
         [Test]

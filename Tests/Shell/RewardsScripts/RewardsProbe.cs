@@ -86,7 +86,7 @@ public class RewardsProbe : MonoBehaviour
     static string Balances()
     {
         PlayerProfile p = PlayerProfile.Current();
-        return p == null ? "(no profile)" : "coins " + p.GetCoins() + " gems " + p.GetGems() + " third " + p.Read(R.ThirdCurrency) +
+        return p == null ? "(no profile)" : "coins " + p.GetCoins() + " gems " + p.GetGems() + " third " + p.GetThirdCurrency() +
                                               " counter " + p.Read(R.RewardCount);
     }
 

@@ -49,10 +49,13 @@ public class PlatformProbe : MonoBehaviour
         Console.WriteLine("PlatformProbe: move kept " + PlayerPrefs.HasKey(ProtocolNames.Prefs.Account) + " account " +
                           AccountStore.AccountId() + " stored " + AccountStore.StoredAccountId());
         AccountStore.Clear();
+        // The account id is the device's while no account is held.
+        AccountStore.account = null;
+        Console.WriteLine("PlatformProbe: account id is the device's " + (config.GetAccountId() == config.GetDeviceId()));
         PlatformClient.Call1("user1", "pw-secret-9", Catch());
         yield return StartCoroutine(Wait("call 1"));
         Console.WriteLine("PlatformProbe: account " + AccountStore.AccountId() + " server follows " +
-                          (config.serverAddress == AccountStore.Server()));
+                          (config.serverAddress == AccountStore.Server()) + " account id " + config.GetAccountId());
         PlatformClient.Call2(Catch());
         yield return StartCoroutine(Wait("call 2"));
         PlatformClient.Call3("user1", "pw-secret-9", "m", "p", "c", Catch());

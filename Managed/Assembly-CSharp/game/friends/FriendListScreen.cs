@@ -358,7 +358,7 @@ public class FriendListScreen : MonoBehaviour
         badge = null;
         PlayerProfile profile = PlayerProfile.Current();
         if (profile != null)
-            profile.Write(ProtocolNames.Screens.SideCount, 0);
+            profile.SetSideDecorationCount(0);
         ScreenStack.Instance().OpenWithCallback(F.RequestScreenPath, SetRequestsOwner);
     }
 

@@ -54,7 +54,7 @@ public class FriendRecord
         if (scalar is bool)
             return (bool)scalar;
         string text = member.ToText() ?? "";
-        return string.Equals(text, "true", StringComparison.OrdinalIgnoreCase) || RecordRead.ToNumber(member) != 0;
+        return string.Equals(text, "true", StringComparison.OrdinalIgnoreCase) || JsonText.ToNumber(member) != 0;
     }
 }
 

@@ -116,7 +116,7 @@ public class MailboxScreen : MonoBehaviour
             return;
         PlayerProfile profile = PlayerProfile.Current();
         if (profile != null)
-            profile.Write(ProtocolNames.Screens.TopCount, unreadCount);
+            profile.SetTopDecorationCount(unreadCount);
     }
 
     public void OnMailAnswer(Response answer)

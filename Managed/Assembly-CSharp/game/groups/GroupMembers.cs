@@ -429,7 +429,7 @@ public class GroupMemberPanel : MonoBehaviour
         SetActive(applicationBadge, false);
         PlayerProfile profile = PlayerProfile.Current();
         if (profile != null)
-            profile.Write(ProtocolNames.Screens.SideGate, 0);
+            profile.SetSideDecorationGate(0);
         ScreenStack.Instance().OpenWithCallback(G.ApplicationsPath, screen => {
             GroupApplicationPanel panel = screen != null ? screen.GetComponentInChildren<GroupApplicationPanel>() : null;
             if (panel != null)

@@ -84,7 +84,7 @@ public class GroupPage
 
     public JsonData OwnGroup() { return node != null && node.HasKey(G.OwnGroup) ? node.Find(G.OwnGroup) : null; }
 
-    public int OwnGroupCount() { return RecordRead.ToNumber(OwnGroup()); }
+    public int OwnGroupCount() { return JsonText.ToNumber(OwnGroup()); }
 
     public int TotalCount()
     {

@@ -148,6 +148,9 @@ public class GameFlow
         ready = false;
     }
 
+    // True while no guide is running or waiting to run.
+    public bool IsIdle() { return active.Count == 0; }
+
     public bool IsFinished(string key) { return !pending.ContainsKey(key); }
 
     public void BuildGuides()

@@ -175,7 +175,7 @@ public class HomeScreen : MonoBehaviour
             DebugConsole.Log(S.NoNoticeLine);
             return;
         }
-        if (GameFlow.Instance().active.Count == 0)
+        if (GameFlow.Instance().IsIdle())
         {
             GameJson.JsonData data = noticeData;
             DateTime time = serverTime;

@@ -18,11 +18,27 @@ public class PlayerProfile
         return session != null ? session.GetPlayer() : null;
     };
 
+    // One profile per player record, so that its plain fields (the hint
+    // state and the changed flag) last as long as the record does; a new
+    // record from the server starts a new profile.
+    static PlayerProfile s_Current;
+
     public static PlayerProfile Current()
     {
         PlayerData data = current();
-        return data != null && data.node != null ? new PlayerProfile(data) : null;
+        if (data == null || data.node == null)
+            return null;
+        if (s_Current == null || s_Current.record != data)
+            s_Current = new PlayerProfile(data);
+        return s_Current;
     }
+
+    // 0 at start, -1 once the achievement screen's first-visit hint was
+    // answered; not a member of the record.
+    public int hintState;
+
+    // 1 once a setter changed the profile here on the device.
+    public int changedFlag;
 
     JsonData Node { get { return record.node; } }
 
@@ -34,19 +50,32 @@ public class PlayerProfile
 
     public void Write(string name, int value) { RecordRead.SetInt(Node, name, value); }
 
+    // The named setters: the value is stored only when it differs, and then
+    // the changed flag goes up.
+    void Store(string name, int value)
+    {
+        if (RecordRead.TextOrEmpty(Node, name).Length > 0 && Read(name) == value)
+            return;
+        Write(name, value);
+        changedFlag = 1;
+    }
+
     public int GetLevel() { return Read(ProtocolNames.Player.Level); }
     public string GetName() { return RecordRead.TextOrEmpty(Node, ProtocolNames.Player.Name); }
     public string GetUserId() { return RecordRead.TextOrEmpty(Node, ProtocolNames.Player.Id); }
     public int GetGems() { return Read(ProtocolNames.Player.Currency); }
-    public void SetGems(int value) { Write(ProtocolNames.Player.Currency, value); }
+    public void SetGems(int value) { Store(ProtocolNames.Player.Currency, value); }
     public int GetCoins() { return Read(P.Coins); }
-    public void SetCoins(int value) { Write(P.Coins, value); }
+    public void SetCoins(int value) { Store(P.Coins, value); }
+    // The third currency, the member the reward lists credit.
+    public int GetThirdCurrency() { return Read(ProtocolNames.Rewards.ThirdCurrency); }
+    public void SetThirdCurrency(int value) { Store(ProtocolNames.Rewards.ThirdCurrency, value); }
     public int GetEnergy() { return Read(P.Energy); }
-    public void SetEnergy(int value) { Write(P.Energy, value); }
+    public void SetEnergy(int value) { Store(P.Energy, value); }
     public int GetEnergyCap() { return Read(P.EnergyCap); }
     public int GetRefillCost() { return Read(P.RefillCostMember); }
-    public void SetRefillCost(int value) { Write(P.RefillCostMember, value); }
-    public void SetRefillCount(int value) { Write(P.RefillCount, value); }
+    public void SetRefillCost(int value) { Store(P.RefillCostMember, value); }
+    public void SetRefillCount(int value) { Store(P.RefillCount, value); }
     public string GetPortraitId() { return RecordRead.TextOrEmpty(Node, P.Portrait); }
     public void SetPortraitId(string id) { RecordRead.SetText(Node, P.Portrait, id); }
     // The most friends the player may have.
@@ -54,7 +83,7 @@ public class PlayerProfile
     // The player's share code, which the share reward screen shows.
     public string GetShareValue() { return RecordRead.TextOrEmpty(Node, ProtocolNames.Social.ShareValueMember); }
     // The count of rewards waiting in the reward list, cleared when it opens.
-    public void SetRewardCount(int value) { Write(ProtocolNames.Rewards.RewardCount, value); }
+    public void SetRewardCount(int value) { Store(ProtocolNames.Rewards.RewardCount, value); }
     internal int GetPortraitVariant() { return Read(P.PortraitVariant); }
     public int GetGroupId() { return Read(P.GroupId); }
     public int GetHintFlag() { return Read(P.HintFlag); }
@@ -65,6 +94,14 @@ public class PlayerProfile
     public int GetSideDecorationCount() { return Read(P.SideCount); }
     public int GetSideDecorationGate() { return Read(P.SideGate); }
     public int GetTopDecorationCount() { return Read(P.TopCount); }
+    public void SetSideDecorationCount(int value) { Store(P.SideCount, value); }
+    public void SetSideDecorationGate(int value) { Store(P.SideGate, value); }
+    public void SetTopDecorationCount(int value) { Store(P.TopCount, value); }
+    // The experience, the battle counter and the battle limit (-1 for no
+    // limit) that a battle's answer hands back.
+    public void SetExperience(int value) { Store(ProtocolNames.Cards.OwnedExp, value); }
+    public void SetBattleCounter(int value) { Store(ProtocolNames.Maze.BattleCount, value); }
+    public void SetBattleLimit(int value) { Store(ProtocolNames.Maze.BattleLimit, value); }
     public int GetNoticeA() { return Read(P.NoticeA); }
     public int GetNoticeB() { return Read(P.NoticeB); }
     public int GetNoticeC() { return Read(P.NoticeC); }

@@ -199,7 +199,7 @@ public class AccountBindPanel : MonoBehaviour
         if (player == null)
             return "";
         string name = LoginForms.Text(player.node, ProtocolNames.Login.AccountFirst);
-        return AccountStore.AccountId() != name ? name : "";
+        return GameConfig.Instance.GetAccountId() != name ? name : "";
     }
 
     // The first refusal's message key, or none.

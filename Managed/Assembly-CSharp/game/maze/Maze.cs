@@ -544,13 +544,13 @@ public partial class Maze : MonoBehaviour
         {
             JsonData exp = player.Find(ProtocolNames.Cards.OwnedExp);
             if (exp != null)
-                profile.Write(ProtocolNames.Cards.OwnedExp, MazeDescription.IntOr(exp, 0));
+                profile.SetExperience(MazeDescription.IntOr(exp, 0));
             JsonData count = player.Find(M.BattleCount);
             if (count != null)
-                profile.Write(M.BattleCount, MazeDescription.IntOr(count, 0));
+                profile.SetBattleCounter(MazeDescription.IntOr(count, 0));
             JsonData limit = player.Find(M.BattleLimit);
             if (limit != null)
-                profile.Write(M.BattleLimit, BattleRead.Text(limit) == M.NoLimitText ? -1 : MazeDescription.IntOr(limit, 0));
+                profile.SetBattleLimit(BattleRead.Text(limit) == M.NoLimitText ? -1 : MazeDescription.IntOr(limit, 0));
             JsonData energy = player.Find(ProtocolNames.Screens.Energy);
             if (energy != null)
                 profile.SetEnergy(MazeDescription.IntOr(energy, profile.GetEnergy()));

@@ -298,7 +298,7 @@ public class CardGroup : IAnswerRecord
             for (int i = 0; i < cards.Length; ++i)
             {
                 JsonData element = list.ItemAt(i);
-                if (RecordRead.ToNumber(element) == 0)
+                if (JsonText.ToNumber(element) == 0)
                     continue;
                 element = RecordOrder.ObjectAt(list, i, "group card");
                 CardData card = new CardData(element);

@@ -607,7 +607,7 @@ public class PlayerSession : MonoBehaviour
     public void ReplaceTextSet(JsonData node)
     {
         textMap.Clear();
-        if (node == null || !node.IsArray() || RecordRead.ToNumber(node) <= 0)
+        if (node == null || !node.IsArray() || JsonText.ToNumber(node) <= 0)
             return;
         for (int i = 0; i < node.Count(); ++i)
         {

@@ -61,7 +61,7 @@ public static class RecordRead
 
     internal static int IntOrZeroIfZero(JsonData node, string name)
     {
-        return ToNumber(node != null ? node.Find(name) : null) == 0 ? 0 : Int(node, name);
+        return JsonText.ToNumber(node != null ? node.Find(name) : null) == 0 ? 0 : Int(node, name);
     }
 
     public static bool Flag(JsonData node, string name) { return Int(node, name) != 0; }
@@ -70,29 +70,6 @@ public static class RecordRead
     {
         JsonData member = node != null && node.HasKey(name) ? node.Find(name) : null;
         return member != null ? member.ToText() ?? "" : "";
-    }
-
-    // The integer a node stands for: an object's or array's count, a
-    // scalar's value; 0 for none and for a scalar that is no number.
-    public static int ToNumber(JsonData node)
-    {
-        if (node == null)
-            return 0;
-        if (node.IsArray() || node.IsObject())
-            return node.Count();
-        object scalar = node.GetScalar();
-        if (scalar == null)
-            return 0;
-        if (scalar is bool)
-            return (bool)scalar ? 1 : 0;
-        try
-        {
-            return Convert.ToInt32(scalar, CultureInfo.InvariantCulture);
-        }
-        catch (Exception)
-        {
-            return 0;
-        }
     }
 
     public static void SetInt(JsonData node, string name, int value) { node.SetMember(name, JsonText.FromInt(value)); }

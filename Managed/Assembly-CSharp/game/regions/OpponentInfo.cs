@@ -201,7 +201,7 @@ public class RewardItemCell : MonoBehaviour
     static int Optional(JsonData item, string name)
     {
         JsonData member = item.Find(name);
-        return member != null && member.GetScalar() != null ? RecordRead.ToNumber(member) : 0;
+        return member != null && member.GetScalar() != null ? JsonText.ToNumber(member) : 0;
     }
 
     public void OnClick()

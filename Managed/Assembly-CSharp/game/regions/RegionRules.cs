@@ -159,7 +159,7 @@ public static class RegionRules
     public static int Int(JsonData node, string name)
     {
         JsonData member = node != null && node.IsObject() ? node.Find(name) : null;
-        return RecordRead.ToNumber(member);
+        return JsonText.ToNumber(member);
     }
 
     public static string Text(JsonData node, string name) { return RecordRead.TextOrEmpty(node != null && node.IsObject() ? node : null, name); }
@@ -172,7 +172,7 @@ public static class RegionRules
             return new int[0];
         int[] values = new int[list.Count()];
         for (int i = 0; i < values.Length; ++i)
-            values[i] = RecordRead.ToNumber(list.ItemAt(i));
+            values[i] = JsonText.ToNumber(list.ItemAt(i));
         return values;
     }
 

@@ -40,7 +40,7 @@ public class AchievementScreen : MonoBehaviour
     {
         PlayerProfile profile = PlayerProfile.Current();
         if (hintObject != null)
-            hintObject.SetActive(profile != null && profile.Read(R.HintState) == 0 && profile.GetHintFlag() == 1);
+            hintObject.SetActive(profile != null && profile.hintState == 0 && profile.GetHintFlag() == 1);
         progressById = new Dictionary<string, JsonData>();
         mode = 1;
         page = 1;
@@ -192,10 +192,10 @@ public class AchievementScreen : MonoBehaviour
     {
         Tab(3, tabMarkB);
         PlayerProfile profile = PlayerProfile.Current();
-        if (profile != null && profile.Read(R.HintState) == 0)
+        if (profile != null && profile.hintState == 0)
         {
-            profile.Write(R.HintState, -1);
-            profile.Write(R.ChangedFlag, 1);
+            profile.hintState = -1;
+            profile.changedFlag = 1;
             if (hintObject != null)
                 hintObject.SetActive(false);
         }
@@ -206,7 +206,7 @@ public class AchievementScreen : MonoBehaviour
     public void Close()
     {
         PlayerProfile profile = PlayerProfile.Current();
-        if (profile != null && profile.Read(R.HintState) == -1)
+        if (profile != null && profile.hintState == -1)
         {
             FriendBook.RequestFriendList();
             Messaging.Send(R.AchievementsClosed);

@@ -80,7 +80,8 @@ public class RewardListScreen : MonoBehaviour
         profile.SetRewardCount(0);
         Credit(profile, ProtocolNames.Screens.Coins, sumResource1);
         Credit(profile, ProtocolNames.Player.Currency, sumResource2);
-        Credit(profile, R.ThirdCurrency, sumResource3);
+        if (sumResource3 != 0)
+            profile.SetThirdCurrency(RewardRules.Add(profile.GetThirdCurrency(), sumResource3));
         sumResource1 = sumResource2 = sumResource3 = 0;
     }
 

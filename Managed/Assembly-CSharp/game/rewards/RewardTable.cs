@@ -48,7 +48,7 @@ public class RewardTableScreen : MonoBehaviour
         if (gemsLabel != null)
             gemsLabel.SetText(RewardRules.Decimal(profile.GetGems()));
         if (thirdCurrencyLabel != null)
-            thirdCurrencyLabel.SetText(RewardRules.Decimal(profile.Read(R.ThirdCurrency)));
+            thirdCurrencyLabel.SetText(RewardRules.Decimal(profile.GetThirdCurrency()));
     }
 
     public void Back() { ScreenStack.Instance().Back(gameObject); }

@@ -676,7 +676,7 @@ public class ScreenStack
         }
         GameObject top = Top();
         FightController fight = FightOf(top);
-        bool guiding = GameFlow.Instance().active.Count > 0;
+        bool guiding = !GameFlow.Instance().IsIdle();
         if (top != null && !guiding && noticeObject == null && !animating && top != First() && fight == null)
         {
             Back(top);
