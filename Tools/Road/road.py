@@ -57,7 +57,9 @@ ${ACCOUNT} and ${PASSWORD} in the road stand for a new account the road
 registers at the world's platform first, played on a device home of its
 own (OUT/home, emptied first: a new player on a new device; the password is made fresh and
 kept only in the input file written to OUT/road.input, mode 0600, which
-replays the road: KorvaPlayer -input OUT/road.input). A road that types
+replays the road with --replay below, as `scripts/run -replay
+build/Road/road.input` does: the player's own -input on that file alone
+plays on a world that already has its account and fails). A road that types
 ${PICTURE_CODE}, the digits of the world's verification picture (read from
 the world's picture record), registers that account itself, by taps on the
 game's registration screen, and the road does not register it first; the
@@ -665,4 +667,10 @@ def play(args, out, world, runs, world_peers, recorded=None):
     return 0 if reached == len(counted) and not failed_runs else 1
 
 if __name__ == "__main__":
-    sys.exit(main(sys.argv[1:]))
+    try:
+        sys.exit(main(sys.argv[1:]))
+    except KeyboardInterrupt:
+        # Ctrl-C: the world it started is stopped by main's finally; one
+        # line and the shell's status of an interrupt, no traceback.
+        print("road: interrupted", file=sys.stderr)
+        sys.exit(130)
