@@ -122,6 +122,30 @@ class RecordedInput(unittest.TestCase):
                     road.read_recorded(self.write("road.input", text), road.parse_road(self.road), "/replay")
 
 
+class RoadSocketLines(unittest.TestCase):
+    def test_a_stage_needs_its_text_in_a_line_the_world_sent_before_its_screenshot(self):
+        import contact_sheet
+        with tempfile.TemporaryDirectory() as out:
+            road_file = os.path.join(out, "game.road")
+            with open(road_file, "w") as f:
+                f.write('#stage chat 200 "chat" sent "Hello from the road"\n')
+            stage = road.parse_road(road_file)[0].stages[0]
+            shot = os.path.join(out, "chat.png")
+            contact_sheet.write_png(shot, 2, 2, bytes(16))
+            output = "-> wrote frame 199 to %s\n" % shot
+            records = [{"channel": "socket", "dir": "C", "id": 110, "text": "Hello from the road", "at": 5.0},
+                       {"channel": "socket", "dir": "S", "id": 112, "line": "Hello from the road", "at": 9.0},
+                       {"channel": "socket", "dir": "S", "id": 112, "line": "another line", "at": 4.0}]
+            cases = (("sent before the screenshot", records, 10.0, True),
+                     ("sent after it", records, 8.0, False),
+                     ("only the player's own line", records[:1], 10.0, False),
+                     ("another text", records[2:], 10.0, False))
+            for name, kept, at, reached in cases:
+                with self.subTest(name):
+                    (_, ok, why), = road.check([stage], output, out, sent=road.socket_lines(kept), walls={shot: at})
+                    self.assertEqual(reached, ok, why)
+
+
 class RoadInterrupt(unittest.TestCase):
     def test_ctrl_c_ends_the_road_with_status_130_and_one_line(self):
         # A "player" that only waits: road.py is interrupted while it runs.
