@@ -1,8 +1,10 @@
 // Atlases the builder draws from picture descriptions: shapes, frames with
-// inner rectangles, bars by tenths, stars and glyphs through FreeType,
+// inner rectangles, bars by tenths, stars, glyphs and words through FreeType,
 // packed in rows; and what a description cannot draw refused with its line.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <string>
 
 #include "Runtime/Geometry/Text/Font.h"
@@ -110,6 +112,38 @@ glyphs Digit liberation2/LiberationSans-Bold.ttf 16 255 255 255 255 07
     EXPECT_NE(nullptr, RegionNamed(bare, "9"));
 }
 
+// A word: a block of its fill with the text in its ink, centred; the
+// corners keep the fill and the ink covers some of the middle row.
+TEST(PictureAtlas, AWordIsItsTextInkedOnItsFill)
+{
+    DrawnAtlas atlas;
+    std::string error;
+    ASSERT_TRUE(DrawPictureAtlas("atlas K 128 64\nword Won 96 32 liberation2/LiberationSans-Bold.ttf 24 0 200 0 255 255 255 255 255 "
+                                 "Won it\n",
+                                 "k.pictures", atlas, error))
+        << error;
+    const AtlasRegion* won = RegionNamed(atlas, "Won");
+    ASSERT_NE(nullptr, won);
+    EXPECT_EQ(96, won->width);
+    EXPECT_EQ(32, won->height);
+    for (int corner : {0, 95})
+    {
+        EXPECT_EQ(0, RedAt(atlas, *won, corner, 0)) << "the fill at the corners";
+        EXPECT_EQ(255, AlphaAt(atlas, *won, corner, 31));
+    }
+    int inked = 0, left = 96, right = 0;
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 96; ++x)
+            if (RedAt(atlas, *won, x, y) > 128)
+            {
+                ++inked;
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+    EXPECT_GT(inked, 40) << "the text is drawn";
+    EXPECT_LT(std::abs(left - (95 - right)), 4) << "and centred: " << left << " to " << right;
+}
+
 TEST(PictureAtlas, WhatCannotBeDrawnIsRefusedWithItsLine)
 {
     struct Case
@@ -133,6 +167,10 @@ TEST(PictureAtlas, WhatCannotBeDrawnIsRefusedWithItsLine)
          "p:2: the font /usr/share/fonts/truetype/liberation2/Missing.ttf cannot be read"},
         {"atlas K 64 64\nglyphs G liberation2/LiberationSans-Bold.ttf 16 0 0 0 0 A\xe4\xb8\xad\n",
          "p:2: the font liberation2/LiberationSans-Bold.ttf has no glyph for '\xe4\xb8\xad'"},
+        {"atlas K 64 64\nword W 20 10 liberation2/LiberationSans-Bold.ttf 16 0 0 0 255 255 255 255 255 Victory\n",
+         "p:2: the text 'Victory' does not fit its picture of 20 x 10"},
+        {"atlas K 64 64\nword W 20 10 liberation2/LiberationSans-Bold.ttf 16 0 0 0 255 255 255 255 255\n",
+         "p:2: a word line needs a text of UTF-8"},
         {"# nothing\n", "p:1: the description names no atlas"},
     };
     for (const Case& c : cases)

@@ -5,7 +5,8 @@ is not; a tap's effect is heard over the music and a tap that makes no
 sound is not; a road whose sound tap lies across a wait line is refused.
 Its recorded input: a replay takes the code it typed and writes its
 screenshots to its own folder; a recording without its quit line, or
-without the code its road typed, is refused."""
+without the code its road typed, is refused. Ctrl-C ends it with the
+shell's interrupt status and one line."""
 import math
 import os
 import struct
@@ -119,6 +120,62 @@ class RecordedInput(unittest.TestCase):
             with self.subTest(text=text):
                 with self.assertRaises(road.RoadError):
                     road.read_recorded(self.write("road.input", text), road.parse_road(self.road), "/replay")
+
+
+class RoadSocketLines(unittest.TestCase):
+    def test_a_stage_needs_its_text_in_a_line_the_world_sent_before_its_screenshot(self):
+        import contact_sheet
+        with tempfile.TemporaryDirectory() as out:
+            road_file = os.path.join(out, "game.road")
+            with open(road_file, "w") as f:
+                f.write('#stage chat 200 "chat" sent "Hello from the road"\n')
+            stage = road.parse_road(road_file)[0].stages[0]
+            shot = os.path.join(out, "chat.png")
+            contact_sheet.write_png(shot, 2, 2, bytes(16))
+            output = "-> wrote frame 199 to %s\n" % shot
+            records = [{"channel": "socket", "dir": "C", "id": 110, "text": "Hello from the road", "at": 5.0},
+                       {"channel": "socket", "dir": "S", "id": 112, "line": "Hello from the road", "at": 9.0},
+                       {"channel": "socket", "dir": "S", "id": 112, "line": "another line", "at": 4.0}]
+            cases = (("sent before the screenshot", records, 10.0, True),
+                     ("sent after it", records, 8.0, False),
+                     ("only the player's own line", records[:1], 10.0, False),
+                     ("another text", records[2:], 10.0, False))
+            for name, kept, at, reached in cases:
+                with self.subTest(name):
+                    (_, ok, why), = road.check([stage], output, out, sent=road.socket_lines(kept), walls={shot: at})
+                    self.assertEqual(reached, ok, why)
+
+
+class RoadInterrupt(unittest.TestCase):
+    def test_ctrl_c_ends_the_road_with_status_130_and_one_line(self):
+        # A "player" that only waits: road.py is interrupted while it runs.
+        import signal
+        import subprocess
+        import time
+        with tempfile.TemporaryDirectory() as folder:
+            player = os.path.join(folder, "player")
+            with open(player, "w") as f:
+                f.write("#!/bin/sh\nexec sleep 30\n")
+            os.chmod(player, 0o755)
+            road_file = os.path.join(folder, "game.road")
+            with open(road_file, "w") as f:
+                f.write("100 touch 1 began 1 1\n#stage s 200 \"s\"\n")
+            script = os.path.join(os.path.dirname(road.__file__), "road.py")
+            process = subprocess.Popen([sys.executable, script, "--road", road_file, "--world", os.path.join(folder, "w"),
+                                        "--player", player, "--bundle", folder, "--out", os.path.join(folder, "out"),
+                                        "--protocol", os.path.join(folder, "none.json")],
+                                       stdout=subprocess.PIPE, stderr=subprocess.PIPE, start_new_session=True)
+            self.addCleanup(lambda: process.poll() is None and process.kill())
+            deadline = time.monotonic() + 20
+            while not os.path.exists(os.path.join(folder, "out", "road.input")) and time.monotonic() < deadline:
+                time.sleep(0.05)
+            time.sleep(0.3)
+            # Ctrl-C reaches the whole foreground group: road.py and its player.
+            os.killpg(process.pid, signal.SIGINT)
+            out, err = process.communicate(timeout=20)
+            self.assertEqual(130, process.returncode, err)
+            self.assertNotIn(b"Traceback", err)
+            self.assertEqual([b"road: interrupted"], err.strip().splitlines())
 
 
 if __name__ == "__main__":

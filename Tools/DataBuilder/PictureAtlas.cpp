@@ -265,6 +265,71 @@ bool DrawGlyphs(const std::string& fontName, int pixelSize, const PictureColour&
     CloseFont(library, face);
     return ok;
 }
+// A block of the fill colour with a text drawn on it in the ink colour,
+// centred on one line; a text wider or taller than the block is refused.
+bool DrawWord(Picture& picture, const std::string& fontName, int pixelSize, const PictureColour& fill,
+              const PictureColour& ink, const std::string& text, std::string& error)
+{
+    std::vector<uint32_t> codes;
+    std::vector<std::string> pieces;
+    if (!DecodeCharacters(text, codes, pieces) || codes.empty())
+    {
+        error = "a word line needs a text of UTF-8";
+        return false;
+    }
+    for (int y = 0; y < picture.height; ++y)
+        for (int x = 0; x < picture.width; ++x)
+            picture.Put(x, y, fill);
+    FT_Library library;
+    FT_Face face;
+    if (!OpenPictureFont(fontName, pixelSize, library, face, error))
+    {
+        CloseFont(library, face);
+        return false;
+    }
+    // The line's width from the glyphs' advances, then each glyph drawn
+    // over the fill on one baseline.
+    int width = 0;
+    bool ok = true;
+    for (size_t i = 0; ok && i < codes.size(); ++i)
+    {
+        const FT_UInt index = FT_Get_Char_Index(face, codes[i]);
+        if (!index || FT_Load_Glyph(face, index, FT_LOAD_DEFAULT))
+        {
+            error = "the font " + fontName + " has no glyph for '" + pieces[i] + "'";
+            ok = false;
+        }
+        else
+            width += int(face->glyph->advance.x >> 6);
+    }
+    const int ascender = int(face->size->metrics.ascender >> 6);
+    const int descender = int(-face->size->metrics.descender >> 6);
+    if (ok && (width > picture.width || ascender + descender > picture.height))
+    {
+        error = "the text '" + text + "' does not fit its picture of " + std::to_string(picture.width) + " x " +
+                std::to_string(picture.height);
+        ok = false;
+    }
+    const int baseline = (picture.height + ascender - descender) / 2;
+    int pen = (picture.width - width) / 2;
+    for (size_t i = 0; ok && i < codes.size(); ++i)
+    {
+        if (FT_Load_Glyph(face, FT_Get_Char_Index(face, codes[i]), FT_LOAD_RENDER))
+        {
+            error = "the font " + fontName + " cannot draw '" + pieces[i] + "'";
+            ok = false;
+            break;
+        }
+        const FT_GlyphSlot slot = face->glyph;
+        for (unsigned row = 0; row < slot->bitmap.rows; ++row)
+            for (unsigned column = 0; column < slot->bitmap.width; ++column)
+                picture.Put(pen + slot->bitmap_left + int(column), baseline - slot->bitmap_top + int(row), ink,
+                            slot->bitmap.buffer[row * slot->bitmap.pitch + column] / 255.0f);
+        pen += int(slot->advance.x >> 6);
+    }
+    CloseFont(library, face);
+    return ok;
+}
 } // namespace
 
 bool FontDrawsTexts(const std::string& fontName, const std::vector<std::string>& texts, size_t& textIndex,
@@ -392,6 +457,20 @@ bool DrawPictureAtlas(const std::string& text, const std::string& sourceName, Dr
             std::string glyphError;
             if (!DrawGlyphs(font, size, colour, p.Rest(), prefix, number, pictures, glyphError))
                 return fail(glyphError);
+        }
+        else if (kind == "word")
+        {
+            std::string font, wordError;
+            int size = 0;
+            PictureColour ink;
+            if (!p.Word(picture.name) || !p.Int(w, 1, kPictureMaxSize) || !p.Int(h, 1, kPictureMaxSize) || !p.Word(font) ||
+                !p.Int(size, 4, 256) || !p.Colour(fill) || !p.Colour(ink))
+                return fail("expected 'word <name> <w> <h> <font> <pixel size 4 to 256> <fill colour> <ink colour> <text>'" +
+                            sizeRange);
+            picture.Start(w, h);
+            if (!DrawWord(picture, font, size, fill, ink, p.Rest(), wordError))
+                return fail(wordError);
+            pictures.push_back(picture);
         }
         else
             return fail("unknown picture kind '" + kind + "'");

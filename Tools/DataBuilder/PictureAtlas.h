@@ -26,6 +26,10 @@
 //                                      "liberation2/LiberationSans-Bold.ttf");
 //                                      the prefix "-" names each picture by
 //                                      its character alone
+//   word <name> <w> <h> <font> <pixel size> <fill colour> <ink colour> <text>
+//                                      a block of the fill with the text
+//                                      centred on it in the ink (the text
+//                                      must fit the block)
 //
 // Pictures are packed in rows in the order given, a pixel apart; their
 // regions are in pixels from the atlas's top-left corner.

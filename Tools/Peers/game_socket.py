@@ -116,12 +116,12 @@ class Connection(socketserver.BaseRequestHandler):
         self.server.log.record(dict(fields, channel="socket", dir=direction, id=message_id, length=length,
                                     user=self.user))
 
-    def send(self, data, note=None):
+    def send(self, data, note=None, line=None):
         # Recorded before it leaves, so a client that reads the packet finds
-        # it in the record.
+        # it in the record; a relayed chat line records its text.
         if len(data) >= 6:
             length, message_id = HEAD.unpack_from(data)
-            self.record("S", message_id, length, bytes=len(data), note=note)
+            self.record("S", message_id, length, bytes=len(data), note=note, **({"line": line} if line is not None else {}))
         with self.send_lock:
             self.request.sendall(data)
 
@@ -188,9 +188,9 @@ class Connection(socketserver.BaseRequestHandler):
                 out = packet(reply, struct.pack("<i", kind) + b"".join(
                     wire_string(t) for t in (sender, self.server.name_of(sender), to, text)))
                 if message_id == SEND_TO_CHANNEL:
-                    self.server.broadcast(out)
+                    self.server.broadcast(out, line=text)
                 else:
-                    self.server.deliver(to, out)
+                    self.server.deliver(to, out, line=text)
             else:
                 self.record("C", message_id, length, error="unknown id")
         except (ValueError, struct.error, UnicodeDecodeError) as e:
@@ -276,17 +276,17 @@ class SocketServer(socketserver.ThreadingMixIn, socketserver.TCPServer):
             if connection in self.connections:
                 self.connections.remove(connection)
 
-    def broadcast(self, data):
+    def broadcast(self, data, line=None):
         with self.connections_lock:
             targets = [c for c in self.connections if c.user is not None]
         for c in targets:
-            c.send(data)
+            c.send(data, line=line)
 
-    def deliver(self, user, data):
+    def deliver(self, user, data, line=None):
         with self.connections_lock:
             targets = [c for c in self.connections if c.user == user]
         for c in targets:
-            c.send(data)
+            c.send(data, line=line)
 
 
 # --- territory pushes --------------------------------------------------------

@@ -12,7 +12,7 @@ A road file is the player's scripted-input format (-input), with its
 stages in comment lines the player skips:
 
   #stage NAME FRAME "caption" log "line" ... [seen "line"] ... [probe X Y light|dark|orange] ...
-                                [sound music] [sound tap FRAME] ...
+                                [sound music] [sound tap FRAME] [sent "text"] ...
   #later NAME "caption" why it cannot be reached yet
   #world hold NAME      the world's game server carries out the first request
                         of that registry path name and holds its answer back
@@ -40,7 +40,9 @@ counts once every stage of the run has its screenshot); the next run plays on th
 again. Each run's stages are checked against that run's output.
 
 A stage is reached when each of its log lines is printed, after the
-previous stage's, and each seen line anywhere in its run, before its
+previous stage's, and each seen line anywhere in its run, and each sent
+text was in a line the world's socket channel sent the player in that run
+(its game server's record), before its
 screenshot (the frame presented before FRAME,
 written to OUT/NAME.png); each probe is a pixel of that screenshot (x, y
 from the top left, as the input's touches) of the colour named. With --wav
@@ -57,7 +59,9 @@ ${ACCOUNT} and ${PASSWORD} in the road stand for a new account the road
 registers at the world's platform first, played on a device home of its
 own (OUT/home, emptied first: a new player on a new device; the password is made fresh and
 kept only in the input file written to OUT/road.input, mode 0600, which
-replays the road: KorvaPlayer -input OUT/road.input). A road that types
+replays the road with --replay below, as `scripts/run -replay
+build/Road/road.input` does: the player's own -input on that file alone
+plays on a world that already has its account and fails). A road that types
 ${PICTURE_CODE}, the digits of the world's verification picture (read from
 the world's picture record), registers that account itself, by taps on the
 game's registration screen, and the road does not register it first; the
@@ -137,6 +141,7 @@ class Stage:
         self.name, self.frame, self.caption, self.logs, self.probes, self.later = (name, frame, caption, logs, probes,
                                                                                    later)
         self.seen = []
+        self.sent = []  # texts of lines the world's socket channel sent
         self.sounds = []  # ("music", None) or ("tap", road frame)
 
 
@@ -149,6 +154,7 @@ class Run:
     def __init__(self):
         self.lines, self.stages, self.last, self.kill, self.by, self.times = [], [], 0, None, None, []
         self.marks = {}  # screenshot path -> (frame, seconds) as the player wrote it
+        self.walls = {}  # screenshot path -> the wall time it was written
         self.holds = []  # the world's held answers (the first run's)
         self.waits = []  # the frames of its wait lines
 
@@ -212,6 +218,9 @@ def parse_road(path):
                     elif rest[0] == "seen" and len(rest) >= 2:
                         stage.seen.append(rest[1])
                         rest = rest[2:]
+                    elif rest[0] == "sent" and len(rest) >= 2:
+                        stage.sent.append(rest[1])
+                        rest = rest[2:]
                     elif rest[0] == "probe" and len(rest) >= 4 and rest[3] in COLOURS:
                         stage.probes.append((int(rest[1]), int(rest[2]), rest[3]))
                         rest = rest[4:]
@@ -224,7 +233,7 @@ def parse_road(path):
                         rest = rest[3:]
                     else:
                         raise RoadError("%s: unknown stage part %r (log \"line\", seen \"line\", probe X Y %s, sound music, "
-                                        "sound tap FRAME)" % (where, rest[0], "|".join(COLOURS)))
+                                        "sound tap FRAME, sent \"text\")" % (where, rest[0], "|".join(COLOURS)))
                 run.stages.append(stage)
                 run.last = max(run.last, stage.frame)
                 continue
@@ -288,9 +297,11 @@ def shot_frame(output, shot):
     return int(found.group(1)) + 1 if found else None
 
 
-def check(stages, output, out, sound=None, heard=None):
+def check(stages, output, out, sound=None, heard=None, sent=(), walls=None):
     """[(stage, reached, why)] in the road's order; the stages' sound parts
-    are checked in sound, each line said appended to heard."""
+    are checked in sound, each line said appended to heard; sent holds the
+    (wall time, text) of the socket lines the world sent in the run, walls
+    the wall time of each screenshot written (none known: any time)."""
     results, position = [], 0
     for stage in stages:
         if stage.later is not None:
@@ -313,6 +324,10 @@ def check(stages, output, out, sound=None, heard=None):
             found = output.find(line)
             if not why and (found < 0 or found > marker):
                 why = "no log line %r in the run before frame %d" % (line, stage.frame)
+        for text in stage.sent:
+            at = (walls or {}).get(shot)
+            if not why and not any(text in line and (at is None or when <= at) for when, line in sent):
+                why = "the world's socket channel sent no line with %r before frame %d" % (text, stage.frame)
         if why is None:
             image = contact_sheet.read_png(shot)
             for x, y, colour in stage.probes:
@@ -505,6 +520,7 @@ def run_player(command, env, run, world, out):
             shot = re.match(r"-> wrote frame (\d+) to (\S+)$", text.strip())
             if shot:
                 run.marks[shot.group(2)] = (int(shot.group(1)), time.monotonic())
+                run.walls[shot.group(2)] = time.time()
         process.wait()
         return b"".join(lines).decode("utf-8", errors="replace"), process.returncode, time.monotonic() - started, None
     kind, what = run.kill
@@ -531,6 +547,13 @@ def run_player(command, env, run, world, out):
     process.wait()
     reader.join(5)
     return b"".join(chunks).decode("utf-8", errors="replace"), process.returncode, time.monotonic() - started, killed
+
+
+def socket_lines(records):
+    """(wall time, text) of each line the world's socket channel sent a
+    player, from its game server's records."""
+    return [(r.get("at", 0), r["line"]) for r in records
+            if r.get("channel") == "socket" and r.get("dir") == "S" and isinstance(r.get("line"), str)]
 
 
 def peer_records(path):
@@ -583,6 +606,7 @@ def play(args, out, world, runs, world_peers, recorded=None):
     results, logs, failed_runs = [], [], []
     first_request = len(peer_records(os.path.join(world, "game_server", "requests.jsonl")))
     for number, run in enumerate(runs, 1):
+        run_first = len(peer_records(os.path.join(world, "game_server", "requests.jsonl")))
         input_file = os.path.join(out, "road.input" if number == 1 else "road-%d.input" % number)
         if recorded is not None:
             input_file = os.path.join(out, "replay.input")
@@ -622,7 +646,8 @@ def play(args, out, world, runs, world_peers, recorded=None):
                 sound = Sound(os.path.abspath(args.wav))
             except (OSError, EOFError, wave.Error) as e:
                 heard.append("road: the sound %s cannot be read (%s)" % (args.wav, e))
-        results += check(run.stages, output, out, sound, heard)
+        requests = peer_records(os.path.join(world, "game_server", "requests.jsonl"))
+        results += check(run.stages, output, out, sound, heard, socket_lines(requests[run_first:]), run.walls)
         for line in heard or ():
             print(line)
     output = "".join(logs)
@@ -665,4 +690,10 @@ def play(args, out, world, runs, world_peers, recorded=None):
     return 0 if reached == len(counted) and not failed_runs else 1
 
 if __name__ == "__main__":
-    sys.exit(main(sys.argv[1:]))
+    try:
+        sys.exit(main(sys.argv[1:]))
+    except KeyboardInterrupt:
+        # Ctrl-C: the world it started is stopped by main's finally; one
+        # line and the shell's status of an interrupt, no traceback.
+        print("road: interrupted", file=sys.stderr)
+        sys.exit(130)

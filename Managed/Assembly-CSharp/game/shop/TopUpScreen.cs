@@ -239,7 +239,16 @@ public class TopUpScreen : MonoBehaviour
         DebugConsole.Log(code == 0 ? "TopUpScreen: the purchase went through" : "TopUpScreen: the purchase did not go through");
     }
 
-    public void OnBalancesChanged(object value) { ShopBalances.Show(currency1Label, currency2Label, currency3Label); }
+    // The balances message of a credit: the labels show the new balances,
+    // and the level is asked again, since the credit counts toward it (the
+    // level shown at opening would stay behind until the screen opened
+    // again).
+    public void OnBalancesChanged(object value)
+    {
+        ShopBalances.Show(currency1Label, currency2Label, currency3Label);
+        if (this != null && gameObject.activeInHierarchy)
+            HttpRequester.Instance().Send(ProtocolNames.Paths.TopUpLevels, null, OnLevelAnswer);
+    }
 
     public void RefreshCurrency2() { ShopViews.SetText(currency2Label, ShopBalances.Text(ShopBalances.Gems())); }
     public void Back() { ScreenStack.Instance().Back(gameObject); }
