@@ -235,6 +235,20 @@ class PeerStop(unittest.TestCase):
                                     stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
             self.assertEqual(0, result.returncode, "no pid file: nothing to stop")
 
+    def test_a_pid_file_naming_a_process_that_is_no_peer_leaves_it_running(self):
+        # A peer that ended left its pid file; another program took the pid.
+        other = subprocess.Popen([sys.executable, "-c", "import time; time.sleep(60)"])
+        self.addCleanup(other.kill)
+        with tempfile.TemporaryDirectory() as folder:
+            with open(os.path.join(folder, "pid"), "w") as f:
+                f.write(str(other.pid))
+            result = subprocess.run([sys.executable, os.path.join(PEERS, "peer_ctl.py"), "stop", "--state", folder],
+                                    stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+            self.assertEqual(0, result.returncode, result.stderr)
+            self.assertIn("no running peer", result.stdout)
+            self.assertIsNone(other.poll(), "the other program was signalled")
+            self.assertFalse(os.path.exists(os.path.join(folder, "pid")))
+
 
 if __name__ == "__main__":
     unittest.main()
