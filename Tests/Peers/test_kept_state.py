@@ -61,6 +61,7 @@ STORES = (
     ("a player's lineups", os.path.join("players", "1001", "lineups.json"), server),
     ("a player's mazes", os.path.join("players", "1001", "mazes.json"), server),
     ("a player's rewards", os.path.join("players", "1001", "rewards.json"), server),
+    ("a player's activity", os.path.join("players", "1001", "activity.json"), server),
     ("a player's spots and regions", os.path.join("players", "1001", "regions.json"), server),
     ("a player's territory", os.path.join("players", "1001", "territory.json"), server),
     ("store credits", "credits.json", server),
@@ -93,6 +94,11 @@ BAD_SHAPES = (
     ("confirmed receipts", os.path.join("payment", "confirmed.json"), b'{"t1": "uploaded"}'),
     ("groups", "groups.json", b'{"players": [], "groups": {}}'),
     ("friends and mail", "friends.json", b'{"players": []}'),
+    ("friends and mail", "friends.json", b'{"friends": 5, "mails": "none"}'),
+    ("friends and mail", "friends.json", b'{"players": {"p2": {"claims": {}}}}'),
+    ("friends and mail", "friends.json", b'{"players": {"p2": 3}}'),
+    ("world keys", os.path.join("keys", "keys.json"), b'{"x": "5"}'),
+    ("a player's activity", os.path.join("players", "1001", "activity.json"), b'{"centre": 5, "claimed": "x"}'),
     ("picture code", "picture.json", b'{"key": 4}'),
     ("spots and regions", "regions.json", b'{"gold": 5, "level": 15, "attempts_used": 0, "cooldown": 0, "spots": 3}'),
     ("territory", "territory.json", b'{"plots": [], "side": 2}'),
@@ -234,6 +240,20 @@ class PeerStop(unittest.TestCase):
             result = subprocess.run([sys.executable, os.path.join(PEERS, "peer_ctl.py"), "stop", "--state", folder],
                                     stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
             self.assertEqual(0, result.returncode, "no pid file: nothing to stop")
+
+    def test_a_pid_file_naming_a_process_that_is_no_peer_leaves_it_running(self):
+        # A peer that ended left its pid file; another program took the pid.
+        other = subprocess.Popen([sys.executable, "-c", "import time; time.sleep(60)"])
+        self.addCleanup(other.kill)
+        with tempfile.TemporaryDirectory() as folder:
+            with open(os.path.join(folder, "pid"), "w") as f:
+                f.write(str(other.pid))
+            result = subprocess.run([sys.executable, os.path.join(PEERS, "peer_ctl.py"), "stop", "--state", folder],
+                                    stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+            self.assertEqual(0, result.returncode, result.stderr)
+            self.assertIn("no running peer", result.stdout)
+            self.assertIsNone(other.poll(), "the other program was signalled")
+            self.assertFalse(os.path.exists(os.path.join(folder, "pid")))
 
 
 if __name__ == "__main__":

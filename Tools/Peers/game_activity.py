@@ -35,6 +35,13 @@ FEATURE_LEVEL = 18
 THRESHOLDS = (40, 60, 80, 100)
 
 
+
+def check_kept(path, doc):
+    """Refuses a kept activity.json whose members are not of the kinds
+    write() writes."""
+    return peerlib.check_shape(path, doc, {"player": dict, "centre": dict, "claimed": list, "claims": list,
+                                           "pictures_served": dict})
+
 class Refused(Exception):
     def __init__(self, message, errno=409):
         super().__init__(message)

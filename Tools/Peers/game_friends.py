@@ -86,9 +86,12 @@ class FriendWorld:
         others = doc.pop("players", {})
         if not isinstance(others, dict):
             raise peerlib.state_refusal(self.path, "its players member is no JSON object")
-        books = {uid: book for uid, book in others.items() if isinstance(book, dict)}
+        if not all(isinstance(book, dict) for book in others.values()):
+            raise peerlib.state_refusal(self.path, "a player's book in its players member is no JSON object")
+        books = dict(others)
         books[self.player] = doc
         for book in books.values():
+            peerlib.check_shape(self.path, book, {name: list for name in BOOK_LISTS + BOOK_RECORDS})
             for name in BOOK_LISTS + BOOK_RECORDS:
                 book.setdefault(name, [])
         return books

@@ -240,6 +240,7 @@ KEPT_CHECKS = {
     "rewards.json": game_rewards.check_kept,
     game_shops.STATE_FILE: game_shops.check_kept,
     "credits.json": check_credits,
+    "activity.json": game_activity.check_kept,
 }
 
 

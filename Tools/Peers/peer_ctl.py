@@ -135,6 +135,19 @@ def running(pid):
         return False
 
 
+def is_peer(pid):
+    """Whether pid is a live process running one of the peers' scripts: a pid
+    file left by a peer that has ended may name a process that took the pid
+    since, which is never signalled."""
+    try:
+        with open("/proc/%d/cmdline" % pid, "rb") as f:
+            command = f.read().split(b"\0")
+    except OSError:
+        return False
+    scripts = [("/" + script).encode() for script in PEERS.values()]
+    return running(pid) and any(part.endswith(script) for part in command for script in scripts)
+
+
 def stop(args):
     pid_file = os.path.join(os.path.abspath(args.state), "pid")
     try:
@@ -151,6 +164,10 @@ def stop(args):
         print("peer_ctl: %s holds no pid (%r); no peer is stopped" % (pid_file, text[:40]), file=sys.stderr)
         return 1
     pid = int(text)
+    if not is_peer(pid):
+        print("peer_ctl: the pid %d of %s is no running peer; nothing is stopped" % (pid, pid_file))
+        os.remove(pid_file)
+        return 0
     try:
         os.kill(pid, signal.SIGTERM)
     except ProcessLookupError:

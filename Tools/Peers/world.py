@@ -107,7 +107,13 @@ def world_keys(world, protocol):
         peerlib.write_atomic(path, json.dumps(keys, indent=1, sort_keys=True) + "\n")
         os.chmod(path, 0o600)
     try:
-        return path, peerlib.read_state(path)
+        keys = peerlib.read_state(path)
+        if keys is not None:
+            names = protocol["Deployment"]
+            peerlib.check_shape(path, keys, {}, values=str,
+                                required=[names[n] for n in ("AdKey", "AdIv", "SigningSecret", "AccountKey", "AppKey",
+                                                             "AppSecret", "StoreKeyFile", "ScrambleKey")])
+        return path, keys
     except peerlib.StateError as e:
         raise WorldError(str(e))
 
