@@ -282,11 +282,11 @@ TEST_F(PlayerSampleLevel, TheUIToolkitDrawsTheAtlasImagesFromData)
     ExpectProbes(s_Frame->rgba, s_Frame->width, s_Frame->height, probes);
 }
 
-// The label below them, "UI Toolkit" in white DejaVu Sans at 32 pixels
+// The label below them, "UI toolkit" in white DejaVu Sans at 32 pixels
 // centred at x 290, 800 up (its font asset refers to the dynamic font the
 // data builder makes): white letter pixels with the sky between them inside
 // its box, and nothing white in the band just under it.
-TEST_F(PlayerSampleLevel, TheUIToolkitLabelShowsItsText)
+TEST_F(PlayerSampleLevel, TheToolkitLabelShowsItsText)
 {
     auto white = [](const uint8_t* p) { return p[0] > 230 && p[1] > 230 && p[2] > 230; };
     auto sky = [](const uint8_t* p) { return std::abs(p[0] - 102) < 6 && std::abs(p[1] - 153) < 6; };

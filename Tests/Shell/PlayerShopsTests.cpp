@@ -191,7 +191,7 @@ TEST(PlayerShops, TheShopScreensListChooseAndBuyWithTheServersBalances)
     EXPECT_EQ(1u, reported) << ReadText(peer.state + "/requests.jsonl");
     // The kit's top-up screen: the level bar filled to 0.64 (lit before that
     // point, the dim track after it), the progress text on screen.
-    EXPECT_EQ("level 3 of 11 bar 0.64 progress 320/500 missing Still missing/180 icons vip_level3 vip_level4 coins 125 table 2 form False",
+    EXPECT_EQ("level 3 of 11 bar 0.64 progress 320/500 missing Still missing 180 icons vip_level3 vip_level4 coins 125 table 2 form False",
               ShopsLine(output, "level ")) << output;
     int fromX = 0, toX = 0, barY = 0, x = 0, y = 0;
     ASSERT_EQ(2, std::sscanf(ShopsLine(output, "top-up bar from").c_str(), "top-up bar from %d %d", &fromX, &barY)) << output;

@@ -192,7 +192,7 @@ public class TwoPlayersProbe : MonoBehaviour
         yield return StartCoroutine(OpenGroupHub(h => hub = h));
         Log("create tab " + TapThrough(Deep(hub != null ? hub.transform : null, "TabCreate")));
         Transform nameEntry = null;
-        yield return StartCoroutine(Until(() => (nameEntry = Deep(hub != null ? hub.transform : null, "Name", typeof(UITextEntry))) != null, 20));
+        yield return StartCoroutine(Until(() => (nameEntry = Deep(hub != null ? hub.transform : null, "Name", typeof(UITextEntry))) != null && !ScreenStack.Instance().IsTransitionRunning(), 20));
         Log("name tap " + TapThrough(nameEntry));
         if (nameEntry != null)
             nameEntry.GetComponent<UITextEntry>().SetText(GroupName);
@@ -200,7 +200,7 @@ public class TwoPlayersProbe : MonoBehaviour
         Log("kind tap " + TapThrough(Deep(hub != null ? hub.transform : null, ProtocolNames.Groups.KindButtonB)));
         Log("create tap " + TapThrough(Deep(hub != null ? hub.transform : null, "Create", typeof(UITriggerMessage))));
         Transform yes = null;
-        yield return StartCoroutine(Until(() => (yes = FrontNamed("Yes")) != null, 20));
+        yield return StartCoroutine(Until(() => (yes = FrontNamed("Yes")) != null && !ScreenStack.Instance().IsTransitionRunning(), 20));
         Log("yes tap " + TapThrough(yes));
         SessionExtra record = null;
         yield return StartCoroutine(Until(() => (record = PlayerSession.Instance().Group) != null && record.node != null &&
@@ -224,11 +224,11 @@ public class TwoPlayersProbe : MonoBehaviour
         // The list tab shows the member's tabs (the create tab stays the
         // current one after the hub's reload).
         Log("list tab " + TapThrough(Deep(hub != null ? hub.transform : null, "TabList")));
-        yield return StartCoroutine(Until(() => Deep(hub != null ? hub.transform : null, "TabMembers") != null, 20));
+        yield return StartCoroutine(Until(() => Deep(hub != null ? hub.transform : null, "TabMembers") != null && !ScreenStack.Instance().IsTransitionRunning(), 20));
         yield return StartCoroutine(Frames(10));
         Log("members tap " + TapThrough(Deep(hub != null ? hub.transform : null, "TabMembers")));
         Transform applications = null;
-        yield return StartCoroutine(Until(() => (applications = Deep(hub != null ? hub.transform : null, "Applications")) != null, 20));
+        yield return StartCoroutine(Until(() => (applications = Deep(hub != null ? hub.transform : null, "Applications")) != null && !ScreenStack.Instance().IsTransitionRunning(), 20));
         yield return StartCoroutine(Frames(10));
         Log("applications tap " + TapThrough(applications));
         GroupApplicationPanel panel = null;
@@ -457,7 +457,7 @@ public class TwoPlayersProbe : MonoBehaviour
         yield return StartCoroutine(Frames(5));
         Log("join tap " + TapThrough(Deep(hub != null ? hub.transform : null, "Join")));
         Transform ok = null;
-        yield return StartCoroutine(Until(() => (ok = FrontNamed("OK")) != null && Popup<TwoLabelPanel>() != null, 20));
+        yield return StartCoroutine(Until(() => (ok = FrontNamed("OK")) != null && Popup<TwoLabelPanel>() != null && !ScreenStack.Instance().IsTransitionRunning(), 20));
         TwoLabelPanel sent = Popup<TwoLabelPanel>();
         GameTextLabel body = sent != null ? sent.transform.Find("Body").GetComponent<GameTextLabel>() : null;
         Log("applied " + (body != null && body.GetText() == TextTable.Instance().Get(ProtocolNames.Groups.AppliedKey)));

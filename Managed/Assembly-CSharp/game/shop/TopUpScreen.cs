@@ -135,7 +135,7 @@ public class TopUpScreen : MonoBehaviour
             Debug.LogWarning("TopUpScreen: the thresholds do not cover level " + bar.level);
             return;
         }
-        string missingText = TextTable.Instance().Get(Sh.MissingKey) + Sh.LevelSeparator;
+        string missingText = TextTable.Instance().Get(Sh.MissingKey) + Sh.CaptionSeparator;
         if (bar.levelImage == null)
             ShopViews.Show(levelIcon, false);
         else
