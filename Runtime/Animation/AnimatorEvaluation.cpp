@@ -616,13 +616,22 @@ void Animator::ApplyBuiltinRootMotion()
     if (!data.didApply && m_Set.IsBound())
     {
         const xform& x = m_Set.avatarMemory->m_AvatarX;
+        const Vector3f position = EvalVector(x.t);
+        const Quaternionf rotation = EvalQuaternion(x.q);
+        // A pose that is the transform's own already (an animator standing
+        // still) moves nothing: its hierarchy is neither walked nor told.
+        Vector3f current;
+        Quaternionf currentRotation;
+        own->GetPositionAndRotation(current, currentRotation);
+        if (position == current && rotation == currentRotation)
+            return;
         // Only the own transform's pose is read before the walk (its world
         // pose comes from the local poses up its fathers, never from the
         // cached matrices the walk clears).
         if (DeferRootMotionMarking())
-            own->SetPositionAndRotationSilently(EvalVector(x.t), EvalQuaternion(x.q));
+            own->SetPositionAndRotationSilently(position, rotation);
         else
-            own->SetPositionAndRotation(EvalVector(x.t), EvalQuaternion(x.q));
+            own->SetPositionAndRotation(position, rotation);
     }
 }
 

@@ -715,6 +715,7 @@ TEST_F(AnimatorHumanTest, OnlyLayersWithAnIKPassGetTheCallback)
 // workers when there are any): after the pass every bone's cached world
 // matrix is dropped and its listener told once, and a handler of another
 // animator's built-in motion, later in the same pass, already sees it so.
+// A human standing still moves nothing, and nothing is told.
 class AnimatorRootMotionWalkTest : public AnimatorHumanTest, public ::testing::WithParamInterface<int>
 {
 protected:
@@ -743,20 +744,32 @@ TEST_P(AnimatorRootMotionWalkTest, TheWalkIsDoneBeforeAnyoneLooks)
     taker->m_Watched = hand;
     Animator* both[] = {first, second};
     Animator::UpdateAnimators(both, 2, 0.1f, true, true);
-    for (int frame = 0; frame < 3; ++frame)
+    for (int frame = 0; frame < 4; ++frame)
     {
         SCOPED_TRACE(frame);
+        // Frames 0 to 2 match the first human onto a new place each (its
+        // root moves); frame 3 stands still.
+        const bool moves = frame < 3;
+        if (moves)
+        {
+            first->SetMatch(int(kinvora::StringToHash("Stand")), 0.0f, Vector3f(float(frame + 1), 0, 0),
+                            Quaternionf(), Vector3f(1, 1, 1), 1.0f);
+            kinvora::AvatarEvalInput& input = *first->GetEvaluationSet().avatarInput;
+            input.m_TargetIndex = 0;
+            input.m_TargetTime = 0;
+        }
         listener->m_Bits.clear();
         taker->m_WatchedWasDropped = false;
         hand->GetLocalToWorldMatrix();
         ASSERT_TRUE(hand->HasCachedWorldMatrix());
         // The first pass alone: only root motion marks the hierarchy.
         Animator::UpdateAnimators(both, 2, 0.1f, true, false);
-        EXPECT_TRUE(taker->m_WatchedWasDropped) << "the other animator's handler ran after the walk";
-        EXPECT_FALSE(hand->HasCachedWorldMatrix());
-        EXPECT_TRUE(hand->GetHasChanged());
-        ASSERT_EQ(1u, listener->m_Bits.size());
-        EXPECT_EQ(kPositionRotationChanged, listener->m_Bits[0] & kPositionRotationChanged);
+        EXPECT_NEAR(moves ? float(frame + 1) : 3.0f, TransformOf(*firstRoot)->GetPosition().x, 1e-3f);
+        EXPECT_EQ(moves, taker->m_WatchedWasDropped) << "the other animator's handler ran after the walk";
+        EXPECT_EQ(!moves, hand->HasCachedWorldMatrix());
+        ASSERT_EQ(moves ? 1u : 0u, listener->m_Bits.size());
+        if (moves)
+            EXPECT_EQ(kPositionRotationChanged, listener->m_Bits[0] & kPositionRotationChanged);
     }
 }
 
