@@ -360,6 +360,13 @@ private:
     static int EvaluateHumanPoseJob(void* userData);
     static int EvaluateIKJob(void* userData);
     static int WriteOutputJob(void* userData);
+    // Built-in root motion that moved the animator's own transform silently:
+    // the walk that marks its hierarchy changed runs in a job, and its
+    // messages are sent on the main thread, before any script or handler
+    // can look at the hierarchy (DeferRootMotionMarking).
+    bool DeferRootMotionMarking();
+    static int MarkRootMotionJob(void* userData);
+    static void FinishDeferredRootMotion();
 
     // Stored.
     PPtr<Avatar> m_Avatar;
@@ -375,6 +382,10 @@ private:
     // those, or notifies the whole hierarchy when the job did not mark it.
     bool m_HierarchyMarked = false;
     TransformChangeMessages m_OwedChangeMessages;
+    // Set while this animator's root-motion walk waits in the first pass's
+    // list; the walk's messages are kept in m_OwedChangeMessages until the
+    // list is finished (before the second pass clears them).
+    bool m_RootMotionMarkPending = false;
     int32_t m_FrameListIndex = -1;
     int32_t m_FixedListIndex = -1;
     bool m_Visible = false;

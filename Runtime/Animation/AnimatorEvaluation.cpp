@@ -16,6 +16,7 @@
 #include "Runtime/Animation/RuntimeAnimatorController.h"
 #include "Runtime/Core/GameCode/GameObject.h"
 #include "Runtime/Core/Jobs/JobScheduler.h"
+#include "Runtime/Core/Messages/MessageHandler.h"
 #include "Runtime/Core/Messages/MessageIdentifiers.h"
 #include "Runtime/Core/Messages/RootMotionData.h"
 #include "Runtime/Core/Transform/Transform.h"
@@ -40,10 +41,15 @@ struct AnimatorUpdateLists
     dynamic_array<Animator*> human{kMemDynamicArray};
     // The animators of a step that have work in it.
     dynamic_array<Animator*> pending{kMemDynamicArray};
+    // The first pass's animators whose root-motion walk is still owed.
+    dynamic_array<Animator*> rootMotion{kMemDynamicArray};
 };
 const int kAnimatorUpdateDepths = 4;
 AnimatorUpdateLists s_AnimatorUpdateLists[kAnimatorUpdateDepths];
 int s_AnimatorUpdateDepth = 0;
+// The list of owed root-motion walks of the first pass running now (null
+// outside one); a nested update keeps its own and gives this one back.
+dynamic_array<Animator*>* s_DeferredRootMotion = nullptr;
 
 // A run of a list's animators that one job evaluates in order.
 struct AnimatorJobRange
@@ -117,6 +123,23 @@ Quaternionf EvalQuaternion(const float4& q)
     return Quaternionf(n.x, n.y, n.z, n.w);
 }
 
+// The bound transforms from which an animator's root-motion walk goes to a
+// job (a human's hierarchy is fifty-odd).
+const uint32_t kDeferredRootMotionMinTransforms = 16;
+
+// Whether a message sent to the object's components reaches a handler:
+// the test the sending itself makes of each component.
+bool AnyComponentTakes(Korva::GameObject& go, const MessageRecord& message)
+{
+    MessageHandlerTable* table = GetMessageHandlerTable();
+    if (!table || !message.HasValidMessageID())
+        return false;
+    for (int i = 0; i < go.GetComponentCount(); ++i)
+        if (table->HasMessageCallback(message.messageID, go.GetComponentClassIDAtIndex(i)))
+            return true;
+    return false;
+}
+
 bool EvalIsHuman(const AnimatorEvaluationSet& set)
 {
     return set.avatarConstant && AvatarIsHuman(*set.avatarConstant);
@@ -157,7 +180,14 @@ void Animator::UpdateAnimators(Animator* const* animators, int count, float delt
             animator->PrepareDeltaTime(deltaTime);
         RunAnimatorJobs(lists.bound, &Animator::EvaluateControllerJob);
         // Events and root-motion callbacks may run scripts that unbind an
-        // animator; each step checks the set again.
+        // animator; each step checks the set again. Root motion that only
+        // moves an animator's own transform leaves the walk over its
+        // hierarchy owed; the owed walks run as one job group before
+        // anything that may look at the hierarchies (an event, a callback, a
+        // handler of the built-in motion) and at the end of the pass.
+        dynamic_array<Animator*>* outerRootMotion = s_DeferredRootMotion;
+        lists.rootMotion.clear();
+        s_DeferredRootMotion = &lists.rootMotion;
         for (Animator* animator : lists.bound)
         {
             if (animator->m_Set.IsBound())
@@ -165,6 +195,8 @@ void Animator::UpdateAnimators(Animator* const* animators, int count, float delt
             if (animator->m_Set.IsBound())
                 animator->ApplyRootMotion();
         }
+        FinishDeferredRootMotion();
+        s_DeferredRootMotion = outerRootMotion;
     }
 
     if (secondPass)
@@ -245,6 +277,60 @@ void Animator::UpdateAnimators(Animator* const* animators, int count, float delt
         }
     }
     --s_AnimatorUpdateDepth;
+}
+
+int Animator::MarkRootMotionJob(void* userData)
+{
+    Animator& animator = *static_cast<Animator*>(userData);
+    if (Transform* own = AnimatorOwnTransform(animator))
+        own->MarkHierarchyChanged(kPositionRotationChanged, animator.m_OwedChangeMessages);
+    return 0;
+}
+
+void Animator::FinishDeferredRootMotion()
+{
+    dynamic_array<Animator*>* list = s_DeferredRootMotion;
+    if (!list || list->empty())
+        return;
+    RunAnimatorJobs(*list, &Animator::MarkRootMotionJob);
+    // Only an update's own first pass adds to its list, and a handler that
+    // updates animators does so into a list of its own.
+    for (size_t i = 0; i < list->size(); ++i)
+    {
+        Animator* animator = (*list)[i];
+        animator->m_RootMotionMarkPending = false;
+        if (!animator->m_OwedChangeMessages.overflow)
+            animator->m_OwedChangeMessages.Send();
+        else if (Transform* own = AnimatorOwnTransform(*animator))
+            own->NotifyTransformChanged(kPositionRotationChanged);
+        animator->m_OwedChangeMessages.Clear();
+    }
+    list->clear();
+}
+
+bool Animator::DeferRootMotionMarking()
+{
+    Transform* own = AnimatorOwnTransform(*this);
+    if (!s_DeferredRootMotion || !own || m_RootMotionMarkPending)
+        return false;
+    // A small hierarchy is walked at once: handing the walk to a job costs
+    // more than it takes.
+    const uint32_t bound = std::max(m_Set.avatarBindings ? m_Set.avatarBindings->nodeCount : 0u,
+                                    m_Set.controllerBindings ? m_Set.controllerBindings->transformCount : 0u);
+    if (bound < kDeferredRootMotionMinTransforms)
+        return false;
+    // A hierarchy inside another animator's is walked at once: two jobs
+    // never walk the same transforms.
+    for (Transform* a = own->GetFather(); a; a = a->GetFather())
+    {
+        Korva::GameObject* go = a->GetGameObjectPtr();
+        if (go && go->FindComponentExact(Animator::GetClassIDStatic()))
+            return false;
+    }
+    m_OwedChangeMessages.Clear();
+    m_RootMotionMarkPending = true;
+    s_DeferredRootMotion->push_back(this);
+    return true;
 }
 
 void Animator::Update(float deltaTime)
@@ -448,6 +534,17 @@ void Animator::FireAnimationEvents()
     if (!controller || !workspace || workspace->m_ClipPlaybackInfoCount == 0)
         return;
     controller->CollectAnimationClips(m_EventClips);
+    bool anyEvents = false;
+    for (uint32_t i = 0; i < workspace->m_ClipPlaybackInfoCount && !anyEvents; ++i)
+    {
+        const int index = workspace->m_ClipPlaybackInfoArray[i].m_ClipIndex;
+        AnimationClip* clip = index >= 0 && size_t(index) < m_EventClips.size() ? m_EventClips[index].Get() : nullptr;
+        anyEvents = clip && clip->HasEvents();
+    }
+    if (!anyEvents)
+        return;
+    // An event's script sees every hierarchy moved so far.
+    FinishDeferredRootMotion();
     // The infos are copied out first: an event's script may rebind the
     // animator, which frees the workspace.
     const uint32_t count = workspace->m_ClipPlaybackInfoCount;
@@ -475,11 +572,14 @@ void Animator::ApplyRootMotion()
     xform& avatarX = m_Set.avatarMemory->m_AvatarX;
     if (InPlayback())
     {
+        FinishDeferredRootMotion();
         own->SetPositionAndRotation(EvalVector(avatarX.t), EvalQuaternion(avatarX.q));
         return;
     }
     if (go->AnyComponentWillHandle(kAnimatorMove))
     {
+        // The callback's script sees every hierarchy moved so far.
+        FinishDeferredRootMotion();
         MessageArgument none;
         go->SendMessageToComponents(kAnimatorMove, none);
     }
@@ -505,12 +605,33 @@ void Animator::ApplyBuiltinRootMotion()
     const RootMotionOutput* motion = m_Set.avatarOutput ? m_Set.avatarOutput->m_MotionOutput : nullptr;
     data.gravityWeight = motion ? motion->m_GravityWeight : 0.0f;
     data.didApply = false;
-    MessageArgument argument(kRootMotionParameter, reinterpret_cast<intptr_t>(&data));
-    go->SendMessageToComponents(kAnimatorMoveBuiltin, argument);
+    if (AnyComponentTakes(*go, kAnimatorMoveBuiltin))
+    {
+        // A handler (a body that moves itself) sees every hierarchy moved
+        // so far.
+        FinishDeferredRootMotion();
+        MessageArgument argument(kRootMotionParameter, reinterpret_cast<intptr_t>(&data));
+        go->SendMessageToComponents(kAnimatorMoveBuiltin, argument);
+    }
     if (!data.didApply && m_Set.IsBound())
     {
         const xform& x = m_Set.avatarMemory->m_AvatarX;
-        own->SetPositionAndRotation(EvalVector(x.t), EvalQuaternion(x.q));
+        const Vector3f position = EvalVector(x.t);
+        const Quaternionf rotation = EvalQuaternion(x.q);
+        // A pose that is the transform's own already (an animator standing
+        // still) moves nothing: its hierarchy is neither walked nor told.
+        Vector3f current;
+        Quaternionf currentRotation;
+        own->GetPositionAndRotation(current, currentRotation);
+        if (position == current && rotation == currentRotation)
+            return;
+        // Only the own transform's pose is read before the walk (its world
+        // pose comes from the local poses up its fathers, never from the
+        // cached matrices the walk clears).
+        if (DeferRootMotionMarking())
+            own->SetPositionAndRotationSilently(position, rotation);
+        else
+            own->SetPositionAndRotation(position, rotation);
     }
 }
 

@@ -28,6 +28,12 @@ void Collider2DTransformChanged(Object* receiver, int, MessageArgument& data)
     static_cast<Collider2D*>(receiver)->OnTransformChanged(int(data.value));
 }
 
+// The queries keep each fixture's layer: a new layer is read again.
+void Collider2DLayersChanged(Object*, int, MessageArgument&)
+{
+    Physics2DProxyRecordsChanged();
+}
+
 bool Collider2DFinite(float v)
 {
     return std::isfinite(v);
@@ -43,6 +49,8 @@ void Collider2D::InitializeClass()
 {
     RegisterMessageHandler(GetClassIDStatic(), kTransformChanged, &Collider2DTransformChanged,
                            kTransformChanged.parameterClassID);
+    RegisterMessageHandler(GetClassIDStatic(), kLayersChanged, &Collider2DLayersChanged,
+                           kLayersChanged.parameterClassID);
 }
 
 Transform& Collider2D::GetTransform() const
@@ -100,6 +108,7 @@ void Collider2D::Cleanup()
         for (b2Fixture* f : m_FixtureList)
             body->DestroyFixture(f);
         m_FixtureList.clear();
+        Physics2DProxyRecordsChanged();
         m_FixtureList.shrink_to_fit();
         if (owner && !m_UsesGroundBody)
             owner->UpdateMass();
@@ -182,6 +191,8 @@ bool Collider2D::CreateFixtures(b2FixtureDef& def, b2Body* body, const std::vect
     }
     else
         m_FixtureList.push_back(body->CreateFixture(&def));
+    // A new fixture may stand where a destroyed one stood, under its proxy.
+    Physics2DProxyRecordsChanged();
     if (Rigidbody2D* owner = Box2DAdapter::RigidbodyOf(body))
         owner->UpdateMass();
     CacheLocalPose();

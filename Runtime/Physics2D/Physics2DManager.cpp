@@ -1,6 +1,7 @@
 #include "Runtime/Physics2D/Physics2DManager.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <limits>
 #include <utility>
@@ -94,6 +95,7 @@ void Physics2DState::Initialize()
     manager = new Physics2DManager();
     SetPhysics2DInterface(manager);
     world = new b2World(b2Vec2(0.0f, -9.81f));
+    Physics2DProxyRecordsChanged();
     world->SetContactListener(&listener);
     world->SetContactFilter(&filter);
     b2BodyDef ground;
@@ -133,6 +135,7 @@ void Physics2DState::Cleanup()
         for (Object* o : bodies)
             static_cast<Rigidbody2D*>(o)->DestroyBody();
         delete world;
+        Physics2DProxyRecordsChanged();
         world = nullptr;
         groundBody = nullptr;
     }
@@ -165,6 +168,17 @@ float OwnerDepth2D(const Korva::GameObject* go)
 float ColliderDepth2D(const Collider2D& collider)
 {
     return OwnerDepth2D(collider.GetGameObjectPtr());
+}
+
+namespace
+{
+// Starts at 1: a record of generation 0 was never filled.
+std::atomic<uint32_t> s_ProxyRecordGeneration{1};
+} // namespace
+
+void Physics2DProxyRecordsChanged()
+{
+    s_ProxyRecordGeneration.fetch_add(1, std::memory_order_relaxed);
 }
 
 // The manager.
@@ -406,84 +420,119 @@ struct OverlapTest2D
     const b2Shape* shape = nullptr;
 };
 
-// The library hands a query's candidates over one at a time; they are only
-// gathered here.
-class CandidateGather2D : public b2QueryCallback
+// What the overlap filter reads of a fixture's collider, kept per
+// broad-phase proxy: the fixture the proxy stood for when the record was
+// made (a proxy id is reused by the next proxy made), the collider, its game
+// object's transform and layer (no layer without a game object, which no
+// query passes); two records to a cache line. A record counts only while the
+// generation it was made in lasts (Physics2DProxyRecordsChanged).
+struct ProxyRecord2D
+{
+    const b2Fixture* fixture = nullptr;
+    Collider2D* collider = nullptr;
+    const Transform* transform = nullptr;
+    uint32_t layerMask = 0;
+    uint32_t generation = 0;
+};
+
+// The broad phase hands a query's candidates over one at a time, as proxy
+// ids; they are only gathered here.
+class CandidateGather2D
 {
 public:
-    explicit CandidateGather2D(std::vector<b2Fixture*>& out) : fixtures(out) {}
-    bool ReportFixture(b2Fixture* fixture) override
+    explicit CandidateGather2D(std::vector<int32>& out) : proxies(out) {}
+    bool QueryCallback(int32 proxyId)
     {
-        fixtures.push_back(fixture);
+        proxies.push_back(proxyId);
         return true;
     }
-    std::vector<b2Fixture*>& fixtures;
+    std::vector<int32>& proxies;
 };
 
 // An overlap query: the candidates in `box`, filtered as every query
 // filters them (QueryCandidate) and tested against the shape or point,
-// each collider once, nearest depth first (`out` starts empty). Each step
-// of the filter reads another object (fixture, collider, game object,
-// transform), rarely one in cache; run as a pass over all candidates
-// before the next step, the reads of different candidates overlap in
-// memory instead of queueing one behind another.
+// each collider once, nearest depth first (`out` starts empty). The filter
+// reads the proxies' records (kept from query to query: the thread's own,
+// as no query runs another) instead of the collider, game object and
+// transform of each candidate, which are rarely in cache.
 void CollectOverlaps(b2World& world, const b2AABB& box, const OverlapTest2D& test, int layerMask,
                      const Physics2DDepthRange& depth, std::vector<Collider2D*>& out)
 {
-    // Kept from query to query (the thread's own: no query runs another).
-    thread_local std::vector<b2Fixture*> gathered;
-    thread_local std::vector<Collider2D*> candidates;
-    thread_local std::vector<Korva::GameObject*> candidateOwners;
-    thread_local std::vector<const Transform*> foundTransforms;
+    thread_local std::vector<int32> gathered;
+    thread_local std::vector<ProxyRecord2D> records;
+    thread_local std::vector<b2Fixture*> fixtureList;
+    thread_local std::vector<const ProxyRecord2D*> candidates;
     thread_local std::vector<std::pair<float, Collider2D*>> keyed;
     gathered.clear();
     CandidateGather2D gather(gathered);
-    world.QueryAABB(&gather, box);
+    const b2BroadPhase& broadPhase = world.GetContactManager().m_broadPhase;
+    broadPhase.Query(&gather, box);
     const size_t count = gathered.size();
+    // Grown before any record is pointed at.
+    int32 highestProxy = -1;
+    for (int32 proxyId : gathered)
+        highestProxy = std::max(highestProxy, proxyId);
+    if (size_t(highestProxy + 1) > records.size())
+        records.resize(size_t(highestProxy + 1));
+    fixtureList.resize(count);
     candidates.resize(count);
-    candidateOwners.resize(count);
-    b2Fixture* const* fixtures = gathered.data();
-    Collider2D** colliders = candidates.data();
-    Korva::GameObject** owners = candidateOwners.data();
+    b2Fixture** fixtures = fixtureList.data();
+    const ProxyRecord2D** kept = candidates.data();
+    const uint32_t generation = s_ProxyRecordGeneration.load(std::memory_order_relaxed);
     int hitsTriggers = -1; // read on the first sensor only
     for (size_t i = 0; i < count; ++i)
     {
-        b2Fixture* fixture = fixtures[i];
-        Collider2D* collider = nullptr;
+        const int32 proxyId = gathered[i];
+        b2Fixture* fixture = static_cast<b2FixtureProxy*>(broadPhase.GetUserData(proxyId))->fixture;
+        fixtures[i] = fixture;
+        // The shape is read by the test at the end.
+        __builtin_prefetch(fixture->GetShape());
+        ProxyRecord2D& record = records[size_t(proxyId)];
+        if (record.generation != generation || record.fixture != fixture)
+        {
+            record = ProxyRecord2D();
+            record.fixture = fixture;
+            record.generation = generation;
+            record.collider = Box2DAdapter::ColliderOf(fixture);
+            if (Korva::GameObject* owner = record.collider ? record.collider->GetGameObjectPtr() : nullptr)
+            {
+                record.transform = OwnerTransform2D(*owner);
+                record.layerMask = owner->GetLayerMask();
+            }
+        }
+        const ProxyRecord2D* candidate = &record;
         if (fixture->IsSensor())
         {
             if (hitsTriggers < 0)
                 hitsTriggers = QueriesHitTriggers() ? 1 : 0;
-            if (hitsTriggers)
-                collider = Box2DAdapter::ColliderOf(fixture);
+            if (!hitsTriggers)
+                candidate = nullptr;
         }
-        else
-            collider = Box2DAdapter::ColliderOf(fixture);
-        colliders[i] = collider;
-        // The shape is read by the test at the end.
-        __builtin_prefetch(fixture->GetShape());
+        if (candidate && (!candidate->collider || !(uint32_t(layerMask) & candidate->layerMask)))
+            candidate = nullptr;
+        // The depth is read by the depth filter or the sort.
+        if (candidate && candidate->transform)
+            __builtin_prefetch(&candidate->transform->GetLocalPosition());
+        kept[i] = candidate;
     }
-    for (size_t i = 0; i < count; ++i)
-        owners[i] = colliders[i] ? colliders[i]->GetGameObjectPtr() : nullptr;
-    for (size_t i = 0; i < count; ++i)
-        if (!owners[i] || !(uint32_t(layerMask) & owners[i]->GetLayerMask()))
-            colliders[i] = nullptr;
     // Every finite depth lies in the full range: the world position is
     // only worked out when the range can leave a collider out.
     const float big = std::numeric_limits<float>::max();
     if (!(depth.minDepth <= -big && depth.maxDepth >= big))
         for (size_t i = 0; i < count; ++i)
-            if (colliders[i])
+            if (kept[i])
             {
-                const float z = OwnerDepth2D(owners[i]);
+                const float z = kept[i]->transform ? kept[i]->transform->GetPosition().z : 0.0f;
                 if (z < depth.minDepth || z > depth.maxDepth)
-                    colliders[i] = nullptr;
+                    kept[i] = nullptr;
             }
-    // The colliders met, each once; their owners move along to the front.
+    // The colliders met, each once; their records move along to the front.
     for (size_t i = 0; i < count; ++i)
     {
-        Collider2D* collider = colliders[i];
-        if (!collider || std::find(out.begin(), out.end(), collider) != out.end())
+        if (!kept[i])
+            continue;
+        Collider2D* collider = kept[i]->collider;
+        if (std::find(out.begin(), out.end(), collider) != out.end())
             continue;
         b2Fixture* fixture = fixtures[i];
         bool hit = false;
@@ -499,7 +548,7 @@ void CollectOverlaps(b2World& world, const b2AABB& box, const OverlapTest2D& tes
         }
         if (hit)
         {
-            owners[out.size()] = owners[i];
+            kept[out.size()] = kept[i];
             out.push_back(collider);
         }
     }
@@ -507,14 +556,10 @@ void CollectOverlaps(b2World& world, const b2AABB& box, const OverlapTest2D& tes
     if (found < 2)
         return;
     // Each depth is a world position: worked out once per collider met,
-    // not per comparison, the transforms of all of them before any is read.
-    foundTransforms.resize(found);
-    const Transform** transforms = foundTransforms.data();
-    for (size_t i = 0; i < found; ++i)
-        transforms[i] = OwnerTransform2D(*owners[i]);
+    // not per comparison.
     keyed.resize(found);
     for (size_t i = 0; i < found; ++i)
-        keyed[i] = std::make_pair(transforms[i] ? transforms[i]->GetPosition().z : 0.0f, out[i]);
+        keyed[i] = std::make_pair(kept[i]->transform ? kept[i]->transform->GetPosition().z : 0.0f, out[i]);
     std::sort(keyed.begin(), keyed.end(),
               [](const std::pair<float, Collider2D*>& a, const std::pair<float, Collider2D*>& b) {
                   return a.first < b.first;

@@ -131,3 +131,10 @@ void CleanupPhysics2D();
 
 // The depth of a collider: the z of its game object's world position.
 float ColliderDepth2D(const Collider2D& collider);
+
+// The overlap queries keep, per broad-phase proxy, what their filter reads
+// of the fixture's collider (its game object, transform and layer). Every
+// change that can make a kept record wrong (a fixture made or destroyed, a
+// layer changed, a new world) calls this, and every record kept before is
+// read again on its next use.
+void Physics2DProxyRecordsChanged();

@@ -85,11 +85,34 @@ public:
                 auto* self = static_cast<AnimatorMotionTaker*>(receiver);
                 RootMotionData* motion = data.GetObject<RootMotionData>();
                 self->m_Taken.x += motion->deltaPosition.x;
+                if (self->m_Watched)
+                    self->m_WatchedWasDropped = !self->m_Watched->HasCachedWorldMatrix();
                 motion->didApply = true;
             },
             kAnimatorMoveBuiltin.parameterClassID);
     }
     Vector3f m_Taken = Vector3f(0, 0, 0);
+    // A transform of another hierarchy the handler looks at, and whether its
+    // cached world matrix was dropped when it looked.
+    Transform* m_Watched = nullptr;
+    bool m_WatchedWasDropped = false;
+};
+
+// A component that hears its transform's change messages.
+class TransformChangeListener : public Korva::Component
+{
+    DECLARE_OBJECT_CLASS(TransformChangeListener, Korva::Component, 230, "TransformChangeListener", false)
+public:
+    TransformChangeListener(MemLabel label, ObjectCreationMode mode) : Korva::Component(label, mode) {}
+    static void InitializeClass()
+    {
+        RegisterMessageHandler(
+            GetClassIDStatic(), kTransformChanged,
+            [](Object* receiver, int, MessageArgument& data)
+            { static_cast<TransformChangeListener*>(receiver)->m_Bits.push_back(int(data.value)); },
+            kTransformChanged.parameterClassID);
+    }
+    std::vector<int> m_Bits;
 };
 
 bool s_AnimatorTestClasses = AddTestClassRecorder(
@@ -100,6 +123,9 @@ bool s_AnimatorTestClasses = AddTestClassRecorder(
                                &AnimatorCallbackReceiver::InitializeClass, nullptr, nullptr);
         RegisterClassCallbacks(AnimatorMotionTaker::GetClassIDStatic(), &AnimatorMotionTaker::RegisterClassInfo,
                                &AnimatorMotionTaker::InitializeClass, nullptr, nullptr);
+        RegisterClassCallbacks(TransformChangeListener::GetClassIDStatic(),
+                               &TransformChangeListener::RegisterClassInfo, &TransformChangeListener::InitializeClass,
+                               nullptr, nullptr);
     });
 
 uint32_t AnimatorTestsCrc(const char* text)
@@ -684,6 +710,70 @@ TEST_F(AnimatorHumanTest, OnlyLayersWithAnIKPassGetTheCallback)
     animator->Update(0.1f);
     EXPECT_EQ((std::vector<int>{1, 1}), receiver->m_IKLayers);
 }
+
+// A human's built-in root motion marks its whole hierarchy changed (on the
+// workers when there are any): after the pass every bone's cached world
+// matrix is dropped and its listener told once, and a handler of another
+// animator's built-in motion, later in the same pass, already sees it so.
+// A human standing still moves nothing, and nothing is told.
+class AnimatorRootMotionWalkTest : public AnimatorHumanTest, public ::testing::WithParamInterface<int>
+{
+protected:
+    void TearDown() override
+    {
+        DestroyJobScheduler();
+        AnimatorHumanTest::TearDown();
+    }
+};
+
+TEST_P(AnimatorRootMotionWalkTest, TheWalkIsDoneBeforeAnyoneLooks)
+{
+    CreateJobScheduler(GetParam());
+    Animator* first = MakeHuman({false});
+    Korva::GameObject* firstRoot = character;
+    Animator* second = MakeHuman({false});
+    ASSERT_TRUE(first->IsBound() && second->IsBound());
+    // A leaf a few bones below the root.
+    Transform* hand = TransformOf(*firstRoot);
+    int depth = 0;
+    for (; hand->GetChildCount() > 0; ++depth)
+        hand = hand->GetChildrenInternal()[0].Get();
+    ASSERT_GE(depth, 3);
+    auto* listener = AddComponent<TransformChangeListener>(*hand->GetGameObjectPtr());
+    auto* taker = AddComponent<AnimatorMotionTaker>(*character);
+    taker->m_Watched = hand;
+    Animator* both[] = {first, second};
+    Animator::UpdateAnimators(both, 2, 0.1f, true, true);
+    for (int frame = 0; frame < 4; ++frame)
+    {
+        SCOPED_TRACE(frame);
+        // Frames 0 to 2 match the first human onto a new place each (its
+        // root moves); frame 3 stands still.
+        const bool moves = frame < 3;
+        if (moves)
+        {
+            first->SetMatch(int(kinvora::StringToHash("Stand")), 0.0f, Vector3f(float(frame + 1), 0, 0),
+                            Quaternionf(), Vector3f(1, 1, 1), 1.0f);
+            kinvora::AvatarEvalInput& input = *first->GetEvaluationSet().avatarInput;
+            input.m_TargetIndex = 0;
+            input.m_TargetTime = 0;
+        }
+        listener->m_Bits.clear();
+        taker->m_WatchedWasDropped = false;
+        hand->GetLocalToWorldMatrix();
+        ASSERT_TRUE(hand->HasCachedWorldMatrix());
+        // The first pass alone: only root motion marks the hierarchy.
+        Animator::UpdateAnimators(both, 2, 0.1f, true, false);
+        EXPECT_NEAR(moves ? float(frame + 1) : 3.0f, TransformOf(*firstRoot)->GetPosition().x, 1e-3f);
+        EXPECT_EQ(moves, taker->m_WatchedWasDropped) << "the other animator's handler ran after the walk";
+        EXPECT_EQ(!moves, hand->HasCachedWorldMatrix());
+        ASSERT_EQ(moves ? 1u : 0u, listener->m_Bits.size());
+        if (moves)
+            EXPECT_EQ(kPositionRotationChanged, listener->m_Bits[0] & kPositionRotationChanged);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Workers, AnimatorRootMotionWalkTest, ::testing::Values(0, 3));
 
 // An IK callback that unbinds its animator: the later steps of the frame
 // leave it alone instead of reading its freed records.

@@ -294,6 +294,46 @@ TEST_F(Physics2DFixture, OverlapQueriesFilterLayersTriggersAndDepthAndNameEachCo
     GetPhysics2DSettings()->SetRaycastsHitTriggers(true);
 }
 
+// The overlap queries keep what they read of each candidate from one query
+// to the next: every change between two queries shows in the second.
+TEST_F(Physics2DFixture, OverlapQueriesSeeEveryChangeMadeSinceTheLastQuery)
+{
+    Korva::GameObject& a = Make("A", Vector3f(0, 0, 1));
+    BoxCollider2D& aBox = Add<BoxCollider2D>(a);
+    Korva::GameObject& b = Make("B", Vector3f(0.2f, 0, 2));
+    Add<CircleCollider2D>(b);
+    Physics2DManager& m = *GetPhysics2DManager();
+    std::vector<Collider2D*> found;
+    auto names = [&]() {
+        found.clear();
+        m.OverlapCircleAll(Vector2f(0, 0), 1.0f, ~(1 << 3), -kInf, kInf, found);
+        std::string all;
+        for (Collider2D* c : found)
+            all += std::string(all.empty() ? "" : " ") + c->GetGameObject().GetName();
+        return all;
+    };
+    ASSERT_EQ(names(), "A B");
+    // A new depth reorders them.
+    static_cast<Transform*>(b.GetTransformPtr())->SetPosition(Vector3f(0.2f, 0, -1));
+    EXPECT_EQ(names(), "B A");
+    // A layer the mask leaves out.
+    b.SetLayer(3);
+    EXPECT_EQ(names(), "A");
+    b.SetLayer(0);
+    EXPECT_EQ(names(), "B A");
+    // A collider destroyed and another made in its place, on another
+    // object: the new fixture may take the old one's memory and proxy.
+    ASSERT_TRUE(DestroyObjectChecked(&aBox, false));
+    Korva::GameObject& c = Make("C", Vector3f(0, 0, 5));
+    Add<BoxCollider2D>(c);
+    EXPECT_EQ(names(), "B C");
+    // An object switched off, then on.
+    c.SetActive(false);
+    EXPECT_EQ(names(), "B");
+    c.SetActive(true);
+    EXPECT_EQ(names(), "B C");
+}
+
 TEST_F(Physics2DFixture, RayIntersectionPicksThroughDepth)
 {
     Korva::GameObject& front = Make("Front", Vector3f(0, 0, -1));

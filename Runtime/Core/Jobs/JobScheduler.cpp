@@ -170,7 +170,12 @@ bool JobScheduler::AddJob(int group, JobFunction function, void* userData, int* 
     entry.m_Result = result;
     int32_t added = batch.m_Added.fetch_add(1) + 1;
     m_Submitted.fetch_add(1, std::memory_order_release);
-    WakeWorkers(added - batch.m_Taken.load());
+    // The submitter wakes one sleeper at a time (each wake is a system call
+    // on its own thread, which meanwhile runs no job); every worker that
+    // takes a job wakes the next while jobs are left, so the wakes of a
+    // large group are made by the workers, side by side.
+    if (added - batch.m_Taken.load() > 0 && m_WakesInFlight.load(std::memory_order_acquire) <= 0)
+        WakeWorkers(1);
     return true;
 }
 
@@ -273,14 +278,26 @@ int JobScheduler::WorkerLoop(void* userData)
         int jobGroup = -1;
         JobEntry job;
         if (scheduler->FindJob(currentGroup, jobGroup, job))
+        {
+            scheduler->WakeAnotherForGroup(jobGroup);
             scheduler->RunJob(jobGroup, job);
+        }
         else if (!scheduler->WatchForJobs())
         {
             scheduler->m_SleepingWorkers.fetch_add(1);
             scheduler->m_WakeSemaphore.Wait();
+            scheduler->m_WakesInFlight.fetch_sub(1, std::memory_order_acq_rel);
         }
     }
     return 0;
+}
+
+void JobScheduler::WakeAnotherForGroup(int group)
+{
+    const JobBatch& batch = m_Groups[group];
+    if (m_SleepingWorkers.load(std::memory_order_relaxed) >= 1 &&
+        batch.m_Added.load(std::memory_order_relaxed) - batch.m_Taken.load(std::memory_order_relaxed) > 0)
+        WakeWorkers(1);
 }
 
 void JobScheduler::WakeWorkers(int count)
@@ -288,7 +305,10 @@ void JobScheduler::WakeWorkers(int count)
     for (int i = 0; i < count && m_SleepingWorkers.load() >= 1; ++i)
     {
         if (m_SleepingWorkers.fetch_sub(1) - 1 >= 0)
+        {
+            m_WakesInFlight.fetch_add(1, std::memory_order_acq_rel);
             m_WakeSemaphore.Signal();
+        }
         else
         {
             m_SleepingWorkers.fetch_add(1);

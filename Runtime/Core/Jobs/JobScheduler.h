@@ -73,6 +73,9 @@ private:
     void RunJob(int group, const JobEntry& job);
     bool FindJob(int& currentGroup, int& jobGroup, JobEntry& job);
     void WakeWorkers(int count);
+    // A worker that took a job wakes one more sleeper while the group has
+    // jobs nobody took.
+    void WakeAnotherForGroup(int group);
     // True when a job was submitted (or the scheduler is quitting) within
     // a short watch; false when the worker should sleep.
     bool WatchForJobs();
@@ -86,6 +89,8 @@ private:
     SemaphoreLock m_GroupLock;
     Semaphore m_WakeSemaphore;
     std::atomic<int32_t> m_SleepingWorkers{0};
+    // Wake signals sent that no woken worker has taken up yet.
+    std::atomic<int32_t> m_WakesInFlight{0};
     std::atomic<int32_t> m_LastGroup{0};
     // Jobs submitted so far (wrapping): a worker that found nothing watches
     // it for a short while before it sleeps.

@@ -245,6 +245,42 @@ int OwnGroups(void* userData)
     return 0;
 }
 
+// Jobs that each wait until three threads are inside one at once (or a
+// long while has passed): a group of them finishes promptly only when the
+// sleeping workers are woken one after another as jobs are taken, since the
+// submitter itself wakes just one.
+struct MeetingJobs
+{
+    std::atomic<int> arrived{0};
+    std::atomic<int> met{0};
+};
+
+int WaitForThreeThreads(void* userData)
+{
+    MeetingJobs& jobs = *static_cast<MeetingJobs*>(userData);
+    jobs.arrived++;
+    for (int spins = 0; jobs.arrived.load() < 3 && spins < 5000; ++spins)
+        usleep(1000);
+    if (jobs.arrived.load() >= 3)
+        jobs.met++;
+    return 0;
+}
+
+TEST(JobSchedulerTest, SleepingWorkersWakeEachOtherForTheJobsLeft)
+{
+    JobScheduler scheduler(4, 16, -1);
+    // Long enough for every worker to stop watching and sleep.
+    usleep(20000);
+    MeetingJobs jobs;
+    const int count = 3;
+    int group = scheduler.ClaimGroup(count);
+    ASSERT_GE(group, 0);
+    for (int i = 0; i < count; ++i)
+        ASSERT_TRUE(scheduler.AddJob(group, &WaitForThreeThreads, &jobs, nullptr));
+    scheduler.CompleteGroup(group);
+    EXPECT_EQ(count, jobs.met.load()) << "the three jobs ran side by side on the owner and two woken workers";
+}
+
 TEST(JobSchedulerTest, SeveralOwnersShareTheWorkersWithoutMixingGroups)
 {
     JobScheduler scheduler(4, 16, -1);
