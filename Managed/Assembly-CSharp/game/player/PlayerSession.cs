@@ -114,7 +114,7 @@ public class PlayerSession : MonoBehaviour
     // Set to 1 by the strengthen screen when its mode changes and when it
     // closes, and by the sell screen when it opens and closes, so that other
     // screens know the owned pieces may have changed.
-    public int strengthenFlag;
+    public int StrengthenFlag;
     // The session's ready flag: cleared by the configuration when the server
     // announces new content, read by the screens.
     public bool ready = true;
