@@ -572,6 +572,23 @@ public class PlayerSession : MonoBehaviour
     public static string LastSeenKey(string playerId) { return PlayerKey(playerId, ProtocolNames.Prefs.LastSeenSuffix); }
     public static string ResetMarkKey(string playerId) { return PlayerKey(playerId, ProtocolNames.Prefs.ResetMarkSuffix); }
 
+    // The player's own on/off option (the settings screen's third switch),
+    // kept per player in the preferences: on until the player turns it off.
+    public bool GetOption3() { return GetOption3(PlayerIdText()); }
+    public void SetOption3(bool on) { SetOption3(PlayerIdText(), on); }
+
+    internal static bool GetOption3(string playerId)
+    {
+        return KorvaEngine.PlayerPrefs.GetInt(PlayerKey(playerId, ProtocolNames.Friends.Switch3Suffix), 1) != 0;
+    }
+
+    internal static void SetOption3(string playerId, bool on)
+    {
+        KorvaEngine.PlayerPrefs.SetInt(PlayerKey(playerId, ProtocolNames.Friends.Switch3Suffix), on ? 1 : 0);
+    }
+
+    string PlayerIdText() { return player != null ? RecordRead.TextOrEmpty(player.node, ProtocolNames.Player.Id) : ""; }
+
     public static string PlayerKey(string playerId, string suffix)
     {
         return ProtocolNames.Prefs.PlayerPrefix + Uri.EscapeDataString(playerId ?? "") + suffix;
