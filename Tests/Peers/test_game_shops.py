@@ -62,6 +62,24 @@ class ShopsTest(unittest.TestCase):
         self.assertEqual("0", self.balances(shops.card_list())[self.gems])
         self.assertEqual(0, shops.card_buy([(self.sh["EntryId"], "nope")])["code"])
 
+    def test_a_kept_entry_priced_in_the_third_currency_under_its_former_text_still_sells_for_it(self):
+        # The third price and the third balance share the player record's
+        # third-currency text; a world kept before that keeps its old member.
+        self.assertEqual(PROTOCOL["Rewards"]["ThirdCurrency"], self.sh["ThirdCurrency"])
+        self.scenario["shop"]["balances"]["third"] = 7
+        self.scenario["shop"]["normal"].append({self.sh["EntryId"]: "e3", self.sh["ThirdCurrency"]: "5"})
+        self.shops().save()
+        kept = os.path.join(self.folder, game_shops.STATE_FILE)
+        with open(kept) as f:
+            text = f.read().replace('"%s"' % self.sh["ThirdCurrency"], '"%s"' % game_shops.FORMER_THIRD_PRICE)
+        self.assertIn(game_shops.FORMER_THIRD_PRICE, text)
+        with open(kept, "w") as f:
+            f.write(text)
+        shops = self.shops()
+        bought = shops.card_buy([(self.sh["EntryId"], "e3")])
+        self.assertEqual(1, bought["code"], bought)
+        self.assertEqual("2", self.balances(bought)[self.sh["ThirdCurrency"]])
+
     def confirm(self, shops, transaction, product="gem.10"):
         form = [(self.sh["ConfirmedProduct"], product)]
         if transaction is not None:

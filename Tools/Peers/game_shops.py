@@ -51,6 +51,11 @@ STATE_FILE = "shop_state.json"
 # The balances every player keeps, one per currency.
 KINDS = ("coins", "gems", "third")
 
+# The member text an entry's third price had in world files kept before it
+# became the player record's third-currency text; such an entry is read
+# under the current text.
+FORMER_THIRD_PRICE = "honor"
+
 
 def check_kept(path, doc):
     """Refuses a kept shop_state.json whose members are not what save()
@@ -86,7 +91,13 @@ class Shops:
     def load(self):
         kept = peerlib.read_state(self.file)
         if kept is not None:
-            return check_kept(self.file, kept)
+            kept = check_kept(self.file, kept)
+            for item in kept["entries"]:
+                entry = item["entry"]
+                if FORMER_THIRD_PRICE in entry and self.sh["ThirdCurrency"] != FORMER_THIRD_PRICE:
+                    entry.setdefault(self.sh["ThirdCurrency"], entry[FORMER_THIRD_PRICE])
+                    del entry[FORMER_THIRD_PRICE]
+            return kept
         entries = []
         for kind in ("featured", "normal"):
             for entry in self.config.get(kind, []):

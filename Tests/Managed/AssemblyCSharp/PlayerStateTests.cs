@@ -69,7 +69,7 @@ namespace AssemblyCSharp.Tests
         {
             Setup();
             PlayerData p = Player("'" + ProtocolNames.Player.Name + "': 'ann', '" + ProtocolNames.Player.Level + "': 3, '" +
-                                  ProtocolNames.Player.Member29 + "': 0, '" + ProtocolNames.Player.Member20 + "': '" +
+                                  ProtocolNames.Player.Member29 + "': 0, '" + ProtocolNames.Player.NextLevelExp + "': '" +
                                   ProtocolNames.Player.Sentinel + "', '" + ProtocolNames.Player.Member25 + "': 'x'");
             Assert.IsTrue(p.IsChanged(), "a new record is changed");
             p.NotifyChanged();
@@ -94,11 +94,11 @@ namespace AssemblyCSharp.Tests
             Assert.AreEqual(0, p.GetLocal2());
             Assert.IsTrue(p.IsChanged(), "local values clamp like the clamping setter");
 
-            Assert.AreEqual(-1, p.GetMember20(), "the sentinel text reads -1");
-            p.SetMember20(7);
-            Assert.AreEqual(7, p.GetMember20());
-            p.SetMember20(-1);
-            Assert.AreEqual(ProtocolNames.Player.Sentinel, p.node.Find(ProtocolNames.Player.Member20).ToText());
+            Assert.AreEqual(-1, p.GetNextLevelExp(), "the top-level text reads -1");
+            p.SetNextLevelExp(7);
+            Assert.AreEqual(7, p.GetNextLevelExp());
+            p.SetNextLevelExp(-1);
+            Assert.AreEqual(ProtocolNames.Player.Sentinel, p.node.Find(ProtocolNames.Player.NextLevelExp).ToText());
 
             p.NotifyChanged();
             p.SetMember25("y");
@@ -108,6 +108,62 @@ namespace AssemblyCSharp.Tests
             Assert.AreEqual(0, p.GetSubValue(), "no sub-object reads 0");
             p.SetSubValue(9);
             Assert.AreEqual(9, p.GetSubValue());
+        }
+
+        [Test]
+        public void TheScreensNamedMembersReadZeroWhileMissingAndTheirSettersMarkAChange()
+        {
+            Setup();
+            PlayerData empty = Player("");
+            Assert.AreEqual("", empty.GetActiveLineup());
+            Assert.AreEqual("", empty.GetAvatarId());
+            Assert.AreEqual(0, empty.GetExp());
+            Assert.AreEqual(0, empty.GetNextLevelExp(), "a missing next-level member is no top level");
+            Assert.AreEqual(0, empty.GetClaimCountdown());
+            Assert.AreEqual(0, empty.GetSecondaryCount());
+            Assert.IsTrue(empty.GetAvatarFlag(), "no title flag: the avatar flag is set");
+            Assert.IsFalse(empty.IsEventActive());
+            Assert.IsNull(empty.GetTrackingList());
+
+            PlayerData p = Player("'" + ProtocolNames.Cards.PlayerActiveLineup + "': 'L1', '" + ProtocolNames.Screens.Coins + "': '30', '" +
+                                  ProtocolNames.Cards.OwnedExp + "': 'lots', '" + ProtocolNames.Player.Kind + "': '1', '" +
+                                  ProtocolNames.Battle.TrackingMember + "': [1, 2], '" + ProtocolNames.Activity.SignInDays + "': 4");
+            Assert.AreEqual("L1", p.GetActiveLineup());
+            Assert.AreEqual(30, p.GetCurrencyA());
+            Assert.AreEqual(0, p.GetExp(), "a member that holds no number reads 0");
+            Assert.AreEqual(1, p.GetTitleFlag());
+            Assert.IsFalse(p.GetAvatarFlag());
+            Assert.AreEqual(2, p.GetTrackingList().Count());
+            Assert.AreEqual(4, p.GetSignInDays());
+
+            p.NotifyChanged();
+            p.SetActiveLineup("L1");
+            p.SetCurrencyA(30);
+            Assert.IsFalse(p.IsChanged(), "the same values mark nothing");
+            var sets = new List<KeyValuePair<string, System.Action>> {
+                new KeyValuePair<string, System.Action>("lineup", () => p.SetActiveLineup("L2")),
+                new KeyValuePair<string, System.Action>("coins", () => p.SetCurrencyA(31)),
+                new KeyValuePair<string, System.Action>("experience", () => p.SetExp(5)),
+                new KeyValuePair<string, System.Action>("level start", () => p.SetLevelStartExp(0)),
+                new KeyValuePair<string, System.Action>("challenges", () => p.SetChallengeCount(2)),
+                new KeyValuePair<string, System.Action>("secondary", () => p.SetSecondaryCount(3)),
+                new KeyValuePair<string, System.Action>("event", () => p.SetEventActive(true)),
+            };
+            foreach (var set in sets)
+            {
+                p.NotifyChanged();
+                set.Value();
+                Assert.IsTrue(p.IsChanged(), set.Key + " marks the record changed");
+            }
+            Assert.AreEqual("L2", p.GetActiveLineup());
+            Assert.AreEqual(5, p.GetExp());
+            Assert.AreEqual(0, p.GetLevelStartExp());
+            Assert.IsTrue(p.IsEventActive());
+            p.SetNextLevelExp(-1);
+            Assert.AreEqual(ProtocolNames.Player.Sentinel, p.node.Find(ProtocolNames.Player.NextLevelExp).ToText(),
+                            "the top level is stored as its text, also where the member was missing");
+            p.SetCurrentGroup("g7");
+            Assert.AreEqual("g7", p.node.Find(ProtocolNames.Shops.CurrentGroupMember).ToText());
         }
 
         [Test]

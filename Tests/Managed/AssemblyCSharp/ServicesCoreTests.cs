@@ -240,8 +240,10 @@ namespace AssemblyCSharp.Tests
         public void TheSharedAnswerReadsItsMembers()
         {
             Response r = new Response();
-            r.SetRoot(Answer("{\"code\":1,\"data\":{\"n\":2},\"msg\":\"ok\",\"time\":77,\"path\":\"/p\"}"));
+            r.SetRoot(Answer("{\"code\":1,\"data\":{\"n\":2},\"msg\":\"ok\",\"time\":77,\"path\":\"/p\",\"" +
+                             ProtocolNames.Members.Extra + "\":\"sale\"}"));
             Assert.IsTrue(r.IsSuccess());
+            Assert.AreEqual("sale", r.GetExtra());
             Assert.AreEqual("2", r.GetData().Find("n").ToText());
             Assert.IsNull(r.GetMessage(), "a success has no message");
             Assert.AreEqual(77, r.GetTime());
@@ -250,8 +252,9 @@ namespace AssemblyCSharp.Tests
             Assert.IsFalse(r.IsSuccess(), "a handled answer is no success");
             Assert.IsNull(r.GetData());
 
-            r.SetRoot(Answer("{\"code\":0,\"msg\":\"refused\",\"errno\":\"1314\"}"));
+            r.SetRoot(Answer("{\"code\":0,\"msg\":\"refused\",\"errno\":\"1314\",\"" + ProtocolNames.Members.Extra + "\":\"sale\"}"));
             Assert.IsFalse(r.IsSuccess());
+            Assert.IsNull(r.GetExtra(), "a failed answer has no extra text");
             Assert.IsNull(r.GetData());
             Assert.AreEqual("refused", r.GetMessage());
             Assert.AreEqual("1314", r.GetErrorNumberText());

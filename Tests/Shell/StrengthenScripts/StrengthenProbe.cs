@@ -1224,7 +1224,7 @@ public class StrengthenProbe : MonoBehaviour
         // The menu drives the screens' opening; it is not one of the stack's
         // screens here, so it is put away to leave the taps to them.
         menuObject.SetActive(false);
-        session.strengthenFlag = 0;
+        session.StrengthenFlag = 0;
         menu.OnCardStrengthenClick();
         StrengthenScreen screen = null;
         yield return StartCoroutine(Until(() => (screen = Top<StrengthenScreen>()) != null));
@@ -1234,7 +1234,7 @@ public class StrengthenProbe : MonoBehaviour
         yield return StartCoroutine(Until(() => screen.itemMode == 0 && screen.coinsLabel != null && screen.coinsLabel.Text == "1000"));
         Log("strengthen screen open coins " + screen.coinsLabel.Text + " fee " + screen.feeLabel.Text);
         Log("strengthen screen waited: covered at open " + covered + " then uncovered " + !stack.IsTransitionRunning() + " flag " +
-            session.strengthenFlag);
+            session.StrengthenFlag);
         // The player's taps: the target button, the one card the three-star
         // filter lists, the picker's back button; the materials button, the
         // three one-star cards, back.
@@ -1305,15 +1305,15 @@ public class StrengthenProbe : MonoBehaviour
         yield return null;
         result.OnCloseClick();
         yield return StartCoroutine(Until(() => Top<StrengthenScreen>() == screen));
-        session.strengthenFlag = 0;
+        session.StrengthenFlag = 0;
         yield return null;
         yield return null;
         PressAt(520f, 880f);
-        Log("strengthen screen closed: flag " + session.strengthenFlag);
+        Log("strengthen screen closed: flag " + session.StrengthenFlag);
         yield return null;
 
         // Selling two cards: their sale values come back as the peer's balance.
-        session.strengthenFlag = 0;
+        session.StrengthenFlag = 0;
         menu.OnFirstLinkClick();
         SellScreen sell = null;
         yield return StartCoroutine(Until(() => (sell = Top<SellScreen>()) != null));
@@ -1322,7 +1322,7 @@ public class StrengthenProbe : MonoBehaviour
         bool readyAtOpen = sell.lineupsReady;
         yield return StartCoroutine(Until(() => !stack.IsTransitionRunning()));
         Log("sell screen waited: covered at open " + sellCovered + " ready " + readyAtOpen + " then " + sell.lineupsReady + " flag " +
-            session.strengthenFlag);
+            session.StrengthenFlag);
         // The screen's own buttons, found where a tap would land: the add
         // buttons, the sell button and back.
         yield return null;
@@ -1342,9 +1342,9 @@ public class StrengthenProbe : MonoBehaviour
         yield return null;
         Log("sold: gold " + session.GetPlayer().GetCurrency() + " label " + sell.goldLabel.Text + " total " + sell.totalLabel.Text +
             " chosen " + sell.selection.materialCardIds.Count + " s1 owned " + (session.cards.GetCard("s1") != null));
-        session.strengthenFlag = 0;
+        session.StrengthenFlag = 0;
         PressAt(550f, 860f);
-        Log("sell screen closed: flag " + session.strengthenFlag);
+        Log("sell screen closed: flag " + session.StrengthenFlag);
         yield return null;
         // The card menu's advance link opens the advance picker with no
         // opener to call Show: it shows itself, and lists the peer's cards

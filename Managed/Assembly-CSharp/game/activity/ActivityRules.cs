@@ -385,4 +385,11 @@ public static class ActivitySession
     }
 
     public static int Level() { return PlayerInt(ProtocolNames.Player.Level); }
+
+    // The signed-in player's record, or none before the player answer.
+    internal static PlayerData Record()
+    {
+        PlayerSession session = PlayerSession.Instance();
+        return session != null ? session.GetPlayer() : null;
+    }
 }

@@ -11,8 +11,8 @@ public static class Announcement
 {
     internal static bool TakePending()
     {
-        JsonData player = ActivitySession.Player();
-        if (player == null || ActivityRules.IntOr(player, A.NoticeFlag, 0) != 1 || !ActivitySession.announcementPending)
+        PlayerData player = ActivitySession.Record();
+        if (player == null || player.GetNoticeFlag() != 1 || !ActivitySession.announcementPending)
             return false;
         ActivitySession.announcementPending = false;
         return true;
@@ -20,14 +20,16 @@ public static class Announcement
 
     internal static void FetchPicture(DownloadCallback callback)
     {
-        string address = ActivityRules.Text(ActivitySession.Player(), A.NoticePicture);
+        PlayerData player = ActivitySession.Record();
+        string address = player != null ? player.GetNoticePicture() : "";
         if (ActivityRules.AddressAllowed(address))
             HttpRequester.Instance().Fetch(address, callback);
     }
 
     internal static void OpenLink()
     {
-        string address = ActivityRules.Text(ActivitySession.Player(), A.NoticeLink);
+        PlayerData player = ActivitySession.Record();
+        string address = player != null ? player.GetNoticeLink() : "";
         if (ActivityRules.AddressAllowed(address))
             Application.OpenURL(address);
     }

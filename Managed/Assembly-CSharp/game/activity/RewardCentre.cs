@@ -209,7 +209,7 @@ public class RewardCenterCell : MonoBehaviour
         item = reward;
         sectionKey = section;
         owner = screen;
-        int state = ActivityRules.CellState(section, reward, ActivitySession.PlayerInt(A.ClaimCountdown),
+        int state = ActivityRules.CellState(section, reward, (ActivitySession.Record() != null ? ActivitySession.Record().GetClaimCountdown() : 0),
                                             ActivityRules.claimMarker, ActivitySession.Level());
         SetState(state);
         int kind = ActivityRules.IntOr(reward, A.Type, 0);

@@ -235,7 +235,7 @@ public class SignInCalendar : PopupBase
             }
         if (ActivitySession.Player() == null)
             return;
-        int[] marks = ActivityRules.DayMarks(ActivitySession.PlayerInt(A.SignInDays));
+        int[] marks = ActivityRules.DayMarks(SignInCheck.Days(ActivitySession.Record()));
         for (int i = 0; i < marks.Length; ++i)
         {
             CalendarDayCell cell = dayCells[i] != null ? dayCells[i].GetComponent<CalendarDayCell>() : null;
@@ -391,7 +391,7 @@ public class SignInCheck : MonoBehaviour
     public static string DateKey(string playerId) { return PlayerSession.PlayerKey(playerId, A.DateSuffix); }
     public static string ValueKey(string playerId) { return PlayerSession.PlayerKey(playerId, A.ValueSuffix); }
 
-    static int Days(PlayerData record) { return ActivityRules.IntOr(record != null ? record.node : null, A.SignInDays, 0); }
+    internal static int Days(PlayerData record) { return record != null ? record.GetSignInDays() : 0; }
 
     public static void Check() { Check(PlayerSession.Instance() != null ? PlayerSession.Instance().GetPlayer() : null); }
 

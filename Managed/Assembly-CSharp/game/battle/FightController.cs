@@ -558,8 +558,8 @@ public class FightController : MonoBehaviour
     public void FillResult(ResultPopup popup)
     {
         PlayerData player = BattleSession.Player();
-        JsonData tracking = player != null && player.node != null ? player.node.Find(B.TrackingMember) : null;
-        if (tracking != null && tracking.IsArray() && tracking.Count() == 2 && BattleSession.Get(ProtocolNames.Cards.OwnedExp) < 201)
+        JsonData tracking = player != null && player.node != null ? player.GetTrackingList() : null;
+        if (tracking != null && tracking.Count() == 2 && BattleSession.Get(ProtocolNames.Cards.OwnedExp) < 201)
             vesk_adv_lib.IosHelper.ReportAdEvent(B.ResultAdEvent, player.GetId());
         bool won = Won();
         popup.SetOutcome(won);

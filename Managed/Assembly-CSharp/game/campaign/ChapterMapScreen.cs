@@ -120,7 +120,8 @@ public class ChapterMapScreen : MonoBehaviour
 
     public void BuildChapterButtons(GuideBlockFlag flag)
     {
-        int count = CampaignSession.Get(C.ChapterCountMember);
+        PlayerProfile profile = PlayerProfile.Current();
+        int count = profile != null ? profile.GetChapterCount() : 0;
         if (count == 0)
             count = Tables().Count();
         chapterButtons = new ChapterButton[count];

@@ -19,20 +19,19 @@ public static class LineupPlayer
     public static string ActiveLineup()
     {
         PlayerData p = Player();
-        JsonData member = p != null ? p.node.Find(C.PlayerActiveLineup) : null;
-        return member != null ? member.ToText() : null;
+        return p != null && p.node.HasKey(C.PlayerActiveLineup) ? p.GetActiveLineup() : null;
     }
 
     public static void SetActiveLineup(string key)
     {
         PlayerData p = Player();
         if (p != null)
-            RecordRead.SetText(p.node, C.PlayerActiveLineup, key ?? "");
+            p.SetActiveLineup(key);
     }
 
-    public static int CurrencyA() { PlayerData p = Player(); return p != null ? OwnedItems.OptionalInt(p.node, ProtocolNames.Screens.Coins) : 0; }
+    public static int CurrencyA() { PlayerData p = Player(); return p != null ? p.GetCurrencyA() : 0; }
 
-    public static void SetCurrencyA(int value) { PlayerData p = Player(); if (p != null) RecordRead.SetInt(p.node, ProtocolNames.Screens.Coins, value); }
+    public static void SetCurrencyA(int value) { PlayerData p = Player(); if (p != null) p.SetCurrencyA(value); }
 
     public static int CurrencyB() { PlayerData p = Player(); return p != null ? OwnedItems.OptionalInt(p.node, ProtocolNames.Player.Currency) : 0; }
 

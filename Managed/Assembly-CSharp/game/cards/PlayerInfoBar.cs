@@ -37,7 +37,7 @@ public class PlayerInfoBar : MonoBehaviour
             return;
         JsonData nameMember = player.node.Find(ProtocolNames.Player.Name);
         SetName(nameMember != null ? nameMember.ToText() ?? "" : "");
-        int next = Member(player, C.PlayerNextExp), exp = Member(player, C.OwnedExp), start = Member(player, C.PlayerLevelExp);
+        int next = player.GetNextLevelExp(), exp = player.GetExp(), start = player.GetLevelStartExp();
         if (next == -1 || next <= start)
         {
             // The top level, or a level without a span: nothing is missing.
@@ -49,14 +49,13 @@ public class PlayerInfoBar : MonoBehaviour
             SetExpText(next - exp);
             SetExpRatio((float)((double)(exp - start) / (next - start)));
         }
-        SetCounterA(Member(player, C.PlayerCounterA));
-        SetCostLimit(Member(player, C.PlayerCostLimit));
-        SetGearValue(Member(player, C.PlayerCounterB));
+        SetCounterA(player.GetCounterA());
+        SetCostLimit(player.GetCostLimit());
+        SetGearValue(player.GetCounterB());
         SetLevel(Member(player, ProtocolNames.Player.Level));
         ShowStoredInfo();
-        JsonData avatarMember = player.node.Find(C.PlayerAvatar);
-        string avatarId = avatarMember != null ? avatarMember.ToText() : null;
-        LoadAvatar(avatarId ?? ProtocolNames.Codes.ZeroText, Member(player, C.PlayerAvatarFlag) == 0 ? 1 : 0);
+        string avatarId = player.node.HasKey(C.PlayerAvatar) ? player.GetAvatarId() : ProtocolNames.Codes.ZeroText;
+        LoadAvatar(avatarId, player.GetAvatarFlag() ? 0 : 1);
     }
 
     // The stored text: one member of the JSON value kept in the player
@@ -98,8 +97,7 @@ public class PlayerInfoBar : MonoBehaviour
             }
         }
         int d = keys.IndexOf(defaultKey);
-        JsonData activeMember = player.node.Find(C.PlayerActiveLineup);
-        string active = activeMember != null ? activeMember.ToText() : null;
+        string active = player.node.HasKey(C.PlayerActiveLineup) ? player.GetActiveLineup() : null;
         int j = active != null ? keys.IndexOf(active) : -1;
         if (j >= 0)
         {

@@ -53,7 +53,7 @@ public class PlayerSwitches
         PlayerSwitches switches = new PlayerSwitches();
         switches.on[0] = SoundSettings.GetMusicVolume() > 0f;
         switches.on[1] = SoundSettings.GetEffectVolume() > 0f;
-        switches.on[2] = PlayerPrefs.GetInt(OptionKey(playerId), 1) != 0;
+        switches.on[2] = PlayerSession.GetOption3(playerId);
         return switches;
     }
 
@@ -74,7 +74,7 @@ public class PlayerSwitches
 
     public void Save(string playerId)
     {
-        PlayerPrefs.SetInt(OptionKey(playerId), on[2] ? 1 : 0);
+        PlayerSession.SetOption3(playerId, on[2]);
         PlayerPrefs.Save();
     }
 }

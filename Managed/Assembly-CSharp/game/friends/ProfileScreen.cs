@@ -100,7 +100,7 @@ public class ProfileScreen : MonoBehaviour
         {
             string id = RecordRead.TextOrEmpty(player, F.ProfileAvatar);
             PlayerProfile own = PlayerProfile.Current();
-            string ownAvatar = own != null ? RecordRead.TextOrEmpty(own.record.node, ProtocolNames.Cards.PlayerAvatar) : "";
+            string ownAvatar = own != null ? own.record.GetAvatarId() : "";
             int number;
             string path = !RecordRead.TryParseInt(id, out number) ? null
                           : ownAvatar != F.DefaultPortrait ? IconPath.ForId(id)

@@ -110,6 +110,8 @@ public class PlayerProfile
     public int GetTimerSeconds() { return Read(P.TimerSeconds); }
     public int GetShiftedPanelFlag() { return Read(P.ShiftedFlag); }
     public int GetCountValue() { return Read(P.CountValue); }
+    // The number of chapters the map shows; 0 leaves it to the chapter table.
+    public int GetChapterCount() { return Read(ProtocolNames.Campaign.ChapterCountMember); }
     internal int GetExtraState() { return Read(P.ExtraState); }
     internal int GetUnreadFlag() { return Read(P.UnreadFlag); }
     internal void SetUnreadFlag(int value) { Write(P.UnreadFlag, value); }

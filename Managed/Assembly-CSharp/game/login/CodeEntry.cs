@@ -198,7 +198,7 @@ public class AccountBindPanel : MonoBehaviour
         PlayerData player = PlayerSession.Instance().GetPlayer();
         if (player == null)
             return "";
-        string name = LoginForms.Text(player.node, ProtocolNames.Login.AccountFirst);
+        string name = player.GetAccountName();
         return GameConfig.Instance.GetAccountId() != name ? name : "";
     }
 

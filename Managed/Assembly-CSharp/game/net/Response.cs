@@ -76,6 +76,10 @@ public class Response : AnswerBase
 
     public string GetPathText() { return IsSuccess() ? MemberText(ProtocolNames.Members.Path) : null; }
 
+    // The extra text beside the data of a successful answer (the shops' banner
+    // picture name); none for a failed one.
+    public string GetExtra() { return IsSuccess() ? MemberText(ProtocolNames.Members.Extra) : null; }
+
     public string GetMessage()
     {
         if (IsSuccess())

@@ -25,12 +25,6 @@ public class PlayerData
 
     public bool IsChanged() { return m_Changed; }
 
-    int ReadSentinel(JsonData record, string name)
-    {
-        string text = RecordRead.Text(record, name);
-        return text == ProtocolNames.Player.Sentinel ? -1 : RecordRead.ParseInt(text, name);
-    }
-
     void StoreInt(string name, int value, bool mark)
     {
         RecordRead.SetInt(node, name, value);
@@ -100,8 +94,6 @@ public class PlayerData
     internal void SetMember18(int value) { CompareInt(ProtocolNames.Player.Member18, GetMember18(), value, true); }
     internal int GetMember19() { return RecordRead.Int(node, ProtocolNames.Player.Member19); }
     internal void SetMember19(int value) { CompareInt(ProtocolNames.Player.Member19, GetMember19(), value, true); }
-    public int GetMember20() { return ReadSentinel(node, ProtocolNames.Player.Member20); }
-    public void SetMember20(int value) { StoreSentinel(ProtocolNames.Player.Member20, GetMember20(), value); }
     internal int GetMember21() { return RecordRead.IntOrZeroIfAbsent(node, ProtocolNames.Player.Member21); }
     internal void SetMember21(int value) { CompareInt(ProtocolNames.Player.Member21, GetMember21(), value, true); }
     internal int GetMember22() { return RecordRead.Int(node, ProtocolNames.Player.Member22); }
@@ -147,6 +139,75 @@ public class PlayerData
     internal void SetMember48(bool value) { StoreInt(ProtocolNames.Player.Member48, value ? 1 : 0, true); }
     internal string GetMember49() { return RecordRead.Text(node, ProtocolNames.Player.Member49); }
     internal void SetMember49(string value) { RecordRead.SetText(node, ProtocolNames.Player.Member49, value); }
+
+    // The members the screens read and change by name. The server leaves
+    // most of them out of a new player's record, so each reads 0 (or the
+    // empty text) while it is missing or holds no decimal integer.
+    int Optional(string name) { return OwnedItems.OptionalInt(node, name); }
+    string OptionalText(string name) { return RecordRead.TextOrEmpty(node, name); }
+    void Compare(string name, int value) { if (!node.HasKey(name) || Optional(name) != value) StoreInt(name, value, true); }
+
+    public string GetAccountName() { return OptionalText(ProtocolNames.Login.AccountFirst); }
+    public string GetAvatarId() { return OptionalText(ProtocolNames.Cards.PlayerAvatar); }
+    public string GetActiveLineup() { return OptionalText(ProtocolNames.Cards.PlayerActiveLineup); }
+    public void SetActiveLineup(string key) { CompareText(ProtocolNames.Cards.PlayerActiveLineup, node.HasKey(ProtocolNames.Cards.PlayerActiveLineup) ? GetActiveLineup() : null, key ?? "", true); }
+    public string GetNoticePicture() { return OptionalText(ProtocolNames.Activity.NoticePicture); }
+    public string GetNoticeLink() { return OptionalText(ProtocolNames.Activity.NoticeLink); }
+    public int GetExp() { return Optional(ProtocolNames.Cards.OwnedExp); }
+    public void SetExp(int value) { Compare(ProtocolNames.Cards.OwnedExp, value); }
+    public int GetLevelStartExp() { return Optional(ProtocolNames.Cards.PlayerLevelExp); }
+    public void SetLevelStartExp(int value) { Compare(ProtocolNames.Cards.PlayerLevelExp, value); }
+
+    // The experience at which the next level starts; the top level keeps the
+    // fixed top-level text, which reads -1.
+    public int GetNextLevelExp()
+    {
+        string text = OptionalText(ProtocolNames.Player.NextLevelExp);
+        return text == ProtocolNames.Player.Sentinel ? -1 : Optional(ProtocolNames.Player.NextLevelExp);
+    }
+
+    public void SetNextLevelExp(int value)
+    {
+        if (node.HasKey(ProtocolNames.Player.NextLevelExp))
+            StoreSentinel(ProtocolNames.Player.NextLevelExp, GetNextLevelExp(), value);
+        else
+            StoreSentinel(ProtocolNames.Player.NextLevelExp, value == -1 ? 0 : -1, value);
+    }
+
+    public int GetCostLimit() { return Optional(ProtocolNames.Cards.PlayerCostLimit); }
+    public int GetCounterA() { return Optional(ProtocolNames.Cards.PlayerCounterA); }
+    public int GetCounterB() { return Optional(ProtocolNames.Cards.PlayerCounterB); }
+    // Currency A is the coins balance; currency B, the gems, is GetCurrency.
+    public int GetCurrencyA() { return Optional(ProtocolNames.Screens.Coins); }
+    public void SetCurrencyA(int value) { Compare(ProtocolNames.Screens.Coins, value); }
+    public int GetChallengeCount() { return Optional(ProtocolNames.Battle.ChallengeCount); }
+    public void SetChallengeCount(int value) { Compare(ProtocolNames.Battle.ChallengeCount, value); }
+    public int GetPrivilege() { return Optional(ProtocolNames.Battle.PlayerPrivilege); }
+    public int GetSecondaryCount() { return Optional(ProtocolNames.Strengthen.SecondaryMember); }
+    public void SetSecondaryCount(int value) { Compare(ProtocolNames.Strengthen.SecondaryMember, value); }
+    public int GetSignInDays() { return Optional(ProtocolNames.Activity.SignInDays); }
+    public int GetNewItemCount() { return Optional(ProtocolNames.Screens.NewItemCount); }
+    public int GetClaimCountdown() { return Optional(ProtocolNames.Activity.ClaimCountdown); }
+    public int GetNoticeFlag() { return Optional(ProtocolNames.Activity.NoticeFlag); }
+    // The title flag is the kind member: it picks the second name prefix of
+    // the marquee and the avatar's variant; the avatar flag is its opposite.
+    public int GetTitleFlag() { return Optional(ProtocolNames.Player.Kind); }
+    public bool GetAvatarFlag() { return GetTitleFlag() == 0; }
+    public bool IsEventActive() { return Optional(ProtocolNames.Battle.EventActiveMember) == 1; }
+    public void SetEventActive(bool active) { StoreInt(ProtocolNames.Battle.EventActiveMember, active ? 1 : 0, true); }
+
+    // The tracking list (only its element count is read), or none.
+    public JsonData GetTrackingList()
+    {
+        JsonData list = node.Find(ProtocolNames.Battle.TrackingMember);
+        return list != null && list.IsArray() ? list : null;
+    }
+
+    // The card group the player bought last, kept as the id's text.
+    public void SetCurrentGroup(string groupId)
+    {
+        RecordRead.SetText(node, ProtocolNames.Shops.CurrentGroupMember, groupId ?? "");
+    }
 
     public bool IsKindZero() { return GetKind() == 0; }
     public bool IsKindOne() { return GetKind() == 1; }

@@ -114,7 +114,7 @@ public class PlayerSession : MonoBehaviour
     // Set to 1 by the strengthen screen when its mode changes and when it
     // closes, and by the sell screen when it opens and closes, so that other
     // screens know the owned pieces may have changed.
-    public int strengthenFlag;
+    public int StrengthenFlag;
     // The session's ready flag: cleared by the configuration when the server
     // announces new content, read by the screens.
     public bool ready = true;
@@ -571,6 +571,23 @@ public class PlayerSession : MonoBehaviour
     // of the game's own.
     public static string LastSeenKey(string playerId) { return PlayerKey(playerId, ProtocolNames.Prefs.LastSeenSuffix); }
     public static string ResetMarkKey(string playerId) { return PlayerKey(playerId, ProtocolNames.Prefs.ResetMarkSuffix); }
+
+    // The player's own on/off option (the settings screen's third switch),
+    // kept per player in the preferences: on until the player turns it off.
+    public bool GetOption3() { return GetOption3(PlayerIdText()); }
+    public void SetOption3(bool on) { SetOption3(PlayerIdText(), on); }
+
+    internal static bool GetOption3(string playerId)
+    {
+        return KorvaEngine.PlayerPrefs.GetInt(PlayerKey(playerId, ProtocolNames.Friends.Switch3Suffix), 1) != 0;
+    }
+
+    internal static void SetOption3(string playerId, bool on)
+    {
+        KorvaEngine.PlayerPrefs.SetInt(PlayerKey(playerId, ProtocolNames.Friends.Switch3Suffix), on ? 1 : 0);
+    }
+
+    string PlayerIdText() { return player != null ? RecordRead.TextOrEmpty(player.node, ProtocolNames.Player.Id) : ""; }
 
     public static string PlayerKey(string playerId, string suffix)
     {

@@ -59,7 +59,7 @@ public static class PopupRecords
     internal static bool PlayerTitleFlag()
     {
         PlayerData player = Player();
-        return player != null && player.IsKindOne();
+        return player != null && player.GetTitleFlag() != 0;
     }
 
     // While a screen shows an answer, toasts wait.

@@ -144,7 +144,7 @@ public static class RequestChains
             PlayerSession session = PlayerSession.Instance();
             PlayerData player = session != null ? session.GetPlayer() : null;
             if (player != null && player.node != null && player.node.IsObject())
-                player.node.SetMember(Sh.CurrentGroupMember, JsonText.FromString(groupId ?? ""));
+                player.SetCurrentGroup(groupId);
             if (session != null)
                 session.RequestCardGroupsLogged();
         };

@@ -231,7 +231,7 @@ public abstract class ShopGoodsList : MonoBehaviour
 
     protected static string BannerName(Response answer)
     {
-        return answer != null && answer.root != null ? ShopRules.TextOf(answer.root, Sh.BannerMember) : "";
+        return answer != null ? answer.GetExtra() ?? "" : "";
     }
 
     // The downloaded banner, kept by its file name and shown.

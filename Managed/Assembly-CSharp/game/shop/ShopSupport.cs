@@ -9,7 +9,7 @@ public static class ShopBalances
 {
     public static int Coins() { PlayerProfile p = PlayerProfile.Current(); return p != null ? p.GetCoins() : 0; }
     public static int Gems() { PlayerProfile p = PlayerProfile.Current(); return p != null ? p.GetGems() : 0; }
-    public static int Third() { PlayerProfile p = PlayerProfile.Current(); return p != null ? p.Read(Sh.ThirdCurrency) : 0; }
+    public static int Third() { PlayerProfile p = PlayerProfile.Current(); return p != null ? p.GetThirdCurrency() : 0; }
 
     public static string Text(int value) { return value.ToString(CultureInfo.InvariantCulture); }
 

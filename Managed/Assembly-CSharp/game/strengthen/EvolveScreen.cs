@@ -64,7 +64,7 @@ public class EvolveScreen : MonoBehaviour
 
     static PlayerData Player() { PlayerSession s = PlayerSession.Instance(); return s != null ? s.GetPlayer() : null; }
 
-    public static int Secondary(PlayerData p) { return p != null ? RecordRead.IntUnlessPresent(p.node, S.SecondaryMember) : 0; }
+    public static int Secondary(PlayerData p) { return p != null ? p.GetSecondaryCount() : 0; }
 
     // The screen stack's open message sets the screen up.
     public void OnScreenOpen(ScreenOptions options) { Init(); }
@@ -569,7 +569,7 @@ public class EvolveScreen : MonoBehaviour
         if (player != null)
         {
             player.SetCurrency(player.GetCurrency() - cost);
-            RecordRead.SetInt(player.node, S.SecondaryMember, secondary);
+            player.SetSecondaryCount(secondary);
         }
         ShowResult();
         if (resultPanel != null)

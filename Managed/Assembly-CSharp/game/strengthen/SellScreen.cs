@@ -59,7 +59,7 @@ public class SellScreen : MonoBehaviour
         PlayerSession session = PlayerSession.Instance();
         if (session == null)
             return;
-        session.strengthenFlag = 1;
+        session.StrengthenFlag = 1;
         session.RequestLineups();
     }
 
@@ -359,7 +359,7 @@ public class SellScreen : MonoBehaviour
     {
         PlayerSession session = PlayerSession.Instance();
         if (session != null)
-            session.strengthenFlag = 1;
+            session.StrengthenFlag = 1;
         ScreenStack.Instance().Back(gameObject);
     }
 }

@@ -89,7 +89,7 @@ public class StrengthenScreen : MonoBehaviour
         PieceRead.SetText(feeLabel, PieceRead.Decimal((int)System.Math.Floor(shownFee)));
         PlayerSession session = PlayerSession.Instance();
         session.RequestGroup();
-        session.strengthenFlag = 1;
+        session.StrengthenFlag = 1;
     }
 
     static PlayerData Player() { PlayerSession s = PlayerSession.Instance(); return s != null ? s.GetPlayer() : null; }
@@ -375,7 +375,7 @@ public class StrengthenScreen : MonoBehaviour
 
     public void Close()
     {
-        PlayerSession.Instance().strengthenFlag = 1;
+        PlayerSession.Instance().StrengthenFlag = 1;
         ScreenStack.Instance().Back(gameObject);
     }
 
