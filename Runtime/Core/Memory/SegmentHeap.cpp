@@ -163,10 +163,10 @@ SegmentHeap::~SegmentHeap()
     {
         AllocatorThreadSlot::RemoveSlotReleaseCallback(&SegmentHeap::ReleaseThread, this);
         for (int thread = 0; thread <= AllocatorThreadSlot::kSlotCount; ++thread)
-            if (m_Caches[thread].slots)
+            if (CacheOf(thread).slots)
             {
                 Flush(thread);
-                m_UnmapPages(m_Caches[thread].slots, kCacheArrayBytes);
+                m_UnmapPages(CacheOf(thread).slots, kCacheArrayBytes);
             }
     }
     for (HeapSegment* list : {m_Segments, m_LargeSegments})
@@ -191,7 +191,7 @@ void SegmentHeap::ReleaseThread(void* owner, int thread)
 // The thread's cached slots go back, then its pages become shared.
 void SegmentHeap::Flush(int thread)
 {
-    ThreadCache& cache = m_Caches[thread];
+    ThreadCache& cache = CacheOf(thread);
     for (int sizeClass = 0; sizeClass < kClassCount; ++sizeClass)
     {
         if (cache.counts[sizeClass])
