@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 
 #include <emmintrin.h>
@@ -395,9 +396,16 @@ size_t BuildForwardLightSet(LightSetBuffer& buffer, const int32_t* lightIndices,
     // count); the set is written to the buffer once, complete. Vertex lights
     // are at most four, plus the faded pixel light before the list is cut.
     LocalImportance localSorted[kLocalLights];
-    const VisibleLight* localPixel[kLocalLights];
+    // The set as the buffer will hold it, built on the stack: the header,
+    // then the pixel lights (written in place while they are few) and the
+    // vertex lights after them.
+    struct
+    {
+        ForwardLightSet header;
+        const VisibleLight* lights[kLocalLights + 8];
+    } image;
     LocalImportance* sorted = localSorted;
-    const VisibleLight** pixel = localPixel;
+    const VisibleLight** pixel = image.lights;
     if (used > kLocalLights)
     {
         static thread_local std::vector<LocalImportance> longSorted;
@@ -410,8 +418,10 @@ size_t BuildForwardLightSet(LightSetBuffer& buffer, const int32_t* lightIndices,
     FillImportance(lightIndices, used, lights, node.worldAABB.m_Center, sorted);
     const VisibleLight* vertex[8];
 
-    // Every field is set (the buffer's copy keeps its padding zero).
-    ForwardLightSet s;
+    // Every field is set, and the padding after the coefficients is zeroed,
+    // so equal sets are equal bytes in the buffer.
+    ForwardLightSet& s = image.header;
+    std::memset(reinterpret_cast<uint8_t*>(&s) + sizeof(s.sh), 0, offsetof(ForwardLightSet, mainLight) - sizeof(s.sh));
     // 27 zeros by vector stores: a string store's start-up costs more, and
     // the compiler, seeing zeros, would merge the stores into one (hence
     // the zero it cannot see through).
@@ -427,6 +437,16 @@ size_t BuildForwardLightSet(LightSetBuffer& buffer, const int32_t* lightIndices,
     auto write = [&]() {
         const size_t offset = buffer.size();
         const size_t lightBytes = sizeof(void*) * size_t(s.pixelLightCount + s.vertexLightCount);
+        if (pixel == image.lights)
+        {
+            // One append of the whole image: growing the buffer by a resize
+            // would zero-fill the bytes first, then copy over them.
+            for (int i = 0; i < s.vertexLightCount; ++i)
+                image.lights[s.pixelLightCount + i] = vertex[i];
+            const uint8_t* bytes = reinterpret_cast<const uint8_t*>(&image);
+            buffer.insert(buffer.end(), bytes, bytes + sizeof(ForwardLightSet) + lightBytes);
+            return offset;
+        }
         buffer.resize(offset + sizeof(ForwardLightSet) + lightBytes);
         uint8_t* at = buffer.data() + offset;
         ForwardLightSet& out = *reinterpret_cast<ForwardLightSet*>(at);
