@@ -150,18 +150,12 @@ inline __attribute__((always_inline)) void PlaceLane(__m128i rank, __m128 key, c
 // vector count is fixed so that the keys and ranks stay in registers.
 template <int Vectors, class Entry>
 void FillImportanceRanked(const int32_t* lightIndices, int count, const VisibleLightSet& lights,
-                          const Vector3f& point, Entry* out)
+                          const Vector3f& point, Entry* out, bool cached)
 {
     __m128 keys[Vectors];
     alignas(16) float values[4 * Vectors];
     const VisibleLight* base = lights.lights.data();
     const int last = count - 1;
-    bool cached = true;
-    for (int i = 0; i < count; ++i)
-    {
-        const VisibleLight& record = base[lightIndices[i]];
-        cached &= record.selectionLight == record.light;
-    }
     if (!cached)
     {
         for (int i = 0; i < count; ++i)
@@ -224,22 +218,39 @@ void FillImportanceRanked(const int32_t* lightIndices, int count, const VisibleL
     }
 }
 
+// Whether every listed record holds its light's selection values
+// (CacheLightSelection).
+inline bool SelectionCached(const VisibleLight& record)
+{
+    return record.selectionLight == record.light;
+}
+
+bool AllSelectionsCached(const int32_t* lightIndices, int count, const VisibleLightSet& lights)
+{
+    bool cached = true;
+    for (int i = 0; i < count; ++i)
+        cached &= SelectionCached(lights.lights[size_t(lightIndices[i])]);
+    return cached;
+}
+
+// `cached`: AllSelectionsCached of the list, which the caller may have found
+// on a walk of its own.
 template <class Entry>
 void FillImportance(const int32_t* lightIndices, int count, const VisibleLightSet& lights, const Vector3f& point,
-                    Entry* out)
+                    Entry* out, bool cached)
 {
     switch ((count + 3) >> 2)
     {
     case 1:
         if (count >= 2)
-            return FillImportanceRanked<1>(lightIndices, count, lights, point, out);
+            return FillImportanceRanked<1>(lightIndices, count, lights, point, out, cached);
         break;
     case 2:
-        return FillImportanceRanked<2>(lightIndices, count, lights, point, out);
+        return FillImportanceRanked<2>(lightIndices, count, lights, point, out, cached);
     case 3:
-        return FillImportanceRanked<3>(lightIndices, count, lights, point, out);
+        return FillImportanceRanked<3>(lightIndices, count, lights, point, out, cached);
     case 4:
-        return FillImportanceRanked<4>(lightIndices, count, lights, point, out);
+        return FillImportanceRanked<4>(lightIndices, count, lights, point, out, cached);
     default:
         break;
     }
@@ -287,7 +298,7 @@ void ComputeLightImportance(const int32_t* lightIndices, int count, const Visibl
                             const Vector3f& point, LightImportanceList& out)
 {
     out.resize(size_t(std::max(count, 0)));
-    FillImportance(lightIndices, count, lights, point, out.data());
+    FillImportance(lightIndices, count, lights, point, out.data(), AllSelectionsCached(lightIndices, count, lights));
 }
 
 void AddLightToSH(const VisibleNode& node, const VisibleLight& record, float sh[27], float weight)
@@ -381,14 +392,20 @@ size_t BuildForwardLightSet(LightSetBuffer& buffer, const int32_t* lightIndices,
                               ? GetLightProbes()
                               : nullptr;
     const bool usesProbes = probes && probes->GetProbeCount() > 0;
+    // The lights up to the first off-screen one, and whether their records
+    // hold their selection values, in one walk.
     int used = count;
-    if (!vertexLitOnly)
-        for (int i = 0; i < count; ++i)
-            if (lights.lights[size_t(lightIndices[i])].offScreen)
-            {
-                used = i;
-                break;
-            }
+    bool cached = true;
+    for (int i = 0; i < count; ++i)
+    {
+        const VisibleLight& record = lights.lights[size_t(lightIndices[i])];
+        if (record.offScreen && !vertexLitOnly)
+        {
+            used = i;
+            break;
+        }
+        cached &= SelectionCached(record);
+    }
     used = std::max(used, 0);
 
     // The importances and the pixel lights are kept on the stack (or, for
@@ -415,7 +432,7 @@ size_t BuildForwardLightSet(LightSetBuffer& buffer, const int32_t* lightIndices,
         sorted = longSorted.data();
         pixel = longPixel.data();
     }
-    FillImportance(lightIndices, used, lights, node.worldAABB.m_Center, sorted);
+    FillImportance(lightIndices, used, lights, node.worldAABB.m_Center, sorted, cached);
     const VisibleLight* vertex[8];
 
     // Every field is set, and the padding after the coefficients is zeroed,
