@@ -14,15 +14,18 @@ namespace
 {
 constexpr size_t kCacheArrayBytes = (kCacheLimits.total * sizeof(void*) + 4095) & ~size_t(4095);
 
-// A short spin, then the processor goes to other threads: a lock holder
-// that was preempted must get to run.
+// A spin, then the processor goes to other threads: a lock holder that was
+// preempted must get to run. A batched transfer holds a class's lock while
+// it walks up to 32 free slots' links, most of them cache misses, so the
+// spin outlasts a transfer in progress: yielding sooner sent eight threads
+// sharing the classes into the scheduler for a tenth of their time.
 void Acquire(std::atomic<bool>& lock)
 {
     int spins = 0;
     while (lock.exchange(true, std::memory_order_acquire))
         while (lock.load(std::memory_order_relaxed))
         {
-            if (++spins < 64)
+            if (++spins < 512)
                 __builtin_ia32_pause();
             else
                 sched_yield();
