@@ -283,6 +283,46 @@ TEST_F(LightTest, PixelVertexAndSHSplitWithFadesAtTheBoundaries)
     EXPECT_EQ(GetForwardLightSet(buffer, mapped).pixelLightCount, 2);
 }
 
+// A set is appended whole; one with more lights than the stack holds takes
+// the scratch lists. Equal sets are equal bytes, padding included.
+TEST_F(LightTest, ShortAndLongLightListsAppendWholeSetsOfEqualBytes)
+{
+    VisibleLightSet set;
+    std::vector<int32_t> indices;
+    for (int i = 0; i < 40; ++i)
+    {
+        Light* light = MakeLight(kLightPoint, Vector3f(0, 0, 0));
+        light->SetIntensity(0.1f + 0.1f * float(i)); // distinct within the clamp
+        light->SetRenderMode(kLightRenderImportant);
+        VisibleLight r;
+        r.light = light;
+        r.type = kLightPoint;
+        r.renderMode = kLightRenderImportant;
+        r.cullingMask = -1;
+        set.lights.push_back(r);
+        indices.push_back(i);
+    }
+    set.pointCount = 40;
+    VisibleNode node;
+    node.worldAABB = AABB(Vector3f(0, 0, 0), Vector3f(1, 1, 1));
+    for (int count : {3, 40})
+    {
+        LightSetBuffer buffer(7, 0xAB); // bytes already there stay, garbage the set must not show
+        const size_t first = BuildForwardLightSet(buffer, indices.data(), count, set, node, false, false, false, 2,
+                                                  false, ColorRGBAf(0.1f, 0.2f, 0.3f, 1));
+        const size_t second = BuildForwardLightSet(buffer, indices.data(), count, set, node, false, false, false, 2,
+                                                   false, ColorRGBAf(0.1f, 0.2f, 0.3f, 1));
+        const ForwardLightSet& s = GetForwardLightSet(buffer, first);
+        EXPECT_EQ(first, 7u) << count;
+        ASSERT_EQ(s.pixelLightCount, count) << "important lights are all pixel lights";
+        for (int i = 0; i < count; ++i)
+            EXPECT_EQ(s.GetPixelLight(i) - set.lights.data(), count - 1 - i) << count << " at " << i;
+        ASSERT_EQ(second, first + s.GetByteSize()) << count;
+        ASSERT_EQ(buffer.size(), second + s.GetByteSize()) << count;
+        EXPECT_EQ(std::memcmp(buffer.data() + first, buffer.data() + second, s.GetByteSize()), 0) << count;
+    }
+}
+
 TEST_F(LightTest, DirectionalLightsBecomeTheMainLightOrSHAndVertexLitKeepsTheDeviceLimit)
 {
     VisibleLightSet set;

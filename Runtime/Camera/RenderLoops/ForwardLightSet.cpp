@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 
 #include <emmintrin.h>
@@ -149,18 +150,12 @@ inline __attribute__((always_inline)) void PlaceLane(__m128i rank, __m128 key, c
 // vector count is fixed so that the keys and ranks stay in registers.
 template <int Vectors, class Entry>
 void FillImportanceRanked(const int32_t* lightIndices, int count, const VisibleLightSet& lights,
-                          const Vector3f& point, Entry* out)
+                          const Vector3f& point, Entry* out, bool cached)
 {
     __m128 keys[Vectors];
     alignas(16) float values[4 * Vectors];
     const VisibleLight* base = lights.lights.data();
     const int last = count - 1;
-    bool cached = true;
-    for (int i = 0; i < count; ++i)
-    {
-        const VisibleLight& record = base[lightIndices[i]];
-        cached &= record.selectionLight == record.light;
-    }
     if (!cached)
     {
         for (int i = 0; i < count; ++i)
@@ -223,22 +218,39 @@ void FillImportanceRanked(const int32_t* lightIndices, int count, const VisibleL
     }
 }
 
+// Whether every listed record holds its light's selection values
+// (CacheLightSelection).
+inline bool SelectionCached(const VisibleLight& record)
+{
+    return record.selectionLight == record.light;
+}
+
+bool AllSelectionsCached(const int32_t* lightIndices, int count, const VisibleLightSet& lights)
+{
+    bool cached = true;
+    for (int i = 0; i < count; ++i)
+        cached &= SelectionCached(lights.lights[size_t(lightIndices[i])]);
+    return cached;
+}
+
+// `cached`: AllSelectionsCached of the list, which the caller may have found
+// on a walk of its own.
 template <class Entry>
 void FillImportance(const int32_t* lightIndices, int count, const VisibleLightSet& lights, const Vector3f& point,
-                    Entry* out)
+                    Entry* out, bool cached)
 {
     switch ((count + 3) >> 2)
     {
     case 1:
         if (count >= 2)
-            return FillImportanceRanked<1>(lightIndices, count, lights, point, out);
+            return FillImportanceRanked<1>(lightIndices, count, lights, point, out, cached);
         break;
     case 2:
-        return FillImportanceRanked<2>(lightIndices, count, lights, point, out);
+        return FillImportanceRanked<2>(lightIndices, count, lights, point, out, cached);
     case 3:
-        return FillImportanceRanked<3>(lightIndices, count, lights, point, out);
+        return FillImportanceRanked<3>(lightIndices, count, lights, point, out, cached);
     case 4:
-        return FillImportanceRanked<4>(lightIndices, count, lights, point, out);
+        return FillImportanceRanked<4>(lightIndices, count, lights, point, out, cached);
     default:
         break;
     }
@@ -286,7 +298,7 @@ void ComputeLightImportance(const int32_t* lightIndices, int count, const Visibl
                             const Vector3f& point, LightImportanceList& out)
 {
     out.resize(size_t(std::max(count, 0)));
-    FillImportance(lightIndices, count, lights, point, out.data());
+    FillImportance(lightIndices, count, lights, point, out.data(), AllSelectionsCached(lightIndices, count, lights));
 }
 
 void AddLightToSH(const VisibleNode& node, const VisibleLight& record, float sh[27], float weight)
@@ -380,14 +392,20 @@ size_t BuildForwardLightSet(LightSetBuffer& buffer, const int32_t* lightIndices,
                               ? GetLightProbes()
                               : nullptr;
     const bool usesProbes = probes && probes->GetProbeCount() > 0;
+    // The lights up to the first off-screen one, and whether their records
+    // hold their selection values, in one walk.
     int used = count;
-    if (!vertexLitOnly)
-        for (int i = 0; i < count; ++i)
-            if (lights.lights[size_t(lightIndices[i])].offScreen)
-            {
-                used = i;
-                break;
-            }
+    bool cached = true;
+    for (int i = 0; i < count; ++i)
+    {
+        const VisibleLight& record = lights.lights[size_t(lightIndices[i])];
+        if (record.offScreen && !vertexLitOnly)
+        {
+            used = i;
+            break;
+        }
+        cached &= SelectionCached(record);
+    }
     used = std::max(used, 0);
 
     // The importances and the pixel lights are kept on the stack (or, for
@@ -395,9 +413,16 @@ size_t BuildForwardLightSet(LightSetBuffer& buffer, const int32_t* lightIndices,
     // count); the set is written to the buffer once, complete. Vertex lights
     // are at most four, plus the faded pixel light before the list is cut.
     LocalImportance localSorted[kLocalLights];
-    const VisibleLight* localPixel[kLocalLights];
+    // The set as the buffer will hold it, built on the stack: the header,
+    // then the pixel lights (written in place while they are few) and the
+    // vertex lights after them.
+    struct
+    {
+        ForwardLightSet header;
+        const VisibleLight* lights[kLocalLights + 8];
+    } image;
     LocalImportance* sorted = localSorted;
-    const VisibleLight** pixel = localPixel;
+    const VisibleLight** pixel = image.lights;
     if (used > kLocalLights)
     {
         static thread_local std::vector<LocalImportance> longSorted;
@@ -407,11 +432,13 @@ size_t BuildForwardLightSet(LightSetBuffer& buffer, const int32_t* lightIndices,
         sorted = longSorted.data();
         pixel = longPixel.data();
     }
-    FillImportance(lightIndices, used, lights, node.worldAABB.m_Center, sorted);
+    FillImportance(lightIndices, used, lights, node.worldAABB.m_Center, sorted, cached);
     const VisibleLight* vertex[8];
 
-    // Every field is set (the buffer's copy keeps its padding zero).
-    ForwardLightSet s;
+    // Every field is set, and the padding after the coefficients is zeroed,
+    // so equal sets are equal bytes in the buffer.
+    ForwardLightSet& s = image.header;
+    std::memset(reinterpret_cast<uint8_t*>(&s) + sizeof(s.sh), 0, offsetof(ForwardLightSet, mainLight) - sizeof(s.sh));
     // 27 zeros by vector stores: a string store's start-up costs more, and
     // the compiler, seeing zeros, would merge the stores into one (hence
     // the zero it cannot see through).
@@ -427,6 +454,16 @@ size_t BuildForwardLightSet(LightSetBuffer& buffer, const int32_t* lightIndices,
     auto write = [&]() {
         const size_t offset = buffer.size();
         const size_t lightBytes = sizeof(void*) * size_t(s.pixelLightCount + s.vertexLightCount);
+        if (pixel == image.lights)
+        {
+            // One append of the whole image: growing the buffer by a resize
+            // would zero-fill the bytes first, then copy over them.
+            for (int i = 0; i < s.vertexLightCount; ++i)
+                image.lights[s.pixelLightCount + i] = vertex[i];
+            const uint8_t* bytes = reinterpret_cast<const uint8_t*>(&image);
+            buffer.insert(buffer.end(), bytes, bytes + sizeof(ForwardLightSet) + lightBytes);
+            return offset;
+        }
         buffer.resize(offset + sizeof(ForwardLightSet) + lightBytes);
         uint8_t* at = buffer.data() + offset;
         ForwardLightSet& out = *reinterpret_cast<ForwardLightSet*>(at);

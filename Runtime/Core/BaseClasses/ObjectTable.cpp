@@ -183,65 +183,62 @@ void MainThreadHoldsTheLock()
 // memory. The map stays what the table is (its insert, erase and walk
 // order); the index holds exactly the map's entries with even ids, kept in
 // step under the same rules, and odd ids are looked up in the map.
+//
+// An id's slot is its bits as unsigned, halved: the negative ids fill the
+// top half. Pages are only ever added while the table lives (and freed
+// with it), and entries and directory entries are single atomic words, so
+// a lookup of the index is safe on any thread while another changes it:
+// it needs neither the lock nor the main thread's guard, which protect the
+// map's buckets from a growth freeing them under a read.
 class EvenIDIndex
 {
 public:
     static constexpr int kPageBits = 12;
     static constexpr size_t kPageEntries = size_t(1) << kPageBits;
-    // Half of each sign's ids are even: 2^30 slots, in pages of 4,096.
-    static constexpr size_t kDirectoryEntries = (size_t(1) << 30) >> kPageBits;
+    // Half of the 2^32 ids are even: 2^31 slots, in pages of 4,096.
+    static constexpr size_t kDirectoryEntries = (size_t(1) << 31) >> kPageBits;
 
     struct Page
     {
         std::atomic<Object*> entries[kPageEntries];
     };
 
-    // Only even ids have a slot; false for odd ones.
-    static bool SlotOf(int32_t id, size_t* side, size_t* slot)
-    {
-        if (id & 1)
-            return false;
-        *side = id < 0;
-        *slot = size_t(id < 0 ? -int64_t(id) : int64_t(id)) >> 1;
-        return *slot < kDirectoryEntries * kPageEntries;
-    }
-
     // The object of an id (null when absent); false when the index cannot
     // answer (an odd id, or the index gave up) and the map must.
-    bool Find(int32_t id, Object** object) const
+    inline __attribute__((always_inline)) bool Find(int32_t id, Object** object) const
     {
-        size_t side, slot;
-        if (!m_Complete.load(std::memory_order_relaxed) || !SlotOf(id, &side, &slot))
+        if ((id & 1) || !m_Complete.load(std::memory_order_relaxed))
             return false;
-        const Page* page = m_Directory[side][slot >> kPageBits].load(std::memory_order_acquire);
-        *object = page ? page->entries[slot & (kPageEntries - 1)].load(std::memory_order_relaxed) : nullptr;
+        const size_t slot = size_t(uint32_t(id) >> 1);
+        const Page* page = m_Directory[slot >> kPageBits].load(std::memory_order_acquire);
+        *object = page ? page->entries[slot & (kPageEntries - 1)].load(std::memory_order_acquire) : nullptr;
         return true;
     }
 
     void Set(int32_t id, Object* object)
     {
-        size_t side, slot;
-        if (m_Complete.load(std::memory_order_relaxed) && SlotOf(id, &side, &slot) && !SetSlot(side, slot, object))
+        if ((id & 1) || !m_Complete.load(std::memory_order_relaxed))
+            return;
+        if (!SetSlot(size_t(uint32_t(id) >> 1), object))
             m_Complete.store(false,
                              std::memory_order_relaxed); // out of memory for a page: from now on the map answers alone
     }
 
     void Clear()
     {
-        for (auto& directory : m_Directory)
-            for (std::atomic<Page*>& entry : directory)
-                if (Page* page = entry.load(std::memory_order_relaxed))
-                {
-                    entry.store(nullptr, std::memory_order_relaxed);
-                    FreeMemory(page, kMemBaseObject);
-                }
+        for (std::atomic<Page*>& entry : m_Directory)
+            if (Page* page = entry.load(std::memory_order_relaxed))
+            {
+                entry.store(nullptr, std::memory_order_relaxed);
+                FreeMemory(page, kMemBaseObject);
+            }
         m_Complete.store(true, std::memory_order_relaxed);
     }
 
 private:
-    bool SetSlot(size_t side, size_t slot, Object* object)
+    bool SetSlot(size_t slot, Object* object)
     {
-        std::atomic<Page*>& entry = m_Directory[side][slot >> kPageBits];
+        std::atomic<Page*>& entry = m_Directory[slot >> kPageBits];
         Page* page = entry.load(std::memory_order_relaxed);
         if (!page)
         {
@@ -253,11 +250,13 @@ private:
             page = new (memory) Page();
             entry.store(page, std::memory_order_release);
         }
-        page->entries[slot & (kPageEntries - 1)].store(object, std::memory_order_relaxed);
+        // Released: a lookup on another thread that finds the object sees
+        // it as its creator left it.
+        page->entries[slot & (kPageEntries - 1)].store(object, std::memory_order_release);
         return true;
     }
 
-    std::atomic<Page*> m_Directory[2][kDirectoryEntries];
+    std::atomic<Page*> m_Directory[kDirectoryEntries];
     std::atomic<bool> m_Complete{true};
 };
 
@@ -520,8 +519,14 @@ static __attribute__((noinline, cold)) Object* FindOnMainThreadLocked(int32_t in
     return FindInTable(instanceID);
 }
 
+// Even ids (every runtime id and every id the persistent manager hands
+// out) are answered by the index alone, on any thread; only odd ids read
+// the map, which on the main thread needs the guard.
 Object* FindObjectUnlocked(int32_t instanceID)
 {
+    Object* indexed;
+    if (g_EvenIDs.Find(instanceID, &indexed))
+        return indexed;
     if (!CurrentThreadIsMainThread())
         return FindInTable(instanceID);
     if (__builtin_expect(BeginMainThreadRead(), 1))

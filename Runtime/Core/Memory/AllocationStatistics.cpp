@@ -106,19 +106,20 @@ void AllocationStatistics::HandOver(Record& record, ptrdiff_t pending)
     const ptrdiff_t before = m_HandedOver.fetch_add(pending, std::memory_order_relaxed);
     RaisePeak(before + record.highest.load(std::memory_order_relaxed));
     record.base.store(record.base.load(std::memory_order_relaxed) + size_t(pending), std::memory_order_relaxed);
+    record.pending.store(0, std::memory_order_relaxed);
     record.highest.store(0, std::memory_order_relaxed);
 }
 
 void AllocationStatistics::AddShared(Record& record, size_t size)
 {
-    record.allocated.fetch_add(size, std::memory_order_relaxed);
+    record.pending.fetch_add(size, std::memory_order_relaxed);
     record.count.fetch_add(1, std::memory_order_relaxed);
     RaisePeak(m_HandedOver.fetch_add(ptrdiff_t(size), std::memory_order_relaxed) + ptrdiff_t(size));
 }
 
 void AllocationStatistics::RemoveShared(Record& record, size_t size)
 {
-    record.allocated.fetch_sub(size, std::memory_order_relaxed);
+    record.pending.fetch_sub(size, std::memory_order_relaxed);
     record.count.fetch_sub(1, std::memory_order_relaxed);
     m_HandedOver.fetch_sub(ptrdiff_t(size), std::memory_order_relaxed);
 }
@@ -138,7 +139,7 @@ size_t AllocationStatistics::AllocatedBytes() const
 {
     size_t sum = 0;
     for (const Record& record : m_Records)
-        sum += record.allocated.load(std::memory_order_relaxed);
+        sum += record.base.load(std::memory_order_relaxed) + record.pending.load(std::memory_order_relaxed);
     return sum;
 }
 

@@ -82,27 +82,29 @@ public:
         RemoveOwn(size, slot);
     }
 
-    // The same for a slot that is a thread's own (not the shared one).
+    // The same for a slot that is a thread's own (not the shared one). The
+    // highest sum stays below the hand-over threshold (a sum that reaches
+    // it is handed over at once), so only a new highest can reach it.
     void AddOwn(size_t size, int slot)
     {
         Record& record = m_Records[slot];
-        const size_t allocated = record.allocated.load(std::memory_order_relaxed) + size;
-        record.allocated.store(allocated, std::memory_order_relaxed);
+        const ptrdiff_t pending = ptrdiff_t(record.pending.load(std::memory_order_relaxed) + size);
+        record.pending.store(size_t(pending), std::memory_order_relaxed);
         Bump(record.count, 1);
-        const ptrdiff_t pending = ptrdiff_t(allocated - record.base.load(std::memory_order_relaxed));
         if (pending > record.highest.load(std::memory_order_relaxed))
+        {
             record.highest.store(pending, std::memory_order_relaxed);
-        if (pending >= kHandOverBytes)
-            HandOver(record, pending);
+            if (pending >= kHandOverBytes)
+                HandOver(record, pending);
+        }
     }
 
     void RemoveOwn(size_t size, int slot)
     {
         Record& record = m_Records[slot];
-        const size_t allocated = record.allocated.load(std::memory_order_relaxed) - size;
-        record.allocated.store(allocated, std::memory_order_relaxed);
+        const ptrdiff_t pending = ptrdiff_t(record.pending.load(std::memory_order_relaxed) - size);
+        record.pending.store(size_t(pending), std::memory_order_relaxed);
         Bump(record.count, size_t(0) - 1);
-        const ptrdiff_t pending = ptrdiff_t(allocated - record.base.load(std::memory_order_relaxed));
         if (pending <= -kHandOverBytes)
             HandOver(record, pending);
     }
@@ -114,12 +116,14 @@ public:
 private:
     static constexpr ptrdiff_t kHandOverBytes = 64 * 1024;
 
+    // The record's allocated bytes are base + pending; both may wrap, since
+    // blocks are freed on other threads.
     struct alignas(64) Record
     {
-        std::atomic<size_t> allocated{0}; // may wrap: blocks are freed on other threads
+        // The bytes added since the record last handed its sum over.
+        std::atomic<size_t> pending{0};
         std::atomic<size_t> count{0};
-        // The record's allocated bytes when it last handed its sum over:
-        // the sum not handed over yet is allocated - base.
+        // The record's allocated bytes when it last handed its sum over.
         std::atomic<size_t> base{0};
         std::atomic<ptrdiff_t> highest{0};
     };

@@ -106,6 +106,14 @@ AllocatorRouter* CreateRouter()
 std::atomic<AllocatorRouter*> g_AllocatorRouter{nullptr};
 std::atomic<bool> g_AllocatorRouterActive{false};
 
+namespace
+{
+// The entry points' common cases read a label's default heap with one load:
+// the router's table of them, copied here while the router is active and
+// null in every entry while it is not.
+std::atomic<KorvaDefaultAllocator<LowLevelAllocator>*> s_ActiveDefaultHeaps[kMemLabelCount];
+} // namespace
+
 AllocatorRouter& CreateAllocatorRouter()
 {
     static AllocatorRouter* router = CreateRouter();
@@ -173,6 +181,9 @@ void AllocatorRouter::SetupLabelAllocators()
     m_LabelsSetUp.store(true, std::memory_order_release);
     m_Active.store(defaultAllocator != nullptr && m_ThreadTemp != nullptr, std::memory_order_release);
     g_AllocatorRouterActive.store(IsActive(), std::memory_order_release);
+    if (IsActive())
+        for (int label = 0; label < kMemLabelCount; ++label)
+            s_ActiveDefaultHeaps[label].store(m_DefaultHeaps[label], std::memory_order_release);
 }
 
 // Heap requests (allocations and reallocations past the thread's temporary
@@ -396,6 +407,8 @@ void AllocatorRouter::DetachThread(bool mainThread)
     // owner search; blocks still live in the destroyed allocators are left
     // to the process exit.
     __atomic_store_n(&m_ThreadTemp, nullptr, __ATOMIC_RELEASE);
+    for (auto& heap : s_ActiveDefaultHeaps)
+        heap.store(nullptr, std::memory_order_release);
     m_Active.store(false, std::memory_order_release);
     g_AllocatorRouterActive.store(false, std::memory_order_release);
     for (int i = 0; i < m_RegisteredCount; ++i)
@@ -454,8 +467,7 @@ __attribute__((always_inline)) inline KorvaDefaultAllocator<LowLevelAllocator>* 
 {
     if (unsigned(label) >= unsigned(kMemLabelCount))
         return nullptr;
-    AllocatorRouter* router = g_AllocatorRouter.load(std::memory_order_acquire);
-    return router && router->IsActive() ? router->DefaultHeapFor(label) : nullptr;
+    return s_ActiveDefaultHeaps[label].load(std::memory_order_acquire);
 }
 
 } // namespace

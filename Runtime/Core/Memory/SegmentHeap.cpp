@@ -14,15 +14,18 @@ namespace
 {
 constexpr size_t kCacheArrayBytes = (kCacheLimits.total * sizeof(void*) + 4095) & ~size_t(4095);
 
-// A short spin, then the processor goes to other threads: a lock holder
-// that was preempted must get to run.
+// A spin, then the processor goes to other threads: a lock holder that was
+// preempted must get to run. A batched transfer holds a class's lock while
+// it walks up to 32 free slots' links, most of them cache misses, so the
+// spin outlasts a transfer in progress: yielding sooner sent eight threads
+// sharing the classes into the scheduler for a tenth of their time.
 void Acquire(std::atomic<bool>& lock)
 {
     int spins = 0;
     while (lock.exchange(true, std::memory_order_acquire))
         while (lock.load(std::memory_order_relaxed))
         {
-            if (++spins < 64)
+            if (++spins < 512)
                 __builtin_ia32_pause();
             else
                 sched_yield();
@@ -163,10 +166,10 @@ SegmentHeap::~SegmentHeap()
     {
         AllocatorThreadSlot::RemoveSlotReleaseCallback(&SegmentHeap::ReleaseThread, this);
         for (int thread = 0; thread <= AllocatorThreadSlot::kSlotCount; ++thread)
-            if (m_Caches[thread].slots)
+            if (CacheOf(thread).slots)
             {
                 Flush(thread);
-                m_UnmapPages(m_Caches[thread].slots, kCacheArrayBytes);
+                m_UnmapPages(CacheOf(thread).slots, kCacheArrayBytes);
             }
     }
     for (HeapSegment* list : {m_Segments, m_LargeSegments})
@@ -191,7 +194,7 @@ void SegmentHeap::ReleaseThread(void* owner, int thread)
 // The thread's cached slots go back, then its pages become shared.
 void SegmentHeap::Flush(int thread)
 {
-    ThreadCache& cache = m_Caches[thread];
+    ThreadCache& cache = CacheOf(thread);
     for (int sizeClass = 0; sizeClass < kClassCount; ++sizeClass)
     {
         if (cache.counts[sizeClass])

@@ -118,16 +118,17 @@ public:
 
     // The common allocation, inlined into the router's entry point: a block
     // of the default alignment that the calling thread's cache holds a slot
-    // for. `thread` is the calling thread's slot, or -1 before it has one.
+    // for. `thread` is the calling thread's slot, or -1 before it has one:
+    // that slot's cache, like the shared slot's, never holds a slot or has
+    // an array, so neither fast path needs to check the slot number.
     // Null, with nothing changed, for any other request: the caller then
     // takes Allocate.
     __attribute__((always_inline)) void* TakeCached(size_t size, int thread)
     {
-        if (size > HeapSegments::kLargestClassSize - SanitizerPoisoning::kRedZone ||
-            unsigned(thread) >= unsigned(AllocatorThreadSlot::kSlotCount))
+        if (size > HeapSegments::kLargestClassSize - SanitizerPoisoning::kRedZone)
             return nullptr;
         const int sizeClass = HeapSegments::ClassOf(size + SanitizerPoisoning::kRedZone);
-        ThreadCache& cache = m_Caches[thread];
+        ThreadCache& cache = CacheOf(thread);
         const unsigned count = cache.counts[sizeClass];
         if (!count)
             return nullptr;
@@ -150,8 +151,7 @@ public:
     __attribute__((always_inline)) bool FreeToCache(const void* block, int thread, size_t& size)
     {
         const uintptr_t entry = HeapSegments::LookupEntry(block);
-        if ((entry & HeapSegments::kEntryTagMask) != m_Tag ||
-            unsigned(thread) >= unsigned(AllocatorThreadSlot::kSlotCount))
+        if ((entry & HeapSegments::kEntryTagMask) != m_Tag)
             return false;
         const uintptr_t segment = entry - m_Tag;
         const uintptr_t address = uintptr_t(block);
@@ -161,7 +161,7 @@ public:
         const int sizeClass = reinterpret_cast<HeapSegments::HeapSegment*>(segment)
                                   ->info[offset >> HeapSegments::kUnitShift]
                                   .sizeClass.load(std::memory_order_relaxed);
-        ThreadCache& cache = m_Caches[thread];
+        ThreadCache& cache = CacheOf(thread);
         const unsigned count = cache.counts[sizeClass];
         if (count >= HeapSegments::kCacheLimits.limit[sizeClass] || !cache.slots)
             return false;
@@ -228,7 +228,7 @@ private:
     // which serve them from the shared pages.
     void* TakeSlot(int sizeClass, int thread)
     {
-        ThreadCache& cache = m_Caches[thread];
+        ThreadCache& cache = CacheOf(thread);
         const unsigned count = cache.counts[sizeClass];
         if (!count)
             return Refill(cache, sizeClass, thread);
@@ -238,7 +238,7 @@ private:
 
     void GiveSlot(int sizeClass, void* slot, int thread)
     {
-        ThreadCache& cache = m_Caches[thread];
+        ThreadCache& cache = CacheOf(thread);
         const unsigned count = cache.counts[sizeClass];
         if (count < HeapSegments::kCacheLimits.limit[sizeClass] && cache.slots)
         {
@@ -299,7 +299,10 @@ private:
     // among the live heaps.
     uintptr_t m_Tag;
     bool m_CachesEnabled;
-    ThreadCache m_Caches[AllocatorThreadSlot::kSlotCount + 1]; // the last for the shared slot
+    // One cache per slot from -1 (a thread before its first allocation)
+    // to the shared slot, at slot + 1.
+    ThreadCache m_Caches[AllocatorThreadSlot::kSlotCount + 2];
+    ThreadCache& CacheOf(int thread) { return m_Caches[thread + 1]; }
     ThreadPages m_ThreadPages[AllocatorThreadSlot::kSlotCount];
     ClassPages m_Classes[HeapSegments::kClassCount];
     std::atomic<bool> m_SegmentsLocked{false};

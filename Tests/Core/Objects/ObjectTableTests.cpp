@@ -207,13 +207,14 @@ TEST_F(ObjectModelTest, FindObjectsOfClassWalksLiveEntries)
 }
 
 // The main thread looks objects up without the lock while a loading thread
-// inserts enough objects to grow the table several times.
+// inserts enough objects to grow the table several times. The known ids
+// are even and odd, so both the direct index and the map are read.
 TEST_F(ObjectModelTest, MainThreadLookupsStayCorrectWhileALoadingThreadGrowsTheTable)
 {
     const int kKnown = 64;
     std::vector<Object*> known;
     for (int i = 0; i < kKnown; ++i)
-        known.push_back(NewObject(1, 100000 + 2 * i));
+        known.push_back(NewObject(1, 100000 + i));
 
     const int kLoaded = 300000;
     std::vector<Object*> loaded(kLoaded);
@@ -235,7 +236,7 @@ TEST_F(ObjectModelTest, MainThreadLookupsStayCorrectWhileALoadingThreadGrowsTheT
     while (!done || lookups < 10000)
     {
         for (int i = 0; i < kKnown; ++i, ++lookups)
-            if (FindObjectUnlocked(100000 + 2 * i) != known[size_t(i)])
+            if (FindObjectUnlocked(100000 + i) != known[size_t(i)])
                 ++misses;
     }
     loader.join();
