@@ -111,6 +111,10 @@ BAD_SHAPES = (
     ("a player's campaign", os.path.join("players", "1001", "campaign.json"), b'{"1001": {"energy": "full"}}'),
     ("a player's mazes", os.path.join("players", "1001", "mazes.json"), b'{"1001": 4}'),
     ("a player's rewards", os.path.join("players", "1001", "rewards.json"), b'{"balances": {"coins": "x"}}'),
+    # An object of members the store does not keep at all.
+    ("friends and mail", "friends.json", b'{"x": 5}'),
+    ("a player's activity", os.path.join("players", "1001", "activity.json"), b'{"x": 5}'),
+    ("a player's rewards", os.path.join("players", "1001", "rewards.json"), b'{"x": 5}'),
     ("a player's spots and regions", os.path.join("players", "1001", "regions.json"), b'{"gold": "x"}'),
     ("a player's territory", os.path.join("players", "1001", "territory.json"), b'{"plots": {}, "cooldowns": 3}'),
 )

@@ -82,8 +82,8 @@ def check_shape(path, doc, members, required=(), values=None):
     """Refuses (StateError, naming the file and -fresh) a kept object whose
     contents are not what the store keeps: each name of `required` must be
     there, each member named in `members` must be of its type (or tuple of
-    types) when it is there, and with `values` every member's value must be
-    of that type. A store checks this before it takes anything up, so a
+    types) when it is there, a non-empty object must hold at least one of
+    them, and with `values` every member's value must be of that type. A store checks this before it takes anything up, so a
     wrong file is left as it is."""
     def name_of(kind):
         kinds = kind if isinstance(kind, tuple) else (kind,)
@@ -98,6 +98,10 @@ def check_shape(path, doc, members, required=(), values=None):
     for name in required:
         if name not in doc:
             raise state_refusal(path, "not the layout this world keeps (no member %s)" % name)
+    # An object of members none of which the store keeps is another layout:
+    # taking it as a new state would write it over.
+    if members and values is None and doc and not any(name in doc for name in members):
+        raise state_refusal(path, "not the layout this world keeps (none of its members)")
     for name, kind in members.items():
         if name in doc and not fits(doc[name], kind):
             raise state_refusal(path, "not the layout this world keeps (%s is no %s)" % (name, name_of(kind)))
