@@ -160,7 +160,8 @@ public class KitFormsProbe : MonoBehaviour
         yield return StartCoroutine(Frames(10));
 
         // The role creation screen's three name lists: a random name is a
-        // surname followed by a given name of the chosen gender.
+        // surname followed by a given name of the chosen gender, drawn in the
+        // name entry (the entry's text and its label agree).
         stack.Open(ProtocolNames.Launch.RoleScreen);
         yield return StartCoroutine(Until(() => Shown<RoleCreationScreen>() != null));
         RoleCreationScreen role = Shown<RoleCreationScreen>();
@@ -168,10 +169,10 @@ public class KitFormsProbe : MonoBehaviour
         Say("role lists: " + Count(role.surnameList) + " " + Count(role.givenNames0) + " " + Count(role.givenNames1));
         role.OnGender0();
         role.RandomName();
-        Say("role name gender 0: " + Composed(role.nameInput.text, role.surnameList, role.givenNames0));
+        Say("role name gender 0: " + Composed(Drawn(role.nameInput), role.surnameList, role.givenNames0));
         role.OnGender1();
         role.RandomName();
-        Say("role name gender 1: " + Composed(role.nameInput.text, role.surnameList, role.givenNames1));
+        Say("role name gender 1: " + Composed(Drawn(role.nameInput), role.surnameList, role.givenNames1));
         stack.BackToFirst();
         yield return StartCoroutine(Frames(10));
 
@@ -204,6 +205,13 @@ public class KitFormsProbe : MonoBehaviour
     {
         JsonData names = list != null ? list.Find(ProtocolNames.Role.NamesMember) : null;
         return names != null ? names.Count() : -1;
+    }
+
+    // An entry's text when its label draws it, else both.
+    static string Drawn(UITextEntry entry)
+    {
+        string shown = entry.label != null ? entry.label.Text : "(no label)";
+        return shown == entry.GetText() ? shown : "text [" + entry.GetText() + "] drawn [" + shown + "]";
     }
 
     // Whether the name is a listed surname followed by a listed given name.
