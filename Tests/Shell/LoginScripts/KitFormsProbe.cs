@@ -101,17 +101,17 @@ public class KitFormsProbe : MonoBehaviour
         yield return StartCoroutine(Until(() => Shown<CodeEntryPanel>() != null));
         CodeEntryPanel panel = Shown<CodeEntryPanel>();
         yield return StartCoroutine(Shot("code_panel", panel, "Submit"));
-        panel.codeInput.text = "ABCDE1234";
+        panel.codeInput.SetText("ABCDE1234");
         panel.Submit();
         yield return StartCoroutine(Until(() => Shown<TwoLabelPanel>() != null));
         Say("code panel: nine characters: notice " + NoticeKey());
         yield return StartCoroutine(Frames(4));
-        panel.codeInput.text = "ABCDE12345";
+        panel.codeInput.SetText("ABCDE12345");
         panel.Submit();
         // A second tap before the answer sends the code no second time.
         panel.Submit();
         yield return StartCoroutine(Until(() => Shown<TwoLabelPanel>() != null));
-        Say("code panel: ten characters: notice " + NoticeKey() + " input cleared " + (panel.codeInput.text == ""));
+        Say("code panel: ten characters: notice " + NoticeKey() + " input cleared " + (panel.codeInput.GetText() == "" && panel.codeInput.label != null && panel.codeInput.label.Text == panel.codeInput.GetDefaultText()));
         yield return StartCoroutine(Frames(4));
 
         // The binding panel, loaded from the kit once and attached to the
