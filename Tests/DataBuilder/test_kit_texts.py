@@ -38,8 +38,10 @@ READERS = {
 }
 # Keys built from a prefix and a value at run time: the prefix's constant,
 # and the values the scripts add to it (the payment front's result codes:
-# a transport error, an unreadable answer, a missing code, a refusal).
-PREFIXED = [("PlatformFront.ResultKeyPrefix", ["-1", "-2", "-9", "1"])]
+# a transport error, an unreadable answer, a missing code, a refusal; the
+# account service's statuses that the account screens show: a taken name, an
+# empty form, a wrong picture code, a wrong account name or password).
+PREFIXED = [("PlatformFront.ResultKeyPrefix", ["-1", "-2", "-9", "1"]), ("Accounts.StatusPrefix", ["3", "4", "5", "7"])]
 # The English text a popup's title must never be.
 MISSING_TITLE = "Text missing"
 
@@ -189,8 +191,11 @@ class KitTexts(unittest.TestCase):
 
     def test_every_prefixed_key_the_scripts_build_has_a_text_in_every_locale(self):
         for constant, values in PREFIXED:
-            expression, aliases, local = self.scripts.constants[constant]
-            prefix = self.scripts.resolve(expression, aliases, local)
+            if constant in self.scripts.constants:
+                expression, aliases, local = self.scripts.constants[constant]
+                prefix = self.scripts.resolve(expression, aliases, local)
+            else:  # a registry row
+                prefix = self.scripts.resolve("ProtocolNames." + constant, {}, {})
             self.assertTrue(prefix, constant)
             missing = ["%s in %s" % (prefix + value, locale) for value in values
                        for locale, table in sorted(self.locales.items()) if prefix + value not in table]

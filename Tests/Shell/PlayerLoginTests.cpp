@@ -883,12 +883,13 @@ TEST(PlayerLogin, TheGameBundlesLogInShowsAMessageForEachBadAnswerAndSavesNothin
         EXPECT_EQ(std::string::npos, output.find("pw-bad-secret")) << output;
         EXPECT_TRUE(ReadText(home + "/home/Documents/login.saved").empty()) << "nothing is saved";
         // The message popup is up over the launch scene: its light panel
-        // in the middle of the view, the launch screen's labels and typed
+        // in the middle of the view (between its title and its message,
+        // which may take two lines), the launch screen's labels and typed
         // entries hidden behind it.
         std::vector<uint8_t> rgba;
         unsigned width = 0, height = 0;
         ASSERT_TRUE(ReadPng(home + "/launch.png", rgba, width, height)) << output;
-        const uint8_t* panel = PixelAt(rgba, width, height, 320, 480);
+        const uint8_t* panel = PixelAt(rgba, width, height, 320, height - 1 - 425);
         EXPECT_GT(panel[0] + panel[1] + panel[2], 500) << output;
         EXPECT_TRUE(LoginPopupFaceClear(home + "/launch.png"));
     }

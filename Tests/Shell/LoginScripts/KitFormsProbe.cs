@@ -101,17 +101,17 @@ public class KitFormsProbe : MonoBehaviour
         yield return StartCoroutine(Until(() => Shown<CodeEntryPanel>() != null));
         CodeEntryPanel panel = Shown<CodeEntryPanel>();
         yield return StartCoroutine(Shot("code_panel", panel, "Submit"));
-        panel.codeInput.text = "ABCDE1234";
+        panel.codeInput.SetText("ABCDE1234");
         panel.Submit();
         yield return StartCoroutine(Until(() => Shown<TwoLabelPanel>() != null));
         Say("code panel: nine characters: notice " + NoticeKey());
         yield return StartCoroutine(Frames(4));
-        panel.codeInput.text = "ABCDE12345";
+        panel.codeInput.SetText("ABCDE12345");
         panel.Submit();
         // A second tap before the answer sends the code no second time.
         panel.Submit();
         yield return StartCoroutine(Until(() => Shown<TwoLabelPanel>() != null));
-        Say("code panel: ten characters: notice " + NoticeKey() + " input cleared " + (panel.codeInput.text == ""));
+        Say("code panel: ten characters: notice " + NoticeKey() + " input cleared " + (panel.codeInput.GetText() == "" && panel.codeInput.label != null && panel.codeInput.label.Text == panel.codeInput.GetDefaultText()));
         yield return StartCoroutine(Frames(4));
 
         // The binding panel, loaded from the kit once and attached to the
@@ -160,7 +160,8 @@ public class KitFormsProbe : MonoBehaviour
         yield return StartCoroutine(Frames(10));
 
         // The role creation screen's three name lists: a random name is a
-        // surname followed by a given name of the chosen gender.
+        // surname followed by a given name of the chosen gender, drawn in the
+        // name entry (the entry's text and its label agree).
         stack.Open(ProtocolNames.Launch.RoleScreen);
         yield return StartCoroutine(Until(() => Shown<RoleCreationScreen>() != null));
         RoleCreationScreen role = Shown<RoleCreationScreen>();
@@ -168,10 +169,10 @@ public class KitFormsProbe : MonoBehaviour
         Say("role lists: " + Count(role.surnameList) + " " + Count(role.givenNames0) + " " + Count(role.givenNames1));
         role.OnGender0();
         role.RandomName();
-        Say("role name gender 0: " + Composed(role.nameInput.text, role.surnameList, role.givenNames0));
+        Say("role name gender 0: " + Composed(Drawn(role.nameInput), role.surnameList, role.givenNames0));
         role.OnGender1();
         role.RandomName();
-        Say("role name gender 1: " + Composed(role.nameInput.text, role.surnameList, role.givenNames1));
+        Say("role name gender 1: " + Composed(Drawn(role.nameInput), role.surnameList, role.givenNames1));
         stack.BackToFirst();
         yield return StartCoroutine(Frames(10));
 
@@ -204,6 +205,13 @@ public class KitFormsProbe : MonoBehaviour
     {
         JsonData names = list != null ? list.Find(ProtocolNames.Role.NamesMember) : null;
         return names != null ? names.Count() : -1;
+    }
+
+    // An entry's text when its label draws it, else both.
+    static string Drawn(UITextEntry entry)
+    {
+        string shown = entry.label != null ? entry.label.Text : "(no label)";
+        return shown == entry.GetText() ? shown : "text [" + entry.GetText() + "] drawn [" + shown + "]";
     }
 
     // Whether the name is a listed surname followed by a listed given name.

@@ -95,7 +95,7 @@ public class CodeEntryPanel : MonoBehaviour
     {
         sending = false;
         if (codeInput != null)
-            codeInput.text = "";
+            codeInput.SetText("");
         if (response == null || !response.IsSuccess())
             return;
         if (s_AcceptedNotice == null)

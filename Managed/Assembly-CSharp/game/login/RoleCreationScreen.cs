@@ -32,7 +32,7 @@ public class RoleCreationScreen : MonoBehaviour
         if (hidden != null)
             hidden.SetActive(false);
         if (extraInput != null)
-            extraInput.text = R.ExtraDefault;
+            extraInput.SetText(R.ExtraDefault);
         GameConfig config = GameConfig.Instance;
         if (localeOnlyObject != null)
             localeOnlyObject.SetActive(config.localeCode1 == R.LocaleOnlySetting);
@@ -106,7 +106,7 @@ public class RoleCreationScreen : MonoBehaviour
     public void RandomName()
     {
         if (nameInput != null)
-            nameInput.text = Pick(surnameList) + Pick(gender == 1 ? givenNames1 : givenNames0);
+            nameInput.SetText(Pick(surnameList) + Pick(gender == 1 ? givenNames1 : givenNames0));
     }
 
     // The name the server may get: the typed text when it passes the
@@ -129,7 +129,7 @@ public class RoleCreationScreen : MonoBehaviour
 
     public void OnSubmit()
     {
-        string name = CheckedName(nameInput != null ? nameInput.text : "");
+        string name = CheckedName(nameInput != null ? nameInput.GetText() : "");
         if (name == null)
         {
             Debug.Log(R.InvalidNameLine);
@@ -140,7 +140,7 @@ public class RoleCreationScreen : MonoBehaviour
         }
         MultipartForm form = new MultipartForm();
         form.AddField(R.NameField, name);
-        string extra = extraInput != null ? extraInput.text : "";
+        string extra = extraInput != null ? extraInput.GetText() : "";
         if (string.IsNullOrEmpty(extra))
         {
             Debug.LogWarning(R.ExtraDefaultLine);
@@ -160,9 +160,9 @@ public class RoleCreationScreen : MonoBehaviour
         {
             Debug.Log(R.RefusedLine + (answer != null ? answer.GetCode() : -1));
             if (nameInput != null)
-                nameInput.text = "";
+                nameInput.SetText("");
             if (extraInput != null)
-                extraInput.text = R.ExtraDefault;
+                extraInput.SetText(R.ExtraDefault);
             return;
         }
         Debug.Log(R.CreatedLine);
