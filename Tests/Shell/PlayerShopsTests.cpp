@@ -61,8 +61,8 @@ const char* const kShopsScenario = R"({"answers": {
         {"groupid": "ch12", "title1": "Sixty", "cost": "30", "productid": "gem.60", "entry_texts": "e60", "cnt": "0"},
         {"groupid": "ch12", "title1": "Ten again", "cost": "6", "productid": "gem.10", "entry_texts": "e10b", "cnt": "2"}]},
                   "extra": {"banner": "sale.png"}},
-    "CardShop18": {"data": {"point_balance": "500", "offers": [{"card_id": "12", "price": "120"}, {"card_id": "7", "price": "90"}]}},
-    "CardShopBuy18": {"data": {"point_balance": "380"}},
+    "CardShop18": {"data": {"my_amount": "500", "offers": [{"card": "12", "price": "120"}, {"card": "7", "price": "90"}]}},
+    "CardShopBuy18": {"data": {"my_amount": "380"}},
     "RecordDetail": {"code": 1, "data": {}},
     "ActionRequestPath": {"data": {}},
     "TopUpLevels": {"data": {"topup_amount": "320", "topup_threshold": [0, 100, 200, 300, 500, 800, 1200, 1600, 2000, 3000, 5000],
@@ -1036,9 +1036,10 @@ TEST(PlayerShops, TheAreasScreensAreReachedByTapsFromHomeAndShowTheWorldsContent
     ASSERT_TRUE(world.Started()) << ReadText(world.Folder() + ".log");
     std::string bundle;
     // A player who has played a while: a first walk makes the role, and the
-    // world, stopped, gives its record level 45 (evolve opens there) and its
+    // world, stopped, gives its record level 45 (evolve opens there), its
     // shop 2,000 gems (a strengthen's fee is paid in them), kept as the
-    // world keeps a player's shop from its scenario's shop.
+    // world keeps a player's shop from its scenario's shop, and its Fire
+    // Knight level 10 (a card of growth kind 1 there is ready to advance).
     ASSERT_NE(std::string::npos, ShopsTapWalk(world, "walker", "wait HomeScreen", &bundle).find("SocialWalk done"));
     ASSERT_TRUE(world.Restart([](const std::string& folder) {
         const char* const grow =
@@ -1051,7 +1052,12 @@ TEST(PlayerShops, TheAreasScreensAreReachedByTapsFromHomeAndShowTheWorldsContent
             "state = {'balances': dict(shop['balances'], gems=2000), 'credited': [], 'credits': 0, 'card_purchases': 0,\n"
             "         'entries': [{'kind': k, 'entry': e} for k in ('featured', 'normal') for e in shop.get(k, [])]}\n"
             "for player in glob.glob(w + '/game_server/players/*/'):\n"
-            "    json.dump(state, open(os.path.join(player, 'shop_state.json'), 'w'))\n";
+            "    json.dump(state, open(os.path.join(player, 'shop_state.json'), 'w'))\n"
+            "    kept = json.load(open(os.path.join(player, 'inventory.json')))\n"
+            "    for card in kept['cards']:\n"
+            "        if card['template_id'] == '101':\n"
+            "            card['level'] = 10\n"
+            "    json.dump(kept, open(os.path.join(player, 'inventory.json'), 'w'))\n";
         WriteTextFile(folder + ".grow.py", grow);
         ASSERT_EQ(0, std::system(("python3 " + folder + ".grow.py " + folder).c_str()));
     }));
@@ -1075,9 +1081,16 @@ TEST(PlayerShops, TheAreasScreensAreReachedByTapsFromHomeAndShowTheWorldsContent
         "tap PickMaterials", "wait CardEquipmentPicker", "tap view2", "shot area_materials_picked", "tap Back",
         "wait StrengthenScreen", "shot area_strengthen_ready", "tap Go", "wait StrengthenResult",
         "seen 110 EXP", "shot area_strengthen_result", "tap Close", "wait StrengthenScreen", "tap Back", "wait CardMenu", "tap Items",
-        "wait StrengthenScreen", "shot area_strengthen_items", "tap Back", "wait CardMenu", "tap Sell", "wait SellScreen", "shot area_sell",
-        "tap Back", "wait CardMenu", "tap Advance", "wait AdvancePicker", "shot area_advance", "tap Confirm", "wait CardMenu", "tap Evolve",
+        "wait StrengthenScreen", "shot area_strengthen_items", "tap Back", "wait CardMenu", "tap Sell", "wait SellScreen", "text CaptionE", "shot area_sell",
+        "tap Back", "wait CardMenu", "tap Advance", "wait AdvancePicker", "wait view0", "seen Fire Knight", "seen Picked 0/1", "shot area_advance", "tap view0",
+        "seen Picked 1/1", "shot area_advance_picked", "tap Confirm", "wait CardMenu", "tap Evolve",
         "wait EvolveScreen", "shot area_evolve", "tap Back", "wait CardMenu", "tap Close", "wait MenuHubScreen",
+        // The draw's points card shop again, after the strengthen (the card
+        // bought joins the cards the strengthen picker lists): its first
+        // offer bought by taps.
+        "tap ScreenB", "wait CardShopScreen", "tap Draw", "wait RewardCollectScreen", "tap Shop", "seen Buy for 120 points?", "text Balance",
+        "tap Point Card(Clone)", "tap Buy", "wait ConfirmPopup", "shot area_points_confirm", "tap Yes", "gone Yes", "seen 180", "text Balance",
+        "shot area_points_bought", "tap Close", "wait RewardCollectScreen", "tap Back", "wait CardShopScreen", "tap Close", "wait MenuHubScreen",
         "tap ScreenD", "wait AchievementScreen", "shot area_achievements", "tap Close", "wait MenuHubScreen", "tap Unread",
         "wait RewardListScreen", "shot area_reward_list", "tap Back", "wait MenuHubScreen", "tap Back", "wait HomeScreen",
         "tap Features", "tap First", "wait CardAlbumScreen", "shot area_card_album", "tap Back", "wait FeatureMenuPanel", "tap Back",
@@ -1122,6 +1135,15 @@ TEST(PlayerShops, TheAreasScreensAreReachedByTapsFromHomeAndShowTheWorldsContent
     }
     EXPECT_GT(ShareNear(rgba, width, height, ProbeRect(output, "SocialWalk", "Tab2"), 175, 165, 145, 12), 0.4)
         << ProbeLine(output, "SocialWalk", "rect Tab2");
+    // The sell screen captions the player's balance with its currency, the
+    // gems.
+    EXPECT_EQ("text CaptionE [Gems]", ProbeLine(output, "SocialWalk", "text CaptionE")) << output;
+    // The points card shop's purchase: its first offer (120 points) bought
+    // by taps, the balance shown before and after it the world's. (The
+    // advance picker's one card, the Fire Knight at level 10, and its count
+    // before and after the pick are the walk's seen steps.)
+    EXPECT_NE(std::string::npos, output.find("SocialWalk text Balance [300]")) << output;
+    EXPECT_NE(std::string::npos, output.find("SocialWalk text Balance [180]")) << output;
     // The rune picked and confirmed at the world, and a reward drawn there.
     const std::string requests = ReadText(world.Folder() + "/game_server/requests.jsonl");
     EXPECT_NE(std::string::npos, requests.find("\"RuneConfirm\"")) << requests;
@@ -1153,6 +1175,14 @@ TEST(PlayerShops, TheAreasScreensAreReachedByTapsFromHomeAndShowTheWorldsContent
     // The world's fee: 5 for each of the 110 points gained (shown as
     // "110 EXP"), in whole tens.
     EXPECT_EQ("1450", balances.Find("balances")->Find("gems")->text) << shop;
+    // The points came off the player's third currency, once, and the card
+    // bought (the kit's Ember Lord) joined the player's cards at the world.
+    EXPECT_EQ("180", balances.Find("balances")->Find("third")->text) << shop;
+    EXPECT_NE(std::string::npos, inventory.find("\"template_id\": \"111\"")) << inventory;
+    size_t pointPurchases = 0;
+    for (size_t at = requests.find("\"CardShopBuy18\""); at != std::string::npos; at = requests.find("\"CardShopBuy18\"", at + 1))
+        ++pointPurchases;
+    EXPECT_EQ(1u, pointPurchases) << requests;
     // Evolve's two tabs: each caption dark on its tab, the other tab's
     // light picture in place of the dark one its caption was lost on.
     ASSERT_TRUE(ReadPng(bundle + "/home/Documents/area_evolve.png", rgba, width, height));
@@ -1173,9 +1203,9 @@ TEST(PlayerShops, TheAreasScreensAreReachedByTapsFromHomeAndShowTheWorldsContent
     // Each screen draws more than its backdrop.
     for (const char* shot : {"area_runes", "area_rune_done", "area_features", "area_tasks", "area_centre", "area_signin", "area_categories",
                              "area_board", "area_goods", "area_recharge", "area_card_shop", "area_card_help", "area_collect",
-                             "area_collect_drawn", "area_points", "area_card_menu", "area_strengthen", "area_pick_target", "area_materials_picked",
+                             "area_collect_drawn", "area_points", "area_points_confirm", "area_points_bought", "area_card_menu", "area_strengthen", "area_pick_target", "area_materials_picked",
                              "area_strengthen_ready", "area_strengthen_result", "area_strengthen_items", "area_sell",
-                             "area_advance", "area_evolve", "area_achievements", "area_reward_list", "area_card_album"})
+                             "area_advance", "area_advance_picked", "area_evolve", "area_achievements", "area_reward_list", "area_card_album"})
     {
         ASSERT_TRUE(ReadPng(bundle + "/home/Documents/" + shot + ".png", rgba, width, height)) << shot;
         const uint8_t* corner = &rgba[(size_t(height - 4) * width + 4) * 4];

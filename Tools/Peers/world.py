@@ -377,7 +377,14 @@ def player_worlds(kit, protocol, answers, template):
             if int(row.get(kit_member, 0) or 0) > 0:
                 out[member] = str(row[kit_member])
         return out
-    shop = {"balances": {"coins": int(template.get("gold", 0)), "gems": int(template.get("gems", 0)), "third": 0},
+    # The points card shop: the kit's offers, paid in the third currency,
+    # whose starting balance is the kit's points balance.
+    points = answers.pop("CardShop18", {}).get("data", {})
+    answers.pop("CardShopBuy18", None)
+    shop = {"balances": {"coins": int(template.get("gold", 0)), "gems": int(template.get("gems", 0)),
+                         "third": int(points.get(sh["PointBalance"], 0) or 0)},
+            "points": [{sh["PointCard"]: str(o.get(sh["PointCard"], "")), sh["PointPrice"]: str(o.get(sh["PointPrice"], "0"))}
+                       for o in points.get(sh["PointEntries"], [])],
             "featured": [entry(row) for row in shop_answer.get("special", [])],
             "normal": [entry(row) for row in shop_answer.get("regular", [])],
             "rewards": {str(row["shop_id"]): "_".join(str(b) for b in bought) for row in shop_answer.get("special", []) +
