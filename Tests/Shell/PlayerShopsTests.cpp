@@ -1028,8 +1028,11 @@ TEST(PlayerShops, ACardPurchaseFromTopUpIsCreditedByTheWorldAndShown)
 // hub's card shop with its help page and its reward draw (a draw made at the
 // world, then the draw's points card shop with the world's offers, each
 // caption with its price); the hub's card menu with both strengthen screens,
-// sell, advance and evolve's level notice; its achievements and its reward
-// list; home's card album; home again.
+// sell (its balance captioned with the gems), advance (the player's one card
+// ready to advance, picked) and evolve; the points card shop again, where
+// the first offer is bought; evolve, where the Fire Knight is advanced with
+// the card just bought; its achievements and its reward list; home's card
+// album; home again.
 TEST(PlayerShops, TheAreasScreensAreReachedByTapsFromHomeAndShowTheWorldsContent)
 {
     TestWorld world;
@@ -1091,6 +1094,16 @@ TEST(PlayerShops, TheAreasScreensAreReachedByTapsFromHomeAndShowTheWorldsContent
         "tap ScreenB", "wait CardShopScreen", "tap Draw", "wait RewardCollectScreen", "tap Shop", "seen Buy for 120 points?", "text Balance",
         "tap Point Card(Clone)", "tap Buy", "wait ConfirmPopup", "shot area_points_confirm", "tap Yes", "gone Yes", "seen 180", "text Balance",
         "shot area_points_bought", "tap Close", "wait RewardCollectScreen", "tap Back", "wait CardShopScreen", "tap Close", "wait MenuHubScreen",
+        // The Fire Knight advanced on evolve: picked as the main card (the
+        // Ember Lord its rule names is the target), the Ember Lord just
+        // bought picked as its evolve material, confirmed with the code the
+        // confirmation shows, and the world's answer in the result popup.
+        "tap ScreenA", "wait CardMenu", "tap Evolve", "wait EvolveScreen", "tap PickMain", "wait AdvancePicker", "wait view0", "seen Fire Knight",
+        "tap view0", "tap Confirm", "wait EvolveScreen", "seen Ember Lord", "tap EvolveButton", "tap Pick", "wait AdvancePicker", "wait view0",
+        "seen Ember Lord", "tap view0", "tap Confirm", "wait EvolveScreen", "shot area_evolve_ready", "tap Confirm", "wait ConfirmPopup",
+        "tap Input", "typeshown Message", "release", "shot area_evolve_confirm", "tap Yes", "wait StrengthenResultPopup", "text EvolutionBefore",
+        "text EvolutionAfter", "shot area_evolve_result", "tap Close", "wait EvolveScreen", "tap Back", "wait CardMenu", "tap Close",
+        "wait MenuHubScreen",
         "tap ScreenD", "wait AchievementScreen", "shot area_achievements", "tap Close", "wait MenuHubScreen", "tap Unread",
         "wait RewardListScreen", "shot area_reward_list", "tap Back", "wait MenuHubScreen", "tap Back", "wait HomeScreen",
         "tap Features", "tap First", "wait CardAlbumScreen", "shot area_card_album", "tap Back", "wait FeatureMenuPanel", "tap Back",
@@ -1144,6 +1157,12 @@ TEST(PlayerShops, TheAreasScreensAreReachedByTapsFromHomeAndShowTheWorldsContent
     // before and after the pick are the walk's seen steps.)
     EXPECT_NE(std::string::npos, output.find("SocialWalk text Balance [300]")) << output;
     EXPECT_NE(std::string::npos, output.find("SocialWalk text Balance [180]")) << output;
+    // The evolve's result popup opened on the world's answer: the kit's
+    // card level limit is 10 (no template 1 with a longer experience
+    // table), so one extra count more is past it and both evolution figures
+    // show the full text. (The evolution itself is checked at the world.)
+    EXPECT_EQ("text EvolutionBefore [MAX]", ProbeLine(output, "SocialWalk", "text EvolutionBefore")) << output;
+    EXPECT_EQ("text EvolutionAfter [MAX]", ProbeLine(output, "SocialWalk", "text EvolutionAfter")) << output;
     // The rune picked and confirmed at the world, and a reward drawn there.
     const std::string requests = ReadText(world.Folder() + "/game_server/requests.jsonl");
     EXPECT_NE(std::string::npos, requests.find("\"RuneConfirm\"")) << requests;
@@ -1168,17 +1187,27 @@ TEST(PlayerShops, TheAreasScreensAreReachedByTapsFromHomeAndShowTheWorldsContent
         shop += ReadText(player.path().string() + "/shop_state.json");
     }
     PlatformJson kept;
-    ASSERT_TRUE(PlatformJson::Parse(inventory, &kept) && kept.Find("materials")) << inventory;
-    ASSERT_EQ(1u, kept.Find("materials")->items.size()) << inventory;
+    ASSERT_TRUE(PlatformJson::Parse(inventory, &kept) && kept.Find("materials") && kept.Find("cards")) << inventory;
     PlatformJson balances;
     ASSERT_TRUE(PlatformJson::Parse(shop, &balances) && balances.Find("balances") && balances.Find("balances")->Find("gems")) << shop;
     // The world's fee: 5 for each of the 110 points gained (shown as
-    // "110 EXP"), in whole tens.
-    EXPECT_EQ("1450", balances.Find("balances")->Find("gems")->text) << shop;
+    // "110 EXP"), in whole tens: 550 of the 2,000 gems.
+    // The evolve operation's 100 gems came off after it.
+    EXPECT_EQ("1350", balances.Find("balances")->Find("gems")->text) << shop;
     // The points came off the player's third currency, once, and the card
-    // bought (the kit's Ember Lord) joined the player's cards at the world.
+    // bought (the kit's Ember Lord) was the Fire Knight's evolve material:
+    // used up at the world, the Fire Knight one evolution up, the
+    // operation's 100 gems and one stone paid.
     EXPECT_EQ("180", balances.Find("balances")->Find("third")->text) << shop;
-    EXPECT_NE(std::string::npos, inventory.find("\"template_id\": \"111\"")) << inventory;
+    EXPECT_EQ(std::string::npos, inventory.find("\"template_id\": \"111\"")) << inventory;
+    const PlatformJson* fireKnight = nullptr;
+    for (const PlatformJson& card : kept.Find("cards")->items)
+        if (card.TextOf("template_id") == "101")
+            fireKnight = &card;
+    ASSERT_NE(nullptr, fireKnight) << inventory;
+    EXPECT_EQ("1", fireKnight->Find("evolution") != nullptr ? fireKnight->Find("evolution")->text : "none") << inventory;
+    EXPECT_EQ("2", kept.Find("stones") != nullptr ? kept.Find("stones")->text : "none") << inventory;
+    ASSERT_EQ(2u, kept.Find("materials")->items.size()) << inventory;
     size_t pointPurchases = 0;
     for (size_t at = requests.find("\"CardShopBuy18\""); at != std::string::npos; at = requests.find("\"CardShopBuy18\"", at + 1))
         ++pointPurchases;
@@ -1205,7 +1234,7 @@ TEST(PlayerShops, TheAreasScreensAreReachedByTapsFromHomeAndShowTheWorldsContent
                              "area_board", "area_goods", "area_recharge", "area_card_shop", "area_card_help", "area_collect",
                              "area_collect_drawn", "area_points", "area_points_confirm", "area_points_bought", "area_card_menu", "area_strengthen", "area_pick_target", "area_materials_picked",
                              "area_strengthen_ready", "area_strengthen_result", "area_strengthen_items", "area_sell",
-                             "area_advance", "area_advance_picked", "area_evolve", "area_achievements", "area_reward_list", "area_card_album"})
+                             "area_advance", "area_advance_picked", "area_evolve", "area_evolve_ready", "area_evolve_confirm", "area_evolve_result", "area_achievements", "area_reward_list", "area_card_album"})
     {
         ASSERT_TRUE(ReadPng(bundle + "/home/Documents/" + shot + ".png", rgba, width, height)) << shot;
         const uint8_t* corner = &rgba[(size_t(height - 4) * width + 4) * 4];
