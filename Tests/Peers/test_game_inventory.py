@@ -125,6 +125,13 @@ class Inventory(unittest.TestCase):
         self.assertNotIn("gold", self.record(), "beside the wallet the inventory keeps no gold figure of its own")
 
     def test_an_evolve_raises_the_evolution_once_per_stone(self):
+        # A skill the server did not offer (the -1 of no option chosen) is
+        # refused and takes nothing.
+        for skill in ("-1", "8"):
+            with self.assertRaises(game_inventory.Refused):
+                self.inv.operate([[self.s["KindField"], "2"], [self.s["MainCardField"], "t"],
+                                  [self.s["MaterialsField"], "a" + self.s["EvolveSeparator"]], [self.s["SkillField"], skill]])
+        self.assertEqual(100, self.record()["gold"])
         form = [[self.s["KindField"], "2"], [self.s["MainCardField"], "t"],
                 [self.s["MaterialsField"], "a" + self.s["EvolveSeparator"]], [self.s["SkillField"], "7"]]
         answer = self.inv.operate(form)

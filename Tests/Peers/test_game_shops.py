@@ -80,6 +80,30 @@ class ShopsTest(unittest.TestCase):
         self.assertEqual(1, bought["code"], bought)
         self.assertEqual("2", self.balances(bought)[self.sh["ThirdCurrency"]])
 
+    def test_the_points_shop_takes_an_offers_price_from_the_third_currency(self):
+        sh = self.sh
+        self.scenario["shop"]["balances"]["third"] = 200
+        self.scenario["shop"]["points"] = [{sh["PointCard"]: "111", sh["PointPrice"]: "120"},
+                                           {sh["PointCard"]: "112", sh["PointPrice"]: "90"},
+                                           {sh["PointCard"]: "113", sh["PointPrice"]: "0"}]
+        shops = self.shops()
+        listed = shops.point_list()["data"]
+        self.assertEqual("200", listed[sh["PointBalance"]])
+        self.assertEqual(["111", "112", "113"], [o[sh["PointCard"]] for o in listed[sh["PointEntries"]]])
+        bought = shops.point_buy([(sh["PointCard"], "111")])
+        self.assertEqual(1, bought["code"])
+        self.assertEqual({sh["PointCard"]: "111", sh["PointBalance"]: "80"}, bought["data"])
+        self.assertEqual("80", self.balances(bought)[sh["ThirdCurrency"]])
+        # A short balance, an unknown offer and an offer without a price are
+        # refused and take nothing; the other balances are left alone.
+        for card in ("111", "999", "113"):
+            refused = shops.point_buy([(sh["PointCard"], card)])
+            self.assertEqual(0, refused["code"], card)
+            self.assertEqual("80", self.balances(refused)[sh["ThirdCurrency"]], card)
+        self.assertEqual("40", self.balances(refused)[self.gems])
+        # The balance after a purchase is kept across a restart of the peer.
+        self.assertEqual("80", self.shops().point_list()["data"][sh["PointBalance"]])
+
     def confirm(self, shops, transaction, product="gem.10"):
         form = [(self.sh["ConfirmedProduct"], product)]
         if transaction is not None:

@@ -618,7 +618,10 @@ class World(unittest.TestCase):
         sh, m, r = self.p["Shops"], self.p["Members"], self.p["Rewards"]
         third = lambda: int(self.answer("Player")[m["Data"]][sh["ThirdCurrency"]])
         self.player("eve", "pw-world-6", "Evra")
-        self.assertEqual(((5000, 40), 0), (self.balances(), third()))
+        # The third currency starts at the kit's points balance: the points
+        # card shop lists it as the player's points.
+        self.assertEqual(((5000, 40), 300), (self.balances(), third()))
+        self.assertEqual("300", self.answer("CardShop18")[m["Data"]][sh["PointBalance"]])
         # The reward list (40 coins, 7 gems, 3 of the third currency and a
         # card) claimed at once: the balances the record shows take them,
         # and the claim's answer carries them.
@@ -626,8 +629,8 @@ class World(unittest.TestCase):
         claim = self.answer("RewardClaimAll")
         self.assertEqual(1, claim[m["Code"]], claim)
         self.assertEqual({self.p["Screens"]["Coins"]: "5040", self.p["Player"]["Currency"]: "47",
-                          sh["ThirdCurrency"]: "3"}, claim[sh["BalancesMember"]])
-        self.assertEqual(((5040, 47), 3), (self.balances(), third()))
+                          sh["ThirdCurrency"]: "303"}, claim[sh["BalancesMember"]])
+        self.assertEqual(((5040, 47), 303), (self.balances(), third()))
         self.assertEqual(0, self.answer("RewardClaimAll")[m["Code"]], "claimed once")
         self.assertEqual((5040, 47), self.balances())
         # Coins spent in the card shop are gone from the same balance, and no
@@ -651,7 +654,7 @@ class World(unittest.TestCase):
         self.assertEqual(0, world("stop", "--world", self.folder).returncode)
         self.start()
         self.log_in("eve", "pw-world-6")
-        self.assertEqual(((5040 - price, 47), 3), (self.balances(), third()))
+        self.assertEqual(((5040 - price, 47), 303), (self.balances(), third()))
 
     def test_a_prepaid_card_pays_once_and_counts_toward_the_top_up_level(self):
         self.start()

@@ -61,8 +61,8 @@ const char* const kShopsScenario = R"({"answers": {
         {"groupid": "ch12", "title1": "Sixty", "cost": "30", "productid": "gem.60", "entry_texts": "e60", "cnt": "0"},
         {"groupid": "ch12", "title1": "Ten again", "cost": "6", "productid": "gem.10", "entry_texts": "e10b", "cnt": "2"}]},
                   "extra": {"banner": "sale.png"}},
-    "CardShop18": {"data": {"point_balance": "500", "offers": [{"card_id": "12", "price": "120"}, {"card_id": "7", "price": "90"}]}},
-    "CardShopBuy18": {"data": {"point_balance": "380"}},
+    "CardShop18": {"data": {"my_amount": "500", "offers": [{"card": "12", "price": "120"}, {"card": "7", "price": "90"}]}},
+    "CardShopBuy18": {"data": {"my_amount": "380"}},
     "RecordDetail": {"code": 1, "data": {}},
     "ActionRequestPath": {"data": {}},
     "TopUpLevels": {"data": {"topup_amount": "320", "topup_threshold": [0, 100, 200, 300, 500, 800, 1200, 1600, 2000, 3000, 5000],
@@ -1028,17 +1028,21 @@ TEST(PlayerShops, ACardPurchaseFromTopUpIsCreditedByTheWorldAndShown)
 // hub's card shop with its help page and its reward draw (a draw made at the
 // world, then the draw's points card shop with the world's offers, each
 // caption with its price); the hub's card menu with both strengthen screens,
-// sell, advance and evolve's level notice; its achievements and its reward
-// list; home's card album; home again.
+// sell (its balance captioned with the gems), advance (the player's one card
+// ready to advance, picked) and evolve; the points card shop again, where
+// the first offer is bought; evolve, where the Fire Knight is advanced with
+// the card just bought; its achievements and its reward list; home's card
+// album; home again.
 TEST(PlayerShops, TheAreasScreensAreReachedByTapsFromHomeAndShowTheWorldsContent)
 {
     TestWorld world;
     ASSERT_TRUE(world.Started()) << ReadText(world.Folder() + ".log");
     std::string bundle;
     // A player who has played a while: a first walk makes the role, and the
-    // world, stopped, gives its record level 45 (evolve opens there) and its
+    // world, stopped, gives its record level 45 (evolve opens there), its
     // shop 2,000 gems (a strengthen's fee is paid in them), kept as the
-    // world keeps a player's shop from its scenario's shop.
+    // world keeps a player's shop from its scenario's shop, and its Fire
+    // Knight level 10 (a card of growth kind 1 there is ready to advance).
     ASSERT_NE(std::string::npos, ShopsTapWalk(world, "walker", "wait HomeScreen", &bundle).find("SocialWalk done"));
     ASSERT_TRUE(world.Restart([](const std::string& folder) {
         const char* const grow =
@@ -1051,7 +1055,12 @@ TEST(PlayerShops, TheAreasScreensAreReachedByTapsFromHomeAndShowTheWorldsContent
             "state = {'balances': dict(shop['balances'], gems=2000), 'credited': [], 'credits': 0, 'card_purchases': 0,\n"
             "         'entries': [{'kind': k, 'entry': e} for k in ('featured', 'normal') for e in shop.get(k, [])]}\n"
             "for player in glob.glob(w + '/game_server/players/*/'):\n"
-            "    json.dump(state, open(os.path.join(player, 'shop_state.json'), 'w'))\n";
+            "    json.dump(state, open(os.path.join(player, 'shop_state.json'), 'w'))\n"
+            "    kept = json.load(open(os.path.join(player, 'inventory.json')))\n"
+            "    for card in kept['cards']:\n"
+            "        if card['template_id'] == '101':\n"
+            "            card['level'] = 10\n"
+            "    json.dump(kept, open(os.path.join(player, 'inventory.json'), 'w'))\n";
         WriteTextFile(folder + ".grow.py", grow);
         ASSERT_EQ(0, std::system(("python3 " + folder + ".grow.py " + folder).c_str()));
     }));
@@ -1075,9 +1084,26 @@ TEST(PlayerShops, TheAreasScreensAreReachedByTapsFromHomeAndShowTheWorldsContent
         "tap PickMaterials", "wait CardEquipmentPicker", "tap view2", "shot area_materials_picked", "tap Back",
         "wait StrengthenScreen", "shot area_strengthen_ready", "tap Go", "wait StrengthenResult",
         "seen 110 EXP", "shot area_strengthen_result", "tap Close", "wait StrengthenScreen", "tap Back", "wait CardMenu", "tap Items",
-        "wait StrengthenScreen", "shot area_strengthen_items", "tap Back", "wait CardMenu", "tap Sell", "wait SellScreen", "shot area_sell",
-        "tap Back", "wait CardMenu", "tap Advance", "wait AdvancePicker", "shot area_advance", "tap Confirm", "wait CardMenu", "tap Evolve",
+        "wait StrengthenScreen", "shot area_strengthen_items", "tap Back", "wait CardMenu", "tap Sell", "wait SellScreen", "text CaptionE", "shot area_sell",
+        "tap Back", "wait CardMenu", "tap Advance", "wait AdvancePicker", "wait view0", "seen Fire Knight", "seen Picked 0/1", "shot area_advance", "tap view0",
+        "seen Picked 1/1", "shot area_advance_picked", "tap Confirm", "wait CardMenu", "tap Evolve",
         "wait EvolveScreen", "shot area_evolve", "tap Back", "wait CardMenu", "tap Close", "wait MenuHubScreen",
+        // The draw's points card shop again, after the strengthen (the card
+        // bought joins the cards the strengthen picker lists): its first
+        // offer bought by taps.
+        "tap ScreenB", "wait CardShopScreen", "tap Draw", "wait RewardCollectScreen", "tap Shop", "seen Buy for 120 points?", "text Balance",
+        "tap Point Card(Clone)", "tap Buy", "wait ConfirmPopup", "shot area_points_confirm", "tap Yes", "gone Yes", "seen 180", "text Balance",
+        "shot area_points_bought", "tap Close", "wait RewardCollectScreen", "tap Back", "wait CardShopScreen", "tap Close", "wait MenuHubScreen",
+        // The Fire Knight advanced on evolve: picked as the main card (the
+        // Ember Lord its rule names is the target), the Ember Lord just
+        // bought picked as its evolve material, confirmed with the code the
+        // confirmation shows, and the world's answer in the result popup.
+        "tap ScreenA", "wait CardMenu", "tap Evolve", "wait EvolveScreen", "tap PickMain", "wait AdvancePicker", "wait view0", "seen Fire Knight",
+        "tap view0", "tap Confirm", "wait EvolveScreen", "seen Ember Lord", "tap EvolveButton", "tap Pick", "wait AdvancePicker", "wait view0",
+        "seen Ember Lord", "tap view0", "tap Confirm", "wait EvolveScreen", "shot area_evolve_ready", "tap Confirm", "wait ConfirmPopup",
+        "tap Input", "typeshown Message", "release", "shot area_evolve_confirm", "tap Yes", "wait StrengthenResultPopup", "text EvolutionBefore",
+        "text EvolutionAfter", "shot area_evolve_result", "tap Close", "wait EvolveScreen", "tap Back", "wait CardMenu", "tap Close",
+        "wait MenuHubScreen",
         "tap ScreenD", "wait AchievementScreen", "shot area_achievements", "tap Close", "wait MenuHubScreen", "tap Unread",
         "wait RewardListScreen", "shot area_reward_list", "tap Back", "wait MenuHubScreen", "tap Back", "wait HomeScreen",
         "tap Features", "tap First", "wait CardAlbumScreen", "shot area_card_album", "tap Back", "wait FeatureMenuPanel", "tap Back",
@@ -1122,6 +1148,21 @@ TEST(PlayerShops, TheAreasScreensAreReachedByTapsFromHomeAndShowTheWorldsContent
     }
     EXPECT_GT(ShareNear(rgba, width, height, ProbeRect(output, "SocialWalk", "Tab2"), 175, 165, 145, 12), 0.4)
         << ProbeLine(output, "SocialWalk", "rect Tab2");
+    // The sell screen captions the player's balance with its currency, the
+    // gems.
+    EXPECT_EQ("text CaptionE [Gems]", ProbeLine(output, "SocialWalk", "text CaptionE")) << output;
+    // The points card shop's purchase: its first offer (120 points) bought
+    // by taps, the balance shown before and after it the world's. (The
+    // advance picker's one card, the Fire Knight at level 10, and its count
+    // before and after the pick are the walk's seen steps.)
+    EXPECT_NE(std::string::npos, output.find("SocialWalk text Balance [300]")) << output;
+    EXPECT_NE(std::string::npos, output.find("SocialWalk text Balance [180]")) << output;
+    // The evolve's result popup opened on the world's answer: the kit's
+    // card level limit is 10 (no template 1 with a longer experience
+    // table), so one extra count more is past it and both evolution figures
+    // show the full text. (The evolution itself is checked at the world.)
+    EXPECT_EQ("text EvolutionBefore [MAX]", ProbeLine(output, "SocialWalk", "text EvolutionBefore")) << output;
+    EXPECT_EQ("text EvolutionAfter [MAX]", ProbeLine(output, "SocialWalk", "text EvolutionAfter")) << output;
     // The rune picked and confirmed at the world, and a reward drawn there.
     const std::string requests = ReadText(world.Folder() + "/game_server/requests.jsonl");
     EXPECT_NE(std::string::npos, requests.find("\"RuneConfirm\"")) << requests;
@@ -1146,13 +1187,31 @@ TEST(PlayerShops, TheAreasScreensAreReachedByTapsFromHomeAndShowTheWorldsContent
         shop += ReadText(player.path().string() + "/shop_state.json");
     }
     PlatformJson kept;
-    ASSERT_TRUE(PlatformJson::Parse(inventory, &kept) && kept.Find("materials")) << inventory;
-    ASSERT_EQ(1u, kept.Find("materials")->items.size()) << inventory;
+    ASSERT_TRUE(PlatformJson::Parse(inventory, &kept) && kept.Find("materials") && kept.Find("cards")) << inventory;
     PlatformJson balances;
     ASSERT_TRUE(PlatformJson::Parse(shop, &balances) && balances.Find("balances") && balances.Find("balances")->Find("gems")) << shop;
     // The world's fee: 5 for each of the 110 points gained (shown as
-    // "110 EXP"), in whole tens.
-    EXPECT_EQ("1450", balances.Find("balances")->Find("gems")->text) << shop;
+    // "110 EXP"), in whole tens: 550 of the 2,000 gems.
+    // The evolve operation's 100 gems came off after it.
+    EXPECT_EQ("1350", balances.Find("balances")->Find("gems")->text) << shop;
+    // The points came off the player's third currency, once, and the card
+    // bought (the kit's Ember Lord) was the Fire Knight's evolve material:
+    // used up at the world, the Fire Knight one evolution up, the
+    // operation's 100 gems and one stone paid.
+    EXPECT_EQ("180", balances.Find("balances")->Find("third")->text) << shop;
+    EXPECT_EQ(std::string::npos, inventory.find("\"template_id\": \"111\"")) << inventory;
+    const PlatformJson* fireKnight = nullptr;
+    for (const PlatformJson& card : kept.Find("cards")->items)
+        if (card.TextOf("template_id") == "101")
+            fireKnight = &card;
+    ASSERT_NE(nullptr, fireKnight) << inventory;
+    EXPECT_EQ("1", fireKnight->Find("evolution") != nullptr ? fireKnight->Find("evolution")->text : "none") << inventory;
+    EXPECT_EQ("2", kept.Find("stones") != nullptr ? kept.Find("stones")->text : "none") << inventory;
+    ASSERT_EQ(2u, kept.Find("materials")->items.size()) << inventory;
+    size_t pointPurchases = 0;
+    for (size_t at = requests.find("\"CardShopBuy18\""); at != std::string::npos; at = requests.find("\"CardShopBuy18\"", at + 1))
+        ++pointPurchases;
+    EXPECT_EQ(1u, pointPurchases) << requests;
     // Evolve's two tabs: each caption dark on its tab, the other tab's
     // light picture in place of the dark one its caption was lost on.
     ASSERT_TRUE(ReadPng(bundle + "/home/Documents/area_evolve.png", rgba, width, height));
@@ -1173,9 +1232,9 @@ TEST(PlayerShops, TheAreasScreensAreReachedByTapsFromHomeAndShowTheWorldsContent
     // Each screen draws more than its backdrop.
     for (const char* shot : {"area_runes", "area_rune_done", "area_features", "area_tasks", "area_centre", "area_signin", "area_categories",
                              "area_board", "area_goods", "area_recharge", "area_card_shop", "area_card_help", "area_collect",
-                             "area_collect_drawn", "area_points", "area_card_menu", "area_strengthen", "area_pick_target", "area_materials_picked",
+                             "area_collect_drawn", "area_points", "area_points_confirm", "area_points_bought", "area_card_menu", "area_strengthen", "area_pick_target", "area_materials_picked",
                              "area_strengthen_ready", "area_strengthen_result", "area_strengthen_items", "area_sell",
-                             "area_advance", "area_evolve", "area_achievements", "area_reward_list", "area_card_album"})
+                             "area_advance", "area_advance_picked", "area_evolve", "area_evolve_ready", "area_evolve_confirm", "area_evolve_result", "area_achievements", "area_reward_list", "area_card_album"})
     {
         ASSERT_TRUE(ReadPng(bundle + "/home/Documents/" + shot + ".png", rgba, width, height)) << shot;
         const uint8_t* corner = &rgba[(size_t(height - 4) * width + 4) * 4];

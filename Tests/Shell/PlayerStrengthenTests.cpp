@@ -119,12 +119,15 @@ TEST(PlayerStrengthen, TheRulesHoldAndACardIsStrengthenedWithThreeMaterialsThenT
     EXPECT_EQ("selection has m1 True M1 False evolve m2 True item g3 True", line("selection has"));
     EXPECT_EQ("sort cards -1:0b 0:0b 1:1b 2:1f 3:2b 4:2f 7:4b 8:4f 9:0b | equipment 0:0b 1:1b 2:1f 3:2b 4:2f 5:0b", line("sort cards"));
 
-    // The key label's presets; 7 keeps the constructor's pair; a second
-    // SetState(true) leaves the label untouched.
+    // The key label's presets, on the kit's picker's skip-experienced
+    // caption; 7 keeps the pair it has (the kit's, preset 0's); a second
+    // SetState(true) leaves the label untouched; the switch's change message
+    // sets the caption.
     EXPECT_EQ("key label preset 0: on toggle.on0=On again unchanged True off toggle.off0=Off", line("key label preset 0"));
     EXPECT_EQ("key label preset 1: on toggle.on1=Hide again unchanged True off toggle.off1=Show", line("key label preset 1"));
     EXPECT_EQ("key label preset 2: on toggle.on2=Lineup again unchanged True off toggle.off2=All", line("key label preset 2"));
-    EXPECT_EQ("key label preset 7: on toggle.on1=Hide again unchanged True off toggle.off1=Show", line("key label preset 7"));
+    EXPECT_EQ("key label preset 7: on toggle.on0=On again unchanged True off toggle.off0=Off", line("key label preset 7"));
+    EXPECT_EQ("key label on the skip switch: Off then On checked True", line("key label on the skip switch"));
 
     // The picker's lists. Mode 0: cards below 10, or growth-1 cards at 10
     // with an extra count, never at the level limit 15 nor without a

@@ -20,7 +20,7 @@ screen's routes: the options of a main card are the scenario's "options"
 at its "cost"; an operation of kind 1 (strengthen) adds the materials'
 experience to the main card, of kind 2 (evolve) raises its evolution by one
 (at most 5); both use the materials up, charge the cost and one of the
-player's "stones"; a skill change stores the chosen skill as the card's
+player's "stones", and take only a skill of the options (or "0"); a skill change stores the chosen skill as the card's
 extra skill. Every material and
 sold piece the server was sent is kept in order under "materials" and "sold"
 in inventory.json of the state folder, also for refused requests.
@@ -242,6 +242,10 @@ class Inventory:
                 raise Refused("the materials do not fit")
             if kind not in ("1", "2"):
                 raise Refused("no such operation %r" % kind)
+            # The skill is one of the options this server offered (or "0",
+            # none): another would be stored on the card unchecked.
+            if skill != "0" and skill not in self.options:
+                raise Refused("the skill %r is none of the options" % skill)
             if self.cost > self.balance() or self.stones < 1:
                 raise Refused("not enough gold or stones")
             card = self.cards[main]

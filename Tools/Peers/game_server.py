@@ -786,6 +786,15 @@ class Handler(peerlib.PeerHandler):
                         # The cards a purchase gives join the player's collection.
                         inventory.add_cards([t for t in answer["data"].split("_") if t])
                     return answer
+                if name == "CardShop18":
+                    return self.world().shops.point_list()
+                if name == "CardShopBuy18":
+                    answer = self.world().shops.point_buy(self.form)
+                    inventory = self.world().inventory
+                    if answer.get("code") == 1 and inventory is not None:
+                        # The card bought joins the player's collection.
+                        inventory.add_cards([answer["data"][self.world().shops.sh["PointCard"]]])
+                    return answer
                 if name == "CardPurchasePath":
                     return self.world().shops.card_purchase(self.form)
                 if name == "TopUpLevels" and self.world().shops.has_levels():

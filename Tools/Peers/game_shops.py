@@ -17,6 +17,8 @@ The scenario's "shop" object gives the starting state:
   "topup_levels": {"thresholds": [n, ...], "table": {...}}
       the top-up levels: the gems credited by top-ups and cards count toward
       them, and the level is the highest whose threshold they reach,
+  "points": [{card id: c, price: n}, ...]  the points card shop's offers,
+      paid in the third currency,
   "payment_state": folder, "gems_per_product": {product: n}
       the payment peer whose credited receipts are confirmed purchases too
       (its request records name each receipt's transaction and product).
@@ -62,7 +64,8 @@ def check_kept(path, doc):
     writes: the three balances as whole numbers, the entries and credited
     transactions as lists."""
     peerlib.check_shape(path, doc, {"balances": dict, "entries": list, "credited": list, "credits": int,
-                                    "card_purchases": int, "topped_up": int, "used_cards": list},
+                                    "card_purchases": int, "topped_up": int, "used_cards": list,
+                                    "point_purchases": int},
                         required=("balances", "entries", "credited"))
     peerlib.check_shape(path, doc["balances"], {}, required=KINDS, values=int)
     for entry in doc["entries"]:
@@ -195,6 +198,35 @@ class Shops:
             entry[sh["EntryBought"]] = str(self.number(entry, sh["EntryBought"]) + 1)
             self.save()
             return self.answer(self.config.get("rewards", {}).get(wanted, ""))
+
+    def point_list(self):
+        """The points card shop: its offers and the points balance, which is
+        the player's third currency."""
+        sh = self.sh
+        with self.lock:
+            offers = [dict(o) for o in self.config.get("points", [])]
+            return self.answer({sh["PointBalance"]: str(self.state["balances"]["third"]), sh["PointEntries"]: offers})
+
+    def point_buy(self, form):
+        """A purchase of the points card shop: the offer's price comes off
+        the third currency, a short balance is refused and takes nothing;
+        the answer names the card bought and the balance after it."""
+        sh = self.sh
+        wanted = dict(form).get(sh["PointCard"])
+        with self.lock:
+            offer = next((o for o in self.config.get("points", []) if str(o.get(sh["PointCard"])) == wanted), None)
+            if offer is None:
+                return self.answer({}, 0, "no such offer")
+            price = self.number(offer, sh["PointPrice"])
+            if price <= 0:
+                return self.answer({}, 0, "the offer has no price")
+            balances = self.state["balances"]
+            if balances["third"] < price:
+                return self.answer({}, 0, "the points balance is short")
+            balances["third"] -= price
+            self.state["point_purchases"] = self.state.get("point_purchases", 0) + 1
+            self.save()
+            return self.answer({sh["PointCard"]: wanted, sh["PointBalance"]: str(balances["third"])})
 
     # The card error of a card that does not pay (unknown, used, or of
     # another value than the amount typed).

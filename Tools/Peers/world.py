@@ -302,6 +302,11 @@ def read_kit(kit, *parts):
         return json.load(f)
 
 
+# The gems an evolve operation costs, and the evolve stones a new player
+# starts with (one goes with each operation).
+EVOLVE_COST = 100
+EVOLVE_STONES = 3
+
 # The kit's gem goods: their store products and the gems each credits.
 GEM_GOODS = (("gem.10", "10 gems", "6", 10), ("gem.60", "60 gems", "30", 60))
 # The payment platform's pay group of the gem goods (the goods' group).
@@ -363,7 +368,11 @@ def player_worlds(kit, protocol, answers, template):
                               rec["Level"]: 1, "exp": 0})
     # Experience by level: the server's own simple rule for every template.
     levels = [0] + [100 * n * n for n in range(1, 30)]
+    # The evolve screen's options are the kit's first three skills, at a
+    # price in gems and one of the player's evolve stones each.
+    skill_rows = read_kit(kit, "Tables", "skills.json")[rows]
     inventory = {"gold": int(template.get("gold", 0)), "cards": cards, "items": items,
+                 "options": [str(row["skill_key"]) for row in skill_rows[:3]], "cost": EVOLVE_COST, "stones": EVOLVE_STONES,
                  "card_templates": {key: {"exp": levels, "material_exp": 50 * int(row.get("star", 1)),
                                           "sale": 100 * int(row.get("star", 1))} for key, row in card_table.items()},
                  "item_templates": {key: {"exp": levels, "material_exp": 40, "sale": 80} for key in gear_table}}
@@ -383,7 +392,14 @@ def player_worlds(kit, protocol, answers, template):
             if int(row.get(kit_member, 0) or 0) > 0:
                 out[member] = str(row[kit_member])
         return out
-    shop = {"balances": {"coins": int(template.get("gold", 0)), "gems": int(template.get("gems", 0)), "third": 0},
+    # The points card shop: the kit's offers, paid in the third currency,
+    # whose starting balance is the kit's points balance.
+    points = answers.pop("CardShop18", {}).get("data", {})
+    answers.pop("CardShopBuy18", None)
+    shop = {"balances": {"coins": int(template.get("gold", 0)), "gems": int(template.get("gems", 0)),
+                         "third": int(points.get(sh["PointBalance"], 0) or 0)},
+            "points": [{sh["PointCard"]: str(o.get(sh["PointCard"], "")), sh["PointPrice"]: str(o.get(sh["PointPrice"], "0"))}
+                       for o in points.get(sh["PointEntries"], [])],
             "featured": [entry(row) for row in shop_answer.get("special", [])],
             "normal": [entry(row) for row in shop_answer.get("regular", [])],
             "rewards": {str(row["shop_id"]): "_".join(str(b) for b in bought) for row in shop_answer.get("special", []) +

@@ -36,6 +36,8 @@ using static ProbeSteps;
 //   seen TEXT    until a label or rich-text line on the front popup or the
 //                top screen shows the text; "SocialWalk seen TEXT at <l t r
 //                b>" with the screen rectangle round that line's origin
+//   typeshown NAME  the number the label NAME shows last (a typed code's
+//                prompt) put into the last tapped text entry, as typed
 //   release      the text entry's selection ends (the keyboard closes), as a
 //                tap beside it ends it
 public class SocialWalkProbe : MonoBehaviour
@@ -96,13 +98,15 @@ public class SocialWalkProbe : MonoBehaviour
         form.AddField(ProtocolNames.Role.NameField, role);
         HttpRequester.Instance().Send(ProtocolNames.Paths.RoleCreate, form, a => made = true);
         yield return StartCoroutine(Until(() => made));
-        // The card and item tables, as the loading screen downloads them
-        // before home (the portrait picker and the profile read the cards,
-        // the rune pick lists the item table's runes).
-        bool cards = false, items = false;
+        // The card, item and skill tables, as the loading screen downloads
+        // them before home (the portrait picker and the profile read the
+        // cards, the rune pick lists the item table's runes, evolve offers
+        // the skills the table knows).
+        bool cards = false, items = false, skills = false;
         SharedInstance<DataTable>.Instance().Download(a => cards = true);
         SharedInstance<ItemTemplateTable>.Instance().Download(a => items = true);
-        yield return StartCoroutine(Until(() => cards && items));
+        SharedInstance<SkillTable>.Instance().Download(a => skills = true);
+        yield return StartCoroutine(Until(() => cards && items && skills));
         ScreenStack stack = ScreenStack.Instance();
         stack.Open(ProtocolNames.Screens.HomeScreen);
         HomeScreen home = null;
@@ -369,6 +373,28 @@ public class SocialWalkProbe : MonoBehaviour
             if (entry != null)
                 entry.SetText(name);
             result = entry != null ? "typed into " + entry.name + " [" + entry.GetText() + "]" : "no entry tapped";
+            yield return StartCoroutine(Frames(3));
+        }
+        else if (verb == "typeshown")
+        {
+            // The number a label of the front shows (a typed code's prompt
+            // ends with it), put into the tapped entry as the player types
+            // what they read.
+            Transform target = Find(name, false);
+            UITextWidget label = target != null ? target.GetComponentInChildren<UITextWidget>() : null;
+            GameTextLabel keyed = label == null && target != null ? target.GetComponentInChildren<GameTextLabel>() : null;
+            string shown = label != null ? label.Text : keyed != null ? keyed.GetText() : "";
+            int end = (shown ?? "").Length;
+            while (end > 0 && !char.IsDigit(shown[end - 1]))
+                --end;
+            int start = end;
+            while (start > 0 && char.IsDigit(shown[start - 1]))
+                --start;
+            string digits = end > start ? shown.Substring(start, end - start) : "";
+            UITextEntry entry = lastTapped != null ? lastTapped.GetComponent<UITextEntry>() : null;
+            if (entry != null && digits.Length > 0)
+                entry.SetText(digits);
+            result = entry == null ? "no entry tapped" : digits.Length == 0 ? "no number shown by " + name : "typed into " + entry.name + " [" + entry.GetText() + "]";
             yield return StartCoroutine(Frames(3));
         }
         else if (verb == "seen")

@@ -131,7 +131,7 @@ public class StrengthenProbe : MonoBehaviour
         FillTables();
         FillSession();
         Selection();
-        KeyLabel();
+        yield return StartCoroutine(KeyLabel());
         Picker();
         yield return StartCoroutine(Advance());
         Fees();
@@ -199,13 +199,16 @@ public class StrengthenProbe : MonoBehaviour
 
     // --- the two-state key label --------------------------------------------
 
-    static void KeyLabel()
+    // On the kit's picker: the caption of its skip-experienced switch, a
+    // fresh copy for each preset.
+    IEnumerator KeyLabel()
     {
         foreach (int preset in new int[] { 0, 1, 2, 7 })
         {
-            GameObject o = new GameObject("toggle" + preset);
-            GameTextLabel label = o.AddComponent<GameTextLabel>();
-            ToggleKeyLabel toggle = o.AddComponent<ToggleKeyLabel>();
+            CardEquipmentPicker picker = Copy<CardEquipmentPicker>(s_PickerPrefab);
+            GameObject o = picker.transform.Find("Exclude/State").gameObject;
+            GameTextLabel label = o.GetComponent<GameTextLabel>();
+            ToggleKeyLabel toggle = o.GetComponent<ToggleKeyLabel>();
             toggle.enabled = false;
             toggle.preset = preset;
             toggle.ApplyPreset();
@@ -216,25 +219,34 @@ public class StrengthenProbe : MonoBehaviour
             bool unchanged = !label.changed;
             toggle.SetState(false);
             Log("key label preset " + preset + ": on " + on + " again unchanged " + unchanged + " off " + label.GetTextKey() + "=" + label.GetText());
+            KorvaEngine.Object.Destroy(picker.gameObject);
         }
+        // The switch's own change message sets its caption.
+        CardEquipmentPicker shown = Copy<CardEquipmentPicker>(s_PickerPrefab);
+        GameTextLabel state = shown.transform.Find("Exclude/State").GetComponent<GameTextLabel>();
+        yield return null;
+        string before = state.GetText();
+        shown.excludeExperiencedToggle.SetChecked(true);
+        Log("key label on the skip switch: " + before + " then " + state.GetText() + " checked " + shown.excludeExperiencedToggle.IsChecked);
+        KorvaEngine.Object.Destroy(shown.gameObject);
     }
 
     // --- the card and equipment picker ---------------------------------------
 
+    // An unopened copy of the kit's picker in a mode (kept for destruction
+    // at the end of the rules).
+    static List<GameObject> s_Pickers = new List<GameObject>();
+
     static CardEquipmentPicker NewPicker(int mode, StrengthenOpData selection)
     {
-        GameObject o = new GameObject("picker" + mode);
-        CardEquipmentPicker picker = o.AddComponent<CardEquipmentPicker>();
-        picker.enabled = false;
+        CardEquipmentPicker picker = Copy<CardEquipmentPicker>(s_PickerPrefab);
         picker.mode = mode;
         picker.selection = selection;
         picker.cardMode = mode == 0 || mode == 1;
-        picker.experienceBar = Child(o, "Bar").AddComponent<UIImageWidget>();
-        picker.experienceLabel = Child(o, "Exp").AddComponent<UITextWidget>();
-        picker.selectAllToggle = Child(o, "All").AddComponent<UITickBox>();
-        picker.excludeExperiencedToggle = Child(o, "Exclude").AddComponent<UITickBox>();
-        picker.excludeExperiencedToggle.startChecked = false;
+        // The copy's switches have not started (their state is announced at
+        // start): the skip switch is set off as the kit starts it.
         picker.excludeExperiencedToggle.SetChecked(false);
+        s_Pickers.Add(picker.gameObject);
         return picker;
     }
 
@@ -314,6 +326,9 @@ public class StrengthenProbe : MonoBehaviour
         }
         p1.ShowCardExperience("x1");
         Log("picker focus x1: " + p1.experienceLabel.Text + " fill " + F(p1.experienceBar.GetFillRatio()));
+        foreach (GameObject o in s_Pickers)
+            KorvaEngine.Object.Destroy(o);
+        s_Pickers.Clear();
     }
 
     // --- the advance picker ---------------------------------------------------
@@ -379,12 +394,15 @@ public class StrengthenProbe : MonoBehaviour
     static GameObject s_ResultPrefab;
 
     static GameObject s_AdvancePrefab;
+    static GameObject s_PickerPrefab;
     static GameObject s_EvolvePrefab;
     static GameObject s_EvolvePopupPrefab;
 
     IEnumerator LoadKitPrefabs()
     {
-        int pending = 5;
+        int pending = 6;
+        AssetLoader.Instance().LoadAsync(ScreenStack.ScreenFolder + ProtocolNames.Strengthen.PickerScreen,
+                                         prefab => { s_PickerPrefab = prefab as GameObject; --pending; });
         AssetLoader.Instance().LoadAsync(ScreenStack.ScreenFolder + ProtocolNames.Strengthen.AdvancePickerScreen,
                                          prefab => { s_AdvancePrefab = prefab as GameObject; --pending; });
         AssetLoader.Instance().LoadAsync(ScreenStack.ScreenFolder + ProtocolNames.Strengthen.StrengthenScreenPath,
@@ -396,7 +414,7 @@ public class StrengthenProbe : MonoBehaviour
         AssetLoader.Instance().LoadAsync(ScreenStack.ScreenFolder + ProtocolNames.Strengthen.ResultPopupScreen,
                                          prefab => { s_EvolvePopupPrefab = prefab as GameObject; --pending; });
         yield return StartCoroutine(Until(() => pending == 0));
-        Log("kit prefabs strengthen " + (s_StrengthenPrefab != null) + " result " + (s_ResultPrefab != null) + " evolve " +
+        Log("kit prefabs strengthen " + (s_StrengthenPrefab != null) + " picker " + (s_PickerPrefab != null) + " result " + (s_ResultPrefab != null) + " evolve " +
             (s_EvolvePrefab != null) + " evolve result " + (s_EvolvePopupPrefab != null));
     }
 
@@ -776,14 +794,19 @@ public class StrengthenProbe : MonoBehaviour
 
     // --- the picked tile ---------------------------------------------------
 
+    // The kit's tile, the sell screen's tile prefab, under a grid whose
+    // catcher hears the removal.
     IEnumerator Tiles()
     {
+        yield return StartCoroutine(Kit(ProtocolNames.Strengthen.SellScreenPath));
+        GameObject sellObject = kitObject;
+        GameObject tilePrefab = sellObject.GetComponent<SellScreen>().tilePrefab;
+        KorvaEngine.Object.Destroy(sellObject);
         GameObject grid = new GameObject("grid");
         grid.AddComponent<TileCatcher>();
-        GameObject o = Child(grid, "tile");
-        PickedTile t = o.AddComponent<PickedTile>();
-        t.nameLabel = Child(o, "Name").AddComponent<UITextWidget>();
-        t.levelLabel = Child(o, "Level").AddComponent<UITextWidget>();
+        GameObject o = KorvaEngine.Object.Instantiate(tilePrefab) as GameObject;
+        o.transform.parent = grid.transform;
+        PickedTile t = o.GetComponent<PickedTile>();
         t.ShowCard("m5");
         string shown = t.nameLabel.Text + " " + t.levelLabel.Text + " " + t.itemId;
         t.ShowCard("nobody");
@@ -903,9 +926,11 @@ public class StrengthenProbe : MonoBehaviour
         Log("evolve options " + string.Join(",", e.optionValues) + " selected " + e.selectedSkill + " cost " + e.cost + " items " + e.optionItems.Count);
         KorvaEngine.Object.Destroy(o);
 
-        // The animation's end runs the callback once, whatever else calls it.
-        GameObject panelObject = new GameObject("evolve panel");
-        StrengthenResultPanel panel = panelObject.AddComponent<StrengthenResultPanel>();
+        // The animation's end runs the callback once, whatever else calls it:
+        // the result panel of a copy of the kit's evolve screen.
+        EvolveScreen panelScreen = Copy<EvolveScreen>(s_EvolvePrefab);
+        StrengthenResultPanel panel = panelScreen.resultPanel;
+        GameObject panelObject = panel.gameObject;
         int done = 0;
         panel.Show("v5", null);
         panel.Play(d => ++done);
@@ -916,7 +941,7 @@ public class StrengthenProbe : MonoBehaviour
         panel.Finish();
         panel.Finish();
         Log("result panel after 3.3 s: callbacks " + done + " shown " + panelObject.activeSelf);
-        KorvaEngine.Object.Destroy(panelObject);
+        KorvaEngine.Object.Destroy(panelScreen.gameObject);
 
         // The popup stores the answer's evolution (at most 5), skill and one
         // more extra count; a skill change stores the answer's evolution and

@@ -76,6 +76,11 @@ public class ConfirmPopup : PopupBase
             numberInput.SetText("");
         string prompt = PopupText.Lookup(PromptKey);
         expectedNumber = Random.Range(1000, 9999);
+        // The prompt replaces the question's key: a label that starts after
+        // this (the popup opened this frame) would otherwise show the key's
+        // text again, and the number to type would never be seen.
+        label.SetTextKey("");
+        label.SetExtraArray(new string[0]);
         label.SetText(prompt + expectedNumber.ToString(CultureInfo.InvariantCulture));
     }
 
