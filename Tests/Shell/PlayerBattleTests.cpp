@@ -707,6 +707,111 @@ TEST(PlayerBattle, TheExtrasMenusTimedChallengeEventEntryAndMazeOpenByTapsFromHo
     EXPECT_GT(PixelsNear(rgba, width, height, ScreenRect{140, 250, 500, 440}, 230, 225, 210, 30), 30000u) << "the stage popup's panel";
 }
 
+// The collection's albums, the materials and the rankings by taps from home
+// in the playable world: home's features menu opens the card album and the
+// item album, each showing the world's cards or items owned by the new
+// player with their pictures and the rest locked; the main menu's card menu
+// opens the material screen with the world's materials; the extras menu
+// opens the ranking list of the world's opponents and players; back to home
+// each time.
+TEST(PlayerBattle, TheAlbumsTheMaterialsAndTheRankingListOpenByTapsFromHomeInThePlayableWorld)
+{
+    TestWorld world;
+    ASSERT_TRUE(world.Started()) << ReadText(world.Folder() + ".log");
+    ASSERT_TRUE(world.Register("keeper", "pw-Keep-1"));
+    // Home's features, hub and extras buttons along its first row; the
+    // features menu's entries one below the other; the albums' and the
+    // material screen's back buttons at the top left, the menus' at the
+    // top left too; the card menu's Cards at the hub's top left, its
+    // materials above evolve, its close at its foot; the extras menu's
+    // rankings below the maze, the ranking list's back at its foot.
+    const WalkTap taps[] = {{"features", 320, 280},    {"card_album", 320, 220}, {"card_album_back", 100, 50}, {"item_album", 320, 316},
+                            {"item_album_back", 100, 50}, {"features_back", 70, 50}, {"hub", 110, 280},          {"card_menu", 170, 160},
+                            {"materials", 320, 630},   {"materials_back", 100, 50}, {"card_menu_close", 320, 850}, {"hub_back", 70, 50},
+                            {"extras", 530, 280},      {"rankings", 320, 508},   {"rankings_back", 70, 900},   {"extras_back", 70, 50}};
+    const int count = sizeof(taps) / sizeof(taps[0]);
+    const TapWalk walk = MakeTapWalk(taps, count, 1500, 150);
+    std::string error;
+    const std::string bundle = MakeKitBundleWithProbe(
+        SHELL_BATTLE_PROBE_DLL,
+        "prefab AreaWalk 1100\n  node \"Area Walk\"\n    script AreaWalkProbe BattleProbe.dll\n      taps = \"" + walk.frames +
+            "\"\n      points = \"" + walk.points + "\"\n      steps = \"" + walk.steps + "\"\n      readFlag = 1\nend\n",
+        "korva-albums-walk-", &error);
+    ASSERT_FALSE(bundle.empty()) << error;
+    WriteTextFile(bundle + "/taps.txt", walk.input);
+    std::string output;
+    RunPlayer("KORVA_WALK_PLAYER=\"keeper pw-Keep-1 Kira\" KORVA_BUNDLE_PATH=" + bundle + " KORVA_HOME=" + bundle +
+                  "/home KORVA_DEPLOYMENT_FILE=" + world.Folder() + "/deployment.json",
+              "-frames " + std::to_string(1500 + 150 * count + 200) + " -input " + bundle + "/taps.txt", &output);
+    WriteTextFile(bundle + "/output.txt", output);
+    ASSERT_NE(std::string::npos, output.find("AreaWalk done")) << output;
+    auto line = [&](const std::string& start) { return ProbeLine(output, "AreaWalk", start); };
+    for (int i = 0; i < count; ++i)
+    {
+        EXPECT_EQ("ready for tap " + std::to_string(i) + " True", line("ready for tap " + std::to_string(i) + " ")) << output;
+        EXPECT_EQ(std::string::npos, line("tap " + std::to_string(i) + " ").find("hits nothing")) << taps[i].step;
+    }
+    // Where each tap leads.
+    for (const std::string expected : {
+             "after features top features title [Features] front []",
+             "after card_album top album_of_the_card_templates_with_their_pictures title [(none)] front []",
+             "after card_album_back top features title [Features] front []",
+             "after item_album top album_of_the_gear_item_templates_with_their_icons title [(none)] front []",
+             "after features_back top Home title [(none)] front []",
+             "after card_menu top a title [(none)] front []",
+             "after materials top material title [(none)] front []",
+             "after materials_back top a title [(none)] front []",
+             "after card_menu_close top main_hub_of_screen_buttons title [Main menu] front []",
+             "after hub_back top Home title [(none)] front []",
+             "after rankings top ranking_list title [Rankings] front []",
+             "after rankings_back top extras_features title [Extras] front []",
+             "after extras_back top Home title [(none)] front []",
+         })
+        EXPECT_EQ(expected, line(expected.substr(0, expected.find(" top ") + 5))) << output;
+    // What they show of the world: every card of the kit's table a cell,
+    // the new player's four starter cards and its one item owned; the
+    // world's four materials with their progress; the world's three
+    // opponents ranked by their wins above the new player.
+    for (const std::string expected : {
+             "shows card_album card album cells 7 owned [104 103 102 101]",
+             "shows item_album item album cells 9 owned [201]",
+             "shows materials material rows 4 page [1/1] first [Stone Guard 2/10 | Gale Archer 9/10]",
+             "shows rankings ranking list rows 1 Bo Lv.10 | 2 Cy Lv.11 | 3 Di Lv.12 | 4 Kira Lv.12",
+         })
+        EXPECT_EQ(expected, line(expected.substr(0, expected.find(' ', 6) + 1))) << output;
+
+    // The pixel probes: the owned cards' white frames and the locked ones'
+    // plain placeholders; the owned item's frame; the materials' names
+    // light on their rows and their stars; the menus' new entries; the
+    // ranking's title on its band and its first row, selected.
+    std::vector<uint8_t> rgba;
+    unsigned width = 0, height = 0;
+    for (int i = 0; i < count; ++i)
+        EXPECT_TRUE(ReadPng(bundle + "/home/Documents/" + taps[i].step + ".png", rgba, width, height)) << taps[i].step;
+    const auto probe = [&](const char* step, const ScreenRect& rect, int red, int green, int blue, long least, long most) {
+        ASSERT_TRUE(ReadPng(bundle + "/home/Documents/" + std::string(step) + ".png", rgba, width, height)) << step;
+        const long found = long(PixelsNear(rgba, width, height, rect, red, green, blue, 30));
+        EXPECT_GT(found, least) << step << " " << rect.left << "," << rect.top;
+        EXPECT_LT(found, most) << step << " " << rect.left << "," << rect.top;
+    };
+    for (const ScreenRect owned : {ScreenRect{485, 110, 605, 250}, ScreenRect{35, 280, 155, 420}, ScreenRect{185, 280, 305, 420},
+                                   ScreenRect{335, 280, 455, 420}})
+        probe("card_album", owned, 255, 255, 255, 3000, 20000);
+    for (const ScreenRect locked : {ScreenRect{35, 110, 155, 250}, ScreenRect{185, 110, 305, 250}, ScreenRect{335, 110, 455, 250}})
+        probe("card_album", locked, 255, 255, 255, -1, 50);
+    probe("item_album", ScreenRect{35, 110, 155, 250}, 255, 255, 255, 3000, 20000);
+    probe("item_album", ScreenRect{185, 110, 305, 250}, 255, 255, 255, -1, 50);
+    probe("materials", ScreenRect{200, 112, 360, 142}, 255, 255, 255, 40, 3000);  // Stone Guard
+    probe("materials", ScreenRect{185, 165, 265, 195}, 255, 215, 0, 100, 3000);   // its three stars
+    probe("materials", ScreenRect{185, 275, 285, 305}, 255, 215, 0, 150, 3000);   // Gale Archer's four
+    probe("card_menu", ScreenRect{145, 595, 495, 665}, 240, 170, 40, 15000, 30000); // the materials entry
+    probe("extras", ScreenRect{165, 475, 475, 540}, 240, 170, 40, 12000, 30000);  // the rankings entry
+    probe("rankings", ScreenRect{20, 130, 620, 230}, 220, 170, 40, 25000, 70000); // Bo's row, selected
+    probe("rankings", ScreenRect{130, 140, 210, 170}, 255, 255, 255, 40, 2000);   // its name
+    ASSERT_TRUE(ReadPng(bundle + "/home/Documents/rankings.png", rgba, width, height));
+    EXPECT_GT(PixelsNear(rgba, width, height, ProbeRect(output, "AreaWalk", "rankings_title"), 255, 255, 255, 40), 40u) << line("rect rankings");
+}
+
 // The event battle from home's extras menu by taps in the playable world,
 // for a player above level 17 (the world's new player is level 12: the test
 // raises a returning player's kept record): the event's state from the
