@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -1136,4 +1137,167 @@ TEST(PlayerBattle, SeveralRunsOfAStageOpenTheStageRecordByTapsInThePlayableWorld
     ASSERT_TRUE(ReadPng(bundle + "/home/Documents/run_notice_3.png", rgba, width, height));
     EXPECT_GT(PixelsNear(rgba, width, height, ProbeRect(output, "AreaWalk", "run_notice_3_title"), 255, 255, 255, 40), 40u) << line("rect run_notice_3");
     EXPECT_GT(PixelsNear(rgba, width, height, ScreenRect{120, 135, 440, 225}, 50, 70, 90, 30), 8000u) << "the first record's row";
+}
+
+// One run of a stage that leaves the player too little energy for another,
+// by taps in the playable world: the world's answer carries the follow-up,
+// and the game opens the follow-up screen, the world's opponents, behind the
+// run's reward notices; back to the chapter map.
+TEST(PlayerBattle, OneRunThatLeavesTooLittleEnergyOpensTheFollowUpOpponentsByTapsInThePlayableWorld)
+{
+    TestWorld world;
+    ASSERT_TRUE(world.Started()) << ReadText(world.Folder() + ".log");
+    ASSERT_TRUE(world.Register("lastrun", "pw-Last-1"));
+    const std::string player = "KORVA_WALK_PLAYER=\"lastrun pw-Last-1 Lena\" ";
+    const auto walkBundle = [](const TapWalk& walk, std::string* error) {
+        return MakeKitBundleWithProbe(SHELL_BATTLE_PROBE_DLL,
+                                      "prefab AreaWalk 1100\n  node \"Area Walk\"\n    script AreaWalkProbe BattleProbe.dll\n      taps = \"" +
+                                          walk.frames + "\"\n      points = \"" + walk.points + "\"\n      steps = \"" + walk.steps + "\"\nend\n",
+                                      "korva-follow-up-walk-", error);
+    };
+    std::string error, output;
+    const std::string first = walkBundle(TapWalk{}, &error);
+    ASSERT_FALSE(first.empty()) << error;
+    RunPlayer(player + "KORVA_BUNDLE_PATH=" + first + " KORVA_HOME=" + first + "/home KORVA_DEPLOYMENT_FILE=" + world.Folder() +
+                  "/deployment.json",
+              "-frames 3000", &output);
+    ASSERT_NE(std::string::npos, output.find("AreaWalk done")) << output;
+    // Between the runs the player's campaign holds the first stage's first
+    // step won, and 4 energy: one run (3) leaves 1, too little for another.
+    ASSERT_TRUE(world.Restart([&](const std::string& folder) {
+        const std::string script =
+            "import glob, json, os, sys; sys.path.insert(0, '" + std::string(KORVA_SOURCE_DIR) + "/Tools/Peers'); import world, game_campaign, peerlib\n"
+            "p = peerlib.load_protocol('" + KORVA_PROTOCOL_JSON + "')\n"
+            "scenario = world.world_scenario('" + std::string(KORVA_SOURCE_DIR) + "/Tools/DataBuilder/GameContent', p)\n"
+            "players = glob.glob('" + folder + "/game_server/players/*/')\n"
+            "assert len(players) == 1, players\n"
+            "campaign = game_campaign.Campaign(p, scenario.get('campaign'), players[0], None)\n"
+            "kept = os.path.join(players[0], 'campaign.json')\n"
+            "if os.path.exists(kept):\n"
+            "    campaign.restore(json.load(open(kept)))\n"
+            "campaign.player(None)['stages']['11'] = 1\n"
+            "campaign.player(None)['energy'] = 4\n"
+            "campaign.write()\n";
+        WriteTextFile(folder + ".campaign.py", script);
+        EXPECT_EQ(0, std::system(("python3 " + folder + ".campaign.py").c_str())) << script;
+    })) << ReadText(world.Folder() + ".log");
+
+    // Home's campaign button; the first stage; the stage popup's one-run
+    // button at its lower right; the confirm of each reward notice below
+    // its middle; the opponents' back button at the top left.
+    const WalkTap taps[] = {{"campaign", 530, 478},      {"stage", 140, 580},         {"run_once", 440, 640},
+                            {"run_once_notice_1", 320, 600}, {"run_once_notice_2", 320, 600}, {"follow_up_back", 70, 50}};
+    const int count = sizeof(taps) / sizeof(taps[0]);
+    const TapWalk walk = MakeTapWalk(taps, count, 1500, 150);
+    const std::string bundle = walkBundle(walk, &error);
+    ASSERT_FALSE(bundle.empty()) << error;
+    WriteTextFile(bundle + "/taps.txt", walk.input);
+    RunPlayer(player + "KORVA_BUNDLE_PATH=" + bundle + " KORVA_HOME=" + bundle + "/home KORVA_DEPLOYMENT_FILE=" + world.Folder() +
+                  "/deployment.json",
+              "-frames " + std::to_string(1500 + 150 * count + 300) + " -input " + bundle + "/taps.txt", &output);
+    WriteTextFile(bundle + "/output.txt", output);
+    ASSERT_NE(std::string::npos, output.find("AreaWalk done")) << output;
+    auto line = [&](const std::string& start) { return ProbeLine(output, "AreaWalk", start); };
+    for (int i = 0; i < count; ++i)
+    {
+        EXPECT_EQ("ready for tap " + std::to_string(i) + " True", line("ready for tap " + std::to_string(i) + " ")) << output;
+        EXPECT_EQ(std::string::npos, line("tap " + std::to_string(i) + " ").find("hits nothing")) << taps[i].step;
+    }
+    // The run's two reward notices in front of the follow-up screen, the
+    // world's three opponents on it; each confirm closes one notice, and the
+    // back button leaves for the map.
+    EXPECT_EQ("after run_once top stage_follow_up title [Opponents] front [NoticeWindow,NoticeWindow]", line("after run_once ")) << output;
+    EXPECT_EQ("after run_once_notice_2 top stage_follow_up title [Opponents] front []", line("after run_once_notice_2 ")) << output;
+    EXPECT_EQ("after follow_up_back top campaign_chapter_board title [(none)] front []", line("after follow_up_back ")) << output;
+    EXPECT_NE(std::string::npos, line("shows run_once_notice_2 ").find("opponents 3")) << line("shows run_once_notice_2 ");
+    // The world's answer carried the follow-up: the one run left 1 energy.
+    const std::string requests = ReadText(world.Folder() + "/game_server/requests.jsonl");
+    EXPECT_NE(std::string::npos, requests.find("\"StageRun\"")) << requests;
+    // The pixel probes: the follow-up's title light on its band, its first
+    // opponent's row.
+    std::vector<uint8_t> rgba;
+    unsigned width = 0, height = 0;
+    ASSERT_TRUE(ReadPng(bundle + "/home/Documents/run_once_notice_2.png", rgba, width, height));
+    EXPECT_GT(PixelsNear(rgba, width, height, ProbeRect(output, "AreaWalk", "run_once_notice_2_title"), 255, 255, 255, 40), 40u)
+        << line("rect run_once_notice_2");
+    EXPECT_GT(PixelsNear(rgba, width, height, ScreenRect{20, 130, 620, 230}, 220, 170, 40, 30), 25000u) << "the first opponent's row, selected";
+}
+
+// A further lineup bought by taps in the playable world by the world's own
+// level-35 player (its password drawn at the world's start): home's cards
+// open the lineup screen, whose last position offers the purchase at the
+// world's price; the question names it, yes buys it at the world, which
+// takes it from the player's gems, and the screen shows the further
+// position.
+TEST(PlayerBattle, TheWorldsLevel35PlayerBuysAFurtherLineupByTapsForItsGems)
+{
+    TestWorld world;
+    ASSERT_TRUE(world.Started()) << ReadText(world.Folder() + ".log");
+    const std::string password = world.VeteranPassword("captain");
+    ASSERT_FALSE(password.empty());
+    // Home's cards button; the lineup screen's next button thrice to its
+    // last position; its buy button at its foot; the question's yes at its
+    // lower right; the lineup screen's back at the top left.
+    const WalkTap taps[] = {{"cards", 320, 412},     {"next_1", 550, 780},         {"next_2", 550, 780}, {"next_3", 550, 780},
+                            {"buy_lineup", 320, 860}, {"buy_lineup_yes", 420, 550}, {"lineup_back", 100, 50}};
+    const int count = sizeof(taps) / sizeof(taps[0]);
+    const TapWalk walk = MakeTapWalk(taps, count, 1500, 150);
+    std::string error;
+    const std::string bundle = MakeKitBundleWithProbe(
+        SHELL_BATTLE_PROBE_DLL,
+        "prefab AreaWalk 1100\n  node \"Area Walk\"\n    script AreaWalkProbe BattleProbe.dll\n      taps = \"" + walk.frames +
+            "\"\n      points = \"" + walk.points + "\"\n      steps = \"" + walk.steps + "\"\n      lineupBuy = 1\nend\n",
+        "korva-lineup-buy-walk-", &error);
+    ASSERT_FALSE(bundle.empty()) << error;
+    WriteTextFile(bundle + "/taps.txt", walk.input);
+    std::string output;
+    RunPlayer("KORVA_WALK_PLAYER=\"captain " + password + " Corin\" KORVA_BUNDLE_PATH=" + bundle + " KORVA_HOME=" + bundle +
+                  "/home KORVA_DEPLOYMENT_FILE=" + world.Folder() + "/deployment.json",
+              "-frames " + std::to_string(1500 + 150 * count + 200) + " -input " + bundle + "/taps.txt", &output);
+    WriteTextFile(bundle + "/output.txt", output);
+    ASSERT_NE(std::string::npos, output.find("AreaWalk done")) << output;
+    auto line = [&](const std::string& start) { return ProbeLine(output, "AreaWalk", start); };
+    for (int i = 0; i < count; ++i)
+    {
+        EXPECT_EQ("ready for tap " + std::to_string(i) + " True", line("ready for tap " + std::to_string(i) + " ")) << output;
+        EXPECT_EQ(std::string::npos, line("tap " + std::to_string(i) + " ").find("hits nothing")) << taps[i].step;
+    }
+    // The level-35 player's four positions, the buy button on the last
+    // (empty) one only; the question names the world's price; the purchase
+    // takes it from the 500 gems and adds a fifth position.
+    for (const char* step : {"cards", "next_1", "next_2", "next_3", "buy_lineup", "buy_lineup_yes"})
+        EXPECT_EQ(0u, line("after " + std::string(step) + " ").find("after " + std::string(step) + " top my_lineups title ")) << output;
+    EXPECT_NE(std::string::npos, line("after buy_lineup ").find(" front [LineupBuy]")) << line("after buy_lineup ");
+    EXPECT_NE(std::string::npos, line("after buy_lineup_yes ").find(" front []")) << line("after buy_lineup_yes ");
+    EXPECT_EQ("after lineup_back top Home title [(none)] front []", line("after lineup_back ")) << output;
+    for (const std::string expected : {
+             "shows cards lineup cards 3; positions 4 buy off gems 500",
+             "shows next_2 lineup cards 0; positions 4 buy off gems 500",
+             "shows next_3 lineup cards 0; positions 4 buy on gems 500",
+             "shows buy_lineup lineup cards 0; positions 4 buy on gems 500; question [Buy a lineup slot for 80?]",
+             "shows buy_lineup_yes lineup cards 0; positions 5 buy off gems 420",
+         })
+        EXPECT_EQ(expected, line(expected.substr(0, expected.find(' ', 6) + 1))) << output;
+    // The world kept the purchase: the player's gems and its lineups.
+    std::string shop, lineups;
+    for (const auto& kept : std::filesystem::directory_iterator(world.Folder() + "/game_server/players"))
+    {
+        shop += ReadText(kept.path().string() + "/shop_state.json");
+        lineups += ReadText(kept.path().string() + "/lineups.json");
+    }
+    PlatformJson balances, bought;
+    ASSERT_TRUE(PlatformJson::Parse(shop, &balances) && balances.Find("balances") && balances.Find("balances")->Find("gems")) << shop;
+    EXPECT_EQ("420", balances.Find("balances")->Find("gems")->text) << shop;
+    ASSERT_TRUE(PlatformJson::Parse(lineups, &bought) && bought.Find("data") && bought.Find("data")->Find("extra_lineups")) << lineups;
+    EXPECT_EQ("1", bought.Find("data")->Find("extra_lineups")->text) << lineups;
+    // The pixel probes: the buy button's frame lit on the last position (the
+    // first shows none), the question on its light panel.
+    std::vector<uint8_t> rgba;
+    unsigned width = 0, height = 0;
+    ASSERT_TRUE(ReadPng(bundle + "/home/Documents/next_3.png", rgba, width, height));
+    EXPECT_GT(PixelsNear(rgba, width, height, ScreenRect{250, 835, 390, 885}, 240, 170, 40, 30), 3000u) << "the buy button";
+    ASSERT_TRUE(ReadPng(bundle + "/home/Documents/cards.png", rgba, width, height));
+    EXPECT_LT(PixelsNear(rgba, width, height, ScreenRect{250, 835, 390, 885}, 240, 170, 40, 30), 300u) << "no buy button";
+    ASSERT_TRUE(ReadPng(bundle + "/home/Documents/buy_lineup.png", rgba, width, height));
+    EXPECT_GT(PixelsNear(rgba, width, height, ScreenRect{100, 350, 540, 510}, 230, 225, 210, 30), 30000u) << "the question's panel";
 }

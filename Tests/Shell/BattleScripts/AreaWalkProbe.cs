@@ -20,6 +20,9 @@ public class AreaWalkProbe : MonoBehaviour
     // 1: the walk sets the configuration flag the world's game log-in
     // answers.
     public int readFlag;
+    // 1: the lineup screen's report names its positions, buy button and gems.
+    public int lineupBuy;
+    static bool walkBuys;
 
     ScriptedTaps tapList;
 
@@ -35,6 +38,7 @@ public class AreaWalkProbe : MonoBehaviour
             return;
         }
         tapList = new ScriptedTaps(taps, points);
+        walkBuys = lineupBuy == 1;
         StartCoroutine(Run(player[0], player[1], player[2]));
     }
 
@@ -151,6 +155,10 @@ public class AreaWalkProbe : MonoBehaviour
             yield return StartCoroutine(Until(() => !stack.IsTransitionRunning() || Time.frameCount >= limit));
             // The lineup screen fills its slots from the lineups answer, the
             // collection its strip half a second after the cards answer.
+            // A lineup bought: the lineups asked again after the answer.
+            if (step == "buy_lineup_yes")
+                yield return StartCoroutine(Until(() => Top<LineupScreen>() != null && Find<LabelHolder>() == null &&
+                                                        Top<LineupScreen>().positions.Length > 4, 30));
             if (step == "cards" || step == "collection_back")
                 yield return StartCoroutine(Until(() => FilledSlots(Top<LineupScreen>()) > 0, 30));
             if (step == "edit_cards")
@@ -244,7 +252,15 @@ public class AreaWalkProbe : MonoBehaviour
     {
         List<string> parts = new List<string>();
         if (top != null && top.GetComponent<LineupScreen>() != null)
-            parts.Add("lineup cards " + FilledSlots(top.GetComponent<LineupScreen>()));
+        {
+            LineupScreen lineup = top.GetComponent<LineupScreen>();
+            parts.Add("lineup cards " + FilledSlots(lineup));
+            // The positions, the buy button and the gems the record shows
+            // (the price a purchase takes), for a lineup purchase.
+            if (walkBuys)
+                parts.Add("positions " + lineup.positions.Length + " buy " + Shown(lineup.buyButton != null ? lineup.buyButton.gameObject : null) +
+                          " gems " + LineupPlayer.CurrencyB());
+        }
         if (top != null && top.GetComponent<CollectionScreen>() != null)
             parts.Add("collection items " + CountActive<CardView>(top.GetComponent<CollectionScreen>().strip.gameObject));
         ItemInfoPopup detail = Find<ItemInfoPopup>();
