@@ -943,6 +943,19 @@ TEST(PlayerBattle, TheEventBattleItsFightAndItsRankingOpenByTapsFromHomeForAPlay
     // The ranking's title, light on its band above the rows.
     EXPECT_GT(PixelsNear(rgba, width, height, ProbeRect(output, "AreaWalk", "ranking_title"), 255, 255, 255, 40), 40u) << line("rect ranking");
     EXPECT_GT(PixelsNear(rgba, width, height, ScreenRect{0, 12, 640, 88}, 24, 32, 64, 12), 20000u) << "the title band";
+    // The ranking page's title alone where the reward page's was: its
+    // letters cover about as much as the reward page's title did (the two
+    // drawn over each other covered about half as much again).
+    const ScreenRect pageTitle{250, 624, 390, 652};
+    ASSERT_TRUE(ReadPng(bundle + "/home/Documents/event_open.png", rgba, width, height));
+    const size_t rewardsTitle = PixelsNear(rgba, width, height, pageTitle, 255, 255, 255, 60);
+    for (const char* step : {"ranking_tab", "ranking_back"})
+    {
+        ASSERT_TRUE(ReadPng(bundle + "/home/Documents/" + std::string(step) + ".png", rgba, width, height));
+        const size_t rankingTitle = PixelsNear(rgba, width, height, pageTitle, 255, 255, 255, 60);
+        EXPECT_GT(rankingTitle, 40u) << step;
+        EXPECT_LT(rankingTitle * 10, rewardsTitle * 13) << step << " " << rankingTitle << " against " << rewardsTitle;
+    }
 }
 
 // A player with a top-up level in the playable world (the test tops up a
