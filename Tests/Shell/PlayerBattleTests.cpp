@@ -255,9 +255,11 @@ TEST(PlayerBattle, ABattleAgainstThePeerReplaysEveryEventKindTakesTwoMovesAndLea
 
 // The battle's parts one at a time in the player: the shake, the bar's
 // reports, the targets, the card model, the pause lock and speed tables, the
-// step player, the ranking list's ten rows over 50 entries, the timed
-// challenge's cooldown and price, and the event battle's give-up after six
-// polls a poll delay apart (ten seconds unless set; the run sets one).
+// step player; and on the kit's own screens, made from their prefabs, the
+// ranking list's ten rows over 50 entries, the record rows' trends, the
+// event ranking's pages, the timed challenge's cooldown and price, and the
+// event battle's give-up after six polls a poll delay apart (ten seconds
+// unless set; the run sets one) and its progress bar capped at its width.
 TEST(PlayerBattle, TheBattlesPartsBehaveInThePlayer)
 {
     PluginsTestPeer peer("game_server", R"({"answers": {
@@ -302,7 +304,7 @@ TEST(PlayerBattle, TheBattlesPartsBehaveInThePlayer)
              "event joined True",
              "event gave up True polls 6 attempts 0 six times the delay True waiting False",
              "event after polls 6",
-             "event bar capped 200 at zero shown False event flag 0",
+             "event bar capped 400 of 400 at zero shown False event flag 0",
          })
         EXPECT_NE(std::string::npos, output.find("BattleProbe " + line + "\n")) << line << "\n  nearest: " << BattleLine(output, line.substr(0, 10));
     size_t polls = 0;
@@ -395,9 +397,11 @@ TEST(PlayerBattle, TheListScreensStartBattlesAgainstThePeerAndShowWhatTheServerK
     // The kit's event screen: the main reward and both reward icons from the
     // state, the rewards page first; the ranking tab shows the ranking page,
     // whose opener shows the event's ranking (the peer's page, the standing
-    // handed over); the ranking list's ten rows over twelve entries.
-    EXPECT_EQ("event icons main 101 10 icons 2 101 102 pictures True True pages 1111 0000", BattleLine(output, "event icons")) << output;
-    EXPECT_EQ("event ranking tab pages 0000 1111 marks False True", BattleLine(output, "event ranking tab")) << output;
+    // handed over); the ranking list's ten rows over twelve entries. Each
+    // tab's faces are its lit and the other's dim tab and its page, which
+    // carries its title.
+    EXPECT_EQ("event icons main 101 10 icons 2 101 102 pictures True True pages 111 000", BattleLine(output, "event icons")) << output;
+    EXPECT_EQ("event ranking tab pages 000 111 marks False True", BattleLine(output, "event ranking tab")) << output;
     EXPECT_EQ("event ranking event_ranking rows 2 1 Gil Lv.40 9000 picture True standing 12 own 37", BattleLine(output, "event ranking event")) << output;
     // The ranking's rewards control: the event's reward lists (two top
     // rewards, the single card, two rank ranges, the last open-ended) and
