@@ -529,13 +529,30 @@ public class CardScreensProbe : MonoBehaviour
 
     // --- lineup name dialog -------------------------------------------------
 
+    // The kit's name dialog, the one its lineup screen opens, made from its
+    // prefab under the UI root.
+    static LineupNameDialog KitNameDialog(string name)
+    {
+        GameObject screen = Resources.Load(ScreenStack.ScreenFolder.ToLowerInvariant() + C.LineupScreenPath) as GameObject;
+        LineupScreen lineup = screen != null ? screen.GetComponent<LineupScreen>() : null;
+        if (lineup == null || lineup.renameDialogPrefab == null)
+        {
+            Say("dialog: the kit's lineup screen has no name dialog");
+            return null;
+        }
+        GameObject root = (GameObject)Instantiate(lineup.renameDialogPrefab);
+        root.name = name;
+        root.transform.parent = UiRoot();
+        root.transform.localPosition = Vector3.zero;
+        root.transform.localScale = Vector3.one;
+        return root.GetComponent<LineupNameDialog>();
+    }
+
     IEnumerator NameDialog()
     {
-        GameObject root = new GameObject("NameDialogProbe");
-        LineupNameDialog dialog = root.AddComponent<LineupNameDialog>();
-        dialog.valueLabel = Child(root, "Value").AddComponent<UITextWidget>();
-        dialog.titleLabel = Child(root, "Title").AddComponent<UITextWidget>();
-        dialog.nameInput = Child(root, "Input").AddComponent<UITextEntry>();
+        LineupNameDialog dialog = KitNameDialog("NameDialogProbe");
+        if (dialog == null)
+            yield break;
         // The active lineup's key equals the login's preference key: the name
         // goes under the prefix and the login stays.
         string login = ProtocolNames.Prefs.Account;
@@ -557,9 +574,7 @@ public class CardScreensProbe : MonoBehaviour
         Say("dialog named: stored [" + PlayerPrefs.GetString(LineupNames.PrefsKey(login)) + "] login [" + PlayerPrefs.GetString(login) + "] open " + (dialog != null));
         // Thirteen characters at the limit of 12, one of them a surrogate pair
         // and one a letter with a combining mark: twelve are kept whole.
-        GameObject longRoot = new GameObject("NameDialogLongProbe");
-        LineupNameDialog longDialog = longRoot.AddComponent<LineupNameDialog>();
-        longDialog.nameInput = Child(longRoot, "Input").AddComponent<UITextEntry>();
+        LineupNameDialog longDialog = KitNameDialog("NameDialogLongProbe");
         GameConfig.Instance.localeCode1 = ProtocolNames.Locales.Locale1;
         longDialog.Show();
         GameConfig.Instance.localeCode1 = GameConfig.DefaultLocale;
