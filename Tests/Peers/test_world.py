@@ -479,6 +479,48 @@ class World(unittest.TestCase):
         self.assertEqual("1", self.game("EventBattleState")[1][b["StandingMember"]])
         self.assertEqual(0, self.game("Ranking", [(b["StartField"], "x")])[0], "a page that is no number")
 
+    def test_lineups_are_sold_from_level_35_for_gems_and_the_rankings_and_albums_are_the_worlds(self):
+        """A further lineup is for sale at the kit's price: a new player at
+        level 12 is refused it and keeps its gems; the world's level-35
+        player buys it, the price comes off its one balance of gems and the
+        lineups answer counts it, until the gems run short. The ranking list
+        ranks the world's opponents and its players by wins; its friends
+        form only the asking player and its friends. The albums name the
+        templates the player owns."""
+        self.start()
+        c, b, sh, m = self.p["Cards"], self.p["Battle"], self.p["Shops"], self.p["Members"]
+        gems_member = self.p["Player"]["Currency"]
+        newcomer, _ = self.player("nia", "pw-world-9", "Nia")
+        gems = int(self.game("Player", (), newcomer)[1][gems_member])
+        self.assertEqual(80, self.game("Lineups", (), newcomer)[1][c["LineupPrice"]])
+        self.assertEqual(0, self.game("LineupBuy", (), newcomer)[0])
+        self.assertEqual(gems, int(self.game("Player", (), newcomer)[1][gems_member]))
+        captain = self.veteran("captain")
+        record = self.game("Player", (), captain)[1]
+        self.assertEqual((35, 500), (record[self.p["Player"]["Level"]], int(record[gems_member])))
+        for bought in range(1, 7):
+            code, doc = self.game_answer("LineupBuy", (), captain)
+            self.assertEqual(1, code, doc)
+            self.assertEqual(500 - 80 * bought, int(doc[sh["BalancesMember"]][gems_member]))
+            self.assertEqual(bought, self.game("Lineups", (), captain)[1][c["LineupExtra"]])
+        # 20 gems left: the seventh is refused and takes nothing.
+        code, doc = self.game_answer("LineupBuy", (), captain)
+        self.assertEqual(0, code, doc)
+        self.assertEqual(20, int(self.game("Player", (), captain)[1][gems_member]))
+        self.assertEqual(6, self.game("Lineups", (), captain)[1][c["LineupExtra"]])
+
+        def ranked(name, session):
+            code, data = self.game(name, (), session)
+            self.assertEqual(1, code, data)
+            return [(e[b["EntryNumber"]], e[b["FighterName"]]) for e in data[b["ListMember"]]]
+        self.assertEqual([("1", "Bo"), ("2", "Cy"), ("3", "Corin"), ("4", "Di"), ("5", "Nia")], ranked("RankingFirst", captain))
+        self.assertEqual([("1", "Corin")], ranked("RankingSecond", captain))
+        # The albums: the starter cards' and items' templates, each once.
+        cards = self.game("AlbumOwned", (), newcomer)[1][c["AlbumCards"]]
+        self.assertEqual(sorted(set(cards)), sorted(cards))
+        self.assertIn("101", cards)
+        self.assertTrue(self.game("AlbumOwnedOther", (), newcomer)[1][c["AlbumItems"]])
+
     def test_the_challenge_lists_wait_and_the_event_queues_wait_are_sped_up_for_gems_the_world_prices(self):
         self.start()
         c, b, m, cur = self.p["Campaign"], self.p["Battle"], self.p["Members"], self.p["Player"]["Currency"]

@@ -435,6 +435,7 @@ class LineupState:
         self.c = protocol["Cards"]
         self.collections = protocol["Collections"]
         self.records = protocol["Records"]
+        self.shops_members = protocol["Shops"]
         self.data = json.loads(json.dumps(data)) if isinstance(data, dict) else None
         self.file = os.path.join(folder, "lineups.json")
         self.active = None
@@ -451,8 +452,13 @@ class LineupState:
             if not isinstance(lineups, list) or not all(isinstance(entry, dict) for entry in lineups):
                 raise peerlib.state_refusal(self.file, "not the layout this world keeps (the lineups are no list "
                                                        "of objects)")
+            # The price of a further lineup is the kit's, also for lineups
+            # kept before the kit priced one.
+            price = self.data.get(self.c["LineupPrice"])
             self.data = record["data"]
             self.data.setdefault(self.c["LineupList"], [])
+            if price is not None:
+                self.data[self.c["LineupPrice"]] = price
             self.active = record.get("active")
             self.write()
 
@@ -479,7 +485,14 @@ class LineupState:
     def refusal(text):
         return {"code": 0, "msg": text, "errno": 400}
 
-    def answer(self, name, form):
+    # The level from which the game offers a further lineup for sale (the
+    # lineup screen shows its buy button there), checked here again.
+    BUY_LEVEL = 35
+
+    def answer(self, name, form, level=None, pay=None):
+        """The lineup routes' answers. A purchase, in the world, names the
+        buying player's level and pay(price), which takes the price from the
+        player's balance and gives its members after it (None when short)."""
         fields = {}
         for field, value in form:
             fields.setdefault(field, value)
@@ -494,11 +507,20 @@ class LineupState:
                 self.write()
                 return {"data": {self.c["LineupKey"]: key}}
             if name in ("LineupBuy", "LineupItemBuy"):
-                if int(self.data.get(self.c["LineupPrice"], 0) or 0) == 0:
+                price = int(self.data.get(self.c["LineupPrice"], 0) or 0)
+                if price == 0:
                     return self.refusal("no lineup is for sale")
+                if level is not None and level < self.BUY_LEVEL:
+                    return self.refusal("lineups are sold from level %d" % self.BUY_LEVEL)
+                balances = pay(price) if pay is not None else {}
+                if balances is None:
+                    return {"code": 0, "msg": "not enough gems", "errno": 402}
                 self.data[self.c["LineupExtra"]] = int(self.data.get(self.c["LineupExtra"], 0) or 0) + 1
                 self.write()
-                return {"data": {}}
+                answer = {"data": {}}
+                if pay is not None:
+                    answer["extra"] = {self.shops_members["BalancesMember"]: balances}
+                return answer
             return self.save(key, fields)
 
     def save(self, key, fields):
@@ -744,6 +766,17 @@ class Handler(peerlib.PeerHandler):
                 answer = state.battles.event_state()
                 answer["data"][state.protocol["Battle"]["StandingMember"]] = str(state.battles.standing(players, own))
                 return answer
+            if name in ("RankingFirst", "RankingSecond") and state.players is not None:
+                # The ranking list of the world's opponents and players; the
+                # second form (the friends field) ranks the asking player and
+                # its friends alone.
+                f = state.protocol["Friends"]
+                players = {uid: (e[f["Name"]], e[f["Level"]]) for uid, e in state.players.directory().items()}
+                friends = None
+                if name == "RankingSecond":
+                    own = state.players.uid_of(self.account)
+                    friends = (state.friends.friend_ids(own) if state.friends is not None else set()) | {own}
+                return state.battles.player_ranking(players, friends)
             if name == "FightEvent" and state.players is not None:
                 state.battles.add_event_score(state.players.uid_of(self.account))
             if name in ("FinishNow1", "FinishNow2") and self.world().shops.active():
@@ -808,6 +841,11 @@ class Handler(peerlib.PeerHandler):
                 # content folder's bundles/).
                 return {"data": {state.protocol["Loading"]["AssetAddressMember"]: state.accounts.server_address + "/"}}
             if name in LineupState.PATHS and self.world().lineups.kept():
+                if name in ("LineupBuy", "LineupItemBuy") and state.players is not None and self.world().shops.active():
+                    # A further lineup, sold from the buy level, paid in the
+                    # player's gems (the shops' one balance).
+                    level = int(state.players.record(self.account).get("data", {}).get(state.protocol["Player"]["Level"], 0) or 0)
+                    return self.world().lineups.answer(name, self.form, level, self.world().shops.spend_gems)
                 return self.world().lineups.answer(name, self.form)
             if self.world().inventory is not None:
                 answer = self.inventory_answer(self.world().inventory, name)
@@ -979,6 +1017,8 @@ class Handler(peerlib.PeerHandler):
         routes = {
             "Cards": lambda: inventory.card_list(),
             "Items": lambda: inventory.item_list(),
+            "AlbumOwned": lambda: inventory.album_owned(True),
+            "AlbumOwnedOther": lambda: inventory.album_owned(False),
             "StrengthenCard": lambda: inventory.strengthen(self.form, True, True),
             "StrengthenItem": lambda: inventory.strengthen(self.form, False, True),
             "StrengthenCardPreview": lambda: inventory.strengthen(self.form, True, False),

@@ -376,9 +376,12 @@ def player_worlds(kit, protocol, answers, template):
                  "card_templates": {key: {"exp": levels, "material_exp": 50 * int(row.get("star", 1)),
                                           "sale": 100 * int(row.get("star", 1))} for key, row in card_table.items()},
                  "item_templates": {key: {"exp": levels, "material_exp": 40, "sale": 80} for key in gear_table}}
+    # A further lineup is for sale at the kit's price (the game offers it
+    # from level 35).
     lineups = {c["LineupList"]: [{c["LineupKey"]: "L1", c["LineupName"]: "Main",
                                   c["LineupCards"]: [card[rec["CardId"]] for card in cards[:3]], c["LineupGear"]: []}],
-               col["StoreCards"]: cards, col["StoreItems"]: items}
+               col["StoreCards"]: cards, col["StoreItems"]: items,
+               c["LineupPrice"]: int(read_kit(kit, "Server", "lineups.json").get("lineup_price", 0))}
     shop_answer = answers.pop("CardShop", {}).get("data", {})
     kit_shops = read_kit(kit, "Server", "shops.json")
     bought = answers.pop("CardShopBuy", {}).get("data", {}).get("cards", [])
