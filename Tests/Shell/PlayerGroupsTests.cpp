@@ -618,6 +618,10 @@ TEST(PlayerGroups, TheRewardsAndSettingsTabsAndTheLevelUpgradeAreWalkedByTapsInT
     const ScreenRect tile = ProbeRect(output, probe, "Next");
     ASSERT_GT(tile.right, tile.left) << ProbeLine(output, probe, "rect Next");
     EXPECT_GT(ShareNear(rgba, width, height, tile, 211, 181, 90, 20), 0.5) << ProbeLine(output, probe, "rect Next");
+    // The group's emblem (the world's new group has emblem 1, red) in the
+    // next picture's top left corner, drawn over it.
+    ScreenRect emblem{tile.left + 16, tile.top + 16, tile.left + 38, tile.top + 38};
+    EXPECT_GT(ShareNear(rgba, width, height, emblem, 220, 60, 60, 30), 0.6);
     ScreenRect upgrade;
     upgrade.left = 160;
     upgrade.right = 300;
