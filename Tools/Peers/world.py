@@ -193,8 +193,8 @@ def world_scenario(kit, protocol):
 def group_rules(kit, protocol, seed):
     """The groups' seed with the rules of the kit's constants table, the
     table the game reads them from too: the levels to create and to join,
-    the creation fee in gems, the highest group level and the transfer
-    limit; a creation the balance does not cover is refused with the game's
+    the creation fee in gems, the highest group level, the transfer limit
+    and the level table (each level's raise and its price in gems); a creation the balance does not cover is refused with the game's
     own text of the level and the fee (its base locale)."""
     g = protocol["Groups"]
     constants = read_kit(kit, "Tables", "constants.json")
@@ -204,6 +204,8 @@ def group_rules(kit, protocol, seed):
                         ("transfer_limit", g["ConstTransferLimit"])):
         if key in constants:
             seed[member] = int(constants[key])
+    if isinstance(constants.get(g["LevelTable"]), dict):
+        seed["level_table"] = constants[g["LevelTable"]]
     text = read_kit(kit, "Texts", "strings_en.json").get(g["CreateLevelKey"])
     if text:
         seed["fee_refusal"] = text.replace("$0", str(seed.get("create_level", 0))).replace("$1", str(seed.get("fee", 0)))
