@@ -69,7 +69,7 @@ TEST(PlayerHome, TheHomeScreenJoinsItsEightAnswersThenItsChatShowsMaskedLinkedLi
     std::string output;
     ASSERT_EQ(0, RunPlayer("KORVA_BUNDLE_PATH=" + bundle + " KORVA_HOME=" + bundle + "/home KORVA_DEPLOYMENT_FILE=" +
                                peer.state + "/deployment.json KORVA_URL_CA_FILE=" + KORVA_PEERS_TLS_DIR + "/ca.pem",
-                           "-frames " + std::to_string(tapFrame + 400) + " -input " + input, &output))
+                           "-frames " + std::to_string(tapFrame + 700) + " -input " + input, &output))
         << output;
     ASSERT_NE(std::string::npos, output.find("HomeProbe done")) << output;
 
@@ -155,6 +155,11 @@ TEST(PlayerHome, TheHomeScreenJoinsItsEightAnswersThenItsChatShowsMaskedLinkedLi
     // The screen got the link's key: this run's tables have no card
     // templates, so its card panel says it has none for that key.
     EXPECT_NE(std::string::npos, output.find("Cards: no template 101")) << "the card screen shows the linked key\n" << output;
+
+    // Gems and coins changed under the card screen show on home's bar once
+    // the player is back on home.
+    EXPECT_EQ("bar before [30 0] back on home gems [80] coins [7]", HomeLine(output, "bar before")) << output;
+    EXPECT_NE(std::string::npos, output.find("main menu: the player changed: gems 80 coins 7\n")) << output;
 }
 
 // The screens' steps one at a time in the player, against the peer for the
