@@ -195,6 +195,14 @@ public class HomeProbe : MonoBehaviour
         if (stack.Top() != null && stack.Top() != home.gameObject)
             stack.Back(stack.Top());
         yield return StartCoroutine(Until(() => FindHome() != null));
+        if (home.chat != null)
+            home.chat.HidePanel();
+        yield return null;
+        yield return null;
+        Application.CaptureScreenshot("bar.png");
+        yield return null;
+        yield return null;
+        yield return null;
         Log("bar before [" + before + "] back on home gems [" + (bar != null ? bar.gemsText.Text : "-") + "] coins [" +
             (bar != null ? bar.coinsText.Text : "-") + "]");
         Log("done");
