@@ -719,6 +719,12 @@ class World(unittest.TestCase):
         for name, member in (("regions.json", "gold"), ("territory.json", "balance")):
             with open(os.path.join(folder, name)) as fh:
                 self.assertNotIn(member, json.load(fh), name)
+        # A start reads the kept files and writes no figure back into them.
+        self.assertEqual(0, world("stop", "--world", self.folder).returncode)
+        self.start()
+        for name, member in (("regions.json", "gold"), ("territory.json", "balance")):
+            with open(os.path.join(folder, name)) as fh:
+                self.assertNotIn(member, json.load(fh), name)
         # Files kept before, each with its own figure: they read, and the
         # figure gives way to the shops' balance.
         self.assertEqual(0, world("stop", "--world", self.folder).returncode)

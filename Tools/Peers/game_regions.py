@@ -67,6 +67,10 @@ class Regions:
         # (game_shops.Shops): a wallet with balance, credit and spend.
         # Without one the regions keep their own gold.
         self.wallet = None
+        # False once a kept file without gold of its own was read: the world
+        # that kept it keeps its gold in the wallet, and a check of the file
+        # at start writes none back.
+        self.own_figure = True
         self.gold = int(seed.get("gold", 100))
         self.level = int(seed.get("level", 15))
         self.attempts = int(seed.get("attempts_used", 3))
@@ -118,6 +122,7 @@ class Regions:
         try:
             # A world kept with the shops' balance has no gold of its own.
             self.own_gold = int(kept.get("gold", self.own_gold))
+            self.own_figure = "gold" in kept
             self.level = int(kept["level"])
             self.attempts = int(kept["attempts_used"])
             self.cooldown_until = self.clock() + int(kept["cooldown"])
@@ -135,7 +140,7 @@ class Regions:
         if self.file is None:
             return
         # With a wallet the gold is the wallet's: no second figure is kept.
-        record = {} if self.wallet is not None else {"gold": self.gold}
+        record = {"gold": self.gold} if self.wallet is None and self.own_figure else {}
         record.update({"level": self.level, "attempts_used": self.attempts, "cooldown": self.cooldown(),
                        "opponent": self.opponent, "action_cost": self.action_cost, "bought": sorted(self.bought),
                        "spots": self.spots})

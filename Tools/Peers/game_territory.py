@@ -104,6 +104,10 @@ class Territory:
         # (game_shops.Shops): a wallet with balance, credit and spend.
         # Without one the territory keeps its own balance.
         self.wallet = None
+        # False once a kept file without a balance of its own was read: the
+        # world that kept it keeps its balance in the wallet, and a check of
+        # the file at start writes none back.
+        self.own_figure = True
         self.balance = int(s.get("balance", 500))
         self.sides = dict(s.get("sides", {"1": 12, "2": 8, "3": 5, "4": 8}))
         self.ready = dict(s.get("ready", {k: {self.t["ReadyMember"]: 30} for k in SIDES}))
@@ -167,6 +171,7 @@ class Territory:
             self.side = int(kept["side"])
             # A world kept with the shops' balance has no balance of its own.
             self.own_balance = int(kept.get("balance", self.own_balance))
+            self.own_figure = "balance" in kept
             self.current_plot = int(kept["current_plot"])
             self.ready_at = [now + c for c in cooldowns]
             self.countdown_end = now + countdown if 0 < countdown < NO_COUNTDOWN else None
@@ -178,7 +183,7 @@ class Territory:
 
     def write(self):
         # With a wallet the balance is the wallet's: no second figure is kept.
-        record = {} if self.wallet is not None else {"balance": self.balance}
+        record = {"balance": self.balance} if self.wallet is None and self.own_figure else {}
         record.update({"plots": self.plots, "side": self.side, "current_plot": self.current_plot,
                        "cooldowns": self.cooldowns(), "countdown": self.countdown(), "exits": self.exits,
                        "leaves": self.leaves, "offer_amount": self.offer_amount})
