@@ -687,7 +687,8 @@ class World(unittest.TestCase):
             self.log_in("veteran", json.load(f)["veteran"]["password"])
         self.assertEqual(levels[18], self.game("Player", (), self.cookie)[1][c["PlayerNextExp"]])
         players = game_world.Players(self.p, {"levels": {"19": 5, "20": 9}, "top_level": 20}, tempfile.mkdtemp())
-        self.assertEqual([5, -1, -1], [players.experience_span({self.p["Player"]["Level"]: n})[c["PlayerNextExp"]]
+        top = self.p["Player"]["Sentinel"]
+        self.assertEqual([5, top, top], [players.experience_span({self.p["Player"]["Level"]: n})[c["PlayerNextExp"]]
                                        for n in (19, 20, 7)])
 
     def test_a_region_speed_up_and_a_territory_finish_now_move_the_balance_home_shows(self):

@@ -211,9 +211,9 @@ class Players:
     def experience_span(self, record):
         """The experience members of a player answer for the record's level:
         the level's start (its experience counts from 0 in each level) and
-        the experience at which the next level starts, -1 at the top level
-        or for a level the world's table does not hold. None without a
-        table."""
+        the experience at which the next level starts, the record's
+        top-level text at the top level or for a level the world's table
+        does not hold. None without a table."""
         if not self.levels:
             return None
         c = self.p["Cards"]
@@ -222,7 +222,7 @@ class Players:
         except (TypeError, ValueError):
             level = 1
         top = (self.top_level and level >= self.top_level) or level not in self.levels
-        return {c["PlayerLevelExp"]: 0, c["PlayerNextExp"]: -1 if top else self.levels[level]}
+        return {c["PlayerLevelExp"]: 0, c["PlayerNextExp"]: self.p["Player"]["Sentinel"] if top else self.levels[level]}
 
     def record(self, account=None):
         with self.lock:
