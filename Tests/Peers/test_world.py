@@ -698,6 +698,98 @@ class World(unittest.TestCase):
         self.log_in("eve", "pw-world-6")
         self.assertEqual(((5040 - price, 47), 303), (self.balances(), third()))
 
+    def test_the_card_screens_bar_shows_the_players_own_experience_counts_and_lineup_cost(self):
+        """The figures of the player bar come from the player's own world:
+        the experience span of the record's level (the kit's level table,
+        the top level with none), the numbers of cards and gear owned, and
+        each lineup's card cost and gear count, which follow a save."""
+        self.start()
+        c, col, rec = self.p["Cards"], self.p["Collections"], self.p["Records"]
+        self.player("lia", "pw-world-9", "Lia")
+        costs = {row["id"]: int(row.get("cost", 0))
+                 for row in world_peers.read_kit(KIT, "Tables", "cards.json")[self.p["DataTables"]["AnswerRows"]]}
+        levels = {row["level"]: row["exp"] for row in world_peers.read_kit(KIT, "Tables", "constants.json")["levels"]}
+        record = self.game("Player")[1]
+        cards = self.game("Cards")[1][col["StoreCards"]]
+        items = self.game("Items")[1][col["StoreItems"]]
+        self.assertEqual((0, levels[int(record[self.p["Player"]["Level"]])], len(cards), len(items)),
+                         (record[c["PlayerLevelExp"]], record[c["PlayerNextExp"]], record[c["PlayerCounterA"]],
+                          record[c["PlayerCounterB"]]))
+        template = {card[rec["CardId"]]: card[rec["TemplateId"]] for card in cards}
+        lineup = self.game("Lineups")[1][c["LineupList"]][0]
+        self.assertEqual((sum(costs[template[i]] for i in lineup[c["LineupCards"]]), 0),
+                         (lineup[c["LineupCardValue"]], lineup[c["LineupGearValue"]]))
+        # A save of four cards and a gear item: the next answer's values.
+        four = [card[rec["CardId"]] for card in cards[:4]]
+        gear = items[0][rec["ItemId"]]
+        self.assertEqual(1, self.game("LineupSave", [(c["LineupKey"], lineup[c["LineupKey"]]),
+                                                      (c["SaveCardsField"], c["IdSeparator"].join(four)),
+                                                      (c["SaveGearField"], gear)])[0])
+        lineup = self.game("Lineups")[1][c["LineupList"]][0]
+        self.assertEqual((sum(costs[template[i]] for i in four), 1), (lineup[c["LineupCardValue"]], lineup[c["LineupGearValue"]]))
+        # The world's level-18 player's span, and the top level's: none next.
+        with open(os.path.join(self.folder, world_peers.VETERANS_FILE)) as f:
+            self.log_in("veteran", json.load(f)["veteran"]["password"])
+        self.assertEqual(levels[18], self.game("Player", (), self.cookie)[1][c["PlayerNextExp"]])
+        players = game_world.Players(self.p, {"levels": {"19": 5, "20": 9}, "top_level": 20}, tempfile.mkdtemp())
+        top = self.p["Player"]["Sentinel"]
+        self.assertEqual([5, top, top], [players.experience_span({self.p["Player"]["Level"]: n})[c["PlayerNextExp"]]
+                                       for n in (19, 20, 7)])
+
+    def test_a_region_speed_up_and_a_territory_finish_now_move_the_balance_home_shows(self):
+        """The regions' gold and the territory's balance are the player
+        record's currency, the shops' gems: what a spot speed-up and the
+        territory's finish-now charge is gone from the balance the player
+        answer carries, a spot's collected gold joins it, and neither store
+        keeps a figure of its own; a file of theirs kept before (with its
+        own figure) still reads, and the shops' balance stays the truth."""
+        self.start()
+        pl, f, r, m = self.p["Player"], self.p["Fields"], self.p["Regions"], self.p["Members"]
+        with open(os.path.join(self.folder, world_peers.VETERANS_FILE)) as fh:
+            password = json.load(fh)["veteran"]["password"]
+        self.log_in("veteran", password)
+        sable = self.cookie
+        gems = lambda: int(self.game("Player", (), sable)[1][pl["Currency"]])
+        self.assertEqual(300, gems())
+        self.assertEqual(1, self.game("SpotDetail", [(f["SpotId"], "3")], sable)[0])
+        code, data = self.game("SpotSpeedUp", (), sable)
+        self.assertEqual((1, 30, 270), (code, int(data[r["SpeedUpCharge"]]), int(data[r["BalanceMember"]])))
+        self.assertEqual(270, gems())
+        code, data = self.game("SpotAction", [(f["SpotId"], "2")], sable)
+        self.assertEqual((1, 280, 280), (code, int(data[r["BalanceMember"]]), gems()))
+        code, data = self.game("RecordClaim", (), sable)
+        self.assertEqual((1, 30), (code, int(data[pl["Currency"]])))
+        self.assertEqual(250, gems())
+        uid = self.game("Player", (), sable)[1][self.p["Records"]["OwnerId"]]
+        folder = os.path.join(self.folder, "game_server", "players", str(uid))
+        for name, member in (("regions.json", "gold"), ("territory.json", "balance")):
+            with open(os.path.join(folder, name)) as fh:
+                self.assertNotIn(member, json.load(fh), name)
+        # A start reads the kept files and writes no figure back into them.
+        self.assertEqual(0, world("stop", "--world", self.folder).returncode)
+        self.start()
+        for name, member in (("regions.json", "gold"), ("territory.json", "balance")):
+            with open(os.path.join(folder, name)) as fh:
+                self.assertNotIn(member, json.load(fh), name)
+        # Files kept before, each with its own figure: they read, and the
+        # figure gives way to the shops' balance.
+        self.assertEqual(0, world("stop", "--world", self.folder).returncode)
+        for name, member in (("regions.json", "gold"), ("territory.json", "balance")):
+            path = os.path.join(folder, name)
+            with open(path) as fh:
+                kept = json.load(fh)
+            kept[member] = 999
+            with open(path, "w") as fh:
+                json.dump(kept, fh)
+        self.start()
+        with open(os.path.join(self.folder, world_peers.VETERANS_FILE)) as fh:
+            self.log_in("veteran", json.load(fh)["veteran"]["password"])
+        sable = self.cookie
+        self.assertEqual(250, gems())
+        # The territory's third action (above a balance of 150, 60 paid).
+        self.assertEqual(1, self.game("RecordBuy", [(f["BuyMode"], "1"), (f["BuyId"], "13")], sable)[0])
+        self.assertEqual(190, gems())
+
     def test_a_prepaid_card_pays_once_and_counts_toward_the_top_up_level(self):
         self.start()
         calls, sh, a = self.p["PlatformCalls"], self.p["Shops"], self.p["Activity"]

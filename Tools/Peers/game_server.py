@@ -33,8 +33,12 @@ lineup answer's data, with the owned cards and gear it may name) is the
 player's lineup state, which the lineup paths the scenario does not script
 answer from: a saved lineup (its key, cards and gear checked against that
 state) shows in the next lineup answer, an activation or selection must
-name a kept lineup, and a purchase opens one more position. Every change is
-written to lineups.json in the state folder. With a "friends" member the
+name a kept lineup, and a purchase opens one more position; in the
+playable world each lineup of the answer shows the cost of its cards and
+the number of its gear items, and the player record the experience span
+of its level and the numbers of cards and gear items it owns (the card
+screens' player bar). Every change is written to lineups.json in the state
+folder. With a "friends" member the
 friends, requests and mails are a world of the peer's own
 (game_friends.py). With a "regions" member the spots and regions are kept
 by the peer (game_regions.py), and with a "territory" member the territory
@@ -383,8 +387,8 @@ class GameServerState:
                 world.regions, world.territory = self.own_stores(folder)
                 # One balance per currency for the player, the shops': the
                 # card and goods shops, strengthen fees and sales, stage and
-                # maze coins, paid attempts, rewards, mail, group fees and
-                # speed-ups all read and move it, and the player record shows
+                # maze coins, paid attempts, rewards, mail, group fees,
+                # speed-ups, the regions and the territory all read and move it, and the player record shows
                 # it. A kept world's other figures give way to it.
                 if world.shops.active():
                     if world.inventory is not None:
@@ -393,6 +397,12 @@ class GameServerState:
                     world.campaign.wallet = world.shops
                     if world.rewards is not None:
                         world.rewards.use_wallet(world.shops)
+                    # The regions' gold and the territory's balance are the
+                    # player record's currency: the same gems.
+                    for store in (world.regions, world.territory):
+                        if store is not None:
+                            store.wallet = world.shops
+                            store.save() if store is world.regions else store.write()
                 self.worlds[key] = world
             return world
 
@@ -481,6 +491,27 @@ class LineupState:
                 return entry
         return None
 
+    def with_values(self, data):
+        """The lineup answer's data with each lineup's two shown values: the
+        cost of its cards (their templates' costs, which the player's cost
+        limit bounds) and the number of its gear items. Without the
+        player's inventory the kept values stand."""
+        if self.inventory is None:
+            return data
+        rec = self.records
+        costs = {str(key): int(t.get("cost", 0) or 0) for key, t in self.inventory.card_templates.items()}
+        templates = {str(card.get(rec["CardId"])): str(card.get(rec["TemplateId"]))
+                     for card in self.inventory.card_list()[self.collections["StoreCards"]]}
+        answer = dict(data)
+        answer[self.c["LineupList"]] = []
+        for entry in data[self.c["LineupList"]]:
+            entry = dict(entry)
+            cards = entry.get(self.c["LineupCards"]) or []
+            entry[self.c["LineupCardValue"]] = sum(costs.get(templates.get(str(i), ""), 0) for i in cards)
+            entry[self.c["LineupGearValue"]] = len(entry.get(self.c["LineupGear"]) or [])
+            answer[self.c["LineupList"]].append(entry)
+        return answer
+
     @staticmethod
     def refusal(text):
         return {"code": 0, "msg": text, "errno": 400}
@@ -499,7 +530,7 @@ class LineupState:
         key = fields.get(self.c["LineupKey"])
         with self.lock:
             if name == "Lineups":
-                return {"data": self.data}
+                return {"data": self.with_values(self.data)}
             if name in ("LineupActivate", "LineupSelect"):
                 if key is None or self.find(key) is None:
                     return self.refusal("no lineup %r" % key)
@@ -567,6 +598,22 @@ class Handler(peerlib.PeerHandler):
             self.send_plain(400, b"bad Content-Length")
             return
         self.handle_request(self.rfile.read(count))
+
+    def with_figures(self, record):
+        """The player record with the figures the card screens' player bar
+        shows: the experience span of its level (the world's level table)
+        and its two counters, the cards and the gear items it owns."""
+        state = self.server.state
+        record = dict(record)
+        span = state.players.experience_span(record)
+        if span is not None:
+            record.update(span)
+        inventory = self.world().inventory
+        if inventory is not None:
+            c, col = state.protocol["Cards"], state.protocol["Collections"]
+            record[c["PlayerCounterA"]] = len(inventory.card_list()[col["StoreCards"]])
+            record[c["PlayerCounterB"]] = len(inventory.item_list()[col["StoreItems"]])
+        return record
 
     def with_privilege(self, answer):
         """The player record with its privilege level, the player's top-up
@@ -1128,6 +1175,7 @@ class Handler(peerlib.PeerHandler):
             env[m["Data"]] = activity.player(env[m["Data"]], own=state.players is not None)
         if name == "Player" and code == 1 and state.players is not None and isinstance(env[m["Data"]], dict):
             env[m["Data"]] = self.with_group_id(env[m["Data"]])
+            env[m["Data"]] = self.with_figures(env[m["Data"]])
         if name == "Player" and code == 1 and isinstance(env[m["Data"]], dict):
             served = env[m["Data"]].get(state.protocol["Player"]["Id"])
             if served is not None:

@@ -154,7 +154,11 @@ def world_scenario(kit, protocol):
     veterans = {str(v["account"]): {"role": str(v["role"]), "record": dict(v.get("record", {})),
                                     "balances": dict(v.get("balances", {}))}
                 for v in kit_player.get("veterans", []) if v.get("account") and v.get("role")}
-    scenario.setdefault("player", {"template": template, "server_flag": server_flag, "veterans": veterans})
+    # The experience each level takes and the top level: the kit's constants.
+    constants = read_kit(kit, "Tables", "constants.json")
+    levels = {str(row["level"]): int(row["exp"]) for row in constants.get("levels", []) if "level" in row and "exp" in row}
+    scenario.setdefault("player", {"template": template, "server_flag": server_flag, "veterans": veterans,
+                                   "levels": levels, "top_level": int(constants.get("maxLevel", 0) or 0)})
     for name in ("RoleCreate", "AccountLogin"):
         answers.pop(name, None)
     # The server keeps each player's friends, requests and mails: the kit's
@@ -376,7 +380,8 @@ def player_worlds(kit, protocol, answers, template):
     inventory = {"gold": int(template.get("gold", 0)), "cards": cards, "items": items,
                  "options": [str(row["skill_key"]) for row in skill_rows[:3]], "cost": EVOLVE_COST, "stones": EVOLVE_STONES,
                  "card_templates": {key: {"exp": levels, "material_exp": 50 * int(row.get("star", 1)),
-                                          "sale": 100 * int(row.get("star", 1))} for key, row in card_table.items()},
+                                          "sale": 100 * int(row.get("star", 1)), "cost": int(row.get("cost", 0) or 0)}
+                                    for key, row in card_table.items()},
                  "item_templates": {key: {"exp": levels, "material_exp": 40, "sale": 80} for key in gear_table}}
     # A further lineup is for sale at the kit's price (the game offers it
     # from level 35).
