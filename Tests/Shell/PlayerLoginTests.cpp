@@ -1161,6 +1161,9 @@ namespace
 // A walk of the social probe's steps in the running player on the playable
 // world: from the title before any log-in (KORVA_LAUNCH_WALK) or, with an
 // account, from home (KORVA_TAP_WALK). The output; the bundle in *bundle.
+std::string RunAccountWalkOn(TestWorld& world, const std::string& variable, const std::string& player, const std::string& steps,
+                             const std::string& bundle);
+
 std::string RunAccountWalk(TestWorld& world, const std::string& variable, const std::string& player, const std::string& steps,
                            std::string* bundle)
 {
@@ -1170,6 +1173,15 @@ std::string RunAccountWalk(TestWorld& world, const std::string& variable, const 
         "korva-account-walk-", &error);
     if (bundle->empty())
         return "(no bundle) " + error;
+    return RunAccountWalkOn(world, variable, player, steps, *bundle);
+}
+
+// The walk again on a bundle of an earlier walk: the player starts anew on
+// the same home folder, with what the earlier runs kept there.
+std::string RunAccountWalkOn(TestWorld& world, const std::string& variable, const std::string& player, const std::string& steps,
+                             const std::string& bundleFolder)
+{
+    const std::string* bundle = &bundleFolder;
     std::string output;
     RunPlayer((player.empty() ? "" : "KORVA_WALK_PLAYER=\"" + player + "\" ") + variable + "=\"" + steps + "\" KORVA_BUNDLE_PATH=" +
                   *bundle + " KORVA_HOME=" + *bundle + "/home KORVA_DEPLOYMENT_FILE=" + world.Folder() + "/deployment.json",
@@ -1455,4 +1467,106 @@ TEST(PlayerLogin, TheAccountNoticeTheContentUpdateAndTheQuitDialogOpenInThePlaya
         EXPECT_EQ(2u, CountConsoleLines(quit, "LaunchScreen: launch")) << quit;
         ExpectDialogDrawn(bundle + "/home/Documents/quit_dialog.png", ScreenRect{100, 430, 540, 480});
     }
+}
+
+namespace
+{
+// The saved login's file read back with the deployment's scramble key (its
+// eight hexadecimal digits): each byte of the text is XORed with the key's
+// byte of its position plus the position, modulo 256.
+std::string UnscrambledSavedLogin(const std::string& file, const std::string& deployment)
+{
+    const std::string text = ReadText(file), settings = ReadText(deployment);
+    const std::string member = "\"scramble_key\": \"";
+    const size_t at = settings.find(member);
+    if (at == std::string::npos || text.size() % 2 != 0)
+        return "(unreadable)";
+    const std::string keyHex = settings.substr(at + member.size(), 8);
+    int key[4];
+    for (int i = 0; i < 4; ++i)
+        key[i] = std::stoi(keyHex.substr(i * 2, 2), nullptr, 16);
+    std::string plain;
+    for (size_t i = 0; i * 2 < text.size(); ++i)
+        plain += char(std::stoi(text.substr(i * 2, 2), nullptr, 16) ^ ((key[i % 4] + int(i % 256)) % 256));
+    return plain;
+}
+
+// The share of a rectangle's pixels that differ between two captures.
+double ChangedShare(const std::string& a, const std::string& b, const ScreenRect& r)
+{
+    std::vector<uint8_t> first, second;
+    unsigned width = 0, height = 0, width2 = 0, height2 = 0;
+    if (!ReadPng(a, first, width, height) || !ReadPng(b, second, width2, height2) || width != width2 || height != height2)
+        return -1;
+    int changed = 0, all = 0;
+    for (int y = r.top; y < r.bottom; ++y)
+        for (int x = r.left; x < r.right; ++x, ++all)
+        {
+            const uint8_t* p = PixelAt(first, width, height, x, height - 1 - y);
+            const uint8_t* q = PixelAt(second, width, height, x, height - 1 - y);
+            changed += std::abs(p[0] - q[0]) + std::abs(p[1] - q[1]) + std::abs(p[2] - q[2]) > 60;
+        }
+    return all ? double(changed) / all : 0;
+}
+} // namespace
+
+// Remember me across restarts of the player on one home folder, by taps in
+// the playable world: a log-in with the box ticked saves the name and the
+// password, and the next start draws both in the launch screen's entries
+// (the password as its mask) with the box ticked, and logs in again from
+// them with one tap; that log-in with the box unticked keeps the name only,
+// so the start after it draws the name, the password entry's own prompt and
+// an unticked box. No run logs the password.
+TEST(PlayerLogin, RememberMeFillsTheLaunchScreensEntriesAndTickBoxOnTheNextStartInThePlayableWorld)
+{
+    TestWorld world;
+    ASSERT_TRUE(world.Started()) << ReadText(world.Folder() + ".log");
+    ASSERT_TRUE(world.Register("saver", "pw-Save-1"));
+    const char* const probe = "SocialWalk";
+    const std::string deployment = world.Folder() + "/deployment.json";
+    std::string bundle;
+    const std::string first = RunAccountWalk(world, "KORVA_LAUNCH_WALK", "",
+                                             "tap Start;wait LaunchScreen;wait LoginPanel;ticked Remember;tap Account;type saver;"
+                                             "tap Password;type pw-Save-1;release;click Remember;ticked Remember;tap Enter;"
+                                             "wait RoleCreationScreen",
+                                             &bundle);
+    ASSERT_NE(std::string::npos, first.find("SocialWalk done")) << first;
+    EXPECT_EQ("ticked Remember False mark 0", ProbeLine(first, probe, "ticked Remember")) << "nothing saved yet: the box starts unticked";
+    EXPECT_NE(std::string::npos, first.find("SocialWalk ticked Remember True mark 1")) << first;
+    EXPECT_NE(std::string::npos, first.find("SocialWalk tap 12 wait RoleCreationScreen -> ok")) << first;
+    const std::string saved = bundle + "/home/Documents/login.saved";
+    EXPECT_EQ(R"({"account":"saver","password":"pw-Save-1"})", UnscrambledSavedLogin(saved, deployment));
+
+    const std::string second = RunAccountWalkOn(world, "KORVA_LAUNCH_WALK", "",
+                                                "tap Start;wait LaunchScreen;wait LoginPanel;drawn Account;drawn Password;"
+                                                "ticked Remember;rect Remember;shot remembered;click Remember;tap Enter;"
+                                                "wait RoleCreationScreen",
+                                                bundle);
+    ASSERT_NE(std::string::npos, second.find("SocialWalk done")) << second;
+    EXPECT_EQ("drawn Account [saver]", ProbeLine(second, probe, "drawn Account")) << second;
+    EXPECT_EQ("drawn Password [*********]", ProbeLine(second, probe, "drawn Password")) << second;
+    EXPECT_EQ("ticked Remember True mark 1", ProbeLine(second, probe, "ticked Remember")) << second;
+    // The filled entries log in with no typing: the account service got the
+    // saved name and password again.
+    EXPECT_NE(std::string::npos, second.find("SocialWalk tap 10 wait RoleCreationScreen -> ok")) << second;
+    EXPECT_NE(std::string::npos, second.find("LoginScreen: account answer code 0")) << second;
+    EXPECT_EQ(R"({"account":"saver","password":""})", UnscrambledSavedLogin(saved, deployment)) << "unticked: the name only";
+
+    const std::string third = RunAccountWalkOn(world, "KORVA_LAUNCH_WALK", "",
+                                               "tap Start;wait LaunchScreen;wait LoginPanel;drawn Account;drawn Password;"
+                                               "ticked Remember;shot forgotten",
+                                               bundle);
+    ASSERT_NE(std::string::npos, third.find("SocialWalk done")) << third;
+    EXPECT_EQ("drawn Account [saver]", ProbeLine(third, probe, "drawn Account")) << third;
+    EXPECT_EQ("drawn Password [Password]", ProbeLine(third, probe, "drawn Password")) << third;
+    EXPECT_EQ("ticked Remember False mark 0", ProbeLine(third, probe, "ticked Remember")) << third;
+    for (const std::string* output : {&first, &second, &third})
+        EXPECT_EQ(std::string::npos, output->find("pw-Save-1\n")) << *output;
+    EXPECT_EQ(std::string::npos, second.find("pw-Save-1")) << "the filled password is never logged";
+    // The pixels: the check mark drawn in the box on the start after the
+    // ticked log-in and gone on the start after the unticked one.
+    const ScreenRect box = ProbeRect(second, probe, "Remember");
+    ASSERT_GT(box.right, box.left) << ProbeLine(second, probe, "rect Remember");
+    const std::string shots = bundle + "/home/Documents/";
+    EXPECT_GT(ChangedShare(shots + "remembered.png", shots + "forgotten.png", Inset(box, 8, 8)), 0.2);
 }

@@ -40,6 +40,12 @@ using static ProbeSteps;
 //                prompt) put into the last tapped text entry, as typed
 //   release      the text entry's selection ends (the keyboard closes), as a
 //                tap beside it ends it
+//   click NAME   a tap through the raycast like `tap`, whose hit object gets
+//                the UI camera's click (what a tick box flips on)
+//   drawn NAME   "SocialWalk drawn NAME [<what its label lays out>]": the
+//                text entry's label as drawn (a password's as its mask)
+//   ticked NAME  "SocialWalk ticked NAME <True|False> mark <alpha>": the tick
+//                box's state and its check mark's drawn alpha
 public class SocialWalkProbe : MonoBehaviour
 {
     static void Log(string line) { Console.WriteLine("SocialWalk " + line); }
@@ -297,6 +303,19 @@ public class SocialWalkProbe : MonoBehaviour
         return "hits " + hitName;
     }
 
+    // A click through the raycast at the centre of the object's box
+    // collider: the hit object gets the UI camera's click message.
+    static string ClickCentre(Transform target)
+    {
+        Camera camera = UiCamera();
+        BoxCollider box = target.GetComponent<BoxCollider>();
+        RaycastHit hit;
+        if (camera == null || box == null || !UICamera.CastPointerRay(camera.WorldToScreenPoint(target.TransformPoint(box.center)), out hit))
+            return "hits nothing";
+        hit.collider.gameObject.SendMessage(UICamera.ClickedMessage, SendMessageOptions.DontRequireReceiver);
+        return "hits " + hit.collider.gameObject.name;
+    }
+
     // The screen rectangle of the object's box collider, or of its unit quad
     // without one.
     static string BoxRect(Transform target)
@@ -413,6 +432,29 @@ public class SocialWalkProbe : MonoBehaviour
             result = line != null ? "ok" : "timed out";
             if (line != null)
                 Log("seen " + name + " at " + ScreenRectAround(line, 0, 0));
+        }
+        else if (verb == "click")
+        {
+            yield return StartCoroutine(Until(() => Find(name, true) != null && !stack.IsTransitionRunning(), 30));
+            Transform target = Find(name, true);
+            result = target != null ? ClickCentre(target) : "no " + name;
+            yield return StartCoroutine(Frames(20));
+        }
+        else if (verb == "drawn")
+        {
+            Transform target = Find(name, false);
+            UITextEntry entry = target != null ? target.GetComponent<UITextEntry>() : null;
+            UITextWidget label = entry != null ? entry.label : target != null ? target.GetComponentInChildren<UITextWidget>() : null;
+            Log("drawn " + name + " [" + (label != null ? (label.GetLayoutText() ?? "").Replace("\n", "|") : "") + "]");
+            result = label != null ? "ok" : "none";
+        }
+        else if (verb == "ticked")
+        {
+            Transform target = Find(name, false);
+            UITickBox box = target != null ? target.GetComponent<UITickBox>() : null;
+            Log("ticked " + name + " " + (box != null ? box.IsChecked.ToString() : "none") + " mark " +
+                (box != null && box.checkMark != null ? N(box.checkMark.GetAlpha()) : "none"));
+            result = box != null ? "ok" : "none";
         }
         else if (verb == "release")
         {

@@ -207,10 +207,11 @@ public class AccountsProbe : MonoBehaviour
     {
         yield return null;
         LoginScreen login = MakeLogin();
-        yield return null;
         // Without the scramble key (a deployment without the setting) the
-        // saved login cannot be read, but it is kept for a run that has it.
+        // saved login cannot be read at the screen's start, but it is kept
+        // for a run that has it.
         login.scrambleKey = null;
+        yield return null;
         login.LoadSavedLogin();
         Say("no key: saved login kept " + SavedLogin.Exists() + " box " + login.rememberBox.IsChecked + " account '" +
             login.accountInput.text + "'");

@@ -367,7 +367,7 @@ public class LineupNameDialog : MonoBehaviour
         if (valueLabel != null)
             valueLabel.SetText("");
         if (nameInput != null)
-            nameInput.text = "";
+            nameInput.SetText("");
         if (valueLabel != null)
             valueLabel.SetText(Text(C.NamePlaceholderKey));
         string active = LineupPlayer.ActiveLineup();
@@ -379,7 +379,7 @@ public class LineupNameDialog : MonoBehaviour
 
     public void OnConfirm()
     {
-        string text = nameInput != null ? nameInput.text : "";
+        string text = nameInput != null ? nameInput.GetText() : "";
         if (string.IsNullOrEmpty(text))
             return;
         // A text set or typed since the input's last refresh may still be

@@ -26,7 +26,12 @@ public class LoginScreen : MonoBehaviour
             scrambleKey = SavedLogin.Key();
     }
 
-    static string TextOf(UITextEntry input) { return input != null ? input.text ?? "" : ""; }
+    // The launch screen's entries and tick box show the login saved at the
+    // last log-in as soon as the screen starts.
+    void Start() { LoadSavedLogin(); }
+
+    // What the entry holds (typed, or filled from the saved login).
+    static string TextOf(UITextEntry input) { return input != null ? input.GetText() ?? "" : ""; }
 
     void SetRemember(bool ticked)
     {
@@ -63,7 +68,7 @@ public class LoginScreen : MonoBehaviour
         if (record != null && record.IsObject() && record.HasKey(A.SavedAccountMember) && record.HasKey(A.SavedPasswordMember))
         {
             if (accountInput != null)
-                accountInput.text = LoginForms.Text(record, A.SavedAccountMember);
+                accountInput.SetText(LoginForms.Text(record, A.SavedAccountMember));
             string password = LoginForms.Text(record, A.SavedPasswordMember);
             if (password.Length == 0)
                 SetRemember(false);
@@ -71,7 +76,7 @@ public class LoginScreen : MonoBehaviour
             {
                 SetRemember(true);
                 if (passwordInput != null)
-                    passwordInput.text = password;
+                    passwordInput.SetText(password);
             }
             return;
         }
