@@ -1,11 +1,13 @@
 // A battle's frame time with all of the kit's effects against the same
 // battle with its particle systems, frame animations and the hit card's jolt
-// switched off: one log replayed four times on the content kit's battle
-// screen in one player run (effects at speed 1, plain at speed 1, effects at
-// speeds 2 and 4). The counters are wall-clock milliseconds per frame,
-// frames per event, the most particles alive in a frame, the effects' frame
-// time over the plain one and the frames per event at speed 1 over those at
-// speeds 2 and 4, of every event and of the events that move cards.
+// switched off: one log replayed on the content kit's battle screen in one
+// player run (a warm-up, then effects, plain, plain and effects at speed 1,
+// so that a machine whose load drifts through the run weighs on both sides
+// alike, then effects at speeds 2 and 4). The counters are wall-clock
+// milliseconds per frame, frames per event, the most particles alive in a
+// frame, the effects' frame time over the plain one and the frames per event
+// at speed 1 over those at speeds 2 and 4, of every event and of the events
+// that move cards.
 #include <benchmark/benchmark.h>
 
 #include <map>

@@ -103,6 +103,17 @@ class CampaignRoutes(unittest.TestCase):
         self.assertEqual({self.c["RecordCount"]: "3"}, many[self.c["RecordMember"]])
         once = campaign.route("StageRun", [[self.c["StageIdField"], "11"]])["data"]
         self.assertNotIn(self.c["RecordMember"], once)
+        self.assertNotIn(self.c["FollowUpMember"], once)  # 18 energy left: more runs
+        # One run that leaves too little energy for another (the stage's
+        # repeat cost is 3) names the follow-up, the energy a run needs;
+        # several runs never do.
+        for energy, follow in ((6, None), (5, "3"), (3, "3")):
+            low = self.make(stages=[{"id": "11", "stars": 3}], player={"energy": energy, "gold": 0, "gem": 0})
+            data = low.route("StageRun", [[self.c["StageIdField"], "11"]])["data"]
+            self.assertEqual(follow, data.get(self.c["FollowUpMember"]), energy)
+        low = self.make(stages=[{"id": "11", "stars": 3}], player={"energy": 9, "gold": 0, "gem": 0})
+        many = low.route("StageRun", [[self.c["StageIdField"], "11"], [self.c["RunModeField"], "1"]])["data"]
+        self.assertNotIn(self.c["FollowUpMember"], many)
         # A stage with one of its three steps won (whose popup offers the
         # runs) may be run too.
         partial = self.make(stages=[{"id": "11", "stars": 1}])

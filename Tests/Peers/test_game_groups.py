@@ -175,6 +175,49 @@ class GroupRules(unittest.TestCase):
         own = state.answer("GroupInfo", None, [[self.g["PageField"], "1"]])[self.g["OwnGroup"]]
         self.assertEqual((own[self.g["Level"]], own[self.g["Funds"]], own[self.g["Announcement"]]), ("2", "900", "hello"))
 
+    def test_the_level_raise_takes_its_rows_price_in_gems_and_stops_at_the_top(self):
+        rows = {str(n): {self.g["RowCost"]: str(10 * n)} for n in (1, 2)}
+        # The seeded player's gems and the playing account's balance through
+        # pay: a raise takes its level's price, a short balance and the top
+        # level (two rows: level 3) take nothing.
+        fresh = lambda: game_groups.Groups(PROTOCOL, seed(11, level_table=rows), tempfile.mkdtemp(dir=self.folder.name))
+        for paid in (False, True):
+            state = fresh()
+            balance = {"gems": 200}
+            taken = []
+
+            def pay(amount, kind="gems"):
+                if balance[kind] < amount:
+                    return False
+                balance[kind] -= amount
+                taken.append(amount)
+                return True
+            use = pay if paid else None
+            state.answer("GroupCreate", None, [[self.g["Name"], "Mine"]], use)
+            first = state.answer("GroupLevelUp", None, [], use)
+            self.assertEqual((first[self.g["RowCost"]], first[self.g["OwnGroup"]][self.g["Level"]]), ("10", "2"))
+            if paid:
+                balance["gems"] = 15
+                with self.assertRaises(game_groups.Refusal) as short:
+                    state.answer("GroupLevelUp", None, [], use)
+                self.assertEqual(short.exception.errno, 402)
+                balance["gems"] = 20
+            state.answer("GroupLevelUp", None, [], use)
+            with self.assertRaises(game_groups.Refusal) as top:
+                state.answer("GroupLevelUp", None, [], use)
+            self.assertEqual(top.exception.errno, 409)
+            own = state.answer("GroupInfo", None, [[self.g["PageField"], "1"]])[self.g["OwnGroup"]]
+            self.assertEqual(own[self.g["Level"]], "3")
+            if paid:
+                self.assertEqual((taken, balance["gems"]), ([100, 10, 20], 0))
+            else:
+                self.assertEqual(state.players["me"]["gems"], 150 - 100 - 10 - 20)
+        # A player in no group has no group to raise.
+        state = fresh()
+        with self.assertRaises(game_groups.Refusal) as member:
+            state.answer("GroupLevelUp", None, [])
+        self.assertEqual(member.exception.errno, 403)
+
     def test_numbers_that_are_no_decimal_numbers_are_refused_not_thrown(self):
         # Python's isdigit takes digits int() cannot read ("\u00b2", "\u0663"
         # is read but is no ASCII digit); every such value is a 400 refusal.

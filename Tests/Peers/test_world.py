@@ -479,6 +479,48 @@ class World(unittest.TestCase):
         self.assertEqual("1", self.game("EventBattleState")[1][b["StandingMember"]])
         self.assertEqual(0, self.game("Ranking", [(b["StartField"], "x")])[0], "a page that is no number")
 
+    def test_lineups_are_sold_from_level_35_for_gems_and_the_rankings_and_albums_are_the_worlds(self):
+        """A further lineup is for sale at the kit's price: a new player at
+        level 12 is refused it and keeps its gems; the world's level-35
+        player buys it, the price comes off its one balance of gems and the
+        lineups answer counts it, until the gems run short. The ranking list
+        ranks the world's opponents and its players by wins; its friends
+        form only the asking player and its friends. The albums name the
+        templates the player owns."""
+        self.start()
+        c, b, sh, m = self.p["Cards"], self.p["Battle"], self.p["Shops"], self.p["Members"]
+        gems_member = self.p["Player"]["Currency"]
+        newcomer, _ = self.player("nia", "pw-world-9", "Nia")
+        gems = int(self.game("Player", (), newcomer)[1][gems_member])
+        self.assertEqual(80, self.game("Lineups", (), newcomer)[1][c["LineupPrice"]])
+        self.assertEqual(0, self.game("LineupBuy", (), newcomer)[0])
+        self.assertEqual(gems, int(self.game("Player", (), newcomer)[1][gems_member]))
+        captain = self.veteran("captain")
+        record = self.game("Player", (), captain)[1]
+        self.assertEqual((35, 500), (record[self.p["Player"]["Level"]], int(record[gems_member])))
+        for bought in range(1, 7):
+            code, doc = self.game_answer("LineupBuy", (), captain)
+            self.assertEqual(1, code, doc)
+            self.assertEqual(500 - 80 * bought, int(doc[sh["BalancesMember"]][gems_member]))
+            self.assertEqual(bought, self.game("Lineups", (), captain)[1][c["LineupExtra"]])
+        # 20 gems left: the seventh is refused and takes nothing.
+        code, doc = self.game_answer("LineupBuy", (), captain)
+        self.assertEqual(0, code, doc)
+        self.assertEqual(20, int(self.game("Player", (), captain)[1][gems_member]))
+        self.assertEqual(6, self.game("Lineups", (), captain)[1][c["LineupExtra"]])
+
+        def ranked(name, session):
+            code, data = self.game(name, (), session)
+            self.assertEqual(1, code, data)
+            return [(e[b["EntryNumber"]], e[b["FighterName"]]) for e in data[b["ListMember"]]]
+        self.assertEqual([("1", "Bo"), ("2", "Cy"), ("3", "Corin"), ("4", "Di"), ("5", "Nia")], ranked("RankingFirst", captain))
+        self.assertEqual([("1", "Corin")], ranked("RankingSecond", captain))
+        # The albums: the starter cards' and items' templates, each once.
+        cards = self.game("AlbumOwned", (), newcomer)[1][c["AlbumCards"]]
+        self.assertEqual(sorted(set(cards)), sorted(cards))
+        self.assertIn("101", cards)
+        self.assertTrue(self.game("AlbumOwnedOther", (), newcomer)[1][c["AlbumItems"]])
+
     def test_the_challenge_lists_wait_and_the_event_queues_wait_are_sped_up_for_gems_the_world_prices(self):
         self.start()
         c, b, m, cur = self.p["Campaign"], self.p["Battle"], self.p["Members"], self.p["Player"]["Currency"]
@@ -655,6 +697,98 @@ class World(unittest.TestCase):
         self.start()
         self.log_in("eve", "pw-world-6")
         self.assertEqual(((5040 - price, 47), 303), (self.balances(), third()))
+
+    def test_the_card_screens_bar_shows_the_players_own_experience_counts_and_lineup_cost(self):
+        """The figures of the player bar come from the player's own world:
+        the experience span of the record's level (the kit's level table,
+        the top level with none), the numbers of cards and gear owned, and
+        each lineup's card cost and gear count, which follow a save."""
+        self.start()
+        c, col, rec = self.p["Cards"], self.p["Collections"], self.p["Records"]
+        self.player("lia", "pw-world-9", "Lia")
+        costs = {row["id"]: int(row.get("cost", 0))
+                 for row in world_peers.read_kit(KIT, "Tables", "cards.json")[self.p["DataTables"]["AnswerRows"]]}
+        levels = {row["level"]: row["exp"] for row in world_peers.read_kit(KIT, "Tables", "constants.json")["levels"]}
+        record = self.game("Player")[1]
+        cards = self.game("Cards")[1][col["StoreCards"]]
+        items = self.game("Items")[1][col["StoreItems"]]
+        self.assertEqual((0, levels[int(record[self.p["Player"]["Level"]])], len(cards), len(items)),
+                         (record[c["PlayerLevelExp"]], record[c["PlayerNextExp"]], record[c["PlayerCounterA"]],
+                          record[c["PlayerCounterB"]]))
+        template = {card[rec["CardId"]]: card[rec["TemplateId"]] for card in cards}
+        lineup = self.game("Lineups")[1][c["LineupList"]][0]
+        self.assertEqual((sum(costs[template[i]] for i in lineup[c["LineupCards"]]), 0),
+                         (lineup[c["LineupCardValue"]], lineup[c["LineupGearValue"]]))
+        # A save of four cards and a gear item: the next answer's values.
+        four = [card[rec["CardId"]] for card in cards[:4]]
+        gear = items[0][rec["ItemId"]]
+        self.assertEqual(1, self.game("LineupSave", [(c["LineupKey"], lineup[c["LineupKey"]]),
+                                                      (c["SaveCardsField"], c["IdSeparator"].join(four)),
+                                                      (c["SaveGearField"], gear)])[0])
+        lineup = self.game("Lineups")[1][c["LineupList"]][0]
+        self.assertEqual((sum(costs[template[i]] for i in four), 1), (lineup[c["LineupCardValue"]], lineup[c["LineupGearValue"]]))
+        # The world's level-18 player's span, and the top level's: none next.
+        with open(os.path.join(self.folder, world_peers.VETERANS_FILE)) as f:
+            self.log_in("veteran", json.load(f)["veteran"]["password"])
+        self.assertEqual(levels[18], self.game("Player", (), self.cookie)[1][c["PlayerNextExp"]])
+        players = game_world.Players(self.p, {"levels": {"19": 5, "20": 9}, "top_level": 20}, tempfile.mkdtemp())
+        top = self.p["Player"]["Sentinel"]
+        self.assertEqual([5, top, top], [players.experience_span({self.p["Player"]["Level"]: n})[c["PlayerNextExp"]]
+                                       for n in (19, 20, 7)])
+
+    def test_a_region_speed_up_and_a_territory_finish_now_move_the_balance_home_shows(self):
+        """The regions' gold and the territory's balance are the player
+        record's currency, the shops' gems: what a spot speed-up and the
+        territory's finish-now charge is gone from the balance the player
+        answer carries, a spot's collected gold joins it, and neither store
+        keeps a figure of its own; a file of theirs kept before (with its
+        own figure) still reads, and the shops' balance stays the truth."""
+        self.start()
+        pl, f, r, m = self.p["Player"], self.p["Fields"], self.p["Regions"], self.p["Members"]
+        with open(os.path.join(self.folder, world_peers.VETERANS_FILE)) as fh:
+            password = json.load(fh)["veteran"]["password"]
+        self.log_in("veteran", password)
+        sable = self.cookie
+        gems = lambda: int(self.game("Player", (), sable)[1][pl["Currency"]])
+        self.assertEqual(300, gems())
+        self.assertEqual(1, self.game("SpotDetail", [(f["SpotId"], "3")], sable)[0])
+        code, data = self.game("SpotSpeedUp", (), sable)
+        self.assertEqual((1, 30, 270), (code, int(data[r["SpeedUpCharge"]]), int(data[r["BalanceMember"]])))
+        self.assertEqual(270, gems())
+        code, data = self.game("SpotAction", [(f["SpotId"], "2")], sable)
+        self.assertEqual((1, 280, 280), (code, int(data[r["BalanceMember"]]), gems()))
+        code, data = self.game("RecordClaim", (), sable)
+        self.assertEqual((1, 30), (code, int(data[pl["Currency"]])))
+        self.assertEqual(250, gems())
+        uid = self.game("Player", (), sable)[1][self.p["Records"]["OwnerId"]]
+        folder = os.path.join(self.folder, "game_server", "players", str(uid))
+        for name, member in (("regions.json", "gold"), ("territory.json", "balance")):
+            with open(os.path.join(folder, name)) as fh:
+                self.assertNotIn(member, json.load(fh), name)
+        # A start reads the kept files and writes no figure back into them.
+        self.assertEqual(0, world("stop", "--world", self.folder).returncode)
+        self.start()
+        for name, member in (("regions.json", "gold"), ("territory.json", "balance")):
+            with open(os.path.join(folder, name)) as fh:
+                self.assertNotIn(member, json.load(fh), name)
+        # Files kept before, each with its own figure: they read, and the
+        # figure gives way to the shops' balance.
+        self.assertEqual(0, world("stop", "--world", self.folder).returncode)
+        for name, member in (("regions.json", "gold"), ("territory.json", "balance")):
+            path = os.path.join(folder, name)
+            with open(path) as fh:
+                kept = json.load(fh)
+            kept[member] = 999
+            with open(path, "w") as fh:
+                json.dump(kept, fh)
+        self.start()
+        with open(os.path.join(self.folder, world_peers.VETERANS_FILE)) as fh:
+            self.log_in("veteran", json.load(fh)["veteran"]["password"])
+        sable = self.cookie
+        self.assertEqual(250, gems())
+        # The territory's third action (above a balance of 150, 60 paid).
+        self.assertEqual(1, self.game("RecordBuy", [(f["BuyMode"], "1"), (f["BuyId"], "13")], sable)[0])
+        self.assertEqual(190, gems())
 
     def test_a_prepaid_card_pays_once_and_counts_toward_the_top_up_level(self):
         self.start()

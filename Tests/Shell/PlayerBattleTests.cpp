@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -254,9 +255,11 @@ TEST(PlayerBattle, ABattleAgainstThePeerReplaysEveryEventKindTakesTwoMovesAndLea
 
 // The battle's parts one at a time in the player: the shake, the bar's
 // reports, the targets, the card model, the pause lock and speed tables, the
-// step player, the ranking list's ten rows over 50 entries, the timed
-// challenge's cooldown and price, and the event battle's give-up after six
-// polls a poll delay apart (ten seconds unless set; the run sets one).
+// step player; and on the kit's own screens, made from their prefabs, the
+// ranking list's ten rows over 50 entries, the record rows' trends, the
+// event ranking's pages, the timed challenge's cooldown and price, and the
+// event battle's give-up after six polls a poll delay apart (ten seconds
+// unless set; the run sets one) and its progress bar capped at its width.
 TEST(PlayerBattle, TheBattlesPartsBehaveInThePlayer)
 {
     PluginsTestPeer peer("game_server", R"({"answers": {
@@ -301,7 +304,7 @@ TEST(PlayerBattle, TheBattlesPartsBehaveInThePlayer)
              "event joined True",
              "event gave up True polls 6 attempts 0 six times the delay True waiting False",
              "event after polls 6",
-             "event bar capped 200 at zero shown False event flag 0",
+             "event bar capped 400 of 400 at zero shown False event flag 0",
          })
         EXPECT_NE(std::string::npos, output.find("BattleProbe " + line + "\n")) << line << "\n  nearest: " << BattleLine(output, line.substr(0, 10));
     size_t polls = 0;
@@ -394,9 +397,11 @@ TEST(PlayerBattle, TheListScreensStartBattlesAgainstThePeerAndShowWhatTheServerK
     // The kit's event screen: the main reward and both reward icons from the
     // state, the rewards page first; the ranking tab shows the ranking page,
     // whose opener shows the event's ranking (the peer's page, the standing
-    // handed over); the ranking list's ten rows over twelve entries.
-    EXPECT_EQ("event icons main 101 10 icons 2 101 102 pictures True True pages 1111 0000", BattleLine(output, "event icons")) << output;
-    EXPECT_EQ("event ranking tab pages 0000 1111 marks False True", BattleLine(output, "event ranking tab")) << output;
+    // handed over); the ranking list's ten rows over twelve entries. Each
+    // tab's faces are its lit and the other's dim tab and its page, which
+    // carries its title.
+    EXPECT_EQ("event icons main 101 10 icons 2 101 102 pictures True True pages 111 000", BattleLine(output, "event icons")) << output;
+    EXPECT_EQ("event ranking tab pages 000 111 marks False True", BattleLine(output, "event ranking tab")) << output;
     EXPECT_EQ("event ranking event_ranking rows 2 1 Gil Lv.40 9000 picture True standing 12 own 37", BattleLine(output, "event ranking event")) << output;
     // The ranking's rewards control: the event's reward lists (two top
     // rewards, the single card, two rank ranges, the last open-ended) and
@@ -707,6 +712,111 @@ TEST(PlayerBattle, TheExtrasMenusTimedChallengeEventEntryAndMazeOpenByTapsFromHo
     EXPECT_GT(PixelsNear(rgba, width, height, ScreenRect{140, 250, 500, 440}, 230, 225, 210, 30), 30000u) << "the stage popup's panel";
 }
 
+// The collection's albums, the materials and the rankings by taps from home
+// in the playable world: home's features menu opens the card album and the
+// item album, each showing the world's cards or items owned by the new
+// player with their pictures and the rest locked; the main menu's card menu
+// opens the material screen with the world's materials; the extras menu
+// opens the ranking list of the world's opponents and players; back to home
+// each time.
+TEST(PlayerBattle, TheAlbumsTheMaterialsAndTheRankingListOpenByTapsFromHomeInThePlayableWorld)
+{
+    TestWorld world;
+    ASSERT_TRUE(world.Started()) << ReadText(world.Folder() + ".log");
+    ASSERT_TRUE(world.Register("keeper", "pw-Keep-1"));
+    // Home's features, hub and extras buttons along its first row; the
+    // features menu's entries one below the other; the albums' and the
+    // material screen's back buttons at the top left, the menus' at the
+    // top left too; the card menu's Cards at the hub's top left, its
+    // materials above evolve, its close at its foot; the extras menu's
+    // rankings below the maze, the ranking list's back at its foot.
+    const WalkTap taps[] = {{"features", 320, 280},    {"card_album", 320, 220}, {"card_album_back", 100, 50}, {"item_album", 320, 316},
+                            {"item_album_back", 100, 50}, {"features_back", 70, 50}, {"hub", 110, 280},          {"card_menu", 170, 160},
+                            {"materials", 320, 630},   {"materials_back", 100, 50}, {"card_menu_close", 320, 850}, {"hub_back", 70, 50},
+                            {"extras", 530, 280},      {"rankings", 320, 508},   {"rankings_back", 70, 900},   {"extras_back", 70, 50}};
+    const int count = sizeof(taps) / sizeof(taps[0]);
+    const TapWalk walk = MakeTapWalk(taps, count, 1500, 150);
+    std::string error;
+    const std::string bundle = MakeKitBundleWithProbe(
+        SHELL_BATTLE_PROBE_DLL,
+        "prefab AreaWalk 1100\n  node \"Area Walk\"\n    script AreaWalkProbe BattleProbe.dll\n      taps = \"" + walk.frames +
+            "\"\n      points = \"" + walk.points + "\"\n      steps = \"" + walk.steps + "\"\n      readFlag = 1\nend\n",
+        "korva-albums-walk-", &error);
+    ASSERT_FALSE(bundle.empty()) << error;
+    WriteTextFile(bundle + "/taps.txt", walk.input);
+    std::string output;
+    RunPlayer("KORVA_WALK_PLAYER=\"keeper pw-Keep-1 Kira\" KORVA_BUNDLE_PATH=" + bundle + " KORVA_HOME=" + bundle +
+                  "/home KORVA_DEPLOYMENT_FILE=" + world.Folder() + "/deployment.json",
+              "-frames " + std::to_string(1500 + 150 * count + 200) + " -input " + bundle + "/taps.txt", &output);
+    WriteTextFile(bundle + "/output.txt", output);
+    ASSERT_NE(std::string::npos, output.find("AreaWalk done")) << output;
+    auto line = [&](const std::string& start) { return ProbeLine(output, "AreaWalk", start); };
+    for (int i = 0; i < count; ++i)
+    {
+        EXPECT_EQ("ready for tap " + std::to_string(i) + " True", line("ready for tap " + std::to_string(i) + " ")) << output;
+        EXPECT_EQ(std::string::npos, line("tap " + std::to_string(i) + " ").find("hits nothing")) << taps[i].step;
+    }
+    // Where each tap leads.
+    for (const std::string expected : {
+             "after features top features title [Features] front []",
+             "after card_album top album_of_the_card_templates_with_their_pictures title [(none)] front []",
+             "after card_album_back top features title [Features] front []",
+             "after item_album top album_of_the_gear_item_templates_with_their_icons title [(none)] front []",
+             "after features_back top Home title [(none)] front []",
+             "after card_menu top a title [(none)] front []",
+             "after materials top material title [(none)] front []",
+             "after materials_back top a title [(none)] front []",
+             "after card_menu_close top main_hub_of_screen_buttons title [Main menu] front []",
+             "after hub_back top Home title [(none)] front []",
+             "after rankings top ranking_list title [Rankings] front []",
+             "after rankings_back top extras_features title [Extras] front []",
+             "after extras_back top Home title [(none)] front []",
+         })
+        EXPECT_EQ(expected, line(expected.substr(0, expected.find(" top ") + 5))) << output;
+    // What they show of the world: every card of the kit's table a cell,
+    // the new player's four starter cards and its one item owned; the
+    // world's four materials with their progress; the world's three
+    // opponents ranked by their wins above the new player.
+    for (const std::string expected : {
+             "shows card_album card album cells 7 owned [104 103 102 101]",
+             "shows item_album item album cells 9 owned [201]",
+             "shows materials material rows 4 page [1/1] first [Stone Guard 2/10 | Gale Archer 9/10]",
+             "shows rankings ranking list rows 1 Bo Lv.10 | 2 Cy Lv.11 | 3 Di Lv.12 | 4 Kira Lv.12",
+         })
+        EXPECT_EQ(expected, line(expected.substr(0, expected.find(' ', 6) + 1))) << output;
+
+    // The pixel probes: the owned cards' white frames and the locked ones'
+    // plain placeholders; the owned item's frame; the materials' names
+    // light on their rows and their stars; the menus' new entries; the
+    // ranking's title on its band and its first row, selected.
+    std::vector<uint8_t> rgba;
+    unsigned width = 0, height = 0;
+    for (int i = 0; i < count; ++i)
+        EXPECT_TRUE(ReadPng(bundle + "/home/Documents/" + taps[i].step + ".png", rgba, width, height)) << taps[i].step;
+    const auto probe = [&](const char* step, const ScreenRect& rect, int red, int green, int blue, long least, long most) {
+        ASSERT_TRUE(ReadPng(bundle + "/home/Documents/" + std::string(step) + ".png", rgba, width, height)) << step;
+        const long found = long(PixelsNear(rgba, width, height, rect, red, green, blue, 30));
+        EXPECT_GT(found, least) << step << " " << rect.left << "," << rect.top;
+        EXPECT_LT(found, most) << step << " " << rect.left << "," << rect.top;
+    };
+    for (const ScreenRect owned : {ScreenRect{485, 110, 605, 250}, ScreenRect{35, 280, 155, 420}, ScreenRect{185, 280, 305, 420},
+                                   ScreenRect{335, 280, 455, 420}})
+        probe("card_album", owned, 255, 255, 255, 3000, 20000);
+    for (const ScreenRect locked : {ScreenRect{35, 110, 155, 250}, ScreenRect{185, 110, 305, 250}, ScreenRect{335, 110, 455, 250}})
+        probe("card_album", locked, 255, 255, 255, -1, 50);
+    probe("item_album", ScreenRect{35, 110, 155, 250}, 255, 255, 255, 3000, 20000);
+    probe("item_album", ScreenRect{185, 110, 305, 250}, 255, 255, 255, -1, 50);
+    probe("materials", ScreenRect{200, 112, 360, 142}, 255, 255, 255, 40, 3000);  // Stone Guard
+    probe("materials", ScreenRect{185, 165, 265, 195}, 255, 215, 0, 100, 3000);   // its three stars
+    probe("materials", ScreenRect{185, 275, 285, 305}, 255, 215, 0, 150, 3000);   // Gale Archer's four
+    probe("card_menu", ScreenRect{145, 595, 495, 665}, 240, 170, 40, 15000, 30000); // the materials entry
+    probe("extras", ScreenRect{165, 475, 475, 540}, 240, 170, 40, 12000, 30000);  // the rankings entry
+    probe("rankings", ScreenRect{20, 130, 620, 230}, 220, 170, 40, 25000, 70000); // Bo's row, selected
+    probe("rankings", ScreenRect{130, 140, 210, 170}, 255, 255, 255, 40, 2000);   // its name
+    ASSERT_TRUE(ReadPng(bundle + "/home/Documents/rankings.png", rgba, width, height));
+    EXPECT_GT(PixelsNear(rgba, width, height, ProbeRect(output, "AreaWalk", "rankings_title"), 255, 255, 255, 40), 40u) << line("rect rankings");
+}
+
 // The event battle from home's extras menu by taps in the playable world,
 // for a player above level 17 (the world's new player is level 12: the test
 // raises a returning player's kept record): the event's state from the
@@ -837,6 +947,19 @@ TEST(PlayerBattle, TheEventBattleItsFightAndItsRankingOpenByTapsFromHomeForAPlay
     // The ranking's title, light on its band above the rows.
     EXPECT_GT(PixelsNear(rgba, width, height, ProbeRect(output, "AreaWalk", "ranking_title"), 255, 255, 255, 40), 40u) << line("rect ranking");
     EXPECT_GT(PixelsNear(rgba, width, height, ScreenRect{0, 12, 640, 88}, 24, 32, 64, 12), 20000u) << "the title band";
+    // The ranking page's title alone where the reward page's was: its
+    // letters cover about as much as the reward page's title did (the two
+    // drawn over each other covered about half as much again).
+    const ScreenRect pageTitle{250, 624, 390, 652};
+    ASSERT_TRUE(ReadPng(bundle + "/home/Documents/event_open.png", rgba, width, height));
+    const size_t rewardsTitle = PixelsNear(rgba, width, height, pageTitle, 255, 255, 255, 60);
+    for (const char* step : {"ranking_tab", "ranking_back"})
+    {
+        ASSERT_TRUE(ReadPng(bundle + "/home/Documents/" + std::string(step) + ".png", rgba, width, height));
+        const size_t rankingTitle = PixelsNear(rgba, width, height, pageTitle, 255, 255, 255, 60);
+        EXPECT_GT(rankingTitle, 40u) << step;
+        EXPECT_LT(rankingTitle * 10, rewardsTitle * 13) << step << " " << rankingTitle << " against " << rewardsTitle;
+    }
 }
 
 // A player with a top-up level in the playable world (the test tops up a
@@ -1031,4 +1154,167 @@ TEST(PlayerBattle, SeveralRunsOfAStageOpenTheStageRecordByTapsInThePlayableWorld
     ASSERT_TRUE(ReadPng(bundle + "/home/Documents/run_notice_3.png", rgba, width, height));
     EXPECT_GT(PixelsNear(rgba, width, height, ProbeRect(output, "AreaWalk", "run_notice_3_title"), 255, 255, 255, 40), 40u) << line("rect run_notice_3");
     EXPECT_GT(PixelsNear(rgba, width, height, ScreenRect{120, 135, 440, 225}, 50, 70, 90, 30), 8000u) << "the first record's row";
+}
+
+// One run of a stage that leaves the player too little energy for another,
+// by taps in the playable world: the world's answer carries the follow-up,
+// and the game opens the follow-up screen, the world's opponents, behind the
+// run's reward notices; back to the chapter map.
+TEST(PlayerBattle, OneRunThatLeavesTooLittleEnergyOpensTheFollowUpOpponentsByTapsInThePlayableWorld)
+{
+    TestWorld world;
+    ASSERT_TRUE(world.Started()) << ReadText(world.Folder() + ".log");
+    ASSERT_TRUE(world.Register("lastrun", "pw-Last-1"));
+    const std::string player = "KORVA_WALK_PLAYER=\"lastrun pw-Last-1 Lena\" ";
+    const auto walkBundle = [](const TapWalk& walk, std::string* error) {
+        return MakeKitBundleWithProbe(SHELL_BATTLE_PROBE_DLL,
+                                      "prefab AreaWalk 1100\n  node \"Area Walk\"\n    script AreaWalkProbe BattleProbe.dll\n      taps = \"" +
+                                          walk.frames + "\"\n      points = \"" + walk.points + "\"\n      steps = \"" + walk.steps + "\"\nend\n",
+                                      "korva-follow-up-walk-", error);
+    };
+    std::string error, output;
+    const std::string first = walkBundle(TapWalk{}, &error);
+    ASSERT_FALSE(first.empty()) << error;
+    RunPlayer(player + "KORVA_BUNDLE_PATH=" + first + " KORVA_HOME=" + first + "/home KORVA_DEPLOYMENT_FILE=" + world.Folder() +
+                  "/deployment.json",
+              "-frames 3000", &output);
+    ASSERT_NE(std::string::npos, output.find("AreaWalk done")) << output;
+    // Between the runs the player's campaign holds the first stage's first
+    // step won, and 4 energy: one run (3) leaves 1, too little for another.
+    ASSERT_TRUE(world.Restart([&](const std::string& folder) {
+        const std::string script =
+            "import glob, json, os, sys; sys.path.insert(0, '" + std::string(KORVA_SOURCE_DIR) + "/Tools/Peers'); import world, game_campaign, peerlib\n"
+            "p = peerlib.load_protocol('" + KORVA_PROTOCOL_JSON + "')\n"
+            "scenario = world.world_scenario('" + std::string(KORVA_SOURCE_DIR) + "/Tools/DataBuilder/GameContent', p)\n"
+            "players = glob.glob('" + folder + "/game_server/players/*/')\n"
+            "assert len(players) == 1, players\n"
+            "campaign = game_campaign.Campaign(p, scenario.get('campaign'), players[0], None)\n"
+            "kept = os.path.join(players[0], 'campaign.json')\n"
+            "if os.path.exists(kept):\n"
+            "    campaign.restore(json.load(open(kept)))\n"
+            "campaign.player(None)['stages']['11'] = 1\n"
+            "campaign.player(None)['energy'] = 4\n"
+            "campaign.write()\n";
+        WriteTextFile(folder + ".campaign.py", script);
+        EXPECT_EQ(0, std::system(("python3 " + folder + ".campaign.py").c_str())) << script;
+    })) << ReadText(world.Folder() + ".log");
+
+    // Home's campaign button; the first stage; the stage popup's one-run
+    // button at its lower right; the confirm of each reward notice below
+    // its middle; the opponents' back button at the top left.
+    const WalkTap taps[] = {{"campaign", 530, 478},      {"stage", 140, 580},         {"run_once", 440, 640},
+                            {"run_once_notice_1", 320, 600}, {"run_once_notice_2", 320, 600}, {"follow_up_back", 70, 50}};
+    const int count = sizeof(taps) / sizeof(taps[0]);
+    const TapWalk walk = MakeTapWalk(taps, count, 1500, 150);
+    const std::string bundle = walkBundle(walk, &error);
+    ASSERT_FALSE(bundle.empty()) << error;
+    WriteTextFile(bundle + "/taps.txt", walk.input);
+    RunPlayer(player + "KORVA_BUNDLE_PATH=" + bundle + " KORVA_HOME=" + bundle + "/home KORVA_DEPLOYMENT_FILE=" + world.Folder() +
+                  "/deployment.json",
+              "-frames " + std::to_string(1500 + 150 * count + 300) + " -input " + bundle + "/taps.txt", &output);
+    WriteTextFile(bundle + "/output.txt", output);
+    ASSERT_NE(std::string::npos, output.find("AreaWalk done")) << output;
+    auto line = [&](const std::string& start) { return ProbeLine(output, "AreaWalk", start); };
+    for (int i = 0; i < count; ++i)
+    {
+        EXPECT_EQ("ready for tap " + std::to_string(i) + " True", line("ready for tap " + std::to_string(i) + " ")) << output;
+        EXPECT_EQ(std::string::npos, line("tap " + std::to_string(i) + " ").find("hits nothing")) << taps[i].step;
+    }
+    // The run's two reward notices in front of the follow-up screen, the
+    // world's three opponents on it; each confirm closes one notice, and the
+    // back button leaves for the map.
+    EXPECT_EQ("after run_once top stage_follow_up title [Opponents] front [NoticeWindow,NoticeWindow]", line("after run_once ")) << output;
+    EXPECT_EQ("after run_once_notice_2 top stage_follow_up title [Opponents] front []", line("after run_once_notice_2 ")) << output;
+    EXPECT_EQ("after follow_up_back top campaign_chapter_board title [(none)] front []", line("after follow_up_back ")) << output;
+    EXPECT_NE(std::string::npos, line("shows run_once_notice_2 ").find("opponents 3")) << line("shows run_once_notice_2 ");
+    // The world's answer carried the follow-up: the one run left 1 energy.
+    const std::string requests = ReadText(world.Folder() + "/game_server/requests.jsonl");
+    EXPECT_NE(std::string::npos, requests.find("\"StageRun\"")) << requests;
+    // The pixel probes: the follow-up's title light on its band, its first
+    // opponent's row.
+    std::vector<uint8_t> rgba;
+    unsigned width = 0, height = 0;
+    ASSERT_TRUE(ReadPng(bundle + "/home/Documents/run_once_notice_2.png", rgba, width, height));
+    EXPECT_GT(PixelsNear(rgba, width, height, ProbeRect(output, "AreaWalk", "run_once_notice_2_title"), 255, 255, 255, 40), 40u)
+        << line("rect run_once_notice_2");
+    EXPECT_GT(PixelsNear(rgba, width, height, ScreenRect{20, 130, 620, 230}, 220, 170, 40, 30), 25000u) << "the first opponent's row, selected";
+}
+
+// A further lineup bought by taps in the playable world by the world's own
+// level-35 player (its password drawn at the world's start): home's cards
+// open the lineup screen, whose last position offers the purchase at the
+// world's price; the question names it, yes buys it at the world, which
+// takes it from the player's gems, and the screen shows the further
+// position.
+TEST(PlayerBattle, TheWorldsLevel35PlayerBuysAFurtherLineupByTapsForItsGems)
+{
+    TestWorld world;
+    ASSERT_TRUE(world.Started()) << ReadText(world.Folder() + ".log");
+    const std::string password = world.VeteranPassword("captain");
+    ASSERT_FALSE(password.empty());
+    // Home's cards button; the lineup screen's next button thrice to its
+    // last position; its buy button at its foot; the question's yes at its
+    // lower right; the lineup screen's back at the top left.
+    const WalkTap taps[] = {{"cards", 320, 412},     {"next_1", 550, 780},         {"next_2", 550, 780}, {"next_3", 550, 780},
+                            {"buy_lineup", 320, 860}, {"buy_lineup_yes", 420, 550}, {"lineup_back", 100, 50}};
+    const int count = sizeof(taps) / sizeof(taps[0]);
+    const TapWalk walk = MakeTapWalk(taps, count, 1500, 150);
+    std::string error;
+    const std::string bundle = MakeKitBundleWithProbe(
+        SHELL_BATTLE_PROBE_DLL,
+        "prefab AreaWalk 1100\n  node \"Area Walk\"\n    script AreaWalkProbe BattleProbe.dll\n      taps = \"" + walk.frames +
+            "\"\n      points = \"" + walk.points + "\"\n      steps = \"" + walk.steps + "\"\n      lineupBuy = 1\nend\n",
+        "korva-lineup-buy-walk-", &error);
+    ASSERT_FALSE(bundle.empty()) << error;
+    WriteTextFile(bundle + "/taps.txt", walk.input);
+    std::string output;
+    RunPlayer("KORVA_WALK_PLAYER=\"captain " + password + " Corin\" KORVA_BUNDLE_PATH=" + bundle + " KORVA_HOME=" + bundle +
+                  "/home KORVA_DEPLOYMENT_FILE=" + world.Folder() + "/deployment.json",
+              "-frames " + std::to_string(1500 + 150 * count + 200) + " -input " + bundle + "/taps.txt", &output);
+    WriteTextFile(bundle + "/output.txt", output);
+    ASSERT_NE(std::string::npos, output.find("AreaWalk done")) << output;
+    auto line = [&](const std::string& start) { return ProbeLine(output, "AreaWalk", start); };
+    for (int i = 0; i < count; ++i)
+    {
+        EXPECT_EQ("ready for tap " + std::to_string(i) + " True", line("ready for tap " + std::to_string(i) + " ")) << output;
+        EXPECT_EQ(std::string::npos, line("tap " + std::to_string(i) + " ").find("hits nothing")) << taps[i].step;
+    }
+    // The level-35 player's four positions, the buy button on the last
+    // (empty) one only; the question names the world's price; the purchase
+    // takes it from the 500 gems and adds a fifth position.
+    for (const char* step : {"cards", "next_1", "next_2", "next_3", "buy_lineup", "buy_lineup_yes"})
+        EXPECT_EQ(0u, line("after " + std::string(step) + " ").find("after " + std::string(step) + " top my_lineups title ")) << output;
+    EXPECT_NE(std::string::npos, line("after buy_lineup ").find(" front [LineupBuy]")) << line("after buy_lineup ");
+    EXPECT_NE(std::string::npos, line("after buy_lineup_yes ").find(" front []")) << line("after buy_lineup_yes ");
+    EXPECT_EQ("after lineup_back top Home title [(none)] front []", line("after lineup_back ")) << output;
+    for (const std::string expected : {
+             "shows cards lineup cards 3; positions 4 buy off gems 500",
+             "shows next_2 lineup cards 0; positions 4 buy off gems 500",
+             "shows next_3 lineup cards 0; positions 4 buy on gems 500",
+             "shows buy_lineup lineup cards 0; positions 4 buy on gems 500; question [Buy a lineup slot for 80?]",
+             "shows buy_lineup_yes lineup cards 0; positions 5 buy off gems 420",
+         })
+        EXPECT_EQ(expected, line(expected.substr(0, expected.find(' ', 6) + 1))) << output;
+    // The world kept the purchase: the player's gems and its lineups.
+    std::string shop, lineups;
+    for (const auto& kept : std::filesystem::directory_iterator(world.Folder() + "/game_server/players"))
+    {
+        shop += ReadText(kept.path().string() + "/shop_state.json");
+        lineups += ReadText(kept.path().string() + "/lineups.json");
+    }
+    PlatformJson balances, bought;
+    ASSERT_TRUE(PlatformJson::Parse(shop, &balances) && balances.Find("balances") && balances.Find("balances")->Find("gems")) << shop;
+    EXPECT_EQ("420", balances.Find("balances")->Find("gems")->text) << shop;
+    ASSERT_TRUE(PlatformJson::Parse(lineups, &bought) && bought.Find("data") && bought.Find("data")->Find("extra_lineups")) << lineups;
+    EXPECT_EQ("1", bought.Find("data")->Find("extra_lineups")->text) << lineups;
+    // The pixel probes: the buy button's frame lit on the last position (the
+    // first shows none), the question on its light panel.
+    std::vector<uint8_t> rgba;
+    unsigned width = 0, height = 0;
+    ASSERT_TRUE(ReadPng(bundle + "/home/Documents/next_3.png", rgba, width, height));
+    EXPECT_GT(PixelsNear(rgba, width, height, ScreenRect{250, 835, 390, 885}, 240, 170, 40, 30), 3000u) << "the buy button";
+    ASSERT_TRUE(ReadPng(bundle + "/home/Documents/cards.png", rgba, width, height));
+    EXPECT_LT(PixelsNear(rgba, width, height, ScreenRect{250, 835, 390, 885}, 240, 170, 40, 30), 300u) << "no buy button";
+    ASSERT_TRUE(ReadPng(bundle + "/home/Documents/buy_lineup.png", rgba, width, height));
+    EXPECT_GT(PixelsNear(rgba, width, height, ScreenRect{100, 350, 540, 510}, 230, 225, 210, 30), 30000u) << "the question's panel";
 }

@@ -754,9 +754,10 @@ TEST(PlayerFriends, TheRegionsAndSpotsAreWalkedByTapsFromHome)
           "tap 39 wait HomeScreen -> ok"})
         EXPECT_NE(std::string::npos, output.find(std::string("SocialWalk ") + step)) << step << "\n" << output;
     // The world's regions and spots: the region's name over its detail, the
-    // spot list's gold line.
+    // spot list's gold line, which is the player's one balance of that
+    // currency, the 40 the record (and home) shows.
     EXPECT_NE(std::string::npos, output.find("SocialWalk shot region top region_detail gems 40 label [Region 2]")) << output;
-    EXPECT_NE(std::string::npos, output.find("SocialWalk shot spots top spot_list gems 40 label [Gold 100]")) << output;
+    EXPECT_NE(std::string::npos, output.find("SocialWalk shot spots top spot_list gems 40 label [Gold 40]")) << output;
     // Each screen draws more than its backdrop.
     for (const char* shot : {"regions", "region", "spots", "spot", "spot_shop", "spot_records"})
     {

@@ -143,7 +143,7 @@ TEST(PlayerGroups, TheHubWalksFromTheListThroughCreatingToTheLeadersTabsAndBackA
              "rename current [Blue Wolves] limit 28",
              "rename refused GroupsNoticeWindow bad",
              "renamed, dialog gone True hub still open True overlay False",
-             "level popup group_level_p9 group_level_p10 button 1 | group_level_p10 group_level_p11 button 1 | "
+             "level popup group_level_p9 group_level_p10 button 1 cost 90 | group_level_p10 group_level_p11 button 1 cost 100 | "
              "group_level_p11 level 11 "
              "button 0",
              "member row lit member_row_b member_row_low_b normal member_row_a member_row_low_a name [[ff0000]Ann] "
@@ -184,7 +184,7 @@ TEST(PlayerGroups, TheHubWalksFromTheListThroughCreatingToTheLeadersTabsAndBackA
              "kit list buttons Back>Close CreateButton>Create Join>Join "
              "group_row__0>OnClick(elsewhere) group_row__1>OnClick(elsewhere) group_row__2>OnClick(elsewhere) group_row__3>OnClick(elsewhere) group_row__4>OnClick(elsewhere) "
              "group_row__5>OnClick(elsewhere) group_row__6>OnClick(elsewhere) group_row__7>OnClick(elsewhere) group_row__8>OnClick(elsewhere) group_row__9>OnClick(elsewhere) | info buttons Action>RequestInfo Back>Close "
-             "EditButton>ToggleEdit Rename>OpenRenameDialog Upgrade>OpenUpgrade announcement entry True",
+             "EditButton>ToggleEdit LevelUp>OpenLevelUpgrade Rename>OpenRenameDialog Upgrade>OpenUpgrade announcement entry True",
              "kit action popup buttons Cancel>Close Confirm>OnConfirmClick",
              "left GroupsNoticeWindow group.left.now id 0 own 0 chat rank none tabs list 1 create 1 members 0 info 0 "
              "rewards 0 "
@@ -492,4 +492,142 @@ TEST(PlayerGroups, TheLeaderCreatesAcceptsAnnouncesAndUpgradesByTaps)
         << ProbeLine(output, kGroupsRoad, "rect upgraded_members");
     EXPECT_GT(GroupsShare(rgba, width, height, ProbeRect(output, kGroupsRoad, "upgraded_list"), 60, 70, 90), 0.75)
         << ProbeLine(output, kGroupsRoad, "rect upgraded_list");
+}
+
+namespace
+{
+// A tap walk from home in the playable world (SocialWalkProbe's
+// KORVA_TAP_WALK steps) as one of the world's seeded players; the output,
+// the bundle in *bundle.
+std::string RunWorldWalk(TestWorld& world, const std::string& account, const std::string& role, const std::string& steps,
+                         std::string* bundle)
+{
+    const std::string password = world.VeteranPassword(account);
+    if (password.empty())
+        return "(the world has no player " + account + ")";
+    std::string error;
+    *bundle = MakeKitBundleWithProbe(
+        SHELL_FRIENDS_PROBE_DLL, "prefab SocialWalkProbe 1100\n  node \"Social Walk\"\n    script SocialWalkProbe FriendsProbe.dll\nend\n",
+        "korva-group-walk-", &error);
+    if (bundle->empty())
+        return "(no bundle) " + error;
+    std::string output;
+    RunPlayer("KORVA_WALK_PLAYER=\"" + account + " " + password + " " + role + "\" KORVA_TAP_WALK=\"" + steps + "\" KORVA_BUNDLE_PATH=" +
+                  *bundle + " KORVA_HOME=" + *bundle + "/home KORVA_DEPLOYMENT_FILE=" + world.Folder() + "/deployment.json",
+              "-frames 90000", &output);
+    WriteTextFile(*bundle + "/output.txt", output);
+    return output;
+}
+
+// The gems a walk's shot line reports, or -1.
+int WalkGems(const std::string& output, const std::string& shot)
+{
+    int gems = -1;
+    const std::string line = ProbeLine(output, "SocialWalk", "shot " + shot + " ");
+    const size_t at = line.find(" gems ");
+    if (at != std::string::npos)
+        std::sscanf(line.c_str() + at, " gems %d", &gems);
+    return gems;
+}
+} // namespace
+
+// The group hub's last tabs and the level upgrade by taps in the playable
+// world, as the world's level-18 player: it founds a group (the world takes
+// the fee), opens the Rewards tab (the world's reward row with its card's
+// name), the Settings tab (two typed texts the world keeps), and the info
+// tab's level button; the level upgrade popup raises the group level by
+// level, each raise priced by the kit's level table and paid from the
+// player's gems, until the top level hides its upgrade button.
+TEST(PlayerGroups, TheRewardsAndSettingsTabsAndTheLevelUpgradeAreWalkedByTapsInThePlayableWorld)
+{
+    TestWorld world;
+    ASSERT_TRUE(world.Started()) << ReadText(world.Folder() + ".log");
+    std::string raises;
+    for (int level = 2; level <= 10; ++level)
+        raises += "tap Upgrade;wait Body;tap OK;gone Body;image Current;text Level;shot level_" + std::to_string(level) + ";";
+    const std::string steps =
+        "wait ServerNoticePopup;tap OK;wait HomeScreen;tap Hub;wait ScreenG;tap ScreenG;wait group_row__0;tap TabCreate;"
+        "wait KindButtnB;tap Name;type Lantern;release;tap KindButtnB;tap Create;wait Yes;tap Yes;gone Yes;tap TabList;tap Back;"
+        "wait ScreenG;tap ScreenG;wait GroupInfoPanel;wait Back;shot group_info;"
+        "tap TabRewards;wait RewardClaimRow;text Name;text Desc;rect 0;shot group_rewards;"
+        "tap TabSettings;wait GroupSettingsPanel;tap First;type Evening raids;release;tap Second;type Level ten and up;release;"
+        "rect First;shot group_settings;tap Submit;wait Body;text Body;tap OK;gone Body;"
+        "tap TabInfo;wait LevelUp;tap LevelUp;wait LevelUpgradePopup;image Current;image Next;text Level;text Row;rect Next;shot level_1;" +
+        raises + "gone Upgrade;image Next;text Row;shot level_top;tap Close;wait GroupInfoPanel;text Level;shot level_closed";
+    std::string bundle;
+    const std::string output = RunWorldWalk(world, "veteran", "Sable", steps, &bundle);
+    ASSERT_NE(std::string::npos, output.find("SocialWalk done")) << output;
+    const char* const probe = "SocialWalk";
+    for (const char* step : {"tap TabRewards -> hits TabRewards top GroupsHub", "wait RewardClaimRow -> ok",
+                             "tap TabSettings -> hits TabSettings", "type Evening raids -> typed into First [Evening raids]",
+                             "tap Submit -> hits Submit", "tap TabInfo -> hits TabInfo", "tap LevelUp -> hits LevelUp",
+                             "wait LevelUpgradePopup -> ok", "gone Upgrade -> ok", "tap Close -> hits Close"})
+        EXPECT_NE(std::string::npos, output.find(std::string(" ") + step)) << step << "\n" << output;
+    // The rewards tab lists the world's reward with its card's name; the
+    // settings reach the world, which says they are saved.
+    EXPECT_EQ("text Name [Fire Knight]", ProbeLine(output, probe, "text Name")) << output;
+    EXPECT_EQ("text Desc [First victory]", ProbeLine(output, probe, "text Desc")) << output;
+    EXPECT_EQ("text Body [Group settings saved.]", ProbeLine(output, probe, "text Body")) << output;
+    // The popup starts at level 1 with level 2's picture next; each raise
+    // moves both pictures one level on and costs the level table's price
+    // (4 gems a level), paid from the player's balance; at level 10, the top,
+    // the upgrade button is gone, the next picture stays and the panel's
+    // level reads 10 when the popup is closed.
+    EXPECT_NE(std::string::npos, output.find("SocialWalk image Current [group_level_p1]\n")) << output;
+    EXPECT_NE(std::string::npos, output.find("SocialWalk image Next [group_level_p2]\n")) << output;
+    EXPECT_EQ(200, WalkGems(output, "level_1")) << output;
+    for (int level = 2; level <= 10; ++level)
+    {
+        const std::string n = std::to_string(level);
+        EXPECT_NE(std::string::npos, output.find("SocialWalk image Current [group_level_p" + n + "]\n")) << n;
+        EXPECT_EQ(200 - 2 * level * (level - 1), WalkGems(output, "level_" + n)) << n;
+    }
+    EXPECT_NE(std::string::npos, output.find("SocialWalk text Level [The group is at the top level.]")) << output;
+    EXPECT_NE(std::string::npos, output.find("SocialWalk image Next [group_level_p10]\n")) << output;
+    EXPECT_NE(std::string::npos, output.find("SocialWalk text Level [10]\n")) << output;
+    EXPECT_EQ(20, WalkGems(output, "level_closed")) << output;
+    // The world's record: the group at level 10 with the typed settings.
+    const std::string groups = ReadText(world.Folder() + "/game_server/groups.json");
+    const size_t lantern = groups.find("\"name\": \"Lantern\"");
+    ASSERT_NE(std::string::npos, lantern) << groups;
+    // The group's record runs from its id to the next group's name.
+    const size_t group = groups.rfind("\"id\"", lantern);
+    const size_t next = groups.find("\"name\"", groups.find("\"roles\"", lantern));
+    const std::string record = groups.substr(group, next == std::string::npos ? std::string::npos : next - group);
+    EXPECT_NE(std::string::npos, record.find("\"level\": 10")) << record;
+    EXPECT_NE(std::string::npos, record.find("\"first\": \"Evening raids\"")) << record;
+    EXPECT_NE(std::string::npos, record.find("\"second\": \"Level ten and up\"")) << record;
+
+    // The pictures: the reward's name in dark ink on the rewards panel; the
+    // typed setting in dark ink in its field; the next level's tile (level
+    // 2's colour) beside the current one; at the top no orange upgrade
+    // button where it stood.
+    std::vector<uint8_t> rgba;
+    unsigned width = 0, height = 0;
+    ASSERT_TRUE(ReadPng(bundle + "/home/Documents/group_rewards.png", rgba, width, height));
+    ScreenRect name;
+    name.left = 100;
+    name.right = 240;
+    name.top = 200;
+    name.bottom = 232;
+    EXPECT_GT(ShareNear(rgba, width, height, name, 64, 31, 5, 60), 0.05);
+    ASSERT_TRUE(ReadPng(bundle + "/home/Documents/group_settings.png", rgba, width, height));
+    EXPECT_GT(ShareNear(rgba, width, height, Inset(ProbeRect(output, probe, "First"), 10, 8), 77, 31, 5, 60), 0.02)
+        << ProbeLine(output, probe, "rect First");
+    ASSERT_TRUE(ReadPng(bundle + "/home/Documents/level_1.png", rgba, width, height));
+    const ScreenRect tile = ProbeRect(output, probe, "Next");
+    ASSERT_GT(tile.right, tile.left) << ProbeLine(output, probe, "rect Next");
+    EXPECT_GT(ShareNear(rgba, width, height, tile, 211, 181, 90, 20), 0.5) << ProbeLine(output, probe, "rect Next");
+    // The group's emblem (the world's new group has emblem 1, red) in the
+    // next picture's top left corner, drawn over it.
+    ScreenRect emblem{tile.left + 16, tile.top + 16, tile.left + 38, tile.top + 38};
+    EXPECT_GT(ShareNear(rgba, width, height, emblem, 220, 60, 60, 30), 0.6);
+    ScreenRect upgrade;
+    upgrade.left = 160;
+    upgrade.right = 300;
+    upgrade.top = 508;
+    upgrade.bottom = 552;
+    EXPECT_GT(ShareNear(rgba, width, height, upgrade, 240, 170, 40, 30), 0.4);
+    ASSERT_TRUE(ReadPng(bundle + "/home/Documents/level_top.png", rgba, width, height));
+    EXPECT_LT(ShareNear(rgba, width, height, upgrade, 240, 170, 40, 30), 0.01);
 }

@@ -44,7 +44,7 @@ TEST(PlayerHome, TheHomeScreenJoinsItsEightAnswersThenItsChatShowsMaskedLinkedLi
     PluginsTestPeer peer("game_server", R"({"answers": {
         "AccountLogin": {"data": {"id": "1001"}},
         "Player": {"data": {"id": "1001", "name": "Ann", "level": 12, "gold": 30, "gain1": 0, "gain2": 0, "gain3": 0,
-                            "reset_mark": 0, "kind": 1, "hint": 1}},
+                            "reset_mark": 0, "kind": 1, "hint": 1, "side_count": 1, "side_gate": 1, "extra_state": 1, "top_count": 1}},
         "Entries": {"code": 0, "msg": "no entries today"},
         "HomeNotice": {"data": {"headline": "Welcome", "body": "Servers rest at noon"}},
         "HomeBanner": {"fault": "delay", "seconds": 2, "data": "https://elsewhere.invalid/banner.png"}},
@@ -69,7 +69,7 @@ TEST(PlayerHome, TheHomeScreenJoinsItsEightAnswersThenItsChatShowsMaskedLinkedLi
     std::string output;
     ASSERT_EQ(0, RunPlayer("KORVA_BUNDLE_PATH=" + bundle + " KORVA_HOME=" + bundle + "/home KORVA_DEPLOYMENT_FILE=" +
                                peer.state + "/deployment.json KORVA_URL_CA_FILE=" + KORVA_PEERS_TLS_DIR + "/ca.pem",
-                           "-frames " + std::to_string(tapFrame + 400) + " -input " + input, &output))
+                           "-frames " + std::to_string(tapFrame + 700) + " -input " + input, &output))
         << output;
     ASSERT_NE(std::string::npos, output.find("HomeProbe done")) << output;
 
@@ -155,6 +155,16 @@ TEST(PlayerHome, TheHomeScreenJoinsItsEightAnswersThenItsChatShowsMaskedLinkedLi
     // The screen got the link's key: this run's tables have no card
     // templates, so its card panel says it has none for that key.
     EXPECT_NE(std::string::npos, output.find("Cards: no template 101")) << "the card screen shows the linked key\n" << output;
+
+    // Gems and coins changed under the card screen show on home's bar once
+    // the player is back on home.
+    EXPECT_EQ("bar before [30 0] back on home gems [80] coins [7]", HomeLine(output, "bar before")) << output;
+    EXPECT_NE(std::string::npos, output.find("main menu: the player changed: gems 80 coins 7\n")) << output;
+    // Home as drawn then, with the menu's side and top decorations the
+    // record lights: its buttons keep their labels (dark text on the orange
+    // face of Main menu) in front of the pictures.
+    ASSERT_TRUE(ReadPng(bundle + "/home/Documents/bar.png", rgba, width, height));
+    EXPECT_GT(HomeCount(rgba, width, height, HomeRect{40, 265, 180, 290}, 77, 31, 5), 30u) << "the Main menu button's label";
 }
 
 // The screens' steps one at a time in the player, against the peer for the

@@ -12,6 +12,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cctype>
+#include <cerrno>
+#include <sstream>
+#include <utility>
+#include <vector>
 #include <string>
 #include <thread>
 
@@ -388,34 +392,81 @@ bool IsLight(unsigned long p)
 }
 } // namespace
 
-// A person in the window on the playable world: clicks the title's start,
-// clicks the account and password entries of the launch scene and types
-// into them with the keyboard (Return closes each entry), clicks log in,
-// types a role name and creates the role; the main scene comes up. The
+namespace
+{
+// The peers a world's folder recorded (its pids file: "<peer> <pid>" lines).
+std::vector<std::pair<std::string, pid_t>> RecordedPeers(const std::string& world)
+{
+    std::vector<std::pair<std::string, pid_t>> peers;
+    std::istringstream lines(ReadText(world + "/pids"));
+    std::string peer;
+    long pid = 0;
+    while (lines >> peer >> pid)
+        if (pid > 1)
+            peers.emplace_back(peer, pid_t(pid));
+    return peers;
+}
+
+// Whether a process runs (a zombie, which no parent reaped yet, has ended).
+bool ProcessRuns(pid_t pid)
+{
+    if (kill(pid, 0) != 0 && errno == ESRCH)
+        return false;
+    const std::string stat = ReadText("/proc/" + std::to_string(pid) + "/stat");
+    const size_t close = stat.rfind(')');
+    return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] != 'Z';
+}
+} // namespace
+
+// A person plays with the README's command, `scripts/run -window`, on a
+// display of its own: the command starts the world's peers (in a world
+// folder of the test's own, KORVA_WORLD_DIR; its build is the one under
+// test, KORVA_RUN_BUILT) and opens the game's window. The person clicks the
+// title's start, clicks the account and password entries of the launch
+// scene and types into them with the keyboard (Return closes each entry),
+// clicks log in, types a role name and creates the role; home comes up.
+// The window closed, the command has stopped every peer it started. The
 // typed texts reached the platform, never the output.
-TEST(Window, APersonClicksAndTypesThroughTheLogInInTheWindow)
+TEST(Window, APersonClicksAndTypesThroughTheLogInInTheWindowOfTheRunCommand)
 {
     VirtualDisplay server;
     ASSERT_TRUE(server.Ready()) << "Xvfb (installed by scripts/bootstrap) did not start";
-    TestWorld world;
-    ASSERT_TRUE(world.Started()) << ReadText(world.Folder() + ".log");
-    ASSERT_TRUE(world.Register("winnie", "pw-Window-7"));
+    const std::string folder = MakeTempFolder("korva-window-run-");
+    const std::string worldFolder = folder + "/World";
     std::string output;
     int status = -1;
-    const std::string home = MakeTempFolder("korva-window-home-");
-    std::thread player(
+    std::thread run(
         [&]()
         {
-            status = RunPlayer("DISPLAY=" + server.Name() + " KORVA_BUNDLE_PATH=" + KORVA_GAME_BUNDLE + " KORVA_HOME=" + home +
-                                   " KORVA_DEPLOYMENT_FILE=" + world.Folder() + "/deployment.json",
-                               "-window -frames 7200 -screenshot " + home + "/last.png", &output);
+            const std::string command = "DISPLAY=" + server.Name() + " KORVA_WORLD_DIR=" + worldFolder + " KORVA_BUILD_DIR=" +
+                                        KORVA_BUILD_DIR + " KORVA_BUNDLE_PATH=" + KORVA_GAME_BUNDLE +
+                                        " KORVA_RUN_BUILT=1 KORVA_AUDIO_OUTPUT=none " + KORVA_SOURCE_DIR +
+                                        "/scripts/run -window -frames 7200 2>&1";
+            FILE* pipe = popen(command.c_str(), "r");
+            if (!pipe)
+                return;
+            char buffer[4096];
+            size_t n;
+            while ((n = fread(buffer, 1, sizeof(buffer), pipe)) > 0)
+                output.append(buffer, n);
+            const int result = pclose(pipe);
+            status = WIFEXITED(result) ? WEXITSTATUS(result) : -1;
         });
     Display* display = XOpenDisplay(server.Name().c_str());
     ASSERT_NE(nullptr, display);
     Window window = 0;
     EXPECT_TRUE(WaitFor([&]() { return (window = FindWindowNamed(display, "Korva Player")) != 0; }));
+    // The window is up once the command's world has started: the peers it
+    // recorded, and an account of that world's platform for the person.
+    const std::vector<std::pair<std::string, pid_t>> peers = RecordedPeers(worldFolder);
+    WriteTextFile(folder + "/password", "pw-Window-7\n");
+    const bool registered = std::system(("python3 " + std::string(KORVA_SOURCE_DIR) + "/Tools/Peers/world.py account --world " +
+                                         worldFolder + " --protocol " + KORVA_PROTOCOL_JSON + " winnie " + folder +
+                                         "/password > /dev/null")
+                                            .c_str()) == 0;
+    EXPECT_TRUE(registered);
     bool roleScreen = false, mainScene = false;
-    if (window)
+    if (window && registered)
     {
         // The title's start button, then the launch scene's log-in button.
         EXPECT_TRUE(WaitFor([&]() { return IsOrange(WindowPixel(display, window, 320, 680)); }));
@@ -456,6 +507,9 @@ TEST(Window, APersonClicksAndTypesThroughTheLogInInTheWindow)
                        IsOrange(WindowPixel(display, window, 240, 300)) && !IsOrange(WindowPixel(display, window, 320, 680));
             });
         EXPECT_TRUE(mainScene);
+    }
+    if (window)
+    {
         XEvent close = {};
         close.xclient.type = ClientMessage;
         close.xclient.window = window;
@@ -465,13 +519,23 @@ TEST(Window, APersonClicksAndTypesThroughTheLogInInTheWindow)
         XSendEvent(display, window, False, NoEventMask, &close);
         XFlush(display);
     }
-    player.join();
+    run.join();
     XCloseDisplay(display);
     EXPECT_EQ(0, status) << output;
-    EXPECT_TRUE(LinesInOrder(output, {"TitleScreen: start tapped", "LoginScreen: account log-in", "LoginScreen: account answer code 0",
-                                      "account: player information code 1", "RoleCreationScreen: role sent",
-                                      "RoleCreationScreen: role created", "LoadingScreen: done, data version"}))
+    // Every peer of the world (the game server, the payment platform, the
+    // pages, the ad events and the social network) was started by the
+    // command and is stopped now that the window has closed.
+    EXPECT_EQ(5u, peers.size()) << ReadText(worldFolder + "/pids");
+    for (const auto& peer : peers)
+        EXPECT_FALSE(ProcessRuns(peer.second)) << peer.first << " " << peer.second << " still runs";
+    EXPECT_NE(0, access((worldFolder + "/pids").c_str(), F_OK)) << "the pids file is gone with the peers";
+    // Whatever failed above, nothing of the world is left running.
+    std::system(("python3 " + std::string(KORVA_SOURCE_DIR) + "/Tools/Peers/world.py stop --world " + worldFolder).c_str());
+    EXPECT_TRUE(LinesInOrder(output, {"world: a new world in " + worldFolder, "TitleScreen: start tapped", "LoginScreen: account log-in",
+                                      "LoginScreen: account answer code 0", "account: player information code 1",
+                                      "RoleCreationScreen: role sent", "RoleCreationScreen: role created",
+                                      "LoadingScreen: done, data version"}))
         << output;
-    EXPECT_NE(std::string::npos, ReadText(world.Folder() + "/game_server/players.json").find("\"Winna\""));
+    EXPECT_NE(std::string::npos, ReadText(worldFolder + "/game_server/players.json").find("\"Winna\""));
     EXPECT_EQ(std::string::npos, output.find("pw-Window")) << output;
 }

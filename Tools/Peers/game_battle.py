@@ -344,6 +344,25 @@ class Battles:
         own_rank = self.standing(players, own)
         return {"data": {b["ListMember"]: entries[start - 1:start - 1 + rows], b["OwnRankMember"]: str(own_rank)}}
 
+    def player_ranking(self, players, friends_only=None):
+        """The ranking list: the world's opponents, with the wins and losses
+        the player's battles left them, and its players with a role (id ->
+        name and level), by wins, then level, then name; each entry's number
+        is its rank. With friends_only (a set of ids) only those players."""
+        b = self.b
+        with self.lock:
+            entries = [dict(o) for o in self.opponents] if friends_only is None else []
+        for uid, (name, level) in players.items():
+            if friends_only is not None and uid not in friends_only:
+                continue
+            entries.append({b["EntryId"]: uid, b["FighterName"]: name, b["Level"]: str(level), b["WinsMember"]: "0",
+                            b["LossesMember"]: "0", b["FighterPortrait"]: "101", b["FighterPortraitFolder"]: "0"})
+        entries.sort(key=lambda e: (-int(e[b["WinsMember"]]), -int(e[b["Level"]]), e[b["FighterName"]]))
+        for rank, entry in enumerate(entries, 1):
+            entry[b["EntryNumber"]] = str(rank)
+            entry.pop(b["MarkerMember"], None)
+        return {"data": {b["ListMember"]: entries}}
+
     def opponent_list(self):
         with self.lock:
             return {"data": {self.b["ListMember"]: [dict(o) for o in self.opponents]}}

@@ -14,6 +14,9 @@ stage id) is played by the server in full: its one answer holds a short log
 and the result. A won battle adds a star (a first win creates the stage's
 record with one), opens the next stage and, after a chapter's last stage,
 the next chapter, and charges the step's energy; a lost one charges nothing.
+A stage run repeats the won steps for their repeat cost in energy: several
+runs name the records they left, one run that leaves too little energy for
+another names the follow-up (the game then offers the opponents).
 The scenario's "campaign" member seeds the state:
   {"player": {"energy", "gold", "gem", "exp"}, "stages": [{"id", "stars"}],
    "lose": [stage id, ...], "attempts": {code: {"free", "price", "can_pay",
@@ -285,7 +288,8 @@ class Campaign:
             raise Refused("stage %r has no step won" % stage_id)
         many = form.get(c["RunModeField"]) == "1"
         runs = 3 if many else 1
-        cost = int(steps[-1].get(c["RewardRepeatCost"], 0)) * runs
+        per_run = int(steps[-1].get(c["RewardRepeatCost"], 0))
+        cost = per_run * runs
         if state["energy"] < cost:
             raise Refused("energy %d is below the runs' cost %d" % (state["energy"], cost))
         state["energy"] -= cost
@@ -303,6 +307,12 @@ class Campaign:
             # Several runs leave their battles in the player's records: the
             # answer names how many, and the game opens the record screen.
             data[c["RecordMember"]] = {c["RecordCount"]: str(runs)}
+        elif state["energy"] < per_run:
+            # One run that leaves too little energy for another: the answer
+            # carries the follow-up (the energy a run needs), and the game
+            # opens the follow-up screen, the opponents, whose battles take
+            # no energy.
+            data[c["FollowUpMember"]] = str(per_run)
         data.update(self.balances(state))
         return data
 

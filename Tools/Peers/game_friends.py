@@ -104,6 +104,11 @@ class FriendWorld:
             self.books[uid] = book
         return self.books[uid]
 
+    def friend_ids(self, uid):
+        """The ids of the player's friends."""
+        with self.lock:
+            return {self.uid(e) for e in self.book(str(uid)).get("friends", [])}
+
     def save(self):
         doc = dict(self.books[self.player])
         others = {uid: book for uid, book in self.books.items() if uid != self.player}

@@ -84,6 +84,9 @@ class Groups:
         # The refusal of a creation whose fee the balance does not cover.
         self.fee_refusal = str(seed.get("fee_refusal", "not enough gems"))
         self.max_level = int(seed.get("max_level", 10))
+        # The level table: per level (its decimal text) the raise to the
+        # next one, with its price in gems; n rows make n + 1 the top level.
+        self.level_table = {str(k): dict(v) for k, v in dict(seed.get("level_table", {})).items() if isinstance(v, dict)}
         self.transfer_limit = int(seed.get("transfer_limit", 3000))
         # The rewards every new group starts with: [id, state, card, text].
         self.rewards = [{"id": r[0], "state": r[1], "card": r[2], "desc": r[3]} for r in seed.get("rewards", [])]
@@ -272,6 +275,29 @@ class Groups:
         group["funds"] -= cost
         group["level"] += 1
         return {self.g["OwnGroup"]: own, self.g["RowCost"]: str(cost)}
+
+    def raise_level(self, uid, pay=None):
+        """The level upgrade: the leader's group one level on, for the price
+        in gems its level's row of the level table names, taken from the
+        seeded player's gems or by pay(price) (the playing account's own
+        balance). The top level, a level without a row and a short balance
+        are refused, and nothing is taken."""
+        group = self.leader_group(uid)
+        row = self.level_table.get(str(group["level"]))
+        if group["level"] >= len(self.level_table) + 1 or row is None:
+            raise Refusal("the group is at the top level", 409)
+        cost = whole(str(row.get(self.g["RowCost"], "")))
+        if cost is None or cost < 0:
+            raise Refusal("the level table names no price", 500)
+        player = self.players[uid]
+        if pay is None:
+            if int(player.get("gems", 0)) < cost:
+                raise Refusal("not enough gems", 402)
+            player["gems"] = int(player.get("gems", 0)) - cost
+        elif not pay(cost, "gems"):
+            raise Refusal("not enough gems", 402)
+        group["level"] += 1
+        return {self.g["OwnGroup"]: self.row(group), self.g["RowCost"]: str(cost)}
 
     def member_entry(self, uid, role):
         g, player = self.g, self.players.get(uid, {})
@@ -478,7 +504,7 @@ class Groups:
             "GroupFind": lambda: self.find(form),
             "GroupText": lambda: self.group_text(uid, form),
             "GroupUpgrade": lambda: self.upgrade(uid),
-            "GroupLevelUp": lambda: self.upgrade(uid),
+            "GroupLevelUp": lambda: self.raise_level(uid, pay),
             "GroupDaily": lambda: self.daily(uid),
             "GroupMembersList": lambda: self.members(uid),
             "GroupMemberRequest": lambda: self.member_request(uid),

@@ -142,6 +142,20 @@ class Inventory:
         with self.lock:
             return {self.protocol["Collections"]["StoreItems"]: [self.items[k] for k in self.item_order if k in self.items]}
 
+    def album_owned(self, cards):
+        """The album's ownership answer: the template ids of the player's
+        cards (or items), each once, in the order first owned."""
+        c = self.protocol["Cards"]
+        with self.lock:
+            pieces = [self.cards[k] for k in self.card_order if k in self.cards] if cards else \
+                     [self.items[k] for k in self.item_order if k in self.items]
+        ids = []
+        for piece in pieces:
+            template = str(piece.get("template_id"))
+            if template not in ids:
+                ids.append(template)
+        return {c["AlbumCards"] if cards else c["AlbumItems"]: ids}
+
     @staticmethod
     def level_for(table, exp, top):
         level = 0

@@ -21,6 +21,10 @@ opponent. Every gate the client checks is checked here again: a refusal is
 code 0 with a message, and the state stays as it was. Paid answers carry
 the balance after the charge.
 
+In the playable world the gold is the player's one balance of that
+currency, the shops' gems (the wallet the server hands over), and the
+kept file holds no gold of its own; a file kept before still reads.
+
 The scenario's "regions" member seeds the state (all optional):
   {"gold": n, "level": n, "attempts_used": n, "cooldown": seconds,
    "open_state": n, "open_seconds": n, "win_levels": n, "no_spots": bool}
@@ -58,6 +62,15 @@ class Regions:
         self.lock = threading.Lock()
         self.file = os.path.join(state_folder, "regions.json") if state_folder else None
         seed = seed or {}
+        # In the playable world the gold is the balance the player record
+        # shows under the currency member, the shops' gems
+        # (game_shops.Shops): a wallet with balance, credit and spend.
+        # Without one the regions keep their own gold.
+        self.wallet = None
+        # False once a kept file without gold of its own was read: the world
+        # that kept it keeps its gold in the wallet, and a check of the file
+        # at start writes none back.
+        self.own_figure = True
         self.gold = int(seed.get("gold", 100))
         self.level = int(seed.get("level", 15))
         self.attempts = int(seed.get("attempts_used", 3))
@@ -79,6 +92,21 @@ class Regions:
 
     # ---- state --------------------------------------------------------------
 
+    @property
+    def gold(self):
+        return self.wallet.balance("gems") if self.wallet is not None else self.own_gold
+
+    @gold.setter
+    def gold(self, value):
+        if self.wallet is None:
+            self.own_gold = int(value)
+            return
+        change = int(value) - self.wallet.balance("gems")
+        if change > 0:
+            self.wallet.credit("gems", change)
+        elif change < 0 and self.wallet.spend("gems", -change) is None:
+            raise Refusal("the balance is below the charge %d" % -change, 402)
+
     def spot_record(self, i):
         return {"id": i, "title": "Spot %d" % i, "holder": "Holder %d" % i, "progress": 4 - i, "progress_max": 5,
                 "status": 2 if i == 2 else 1, "mark": 1 if i == 2 else 0, "remain": 3600 * i, "cooldown": 0 if i != 3 else 900,
@@ -92,7 +120,9 @@ class Regions:
         if kept is None:
             return
         try:
-            self.gold = int(kept["gold"])
+            # A world kept with the shops' balance has no gold of its own.
+            self.own_gold = int(kept.get("gold", self.own_gold))
+            self.own_figure = "gold" in kept
             self.level = int(kept["level"])
             self.attempts = int(kept["attempts_used"])
             self.cooldown_until = self.clock() + int(kept["cooldown"])
@@ -109,10 +139,12 @@ class Regions:
     def save(self):
         if self.file is None:
             return
-        peerlib.write_atomic(self.file, json.dumps({
-            "gold": self.gold, "level": self.level, "attempts_used": self.attempts, "cooldown": self.cooldown(),
-            "opponent": self.opponent, "action_cost": self.action_cost, "bought": sorted(self.bought),
-            "spots": self.spots}, ensure_ascii=False))
+        # With a wallet the gold is the wallet's: no second figure is kept.
+        record = {"gold": self.gold} if self.wallet is None and self.own_figure else {}
+        record.update({"level": self.level, "attempts_used": self.attempts, "cooldown": self.cooldown(),
+                       "opponent": self.opponent, "action_cost": self.action_cost, "bought": sorted(self.bought),
+                       "spots": self.spots})
+        peerlib.write_atomic(self.file, json.dumps(record, ensure_ascii=False))
 
     def cooldown(self):
         return max(0, int(math.ceil(self.cooldown_until - self.clock())))

@@ -33,8 +33,12 @@ lineup answer's data, with the owned cards and gear it may name) is the
 player's lineup state, which the lineup paths the scenario does not script
 answer from: a saved lineup (its key, cards and gear checked against that
 state) shows in the next lineup answer, an activation or selection must
-name a kept lineup, and a purchase opens one more position. Every change is
-written to lineups.json in the state folder. With a "friends" member the
+name a kept lineup, and a purchase opens one more position; in the
+playable world each lineup of the answer shows the cost of its cards and
+the number of its gear items, and the player record the experience span
+of its level and the numbers of cards and gear items it owns (the card
+screens' player bar). Every change is written to lineups.json in the state
+folder. With a "friends" member the
 friends, requests and mails are a world of the peer's own
 (game_friends.py). With a "regions" member the spots and regions are kept
 by the peer (game_regions.py), and with a "territory" member the territory
@@ -383,8 +387,8 @@ class GameServerState:
                 world.regions, world.territory = self.own_stores(folder)
                 # One balance per currency for the player, the shops': the
                 # card and goods shops, strengthen fees and sales, stage and
-                # maze coins, paid attempts, rewards, mail, group fees and
-                # speed-ups all read and move it, and the player record shows
+                # maze coins, paid attempts, rewards, mail, group fees,
+                # speed-ups, the regions and the territory all read and move it, and the player record shows
                 # it. A kept world's other figures give way to it.
                 if world.shops.active():
                     if world.inventory is not None:
@@ -393,6 +397,12 @@ class GameServerState:
                     world.campaign.wallet = world.shops
                     if world.rewards is not None:
                         world.rewards.use_wallet(world.shops)
+                    # The regions' gold and the territory's balance are the
+                    # player record's currency: the same gems.
+                    for store in (world.regions, world.territory):
+                        if store is not None:
+                            store.wallet = world.shops
+                            store.save() if store is world.regions else store.write()
                 self.worlds[key] = world
             return world
 
@@ -435,6 +445,7 @@ class LineupState:
         self.c = protocol["Cards"]
         self.collections = protocol["Collections"]
         self.records = protocol["Records"]
+        self.shops_members = protocol["Shops"]
         self.data = json.loads(json.dumps(data)) if isinstance(data, dict) else None
         self.file = os.path.join(folder, "lineups.json")
         self.active = None
@@ -451,8 +462,13 @@ class LineupState:
             if not isinstance(lineups, list) or not all(isinstance(entry, dict) for entry in lineups):
                 raise peerlib.state_refusal(self.file, "not the layout this world keeps (the lineups are no list "
                                                        "of objects)")
+            # The price of a further lineup is the kit's, also for lineups
+            # kept before the kit priced one.
+            price = self.data.get(self.c["LineupPrice"])
             self.data = record["data"]
             self.data.setdefault(self.c["LineupList"], [])
+            if price is not None:
+                self.data[self.c["LineupPrice"]] = price
             self.active = record.get("active")
             self.write()
 
@@ -475,18 +491,46 @@ class LineupState:
                 return entry
         return None
 
+    def with_values(self, data):
+        """The lineup answer's data with each lineup's two shown values: the
+        cost of its cards (their templates' costs, which the player's cost
+        limit bounds) and the number of its gear items. Without the
+        player's inventory the kept values stand."""
+        if self.inventory is None:
+            return data
+        rec = self.records
+        costs = {str(key): int(t.get("cost", 0) or 0) for key, t in self.inventory.card_templates.items()}
+        templates = {str(card.get(rec["CardId"])): str(card.get(rec["TemplateId"]))
+                     for card in self.inventory.card_list()[self.collections["StoreCards"]]}
+        answer = dict(data)
+        answer[self.c["LineupList"]] = []
+        for entry in data[self.c["LineupList"]]:
+            entry = dict(entry)
+            cards = entry.get(self.c["LineupCards"]) or []
+            entry[self.c["LineupCardValue"]] = sum(costs.get(templates.get(str(i), ""), 0) for i in cards)
+            entry[self.c["LineupGearValue"]] = len(entry.get(self.c["LineupGear"]) or [])
+            answer[self.c["LineupList"]].append(entry)
+        return answer
+
     @staticmethod
     def refusal(text):
         return {"code": 0, "msg": text, "errno": 400}
 
-    def answer(self, name, form):
+    # The level from which the game offers a further lineup for sale (the
+    # lineup screen shows its buy button there), checked here again.
+    BUY_LEVEL = 35
+
+    def answer(self, name, form, level=None, pay=None):
+        """The lineup routes' answers. A purchase, in the world, names the
+        buying player's level and pay(price), which takes the price from the
+        player's balance and gives its members after it (None when short)."""
         fields = {}
         for field, value in form:
             fields.setdefault(field, value)
         key = fields.get(self.c["LineupKey"])
         with self.lock:
             if name == "Lineups":
-                return {"data": self.data}
+                return {"data": self.with_values(self.data)}
             if name in ("LineupActivate", "LineupSelect"):
                 if key is None or self.find(key) is None:
                     return self.refusal("no lineup %r" % key)
@@ -494,11 +538,20 @@ class LineupState:
                 self.write()
                 return {"data": {self.c["LineupKey"]: key}}
             if name in ("LineupBuy", "LineupItemBuy"):
-                if int(self.data.get(self.c["LineupPrice"], 0) or 0) == 0:
+                price = int(self.data.get(self.c["LineupPrice"], 0) or 0)
+                if price == 0:
                     return self.refusal("no lineup is for sale")
+                if level is not None and level < self.BUY_LEVEL:
+                    return self.refusal("lineups are sold from level %d" % self.BUY_LEVEL)
+                balances = pay(price) if pay is not None else {}
+                if balances is None:
+                    return {"code": 0, "msg": "not enough gems", "errno": 402}
                 self.data[self.c["LineupExtra"]] = int(self.data.get(self.c["LineupExtra"], 0) or 0) + 1
                 self.write()
-                return {"data": {}}
+                answer = {"data": {}}
+                if pay is not None:
+                    answer["extra"] = {self.shops_members["BalancesMember"]: balances}
+                return answer
             return self.save(key, fields)
 
     def save(self, key, fields):
@@ -545,6 +598,22 @@ class Handler(peerlib.PeerHandler):
             self.send_plain(400, b"bad Content-Length")
             return
         self.handle_request(self.rfile.read(count))
+
+    def with_figures(self, record):
+        """The player record with the figures the card screens' player bar
+        shows: the experience span of its level (the world's level table)
+        and its two counters, the cards and the gear items it owns."""
+        state = self.server.state
+        record = dict(record)
+        span = state.players.experience_span(record)
+        if span is not None:
+            record.update(span)
+        inventory = self.world().inventory
+        if inventory is not None:
+            c, col = state.protocol["Cards"], state.protocol["Collections"]
+            record[c["PlayerCounterA"]] = len(inventory.card_list()[col["StoreCards"]])
+            record[c["PlayerCounterB"]] = len(inventory.item_list()[col["StoreItems"]])
+        return record
 
     def with_privilege(self, answer):
         """The player record with its privilege level, the player's top-up
@@ -744,6 +813,17 @@ class Handler(peerlib.PeerHandler):
                 answer = state.battles.event_state()
                 answer["data"][state.protocol["Battle"]["StandingMember"]] = str(state.battles.standing(players, own))
                 return answer
+            if name in ("RankingFirst", "RankingSecond") and state.players is not None:
+                # The ranking list of the world's opponents and players; the
+                # second form (the friends field) ranks the asking player and
+                # its friends alone.
+                f = state.protocol["Friends"]
+                players = {uid: (e[f["Name"]], e[f["Level"]]) for uid, e in state.players.directory().items()}
+                friends = None
+                if name == "RankingSecond":
+                    own = state.players.uid_of(self.account)
+                    friends = (state.friends.friend_ids(own) if state.friends is not None else set()) | {own}
+                return state.battles.player_ranking(players, friends)
             if name == "FightEvent" and state.players is not None:
                 state.battles.add_event_score(state.players.uid_of(self.account))
             if name in ("FinishNow1", "FinishNow2") and self.world().shops.active():
@@ -808,6 +888,11 @@ class Handler(peerlib.PeerHandler):
                 # content folder's bundles/).
                 return {"data": {state.protocol["Loading"]["AssetAddressMember"]: state.accounts.server_address + "/"}}
             if name in LineupState.PATHS and self.world().lineups.kept():
+                if name in ("LineupBuy", "LineupItemBuy") and state.players is not None and self.world().shops.active():
+                    # A further lineup, sold from the buy level, paid in the
+                    # player's gems (the shops' one balance).
+                    level = int(state.players.record(self.account).get("data", {}).get(state.protocol["Player"]["Level"], 0) or 0)
+                    return self.world().lineups.answer(name, self.form, level, self.world().shops.spend_gems)
                 return self.world().lineups.answer(name, self.form)
             if self.world().inventory is not None:
                 answer = self.inventory_answer(self.world().inventory, name)
@@ -979,6 +1064,8 @@ class Handler(peerlib.PeerHandler):
         routes = {
             "Cards": lambda: inventory.card_list(),
             "Items": lambda: inventory.item_list(),
+            "AlbumOwned": lambda: inventory.album_owned(True),
+            "AlbumOwnedOther": lambda: inventory.album_owned(False),
             "StrengthenCard": lambda: inventory.strengthen(self.form, True, True),
             "StrengthenItem": lambda: inventory.strengthen(self.form, False, True),
             "StrengthenCardPreview": lambda: inventory.strengthen(self.form, True, False),
@@ -1088,6 +1175,7 @@ class Handler(peerlib.PeerHandler):
             env[m["Data"]] = activity.player(env[m["Data"]], own=state.players is not None)
         if name == "Player" and code == 1 and state.players is not None and isinstance(env[m["Data"]], dict):
             env[m["Data"]] = self.with_group_id(env[m["Data"]])
+            env[m["Data"]] = self.with_figures(env[m["Data"]])
         if name == "Player" and code == 1 and isinstance(env[m["Data"]], dict):
             served = env[m["Data"]].get(state.protocol["Player"]["Id"])
             if served is not None:

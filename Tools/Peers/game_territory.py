@@ -22,7 +22,10 @@ sent when a map fight starts (the second push of the end-to-end road); a
 push's "data" that is a text goes out as written, and its "sender" (a
 player's id) stands in for the territory's sender, as a forged push would.
 Every change is written to territory.json in the state folder and read
-back from it at the next start.
+back from it at the next start. In the playable world the balance is the
+player's one balance of that currency, the shops' gems (the wallet the
+server hands over), and territory.json holds no balance of its own; a file
+kept before still reads.
 """
 import json
 import os
@@ -96,6 +99,15 @@ class Territory:
                                                       ("PlotStock", n["stock"]), ("PlotNeighbours", n.get("neighbours", "")))}
                       for pid, n in plots.items()}
         self.side = int(s.get("side", 2))
+        # In the playable world the balance is the one the player record
+        # shows under the currency member, the shops' gems
+        # (game_shops.Shops): a wallet with balance, credit and spend.
+        # Without one the territory keeps its own balance.
+        self.wallet = None
+        # False once a kept file without a balance of its own was read: the
+        # world that kept it keeps its balance in the wallet, and a check of
+        # the file at start writes none back.
+        self.own_figure = True
         self.balance = int(s.get("balance", 500))
         self.sides = dict(s.get("sides", {"1": 12, "2": 8, "3": 5, "4": 8}))
         self.ready = dict(s.get("ready", {k: {self.t["ReadyMember"]: 30} for k in SIDES}))
@@ -125,6 +137,21 @@ class Territory:
 
     # --- state --------------------------------------------------------------
 
+    @property
+    def balance(self):
+        return self.wallet.balance("gems") if self.wallet is not None else self.own_balance
+
+    @balance.setter
+    def balance(self, value):
+        if self.wallet is None:
+            self.own_balance = int(value)
+            return
+        change = int(value) - self.wallet.balance("gems")
+        if change > 0:
+            self.wallet.credit("gems", change)
+        elif change < 0 and self.wallet.spend("gems", -change) is None:
+            raise Refusal("the balance is below the price %d" % -change, 402)
+
     def restore(self):
         """Takes back what an earlier run of this world kept: the plots, the
         player's side and balance, the current plot, the cooldowns and build
@@ -142,7 +169,9 @@ class Territory:
             countdown = int(kept["countdown"])
             self.plots = plots
             self.side = int(kept["side"])
-            self.balance = int(kept["balance"])
+            # A world kept with the shops' balance has no balance of its own.
+            self.own_balance = int(kept.get("balance", self.own_balance))
+            self.own_figure = "balance" in kept
             self.current_plot = int(kept["current_plot"])
             self.ready_at = [now + c for c in cooldowns]
             self.countdown_end = now + countdown if 0 < countdown < NO_COUNTDOWN else None
@@ -153,10 +182,12 @@ class Territory:
             raise peerlib.state_refusal(self.file, "not the layout this world keeps (%s)" % e)
 
     def write(self):
-        peerlib.write_atomic(self.file, json.dumps({
-            "plots": self.plots, "side": self.side, "balance": self.balance, "current_plot": self.current_plot,
-            "cooldowns": self.cooldowns(), "countdown": self.countdown(), "exits": self.exits, "leaves": self.leaves,
-            "offer_amount": self.offer_amount}, ensure_ascii=False, sort_keys=True))
+        # With a wallet the balance is the wallet's: no second figure is kept.
+        record = {"balance": self.balance} if self.wallet is None and self.own_figure else {}
+        record.update({"plots": self.plots, "side": self.side, "current_plot": self.current_plot,
+                       "cooldowns": self.cooldowns(), "countdown": self.countdown(), "exits": self.exits,
+                       "leaves": self.leaves, "offer_amount": self.offer_amount})
+        peerlib.write_atomic(self.file, json.dumps(record, ensure_ascii=False, sort_keys=True))
 
     def countdown(self):
         if self.countdown_end is None:

@@ -5,7 +5,9 @@ A scenario's "player" member turns it on: {"template": the record a new
 player starts from, "server_flag": the configuration flag (0 or 1) that each
 game log-in answers, "veterans": {account: {"role", "record", "balances"}}:
 the world's own players, whose first log-in starts on their role, on the
-record's members over the template and on the balances ("coins", "gems")}. The game log-in names the account that plays (one
+record's members over the template and on the balances ("coins", "gems")},
+"levels": {level: the experience a player gathers in that level before the
+next one}, "top_level": the highest level}. The game log-in names the account that plays (one
 player at a time, as on a device); the role creation, checked by the
 server's own name rule first, gives that account its role name; the player
 answer is the account's record: the template, its id and the role's name.
@@ -64,6 +66,10 @@ class Players:
         # The world's own players of a higher level: account -> {"role",
         # "record"}; their first log-in starts them on that role and record.
         self.veterans = dict(member.get("veterans", {})) if isinstance(member, dict) else {}
+        # The experience of each level, counted from the level's start.
+        levels = member.get("levels", {}) if isinstance(member, dict) else {}
+        self.levels = {int(level): int(exp) for level, exp in levels.items()}
+        self.top_level = int(member.get("top_level", 0) or 0) if isinstance(member, dict) else 0
         self.file = os.path.join(state_folder or ".", "players.json")
         self.lock = threading.Lock()
         self.current = None
@@ -201,6 +207,22 @@ class Players:
             if player is not None:
                 player["record"].update(members)
                 self.write()
+
+    def experience_span(self, record):
+        """The experience members of a player answer for the record's level:
+        the level's start (its experience counts from 0 in each level) and
+        the experience at which the next level starts, the record's
+        top-level text at the top level or for a level the world's table
+        does not hold. None without a table."""
+        if not self.levels:
+            return None
+        c = self.p["Cards"]
+        try:
+            level = int(record.get(self.p["Player"]["Level"], 1))
+        except (TypeError, ValueError):
+            level = 1
+        top = (self.top_level and level >= self.top_level) or level not in self.levels
+        return {c["PlayerLevelExp"]: 0, c["PlayerNextExp"]: self.p["Player"]["Sentinel"] if top else self.levels[level]}
 
     def record(self, account=None):
         with self.lock:

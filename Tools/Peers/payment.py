@@ -127,7 +127,7 @@ class State:
                                                  parameters.get(calls["Code"])):
                 code, data = world_accounts.CODE_REFUSED, {}
             else:
-                code, data = self.accounts.register(user, password)
+                code, data = self.accounts.register(user, password, parameters.get(protocol["Accounts"]["ServerCodeField"]))
         elif service == calls["Login"]:
             code, data = self.accounts.login(user, password)
         else:

@@ -154,7 +154,11 @@ def world_scenario(kit, protocol):
     veterans = {str(v["account"]): {"role": str(v["role"]), "record": dict(v.get("record", {})),
                                     "balances": dict(v.get("balances", {}))}
                 for v in kit_player.get("veterans", []) if v.get("account") and v.get("role")}
-    scenario.setdefault("player", {"template": template, "server_flag": server_flag, "veterans": veterans})
+    # The experience each level takes and the top level: the kit's constants.
+    constants = read_kit(kit, "Tables", "constants.json")
+    levels = {str(row["level"]): int(row["exp"]) for row in constants.get("levels", []) if "level" in row and "exp" in row}
+    scenario.setdefault("player", {"template": template, "server_flag": server_flag, "veterans": veterans,
+                                   "levels": levels, "top_level": int(constants.get("maxLevel", 0) or 0)})
     for name in ("RoleCreate", "AccountLogin"):
         answers.pop(name, None)
     # The server keeps each player's friends, requests and mails: the kit's
@@ -193,8 +197,8 @@ def world_scenario(kit, protocol):
 def group_rules(kit, protocol, seed):
     """The groups' seed with the rules of the kit's constants table, the
     table the game reads them from too: the levels to create and to join,
-    the creation fee in gems, the highest group level and the transfer
-    limit; a creation the balance does not cover is refused with the game's
+    the creation fee in gems, the highest group level, the transfer limit
+    and the level table (each level's raise and its price in gems); a creation the balance does not cover is refused with the game's
     own text of the level and the fee (its base locale)."""
     g = protocol["Groups"]
     constants = read_kit(kit, "Tables", "constants.json")
@@ -204,6 +208,8 @@ def group_rules(kit, protocol, seed):
                         ("transfer_limit", g["ConstTransferLimit"])):
         if key in constants:
             seed[member] = int(constants[key])
+    if isinstance(constants.get(g["LevelTable"]), dict):
+        seed["level_table"] = constants[g["LevelTable"]]
     text = read_kit(kit, "Texts", "strings_en.json").get(g["CreateLevelKey"])
     if text:
         seed["fee_refusal"] = text.replace("$0", str(seed.get("create_level", 0))).replace("$1", str(seed.get("fee", 0)))
@@ -374,11 +380,15 @@ def player_worlds(kit, protocol, answers, template):
     inventory = {"gold": int(template.get("gold", 0)), "cards": cards, "items": items,
                  "options": [str(row["skill_key"]) for row in skill_rows[:3]], "cost": EVOLVE_COST, "stones": EVOLVE_STONES,
                  "card_templates": {key: {"exp": levels, "material_exp": 50 * int(row.get("star", 1)),
-                                          "sale": 100 * int(row.get("star", 1))} for key, row in card_table.items()},
+                                          "sale": 100 * int(row.get("star", 1)), "cost": int(row.get("cost", 0) or 0)}
+                                    for key, row in card_table.items()},
                  "item_templates": {key: {"exp": levels, "material_exp": 40, "sale": 80} for key in gear_table}}
+    # A further lineup is for sale at the kit's price (the game offers it
+    # from level 35).
     lineups = {c["LineupList"]: [{c["LineupKey"]: "L1", c["LineupName"]: "Main",
                                   c["LineupCards"]: [card[rec["CardId"]] for card in cards[:3]], c["LineupGear"]: []}],
-               col["StoreCards"]: cards, col["StoreItems"]: items}
+               col["StoreCards"]: cards, col["StoreItems"]: items,
+               c["LineupPrice"]: int(read_kit(kit, "Server", "lineups.json").get("lineup_price", 0))}
     shop_answer = answers.pop("CardShop", {}).get("data", {})
     kit_shops = read_kit(kit, "Server", "shops.json")
     bought = answers.pop("CardShopBuy", {}).get("data", {}).get("cards", [])

@@ -25,9 +25,13 @@ import game_accounts
 import peerlib
 
 PBKDF2_ROUNDS = 20000
-# The world's one game server, as the registration options list it.
+# The world's one game server, as the registration options list it: two
+# entries (key, name) that are both served by it and share its accounts, so
+# the registration's server list has a choice; the first is the default. An
+# account keeps the key it registered on.
 SERVER_KEY = "srv-0001"
 SERVER_NAME = "Loopback"
+SERVERS = ((SERVER_KEY, SERVER_NAME), ("srv-0002", "Loopback 2"))
 # The verification picture's record beside the account file.
 PICTURE_FILE = "picture.json"
 # The code check's status for digits that do not match the picture (any
@@ -123,7 +127,7 @@ class PlatformAccounts:
 
     def options(self):
         a = self.p["Accounts"]
-        servers = [{a["ServerKeyMember"]: SERVER_KEY, a["ServerNameMember"]: SERVER_NAME}]
+        servers = [{a["ServerKeyMember"]: key, a["ServerNameMember"]: name} for key, name in SERVERS]
         options = {a["DefaultServerMember"]: SERVER_KEY, a["ServerListMember"]: json.dumps(servers)}
         if read_picture(self.path) is not None:
             options[a["PictureModeMember"]] = a["PictureModeRequired"]
@@ -149,17 +153,22 @@ class PlatformAccounts:
         taken = self._locked(lambda accounts: (name in accounts, False))
         return ("0" if taken else a["NameFreeStatus"]), {}
 
-    def register(self, name, password):
+    def register(self, name, password, server=None):
+        """A new account of that name; it keeps the server key it chose
+        when the key is one of the world's servers, else the default."""
         name = (name or "").strip()
         if not name or not password:
             return "4", {}
+        server = str(server or "")
+        if server not in dict(SERVERS):
+            server = SERVER_KEY
 
         def change(accounts):
             if name in accounts:
                 return ("3", {}), False
             salt = secrets.token_bytes(16)
             account = {"salt": salt.hex(), "hash": self._hash(password, salt), "id": str(len(accounts) + 1001),
-                       "uid": "u" + secrets.token_hex(6)}
+                       "uid": "u" + secrets.token_hex(6), "server": server}
             self._new_session(account)
             accounts[name] = account
             return ("0", self._answer(name, account)), True

@@ -20,6 +20,9 @@ public class AreaWalkProbe : MonoBehaviour
     // 1: the walk sets the configuration flag the world's game log-in
     // answers.
     public int readFlag;
+    // 1: the lineup screen's report names its positions, buy button and gems.
+    public int lineupBuy;
+    static bool walkBuys;
 
     ScriptedTaps tapList;
 
@@ -35,6 +38,7 @@ public class AreaWalkProbe : MonoBehaviour
             return;
         }
         tapList = new ScriptedTaps(taps, points);
+        walkBuys = lineupBuy == 1;
         StartCoroutine(Run(player[0], player[1], player[2]));
     }
 
@@ -151,6 +155,10 @@ public class AreaWalkProbe : MonoBehaviour
             yield return StartCoroutine(Until(() => !stack.IsTransitionRunning() || Time.frameCount >= limit));
             // The lineup screen fills its slots from the lineups answer, the
             // collection its strip half a second after the cards answer.
+            // A lineup bought: the lineups asked again after the answer.
+            if (step == "buy_lineup_yes")
+                yield return StartCoroutine(Until(() => Top<LineupScreen>() != null && Find<LabelHolder>() == null &&
+                                                        Top<LineupScreen>().positions.Length > 4, 30));
             if (step == "cards" || step == "collection_back")
                 yield return StartCoroutine(Until(() => FilledSlots(Top<LineupScreen>()) > 0, 30));
             if (step == "edit_cards")
@@ -196,6 +204,16 @@ public class AreaWalkProbe : MonoBehaviour
                 yield return StartCoroutine(Until(() => Find<ResultPopup>() != null, 120));
             if (step == "ranking")
                 yield return StartCoroutine(Until(() => Top<RankingScreen>() != null && CountActive<RankingRow>(stack.Top()) > 0, 30));
+            // The albums' cells after the ownership answer; the material
+            // screen's rows and the ranking list's from their answers.
+            if (step == "card_album")
+                yield return StartCoroutine(Until(() => Top<CardAlbumScreen>() != null && CountActive<CardAlbumCell>(stack.Top()) > 0, 30));
+            if (step == "item_album")
+                yield return StartCoroutine(Until(() => Top<ItemAlbumScreen>() != null && CountActive<ItemAlbumCell>(stack.Top()) > 0, 30));
+            if (step == "materials")
+                yield return StartCoroutine(Until(() => Top<MaterialScreen>() != null && CountActive<MaterialRow>(stack.Top()) > 0, 30));
+            if (step == "rankings")
+                yield return StartCoroutine(Until(() => Top<RankingListScreen>() != null && CountActive<PlayerEntryItem>(stack.Top()) > 0, 30));
             // Several runs of a stage: the world's answer opens the stage
             // record, whose rows come from the records answer.
             if (step == "run_many")
@@ -234,7 +252,15 @@ public class AreaWalkProbe : MonoBehaviour
     {
         List<string> parts = new List<string>();
         if (top != null && top.GetComponent<LineupScreen>() != null)
-            parts.Add("lineup cards " + FilledSlots(top.GetComponent<LineupScreen>()));
+        {
+            LineupScreen lineup = top.GetComponent<LineupScreen>();
+            parts.Add("lineup cards " + FilledSlots(lineup));
+            // The positions, the buy button and the gems the record shows
+            // (the price a purchase takes), for a lineup purchase.
+            if (walkBuys)
+                parts.Add("positions " + lineup.positions.Length + " buy " + Shown(lineup.buyButton != null ? lineup.buyButton.gameObject : null) +
+                          " gems " + LineupPlayer.CurrencyB());
+        }
         if (top != null && top.GetComponent<CollectionScreen>() != null)
             parts.Add("collection items " + CountActive<CardView>(top.GetComponent<CollectionScreen>().strip.gameObject));
         ItemInfoPopup detail = Find<ItemInfoPopup>();
@@ -309,6 +335,53 @@ public class AreaWalkProbe : MonoBehaviour
         if (top != null && top.GetComponent<ChallengeListScreen>() != null)
             parts.Add("challenge list rows " + CountActive<ChallengeRow>(top) + " wait " +
                       (top.GetComponent<ChallengeListScreen>().listCountdown.GetSeconds() > 0 ? "running" : "0"));
+        // The albums: their cells, and the ids of those the world's
+        // ownership answer shows owned (a picture in place of the kind's
+        // placeholder).
+        if (top != null && top.GetComponent<CardAlbumScreen>() != null)
+        {
+            List<string> owned = new List<string>();
+            int cells = 0;
+            foreach (CardAlbumCell cell in top.GetComponentsInChildren<CardAlbumCell>())
+            {
+                ++cells;
+                if (cell.cardId != "" && cell.picture != null && cell.picture.gameObject.activeSelf)
+                    owned.Add(cell.cardId);
+            }
+            parts.Add("card album cells " + cells + " owned [" + string.Join(" ", owned.ToArray()) + "]");
+        }
+        if (top != null && top.GetComponent<ItemAlbumScreen>() != null)
+        {
+            List<string> owned = new List<string>();
+            int cells = 0;
+            foreach (ItemAlbumCell cell in top.GetComponentsInChildren<ItemAlbumCell>())
+            {
+                ++cells;
+                if (cell.itemId != "" && cell.picture != null && cell.picture.gameObject.activeSelf)
+                    owned.Add(cell.itemId);
+            }
+            parts.Add("item album cells " + cells + " owned [" + string.Join(" ", owned.ToArray()) + "]");
+        }
+        // The material screen's rows: the first row's name and progress.
+        MaterialScreen materials = top != null ? top.GetComponent<MaterialScreen>() : null;
+        if (materials != null)
+        {
+            List<string> rows = new List<string>();
+            foreach (MaterialRow row in top.GetComponentsInChildren<MaterialRow>())
+                if (row.gameObject.activeInHierarchy && rows.Count < 2)
+                    rows.Add(row.nameLabel.Text + " " + row.progressLabel.Text);
+            parts.Add("material rows " + CountActive<MaterialRow>(top) + " page [" + materials.pageLabel.Text + "] first [" +
+                      string.Join(" | ", rows.ToArray()) + "]");
+        }
+        // The ranking list's shown rows: number, name and level.
+        if (top != null && top.GetComponent<RankingListScreen>() != null)
+        {
+            List<string> rows = new List<string>();
+            foreach (PlayerEntryItem row in top.GetComponentsInChildren<PlayerEntryItem>())
+                if (row.gameObject.activeInHierarchy)
+                    rows.Add(row.numberLabel.Text + " " + row.nameLabel.Text + " " + row.levelLabel.Text);
+            parts.Add("ranking list rows " + string.Join(" | ", rows.ToArray()));
+        }
         MazeFloorPanel maze = top != null ? top.GetComponentInChildren<MazeFloorPanel>() : null;
         if (maze != null)
             parts.Add("maze floor " + maze.shownFloor + " [" + maze.floorLabel.Text + "] battles [" + maze.firstCountLabel.Text + "]");

@@ -12,10 +12,12 @@ using B = ProtocolNames.Battle;
 // at speed 1 with the effects as the kit makes them, then again with their
 // particle systems, frame animations and the hit card's jolt switched off
 // (the effects still load, report and sound), then with the effects on at
-// speeds 2 and 4. Per run: wall-clock milliseconds per frame, frames per
-// event, frames per event of the events that move cards (the value bars'
-// events take their 0.3 seconds of real time at every speed) and the most
-// particles alive in one frame; one figure per line.
+// speeds 2 and 4; the effects and plain runs are made twice each, in the
+// order effects, plain, plain, effects after an uncounted warm-up, and each
+// figure is over both. Per run: wall-clock milliseconds per frame, frames
+// per event, frames per event of the events that move cards (the value
+// bars' events take their 0.3 seconds of real time at every speed) and the
+// most particles alive in one frame; one figure per line.
 public class BattleEffectsBenchProbe : MonoBehaviour
 {
     public static readonly int Events = Environment.GetEnvironmentVariable("KORVA_BENCH_ONCE") == "1" ? 18 : 90;
@@ -65,7 +67,18 @@ public class BattleEffectsBenchProbe : MonoBehaviour
         return n;
     }
 
-    IEnumerator Replay(FightController controller, JsonData log, string run, int speed)
+    // The sums of the runs so far, by run name: a run made twice reports
+    // over both (each figure once, after its last run).
+    class Sums
+    {
+        public double ms;
+        public int runs, frames, events, moveFrames, moveEvents, particles;
+    }
+    readonly Dictionary<string, Sums> sums = new Dictionary<string, Sums>();
+
+    // count: whether the run adds to its sums (a warm-up does not); report:
+    // whether its figures are written after it.
+    IEnumerator Replay(FightController controller, JsonData log, string run, int speed, bool count = true, bool report = true)
     {
         FightEventExecutor executor = controller.GetComponent<FightEventExecutor>();
         FightStepPlayer player = controller.GetComponent<FightStepPlayer>();
@@ -94,12 +107,25 @@ public class BattleEffectsBenchProbe : MonoBehaviour
         }
         watch.Stop();
         FightEventExecutor.eventCompleted = null;
-        int events = executor.completedEvents - before;
-        Figure(run + "_events", events);
-        Figure(run + "_ms_per_frame", watch.Elapsed.TotalMilliseconds / Math.Max(1, frames));
-        Figure(run + "_frames_per_event", (double)frames / Math.Max(1, events));
-        Figure(run + "_frames_per_move_event", (double)moveFrames / Math.Max(1, moveEvents));
-        Figure(run + "_particles", particles);
+        if (!count)
+            yield break;
+        Sums s;
+        if (!sums.TryGetValue(run, out s))
+            sums[run] = s = new Sums();
+        ++s.runs;
+        s.ms += watch.Elapsed.TotalMilliseconds;
+        s.frames += frames;
+        s.events += executor.completedEvents - before;
+        s.moveFrames += moveFrames;
+        s.moveEvents += moveEvents;
+        s.particles = Math.Max(s.particles, particles);
+        if (!report)
+            yield break;
+        Figure(run + "_events", s.events / s.runs);
+        Figure(run + "_ms_per_frame", s.ms / Math.Max(1, s.frames));
+        Figure(run + "_frames_per_event", (double)s.frames / Math.Max(1, s.events));
+        Figure(run + "_frames_per_move_event", (double)s.moveFrames / Math.Max(1, s.moveEvents));
+        Figure(run + "_particles", s.particles);
     }
 
     IEnumerator Start()
@@ -127,11 +153,19 @@ public class BattleEffectsBenchProbe : MonoBehaviour
         for (int i = 0; i < 30; ++i)
             yield return null;
         controller.result = 0;
+        // A first replay, not counted, warms the effects' prefabs, shaders
+        // and code; then the effects and plain runs in the order effects,
+        // plain, plain, effects, each figure over both of its runs, so that
+        // a machine that slows or speeds up through the run weighs on both
+        // sides alike (the last figure of each name is the one read).
         EffectsOn(true);
-        yield return StartCoroutine(Replay(controller, log, "effects", 1));
+        yield return StartCoroutine(Replay(controller, log, "warm", 1, false, false));
+        yield return StartCoroutine(Replay(controller, log, "effects", 1, true, false));
         EffectsOn(false);
+        yield return StartCoroutine(Replay(controller, log, "plain", 1, true, false));
         yield return StartCoroutine(Replay(controller, log, "plain", 1));
         EffectsOn(true);
+        yield return StartCoroutine(Replay(controller, log, "effects", 1));
         yield return StartCoroutine(Replay(controller, log, "speed2", 2));
         yield return StartCoroutine(Replay(controller, log, "speed4", 4));
         Console.WriteLine("BattleEffectsBenchProbe done");

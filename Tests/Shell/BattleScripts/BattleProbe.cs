@@ -729,6 +729,20 @@ public class BattleProbe : MonoBehaviour
         Application.Quit();
     }
 
+    // A screen of the kit, made from its prefab as the screen stack makes it
+    // (without the stack's opening message, whose requests the units leave
+    // out).
+    static GameObject KitScreen(string path)
+    {
+        GameObject prefab = Resources.Load(ScreenStack.ScreenFolder.ToLowerInvariant() + path) as GameObject;
+        if (prefab == null)
+        {
+            Log("no kit prefab " + path);
+            return null;
+        }
+        return (GameObject)Instantiate(prefab);
+    }
+
     IEnumerator Units()
     {
         yield return StartCoroutine(Until(() => TextTable.Instance().Get(ProtocolNames.TextKeys.PopupTitle) != null, 1200));
@@ -966,20 +980,15 @@ public class BattleProbe : MonoBehaviour
         controller.OnResultClosed(2);
         Log("result closed 2 left " + controller.left);
 
-        // The ranking list: 50 entries in ten rows; a drag of 12 row pitches
-        // recycles rows to the end; the selection follows the id.
-        GameObject rankingObject = new GameObject("Ranking Units");
-        RankingListScreen ranking = rankingObject.AddComponent<RankingListScreen>();
-        GameObject gridObject = new GameObject("Grid");
-        gridObject.transform.parent = rankingObject.transform;
-        ranking.grid = gridObject.AddComponent<UIChildLayout>();
-        ranking.grid.cellSizeY = 100f;
-        GameObject panelObject = new GameObject("Panel");
-        ranking.panel = panelObject.AddComponent<UIWidgetPanel>();
-        GameObject rowPrefab = new GameObject("Row Prefab");
-        PlayerEntryItem prefabItem = rowPrefab.AddComponent<PlayerEntryItem>();
-        prefabItem.background = rowPrefab.AddComponent<UIImageWidget>();
-        ranking.itemPrefab = rowPrefab;
+        // The ranking list, the kit's: 50 entries in ten rows; a drag of 12
+        // row pitches recycles rows to the end; the selection follows the id.
+        // Its scroll area and panel are taken as its opening takes them (the
+        // opening's own list request is left out: the rows are this list's).
+        RankingListScreen ranking = KitScreen(B.RankingListScreenPath).GetComponent<RankingListScreen>();
+        ranking.scrollArea = ranking.grid.transform.parent.GetComponent<UIScrollArea>();
+        ranking.panel = ranking.scrollArea.GetComponent<UIWidgetPanel>();
+        Transform panelObject = ranking.panel.transform;
+        float pitch = ranking.grid.cellSizeY;
         System.Text.StringBuilder list = new System.Text.StringBuilder("[");
         for (int i = 0; i < 50; ++i)
             list.Append(i > 0 ? "," : "").Append("{\"id\": \"p" + i + "\", \"name\": \"P" + i + "\", \"lv\": \"" + i + "\", \"wins\": \"3\", \"losses\": \"1\"}");
@@ -990,11 +999,11 @@ public class BattleProbe : MonoBehaviour
             shown += r.rowObject.activeSelf ? 1 : 0;
         Log("ranking rows " + ranking.rows.Count + " shown " + shown + " selected " + ranking.selectedId + " rate " +
             BattleListRows.Rate(3, 1) + " " + BattleListRows.Rate(1, 2) + " " + BattleListRows.Rate(0, 0));
-        panelObject.transform.localPosition = new Vector3(0f, 1200f, 0f);
+        panelObject.localPosition = new Vector3(0f, ranking.baseY + 12f * pitch, 0f);
         ranking.UpdateRows();
         Log("ranking dragged first " + ranking.rows[0].index + " last " + ranking.rows[ranking.rows.Count - 1].index + " selected row " +
             (ranking.FindRowObject("p1") != null));
-        panelObject.transform.localPosition = new Vector3(0f, -300f, 0f);
+        panelObject.localPosition = new Vector3(0f, ranking.baseY - 3f * pitch, 0f);
         ranking.UpdateRows();
         int hiddenNegative = 0;
         foreach (RankingListScreen.Row r in ranking.rows)
@@ -1002,59 +1011,43 @@ public class BattleProbe : MonoBehaviour
         PlayerEntryItem back = ranking.FindRowObject("p1").GetComponent<PlayerEntryItem>();
         Log("ranking back first " + ranking.rows[0].index + " hidden below zero " + hiddenNegative + " p1 selected " +
             (back.background == null ? "no image" : back.background.GetImageName()));
+        Destroy(ranking.gameObject);
 
-        // Record rows: the number's sign picks the image and the prefix.
+        // Record rows, the kit's record screen's: the number's sign picks the
+        // image and the prefix.
+        GameObject recordScreen = KitScreen(B.RecordScreen);
+        GameObject recordPrefab = recordScreen.GetComponent<BattleRecordScreen>().itemPrefab;
         List<string> trends = new List<string>();
         foreach (string n in new[] { "-3", "0", "5" })
         {
-            GameObject recordObject = new GameObject("Record " + n);
-            BattleRecordItem record = recordObject.AddComponent<BattleRecordItem>();
-            record.trendImage = recordObject.AddComponent<UIImageWidget>();
-            GameObject labelObject = new GameObject("Trend");
-            labelObject.transform.parent = recordObject.transform;
-            record.trendLabel = labelObject.AddComponent<UITextWidget>();
+            BattleRecordItem record = ((GameObject)Instantiate(recordPrefab)).GetComponent<BattleRecordItem>();
             record.Setup(JsonText.Parse("{\"number\": \"" + n + "\", \"time\": \"0\", \"marker\": \"w\"}"), null);
             trends.Add(record.trendImage.GetImageName() + " [" + record.trendLabel.Text + "]");
+            Destroy(record.gameObject);
         }
+        Destroy(recordScreen);
         Log("record trends " + string.Join(" ", trends.ToArray()));
 
-        // The event ranking: pages of rows from the top, then from the
-        // player's own rank; a failed page keeps the rows and the rank.
-        GameObject rankScreenObject = new GameObject("Rank Units");
-        RankingScreen rankScreen = rankScreenObject.AddComponent<RankingScreen>();
-        GameObject rowsObject = new GameObject("Rank Rows");
-        rowsObject.transform.parent = rankScreenObject.transform;
-        rankScreen.rowContainer = rowsObject.AddComponent<UIChildLayout>();
-        GameObject rankRowPrefab = new GameObject("Rank Row Prefab");
-        RankingRow rankRow = rankRowPrefab.AddComponent<RankingRow>();
-        foreach (string part in new[] { "Level", "Score", "Name", "Rank" })
-        {
-            GameObject labelObject = new GameObject(part);
-            labelObject.transform.parent = rankRowPrefab.transform;
-            UITextWidget label = labelObject.AddComponent<UITextWidget>();
-            if (part == "Level") rankRow.levelLabel = label;
-            else if (part == "Score") rankRow.scoreLabel = label;
-            else if (part == "Name") rankRow.nameLabel = label;
-            else rankRow.rankLabel = label;
-        }
-        rankScreen.rowPrefab = rankRowPrefab;
+        // The event ranking, the kit's: pages of rows from the top, then from
+        // the player's own rank; a failed page keeps the rows and the rank.
+        RankingScreen rankScreen = KitScreen(B.RankingScreenPath).GetComponent<RankingScreen>();
+        Transform rowsObject = rankScreen.rowContainer.transform;
         int startBefore = rankScreen.storedStart;
         rankScreen.ShowOwnRank();
-        yield return StartCoroutine(Until(() => rowsObject.transform.childCount == 2, 300));
-        RankingRow firstRow = rowsObject.transform.GetChild(0).GetComponent<RankingRow>();
-        Log("ranking page from " + startBefore + " rows " + rowsObject.transform.childCount + " " + rowsObject.transform.GetChild(0).name + " " +
+        yield return StartCoroutine(Until(() => rowsObject.childCount == 2, 300));
+        RankingRow firstRow = rowsObject.GetChild(0).GetComponent<RankingRow>();
+        Log("ranking page from " + startBefore + " rows " + rowsObject.childCount + " " + rowsObject.GetChild(0).name + " " +
             firstRow.nameLabel.Text + " " + firstRow.levelLabel.Text + " " + firstRow.scoreLabel.Text + " " + firstRow.rankLabel.Text + " own " +
             rankScreen.storedStart);
-        int pagesBefore = rowsObject.transform.childCount;
+        int pagesBefore = rowsObject.childCount;
         rankScreen.ShowOwnRank();
         yield return StartCoroutine(Frames(60));
-        Log("ranking failed page rows " + rowsObject.transform.childCount + " of " + pagesBefore + " own " + rankScreen.storedStart);
+        Log("ranking failed page rows " + rowsObject.childCount + " of " + pagesBefore + " own " + rankScreen.storedStart);
+        Destroy(rankScreen.gameObject);
 
-        // The timed challenge: the cooldown, the count and the speed-up price.
-        GameObject challengeObject = new GameObject("Challenge Units");
-        TimedChallengeScreen challenge = challengeObject.AddComponent<TimedChallengeScreen>();
-        GameObject countdownObject = new GameObject("Cooldown");
-        challenge.cooldown = countdownObject.AddComponent<CountdownLabel>();
+        // The timed challenge, the kit's: the cooldown, the count and the
+        // speed-up price.
+        TimedChallengeScreen challenge = KitScreen(B.ChallengeScreenPath).GetComponent<TimedChallengeScreen>();
         BattleSession.Set(B.ChallengeCount, 2);
         challenge.cooldown.SetSeconds(0);
         challenge.OnBattleFinished(false, JsonText.Parse("{}"));
@@ -1068,13 +1061,13 @@ public class BattleProbe : MonoBehaviour
         challenge.OnBattleFinished(false, JsonText.Parse("{}"));
         Log("challenge at zero cooldown " + challenge.CooldownLeft() + " count " + BattleSession.Get(B.ChallengeCount));
         yield return StartCoroutine(Frames(30));
+        Destroy(challenge.gameObject);
 
-        // The event battle: a join whose queue stays at "waiting" polls six
+        // The event battle, the kit's: a join whose queue stays at "waiting" polls six
         // times a poll delay apart (ten seconds unless set), then gives up
         // and leaves the screen usable. The run sets a two-second delay, so
         // the six waits take 720 frames rather than 3600.
-        GameObject eventObject = new GameObject("Event Units");
-        EventBattleScreen eventScreen = eventObject.AddComponent<EventBattleScreen>();
+        EventBattleScreen eventScreen = KitScreen(B.EventBattleScreenPath).GetComponent<EventBattleScreen>();
         Log("event poll delay " + F(eventScreen.pollDelay));
         const float delay = 2f;
         eventScreen.pollDelay = delay;
@@ -1091,15 +1084,15 @@ public class BattleProbe : MonoBehaviour
         // Longer than a poll delay: no poll follows the give-up.
         yield return StartCoroutine(Frames((int)(60 * delay * 1.2f)));
         Log("event after polls " + eventScreen.pollsSent);
-        GameObject barHolder = new GameObject("Progress Bar");
-        barHolder.transform.localScale = new Vector3(200f, 10f, 1f);
-        eventScreen.progressBar = barHolder.transform;
-        eventScreen.barWidth = 200f;
+        // The kit's progress bar: its full width is its scale at opening.
+        GameObject barHolder = eventScreen.progressBar.gameObject;
+        eventScreen.barWidth = eventScreen.progressBar.localScale.x;
         BattleSession.Set(B.EventActiveMember, 1);
         eventScreen.ShowProgress(150, 100);
         float capped = barHolder.transform.localScale.x;
         eventScreen.ShowProgress(0, 100);
-        Log("event bar capped " + I(capped) + " at zero shown " + barHolder.activeSelf + " event flag " + BattleSession.Get(B.EventActiveMember));
+        Log("event bar capped " + I(capped) + " of " + I(eventScreen.barWidth) + " at zero shown " + barHolder.activeSelf + " event flag " +
+            BattleSession.Get(B.EventActiveMember));
         Log("done");
         Application.Quit();
     }

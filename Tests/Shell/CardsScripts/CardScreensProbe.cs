@@ -529,13 +529,30 @@ public class CardScreensProbe : MonoBehaviour
 
     // --- lineup name dialog -------------------------------------------------
 
+    // The kit's name dialog, the one its lineup screen opens, made from its
+    // prefab under the UI root.
+    static LineupNameDialog KitNameDialog(string name)
+    {
+        GameObject screen = Resources.Load(ScreenStack.ScreenFolder.ToLowerInvariant() + C.LineupScreenPath) as GameObject;
+        LineupScreen lineup = screen != null ? screen.GetComponent<LineupScreen>() : null;
+        if (lineup == null || lineup.renameDialogPrefab == null)
+        {
+            Say("dialog: the kit's lineup screen has no name dialog");
+            return null;
+        }
+        GameObject root = (GameObject)Instantiate(lineup.renameDialogPrefab);
+        root.name = name;
+        root.transform.parent = UiRoot();
+        root.transform.localPosition = Vector3.zero;
+        root.transform.localScale = Vector3.one;
+        return root.GetComponent<LineupNameDialog>();
+    }
+
     IEnumerator NameDialog()
     {
-        GameObject root = new GameObject("NameDialogProbe");
-        LineupNameDialog dialog = root.AddComponent<LineupNameDialog>();
-        dialog.valueLabel = Child(root, "Value").AddComponent<UITextWidget>();
-        dialog.titleLabel = Child(root, "Title").AddComponent<UITextWidget>();
-        dialog.nameInput = Child(root, "Input").AddComponent<UITextEntry>();
+        LineupNameDialog dialog = KitNameDialog("NameDialogProbe");
+        if (dialog == null)
+            yield break;
         // The active lineup's key equals the login's preference key: the name
         // goes under the prefix and the login stays.
         string login = ProtocolNames.Prefs.Account;
@@ -557,9 +574,7 @@ public class CardScreensProbe : MonoBehaviour
         Say("dialog named: stored [" + PlayerPrefs.GetString(LineupNames.PrefsKey(login)) + "] login [" + PlayerPrefs.GetString(login) + "] open " + (dialog != null));
         // Thirteen characters at the limit of 12, one of them a surrogate pair
         // and one a letter with a combining mark: twelve are kept whole.
-        GameObject longRoot = new GameObject("NameDialogLongProbe");
-        LineupNameDialog longDialog = longRoot.AddComponent<LineupNameDialog>();
-        longDialog.nameInput = Child(longRoot, "Input").AddComponent<UITextEntry>();
+        LineupNameDialog longDialog = KitNameDialog("NameDialogLongProbe");
         GameConfig.Instance.localeCode1 = ProtocolNames.Locales.Locale1;
         longDialog.Show();
         GameConfig.Instance.localeCode1 = GameConfig.DefaultLocale;
@@ -749,24 +764,6 @@ public class CardScreensProbe : MonoBehaviour
 
     // --- material screen ----------------------------------------------------
 
-    static GameObject MakeRowPrefab()
-    {
-        GameObject prefab = new GameObject("MaterialRowPrefab");
-        MaterialRow row = prefab.AddComponent<MaterialRow>();
-        row.nameLabel = Child(prefab, "Name").AddComponent<UITextWidget>();
-        row.progressLabel = Child(prefab, "Progress").AddComponent<UITextWidget>();
-        row.amountLabel = Child(prefab, "Amount").AddComponent<UITextWidget>();
-        row.selectionFrame = Child(prefab, "Frame").AddComponent<UIImageWidget>();
-        row.maxMarker = Child(prefab, "Max").transform;
-        row.furtherA = Child(prefab, "A").transform;
-        row.furtherB = Child(prefab, "B").transform;
-        row.starsContainer = Child(prefab, "Stars").transform;
-        for (int i = 0; i < 5; ++i)
-            Child(row.starsContainer.gameObject, "star" + i);
-        prefab.transform.localPosition = new Vector3(0f, 0f, 5000f);
-        return prefab;
-    }
-
     static string Row(MaterialScreen screen, int i)
     {
         GameObject o = screen.rows[i];
@@ -777,17 +774,23 @@ public class CardScreensProbe : MonoBehaviour
                " steps " + row.step3 + "/" + row.step4 + "/" + row.stepOther;
     }
 
+    // The kit's material screen, made from its prefab under the UI root as
+    // the screen stack makes it (its opening's own request is the probe's to
+    // send); its name ends in "Probe", so that the kit walk retires it.
     IEnumerator Materials()
     {
-        GameObject root = Child(UiRoot().gameObject, "MaterialProbe");
-        MaterialScreen screen = root.AddComponent<MaterialScreen>();
-        screen.rowPrefab = MakeRowPrefab();
-        GameObject container = Child(Child(root, "Scroll"), "Rows");
-        container.AddComponent<UIChildLayout>();
-        screen.rowContainer = container.transform;
-        screen.pageLabel = Child(root, "Page").AddComponent<UITextWidget>();
-        screen.currencyLabel = Child(root, "Currency").AddComponent<UITextWidget>();
-        screen.selectionCaption = Child(root, "Caption").AddComponent<GameTextLabel>();
+        GameObject prefab = Resources.Load(ScreenStack.ScreenFolder.ToLowerInvariant() + C.MaterialScreenPath) as GameObject;
+        if (prefab == null)
+        {
+            Say("materials: the kit has no material screen");
+            yield break;
+        }
+        GameObject root = (GameObject)Instantiate(prefab);
+        root.name = "MaterialProbe";
+        root.transform.parent = UiRoot();
+        root.transform.localPosition = Vector3.zero;
+        root.transform.localScale = Vector3.one;
+        MaterialScreen screen = root.GetComponent<MaterialScreen>();
         SetPlayer(30, "7");
         // The peer's 13 materials: three pages.
         screen.Reload(null);

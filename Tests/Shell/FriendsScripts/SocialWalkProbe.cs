@@ -364,6 +364,14 @@ public class SocialWalkProbe : MonoBehaviour
             Log("text " + name + " [" + (shown ?? "").Replace("\n", "|") + "]");
             result = label != null || keyed != null ? "ok" : "none";
         }
+        else if (verb == "image")
+        {
+            // The picture an image shows (the level pictures, the marks).
+            Transform target = Find(name, false);
+            UIImageWidget image = target != null ? target.GetComponent<UIImageWidget>() : null;
+            Log("image " + name + " [" + (image != null ? image.GetImageName() : "") + "]");
+            result = image != null ? "ok" : "none";
+        }
         else if (verb == "type")
         {
             // The walk's taps reach a text entry's trigger, not the pointer

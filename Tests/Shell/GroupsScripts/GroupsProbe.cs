@@ -569,7 +569,9 @@ public class GroupsProbe : MonoBehaviour
         Log("renamed, dialog gone " + (rename == null) + " hub still open " + (stack.Top() == hub.gameObject) + " overlay " + stack.IsTransitionRunning());
 
         // The level popup counts levels as numbers: from 9 two steps reach
-        // 11, and the table's last row leads to the top state.
+        // 11, and the table's last row leads to the top state. The row shown
+        // is the shown level's own, the price of its next raise, after a
+        // raise as at the start.
         GameConstants saved = GameConstants.Instance();
         string rows = "";
         for (int i = 1; i <= 10; ++i)
@@ -582,10 +584,14 @@ public class GroupsProbe : MonoBehaviour
         levels.nextImage = new GameObject("Next");
         levels.nextImage.AddComponent<UIImageWidget>();
         levels.upgradeButton = new GameObject("Upgrade");
+        levels.rowLabel = new GameObject("Row");
+        GameTextLabel rowText = levels.rowLabel.AddComponent<GameTextLabel>();
         levels.Setup(JsonText.Parse("{\"" + G.OwnGroup + "\": {\"" + G.Level + "\": \"9\"}}"), null, hub.gameObject, "embl_1");
-        string at9 = Picture(levels.currentImage) + " " + Picture(levels.nextImage) + " button " + Shown(levels.upgradeButton);
+        string at9 = Picture(levels.currentImage) + " " + Picture(levels.nextImage) + " button " + Shown(levels.upgradeButton) + " cost " +
+                     rowText.formatArgs[0];
         levels.Refresh();
-        string at10 = Picture(levels.currentImage) + " " + Picture(levels.nextImage) + " button " + Shown(levels.upgradeButton);
+        string at10 = Picture(levels.currentImage) + " " + Picture(levels.nextImage) + " button " + Shown(levels.upgradeButton) + " cost " +
+                      rowText.formatArgs[0];
         levels.Refresh();
         Log("level popup " + at9 + " | " + at10 + " | " + Picture(levels.currentImage) + " level " + levels.level + " button " +
             Shown(levels.upgradeButton));

@@ -181,6 +181,30 @@ public class HomeProbe : MonoBehaviour
         Log("top screen " + (stack.Top() != null ? stack.Top().name : "none"));
         Application.CaptureScreenshot("card.png");
         yield return null;
+
+        // Balances that change while another screen covers home (written
+        // into the record as a claim's or a purchase's answer writes them,
+        // and by a setter) reach home's bar through the record's changed
+        // message: back on home the bar shows them.
+        MainMenuScreen bar = home.GetComponentInChildren<MainMenuScreen>();
+        PlayerProfile profile = PlayerProfile.Current();
+        string before = bar != null ? bar.gemsText.Text + " " + bar.coinsText.Text : "no bar";
+        profile.Write(ProtocolNames.Player.Currency, profile.GetGems() + 50);
+        profile.SetCoins(profile.GetCoins() + 7);
+        yield return StartCoroutine(Seconds(2.5f));
+        if (stack.Top() != null && stack.Top() != home.gameObject)
+            stack.Back(stack.Top());
+        yield return StartCoroutine(Until(() => FindHome() != null));
+        if (home.chat != null)
+            home.chat.HidePanel();
+        yield return null;
+        yield return null;
+        Application.CaptureScreenshot("bar.png");
+        yield return null;
+        yield return null;
+        yield return null;
+        Log("bar before [" + before + "] back on home gems [" + (bar != null ? bar.gemsText.Text : "-") + "] coins [" +
+            (bar != null ? bar.coinsText.Text : "-") + "]");
         Log("done");
         Application.Quit();
     }

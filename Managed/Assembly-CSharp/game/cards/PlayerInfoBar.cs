@@ -109,7 +109,11 @@ public class PlayerInfoBar : MonoBehaviour
             SetGearValue(store.GearValue(keys[j]));
         }
         ShowStoredInfo();
+        Debug.Log(C.InfoShownLine + Shown(expLabel) + Shown(counterALabel) + Shown(costLimitLabel) + Shown(counterBLabel) +
+                  Shown(lineupCaptionLabel) + Shown(lineupNumberLabel));
     }
+
+    static string Shown(UITextWidget label) { return "[" + (label != null ? label.Text : "-") + "]"; }
 
     public void ShowLineupNumber(int number, bool hasDefault)
     {

@@ -4,7 +4,8 @@ using G = ProtocolNames.Groups;
 
 // The player's own group: name, funds, level, counts, emblem, kind and the
 // announcement. The leader edits the announcement in place, renames, picks
-// emblem and kind, and starts the daily action and the upgrade.
+// emblem and kind, starts the daily action and the upgrade, and opens the
+// level upgrade popup from the level's button.
 public class GroupInfoPanel : MonoBehaviour
 {
     public const float Lift = 180f;
@@ -34,6 +35,10 @@ public class GroupInfoPanel : MonoBehaviour
     public GameObject upgradeMark;
     public UITextEntry announcementInput;
     public int requestMode;
+    // The level upgrade popup's template and the leader's button beside the
+    // level that opens it.
+    public GameObject levelPopupPrefab;
+    public GameObject levelButton;
 
     public static JsonData OwnGroup()
     {
@@ -104,6 +109,7 @@ public class GroupInfoPanel : MonoBehaviour
             SetActive(leaderObjectB, false);
             foreach (GameObject b in leaderButtons)
                 SetActive(b, false);
+            SetActive(levelButton, false);
         }
         else if (RecordRead.TextOrEmpty(own, G.Status) == ProtocolNames.Codes.Code1)
             MarkActionDone(ActionButton());
@@ -276,6 +282,33 @@ public class GroupInfoPanel : MonoBehaviour
         if (GroupLevel() >= GameConstants.Instance().GetGroupMaxLevel())
             return;
         OpenActionPopup(G.UpgradeMode);
+    }
+
+    // The level upgrade popup over the hub in the panel's place: it starts
+    // from the group page's own group and shows the group's emblem; the panel
+    // comes back when the popup closes.
+    public void OpenLevelUpgrade()
+    {
+        PlayerSession session = PlayerSession.Instance();
+        if (levelPopupPrefab == null || session.GroupMembers == null)
+        {
+            Debug.LogWarning(G.NoLevelPopupLine);
+            return;
+        }
+        GameObject popup = Instantiate(levelPopupPrefab) as GameObject;
+        LevelUpgradePopup level = popup != null ? popup.GetComponent<LevelUpgradePopup>() : null;
+        if (level == null)
+        {
+            Debug.LogWarning(G.NoLevelPopupLine);
+            if (popup != null)
+                Destroy(popup);
+            return;
+        }
+        popup.transform.parent = transform.parent;
+        popup.transform.localPosition = new Vector3(0f, 100f, -50f);
+        popup.transform.localScale = Vector3.one;
+        level.Setup(session.GroupMembers.node, gameObject, hubObject, G.EmblemPrefix + RecordRead.TextOrEmpty(OwnGroup(), G.Emblem));
+        gameObject.SetActive(false);
     }
 
     public void OpenRenameDialog()
@@ -508,7 +541,7 @@ public class LevelUpgradePopup : MonoBehaviour
             levelText.SetExtraArray(new[] { GroupScreens.Decimal(level) });
         GameTextLabel rowText = Label(rowLabel);
         if (rowText != null)
-            rowText.SetExtraArray(RowValues(fromSetup ? level : level + 1));
+            rowText.SetExtraArray(RowValues(level));
     }
 
     public void OnUpgradeClick()

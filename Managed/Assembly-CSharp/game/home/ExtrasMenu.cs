@@ -2,7 +2,9 @@ using KorvaEngine;
 using S = ProtocolNames.Screens;
 
 // A small menu of three entries shown by the player's data and the
-// configuration; its second entry opens only above level 17.
+// configuration; its second entry opens only above level 17. A fourth entry,
+// always shown, opens the players' ranking list beside the battle modes
+// whose player lists it shares its rows with.
 public class ExtrasMenu : MonoBehaviour
 {
     public const int LockedUpTo = 17;
@@ -39,6 +41,7 @@ public class ExtrasMenu : MonoBehaviour
 
     public void OpenFirst() { ScreenStack.Instance().Open(S.ExtrasFirst); }
     public void OpenThird() { ScreenStack.Instance().Open(S.ExtrasThird); }
+    public void OpenRankings() { ScreenStack.Instance().Open(ProtocolNames.Battle.RankingListScreenPath); }
 
     public void OpenLevelLocked()
     {

@@ -182,6 +182,19 @@ public partial class MainMenuScreen : MonoBehaviour
 
     public void OnPlayer(Response answer) { OnProfileAnswer(answer); }
 
+    // The player record's changed message (the session's tick after a
+    // setter or an answer's balances changed the record): the panel shows
+    // the record again, also while another screen covers home, so that
+    // home shows the new balances when the player comes back to it.
+    public void OnPlayerChanged()
+    {
+        Refresh();
+        PlayerProfile profile = GetProfile();
+        if (profile != null)
+            Debug.Log(S.MenuChangedLine + profile.GetGems().ToString(CultureInfo.InvariantCulture) + S.MenuCoinsPart +
+                      profile.GetCoins().ToString(CultureInfo.InvariantCulture));
+    }
+
     static void SetText(UITextWidget w, string text)
     {
         if (w != null)

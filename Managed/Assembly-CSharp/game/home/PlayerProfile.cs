@@ -48,7 +48,16 @@ public class PlayerProfile
         return RecordRead.TryParseInt(RecordRead.TextOrEmpty(Node, name), out value) ? value : 0;
     }
 
-    public void Write(string name, int value) { RecordRead.SetInt(Node, name, value); }
+    // Stores the member; a value that differs from the one held raises the
+    // record's changed mark, so that the open screens (home's bar among
+    // them) show it after the session's next tick.
+    public void Write(string name, int value)
+    {
+        bool same = RecordRead.TextOrEmpty(Node, name).Length > 0 && Read(name) == value;
+        RecordRead.SetInt(Node, name, value);
+        if (!same)
+            record.RaiseChanged();
+    }
 
     // The named setters: the value is stored only when it differs, and then
     // the changed flag goes up.

@@ -25,6 +25,12 @@ public class PlayerData
 
     public bool IsChanged() { return m_Changed; }
 
+    // Raised by the writers of other views of the same record (the home
+    // screens' profile, the balances of a purchase or claim answer), so that
+    // the next tick tells the open screens as it does for this record's own
+    // setters.
+    public void RaiseChanged() { m_Changed = true; }
+
     void StoreInt(string name, int value, bool mark)
     {
         RecordRead.SetInt(node, name, value);

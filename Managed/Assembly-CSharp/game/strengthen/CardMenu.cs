@@ -2,8 +2,9 @@ using KorvaEngine;
 using S = ProtocolNames.Strengthen;
 
 // The small menu of card and equipment functions: strengthen for cards or
-// items, two further screens, and one screen open from player level 45 on;
-// below that a notice names the requirement.
+// items, two further screens, the materials offered for a card's progress,
+// and one screen open from player level 45 on; below that a notice names the
+// requirement.
 public class CardMenu : MonoBehaviour
 {
     public const int GatedLevel = 45;
@@ -41,6 +42,10 @@ public class CardMenu : MonoBehaviour
     public void OnFirstLinkClick() { ScreenStack.Instance().Open(S.SellScreenPath); }
 
     public void OnSecondLinkClick() { ScreenStack.Instance().Open(S.AdvanceScreenPath); }
+
+    // The material screen, which nothing else opens: the card functions'
+    // menu is where a player looks for the materials of a card's progress.
+    public void OnMaterialLinkClick() { ScreenStack.Instance().Open(ProtocolNames.Cards.MaterialScreenPath); }
 
     static int PlayerLevel()
     {
