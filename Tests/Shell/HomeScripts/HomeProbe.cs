@@ -209,7 +209,7 @@ public class HomeProbe : MonoBehaviour
         Application.Quit();
     }
 
-    // --- the units suite: one behaviour at a time ---
+    // --- the units suite: one behaviour at a time, on the kit's screens ---
 
     static GameObject Child(GameObject parent, string name)
     {
@@ -217,15 +217,6 @@ public class HomeProbe : MonoBehaviour
         if (parent != null)
             go.transform.parent = parent.transform;
         return go;
-    }
-
-    static UITextWidget Label(GameObject parent, string name)
-    {
-        UITextWidget w = Child(parent, name).AddComponent<UITextWidget>();
-        GameObject font = Resources.Load(ProtocolNames.ContentResources.KitFont) as GameObject;
-        if (font != null)
-            w.SetFont(font.GetComponent<UIFontAsset>());
-        return w;
     }
 
     static string FrontPopup()
@@ -255,6 +246,24 @@ public class HomeProbe : MonoBehaviour
             yield return null;
     }
 
+    // The kit's screen of a path, made from its prefab as the screen stack
+    // makes it but not opened (no opening message, no request of its own):
+    // the suite drives its handlers. `kitObject` holds it afterwards.
+    GameObject kitObject;
+
+    IEnumerator Kit(string path)
+    {
+        kitObject = null;
+        bool done = false;
+        AssetLoader.Instance().LoadAsync(ScreenStack.ScreenFolder + path, prefab => {
+            kitObject = prefab != null ? KorvaEngine.Object.Instantiate(prefab) as GameObject : null;
+            done = true;
+        });
+        yield return StartCoroutine(Until(() => done));
+        if (kitObject == null)
+            Log("no kit screen " + path);
+    }
+
     IEnumerator Units()
     {
         yield return StartCoroutine(Until(() => TextTable.Instance().Get(ProtocolNames.TextKeys.PopupTitle) != null));
@@ -264,17 +273,25 @@ public class HomeProbe : MonoBehaviour
         PlayerProfile profile = PlayerProfile.Current();
         Log("profile level " + (profile != null ? profile.GetLevel() : -1));
 
+        // The kit's home screen, unopened: its chat panel, main menu, point
+        // pool and chat indicator are the ones the player meets.
+        yield return StartCoroutine(Kit(ProtocolNames.Screens.HomeScreen));
+        GameObject homeObject = kitObject;
+        HomeScreen home = homeObject != null ? homeObject.GetComponent<HomeScreen>() : null;
+        if (home == null)
+        {
+            Log("no kit home screen");
+            Application.Quit();
+            yield break;
+        }
+        // A frame for the screen's scripts to start.
+        yield return null;
+
         // The chat screen: a private chat's prefix alone sends nothing and
         // shows the empty-message notice; the selected channel's lines stay
         // when it is selected again; the group channel waits for its record.
-        GameObject chatObject = Child(null, "Chat Units");
-        ChatScreen chat = chatObject.AddComponent<ChatScreen>();
-        chat.lineContainer = Child(chatObject, "Lines").transform;
-        chat.widthReference = Child(chatObject, "Width").transform;
-        UITextEntry input = Child(chatObject, "Input").AddComponent<UITextEntry>();
-        input.label = Label(input.gameObject, "Label");
-        chat.input = input;
-        yield return null;
+        ChatScreen chat = home.chat;
+        UITextEntry input = chat.input;
         ChatCenter center = ChatCenter.Instance();
         center.AddMessage(new ChatMessage { tab = ProtocolNames.Chat.TabPrivate, senderId = "u2", senderName = "Ann", channel = "1001", text = "hi" });
         chat.SetPrivateTarget("u2", "Ann");
@@ -302,14 +319,12 @@ public class HomeProbe : MonoBehaviour
         ChatScreen.groupRank = () => 3;
         yield return StartCoroutine(Seconds(1.2f));
         Log("group channel after the record " + chat.channel + " rank code " + chat.groupRankCode);
-        Destroy(chatObject);
+        chat.HidePanel();
 
         // The home screen's resume schedules two more player requests.
-        GameObject homeObject = Child(null, "Home Units");
-        HomeScreen home = homeObject.AddComponent<HomeScreen>();
         homeObject.SendMessage("OnApplicationPause", false);
         Log("resume refreshes later " + home.IsInvoking(ProtocolNames.Screens.RefreshPlayer));
-        Destroy(homeObject);
+        home.CancelInvoke(ProtocolNames.Screens.RefreshPlayer);
 
         // The relays: a parent that takes the message, and none.
         GameObject parent = Child(null, "Relay Parent");
@@ -322,12 +337,12 @@ public class HomeProbe : MonoBehaviour
         Destroy(parent);
         Destroy(lone);
 
-        // The point pool: bar, label and a refill at the peer.
-        GameObject bar = Child(null, "Point Bar");
-        UIImageWidget fill = bar.AddComponent<UIImageWidget>();
-        PointBar pointBar = bar.AddComponent<PointBar>();
-        UITextWidget text = Label(null, "Point Label");
-        PointLabel pointLabel = text.gameObject.AddComponent<PointLabel>();
+        // The point pool of home's main menu: bar, label and a refill at the
+        // peer.
+        PointBar pointBar = homeObject.GetComponentInChildren<PointBar>();
+        PointLabel pointLabel = homeObject.GetComponentInChildren<PointLabel>();
+        UIImageWidget fill = pointBar.fillImage;
+        UITextWidget text = pointLabel.text;
         pointBar.Refresh();
         pointLabel.Refresh();
         Log("points fill " + fill.GetFillRatio().ToString("0.00") + " label [" + text.Text + "]");
@@ -338,13 +353,16 @@ public class HomeProbe : MonoBehaviour
         pointLabel.Refresh();
         Log("refilled gems " + PlayerProfile.Current().GetGems() + " fill " + fill.GetFillRatio().ToString("0.00") + " label [" + text.Text +
             "] cost " + PlayerProfile.Current().GetRefillCost());
-        Destroy(bar);
-        Destroy(text.gameObject);
 
-        // The chat indicator pulses while lines are unread.
-        GameObject indicatorObject = Child(null, "Indicator");
-        UIImageWidget pulse = indicatorObject.AddComponent<UIImageWidget>();
-        ChatNoticeIndicator indicator = indicatorObject.AddComponent<ChatNoticeIndicator>();
+        // Home's chat indicator pulses its own image while lines are unread.
+        ChatNoticeIndicator indicator = homeObject.GetComponentInChildren<ChatNoticeIndicator>();
+        UIImageWidget pulse = indicator.GetComponent<UIImageWidget>();
+        if (pulse == null)
+        {
+            Log("the chat indicator has no image of its own");
+            Application.Quit();
+            yield break;
+        }
         center.SetUnread(true);
         string seen = "";
         float last = -1f;
@@ -361,35 +379,37 @@ public class HomeProbe : MonoBehaviour
         yield return null;
         yield return null;
         Log("pulse " + seen + "stopped " + !indicator.pulsing + " rests " + pulse.GetFillRatio().ToString("0.00"));
-        Destroy(indicatorObject);
 
-        // The hub keeps one badge while items are new.
-        GameObject hubObject = Child(null, "Hub Units");
-        MenuHubScreen hub = hubObject.AddComponent<MenuHubScreen>();
-        hub.badgeParent = Child(hubObject, "Badge Parent");
-        hub.badgePrefab = Child(null, "Badge Prefab");
+        Destroy(homeObject);
+
+        // The kit's hub keeps one badge while items are new.
+        yield return StartCoroutine(Kit(ProtocolNames.Screens.HomeFeature1));
+        MenuHubScreen hub = kitObject.GetComponent<MenuHubScreen>();
+        yield return null;
+        int before = hub.badgeParent.transform.childCount;
         PlayerProfile.Current().Write(ProtocolNames.Screens.NewItemCount, 2);
         hub.RefreshBadge();
         hub.RefreshBadge();
-        Log("hub badges " + hub.badgeParent.transform.childCount);
+        Log("hub badges " + (hub.badgeParent.transform.childCount - before));
         PlayerProfile.Current().Write(ProtocolNames.Screens.NewItemCount, 0);
         hub.RefreshBadge();
         yield return null;
-        Log("hub badges after " + hub.badgeParent.transform.childCount);
-        Destroy(hubObject);
+        Log("hub badges after " + (hub.badgeParent.transform.childCount - before));
+        Destroy(kitObject);
 
-        // The extras menu: level 12 shows the locked notice.
-        GameObject extrasObject = Child(null, "Extras Units");
-        ExtrasMenu extras = extrasObject.AddComponent<ExtrasMenu>();
+        // The kit's extras menu: level 12 shows the locked notice.
+        yield return StartCoroutine(Kit(ProtocolNames.Screens.HomeBadgeFeature));
+        ExtrasMenu extras = kitObject.GetComponent<ExtrasMenu>();
         extras.OpenLevelLocked();
         yield return StartCoroutine(Until(() => FrontPopup() != "none"));
         Log("extras at level " + PlayerProfile.Current().GetLevel() + " notice " + FrontPopup());
         CloseFrontPopups();
-        Destroy(extrasObject);
+        Destroy(kitObject);
 
-        // The help list from the peer, its detail page and its back button.
-        GameObject rowPrefab;
-        HelpListScreen help = HelpPages<HelpListScreen, HelpListItem>("Help Units", out rowPrefab);
+        // The kit's help list from the peer, its detail page and its back
+        // button.
+        yield return StartCoroutine(Kit(ProtocolNames.Screens.HomeList));
+        HelpListScreen help = kitObject.GetComponent<HelpListScreen>();
         help.OnScreenOpen(new ScreenOptions());
         yield return StartCoroutine(Until(() => help.itemGrid.transform.childCount >= 2));
         Transform grid = help.itemGrid.transform;
@@ -399,11 +419,11 @@ public class HomeProbe : MonoBehaviour
         help.OnBack();
         Log("help back list " + help.listPage.activeSelf + " detail " + help.detailPage.activeSelf + " labels [" + help.titleLabel.Text +
             help.bodyLabel.Text + "]");
-        Destroy(help.gameObject);
-        Destroy(rowPrefab);
+        Destroy(kitObject);
 
-        // The local help from the kit's topics of the configured locale.
-        LocalHelpScreen local = HelpPages<LocalHelpScreen, LocalHelpItem>("Local Help Units", out rowPrefab);
+        // The kit's local help from the topics of the configured locale.
+        yield return StartCoroutine(Kit(ProtocolNames.Screens.HomeFeature21));
+        LocalHelpScreen local = kitObject.GetComponent<LocalHelpScreen>();
         local.OnScreenOpen(new ScreenOptions());
         yield return StartCoroutine(Until(() => local.itemGrid.transform.childCount >= 1));
         grid = local.itemGrid.transform;
@@ -412,15 +432,13 @@ public class HomeProbe : MonoBehaviour
         if (grid.childCount > 0)
             grid.GetChild(0).GetComponent<LocalHelpItem>().OnClick();
         Log("local help detail " + local.detailPage.activeSelf + " title [" + local.titleLabel.Text + "] body [" + local.bodyLabel.Text + "]");
-        Destroy(local.gameObject);
-        Destroy(rowPrefab);
+        Destroy(kitObject);
 
-        // The main menu's countdown runs once and writes its clock.
-        GameObject menuObject = Child(null, "Menu Units");
-        MainMenuScreen menu = menuObject.AddComponent<MainMenuScreen>();
-        menu.timerText = Label(menuObject, "Clock");
-        menu.levelText = Label(menuObject, "Level");
-        menu.timerPanel = Child(menuObject, "Timer Panel").transform;
+        // The main menu of a fresh copy of the kit's home screen: its
+        // countdown runs once and writes its clock.
+        yield return StartCoroutine(Kit(ProtocolNames.Screens.HomeScreen));
+        homeObject = kitObject;
+        MainMenuScreen menu = homeObject.GetComponentInChildren<MainMenuScreen>();
         menu.Refresh();
         yield return StartCoroutine(Seconds(2.5f));
         Log("menu level [" + menu.levelText.Text + "] clock [" + menu.timerText.Text + "] started " + menu.timerStarted);
@@ -429,29 +447,10 @@ public class HomeProbe : MonoBehaviour
         Log("menu idle clock [" + menu.timerText.Text + "]");
         yield return StartCoroutine(Seconds(1.2f));
         Log("menu countdown goes on [" + menu.timerText.Text + "]");
-        Destroy(menuObject);
+        Destroy(homeObject);
 
         Log("done");
         Application.Quit();
-    }
-
-    // A help screen with its list and detail pages and a row prefab.
-    static T HelpPages<T, TRow>(string name, out GameObject rowPrefab) where T : HelpPagesScreen where TRow : HelpRow
-    {
-        GameObject helpObject = Child(null, name);
-        GameObject listPage = Child(helpObject, "List Page");
-        GameObject detailPage = Child(helpObject, "Detail Page");
-        detailPage.SetActive(false);
-        rowPrefab = Child(null, name + " Row");
-        rowPrefab.AddComponent<TRow>().titleLabel = Label(rowPrefab, "Title");
-        T help = helpObject.AddComponent<T>();
-        help.itemPrefab = rowPrefab;
-        help.itemGrid = Child(listPage, "Grid").AddComponent<UIChildLayout>();
-        help.listPage = listPage;
-        help.detailPage = detailPage;
-        help.bodyLabel = Label(detailPage, "Body");
-        help.titleLabel = Label(detailPage, "Title");
-        return help;
     }
 
     static HomeScreen FindHome()

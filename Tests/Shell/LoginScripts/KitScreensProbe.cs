@@ -85,11 +85,18 @@ public class KitScreensProbe : MonoBehaviour
         SoundSettings.PlayEffectAt("sounds/none");
         SoundSettings.PlayEffectAt(ProtocolNames.ContentResources.ClickSound);
         yield return StartCoroutine(Settle());
-        // The launch screen's, through a launch screen that never starts
-        // (its object is inactive, so it sends no log-in).
-        GameObject holder = new GameObject("Probe Launch");
-        holder.SetActive(false);
-        LaunchScreen launch = holder.AddComponent<LaunchScreen>();
+        // The launch screen's, through the kit's launch screen of the level
+        // the title's start loads, added beside this one.
+        Application.LoadLevelAdditive(ProtocolNames.Title.NextLevel);
+        yield return StartCoroutine(Until(() => FindObjectOfType<LaunchScreen>() != null));
+        yield return StartCoroutine(Settle());
+        LaunchScreen launch = FindObjectOfType<LaunchScreen>();
+        if (launch == null)
+        {
+            Say("no kit launch screen");
+            Application.Quit();
+            yield break;
+        }
         Say("quit dialog: shown " + launch.ShowQuitDialog());
         yield return StartCoroutine(Until(() => Shown<LabelHolder>() != null));
         yield return StartCoroutine(Settle());
