@@ -42,6 +42,7 @@ READERS = {
     "ShowMessagePopup": [0],
     "ShowResultNotice": [0],
     "ShowWhenIdle": [0],
+    "SetDefaultTextKey": [1],
 }
 # Keys built from a prefix and a value at run time: the prefix's constant,
 # and the values the scripts add to it (the payment front's result codes:
@@ -191,12 +192,11 @@ class Scripts:
 
 
 def prefab_labels(relative, prefab):
-    """(node path, script, fields) of every script of the prefab's nodes, and
-    the label paths its text entries name."""
+    """(node path, script, fields) of every script of the prefab's nodes."""
     with open(os.path.join(KIT, relative), encoding="utf-8") as f:
         lines = f.read().split("\n")
     start = next(i for i, line in enumerate(lines) if re.match(r"prefab %s \d+$" % prefab, line))
-    scripts, entry_labels, nodes, current = [], set(), [], None
+    scripts, nodes, current = [], [], None
     for line in lines[start + 1:]:
         if line == "end":
             break
@@ -216,12 +216,9 @@ def prefab_labels(relative, prefab):
             m = re.match(r"(\w+) = (.*)$", text)
             if m:
                 current[3][m.group(1)] = m.group(2)
-                e = re.match(r'path "([^"]+)" UITextWidget$', m.group(2))
-                if m.group(1) == "label" and current[2] == "UITextEntry" and e:
-                    entry_labels.add(e.group(1))
         else:
             current = None
-    return [(path, script, fields) for _, path, script, fields in scripts], entry_labels
+    return [(path, script, fields) for _, path, script, fields in scripts]
 
 
 class KitTexts(unittest.TestCase):
@@ -313,12 +310,12 @@ class FrameCaptions(unittest.TestCase):
     def test_the_frame_screens_draw_their_captions_from_keys(self):
         literal, keys = [], []
         for relative, prefab in KEYED_SCREENS:
-            scripts, entry_labels = prefab_labels(relative, prefab)
+            scripts = prefab_labels(relative, prefab)
             self.assertTrue(scripts, prefab)
             for path, script, fields in scripts:
-                # A text entry's label holds the entry's default text, which
-                # the entry takes from the label as it starts.
-                if script == "UITextWidget" and fields.get("m_Text", '""') != '""' and path not in entry_labels:
+                # A text entry's label too: the screen gives the entry its
+                # default text from a key as it opens.
+                if script == "UITextWidget" and fields.get("m_Text", '""') != '""':
                     literal.append("%s/%s: %s" % (prefab, path, fields["m_Text"]))
                 if script == "GameTextLabel" and fields.get("text", '""') != '""':
                     literal.append("%s/%s: %s" % (prefab, path, fields["text"]))
@@ -333,7 +330,7 @@ class FrameCaptions(unittest.TestCase):
     def test_the_label_scan_reads_a_literal_caption(self):
         # The scan itself on a prefab with literal captions: the title
         # screen's start button.
-        scripts, _ = prefab_labels("GameData.txt", "TitleScreen")
+        scripts = prefab_labels("GameData.txt", "TitleScreen")
         self.assertIn("UITextWidget", [script for _, script, fields in scripts if "m_Text" in fields])
 
 

@@ -26,6 +26,12 @@ public class LoginScreen : MonoBehaviour
             scrambleKey = SavedLogin.Key();
     }
 
+    void Start()
+    {
+        AccountChecks.SetDefaultTextKey(accountInput, ProtocolNames.TextKeys.LaunchAccountEntry);
+        AccountChecks.SetDefaultTextKey(passwordInput, ProtocolNames.TextKeys.LaunchPasswordEntry);
+    }
+
     static string TextOf(UITextEntry input) { return input != null ? input.text ?? "" : ""; }
 
     void SetRemember(bool ticked)
