@@ -11,6 +11,12 @@ An argument that is a text literal, a name of the generated registry class
 is resolved to its key; an argument built at run time is left to the
 prefixes below, whose full keys are listed with the values the scripts add.
 
+The text tables themselves: every key has a text in all five locales, and
+a text of another locale is its own, never the English one left in place,
+except the few texts that read the same in that language. The frame's
+screens (home, the menu hub, the launch, role creation and registration
+screens) draw their captions from keys, not from literal English.
+
 Needs PROTOCOL_JSON (the registry's JSON table) and SOURCE_DIR (the
 repository); the kit's text tables are read from the source.
 """
@@ -23,6 +29,7 @@ import unittest
 
 SOURCE = os.environ.get("SOURCE_DIR") or os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
 SCRIPTS = os.path.join(SOURCE, "Managed", "Assembly-CSharp")
+KIT = os.path.join(SOURCE, "Tools", "DataBuilder", "GameContent")
 TEXTS = os.path.join(SOURCE, "Tools", "DataBuilder", "GameContent", "Texts")
 LOCALES = ["en", "fr", "he", "ja", "zh-TW"]
 
@@ -35,6 +42,7 @@ READERS = {
     "ShowMessagePopup": [0],
     "ShowResultNotice": [0],
     "ShowWhenIdle": [0],
+    "SetDefaultTextKey": [1],
 }
 # Keys built from a prefix and a value at run time: the prefix's constant,
 # and the values the scripts add to it (the payment front's result codes:
@@ -44,6 +52,24 @@ READERS = {
 PREFIXED = [("PlatformFront.ResultKeyPrefix", ["-1", "-2", "-9", "1"]), ("Accounts.StatusPrefix", ["3", "4", "5", "7"])]
 # The English text a popup's title must never be.
 MISSING_TITLE = "Text missing"
+# Texts another locale may share with English: the game's name, texts made
+# only of placeholders and the times sign, and words that read the same in
+# that language (French loanwords, the level abbreviation of the Japanese and
+# Chinese tables, the acknowledgement that French and Japanese keep).
+EVERY_LOCALE = ("fr", "he", "ja", "zh-TW")
+KEPT = {
+    "Korva": EVERY_LOCALE,
+    "$0": EVERY_LOCALE, "$0 ($1)": EVERY_LOCALE, "$0 ($1, $2)": EVERY_LOCALE, "$0: $1": EVERY_LOCALE,
+    "$0 x $1": EVERY_LOCALE, " x ": EVERY_LOCALE, " x": EVERY_LOCALE, "x$0": EVERY_LOCALE,
+    "OK": ("fr", "ja"),
+    "Lv": ("ja", "zh-TW"), "Lv.5": ("ja", "zh-TW"), "Lv.10": ("ja", "zh-TW"), "Lv.$0": ("ja", "zh-TW"),
+    "h ": ("fr",), "min": ("fr",), "Version": ("fr",), "Menu": ("fr",), "Potion": ("fr",), "Ticket": ("fr",),
+    "Portrait": ("fr",), "Maintenance": ("fr",), "Score": ("fr",), "Auto": ("fr",), "Type": ("fr",), "Mage": ("fr",),
+    "$0 points": ("fr",), " points": ("fr",), " tickets": ("fr",),
+}
+# The frame's screens whose captions come from keys: (kit file, prefab).
+KEYED_SCREENS = [("GameData.txt", "HomeScreen"), ("Screens/Frame.txt", "MenuHub"), ("GameData.txt", "LaunchScreen"),
+                 ("GameData.txt", "RoleCreationScreen"), ("GameData.txt", "RegistrationScreen")]
 
 
 def load_registry():
@@ -165,6 +191,36 @@ class Scripts:
                     yield path, "TextTable.Get", 0, key
 
 
+def prefab_labels(relative, prefab):
+    """(node path, script, fields) of every script of the prefab's nodes."""
+    with open(os.path.join(KIT, relative), encoding="utf-8") as f:
+        lines = f.read().split("\n")
+    start = next(i for i, line in enumerate(lines) if re.match(r"prefab %s \d+$" % prefab, line))
+    scripts, nodes, current = [], [], None
+    for line in lines[start + 1:]:
+        if line == "end":
+            break
+        indent = len(line) - len(line.lstrip())
+        text = line.strip()
+        m = re.match(r'node (?:"([^"]+)"|(\S+))$', text)
+        if m:
+            nodes = [n for n in nodes if n[0] < indent] + [(indent, m.group(1) or m.group(2))]
+            current = None
+            continue
+        m = re.match(r"script (\w+)$", text)
+        if m:
+            current = (indent, "/".join(n[1] for n in nodes[1:]), m.group(1), {})
+            scripts.append(current)
+            continue
+        if current and indent > current[0]:
+            m = re.match(r"(\w+) = (.*)$", text)
+            if m:
+                current[3][m.group(1)] = m.group(2)
+        else:
+            current = None
+    return [(path, script, fields) for _, path, script, fields in scripts]
+
+
 class KitTexts(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
@@ -216,6 +272,66 @@ class KitTexts(unittest.TestCase):
         for locale, table in sorted(self.locales.items()):
             text = table.get(key, "")
             self.assertTrue(sum(c.isalpha() for c in text) >= 4, "%s in %s: %r" % (key, locale, text))
+
+
+class KitTables(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.locales = load_locales()
+
+    def test_every_key_has_a_text_in_all_five_locales(self):
+        keys = set().union(*(set(table) for table in self.locales.values()))
+        missing = ["%s in %s" % (key, locale) for key in sorted(keys)
+                   for locale, table in sorted(self.locales.items()) if key not in table]
+        self.assertEqual([], missing)
+
+    def test_no_other_locale_keeps_the_english_text(self):
+        english = self.locales["en"]
+        left = ["%s in %s: %r" % (key, locale, text) for locale in EVERY_LOCALE
+                for key, text in sorted(english.items())
+                if self.locales[locale].get(key) == text and locale not in KEPT.get(text, ())]
+        self.assertEqual([], left)
+
+    def test_every_text_keeps_the_english_placeholders(self):
+        # A translation carries the English text's placeholders, markup and
+        # line breaks: a lost "$1" shows a sentence without its number.
+        marks = re.compile(r"\$\d|\{\d\}|\[[^\]]*\]|\n|\|")
+        english = self.locales["en"]
+        lost = ["%s in %s: %r" % (key, locale, table[key]) for locale, table in sorted(self.locales.items())
+                for key in sorted(english) if sorted(marks.findall(table[key])) != sorted(marks.findall(english[key]))]
+        self.assertEqual([], lost)
+
+
+class FrameCaptions(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.locales = load_locales()
+
+    def test_the_frame_screens_draw_their_captions_from_keys(self):
+        literal, keys = [], []
+        for relative, prefab in KEYED_SCREENS:
+            scripts = prefab_labels(relative, prefab)
+            self.assertTrue(scripts, prefab)
+            for path, script, fields in scripts:
+                # A text entry's label too: the screen gives the entry its
+                # default text from a key as it opens.
+                if script == "UITextWidget" and fields.get("m_Text", '""') != '""':
+                    literal.append("%s/%s: %s" % (prefab, path, fields["m_Text"]))
+                if script == "GameTextLabel" and fields.get("text", '""') != '""':
+                    literal.append("%s/%s: %s" % (prefab, path, fields["text"]))
+                if script == "GameTextLabel" and "textKey" in fields:
+                    keys.append((prefab, path, fields["textKey"].strip('"')))
+        self.assertEqual([], literal)
+        self.assertGreater(len(keys), 40)
+        unknown = ["%s/%s: %r in %s" % (prefab, path, key, locale) for prefab, path, key in keys
+                   for locale, table in sorted(self.locales.items()) if not key or key not in table]
+        self.assertEqual([], unknown)
+
+    def test_the_label_scan_reads_a_literal_caption(self):
+        # The scan itself on a prefab with literal captions: the title
+        # screen's start button.
+        scripts = prefab_labels("GameData.txt", "TitleScreen")
+        self.assertIn("UITextWidget", [script for _, script, fields in scripts if "m_Text" in fields])
 
 
 if __name__ == "__main__":

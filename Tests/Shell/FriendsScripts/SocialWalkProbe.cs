@@ -473,10 +473,16 @@ public class SocialWalkProbe : MonoBehaviour
     {
         if (screen == null)
             return null;
+        // Of labels at one height the one nearer the middle wins: a title
+        // beside its Back button, whichever of the two the hierarchy lists
+        // first (a keyed label's drawing widget is made at its first frame).
         UITextWidget best = null;
+        float middle = screen.transform.position.x;
         foreach (UITextWidget label in screen.GetComponentsInChildren<UITextWidget>())
             if (label.gameObject.activeInHierarchy && !string.IsNullOrEmpty(label.Text) && label.Text.Trim().Length > 1 &&
-                (best == null || label.transform.position.y > best.transform.position.y))
+                (best == null || label.transform.position.y > best.transform.position.y ||
+                 (label.transform.position.y == best.transform.position.y &&
+                  Mathf.Abs(label.transform.position.x - middle) < Mathf.Abs(best.transform.position.x - middle))))
                 best = label;
         return best;
     }

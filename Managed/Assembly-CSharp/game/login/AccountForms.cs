@@ -40,6 +40,25 @@ public static class AccountChecks
 
     public static string TextOf(UITextEntry input) { return input != null ? input.text ?? "" : ""; }
 
+    // An entry's default text (shown while it is empty) from the text
+    // table. The entry is set up first, so its own set-up later does not take
+    // the label's text back as the default; a key without a text leaves the
+    // default as it was, with a log line.
+    public static void SetDefaultTextKey(UITextEntry entry, string key)
+    {
+        if (entry == null)
+            return;
+        string text = TextTable.Instance().Get(key);
+        if (text == null)
+        {
+            DebugConsole.Log("TextTable: no text for " + key);
+            return;
+        }
+        if (entry.needsInitialisation)
+            entry.Initialize();
+        entry.SetDefaultText(text);
+    }
+
     // A refusal shows its message; true when there was one.
     internal static bool Refused(string key)
     {

@@ -26,9 +26,15 @@ public class LoginScreen : MonoBehaviour
             scrambleKey = SavedLogin.Key();
     }
 
-    // The launch screen's entries and tick box show the login saved at the
-    // last log-in as soon as the screen starts.
-    void Start() { LoadSavedLogin(); }
+    // The entries show their prompts from the text table, then the launch
+    // screen's entries and tick box show the login saved at the last log-in
+    // as soon as the screen starts.
+    void Start()
+    {
+        AccountChecks.SetDefaultTextKey(accountInput, ProtocolNames.TextKeys.LaunchAccountEntry);
+        AccountChecks.SetDefaultTextKey(passwordInput, ProtocolNames.TextKeys.LaunchPasswordEntry);
+        LoadSavedLogin();
+    }
 
     // What the entry holds (typed, or filled from the saved login).
     static string TextOf(UITextEntry input) { return input != null ? input.GetText() ?? "" : ""; }

@@ -77,6 +77,11 @@ public class RegistrationScreen : MonoBehaviour
             hintB.SetText(texts.Get(K.RegisterHintB) ?? "");
         if (hintC != null)
             hintC.SetText(texts.Get(K.RegisterHintC) ?? "");
+        AccountChecks.SetDefaultTextKey(accountInput, K.RegisterAccountEntry);
+        AccountChecks.SetDefaultTextKey(passwordInput, K.RegisterPasswordEntry);
+        AccountChecks.SetDefaultTextKey(repeatInput, K.RegisterRepeatEntry);
+        AccountChecks.SetDefaultTextKey(invitationInput, K.RegisterInvitationEntry);
+        AccountChecks.SetDefaultTextKey(pictureCodeInput, K.RegisterCodeEntry);
         if (options != null)
             options.localize = false;
         ScreenStack.Instance().CloseTop(gameObject);

@@ -33,6 +33,7 @@ public class RoleCreationScreen : MonoBehaviour
             hidden.SetActive(false);
         if (extraInput != null)
             extraInput.SetText(R.ExtraDefault);
+        AccountChecks.SetDefaultTextKey(nameInput, ProtocolNames.TextKeys.RoleNameEntry);
         GameConfig config = GameConfig.Instance;
         if (localeOnlyObject != null)
             localeOnlyObject.SetActive(config.localeCode1 == R.LocaleOnlySetting);
