@@ -1099,10 +1099,12 @@ class Handler(peerlib.PeerHandler):
             env[m["Data"]] = activity.player(env[m["Data"]], own=state.players is not None)
         if name == "Player" and code == 1 and state.players is not None and isinstance(env[m["Data"]], dict):
             env[m["Data"]] = self.with_group_id(env[m["Data"]])
-        # The main menu's countdown: the seconds left of the server's day
-        # (its time is UTC), unless the record carries its own.
+        # The main menu's countdown of the world's own players: the seconds
+        # left of the server's day (its time is UTC), unless the record
+        # carries its own. A scripted record is answered as written.
         timer = state.protocol["Screens"]["TimerSeconds"]
-        if name == "Player" and code == 1 and isinstance(env[m["Data"]], dict) and timer not in env[m["Data"]]:
+        if (name == "Player" and code == 1 and state.players is not None and isinstance(env[m["Data"]], dict) and
+                timer not in env[m["Data"]]):
             env[m["Data"]] = dict(env[m["Data"]], **{timer: seconds_left_of_day()})
         if name == "Player" and code == 1 and isinstance(env[m["Data"]], dict):
             served = env[m["Data"]].get(state.protocol["Player"]["Id"])
