@@ -18,6 +18,7 @@ import subprocess
 import sys
 import tempfile
 import threading
+import time
 import unittest
 import urllib.parse
 
@@ -886,6 +887,24 @@ class World(unittest.TestCase):
                 width, height = struct.unpack(">II", png[16:24])
                 self.assertGreater(width * height, 0)
         self.assertEqual(404, self.fetch(self.p["Content"]["PictureBase"] + "NoSuchPicture")[0])
+
+    def test_home_shows_the_kits_banner_and_counts_down_the_rest_of_the_worlds_day(self):
+        self.start()
+        session, _ = self.player("hana", "pw-hana-1", "Hana")
+        code, address = self.game("HomeBanner", (), session)
+        self.assertEqual(1, code)
+        base = self.deployment[self.p["Deployment"]["ServerAddress"]]
+        self.assertEqual(base + self.p["Content"]["PictureBase"] + "HomeBanner", address)
+        status, png = self.fetch(urllib.parse.urlsplit(address).path)
+        self.assertEqual((200, b"\x89PNG"), (status, png[:4]))
+        self.assertEqual((300, 30), struct.unpack(">II", png[16:24]), "the frame the kit's banner picture describes")
+        # The main menu's countdown: the seconds to the next midnight UTC.
+        before = time.time()
+        code, record = self.game("Player", (), session)
+        left = record[self.p["Screens"]["TimerSeconds"]]
+        self.assertTrue(1 <= left <= 86400, left)
+        end = (before + left) % 86400
+        self.assertLessEqual(min(end, 86400 - end), 2, "the count ends at midnight UTC")
 
     def test_two_players_of_different_levels_at_once_each_meet_their_own_activity_gates(self):
         self.start()

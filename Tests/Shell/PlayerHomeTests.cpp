@@ -11,6 +11,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -239,9 +240,9 @@ const char* const kLogIn =
     "tap Start;wait LaunchScreen;tap Account;type framer;tap Password;type pw-Frame-1;release;tap Enter;";
 const char* const kFrameWalk =
     "wait RoleCreationScreen;shot role;tap Name;type Framer;release;tap Submit;"
-    "wait ServerNoticePopup;tap OK;gone ServerNoticePopup;wait HomeScreen;seen Framer;shot home;"
-    "tap Hub;wait MenuHubScreen;seen Main menu;rect WebLink;shot hub;tap LogOut;wait ConfirmPopup;seen Log out?;shot logout;"
-    "tap No;gone ConfirmPopup;tap Back;wait HomeScreen;"
+    "wait ServerNoticePopup;tap OK;gone ServerNoticePopup;wait HomeScreen;seen Framer;text LevelCaption;"
+    "shot home;tap Hub;wait MenuHubScreen;seen Main menu;rect WebLink;shot hub;tap LogOut;wait ConfirmPopup;seen Log out?;shot logout;"
+    "tap No;gone ConfirmPopup;tap Back;wait HomeScreen;text Clock;"
     "tap Features;wait FeatureMenuPanel;seen Card album;shot features;tap Back;wait HomeScreen;"
     "tap Extras;wait ExtrasMenu;shot extras;tap EntryB;wait TwoLabelPanel;seen Opens at level 18;shot extras_locked;tap OK;"
     "gone TwoLabelPanel;tap Back;wait HomeScreen;"
@@ -368,7 +369,7 @@ TEST(PlayerHome, TheFramesMenusOpenByTapsFromTheLogInInThePlayableWorld)
     // The log-out ended the session: the title again, and its launch screen
     // waits for a typed log-in (no stored account logs the player back in).
     EXPECT_EQ(0u, ProbeLine(output, probe, "shot launch_again ").find("shot launch_again top Launch ")) << output;
-    const size_t loggedOut = output.find("SocialWalk tap 85 tap Yes");
+    const size_t loggedOut = output.find("SocialWalk tap 87 tap Yes");
     ASSERT_NE(std::string::npos, loggedOut) << output;
     EXPECT_EQ(std::string::npos, output.find("request /api/account/login", loggedOut)) << output.substr(loggedOut);
 
@@ -377,8 +378,22 @@ TEST(PlayerHome, TheFramesMenusOpenByTapsFromTheLogInInThePlayableWorld)
     const std::string shots = bundle + "/home/Documents/";
     for (const char* step : {"hub", "features", "extras", "territory", "help", "activities", "pictures"})
         EXPECT_GT(PngPixelsNear(shots + step + ".png", ScreenRect{160, 20, 480, 70}, 255, 255, 255, 40), 40u) << step;
-    // The player's name on home's light player bar.
+    // The player's name on home's light player bar, and the captions of the
+    // level, of the three lights of the level-gated features and of the
+    // clock, dark on the bar.
     EXPECT_GT(MarkedOn(shots + "home.png", ScreenRect{150, 15, 330, 55}, 230, 225, 210), 30u);
+    for (const ScreenRect caption : {ScreenRect{18, 118, 48, 138}, ScreenRect{255, 121, 330, 139}, ScreenRect{465, 62, 575, 78}})
+        EXPECT_GT(MarkedOn(shots + "home.png", caption, 230, 225, 210), 15u) << caption.left << "," << caption.top;
+    EXPECT_EQ(0u, ProbeLine(output, probe, "text LevelCaption ").find("text LevelCaption [Lv]")) << output;
+    // The clock counts down the seconds left of the world's day: a running
+    // clock of less than a day, not the idle text.
+    const std::string clock = ProbeLine(output, probe, "text Clock ");
+    std::smatch counted;
+    ASSERT_TRUE(std::regex_search(clock, counted, std::regex(R"(\[(\d\d):(\d\d):(\d\d)\])"))) << clock;
+    EXPECT_LT(std::stoi(counted[1]) * 3600 + std::stoi(counted[2]) * 60 + std::stoi(counted[3]), 86400) << clock;
+    // The world's banner picture, downloaded from the address of the world's
+    // banner answer, in the band under the bar (bare backdrop without it).
+    EXPECT_GT(PngPixelsNear(shots + "home.png", ScreenRect{40, 190, 600, 230}, 240, 170, 60, 30), 15000u);
     // The hub's unread marker on its news entry, in red.
     const ScreenRect web = ProbeRect(output, probe, "WebLink");
     ASSERT_GT(web.right, web.left) << ProbeLine(output, probe, "rect WebLink");
@@ -388,6 +403,15 @@ TEST(PlayerHome, TheFramesMenusOpenByTapsFromTheLogInInThePlayableWorld)
     EXPECT_GT(MarkedOn(shots + "help_topic.png", ScreenRect{80, 215, 590, 262}, 230, 225, 210), 300u);
     // The picture pages' frames over the backdrop.
     EXPECT_GT(MarkedOn(shots + "pictures.png", ScreenRect{45, 120, 595, 840}, 21, 59, 71), 100000u);
+    // Each of the six pages shows its own picture: its number on its colour.
+    const struct
+    {
+        ScreenRect rect;
+        int r, g, b;
+    } pages[] = {{{70, 140, 270, 220}, 40, 90, 150},  {{370, 140, 570, 220}, 150, 60, 40}, {{70, 390, 270, 470}, 40, 120, 70},
+                 {{370, 390, 570, 470}, 110, 50, 140}, {{70, 640, 270, 720}, 30, 110, 130}, {{370, 640, 570, 720}, 160, 110, 20}};
+    for (const auto& page : pages)
+        EXPECT_GT(PngPixelsNear(shots + "pictures.png", page.rect, page.r, page.g, page.b, 30), 8000u) << page.rect.left << "," << page.rect.top;
     // The locked notices' light panel and the caption dark on its button.
     for (const char* step : {"extras_locked", "guide_locked"})
     {

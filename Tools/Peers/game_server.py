@@ -115,6 +115,12 @@ def hostile_data(answer):
     return data
 
 
+def seconds_left_of_day(now=None):
+    """The whole seconds from now to the next midnight UTC (1 to 86400)."""
+    now = int(time.time() if now is None else now)
+    return 86400 - now % 86400
+
+
 def parse_form(content_type, body):
     """The form's fields as an ordered list of [name, value] (binary values
     as their byte count)."""
@@ -1143,6 +1149,11 @@ class Handler(peerlib.PeerHandler):
                 token, sign, stamp = state.logins.issue(player)
                 data = {m["SocketTextA"]: token, m["SocketTextB"]: sign, m["SocketNumber"]: str(stamp),
                         m["SocketHost"]: "127.0.0.1", m["SocketPort"]: state.socket_port}
+        # A banner answer that names a picture of the content folder answers
+        # the address of the server's own download of it.
+        if name == "HomeBanner" and code == 1 and answer.get("picture"):
+            data = state.accounts.server_address + state.protocol["Content"]["PictureBase"] + urllib.parse.quote(
+                str(answer["picture"]), safe="")
         if name == "RewardList" and isinstance(data, list):
             claimed = self.world().claimed
             with state.lock:
@@ -1176,6 +1187,13 @@ class Handler(peerlib.PeerHandler):
         if name == "Player" and code == 1 and state.players is not None and isinstance(env[m["Data"]], dict):
             env[m["Data"]] = self.with_group_id(env[m["Data"]])
             env[m["Data"]] = self.with_figures(env[m["Data"]])
+        # The main menu's countdown of the world's own players: the seconds
+        # left of the server's day (its time is UTC), unless the record
+        # carries its own. A scripted record is answered as written.
+        timer = state.protocol["Screens"]["TimerSeconds"]
+        if (name == "Player" and code == 1 and state.players is not None and isinstance(env[m["Data"]], dict) and
+                timer not in env[m["Data"]]):
+            env[m["Data"]] = dict(env[m["Data"]], **{timer: seconds_left_of_day()})
         if name == "Player" and code == 1 and isinstance(env[m["Data"]], dict):
             served = env[m["Data"]].get(state.protocol["Player"]["Id"])
             if served is not None:

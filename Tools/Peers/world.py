@@ -20,7 +20,7 @@ when --bundles names them), starts the peers, records their pids (DIR/pids, one 
 name localhost, the keys, the CA file, the scramble key of the saved
 login), the registration's verification picture (its page and picture in
 DIR/content/pictures, its key and digits in DIR/picture.json), the card
-shop's entry pictures as the kit's picture files draw them
+shop's entry pictures and home's banner as the kit's picture files draw them
 (DIR/content/pictures/<name>), the accounts of the world's own players of a
 higher level (the kit's player family's "veterans"), each with a password
 drawn at this start (DIR/veterans.json, mode 0600), the payment
@@ -139,9 +139,10 @@ def world_scenario(kit, protocol):
     for member in (pl["Gain1"], pl["Gain2"], pl["Gain3"], pl["ResetMark"]):
         template.setdefault(member, 0)
     # The socket channel's log-in values are the server's own, for its own
-    # channel; home shows no banner picture (the answer names none).
+    # channel. Home's banner answer names the kit's banner picture, which the
+    # server answers as the address of its own download of it.
     answers.pop("SocketIdentity", None)
-    answers.setdefault("HomeBanner", {"data": ""})
+    answers.setdefault("HomeBanner", {"picture": HOME_BANNER})
     answers.setdefault("HelpList", help_answer(kit, protocol))
     # The configuration's server flag that the game log-in hands over (it
     # shows the extras menu's maze entry): the kit's player family names it.
@@ -280,17 +281,22 @@ def frame_png(width, height, border, edge, fill):
             chunk(b"IDAT", zlib.compress(b"".join(rows))) + chunk(b"IEND", b""))
 
 
+# The kit's picture that home's banner shows.
+HOME_BANNER = "HomeBanner"
+
+
 def shop_pictures(kit, content):
-    """The pictures the card shop's entries name, served below the content
-    folder's shop pictures: each drawn as the kit's picture files describe
-    it (written anew at each start, so they follow the kit). Returns the
-    names written; a name the kit draws no frame for is reported."""
+    """The pictures the card shop's entries name and home's banner, served
+    below the content folder's shop pictures: each drawn as the kit's
+    picture files describe it (written anew at each start, so they follow
+    the kit). Returns the names written; a name the kit draws no frame for
+    is reported."""
     frames = kit_frames(kit)
     shop = read_kit(kit, "Server", "shops.json").get("answers", {}).get("CardShop", {}).get("data", {})
     folder = os.path.join(content, "pictures")
     os.makedirs(folder, exist_ok=True)
     written = []
-    for row in shop.get("special", []) + shop.get("regular", []):
+    for row in shop.get("special", []) + shop.get("regular", []) + [{"picture": HOME_BANNER}]:
         name = str(row.get("picture", ""))
         if not name or name in written:
             continue
