@@ -303,6 +303,10 @@ class World(unittest.TestCase):
         self.assertEqual(0, data[self.p["Launch"]["NewPlayerMember"]], "the role is there already")
         sable = self.cookie
         record = self.game("Player", (), sable)[1]
+        # A request without a session of its own gets no socket player, not
+        # the one whose record was served last.
+        self.assertEqual(0, self.game("SocketIdentity", ())[0])
+        self.assertEqual(1, self.game("SocketIdentity", (), sable)[0])
         self.assertEqual(("Sable", 18, 1), (record[self.p["Records"]["PeerName"]], int(record[pl["Level"]]),
                                             int(record[a["UnlockValue"]])))
         self.assertEqual(300, int(record[pl["Currency"]]))

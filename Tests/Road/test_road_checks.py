@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """The road's own checks (Tools/Road/road.py). Its sound, on small WAV files
 made here: music is heard in the second before a stage's frame and silence
-is not; a tap's effect is heard over the music and a tap that makes no
+is not, and a named clip is told from the kit's others by its notes; a tap's effect is heard over the music and a tap that makes no
 sound is not; a road whose sound tap lies across a wait line is refused.
 Its recorded input: a replay takes the code it typed and writes its
 screenshots to its own folder; a recording without its quit line, or
@@ -40,6 +40,21 @@ def write_wav(path, seconds, level=0.0, clicks=()):
         w.writeframes(bytes(data))
 
 
+def write_notes(path, seconds, notes, level=0.3):
+    """A stereo 16-bit WAV of the notes (Hz) in turn, a quarter second each,
+    over and over."""
+    data = bytearray()
+    for i in range(int(seconds * RATE)):
+        hz = notes[(i * 4 // RATE) % len(notes)]
+        sample = int(level * math.sin(2 * math.pi * hz * i / RATE) * 32767)
+        data += struct.pack("<hh", sample, sample)
+    with wave.open(path, "wb") as w:
+        w.setnchannels(2)
+        w.setsampwidth(2)
+        w.setframerate(RATE)
+        w.writeframes(bytes(data))
+
+
 class RoadSound(unittest.TestCase):
     def setUp(self):
         self.folder = tempfile.TemporaryDirectory()
@@ -58,6 +73,23 @@ class RoadSound(unittest.TestCase):
         path = os.path.join(self.folder.name, "short.wav")
         write_wav(path, 2, level=0.3)
         self.assertFalse(road.Sound(path).music(240)[0])
+
+    def test_the_named_music_is_told_from_the_kits_other_clips_by_its_notes(self):
+        # Each clip's melody as the kit plays it: its notes a quarter second
+        # each, over the clip's four seconds before the stage's frame.
+        for playing in road.MUSIC_TONES:
+            path = os.path.join(self.folder.name, playing + ".wav")
+            notes = list(road.MUSIC_TONES[playing]) + [262, 330, 392]
+            write_notes(path, 6, notes)
+            sound = road.Sound(path)
+            for named in road.MUSIC_TONES:
+                with self.subTest(playing=playing, named=named):
+                    heard, what = sound.music_of(300, named)
+                    self.assertEqual(playing == named, heard, what)
+        # Silence is no clip at all.
+        path = os.path.join(self.folder.name, "silent.wav")
+        write_wav(path, 6)
+        self.assertFalse(road.Sound(path).music_of(300, "home")[0])
 
     def test_a_taps_effect_is_heard_over_the_music_and_a_soundless_tap_is_not(self):
         with_click = self.sound(level=0.3, clicks=(180,))

@@ -735,7 +735,8 @@ class Handler(peerlib.PeerHandler):
         """The player socket login values are handed out to: the one a peer
         test client names in its player header, else the scenario's socket
         player, else the player of the request's session (in a world of many
-        players), else the player whose record the server last answered with
+        players, where a request without a player of its own gets none), else
+        the player whose record the server last answered with
         (the id the client logs in with), else the account of the last game
         log-in; None without any."""
         named = self.headers.get(game_groups.OTHER_PLAYER_HEADER)
@@ -749,6 +750,10 @@ class Handler(peerlib.PeerHandler):
             own = state.players.uid_of(self.account)
             if own:
                 return own
+        if state.players is not None:
+            # The playable world: a request without a player of its own
+            # speaks for none, never for the player served last.
+            return None
         with state.lock:
             served = state.served_player
         return served if served is not None else state.accounts.logged_in_player()

@@ -12,7 +12,7 @@ A road file is the player's scripted-input format (-input), with its
 stages in comment lines the player skips:
 
   #stage NAME FRAME "caption" log "line" ... [seen "line"] ... [probe X Y light|dark|orange] ...
-                                [sound music] [sound tap FRAME] [sent "text"] ...
+                                [sound music [NAME]] [sound tap FRAME] [sent "text"] ...
   #later NAME "caption" why it cannot be reached yet
   #world hold NAME      the world's game server carries out the first request
                         of that registry path name and holds its answer back
@@ -48,7 +48,8 @@ written to OUT/NAME.png); each probe is a pixel of that screenshot (x, y
 from the top left, as the input's touches) of the colour named. With --wav
 each sound part is checked in the run's sound, whose samples follow the
 frames (one frame is 1/SOUND_FRAME_RATE s of sound): "sound music" is a
-second before the screenshot whose loudness (RMS) is above MUSIC_FLOOR,
+second before the screenshot whose loudness (RMS) is above MUSIC_FLOOR
+("sound music NAME": and whose notes are the kit's clip NAME's, MUSIC_TONES),
 "sound tap FRAME" the tap of the road's line at FRAME (no wait line between
 it and the stage's frame) heard as an effect: the loudest frame just after
 it at least TAP_RISE times the sound of the frames before it, and above
@@ -142,7 +143,7 @@ class Stage:
                                                                                    later)
         self.seen = []
         self.sent = []  # texts of lines the world's socket channel sent
-        self.sounds = []  # ("music", None) or ("tap", road frame)
+        self.sounds = []  # ("music", None or the clip's name) or ("tap", road frame)
 
 
 class Run:
@@ -224,6 +225,9 @@ def parse_road(path):
                     elif rest[0] == "probe" and len(rest) >= 4 and rest[3] in COLOURS:
                         stage.probes.append((int(rest[1]), int(rest[2]), rest[3]))
                         rest = rest[4:]
+                    elif rest[:2] == ["sound", "music"] and len(rest) >= 3 and rest[2] in MUSIC_TONES:
+                        stage.sounds.append(("music", rest[2]))
+                        rest = rest[3:]
                     elif rest[:2] == ["sound", "music"]:
                         stage.sounds.append(("music", None))
                         rest = rest[2:]
@@ -232,8 +236,8 @@ def parse_road(path):
                         stage.where = where
                         rest = rest[3:]
                     else:
-                        raise RoadError("%s: unknown stage part %r (log \"line\", seen \"line\", probe X Y %s, sound music, "
-                                        "sound tap FRAME, sent \"text\")" % (where, rest[0], "|".join(COLOURS)))
+                        raise RoadError("%s: unknown stage part %r (log \"line\", seen \"line\", probe X Y %s, sound music [%s], "
+                                        "sound tap FRAME, sent \"text\")" % (where, rest[0], "|".join(COLOURS), "|".join(MUSIC_TONES)))
                 run.stages.append(stage)
                 run.last = max(run.last, stage.frame)
                 continue
@@ -351,6 +355,11 @@ MUSIC_FLOOR = 0.02
 # How much louder than the frames before a tap its effect makes the frames
 # just after it.
 TAP_RISE = 1.2
+# The kit's music clips by the notes (Hz) each plays and the others do not:
+# "sound music NAME" hears that clip's notes above the others' in the
+# clip's length (MUSIC_SECONDS) before the stage's frame.
+MUSIC_TONES = {"title": (196, 294, 349, 523), "home": (311, 415, 466, 622), "battle": (220, 247, 370)}
+MUSIC_SECONDS = 4
 
 
 class Sound:
@@ -383,6 +392,38 @@ class Sound:
         level = self.stretch_rms(frame - SOUND_FRAME_RATE, frame)
         return level >= MUSIC_FLOOR, "music %.3f rms in the second before frame %d" % (level, frame)
 
+    def tone_power(self, first, end, hz):
+        """The power of one tone in the sound of frames first..end (the
+        channels mixed, every fourth sample: the clips' notes lie far under
+        an eighth of the rate)."""
+        a = max(0, round(first * self.rate / SOUND_FRAME_RATE)) * self.channels
+        b = max(0, round(end * self.rate / SOUND_FRAME_RATE)) * self.channels
+        step = 4 * self.channels
+        coefficient = 2 * math.cos(2 * math.pi * hz * 4 / self.rate)
+        s1 = s2 = 0.0
+        n = 0
+        for i in range(a, min(b, len(self.samples) - self.channels + 1), step):
+            x = sum(self.samples[i:i + self.channels]) / (32768.0 * self.channels)
+            s1, s2 = x + coefficient * s1 - s2, s1
+            n += 1
+        return (s1 * s1 + s2 * s2 - coefficient * s1 * s2) / n / n if n else 0.0
+
+    def which_music(self, frame):
+        """The kit's clip whose own notes sound loudest in the clip's length
+        before the frame, and the powers by clip."""
+        first = frame - MUSIC_SECONDS * SOUND_FRAME_RATE
+        powers = {name: sum(self.tone_power(first, frame, hz) for hz in tones) / len(tones)
+                  for name, tones in MUSIC_TONES.items()}
+        return max(powers, key=powers.get), powers
+
+    def music_of(self, frame, name):
+        """(heard, what): the second before the frame is not silent and the
+        clip playing is the named one."""
+        heard, what = self.music(frame)
+        playing, powers = self.which_music(frame)
+        shown = " ".join("%s %.2g" % (n, p) for n, p in sorted(powers.items()))
+        return heard and playing == name, "%s; %s playing (notes: %s)" % (what, playing, shown)
+
     def tap(self, frame):
         """(heard, what): the tap at the frame is heard as an effect over the
         sound before it."""
@@ -400,6 +441,8 @@ def check_sound(stage, sound, shift):
     for kind, tap in stage.sounds:
         if sound is None:
             found.append((False, "%s: no sound to check" % kind))
+        elif kind == "music" and tap is not None:
+            found.append(sound.music_of(stage.frame + shift, tap))
         elif kind == "music":
             found.append(sound.music(stage.frame + shift))
         else:
