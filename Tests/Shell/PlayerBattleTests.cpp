@@ -81,6 +81,40 @@ std::string BattleRun(const std::string& suite, PluginsTestPeer& peer, std::stri
     EXPECT_EQ(0, status) << output;
     return output;
 }
+// The kit with the battle probe's area walk of these taps (a walk of none
+// only logs in and waits) and its extra fields (lines of the probe's
+// script).
+std::string AreaWalkBundle(const TapWalk& walk, const std::string& extra, const std::string& prefix, std::string* error)
+{
+    return MakeKitBundleWithProbe(SHELL_BATTLE_PROBE_DLL,
+                                  "prefab AreaWalk 1100\n  node \"Area Walk\"\n    script AreaWalkProbe BattleProbe.dll\n      taps = \"" +
+                                      walk.frames + "\"\n      points = \"" + walk.points + "\"\n      steps = \"" + walk.steps + "\"\n" +
+                                      extra + "end\n",
+                                  prefix, error);
+}
+
+// The world's kept campaign of its one player, changed between two runs:
+// the first stage's first step won, and the python lines of `more` on
+// `campaign.player(None)`.
+bool WinTheFirstStagesFirstStep(TestWorld& world, const std::string& more)
+{
+    return world.Restart([&](const std::string& folder) {
+        const std::string script =
+            "import glob, json, os, sys; sys.path.insert(0, '" + std::string(KORVA_SOURCE_DIR) + "/Tools/Peers'); import world, game_campaign, peerlib\n"
+            "p = peerlib.load_protocol('" + KORVA_PROTOCOL_JSON + "')\n"
+            "scenario = world.world_scenario('" + std::string(KORVA_SOURCE_DIR) + "/Tools/DataBuilder/GameContent', p)\n"
+            "players = glob.glob('" + folder + "/game_server/players/*/')\n"
+            "assert len(players) == 1, players\n"
+            "campaign = game_campaign.Campaign(p, scenario.get('campaign'), players[0], None)\n"
+            "kept = os.path.join(players[0], 'campaign.json')\n"
+            "if os.path.exists(kept):\n"
+            "    campaign.restore(json.load(open(kept)))\n"
+            "campaign.player(None)['stages']['11'] = 1\n" + more + "campaign.write()\n";
+        WriteTextFile(folder + ".campaign.py", script);
+        EXPECT_EQ(0, std::system(("python3 " + folder + ".campaign.py").c_str())) << script;
+    });
+}
+
 } // namespace
 
 TEST(PlayerBattle, ABattleAgainstThePeerReplaysEveryEventKindTakesTwoMovesAndLeavesAtTimeScaleOne)
@@ -493,11 +527,7 @@ TEST(PlayerBattle, TheCardBattleAndCampaignScreensOpenByTapsFromHomeInThePlayabl
     const int count = sizeof(taps) / sizeof(taps[0]);
     const TapWalk walk = MakeTapWalk(taps, count, 1500, 150);
     std::string error;
-    const std::string bundle = MakeKitBundleWithProbe(
-        SHELL_BATTLE_PROBE_DLL,
-        "prefab AreaWalk 1100\n  node \"Area Walk\"\n    script AreaWalkProbe BattleProbe.dll\n      taps = \"" + walk.frames +
-            "\"\n      points = \"" + walk.points + "\"\n      steps = \"" + walk.steps + "\"\nend\n",
-        "korva-area-walk-", &error);
+    const std::string bundle = AreaWalkBundle(walk, "", "korva-area-walk-", &error);
     ASSERT_FALSE(bundle.empty()) << error;
     WriteTextFile(bundle + "/taps.txt", walk.input);
     std::string output;
@@ -597,11 +627,7 @@ TEST(PlayerBattle, TheExtrasMenusTimedChallengeEventEntryAndMazeOpenByTapsFromHo
     const TapWalk walk{first.input + rest.input, first.frames + "," + rest.frames, first.points + ";" + rest.points,
                        first.steps + "," + rest.steps};
     std::string error;
-    const std::string bundle = MakeKitBundleWithProbe(
-        SHELL_BATTLE_PROBE_DLL,
-        "prefab AreaWalk 1100\n  node \"Area Walk\"\n    script AreaWalkProbe BattleProbe.dll\n      taps = \"" + walk.frames +
-            "\"\n      points = \"" + walk.points + "\"\n      steps = \"" + walk.steps + "\"\n      readFlag = 1\nend\n",
-        "korva-extras-walk-", &error);
+    const std::string bundle = AreaWalkBundle(walk, "      readFlag = 1\n", "korva-extras-walk-", &error);
     ASSERT_FALSE(bundle.empty()) << error;
     WriteTextFile(bundle + "/taps.txt", walk.input);
     std::string output;
@@ -737,11 +763,7 @@ TEST(PlayerBattle, TheAlbumsTheMaterialsAndTheRankingListOpenByTapsFromHomeInThe
     const int count = sizeof(taps) / sizeof(taps[0]);
     const TapWalk walk = MakeTapWalk(taps, count, 1500, 150);
     std::string error;
-    const std::string bundle = MakeKitBundleWithProbe(
-        SHELL_BATTLE_PROBE_DLL,
-        "prefab AreaWalk 1100\n  node \"Area Walk\"\n    script AreaWalkProbe BattleProbe.dll\n      taps = \"" + walk.frames +
-            "\"\n      points = \"" + walk.points + "\"\n      steps = \"" + walk.steps + "\"\n      readFlag = 1\nend\n",
-        "korva-albums-walk-", &error);
+    const std::string bundle = AreaWalkBundle(walk, "      readFlag = 1\n", "korva-albums-walk-", &error);
     ASSERT_FALSE(bundle.empty()) << error;
     WriteTextFile(bundle + "/taps.txt", walk.input);
     std::string output;
@@ -829,13 +851,7 @@ TEST(PlayerBattle, TheEventBattleItsFightAndItsRankingOpenByTapsFromHomeForAPlay
     ASSERT_TRUE(world.Started()) << ReadText(world.Folder() + ".log");
     ASSERT_TRUE(world.Register("eventer", "pw-Event-1"));
     const std::string player = "KORVA_WALK_PLAYER=\"eventer pw-Event-1 Ezra\" ";
-    const auto walkBundle = [](const TapWalk& walk, std::string* error) {
-        return MakeKitBundleWithProbe(SHELL_BATTLE_PROBE_DLL,
-                                      "prefab AreaWalk 1100\n  node \"Area Walk\"\n    script AreaWalkProbe BattleProbe.dll\n      taps = \"" +
-                                          walk.frames + "\"\n      points = \"" + walk.points + "\"\n      steps = \"" + walk.steps +
-                                          "\"\n      readFlag = 1\nend\n",
-                                      "korva-event-walk-", error);
-    };
+    const auto walkBundle = [](const TapWalk& walk, std::string* error) { return AreaWalkBundle(walk, "      readFlag = 1\n", "korva-event-walk-", error); };
     // The player's first run makes its role and reaches home.
     std::string error, output;
     const std::string first = walkBundle(TapWalk{}, &error);
@@ -974,13 +990,7 @@ TEST(PlayerBattle, APlayerWithATopUpLevelBuysATryAndTurnsTheBattlesSpeedByTapsIn
     ASSERT_TRUE(world.Started()) << ReadText(world.Folder() + ".log");
     ASSERT_TRUE(world.Register("payer", "pw-Payer-1"));
     const std::string player = "KORVA_WALK_PLAYER=\"payer pw-Payer-1 Pia\" ";
-    const auto walkBundle = [](const TapWalk& walk, std::string* error) {
-        return MakeKitBundleWithProbe(SHELL_BATTLE_PROBE_DLL,
-                                      "prefab AreaWalk 1100\n  node \"Area Walk\"\n    script AreaWalkProbe BattleProbe.dll\n      taps = \"" +
-                                          walk.frames + "\"\n      points = \"" + walk.points + "\"\n      steps = \"" + walk.steps +
-                                          "\"\n      readFlag = 1\nend\n",
-                                      "korva-payer-walk-", error);
-    };
+    const auto walkBundle = [](const TapWalk& walk, std::string* error) { return AreaWalkBundle(walk, "      readFlag = 1\n", "korva-payer-walk-", error); };
     std::string error, output;
     const std::string first = walkBundle(TapWalk{}, &error);
     ASSERT_FALSE(first.empty()) << error;
@@ -1085,12 +1095,7 @@ TEST(PlayerBattle, SeveralRunsOfAStageOpenTheStageRecordByTapsInThePlayableWorld
     ASSERT_TRUE(world.Started()) << ReadText(world.Folder() + ".log");
     ASSERT_TRUE(world.Register("runner", "pw-Runner-1"));
     const std::string player = "KORVA_WALK_PLAYER=\"runner pw-Runner-1 Rhea\" ";
-    const auto walkBundle = [](const TapWalk& walk, std::string* error) {
-        return MakeKitBundleWithProbe(SHELL_BATTLE_PROBE_DLL,
-                                      "prefab AreaWalk 1100\n  node \"Area Walk\"\n    script AreaWalkProbe BattleProbe.dll\n      taps = \"" +
-                                          walk.frames + "\"\n      points = \"" + walk.points + "\"\n      steps = \"" + walk.steps + "\"\nend\n",
-                                      "korva-runner-walk-", error);
-    };
+    const auto walkBundle = [](const TapWalk& walk, std::string* error) { return AreaWalkBundle(walk, "", "korva-runner-walk-", error); };
     std::string error, output;
     const std::string first = walkBundle(TapWalk{}, &error);
     ASSERT_FALSE(first.empty()) << error;
@@ -1100,22 +1105,7 @@ TEST(PlayerBattle, SeveralRunsOfAStageOpenTheStageRecordByTapsInThePlayableWorld
     ASSERT_NE(std::string::npos, output.find("AreaWalk done")) << output;
     // Between the runs the player's campaign holds the first stage's first
     // step won.
-    ASSERT_TRUE(world.Restart([&](const std::string& folder) {
-        const std::string script =
-            "import glob, json, os, sys; sys.path.insert(0, '" + std::string(KORVA_SOURCE_DIR) + "/Tools/Peers'); import world, game_campaign, peerlib\n"
-            "p = peerlib.load_protocol('" + KORVA_PROTOCOL_JSON + "')\n"
-            "scenario = world.world_scenario('" + std::string(KORVA_SOURCE_DIR) + "/Tools/DataBuilder/GameContent', p)\n"
-            "players = glob.glob('" + folder + "/game_server/players/*/')\n"
-            "assert len(players) == 1, players\n"
-            "campaign = game_campaign.Campaign(p, scenario.get('campaign'), players[0], None)\n"
-            "kept = os.path.join(players[0], 'campaign.json')\n"
-            "if os.path.exists(kept):\n"
-            "    campaign.restore(json.load(open(kept)))\n"
-            "campaign.player(None)['stages']['11'] = 1\n"
-            "campaign.write()\n";
-        WriteTextFile(folder + ".campaign.py", script);
-        EXPECT_EQ(0, std::system(("python3 " + folder + ".campaign.py").c_str())) << script;
-    })) << ReadText(world.Folder() + ".log");
+    ASSERT_TRUE(WinTheFirstStagesFirstStep(world, "")) << ReadText(world.Folder() + ".log");
 
     // Home's campaign button; the first stage (its dialogue came with its
     // first battle); the stage popup's several-runs button at its lower
@@ -1166,12 +1156,7 @@ TEST(PlayerBattle, OneRunThatLeavesTooLittleEnergyOpensTheFollowUpOpponentsByTap
     ASSERT_TRUE(world.Started()) << ReadText(world.Folder() + ".log");
     ASSERT_TRUE(world.Register("lastrun", "pw-Last-1"));
     const std::string player = "KORVA_WALK_PLAYER=\"lastrun pw-Last-1 Lena\" ";
-    const auto walkBundle = [](const TapWalk& walk, std::string* error) {
-        return MakeKitBundleWithProbe(SHELL_BATTLE_PROBE_DLL,
-                                      "prefab AreaWalk 1100\n  node \"Area Walk\"\n    script AreaWalkProbe BattleProbe.dll\n      taps = \"" +
-                                          walk.frames + "\"\n      points = \"" + walk.points + "\"\n      steps = \"" + walk.steps + "\"\nend\n",
-                                      "korva-follow-up-walk-", error);
-    };
+    const auto walkBundle = [](const TapWalk& walk, std::string* error) { return AreaWalkBundle(walk, "", "korva-follow-up-walk-", error); };
     std::string error, output;
     const std::string first = walkBundle(TapWalk{}, &error);
     ASSERT_FALSE(first.empty()) << error;
@@ -1181,23 +1166,7 @@ TEST(PlayerBattle, OneRunThatLeavesTooLittleEnergyOpensTheFollowUpOpponentsByTap
     ASSERT_NE(std::string::npos, output.find("AreaWalk done")) << output;
     // Between the runs the player's campaign holds the first stage's first
     // step won, and 4 energy: one run (3) leaves 1, too little for another.
-    ASSERT_TRUE(world.Restart([&](const std::string& folder) {
-        const std::string script =
-            "import glob, json, os, sys; sys.path.insert(0, '" + std::string(KORVA_SOURCE_DIR) + "/Tools/Peers'); import world, game_campaign, peerlib\n"
-            "p = peerlib.load_protocol('" + KORVA_PROTOCOL_JSON + "')\n"
-            "scenario = world.world_scenario('" + std::string(KORVA_SOURCE_DIR) + "/Tools/DataBuilder/GameContent', p)\n"
-            "players = glob.glob('" + folder + "/game_server/players/*/')\n"
-            "assert len(players) == 1, players\n"
-            "campaign = game_campaign.Campaign(p, scenario.get('campaign'), players[0], None)\n"
-            "kept = os.path.join(players[0], 'campaign.json')\n"
-            "if os.path.exists(kept):\n"
-            "    campaign.restore(json.load(open(kept)))\n"
-            "campaign.player(None)['stages']['11'] = 1\n"
-            "campaign.player(None)['energy'] = 4\n"
-            "campaign.write()\n";
-        WriteTextFile(folder + ".campaign.py", script);
-        EXPECT_EQ(0, std::system(("python3 " + folder + ".campaign.py").c_str())) << script;
-    })) << ReadText(world.Folder() + ".log");
+    ASSERT_TRUE(WinTheFirstStagesFirstStep(world, "campaign.player(None)['energy'] = 4\n")) << ReadText(world.Folder() + ".log");
 
     // Home's campaign button; the first stage; the stage popup's one-run
     // button at its lower right; the confirm of each reward notice below
@@ -1260,11 +1229,7 @@ TEST(PlayerBattle, TheWorldsLevel35PlayerBuysAFurtherLineupByTapsForItsGems)
     const int count = sizeof(taps) / sizeof(taps[0]);
     const TapWalk walk = MakeTapWalk(taps, count, 1500, 150);
     std::string error;
-    const std::string bundle = MakeKitBundleWithProbe(
-        SHELL_BATTLE_PROBE_DLL,
-        "prefab AreaWalk 1100\n  node \"Area Walk\"\n    script AreaWalkProbe BattleProbe.dll\n      taps = \"" + walk.frames +
-            "\"\n      points = \"" + walk.points + "\"\n      steps = \"" + walk.steps + "\"\n      lineupBuy = 1\nend\n",
-        "korva-lineup-buy-walk-", &error);
+    const std::string bundle = AreaWalkBundle(walk, "      lineupBuy = 1\n", "korva-lineup-buy-walk-", &error);
     ASSERT_FALSE(bundle.empty()) << error;
     WriteTextFile(bundle + "/taps.txt", walk.input);
     std::string output;

@@ -232,7 +232,8 @@ public class AreaWalkProbe : MonoBehaviour
             yield return StartCoroutine(Frames(6));
             GameObject top = stack.Top();
             Transform title = top != null ? top.transform.Find("Title") : null;
-            UITextWidget titleText = title != null ? title.GetComponent<UITextWidget>() : null;
+            // (A keyed title draws through a label widget of its own under it.)
+            UITextWidget titleText = title != null ? title.GetComponentInChildren<UITextWidget>() : null;
             Log("after " + step + " top " + TopName() + " title [" + (titleText != null ? titleText.Text : "(none)") + "] front [" + Front() + "]");
             if (title != null)
                 Log("rect " + step + "_title " + ScreenRectAround(title, 200, 40));

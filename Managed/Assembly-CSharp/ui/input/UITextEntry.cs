@@ -67,6 +67,10 @@ public class UITextEntry : MonoBehaviour
             return;
         string shown = string.IsNullOrEmpty(value) ? defaultText : value;
         bool selected = IsSelected();
+        // A password entry masks what it holds and shows its prompt in clear,
+        // as it does when it loses the selection empty.
+        if (password)
+            label.Password = selected || !string.IsNullOrEmpty(value);
         label.SupportsEncoding = false;
         label.SetText(selected ? shown + caret : shown);
         label.ShowLastPasswordChar = selected;
@@ -78,7 +82,11 @@ public class UITextEntry : MonoBehaviour
     public void SetDefaultText(string value)
     {
         if (label != null && string.CompareOrdinal(label.Text, defaultText) == 0)
+        {
             label.SetText(value);
+            if (password && string.IsNullOrEmpty(text) && !IsSelected())
+                label.Password = false;
+        }
         defaultText = value ?? "";
     }
 
