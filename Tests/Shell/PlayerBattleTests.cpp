@@ -781,13 +781,13 @@ TEST(PlayerBattle, TheAlbumsTheMaterialsAndTheRankingListOpenByTapsFromHomeInThe
     // Where each tap leads.
     for (const std::string expected : {
              "after features top features title [Features] front []",
-             "after card_album top album_of_the_card_templates_with_their_pictures title [(none)] front []",
+             "after card_album top album_of_the_card_templates_with_their_pictures title [Card books] front []",
              "after card_album_back top features title [Features] front []",
-             "after item_album top album_of_the_gear_item_templates_with_their_icons title [(none)] front []",
+             "after item_album top album_of_the_gear_item_templates_with_their_icons title [Item books] front []",
              "after features_back top Home title [(none)] front []",
-             "after card_menu top a title [(none)] front []",
+             "after card_menu top a title [Cards] front []",
              "after materials top material title [(none)] front []",
-             "after materials_back top a title [(none)] front []",
+             "after materials_back top a title [Cards] front []",
              "after card_menu_close top main_hub_of_screen_buttons title [Main menu] front []",
              "after hub_back top Home title [(none)] front []",
              "after rankings top ranking_list title [Rankings] front []",

@@ -232,9 +232,11 @@ public class AreaWalkProbe : MonoBehaviour
             yield return StartCoroutine(Frames(6));
             GameObject top = stack.Top();
             Transform title = top != null ? top.transform.Find("Title") : null;
-            // (A keyed title draws through a label widget of its own under it.)
-            UITextWidget titleText = title != null ? title.GetComponentInChildren<UITextWidget>() : null;
-            Log("after " + step + " top " + TopName() + " title [" + (titleText != null ? titleText.Text : "(none)") + "] front [" + Front() + "]");
+            // A title is a plain label or a keyed one (its text from the text table).
+            UITextWidget titleText = title != null ? title.GetComponent<UITextWidget>() : null;
+            GameTextLabel keyedTitle = title != null ? title.GetComponent<GameTextLabel>() : null;
+            string titleShown = keyedTitle != null ? keyedTitle.GetText() : titleText != null ? titleText.Text : null;
+            Log("after " + step + " top " + TopName() + " title [" + (titleShown ?? "(none)") + "] front [" + Front() + "]");
             if (title != null)
                 Log("rect " + step + "_title " + ScreenRectAround(title, 200, 40));
             Report(step, top);
