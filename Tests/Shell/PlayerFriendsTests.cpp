@@ -602,30 +602,9 @@ std::string RunTapWalk(TestWorld& world, const std::string& account, const std::
 {
     if (!world.Register(account, "pw-Tap-1"))
         return "(the account could not be registered)";
-    std::string error;
-    *bundle = MakeKitBundleWithProbe(
-        SHELL_FRIENDS_PROBE_DLL, "prefab SocialWalkProbe 1100\n  node \"Social Walk\"\n    script SocialWalkProbe FriendsProbe.dll\nend\n",
-        "korva-tap-walk-", &error);
-    if (bundle->empty())
-        return "(no bundle) " + error;
-    std::string output;
-    RunPlayer("KORVA_WALK_PLAYER=\"" + account + " pw-Tap-1 Tapper\" KORVA_TAP_WALK=\"" + steps + "\" KORVA_BUNDLE_PATH=" + *bundle +
-                  " KORVA_HOME=" + *bundle + "/home KORVA_DEPLOYMENT_FILE=" + world.Folder() + "/deployment.json",
-              "-frames 60000", &output);
-    WriteTextFile(*bundle + "/output.txt", output);
-    return output;
+    return RunSocialWalk(world, account + " pw-Tap-1 Tapper", steps, "korva-tap-walk-", 60000, bundle);
 }
 
-// The gems a tap walk's shot line reports, or -1.
-int ShotGems(const std::string& output, const std::string& shot)
-{
-    int gems = -1;
-    const std::string line = ProbeLine(output, "SocialWalk", "shot " + shot + " ");
-    const size_t at = line.find(" gems ");
-    if (at != std::string::npos)
-        std::sscanf(line.c_str() + at, " gems %d", &gems);
-    return gems;
-}
 } // namespace
 
 // The mailbox by taps from home: home's mail button, the world's first
@@ -653,10 +632,10 @@ TEST(PlayerFriends, AMailsRewardIsClaimedByTapsFromHomeAndCreditedOnce)
     EXPECT_NE(std::string::npos, output.find("SocialWalk text Reward [Claimed: 50 gems]")) << output;
     EXPECT_NE(std::string::npos, output.find("MailboxScreen: the reward is claimed, gems 50 m1")) << output;
     // The balance: 50 gems more than at home before, at home again too.
-    const int before = ShotGems(output, "mail_home");
+    const int before = SocialWalkGems(output, "mail_home");
     ASSERT_GE(before, 0) << output;
-    EXPECT_EQ(before + 50, ShotGems(output, "mail_claimed")) << output;
-    EXPECT_EQ(before + 50, ShotGems(output, "mail_back")) << output;
+    EXPECT_EQ(before + 50, SocialWalkGems(output, "mail_claimed")) << output;
+    EXPECT_EQ(before + 50, SocialWalkGems(output, "mail_back")) << output;
     EXPECT_NE(std::string::npos, ProbeLine(output, probe, "tap 19 wait HomeScreen").find("-> ok")) << output;
     // The peer: the mail is claimed in the player's book, and its shops hold
     // the credited gems.
@@ -1119,8 +1098,8 @@ TEST(PlayerFriends, AGroupsFeeIsTakenFromTheBalanceAndAShortBalanceIsRefusedByTa
                              "tap 18 wait Body -> ok"})
         EXPECT_NE(std::string::npos, refused.find(std::string("SocialWalk ") + step)) << step << "\n" << refused;
     EXPECT_EQ("text Body [Creating a group needs level 10 and 100 gems.]", ProbeLine(refused, probe, "text Body")) << refused;
-    EXPECT_EQ(40, ShotGems(refused, "fee_home")) << refused;
-    EXPECT_EQ(40, ShotGems(refused, "fee_after")) << refused;
+    EXPECT_EQ(40, SocialWalkGems(refused, "fee_home")) << refused;
+    EXPECT_EQ(40, SocialWalkGems(refused, "fee_after")) << refused;
     // The notice's text drawn: dark ink on its light panel round the body.
     std::vector<uint8_t> rgba;
     unsigned width = 0, height = 0;
@@ -1140,8 +1119,8 @@ TEST(PlayerFriends, AGroupsFeeIsTakenFromTheBalanceAndAShortBalanceIsRefusedByTa
     ASSERT_NE(std::string::npos, made.find("SocialWalk done")) << made;
     EXPECT_NE(std::string::npos, made.find("SocialWalk tap 23 wait GroupInfoPanel -> ok")) << made;
     EXPECT_EQ("text Name [Lantern]", ProbeLine(made, probe, "text Name")) << made;
-    EXPECT_EQ(300, ShotGems(made, "fee_home")) << made;
-    EXPECT_EQ(200, ShotGems(made, "fee_paid")) << made;
+    EXPECT_EQ(300, SocialWalkGems(made, "fee_home")) << made;
+    EXPECT_EQ(200, SocialWalkGems(made, "fee_paid")) << made;
     groups = ReadText(world.Folder() + "/game_server/groups.json");
     EXPECT_NE(std::string::npos, groups.find("\"name\": \"Lantern\"")) << groups;
 }

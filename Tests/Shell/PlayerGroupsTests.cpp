@@ -505,30 +505,9 @@ std::string RunWorldWalk(TestWorld& world, const std::string& account, const std
     const std::string password = world.VeteranPassword(account);
     if (password.empty())
         return "(the world has no player " + account + ")";
-    std::string error;
-    *bundle = MakeKitBundleWithProbe(
-        SHELL_FRIENDS_PROBE_DLL, "prefab SocialWalkProbe 1100\n  node \"Social Walk\"\n    script SocialWalkProbe FriendsProbe.dll\nend\n",
-        "korva-group-walk-", &error);
-    if (bundle->empty())
-        return "(no bundle) " + error;
-    std::string output;
-    RunPlayer("KORVA_WALK_PLAYER=\"" + account + " " + password + " " + role + "\" KORVA_TAP_WALK=\"" + steps + "\" KORVA_BUNDLE_PATH=" +
-                  *bundle + " KORVA_HOME=" + *bundle + "/home KORVA_DEPLOYMENT_FILE=" + world.Folder() + "/deployment.json",
-              "-frames 90000", &output);
-    WriteTextFile(*bundle + "/output.txt", output);
-    return output;
+    return RunSocialWalk(world, account + " " + password + " " + role, steps, "korva-group-walk-", 90000, bundle);
 }
 
-// The gems a walk's shot line reports, or -1.
-int WalkGems(const std::string& output, const std::string& shot)
-{
-    int gems = -1;
-    const std::string line = ProbeLine(output, "SocialWalk", "shot " + shot + " ");
-    const size_t at = line.find(" gems ");
-    if (at != std::string::npos)
-        std::sscanf(line.c_str() + at, " gems %d", &gems);
-    return gems;
-}
 } // namespace
 
 // The group hub's last tabs and the level upgrade by taps in the playable
@@ -575,17 +554,17 @@ TEST(PlayerGroups, TheRewardsAndSettingsTabsAndTheLevelUpgradeAreWalkedByTapsInT
     // level reads 10 when the popup is closed.
     EXPECT_NE(std::string::npos, output.find("SocialWalk image Current [group_level_p1]\n")) << output;
     EXPECT_NE(std::string::npos, output.find("SocialWalk image Next [group_level_p2]\n")) << output;
-    EXPECT_EQ(200, WalkGems(output, "level_1")) << output;
+    EXPECT_EQ(200, SocialWalkGems(output, "level_1")) << output;
     for (int level = 2; level <= 10; ++level)
     {
         const std::string n = std::to_string(level);
         EXPECT_NE(std::string::npos, output.find("SocialWalk image Current [group_level_p" + n + "]\n")) << n;
-        EXPECT_EQ(200 - 2 * level * (level - 1), WalkGems(output, "level_" + n)) << n;
+        EXPECT_EQ(200 - 2 * level * (level - 1), SocialWalkGems(output, "level_" + n)) << n;
     }
     EXPECT_NE(std::string::npos, output.find("SocialWalk text Level [The group is at the top level.]")) << output;
     EXPECT_NE(std::string::npos, output.find("SocialWalk image Next [group_level_p10]\n")) << output;
     EXPECT_NE(std::string::npos, output.find("SocialWalk text Level [10]\n")) << output;
-    EXPECT_EQ(20, WalkGems(output, "level_closed")) << output;
+    EXPECT_EQ(20, SocialWalkGems(output, "level_closed")) << output;
     // The world's record: the group at level 10 with the typed settings.
     const std::string groups = ReadText(world.Folder() + "/game_server/groups.json");
     const size_t lantern = groups.find("\"name\": \"Lantern\"");

@@ -685,3 +685,30 @@ bool TestWorld::Register(const std::string& name, const std::string& password)
                         " --protocol " + KORVA_PROTOCOL_JSON + " " + name + " " + file + " > /dev/null")
                            .c_str()) == 0;
 }
+
+std::string RunSocialWalk(TestWorld& world, const std::string& walkPlayer, const std::string& steps, const std::string& prefix, int frames,
+                          std::string* bundle)
+{
+    std::string error;
+    *bundle = MakeKitBundleWithProbe(
+        SHELL_FRIENDS_PROBE_DLL, "prefab SocialWalkProbe 1100\n  node \"Social Walk\"\n    script SocialWalkProbe FriendsProbe.dll\nend\n",
+        prefix, &error);
+    if (bundle->empty())
+        return "(no bundle) " + error;
+    std::string output;
+    RunPlayer("KORVA_WALK_PLAYER=\"" + walkPlayer + "\" KORVA_TAP_WALK=\"" + steps + "\" KORVA_BUNDLE_PATH=" + *bundle + " KORVA_HOME=" +
+                  *bundle + "/home KORVA_DEPLOYMENT_FILE=" + world.Folder() + "/deployment.json",
+              "-frames " + std::to_string(frames), &output);
+    WriteTextFile(*bundle + "/output.txt", output);
+    return output;
+}
+
+int SocialWalkGems(const std::string& output, const std::string& shot)
+{
+    int gems = -1;
+    const std::string line = ProbeLine(output, "SocialWalk", "shot " + shot + " ");
+    const size_t at = line.find(" gems ");
+    if (at != std::string::npos)
+        std::sscanf(line.c_str() + at, " gems %d", &gems);
+    return gems;
+}

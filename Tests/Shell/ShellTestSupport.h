@@ -275,3 +275,13 @@ private:
     std::string m_Options;
     bool m_Started = false;
 };
+
+// A tap walk from home in the playable world (SocialWalkProbe's
+// KORVA_TAP_WALK steps) as `walkPlayer` ("account password role") for at
+// most `frames` frames, on a kit bundle of its own (folder name `prefix`);
+// the output, the bundle in *bundle.
+std::string RunSocialWalk(TestWorld& world, const std::string& walkPlayer, const std::string& steps, const std::string& prefix, int frames,
+                          std::string* bundle);
+
+// The gems a social walk's shot line reports, or -1.
+int SocialWalkGems(const std::string& output, const std::string& shot);
