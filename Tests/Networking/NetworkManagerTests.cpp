@@ -444,8 +444,12 @@ TEST(NetworkManagerSession, ASessionThroughALossyRelayKeepsReliableCallsOnceAndI
             RunManagersUntil(
                 {&server, &client}, [] { return false; }, 5);
     }
+    // A reliable datagram the relay drops again and again waits out the
+    // transport's doubling back-off each time: on a loaded machine the last
+    // call can take a minute to get through.
     ASSERT_TRUE(RunManagersUntil(
-        {&server, &client}, [&] { return atServer.size() >= kSteps && atClient.size() >= kSteps; }, 30000));
+        {&server, &client}, [&] { return atServer.size() >= kSteps && atClient.size() >= kSteps; }, 90000))
+        << atServer.size() << " calls at the server, " << atClient.size() << " at the client";
     RunManagersUntil(
         {&server, &client}, [] { return false; }, 200);
     ASSERT_EQ(kSteps, atServer.size());

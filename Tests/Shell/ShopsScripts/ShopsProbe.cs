@@ -242,8 +242,10 @@ public class ShopsProbe : MonoBehaviour
         ClearPopups();
         ScreenStack.Instance().Open(Sh.TopUpScreenPath);
         TopUpScreen topUp = null;
+        // (The shot waits out the stack's transition, which takes its time
+        // whatever the frames cost.)
         yield return StartCoroutine(Until(() => (topUp = FindObjectOfType(typeof(TopUpScreen)) as TopUpScreen) != null &&
-                                                topUp.progressLabel.Text.Length > 0));
+                                                topUp.progressLabel.Text.Length > 0 && !ScreenStack.Instance().IsTransitionRunning()));
         yield return StartCoroutine(Frames(3));
         Log("level " + TopUpLevels.level + " of " + TopUpLevels.thresholdCount + " bar " + topUp.progressBar.GetFillRatio().ToString("0.00", CultureInfo.InvariantCulture) +
             " progress " + topUp.progressLabel.Text + " missing " + topUp.missingLabel.Text + " icons " + topUp.levelIcon.GetImageName() + " " +
