@@ -83,8 +83,9 @@ def check_shape(path, doc, members, required=(), values=None):
     contents are not what the store keeps: each name of `required` must be
     there, each member named in `members` must be of its type (or tuple of
     types) when it is there, a non-empty object must hold at least one of
-    them, and with `values` every member's value must be of that type. A store checks this before it takes anything up, so a
-    wrong file is left as it is."""
+    them, and with `values` every member's value must be of that type. A
+    store checks this before it takes anything up, so a wrong file is left
+    as it is."""
     def name_of(kind):
         kinds = kind if isinstance(kind, tuple) else (kind,)
         return " or ".join({dict: "object", list: "array", str: "text", int: "whole number",
