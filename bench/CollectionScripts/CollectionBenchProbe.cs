@@ -49,7 +49,7 @@ public class CollectionBenchProbe : MonoBehaviour
                 .Append(ProtocolNames.CardTemplate.ArrayC).Append("\": [0, 10, 30, 60, 100, 150, 210, 280, 360, 450, 550]}");
         }
         rows.Append("]");
-        SharedInstance<DataTable>.Instance().Fill(JsonText.Parse(rows.ToString()));
+        DataTable.Instance().Fill(JsonText.Parse(rows.ToString()));
     }
 
     // Owned cards until the text reaches the size.

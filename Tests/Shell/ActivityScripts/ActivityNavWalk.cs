@@ -103,7 +103,7 @@ public class ActivityNavWalk : MonoBehaviour
         PlayerSession.Instance().player = new PlayerData(JsonText.Parse("{\"id\": \"1001\", \"name\": \"Ann\", \"level\": 20}"));
         ActivitySession.announcementPending = false;
         // The card table's record of the last sign-in day's card.
-        SharedInstance<DataTable>.Instance().Fill(JsonText.Parse("[{\"key\": \"102\", \"name\": \"Storm Archer\", \"grade\": 2, \"type\": \"2\", \"" +
+        DataTable.Instance().Fill(JsonText.Parse("[{\"key\": \"102\", \"name\": \"Storm Archer\", \"grade\": 2, \"type\": \"2\", \"" +
                                                                   ProtocolNames.CardTemplate.M16 + "\": 4, \"values_a\": [1500, 1600], \"values_b\": [900]}]"));
         ScreenStack stack = ScreenStack.Instance();
         stack.Open(A.RewardPagePath);

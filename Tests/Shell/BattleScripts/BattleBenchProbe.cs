@@ -86,7 +86,7 @@ public class BattleBenchProbe : MonoBehaviour
     // the screen does not come.
     internal static IEnumerator OpenBattle(Action<FightController> opened)
     {
-        SharedInstance<DataTable>.Instance().Fill(JsonText.Parse("[{\"key\": \"101\", \"name\": \"Flame Knight\", \"grade\": 5, \"type\": \"1\"}]"));
+        DataTable.Instance().Fill(JsonText.Parse("[{\"key\": \"101\", \"name\": \"Flame Knight\", \"grade\": 5, \"type\": \"1\"}]"));
         FightController controller = null;
         FightController.OpenBattle(c => controller = c);
         for (int i = 0; i < 600 && controller == null; ++i)

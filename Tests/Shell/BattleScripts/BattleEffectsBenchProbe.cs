@@ -132,7 +132,7 @@ public class BattleEffectsBenchProbe : MonoBehaviour
     {
         while (TextTable.Instance().Get(ProtocolNames.TextKeys.PopupTitle) == null)
             yield return null;
-        SharedInstance<DataTable>.Instance().Fill(JsonText.Parse("[{\"key\": \"101\", \"name\": \"Flame Knight\", \"grade\": 5, \"type\": \"1\"}]"));
+        DataTable.Instance().Fill(JsonText.Parse("[{\"key\": \"101\", \"name\": \"Flame Knight\", \"grade\": 5, \"type\": \"1\"}]"));
         FightController controller = null;
         FightController.OpenBattle(c => controller = c);
         for (int i = 0; i < 600 && controller == null; ++i)

@@ -94,7 +94,7 @@ public class BattleProbe : MonoBehaviour
 
     static void FillTables()
     {
-        SharedInstance<DataTable>.Instance().Fill(JsonText.Parse(
+        DataTable.Instance().Fill(JsonText.Parse(
             "[{\"key\": \"101\", \"name\": \"Flame Knight\", \"grade\": 5, \"type\": \"1\"}, {\"key\": \"102\", \"name\": \"Tide Mage\", \"grade\": 3, \"type\": \"3\"}]"));
         SharedInstance<ItemTemplateTable>.Instance().Fill(JsonText.Parse("[{\"rune_key\": \"201\", \"rune_name\": \"Blade\", \"grade\": 1, \"rune_type\": \"2\"}]"));
     }
@@ -548,7 +548,7 @@ public class BattleProbe : MonoBehaviour
         // second poll, the event fight (the opponent's health concealed) and
         // the state again, with the progress the fight took.
         // The event's reward icons show card templates with their cost.
-        SharedInstance<DataTable>.Instance().Fill(JsonText.Parse(
+        DataTable.Instance().Fill(JsonText.Parse(
             "[{\"key\": \"101\", \"name\": \"Flame Knight\", \"grade\": 5, \"type\": \"1\", \"" + ProtocolNames.CardTemplate.M16 + "\": 4}, " +
             "{\"key\": \"102\", \"name\": \"Tide Mage\", \"grade\": 3, \"type\": \"3\", \"" + ProtocolNames.CardTemplate.M16 + "\": 2}]"));
         ScreenStack.Instance().Open(B.EventBattleScreenPath);

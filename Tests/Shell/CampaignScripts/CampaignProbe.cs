@@ -133,7 +133,7 @@ public class CampaignProbe : MonoBehaviour
     IEnumerator Road()
     {
         yield return StartCoroutine(Until(() => TextTable.Instance().Get(ProtocolNames.TextKeys.PopupTitle) != null));
-        SharedInstance<DataTable>.Instance().Fill(JsonText.Parse(
+        DataTable.Instance().Fill(JsonText.Parse(
             "[{\"key\": \"101\", \"name\": \"Flame Knight\", \"grade\": 5, \"type\": \"1\"}, {\"key\": \"102\", \"name\": \"Tide Mage\", \"grade\": 3, \"type\": \"3\"}]"));
         PlayerSession.Instance().player = new PlayerData(JsonText.Parse(
             "{\"id\": \"1001\", \"name\": \"Ann\", \"level\": 12, \"energy\": 30, \"gold\": 500, \"gem\": 50}"));

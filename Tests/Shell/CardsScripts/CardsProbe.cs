@@ -208,7 +208,7 @@ public class CardsProbe : MonoBehaviour
     public static void FillTables()
     {
         string statsA = "[100, 101, 102, 103, 104, 105, 106, 107, 108, 109, 110, 111, 112, 113, 114, 115]";
-        SharedInstance<DataTable>.Instance().Fill(JsonText.Parse("[" +
+        DataTable.Instance().Fill(JsonText.Parse("[" +
             Row("11", "Twelve chars", 3, "1", 9, "2", statsA) + ", " + Row("12", "Thirteen char", 5, "8", 4, "0", statsA) + ", " +
             Row("13", "Short", 1, "zz", 12, null, "[1, 2]") + ", " + Row("14", "Abcdefghie\u0301\ud83d\ude00kl", 2, "3", 1, "2", statsA) + ", " +
             Row("15", "Fifth", 4, "5", 3, "0", statsA) + "]"));

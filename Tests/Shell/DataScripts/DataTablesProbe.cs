@@ -24,7 +24,7 @@ public class DataTablesProbe : MonoBehaviour, ILocalisedTablesOwner
 
     static void Report(string when)
     {
-        DataTable cards = SharedInstance<DataTable>.Instance();
+        DataTable cards = DataTable.Instance();
         ItemTemplateTable items = SharedInstance<ItemTemplateTable>.Instance();
         SkillTable skills = SharedInstance<SkillTable>.Instance();
         ProgressTable progress = SharedInstance<ProgressTable>.Instance();
@@ -55,7 +55,7 @@ public class DataTablesProbe : MonoBehaviour, ILocalisedTablesOwner
         Console.WriteLine("DataTablesProbe: copy " + DataCache.PathOf(T.CardCopy));
         Report("start");
         ResponseCallback counted = answer => ++m_Answers;
-        DataTable cards = SharedInstance<DataTable>.Instance();
+        DataTable cards = DataTable.Instance();
         cards.Download(answer => { m_CardCallbacks += "first " + answer.IsSuccess() + " "; ++m_Answers; });
         cards.Download(answer => { m_CardCallbacks += "second " + answer.IsSuccess() + " "; ++m_Answers; });
         SharedInstance<ItemTemplateTable>.Instance().Download(counted);

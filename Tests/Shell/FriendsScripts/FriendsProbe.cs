@@ -383,7 +383,7 @@ public class FriendsProbe : MonoBehaviour
         yield return StartCoroutine(LogIn());
         ScreenStack stack = ScreenStack.Instance();
         bool second = PlayerPrefs.HasKey(PlayerSwitches.OptionKey("1001"));
-        SharedInstance<DataTable>.Instance().Fill(JsonText.Parse(
+        DataTable.Instance().Fill(JsonText.Parse(
             "[{\"key\": \"101\", \"name\": \"A\", \"grade\": 3, \"type\": \"1\"}, {\"key\": \"102\", \"name\": \"B\", \"grade\": 2, \"type\": \"2\"}," +
             " {\"key\": \"103\", \"name\": \"C\", \"grade\": 2, \"type\": \"5\"}, {\"key\": \"104\", \"name\": \"D\", \"grade\": 4, \"type\": \"99\"}]"));
         stack.Open(F.SettingsScreenPath);
@@ -769,7 +769,7 @@ public class FriendsProbe : MonoBehaviour
         yield return StartCoroutine(Until(() => Find<MailboxScreen>() == null && !stack.IsTransitionRunning()));
 
         // Owned portraits that are null, objects or arrays name no card.
-        SharedInstance<DataTable>.Instance().Fill(JsonText.Parse(
+        DataTable.Instance().Fill(JsonText.Parse(
             "[{\"key\": \"101\", \"name\": \"A\", \"grade\": 3, \"type\": \"1\"}, {\"key\": \"102\", \"name\": \"B\", \"grade\": 2, \"type\": \"2\"}]"));
         stack.Open(F.SettingsScreenPath);
         PlayerSettingsScreen settings = null;

@@ -109,7 +109,7 @@ public class SocialWalkProbe : MonoBehaviour
         // cards, the rune pick lists the item table's runes, evolve offers
         // the skills the table knows).
         bool cards = false, items = false, skills = false;
-        SharedInstance<DataTable>.Instance().Download(a => cards = true);
+        DataTable.Instance().Download(a => cards = true);
         SharedInstance<ItemTemplateTable>.Instance().Download(a => items = true);
         SharedInstance<SkillTable>.Instance().Download(a => skills = true);
         yield return StartCoroutine(Until(() => cards && items && skills));

@@ -470,7 +470,7 @@ public class GroupsProbe : MonoBehaviour
 
         // The card exchange: five cards and three empty cells, the two
         // clocks counting down, and the wait ended for its price.
-        SharedInstance<DataTable>.Instance().Fill(JsonText.Parse("[{\"key\": \"101\", \"name\": \"Flame Knight\", \"grade\": 3, \"type\": \"2\", " +
+        DataTable.Instance().Fill(JsonText.Parse("[{\"key\": \"101\", \"name\": \"Flame Knight\", \"grade\": 3, \"type\": \"2\", " +
                                                                   "\"values_a\": [1200, 1300], \"values_b\": [800]}, " +
                                                                   "{\"key\": \"102\", \"name\": \"Plain\", \"grade\": 1, \"type\": \"1\"}]"));
         GameObject exchangeObject = Instantiate(AssetLoader.LoadResource("groups/card_exchange", typeof(GameObject))) as GameObject;

@@ -265,7 +265,7 @@ public class GroupsRoad : MonoBehaviour
 
         // The card exchange over the card table's records: the stats from
         // the two arrays and the points where the record has them.
-        SharedInstance<DataTable>.Instance().Fill(JsonText.Parse("[{\"key\": \"101\", \"name\": \"Flame Knight\", \"grade\": 3, \"type\": \"2\", \"" +
+        DataTable.Instance().Fill(JsonText.Parse("[{\"key\": \"101\", \"name\": \"Flame Knight\", \"grade\": 3, \"type\": \"2\", \"" +
                                                                   ProtocolNames.CardTemplate.M07 + "\": 45, \"values_a\": [1200, 1300], \"values_b\": [800]}, " +
                                                                   "{\"key\": \"102\", \"name\": \"Plain\", \"grade\": 1, \"type\": \"1\"}]"));
         GameObject exchangeObject = Instantiate(AssetLoader.LoadResource("groups/card_exchange", typeof(GameObject))) as GameObject;

@@ -149,7 +149,7 @@ public class MazeProbe : MonoBehaviour
     // grade-5 card announced), a lost one (its coins still added) and none.
     IEnumerator BattleResults(Maze maze)
     {
-        SharedInstance<DataTable>.Instance().Fill(JsonText.Parse(
+        DataTable.Instance().Fill(JsonText.Parse(
             "[{\"key\": \"101\", \"name\": \"Flame Knight\", \"grade\": 5, \"type\": \"1\"}, {\"key\": \"102\", \"name\": \"Tide Mage\", \"grade\": 3, \"type\": \"3\"}]"));
         ScreenStack stack = ScreenStack.Instance();
         int popups = stack.popupQueue.Count;

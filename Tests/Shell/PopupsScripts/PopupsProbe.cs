@@ -42,7 +42,7 @@ public class PopupsProbe : MonoBehaviour
     {
         try
         {
-            SharedInstance<DataTable>.Instance().Fill(JsonText.Parse(
+            DataTable.Instance().Fill(JsonText.Parse(
                 "[{\"key\": \"101\", \"name\": \"Flame Knight\", \"grade\": 5, \"type\": \"1\"}," +
                 " {\"key\": \"102\", \"name\": \"Tide Mage\", \"grade\": 2, \"type\": \"2\"}]"));
             SharedInstance<ItemTemplateTable>.Instance().Fill(JsonText.Parse(

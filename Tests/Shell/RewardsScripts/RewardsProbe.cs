@@ -228,7 +228,7 @@ public class RewardsProbe : MonoBehaviour
         RewardEntryRow claimable = entries.rows[0].GetComponent<RewardEntryRow>();
         // The claimed card is rare (grade 5): the claim announces it after its
         // two dialogs and leaves the player's record mark as it was.
-        SharedInstance<DataTable>.Instance().Fill(JsonText.Parse("[{\"key\": \"101\", \"name\": \"Blaze\", \"grade\": 5, \"type\": \"1\"}]"));
+        DataTable.Instance().Fill(JsonText.Parse("[{\"key\": \"101\", \"name\": \"Blaze\", \"grade\": 5, \"type\": \"1\"}]"));
         PlayerPrefs.DeleteKey(NoticeFollowUp.MarkKey(PopupRecords.PlayerId()));
         int popups = stack.popupQueue.Count;
         claimable.OnClaim();
@@ -393,7 +393,7 @@ public class RewardsProbe : MonoBehaviour
         yield return StartCoroutine(Leave(steps.gameObject));
 
         // The reward table: the items named by their order.
-        SharedInstance<DataTable>.Instance().Fill(JsonText.Parse(
+        DataTable.Instance().Fill(JsonText.Parse(
             "[{\"key\": \"101\", \"name\": \"Blaze\", \"grade\": 4, \"type\": \"1\"}]"));
         yield return StartCoroutine(Open<RewardTableScreen>(R.TableScreenPath, t => t.items != null && !stack.IsTransitionRunning()));
         RewardTableScreen rewardTable = Find<RewardTableScreen>();

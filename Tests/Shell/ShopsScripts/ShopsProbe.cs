@@ -111,7 +111,7 @@ public class ShopsProbe : MonoBehaviour
     IEnumerator LogIn()
     {
         yield return StartCoroutine(Until(() => TextTable.Instance().Get(ProtocolNames.TextKeys.PopupTitle) != null));
-        SharedInstance<DataTable>.Instance().Fill(JsonText.Parse(
+        DataTable.Instance().Fill(JsonText.Parse(
             "[{\"key\": \"12\", \"name\": \"Twelve\", \"grade\": 3, \"type\": \"1\"}, {\"key\": \"7\", \"name\": \"Seven\", \"grade\": 5, \"type\": \"2\"}," +
             " {\"key\": \"30\", \"name\": \"Thirty\", \"grade\": 3, \"type\": \"2\"}]"));
         PlatformResult login = null;

@@ -30,7 +30,7 @@ public class StrengthenBenchProbe : MonoBehaviour
             rows.Add(Q("{'key': '" + k + "', 'name': 'Card " + k + "', 'grade': " + (1 + k % 5) + ", 'type': '" + (1 + k % 4) +
                        "', 'growth': " + (k % 2) + ", 'sale': " + (10 * k) + ", 'values_c': [0, 10, 30, 60, 100, 150, 210, 280, 360, 450, 550]" +
                        ", 'values_a': [1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11], 'values_b': [1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11]}"));
-        SharedInstance<DataTable>.Instance().Fill(JsonText.Parse("[" + string.Join(", ", rows.ToArray()) + "]"));
+        DataTable.Instance().Fill(JsonText.Parse("[" + string.Join(", ", rows.ToArray()) + "]"));
         System.Random random = new System.Random(71);
         List<string> cards = new List<string>();
         for (int i = 0; i < CardCount; ++i)

@@ -124,7 +124,7 @@ public class TerritoryProbe : MonoBehaviour
     IEnumerator Run()
     {
         yield return StartCoroutine(Until(() => TextTable.Instance().Get(ProtocolNames.TextKeys.PopupTitle) != null, 1200));
-        SharedInstance<DataTable>.Instance().Fill(JsonText.Parse("[{\"key\": \"101\", \"name\": \"Flame Knight\", \"grade\": 3, \"type\": \"1\"}]"));
+        DataTable.Instance().Fill(JsonText.Parse("[{\"key\": \"101\", \"name\": \"Flame Knight\", \"grade\": 3, \"type\": \"1\"}]"));
         PlayerSession.Instance().player = new PlayerData(JsonText.Parse(
             "{\"id\": \"1001\", \"name\": \"Ann\", \"level\": 12, \"" + ProtocolNames.Player.Currency + "\": 290}"));
         PlatformResult login = null;

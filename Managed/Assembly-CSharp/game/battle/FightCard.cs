@@ -41,7 +41,7 @@ public class FightCard : MonoBehaviour
     public void Setup(Fighter.Card bound)
     {
         card = bound;
-        CardInfo template = SharedInstance<DataTable>.Instance().Find(card.GetDefId());
+        CardInfo template = DataTable.Instance().Find(card.GetDefId());
         if (template == null)
             BattleLog.Line(B.NoCardTemplate + card.GetDefId() + B.NoCardTemplateEnd);
         if (frameImage != null && template != null)

@@ -714,7 +714,7 @@ public class FightEventExecutor : MonoBehaviour
     {
         if (type != 1030)
             return B.AttackEffectPrefix + BattleRead.Decimal(type);
-        CardInfo template = actorCard != null ? SharedInstance<DataTable>.Instance().Find(actorCard.GetDefId()) : null;
+        CardInfo template = actorCard != null ? DataTable.Instance().Find(actorCard.GetDefId()) : null;
         string t = template != null ? template.GetTypeCode() : null;
         return t == B.SecondAttackTypeA || t == B.SecondAttackTypeB ? B.AttackEffectB : B.AttackEffectA;
     }

@@ -525,7 +525,7 @@ public static class CampaignRewards
 
     // Looks a card up; a card of a grade above 4 becomes the featured card
     // and raises the highest recorded grade.
-    public static Func<string, CardInfo> findCard = id => SharedInstance<DataTable>.Instance().Find(id);
+    public static Func<string, CardInfo> findCard = id => DataTable.Instance().Find(id);
 
     internal static CardInfo Feature(string cardId, CardInfo featured)
     {

@@ -87,7 +87,7 @@ public static class ChallengeProgress
         for (int i = 0, n = cards != null ? cards.Count() : 0; i < n; ++i)
         {
             string id = cards.ItemAt(i) != null ? cards.ItemAt(i).ToText() : null;
-            if (id != null && SharedInstance<DataTable>.Instance().Find(id) != null)
+            if (id != null && DataTable.Instance().Find(id) != null)
                 NoticeQueue.Push(C.CardNotice + id);
         }
     }

@@ -191,11 +191,11 @@ public class CardAlbumScreen : AlbumScreenBase
 
     protected override IEnumerable<AlbumRecord> Records()
     {
-        foreach (CardInfo info in SharedInstance<DataTable>.Instance().Query(4095))
+        foreach (CardInfo info in DataTable.Instance().Query(4095))
             yield return AlbumRecord.OfCard(info);
     }
 
-    protected override AlbumRecord Lookup(string id) { return AlbumRecord.OfCard(SharedInstance<DataTable>.Instance().Find(id)); }
+    protected override AlbumRecord Lookup(string id) { return AlbumRecord.OfCard(DataTable.Instance().Find(id)); }
 
     protected override List<GameObject> CellsOf(int kind)
     {

@@ -32,7 +32,7 @@ public class CardFace
     {
         if (templateId == null)
             return null;
-        return Of(SharedInstance<DataTable>.Instance().Find(templateId));
+        return Of(DataTable.Instance().Find(templateId));
     }
 
     public static CardFace Of(CardInfo info)

@@ -36,7 +36,7 @@ public class ItemInfoPopup : PopupBase
     public void ShowRecord()
     {
         string key = cardPanel != null ? cardPanel.shownKey : null;
-        CardInfo info = key != null ? SharedInstance<DataTable>.Instance().Find(key) : null;
+        CardInfo info = key != null ? DataTable.Instance().Find(key) : null;
         if (info == null)
         {
             PopupLog.Warn(ProtocolNames.Dialogs.NoRecordLine + (itemId ?? ""));

@@ -24,9 +24,9 @@ public static class ChatLineText
     public static Func<string> ownId = () => ChatPlayer.id();
     public static Func<string, string> display = key => TextTable.Instance().Get(key) ?? key;
     // [key, name] of a card or item by key or by name; null when none.
-    public static Func<string, string[]> cardByKey = key => Pair(SharedInstance<DataTable>.Instance().Find(key));
+    public static Func<string, string[]> cardByKey = key => Pair(DataTable.Instance().Find(key));
     public static Func<string, string[]> itemByKey = key => Pair(SharedInstance<ItemTemplateTable>.Instance().Find(key));
-    public static Func<string, string[]> cardByName = name => Pair(SharedInstance<DataTable>.Instance().FindByName(name));
+    public static Func<string, string[]> cardByName = name => Pair(DataTable.Instance().FindByName(name));
     public static Func<string, string[]> itemByName = name => Pair(SharedInstance<ItemTemplateTable>.Instance().FindByName(name));
 
     static string[] Pair(CardInfo c) { return c != null ? new[] { c.GetKey(), c.GetName() } : null; }

@@ -320,6 +320,9 @@ public class DataTable : TemplateTable<CardInfo>
 {
     static readonly CardInfoComparer s_Comparer = new CardInfoComparer();
 
+    // The card table of the game, made on first use.
+    public static DataTable Instance() { return SharedInstance<DataTable>.Instance(); }
+
     public DataTable() { StartFrom(DataCache.Read(DataCache.PathOf(Names.CardCopy))); }
     // A table started from the given copy text (where no persistent folder is).
     public DataTable(string copyText) { StartFrom(copyText); }

@@ -367,7 +367,7 @@ public class PortraitPanel : MonoBehaviour
         PortraitCell own = AddCell(F.OwnCellName).GetComponent<PortraitCell>();
         if (own != null)
             own.Init(owner, null, this);
-        DataTable cards = SharedInstance<DataTable>.Instance();
+        DataTable cards = DataTable.Instance();
         Dictionary<string, PortraitCell> cells = new Dictionary<string, PortraitCell>(StringComparer.Ordinal);
         foreach (CardInfo card in cards.Query(4095))
         {

@@ -354,7 +354,7 @@ public class RewardClaimRow : MonoBehaviour
             if (this != null && picture != null && asset is Texture2D)
                 picture.SetTexture(asset as Texture2D);
         });
-        CardInfo record = SharedInstance<DataTable>.Instance().Find(card);
+        CardInfo record = DataTable.Instance().Find(card);
         int shown = record != null ? record.GetGrade() : 0;
         if (stars != null)
             for (int i = 0; i < stars.childCount; ++i)
@@ -901,7 +901,7 @@ public class CardExchangeItem : MonoBehaviour
         screen = screenObject;
         owner = ownerObject;
         cardId = id;
-        CardInfo record = SharedInstance<DataTable>.Instance().Find(id);
+        CardInfo record = DataTable.Instance().Find(id);
         if (record == null)
             return;
         if (nameLabel != null)

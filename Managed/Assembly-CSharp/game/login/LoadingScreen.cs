@@ -76,7 +76,7 @@ public class LoadingScreen : MonoBehaviour
         // In the order the game handles them: forms (the progress steps),
         // cards, equipment, skills and the saved parameters.
         RefreshTable(SharedInstance<ProgressTable>.Instance(), force, L.FormTableLine);
-        RefreshTable(SharedInstance<DataTable>.Instance(), force, L.CardTableLine);
+        RefreshTable(DataTable.Instance(), force, L.CardTableLine);
         RefreshTable(SharedInstance<ItemTemplateTable>.Instance(), force, L.EquipmentTableLine);
         RefreshTable(SharedInstance<SkillTable>.Instance(), force, L.SkillTableLine);
         RefreshTable(SharedInstance<GameParams>.Instance(), force, L.SavedTableLine);

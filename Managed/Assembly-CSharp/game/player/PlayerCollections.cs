@@ -26,7 +26,7 @@ public class ItemTemplateValues
 // table holds no such template or its values are no numbers.
 public static class PlayerTemplates
 {
-    public static Func<string, CardTemplateValues> card = id => TableLookups.Card(SharedInstance<DataTable>.Instance(), id);
+    public static Func<string, CardTemplateValues> card = id => TableLookups.Card(DataTable.Instance(), id);
     public static Func<string, ItemTemplateValues> item = id => TableLookups.Item(SharedInstance<ItemTemplateTable>.Instance(), id);
 }
 

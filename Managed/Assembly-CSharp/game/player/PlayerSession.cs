@@ -218,7 +218,7 @@ public class PlayerSession : MonoBehaviour
             return new KeyValuePair<int, string>(number, identity != null ? RecordRead.TextOrEmpty(data, ProtocolNames.Records.PeerText4) : "");
         };
         ChatPlayer.cardTemplate = key => {
-            CardInfo info = key != null ? SharedInstance<DataTable>.Instance().Find(key) : null;
+            CardInfo info = key != null ? DataTable.Instance().Find(key) : null;
             return info != null ? new[] { info.GetKey(), info.GetName() } : null;
         };
         ChatPlayer.itemTemplate = key => {

@@ -87,7 +87,7 @@ public static class PopupRecords
 
     public static CardFacts FindCard(string id)
     {
-        CardInfo card = SharedInstance<DataTable>.Instance().Find(id);
+        CardInfo card = DataTable.Instance().Find(id);
         if (card == null)
             return new CardFacts();
         return new CardFacts { found = true, key = card.GetKey(), name = card.GetName(), grade = card.GetGrade() };

@@ -334,7 +334,7 @@ public class RewardEntryRow : MonoBehaviour
             return;
         }
         JsonData card = RewardRules.FirstCard(reward);
-        CardInfo info = card != null ? SharedInstance<DataTable>.Instance().Find(RecordRead.TextOrEmpty(card, R.CardKey)) : null;
+        CardInfo info = card != null ? DataTable.Instance().Find(RecordRead.TextOrEmpty(card, R.CardKey)) : null;
         if (info == null)
             return;
         if (kind == R.CardReward)

@@ -174,7 +174,7 @@ public class RewardItemView : MonoBehaviour
         string path;
         if (card)
         {
-            CardInfo info = SharedInstance<DataTable>.Instance().Find(amount);
+            CardInfo info = DataTable.Instance().Find(amount);
             name = info != null ? info.GetName() : amount;
             stars = info != null ? info.GetGrade() : 0;
             path = RewardRules.IconFor(amount);

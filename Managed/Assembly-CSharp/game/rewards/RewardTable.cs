@@ -121,7 +121,7 @@ public class RewardTableItem : MonoBehaviour
             string path = RewardRules.IconFor(id);
             if (path != null && iconWidget != null)
                 AssetLoader.Instance().LoadAsync(path, PictureApply(path));
-            CardInfo card = SharedInstance<DataTable>.Instance().Find(id);
+            CardInfo card = DataTable.Instance().Find(id);
             int stars = RewardRules.Stars(card != null ? card.GetGrade() : 0, starRow != null ? starRow.childCount : 0);
             for (int i = 0; i < stars; ++i)
                 starRow.GetChild(i).gameObject.SetActive(true);

@@ -146,7 +146,7 @@ public class CardShopResultDialog : MonoBehaviour
     public int gemPrice;
     public int thirdPrice;
 
-    static CardInfo FindCard(string id) { return SharedInstance<DataTable>.Instance().Find(id); }
+    static CardInfo FindCard(string id) { return DataTable.Instance().Find(id); }
 
     public void Init(CardShopScreen owner, string reward, string id, int coins, int gems, int third)
     {
@@ -310,7 +310,7 @@ public class CardShopCardPanel : MonoBehaviour
     public void Show(string id)
     {
         cardId = id;
-        CardInfo card = SharedInstance<DataTable>.Instance().Find(id);
+        CardInfo card = DataTable.Instance().Find(id);
         if (card == null)
         {
             // A card the table does not hold keeps its id only.
@@ -366,7 +366,7 @@ public class HighStarCardNotice : PopupBase
     }
 
     // The featured-card screen's message: the card by its key.
-    public void ShowCard(string key) { ShowHighStarCard(key != null ? SharedInstance<DataTable>.Instance().Find(key) : null); }
+    public void ShowCard(string key) { ShowHighStarCard(key != null ? DataTable.Instance().Find(key) : null); }
 
     public void OnConfirm() { CloseWith(1); }
 }

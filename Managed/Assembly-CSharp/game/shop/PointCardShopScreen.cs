@@ -45,7 +45,7 @@ public class PointCardShopEntry : MonoBehaviour
             };
             AssetLoader.Instance().LoadAsync(apply.path, apply.Callback());
         }
-        CardInfo card = SharedInstance<DataTable>.Instance().Find(cardId);
+        CardInfo card = DataTable.Instance().Find(cardId);
         int stars = card != null ? card.GetGrade() : 0;
         if (starRow != null)
             for (int i = 0; i < starRow.childCount; ++i)

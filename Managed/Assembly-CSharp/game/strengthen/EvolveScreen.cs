@@ -194,7 +194,7 @@ public class EvolveScreen : MonoBehaviour
     void ShowInfo(GameObject panel, UITextWidget nameLabel, UITextureWidget icon, Transform stars, string templateId)
     {
         PieceRead.Show(panel, true);
-        CardInfo info = templateId != null ? SharedInstance<DataTable>.Instance().Find(templateId) : null;
+        CardInfo info = templateId != null ? DataTable.Instance().Find(templateId) : null;
         PieceRead.SetText(nameLabel, info != null ? PieceRead.Text(info.node, ProtocolNames.CardTemplate.Name) : "");
         if (icon != null)
         {

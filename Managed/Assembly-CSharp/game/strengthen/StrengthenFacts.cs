@@ -54,7 +54,7 @@ public class CardPiece
 
     public static CardPiece Of(CardData record)
     {
-        CardInfo info = SharedInstance<DataTable>.Instance().Find(record.GetTemplateId());
+        CardInfo info = DataTable.Instance().Find(record.GetTemplateId());
         if (info == null)
             return null;
         CardPiece p = new CardPiece();

@@ -199,7 +199,7 @@ public class TimedCardOfferScreen : MonoBehaviour
     {
         if (id == null)
             return;
-        CardInfo card = SharedInstance<DataTable>.Instance().Find(id);
+        CardInfo card = DataTable.Instance().Find(id);
         if (card != null)
         {
             try
