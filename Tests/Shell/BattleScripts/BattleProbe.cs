@@ -96,7 +96,7 @@ public class BattleProbe : MonoBehaviour
     {
         DataTable.Instance().Fill(JsonText.Parse(
             "[{\"key\": \"101\", \"name\": \"Flame Knight\", \"grade\": 5, \"type\": \"1\"}, {\"key\": \"102\", \"name\": \"Tide Mage\", \"grade\": 3, \"type\": \"3\"}]"));
-        SharedInstance<ItemTemplateTable>.Instance().Fill(JsonText.Parse("[{\"rune_key\": \"201\", \"rune_name\": \"Blade\", \"grade\": 1, \"rune_type\": \"2\"}]"));
+        ItemTemplateTable.Instance().Fill(JsonText.Parse("[{\"rune_key\": \"201\", \"rune_name\": \"Blade\", \"grade\": 1, \"rune_type\": \"2\"}]"));
     }
 
     static void SetPlayer(int privilege)

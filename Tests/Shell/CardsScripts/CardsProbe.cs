@@ -214,7 +214,7 @@ public class CardsProbe : MonoBehaviour
             Row("15", "Fifth", 4, "5", 3, "0", statsA) + "]"));
         SharedInstance<SkillTable>.Instance().Fill(JsonText.Parse("[" + Skill("101", "Strike", 7) + ", " + Skill("102", "Guard", 0) + ", " +
             Skill("201", "Second", -2) + ", " + Skill("301", "Third", 12) + ", " + Skill("77", "Extra", 3) + ", " + Skill("401", "Gear skill", 5) + "]"));
-        SharedInstance<ItemTemplateTable>.Instance().Fill(JsonText.Parse("[{\"" + G.Key + "\": \"31\", \"" + G.Name + "\": \"Flask\", \"" +
+        ItemTemplateTable.Instance().Fill(JsonText.Parse("[{\"" + G.Key + "\": \"31\", \"" + G.Name + "\": \"Flask\", \"" +
             G.Grade + "\": 4, \"" + G.TypeCode + "\": \"2\", \"" + G.Description + "\": \"bright\", \"" + G.M10 + "\": 6, \"" + G.M09 +
             "\": \"401\", \"" + G.Values + "\": [0, 20, 50, 90, 140]}, {\"" + G.Key + "\": \"32\", \"" + G.Name + "\": \"Ring\", \"" + G.Grade +
             "\": 2, \"" + G.TypeCode + "\": \"1\"}]"));

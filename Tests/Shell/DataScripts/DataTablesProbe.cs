@@ -25,7 +25,7 @@ public class DataTablesProbe : MonoBehaviour, ILocalisedTablesOwner
     static void Report(string when)
     {
         DataTable cards = DataTable.Instance();
-        ItemTemplateTable items = SharedInstance<ItemTemplateTable>.Instance();
+        ItemTemplateTable items = ItemTemplateTable.Instance();
         SkillTable skills = SharedInstance<SkillTable>.Instance();
         ProgressTable progress = SharedInstance<ProgressTable>.Instance();
         GameParams parameters = SharedInstance<GameParams>.Instance();
@@ -58,7 +58,7 @@ public class DataTablesProbe : MonoBehaviour, ILocalisedTablesOwner
         DataTable cards = DataTable.Instance();
         cards.Download(answer => { m_CardCallbacks += "first " + answer.IsSuccess() + " "; ++m_Answers; });
         cards.Download(answer => { m_CardCallbacks += "second " + answer.IsSuccess() + " "; ++m_Answers; });
-        SharedInstance<ItemTemplateTable>.Instance().Download(counted);
+        ItemTemplateTable.Instance().Download(counted);
         SharedInstance<SkillTable>.Instance().Download(counted);
         SharedInstance<ProgressTable>.Instance().Download(counted);
         SharedInstance<GameParams>.Instance().Download(counted);
@@ -71,8 +71,8 @@ public class DataTablesProbe : MonoBehaviour, ILocalisedTablesOwner
         Console.WriteLine("DataTablesProbe: answers " + m_Answers + " card callbacks " + m_CardCallbacks.Trim());
         Report("after");
         Console.WriteLine("DataTablesProbe: cards 255 " + Keys(cards.Query(255)) + " 463 " + Keys(cards.Query(463)) +
-                          " | items 255 " + Keys(SharedInstance<ItemTemplateTable>.Instance().Query(255)) + " 463 " +
-                          Keys(SharedInstance<ItemTemplateTable>.Instance().Query(463)));
+                          " | items 255 " + Keys(ItemTemplateTable.Instance().Query(255)) + " 463 " +
+                          Keys(ItemTemplateTable.Instance().Query(463)));
 
         // The per-language tables, one after the other; then under a locale
         // whose second table is missing.

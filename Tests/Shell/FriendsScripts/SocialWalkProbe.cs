@@ -110,7 +110,7 @@ public class SocialWalkProbe : MonoBehaviour
         // the skills the table knows).
         bool cards = false, items = false, skills = false;
         DataTable.Instance().Download(a => cards = true);
-        SharedInstance<ItemTemplateTable>.Instance().Download(a => items = true);
+        ItemTemplateTable.Instance().Download(a => items = true);
         SharedInstance<SkillTable>.Instance().Download(a => skills = true);
         yield return StartCoroutine(Until(() => cards && items && skills));
         ScreenStack stack = ScreenStack.Instance();

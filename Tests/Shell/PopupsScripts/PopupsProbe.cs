@@ -45,7 +45,7 @@ public class PopupsProbe : MonoBehaviour
             DataTable.Instance().Fill(JsonText.Parse(
                 "[{\"key\": \"101\", \"name\": \"Flame Knight\", \"grade\": 5, \"type\": \"1\"}," +
                 " {\"key\": \"102\", \"name\": \"Tide Mage\", \"grade\": 2, \"type\": \"2\"}]"));
-            SharedInstance<ItemTemplateTable>.Instance().Fill(JsonText.Parse(
+            ItemTemplateTable.Instance().Fill(JsonText.Parse(
                 "[{\"rune_key\": \"201\", \"rune_name\": \"Ember Rune\", \"grade\": 3, \"rune_type\": \"1\"}]"));
             PlayerSession.Instance().player = new PlayerData(JsonText.Parse(
                 "{\"id\": \"p7\", \"name\": \"Aria\", \"level\": 12, \"kind\": 1, \"p03\": \"0\"}"));

@@ -278,7 +278,7 @@ public class RewardsProbe : MonoBehaviour
             table.Append(JsonText.Parse("{\"rune_key\": \"" + (5001 + i) + "\", \"rune_name\": \"Rune " + (i + 1) + "\", \"grade\": 3, \"rune_type\": \"" +
                                         (i == 3 ? "0" : i == 7 ? "5" : ((i % 4) + 1).ToString()) + "\", \"r07\": \"" + (i % 3) + "\", \"r10\": \"" + i +
                                         "\", \"rune_desc\": \"d\", \"values_c\": [1, 2]}"));
-        SharedInstance<ItemTemplateTable>.Instance().Fill(table);
+        ItemTemplateTable.Instance().Fill(table);
         yield return StartCoroutine(Open<RunePickScreen>(R.RuneScreenPath, r => r.statusB.GetText() == "2" && !stack.IsTransitionRunning()));
         RunePickScreen runes = Find<RunePickScreen>();
         Transform scroll = runes.grid.transform.parent;

@@ -81,7 +81,7 @@ public class StrengthenProbe : MonoBehaviour
         DataTable.Instance().Fill(JsonText.Parse("[" + CardRow("1", "Base", 1, "1", 0, 100, 100) + ", " +
             CardRow("2", "Knight", 3, "2", 1, 300, 100) + ", " + CardRow("3", "Dragon", 4, "3", 0, 900, 200) + ", " +
             CardRow("4", "Sprite", 5, "99", 0, 2000, 50) + ", " + CardRow("5", "Squire", 2, "1", 0, 80, 100) + "]"));
-        SharedInstance<ItemTemplateTable>.Instance().Fill(JsonText.Parse("[" + RuneRow("31", "Flask", 4, "2", 150) + ", " +
+        ItemTemplateTable.Instance().Fill(JsonText.Parse("[" + RuneRow("31", "Flask", 4, "2", 150) + ", " +
             RuneRow("32", "Ring", 2, "1", 50) + ", " + RuneRow("33", "Crown", 5, "3", 500) + "]"));
         SharedInstance<SkillTable>.Instance().Fill(JsonText.Parse("[" + Skill("501", "Flare") + ", " + Skill("502", "Storm") + ", " +
             Skill("601", "Spark I") + ", " + Skill("602", "Spark II") + ", " + Skill("603", "Spark III") + ", " + Skill("604", "Spark IV") + ", " +

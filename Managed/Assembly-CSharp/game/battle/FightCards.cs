@@ -126,7 +126,7 @@ public class FighterGear
     {
         data = entry;
         icon = gearIcon;
-        definition = SharedInstance<ItemTemplateTable>.Instance().Find(GetDefId());
+        definition = ItemTemplateTable.Instance().Find(GetDefId());
         if (icon != null)
             icon.Bind(this);
     }

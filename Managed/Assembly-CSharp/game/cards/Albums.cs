@@ -260,11 +260,11 @@ public class ItemAlbumScreen : AlbumScreenBase
 
     protected override IEnumerable<AlbumRecord> Records()
     {
-        foreach (RuneInfo info in SharedInstance<ItemTemplateTable>.Instance().Query(4095))
+        foreach (RuneInfo info in ItemTemplateTable.Instance().Query(4095))
             yield return AlbumRecord.OfItem(info);
     }
 
-    protected override AlbumRecord Lookup(string id) { return AlbumRecord.OfItem(SharedInstance<ItemTemplateTable>.Instance().Find(id)); }
+    protected override AlbumRecord Lookup(string id) { return AlbumRecord.OfItem(ItemTemplateTable.Instance().Find(id)); }
 
     protected override List<GameObject> CellsOf(int kind) { return kind >= 1 && kind <= 4 && kind <= cellsByKind.Length ? cellsByKind[kind - 1] : null; }
 

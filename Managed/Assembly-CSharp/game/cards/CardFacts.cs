@@ -112,7 +112,7 @@ public class GearFace
     {
         if (templateId == null)
             return null;
-        RuneInfo info = SharedInstance<ItemTemplateTable>.Instance().Find(templateId);
+        RuneInfo info = ItemTemplateTable.Instance().Find(templateId);
         if (info == null)
             return null;
         try

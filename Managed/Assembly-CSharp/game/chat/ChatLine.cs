@@ -25,9 +25,9 @@ public static class ChatLineText
     public static Func<string, string> display = key => TextTable.Instance().Get(key) ?? key;
     // [key, name] of a card or item by key or by name; null when none.
     public static Func<string, string[]> cardByKey = key => Pair(DataTable.Instance().Find(key));
-    public static Func<string, string[]> itemByKey = key => Pair(SharedInstance<ItemTemplateTable>.Instance().Find(key));
+    public static Func<string, string[]> itemByKey = key => Pair(ItemTemplateTable.Instance().Find(key));
     public static Func<string, string[]> cardByName = name => Pair(DataTable.Instance().FindByName(name));
-    public static Func<string, string[]> itemByName = name => Pair(SharedInstance<ItemTemplateTable>.Instance().FindByName(name));
+    public static Func<string, string[]> itemByName = name => Pair(ItemTemplateTable.Instance().FindByName(name));
 
     static string[] Pair(CardInfo c) { return c != null ? new[] { c.GetKey(), c.GetName() } : null; }
     static string[] Pair(RuneInfo r) { return r != null ? new[] { r.GetKey(), r.GetName() } : null; }

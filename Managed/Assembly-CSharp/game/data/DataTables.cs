@@ -370,6 +370,9 @@ public class DataTable : TemplateTable<CardInfo>
 public class ItemTemplateTable : TemplateTable<RuneInfo>
 {
     static readonly RuneInfoComparer s_Comparer = new RuneInfoComparer();
+
+    // The item table of the game, made on first use.
+    public static ItemTemplateTable Instance() { return SharedInstance<ItemTemplateTable>.Instance(); }
     public const string CopyLine = "ItemTemplateTable: local copy ";
 
     public ItemTemplateTable() : this(DataCache.Read(DataCache.PathOf(Names.ItemCopy)), true) { }

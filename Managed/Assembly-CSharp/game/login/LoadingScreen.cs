@@ -77,7 +77,7 @@ public class LoadingScreen : MonoBehaviour
         // cards, equipment, skills and the saved parameters.
         RefreshTable(SharedInstance<ProgressTable>.Instance(), force, L.FormTableLine);
         RefreshTable(DataTable.Instance(), force, L.CardTableLine);
-        RefreshTable(SharedInstance<ItemTemplateTable>.Instance(), force, L.EquipmentTableLine);
+        RefreshTable(ItemTemplateTable.Instance(), force, L.EquipmentTableLine);
         RefreshTable(SharedInstance<SkillTable>.Instance(), force, L.SkillTableLine);
         RefreshTable(SharedInstance<GameParams>.Instance(), force, L.SavedTableLine);
         if (pendingTables == 0)

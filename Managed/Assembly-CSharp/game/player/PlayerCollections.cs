@@ -27,7 +27,7 @@ public class ItemTemplateValues
 public static class PlayerTemplates
 {
     public static Func<string, CardTemplateValues> card = id => TableLookups.Card(DataTable.Instance(), id);
-    public static Func<string, ItemTemplateValues> item = id => TableLookups.Item(SharedInstance<ItemTemplateTable>.Instance(), id);
+    public static Func<string, ItemTemplateValues> item = id => TableLookups.Item(ItemTemplateTable.Instance(), id);
 }
 
 // A card with its template looked up once for one sort or sum. A card whose

@@ -222,7 +222,7 @@ public class PlayerSession : MonoBehaviour
             return info != null ? new[] { info.GetKey(), info.GetName() } : null;
         };
         ChatPlayer.itemTemplate = key => {
-            RuneInfo info = key != null ? SharedInstance<ItemTemplateTable>.Instance().Find(key) : null;
+            RuneInfo info = key != null ? ItemTemplateTable.Instance().Find(key) : null;
             return info != null ? new[] { info.GetKey(), info.GetName() } : null;
         };
     }

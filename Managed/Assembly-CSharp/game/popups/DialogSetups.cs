@@ -338,7 +338,7 @@ public class ItemActionScreen : MonoBehaviour
     {
         if (record == null)
             return "";
-        return Describe(record, SharedInstance<ItemTemplateTable>.Instance().Find(RecordRead.TextOrEmpty(record.node, ProtocolNames.Records.TemplateId)));
+        return Describe(record, ItemTemplateTable.Instance().Find(RecordRead.TextOrEmpty(record.node, ProtocolNames.Records.TemplateId)));
     }
 
     public static string Describe(ItemData record, RuneInfo template)

@@ -95,7 +95,7 @@ public static class PopupRecords
 
     public static CardFacts FindRune(string id)
     {
-        RuneInfo rune = SharedInstance<ItemTemplateTable>.Instance().Find(id);
+        RuneInfo rune = ItemTemplateTable.Instance().Find(id);
         if (rune == null)
             return new CardFacts();
         return new CardFacts { found = true, key = rune.GetKey(), name = rune.GetName(), grade = rune.GetGrade() };

@@ -301,7 +301,7 @@ public class RewardItemPanel : MonoBehaviour
         else if (kind == "2")
         {
             string id = RecordRead.TextOrEmpty(reward, R.RewardItem);
-            RuneInfo item = SharedInstance<ItemTemplateTable>.Instance().Find(id);
+            RuneInfo item = ItemTemplateTable.Instance().Find(id);
             // The id names a picture only when it is a whole number.
             RewardGrid.LoadTexture(RewardRules.IconFor(id) != null ? IconPath.InFolderC(id) : null, icon);
             if (icon != null)
@@ -355,7 +355,7 @@ public class RewardDetailPanel : MonoBehaviour
             r.Setup(screen != null ? screen.gameObject : null);
             JsonData entry = list.ItemAt(i);
             string id = RecordRead.TextOrEmpty(entry, R.RewardItem);
-            RuneInfo item = id.Length > 0 ? SharedInstance<ItemTemplateTable>.Instance().Find(id) : null;
+            RuneInfo item = id.Length > 0 ? ItemTemplateTable.Instance().Find(id) : null;
             if (r.label != null)
             {
                 r.label.SetTextKey(R.CollectLineKey);

@@ -181,7 +181,7 @@ public class RewardItemView : MonoBehaviour
         }
         else
         {
-            RuneInfo info = SharedInstance<ItemTemplateTable>.Instance().Find(amount);
+            RuneInfo info = ItemTemplateTable.Instance().Find(amount);
             name = info != null ? info.GetName() : amount;
             stars = info != null ? info.GetGrade() : 0;
             path = RewardRules.IconFor(amount) != null ? IconPath.InFolderC(amount) : null;

@@ -140,7 +140,7 @@ public class RewardTableItem : MonoBehaviour
                 string path = IconPath.InFolderC(id);
                 AssetLoader.Instance().LoadAsync(path, PictureApply(path));
             }
-            RuneInfo item = SharedInstance<ItemTemplateTable>.Instance().Find(id);
+            RuneInfo item = ItemTemplateTable.Instance().Find(id);
             if (iconWidget != null)
                 iconWidget.gameObject.SetActive(true);
             if (nameLabel != null)

@@ -95,7 +95,7 @@ public class RunePickScreen : MonoBehaviour
         slots.Clear();
         if (grid != null)
             grid.transform.DetachChildren();
-        List<RuneInfo> picked = RewardRules.RunesByClass(SharedInstance<ItemTemplateTable>.Instance().Query(463), r => ClassOf(r));
+        List<RuneInfo> picked = RewardRules.RunesByClass(ItemTemplateTable.Instance().Query(463), r => ClassOf(r));
         runes = picked.ToArray();
         runeCount = runes.Length;
         UIChildLayout layout = grid != null ? grid.GetComponent<UIChildLayout>() : null;

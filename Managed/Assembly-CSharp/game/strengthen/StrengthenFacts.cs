@@ -148,7 +148,7 @@ public class ItemPiece
 
     public static ItemPiece Of(ItemData record)
     {
-        RuneInfo info = SharedInstance<ItemTemplateTable>.Instance().Find(record.GetTemplateId());
+        RuneInfo info = ItemTemplateTable.Instance().Find(record.GetTemplateId());
         if (info == null)
             return null;
         ItemPiece p = new ItemPiece();
