@@ -431,6 +431,7 @@ TEST(PlayerLogin, TheLaunchRoadsLogInAtThePeersWithTheFieldsInOrder)
         "LoginBridge: not on the allow-list, nothing loaded: System / System.Diagnostics.Process",
         "LaunchProbe: bridge other False allowed but absent False\n",
         "LaunchProbe: state texts False/False True/True True/True False/True False/False False/False\n",
+        "LaunchProbe: session reset: blocker before True | guides ready False pending 0 active 0 blocker False relogin False\n",
     }));
     // The quick registration reached the platform once; the game log-ins
     // carry their fields in order: the stored account's seven, then the

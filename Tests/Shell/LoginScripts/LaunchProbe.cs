@@ -234,6 +234,24 @@ public class LaunchProbe : MonoBehaviour
         foreach (string text in new[] { "done", "begin", "begin", "other", "done", "done" })
             answers += receiver.OnStateText(text) + "/" + receiver.stateFlag + " ";
         Say("state texts " + answers.Trim());
+
+        // A session reset stops the guided flow: a running guide and the
+        // guides' input blocker go with the session.
+        GameFlow flow = GameFlow.Instance();
+        flow.ready = true;
+        GuideDefinition running = new GuideDefinition();
+        running.key = "probe_guide";
+        running.triggers = new[] { 2 };
+        running.steps = new GuideStepRow[0];
+        Guide guide = new Guide(flow, running);
+        flow.pending[running.key] = guide;
+        flow.active.Enqueue(guide);
+        ScreenStack.Instance().SetInputBlocker(false);
+        PlayerSession.Instance().relogin = true;
+        bool blocked = ScreenStack.Instance().inputBlocker != null;
+        receiver.OnSessionReset();
+        Say("session reset: blocker before " + blocked + " | guides ready " + flow.ready + " pending " + flow.pending.Count + " active " +
+            flow.active.Count + " blocker " + (ScreenStack.Instance().inputBlocker != null) + " relogin " + PlayerSession.Instance().relogin);
         Say("done");
         Application.Quit();
     }

@@ -35,8 +35,9 @@ public class PlatformEventReceiver : MonoBehaviour
     {
         PlayerSession session = PlayerSession.Instance();
         session.Reset();
-        // The step runner is the guided flow; stopping it here means the
-        // waiting overlay goes.
+        // The guided flow stops: its running guides and its input blocker go,
+        // and so does the stack's waiting overlay.
+        GameFlow.Instance().Reset();
         ScreenStack.Instance().ShowTopOnly(null);
         session.relogin = false;
     }
