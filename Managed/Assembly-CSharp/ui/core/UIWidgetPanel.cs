@@ -1,12 +1,16 @@
 using System;
+using System.Collections.Generic;
 using KorvaEngine;
 using Object = KorvaEngine.Object;
 
 // Draws the widgets below it. Once per frame, in its late update, it asks
-// every widget to rebuild when needed, collects the materials whose geometry
-// changed and, for each, copies the geometry of that material's visible
-// widgets in depth order into one batch renderer. It can clip its content to
-// a rectangle (hard or with soft edges) and culls widgets outside it.
+// every widget to rebuild when needed and, when any geometry changed, plans
+// its visible widgets into batches back to front and copies each batch's
+// widgets, which share a material, in depth order into one batch renderer:
+// a widget of one material nearer than another's is drawn after it, so a
+// label between two pictures of one atlas is drawn between them. It can
+// clip its content to a rectangle (hard or with soft edges) and culls
+// widgets outside it.
 public class UIWidgetPanel : MonoBehaviour
 {
     public enum DebugMode
@@ -32,6 +36,8 @@ public class UIWidgetPanel : MonoBehaviour
     readonly GrowList<Vector4> m_Tangents = new GrowList<Vector4>();
     readonly GrowList<Vector2> m_Uvs = new GrowList<Vector2>();
     readonly GrowList<Color32> m_Colors = new GrowList<Color32>();
+    // The widgets of the last rebuild with geometry, in drawing order.
+    readonly List<DrawEntry> m_DrawOrder = new List<DrawEntry>();
     GameObject m_CachedGameObject;
     Transform m_CachedTransform;
     Camera m_Camera;
@@ -275,13 +281,19 @@ public class UIWidgetPanel : MonoBehaviour
                 return batches[i];
         if (!create)
             return null;
+        UIBatchRenderer batch = NewBatch(m);
+        m_Batches.Add(batch);
+        return batch;
+    }
+
+    UIBatchRenderer NewBatch(Material m)
+    {
         GameObject go = new GameObject(BatchNamePrefix + m.name + BatchNameSuffix);
         Object.DontDestroyOnLoad(go);
         go.hideFlags = BatchHideFlags(m_DebugMode);
         go.layer = CachedGameObject.layer;
         UIBatchRenderer batch = go.AddComponent<UIBatchRenderer>();
         batch.SetMaterial(m);
-        m_Batches.Add(batch);
         return batch;
     }
 
@@ -473,14 +485,85 @@ public class UIWidgetPanel : MonoBehaviour
             m_ResortWidgets = false;
             m_Widgets.SortBy(UIWidget.CompareDepthAscending);
         }
-        for (int i = 0; i < m_ChangedMaterials.count; ++i)
-            RebuildMaterial(m_ChangedMaterials[i]);
+        if (m_ChangedMaterials.count > 0)
+            RebuildRuns();
         PushClipToBatches();
         m_ChangedMaterials.Clear();
     }
 
-    void RebuildMaterial(Material m)
+    // One widget with geometry in the drawing order: its z in panel space
+    // (the larger, the farther from the camera), its place in the
+    // depth-sorted widget list and the batch it is drawn in.
+    struct DrawEntry
     {
+        internal UIWidget widget;
+        internal Material material;
+        internal float z;
+        internal int index;
+        internal int batch;
+    }
+
+    // A batch of the plan: its material and the z range of its widgets.
+    struct PlannedBatch
+    {
+        internal Material material;
+        internal float nearest;
+        internal float farthest;
+    }
+
+    // Back to front: the farther widget first; at one z the widget list's
+    // depth order.
+    static int CompareBackToFront(DrawEntry a, DrawEntry b)
+    {
+        if (a.z != b.z)
+            return a.z > b.z ? -1 : 1;
+        return a.index.CompareTo(b.index);
+    }
+
+    // By batch, and in a batch in the widget list's depth order.
+    static int CompareBatchThenDepth(DrawEntry a, DrawEntry b)
+    {
+        if (a.batch != b.batch)
+            return a.batch.CompareTo(b.batch);
+        return a.index.CompareTo(b.index);
+    }
+
+    static readonly Comparison<DrawEntry> s_BackToFront = CompareBackToFront;
+    static readonly Comparison<DrawEntry> s_BatchThenDepth = CompareBatchThenDepth;
+
+    // The sort depth (panel space) step between two batches, so the engine
+    // keeps their order.
+    public const float RunDepthStep = 0.001f;
+    // Widgets whose z differ by no more than this lie at one z.
+    public const float SameZ = 0.001f;
+
+    readonly GrowList<PlannedBatch> m_Plan = new GrowList<PlannedBatch>();
+    // The widgets of the last fill, batch after batch, and each batch's count.
+    GrowList<UIWidget> m_Filled = new GrowList<UIWidget>();
+    GrowList<int> m_FilledCounts = new GrowList<int>();
+    GrowList<UIWidget> m_NextFilled = new GrowList<UIWidget>();
+    GrowList<int> m_NextCounts = new GrowList<int>();
+
+    // Rebuilds the batches. Between materials the farther widget is drawn
+    // first (at one z their order is free); in a batch, of one material, the
+    // widgets are drawn in depth order. The plan walks the widgets back to
+    // front: a widget joins the last batch of its material when that batch
+    // is the plan's last, or reaches the widget's z while every batch after
+    // it lies at that z; else it starts a new batch. So a label between two
+    // pictures of one atlas splits that atlas's batch, and the widgets of one
+    // z share a batch per material. The engine draws the
+    // batches by the depth of their bounds' centres, so each batch's bounds
+    // are centred on the middle of its widgets' depths, or a step in front of
+    // the batch before it when that lies nearer: the panel's batches draw in
+    // the plan's order, and among other panels each lies where its own
+    // widgets are. A batch whose widgets and material are unchanged keeps its
+    // mesh.
+    void RebuildRuns()
+    {
+        int batches = m_Batches.count;
+        if (GetBatches().count != batches)
+            m_FilledCounts.Clear();
+        m_DrawOrder.Clear();
         for (int i = 0; i < m_Widgets.count;)
         {
             UIWidget w = m_Widgets[i];
@@ -489,44 +572,149 @@ public class UIWidgetPanel : MonoBehaviour
                 m_Widgets.RemoveAt(i);
                 continue;
             }
-            if (w.GetMaterial() == m && w.IsDrawable())
+            if (w.GetPanel() != this)
             {
-                if (w.GetPanel() == this)
-                {
-                    if (generateNormals)
-                        w.AppendGeometry(m_Vertices, m_Uvs, m_Colors, m_Normals, m_Tangents);
-                    else
-                        w.AppendGeometry(m_Vertices, m_Uvs, m_Colors, null, null);
-                }
-                else
+                if (w.IsDrawable())
                 {
                     m_Widgets.RemoveAt(i);
                     continue;
                 }
             }
+            else if (w.IsDrawable() && w.FillBuffer.HasGeometry())
+            {
+                Material m = w.GetMaterial();
+                if (m != null)
+                {
+                    DrawEntry e;
+                    e.widget = w;
+                    e.material = m;
+                    e.z = w.LocalToPanel.m23;
+                    e.index = i;
+                    e.batch = 0;
+                    m_DrawOrder.Add(e);
+                }
+            }
             ++i;
         }
-        if (m_Vertices.count > 0)
+        m_DrawOrder.Sort(s_BackToFront);
+        m_Plan.Clear();
+        for (int k = 0; k < m_DrawOrder.Count; ++k)
         {
-            UIBatchRenderer b = BatchFor(m, true);
-            b.SetDepthPrepass(depthPass && !Clips);
-            b.SetGeometry(m_Vertices, generateNormals ? m_Normals : null, generateNormals ? m_Tangents : null, m_Uvs,
-                          m_Colors);
-        }
-        else
-        {
-            UIBatchRenderer b = BatchFor(m, false);
-            if (b != null)
+            DrawEntry e = m_DrawOrder[k];
+            int join = -1;
+            for (int j = m_Plan.count - 1; j >= 0; --j)
             {
-                m_Batches.Remove(b);
-                UIToolbox.DestroyImmediateInEditor(b.gameObject);
+                // The last batch of the widget's material takes it when it
+                // is the plan's last, or reaches the widget's z (the batch
+                // then keeps its z range, whatever panel lies between).
+                if (m_Plan.items[j].material == e.material)
+                {
+                    if (j == m_Plan.count - 1 || m_Plan.items[j].nearest <= e.z + SameZ)
+                        join = j;
+                    break;
+                }
+                if (m_Plan.items[j].farthest > e.z + SameZ)
+                    break;
             }
+            if (join < 0)
+            {
+                PlannedBatch b;
+                b.material = e.material;
+                b.nearest = e.z;
+                b.farthest = e.z;
+                m_Plan.Add(b);
+                join = m_Plan.count - 1;
+            }
+            else
+            {
+                // Back to front: this widget is the batch's nearest so far.
+                m_Plan.items[join].nearest = e.z;
+            }
+            e.batch = join;
+            m_DrawOrder[k] = e;
         }
-        m_Vertices.Clear();
-        m_Normals.Clear();
-        m_Tangents.Clear();
-        m_Uvs.Clear();
-        m_Colors.Clear();
+        m_DrawOrder.Sort(s_BatchThenDepth);
+        m_NextFilled.Clear();
+        m_NextCounts.Clear();
+        int filledAt = 0;
+        float lastDepth = float.MaxValue;
+        for (int start = 0, place = 0; start < m_DrawOrder.Count; ++place)
+        {
+            int end = start + 1;
+            while (end < m_DrawOrder.Count && m_DrawOrder[end].batch == place)
+                ++end;
+            Material m = m_DrawOrder[start].material;
+            bool same = place < m_Batches.count && m_Batches[place] != null && m_Batches[place].GetMaterial() == m &&
+                        place < m_FilledCounts.count && m_FilledCounts[place] == end - start &&
+                        !m_ChangedMaterials.Contains(m);
+            for (int k = start; k < end; ++k)
+            {
+                UIWidget w = m_DrawOrder[k].widget;
+                if (same && !ReferenceEquals(m_Filled.items[filledAt + k - start], w))
+                    same = false;
+                m_NextFilled.Add(w);
+            }
+            if (place < m_FilledCounts.count)
+                filledAt += m_FilledCounts[place];
+            m_NextCounts.Add(end - start);
+            UIBatchRenderer b = RunBatch(place, m);
+            if (!same)
+            {
+                for (int k = start; k < end; ++k)
+                {
+                    UIWidget w = m_DrawOrder[k].widget;
+                    if (generateNormals)
+                        w.AppendGeometry(m_Vertices, m_Uvs, m_Colors, m_Normals, m_Tangents);
+                    else
+                        w.AppendGeometry(m_Vertices, m_Uvs, m_Colors, null, null);
+                }
+                b.SetDepthPrepass(depthPass && !Clips);
+                b.SetGeometry(m_Vertices, generateNormals ? m_Normals : null, generateNormals ? m_Tangents : null, m_Uvs,
+                              m_Colors);
+                m_Vertices.Clear();
+                m_Normals.Clear();
+                m_Tangents.Clear();
+                m_Uvs.Clear();
+                m_Colors.Clear();
+            }
+            PlannedBatch planned = m_Plan.items[place];
+            float depth = Mathf.Min((planned.nearest + planned.farthest) * 0.5f, lastDepth - RunDepthStep);
+            b.SetSortDepth(depth, !same);
+            lastDepth = depth;
+            start = end;
+        }
+        while (m_Batches.count > m_Plan.count)
+        {
+            UIBatchRenderer extra = m_Batches.PopLast();
+            if (extra != null)
+                UIToolbox.DestroyImmediateInEditor(extra.gameObject);
+        }
+        // The lists swap: the next fill compares with this one.
+        GrowList<UIWidget> filled = m_Filled;
+        m_Filled = m_NextFilled;
+        m_NextFilled = filled;
+        GrowList<int> counts = m_FilledCounts;
+        m_FilledCounts = m_NextCounts;
+        m_NextCounts = counts;
+    }
+
+    // The batch renderer of the run at that place in the drawing order, of
+    // that material: the one kept there when its material is the same, else
+    // a new one in its place.
+    UIBatchRenderer RunBatch(int place, Material m)
+    {
+        while (place < m_Batches.count && m_Batches[place] == null)
+            m_Batches.RemoveAt(place);
+        if (place < m_Batches.count)
+        {
+            if (m_Batches[place].GetMaterial() == m)
+                return m_Batches[place];
+            UIToolbox.DestroyImmediateInEditor(m_Batches[place].gameObject);
+            m_Batches.RemoveAt(place);
+        }
+        UIBatchRenderer batch = NewBatch(m);
+        m_Batches.Insert(place, batch);
+        return batch;
     }
 
     // --- engine messages ---
@@ -558,6 +746,8 @@ public class UIWidgetPanel : MonoBehaviour
             if (m_Batches[i] != null)
                 UIToolbox.DestroyImmediateInEditor(m_Batches[i].gameObject);
         m_Batches.Clear();
+        m_Filled.Clear();
+        m_FilledCounts.Clear();
         m_ChangedMaterials.Clear();
     }
 
