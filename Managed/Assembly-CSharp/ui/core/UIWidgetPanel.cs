@@ -1,5 +1,4 @@
 using System;
-using System.Collections.Generic;
 using KorvaEngine;
 using Object = KorvaEngine.Object;
 
@@ -36,8 +35,12 @@ public class UIWidgetPanel : MonoBehaviour
     readonly GrowList<Vector4> m_Tangents = new GrowList<Vector4>();
     readonly GrowList<Vector2> m_Uvs = new GrowList<Vector2>();
     readonly GrowList<Color32> m_Colors = new GrowList<Color32>();
-    // The widgets of the last rebuild with geometry, in drawing order.
-    readonly List<DrawEntry> m_DrawOrder = new List<DrawEntry>();
+    // The widgets of the last rebuild with geometry, in the widget list's
+    // order, and the order they are copied in.
+    readonly GrowList<DrawEntry> m_Entries = new GrowList<DrawEntry>();
+    long[] m_SortKeys = new long[0];
+    int[] m_FillOrder = new int[0];
+    int[] m_BatchStarts = new int[0];
     GameObject m_CachedGameObject;
     Transform m_CachedTransform;
     Camera m_Camera;
@@ -491,17 +494,26 @@ public class UIWidgetPanel : MonoBehaviour
         m_ChangedMaterials.Clear();
     }
 
-    // One widget with geometry in the drawing order: its z in panel space
-    // (the larger, the farther from the camera), its place in the
-    // depth-sorted widget list and the batch it is drawn in.
+    // One widget with geometry: its material, its z in panel space (the
+    // larger, the farther from the camera) and the batch it is drawn in.
     struct DrawEntry
     {
         internal UIWidget widget;
         internal Material material;
         internal float z;
-        internal int index;
         internal int batch;
     }
+
+    // The sort key of the entry at place k: back to front (z in steps of
+    // 1/1024, the farther first), then the widget list's depth order.
+    static long BackToFrontKey(float z, int k)
+    {
+        long step = (long)Math.Floor(-z * 1024.0 + 0.5);
+        return (step << 20) + k;
+    }
+
+    // At most this many widgets in one panel take part in the plan's key.
+    const int KeyPlaces = 1 << 20;
 
     // A batch of the plan: its material and the z range of its widgets.
     struct PlannedBatch
@@ -510,26 +522,6 @@ public class UIWidgetPanel : MonoBehaviour
         internal float nearest;
         internal float farthest;
     }
-
-    // Back to front: the farther widget first; at one z the widget list's
-    // depth order.
-    static int CompareBackToFront(DrawEntry a, DrawEntry b)
-    {
-        if (a.z != b.z)
-            return a.z > b.z ? -1 : 1;
-        return a.index.CompareTo(b.index);
-    }
-
-    // By batch, and in a batch in the widget list's depth order.
-    static int CompareBatchThenDepth(DrawEntry a, DrawEntry b)
-    {
-        if (a.batch != b.batch)
-            return a.batch.CompareTo(b.batch);
-        return a.index.CompareTo(b.index);
-    }
-
-    static readonly Comparison<DrawEntry> s_BackToFront = CompareBackToFront;
-    static readonly Comparison<DrawEntry> s_BatchThenDepth = CompareBatchThenDepth;
 
     // The sort depth (panel space) step between two batches, so the engine
     // keeps their order.
@@ -563,7 +555,7 @@ public class UIWidgetPanel : MonoBehaviour
         int batches = m_Batches.count;
         if (GetBatches().count != batches)
             m_FilledCounts.Clear();
-        m_DrawOrder.Clear();
+        m_Entries.Clear();
         for (int i = 0; i < m_Widgets.count;)
         {
             UIWidget w = m_Widgets[i];
@@ -572,7 +564,8 @@ public class UIWidgetPanel : MonoBehaviour
                 m_Widgets.RemoveAt(i);
                 continue;
             }
-            if (w.GetPanel() != this)
+            // This panel is live: a reference test spares a native call.
+            if (!ReferenceEquals(w.GetPanel(), this))
             {
                 if (w.IsDrawable())
                 {
@@ -580,7 +573,7 @@ public class UIWidgetPanel : MonoBehaviour
                     continue;
                 }
             }
-            else if (w.IsDrawable() && w.FillBuffer.HasGeometry())
+            else if (w.FillBuffer.HasGeometry() && w.IsDrawable() && m_Entries.count < KeyPlaces)
             {
                 Material m = w.GetMaterial();
                 if (m != null)
@@ -589,67 +582,87 @@ public class UIWidgetPanel : MonoBehaviour
                     e.widget = w;
                     e.material = m;
                     e.z = w.LocalToPanel.m23;
-                    e.index = i;
                     e.batch = 0;
-                    m_DrawOrder.Add(e);
+                    m_Entries.Add(e);
                 }
             }
             ++i;
         }
-        m_DrawOrder.Sort(s_BackToFront);
-        m_Plan.Clear();
-        for (int k = 0; k < m_DrawOrder.Count; ++k)
+        int n = m_Entries.count;
+        DrawEntry[] entries = m_Entries.items;
+        if (m_SortKeys.Length < n)
         {
-            DrawEntry e = m_DrawOrder[k];
+            m_SortKeys = new long[m_Entries.items.Length];
+            m_FillOrder = new int[m_Entries.items.Length];
+        }
+        for (int k = 0; k < n; ++k)
+            m_SortKeys[k] = BackToFrontKey(entries[k].z, k);
+        Array.Sort(m_SortKeys, 0, n);
+        m_Plan.Clear();
+        for (int s = 0; s < n; ++s)
+        {
+            int k = (int)(m_SortKeys[s] & (KeyPlaces - 1));
+            float z = entries[k].z;
+            Material material = entries[k].material;
             int join = -1;
             for (int j = m_Plan.count - 1; j >= 0; --j)
             {
                 // The last batch of the widget's material takes it when it
                 // is the plan's last, or reaches the widget's z (the batch
-                // then keeps its z range, whatever panel lies between).
-                if (m_Plan.items[j].material == e.material)
+                // then keeps its z range, whatever panel lies between). A
+                // live material has one script object: a reference test
+                // spares the engine's equality, a native call.
+                if (ReferenceEquals(m_Plan.items[j].material, material))
                 {
-                    if (j == m_Plan.count - 1 || m_Plan.items[j].nearest <= e.z + SameZ)
+                    if (j == m_Plan.count - 1 || m_Plan.items[j].nearest <= z + SameZ)
                         join = j;
                     break;
                 }
-                if (m_Plan.items[j].farthest > e.z + SameZ)
+                if (m_Plan.items[j].farthest > z + SameZ)
                     break;
             }
             if (join < 0)
             {
                 PlannedBatch b;
-                b.material = e.material;
-                b.nearest = e.z;
-                b.farthest = e.z;
+                b.material = material;
+                b.nearest = z;
+                b.farthest = z;
                 m_Plan.Add(b);
                 join = m_Plan.count - 1;
             }
-            else
-            {
-                // Back to front: this widget is the batch's nearest so far.
-                m_Plan.items[join].nearest = e.z;
-            }
-            e.batch = join;
-            m_DrawOrder[k] = e;
+            else if (z < m_Plan.items[join].nearest)
+                m_Plan.items[join].nearest = z;
+            entries[k].batch = join;
         }
-        m_DrawOrder.Sort(s_BatchThenDepth);
+        // The entries by batch, in a batch in the widget list's depth order.
+        int batchCount = m_Plan.count;
+        if (m_BatchStarts.Length < batchCount + 1)
+            m_BatchStarts = new int[Math.Max(batchCount + 1, 2 * m_BatchStarts.Length)];
+        Array.Clear(m_BatchStarts, 0, batchCount + 1);
+        for (int k = 0; k < n; ++k)
+            ++m_BatchStarts[entries[k].batch + 1];
+        for (int b = 0; b < batchCount; ++b)
+            m_BatchStarts[b + 1] += m_BatchStarts[b];
+        for (int k = 0; k < n; ++k)
+            m_FillOrder[m_BatchStarts[entries[k].batch]++] = k;
+        // Each start moved to the next batch's: shift them back.
+        for (int b = batchCount; b > 0; --b)
+            m_BatchStarts[b] = m_BatchStarts[b - 1];
+        m_BatchStarts[0] = 0;
         m_NextFilled.Clear();
         m_NextCounts.Clear();
         int filledAt = 0;
         float lastDepth = float.MaxValue;
-        for (int start = 0, place = 0; start < m_DrawOrder.Count; ++place)
+        for (int place = 0; place < batchCount; ++place)
         {
-            int end = start + 1;
-            while (end < m_DrawOrder.Count && m_DrawOrder[end].batch == place)
-                ++end;
-            Material m = m_DrawOrder[start].material;
+            int start = m_BatchStarts[place], end = m_BatchStarts[place + 1];
+            Material m = m_Plan.items[place].material;
             bool same = place < m_Batches.count && m_Batches[place] != null && m_Batches[place].GetMaterial() == m &&
                         place < m_FilledCounts.count && m_FilledCounts[place] == end - start &&
                         !m_ChangedMaterials.Contains(m);
             for (int k = start; k < end; ++k)
             {
-                UIWidget w = m_DrawOrder[k].widget;
+                UIWidget w = entries[m_FillOrder[k]].widget;
                 if (same && !ReferenceEquals(m_Filled.items[filledAt + k - start], w))
                     same = false;
                 m_NextFilled.Add(w);
@@ -662,13 +675,13 @@ public class UIWidgetPanel : MonoBehaviour
             {
                 for (int k = start; k < end; ++k)
                 {
-                    UIWidget w = m_DrawOrder[k].widget;
+                    UIWidget w = entries[m_FillOrder[k]].widget;
                     if (generateNormals)
                         w.AppendGeometry(m_Vertices, m_Uvs, m_Colors, m_Normals, m_Tangents);
                     else
                         w.AppendGeometry(m_Vertices, m_Uvs, m_Colors, null, null);
                 }
-                b.SetDepthPrepass(depthPass && !Clips);
+            b.SetDepthPrepass(depthPass && !Clips);
                 b.SetGeometry(m_Vertices, generateNormals ? m_Normals : null, generateNormals ? m_Tangents : null, m_Uvs,
                               m_Colors);
                 m_Vertices.Clear();
@@ -681,7 +694,6 @@ public class UIWidgetPanel : MonoBehaviour
             float depth = Mathf.Min((planned.nearest + planned.farthest) * 0.5f, lastDepth - RunDepthStep);
             b.SetSortDepth(depth, !same);
             lastDepth = depth;
-            start = end;
         }
         while (m_Batches.count > m_Plan.count)
         {
