@@ -465,11 +465,12 @@ TEST(PlayerPopups, TheStatusPollAndAClaimsNoticesAndToastReachThePlayer)
         "unlock detail alt answers 2 front ErrorDialog story False",
         "unlock due sent request answers 3 panel False front none story False",
     });
-    // The result view's panel in the middle, its screen's backdrop beside
-    // it and the claim button below it.
+    // The result view's panel in the middle; its screen's backdrop beside
+    // it and the claim button below it lie under the popup's modal
+    // background, whose dim sheet darkens them.
     EXPECT_TRUE(PixelNear(bundle + "/home/Documents/resultview.png", 180, 490, {230, 225, 210}));
-    EXPECT_TRUE(PixelNear(bundle + "/home/Documents/resultview.png", 60, 490, {20, 60, 70}));
-    EXPECT_TRUE(PixelNear(bundle + "/home/Documents/resultview.png", 220, 780, {240, 170, 40}));
+    EXPECT_TRUE(PixelNear(bundle + "/home/Documents/resultview.png", 60, 490, {7, 22, 26}));
+    EXPECT_TRUE(PixelNear(bundle + "/home/Documents/resultview.png", 220, 780, {89, 63, 15}));
     // The unlock screen's second panel (the grey template, not the first
     // one's light panel), placed in its middle over the screen's backdrop.
     EXPECT_TRUE(PixelNear(bundle + "/home/Documents/unlock.png", 120, 400, {90, 90, 90}));

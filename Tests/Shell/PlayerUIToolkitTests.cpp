@@ -93,6 +93,15 @@ TEST(PlayerUIToolkit, TheCoreSuitesPassAndAnUnclippedPanelDrawsBothMaterials)
                          {"beyond the clip square, unclipped", 150, 0, 240, 255, 0, 10},
                          {"past the red quad's end", 250, 0, 0, 10, 0, 10},
                          {"the second material's quad", 0, -80, 0, 10, 240, 255}});
+    // The probe's order cells: quads of two materials in one panel, with a
+    // quad of each far behind (as a hidden screen's); of two materials the
+    // nearer quad is drawn on top, of one material at one z the deeper one.
+    ExpectPixels(frame, {{"a label nearer than a picture", -225, 200, 0, 10, 240, 255},
+                         {"a picture nearer than a deeper label", -150, 200, 240, 255, 0, 10},
+                         {"one material at one z, the deeper quad", -75, 200, 240, 255, 0, 10},
+                         {"the front quad of the sandwich", 75, 200, 240, 255, 0, 10},
+                         {"the middle quad of the sandwich", 90, 200, 0, 10, 240, 255},
+                         {"the back quad of the sandwich", 100, 200, 240, 255, 0, 10}});
 }
 
 TEST(PlayerUIToolkit, HardAndSoftClippingShowInTheFrame)

@@ -266,7 +266,8 @@ TEST(PlayerWidgets, LabelsListsRichTextAndTouchAreasWorkOnTheWidgetScreen)
 // locale: the keyed label shows the locale's text (shaped as FriBidi orders
 // it in the right-to-left locale) with its outline drawn round it, the tail
 // marker follows the label in the base locale and stands at its fixed place
-// in the mirrored one, and the rich-text panel draws its first sample.
+// in the mirrored one, the rich-text panel draws its first sample, and the
+// tailed label leaves the frame once its own object is switched off.
 TEST(PlayerWidgets, TheKitsWidgetScreenShowsTheBaseAndTheRightToLeftLocale)
 {
     struct Case
@@ -326,5 +327,11 @@ TEST(PlayerWidgets, TheKitsWidgetScreenShowsTheBaseAndTheRightToLeftLocale)
             EXPECT_EQ(0, orange) << "no marker behind the label";
         else
             EXPECT_GT(orange, 40) << "the marker behind the label";
+        // "Tail" (at (-250, 300), drawn by its twin beside it) was drawn,
+        // then its own object was switched off: none of its white is left.
+        EXPECT_NE(std::string::npos, output.find("WidgetsKitProbe tail label switched off, drawn by its twin before True"))
+            << output;
+        const unsigned tx = width / 2 - 250 * height / 960, ty = height / 2 - 300 * height / 960;
+        EXPECT_EQ(0, CountPixels(rgba, width, height, tx - 10, ty - 20, tx + 70, ty + 20).white) << c.locale;
     }
 }

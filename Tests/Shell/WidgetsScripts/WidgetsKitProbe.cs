@@ -4,7 +4,8 @@ using KorvaEngine;
 // Shows the content kit's widget screen in the running player, in the locale
 // it is given: loads the title scene, then puts the widget screen under the
 // title's UI camera, and logs what its labels show, where the tail marker
-// stands and what the rich-text panel drew ("WidgetsKitProbe <what>").
+// stands and what the rich-text panel drew ("WidgetsKitProbe <what>"); then
+// it switches the tailed label's own object off.
 public class WidgetsKitProbe : MonoBehaviour
 {
     public string locale = "";
@@ -79,6 +80,11 @@ public class WidgetsKitProbe : MonoBehaviour
         marker.Place();
         Log("tail marker x " + marker.marker.transform.localPosition.x.ToString("0.#") + " printed " +
             TextTailMarker.LastPrintedWidth.ToString("0.#"));
+        // The tailed label, drawn by its twin, has its own object switched
+        // off: the frame shows no "Tail".
+        bool drawn = tailed.twinLabel != null && tailed.twinLabel.FillBuffer.HasGeometry();
+        tailed.gameObject.SetActive(false);
+        Log("tail label switched off, drawn by its twin before " + drawn);
         UIRichTextLabel rich = m_Screen.GetComponentInChildren<UIRichTextLabel>();
         Log("device " + HtMarkup.MarkupEngine.Device.GetType().Name + " face " + HtMarkup.MarkupEngine.DefaultFontFace);
         Log("rich children " + rich.transform.childCount + " height " + rich.Height + " links " +

@@ -746,6 +746,8 @@ public partial class UIMotionProbe : MonoBehaviour
         }
         Check(m_Radio[1].groupRoot == group.transform && !m_Radio[1].groupWithParent, "the older setting groups with the parent");
         Check(m_Radio[1].checkMark.GetAlpha() == 0f && m_Radio[0].checkMark.GetAlpha() == 1f, "the marks show the start state at wake-up");
+        Check(m_Radio[0].IsChecked && !m_Radio[1].IsChecked && !m_Radio[2].IsChecked,
+              "before start each box reads the state it starts in");
 
         GameObject loose = Child(null, "Loose");
         GameObject target = Child(null, "ActivatedByBox");
@@ -761,6 +763,8 @@ public partial class UIMotionProbe : MonoBehaviour
         activator.activateTarget = target;
         activator.inverted = true;
         loose.SetActive(true);
+        Check(!m_Loose.IsChecked && target.activeSelf,
+              "a box set to start unchecked reads unchecked before start, and the inverted activator switched on with it keeps its own on");
         m_Loose.onToggled += delegate(bool on) { ++m_EnablerCalls; };
     }
 

@@ -687,6 +687,56 @@ public class UIToolkitProbe : MonoBehaviour
         Quad<UISolidQuad>(root, m_Red, Color.red, Vector3.zero, new Vector3(400f, 100f, 1f));
         Quad<UISolidQuad>(root, m_Green, Color.green, new Vector3(0f, -80f, 0f), new Vector3(60f, 20f, 1f));
         Console.WriteLine("UIToolkitProbe clip mode " + m_ClipMode);
+        BuildOrderCells();
+    }
+
+    // One panel of overlapping quads of the two materials, a cell per order
+    // (from the left, 75 apart, centred at y 200): each row of the table is
+    // a quad's cell, material, z and depth; a widget is drawn over one of
+    // another material when it is nearer (smaller z), over one of its own
+    // material at one z when it is deeper. Two quads far behind and off the
+    // screen, one of each material, stand for the hidden screens of a stack,
+    // whose widgets join the same panel.
+    struct OrderQuad
+    {
+        public int cell;
+        public bool red;
+        public float z;
+        public int depth;
+        public float size;
+        public bool yellow;
+    }
+
+    static readonly OrderQuad[] s_OrderTable = {
+        // 0: a label (green, nearer) over a picture (red)
+        new OrderQuad { cell = 0, red = true, z = 0f, depth = 10, size = 60f },
+        new OrderQuad { cell = 0, red = false, z = -4f, depth = 0, size = 40f },
+        // 1: a picture (red, nearer) over a label (green) of a higher depth
+        new OrderQuad { cell = 1, red = false, z = 0f, depth = 50, size = 60f },
+        new OrderQuad { cell = 1, red = true, z = -4f, depth = 0, size = 40f },
+        // 2: one material at one z: the deeper quad (red) over the other
+        // (yellow)
+        new OrderQuad { cell = 2, red = true, z = -1f, depth = 5, size = 60f },
+        new OrderQuad { cell = 2, red = true, z = -1f, depth = 3, size = 40f, yellow = true },
+        // 4: a green quad between two red ones of one material
+        new OrderQuad { cell = 4, red = true, z = 0f, depth = 10, size = 60f },
+        new OrderQuad { cell = 4, red = false, z = -1f, depth = 11, size = 40f },
+        new OrderQuad { cell = 4, red = true, z = -2f, depth = 12, size = 20f },
+    };
+
+    void BuildOrderCells()
+    {
+        GameObject root = Root("OrderPanel", ScreenLayer);
+        root.AddComponent<UIWidgetPanel>();
+        foreach (OrderQuad q in s_OrderTable)
+        {
+            Vector3 at = new Vector3(-225f + 75f * q.cell, 200f, q.z);
+            UISolidQuad w = Quad<UISolidQuad>(root, q.red ? m_Red : m_Green, q.yellow ? Color.yellow : q.red ? Color.red : Color.green, at,
+                                              new Vector3(q.size, q.size, 1f));
+            w.SetDepth(q.depth);
+        }
+        Quad<UISolidQuad>(root, m_Red, Color.red, new Vector3(3000f, 0f, 800f), new Vector3(10f, 10f, 1f));
+        Quad<UISolidQuad>(root, m_Green, Color.green, new Vector3(3000f, 0f, 800f), new Vector3(10f, 10f, 1f));
     }
 
     void Update()

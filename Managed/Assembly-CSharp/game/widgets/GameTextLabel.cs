@@ -640,6 +640,30 @@ public class GameTextLabel : UIWidget
         HandSettingsToTwin();
     }
 
+    // The twin is the label's drawing but lies beside it, under its parent:
+    // it is switched off and on with the label and goes with it, so a label
+    // switched off or destroyed leaves the screen.
+    public override void OnEnabled()
+    {
+        base.OnEnabled();
+        if (twinLabel != null)
+            twinLabel.enabled = true;
+    }
+
+    protected override void OnDisabled()
+    {
+        base.OnDisabled();
+        if (twinLabel != null)
+            twinLabel.enabled = false;
+    }
+
+    protected override void OnDestroyed()
+    {
+        base.OnDestroyed();
+        if (twinLabel != null)
+            KorvaEngine.Object.Destroy(twinLabel.gameObject);
+    }
+
     // The twin draws with the label's font, markup, symbols, effect, colour
     // and pivot; they are handed on at every processing, so a setting made
     // after the twin exists reaches it too.

@@ -1,7 +1,7 @@
 using KorvaEngine;
 
-// Draws the geometry of all widgets of one panel that share one material as
-// one mesh with one renderer. It alternates between two meshes on every
+// Draws the geometry of one run of a panel's widgets that share one material
+// as one mesh with one renderer. It alternates between two meshes on every
 // fill, builds the quad index list, swaps in a clipping variant of the
 // material's shader when the panel clips, and hands the clip rectangle to
 // that material just before the engine draws it.
@@ -44,6 +44,7 @@ public class UIBatchRenderer : MonoBehaviour
     bool m_DepthPrepass;
     bool m_NeedsRefresh = true;
     bool m_UseMeshA = true;
+    float m_SortDepth;
 
     public Transform CachedTransform
     {
@@ -177,6 +178,24 @@ public class UIBatchRenderer : MonoBehaviour
             mesh.triangles = m_Indices;
         mesh.RecalculateBounds();
         m_Filter.mesh = mesh;
+    }
+
+    // Centres the drawn mesh's bounds on a depth (z of the panel space the
+    // mesh is in), keeping them round every vertex: the engine orders the
+    // batches by the depth of their bounds' centres. A mesh just filled
+    // always takes it (its bounds were made again); a kept one only when the
+    // depth moved.
+    public void SetSortDepth(float z, bool refilled)
+    {
+        if (!refilled && z == m_SortDepth)
+            return;
+        m_SortDepth = z;
+        Mesh mesh = m_Filter != null ? m_Filter.sharedMesh : null;
+        if (mesh == null)
+            return;
+        Bounds b = mesh.bounds;
+        float half = Mathf.Max(b.max.z - z, z - b.min.z);
+        mesh.bounds = new Bounds(new Vector3(b.center.x, b.center.y, z), new Vector3(b.size.x, b.size.y, 2f * half));
     }
 
     Mesh NextMesh(ref bool rebuildIndices, int count)

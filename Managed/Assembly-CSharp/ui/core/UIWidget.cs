@@ -381,7 +381,7 @@ public class UIWidget : MonoBehaviour
         AttachToPanel();
     }
 
-    protected void OnDisabled()
+    protected virtual void OnDisabled()
     {
         if (!KeepsMaterial())
             SetMaterial(null);

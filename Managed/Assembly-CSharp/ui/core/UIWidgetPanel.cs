@@ -3,10 +3,13 @@ using KorvaEngine;
 using Object = KorvaEngine.Object;
 
 // Draws the widgets below it. Once per frame, in its late update, it asks
-// every widget to rebuild when needed, collects the materials whose geometry
-// changed and, for each, copies the geometry of that material's visible
-// widgets in depth order into one batch renderer. It can clip its content to
-// a rectangle (hard or with soft edges) and culls widgets outside it.
+// every widget to rebuild when needed and, when any geometry changed, plans
+// its visible widgets into batches back to front and copies each batch's
+// widgets, which share a material, in depth order into one batch renderer:
+// a widget of one material nearer than another's is drawn after it, so a
+// label between two pictures of one atlas is drawn between them. It can
+// clip its content to a rectangle (hard or with soft edges) and culls
+// widgets outside it.
 public class UIWidgetPanel : MonoBehaviour
 {
     public enum DebugMode
@@ -32,6 +35,12 @@ public class UIWidgetPanel : MonoBehaviour
     readonly GrowList<Vector4> m_Tangents = new GrowList<Vector4>();
     readonly GrowList<Vector2> m_Uvs = new GrowList<Vector2>();
     readonly GrowList<Color32> m_Colors = new GrowList<Color32>();
+    // The widgets of the last rebuild with geometry, in the widget list's
+    // order, and the order they are copied in.
+    readonly GrowList<DrawEntry> m_Entries = new GrowList<DrawEntry>();
+    long[] m_SortKeys = new long[0];
+    int[] m_FillOrder = new int[0];
+    int[] m_BatchStarts = new int[0];
     GameObject m_CachedGameObject;
     Transform m_CachedTransform;
     Camera m_Camera;
@@ -275,13 +284,19 @@ public class UIWidgetPanel : MonoBehaviour
                 return batches[i];
         if (!create)
             return null;
+        UIBatchRenderer batch = NewBatch(m);
+        m_Batches.Add(batch);
+        return batch;
+    }
+
+    UIBatchRenderer NewBatch(Material m)
+    {
         GameObject go = new GameObject(BatchNamePrefix + m.name + BatchNameSuffix);
         Object.DontDestroyOnLoad(go);
         go.hideFlags = BatchHideFlags(m_DebugMode);
         go.layer = CachedGameObject.layer;
         UIBatchRenderer batch = go.AddComponent<UIBatchRenderer>();
         batch.SetMaterial(m);
-        m_Batches.Add(batch);
         return batch;
     }
 
@@ -473,14 +488,74 @@ public class UIWidgetPanel : MonoBehaviour
             m_ResortWidgets = false;
             m_Widgets.SortBy(UIWidget.CompareDepthAscending);
         }
-        for (int i = 0; i < m_ChangedMaterials.count; ++i)
-            RebuildMaterial(m_ChangedMaterials[i]);
+        if (m_ChangedMaterials.count > 0)
+            RebuildRuns();
         PushClipToBatches();
         m_ChangedMaterials.Clear();
     }
 
-    void RebuildMaterial(Material m)
+    // One widget with geometry: its material, its z in panel space (the
+    // larger, the farther from the camera) and the batch it is drawn in.
+    struct DrawEntry
     {
+        internal UIWidget widget;
+        internal Material material;
+        internal float z;
+        internal int batch;
+    }
+
+    // The sort key of the entry at place k: back to front (z in steps of
+    // 1/1024, the farther first), then the widget list's depth order.
+    static long BackToFrontKey(float z, int k)
+    {
+        long step = (long)Math.Floor(-z * 1024.0 + 0.5);
+        return (step << 20) + k;
+    }
+
+    // At most this many widgets in one panel take part in the plan's key.
+    const int KeyPlaces = 1 << 20;
+
+    // A batch of the plan: its material and the z range of its widgets.
+    struct PlannedBatch
+    {
+        internal Material material;
+        internal float nearest;
+        internal float farthest;
+    }
+
+    // The sort depth (panel space) step between two batches, so the engine
+    // keeps their order.
+    public const float RunDepthStep = 0.001f;
+    // Widgets whose z differ by no more than this lie at one z.
+    public const float SameZ = 0.001f;
+
+    readonly GrowList<PlannedBatch> m_Plan = new GrowList<PlannedBatch>();
+    // The widgets of the last fill, batch after batch, and each batch's count.
+    GrowList<UIWidget> m_Filled = new GrowList<UIWidget>();
+    GrowList<int> m_FilledCounts = new GrowList<int>();
+    GrowList<UIWidget> m_NextFilled = new GrowList<UIWidget>();
+    GrowList<int> m_NextCounts = new GrowList<int>();
+
+    // Rebuilds the batches. Between materials the farther widget is drawn
+    // first (at one z their order is free); in a batch, of one material, the
+    // widgets are drawn in depth order. The plan walks the widgets back to
+    // front: a widget joins the last batch of its material when that batch
+    // is the plan's last, or reaches the widget's z while every batch after
+    // it lies at that z; else it starts a new batch. So a label between two
+    // pictures of one atlas splits that atlas's batch, and the widgets of one
+    // z share a batch per material. The engine draws the
+    // batches by the depth of their bounds' centres, so each batch's bounds
+    // are centred on the middle of its widgets' depths, or a step in front of
+    // the batch before it when that lies nearer: the panel's batches draw in
+    // the plan's order, and among other panels each lies where its own
+    // widgets are. A batch whose widgets and material are unchanged keeps its
+    // mesh.
+    void RebuildRuns()
+    {
+        int batches = m_Batches.count;
+        if (GetBatches().count != batches)
+            m_FilledCounts.Clear();
+        m_Entries.Clear();
         for (int i = 0; i < m_Widgets.count;)
         {
             UIWidget w = m_Widgets[i];
@@ -489,44 +564,169 @@ public class UIWidgetPanel : MonoBehaviour
                 m_Widgets.RemoveAt(i);
                 continue;
             }
-            if (w.GetMaterial() == m && w.IsDrawable())
+            // This panel is live: a reference test spares a native call.
+            if (!ReferenceEquals(w.GetPanel(), this))
             {
-                if (w.GetPanel() == this)
-                {
-                    if (generateNormals)
-                        w.AppendGeometry(m_Vertices, m_Uvs, m_Colors, m_Normals, m_Tangents);
-                    else
-                        w.AppendGeometry(m_Vertices, m_Uvs, m_Colors, null, null);
-                }
-                else
+                if (w.IsDrawable())
                 {
                     m_Widgets.RemoveAt(i);
                     continue;
                 }
             }
+            else if (w.FillBuffer.HasGeometry() && w.IsDrawable() && m_Entries.count < KeyPlaces)
+            {
+                Material m = w.GetMaterial();
+                if (m != null)
+                {
+                    DrawEntry e;
+                    e.widget = w;
+                    e.material = m;
+                    e.z = w.LocalToPanel.m23;
+                    e.batch = 0;
+                    m_Entries.Add(e);
+                }
+            }
             ++i;
         }
-        if (m_Vertices.count > 0)
+        int n = m_Entries.count;
+        DrawEntry[] entries = m_Entries.items;
+        if (m_SortKeys.Length < n)
         {
-            UIBatchRenderer b = BatchFor(m, true);
-            b.SetDepthPrepass(depthPass && !Clips);
-            b.SetGeometry(m_Vertices, generateNormals ? m_Normals : null, generateNormals ? m_Tangents : null, m_Uvs,
-                          m_Colors);
+            m_SortKeys = new long[m_Entries.items.Length];
+            m_FillOrder = new int[m_Entries.items.Length];
         }
-        else
+        for (int k = 0; k < n; ++k)
+            m_SortKeys[k] = BackToFrontKey(entries[k].z, k);
+        Array.Sort(m_SortKeys, 0, n);
+        m_Plan.Clear();
+        for (int s = 0; s < n; ++s)
         {
-            UIBatchRenderer b = BatchFor(m, false);
-            if (b != null)
+            int k = (int)(m_SortKeys[s] & (KeyPlaces - 1));
+            float z = entries[k].z;
+            Material material = entries[k].material;
+            int join = -1;
+            for (int j = m_Plan.count - 1; j >= 0; --j)
             {
-                m_Batches.Remove(b);
-                UIToolbox.DestroyImmediateInEditor(b.gameObject);
+                // The last batch of the widget's material takes it when it
+                // is the plan's last, or reaches the widget's z (the batch
+                // then keeps its z range, whatever panel lies between). A
+                // live material has one script object: a reference test
+                // spares the engine's equality, a native call.
+                if (ReferenceEquals(m_Plan.items[j].material, material))
+                {
+                    if (j == m_Plan.count - 1 || m_Plan.items[j].nearest <= z + SameZ)
+                        join = j;
+                    break;
+                }
+                if (m_Plan.items[j].farthest > z + SameZ)
+                    break;
             }
+            if (join < 0)
+            {
+                PlannedBatch b;
+                b.material = material;
+                b.nearest = z;
+                b.farthest = z;
+                m_Plan.Add(b);
+                join = m_Plan.count - 1;
+            }
+            else if (z < m_Plan.items[join].nearest)
+                m_Plan.items[join].nearest = z;
+            entries[k].batch = join;
         }
-        m_Vertices.Clear();
-        m_Normals.Clear();
-        m_Tangents.Clear();
-        m_Uvs.Clear();
-        m_Colors.Clear();
+        // The entries by batch, in a batch in the widget list's depth order.
+        int batchCount = m_Plan.count;
+        if (m_BatchStarts.Length < batchCount + 1)
+            m_BatchStarts = new int[Math.Max(batchCount + 1, 2 * m_BatchStarts.Length)];
+        Array.Clear(m_BatchStarts, 0, batchCount + 1);
+        for (int k = 0; k < n; ++k)
+            ++m_BatchStarts[entries[k].batch + 1];
+        for (int b = 0; b < batchCount; ++b)
+            m_BatchStarts[b + 1] += m_BatchStarts[b];
+        for (int k = 0; k < n; ++k)
+            m_FillOrder[m_BatchStarts[entries[k].batch]++] = k;
+        // Each start moved to the next batch's: shift them back.
+        for (int b = batchCount; b > 0; --b)
+            m_BatchStarts[b] = m_BatchStarts[b - 1];
+        m_BatchStarts[0] = 0;
+        m_NextFilled.Clear();
+        m_NextCounts.Clear();
+        int filledAt = 0;
+        float lastDepth = float.MaxValue;
+        for (int place = 0; place < batchCount; ++place)
+        {
+            int start = m_BatchStarts[place], end = m_BatchStarts[place + 1];
+            Material m = m_Plan.items[place].material;
+            bool same = place < m_Batches.count && m_Batches[place] != null && m_Batches[place].GetMaterial() == m &&
+                        place < m_FilledCounts.count && m_FilledCounts[place] == end - start &&
+                        !m_ChangedMaterials.Contains(m);
+            for (int k = start; k < end; ++k)
+            {
+                UIWidget w = entries[m_FillOrder[k]].widget;
+                if (same && !ReferenceEquals(m_Filled.items[filledAt + k - start], w))
+                    same = false;
+                m_NextFilled.Add(w);
+            }
+            if (place < m_FilledCounts.count)
+                filledAt += m_FilledCounts[place];
+            m_NextCounts.Add(end - start);
+            UIBatchRenderer b = RunBatch(place, m);
+            if (!same)
+            {
+                for (int k = start; k < end; ++k)
+                {
+                    UIWidget w = entries[m_FillOrder[k]].widget;
+                    if (generateNormals)
+                        w.AppendGeometry(m_Vertices, m_Uvs, m_Colors, m_Normals, m_Tangents);
+                    else
+                        w.AppendGeometry(m_Vertices, m_Uvs, m_Colors, null, null);
+                }
+            b.SetDepthPrepass(depthPass && !Clips);
+                b.SetGeometry(m_Vertices, generateNormals ? m_Normals : null, generateNormals ? m_Tangents : null, m_Uvs,
+                              m_Colors);
+                m_Vertices.Clear();
+                m_Normals.Clear();
+                m_Tangents.Clear();
+                m_Uvs.Clear();
+                m_Colors.Clear();
+            }
+            PlannedBatch planned = m_Plan.items[place];
+            float depth = Mathf.Min((planned.nearest + planned.farthest) * 0.5f, lastDepth - RunDepthStep);
+            b.SetSortDepth(depth, !same);
+            lastDepth = depth;
+        }
+        while (m_Batches.count > m_Plan.count)
+        {
+            UIBatchRenderer extra = m_Batches.PopLast();
+            if (extra != null)
+                UIToolbox.DestroyImmediateInEditor(extra.gameObject);
+        }
+        // The lists swap: the next fill compares with this one.
+        GrowList<UIWidget> filled = m_Filled;
+        m_Filled = m_NextFilled;
+        m_NextFilled = filled;
+        GrowList<int> counts = m_FilledCounts;
+        m_FilledCounts = m_NextCounts;
+        m_NextCounts = counts;
+    }
+
+    // The batch renderer of the run at that place in the drawing order, of
+    // that material: the one kept there when its material is the same, else
+    // a new one in its place.
+    UIBatchRenderer RunBatch(int place, Material m)
+    {
+        while (place < m_Batches.count && m_Batches[place] == null)
+            m_Batches.RemoveAt(place);
+        if (place < m_Batches.count)
+        {
+            if (m_Batches[place].GetMaterial() == m)
+                return m_Batches[place];
+            UIToolbox.DestroyImmediateInEditor(m_Batches[place].gameObject);
+            m_Batches.RemoveAt(place);
+        }
+        UIBatchRenderer batch = NewBatch(m);
+        m_Batches.Insert(place, batch);
+        return batch;
     }
 
     // --- engine messages ---
@@ -558,6 +758,8 @@ public class UIWidgetPanel : MonoBehaviour
             if (m_Batches[i] != null)
                 UIToolbox.DestroyImmediateInEditor(m_Batches[i].gameObject);
         m_Batches.Clear();
+        m_Filled.Clear();
+        m_FilledCounts.Clear();
         m_ChangedMaterials.Clear();
     }
 

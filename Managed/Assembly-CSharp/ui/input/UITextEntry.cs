@@ -67,10 +67,7 @@ public class UITextEntry : MonoBehaviour
             return;
         string shown = string.IsNullOrEmpty(value) ? defaultText : value;
         bool selected = IsSelected();
-        // A password entry masks what it holds and shows its prompt in clear,
-        // as it does when it loses the selection empty.
-        if (password)
-            label.Password = selected || !string.IsNullOrEmpty(value);
+        MaskLabel(selected);
         label.SupportsEncoding = false;
         label.SetText(selected ? shown + caret : shown);
         label.ShowLastPasswordChar = selected;
@@ -84,10 +81,17 @@ public class UITextEntry : MonoBehaviour
         if (label != null && string.CompareOrdinal(label.Text, defaultText) == 0)
         {
             label.SetText(value);
-            if (password && string.IsNullOrEmpty(text) && !IsSelected())
-                label.Password = false;
+            MaskLabel(IsSelected());
         }
         defaultText = value ?? "";
+    }
+
+    // A password entry's label masks what the entry holds, and what is
+    // typed while it is selected, and shows its prompt in clear.
+    void MaskLabel(bool selected)
+    {
+        if (password)
+            label.Password = selected || !string.IsNullOrEmpty(text);
     }
 
     public bool IsSelected() { return UICamera.Selection() == gameObject; }
@@ -152,9 +156,8 @@ public class UITextEntry : MonoBehaviour
             {
                 label.SetText(defaultText);
                 label.SetColor(defaultColour);
-                if (password)
-                    label.Password = false;
             }
+            MaskLabel(false);
             label.ShowLastPasswordChar = false;
             Input.imeCompositionMode = IMECompositionMode.Off;
             RestoreLabelPlacement();
@@ -165,8 +168,7 @@ public class UITextEntry : MonoBehaviour
         else
             text = label.Text ?? "";
         label.SetColor(activeColour);
-        if (password)
-            label.Password = true;
+        MaskLabel(true);
         if (OnScreenKeyboardPlatform())
         {
             if (!password)

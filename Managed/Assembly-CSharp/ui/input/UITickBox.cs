@@ -27,7 +27,10 @@ public class UITickBox : MonoBehaviour
     bool checkedState = true;
     bool hasStarted;
 
-    public bool IsChecked { get { return checkedState; } }
+    // Before start the box reads the state it will start in: the start
+    // announces that state, and a reader (a screen filling itself, an
+    // activator switched on first) must not see the field's default.
+    public bool IsChecked { get { return hasStarted ? checkedState : startChecked; } }
 
     internal bool HasStarted { get { return hasStarted; } }
 
