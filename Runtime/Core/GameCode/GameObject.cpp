@@ -168,10 +168,8 @@ void GameObject::SetHideFlags(int flags)
             component->SetHideFlags(flags);
 }
 
-Component* GameObject::ResolveComponent(size_t index) const
+Component* GameObject::ResolveStreamedComponent(size_t index) const
 {
-    if (m_Component[index].component.IsResolved())
-        return m_Component[index].component.Get();
     // First use of an entry read from a stream: the class id stored with it
     // picks message handlers and casts (the transform is the entry of class
     // 4), so it must be the component's own class. Resolving may load the
@@ -202,12 +200,6 @@ Component* GameObject::ResolveComponent(size_t index) const
         component->SetGameObjectInternal(const_cast<GameObject*>(this));
     }
     return component;
-}
-
-int GameObject::EntryClassID(size_t index) const
-{
-    ResolveComponent(index);
-    return m_Component[index].classID;
 }
 
 int GameObject::GetComponentClassIDAtIndex(int index) const

@@ -136,7 +136,15 @@ private:
     void RunActivationPass(int deactivateMode);
     static void ActivationPassStep(GameObject& gameObject, int deactivateMode, PostLoadQueue& queue);
     void SetSelfActiveRecursively(bool state);
-    Component* ResolveComponent(size_t index) const;
+    // The entry's component. A resolved entry (every entry after its first
+    // use) is read inline: component look-ups such as the transform's run
+    // for many objects every frame.
+    Component* ResolveComponent(size_t index) const
+    {
+        const ComponentPair& pair = m_Component[index];
+        return pair.component.IsResolved() ? pair.component.Get() : ResolveStreamedComponent(index);
+    }
+    Component* ResolveStreamedComponent(size_t index) const;
     // Drops entry index when its component names another game object (that
     // one destroys it); true when it did.
     bool ReleaseIfOwnedElsewhere(size_t index, Component& component);
@@ -144,7 +152,11 @@ private:
     // when it did.
     bool ReleaseIfRepeated(size_t index, Component& component);
     void ReleaseForeignAndRepeatedEntries();
-    int EntryClassID(size_t index) const;
+    int EntryClassID(size_t index) const
+    {
+        ResolveComponent(index);
+        return m_Component[index].classID;
+    }
 
     Container m_Component;
     uint32_t m_Layer;

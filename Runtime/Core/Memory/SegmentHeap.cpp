@@ -249,10 +249,25 @@ void SegmentHeap::ReturnHalf(ThreadCache& cache, int sizeClass)
     cache.counts[sizeClass] = uint16_t(count - half);
 }
 
+// A page's whole list of freed slots is taken off the page under the lock
+// and walked after it: the walk reads each slot, often a cache miss, which
+// under the lock would keep the class's other threads waiting. The slots
+// of a list taken off are this call's alone (a slot freed meanwhile goes to
+// the page's new list), so walking them needs no lock. A list longer than
+// the slots still wanted is walked under the lock, as is any list once
+// kDetachedLists are waiting.
 int SegmentHeap::FetchSlots(int sizeClass, int count, void** slots, PageRecord** own, int thread)
 {
+    static constexpr int kDetachedLists = 8;
+    struct Detached
+    {
+        void* head;
+        int at;
+        int count;
+    } detached[kDetachedLists];
+    int detachedCount = 0;
     ClassPages& pages = m_Classes[sizeClass];
-    Locked lock(pages.locked);
+    Acquire(pages.locked);
     int taken = 0;
     while (taken < count)
     {
@@ -291,6 +306,15 @@ int SegmentHeap::FetchSlots(int sizeClass, int count, void** slots, PageRecord**
         }
         const PageInfo& info = InfoOf(page);
         const uint32_t capacity = info.capacity.load(std::memory_order_relaxed);
+        // Every carved slot is out or in the page's list.
+        const uint32_t listed = page->carved - page->used;
+        if (listed && listed <= uint32_t(count - taken) && detachedCount < kDetachedLists)
+        {
+            detached[detachedCount++] = {page->freeList, taken, int(listed)};
+            page->freeList = nullptr;
+            page->used += listed;
+            taken += int(listed);
+        }
         while (taken < count && page->used < capacity)
         {
             void* slot = page->freeList;
@@ -303,6 +327,17 @@ int SegmentHeap::FetchSlots(int sizeClass, int count, void** slots, PageRecord**
         }
         if (!own && page->used == capacity)
             Unlink(pages.partial, page);
+    }
+    Release(pages.locked);
+    for (int list = 0; list < detachedCount; ++list)
+    {
+        void* slot = detached[list].head;
+        void** out = slots + detached[list].at;
+        for (int i = 0; i < detached[list].count; ++i)
+        {
+            out[i] = slot;
+            slot = SegmentFreeLink(slot);
+        }
     }
     return taken;
 }
@@ -347,30 +382,65 @@ void SegmentHeap::Orphan(int sizeClass, int thread)
     ++home.epoch[sizeClass];
 }
 
+// Each run of slots of one page is linked up before the lock is taken (a
+// slot's link is a store to memory that is often not in the cache), in the
+// order the slots would join the page's list one by one; under the lock a
+// run joins its page's list as a whole. The page of a slot that is out
+// stays as it is, so it is found without the lock.
 void SegmentHeap::ReturnSlots(int sizeClass, void* const* slots, int count)
 {
-    ClassPages& pages = m_Classes[sizeClass];
-    Locked lock(pages.locked);
-    for (int i = 0; i < count; ++i)
+    static constexpr int kRuns = 64;
+    struct Run
     {
-        void* slot = slots[i];
-        PageRecord* page = PageOf(slot);
-        SetSegmentFreeLink(slot, page->freeList);
-        page->freeList = slot;
-        const bool wasFull = page->used == InfoOf(page).capacity.load(std::memory_order_relaxed);
-        --page->used;
-        if (page->owned)
-            continue; // its thread takes the slot again
-        PageRecord*& list = ListOf(sizeClass, page);
-        if (wasFull)
-            Link(list, page);
-        // An empty page goes back to its segment unless it is the only page
-        // with room in its list.
-        if (page->used == 0 && (list != page || page->next))
+        PageRecord* page;
+        void* first; // its link goes to the page's list
+        void* last;  // the new head of the page's list
+        uint32_t count;
+    } runs[kRuns];
+    ClassPages& pages = m_Classes[sizeClass];
+    while (count > 0)
+    {
+        int runCount = 0, linked = 0;
+        for (; linked < count; ++linked)
         {
-            Unlink(list, page);
-            ReleaseSpan(page);
+            void* slot = slots[linked];
+            PageRecord* page = PageOf(slot);
+            if (runCount && runs[runCount - 1].page == page)
+            {
+                Run& run = runs[runCount - 1];
+                SetSegmentFreeLink(slot, run.last);
+                run.last = slot;
+                ++run.count;
+                continue;
+            }
+            if (runCount == kRuns)
+                break;
+            runs[runCount++] = {page, slot, slot, 1};
         }
+        Locked lock(pages.locked);
+        for (int i = 0; i < runCount; ++i)
+        {
+            const Run& run = runs[i];
+            PageRecord* page = run.page;
+            SetSegmentFreeLink(run.first, page->freeList);
+            page->freeList = run.last;
+            const bool wasFull = page->used == InfoOf(page).capacity.load(std::memory_order_relaxed);
+            page->used -= run.count;
+            if (page->owned)
+                continue; // its thread takes the slots again
+            PageRecord*& list = ListOf(sizeClass, page);
+            if (wasFull)
+                Link(list, page);
+            // An empty page goes back to its segment unless it is the only
+            // page with room in its list.
+            if (page->used == 0 && (list != page || page->next))
+            {
+                Unlink(list, page);
+                ReleaseSpan(page);
+            }
+        }
+        slots += linked;
+        count -= linked;
     }
 }
 

@@ -568,6 +568,89 @@ TEST(KorvaDefaultAllocator, APagesFreedSlotsServeOnlyItsThreadWhileItLives)
     EXPECT_EQ(0u, heap.AllocatedBytes());
 }
 
+// A thread refilling its cache from its pages while other threads free its
+// blocks back into those pages: every slot is handed out once at a time
+// (never a block the thread still holds) and each freed block's contents
+// are still the owner's when it is freed.
+TEST(KorvaDefaultAllocator, SlotsFreedOnOtherThreadsDuringRefillsAreHandedOutOnce)
+{
+    KorvaDefaultAllocator<> heap("test");
+    const size_t kSize = 64;
+    const int kRounds = 20000, kFreers = 3;
+    std::vector<void*> passed;
+    std::atomic<bool> passing{false}, done{false};
+    std::atomic<int> wrongContents{0};
+    auto lockPassed = [&]
+    {
+        while (passing.exchange(true, std::memory_order_acquire))
+            std::this_thread::yield();
+    };
+    auto unlockPassed = [&] { passing.store(false, std::memory_order_release); };
+    std::vector<std::thread> freers;
+    for (int f = 0; f < kFreers; ++f)
+        freers.emplace_back(
+            [&]
+            {
+                for (;;)
+                {
+                    void* block = nullptr;
+                    lockPassed();
+                    if (!passed.empty())
+                    {
+                        block = passed.back();
+                        passed.pop_back();
+                    }
+                    unlockPassed();
+                    if (!block)
+                    {
+                        if (done.load())
+                            return;
+                        std::this_thread::yield();
+                        continue;
+                    }
+                    if (*static_cast<void**>(block) != block)
+                        ++wrongContents;
+                    heap.Deallocate(block);
+                }
+            });
+    std::vector<void*> held;
+    int duplicates = 0;
+    uint32_t random = 77;
+    std::thread owner(
+        [&]
+        {
+            for (int i = 0; i < kRounds; ++i)
+            {
+                void* block = heap.Allocate(kSize, 16);
+                ASSERT_NE(nullptr, block);
+                duplicates += std::find(held.begin(), held.end(), block) != held.end();
+                *static_cast<void**>(block) = block;
+                held.push_back(block);
+                random = random * 1103515245u + 12345u;
+                // Most blocks go to the freers; a few hundred stay held.
+                if (held.size() > 300 || (random >> 16) % 4)
+                {
+                    const size_t at = (random >> 8) % held.size();
+                    lockPassed();
+                    passed.push_back(held[at]);
+                    unlockPassed();
+                    held[at] = held.back();
+                    held.pop_back();
+                }
+            }
+        });
+    owner.join();
+    done = true;
+    for (std::thread& freer : freers)
+        freer.join();
+    EXPECT_EQ(0, duplicates) << "a slot handed out while its block was still held";
+    EXPECT_EQ(0, wrongContents.load()) << "a block written by another holder before it was freed";
+    for (void* block : held)
+        EXPECT_TRUE(heap.DeallocateIfOwned(block));
+    EXPECT_EQ(0u, heap.AllocationCount());
+    EXPECT_EQ(0u, heap.AllocatedBytes());
+}
+
 // --- pool heap allocator ---
 
 TEST(DynamicHeapAllocator, SmallRequestsShareOnePoolThatGoesWhenEmpty)
