@@ -265,6 +265,8 @@ TEST(PlayerBattle, ABattleAgainstThePeerReplaysEveryEventKindTakesTwoMovesAndLea
     // The popup covers the field: a card picture under its panel shows the
     // panel's colour, none of the card's own.
     EXPECT_GT(BattleCount(rgba, width, height, BattleRectOf(output, "covered"), 230, 225, 210), 1000u) << BattleLine(output, "rect covered");
+    // The won battle's picture is the kit's gold star, not a grey stand-in.
+    EXPECT_GT(BattleCount(rgba, width, height, BattleRectOf(output, "picture"), 255, 200, 40), 300u) << BattleLine(output, "rect picture");
 
     // The battle's sounds (the card sound and the music) in the mixed output.
     const std::string wav = ReadText(bundle + "/LastFrame.wav");

@@ -395,6 +395,8 @@ public class BattleProbe : MonoBehaviour
             LogRect("popup", popup.transform, 500, 600);
             // A field card's picture that lies under the popup's panel.
             LogRect("covered", rival.FindCard("b_c2").playView.picture.transform, 1, 1);
+            // The outcome's picture (the win's gold star).
+            LogRect("picture", popup.picture.transform, 0.6f, 0.6f);
             Log("popup numbers " + popup.firstNumberLabel.Text + " " + popup.thirdNumberLabel.Text + " outcome " + popup.outcomeImage.GetImageName());
             Log("popup tip [" + popup.tipLabel.GetText() + "]");
         }

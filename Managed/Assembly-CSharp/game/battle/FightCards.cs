@@ -223,12 +223,6 @@ public static class BattleSession
             p.SetCurrencyA(p.GetCurrencyA() + amount);
     }
 
-    public static int CurrencyB()
-    {
-        PlayerData p = Player();
-        return p != null && p.node != null ? p.GetCurrency() : 0;
-    }
-
     public static void SpendCurrencyB(int amount)
     {
         PlayerData p = Player();
