@@ -265,6 +265,8 @@ TEST(PlayerBattle, ABattleAgainstThePeerReplaysEveryEventKindTakesTwoMovesAndLea
     // The popup covers the field: a card picture under its panel shows the
     // panel's colour, none of the card's own.
     EXPECT_GT(BattleCount(rgba, width, height, BattleRectOf(output, "covered"), 230, 225, 210), 1000u) << BattleLine(output, "rect covered");
+    // The won battle's picture is the kit's gold star, not a grey stand-in.
+    EXPECT_GT(BattleCount(rgba, width, height, BattleRectOf(output, "picture"), 255, 200, 40), 300u) << BattleLine(output, "rect picture");
 
     // The battle's sounds (the card sound and the music) in the mixed output.
     const std::string wav = ReadText(bundle + "/LastFrame.wav");
@@ -350,6 +352,28 @@ TEST(PlayerBattle, TheBattlesPartsBehaveInThePlayer)
         if (record.TextOf("name") == "Ranking")
             pages.push_back(BattleField(record, "start") + "+" + BattleField(record, "rows"));
     EXPECT_EQ((std::vector<std::string>{"1+10", "37+10"}), pages);
+}
+
+// The battle's speed a person chose is kept at the next start even when the
+// player ended without its quit (killed): the first start turns the kit
+// battle screen's speed button to 4 and kills itself; the second start on
+// the same home opens the battle screen at speed 4.
+TEST(PlayerBattle, TheChosenBattleSpeedIsKeptAtTheNextStartOfAKilledPlayer)
+{
+    PluginsTestPeer peer("game_server", "{}");
+    ASSERT_TRUE(peer.started) << peer.log;
+    std::string error;
+    const std::string bundle = MakeKitBundleWithProbe(
+        SHELL_BATTLE_PROBE_DLL, "prefab BattleProbe 1100\n  node \"Battle Probe\"\n    script BattleProbe BattleProbe.dll\n      suite = \"speed\"\nend\n",
+        "korva-battle-speed-", &error);
+    ASSERT_FALSE(bundle.empty()) << error;
+    const std::string env = "KORVA_BUNDLE_PATH=" + bundle + " KORVA_HOME=" + bundle + "/home KORVA_DEPLOYMENT_FILE=" + peer.state +
+                            "/deployment.json KORVA_URL_CA_FILE=" + KORVA_PEERS_TLS_DIR + "/ca.pem";
+    std::string output;
+    EXPECT_NE(0, RunPlayer(env, "-frames 3000", &output)) << "the first start ends killed: " << output;
+    EXPECT_EQ("speed first start 4 picture speed_4", BattleLine(output, "speed first start")) << output;
+    EXPECT_EQ(0, RunPlayer(env, "-frames 3000", &output)) << output;
+    EXPECT_EQ("speed second start 4 picture speed_4 button True timeScale 3", BattleLine(output, "speed second start")) << output;
 }
 
 // The list screens of the content kit against the peer. The opponent list:
@@ -454,9 +478,9 @@ TEST(PlayerBattle, TheListScreensStartBattlesAgainstThePeerAndShowWhatTheServerK
     // The timed challenge against the peer's list, battle and buy.
     EXPECT_EQ("challenge rows 2 Eve 100% selected True cooldown 0 price 20 own 17 count 3", BattleLine(output, "challenge rows")) << output;
     EXPECT_EQ("challenge battle mode 8", BattleLine(output, "challenge battle")) << output;
-    EXPECT_EQ("challenge after battle cooldown True count 2 exp 500 next -1 gold 80 speed-up price True", BattleLine(output, "challenge after"))
+    EXPECT_EQ("challenge after battle cooldown True count 2 exp 500 next -1 coins 80 gems 100 speed-up price True", BattleLine(output, "challenge after"))
         << output;
-    EXPECT_EQ("challenge bought count 3 price 30 gems 80", BattleLine(output, "challenge bought")) << output;
+    EXPECT_EQ("challenge bought count 3 price 30 gems 80 coins 80", BattleLine(output, "challenge bought")) << output;
     size_t buys = 0, challengeStarts = 0;
     for (const PlatformJson& record : peer.Requests())
     {
@@ -1062,6 +1086,27 @@ TEST(PlayerBattle, APlayerWithATopUpLevelBuysATryAndTurnsTheBattlesSpeedByTapsIn
         << line("shows challenge_fight ");
     EXPECT_NE(std::string::npos, line("shows speed_button ").find("speed button on picture speed_2 timeScale 1.5")) << line("shows speed_button ");
     EXPECT_NE(std::string::npos, line("shows challenge_ok ").find("cooldown running count [3]")) << line("shows challenge_ok ");
+    // The record's one gems and coins balances, the ones home shows: the
+    // bought try takes its 20 gems, the won challenge adds its 30 coins, and
+    // the world keeps the same figures.
+    const auto figure = [&](const std::string& step, const std::string& name) {
+        int gems = -1, coins = -1;
+        std::sscanf(line("record " + step + " ").c_str(), ("record " + step + " gems %d coins %d").c_str(), &gems, &coins);
+        return name == "gems" ? gems : coins;
+    };
+    const int gems = figure("timed", "gems"), coins = figure("timed", "coins");
+    ASSERT_GE(gems, 20) << line("record timed ");
+    EXPECT_EQ(gems - 20, figure("buy_yes", "gems")) << line("record buy_yes ");
+    EXPECT_EQ(coins, figure("buy_yes", "coins")) << line("record buy_yes ");
+    EXPECT_EQ(gems - 20, figure("challenge_ok", "gems")) << line("record challenge_ok ");
+    EXPECT_EQ(coins + 30, figure("challenge_ok", "coins")) << line("record challenge_ok ");
+    std::string shop;
+    for (const auto& kept : std::filesystem::directory_iterator(world.Folder() + "/game_server/players"))
+        shop += ReadText(kept.path().string() + "/shop_state.json");
+    PlatformJson balances;
+    ASSERT_TRUE(PlatformJson::Parse(shop, &balances) && balances.Find("balances") && balances.Find("balances")->Find("gems")) << shop;
+    EXPECT_EQ(std::to_string(gems - 20), balances.Find("balances")->Find("gems")->text) << shop;
+    EXPECT_EQ(std::to_string(coins + 30), balances.Find("balances")->Find("coins")->text) << shop;
 
     // The pixel probes: the speed's digit dark on its button, before and
     // after the tap; the captions light over the challenge screen's numbers.
@@ -1199,6 +1244,16 @@ TEST(PlayerBattle, OneRunThatLeavesTooLittleEnergyOpensTheFollowUpOpponentsByTap
     // The world's answer carried the follow-up: the one run left 1 energy.
     const std::string requests = ReadText(world.Folder() + "/game_server/requests.jsonl");
     EXPECT_NE(std::string::npos, requests.find("\"StageRun\"")) << requests;
+    // The run's answer carries the world's balances: the record takes the
+    // gems and the coins each under its own member, the figures the world
+    // keeps (and home shows), not the coins in place of the gems.
+    std::string shop;
+    for (const auto& kept : std::filesystem::directory_iterator(world.Folder() + "/game_server/players"))
+        shop += ReadText(kept.path().string() + "/shop_state.json");
+    PlatformJson balances;
+    ASSERT_TRUE(PlatformJson::Parse(shop, &balances) && balances.Find("balances") && balances.Find("balances")->Find("gems")) << shop;
+    EXPECT_EQ("record run_once gems " + balances.Find("balances")->Find("gems")->text + " coins " + balances.Find("balances")->Find("coins")->text,
+              line("record run_once ")) << shop;
     // The pixel probes: the follow-up's title light on its band, its first
     // opponent's row.
     std::vector<uint8_t> rgba;
@@ -1207,6 +1262,66 @@ TEST(PlayerBattle, OneRunThatLeavesTooLittleEnergyOpensTheFollowUpOpponentsByTap
     EXPECT_GT(PixelsNear(rgba, width, height, ProbeRect(output, "AreaWalk", "run_once_notice_2_title"), 255, 255, 255, 40), 40u)
         << line("rect run_once_notice_2");
     EXPECT_GT(PixelsNear(rgba, width, height, ScreenRect{20, 130, 620, 230}, 220, 170, 40, 30), 25000u) << "the first opponent's row, selected";
+}
+
+// A stage's opponents by taps in the playable world: the stage popup's
+// opponents button lists the world's players for the stage, and a tap on
+// the first starts a mode-3 battle against that player, which the world
+// plays alone; the player's identifier goes as a field, not as a path.
+TEST(PlayerBattle, AStagesOpponentEntryStartsAMode3BattleAgainstItsPlayerByTapsInThePlayableWorld)
+{
+    TestWorld world;
+    ASSERT_TRUE(world.Started()) << ReadText(world.Folder() + ".log");
+    ASSERT_TRUE(world.Register("rival", "pw-Rival-1"));
+    const std::string player = "KORVA_WALK_PLAYER=\"rival pw-Rival-1 Rhea\" ";
+    const auto walkBundle = [](const TapWalk& walk, std::string* error) { return AreaWalkBundle(walk, "", "korva-stage-opponents-walk-", error); };
+    std::string error, output;
+    const std::string first = walkBundle(TapWalk{}, &error);
+    ASSERT_FALSE(first.empty()) << error;
+    RunPlayer(player + "KORVA_BUNDLE_PATH=" + first + " KORVA_HOME=" + first + "/home KORVA_DEPLOYMENT_FILE=" + world.Folder() +
+                  "/deployment.json",
+              "-frames 3000", &output);
+    ASSERT_NE(std::string::npos, output.find("AreaWalk done")) << output;
+    ASSERT_TRUE(WinTheFirstStagesFirstStep(world, "")) << ReadText(world.Folder() + ".log");
+
+    // Home's campaign button; the first stage; the popup's opponents button
+    // at its lower right; the first opponent's row below the top.
+    const WalkTap taps[] = {{"campaign", 530, 478}, {"stage", 140, 580}, {"stage_opponents", 440, 730}, {"stage_opponent", 320, 180}};
+    const int count = sizeof(taps) / sizeof(taps[0]);
+    const TapWalk walk = MakeTapWalk(taps, count, 1500, 150);
+    const std::string bundle = walkBundle(walk, &error);
+    ASSERT_FALSE(bundle.empty()) << error;
+    WriteTextFile(bundle + "/taps.txt", walk.input);
+    RunPlayer(player + "KORVA_BUNDLE_PATH=" + bundle + " KORVA_HOME=" + bundle + "/home KORVA_DEPLOYMENT_FILE=" + world.Folder() +
+                  "/deployment.json",
+              "-frames " + std::to_string(1500 + 150 * count + 300) + " -input " + bundle + "/taps.txt", &output);
+    WriteTextFile(bundle + "/output.txt", output);
+    ASSERT_NE(std::string::npos, output.find("AreaWalk done")) << output;
+    auto line = [&](const std::string& start) { return ProbeLine(output, "AreaWalk", start); };
+    for (int i = 0; i < count; ++i)
+    {
+        EXPECT_EQ("ready for tap " + std::to_string(i) + " True", line("ready for tap " + std::to_string(i) + " ")) << output;
+        EXPECT_EQ(std::string::npos, line("tap " + std::to_string(i) + " ").find("hits nothing")) << taps[i].step;
+    }
+    EXPECT_EQ(0u, line("after stage_opponents ").find("after stage_opponents top stage_opponents ")) << output;
+    EXPECT_NE(std::string::npos, line("shows stage_opponents ").find("stage opponents 2")) << line("shows stage_opponents ");
+    EXPECT_EQ(0u, line("after stage_opponent ").find("after stage_opponent top battle ")) << output;
+    EXPECT_EQ("battle stage_opponent mode 3", line("battle stage_opponent ")) << output;
+    // The world was asked for the mode-3 battle with the first opponent's
+    // identifier as its target field.
+    const std::string requests = ReadText(world.Folder() + "/game_server/requests.jsonl");
+    std::string asked;
+    for (size_t at = 0, end; at < requests.size(); at = end + 1)
+    {
+        end = requests.find('\n', at);
+        if (end == std::string::npos)
+            end = requests.size();
+        const std::string request = requests.substr(at, end - at);
+        if (request.find("\"FightMode3\"") != std::string::npos)
+            asked += request;
+    }
+    EXPECT_NE(std::string::npos, asked.find("[\"target\", \"u1\"]")) << asked;
+    EXPECT_EQ(std::string::npos, requests.find("\"FightMode7\"")) << "no mode-7 battle";
 }
 
 // A further lineup bought by taps in the playable world by the world's own

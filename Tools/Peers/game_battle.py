@@ -149,6 +149,19 @@ class Battles:
                                                                  c["PlayerNextExp"]: b["TopLevelText"]}
         return data
 
+    def won_coins(self, answer):
+        """The coins (reward kind A) a battle's answer pays out once it is
+        won, else 0."""
+        b = self.b
+        data = answer.get("data") if isinstance(answer, dict) else None
+        if not isinstance(data, dict) or data.get(b["ResultMember"]) != "1":
+            return 0
+        reward = (data.get(b["ResultInfoMember"]) or {}).get(b["RewardMember"]) or {}
+        try:
+            return max(0, int(reward.get(b["RewardA"], 0)))
+        except (TypeError, ValueError):
+            return 0
+
     # --- the routes ----------------------------------------------------------
 
     # The sides' names when the asking player's role or the opponent is not
@@ -208,12 +221,13 @@ class Battles:
         with self.lock:
             return {token: list(b["moves"]) for token, b in self.battles.items()}
 
-    STARTS = ("FightMode0", "FightMode7", "FightMode8", "FightMode2", "FightStage", "FightEvent", "FightMap", "BattleReplay",
+    STARTS = ("FightMode0", "FightMode3", "FightMode7", "FightMode8", "FightMode2", "FightStage", "FightEvent", "FightMap", "BattleReplay",
               "BattleRevenge")
-    # Battles the server plays alone: the timed challenge, the records'
-    # replays and return matches, and the territory's map fights (the
-    # client sends no moves in mode 9).
-    SERVER_RUN = ("FightMode8", "BattleReplay", "BattleRevenge", "FightEvent", "FightMap")
+    # Battles the server plays alone: the timed challenge, the battle
+    # against a stage's opponent (mode 3), the records' replays and return
+    # matches, and the territory's map fights (the client sends no moves in
+    # modes 3 and 9).
+    SERVER_RUN = ("FightMode8", "FightMode3", "BattleReplay", "BattleRevenge", "FightEvent", "FightMap")
     MOVES = ("FightMove", "FightMove2", "FightMove7", "FightMove10")
 
     def records(self):

@@ -866,6 +866,12 @@ class Handler(peerlib.PeerHandler):
                 answer = state.battles.route(name, self.form, self.own_name(state))
                 if self.world().territory is not None:
                     self.world().territory.after_battle(name, self.form, answer, state.battles)
+                if name == "FightMode8" and self.world().shops.active():
+                    # The timed challenge's coins, which the game adds to the
+                    # coins it shows, join the player's one coins balance.
+                    coins = state.battles.won_coins(answer)
+                    if coins > 0:
+                        self.world().shops.credit("coins", coins)
                 return answer
             if self.world().shops.active():
                 if name == "CardShop":

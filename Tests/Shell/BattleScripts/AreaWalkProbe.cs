@@ -218,6 +218,8 @@ public class AreaWalkProbe : MonoBehaviour
             // record, whose rows come from the records answer.
             if (step == "run_many")
                 yield return StartCoroutine(Until(() => Top<BattleRecordScreen>() != null && CountActive<BattleRecordItem>(stack.Top()) > 0, 30));
+            if (step == "stage_opponents")
+                yield return StartCoroutine(Until(() => Top<StageOpponentListScreen>() != null && CountActive<StageOpponentEntry>(stack.Top()) > 0, 30));
             if (step == "challenges")
                 yield return StartCoroutine(Until(() => Top<ChallengeListScreen>() != null && CountActive<ChallengeRow>(stack.Top()) > 0, 30));
             // The challenge list's speed-up: its question, and the list's
@@ -271,6 +273,8 @@ public class AreaWalkProbe : MonoBehaviour
             parts.Add("detail name [" + detail.cardPanel.nameLabel.Text + "]");
         if (top != null && top.GetComponent<OpponentListScreen>() != null)
             parts.Add("opponents " + CountActive<OpponentListItem>(top));
+        if (top != null && top.GetComponent<StageOpponentListScreen>() != null)
+            parts.Add("stage opponents " + CountActive<StageOpponentEntry>(top));
         if (top != null && top.GetComponent<BattleRecordScreen>() != null)
             parts.Add("records " + CountActive<BattleRecordItem>(top));
         ChapterMapScreen map = top != null ? top.GetComponent<ChapterMapScreen>() : null;
@@ -389,5 +393,13 @@ public class AreaWalkProbe : MonoBehaviour
         if (maze != null)
             parts.Add("maze floor " + maze.shownFloor + " [" + maze.floorLabel.Text + "] battles [" + maze.firstCountLabel.Text + "]");
         Log("shows " + step + " " + (parts.Count > 0 ? string.Join("; ", parts.ToArray()) : "nothing"));
+        // The record's gems and coins, the balances home shows, and the
+        // battle's mode: what its start asked the server for.
+        PlayerProfile profile = PlayerProfile.Current();
+        if (profile != null)
+            Log("record " + step + " gems " + profile.GetGems() + " coins " + profile.GetCoins());
+        FightController battle = Find<FightController>();
+        if (battle != null)
+            Log("battle " + step + " mode " + battle.GetMode());
     }
 }

@@ -32,7 +32,7 @@ public class BattleProbe : MonoBehaviour
     void Start()
     {
         tapList = new ScriptedTaps(taps, points);
-        StartCoroutine(suite == "units" ? Units() : suite == "lists" ? Lists() : Run());
+        StartCoroutine(suite == "units" ? Units() : suite == "lists" ? Lists() : suite == "speed" ? SpeedAcrossStarts() : Run());
     }
 
     // Holds the frames before a tap the probe is not ready for yet.
@@ -128,6 +128,40 @@ public class BattleProbe : MonoBehaviour
             start(c);
         });
         yield return StartCoroutine(Until(() => controller != null, 600));
+    }
+
+    // The battle's speed across two starts of the player on one home: the
+    // first start taps the kit battle screen's speed button twice (speed 4)
+    // and ends as a killed player ends, without the quit that saves the
+    // preferences; the second start's battle screen shows the speed saved.
+    IEnumerator SpeedAcrossStarts()
+    {
+        bool first = !PlayerPrefs.HasKey(B.SpeedPrefsKey);
+        PlayerSession.Instance().player = new PlayerData(JsonText.Parse("{\"" + B.PlayerPrivilege + "\": 1}"));
+        ScreenStack.Instance().Open(B.BattleScreen);
+        FightStepPlayer steps = null;
+        yield return StartCoroutine(Until(() => (steps = FindObjectOfType(typeof(FightStepPlayer)) as FightStepPlayer) != null &&
+                                                !ScreenStack.Instance().IsTransitionRunning(), 600));
+        yield return StartCoroutine(Frames(10));
+        if (steps == null || steps.speedImage == null)
+        {
+            Log("speed: no battle screen with a speed button");
+            Application.Quit();
+            yield break;
+        }
+        GameObject button = steps.speedImage.transform.parent.gameObject;
+        if (first)
+        {
+            for (int i = 0; i < 2; ++i)
+                button.SendMessage(UICamera.ClickedMessage, SendMessageOptions.DontRequireReceiver);
+            Log("speed first start " + steps.speed + " picture " + steps.speedImage.GetImageName());
+            Console.Out.Flush();
+            System.Diagnostics.Process.GetCurrentProcess().Kill();
+            yield break;
+        }
+        Log("speed second start " + steps.speed + " picture " + steps.speedImage.GetImageName() + " button " + button.activeSelf + " timeScale " +
+            F(Time.timeScale));
+        Application.Quit();
     }
 
     static void SetPlayerValue(string member, int value) { RecordRead.SetInt(PlayerSession.Instance().GetPlayer().node, member, value); }
@@ -361,6 +395,8 @@ public class BattleProbe : MonoBehaviour
             LogRect("popup", popup.transform, 500, 600);
             // A field card's picture that lies under the popup's panel.
             LogRect("covered", rival.FindCard("b_c2").playView.picture.transform, 1, 1);
+            // The outcome's picture (the win's gold star).
+            LogRect("picture", popup.picture.transform, 0.6f, 0.6f);
             Log("popup numbers " + popup.firstNumberLabel.Text + " " + popup.thirdNumberLabel.Text + " outcome " + popup.outcomeImage.GetImageName());
             Log("popup tip [" + popup.tipLabel.GetText() + "]");
         }
@@ -699,8 +735,10 @@ public class BattleProbe : MonoBehaviour
         // starts the 600 s cooldown and uses one challenge; the player record
         // takes the result's values; one challenge bought.
         BattleSession.Set(B.ChallengeCount, 3);
-        BattleSession.Set(B.PlayerCurrencyB, 100);
-        SetPlayerValue(ProtocolNames.Player.Currency, 50);
+        // The coins (50) and the gems (100) the record holds: the battle's
+        // coins join the first, a bought challenge's price leaves the second.
+        SetPlayerValue(ProtocolNames.Screens.Coins, 50);
+        SetPlayerValue(ProtocolNames.Player.Currency, 100);
         ScreenStack.Instance().Open(B.ChallengeScreenPath);
         TimedChallengeScreen ch = null;
         yield return StartCoroutine(Until(() => (ch = FindObjectOfType(typeof(TimedChallengeScreen)) as TimedChallengeScreen) != null &&
@@ -719,12 +757,12 @@ public class BattleProbe : MonoBehaviour
         yield return StartCoroutine(Until(() => ScreenStack.Instance().Top().name == "timed_challenge", 900));
         yield return StartCoroutine(Frames(30));
         Log("challenge after battle cooldown " + (ch.CooldownLeft() > 590) + " count " + ch.countLabel.Text + " exp " +
-            BattleSession.Get(ProtocolNames.Cards.OwnedExp) + " next " + BattleSession.Get(ProtocolNames.Cards.PlayerNextExp) + " gold " +
-            BattleSession.Get(ProtocolNames.Player.Currency) + " speed-up price " + (ch.SpeedUpPrice() >= 9 && ch.SpeedUpPrice() <= 10));
+            BattleSession.Get(ProtocolNames.Cards.OwnedExp) + " next " + BattleSession.Get(ProtocolNames.Cards.PlayerNextExp) + " coins " +
+            BattleSession.Player().GetCurrencyA() + " gems " + BattleSession.Player().GetCurrency() + " speed-up price " + (ch.SpeedUpPrice() >= 9 && ch.SpeedUpPrice() <= 10));
         ch.OnBuyConfirmed(0);
         ch.OnBuyConfirmed(1);
         yield return StartCoroutine(Until(() => ch.priceText == "30", 300));
-        Log("challenge bought count " + ch.countLabel.Text + " price " + ch.priceText + " gems " + BattleSession.Get(B.PlayerCurrencyB));
+        Log("challenge bought count " + ch.countLabel.Text + " price " + ch.priceText + " gems " + BattleSession.Player().GetCurrency() + " coins " + BattleSession.Player().GetCurrencyA());
         Log("done");
         Application.Quit();
     }
@@ -743,6 +781,17 @@ public class BattleProbe : MonoBehaviour
         return (GameObject)Instantiate(prefab);
     }
 
+    // The kit's battle screen, made from its prefab beside the screen stack
+    // with no battle started, for the battle's parts that live on it.
+    static FightController KitBattle(string name)
+    {
+        GameObject battle = KitScreen(B.BattleScreen);
+        if (battle == null)
+            return null;
+        battle.name = name;
+        return battle.GetComponent<FightController>();
+    }
+
     IEnumerator Units()
     {
         yield return StartCoroutine(Until(() => TextTable.Instance().Get(ProtocolNames.TextKeys.PopupTitle) != null, 1200));
@@ -751,29 +800,38 @@ public class BattleProbe : MonoBehaviour
 
         FightStepPlayer player = null;
 
-        // The shake: 50 to 59 diagonal steps, at most one a frame, then rest.
-        GameObject shaken = new GameObject("Shaken");
-        shaken.transform.position = new Vector3(1f, 2f, 3f);
-        ShakeEffect shake = shaken.AddComponent<ShakeEffect>();
+        // The shake of the kit's hit effect: 50 to 59 diagonal steps of its
+        // flash, at most one a frame, then rest. The hit's own effect is
+        // switched off: its sparks end it within a tenth of a second, before
+        // the whole shake can be counted.
+        GameObject hit = (GameObject)Instantiate(Resources.Load(ProtocolNames.Cards.EffectFolder + B.AttackEffectA));
+        hit.name = "Shaken";
+        hit.GetComponent<Effect>().enabled = false;
+        hit.transform.position = new Vector3(1f, 2f, 3f);
+        ShakeEffect shake = hit.GetComponentInChildren<ShakeEffect>();
         yield return null;
+        // The shaken transform is the one its start took.
+        Transform shaken = shake.target;
         // The step count is read straight after a start: a frame's tick
         // may already have taken one step after the component's own start.
         shake.Begin();
         int steps = shake.remaining;
         yield return null;
-        Vector3 d = shaken.transform.position - shake.basePosition;
+        Vector3 d = shaken.position - shake.basePosition;
         bool diagonal = Math.Abs(d.x - d.y) < 1e-5f && Math.Abs(d.y - d.z) < 1e-5f;
         int before = shake.remaining;
         shake.Tick();
         bool sameFrameStep = shake.remaining != before;
         yield return StartCoroutine(Frames(70));
         Log("shake steps " + (steps >= 50 && steps <= 59) + " diagonal " + diagonal + " same frame step " + sameFrameStep + " rest " +
-            (shaken.transform.position == shake.basePosition) + " remaining " + shake.remaining);
+            (shaken.position == shake.basePosition) + " remaining " + shake.remaining);
+        Destroy(hit);
 
         // The bar: every AnimateTo reports once, also an unchanged or a
         // concealed one.
-        GameObject barObject = new GameObject("Bar");
-        ValueBar bar = barObject.AddComponent<ValueBar>();
+        // The bars are the kit battle screen's two health bars.
+        FightController bars = KitBattle("Bars");
+        ValueBar bar = bars.firstFighter.healthBar;
         bar.maximum = 20;
         bar.SetValue(10);
         int unchanged = 0, changed = 0, concealed = 0;
@@ -781,16 +839,17 @@ public class BattleProbe : MonoBehaviour
         int atOnce = unchanged;
         ValueBar.AnimateTo(bar, 15, 0.3f, () => ++changed);
         yield return StartCoroutine(Frames(60));
-        GameObject hiddenObject = new GameObject("Hidden Bar");
-        ValueBar hidden = hiddenObject.AddComponent<ValueBar>();
+        ValueBar hidden = bars.secondFighter.healthBar;
         hidden.Conceal();
         ValueBar.AnimateTo(hidden, 4, 0.3f, () => ++concealed);
         yield return StartCoroutine(Frames(3));
         Log("bar unchanged " + unchanged + " (in the call " + atOnce + ") changed " + changed + " value " + bar.GetValue() + " concealed " + concealed);
+        Destroy(bars.gameObject);
 
         // Targets: a text, nested arrays of texts; numbers are ignored.
-        GameObject battleObject = new GameObject("Battle Units");
-        FightEventExecutor executor = battleObject.AddComponent<FightEventExecutor>();
+        GameObject battleObject = KitBattle("Battle Units").gameObject;
+        FightEventExecutor executor = battleObject.GetComponent<FightEventExecutor>();
+        executor.targets = null;
         executor.eventData = JsonText.Parse("{\"type\": \"1030\", \"targets\": [\"a_x\", [\"a_y\", [\"a_z\"]], 5]}");
         Log("targets " + string.Join(" ", executor.GetTargets().ToArray()));
         executor.eventData = JsonText.Parse("{\"type\": \"1021\"}");
@@ -812,8 +871,7 @@ public class BattleProbe : MonoBehaviour
 
         // A battle screen that goes away without leaving (a scene change)
         // still puts the time scale back to 1 and clears the in-battle flag.
-        GameObject droppedBattle = new GameObject("Dropped Battle");
-        droppedBattle.AddComponent<FightController>();
+        GameObject droppedBattle = KitBattle("Dropped Battle").gameObject;
         Time.timeScale = 3f;
         BattleSession.inBattle = true;
         Destroy(droppedBattle);
@@ -823,12 +881,8 @@ public class BattleProbe : MonoBehaviour
         // Answers a battle cannot play: a first answer whose card entry has
         // no level, or a number that does not read, leaves the battle; a
         // move answer without data lets the player send the move again.
-        GameObject badBattle = new GameObject("Bad Answers");
-        badBattle.AddComponent<FightStepPlayer>();
-        FightController bad = badBattle.AddComponent<FightController>();
-        bad.firstFighter = new GameObject("Bad Side A").AddComponent<Fighter>();
-        bad.secondFighter = new GameObject("Bad Side B").AddComponent<Fighter>();
-        bad.firstFighter.gearIcons = new[] { new GameObject("Bad Gear 1").AddComponent<FighterGearIcon>(), new GameObject("Bad Gear 2").AddComponent<FighterGearIcon>() };
+        FightController bad = KitBattle("Bad Answers");
+        GameObject badBattle = bad.gameObject;
         bad.Init();
         string badSide = "{\"name\": \"Ann\", \"lv\": \"3\", \"hp\": \"50\", \"cards\": [{\"key\": \"a_k1\", \"def\": \"101\", \"gauge\": \"5\", \"hp\": \"9\"CARD}], \"gears\": [{\"key\": \"a_g1\", \"def\": \"201\", \"lv\": \"1\"}, {\"key\": \"a_g2\", \"def\": \"201\"}]}";
         string goodSide = "{\"name\": \"Bo\", \"lv\": \"3\", \"hp\": \"50\", \"cards\": []}";
@@ -921,13 +975,13 @@ public class BattleProbe : MonoBehaviour
 
         // A gear icon: two activations play once and both report; a reset
         // shows the acted picture; a tap on an unbound slot does nothing.
-        GameObject iconObject = new GameObject("Gear Icon");
-        GameObject iconImage = new GameObject("Icon");
-        iconImage.transform.parent = iconObject.transform;
-        FighterGearIcon icon = iconObject.AddComponent<FighterGearIcon>();
-        icon.iconImage = iconImage.AddComponent<UIImageWidget>();
+        // The icon is the kit battle screen's first gear icon of the player.
+        FightController gearBattle = KitBattle("Gear Icon Battle");
+        yield return null;
+        FighterGearIcon icon = gearBattle.firstFighter.gearIcons[0];
+        FightStepPlayer gearSteps = gearBattle.GetComponent<FightStepPlayer>();
         icon.OnClick();
-        bool unboundPaused = player != null && player.IsPaused();
+        bool unboundPaused = gearSteps.IsPaused();
         FighterGear gear = new FighterGear(JsonText.Parse("{\"key\": \"a_gear9\", \"def\": \"201\", \"lv\": \"1\"}"), icon);
         string bound = icon.iconImage.GetImageName();
         int activations = 0;
@@ -937,9 +991,10 @@ public class BattleProbe : MonoBehaviour
         icon.Reset();
         Log("gear bound " + bound + " activations " + activations + " reset " + icon.iconImage.GetImageName() + " active " + icon.activated +
             " unbound tap paused " + unboundPaused + " item " + (gear.icon == icon));
+        Destroy(gearBattle.gameObject);
 
         // The pause lock and the speeds.
-        player = battleObject.AddComponent<FightStepPlayer>();
+        player = battleObject.GetComponent<FightStepPlayer>();
         FightPauseLock pauseLock = player.GetPauseLock();
         pauseLock.Lock();
         pauseLock.Lock();
@@ -966,9 +1021,10 @@ public class BattleProbe : MonoBehaviour
 
         // The step player: a list added while one plays extends it; an
         // empty step moves on.
-        GameObject replayObject = new GameObject("Replay Units");
-        FightStepPlayer replay = replayObject.AddComponent<FightStepPlayer>();
-        FightEventExecutor replayExecutor = replayObject.AddComponent<FightEventExecutor>();
+        GameObject replayObject = KitBattle("Replay Units").gameObject;
+        FightStepPlayer replay = replayObject.GetComponent<FightStepPlayer>();
+        FightEventExecutor replayExecutor = replayObject.GetComponent<FightEventExecutor>();
+        yield return null;
         replay.AddSteps(JsonText.Parse("[{\"turn\": 1, \"side\": 1, \"events\": []}, {\"turn\": 2, \"side\": 1, \"events\": [{\"type\": \"x\"}]}]"));
         yield return null;
         replay.AddSteps(JsonText.Parse("[{\"turn\": 3, \"side\": 1, \"events\": [{\"type\": \"y\"}, {\"type\": \"z\"}]}]"));
@@ -976,7 +1032,7 @@ public class BattleProbe : MonoBehaviour
         Log("replay finished " + replay.finished + " events " + replayExecutor.completedEvents + " steps " + replay.stepIndex);
 
         // The controller's result codes: 2 does not leave.
-        FightController controller = battleObject.AddComponent<FightController>();
+        FightController controller = battleObject.GetComponent<FightController>();
         controller.OnResultClosed(2);
         Log("result closed 2 left " + controller.left);
 

@@ -9,9 +9,10 @@ using C = ProtocolNames.Cards;
 
 // A start-scene script of the content kit that runs the lineup, collection,
 // material, album, summary and collectables screens against the game-server
-// peer: each screen is put together from real widgets under the screen
-// stack's UI root, its requests go to the peer, and their answers come back
-// through the session's broadcasts. Lines: "CardScreensProbe <what>".
+// peer: each screen is made from the kit's own prefab under the screen
+// stack's UI root (the card summary panel, which no screen of the kit
+// holds, from widgets), its requests go to the peer, and their answers come
+// back through the session's broadcasts. Lines: "CardScreensProbe <what>".
 public class CardScreensProbe : MonoBehaviour
 {
     static void Say(string text) { Console.WriteLine("CardScreensProbe " + text); }
@@ -287,29 +288,6 @@ public class CardScreensProbe : MonoBehaviour
     // the open screens.
     static void Feed(string data) { PlayerSession.Instance().OnLineups(Answer(data)); }
 
-    // A grid of n card slots with every part the slots fill.
-    public static CardSlotGrid MakeCardGrid(GameObject root, int n)
-    {
-        CardSlotGrid grid = root.AddComponent<CardSlotGrid>();
-        grid.slots = new CardSlot[n];
-        for (int i = 0; i < n; ++i)
-        {
-            GameObject o = Child(root, "card" + i);
-            CardSlot slot = o.AddComponent<CardSlot>();
-            slot.emptyObject = Child(o, "Empty");
-            slot.lockObject = Child(o, "Lock");
-            slot.filledObject = Child(o, "Filled");
-            slot.requirementLabel = Child(o, "Requirement").AddComponent<UITextWidget>();
-            slot.nameLabel = Child(o, "Name").AddComponent<UITextWidget>();
-            slot.firstStatLabel = Child(o, "StatA").AddComponent<UITextWidget>();
-            slot.secondStatLabel = Child(o, "StatB").AddComponent<UITextWidget>();
-            slot.levelLabel = Child(o, "Level").AddComponent<UITextWidget>();
-            grid.slots[i] = slot;
-        }
-        grid.Init();
-        return grid;
-    }
-
     static string Grid(CardSlotGrid grid)
     {
         string text = "";
@@ -336,24 +314,40 @@ public class CardScreensProbe : MonoBehaviour
         screen.gameObject.SetActive(false);
     }
 
-    static LineupScreen MakeLineupScreen()
+    // The kit's prefab of a screen path, made under the UI root as the screen
+    // stack makes it but without the stack's opening (each case drives the
+    // screen itself); its name ends in "Probe", so that the kit walk
+    // retires it.
+    static T KitScreen<T>(string path, string name) where T : Component
     {
-        GameObject root = Child(UiRoot().gameObject, "LineupScreenProbe");
-        LineupScreen screen = root.AddComponent<LineupScreen>();
-        screen.cardGrid = MakeCardGrid(Child(root, "Cards"), 6);
-        screen.titleLabel = Child(root, "Title").AddComponent<UITextWidget>();
-        screen.buyButton = Child(root, "Buy").transform;
-        screen.activateButton = Child(root, "Activate").transform;
-        screen.previousButton = Child(root, "Previous").transform;
-        screen.nextButton = Child(root, "Next").transform;
-        screen.cardEditButton = Child(root, "EditCards").transform;
-        screen.gearEditButton = Child(root, "EditGear").transform;
-        return screen;
+        GameObject prefab = Resources.Load((ScreenStack.ScreenFolder + path).ToLowerInvariant()) as GameObject;
+        if (prefab == null || prefab.GetComponent<T>() == null)
+        {
+            Say("the kit has no " + typeof(T).Name + " at " + path);
+            return null;
+        }
+        GameObject root = (GameObject)Instantiate(prefab);
+        root.name = name;
+        root.transform.parent = UiRoot();
+        root.transform.localPosition = Vector3.zero;
+        root.transform.localScale = Vector3.one;
+        return root.GetComponent<T>();
+    }
+
+    // The kit's lineup screen, once its grids have started (their start
+    // locks every slot, before the case's answers fill them).
+    LineupScreen lineupScreen;
+
+    IEnumerator KitLineupScreen()
+    {
+        lineupScreen = KitScreen<LineupScreen>(C.LineupScreenPath, "LineupScreenProbe");
+        yield return null;
     }
 
     IEnumerator LineupScreens()
     {
-        LineupScreen screen = MakeLineupScreen();
+        yield return StartCoroutine(KitLineupScreen());
+        LineupScreen screen = lineupScreen;
         // Level 40, two extra positions, no special lineup: six positions,
         // the three without a lineup named by the empty-position prefix.
         SetPlayer(40, "L2");
@@ -374,14 +368,16 @@ public class CardScreensProbe : MonoBehaviour
         Say("lineup last empty without a price: " + Describe(screen));
 
         Retire(screen);
-        screen = MakeLineupScreen();
+        yield return StartCoroutine(KitLineupScreen());
+        screen = lineupScreen;
         // Level 14 with a special lineup: one position holding it.
         SetPlayer(14, "9");
         screen.OnShown();
         Feed((LineupData("\"" + C.LineupSpecial + "\": 9, ", Entry("9", "[\"c9\"]", "[]"))));
         Say("lineup 14 special: " + Describe(screen));
         Retire(screen);
-        screen = MakeLineupScreen();
+        yield return StartCoroutine(KitLineupScreen());
+        screen = lineupScreen;
         // The special lineup arriving third moves to position 0.
         SetPlayer(35, "L1");
         screen.OnShown();
@@ -389,7 +385,8 @@ public class CardScreensProbe : MonoBehaviour
                                                   Entry("9", "[]", "[]"))));
         Say("lineup special third: " + Describe(screen));
         Retire(screen);
-        screen = MakeLineupScreen();
+        yield return StartCoroutine(KitLineupScreen());
+        screen = lineupScreen;
         // A key twice refuses the table, both at the session and when such
         // an answer reaches the screen itself; more lineups than positions
         // drop the surplus.
@@ -400,7 +397,8 @@ public class CardScreensProbe : MonoBehaviour
         screen.OnLineupsAnswer(Answer(twice));
         Say("lineup key twice at the screen: positions " + screen.keyToIndex.Count);
         Retire(screen);
-        screen = MakeLineupScreen();
+        yield return StartCoroutine(KitLineupScreen());
+        screen = lineupScreen;
         // An answer the session refuses (a lineup naming a card nobody owns)
         // shows none of its positions.
         SetPlayer(10, "L7");
@@ -408,13 +406,15 @@ public class CardScreensProbe : MonoBehaviour
         Feed(LineupData("", Entry("L7", "[\"zz\"]", "[]")));
         Say("lineup refused answer: positions " + screen.keyToIndex.Count);
         Retire(screen);
-        screen = MakeLineupScreen();
+        yield return StartCoroutine(KitLineupScreen());
+        screen = lineupScreen;
         SetPlayer(10, "L1");
         screen.OnShown();
         Feed((LineupData("", Entry("L1", "[]", "[]") + ", " + Entry("L2", "[]", "[]"))));
         Say("lineup surplus: " + Describe(screen));
         Retire(screen);
-        screen = MakeLineupScreen();
+        yield return StartCoroutine(KitLineupScreen());
+        screen = lineupScreen;
         // The buy button on the last empty position when a purchase is
         // offered.
         SetPlayer(40, "L1");
@@ -424,7 +424,8 @@ public class CardScreensProbe : MonoBehaviour
         Say("lineup last empty with a price: " + Describe(screen));
 
         Retire(screen);
-        screen = MakeLineupScreen();
+        yield return StartCoroutine(KitLineupScreen());
+        screen = lineupScreen;
         // Against the peer: the session's lineups come in by broadcast; an
         // activation the peer refuses leaves the active lineup, one it takes
         // changes it and reloads.
@@ -451,20 +452,6 @@ public class CardScreensProbe : MonoBehaviour
 
     // --- lineup list screen -------------------------------------------------
 
-    static GameObject MakeEntryPrefab()
-    {
-        GameObject prefab = new GameObject("EntryPrefab");
-        LineupListItem item = prefab.AddComponent<LineupListItem>();
-        item.buyMarker = Child(prefab, "Buy").transform;
-        item.highlight = Child(prefab, "Highlight").transform;
-        item.entryImage = Child(prefab, "Image").AddComponent<UIImageWidget>();
-        item.numberImage = Child(prefab, "Number").AddComponent<UIImageWidget>();
-        item.noteLabel = Child(prefab, "Note").AddComponent<GameTextLabel>();
-        item.extraObject = Child(prefab, "Extra").transform;
-        prefab.transform.localPosition = new Vector3(0f, 0f, 5000f);
-        return prefab;
-    }
-
     static string Entries(LineupListScreen list)
     {
         string text = "";
@@ -479,12 +466,10 @@ public class CardScreensProbe : MonoBehaviour
 
     IEnumerator ListScreen()
     {
-        GameObject root = Child(UiRoot().gameObject, "LineupListProbe");
-        LineupListScreen list = root.AddComponent<LineupListScreen>();
-        list.entryPrefab = MakeEntryPrefab();
-        list.holderPrefab = new GameObject("HolderPrefab");
-        list.holderPrefab.AddComponent<UIChildLayout>();
-        list.holderParent = root.transform;
+        LineupListScreen list = KitScreen<LineupListScreen>(C.LineupListScreenPath, "LineupListProbe");
+        if (list == null)
+            yield break;
+        yield return null;
         SetPlayer(14, "L1");
         PlayerSession.Instance().lineups = LineupStore.Read(JsonText.Parse(LineupData("\"" + C.LineupDefault + "\": \"~\", ", Entry("L1", "[]", "[]"))), 6, 4);
         list.Build(JsonText.Parse(LineupData("", Entry("L1", "[]", "[]"))));
@@ -502,8 +487,9 @@ public class CardScreensProbe : MonoBehaviour
         // its highlight; an answer of success moves both.
         SetPlayer(35, "7");
         Retire(list);
-        LineupListItem second = ((GameObject)EngineInstantiate(list.entryPrefab)).GetComponent<LineupListItem>();
-        LineupListItem third = ((GameObject)EngineInstantiate(list.entryPrefab)).GetComponent<LineupListItem>();
+        LineupListItem second = KitEntry(list, "SecondEntryProbe");
+        LineupListItem third = KitEntry(list, "ThirdEntryProbe");
+        yield return null;
         second.index = 1;
         third.index = 2;
         LineupListItem.current = null;
@@ -525,7 +511,17 @@ public class CardScreensProbe : MonoBehaviour
         }
     }
 
-    static KorvaEngine.Object EngineInstantiate(GameObject prefab) { return KorvaEngine.Object.Instantiate(prefab); }
+    // An entry of the kit's list screen, made from the screen's own entry
+    // prefab under the UI root.
+    static LineupListItem KitEntry(LineupListScreen list, string name)
+    {
+        GameObject entry = (GameObject)Instantiate(list.entryPrefab);
+        entry.name = name;
+        entry.transform.parent = UiRoot();
+        entry.transform.localPosition = Vector3.zero;
+        entry.transform.localScale = Vector3.one;
+        return entry.GetComponent<LineupListItem>();
+    }
 
     // --- lineup name dialog -------------------------------------------------
 
@@ -587,53 +583,6 @@ public class CardScreensProbe : MonoBehaviour
 
     // --- collection screen --------------------------------------------------
 
-    static CollectionScreen MakeCollection(out GameObject scroll)
-    {
-        GameObject root = Child(UiRoot().gameObject, "CollectionProbe");
-        CollectionScreen screen = root.AddComponent<CollectionScreen>();
-        GameObject template = new GameObject("CollectionCardTemplate");
-        CardsProbe.MakeCardView(template);
-        template.transform.localPosition = new Vector3(0f, 0f, 5000f);
-        GameObject gearTemplate = new GameObject("CollectionGearTemplate");
-        gearTemplate.AddComponent<GearView>();
-        gearTemplate.transform.localPosition = new Vector3(0f, 0f, 5000f);
-        scroll = Child(root, "Scroll");
-        scroll.AddComponent<UIWidgetPanel>();
-        UIScrollArea area = scroll.AddComponent<UIScrollArea>();
-        area.keepContentInside = false;
-        CardLoop loop = Child(scroll, "Loop").AddComponent<CardLoop>();
-        loop.cardViewPrefab = template;
-        loop.gearViewPrefab = gearTemplate;
-        screen.strip = loop;
-        screen.listMarker = Child(root, "Marker");
-        LineupCardSlots cards = Child(root, "CardPanel").AddComponent<LineupCardSlots>();
-        cards.slots = new LineupCardSlot[6];
-        for (int i = 0; i < 6; ++i)
-        {
-            GameObject o = Child(cards.gameObject, "slot" + i);
-            LineupCardSlot slot = o.AddComponent<LineupCardSlot>();
-            slot.openObject = Child(o, "Open");
-            slot.cardObject = Child(o, "Card");
-            slot.lockObject = Child(o, "Lock");
-            cards.slots[i] = slot;
-        }
-        screen.cardPanel = cards;
-        LineupGearSlots gear = Child(root, "GearPanel").AddComponent<LineupGearSlots>();
-        gear.slots = new LineupGearSlot[4];
-        for (int i = 0; i < 4; ++i)
-        {
-            GameObject o = Child(gear.gameObject, "gear" + i);
-            LineupGearSlot slot = o.AddComponent<LineupGearSlot>();
-            Child(o, C.GearSlotLock).AddComponent<UIImageWidget>();
-            Child(o, "Picture").AddComponent<UITextureWidget>();
-            slot.enabled = false;
-            slot.Init();
-            gear.slots[i] = slot;
-        }
-        screen.gearPanel = gear;
-        return screen;
-    }
-
     // The option list the screen stack shows, if any.
     static ItemListBuilder KitMenu()
     {
@@ -655,8 +604,9 @@ public class CardScreensProbe : MonoBehaviour
 
     IEnumerator Collection()
     {
-        GameObject scroll;
-        CollectionScreen screen = MakeCollection(out scroll);
+        CollectionScreen screen = KitScreen<CollectionScreen>(C.CollectionScreenPath, "CollectionProbe");
+        if (screen == null)
+            yield break;
         yield return null;
         SetPlayer(30, "7");
         PlayerSession session = PlayerSession.Instance();
@@ -693,21 +643,17 @@ public class CardScreensProbe : MonoBehaviour
         screen.SetTypeFilter(0);
 
         // The type menu in card mode: 0, 1, 2, 4, 3, 99.
-        GameObject menu = new GameObject("MenuProbe");
-        ItemListBuilder builder = menu.AddComponent<ItemListBuilder>();
-        builder.rowContainer = Child(menu, "Rows").AddComponent<UIChildLayout>();
-        GameObject rowPrefab = new GameObject("MenuRowPrefab");
-        rowPrefab.AddComponent<GameTextLabel>();
-        rowPrefab.AddComponent<ItemListRow>().Init();
-        builder.rowPrefab = rowPrefab;
+        ItemListBuilder builder = KitScreen<ItemListBuilder>(C.OptionMenuPopup, "MenuProbe");
+        GameObject menu = builder != null ? builder.gameObject : null;
+        yield return null;
         screen.OnTypeMenuOpened(menu);
         List<string> values = new List<string>();
-        Transform rows = builder.rowContainer.transform;
-        for (int i = 0; i < rows.childCount; ++i)
+        Transform rows = builder != null ? builder.rowContainer.transform : null;
+        for (int i = 0; rows != null && i < rows.childCount; ++i)
             values.Add(rows.GetChild(i).GetComponent<ItemListRow>().GetValue().ToString());
         Say("collection type menu: " + string.Join(" ", values.ToArray()));
-        Destroy(menu);
-        Destroy(rowPrefab);
+        if (menu != null)
+            Destroy(menu);
 
         // The same menu from the content kit's option list: its rows in the
         // same order with their captions; closed without a choice, the
@@ -1248,21 +1194,6 @@ public class CardScreensProbe : MonoBehaviour
 
     // --- albums -------------------------------------------------------------
 
-    static GameObject MakeCellPrefab()
-    {
-        GameObject prefab = new GameObject("AlbumCellPrefab");
-        CardAlbumCell cell = prefab.AddComponent<CardAlbumCell>();
-        cell.picture = Child(prefab, "Picture").AddComponent<UITextureWidget>();
-        cell.kindImage = Child(prefab, "Kind").AddComponent<UIImageWidget>();
-        GameObject stars = Child(prefab, "Stars");
-        cell.stars = stars.AddComponent<ObjectList>();
-        cell.stars.objects = new GameObject[5];
-        for (int i = 0; i < 5; ++i)
-            cell.stars.objects[i] = Child(stars, "star" + i);
-        prefab.transform.localPosition = new Vector3(0f, 0f, 5000f);
-        return prefab;
-    }
-
     static string Cells(CardAlbumScreen album)
     {
         string text = "";
@@ -1278,10 +1209,10 @@ public class CardScreensProbe : MonoBehaviour
 
     IEnumerator Albums()
     {
-        GameObject root = Child(UiRoot().gameObject, "AlbumProbe");
-        CardAlbumScreen album = root.AddComponent<CardAlbumScreen>();
-        album.cellPrefab = MakeCellPrefab();
-        album.cellGrid = Child(root, "Grid").AddComponent<UIChildLayout>();
+        CardAlbumScreen album = KitScreen<CardAlbumScreen>(C.CardAlbumScreenPath, "AlbumProbe");
+        if (album == null)
+            yield break;
+        yield return null;
         album.OnScreenOpen(null);
         yield return StartCoroutine(Until(() => album.cellGrid.transform.childCount > 0));
         yield return null;
@@ -1296,10 +1227,8 @@ public class CardScreensProbe : MonoBehaviour
         Say("album kind 1 twice, kind 3 once: " + Cells(album));
         // An answer without its owned list leaves every cell locked, with a
         // log line.
-        GameObject bare = Child(UiRoot().gameObject, "BareAlbumProbe");
-        CardAlbumScreen without = bare.AddComponent<CardAlbumScreen>();
-        without.cellPrefab = album.cellPrefab;
-        without.cellGrid = Child(bare, "Grid").AddComponent<UIChildLayout>();
+        CardAlbumScreen without = KitScreen<CardAlbumScreen>(C.CardAlbumScreenPath, "BareAlbumProbe");
+        yield return null;
         without.cellsByKind = new[] { without.kind1Cells, without.kind2Cells, without.kind3Cells, without.kind4Cells };
         without.BuildCells(JsonText.Parse("{\"" + C.AlbumCards + "\": \"11\"}"));
         Say("album without an owned list: " + Cells(without));
@@ -1342,17 +1271,10 @@ public class CardScreensProbe : MonoBehaviour
 
     IEnumerator Collectables()
     {
-        GameObject root = Child(UiRoot().gameObject, "CollectablesProbe");
-        CollectablesScreen screen = root.AddComponent<CollectablesScreen>();
-        screen.slots = new CollectionSlot[8];
-        for (int i = 0; i < 8; ++i)
-        {
-            GameObject o = Child(root, "slot" + i);
-            o.AddComponent<UITextureWidget>();
-            screen.slots[i] = o.AddComponent<CollectionSlot>();
-            screen.slots[i].Init();
-        }
-        screen.infoLabel = Child(root, "Info").AddComponent<GameTextLabel>();
+        CollectablesScreen screen = KitScreen<CollectablesScreen>(C.CollectablesScreenPath, "CollectablesProbe");
+        if (screen == null)
+            yield break;
+        yield return null;
         string normal = screen.slots[0].image.GetShader() != null ? screen.slots[0].image.GetShader().name : "none";
         screen.OnOpened(null);
         screen.ShowEntry(0);

@@ -717,10 +717,33 @@ public class CardsProbe : MonoBehaviour
         return text.Trim();
     }
 
+    // A grid of n card slots with every part the slots fill.
+    static CardSlotGrid MakeCardGrid(GameObject root, int n)
+    {
+        CardSlotGrid grid = root.AddComponent<CardSlotGrid>();
+        grid.slots = new CardSlot[n];
+        for (int i = 0; i < n; ++i)
+        {
+            GameObject o = Child(root, "card" + i);
+            CardSlot slot = o.AddComponent<CardSlot>();
+            slot.emptyObject = Child(o, "Empty");
+            slot.lockObject = Child(o, "Lock");
+            slot.filledObject = Child(o, "Filled");
+            slot.requirementLabel = Child(o, "Requirement").AddComponent<UITextWidget>();
+            slot.nameLabel = Child(o, "Name").AddComponent<UITextWidget>();
+            slot.firstStatLabel = Child(o, "StatA").AddComponent<UITextWidget>();
+            slot.secondStatLabel = Child(o, "StatB").AddComponent<UITextWidget>();
+            slot.levelLabel = Child(o, "Level").AddComponent<UITextWidget>();
+            grid.slots[i] = slot;
+        }
+        grid.Init();
+        return grid;
+    }
+
     void Grids()
     {
         GameObject root = new GameObject("CardGridProbe");
-        CardSlotGrid grid = CardScreensProbe.MakeCardGrid(root, 5);
+        CardSlotGrid grid = MakeCardGrid(root, 5);
         grid.enabled = false;
         PlayerSession session = PlayerSession.Instance();
         session.player = new PlayerData(JsonText.Parse("{\"" + ProtocolNames.Player.Level + "\": \"20\"}"));

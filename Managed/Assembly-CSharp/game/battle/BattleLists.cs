@@ -123,7 +123,7 @@ public static class BattleListRows
         BattleSession.Set(ProtocolNames.Cards.PlayerLevelExp, Int(player, ProtocolNames.Cards.PlayerLevelExp));
         string next = Text(player, ProtocolNames.Cards.PlayerNextExp);
         BattleSession.Set(ProtocolNames.Cards.PlayerNextExp, next == B.TopLevelText ? -1 : BattleRead.IntOr(new JsonData(next), 0));
-        BattleSession.Set(ProtocolNames.Player.Currency, BattleSession.Get(ProtocolNames.Player.Currency) + currencyGain);
+        BattleSession.AddCurrencyA(currencyGain);
     }
 }
 
@@ -657,7 +657,7 @@ public class TimedChallengeScreen : MonoBehaviour
     {
         if (response == null || !response.IsSuccess())
             return;
-        BattleSession.Set(B.PlayerCurrencyB, BattleSession.Get(B.PlayerCurrencyB) - BattleListRows.Int(response.GetData(), B.CostMember));
+        BattleSession.SpendCurrencyB(BattleListRows.Int(response.GetData(), B.CostMember));
     }
 
     public void OnBuy()
@@ -699,7 +699,7 @@ public class TimedChallengeScreen : MonoBehaviour
         BattleSession.Set(B.ChallengeCount, BattleSession.Get(B.ChallengeCount) + 1);
         priceText = BattleListRows.Text(data, B.NextPriceMember);
         ShowCount();
-        BattleSession.Set(B.PlayerCurrencyB, BattleSession.Get(B.PlayerCurrencyB) - BattleListRows.Int(data, B.PriceMember));
+        BattleSession.SpendCurrencyB(BattleListRows.Int(data, B.PriceMember));
     }
 
     public void OpenScreenA() { ScreenStack.Instance().Open(B.ChallengeScreenA); }

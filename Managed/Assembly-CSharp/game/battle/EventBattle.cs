@@ -394,7 +394,7 @@ public class EventBattleScreen : MonoBehaviour
             return;
         JsonData amounts = reward.Find(B.AmountsMember);
         if (amounts != null && amounts.Find(B.RewardA) != null)
-            BattleSession.Set(ProtocolNames.Player.Currency, BattleSession.Get(ProtocolNames.Player.Currency) + BattleListRows.Int(amounts, B.RewardA));
+            BattleSession.AddCurrencyA(BattleListRows.Int(amounts, B.RewardA));
         JsonData status = reward.Find(B.StatusBlockMember);
         if (status != null)
         {

@@ -211,6 +211,24 @@ public static class BattleSession
     }
 
     public static int Level() { return Get(ProtocolNames.Player.Level); }
+
+    // The player's two balances through the record's own accessors: the
+    // coins (currency A), which battles pay out, and the gems (currency B,
+    // the record's currency member), which bought tries and speed-ups
+    // spend; the same balances home and the shops show.
+    public static void AddCurrencyA(int amount)
+    {
+        PlayerData p = Player();
+        if (p != null && p.node != null)
+            p.SetCurrencyA(p.GetCurrencyA() + amount);
+    }
+
+    public static void SpendCurrencyB(int amount)
+    {
+        PlayerData p = Player();
+        if (p != null && p.node != null)
+            p.SetCurrency(p.GetCurrency() - amount);
+    }
 }
 
 // The battle's saved preferences: the replay speed and the per-player flag
@@ -219,7 +237,13 @@ public static class BattlePrefs
 {
     public static int GetBattleSpeed() { return KorvaEngine.PlayerPrefs.GetInt(B.SpeedPrefsKey, 1); }
 
-    public static void SetBattleSpeed(int speed) { KorvaEngine.PlayerPrefs.SetInt(B.SpeedPrefsKey, speed); }
+    // The speed is saved at once, so that a player ended without its quit
+    // (killed, or crashed) keeps the speed its person chose.
+    public static void SetBattleSpeed(int speed)
+    {
+        KorvaEngine.PlayerPrefs.SetInt(B.SpeedPrefsKey, speed);
+        KorvaEngine.PlayerPrefs.Save();
+    }
 
     static string AutoKey()
     {

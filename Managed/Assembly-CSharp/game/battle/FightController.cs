@@ -173,6 +173,17 @@ public class FightController : MonoBehaviour
         Send(known, Form());
     }
 
+    // A mode-3 battle against a player by identifier (the stage's opponent
+    // list): the identifier goes as the text field to the registry's own
+    // path, never as a request path; the server plays it alone.
+    public void StartMode3Against(string playerId, FightFinishedCallback done)
+    {
+        Begin(3, done, 0);
+        MultipartForm form = Form();
+        form.AddField(B.TextField, playerId ?? "");
+        Send(ProtocolNames.Paths.FightMode3, form);
+    }
+
     internal static string KnownReplayPath(string path)
     {
         foreach (string p in new[] { ProtocolNames.Paths.BattleReplay, ProtocolNames.Paths.BattleRevenge })
@@ -629,7 +640,7 @@ public class FightController : MonoBehaviour
                 popup.ShowDetails(BattleRead.Decimal(a), BattleRead.Decimal(RewardAmount(B.RewardB)),
                                   seconds == 0 ? random : TimeFormat.FormatSeconds(seconds, B.ResultTimeFormat));
                 if (a > 0)
-                    BattleSession.Set(ProtocolNames.Player.Currency, BattleSession.Get(ProtocolNames.Player.Currency) + a);
+                    BattleSession.AddCurrencyA(a);
                 popup.ShowTip(random);
                 break;
             }

@@ -36,10 +36,13 @@ public partial class Fighter : MonoBehaviour
         info = sideInfo;
         if (nameLabel != null)
             nameLabel.SetText(BattleRead.Text(info.Find(B.FighterName)));
-        if (portrait != null)
+        // A side without a picture keeps the portrait the screen has (no
+        // picture path can be made of a missing id).
+        string portraitId = BattleRead.Text(info.Find(B.FighterPortrait));
+        if (portrait != null && !string.IsNullOrEmpty(portraitId))
         {
             UITextureWidget target = portrait;
-            string path = IconPath.Resolve(BattleRead.Text(info.Find(B.FighterPortrait)), BattleRead.Text(info.Find(B.FighterPortraitFolder)));
+            string path = IconPath.Resolve(portraitId, BattleRead.Text(info.Find(B.FighterPortraitFolder)));
             AssetLoader.Instance().LoadAsync(path, loaded => {
                 if (target != null)
                     target.SetTexture(loaded as Texture);

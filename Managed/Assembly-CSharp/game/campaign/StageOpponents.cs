@@ -98,11 +98,12 @@ public class StageOpponentEntry : MonoBehaviour
     // The icons that stay: the first min(count, n), none for a count below 0.
     public static int IconsKept(int iconCount, int n) { return System.Math.Max(0, System.Math.Min(iconCount, n)); }
 
-    // A battle against the player: the battle screen's battle against a
-    // player by id (the path-taking record battle is for records only).
+    // A battle against the player: the battle screen's mode-3 battle against
+    // a player, by the entry's id (the path-taking record battle is for
+    // records only).
     public void OnClick()
     {
         string id = playerId;
-        FightController.OpenBattle(c => c.StartMode7(null, id, false));
+        FightController.OpenBattle(c => c.StartMode3Against(id, null));
     }
 }
