@@ -302,6 +302,52 @@ class KitTables(unittest.TestCase):
         self.assertEqual([], lost)
 
 
+def skill_key_gaps(cards, skills, locales, registry):
+    """What a card's skills lack: a skill the skill table has no row for, or
+    a name or description key of its row that a locale has no text for."""
+    rows = registry["DataTables"]["AnswerRows"]
+    member = registry["SkillTemplate"]
+    by_key = {str(row.get(member["Key"])): row for row in skills[rows]}
+    gaps = []
+    for card in cards[rows]:
+        for skill in card.get("skills", []):
+            row = by_key.get(str(skill))
+            if row is None:
+                gaps.append("card %s: skill %s has no row" % (card.get("key"), skill))
+                continue
+            for name in ("M02", "M11"):
+                key = row.get(member[name])
+                gaps += ["card %s: skill %s: %s %r has no text in %s" % (card.get("key"), skill, member[name], key, locale)
+                         for locale, table in sorted(locales.items()) if not isinstance(key, str) or key not in table]
+    return sorted(set(gaps))
+
+
+class KitSkills(unittest.TestCase):
+    # The world answers the skill table with each skill's name and
+    # description read in the request's locale from the keys the kit's
+    # table keeps: every skill a card of the kit carries needs both texts.
+    @classmethod
+    def setUpClass(cls):
+        cls.registry = load_registry()
+        cls.locales = load_locales()
+        with open(os.path.join(KIT, "Tables", "cards.json"), encoding="utf-8") as f:
+            cls.cards = json.load(f)
+        with open(os.path.join(KIT, "Tables", "skills.json"), encoding="utf-8") as f:
+            cls.skills = json.load(f)
+
+    def test_every_skill_of_the_kits_cards_has_a_name_and_a_description_in_every_locale(self):
+        self.assertTrue(any(card.get("skills") for card in self.cards["rows"]))
+        self.assertEqual([], skill_key_gaps(self.cards, self.skills, self.locales, self.registry))
+
+    def test_a_skill_key_without_a_text_or_a_skill_without_a_row_is_found(self):
+        rows = self.registry["DataTables"]["AnswerRows"]
+        member = self.registry["SkillTemplate"]
+        cards = {rows: [{"key": "1", "skills": ["1", "2"]}]}
+        skills = {rows: [{member["Key"]: "1", member["M02"]: "skill.unknown", member["M11"]: "skill.0.text"}]}
+        self.assertEqual(["card 1: skill 1: %s 'skill.unknown' has no text in %s" % (member["M02"], locale) for locale in sorted(LOCALES)] +
+                         ["card 1: skill 2 has no row"], skill_key_gaps(cards, skills, self.locales, self.registry))
+
+
 class FrameCaptions(unittest.TestCase):
     @classmethod
     def setUpClass(cls):

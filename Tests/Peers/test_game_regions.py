@@ -135,7 +135,7 @@ class RegionRoutes(unittest.TestCase):
         self.assertEqual(["30 coins"], result[self.b["ResultInfoMember"]][self.r["RewardTexts"]])
         # Its progress is gone now: the next battle is refused.
         self.refused(regions, "FightMode11", [(self.b["NumberField"], "3")])
-        self.assertIn("Held 1", regions.answer("SpotList", [])[self.r["HeaderSecond"]])
+        self.assertEqual("1", regions.answer("SpotList", [])[self.r["HeaderSecond"]])
 
     def test_the_shop_sells_each_goods_once_within_the_balance(self):
         regions = self.regions(gold=100)
@@ -146,7 +146,7 @@ class RegionRoutes(unittest.TestCase):
         self.refused(regions, "SpotShopBuy", [(self.f["Goods"], "302")])  # 500 is above 70
         self.refused(regions, "SpotShopBuy", [(self.f["Goods"], "999")])
         self.assertEqual([302], [g[self.r["GoodsId"]] for g in regions.answer("SpotShop", [])[self.r["Goods"]]])
-        self.assertIn("Gold 70", regions.answer("SpotList", [])[self.r["HeaderFirst"]])
+        self.assertEqual("70", regions.answer("SpotList", [])[self.r["HeaderFirst"]])
 
     def test_the_game_server_keeps_regions_only_with_the_scenario_member(self):
         with_regions = game_server.GameServerState(PROTOCOL, {"regions": {"no_spots": True}}, self.folder.name)

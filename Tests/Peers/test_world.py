@@ -88,11 +88,14 @@ class World(unittest.TestCase):
         doc = self.https("PlatformAddress", "POST", s["CallPath"], body, "application/x-www-form-urlencoded")
         return doc[s["ResultCode"]], doc[s["ResultObjects"]]
 
-    def game(self, name, form=(), session=None, path=None):
+    def game(self, name, form=(), session=None, path=None, locale=None):
         """The game server's code and data; with session, the request sends
-        that session cookie back as the player's URL loading does."""
+        that session cookie back as the player's URL loading does; with
+        locale, the locale part of the game's query names it."""
         q = self.p["Query"]
         path = (path or self.p["Paths"][name]) + q["RequestNumberPrefix"] + "1"
+        if locale is not None:
+            path += q["LocalePart"] + urllib.parse.quote(locale)
         names = self.p["Deployment"]
         address = urllib.parse.urlsplit(self.deployment[names["ServerAddress"]])
         connection = http.client.HTTPSConnection(
@@ -865,6 +868,36 @@ class World(unittest.TestCase):
             topics = json.load(f)[scr["LocalHelpTopics"]]
         self.assertTrue(topics)
         self.assertEqual([{scr["HelpTitle"]: t, scr["HelpBody"]: b} for t, b in topics], data[scr["HelpListMember"]])
+
+    def test_the_skill_and_item_tables_name_their_rows_in_the_requests_locale(self):
+        # The kit's skill table keeps text keys; the world answers each
+        # skill's name and description in the texts of the locale the game
+        # sends, the default locale's for none or one the game does not know.
+        self.start()
+        skill = self.p["SkillTemplate"]
+        rows = self.p["DataTables"]["AnswerRows"]
+
+        def texts(locale):
+            with open(os.path.join(KIT, "Texts", "strings_%s.json" % locale), encoding="utf-8") as f:
+                return json.load(f)
+
+        for locale, expected in (("fr", "fr"), ("he", "he"), ("zh-TW", "zh-TW"), (None, "en"), ("../fr", "en"), ("xx", "en")):
+            with self.subTest(locale=locale):
+                code, data = self.game("SkillTable", locale=locale)
+                self.assertEqual(1, code, data)
+                first = {row[skill["Key"]]: row for row in data[rows]}["1"]
+                self.assertEqual(texts(expected)["skill.0"], first[skill["M02"]])
+                self.assertEqual(texts(expected)["skill.0.text"], first[skill["M11"]])
+        # The item table's names the same way; a rune's plain name stays.
+        item = self.p["RuneTemplate"]
+        code, data = self.game("ItemTable", locale="ja")
+        self.assertEqual(1, code, data)
+        items = {row[item["Key"]]: row for row in data[rows]}
+        self.assertEqual((texts("ja")["gear.0"], texts("ja")["gear.0.text"]), (items["201"][item["Name"]], items["201"][item["Description"]]))
+        self.assertEqual("Flame Rune", items["5001"][item["Name"]])
+        # The kit's own table is left as it is.
+        with open(os.path.join(KIT, "Tables", "skills.json"), encoding="utf-8") as f:
+            self.assertEqual("skill.0", json.load(f)[rows][0][skill["M02"]])
 
     def test_a_world_of_another_layout_is_refused_until_fresh(self):
         os.makedirs(self.folder)

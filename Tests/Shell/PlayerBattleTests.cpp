@@ -824,7 +824,7 @@ TEST(PlayerBattle, TheAlbumsTheMaterialsAndTheRankingListOpenByTapsFromHomeInThe
     // world's four materials with their progress; the world's three
     // opponents ranked by their wins above the new player.
     for (const std::string expected : {
-             "shows card_album card album cells 7 owned [104 103 102 101]",
+             "shows card_album card album cells 8 owned [104 103 102 101]",
              "shows item_album item album cells 9 owned [201]",
              "shows materials material rows 4 page [1/1] first [Stone Guard 2/10 | Gale Archer 9/10]",
              "shows rankings ranking list rows 1 Bo Lv.10 | 2 Cy Lv.11 | 3 Di Lv.12 | 4 Kira Lv.12",

@@ -720,7 +720,8 @@ TEST(PlayerFriends, TheRegionsAndSpotsAreWalkedByTapsFromHome)
         "wait ServerNoticePopup;tap OK;wait HomeScreen;tap Hub;wait ScreenH;shot hub;tap ScreenH;wait RegionMap;wait 002;shot regions;"
         "tap 002;wait RegionDetail;shot region;tap Back;wait RegionMap;tap SpotLink;wait SpotList;wait 000;shot spots;tap Detail;wait SpotDetail;shot spot;"
         "tap Back;wait SpotList;tap ShopLink;wait SpotShopList;shot spot_shop;tap Back;wait SpotList;tap RecordLink;wait SpotRecordList;"
-        "shot spot_records;tap Back;wait SpotList;tap Back;wait RegionMap;tap Back;wait ScreenH;tap Back;wait HomeScreen",
+        "shot spot_records;tap Back;wait SpotList;text HeaderFirstCaption;text HeaderFirst;tap Back;wait RegionMap;tap Back;wait ScreenH;tap Back;"
+        "wait HomeScreen",
         &bundle);
     ASSERT_NE(std::string::npos, output.find("SocialWalk done")) << output;
     for (const char* step :
@@ -729,14 +730,16 @@ TEST(PlayerFriends, TheRegionsAndSpotsAreWalkedByTapsFromHome)
           "tap 19 tap Detail -> hits Detail", "tap 20 wait SpotDetail -> ok", "tap 22 tap Back -> hits Back top spot_list",
           "tap 24 tap ShopLink -> hits ShopLink", "tap 25 wait SpotShopList -> ok", "tap 27 tap Back -> hits Back top spot_list",
           "tap 29 tap RecordLink -> hits RecordLink", "tap 30 wait SpotRecordList -> ok", "tap 32 tap Back -> hits Back top spot_list",
-          "tap 34 tap Back -> hits Back top h", "tap 36 tap Back -> hits Back top main_hub_of_screen_buttons", "tap 38 tap Back -> hits Back top home",
-          "tap 39 wait HomeScreen -> ok"})
+          "tap 36 tap Back -> hits Back top h", "tap 38 tap Back -> hits Back top main_hub_of_screen_buttons", "tap 40 tap Back -> hits Back top home",
+          "tap 41 wait HomeScreen -> ok"})
         EXPECT_NE(std::string::npos, output.find(std::string("SocialWalk ") + step)) << step << "\n" << output;
     // The world's regions and spots: the region's name over its detail, the
-    // spot list's gold line, which is the player's one balance of that
-    // currency, the 40 the record (and home) shows.
+    // spot list's balance line, which is the player's one gems balance, the
+    // 40 the record (and home) shows, after the gems' own caption.
     EXPECT_NE(std::string::npos, output.find("SocialWalk shot region top region_detail gems 40 label [Region 2]")) << output;
-    EXPECT_NE(std::string::npos, output.find("SocialWalk shot spots top spot_list gems 40 label [Gold 40]")) << output;
+    EXPECT_NE(std::string::npos, output.find("SocialWalk shot spots top spot_list gems 40")) << output;
+    EXPECT_NE(std::string::npos, output.find("SocialWalk text HeaderFirstCaption [Gems]")) << output;
+    EXPECT_NE(std::string::npos, output.find("SocialWalk text HeaderFirst [40]")) << output;
     // Each screen draws more than its backdrop.
     for (const char* shot : {"regions", "region", "spots", "spot", "spot_shop", "spot_records"})
     {

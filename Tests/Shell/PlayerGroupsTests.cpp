@@ -418,6 +418,8 @@ TEST(PlayerGroups, TheLeaderCreatesAcceptsAnnouncesAndUpgradesByTaps)
              "created gems 200 role 1 tabs list 1 create 0 members 1 info 1 rewards 1 settings 1 current TabList",
              "members before 0:1001:Ann",
              "applicants p2 [Bo]",
+             "applicant portrait True",
+             "member portrait True position label True",
              "members after 0:1001:Ann 1:p2:Bo",
              "info name [Red Foxes] level 1 funds 1000",
              "typing lifts the panel by 180",
@@ -483,6 +485,9 @@ TEST(PlayerGroups, TheLeaderCreatesAcceptsAnnouncesAndUpgradesByTaps)
         << ProbeLine(output, kGroupsRoad, "rect leader0");
     EXPECT_GT(GroupsShare(rgba, width, height, ProbeRect(output, kGroupsRoad, "leader1"), 200, 90, 200), 0.9)
         << ProbeLine(output, kGroupsRoad, "rect leader1") << ": a member's row shows no leader mark";
+    // The leader's portrait covers its spot of the row.
+    EXPECT_LT(GroupsShare(rgba, width, height, ProbeRect(output, kGroupsRoad, "portrait0"), 200, 90, 200), 0.5)
+        << ProbeLine(output, kGroupsRoad, "rect portrait0");
     // After the upgrade: the info tab lit, the members and list tabs shown
     // plain (each with its caption over a part of it).
     ASSERT_TRUE(ReadPng(home + "/Documents/road_info.png", rgba, width, height));

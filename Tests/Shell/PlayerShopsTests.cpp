@@ -1081,10 +1081,17 @@ TEST(PlayerShops, TheAreasScreensAreReachedByTapsFromHomeAndShowTheWorldsContent
         "tap Back", "wait CardShopScreen", "tap Close", "wait MenuHubScreen", "tap ScreenA",
         "wait CardMenu", "shot area_card_menu", "tap Cards", "wait StrengthenScreen", "shot area_strengthen", "tap PickTarget",
         "wait CardEquipmentPicker", "shot area_pick_target", "tap view1", "tap Back", "wait StrengthenScreen",
-        "tap PickMaterials", "wait CardEquipmentPicker", "tap view2", "shot area_materials_picked", "tap Back",
-        "wait StrengthenScreen", "shot area_strengthen_ready", "tap Go", "wait StrengthenResult",
+        "tap PickMaterials", "wait CardEquipmentPicker", "tap view2", "shot area_materials_picked", "rect view1", "textbox view1",
+        "rect view2", "textbox view2", "tap Back",
+        "wait StrengthenScreen", "shot area_strengthen_ready", "rect PickedTile", "textbox PickedTile", "tap Go", "wait StrengthenResult",
         "seen 110 EXP", "shot area_strengthen_result", "tap Close", "wait StrengthenScreen", "tap Back", "wait CardMenu", "tap Items",
-        "wait StrengthenScreen", "shot area_strengthen_items", "tap Back", "wait CardMenu", "tap Sell", "wait SellScreen", "text CaptionE", "shot area_sell",
+        "wait StrengthenScreen", "shot area_strengthen_items",
+        // An item strengthened with the player's second item: the result's
+        // detail shows the item's template at the new experience.
+        "tap PickTarget", "wait CardEquipmentPicker", "tap view0", "tap Back", "wait StrengthenScreen", "tap PickMaterials",
+        "wait CardEquipmentPicker", "tap view0", "tap Back", "wait StrengthenScreen", "tap Go", "wait StrengthenResult", "shot area_item_result",
+        "tap Detail", "wait ItemInfoPopup", "iteminfo", "text Experience", "shot area_item_detail", "tap Close", "gone ItemInfoPopup", "tap Close",
+        "wait StrengthenScreen", "tap Back", "wait CardMenu", "tap Sell", "wait SellScreen", "text CaptionE", "shot area_sell",
         "tap Back", "wait CardMenu", "tap Advance", "wait AdvancePicker", "wait view0", "seen Fire Knight", "seen Picked 0/1", "shot area_advance", "tap view0",
         "seen Picked 1/1", "shot area_advance_picked", "tap Confirm", "wait CardMenu", "tap Evolve",
         "wait EvolveScreen", "shot area_evolve", "tap Back", "wait CardMenu", "tap Close", "wait MenuHubScreen",
@@ -1102,7 +1109,7 @@ TEST(PlayerShops, TheAreasScreensAreReachedByTapsFromHomeAndShowTheWorldsContent
         "tap view0", "tap Confirm", "wait EvolveScreen", "seen Ember Lord", "tap EvolveButton", "tap Pick", "wait AdvancePicker", "wait view0",
         "seen Ember Lord", "tap view0", "tap Confirm", "wait EvolveScreen", "shot area_evolve_ready", "tap Confirm", "wait ConfirmPopup",
         "tap Input", "typeshown Message", "release", "shot area_evolve_confirm", "tap Yes", "wait StrengthenResultPopup", "text EvolutionBefore",
-        "text EvolutionAfter", "shot area_evolve_result", "tap Close", "wait EvolveScreen", "tap Back", "wait CardMenu", "tap Close",
+        "text EvolutionAfter", "text LevelBefore", "text LevelAfter", "text SkillA", "text SkillB", "shot area_evolve_result", "tap Close", "wait EvolveScreen", "tap Back", "wait CardMenu", "tap Close",
         "wait MenuHubScreen",
         "tap ScreenD", "wait AchievementScreen", "shot area_achievements", "tap Close", "wait MenuHubScreen", "tap Unread",
         "wait RewardListScreen", "shot area_reward_list", "tap Back", "wait MenuHubScreen", "tap Back", "wait HomeScreen",
@@ -1148,6 +1155,23 @@ TEST(PlayerShops, TheAreasScreensAreReachedByTapsFromHomeAndShowTheWorldsContent
     }
     EXPECT_GT(ShareNear(rgba, width, height, ProbeRect(output, "SocialWalk", "Tab2"), 175, 165, 145, 12), 0.4)
         << ProbeLine(output, "SocialWalk", "rect Tab2");
+    // The card names stay inside their tiles: on the picker's tiles and on
+    // the strengthen screen's picked tile (whose name the tile snaps to its
+    // font's size), each name's drawn text lies within its tile, two pixels
+    // clear of the frame's edges.
+    for (const char* tile : {"view1", "view2", "PickedTile"})
+    {
+        const ScreenRect frame = ProbeRect(output, "SocialWalk", tile);
+        const ScreenRect name = ProbeRect(output, "SocialWalk", tile + std::string(":text"));
+        const std::string lines = ProbeLine(output, "SocialWalk", std::string("rect ") + tile) + "\n" +
+                                  ProbeLine(output, "SocialWalk", std::string("rect ") + tile + ":text");
+        ASSERT_GT(frame.right, frame.left) << lines;
+        ASSERT_GT(name.right, name.left) << lines;
+        EXPECT_GE(name.left, frame.left + 2) << lines;
+        EXPECT_LE(name.right, frame.right - 2) << lines;
+        EXPECT_GE(name.top, frame.top) << lines;
+        EXPECT_LE(name.bottom, frame.bottom) << lines;
+    }
     // The sell screen captions the player's balance with its currency, the
     // gems.
     EXPECT_EQ("text CaptionE [Gems]", ProbeLine(output, "SocialWalk", "text CaptionE")) << output;
@@ -1158,11 +1182,19 @@ TEST(PlayerShops, TheAreasScreensAreReachedByTapsFromHomeAndShowTheWorldsContent
     EXPECT_NE(std::string::npos, output.find("SocialWalk text Balance [300]")) << output;
     EXPECT_NE(std::string::npos, output.find("SocialWalk text Balance [180]")) << output;
     // The evolve's result popup opened on the world's answer: the kit's
-    // card level limit is 10 (no template 1 with a longer experience
-    // table), so one extra count more is past it and both evolution figures
-    // show the full text. (The evolution itself is checked at the world.)
-    EXPECT_EQ("text EvolutionBefore [MAX]", ProbeLine(output, "SocialWalk", "text EvolutionBefore")) << output;
-    EXPECT_EQ("text EvolutionAfter [MAX]", ProbeLine(output, "SocialWalk", "text EvolutionAfter")) << output;
+    // template 1 has an experience table of sixteen levels, so the card
+    // level limit is 15 and the first advance shows its figures: evolution
+    // 0 to 1, the level limit 10 to 11, and the skill chosen under its
+    // name in the player's locale (the world names the kit's skills).
+    // (The evolution itself is checked at the world.)
+    for (const char* line : {"text EvolutionBefore [0]", "text EvolutionAfter [1]", "text LevelBefore [Lv 10]", "text LevelAfter [Lv 11]",
+                             "text SkillB [Flame Strike]"})
+        EXPECT_EQ(line, ProbeLine(output, "SocialWalk", std::string(line).substr(0, std::string(line).find(" ["))));
+    // The item's result opens the item's template at the experience the
+    // result shows (40 of the table's step of 1 from 2), not the owned
+    // piece "201.1".
+    EXPECT_EQ("iteminfo [201]", ProbeLine(output, "SocialWalk", "iteminfo")) << output;
+    EXPECT_EQ("text Experience [38/1]", ProbeLine(output, "SocialWalk", "text Experience")) << output;
     // The rune picked and confirmed at the world, and a reward drawn there.
     const std::string requests = ReadText(world.Folder() + "/game_server/requests.jsonl");
     EXPECT_NE(std::string::npos, requests.find("\"RuneConfirm\"")) << requests;
@@ -1191,9 +1223,10 @@ TEST(PlayerShops, TheAreasScreensAreReachedByTapsFromHomeAndShowTheWorldsContent
     PlatformJson balances;
     ASSERT_TRUE(PlatformJson::Parse(shop, &balances) && balances.Find("balances") && balances.Find("balances")->Find("gems")) << shop;
     // The world's fee: 5 for each of the 110 points gained (shown as
-    // "110 EXP"), in whole tens: 550 of the 2,000 gems.
-    // The evolve operation's 100 gems came off after it.
-    EXPECT_EQ("1350", balances.Find("balances")->Find("gems")->text) << shop;
+    // "110 EXP"), in whole tens: 550 of the 2,000 gems; the item's
+    // strengthen 200 more (40 points). The evolve operation's 100 gems came
+    // off after them.
+    EXPECT_EQ("1150", balances.Find("balances")->Find("gems")->text) << shop;
     // The points came off the player's third currency, once, and the card
     // bought (the kit's Ember Lord) was the Fire Knight's evolve material:
     // used up at the world, the Fire Knight one evolution up, the
@@ -1207,7 +1240,7 @@ TEST(PlayerShops, TheAreasScreensAreReachedByTapsFromHomeAndShowTheWorldsContent
     ASSERT_NE(nullptr, fireKnight) << inventory;
     EXPECT_EQ("1", fireKnight->Find("evolution") != nullptr ? fireKnight->Find("evolution")->text : "none") << inventory;
     EXPECT_EQ("2", kept.Find("stones") != nullptr ? kept.Find("stones")->text : "none") << inventory;
-    ASSERT_EQ(2u, kept.Find("materials")->items.size()) << inventory;
+    ASSERT_EQ(3u, kept.Find("materials")->items.size()) << inventory;
     size_t pointPurchases = 0;
     for (size_t at = requests.find("\"CardShopBuy18\""); at != std::string::npos; at = requests.find("\"CardShopBuy18\"", at + 1))
         ++pointPurchases;
@@ -1233,7 +1266,7 @@ TEST(PlayerShops, TheAreasScreensAreReachedByTapsFromHomeAndShowTheWorldsContent
     for (const char* shot : {"area_runes", "area_rune_done", "area_features", "area_tasks", "area_centre", "area_signin", "area_categories",
                              "area_board", "area_goods", "area_recharge", "area_card_shop", "area_card_help", "area_collect",
                              "area_collect_drawn", "area_points", "area_points_confirm", "area_points_bought", "area_card_menu", "area_strengthen", "area_pick_target", "area_materials_picked",
-                             "area_strengthen_ready", "area_strengthen_result", "area_strengthen_items", "area_sell",
+                             "area_strengthen_ready", "area_strengthen_result", "area_strengthen_items", "area_item_result", "area_item_detail", "area_sell",
                              "area_advance", "area_advance_picked", "area_evolve", "area_evolve_ready", "area_evolve_confirm", "area_evolve_result", "area_achievements", "area_reward_list", "area_card_album"})
     {
         ASSERT_TRUE(ReadPng(bundle + "/home/Documents/" + shot + ".png", rgba, width, height)) << shot;

@@ -216,7 +216,8 @@ class Accounts:
 
 class Content:
     """Files of the content folder: tables/<file> as the data of the table
-    requests, bundles/... and pictures/... as they are."""
+    requests (texts/ holds the text tables the skill table's keys are read
+    in), bundles/... and pictures/... as they are."""
 
     TABLES = {"CardTable", "ItemTable", "SkillTable", "ProgressTable", "GameParams"}
 
@@ -224,12 +225,37 @@ class Content:
         self.p = protocol
         self.folder = folder
 
-    def table(self, name):
+    def table(self, name, locale=None):
+        """The table's data; the skill and item tables' names and
+        descriptions in the texts of the request's locale where the kit keeps
+        text keys there (a text that is no key stays as it is)."""
         path = safe_file(os.path.join(self.folder, "tables"), self.p["Paths"][name].rsplit("/", 1)[1])
         if path is None:
             raise Refusal("no such table", 404)
         with open(path, encoding="utf-8") as f:
-            return json.load(f)
+            data = json.load(f)
+        named = {"SkillTable": (self.p["SkillTemplate"]["M02"], self.p["SkillTemplate"]["M11"]),
+                 "ItemTable": (self.p["RuneTemplate"]["Name"], self.p["RuneTemplate"]["Description"])}
+        if name in named:
+            texts = self.texts(locale)
+            members = named[name]
+            for row in data.get(self.p["DataTables"]["AnswerRows"], []) if isinstance(data, dict) else []:
+                for member in members:
+                    if isinstance(row, dict) and isinstance(row.get(member), str) and row[member] in texts:
+                        row[member] = texts[row[member]]
+        return data
+
+    def texts(self, locale):
+        """The content folder's text table of a locale the game knows (the
+        default locale for any other or none); empty without one."""
+        known = set(self.p["Locales"].values())
+        code = locale if locale in known else self.p["Locales"]["Default"]
+        path = safe_file(os.path.join(self.folder, "texts"), "strings_%s.json" % code)
+        if path is None:
+            return {}
+        with open(path, encoding="utf-8") as f:
+            texts = json.load(f)
+        return texts if isinstance(texts, dict) else {}
 
     def file_for(self, path):
         """(whether the path is a content download, its file or None when

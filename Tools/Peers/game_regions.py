@@ -186,8 +186,10 @@ class Regions:
     def spot_list(self):
         r = self.r
         held = sum(1 for s in self.spots if s["holder"] == "Me")
-        return {r["Spots"]: [self.spot_entry(s) for s in self.spots], r["HeaderFirst"]: "Gold %d" % self.gold,
-                r["HeaderSecond"]: "Held %d" % held}
+        # The header's figures alone: the list's prefab captions each in the
+        # player's locale (the gems balance and the spots held).
+        return {r["Spots"]: [self.spot_entry(s) for s in self.spots], r["HeaderFirst"]: str(self.gold),
+                r["HeaderSecond"]: str(held)}
 
     def spot_detail(self, form):
         r = self.r

@@ -671,6 +671,8 @@ class Handler(peerlib.PeerHandler):
             "body_bytes": len(body),
         }
         self.form = parse_form(self.headers.get(headers["Content"]) or "", body)
+        # The locale the game sends with each request (its skill names).
+        self.locale = entry["query"].get(state.query_names["locale"])
         # The account the request's session cookie is bound to (None: the one
         # that logged in last).
         self.account = state.players.account_of(game_world.session_cookie(self.headers)) if state.players is not None else None
@@ -899,7 +901,7 @@ class Handler(peerlib.PeerHandler):
                 if name == "ConfirmedPath":
                     return self.world().shops.confirmed(self.form)
             if name in game_accounts.Content.TABLES and state.content.folder:
-                return {"data": state.content.table(name)}
+                return {"data": state.content.table(name, self.locale)}
             if name == "AssetAddress" and state.content.folder:
                 # The downloads below the server's own address (the
                 # content folder's bundles/).

@@ -229,8 +229,9 @@ def help_answer(kit, protocol):
 def world_content(world, kit, bundles=None):
     """The game server's content folder: its tables/ is the kit's Tables
     folder (linked anew at each start, so the world serves the kit's current
-    tables, which the game's readers take), its bundles/ the game data's
-    bundles when given."""
+    tables, which the game's readers take), its texts/ the kit's Texts
+    folder (the skill table's names), its bundles/ the game data's bundles
+    when given."""
     content = os.path.join(world, "content")
     os.makedirs(content, exist_ok=True)
     tables = os.path.join(content, "tables")
@@ -239,6 +240,13 @@ def world_content(world, kit, bundles=None):
     elif os.path.isdir(tables):
         shutil.rmtree(tables)
     os.symlink(os.path.abspath(os.path.join(kit, "Tables")), tables)
+    # The kit's texts, in which the skill table's names are read.
+    texts = os.path.join(content, "texts")
+    if os.path.islink(texts) or os.path.isfile(texts):
+        os.remove(texts)
+    elif os.path.isdir(texts):
+        shutil.rmtree(texts)
+    os.symlink(os.path.abspath(os.path.join(kit, "Texts")), texts)
     link = os.path.join(content, "bundles")
     if os.path.islink(link):
         os.remove(link)

@@ -373,6 +373,37 @@ public class SocialWalkProbe : MonoBehaviour
             Log("rect " + name + " " + BoxRect(target));
             result = target != null ? "ok" : "none";
         }
+        else if (verb == "iteminfo")
+        {
+            // What the open detail popup shows: an owned piece's instance id
+            // or a template's id.
+            Transform target = Find("ItemInfoPopup", false);
+            ItemInfoPopup popup = target != null ? target.GetComponent<ItemInfoPopup>() : null;
+            Log("iteminfo [" + (popup != null ? popup.itemId : "") + "]");
+            result = popup != null ? "ok" : "none";
+        }
+        else if (verb == "textbox")
+        {
+            // Where the first text under the object is drawn: its laid-out
+            // text's corners on the screen, "rect <name>:text ...".
+            Transform target = Find(name, false);
+            UITextWidget label = target != null ? target.GetComponentInChildren<UITextWidget>() : null;
+            Camera camera = UiCamera();
+            if (label != null && camera != null)
+            {
+                float left = float.MaxValue, right = float.MinValue, top = float.MaxValue, bottom = float.MinValue;
+                foreach (Vector3 corner in UILayoutMath.WorldCorners(label))
+                {
+                    Vector3 p = camera.WorldToScreenPoint(corner);
+                    left = Mathf.Min(left, p.x);
+                    right = Mathf.Max(right, p.x);
+                    top = Mathf.Min(top, Screen.height - p.y);
+                    bottom = Mathf.Max(bottom, Screen.height - p.y);
+                }
+                Log("rect " + name + ":text " + N(left) + " " + N(top) + " " + N(right) + " " + N(bottom) + " [" + label.Text + "]");
+            }
+            result = label != null ? "ok" : "none";
+        }
         else if (verb == "text")
         {
             Transform target = Find(name, false);

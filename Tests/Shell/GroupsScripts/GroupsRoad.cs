@@ -213,6 +213,11 @@ public class GroupsRoad : MonoBehaviour
                                                                    apps.rows[0] != null && stack.popupQueue.Count == 0,
                                            () => Aimed("applicant row", apps.rows[0])));
         Log("applicants " + apps.rows[0].name + " [" + GroupScreens.TextOf(apps.rows[0].GetComponent<ApplicationRow>().nameLabel) + "]");
+        // The applicant's portrait from the world's portrait number, once
+        // its picture has loaded.
+        ApplicationRow applicant = apps.rows[0].GetComponent<ApplicationRow>();
+        yield return StartCoroutine(Frames(10));
+        Log("applicant portrait " + (applicant.portrait != null && applicant.portrait.GetTexture() != null));
         yield return StartCoroutine(Before("accept", () => apps != null && apps.selectedId == "p2", () => Aimed("accept", apps.acceptButton)));
 
         // The accept's answer in: the member list holds both, the applicant
@@ -333,6 +338,11 @@ public class GroupsRoad : MonoBehaviour
         Log("rect member1 " + ScreenRect(members.rowSlots[1].row, 580, 64));
         Log("rect leader0 " + ScreenRect(members.rowSlots[0].row.GetComponent<MemberListRow>().leaderMark, 30, 30));
         Log("rect leader1 " + ScreenRect(members.rowSlots[1].row.GetComponent<MemberListRow>().leaderMark, 30, 30));
+        MemberListRow first = members.rowSlots[0].row.GetComponent<MemberListRow>();
+        UITextureWidget portrait = first.portrait != null ? first.portrait.GetComponent<UITextureWidget>() : null;
+        Log("member portrait " + (portrait != null && portrait.GetTexture() != null) + " position label " +
+            (first.gameTextLabel != null && first.gameTextLabel.GetComponent<GameTextLabel>() != null));
+        Log("rect portrait0 " + ScreenRect(first.portrait, 44, 44));
         Application.CaptureScreenshot("road_members.png");
         yield return null;
         Aim("info tab", hub.tabInfo);

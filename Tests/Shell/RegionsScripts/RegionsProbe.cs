@@ -312,7 +312,13 @@ public class RegionsProbe : MonoBehaviour
         SpotList list = null;
         yield return StartCoroutine(Until(() => (list = Top<SpotList>()) != null && list.items != null && list.items.Length > 0));
         yield return StartCoroutine(Frames(5));
-        Log("spots " + list.items.Length + " headers [" + list.headerFirstLabel.Text + "] [" + list.headerSecondLabel.Text + "]");
+        // Each header figure after its caption: the kit's text of the gems
+        // and of the spots held, the figures the world's answer.
+        GameTextLabel gemsCaption = list.transform.Find("HeaderFirstCaption").GetComponent<GameTextLabel>();
+        GameTextLabel heldCaption = list.transform.Find("HeaderSecondCaption").GetComponent<GameTextLabel>();
+        Log("spots " + list.items.Length + " headers [" + gemsCaption.GetText() + " " + list.headerFirstLabel.Text + "] [" +
+            heldCaption.GetText() + " " + list.headerSecondLabel.Text + "] rows in the scroll area " +
+            (list.scrollView != null && list.grid.transform.parent == list.scrollView.transform));
         for (int i = 0; i < list.items.Length; ++i)
         {
             SpotItem e = list.items[i].GetComponent<SpotItem>();

@@ -287,9 +287,13 @@ public class StrengthenResult : MonoBehaviour
         }
         else
         {
+            // The item's template at the level and experience this result
+            // shows, as the card's above: the session's copy of the piece may
+            // still hold its values from before the upgrade.
             ItemStore items = PlayerSession.Instance().items;
-            if (items != null && items.GetItem(instanceId) != null)
-                ScreenOpener.OpenGearDetail(instanceId, null, null, null);
+            ItemData record = items != null ? items.GetItem(instanceId) : null;
+            if (record != null)
+                ScreenOpener.OpenVariantWithArgs(record.GetTemplateId(), newLevel, newExperience, null, null, null, true);
         }
     }
 
