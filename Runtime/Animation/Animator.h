@@ -365,6 +365,9 @@ private:
     // messages are sent on the main thread, before any script or handler
     // can look at the hierarchy (DeferRootMotionMarking).
     bool DeferRootMotionMarking();
+    // On the write-back job: takes the own transform's owed change message
+    // when this animator alone hears it (see AnimatorEvaluation.cpp).
+    void TakeOwnChangeMessage(Transform& own);
     static int MarkRootMotionJob(void* userData);
     static void FinishDeferredRootMotion();
 

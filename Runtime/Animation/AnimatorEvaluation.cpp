@@ -680,6 +680,7 @@ void Animator::WriteOutput()
             MarkAnimatedTransforms(*own, set.controllerBindings, set.avatarBindings, childrenOnly,
                                    m_OwedChangeMessages);
             m_HierarchyMarked = true;
+            TakeOwnChangeMessage(*own);
         }
         return;
     }
@@ -698,6 +699,62 @@ void Animator::WriteOutput()
                          human ? avatar.m_HumanSkeletonReverseIndexArray.Get() : nullptr, firstNode);
     SkeletonPoseComputeGlobal(*skeleton, *pose, *pose);
     set.avatarMemory->m_SkeletonPoseOutputReady = true;
+}
+
+void Animator::TakeOwnChangeMessage(Transform& own)
+{
+    TransformChangeMessages& owed = m_OwedChangeMessages;
+    // An overflowing list is sent as a whole-hierarchy notification, which
+    // tells the own transform again.
+    if (owed.overflow)
+        return;
+    const int32_t ownID = own.GetInstanceID();
+    int index = 0;
+    while (index < owed.count && owed.targets[index] != ownID)
+        ++index;
+    if (index == owed.count)
+        return;
+    Korva::GameObject* go = GetGameObjectPtr();
+    MessageHandlerTable* table = GetMessageHandlerTable();
+    if (!go || !go->IsActiveInHierarchy() || !table || !kTransformChanged.HasValidMessageID() ||
+        GetClassID() != Animator::GetClassIDStatic())
+        return;
+    // Only when the one component that hears the message is an animator
+    // (this one: a game object holds one) is the message script-free: the
+    // handler reads the own transform's world pose into this animator's own
+    // records and nothing else, so it runs here rather than on the main
+    // thread after every job.
+    const int messageID = kTransformChanged.messageID;
+    for (int i = 0; i < go->GetComponentCount(); ++i)
+    {
+        const int classID = go->GetComponentClassIDAtIndex(i);
+        if (classID != Animator::GetClassIDStatic() && table->HasMessageCallback(messageID, classID))
+            return;
+    }
+    int animators = 0;
+    for (int i = 0; i < go->GetComponentCount(); ++i)
+        animators += go->GetComponentClassIDAtIndex(i) == Animator::GetClassIDStatic() ? 1 : 0;
+    if (animators != 1)
+        return;
+    // The world pose is read up the fathers: none may be in a hierarchy
+    // another job writes now.
+    for (Transform* a = own.GetFather(); a; a = a->GetFather())
+    {
+        Korva::GameObject* above = a->GetGameObjectPtr();
+        if (!above)
+            continue;
+        for (int i = 0; i < above->GetComponentCount(); ++i)
+            if (above->GetComponentClassIDAtIndex(i) == Animator::GetClassIDStatic())
+                return;
+    }
+    const int bits = owed.bits[index];
+    for (int i = index + 1; i < owed.count; ++i)
+    {
+        owed.targets[i - 1] = owed.targets[i];
+        owed.bits[i - 1] = owed.bits[i];
+    }
+    --owed.count;
+    OnTransformChanged(bits);
 }
 
 void Animator::FinishFrame(float deltaTime)

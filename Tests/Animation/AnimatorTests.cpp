@@ -896,6 +896,44 @@ TEST_P(AnimatorWorkersTest, AHundredAnimatorsPlayAlike)
     }
 }
 
+// The root's change message of each frame's write-back: a root whose only
+// listener is its animator has it taken on the write-back job; a root that
+// another component listens on too still tells that component, once a
+// frame, with the animated bits, and its animator keeps following the
+// root's world place (moved by a non-animated father between frames).
+TEST_P(AnimatorWorkersTest, EveryRootListenerHearsTheWriteBackOnce)
+{
+    CreateJobScheduler(GetParam());
+    MakeCharacter();
+    Korva::GameObject* holder = MakeGameObject("Holder");
+    TransformOf(*character)->Reparent(TransformOf(*holder), kReparentNoOptions);
+    auto* listener = AddComponent<TransformChangeListener>(*character);
+    std::vector<Animator*> animators{animator};
+    for (int i = 0; i < 20; ++i)
+    {
+        Korva::GameObject* root = MakeGameObject("Character");
+        Korva::GameObject* b1 = MakeGameObject("Bone1");
+        TransformOf(*b1)->Reparent(TransformOf(*root), kReparentNoOptions);
+        Animator* a = AddComponent<Animator>(*root);
+        a->SetAvatar(PPtr<Avatar>(avatar));
+        a->SetRuntimeAnimatorController(PPtr<RuntimeAnimatorController>(controller));
+        animators.push_back(a);
+    }
+    Animator::UpdateAnimators(animators.data(), int(animators.size()), 0.1f, true, true);
+    for (int frame = 0; frame < 3; ++frame)
+    {
+        SCOPED_TRACE(frame);
+        TransformOf(*holder)->SetPosition(Vector3f(float(frame + 2), 0, 0));
+        listener->m_Bits.clear();
+        Animator::UpdateAnimators(animators.data(), int(animators.size()), 0.1f, true, true);
+        ASSERT_EQ(1u, listener->m_Bits.size());
+        EXPECT_EQ(kPositionRotationChanged, listener->m_Bits[0] & kPositionRotationChanged);
+        EXPECT_NEAR(float(frame + 2), animator->GetEvaluationSet().avatarMemory->m_AvatarX.t.x, 1e-5f);
+        for (Animator* a : animators)
+            ASSERT_TRUE(a->GetEvaluationSet().IsBound());
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Workers, AnimatorWorkersTest, ::testing::Values(0, 1, 7));
 } // namespace animator_tests
 
