@@ -347,9 +347,16 @@ private:
     // Evaluation steps (AnimatorEvaluation.cpp).
     void PrepareDeltaTime(float deltaTime);
     void EvaluateController();
-    void FireAnimationEvents();
-    void ApplyRootMotion();
-    void ApplyBuiltinRootMotion();
+    // These three return true when they sent a message whose handler may
+    // run other code (a script, a body that moves itself).
+    bool FireAnimationEvents();
+    bool ApplyRootMotion();
+    bool ApplyBuiltinRootMotion();
+    // On the evaluation job: an animator whose root motion moves nothing
+    // and that nobody hears move keeps the pose its records take from its
+    // own transform; the first pass then only copies it (see
+    // AnimatorEvaluation.cpp).
+    void SettleStandingRootMotion();
     void EvaluateIK();
     void WriteOutput();
     void FinishFrame(float deltaTime);
@@ -365,6 +372,9 @@ private:
     // messages are sent on the main thread, before any script or handler
     // can look at the hierarchy (DeferRootMotionMarking).
     bool DeferRootMotionMarking();
+    // On the write-back job: takes the own transform's owed change message
+    // when this animator alone hears it (see AnimatorEvaluation.cpp).
+    void TakeOwnChangeMessage(Transform& own);
     static int MarkRootMotionJob(void* userData);
     static void FinishDeferredRootMotion();
 
@@ -386,6 +396,12 @@ private:
     // list; the walk's messages are kept in m_OwedChangeMessages until the
     // list is finished (before the second pass clears them).
     bool m_RootMotionMarkPending = false;
+    // Set by the evaluation job when the root motion of this frame moves
+    // nothing and no component hears it: the own transform's world pose, as
+    // read then.
+    bool m_RootMotionSettled = false;
+    Vector3f m_SettledPosition;
+    Quaternionf m_SettledRotation;
     int32_t m_FrameListIndex = -1;
     int32_t m_FixedListIndex = -1;
     bool m_Visible = false;

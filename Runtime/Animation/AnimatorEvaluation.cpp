@@ -140,6 +140,23 @@ bool AnyComponentTakes(Korva::GameObject& go, const MessageRecord& message)
     return false;
 }
 
+// Whether a father of the transform carries an animator, whose job may be
+// writing the fathers' poses while this animator's job reads them. Reads
+// component class ids only, so it may run on a job.
+bool HasAnimatorAbove(const Transform& transform)
+{
+    for (Transform* a = transform.GetFather(); a; a = a->GetFather())
+    {
+        Korva::GameObject* above = a->GetGameObjectPtr();
+        if (!above)
+            continue;
+        for (int i = 0; i < above->GetComponentCount(); ++i)
+            if (above->GetComponentClassIDAtIndex(i) == Animator::GetClassIDStatic())
+                return true;
+    }
+    return false;
+}
+
 bool EvalIsHuman(const AnimatorEvaluationSet& set)
 {
     return set.avatarConstant && AvatarIsHuman(*set.avatarConstant);
@@ -188,12 +205,29 @@ void Animator::UpdateAnimators(Animator* const* animators, int count, float delt
         dynamic_array<Animator*>* outerRootMotion = s_DeferredRootMotion;
         lists.rootMotion.clear();
         s_DeferredRootMotion = &lists.rootMotion;
+        // An animator whose root motion the job settled only copies the
+        // pose the job read, until a message that may run other code (an
+        // event, a motion callback or handler) has been sent: from then on
+        // each reads its transform again at its turn, as it always did.
+        bool othersMayHaveRun = false;
         for (Animator* animator : lists.bound)
         {
-            if (animator->m_Set.IsBound())
-                animator->FireAnimationEvents();
-            if (animator->m_Set.IsBound())
-                animator->ApplyRootMotion();
+            if (animator->m_Set.IsBound() && animator->FireAnimationEvents())
+                othersMayHaveRun = true;
+            const bool settled = animator->m_RootMotionSettled;
+            animator->m_RootMotionSettled = false;
+            if (!animator->m_Set.IsBound())
+                continue;
+            if (settled && !othersMayHaveRun)
+            {
+                xform& x = animator->m_Set.avatarMemory->m_AvatarX;
+                const Vector3f& p = animator->m_SettledPosition;
+                const Quaternionf& q = animator->m_SettledRotation;
+                x.t = float4(p.x, p.y, p.z, 0);
+                x.q = float4(q.x, q.y, q.z, q.w);
+            }
+            else if (animator->ApplyRootMotion())
+                othersMayHaveRun = true;
         }
         FinishDeferredRootMotion();
         s_DeferredRootMotion = outerRootMotion;
@@ -370,8 +404,48 @@ void Animator::RecordFrame(float deltaTime)
 
 int Animator::EvaluateControllerJob(void* userData)
 {
-    static_cast<Animator*>(userData)->EvaluateController();
+    Animator& animator = *static_cast<Animator*>(userData);
+    animator.EvaluateController();
+    animator.SettleStandingRootMotion();
     return 0;
+}
+
+void Animator::SettleStandingRootMotion()
+{
+    m_RootMotionSettled = false;
+    Transform* own = AnimatorOwnTransform(*this);
+    Korva::GameObject* go = GetGameObjectPtr();
+    MessageHandlerTable* table = GetMessageHandlerTable();
+    if (!own || !go || !table || !m_Set.IsBound() || InPlayback())
+        return;
+    // A component that may hear the motion (a script's callback, a body
+    // that moves itself) leaves the whole step to the main thread. Class
+    // ids only: a class that may hear it counts as hearing it.
+    for (int i = 0; i < go->GetComponentCount(); ++i)
+    {
+        const int classID = go->GetComponentClassIDAtIndex(i);
+        if ((kAnimatorMove.HasValidMessageID() && table->HasMessageCallback(kAnimatorMove.messageID, classID)) ||
+            (kAnimatorMoveBuiltin.HasValidMessageID() &&
+             table->HasMessageCallback(kAnimatorMoveBuiltin.messageID, classID)))
+            return;
+    }
+    if (HasAnimatorAbove(*own))
+        return;
+    if (m_ApplyRootMotion)
+    {
+        // The test the built-in motion makes: a pose that is the
+        // transform's own already moves nothing.
+        const xform& x = m_Set.avatarMemory->m_AvatarX;
+        Vector3f current;
+        Quaternionf currentRotation;
+        own->GetPositionAndRotation(current, currentRotation);
+        if (!(EvalVector(x.t) == current && EvalQuaternion(x.q) == currentRotation))
+            return;
+    }
+    // Read as the main thread reads it after the motion.
+    m_SettledPosition = own->GetPosition();
+    m_SettledRotation = own->GetRotation();
+    m_RootMotionSettled = true;
 }
 
 int Animator::EvaluateHumanPoseJob(void* userData)
@@ -525,14 +599,14 @@ void Animator::UpdateTargetMatching(bool complete)
         EndMatch();
 }
 
-void Animator::FireAnimationEvents()
+bool Animator::FireAnimationEvents()
 {
     if (!m_FireEvents)
-        return;
+        return false;
     RuntimeAnimatorController* controller = m_Controller.Get();
     const ControllerEvalWorkspace* workspace = m_Set.controllerWorkspace;
     if (!controller || !workspace || workspace->m_ClipPlaybackInfoCount == 0)
-        return;
+        return false;
     controller->CollectAnimationClips(m_EventClips);
     bool anyEvents = false;
     for (uint32_t i = 0; i < workspace->m_ClipPlaybackInfoCount && !anyEvents; ++i)
@@ -542,7 +616,7 @@ void Animator::FireAnimationEvents()
         anyEvents = clip && clip->HasEvents();
     }
     if (!anyEvents)
-        return;
+        return false;
     // An event's script sees every hierarchy moved so far.
     FinishDeferredRootMotion();
     // The infos are copied out first: an event's script may rebind the
@@ -561,40 +635,44 @@ void Animator::FireAnimationEvents()
         else
             FireAnimationClipEvents(*clip, info.m_PreviousTime, info.m_Time, *this);
     }
+    return true;
 }
 
-void Animator::ApplyRootMotion()
+bool Animator::ApplyRootMotion()
 {
     Transform* own = AnimatorOwnTransform(*this);
     Korva::GameObject* go = GetGameObjectPtr();
     if (!own || !go)
-        return;
+        return false;
     xform& avatarX = m_Set.avatarMemory->m_AvatarX;
     if (InPlayback())
     {
         FinishDeferredRootMotion();
         own->SetPositionAndRotation(EvalVector(avatarX.t), EvalQuaternion(avatarX.q));
-        return;
+        return false;
     }
+    bool sent = false;
     if (go->AnyComponentWillHandle(kAnimatorMove))
     {
         // The callback's script sees every hierarchy moved so far.
         FinishDeferredRootMotion();
         MessageArgument none;
         go->SendMessageToComponents(kAnimatorMove, none);
+        sent = true;
     }
     else if (m_ApplyRootMotion)
-        ApplyBuiltinRootMotion();
+        sent = ApplyBuiltinRootMotion();
     if (!m_Set.IsBound())
-        return;
+        return sent;
     const Vector3f p = own->GetPosition();
     const Quaternionf q = own->GetRotation();
     xform& x = m_Set.avatarMemory->m_AvatarX;
     x.t = float4(p.x, p.y, p.z, 0);
     x.q = float4(q.x, q.y, q.z, q.w);
+    return sent;
 }
 
-void Animator::ApplyBuiltinRootMotion()
+bool Animator::ApplyBuiltinRootMotion()
 {
     Transform* own = AnimatorOwnTransform(*this);
     Korva::GameObject* go = GetGameObjectPtr();
@@ -605,7 +683,8 @@ void Animator::ApplyBuiltinRootMotion()
     const RootMotionOutput* motion = m_Set.avatarOutput ? m_Set.avatarOutput->m_MotionOutput : nullptr;
     data.gravityWeight = motion ? motion->m_GravityWeight : 0.0f;
     data.didApply = false;
-    if (AnyComponentTakes(*go, kAnimatorMoveBuiltin))
+    const bool sent = AnyComponentTakes(*go, kAnimatorMoveBuiltin);
+    if (sent)
     {
         // A handler (a body that moves itself) sees every hierarchy moved
         // so far.
@@ -624,7 +703,7 @@ void Animator::ApplyBuiltinRootMotion()
         Quaternionf currentRotation;
         own->GetPositionAndRotation(current, currentRotation);
         if (position == current && rotation == currentRotation)
-            return;
+            return sent;
         // Only the own transform's pose is read before the walk (its world
         // pose comes from the local poses up its fathers, never from the
         // cached matrices the walk clears).
@@ -633,6 +712,7 @@ void Animator::ApplyBuiltinRootMotion()
         else
             own->SetPositionAndRotation(position, rotation);
     }
+    return sent;
 }
 
 void Animator::EvaluateIK()
@@ -680,6 +760,7 @@ void Animator::WriteOutput()
             MarkAnimatedTransforms(*own, set.controllerBindings, set.avatarBindings, childrenOnly,
                                    m_OwedChangeMessages);
             m_HierarchyMarked = true;
+            TakeOwnChangeMessage(*own);
         }
         return;
     }
@@ -698,6 +779,55 @@ void Animator::WriteOutput()
                          human ? avatar.m_HumanSkeletonReverseIndexArray.Get() : nullptr, firstNode);
     SkeletonPoseComputeGlobal(*skeleton, *pose, *pose);
     set.avatarMemory->m_SkeletonPoseOutputReady = true;
+}
+
+void Animator::TakeOwnChangeMessage(Transform& own)
+{
+    TransformChangeMessages& owed = m_OwedChangeMessages;
+    // An overflowing list is sent as a whole-hierarchy notification, which
+    // tells the own transform again.
+    if (owed.overflow)
+        return;
+    const int32_t ownID = own.GetInstanceID();
+    int index = 0;
+    while (index < owed.count && owed.targets[index] != ownID)
+        ++index;
+    if (index == owed.count)
+        return;
+    Korva::GameObject* go = GetGameObjectPtr();
+    MessageHandlerTable* table = GetMessageHandlerTable();
+    if (!go || !go->IsActiveInHierarchy() || !table || !kTransformChanged.HasValidMessageID() ||
+        GetClassID() != Animator::GetClassIDStatic())
+        return;
+    // Only when the one component that hears the message is an animator
+    // (this one: a game object holds one) is the message script-free: the
+    // handler reads the own transform's world pose into this animator's own
+    // records and nothing else, so it runs here rather than on the main
+    // thread after every job.
+    const int messageID = kTransformChanged.messageID;
+    for (int i = 0; i < go->GetComponentCount(); ++i)
+    {
+        const int classID = go->GetComponentClassIDAtIndex(i);
+        if (classID != Animator::GetClassIDStatic() && table->HasMessageCallback(messageID, classID))
+            return;
+    }
+    int animators = 0;
+    for (int i = 0; i < go->GetComponentCount(); ++i)
+        animators += go->GetComponentClassIDAtIndex(i) == Animator::GetClassIDStatic() ? 1 : 0;
+    if (animators != 1)
+        return;
+    // The world pose is read up the fathers: none may be in a hierarchy
+    // another job writes now.
+    if (HasAnimatorAbove(own))
+        return;
+    const int bits = owed.bits[index];
+    for (int i = index + 1; i < owed.count; ++i)
+    {
+        owed.targets[i - 1] = owed.targets[i];
+        owed.bits[i - 1] = owed.bits[i];
+    }
+    --owed.count;
+    OnTransformChanged(bits);
 }
 
 void Animator::FinishFrame(float deltaTime)

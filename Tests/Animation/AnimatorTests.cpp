@@ -87,6 +87,8 @@ public:
                 self->m_Taken.x += motion->deltaPosition.x;
                 if (self->m_Watched)
                     self->m_WatchedWasDropped = !self->m_Watched->HasCachedWorldMatrix();
+                if (self->m_Moved)
+                    self->m_Moved->SetPosition(self->m_MoveTo);
                 motion->didApply = true;
             },
             kAnimatorMoveBuiltin.parameterClassID);
@@ -96,6 +98,9 @@ public:
     // cached world matrix was dropped when it looked.
     Transform* m_Watched = nullptr;
     bool m_WatchedWasDropped = false;
+    // A transform the handler moves, and where to.
+    Transform* m_Moved = nullptr;
+    Vector3f m_MoveTo = Vector3f(0, 0, 0);
 };
 
 // A component that hears its transform's change messages.
@@ -893,6 +898,75 @@ TEST_P(AnimatorWorkersTest, AHundredAnimatorsPlayAlike)
         const Vector3f tip = TransformOf(*tips[i])->GetPosition();
         EXPECT_NEAR(-1.0f, tip.x, 1e-4f) << i;
         EXPECT_NEAR(0.0f, tip.y, 1e-4f) << i;
+    }
+}
+
+// The root's change message of each frame's write-back: a root whose only
+// listener is its animator has it taken on the write-back job; a root that
+// another component listens on too still tells that component, once a
+// frame, with the animated bits, and its animator keeps following the
+// root's world place (moved by a non-animated father between frames).
+TEST_P(AnimatorWorkersTest, EveryRootListenerHearsTheWriteBackOnce)
+{
+    CreateJobScheduler(GetParam());
+    MakeCharacter();
+    Korva::GameObject* holder = MakeGameObject("Holder");
+    TransformOf(*character)->Reparent(TransformOf(*holder), kReparentNoOptions);
+    auto* listener = AddComponent<TransformChangeListener>(*character);
+    std::vector<Animator*> animators{animator};
+    for (int i = 0; i < 20; ++i)
+    {
+        Korva::GameObject* root = MakeGameObject("Character");
+        Korva::GameObject* b1 = MakeGameObject("Bone1");
+        TransformOf(*b1)->Reparent(TransformOf(*root), kReparentNoOptions);
+        Animator* a = AddComponent<Animator>(*root);
+        a->SetAvatar(PPtr<Avatar>(avatar));
+        a->SetRuntimeAnimatorController(PPtr<RuntimeAnimatorController>(controller));
+        animators.push_back(a);
+    }
+    Animator::UpdateAnimators(animators.data(), int(animators.size()), 0.1f, true, true);
+    for (int frame = 0; frame < 3; ++frame)
+    {
+        SCOPED_TRACE(frame);
+        TransformOf(*holder)->SetPosition(Vector3f(float(frame + 2), 0, 0));
+        listener->m_Bits.clear();
+        Animator::UpdateAnimators(animators.data(), int(animators.size()), 0.1f, true, true);
+        ASSERT_EQ(1u, listener->m_Bits.size());
+        EXPECT_EQ(kPositionRotationChanged, listener->m_Bits[0] & kPositionRotationChanged);
+        EXPECT_NEAR(float(frame + 2), animator->GetEvaluationSet().avatarMemory->m_AvatarX.t.x, 1e-5f);
+        for (Animator* a : animators)
+            ASSERT_TRUE(a->GetEvaluationSet().IsBound());
+    }
+}
+
+// A standing animator's records take its transform's place at its own turn
+// of the first pass: after a motion handler of an animator before it has
+// moved it, its turn reads the new place (a stale read from the evaluation
+// would put the old one back); a move after its turn reaches the records
+// through the transform's change message.
+TEST_P(AnimatorWorkersTest, AStandingAnimatorReadsItsPlaceAtItsTurn)
+{
+    CreateJobScheduler(GetParam());
+    MakeCharacter();
+    Animator* mover = animator;
+    auto* taker = AddComponent<AnimatorMotionTaker>(*character);
+    Korva::GameObject* stander = MakeGameObject("Character");
+    Animator* standing = AddComponent<Animator>(*stander);
+    standing->SetAvatar(PPtr<Avatar>(avatar));
+    standing->SetRuntimeAnimatorController(PPtr<RuntimeAnimatorController>(controller));
+    taker->m_Moved = TransformOf(*stander);
+    for (bool moverFirst : {true, false})
+    {
+        SCOPED_TRACE(moverFirst);
+        TransformOf(*stander)->SetPosition(Vector3f(0, 0, 0));
+        taker->m_MoveTo = Vector3f(0, 0, 0);
+        Animator* both[] = {moverFirst ? mover : standing, moverFirst ? standing : mover};
+        Animator::UpdateAnimators(both, 2, 0.1f, true, true);
+        ASSERT_EQ(0.0f, standing->GetEvaluationSet().avatarMemory->m_AvatarX.t.x);
+        taker->m_MoveTo = Vector3f(5, 0, 0);
+        Animator::UpdateAnimators(both, 2, 0.1f, true, false);
+        EXPECT_EQ(5.0f, TransformOf(*stander)->GetPosition().x);
+        EXPECT_EQ(5.0f, standing->GetEvaluationSet().avatarMemory->m_AvatarX.t.x);
     }
 }
 
