@@ -727,7 +727,10 @@ int LoginKitRun(const std::string& home, const std::string& deployment, const st
 {
     const int login = 400;
     const auto at = [login](int offset) { return std::to_string(login + offset); };
-    std::string lines;
+    // The start button takes taps once the title's follow-up turned its
+    // collider on: the taps wait for that line (it comes near frame 60, so
+    // the frames below are kept).
+    std::string lines = "99 wait TitleScreen: the start button takes taps\n";
     for (int frame = 100; frame < login; frame += 100)
         lines += std::to_string(frame) + " touch 1 began 320 680\n" + std::to_string(frame + 1) + " touch 1 ended 320 680\n";
     // Each entry is typed twice (a launch scene that came up late, after a
