@@ -348,38 +348,6 @@ TEST(PlayerLogin, TheLoadingScreenFailsOnATableOrMandatoryAssetsAndOtherwiseGoes
     EXPECT_EQ(std::string::npos, output.find("LoadingScreen: asset base http://")) << output;
 }
 
-TEST(PlayerLogin, TheTitleScreenGetsTheIdentifierOnceAndStartsTheNextLevelOnOneTap)
-{
-    std::string error;
-    const std::string bundle = LoginBundle("LaunchProbe", &error);
-    ASSERT_FALSE(bundle.empty()) << error;
-    LoginPeer peer("{}");
-    ASSERT_TRUE(peer.started) << peer.log;
-    const std::string environment = "LOGIN_PROBE_MODE=title KORVA_ADVERTISING_ID=AD-LOGIN-7 ";
-    for (int run = 0; run < 2; ++run)
-    {
-        std::string output;
-        EXPECT_EQ(0, LoginRun(bundle, peer.state + "/deployment.json", &output, environment)) << output;
-        ASSERT_NE(std::string::npos, output.find("LaunchProbe: done\n")) << output;
-        EXPECT_TRUE(LinesInOrder(output, {
-            // The screen starts the advertising library with the game's text.
-            "init gameid:korva-cards\n",
-            "TitleScreen: asking the identifier",
-            // The first start of the installation sets the marker; a later one finds it.
-            std::string("LaunchProbe: first launch before ") + (run == 0 ? "False" : "True") +
-                " marker done | content shown True | button before the follow-up False\n",
-            "LaunchProbe: receiver IDFA has its script True\n",
-            "LaunchProbe: identifier arrived True matches True | device id is the identifier True\n",
-            "LaunchProbe: button after the follow-up True | version Version number: 1.0.0\n",
-            "LaunchProbe: one receiver True objects named IDFA 1\n",
-            "TitleScreen: start tapped",
-            "LaunchProbe: after start button False scene change True\n",
-        }));
-        // The identifier reaches the configuration but never the log.
-        EXPECT_EQ(std::string::npos, output.find("AD-LOGIN-7")) << output;
-    }
-}
-
 // The platform registers a quick account; the game server logs it in as a
 // new player, then as one with a role; the passport front's account check
 // answers with a server list, then the kit front's stops the log-in.
@@ -430,7 +398,6 @@ TEST(PlayerLogin, TheLaunchRoadsLogInAtThePeersWithTheFieldsInOrder)
         "LaunchProbe: kit: current True answered True stop True account mode 3 | waiting False panel z -50\n",
         "LoginBridge: not on the allow-list, nothing loaded: System / System.Diagnostics.Process",
         "LaunchProbe: bridge other False allowed but absent False\n",
-        "LaunchProbe: state texts False/False True/True True/True False/True False/False False/False\n",
     }));
     // The quick registration reached the platform once; the game log-ins
     // carry their fields in order: the stored account's seven, then the
@@ -935,6 +902,64 @@ std::string LoginKitProbeBundle(std::string* error, const std::string& probe = "
         return "";
     }
     return root;
+}
+
+// The kit's own title screen in the running player, started twice on one
+// device home: the identifier receiver is made once, the start button takes
+// taps only once the title's follow-up turned its collider on, and one tap
+// loads the launch scene (a second meets the collider off). There the
+// start scene's receiver of the platform's events lives on, one object,
+// and takes each event by name: the state texts, the forced message (the
+// kit's message popup with its fixed texts), the session reset and the
+// account check's watch step, which finds the launch screen's login panel.
+TEST(PlayerLogin, TheKitsTitleTakesOneStartTapOnceItsButtonIsShownAndThePlatformsEventsReachTheKitsReceiver)
+{
+    std::string error;
+    const std::string bundle = LoginKitProbeBundle(&error, "LaunchProbe");
+    ASSERT_FALSE(bundle.empty()) << error;
+    LoginPeer peer("{}");
+    ASSERT_TRUE(peer.started) << peer.log;
+    const std::string environment = "LOGIN_PROBE_MODE=title KORVA_ADVERTISING_ID=AD-LOGIN-7 ";
+    for (int run = 0; run < 2; ++run)
+    {
+        SCOPED_TRACE(run);
+        std::string output;
+        EXPECT_EQ(0, LoginRun(bundle, peer.state + "/deployment.json", &output, environment)) << output;
+        ASSERT_NE(std::string::npos, output.find("LaunchProbe: done\n")) << output;
+        EXPECT_TRUE(LinesInOrder(output, {
+            // The screen starts the advertising library with the game's text.
+            "init gameid:korva-cards\n",
+            "TitleScreen: asking the identifier",
+            // The first start of the installation sets the marker; a later one finds it.
+            std::string("LaunchProbe: first launch before ") + (run == 0 ? "False" : "True") +
+                " marker done | content shown True | button before the follow-up False takes taps False\n",
+            "LaunchProbe: receiver IDFA has its script True\n",
+            "LaunchProbe: identifier arrived True matches True | device id is the identifier True\n",
+            "TitleScreen: the start button takes taps",
+            "LaunchProbe: button after the follow-up True takes taps True | version Version number: 1.0.0\n",
+            "LaunchProbe: second title True | one receiver True objects named IDFA 1\n",
+            "TitleScreen: start tapped",
+            "LaunchProbe: tap on start hits Start | button after the tap False scene change True | second tap hits ",
+            "LaunchProbe: level Enter\n",
+            "LaunchProbe: events: receiver True receivers 1\n",
+            "PlatformEventReceiver: the receiver is up",
+            "LaunchProbe: events: state flags False True True True False False | answers False/False True/True True/True "
+            "False/True False/False False/False\n",
+            "PlatformEventReceiver: forced message, characters 21",
+            "LaunchProbe: events: forced message [Notice][A message from the platform.][OK]\n",
+            "LaunchProbe: events: session reset relogin False overlay False\n",
+            "LaunchProbe: events: watch found LoginPanel panel z 0\n",
+        }));
+        // One start tap went through; the identifier and the platform's own
+        // text never reach the log.
+        EXPECT_EQ(1u, CountConsoleLines(output, "TitleScreen: start tapped")) << output;
+        EXPECT_EQ(std::string::npos, output.find("tap on start hits Start | button after the tap False scene change True | second tap hits Start"))
+            << output;
+        EXPECT_EQ(std::string::npos, output.find("AD-LOGIN-7")) << output;
+        EXPECT_EQ(std::string::npos, output.find("words of the platform")) << output;
+    }
+    // The forced message's popup is legible on its face.
+    EXPECT_TRUE(LoginTextReadable(bundle + "/home/Documents/kit_forced_message.png", 100, 350, 540, 480));
 }
 
 const char* kLoginKitScreensPayment = R"({"answers": {

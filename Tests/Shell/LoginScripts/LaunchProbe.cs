@@ -5,15 +5,26 @@ using KorvaEngine;
 
 // A level script for the start of the login road against the game-server and
 // payment peers; LOGIN_PROBE_MODE picks the part:
-// - "title": the title screen, the identifier receiver and the start tap;
+// - "title": in the content kit's start scene, the kit's title screen, its
+//   identifier receiver and its start button's tap, then the kit's receiver
+//   of the platform's events on the launch scene the tap loads;
 // - "launch": the launch screen's roads, the account fronts, the kit
-//   receiver, the bridge and the platform event receiver.
+//   receiver and the bridge.
 public class LaunchProbe : MonoBehaviour
 {
     static void Say(string text) { Console.WriteLine("LaunchProbe: " + text); }
 
+    static string Mode() { return Environment.GetEnvironmentVariable("LOGIN_PROBE_MODE") ?? ""; }
+
+    // Read before the kit title's start sets it.
+    bool m_FirstLaunchBefore;
+
     void Awake()
     {
+        m_FirstLaunchBefore = PlayerPrefs.HasKey(ProtocolNames.Prefs.FirstLaunch);
+        // The kit's scenes have their own UI roots and cameras.
+        if (Mode() == "title")
+            return;
         // The level's own camera draws nothing: the run reads the screens'
         // lines, not the level's pixels, and drawing the level's scene was
         // most of each frame's time.
@@ -34,8 +45,7 @@ public class LaunchProbe : MonoBehaviour
 
     void Start()
     {
-        string mode = Environment.GetEnvironmentVariable("LOGIN_PROBE_MODE") ?? "";
-        StartCoroutine(mode == "title" ? Title() : Launch());
+        StartCoroutine(Mode() == "title" ? Title() : Launch());
     }
 
     // Waits in wall time (at most 60 s) until the condition holds.
@@ -52,55 +62,126 @@ public class LaunchProbe : MonoBehaviour
             yield return null;
     }
 
-    static TitleScreen MakeTitle(string name)
+    static bool ButtonOn(TitleScreen title) { return title.startButton.GetComponent<Collider>().enabled; }
+
+    static T Shown<T>() where T : Component
     {
-        GameObject screen = new GameObject(name);
-        screen.SetActive(false);
-        TitleScreen title = screen.AddComponent<TitleScreen>();
-        title.contentRoot = new GameObject(name + " content");
-        title.contentRoot.SetActive(false);
-        GameObject button = new GameObject(name + " start");
-        button.AddComponent<BoxCollider>().enabled = false;
-        title.startButton = button.transform;
-        title.versionLabel = new GameObject(name + " version").AddComponent<UITextWidget>();
-        screen.SetActive(true);
-        return title;
+        foreach (T found in FindObjectsOfType<T>())
+            if (found.gameObject.activeInHierarchy)
+                return found;
+        return null;
     }
 
-    static bool ButtonOn(TitleScreen title) { return title.startButton.GetComponent<Collider>().enabled; }
+    static string Texts(GameObject root)
+    {
+        string texts = "";
+        foreach (GameTextLabel label in root.GetComponentsInChildren<GameTextLabel>())
+            if (label.gameObject.activeInHierarchy)
+                texts += "[" + label.GetProcessedText() + "]";
+        return texts;
+    }
 
     IEnumerator Title()
     {
+        // The probe follows the tap onto the launch scene.
+        DontDestroyOnLoad(gameObject);
         yield return null;
-        bool firstBefore = PlayerPrefs.HasKey(ProtocolNames.Prefs.FirstLaunch);
-        TitleScreen title = MakeTitle("Title");
-        yield return null;
-        Say("first launch before " + firstBefore + " marker " + PlayerPrefs.GetString(ProtocolNames.Prefs.FirstLaunch, "none") +
-            " | content shown " + title.contentRoot.activeSelf + " | button before the follow-up " + ButtonOn(title));
+        TitleScreen title = FindObjectOfType<TitleScreen>();
+        if (title == null)
+        {
+            Say("no kit title screen");
+            Application.Quit();
+            yield break;
+        }
+        Transform start = title.startButton.transform;
+        Say("first launch before " + m_FirstLaunchBefore + " marker " + PlayerPrefs.GetString(ProtocolNames.Prefs.FirstLaunch, "none") +
+            " | content shown " + title.contentRoot.activeSelf + " | button before the follow-up " + ButtonOn(title) + " takes taps " +
+            ProbeSteps.TakesTaps(start));
         GameObject receiver = TitleScreen.IdentifierObject;
         Say("receiver " + (receiver != null ? receiver.name : "none") + " has its script " +
             (receiver != null && receiver.GetComponent<SetUdid>() != null));
-        yield return StartCoroutine(Until(() => SetUdid.Identifier != null));
+        yield return StartCoroutine(ProbeSteps.Until(() => SetUdid.Identifier != null, 60));
         string expected = Environment.GetEnvironmentVariable("KORVA_ADVERTISING_ID");
         Say("identifier arrived " + (SetUdid.Identifier != null) + " matches " + (SetUdid.Identifier == expected) +
             " | device id is the identifier " + (GameConfig.Instance.GetDeviceId() == expected));
-        System.Diagnostics.Stopwatch clock = System.Diagnostics.Stopwatch.StartNew();
-        while (!ButtonOn(title) && clock.Elapsed.TotalSeconds < 20)
-            yield return null;
+        // The title's follow-up turns the collider on about a second after
+        // its start.
+        yield return StartCoroutine(ProbeSteps.UntilTakesTaps(() => start, 20));
         title.ShowVersion();
-        Say("button after the follow-up " + ButtonOn(title) + " | version " + title.versionLabel.Text);
+        Say("button after the follow-up " + ButtonOn(title) + " takes taps " + ProbeSteps.TakesTaps(start) + " | version " +
+            title.versionLabel.Text);
 
-        // A second title screen finds the receiver and makes no copy.
-        TitleScreen second = MakeTitle("Second title");
+        // A second title screen of the kit's prefab finds the receiver and
+        // makes no copy.
+        GameObject second = Instantiate(Resources.Load(ProtocolNames.ContentPaths.ScreenFolder + ProtocolNames.ContentResources.TitleScreen)) as GameObject;
         yield return null;
-        Say("one receiver " + ReferenceEquals(receiver, TitleScreen.IdentifierObject) + " objects named IDFA " + CountNamed("IDFA"));
-        Destroy(second.gameObject);
+        Say("second title " + (second != null && second.GetComponentInChildren<TitleScreen>() != null) + " | one receiver " +
+            ReferenceEquals(receiver, TitleScreen.IdentifierObject) + " objects named IDFA " + CountNamed("IDFA"));
+        if (second != null)
+            Destroy(second);
 
-        title.OnStart();
-        Say("after start button " + ButtonOn(title) + " scene change " + ScreenStack.Instance().IsBusy());
+        // A tap on the start button loads the launch scene; a second one
+        // meets a collider that is off.
+        Say("tap on start " + ProbeSteps.TapThrough(start) + " | button after the tap " + ButtonOn(title) + " scene change " +
+            ScreenStack.Instance().IsBusy() + " | second tap " + ProbeSteps.TapThrough(start));
+        ScreenStack stack = ScreenStack.Instance();
+        yield return StartCoroutine(ProbeSteps.Until(() => Application.loadedLevelName == ProtocolNames.Title.NextLevel && !stack.IsBusy() &&
+                                                           FindObjectOfType<LaunchScreen>() != null, 60));
         yield return StartCoroutine(Frames(5));
+        Say("level " + Application.loadedLevelName);
+        yield return StartCoroutine(Events());
         Say("done");
         Application.Quit();
+    }
+
+    // The kit's receiver of the platform's events, made by the start scene,
+    // on the launch scene: one object, reached by name, takes each event.
+    IEnumerator Events()
+    {
+        GameObject events = GameObject.Find(ProtocolNames.Objects.PlatformEvents);
+        PlatformEventReceiver receiver = events != null ? events.GetComponent<PlatformEventReceiver>() : null;
+        Say("events: receiver " + (receiver != null) + " receivers " + FindObjectsOfType<PlatformEventReceiver>().Length);
+        if (receiver == null)
+            yield break;
+        events.SendMessage("OnLog");
+        // The state texts: the first marker clears the flag only when it was
+        // set; the second always sets it and answers true.
+        string flags = "", answers = "";
+        foreach (string text in new[] { "done", "begin", "begin", "other", "done", "done" })
+        {
+            events.SendMessage("OnStateText", text);
+            flags += receiver.stateFlag + " ";
+        }
+        receiver.stateFlag = false;
+        foreach (string text in new[] { "done", "begin", "begin", "other", "done", "done" })
+            answers += receiver.OnStateText(text) + "/" + receiver.stateFlag + " ";
+        Say("events: state flags " + flags.Trim() + " | answers " + answers.Trim());
+
+        // The forced message opens the kit's message popup with its fixed
+        // texts; the platform's own text is not shown.
+        events.SendMessage("OnForcedMessage", "words of the platform");
+        yield return StartCoroutine(ProbeSteps.Until(() => Shown<TwoLabelPanel>() != null, 30));
+        yield return StartCoroutine(Frames(30));
+        TwoLabelPanel popup = Shown<TwoLabelPanel>();
+        Say("events: forced message " + (popup != null ? Texts(popup.gameObject) : "none"));
+        Application.CaptureScreenshot("kit_forced_message.png");
+        yield return StartCoroutine(Frames(3));
+        if (popup != null)
+            popup.OnConfirm();
+        yield return StartCoroutine(ProbeSteps.Until(() => Shown<TwoLabelPanel>() == null, 30));
+
+        // The session reset clears the session's relogin mark and takes the
+        // waiting overlay down.
+        PlayerSession.Instance().relogin = true;
+        events.SendMessage("OnSessionReset");
+        yield return StartCoroutine(Frames(3));
+        Say("events: session reset relogin " + PlayerSession.Instance().relogin + " overlay " + (ScreenStack.Instance().transitionBlocker != null));
+
+        // The watch step finds the launch screen's login panel by name; the
+        // account check has not answered, so the panel stays where it is.
+        events.SendMessage("WatchAccountCheck");
+        Say("events: watch found " + (receiver.loginPanel != null ? receiver.loginPanel.name : "none") + " panel z " +
+            (receiver.loginPanel != null ? receiver.loginPanel.transform.localPosition.z : 0f));
     }
 
     static int CountNamed(string name)
@@ -228,12 +309,6 @@ public class LaunchProbe : MonoBehaviour
         bridge.typeName = ProtocolNames.LoginFronts.BridgeType;
         Say("bridge other " + other + " allowed but absent " + bridge.Hand());
 
-        // The platform event receiver's state texts.
-        PlatformEventReceiver receiver = new GameObject("Receiver").AddComponent<PlatformEventReceiver>();
-        string answers = "";
-        foreach (string text in new[] { "done", "begin", "begin", "other", "done", "done" })
-            answers += receiver.OnStateText(text) + "/" + receiver.stateFlag + " ";
-        Say("state texts " + answers.Trim());
         Say("done");
         Application.Quit();
     }
