@@ -367,12 +367,18 @@ const char* kLoginLaunchPayment = R"({"answers": {
     "guestLogin": {"code": "0", "data": {"account_id": "g-1", "account_name": "guest", "session_key": "guest-session-secret",
                                          "account_uid": "gu-1", "account_sign": "guest-sign-secret"}}}})";
 
+// The game server of the launch roads on the kit: the kit's canned player
+// answers (home's) with the log-ins' and the passport front's answers.
+std::string LoginKitLaunchScenario();
+// The content kit's data with a login probe in its start scene (below).
+std::string LoginKitProbeBundle(std::string* error, const std::string& probe);
+
 TEST(PlayerLogin, TheLaunchRoadsLogInAtThePeersWithTheFieldsInOrder)
 {
     std::string error;
-    const std::string bundle = LoginBundle("LaunchProbe", &error);
+    const std::string bundle = LoginKitProbeBundle(&error, "LaunchProbe");
     ASSERT_FALSE(bundle.empty()) << error;
-    LoginPeer game(kLoginLaunchGame);
+    LoginPeer game(LoginKitLaunchScenario());
     ASSERT_TRUE(game.started) << game.log;
     LoginPeer payment(kLoginLaunchPayment, "payment");
     ASSERT_TRUE(payment.started) << payment.log;
@@ -389,7 +395,6 @@ TEST(PlayerLogin, TheLaunchRoadsLogInAtThePeersWithTheFieldsInOrder)
         // The account lives in its own file only.
         "LaunchProbe: registered: account file True in the preferences False | top role_create_panel overlay False\n",
         "LaunchProbe: role exists: top home overlay False quit dialog False\n",
-        "LaunchProbe: quit dialog: key quit.query choice set True\n",
         "LaunchProbe: open in mode 1 with a role: overlay False\n",
         "LaunchScreen: the stored account has no id; it is deleted",
         "LaunchProbe: record without id: file False account False\n",
@@ -651,6 +656,18 @@ std::string LoginKitWorldScenario()
     std::string scenario = ReadText(std::string(KORVA_SOURCE_DIR) + "/Tools/DataBuilder/GameContent/Server/player.json");
     LoginReplace(scenario, "\"answers\": {",
                  "\"answers\": {\"AccountLogin\": {\"code\": 1, \"data\": {\"newplayer\": 1}}, \"AssetAddress\": {\"code\": 0, \"msg\": \"no assets\"}, ");
+    return scenario;
+}
+
+std::string LoginKitLaunchScenario()
+{
+    std::string scenario = ReadText(std::string(KORVA_SOURCE_DIR) + "/Tools/DataBuilder/GameContent/Server/player.json");
+    std::string launch = kLoginLaunchGame;
+    // The launch answers without their own player record (the kit's is taken).
+    LoginReplace(launch, "\n    \"Player\": {\"code\": 1, \"data\": {\"name\": \"ann\", \"level\": 3}},", "");
+    const size_t open = launch.find("{", launch.find("\"answers\"")) + 1;
+    const size_t close = launch.rfind("}", launch.rfind("}") - 1);
+    LoginReplace(scenario, "\"answers\": {", "\"answers\": {" + launch.substr(open, close - open) + ", ");
     return scenario;
 }
 

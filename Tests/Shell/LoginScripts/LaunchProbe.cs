@@ -8,8 +8,9 @@ using KorvaEngine;
 // - "title": in the content kit's start scene, the kit's title screen, its
 //   identifier receiver and its start button's tap, then the kit's receiver
 //   of the platform's events on the launch scene the tap loads;
-// - "launch": the launch screen's roads, the account fronts, the kit
-//   receiver and the bridge.
+// - "launch": in the kit's start scene too, the roads of the kit's launch
+//   screen on its own scene (the kit's role creation and home screens open
+//   on them), the account fronts, the kit receiver and the bridge.
 public class LaunchProbe : MonoBehaviour
 {
     static void Say(string text) { Console.WriteLine("LaunchProbe: " + text); }
@@ -22,24 +23,6 @@ public class LaunchProbe : MonoBehaviour
     void Awake()
     {
         m_FirstLaunchBefore = PlayerPrefs.HasKey(ProtocolNames.Prefs.FirstLaunch);
-        // The kit's scenes have their own UI roots and cameras.
-        if (Mode() == "title")
-            return;
-        // The level's own camera draws nothing: the run reads the screens'
-        // lines, not the level's pixels, and drawing the level's scene was
-        // most of each frame's time.
-        Camera main = Camera.main;
-        if (main != null)
-            main.cullingMask = 0;
-        GameObject root = new GameObject("UI Root");
-        root.AddComponent<UIScreenScaler>();
-        GameObject cameraObject = new GameObject("UI Camera");
-        cameraObject.transform.parent = root.transform;
-        Camera ui = cameraObject.AddComponent<Camera>();
-        ui.orthographic = true;
-        ui.clearFlags = CameraClearFlags.Depth;
-        ui.depth = 50f;
-        cameraObject.AddComponent<UICamera>();
         Say("config " + (GameConfig.Instance != null));
     }
 
@@ -199,29 +182,33 @@ public class LaunchProbe : MonoBehaviour
         return screens.Count > 0 && screens[screens.Count - 1] != null ? screens[screens.Count - 1].name : "none";
     }
 
-    static bool Overlay() { return ScreenStack.Instance().transitionBlocker != null; }
-
-    static LaunchScreen MakeLaunch(string name)
+    static bool HomeUp()
     {
-        GameObject screen = new GameObject(name);
-        screen.SetActive(false);
-        LaunchScreen launch = screen.AddComponent<LaunchScreen>();
-        launch.enabled = false;
-        screen.SetActive(true);
-        return launch;
+        foreach (GameObject screen in ScreenStack.Instance().screens)
+            if (screen != null && screen.name == ProtocolNames.Screens.HomeScreen)
+                return true;
+        return false;
     }
+
+    static bool Overlay() { return ScreenStack.Instance().transitionBlocker != null; }
 
     IEnumerator Launch()
     {
-        yield return null;
+        // The probe goes on with the launch scene, which it loads once the
+        // game's start sequence has its texts.
+        DontDestroyOnLoad(gameObject);
+        yield return StartCoroutine(ProbeSteps.Until(() => TextTable.Instance().Get(ProtocolNames.TextKeys.PopupTitle) != null, 60));
         GameConfig config = GameConfig.Instance;
         ScreenStack stack = ScreenStack.Instance();
-        stack.Open("Base");
-        yield return StartCoroutine(Frames(3));
+        Application.LoadLevel(ProtocolNames.Title.NextLevel);
+        yield return StartCoroutine(ProbeSteps.Until(() => Application.loadedLevelName == ProtocolNames.Title.NextLevel && !stack.IsBusy() &&
+                                                           FindObjectOfType<LaunchScreen>() != null, 60));
+        yield return StartCoroutine(Frames(5));
+        LaunchScreen launch = FindObjectOfType<LaunchScreen>();
+        Say("kit launch screen " + launch.name + " top " + Top());
 
         // A mode other than 0, 2 and 3: no poll, no registration.
         config.accountMode = 1;
-        LaunchScreen launch = MakeLaunch("Launch");
         launch.RunLaunch();
         Say("mode 1 polls " + launch.IsInvoking(ProtocolNames.Launch.PollMethod) + " watches " +
             launch.IsInvoking(ProtocolNames.Launch.WatchMethod) + " overlay " + Overlay());
@@ -245,16 +232,12 @@ public class LaunchProbe : MonoBehaviour
         // A player with a role: the player's information, then home.
         PlayerPrefs.SetString(ProtocolNames.Prefs.RoleCreated, ProtocolNames.Prefs.Marker);
         launch.OnScreenOpen(new ScreenOptions());
-        yield return StartCoroutine(Until(() => Top() == ProtocolNames.Screens.HomeScreen));
+        // The kit's home opens with its motion: the road's overlay is looked
+        // at once that has ended.
+        yield return StartCoroutine(Until(() => Top() == ProtocolNames.Screens.HomeScreen && ProbeSteps.TransitionEnded()));
+        // (The quit-or-retry dialog itself, its question and its choices,
+        // is probed on the kit's dialog by KitScreensProbe.)
         Say("role exists: top " + Top() + " overlay " + Overlay() + " quit dialog " + launch.ShowQuitDialog());
-        // The quit-or-retry dialog is a one-label popup that gets the
-        // question and reports the choice back.
-        GameObject quit = new GameObject("Quit dialog");
-        LabelHolder holder = quit.AddComponent<LabelHolder>();
-        holder.label = quit.AddComponent<GameTextLabel>();
-        launch.FillQuitDialog(quit);
-        Say("quit dialog: key " + holder.label.GetTextKey() + " choice set " + (holder.choiceCallback != null));
-        Destroy(quit);
         // Outside the game's own login mode the open sends no log-in, so no
         // waiting overlay goes up that no answer would take down.
         config.accountMode = 1;
@@ -272,17 +255,19 @@ public class LaunchProbe : MonoBehaviour
         // The platform-driven mode: the account check is polled through the
         // passport front until it answers; the watch step brings the login
         // panel forward.
-        GameObject panel = new GameObject(ProtocolNames.Objects.LoginObject);
+        GameObject panel = GameObject.Find(ProtocolNames.Objects.LoginObject);
+        Say("kit login panel " + (panel != null) + " z " + (panel != null ? panel.transform.localPosition.z : 1f));
         config.accountMode = 2;
-        LaunchScreen platform = MakeLaunch("Platform launch");
+        LaunchScreen platform = launch;
         platform.RunLaunch();
         yield return StartCoroutine(Until(() => PassportLogin.state.accountAnswered && !platform.IsInvoking(ProtocolNames.Launch.WatchMethod)));
-        yield return StartCoroutine(Until(() => Top() == ProtocolNames.Screens.HomeScreen && !platform.IsInvoking(ProtocolNames.Launch.PollMethod)));
+        // (The kit's home may have its server notice over it by now.)
+        yield return StartCoroutine(Until(() => HomeUp() && !platform.IsInvoking(ProtocolNames.Launch.PollMethod)));
         Say("platform mode: answered " + PassportLogin.state.accountAnswered + " servers " + PassportLogin.state.serverList.Count +
             " stop " + PassportLogin.state.stopAfterAccount + " | polls " + platform.IsInvoking(ProtocolNames.Launch.PollMethod) +
             " watches " + platform.IsInvoking(ProtocolNames.Launch.WatchMethod) + " | panel z " + panel.transform.localPosition.z +
             " | content version " + config.acceptedContentVersion);
-        Destroy(platform.gameObject);
+        platform.CancelInvoke();
 
         // The kit front: a refused text posts nothing; a good one posts its
         // two values and the answer stops the log-in.
