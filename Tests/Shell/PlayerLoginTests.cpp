@@ -183,22 +183,10 @@ std::string LoginPrefab(int id, const std::string& name)
 }
 
 // The sample level with the probe script `probe` of LoginProbe.dll, the
-// text table and the popups the screens open; `secondLevel` renames the
-// second level (the level the title's start loads).
-std::string LoginBundle(const std::string& probe, std::string* error, const std::string& secondLevel = "",
-                        const std::string& thirdLevel = "")
+// text table and the stand-in prefabs the loading screen's road opens.
+std::string LoginBundle(const std::string& probe, std::string* error)
 {
     std::string description = ReadText(KORVA_SAMPLE_DESCRIPTION);
-    if (!secondLevel.empty())
-        LoginReplace(description, "Levels/Second.korvalevel", "Levels/" + secondLevel + ".korvalevel");
-    // A third level of one object, after the second.
-    if (!thirdLevel.empty())
-    {
-        LoginReplace(description, ".korvalevel\"]\n", ".korvalevel\", \"Levels/" + thirdLevel + ".korvalevel\"]\n");
-        LoginReplace(description, "\nfile sharedassets1.assets\n",
-                     "\nfile sharedassets1.assets\n\nfile level1\nobject 1 GameObject\n  m_Name = \"" + thirdLevel +
-                         " Marker\"\n  m_IsActive = true\n  component 2\nobject 2 Transform\n\nfile sharedassets2.assets\n");
-    }
     LoginReplace(description, "\nfile sharedassets0.assets\n",
                  "\nfile sharedassets0.assets\n" + LoginTexts() + LoginPrefab(7010, "message") +
                      LoginPrefab(7020, "ModalBackground") + LoginPrefab(7022, "TransitionBlocker") +
@@ -476,7 +464,7 @@ const char* kLoginAccountsPayment = R"({"answers": {
 TEST(PlayerLogin, TheAccountScreensLogInRegisterBindAndKeepTheirChoicesAcrossARestart)
 {
     std::string error;
-    const std::string bundle = LoginBundle("AccountsProbe", &error);
+    const std::string bundle = LoginKitProbeBundle(&error, "AccountsProbe");
     ASSERT_FALSE(bundle.empty()) << error;
     const std::string content = LoginPictureContent(true);
     ASSERT_FALSE(content.empty());
@@ -546,7 +534,7 @@ TEST(PlayerLogin, TheAccountScreensLogInRegisterBindAndKeepTheirChoicesAcrossARe
 TEST(PlayerLogin, AVerificationPictureThatNeverArrivesIsFetchedABoundedNumberOfTimes)
 {
     std::string error;
-    const std::string bundle = LoginBundle("AccountsProbe", &error);
+    const std::string bundle = LoginKitProbeBundle(&error, "AccountsProbe");
     ASSERT_FALSE(bundle.empty()) << error;
     const std::string content = LoginPictureContent(false);
     ASSERT_FALSE(content.empty());
