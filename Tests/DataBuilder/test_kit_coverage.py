@@ -346,9 +346,10 @@ class Classes:
                 f = re.escape(field)
                 uses = len(re.findall(r"\b%s\b" % f, code))
                 # The class sets the field itself when its code (a derived
-                # class's included) assigns it anywhere but in the declaration.
+                # class's included) assigns it anywhere but in the declaration,
+                # or hands it to a call that sets it (a ref argument).
                 undeclared = re.sub(r"\bpublic\s+[\w.<>\[\], ]+\s+%s\s*(=[^;]*)?;" % f, "", code)
-                if uses <= 1 or re.search(r"(?<![.\w])%s\s*=(?!=)" % f, undeclared):
+                if uses <= 1 or re.search(r"(?<![.\w])%s\s*=(?!=)|\b(?:ref|out)\s+%s\b" % (f, f), undeclared):
                     continue
                 guarded = bool(re.search(r"\b%s\s*[!=]=\s*null|null\s*[!=]=\s*%s\b|\b%s\s*\?\?|\b%s\?\." %
                                          (f, f, f, f), code))

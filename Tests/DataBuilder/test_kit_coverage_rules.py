@@ -86,6 +86,15 @@ public class Guarded : MonoBehaviour
 }
 """
 
+WATCHER = """
+public class Watcher : MonoBehaviour
+{
+    public GameObject panel;
+    public Transform label;
+    public void Watch() { if (Steps.Watch(gameObject, ref panel)) panel.SetActive(true); label.localPosition = Vector3.zero; }
+}
+"""
+
 OPENER = """
 public class Opener : MonoBehaviour
 {
@@ -114,6 +123,13 @@ class KitCoverageRules(unittest.TestCase):
         classes = coverage.Classes([("Pickers.cs", PICKER)])
         read = [field[0] for field in classes.read_fields("KindPicker")]
         self.assertEqual(["gridObject"], read)
+
+    def test_a_field_a_call_sets_through_ref_is_not_asked_of_its_prefab(self):
+        # The panel is found by name into the field by the shared watch
+        # step; the label is only read.
+        classes = coverage.Classes([("Watcher.cs", WATCHER)])
+        read = [field[0] for field in classes.read_fields("Watcher")]
+        self.assertEqual(["label"], read)
 
     def test_a_field_tested_for_null_is_needed_when_it_is_then_drawn_or_read(self):
         classes = coverage.Classes([("Guarded.cs", GUARDED)])

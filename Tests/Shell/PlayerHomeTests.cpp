@@ -274,28 +274,6 @@ std::string RunTitleWalk(TestWorld& world, const std::string& steps, const std::
     return output;
 }
 
-// Every "tap N <step> -> <result>" line of a walk: a tap hits the object it
-// names, a wait, gone or seen step is met.
-void ExpectEveryStepMet(const std::string& output, const std::string& steps)
-{
-    size_t n = 0;
-    for (size_t from = 0; from <= steps.size(); ++n)
-    {
-        size_t end = steps.find(';', from);
-        if (end == std::string::npos)
-            end = steps.size();
-        const std::string step = steps.substr(from, end - from);
-        from = end + 1;
-        const std::string line = ProbeLine(output, "SocialWalk", "tap " + std::to_string(n) + " " + step + " -> ");
-        const std::string verb = step.substr(0, step.find(' '));
-        const std::string name = step.substr(step.find(' ') + 1);
-        if (verb == "tap")
-            EXPECT_EQ(0u, line.find("tap " + std::to_string(n) + " " + step + " -> hits " + name + " ")) << line;
-        else if (verb == "wait" || verb == "gone" || verb == "seen")
-            EXPECT_EQ(0u, line.find("tap " + std::to_string(n) + " " + step + " -> ok ")) << step << ": " << line;
-    }
-}
-
 // The count of a capture's pixels in the rectangle that stand apart from
 // the colour (a text or a picture drawn on a plain face).
 size_t MarkedOn(const std::string& png, const ScreenRect& r, int red, int green, int blue)

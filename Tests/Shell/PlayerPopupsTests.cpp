@@ -164,24 +164,24 @@ TEST(PlayerPopups, PopupsNoticesPanelsAndTimersBehaveInThePlayer)
     ExpectLines(output, {
         "unfit notices opened 0 callback 1 with 1",
         "kinds opened 17 at depth -500",
-        "kind 0 Gain title=[Reward] args=[Gold|250|] text=[] number=[] extra=[] optional=True",
-        "kind 1 Gain title=[Reward] args=[Gold|100|Day 3] text=[] number=[] extra=[] optional=True",
-        "kind 2 Gain title=[New record] args=[Best|0|] text=[] number=[] extra=[] optional=False",
-        "kind 3 Message title=[Notice] sub=[From the team] args=[||] text=[Maintenance at noon] number=[] extra=[] optional=False",
-        "kind 4 Level title=[Level up!] args=[||] level=[Level 12] text=[Lv. 12|Gold +30|Gems +5] number=[] extra=[] icon=none optional=False",
-        "kind 5 Item title=[New card] sub=[] args=[||] text=[Flame Knight] number=[5] extra=[x2] icon=TypeArt1 optional=False",
-        "kind 6 Item title=[New card] sub=[] args=[||] text=[Tide Mage] number=[2] extra=[] icon=TypeArt2 optional=False",
-        "kind 7 Item title=[Card upgraded] sub=[] args=[||] text=[Flame Knight] number=[5] extra=[] icon=TypeArt1 optional=False",
-        "kind 8 Item title=[New rune] sub=[] args=[||] text=[Ember Rune] number=[3] extra=[] icon=none optional=False",
-        "kind 9 Item title=[Rune upgraded] sub=[] args=[||] text=[] number=[0] extra=[] icon=none optional=False",
-        "kind 10 Item title=[Reward] sub=[Spend them in the shop] args=[||] text=[Coins: 500] number=[] extra=[] icon=none optional=False",
-        "kind 11 Item title=[Reward] sub=[Gems buy cards] args=[||] text=[Gems: 20] number=[] extra=[] icon=none optional=False",
-        "kind 12 Item title=[Reward] sub=[Points rank you] args=[||] text=[Points: 7] number=[] extra=[] icon=none optional=False",
-        "kind 13 Picture title=[-] args=[||] text=[You found Flame Knight!] number=[] extra=[] optional=False picture=True TypeArt1",
-        "kind 14 Rewards title=[-] args=[||] text=[] number=[] extra=[] optional=False panel=[You received] slots=[0:Flame Knight x1 stars 5;1:Tide Mage x1 stars 2;2:Flame Knight x1 stars 5;]",
-        "kind 15 Rewards title=[-] args=[||] text=[] number=[] extra=[] optional=False panel=[You received] slots=[0:Flame Knight x2 stars 5;1:Tide Mage x5 stars 2;]",
+        "kind 0 Gain title=[Reward] sub=[] args=[Gold|250|] level=[] text=[] number=[] extra=[] icon=none optional=True",
+        "kind 1 Gain title=[Reward] sub=[] args=[Gold|100|Day 3] level=[] text=[] number=[] extra=[] icon=none optional=True",
+        "kind 2 Gain title=[New record] sub=[] args=[Best|0|] level=[] text=[] number=[] extra=[] icon=none optional=False",
+        "kind 3 Message title=[Notice] sub=[From the team] args=[||] level=[] text=[Maintenance at noon] number=[] extra=[] icon=none optional=False",
+        "kind 4 Level title=[Level up!] sub=[] args=[||] level=[Level 12] text=[Lv. 12|Gold +30|Gems +5] number=[] extra=[] icon=none optional=False",
+        "kind 5 Item title=[New card] sub=[] args=[||] level=[] text=[Flame Knight] number=[5] extra=[x2] icon=TypeArt1 optional=False",
+        "kind 6 Item title=[New card] sub=[] args=[||] level=[] text=[Tide Mage] number=[2] extra=[] icon=TypeArt2 optional=False",
+        "kind 7 Item title=[Card upgraded] sub=[] args=[||] level=[] text=[Flame Knight] number=[5] extra=[] icon=TypeArt1 optional=False",
+        "kind 8 Item title=[New rune] sub=[] args=[||] level=[] text=[Ember Rune] number=[3] extra=[] icon=none optional=False",
+        "kind 9 Item title=[Rune upgraded] sub=[] args=[||] level=[] text=[] number=[0] extra=[] icon=none optional=False",
+        "kind 10 Item title=[Reward] sub=[Spend them in the shop] args=[||] level=[] text=[Coins: 500] number=[] extra=[] icon=none optional=False",
+        "kind 11 Item title=[Reward] sub=[Gems buy cards] args=[||] level=[] text=[Gems: 20] number=[] extra=[] icon=none optional=False",
+        "kind 12 Item title=[Reward] sub=[Points rank you] args=[||] level=[] text=[Points: 7] number=[] extra=[] icon=none optional=False",
+        "kind 13 Picture title=[] sub=[] args=[||] level=[] text=[You found Flame Knight!] number=[] extra=[] icon=none optional=False picture=True TypeArt1",
+        "kind 14 Rewards title=[You received] sub=[] args=[||] level=[] text=[] number=[] extra=[] icon=none optional=False panel=[You received] slots=[0:Flame Knight x1 stars 5;1:Tide Mage x1 stars 2;2:Flame Knight x1 stars 5;]",
+        "kind 15 Rewards title=[You received] sub=[] args=[||] level=[] text=[] number=[] extra=[] icon=none optional=False panel=[You received] slots=[0:Flame Knight x2 stars 5;1:Tide Mage x5 stars 2;]",
         // A card the table does not know leaves its slot empty.
-        "kind 16 Rewards title=[-] args=[||] text=[] number=[] extra=[] optional=False panel=[You received] slots=[0:Flame Knight x1 stars 5;1: stars 0;]",
+        "kind 16 Rewards title=[You received] sub=[] args=[||] level=[] text=[] number=[] extra=[] icon=none optional=False panel=[You received] slots=[0:Flame Knight x1 stars 5;1: stars 0;]",
     });
     EXPECT_NE(std::string::npos, output.find("SixSlotCardPanel: the card table has no card for slot 1")) << output;
     for (const char* reason : {"an unknown notice kind", "notice kind 0 needs 3 fields, it has 2",
@@ -192,10 +192,10 @@ TEST(PlayerPopups, PopupsNoticesPanelsAndTimersBehaveInThePlayer)
     // Backdrops that arrive after their windows opened: the windows keep the
     // notices' order and each is filled once its backdrop is there.
     ExpectLines(output, {
-        "late backdrops at first -C- then Rewards title=[-] args=[||] text=[] number=[] extra=[] optional=False "
+        "late backdrops at first -C- then Rewards title=[You received] sub=[] args=[||] level=[] text=[] number=[] extra=[] icon=none optional=False "
         "panel=[You received] slots=[0:Flame Knight x2 stars 5;1:Tide Mage x5 stars 2;] / "
-        "Gain title=[Reward] args=[Gold|9|] text=[] number=[] extra=[] optional=True / "
-        "Picture title=[-] args=[||] text=[You found Tide Mage?] number=[] extra=[] optional=False picture=True TypeArt2 / ",
+        "Gain title=[Reward] sub=[] args=[Gold|9|] level=[] text=[] number=[] extra=[] icon=none optional=True / "
+        "Picture title=[] sub=[] args=[||] level=[] text=[You found Tide Mage?] number=[] extra=[] icon=none optional=False picture=True TypeArt2 / ",
         "late backdrops heard 1",
     });
     EXPECT_NE(std::string::npos, output.find("AssetLoader: bundle late.bundle cannot be loaded")) << output;
@@ -301,11 +301,11 @@ TEST(PlayerPopups, AGuidesNoticeStepShowsItsNoticesAndMovesOnWhenTheLastCloses)
         // One text notice per part of the step's data, in its order; the
         // input blocker is gone while they are up.
         "guide notices 5 at 3 executed blocker False "
-        "Message title=[Notice] sub=[From the team] args=[||] text=[reward.gold] number=[] extra=[] optional=False / "
-        "Message title=[Notice] sub=[From the team] args=[||] text=[reward.gem] number=[] extra=[] optional=False / "
-        "Message title=[Notice] sub=[From the team] args=[||] text=[card.card x3] number=[] extra=[] optional=False / "
-        "Message title=[Notice] sub=[From the team] args=[||] text=[item.rune] number=[] extra=[] optional=False / "
-        "Message title=[Notice] sub=[From the team] args=[||] text=[bonus(5)] number=[] extra=[] optional=False / ",
+        "Message title=[Notice] sub=[From the team] args=[||] level=[] text=[reward.gold] number=[] extra=[] icon=none optional=False / "
+        "Message title=[Notice] sub=[From the team] args=[||] level=[] text=[reward.gem] number=[] extra=[] icon=none optional=False / "
+        "Message title=[Notice] sub=[From the team] args=[||] level=[] text=[card.card x3] number=[] extra=[] icon=none optional=False / "
+        "Message title=[Notice] sub=[From the team] args=[||] level=[] text=[item.rune] number=[] extra=[] icon=none optional=False / "
+        "Message title=[Notice] sub=[From the team] args=[||] level=[] text=[bonus(5)] number=[] extra=[] icon=none optional=False / ",
         // The guide's notes keep the bare texts, the pair's name count times.
         "guide notes reward.gold,reward.gem,card.card,card.card,card.card,item.rune",
         // The step waits for the last window; then the guide waits on its
@@ -384,11 +384,11 @@ TEST(PlayerPopups, TheStatusPollAndAClaimsNoticesAndToastReachThePlayer)
     // The claim's three notices in order, then the toast; each drawn.
     const std::vector<std::string> order = {
         "PopupsProbe claim answered True queued 3",
-        "PopupsProbe claim window 1 Gain title=[Reward] args=[Gold|250|] text=[] number=[] extra=[] optional=True",
+        "PopupsProbe claim window 1 Gain title=[Reward] sub=[] args=[Gold|250|] level=[] text=[] number=[] extra=[] icon=none optional=True",
         "PopupsProbe claim tapped 1 left 2",
-        "PopupsProbe claim window 2 Item title=[New card] sub=[] args=[||] text=[Flame Knight] number=[5] extra=[x2] icon=TypeArt1 optional=False",
+        "PopupsProbe claim window 2 Item title=[New card] sub=[] args=[||] level=[] text=[Flame Knight] number=[5] extra=[x2] icon=TypeArt1 optional=False",
         "PopupsProbe claim tapped 2 left 1",
-        "PopupsProbe claim window 3 Rewards title=[-] args=[||] text=[] number=[] extra=[] optional=False panel=[You received] slots=[0:Flame Knight x2 stars 5;1:Tide Mage x5 stars 2;]",
+        "PopupsProbe claim window 3 Rewards title=[You received] sub=[] args=[||] level=[] text=[] number=[] extra=[] icon=none optional=False panel=[You received] slots=[0:Flame Knight x2 stars 5;1:Tide Mage x5 stars 2;]",
         "PopupsProbe claim notices done 1",
         "PopupsProbe claim tapped 3 left 0",
         "PopupsProbe claim toast shown True",

@@ -165,6 +165,10 @@ void ExpectProbes(const std::vector<uint8_t>& rgba, unsigned width, unsigned hei
 // The text of a probe's first console line "<probe> <start>...", from
 // <start> to the line's end; "(no line <start>)" when the output has none.
 std::string ProbeLine(const std::string& output, const std::string& probe, const std::string& start);
+// Every "tap N <step> -> <result>" line of a social walk (SocialWalkProbe's
+// steps, ';' between them): a tap hits the object it names, a wait, gone or
+// seen step is met.
+void ExpectEveryStepMet(const std::string& output, const std::string& steps);
 
 // A rectangle on the screen, in pixels from the top left.
 struct ScreenRect

@@ -66,7 +66,7 @@ public class ActivityNavWalk : MonoBehaviour
         Log(step + " ready " + (inTime && Time.frameCount < tap - 1) + " frame " + Time.frameCount + " tap " + tap + " stack " + ProbeSteps.Stack());
     }
 
-    static bool Settled() { return !ScreenStack.Instance().IsTransitionRunning(); }
+    static bool Settled() { return ProbeSteps.TransitionEnded(); }
 
     static string I(float v) { return ((int)Math.Round(v)).ToString(CultureInfo.InvariantCulture); }
 

@@ -59,7 +59,7 @@ public class ActivityProbe : MonoBehaviour
         session.player = new PlayerData(JsonText.Parse("{\"id\": \"1001\", \"level\": 17, \"" + A.UnlockValue + "\": 0}"));
         // The kit's feature menu, the screen the event board's exit opens.
         stack.Open(A.SecondExitPath);
-        yield return StartCoroutine(Until(() => ProbeSteps.Top<FeatureMenu>() != null && !stack.IsTransitionRunning(), 900));
+        yield return StartCoroutine(Until(() => ProbeSteps.Top<FeatureMenu>() != null && ProbeSteps.TransitionEnded(), 900));
         FeatureMenu menu = ProbeSteps.Top<FeatureMenu>();
         string[] cases = { "none", "refused", "side3", "side2", "side4", "side1 low", "side1 closed", "side1 open" };
         foreach (string c in cases)
@@ -130,7 +130,7 @@ public class ActivityProbe : MonoBehaviour
         // receiver above it.
         stack.Open(A.NavFirstPath);
         PicturePagesScreen pagesScreen = null;
-        yield return StartCoroutine(Until(() => (pagesScreen = ProbeSteps.Top<PicturePagesScreen>()) != null && !stack.IsTransitionRunning(), 900));
+        yield return StartCoroutine(Until(() => (pagesScreen = ProbeSteps.Top<PicturePagesScreen>()) != null && ProbeSteps.TransitionEnded(), 900));
         List<string> pageStates = new List<string>();
         if (pagesScreen != null)
         {
@@ -149,7 +149,7 @@ public class ActivityProbe : MonoBehaviour
             button.AddComponent<MessageUpButton>().OnClick();
             Log("pages " + string.Join(" ", pageStates.ToArray()) + " up " + receiver.count);
             stack.Back(pagesScreen.gameObject);
-            yield return StartCoroutine(Until(() => !stack.IsTransitionRunning(), 300));
+            yield return StartCoroutine(Until(() => ProbeSteps.TransitionEnded(), 300));
         }
         else
             Log("pages none");
@@ -275,7 +275,7 @@ public class ActivityProbe : MonoBehaviour
         GameObject below = stack.Top();
         stack.Open(path);
         T page = null;
-        yield return StartCoroutine(Until(() => (page = ProbeSteps.Top<T>()) != null && !stack.IsTransitionRunning(), 900));
+        yield return StartCoroutine(Until(() => (page = ProbeSteps.Top<T>()) != null && ProbeSteps.TransitionEnded(), 900));
         for (int i = 0; i < 30; ++i)
             yield return null;
         if (page == null)
@@ -313,7 +313,7 @@ public class ActivityProbe : MonoBehaviour
         ScreenStack stack = ScreenStack.Instance();
         stack.Open(path);
         T page = null;
-        yield return StartCoroutine(Until(() => (page = ProbeSteps.Top<T>()) != null && !stack.IsTransitionRunning(), 900));
+        yield return StartCoroutine(Until(() => (page = ProbeSteps.Top<T>()) != null && ProbeSteps.TransitionEnded(), 900));
         for (int i = 0; i < 30; ++i)
             yield return null;
         if (page == null)

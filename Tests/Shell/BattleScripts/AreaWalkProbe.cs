@@ -116,14 +116,14 @@ public class AreaWalkProbe : MonoBehaviour
         DontDestroyOnLoad(gameObject);
         ScreenStack.Instance().Open(ProtocolNames.ContentResources.LoadingScreen);
         HomeScreen home = null;
-        yield return StartCoroutine(Until(() => (home = Top<HomeScreen>()) != null && home.LoadDone && !ScreenStack.Instance().IsTransitionRunning()));
+        yield return StartCoroutine(Until(() => (home = Top<HomeScreen>()) != null && home.LoadDone && ProbeSteps.TransitionEnded()));
         ScreenStack stack = ScreenStack.Instance();
         // The server's notice comes up over home once its answers are in.
         yield return StartCoroutine(Until(() => Find<ServerNoticePopup>() != null, 10));
         ServerNoticePopup notice = Find<ServerNoticePopup>();
         if (notice != null)
             notice.OnConfirm();
-        yield return StartCoroutine(Until(() => Top<HomeScreen>() != null && !stack.IsTransitionRunning()));
+        yield return StartCoroutine(Until(() => Top<HomeScreen>() != null && ProbeSteps.TransitionEnded()));
         Log("home " + (home != null && home.LoadDone) + " login " + (login != null ? login.code.ToString() : "none"));
 
         string[] names = steps.Split(',');
@@ -147,12 +147,12 @@ public class AreaWalkProbe : MonoBehaviour
             // A tap that changes the screen it falls on (the battle's speed
             // button) is reported some frames after it.
             bool inPlace = step.StartsWith("speed_button", StringComparison.Ordinal);
-            while (!inPlace && Time.frameCount < limit && (stack.IsTransitionRunning() || (TopName() == before && Front() == frontBefore)))
+            while (!inPlace && Time.frameCount < limit && (!ProbeSteps.TransitionEnded() || (TopName() == before && Front() == frontBefore)))
             {
                 Waiting();
                 yield return null;
             }
-            yield return StartCoroutine(Until(() => !stack.IsTransitionRunning() || Time.frameCount >= limit));
+            yield return StartCoroutine(Until(() => ProbeSteps.TransitionEnded() || Time.frameCount >= limit));
             // The lineup screen fills its slots from the lineups answer, the
             // collection its strip half a second after the cards answer.
             // A lineup bought: the lineups asked again after the answer.

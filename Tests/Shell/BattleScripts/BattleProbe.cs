@@ -141,7 +141,7 @@ public class BattleProbe : MonoBehaviour
         ScreenStack.Instance().Open(B.BattleScreen);
         FightStepPlayer steps = null;
         yield return StartCoroutine(Until(() => (steps = FindObjectOfType(typeof(FightStepPlayer)) as FightStepPlayer) != null &&
-                                                !ScreenStack.Instance().IsTransitionRunning(), 600));
+                                                ProbeSteps.TransitionEnded(), 600));
         yield return StartCoroutine(Frames(10));
         if (steps == null || steps.speedImage == null)
         {

@@ -144,7 +144,7 @@ public class CampaignProbe : MonoBehaviour
         Log("progress before the map " + (CampaignSession.Progress() != null));
         stack.Open(C.MapScreenPath);
         yield return StartCoroutine(Until(() => (map = stack.Top() != null ? stack.Top().GetComponent<ChapterMapScreen>() : null) != null &&
-                                                 map.stagePage != null && !stack.IsTransitionRunning()));
+                                                 map.stagePage != null && ProbeSteps.TransitionEnded()));
         yield return StartCoroutine(Frames(5));
         LogNodes("map");
         Log("buttons " + map.chapterButtons[0].locked + " " + map.chapterButtons[1].locked + " selected " + map.selectedButtonIndex);
@@ -196,7 +196,7 @@ public class CampaignProbe : MonoBehaviour
         yield return StartCoroutine(AfterTap(2, () => map.lastResult != null));
         yield return StartCoroutine(Frames(10));
         DismissPopups();
-        yield return StartCoroutine(Until(() => stack.Top() == map.gameObject && !stack.IsTransitionRunning()));
+        yield return StartCoroutine(Until(() => stack.Top() == map.gameObject && ProbeSteps.TransitionEnded()));
         yield return StartCoroutine(Frames(30));
         DismissPopups();
         yield return StartCoroutine(Frames(10));
@@ -245,10 +245,10 @@ public class CampaignProbe : MonoBehaviour
         // record screen comes with their count; back from it to the map.
         BattleRecordScreen records = null;
         yield return StartCoroutine(Until(() => (records = stack.Top() != null ? stack.Top().GetComponent<BattleRecordScreen>() : null) != null &&
-                                                 !stack.IsTransitionRunning()));
+                                                 ProbeSteps.TransitionEnded()));
         Log("runs records open " + (records != null) + " count " + CampaignSession.recordCount);
         records.OnBack();
-        yield return StartCoroutine(Until(() => stack.Top() == map.gameObject && !stack.IsTransitionRunning()));
+        yield return StartCoroutine(Until(() => stack.Top() == map.gameObject && ProbeSteps.TransitionEnded()));
         again.OnOpponentButton();
         StageOpponentListScreen opponents = null;
         yield return StartCoroutine(Until(() => (opponents = stack.Top() != null ? stack.Top().GetComponent<StageOpponentListScreen>() : null) != null &&
@@ -259,7 +259,7 @@ public class CampaignProbe : MonoBehaviour
                         entry.levelText.Text + " icons " + entry.IconCount());
         Log("opponents mode " + opponents.mode + " | " + string.Join(" | ", entries.ToArray()));
         opponents.OnBack();
-        yield return StartCoroutine(Until(() => stack.Top() == map.gameObject && !stack.IsTransitionRunning()));
+        yield return StartCoroutine(Until(() => stack.Top() == map.gameObject && ProbeSteps.TransitionEnded()));
         map.CloseStagePopup();
         yield return StartCoroutine(Frames(3));
 
@@ -271,7 +271,7 @@ public class CampaignProbe : MonoBehaviour
         map.OnStageTapped("14");
         AttemptStagePopup attempt = null;
         yield return StartCoroutine(Until(() => (attempt = map.stagePopup as AttemptStagePopup) != null && attempt.state != null &&
-                                                 !stack.IsTransitionRunning()));
+                                                 ProbeSteps.TransitionEnded()));
         Log("pictures attempt " + Pictures(attempt.stageImage, attempt.actionImage));
         Log("attempt status " + attempt.statusLabel.GetTextKey() + " free " + attempt.freeButton.gameObject.activeSelf + " multi " + attempt.multiRunCost);
         AttemptStagePopup.floorRequested = (path, key, floor) => Log("floor " + path + " key " + key + " floor " + floor);
@@ -279,7 +279,7 @@ public class CampaignProbe : MonoBehaviour
         MazeFloorPanel floorPanel = null;
         yield return StartCoroutine(Until(() => (floorPanel = stack.Top() != null ? stack.Top().GetComponentInChildren<MazeFloorPanel>() : null) != null &&
                                                  floorPanel.shownFloor > 0 && floorPanel.maze != null && floorPanel.maze.ready &&
-                                                 !stack.IsTransitionRunning()));
+                                                 ProbeSteps.TransitionEnded()));
         yield return StartCoroutine(Frames(5));
         Maze maze = floorPanel != null ? floorPanel.maze : null;
         if (maze != null)
@@ -299,13 +299,13 @@ public class CampaignProbe : MonoBehaviour
             yield return StartCoroutine(Frames(5));
             if (result != null)
                 result.Close(false);
-            yield return StartCoroutine(Until(() => stack.Top() == floorPanel.gameObject && !stack.IsTransitionRunning() && !maze.walking));
+            yield return StartCoroutine(Until(() => stack.Top() == floorPanel.gameObject && ProbeSteps.TransitionEnded() && !maze.walking));
             yield return StartCoroutine(Frames(10));
             DismissPopups();
             Log("maze battle won at " + maze.current + " cell " + maze.cells[3, 0] + " first " + floorPanel.firstCountLabel.Text + " battles " + maze.battles +
                 " energy " + CampaignSession.Get(C.EnergyMember));
             floorPanel.Close();
-            yield return StartCoroutine(Until(() => stack.Top() == map.gameObject && !stack.IsTransitionRunning()));
+            yield return StartCoroutine(Until(() => stack.Top() == map.gameObject && ProbeSteps.TransitionEnded()));
             yield return StartCoroutine(Frames(3));
         }
         Log("back on the map popup " + (map.stagePopup == attempt));
@@ -361,7 +361,7 @@ public class CampaignProbe : MonoBehaviour
         yield return StartCoroutine(Until(() => (result = FindObjectOfType(typeof(ResultPopup)) as ResultPopup) != null));
         yield return StartCoroutine(Frames(5));
         result.Close(false);
-        yield return StartCoroutine(Until(() => stack.Top() == list.gameObject && !stack.IsTransitionRunning()));
+        yield return StartCoroutine(Until(() => stack.Top() == list.gameObject && ProbeSteps.TransitionEnded()));
         yield return StartCoroutine(Frames(10));
         Log("challenge fight coins " + (CampaignSession.Get(ProtocolNames.Player.Currency) - chCoins) + " exp " + CampaignSession.Get(C.ExpMember));
         DismissPopups();

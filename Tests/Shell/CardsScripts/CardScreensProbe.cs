@@ -226,7 +226,7 @@ public class CardScreensProbe : MonoBehaviour
         ScreenStack stack = ScreenStack.Instance();
         foreach (string path in WalkPaths)
         {
-            yield return StartCoroutine(Until(() => !stack.IsTransitionRunning(), 10));
+            yield return StartCoroutine(Until(() => ProbeSteps.TransitionEnded(), 10));
             GameObject below = stack.Top();
             for (int attempt = 0; attempt < 3 && stack.Top() == below; ++attempt)
             {
@@ -236,7 +236,7 @@ public class CardScreensProbe : MonoBehaviour
             yield return StartCoroutine(Frames(20));
             GameObject top = stack.Top();
             // A list screen is drawn once the peer's answer has built its rows.
-            yield return StartCoroutine(Until(() => top == null || top == below || (RowsBuilt(top) && !stack.IsTransitionRunning()), 20));
+            yield return StartCoroutine(Until(() => top == null || top == below || (RowsBuilt(top) && ProbeSteps.TransitionEnded()), 20));
             if (top != null && top != below)
                 stack.ShowTopOnly(top);
             yield return StartCoroutine(Frames(10));
@@ -246,7 +246,7 @@ public class CardScreensProbe : MonoBehaviour
             if (top != null && top != below)
             {
                 stack.Back(top);
-                yield return StartCoroutine(Until(() => !stack.IsTransitionRunning() && stack.Top() != top, 10));
+                yield return StartCoroutine(Until(() => ProbeSteps.TransitionEnded() && stack.Top() != top, 10));
             }
         }
     }
@@ -829,7 +829,7 @@ public class CardScreensProbe : MonoBehaviour
         stack.Open(C.MaterialScreenPath);
         MaterialScreen screen = null;
         yield return StartCoroutine(Until(() => (screen = Top<MaterialScreen>()) != null && screen.rows != null && screen.rows.Length > 0 &&
-                                                 screen.rows[0] != null && !stack.IsTransitionRunning()));
+                                                 screen.rows[0] != null && ProbeSteps.TransitionEnded()));
         if (screen == null || screen.rows == null || screen.rows[0] == null)
         {
             Say("kit materials: no screen " + Stack());
@@ -885,7 +885,7 @@ public class CardScreensProbe : MonoBehaviour
     {
         ScreenStack stack = ScreenStack.Instance();
         stack.Back(screen.gameObject);
-        yield return StartCoroutine(Until(() => !stack.IsTransitionRunning() && stack.Top() != screen.gameObject));
+        yield return StartCoroutine(Until(() => ProbeSteps.TransitionEnded() && stack.Top() != screen.gameObject));
     }
 
     // The kit's lineup screen through the game's opener with the peer's
@@ -900,7 +900,7 @@ public class CardScreensProbe : MonoBehaviour
         PlayerPrefs.DeleteKey(LineupNames.PrefsKey("7"));
         stack.Open(C.LineupScreenPath);
         LineupScreen screen = null;
-        yield return StartCoroutine(Until(() => (screen = Top<LineupScreen>()) != null && screen.keyToIndex.Count > 0 && !stack.IsTransitionRunning()));
+        yield return StartCoroutine(Until(() => (screen = Top<LineupScreen>()) != null && screen.keyToIndex.Count > 0 && ProbeSteps.TransitionEnded()));
         if (screen == null || screen.keyToIndex.Count == 0)
         {
             Say("kit lineup: no screen " + Stack());
@@ -966,7 +966,7 @@ public class CardScreensProbe : MonoBehaviour
         // list centres (the current filter) chooses it and closes the menu.
         Press(screen, "EditCards");
         CollectionScreen collection = null;
-        yield return StartCoroutine(Until(() => (collection = Top<CollectionScreen>()) != null && collection.loaded && !stack.IsTransitionRunning(), 20));
+        yield return StartCoroutine(Until(() => (collection = Top<CollectionScreen>()) != null && collection.loaded && ProbeSteps.TransitionEnded(), 20));
         if (collection != null)
         {
             collection.SetStarFilter(4);
@@ -1005,10 +1005,10 @@ public class CardScreensProbe : MonoBehaviour
                 yield return StartCoroutine(Until(() => stack.popupQueue.Count == 0));
             }
             Press(collection, "GearTab");
-            yield return StartCoroutine(Until(() => !collection.cardMode && collection.loaded && !stack.IsTransitionRunning(), 20));
+            yield return StartCoroutine(Until(() => !collection.cardMode && collection.loaded && ProbeSteps.TransitionEnded(), 20));
             bool gearShown = !collection.cardMode && collection.loaded;
             Press(collection, "CardTab");
-            yield return StartCoroutine(Until(() => collection.cardMode && collection.loaded && !stack.IsTransitionRunning(), 20));
+            yield return StartCoroutine(Until(() => collection.cardMode && collection.loaded && ProbeSteps.TransitionEnded(), 20));
             Say("kit collection buttons: menus " + menus + "gear " + gearShown + " cards " + (collection.cardMode && collection.loaded));
             // A card picked from the strip lands in the panel's second slot;
             // that slot's tap opens the card's detail with the remove button,
@@ -1039,7 +1039,7 @@ public class CardScreensProbe : MonoBehaviour
                 shownDetail.Replace(pickedId ?? "?", "picked") + " after " + string.Join(",", Array.ConvertAll(collection.cardPanel.Ids(), i => i ?? "_")) +
                 " strip marked " + stillMarked);
             Press(collection, "BackButton");
-            yield return StartCoroutine(Until(() => collection == null || (!stack.IsTransitionRunning() && stack.Top() != collection.gameObject)));
+            yield return StartCoroutine(Until(() => collection == null || (ProbeSteps.TransitionEnded() && stack.Top() != collection.gameObject)));
             Say("kit collection back: left " + (collection == null || stack.Top() != collection.gameObject) + " top lineup " + (Top<LineupScreen>() == screen));
             if (collection != null && stack.Top() == collection.gameObject)
                 yield return StartCoroutine(Leave(collection));
@@ -1053,7 +1053,7 @@ public class CardScreensProbe : MonoBehaviour
         stack.Open(C.LineupListScreenPath);
         LineupListScreen list = null;
         yield return StartCoroutine(Until(() => (list = Top<LineupListScreen>()) != null && list.entries != null && list.entries.Length > 0 &&
-                                                 !stack.IsTransitionRunning()));
+                                                 ProbeSteps.TransitionEnded()));
         if (list == null || list.entries == null)
         {
             Say("kit lineup list: no screen " + Stack());
@@ -1070,7 +1070,7 @@ public class CardScreensProbe : MonoBehaviour
         string chosen = CardPickGuard.Instance().selectedLineupKey;
         Press(list, "Edit");
         CollectionScreen edited = null;
-        yield return StartCoroutine(Until(() => (edited = Top<CollectionScreen>()) != null && edited.loaded && !stack.IsTransitionRunning(), 20));
+        yield return StartCoroutine(Until(() => (edited = Top<CollectionScreen>()) != null && edited.loaded && ProbeSteps.TransitionEnded(), 20));
         Say("kit lineup list pick: chosen " + chosen + " collection " + (edited != null) + " browse " + (edited != null && edited.browseOnly) +
             " key " + list.GetLineupKey());
         if (edited != null)
@@ -1087,7 +1087,7 @@ public class CardScreensProbe : MonoBehaviour
         stack.Open(C.CardAlbumScreenPath);
         CardAlbumScreen album = null;
         yield return StartCoroutine(Until(() => (album = Top<CardAlbumScreen>()) != null && album.cellGrid.transform.childCount > 0 &&
-                                                 !stack.IsTransitionRunning()));
+                                                 ProbeSteps.TransitionEnded()));
         if (album == null || album.cellGrid.transform.childCount == 0)
         {
             Say("kit card album: no screen " + Stack());
@@ -1102,7 +1102,7 @@ public class CardScreensProbe : MonoBehaviour
         // The album's own back button leaves it, its cells destroyed.
         List<GameObject> kind1 = new List<GameObject>(album.kind1Cells);
         Press(album, "Back");
-        yield return StartCoroutine(Until(() => album == null || (!stack.IsTransitionRunning() && stack.Top() != album.gameObject)));
+        yield return StartCoroutine(Until(() => album == null || (ProbeSteps.TransitionEnded() && stack.Top() != album.gameObject)));
         yield return null;
         Say("kit card album back: left " + (album == null || stack.Top() != album.gameObject) + " kind 1 cells " + kind1.Count + " gone " +
             kind1.TrueForAll(c => c == null));
@@ -1110,7 +1110,7 @@ public class CardScreensProbe : MonoBehaviour
         stack.Open(C.ItemAlbumScreenPath);
         ItemAlbumScreen items = null;
         yield return StartCoroutine(Until(() => (items = Top<ItemAlbumScreen>()) != null && items.cellGrid.transform.childCount > 0 &&
-                                                 !stack.IsTransitionRunning()));
+                                                 ProbeSteps.TransitionEnded()));
         if (items == null || items.cellGrid.transform.childCount == 0)
         {
             Say("kit item album: no screen " + Stack());
@@ -1127,7 +1127,7 @@ public class CardScreensProbe : MonoBehaviour
         Application.CaptureScreenshot("item_album.png");
         yield return null;
         Press(items, "Back");
-        yield return StartCoroutine(Until(() => items == null || (!stack.IsTransitionRunning() && stack.Top() != items.gameObject)));
+        yield return StartCoroutine(Until(() => items == null || (ProbeSteps.TransitionEnded() && stack.Top() != items.gameObject)));
         Say("kit item album back: left " + (items == null || stack.Top() != items.gameObject));
 
         // The reward list popup opens as a screen; its back entry leaves it
@@ -1135,14 +1135,14 @@ public class CardScreensProbe : MonoBehaviour
         stack.Open(C.CardAlbumScreenPath);
         CardAlbumScreen host = null;
         yield return StartCoroutine(Until(() => (host = Top<CardAlbumScreen>()) != null && host.cellGrid.transform.childCount > 0 &&
-                                                 !stack.IsTransitionRunning()));
+                                                 ProbeSteps.TransitionEnded()));
         if (host == null)
         {
             Say("reward list back: no screen " + Stack());
             yield break;
         }
         host.gameObject.AddComponent<RewardListPopup>().OnBack();
-        yield return StartCoroutine(Until(() => host == null || (!stack.IsTransitionRunning() && stack.Top() != host.gameObject), 5));
+        yield return StartCoroutine(Until(() => host == null || (ProbeSteps.TransitionEnded() && stack.Top() != host.gameObject), 5));
         Say("reward list back: left " + (host == null || stack.Top() != host.gameObject) + " blocker " + stack.IsTransitionRunning());
         if (host != null && stack.Top() == host.gameObject)
         {
@@ -1165,7 +1165,7 @@ public class CardScreensProbe : MonoBehaviour
                              JsonText.Parse("[{\"" + k + "\": \"1\", \"" + v + "\": \"300\", \"" + u + "\": \"10\"}, {\"" + k + "\": \"1\", \"" + v +
                                             "\": \"100\", \"" + u + "\": \"0\"}]"));
         });
-        yield return StartCoroutine(Until(() => rewards != null && rewards.container.transform.childCount > 0 && !stack.IsTransitionRunning()));
+        yield return StartCoroutine(Until(() => rewards != null && rewards.container.transform.childCount > 0 && ProbeSteps.TransitionEnded()));
         yield return null;
         yield return null;
         if (rewards == null)
@@ -1188,7 +1188,7 @@ public class CardScreensProbe : MonoBehaviour
         yield return null;
         RewardListPopup leaving = rewards;
         Press(rewards, "Back");
-        yield return StartCoroutine(Until(() => leaving == null || (!stack.IsTransitionRunning() && stack.Top() != leaving.gameObject)));
+        yield return StartCoroutine(Until(() => leaving == null || (ProbeSteps.TransitionEnded() && stack.Top() != leaving.gameObject)));
         Say("kit reward list back: left " + (leaving == null || stack.Top() != leaving.gameObject));
     }
 
@@ -1347,7 +1347,7 @@ public class CardScreensProbe : MonoBehaviour
             if (screen != null)
                 screen.OpenForCards(true, null);
         });
-        yield return StartCoroutine(Until(() => screen != null && screen.loaded && !stack.IsTransitionRunning()));
+        yield return StartCoroutine(Until(() => screen != null && screen.loaded && ProbeSteps.TransitionEnded()));
         if (screen == null || !screen.loaded)
         {
             Say("flow: no collection screen");
@@ -1442,7 +1442,7 @@ public class CardScreensProbe : MonoBehaviour
         stack.OpenWithCallback(ProtocolNames.Cards.CollectablesScreenPath, opened => {
             collectables = opened != null ? opened.GetComponentInChildren<CollectablesScreen>() : null;
         });
-        yield return StartCoroutine(Until(() => collectables != null && collectables.entries.Count > 0 && !stack.IsTransitionRunning()));
+        yield return StartCoroutine(Until(() => collectables != null && collectables.entries.Count > 0 && ProbeSteps.TransitionEnded()));
         for (int i = 0; i < 20; ++i)
             yield return null;
         if (collectables != null)

@@ -192,7 +192,7 @@ public class FriendsProbe : MonoBehaviour
         ScreenStack.Instance().Open(F.ListScreenPath);
         FriendListScreen list = null;
         yield return StartCoroutine(Until(() => (list = Find<FriendListScreen>()) != null && list.Slots.Count == FriendListScreen.RowCount &&
-                                                 Text(list.countLabel).Length > 0 && !ScreenStack.Instance().IsTransitionRunning()));
+                                                 Text(list.countLabel).Length > 0 && ProbeSteps.TransitionEnded()));
         yield return null;
     }
 
@@ -277,7 +277,7 @@ public class FriendsProbe : MonoBehaviour
         list.OpenRequests();
         FriendRequestScreen requests = null;
         yield return StartCoroutine(Until(() => (requests = Find<FriendRequestScreen>()) != null && requests.rowObjects != null &&
-                                                 !stack.IsTransitionRunning()));
+                                                 ProbeSteps.TransitionEnded()));
         yield return null;
         Log("requests " + requests.rowObjects.Length + " count [" + Text(requests.countLabelObject) + "] badge after " + (list.badge != null) +
             " side count " + PlayerProfile.Current().GetSideDecorationCount());
@@ -293,7 +293,7 @@ public class FriendsProbe : MonoBehaviour
         Log("at the limit busy " + requests.busy);
         requests.OnBack();
         yield return StartCoroutine(Until(() => Find<FriendListScreen>() != null && Text(list.countLabel) == "26" + F.Separator + "26" &&
-                                                 !stack.IsTransitionRunning()));
+                                                 ProbeSteps.TransitionEnded()));
         Log("reloaded count [" + Text(list.countLabel) + "] rows " + list.Slots.Count + " children " + list.grid.transform.childCount +
             " badges " + list.badgeParent.transform.childCount);
 
@@ -316,7 +316,7 @@ public class FriendsProbe : MonoBehaviour
         // read), open it again and delete it.
         stack.Open(F.MailboxScreenPath);
         MailboxScreen mailbox = null;
-        yield return StartCoroutine(Until(() => (mailbox = Find<MailboxScreen>()) != null && mailbox.mailObjects != null && !stack.IsTransitionRunning()));
+        yield return StartCoroutine(Until(() => (mailbox = Find<MailboxScreen>()) != null && mailbox.mailObjects != null && ProbeSteps.TransitionEnded()));
         yield return null;
         yield return null;
         MailEntry firstMail = mailbox.mailObjects[0].GetComponent<MailEntry>();
@@ -388,7 +388,7 @@ public class FriendsProbe : MonoBehaviour
             " {\"key\": \"103\", \"name\": \"C\", \"grade\": 2, \"type\": \"5\"}, {\"key\": \"104\", \"name\": \"D\", \"grade\": 4, \"type\": \"99\"}]"));
         stack.Open(F.SettingsScreenPath);
         PlayerSettingsScreen settings = null;
-        yield return StartCoroutine(Until(() => (settings = Find<PlayerSettingsScreen>()) != null && !stack.IsTransitionRunning()));
+        yield return StartCoroutine(Until(() => (settings = Find<PlayerSettingsScreen>()) != null && ProbeSteps.TransitionEnded()));
         yield return null;
         Log("switches " + (second ? "second" : "first") + " " + SwitchImages(settings) + " hint " + settings.hiddenOnStart.gameObject.activeSelf);
         if (second)
@@ -493,7 +493,7 @@ public class FriendsProbe : MonoBehaviour
         // send nothing; a candidate gets a friend request.
         list.OpenSearch();
         FriendSearchScreen search = null;
-        yield return StartCoroutine(Until(() => (search = Find<FriendSearchScreen>()) != null && search.rows != null && !stack.IsTransitionRunning()));
+        yield return StartCoroutine(Until(() => (search = Find<FriendSearchScreen>()) != null && search.rows != null && ProbeSteps.TransitionEnded()));
         yield return null;
         Log("search owner " + (search.owner == list.gameObject) + " count [" + Text(search.countLabel) + "] rows " + RowNames(search.rows));
         search.AddSelected();
@@ -522,7 +522,7 @@ public class FriendsProbe : MonoBehaviour
         Log("added reload " + list.needsReload + " eve background " + Image(eve.background));
         search.searchInput.SetText("Eve ");
         search.Search();
-        yield return StartCoroutine(Until(() => !stack.IsTransitionRunning()));
+        yield return StartCoroutine(Until(() => ProbeSteps.TransitionEnded()));
         yield return new WaitForSeconds(0.5f);
         Log("search [Eve ] rows " + (search.rows == null ? 0 : search.rows.Length));
         search.searchInput.SetText("Eve");
@@ -531,7 +531,7 @@ public class FriendsProbe : MonoBehaviour
         Log("search [Eve] rows " + RowNames(search.rows));
         search.Close();
         yield return StartCoroutine(Until(() => Find<FriendListScreen>() != null && !list.needsReload && Text(list.countLabel).Length > 0 &&
-                                                 !stack.IsTransitionRunning()));
+                                                 ProbeSteps.TransitionEnded()));
         yield return null;
 
         // The profile panel: a dialog answer of 0 sends nothing, 1 removes
@@ -549,7 +549,7 @@ public class FriendsProbe : MonoBehaviour
         yield return StartCoroutine(AwaitDialog());
         dialog.OnButton1();
         panel.SendRemove(1);
-        yield return StartCoroutine(Until(() => Find<FriendListScreen>() != null && !stack.IsTransitionRunning() && Text(list.countLabel) == "24" + F.Separator + "26"));
+        yield return StartCoroutine(Until(() => Find<FriendListScreen>() != null && ProbeSteps.TransitionEnded() && Text(list.countLabel) == "24" + F.Separator + "26"));
         yield return null;
         Log("removed count [" + Text(list.countLabel) + "] second row " + list.Slots[1].rowObject.GetComponent<FriendRow>().friendUid);
 
@@ -564,10 +564,10 @@ public class FriendsProbe : MonoBehaviour
         Log("battle screen " + (fight != null) + " mode " + (fight != null ? fight.mode : -1));
         if (fight != null)
             fight.Leave();
-        yield return StartCoroutine(Until(() => Find<FightController>() == null && !stack.IsTransitionRunning()));
+        yield return StartCoroutine(Until(() => Find<FightController>() == null && ProbeSteps.TransitionEnded()));
         if ((panel = Find<FriendProfilePanel>()) != null)
             panel.Close();
-        yield return StartCoroutine(Until(() => Find<FriendListScreen>() != null && !stack.IsTransitionRunning()));
+        yield return StartCoroutine(Until(() => Find<FriendListScreen>() != null && ProbeSteps.TransitionEnded()));
 
         // The player list's filter on the kit's option list: three rows with
         // their captions; the list moved by two rows (as a drag does) and
@@ -575,7 +575,7 @@ public class FriendsProbe : MonoBehaviour
         list.OpenRelated();
         PlayerListScreen filtered = null;
         yield return StartCoroutine(Until(() => (filtered = Find<PlayerListScreen>()) != null && filtered.entries != null &&
-                                                 filtered.entries.Length > 0 && !stack.IsTransitionRunning()));
+                                                 filtered.entries.Length > 0 && ProbeSteps.TransitionEnded()));
         // A tap on a row's portrait shows that player's card; a tap on the
         // header's (the player's own) shows none.
         // The screen's blocker stays until its opening has settled.
@@ -653,7 +653,7 @@ public class FriendsProbe : MonoBehaviour
         Log("filtered rows " + string.Join(" ", shownRows.ToArray()) + " menu open after an uncentred tap " + stillOpen + " after the tap " +
             (OpenMenu() != null));
         filtered.Close();
-        yield return StartCoroutine(Until(() => Find<FriendListScreen>() != null && !stack.IsTransitionRunning()));
+        yield return StartCoroutine(Until(() => Find<FriendListScreen>() != null && ProbeSteps.TransitionEnded()));
 
         // A player list left before its answer arrives: the late answer
         // changes nothing.
@@ -671,19 +671,19 @@ public class FriendsProbe : MonoBehaviour
         Log("players header [" + players.ownNameLabel.Text + "] [" + players.ownLevelLabel.Text + "] [" + players.ownRateLabel.Text + "] rows " +
             players.entries.Length + " children " + players.entryGrid.transform.childCount);
         players.Close();
-        yield return StartCoroutine(Until(() => Find<FriendListScreen>() != null && !stack.IsTransitionRunning()));
+        yield return StartCoroutine(Until(() => Find<FriendListScreen>() != null && ProbeSteps.TransitionEnded()));
 
         // The profile screen and its row of cards.
         stack.Open(F.ProfileScreenPath);
         ProfileScreen profile = null;
-        yield return StartCoroutine(Until(() => (profile = Find<ProfileScreen>()) != null && profile.cards != null && !stack.IsTransitionRunning()));
+        yield return StartCoroutine(Until(() => (profile = Find<ProfileScreen>()) != null && profile.cards != null && ProbeSteps.TransitionEnded()));
         List<string> placed = new List<string>();
         foreach (GameObject card in profile.cards)
             placed.Add(card.name + "@" + N(card.transform.localPosition.x) + "," + N(card.transform.localPosition.y) + "[" +
                        card.GetComponent<ProfileCard>().nameLabel.Text + "]");
         // A second answer replaces the cards of the first.
         profile.Refresh();
-        yield return StartCoroutine(Until(() => !stack.IsTransitionRunning()));
+        yield return StartCoroutine(Until(() => ProbeSteps.TransitionEnded()));
         yield return new WaitForSeconds(0.5f);
         int profileCards = 0;
         foreach (ProfileCard c in profile.GetComponentsInChildren<ProfileCard>())
@@ -695,14 +695,14 @@ public class FriendsProbe : MonoBehaviour
         // The profile's two screens: the share reward screen over it; then,
         // from a profile opened on the first screen, the player's settings.
         profile.OpenSecond();
-        yield return StartCoroutine(Until(() => Find<ShareRewardScreen>() != null && !stack.IsTransitionRunning()));
+        yield return StartCoroutine(Until(() => Find<ShareRewardScreen>() != null && ProbeSteps.TransitionEnded()));
         Log("profile second top " + stack.Top().name);
         stack.BackToFirst();
-        yield return StartCoroutine(Until(() => stack.screens.Count == 1 && !stack.IsTransitionRunning()));
+        yield return StartCoroutine(Until(() => stack.screens.Count == 1 && ProbeSteps.TransitionEnded()));
         stack.Open(F.ProfileScreenPath);
-        yield return StartCoroutine(Until(() => (profile = Find<ProfileScreen>()) != null && !stack.IsTransitionRunning()));
+        yield return StartCoroutine(Until(() => (profile = Find<ProfileScreen>()) != null && ProbeSteps.TransitionEnded()));
         profile.OpenFirst();
-        yield return StartCoroutine(Until(() => Find<PlayerSettingsScreen>() != null && !stack.IsTransitionRunning()));
+        yield return StartCoroutine(Until(() => Find<PlayerSettingsScreen>() != null && ProbeSteps.TransitionEnded()));
         Log("profile first top " + stack.Top().name + " below " + stack.screens[stack.screens.Count - 2].name);
         Log("done");
         Application.Quit();
@@ -739,7 +739,7 @@ public class FriendsProbe : MonoBehaviour
             yield break;
         }
         list.Close();
-        yield return StartCoroutine(Until(() => Find<FriendListScreen>() == null && !stack.IsTransitionRunning()));
+        yield return StartCoroutine(Until(() => Find<FriendListScreen>() == null && ProbeSteps.TransitionEnded()));
 
         // Shown only to compose, the mailbox loads no list: the profile's
         // unread count stays as the server gave it.
@@ -752,31 +752,31 @@ public class FriendsProbe : MonoBehaviour
         yield return null;
         int shownCompose = PlayerProfile.Current().GetTopDecorationCount();
         mailbox.Back();
-        yield return StartCoroutine(Until(() => Find<MailboxScreen>() == null && !stack.IsTransitionRunning()));
+        yield return StartCoroutine(Until(() => Find<MailboxScreen>() == null && ProbeSteps.TransitionEnded()));
         MailBook.openComposer = false;
         Log("compose only unread " + before + " -> " + shownCompose + " -> " + PlayerProfile.Current().GetTopDecorationCount());
 
         // A delete the server refuses keeps the mail and is not logged as
         // done.
         stack.Open(F.MailboxScreenPath);
-        yield return StartCoroutine(Until(() => (mailbox = Find<MailboxScreen>()) != null && mailbox.mailObjects != null && !stack.IsTransitionRunning()));
+        yield return StartCoroutine(Until(() => (mailbox = Find<MailboxScreen>()) != null && mailbox.mailObjects != null && ProbeSteps.TransitionEnded()));
         mailbox.mailObjects[0].GetComponent<MailEntry>().OnClick();
         yield return null;
         mailbox.DeleteOrCompose();
-        yield return StartCoroutine(Until(() => !mailbox.deleting && !stack.IsTransitionRunning()));
+        yield return StartCoroutine(Until(() => !mailbox.deleting && ProbeSteps.TransitionEnded()));
         Log("refused delete rows " + mailbox.RowCount() + " detail " + mailbox.detailView.activeSelf);
         mailbox.Close();
-        yield return StartCoroutine(Until(() => Find<MailboxScreen>() == null && !stack.IsTransitionRunning()));
+        yield return StartCoroutine(Until(() => Find<MailboxScreen>() == null && ProbeSteps.TransitionEnded()));
 
         // Owned portraits that are null, objects or arrays name no card.
         DataTable.Instance().Fill(JsonText.Parse(
             "[{\"key\": \"101\", \"name\": \"A\", \"grade\": 3, \"type\": \"1\"}, {\"key\": \"102\", \"name\": \"B\", \"grade\": 2, \"type\": \"2\"}]"));
         stack.Open(F.SettingsScreenPath);
         PlayerSettingsScreen settings = null;
-        yield return StartCoroutine(Until(() => (settings = Find<PlayerSettingsScreen>()) != null && !stack.IsTransitionRunning()));
+        yield return StartCoroutine(Until(() => (settings = Find<PlayerSettingsScreen>()) != null && ProbeSteps.TransitionEnded()));
         settings.OpenPortraitPicker();
         PortraitPanel picker = settings.openPanel.GetComponent<PortraitPanel>();
-        yield return StartCoroutine(Until(() => picker.grid.transform.childCount > 0 && !stack.IsTransitionRunning()));
+        yield return StartCoroutine(Until(() => picker.grid.transform.childCount > 0 && ProbeSteps.TransitionEnded()));
         yield return null;
         List<string> cells = new List<string>();
         foreach (PortraitCell cell in picker.GetComponentsInChildren<PortraitCell>())
@@ -785,7 +785,7 @@ public class FriendsProbe : MonoBehaviour
         Log("bad portraits cells " + string.Join(" ", cells.ToArray()) + " arranged " + picker.grid.sortByName);
         settings.OnBack();
         settings.OnBack();
-        yield return StartCoroutine(Until(() => Find<PlayerSettingsScreen>() == null && !stack.IsTransitionRunning()));
+        yield return StartCoroutine(Until(() => Find<PlayerSettingsScreen>() == null && ProbeSteps.TransitionEnded()));
 
         // A reset session keeps none of this player's friends.
         PlayerSession.Instance().Reset();

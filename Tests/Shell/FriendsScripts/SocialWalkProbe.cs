@@ -160,7 +160,7 @@ public class SocialWalkProbe : MonoBehaviour
         {
             Log(n + " closes " + stack.Top().name);
             stack.Back(stack.Top());
-            yield return StartCoroutine(Until(() => !stack.IsTransitionRunning(), 10));
+            yield return StartCoroutine(Until(() => ProbeSteps.TransitionEnded(), 10));
         }
         bool popup = entry.StartsWith("+");
         string path = popup ? entry.Substring(1) : entry;
@@ -174,7 +174,7 @@ public class SocialWalkProbe : MonoBehaviour
         yield return StartCoroutine(Until(() => answered));
         // The screen's own answers and its opening motion.
         System.Diagnostics.Stopwatch clock = System.Diagnostics.Stopwatch.StartNew();
-        while (clock.Elapsed.TotalSeconds < 4 || stack.IsTransitionRunning())
+        while (clock.Elapsed.TotalSeconds < 4 || !ProbeSteps.TransitionEnded())
         {
             if (clock.Elapsed.TotalSeconds > 30)
                 break;
@@ -208,7 +208,7 @@ public class SocialWalkProbe : MonoBehaviour
         CloseAllPopups();
         if (!popup && opened != null && stack.Top() == opened)
             stack.Back(opened);
-        yield return StartCoroutine(Until(() => stack.Top() == home && !stack.IsTransitionRunning(), 20));
+        yield return StartCoroutine(Until(() => stack.Top() == home && ProbeSteps.TransitionEnded(), 20));
         Log(n + " left " + left + " back home " + (stack.Top() == home));
     }
 
@@ -341,17 +341,23 @@ public class SocialWalkProbe : MonoBehaviour
         string result = "";
         if (verb == "tap")
         {
-            yield return StartCoroutine(Until(() => Find(name, true) != null && !stack.IsTransitionRunning(), 30));
+            // A button with a collider of its own is tapped once it takes
+            // taps (the title's start button turns its collider on after the
+            // title's follow-up).
+            yield return StartCoroutine(Until(() => {
+                Transform found = Find(name, true);
+                return found != null && ProbeSteps.TransitionEnded() && (found.GetComponent<Collider>() == null || TakesTaps(found));
+            }, 30));
             Transform target = Find(name, true);
             result = target != null ? TapCentre(target) : "no " + name;
             lastTapped = target;
             yield return StartCoroutine(Frames(5));
-            yield return StartCoroutine(Until(() => !stack.IsTransitionRunning(), 30));
+            yield return StartCoroutine(Until(() => ProbeSteps.TransitionEnded(), 30));
         }
         else if (verb == "wait" || verb == "gone")
         {
             bool present = verb == "wait";
-            yield return StartCoroutine(Until(() => (Find(name, false) != null) == present && !stack.IsTransitionRunning(), 60));
+            yield return StartCoroutine(Until(() => (Find(name, false) != null) == present && ProbeSteps.TransitionEnded(), 60));
             result = (Find(name, false) != null) == present ? "ok" : "timed out";
             yield return StartCoroutine(Frames(10));
         }
@@ -466,7 +472,7 @@ public class SocialWalkProbe : MonoBehaviour
         }
         else if (verb == "click")
         {
-            yield return StartCoroutine(Until(() => Find(name, true) != null && !stack.IsTransitionRunning(), 30));
+            yield return StartCoroutine(Until(() => Find(name, true) != null && ProbeSteps.TransitionEnded(), 30));
             Transform target = Find(name, true);
             result = target != null ? ClickCentre(target) : "no " + name;
             yield return StartCoroutine(Frames(20));

@@ -149,7 +149,7 @@ public class TwoPlayersProbe : MonoBehaviour
         Application.CaptureScreenshot("actions.png");
         yield return null;
         Log("friend tap " + TapThrough(actions.transform.Find("Friend")));
-        yield return StartCoroutine(Until(() => Popup<PlayerActionsPopup>() == null && !ScreenStack.Instance().IsTransitionRunning()));
+        yield return StartCoroutine(Until(() => Popup<PlayerActionsPopup>() == null && ProbeSteps.TransitionEnded()));
 
         // The player's card, through the popup's third button.
         yield return StartCoroutine(OpenActions(line, link));
@@ -174,7 +174,7 @@ public class TwoPlayersProbe : MonoBehaviour
         yield return StartCoroutine(Until(() => (list = Top<FriendListScreen>()) != null && list.Slots.Count > 0 &&
                                                  list.Slots[0].rowObject.activeSelf &&
                                                  !string.IsNullOrEmpty(list.Slots[0].rowObject.GetComponent<FriendRow>().friendUid) &&
-                                                 !ScreenStack.Instance().IsTransitionRunning()));
+                                                 ProbeSteps.TransitionEnded()));
         yield return null;
         FriendRow row = list != null ? list.Slots[0].rowObject.GetComponent<FriendRow>() : null;
         Log("friend row " + (row != null ? row.friendUid + " [" + Text(row.nameLabel) + "] other " + (row.friendUid == otherId) : "none"));
@@ -192,7 +192,7 @@ public class TwoPlayersProbe : MonoBehaviour
         yield return StartCoroutine(OpenGroupHub(h => hub = h));
         Log("create tab " + TapThrough(Deep(hub != null ? hub.transform : null, "TabCreate")));
         Transform nameEntry = null;
-        yield return StartCoroutine(Until(() => (nameEntry = Deep(hub != null ? hub.transform : null, "Name", typeof(UITextEntry))) != null && !ScreenStack.Instance().IsTransitionRunning(), 20));
+        yield return StartCoroutine(Until(() => (nameEntry = Deep(hub != null ? hub.transform : null, "Name", typeof(UITextEntry))) != null && ProbeSteps.TransitionEnded(), 20));
         Log("name tap " + TapThrough(nameEntry));
         if (nameEntry != null)
             nameEntry.GetComponent<UITextEntry>().SetText(GroupName);
@@ -200,12 +200,12 @@ public class TwoPlayersProbe : MonoBehaviour
         Log("kind tap " + TapThrough(Deep(hub != null ? hub.transform : null, ProtocolNames.Groups.KindButtonB)));
         Log("create tap " + TapThrough(Deep(hub != null ? hub.transform : null, "Create", typeof(UITriggerMessage))));
         Transform yes = null;
-        yield return StartCoroutine(Until(() => (yes = FrontNamed("Yes")) != null && !ScreenStack.Instance().IsTransitionRunning(), 20));
+        yield return StartCoroutine(Until(() => (yes = FrontNamed("Yes")) != null && ProbeSteps.TransitionEnded(), 20));
         Log("yes tap " + TapThrough(yes));
         SessionExtra record = null;
         yield return StartCoroutine(Until(() => (record = PlayerSession.Instance().Group) != null && record.node != null &&
                                                  RecordRead.TextOrEmpty(record.node, ProtocolNames.Groups.RecordName) == GroupName &&
-                                                 !ScreenStack.Instance().IsTransitionRunning(), 30));
+                                                 ProbeSteps.TransitionEnded(), 30));
         Log("group created " + (record != null && RecordRead.TextOrEmpty(record.node, ProtocolNames.Groups.RecordName) == GroupName));
         // The application reaches the peer from the other process.
         bool applied = false;
@@ -224,16 +224,16 @@ public class TwoPlayersProbe : MonoBehaviour
         // The list tab shows the member's tabs (the create tab stays the
         // current one after the hub's reload).
         Log("list tab " + TapThrough(Deep(hub != null ? hub.transform : null, "TabList")));
-        yield return StartCoroutine(Until(() => Deep(hub != null ? hub.transform : null, "TabMembers") != null && !ScreenStack.Instance().IsTransitionRunning(), 20));
+        yield return StartCoroutine(Until(() => Deep(hub != null ? hub.transform : null, "TabMembers") != null && ProbeSteps.TransitionEnded(), 20));
         yield return StartCoroutine(Frames(10));
         Log("members tap " + TapThrough(Deep(hub != null ? hub.transform : null, "TabMembers")));
         Transform applications = null;
-        yield return StartCoroutine(Until(() => (applications = Deep(hub != null ? hub.transform : null, "Applications")) != null && !ScreenStack.Instance().IsTransitionRunning(), 20));
+        yield return StartCoroutine(Until(() => (applications = Deep(hub != null ? hub.transform : null, "Applications")) != null && ProbeSteps.TransitionEnded(), 20));
         yield return StartCoroutine(Frames(10));
         Log("applications tap " + TapThrough(applications));
         GroupApplicationPanel panel = null;
         yield return StartCoroutine(Until(() => (panel = Top<GroupApplicationPanel>()) != null && panel.rowGrid != null &&
-                                                 panel.rowGrid.transform.childCount > 0 && !ScreenStack.Instance().IsTransitionRunning(), 30));
+                                                 panel.rowGrid.transform.childCount > 0 && ProbeSteps.TransitionEnded(), 30));
         yield return StartCoroutine(Frames(10));
         Transform applicant = panel != null && panel.rowGrid.transform.childCount > 0 ? panel.rowGrid.transform.GetChild(0) : null;
         Log("applicant tap " + TapThrough(applicant));
@@ -259,7 +259,7 @@ public class TwoPlayersProbe : MonoBehaviour
     // The group hub by taps from home: the main menu, its Group.
     IEnumerator OpenGroupHub(Action<GroupHubScreen> opened)
     {
-        yield return StartCoroutine(Until(() => Top<HomeScreen>() != null && !ScreenStack.Instance().IsTransitionRunning(), 20));
+        yield return StartCoroutine(Until(() => Top<HomeScreen>() != null && ProbeSteps.TransitionEnded(), 20));
         // A notice left over home (the friend accept's) is closed as a
         // player closes it.
         ScreenStack stack = ScreenStack.Instance();
@@ -283,11 +283,11 @@ public class TwoPlayersProbe : MonoBehaviour
         yield return StartCoroutine(Frames(20));
         Log("menu tap " + TapThrough(Deep(home != null ? home.transform : null, "Hub")));
         MenuHubScreen menu = null;
-        yield return StartCoroutine(Until(() => (menu = Top<MenuHubScreen>()) != null && !ScreenStack.Instance().IsTransitionRunning(), 20));
+        yield return StartCoroutine(Until(() => (menu = Top<MenuHubScreen>()) != null && ProbeSteps.TransitionEnded(), 20));
         Log("group tap " + TapThrough(Deep(menu != null ? menu.transform : null, "ScreenG")));
         GroupHubScreen hub = null;
         yield return StartCoroutine(Until(() => (hub = Top<GroupHubScreen>()) != null && hub.currentTab != null &&
-                                                 !ScreenStack.Instance().IsTransitionRunning(), 30));
+                                                 ProbeSteps.TransitionEnded(), 30));
         yield return StartCoroutine(Frames(10));
         opened(hub);
     }
@@ -408,7 +408,7 @@ public class TwoPlayersProbe : MonoBehaviour
         ScreenStack.Instance().Open(F.RequestScreenPath);
         FriendRequestScreen requests = null;
         yield return StartCoroutine(Until(() => (requests = Top<FriendRequestScreen>()) != null && requests.rowObjects != null &&
-                                                 requests.rowObjects.Length > 0 && !ScreenStack.Instance().IsTransitionRunning()));
+                                                 requests.rowObjects.Length > 0 && ProbeSteps.TransitionEnded()));
         yield return null;
         PlayerRow row = requests != null ? requests.rowObjects[0].GetComponent<PlayerRow>() : null;
         Log("request row " + (row != null ? "[" + Text(row.nameLabel) + "]" : "none"));
@@ -457,7 +457,7 @@ public class TwoPlayersProbe : MonoBehaviour
         yield return StartCoroutine(Frames(5));
         Log("join tap " + TapThrough(Deep(hub != null ? hub.transform : null, "Join")));
         Transform ok = null;
-        yield return StartCoroutine(Until(() => (ok = FrontNamed("OK")) != null && Popup<TwoLabelPanel>() != null && !ScreenStack.Instance().IsTransitionRunning(), 20));
+        yield return StartCoroutine(Until(() => (ok = FrontNamed("OK")) != null && Popup<TwoLabelPanel>() != null && ProbeSteps.TransitionEnded(), 20));
         TwoLabelPanel sent = Popup<TwoLabelPanel>();
         GameTextLabel body = sent != null ? sent.transform.Find("Body").GetComponent<GameTextLabel>() : null;
         Log("applied " + (body != null && body.GetText() == TextTable.Instance().Get(ProtocolNames.Groups.AppliedKey)));

@@ -664,7 +664,7 @@ public class GroupsProbe : MonoBehaviour
         apps.Accept();
         // The refused answer takes the waiting overlay down; only then does
         // the panel take the next answer (it sends one at a time).
-        yield return StartCoroutine(Until(() => !stack.IsTransitionRunning()));
+        yield return StartCoroutine(Until(() => ProbeSteps.TransitionEnded()));
         yield return StartCoroutine(Frames(30));
         Log("refused accept keeps rows " + apps.rows.Length + " selected " + apps.selectedId);
         apps.rows[0].GetComponent<ApplicationRow>().OnClick();
@@ -789,7 +789,7 @@ public class GroupsProbe : MonoBehaviour
         createDialog.nameInput.SetText("Red Foxes");
         createDialog.Confirm();
         createDialog.Confirm();
-        yield return StartCoroutine(Until(() => !stack.IsTransitionRunning()));
+        yield return StartCoroutine(Until(() => ProbeSteps.TransitionEnded()));
         yield return StartCoroutine(Frames(10));
         Log("create dialog refused gems " + gemsBeforeCreate + " -> " + PlayerProfile.Current().GetGems() + " open " + (createDialog != null) +
             " member " + session.Group.IsMember());

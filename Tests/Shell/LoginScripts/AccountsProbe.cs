@@ -3,61 +3,30 @@ using System.Collections;
 using GameJson;
 using KorvaEngine;
 
-// A level script for the account screens against the game-server and
-// payment peers; LOGIN_PROBE_MODE picks the part:
-// - "accounts": the login screen and its saved login, registration with and
-//   without a picture code, the binding panel, the code entry panel, the
-//   server pick and role names;
+// A level script in the content kit's start scene for the kit's account
+// screens against the game-server and payment peers; LOGIN_PROBE_MODE picks
+// the part:
+// - "accounts": the launch screen's login panel and its saved login, the
+//   registration screen with and without a picture code, the binding
+//   panel, the code entry panel, the server login screen and a server row,
+//   and role names;
 // - "restart": the saved login and the picked server after a restart;
 // - "picture": a verification picture that never arrives.
 public class AccountsProbe : MonoBehaviour
 {
     static void Say(string text) { Console.WriteLine("AccountsProbe: " + text); }
 
-    void Awake()
-    {
-        // The level's own camera draws nothing: the run reads the screens'
-        // lines, not the level's pixels, and drawing the level's scene was
-        // most of each frame's time.
-        Camera main = Camera.main;
-        if (main != null)
-            main.cullingMask = 0;
-        GameObject root = new GameObject("UI Root");
-        root.AddComponent<UIScreenScaler>();
-        GameObject cameraObject = new GameObject("UI Camera");
-        cameraObject.transform.parent = root.transform;
-        Camera ui = cameraObject.AddComponent<Camera>();
-        ui.orthographic = true;
-        ui.clearFlags = CameraClearFlags.Depth;
-        ui.depth = 50f;
-        cameraObject.AddComponent<UICamera>();
-    }
-
     void Start()
     {
+        // The probe goes on with the launch scene it loads.
+        DontDestroyOnLoad(gameObject);
         string mode = Environment.GetEnvironmentVariable("LOGIN_PROBE_MODE") ?? "";
         StartCoroutine(mode == "restart" ? Restart() : mode == "picture" ? Picture() : Accounts());
     }
 
-    static IEnumerator Until(Func<bool> condition)
-    {
-        System.Diagnostics.Stopwatch clock = System.Diagnostics.Stopwatch.StartNew();
-        while (!condition() && clock.Elapsed.TotalSeconds < 120)
-            yield return null;
-    }
+    static IEnumerator Until(Func<bool> condition) { return ProbeSteps.Until(condition, 120); }
 
-    static IEnumerator Frames(int count)
-    {
-        for (int i = 0; i < count; ++i)
-            yield return null;
-    }
-
-    static UITextEntry Input(string name, string text)
-    {
-        UITextEntry input = new GameObject(name).AddComponent<UITextEntry>();
-        input.text = text;
-        return input;
-    }
+    static IEnumerator Frames(int count) { return ProbeSteps.Frames(count); }
 
     static string Top()
     {
@@ -65,79 +34,111 @@ public class AccountsProbe : MonoBehaviour
         return screens.Count > 0 && screens[screens.Count - 1] != null ? screens[screens.Count - 1].name : "none";
     }
 
-    static LoginScreen MakeLogin()
+    static T Shown<T>() where T : Component
     {
-        GameObject screen = new GameObject("Login");
-        LoginScreen login = screen.AddComponent<LoginScreen>();
-        login.accountInput = Input("account", "");
-        login.passwordInput = Input("password", "");
-        login.rememberBox = new GameObject("remember").AddComponent<UITickBox>();
-        return login;
+        foreach (T found in FindObjectsOfType<T>())
+            if (found.gameObject.activeInHierarchy)
+                return found;
+        return null;
+    }
+
+    // Closes every message popup that is up; the count.
+    static int CloseMessages()
+    {
+        int n = 0;
+        foreach (TwoLabelPanel notice in FindObjectsOfType(typeof(TwoLabelPanel)))
+            if (notice != null && notice.gameObject.activeInHierarchy)
+            {
+                ScreenStack.Instance().ClosePopup(notice.gameObject);
+                ++n;
+            }
+        return n;
+    }
+
+    // The kit's launch scene, once the game's start sequence has its texts;
+    // hands over its login panel's screen.
+    IEnumerator LoadLaunch(Action<LoginScreen> found)
+    {
+        yield return StartCoroutine(Until(() => TextTable.Instance().Get(ProtocolNames.TextKeys.PopupTitle) != null));
+        ScreenStack stack = ScreenStack.Instance();
+        Application.LoadLevel(ProtocolNames.Title.NextLevel);
+        yield return StartCoroutine(Until(() => Application.loadedLevelName == ProtocolNames.Title.NextLevel && !stack.IsBusy() &&
+                                              FindObjectOfType<LoginScreen>() != null && ProbeSteps.TransitionEnded()));
+        yield return StartCoroutine(Frames(5));
+        found(FindObjectOfType<LoginScreen>());
+    }
+
+    // Back to the launch screen with its motion ended and no popup up.
+    IEnumerator BackToLaunch()
+    {
+        ScreenStack stack = ScreenStack.Instance();
+        CloseMessages();
+        stack.BackToFirst();
+        yield return StartCoroutine(Until(() => stack.screens.Count == 1 && ProbeSteps.TransitionEnded()));
+        yield return StartCoroutine(Frames(5));
     }
 
     IEnumerator Accounts()
     {
-        yield return null;
+        LoginScreen login = null;
+        yield return StartCoroutine(LoadLaunch(l => login = l));
         ScreenStack stack = ScreenStack.Instance();
-        stack.Open("Base");
-        yield return StartCoroutine(Frames(3));
 
-        // The login screen: nothing saved yet; an empty account is refused
+        // The login panel: nothing saved yet; an empty account is refused
         // before the password is looked at.
-        LoginScreen login = MakeLogin();
-        yield return null;
         login.rememberBox.SetChecked(true);
         login.LoadSavedLogin();
         Say("nothing saved: box " + login.rememberBox.IsChecked);
         login.Login();
-        login.accountInput.text = "ann";
-        login.passwordInput.text = "pw-secret-1";
+        yield return StartCoroutine(Until(() => Shown<TwoLabelPanel>() != null));
+        CloseMessages();
+        login.accountInput.SetText("ann");
+        login.passwordInput.SetText("pw-secret-1");
         login.rememberBox.SetChecked(true);
         login.Login();
         // An account with a role goes on to home, not to role creation.
         yield return StartCoroutine(Until(() => Top() == "home"));
         Say("logged in: top " + Top() + " saved " + SavedLogin.Exists() + " in the preferences " + PlayerPrefs.HasKey(ProtocolNames.Prefs.Account));
-        stack.BackToFirst();
+        yield return StartCoroutine(Until(() => ProbeSteps.TransitionEnded()));
+        yield return StartCoroutine(BackToLaunch());
 
-        // Registration with a picture code and a nine-character invitation
-        // code naming its server, then without a picture code.
+        // The registration screen with a picture code and a nine-character
+        // invitation code naming its server, then without a picture code.
         for (int round = 0; round < 2; ++round)
         {
-            GameObject screen = new GameObject("Registration " + round);
-            RegistrationScreen registration = screen.AddComponent<RegistrationScreen>();
-            registration.accountInput = Input("r account", "newbie" + round);
-            registration.passwordInput = Input("r password", "pw-secret-2");
-            registration.repeatInput = Input("r repeat", "pw-secret-2");
-            registration.pictureCodeInput = Input("r code", "4711");
-            registration.invitationInput = Input("r invitation", round == 0 ? "01Bfriend1" : "");
-            GameObject holder = new GameObject("picture holder");
-            holder.SetActive(false);
-            registration.picture = new GameObject("picture").AddComponent<UITextureWidget>();
-            registration.picture.transform.parent = holder.transform;
-            registration.OnScreenOpen(new ScreenOptions());
-            yield return StartCoroutine(Until(() => registration.serversPresent || registration.pictureRequired));
+            stack.Open(ProtocolNames.Accounts.MenuThirdScreen);
+            RegistrationScreen registration = null;
+            yield return StartCoroutine(Until(() => (registration = Shown<RegistrationScreen>()) != null &&
+                                                    (registration.serversPresent || registration.pictureRequired)));
             if (registration.pictureRequired)
                 yield return StartCoroutine(Until(() => registration.picture.GetTexture() != null));
+            GameObject holder = registration.picture.transform.parent.gameObject;
+            registration.accountInput.SetText("newbie" + round);
+            registration.passwordInput.SetText("pw-secret-2");
+            registration.repeatInput.SetText("pw-secret-2");
+            registration.pictureCodeInput.SetText("4711");
+            registration.invitationInput.SetText(round == 0 ? "01Bfriend1" : "");
             Say("registration " + round + ": picture required " + registration.pictureRequired + " shown " +
                 (registration.picture.GetTexture() != null) + " holder " + holder.activeSelf + " key " + registration.pictureKey +
                 " | servers " + registration.servers.Count + " selected " + registration.selectedServerKey);
             registration.Register();
             yield return StartCoroutine(Until(() => Top() == "role_create_panel"));
             Say("registration " + round + " done: top " + Top() + " invitation " + LoginForms.Text(AccountStore.account, "invitation"));
-            stack.BackToFirst();
-            Destroy(screen);
+            yield return StartCoroutine(Until(() => ProbeSteps.TransitionEnded()));
+            yield return StartCoroutine(BackToLaunch());
         }
 
-        // The binding panel: a success, a status, an unreadable answer and -5.
+        // The kit's binding panel on the launch screen: a success, a status,
+        // an unreadable answer and -5.
         GameObject content = stack.screens[0];
         string heard = "";
         for (int i = 0; i < 3; ++i)
         {
-            AccountBindPanel panel = new GameObject("Bind " + i).AddComponent<AccountBindPanel>();
+            AccountBindPanel panel = AccountBindPanel.Instance();
             panel.AttachTo(content);
-            panel.passwordInput = Input("b password", "pw-secret-3");
-            panel.repeatInput = Input("b repeat", "pw-secret-3");
-            panel.thirdInput = Input("b third", "third-" + i);
+            panel.passwordInput.SetText("pw-secret-3");
+            panel.repeatInput.SetText("pw-secret-3");
+            panel.thirdInput.SetText("third-" + i);
             int reported = -1;
             panel.resultCallback = choice => reported = choice;
             panel.Submit();
@@ -146,9 +147,10 @@ public class AccountsProbe : MonoBehaviour
             heard += "answer " + i + " reported " + reported + " panel kept " + (panel != null) + " | ";
             if (panel != null)
                 Destroy(panel.gameObject);
-            yield return null;
+            CloseMessages();
+            yield return StartCoroutine(Frames(2));
         }
-        AccountBindPanel last = new GameObject("Bind last").AddComponent<AccountBindPanel>();
+        AccountBindPanel last = AccountBindPanel.Instance();
         int lastReport = -1;
         last.resultCallback = choice => lastReport = choice;
         int popups = stack.popupQueue.Count;
@@ -156,26 +158,35 @@ public class AccountsProbe : MonoBehaviour
         yield return StartCoroutine(Frames(3));
         Say("binding: " + heard + "code -5 reported " + lastReport + " popups " + (stack.popupQueue.Count - popups) +
             " | refusals " + AccountBindPanel.Check("abc", "abc", "x") + " " + AccountBindPanel.Check("abcd", "abce", "x"));
+        if (last != null)
+            Destroy(last.gameObject);
+        CloseMessages();
 
-        // The code entry panel: nine and eleven characters send nothing; ten do.
-        CodeEntryPanel codes = new GameObject("Codes").AddComponent<CodeEntryPanel>();
-        codes.codeInput = Input("code", "123456789");
+        // The kit's code entry panel: nine and eleven characters send
+        // nothing; ten do.
+        stack.Open(ProtocolNames.Codes2.PanelPath);
+        CodeEntryPanel codes = null;
+        yield return StartCoroutine(Until(() => (codes = Shown<CodeEntryPanel>()) != null && ProbeSteps.TransitionEnded()));
+        codes.codeInput.SetText("123456789");
         codes.Submit();
-        codes.codeInput.text = "12345678901";
+        codes.codeInput.SetText("12345678901");
         codes.Submit();
-        codes.codeInput.text = "ABCDE12345";
+        codes.codeInput.SetText("ABCDE12345");
         codes.Submit();
-        yield return StartCoroutine(Until(() => codes.codeInput.text == ""));
-        Say("code panel: input cleared " + (codes.codeInput.text == ""));
+        yield return StartCoroutine(Until(() => codes.codeInput.GetText() == ""));
+        Say("code panel: input cleared " + (codes.codeInput.GetText() == ""));
+        yield return StartCoroutine(Frames(5));
+        yield return StartCoroutine(BackToLaunch());
 
-        // The server pick: saved, shown and told to the account service.
-        GameObject loginScreen = new GameObject("Server login");
-        ServerLoginScreen serverLogin = loginScreen.AddComponent<ServerLoginScreen>();
-        serverLogin.serverNameLabel = new GameObject("server name").AddComponent<UITextWidget>();
+        // The server pick on the kit's server login screen and row: saved,
+        // shown and told to the account service.
+        stack.Open(ProtocolNames.Servers.LoginScreen);
+        ServerLoginScreen serverLogin = null;
+        yield return StartCoroutine(Until(() => (serverLogin = Shown<ServerLoginScreen>()) != null && ProbeSteps.TransitionEnded()));
         PassportLogin.state.selectionFields.Add(new System.Collections.Generic.KeyValuePair<string, string>("extra_a", "1"));
-        ServerEntry entry = new GameObject("Server row").AddComponent<ServerEntry>();
+        GameObject rowObject = Instantiate(Resources.Load(ProtocolNames.Servers.RowPrefab)) as GameObject;
+        ServerEntry entry = rowObject.GetComponentInChildren<ServerEntry>();
         entry.server = JsonText.Parse("{\"srvname\": \"Loopback 2\", \"srvstatus\": \"9\", \"srvid\": \"s-2\"}");
-        entry.statusLabel = new GameObject("state").AddComponent<UITextWidget>();
         Color before = entry.statusLabel.GetColor();
         entry.Show();
         Color colour;
@@ -184,17 +195,20 @@ public class AccountsProbe : MonoBehaviour
         entry.OnClick();
         yield return StartCoroutine(Frames(30));
         Say("server picked: label " + serverLogin.serverNameLabel.Text + " chosen " + GameConfig.Instance.chosenServer);
+        Destroy(rowObject);
+        yield return StartCoroutine(BackToLaunch());
 
-        // Role names: refused ones never reach the server.
-        GameObject roleObject = new GameObject("Role");
-        roleObject.SetActive(false);
-        RoleCreationScreen role = roleObject.AddComponent<RoleCreationScreen>();
-        role.nameInput = Input("role name", "");
-        role.extraInput = Input("role extra", "");
+        // Role names on the kit's role creation screen: refused ones never
+        // reach the server.
+        stack.Open(ProtocolNames.Launch.RoleScreen);
+        RoleCreationScreen role = null;
+        yield return StartCoroutine(Until(() => (role = Shown<RoleCreationScreen>()) != null && ProbeSteps.TransitionEnded()));
         foreach (string name in new[] { "BigDAMNer", "Ann\\Lee", "Aren" })
         {
-            role.nameInput.text = name;
+            role.nameInput.SetText(name);
             role.OnSubmit();
+            yield return null;
+            CloseMessages();
         }
         yield return StartCoroutine(Until(() => PlayerPrefs.HasKey(ProtocolNames.Prefs.RoleCreated)));
         Say("role created " + PlayerPrefs.GetString(ProtocolNames.Prefs.RoleCreated, "none"));
@@ -205,19 +219,22 @@ public class AccountsProbe : MonoBehaviour
 
     IEnumerator Restart()
     {
-        yield return null;
-        LoginScreen login = MakeLogin();
-        // Without the scramble key (a deployment without the setting) the
-        // saved login cannot be read at the screen's start, but it is kept
-        // for a run that has it.
+        LoginScreen login = null;
+        yield return StartCoroutine(LoadLaunch(l => login = l));
+        // The screen's start filled the entries from the saved login: they
+        // are cleared, and read again without the scramble key (a deployment
+        // without the setting), which cannot read the saved login but keeps
+        // it for a run that has it.
+        login.accountInput.SetText("");
+        login.passwordInput.SetText("");
+        login.rememberBox.SetChecked(false);
         login.scrambleKey = null;
-        yield return null;
         login.LoadSavedLogin();
         Say("no key: saved login kept " + SavedLogin.Exists() + " box " + login.rememberBox.IsChecked + " account '" +
-            login.accountInput.text + "'");
+            login.accountInput.GetText() + "'");
         login.scrambleKey = SavedLogin.Key();
         login.LoadSavedLogin();
-        Say("after restart: account " + login.accountInput.text + " password kept " + (login.passwordInput.text == "pw-secret-1") +
+        Say("after restart: account " + login.accountInput.GetText() + " password kept " + (login.passwordInput.GetText() == "pw-secret-1") +
             " box " + login.rememberBox.IsChecked + " | server " + LoginForms.Text(ServerLoginScreen.SavedServer(), "srvname"));
         // A saved login that does not read is deleted.
         System.IO.File.WriteAllText(SavedLogin.FilePath(), "00ff");
@@ -229,9 +246,20 @@ public class AccountsProbe : MonoBehaviour
 
     IEnumerator Picture()
     {
+        LoginScreen login = null;
+        yield return StartCoroutine(LoadLaunch(l => login = l));
+        // The kit's registration prefab, put up without the stack's open
+        // (which would ask a service that does not answer this run for its
+        // options): the options a service gives ask for a picture.
+        GameObject made = Instantiate(Resources.Load(ProtocolNames.ContentPaths.ScreenFolder + ProtocolNames.Accounts.MenuThirdScreen)) as GameObject;
+        RegistrationScreen registration = made != null ? made.GetComponentInChildren<RegistrationScreen>() : null;
         yield return null;
-        RegistrationScreen registration = new GameObject("Registration").AddComponent<RegistrationScreen>();
-        registration.picture = new GameObject("picture").AddComponent<UITextureWidget>();
+        if (registration == null)
+        {
+            Say("no kit registration screen");
+            Application.Quit();
+            yield break;
+        }
         registration.TakeOptions(JsonText.Parse("{\"picture_mode\": \"required\"}"));
         yield return StartCoroutine(Until(() => registration.pictureFailures >= RegistrationScreen.PictureAttempts));
         yield return StartCoroutine(Frames(200));

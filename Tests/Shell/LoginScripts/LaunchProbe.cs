@@ -5,37 +5,30 @@ using KorvaEngine;
 
 // A level script for the start of the login road against the game-server and
 // payment peers; LOGIN_PROBE_MODE picks the part:
-// - "title": the title screen, the identifier receiver and the start tap;
-// - "launch": the launch screen's roads, the account fronts, the kit
-//   receiver, the bridge and the platform event receiver.
+// - "title": in the content kit's start scene, the kit's title screen, its
+//   identifier receiver and its start button's tap, then the kit's receiver
+//   of the platform's events on the launch scene the tap loads;
+// - "launch": in the kit's start scene too, the roads of the kit's launch
+//   screen on its own scene (the kit's role creation and home screens open
+//   on them), the account fronts, the kit receiver and the bridge.
 public class LaunchProbe : MonoBehaviour
 {
     static void Say(string text) { Console.WriteLine("LaunchProbe: " + text); }
 
+    static string Mode() { return Environment.GetEnvironmentVariable("LOGIN_PROBE_MODE") ?? ""; }
+
+    // Read before the kit title's start sets it.
+    bool m_FirstLaunchBefore;
+
     void Awake()
     {
-        // The level's own camera draws nothing: the run reads the screens'
-        // lines, not the level's pixels, and drawing the level's scene was
-        // most of each frame's time.
-        Camera main = Camera.main;
-        if (main != null)
-            main.cullingMask = 0;
-        GameObject root = new GameObject("UI Root");
-        root.AddComponent<UIScreenScaler>();
-        GameObject cameraObject = new GameObject("UI Camera");
-        cameraObject.transform.parent = root.transform;
-        Camera ui = cameraObject.AddComponent<Camera>();
-        ui.orthographic = true;
-        ui.clearFlags = CameraClearFlags.Depth;
-        ui.depth = 50f;
-        cameraObject.AddComponent<UICamera>();
+        m_FirstLaunchBefore = PlayerPrefs.HasKey(ProtocolNames.Prefs.FirstLaunch);
         Say("config " + (GameConfig.Instance != null));
     }
 
     void Start()
     {
-        string mode = Environment.GetEnvironmentVariable("LOGIN_PROBE_MODE") ?? "";
-        StartCoroutine(mode == "title" ? Title() : Launch());
+        StartCoroutine(Mode() == "title" ? Title() : Launch());
     }
 
     // Waits in wall time (at most 60 s) until the condition holds.
@@ -52,55 +45,140 @@ public class LaunchProbe : MonoBehaviour
             yield return null;
     }
 
-    static TitleScreen MakeTitle(string name)
+    static bool ButtonOn(TitleScreen title) { return title.startButton.GetComponent<Collider>().enabled; }
+
+    static T Shown<T>() where T : Component
     {
-        GameObject screen = new GameObject(name);
-        screen.SetActive(false);
-        TitleScreen title = screen.AddComponent<TitleScreen>();
-        title.contentRoot = new GameObject(name + " content");
-        title.contentRoot.SetActive(false);
-        GameObject button = new GameObject(name + " start");
-        button.AddComponent<BoxCollider>().enabled = false;
-        title.startButton = button.transform;
-        title.versionLabel = new GameObject(name + " version").AddComponent<UITextWidget>();
-        screen.SetActive(true);
-        return title;
+        foreach (T found in FindObjectsOfType<T>())
+            if (found.gameObject.activeInHierarchy)
+                return found;
+        return null;
     }
 
-    static bool ButtonOn(TitleScreen title) { return title.startButton.GetComponent<Collider>().enabled; }
+    static string Texts(GameObject root)
+    {
+        string texts = "";
+        foreach (GameTextLabel label in root.GetComponentsInChildren<GameTextLabel>())
+            if (label.gameObject.activeInHierarchy)
+                texts += "[" + label.GetProcessedText() + "]";
+        return texts;
+    }
 
     IEnumerator Title()
     {
+        // The probe follows the tap onto the launch scene.
+        DontDestroyOnLoad(gameObject);
         yield return null;
-        bool firstBefore = PlayerPrefs.HasKey(ProtocolNames.Prefs.FirstLaunch);
-        TitleScreen title = MakeTitle("Title");
-        yield return null;
-        Say("first launch before " + firstBefore + " marker " + PlayerPrefs.GetString(ProtocolNames.Prefs.FirstLaunch, "none") +
-            " | content shown " + title.contentRoot.activeSelf + " | button before the follow-up " + ButtonOn(title));
+        TitleScreen title = FindObjectOfType<TitleScreen>();
+        if (title == null)
+        {
+            Say("no kit title screen");
+            Application.Quit();
+            yield break;
+        }
+        Transform start = title.startButton.transform;
+        Say("first launch before " + m_FirstLaunchBefore + " marker " + PlayerPrefs.GetString(ProtocolNames.Prefs.FirstLaunch, "none") +
+            " | content shown " + title.contentRoot.activeSelf + " | button before the follow-up " + ButtonOn(title) + " takes taps " +
+            ProbeSteps.TakesTaps(start));
         GameObject receiver = TitleScreen.IdentifierObject;
         Say("receiver " + (receiver != null ? receiver.name : "none") + " has its script " +
             (receiver != null && receiver.GetComponent<SetUdid>() != null));
-        yield return StartCoroutine(Until(() => SetUdid.Identifier != null));
+        yield return StartCoroutine(ProbeSteps.Until(() => SetUdid.Identifier != null, 60));
         string expected = Environment.GetEnvironmentVariable("KORVA_ADVERTISING_ID");
         Say("identifier arrived " + (SetUdid.Identifier != null) + " matches " + (SetUdid.Identifier == expected) +
             " | device id is the identifier " + (GameConfig.Instance.GetDeviceId() == expected));
-        System.Diagnostics.Stopwatch clock = System.Diagnostics.Stopwatch.StartNew();
-        while (!ButtonOn(title) && clock.Elapsed.TotalSeconds < 20)
-            yield return null;
+        // The title's follow-up turns the collider on about a second after
+        // its start.
+        yield return StartCoroutine(ProbeSteps.UntilTakesTaps(() => start, 20));
         title.ShowVersion();
-        Say("button after the follow-up " + ButtonOn(title) + " | version " + title.versionLabel.Text);
+        Say("button after the follow-up " + ButtonOn(title) + " takes taps " + ProbeSteps.TakesTaps(start) + " | version " +
+            title.versionLabel.Text);
 
-        // A second title screen finds the receiver and makes no copy.
-        TitleScreen second = MakeTitle("Second title");
+        // A second title screen of the kit's prefab finds the receiver and
+        // makes no copy.
+        GameObject second = Instantiate(Resources.Load(ProtocolNames.ContentPaths.ScreenFolder + ProtocolNames.ContentResources.TitleScreen)) as GameObject;
         yield return null;
-        Say("one receiver " + ReferenceEquals(receiver, TitleScreen.IdentifierObject) + " objects named IDFA " + CountNamed("IDFA"));
-        Destroy(second.gameObject);
+        Say("second title " + (second != null && second.GetComponentInChildren<TitleScreen>() != null) + " | one receiver " +
+            ReferenceEquals(receiver, TitleScreen.IdentifierObject) + " objects named IDFA " + CountNamed("IDFA"));
+        if (second != null)
+            Destroy(second);
 
-        title.OnStart();
-        Say("after start button " + ButtonOn(title) + " scene change " + ScreenStack.Instance().IsBusy());
+        // A tap on the start button loads the launch scene; a second one
+        // meets a collider that is off.
+        Say("tap on start " + ProbeSteps.TapThrough(start) + " | button after the tap " + ButtonOn(title) + " scene change " +
+            ScreenStack.Instance().IsBusy() + " | second tap " + ProbeSteps.TapThrough(start));
+        ScreenStack stack = ScreenStack.Instance();
+        yield return StartCoroutine(ProbeSteps.Until(() => Application.loadedLevelName == ProtocolNames.Title.NextLevel && !stack.IsBusy() &&
+                                                           FindObjectOfType<LaunchScreen>() != null, 60));
         yield return StartCoroutine(Frames(5));
+        Say("level " + Application.loadedLevelName);
+        yield return StartCoroutine(Events());
         Say("done");
         Application.Quit();
+    }
+
+    // The kit's receiver of the platform's events, made by the start scene,
+    // on the launch scene: one object, reached by name, takes each event.
+    IEnumerator Events()
+    {
+        GameObject events = GameObject.Find(ProtocolNames.Objects.PlatformEvents);
+        PlatformEventReceiver receiver = events != null ? events.GetComponent<PlatformEventReceiver>() : null;
+        Say("events: receiver " + (receiver != null) + " receivers " + FindObjectsOfType<PlatformEventReceiver>().Length);
+        if (receiver == null)
+            yield break;
+        events.SendMessage("OnLog");
+        // The state texts: the first marker clears the flag only when it was
+        // set; the second always sets it and answers true.
+        string flags = "", answers = "";
+        foreach (string text in new[] { "done", "begin", "begin", "other", "done", "done" })
+        {
+            events.SendMessage("OnStateText", text);
+            flags += receiver.stateFlag + " ";
+        }
+        receiver.stateFlag = false;
+        foreach (string text in new[] { "done", "begin", "begin", "other", "done", "done" })
+            answers += receiver.OnStateText(text) + "/" + receiver.stateFlag + " ";
+        Say("events: state flags " + flags.Trim() + " | answers " + answers.Trim());
+
+        // The forced message opens the kit's message popup with its fixed
+        // texts; the platform's own text is not shown.
+        events.SendMessage("OnForcedMessage", "words of the platform");
+        yield return StartCoroutine(ProbeSteps.Until(() => Shown<TwoLabelPanel>() != null, 30));
+        yield return StartCoroutine(Frames(30));
+        TwoLabelPanel popup = Shown<TwoLabelPanel>();
+        Say("events: forced message " + (popup != null ? Texts(popup.gameObject) : "none"));
+        Application.CaptureScreenshot("kit_forced_message.png");
+        yield return StartCoroutine(Frames(3));
+        if (popup != null)
+            popup.OnConfirm();
+        yield return StartCoroutine(ProbeSteps.Until(() => Shown<TwoLabelPanel>() == null, 30));
+
+        // The session reset clears the session's relogin mark, takes the
+        // waiting overlay down and stops the guided flow: a running guide and
+        // the guides' input blocker go with the session.
+        GameFlow flow = GameFlow.Instance();
+        flow.ready = true;
+        GuideDefinition running = new GuideDefinition();
+        running.key = "probe_guide";
+        running.triggers = new[] { 2 };
+        running.steps = new GuideStepRow[0];
+        Guide guide = new Guide(flow, running);
+        flow.pending[running.key] = guide;
+        flow.active.Enqueue(guide);
+        ScreenStack.Instance().SetInputBlocker(false);
+        bool blocked = ScreenStack.Instance().inputBlocker != null;
+        PlayerSession.Instance().relogin = true;
+        events.SendMessage("OnSessionReset");
+        yield return StartCoroutine(Frames(3));
+        Say("events: session reset relogin " + PlayerSession.Instance().relogin + " overlay " + (ScreenStack.Instance().transitionBlocker != null) +
+            " | blocker before " + blocked + " guides ready " + flow.ready + " pending " + flow.pending.Count + " active " + flow.active.Count +
+            " blocker " + (ScreenStack.Instance().inputBlocker != null));
+
+        // The watch step finds the launch screen's login panel by name; the
+        // account check has not answered, so the panel stays where it is.
+        events.SendMessage("WatchAccountCheck");
+        Say("events: watch found " + (receiver.loginPanel != null ? receiver.loginPanel.name : "none") + " panel z " +
+            (receiver.loginPanel != null ? receiver.loginPanel.transform.localPosition.z : 0f));
     }
 
     static int CountNamed(string name)
@@ -118,29 +196,33 @@ public class LaunchProbe : MonoBehaviour
         return screens.Count > 0 && screens[screens.Count - 1] != null ? screens[screens.Count - 1].name : "none";
     }
 
-    static bool Overlay() { return ScreenStack.Instance().transitionBlocker != null; }
-
-    static LaunchScreen MakeLaunch(string name)
+    static bool HomeUp()
     {
-        GameObject screen = new GameObject(name);
-        screen.SetActive(false);
-        LaunchScreen launch = screen.AddComponent<LaunchScreen>();
-        launch.enabled = false;
-        screen.SetActive(true);
-        return launch;
+        foreach (GameObject screen in ScreenStack.Instance().screens)
+            if (screen != null && screen.name == ProtocolNames.Screens.HomeScreen)
+                return true;
+        return false;
     }
+
+    static bool Overlay() { return ScreenStack.Instance().transitionBlocker != null; }
 
     IEnumerator Launch()
     {
-        yield return null;
+        // The probe goes on with the launch scene, which it loads once the
+        // game's start sequence has its texts.
+        DontDestroyOnLoad(gameObject);
+        yield return StartCoroutine(ProbeSteps.Until(() => TextTable.Instance().Get(ProtocolNames.TextKeys.PopupTitle) != null, 60));
         GameConfig config = GameConfig.Instance;
         ScreenStack stack = ScreenStack.Instance();
-        stack.Open("Base");
-        yield return StartCoroutine(Frames(3));
+        Application.LoadLevel(ProtocolNames.Title.NextLevel);
+        yield return StartCoroutine(ProbeSteps.Until(() => Application.loadedLevelName == ProtocolNames.Title.NextLevel && !stack.IsBusy() &&
+                                                           FindObjectOfType<LaunchScreen>() != null, 60));
+        yield return StartCoroutine(Frames(5));
+        LaunchScreen launch = FindObjectOfType<LaunchScreen>();
+        Say("kit launch screen " + launch.name + " top " + Top());
 
         // A mode other than 0, 2 and 3: no poll, no registration.
         config.accountMode = 1;
-        LaunchScreen launch = MakeLaunch("Launch");
         launch.RunLaunch();
         Say("mode 1 polls " + launch.IsInvoking(ProtocolNames.Launch.PollMethod) + " watches " +
             launch.IsInvoking(ProtocolNames.Launch.WatchMethod) + " overlay " + Overlay());
@@ -164,16 +246,12 @@ public class LaunchProbe : MonoBehaviour
         // A player with a role: the player's information, then home.
         PlayerPrefs.SetString(ProtocolNames.Prefs.RoleCreated, ProtocolNames.Prefs.Marker);
         launch.OnScreenOpen(new ScreenOptions());
-        yield return StartCoroutine(Until(() => Top() == ProtocolNames.Screens.HomeScreen));
+        // The kit's home opens with its motion: the road's overlay is looked
+        // at once that has ended.
+        yield return StartCoroutine(Until(() => Top() == ProtocolNames.Screens.HomeScreen && ProbeSteps.TransitionEnded()));
+        // (The quit-or-retry dialog itself, its question and its choices,
+        // is probed on the kit's dialog by KitScreensProbe.)
         Say("role exists: top " + Top() + " overlay " + Overlay() + " quit dialog " + launch.ShowQuitDialog());
-        // The quit-or-retry dialog is a one-label popup that gets the
-        // question and reports the choice back.
-        GameObject quit = new GameObject("Quit dialog");
-        LabelHolder holder = quit.AddComponent<LabelHolder>();
-        holder.label = quit.AddComponent<GameTextLabel>();
-        launch.FillQuitDialog(quit);
-        Say("quit dialog: key " + holder.label.GetTextKey() + " choice set " + (holder.choiceCallback != null));
-        Destroy(quit);
         // Outside the game's own login mode the open sends no log-in, so no
         // waiting overlay goes up that no answer would take down.
         config.accountMode = 1;
@@ -191,17 +269,19 @@ public class LaunchProbe : MonoBehaviour
         // The platform-driven mode: the account check is polled through the
         // passport front until it answers; the watch step brings the login
         // panel forward.
-        GameObject panel = new GameObject(ProtocolNames.Objects.LoginObject);
+        GameObject panel = GameObject.Find(ProtocolNames.Objects.LoginObject);
+        Say("kit login panel " + (panel != null) + " z " + (panel != null ? panel.transform.localPosition.z : 1f));
         config.accountMode = 2;
-        LaunchScreen platform = MakeLaunch("Platform launch");
+        LaunchScreen platform = launch;
         platform.RunLaunch();
         yield return StartCoroutine(Until(() => PassportLogin.state.accountAnswered && !platform.IsInvoking(ProtocolNames.Launch.WatchMethod)));
-        yield return StartCoroutine(Until(() => Top() == ProtocolNames.Screens.HomeScreen && !platform.IsInvoking(ProtocolNames.Launch.PollMethod)));
+        // (The kit's home may have its server notice over it by now.)
+        yield return StartCoroutine(Until(() => HomeUp() && !platform.IsInvoking(ProtocolNames.Launch.PollMethod)));
         Say("platform mode: answered " + PassportLogin.state.accountAnswered + " servers " + PassportLogin.state.serverList.Count +
             " stop " + PassportLogin.state.stopAfterAccount + " | polls " + platform.IsInvoking(ProtocolNames.Launch.PollMethod) +
             " watches " + platform.IsInvoking(ProtocolNames.Launch.WatchMethod) + " | panel z " + panel.transform.localPosition.z +
             " | content version " + config.acceptedContentVersion);
-        Destroy(platform.gameObject);
+        platform.CancelInvoke();
 
         // The kit front: a refused text posts nothing; a good one posts its
         // two values and the answer stops the log-in.
@@ -228,30 +308,6 @@ public class LaunchProbe : MonoBehaviour
         bridge.typeName = ProtocolNames.LoginFronts.BridgeType;
         Say("bridge other " + other + " allowed but absent " + bridge.Hand());
 
-        // The platform event receiver's state texts.
-        PlatformEventReceiver receiver = new GameObject("Receiver").AddComponent<PlatformEventReceiver>();
-        string answers = "";
-        foreach (string text in new[] { "done", "begin", "begin", "other", "done", "done" })
-            answers += receiver.OnStateText(text) + "/" + receiver.stateFlag + " ";
-        Say("state texts " + answers.Trim());
-
-        // A session reset stops the guided flow: a running guide and the
-        // guides' input blocker go with the session.
-        GameFlow flow = GameFlow.Instance();
-        flow.ready = true;
-        GuideDefinition running = new GuideDefinition();
-        running.key = "probe_guide";
-        running.triggers = new[] { 2 };
-        running.steps = new GuideStepRow[0];
-        Guide guide = new Guide(flow, running);
-        flow.pending[running.key] = guide;
-        flow.active.Enqueue(guide);
-        ScreenStack.Instance().SetInputBlocker(false);
-        PlayerSession.Instance().relogin = true;
-        bool blocked = ScreenStack.Instance().inputBlocker != null;
-        receiver.OnSessionReset();
-        Say("session reset: blocker before " + blocked + " | guides ready " + flow.ready + " pending " + flow.pending.Count + " active " +
-            flow.active.Count + " blocker " + (ScreenStack.Instance().inputBlocker != null) + " relogin " + PlayerSession.Instance().relogin);
         Say("done");
         Application.Quit();
     }

@@ -187,7 +187,7 @@ public class PopupsProbe : MonoBehaviour
         ScreenStack stack = ScreenStack.Instance();
         GameObject screen = null;
         stack.OpenWithCallback(ProtocolNames.Dialogs.ItemActionScreenPath, s => screen = s);
-        yield return StartCoroutine(WaitFor(() => screen != null && !stack.IsTransitionRunning(), 600));
+        yield return StartCoroutine(WaitFor(() => screen != null && ProbeSteps.TransitionEnded(), 600));
         ItemActionScreen actions = screen != null ? screen.GetComponent<ItemActionScreen>() : null;
         if (actions == null)
         {
@@ -221,11 +221,11 @@ public class PopupsProbe : MonoBehaviour
                 actions.lastChoiceB + " " + actions.lastChoiceC + " closed " + (Front() == null));
         }
         stack.Back(screen);
-        yield return StartCoroutine(WaitFor(() => !stack.IsTransitionRunning(), 600));
+        yield return StartCoroutine(WaitFor(() => ProbeSteps.TransitionEnded(), 600));
 
         screen = null;
         stack.OpenWithCallback(ProtocolNames.Dialogs.MessageScreenPath, s => screen = s);
-        yield return StartCoroutine(WaitFor(() => screen != null && !stack.IsTransitionRunning(), 600));
+        yield return StartCoroutine(WaitFor(() => screen != null && ProbeSteps.TransitionEnded(), 600));
         ConfirmScreen message = screen != null ? screen.GetComponent<ConfirmScreen>() : null;
         if (message != null)
         {
@@ -247,11 +247,11 @@ public class PopupsProbe : MonoBehaviour
         else
             Log("message screen none");
         stack.Back(screen);
-        yield return StartCoroutine(WaitFor(() => !stack.IsTransitionRunning(), 600));
+        yield return StartCoroutine(WaitFor(() => ProbeSteps.TransitionEnded(), 600));
 
         screen = null;
         stack.OpenWithCallback(ProtocolNames.Dialogs.ListOwnerPath, s => screen = s);
-        yield return StartCoroutine(WaitFor(() => screen != null && !stack.IsTransitionRunning(), 600));
+        yield return StartCoroutine(WaitFor(() => screen != null && ProbeSteps.TransitionEnded(), 600));
         ListOwner owner = screen != null ? screen.GetComponent<ListOwner>() : null;
         if (owner == null)
         {
@@ -267,7 +267,7 @@ public class PopupsProbe : MonoBehaviour
                 yield return tap.Current;
             OwnerList list = null;
             yield return StartCoroutine(WaitFor(() => (list = stack.Top() != null ? stack.Top().GetComponent<OwnerList>() : null) != null &&
-                                                      !stack.IsTransitionRunning(), 600));
+                                                      ProbeSteps.TransitionEnded(), 600));
             yield return null;
             Log("owner list " + openers[i] + " taps " + string.Join(",", hits.ToArray()) + (list == null ? " none" :
                 " rows " + string.Join("|", list.rows.ToArray()) + " label0 [" + list.rowLabels[0].Text + "] label2 [" + list.rowLabels[2].Text +
@@ -277,11 +277,11 @@ public class PopupsProbe : MonoBehaviour
                 tap = TapOn(list.transform.Find("Close"), hits);
                 while (tap.MoveNext())
                     yield return tap.Current;
-                yield return StartCoroutine(WaitFor(() => stack.Top() == screen && !stack.IsTransitionRunning(), 600));
+                yield return StartCoroutine(WaitFor(() => stack.Top() == screen && ProbeSteps.TransitionEnded(), 600));
             }
         }
         stack.Back(screen);
-        yield return StartCoroutine(WaitFor(() => !stack.IsTransitionRunning(), 600));
+        yield return StartCoroutine(WaitFor(() => ProbeSteps.TransitionEnded(), 600));
     }
 
     static IEnumerator OpenScreen(string path, GameObject[] opened)
@@ -289,7 +289,7 @@ public class PopupsProbe : MonoBehaviour
         ScreenStack stack = ScreenStack.Instance();
         opened[0] = null;
         stack.OpenWithCallback(path, s => opened[0] = s);
-        for (int i = 0; i < 600 && (opened[0] == null || stack.IsTransitionRunning()); ++i)
+        for (int i = 0; i < 600 && (opened[0] == null || !ProbeSteps.TransitionEnded()); ++i)
             yield return null;
     }
 
@@ -297,7 +297,7 @@ public class PopupsProbe : MonoBehaviour
     {
         ScreenStack stack = ScreenStack.Instance();
         stack.Back(screen);
-        for (int i = 0; i < 600 && stack.IsTransitionRunning(); ++i)
+        for (int i = 0; i < 600 && !ProbeSteps.TransitionEnded(); ++i)
             yield return null;
     }
 
@@ -1780,7 +1780,7 @@ public class PopupsProbe : MonoBehaviour
             " front " + FrontKind() + " story " + (MarqueeQueue.Current != null));
         CloseAllPopups();
         stack.BackToFirst();
-        yield return StartCoroutine(WaitFor(() => !stack.IsTransitionRunning(), 600));
+        yield return StartCoroutine(WaitFor(() => ProbeSteps.TransitionEnded(), 600));
     }
 
     static string Shown(ConfirmPanel panel)
@@ -1798,7 +1798,7 @@ public class PopupsProbe : MonoBehaviour
         ScreenStack stack = ScreenStack.Instance();
         GameObject screen = null;
         stack.OpenWithCallback(ProtocolNames.Dialogs.ListOwnerPath, s => screen = s);
-        yield return StartCoroutine(WaitFor(() => screen != null && !stack.IsTransitionRunning(), 600));
+        yield return StartCoroutine(WaitFor(() => screen != null && ProbeSteps.TransitionEnded(), 600));
         List<string> hits = new List<string>();
         IEnumerator tap = TapOn(screen != null ? screen.transform.Find("Answer") : null, hits);
         while (tap.MoveNext())
@@ -1811,11 +1811,11 @@ public class PopupsProbe : MonoBehaviour
         Log("answer list taps " + string.Join(",", hits.ToArray()) + (list == null ? " none" : " rows " + string.Join("|", list.rows.ToArray()) +
             " labels [" + list.rowLabels[0].Text + "] [" + list.rowLabels[1].Text + "] [" + list.rowLabels[2].Text + "]"));
         stack.BackToFirst();
-        yield return StartCoroutine(WaitFor(() => !stack.IsTransitionRunning(), 600));
+        yield return StartCoroutine(WaitFor(() => ProbeSteps.TransitionEnded(), 600));
 
         screen = null;
         stack.OpenWithCallback(ProtocolNames.Dialogs.GoodsConfirmPath, s => screen = s);
-        yield return StartCoroutine(WaitFor(() => screen != null && !stack.IsTransitionRunning(), 600));
+        yield return StartCoroutine(WaitFor(() => screen != null && ProbeSteps.TransitionEnded(), 600));
         GoodsConfirmOwner owner = screen != null ? screen.GetComponent<GoodsConfirmOwner>() : null;
         if (owner == null)
         {
@@ -1885,7 +1885,7 @@ public class PopupsProbe : MonoBehaviour
         }
         Log("goods confirm broken quotes " + string.Join(",", opened.ToArray()));
         stack.BackToFirst();
-        yield return StartCoroutine(WaitFor(() => !stack.IsTransitionRunning(), 600));
+        yield return StartCoroutine(WaitFor(() => ProbeSteps.TransitionEnded(), 600));
     }
 
     // --- the benchmark ---

@@ -38,6 +38,43 @@ public static class ProbeSteps
         }
     }
 
+    // The screen stack's opening or closing motion has ended, and with it
+    // its transition blocker: a tap now reaches the screens, not the
+    // blocker. Every wait for a screen to be ready for taps ends on this.
+    public static bool TransitionEnded()
+    {
+        return !ScreenStack.Instance().IsTransitionRunning();
+    }
+
+    // The button takes taps: it is shown, its collider is on, no transition
+    // runs, and the UI camera's ray at its centre reaches its collider
+    // first (no popup, blocker or other widget lies over it). A button that
+    // turns its collider on later (the title's start button, after the
+    // screen's follow-up) is awaited with UntilTakesTaps.
+    public static bool TakesTaps(Transform button)
+    {
+        if (button == null || !button.gameObject.activeInHierarchy || !TransitionEnded())
+            return false;
+        Collider collider = button.GetComponent<Collider>();
+        Camera camera = UiCamera();
+        if (collider == null || !collider.enabled || camera == null)
+            return false;
+        // The ray goes through the collider's centre, as a tap aimed at the
+        // button does.
+        BoxCollider box = collider as BoxCollider;
+        Vector3 centre = box != null ? button.TransformPoint(box.center) : button.position;
+        RaycastHit hit;
+        return UICamera.CastPointerRay(camera.WorldToScreenPoint(centre), out hit) && hit.collider == collider;
+    }
+
+    // Waits until the button the finder gives takes taps (at most the given
+    // wall-clock seconds); the finder is asked again each frame, as the
+    // button may come with a screen still loading.
+    public static IEnumerator UntilTakesTaps(Func<Transform> button, double seconds)
+    {
+        return Until(() => TakesTaps(button()), seconds);
+    }
+
     // The component of the screen on top of the stack, or null.
     public static T Top<T>() where T : Component
     {

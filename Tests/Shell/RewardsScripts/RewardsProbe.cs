@@ -118,7 +118,7 @@ public class RewardsProbe : MonoBehaviour
         ScreenStack.Instance().Open(R.ListScreenPath);
         RewardListScreen list = null;
         yield return StartCoroutine(Until(() => (list = Find<RewardListScreen>()) != null && list.rows != null &&
-                                                 !ScreenStack.Instance().IsTransitionRunning()));
+                                                 ProbeSteps.TransitionEnded()));
         yield return null;
     }
 
@@ -127,7 +127,7 @@ public class RewardsProbe : MonoBehaviour
         ScreenStack.Instance().Open(R.AchievementScreenPath);
         AchievementScreen screen = null;
         yield return StartCoroutine(Until(() => (screen = Find<AchievementScreen>()) != null && screen.entries != null &&
-                                                 Text(screen.pageLabel).Length > 0 && !ScreenStack.Instance().IsTransitionRunning()));
+                                                 Text(screen.pageLabel).Length > 0 && ProbeSteps.TransitionEnded()));
         yield return null;
     }
 
@@ -190,7 +190,7 @@ public class RewardsProbe : MonoBehaviour
     {
         ScreenStack stack = ScreenStack.Instance();
         // Pages of ten, then the last two with the next-page control hidden.
-        yield return StartCoroutine(Open<PagedListScreen>(R.PagedScreenPath, p => p.rows != null && !stack.IsTransitionRunning()));
+        yield return StartCoroutine(Open<PagedListScreen>(R.PagedScreenPath, p => p.rows != null && ProbeSteps.TransitionEnded()));
         PagedListScreen paged = Find<PagedListScreen>();
         Log("paged rows " + PageRows(paged) + " next " + paged.nextStart + " more " + Active(paged.moreControl) + " first [" +
             paged.rows[0].GetComponent<PagedListRow>().labelA.GetText() + "] name " + paged.rows[0].name + " children " + paged.grid.transform.childCount);
@@ -211,7 +211,7 @@ public class RewardsProbe : MonoBehaviour
         // The entry list: the four states, a claim's two dialogs, the level
         // gate refused at the peer, the reload.
         SharedGameState.Instance().headerValue = 7;
-        yield return StartCoroutine(Open<RewardEntryListScreen>(R.EntryScreenPath, e => e.rows != null && !stack.IsTransitionRunning()));
+        yield return StartCoroutine(Open<RewardEntryListScreen>(R.EntryScreenPath, e => e.rows != null && ProbeSteps.TransitionEnded()));
         RewardEntryListScreen entries = Find<RewardEntryListScreen>();
         Log("entry header [" + entries.headerLabel.Text + "] rows " + entries.rows.Length);
         stack.CloseTop(entries.gameObject);
@@ -260,7 +260,7 @@ public class RewardsProbe : MonoBehaviour
             (stack.popupQueue.Count > 0 ? stack.popupQueue.Peek().name : "none"));
         DismissNotices();
         yield return StartCoroutine(Leave(entries.gameObject));
-        yield return StartCoroutine(Open<RewardEntryListScreen>(R.EntryScreenPath, e => e.rows != null && !stack.IsTransitionRunning()));
+        yield return StartCoroutine(Open<RewardEntryListScreen>(R.EntryScreenPath, e => e.rows != null && ProbeSteps.TransitionEnded()));
         entries = Find<RewardEntryListScreen>();
         yield return null;
         Log("entries reloaded first state " + entries.rows[0].GetComponent<RewardEntryRow>().state + " third " +
@@ -279,7 +279,7 @@ public class RewardsProbe : MonoBehaviour
                                         (i == 3 ? "0" : i == 7 ? "5" : ((i % 4) + 1).ToString()) + "\", \"r07\": \"" + (i % 3) + "\", \"r10\": \"" + i +
                                         "\", \"rune_desc\": \"d\", \"values_c\": [1, 2]}"));
         ItemTemplateTable.Instance().Fill(table);
-        yield return StartCoroutine(Open<RunePickScreen>(R.RuneScreenPath, r => r.statusB.GetText() == "2" && !stack.IsTransitionRunning()));
+        yield return StartCoroutine(Open<RunePickScreen>(R.RuneScreenPath, r => r.statusB.GetText() == "2" && ProbeSteps.TransitionEnded()));
         RunePickScreen runes = Find<RunePickScreen>();
         Transform scroll = runes.grid.transform.parent;
         System.Collections.Generic.List<string> seen = new System.Collections.Generic.List<string>();
@@ -329,16 +329,16 @@ public class RewardsProbe : MonoBehaviour
         yield return StartCoroutine(Until(() => !runes.confirming && Notice() != null));
         Log("rune confirmed " + runes.selectedKey + " notice " + NoticeText(Notice()) + " front " + stack.popupQueue.Peek().name);
         DismissNotices();
-        yield return StartCoroutine(Until(() => !stack.IsTransitionRunning()));
+        yield return StartCoroutine(Until(() => ProbeSteps.TransitionEnded()));
         yield return StartCoroutine(Leave(runes.gameObject));
 
         // The reward collect: slot 0 lit at first, a draw lights slot 2.
-        yield return StartCoroutine(Open<RewardCollectScreen>(R.CollectScreenPath, c => c.countLabel.Text.Length > 0 && !stack.IsTransitionRunning()));
+        yield return StartCoroutine(Open<RewardCollectScreen>(R.CollectScreenPath, c => c.countLabel.Text.Length > 0 && ProbeSteps.TransitionEnded()));
         RewardCollectScreen collect = Find<RewardCollectScreen>();
         Log("collect count " + collect.countLabel.Text + " lit " + collect.lit[0] + collect.lit[1] + collect.lit[2] + collect.lit[3] + " state " +
             collect.state + " rows " + collect.rewardCount + " first [" + collect.rewardRows[0].label.GetTextKey() + "]");
         collect.OnDraw();
-        yield return StartCoroutine(Until(() => collect.rewardCount == 2 && !stack.IsTransitionRunning()));
+        yield return StartCoroutine(Until(() => collect.rewardCount == 2 && ProbeSteps.TransitionEnded()));
         Log("drawn count " + collect.countLabel.Text + " lit " + collect.lit[0] + collect.lit[1] + collect.lit[2] + collect.lit[3] + " state " +
             collect.state + " second [" + collect.rewardRows[1].label.GetTextKey() + "]");
         // A red picture in every slot: the lit ones draw it, the others grey.
@@ -363,7 +363,7 @@ public class RewardsProbe : MonoBehaviour
         collect.OnSlot(0);
         Log("slots unlit " + unlit + " lit " + collect.state);
         collect.OnCollect();
-        yield return StartCoroutine(Until(() => collect.rewardCount == 0 && !stack.IsTransitionRunning()));
+        yield return StartCoroutine(Until(() => collect.rewardCount == 0 && ProbeSteps.TransitionEnded()));
         RewardDetailPanel detail = collect.GetComponentInChildren<RewardDetailPanel>();
         Log("collected lines " + (detail != null ? detail.lineCount : -1) + " state " + collect.state + " first row [" +
             collect.rewardRows[0].label.GetTextKey() + "]");
@@ -372,7 +372,7 @@ public class RewardsProbe : MonoBehaviour
         yield return StartCoroutine(Leave(collect.gameObject));
 
         // The step ladder: five thresholds, step 1 of the answer.
-        yield return StartCoroutine(Open<StepStatusPanel>(R.StepScreenPath, st => st.rows != null && !stack.IsTransitionRunning()));
+        yield return StartCoroutine(Open<StepStatusPanel>(R.StepScreenPath, st => st.rows != null && ProbeSteps.TransitionEnded()));
         StepStatusPanel steps = Find<StepStatusPanel>();
         yield return null;
         Log("steps rows " + steps.rows.Length + " slot 0 " + (steps.rows[0] == null) + " count " + StepStatusPanel.stepCount + " label " +
@@ -395,7 +395,7 @@ public class RewardsProbe : MonoBehaviour
         // The reward table: the items named by their order.
         DataTable.Instance().Fill(JsonText.Parse(
             "[{\"key\": \"101\", \"name\": \"Blaze\", \"grade\": 4, \"type\": \"1\"}]"));
-        yield return StartCoroutine(Open<RewardTableScreen>(R.TableScreenPath, t => t.items != null && !stack.IsTransitionRunning()));
+        yield return StartCoroutine(Open<RewardTableScreen>(R.TableScreenPath, t => t.items != null && ProbeSteps.TransitionEnded()));
         RewardTableScreen rewardTable = Find<RewardTableScreen>();
         yield return null;
         string names = "";
@@ -410,7 +410,7 @@ public class RewardsProbe : MonoBehaviour
 
         // The kit's split entry panel: four parts typed, sent joined; the
         // panel stays open for the next code and closes by its button.
-        yield return StartCoroutine(Open<SplitEntryPanel>(R.SplitScreenPath, p => p.inputD != null && !stack.IsTransitionRunning()));
+        yield return StartCoroutine(Open<SplitEntryPanel>(R.SplitScreenPath, p => p.inputD != null && ProbeSteps.TransitionEnded()));
         SplitEntryPanel split = Find<SplitEntryPanel>();
         string cleared = split.inputA.GetText() + split.inputD.GetText();
         split.inputA.SetText("AB");
@@ -522,10 +522,10 @@ public class RewardsProbe : MonoBehaviour
 
         // Tab C twice: mode 2 with its mark, then mode 1 without one.
         screen.ToggleTabC();
-        yield return StartCoroutine(Until(() => !stack.IsTransitionRunning() && Text(screen.pageLabel).Length > 0));
+        yield return StartCoroutine(Until(() => ProbeSteps.TransitionEnded() && Text(screen.pageLabel).Length > 0));
         Log("tab c mode " + screen.mode + " entries " + screen.entries.Length + " mark " + screen.tabMarkC.activeSelf);
         screen.ToggleTabC();
-        yield return StartCoroutine(Until(() => !stack.IsTransitionRunning()));
+        yield return StartCoroutine(Until(() => ProbeSteps.TransitionEnded()));
         Log("tab c again mode " + screen.mode + " entries " + screen.entries.Length + " marks " + screen.tabMarkA.activeSelf +
             screen.tabMarkB.activeSelf + screen.tabMarkC.activeSelf);
         int requests = screen.pageRequests;

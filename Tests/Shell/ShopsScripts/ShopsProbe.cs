@@ -245,7 +245,7 @@ public class ShopsProbe : MonoBehaviour
         // (The shot waits out the stack's transition, which takes its time
         // whatever the frames cost.)
         yield return StartCoroutine(Until(() => (topUp = FindObjectOfType(typeof(TopUpScreen)) as TopUpScreen) != null &&
-                                                topUp.progressLabel.Text.Length > 0 && !ScreenStack.Instance().IsTransitionRunning()));
+                                                topUp.progressLabel.Text.Length > 0 && ProbeSteps.TransitionEnded()));
         yield return StartCoroutine(Frames(3));
         Log("level " + TopUpLevels.level + " of " + TopUpLevels.thresholdCount + " bar " + topUp.progressBar.GetFillRatio().ToString("0.00", CultureInfo.InvariantCulture) +
             " progress " + topUp.progressLabel.Text + " missing " + topUp.missingLabel.Text + " icons " + topUp.levelIcon.GetImageName() + " " +
@@ -962,14 +962,14 @@ public class ShopsProbe : MonoBehaviour
         ScreenStack homeStack = ScreenStack.Instance();
         homeStack.Open(ProtocolNames.Screens.HomeScreen);
         HomeScreen home = null;
-        yield return StartCoroutine(Until(() => (home = ProbeSteps.Top<HomeScreen>()) != null && home.LoadDone && !homeStack.IsTransitionRunning(), 60));
+        yield return StartCoroutine(Until(() => (home = ProbeSteps.Top<HomeScreen>()) != null && home.LoadDone && ProbeSteps.TransitionEnded(), 60));
         // The server notice home opens is closed, as a player would.
         ServerNoticePopup notice = null;
         yield return StartCoroutine(ProbeSteps.AwaitHomeNotice(home, n => notice = n));
         if (notice != null)
         {
             notice.OnConfirm();
-            yield return StartCoroutine(Until(() => homeStack.Top() == home.gameObject && !homeStack.IsTransitionRunning(), 30));
+            yield return StartCoroutine(Until(() => homeStack.Top() == home.gameObject && ProbeSteps.TransitionEnded(), 30));
         }
         yield return StartCoroutine(Frames(5));
         ClearPopups();
@@ -983,7 +983,7 @@ public class ShopsProbe : MonoBehaviour
         yield return StartCoroutine(Shot("walk_home.png"));
         GoodsShopScreen goods = null;
         yield return StartCoroutine(UntilTapped(() => (goods = ProbeSteps.Top<GoodsShopScreen>()) != null));
-        yield return StartCoroutine(Until(() => goods != null && goods.grid.transform.childCount > 0 && !homeStack.IsTransitionRunning(), 30));
+        yield return StartCoroutine(Until(() => goods != null && goods.grid.transform.childCount > 0 && ProbeSteps.TransitionEnded(), 30));
         yield return StartCoroutine(Frames(5));
         PaymentPanel panel = goods != null ? goods.GetComponent<PaymentPanel>() : null;
         Vector3 goodsAt = ProbeSteps.ScreenPoint(goods.grid.transform.GetChild(0));
@@ -1010,19 +1010,19 @@ public class ShopsProbe : MonoBehaviour
         // shows the level notice.
         ScreenStack road = ScreenStack.Instance();
         Log("card road shop back " + ProbeSteps.TapThrough(TriggerFor(goods.gameObject, "Back")));
-        yield return StartCoroutine(Until(() => ProbeSteps.Top<HomeScreen>() != null && !road.IsTransitionRunning(), 30));
+        yield return StartCoroutine(Until(() => ProbeSteps.Top<HomeScreen>() != null && ProbeSteps.TransitionEnded(), 30));
         Log("card road home hub " + ProbeSteps.TapThrough(TriggerFor(ScreenStack.Instance().Top(), "OnFirstFeature")));
-        yield return StartCoroutine(Until(() => ProbeSteps.Top<MenuHubScreen>() != null && !road.IsTransitionRunning(), 30));
+        yield return StartCoroutine(Until(() => ProbeSteps.Top<MenuHubScreen>() != null && ProbeSteps.TransitionEnded(), 30));
         yield return StartCoroutine(Frames(3));
         Log("card road hub cards " + ProbeSteps.TapThrough(TriggerFor(road.Top(), "OpenScreenA")));
         CardMenu cardMenu = null;
-        yield return StartCoroutine(Until(() => (cardMenu = ProbeSteps.Top<CardMenu>()) != null && !road.IsTransitionRunning(), 30));
+        yield return StartCoroutine(Until(() => (cardMenu = ProbeSteps.Top<CardMenu>()) != null && ProbeSteps.TransitionEnded(), 30));
         yield return StartCoroutine(Frames(3));
         foreach (string link in new[] { "OnFirstLinkClick", "OnSecondLinkClick" })
         {
             GameObject menuScreen = road.Top();
             Log("card road menu " + link + " " + (cardMenu != null ? ProbeSteps.TapThrough(TriggerFor(cardMenu.gameObject, link)) : "no menu"));
-            yield return StartCoroutine(Until(() => road.Top() != menuScreen && !road.IsTransitionRunning(), 30));
+            yield return StartCoroutine(Until(() => road.Top() != menuScreen && ProbeSteps.TransitionEnded(), 30));
             yield return StartCoroutine(Frames(3));
             GameObject opened = road.Top();
             Transform title = opened != null ? TitleOf(opened) : null;
@@ -1032,7 +1032,7 @@ public class ShopsProbe : MonoBehaviour
             yield return StartCoroutine(Shot("walk_card_road_" + (opened != null ? opened.name : "none") + ".png"));
             string back = link == "OnFirstLinkClick" ? "OnBackClick" : "OnConfirmClick";
             Log("card road " + link + " back " + (opened != null ? ProbeSteps.TapThrough(TriggerFor(opened, back)) : "none"));
-            yield return StartCoroutine(Until(() => road.Top() == menuScreen && !road.IsTransitionRunning(), 30));
+            yield return StartCoroutine(Until(() => road.Top() == menuScreen && ProbeSteps.TransitionEnded(), 30));
             yield return StartCoroutine(Frames(3));
         }
         int notices = road.popupQueue.Count;
@@ -1046,10 +1046,10 @@ public class ShopsProbe : MonoBehaviour
         yield return StartCoroutine(Frames(3));
         // Back through the hub to home.
         Log("card road menu back " + ProbeSteps.TapThrough(TriggerFor(cardMenu.gameObject, "OnBackClick")));
-        yield return StartCoroutine(Until(() => ProbeSteps.Top<MenuHubScreen>() != null && !road.IsTransitionRunning(), 30));
+        yield return StartCoroutine(Until(() => ProbeSteps.Top<MenuHubScreen>() != null && ProbeSteps.TransitionEnded(), 30));
         yield return StartCoroutine(Frames(3));
         Log("card road hub back " + ProbeSteps.TapThrough(TriggerFor(road.Top(), "OnBack")));
-        yield return StartCoroutine(Until(() => ProbeSteps.Top<HomeScreen>() != null && !road.IsTransitionRunning(), 30));
+        yield return StartCoroutine(Until(() => ProbeSteps.Top<HomeScreen>() != null && ProbeSteps.TransitionEnded(), 30));
         yield return StartCoroutine(Frames(3));
 
         Log("done");

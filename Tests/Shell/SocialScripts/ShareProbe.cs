@@ -131,7 +131,7 @@ public class ShareProbe : MonoBehaviour
         ShareRewardScreen screen = null;
         yield return StartCoroutine(Until(() => (screen = Shown<ShareRewardScreen>()) != null));
         Log("reward waiting " + stack.IsTransitionRunning() + " featured before '" + screen.featuredItemId + "'");
-        yield return StartCoroutine(Until(() => screen.titleText.Text != "Share" && !stack.IsTransitionRunning()));
+        yield return StartCoroutine(Until(() => screen.titleText.Text != "Share" && ProbeSteps.TransitionEnded()));
         yield return StartCoroutine(Frames(8));
         Log("reward [" + Text(screen.titleText) + "] [" + Text(screen.subtitleText) + "] [" + Text(screen.rewardName1) + " " +
             screen.rewardAmount1.GetProcessedText() + "] [" + Text(screen.rewardName2) + " " + screen.rewardAmount2.GetProcessedText() + "] [" +
@@ -231,7 +231,7 @@ public class ShareProbe : MonoBehaviour
         stack.Open(S.RewardScreen);
         yield return StartCoroutine(Until(() => (screen = Shown<ShareRewardScreen>()) != null));
         screen.OpenFeaturedItem();
-        yield return StartCoroutine(Until(() => !stack.IsTransitionRunning()));
+        yield return StartCoroutine(Until(() => ProbeSteps.TransitionEnded()));
         yield return StartCoroutine(Frames(6));
         Log("refused overview: overlay " + stack.IsTransitionRunning() + " [" + Text(screen.titleText) + "] [" + Text(screen.subtitleText) +
             "] [" + Text(screen.rewardName1) + "] featured '" + screen.featuredItemId + "' item popup " + (Shown<ItemInfoPopup>() != null));

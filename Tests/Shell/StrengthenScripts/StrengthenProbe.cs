@@ -1095,7 +1095,7 @@ public class StrengthenProbe : MonoBehaviour
     IEnumerator PickersWait()
     {
         ScreenStack stack = ScreenStack.Instance();
-        yield return StartCoroutine(Until(() => !stack.IsTransitionRunning()));
+        yield return StartCoroutine(Until(() => ProbeSteps.TransitionEnded()));
         bool covered = false;
         CardEquipmentPicker picker = null;
         stack.OpenWithCallback(S.PickerScreen, screen => {
@@ -1109,7 +1109,7 @@ public class StrengthenProbe : MonoBehaviour
             stack.IsTransitionRunning());
         if (picker != null)
             picker.OnBackClick();
-        yield return StartCoroutine(Until(() => Top<CardEquipmentPicker>() == null && !stack.IsTransitionRunning()));
+        yield return StartCoroutine(Until(() => Top<CardEquipmentPicker>() == null && ProbeSteps.TransitionEnded()));
         covered = false;
         AdvancePicker advance = null;
         stack.OpenWithCallback(S.AdvancePickerScreen, screen => {
@@ -1118,7 +1118,7 @@ public class StrengthenProbe : MonoBehaviour
             if (advance != null)
                 advance.Show(new StrengthenOpData(), 0, null);
         });
-        yield return StartCoroutine(Until(() => advance != null && !stack.IsTransitionRunning()));
+        yield return StartCoroutine(Until(() => advance != null && ProbeSteps.TransitionEnded()));
         Log("advance picker waited: covered at open " + covered + " covered then " + stack.IsTransitionRunning());
         if (advance != null)
             advance.OnConfirmClick();
@@ -1255,7 +1255,7 @@ public class StrengthenProbe : MonoBehaviour
         yield return StartCoroutine(Until(() => (screen = Top<StrengthenScreen>()) != null));
         // The waiting blocker covers the screen until the group answer.
         bool covered = stack.IsTransitionRunning();
-        yield return StartCoroutine(Until(() => !stack.IsTransitionRunning()));
+        yield return StartCoroutine(Until(() => ProbeSteps.TransitionEnded()));
         yield return StartCoroutine(Until(() => screen.itemMode == 0 && screen.coinsLabel != null && screen.coinsLabel.Text == "1000"));
         Log("strengthen screen open coins " + screen.coinsLabel.Text + " fee " + screen.feeLabel.Text);
         Log("strengthen screen waited: covered at open " + covered + " then uncovered " + !stack.IsTransitionRunning() + " flag " +
@@ -1345,7 +1345,7 @@ public class StrengthenProbe : MonoBehaviour
         // The waiting blocker covers the sell screen until the lineup answer.
         bool sellCovered = stack.IsTransitionRunning();
         bool readyAtOpen = sell.lineupsReady;
-        yield return StartCoroutine(Until(() => !stack.IsTransitionRunning()));
+        yield return StartCoroutine(Until(() => ProbeSteps.TransitionEnded()));
         Log("sell screen waited: covered at open " + sellCovered + " ready " + readyAtOpen + " then " + sell.lineupsReady + " flag " +
             session.StrengthenFlag);
         // The screen's own buttons, found where a tap would land: the add
@@ -1374,11 +1374,11 @@ public class StrengthenProbe : MonoBehaviour
         // The card menu's advance link opens the advance picker with no
         // opener to call Show: it shows itself, and lists the peer's cards
         // ready to advance (e1; t1 is at level 8).
-        yield return StartCoroutine(Until(() => Top<SellScreen>() == null && !stack.IsTransitionRunning()));
+        yield return StartCoroutine(Until(() => Top<SellScreen>() == null && ProbeSteps.TransitionEnded()));
         menu.OnSecondLinkClick();
         AdvancePicker advance = null;
         yield return StartCoroutine(Until(() => (advance = Top<AdvancePicker>()) != null && advance.cardList != null && advance.cardList.count > 0 &&
-                                                !stack.IsTransitionRunning()));
+                                                ProbeSteps.TransitionEnded()));
         string ready = "";
         if (advance != null)
             foreach (CardPiece c in advance.ListedCards())
@@ -1387,7 +1387,7 @@ public class StrengthenProbe : MonoBehaviour
             (advance != null ? advance.mode : -1) + " listed " + ready);
         if (advance != null)
             advance.OnConfirmClick();
-        yield return StartCoroutine(Until(() => Top<AdvancePicker>() == null && !stack.IsTransitionRunning()));
+        yield return StartCoroutine(Until(() => Top<AdvancePicker>() == null && ProbeSteps.TransitionEnded()));
         KorvaEngine.Object.Destroy(menuObject);
     }
 }

@@ -11,7 +11,21 @@ public class PlatformEventReceiver : MonoBehaviour
 
     static ScreenCallback s_MessagePopup;
 
-    void Awake() { DontDestroyOnLoad(gameObject); }
+    // The one receiver of the process: the start scene makes it, and a
+    // restart, which loads that scene again, finds it alive.
+    static PlatformEventReceiver s_Current;
+
+    void Awake()
+    {
+        if (s_Current != null && s_Current != this)
+        {
+            Debug.Log(L.ReceiverKeptLine);
+            Destroy(gameObject);
+            return;
+        }
+        s_Current = this;
+        DontDestroyOnLoad(gameObject);
+    }
 
     // The first marker clears the flag only when it was set; the second
     // always sets it and answers true; any other text changes nothing.

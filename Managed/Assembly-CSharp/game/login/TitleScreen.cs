@@ -71,6 +71,7 @@ public class TitleScreen : MonoBehaviour
         if (startTween != null)
             startTween.Run(true);
         SetButtonCollider(true);
+        Debug.Log(T.StartShownLine);
     }
 
     public void RemoveSplash()
