@@ -732,6 +732,29 @@ class World(unittest.TestCase):
                                                       (c["SaveGearField"], gear)])[0])
         lineup = self.game("Lineups")[1][c["LineupList"]][0]
         self.assertEqual((sum(costs[template[i]] for i in four), 1), (lineup[c["LineupCardValue"]], lineup[c["LineupGearValue"]]))
+        # The record names the active lineup from the first answer on (the
+        # bar finds its cost there); an activation moves it, a restart keeps
+        # it, and a player kept before the world named one gets the first.
+        self.assertEqual(lineup[c["LineupKey"]], record[c["PlayerActiveLineup"]])
+        self.assertEqual(1, self.game("LineupSave", [(c["SaveCardsField"], four[0])])[0])
+        second = self.game("Lineups")[1][c["LineupList"]][1][c["LineupKey"]]
+        self.assertEqual(1, self.game("LineupActivate", [(c["LineupKey"], second)])[0])
+        self.assertEqual(second, self.game("Player")[1][c["PlayerActiveLineup"]])
+        uid = record[rec["OwnerId"]]
+        kept = os.path.join(self.folder, "game_server", "players", str(uid), "lineups.json")
+        self.assertEqual(0, world("stop", "--world", self.folder).returncode)
+        self.start()
+        self.log_in("lia", "pw-world-9")
+        self.assertEqual(second, self.game("Player")[1][c["PlayerActiveLineup"]])
+        self.assertEqual(0, world("stop", "--world", self.folder).returncode)
+        with open(kept) as f:
+            older = json.load(f)
+        older.pop("active")
+        with open(kept, "w") as f:
+            json.dump(older, f)
+        self.start()
+        self.log_in("lia", "pw-world-9")
+        self.assertEqual(lineup[c["LineupKey"]], self.game("Player")[1][c["PlayerActiveLineup"]])
         # The world's level-18 player's span, and the top level's: none next.
         with open(os.path.join(self.folder, world_peers.VETERANS_FILE)) as f:
             self.log_in("veteran", json.load(f)["veteran"]["password"])

@@ -654,6 +654,9 @@ def main(argv):
     s.add_argument("--fresh", action="store_true", help="start a new world")
     s.add_argument("--dead", choices=PEERS, help="leave this peer out: its address answers nothing")
     s.add_argument("--bundles", help="the game data's bundles folder, downloaded from the game server")
+    s.add_argument("--hold", action="append", metavar="NAME",
+                   help="the game server carries out the first request of this registry path name and holds its "
+                        "answer back (a server that does not answer); may be given more than once")
     t = sub.add_parser("stop")
     t.add_argument("--world", required=True)
     a = sub.add_parser("account")
