@@ -44,6 +44,8 @@ def socket_texts(packet):
 
 PROTOCOL_JSON = os.environ.get("PROTOCOL_JSON", "")
 KIT = os.environ.get("KIT", "")
+# The game data's bundles folder; the data builder's drawn pictures lie beside it.
+BUNDLES = os.environ.get("BUNDLES", "")
 
 
 def world(*args):
@@ -916,7 +918,9 @@ class World(unittest.TestCase):
         self.assertEqual(404, self.fetch(self.p["Content"]["PictureBase"] + "NoSuchPicture")[0])
 
     def test_home_shows_the_kits_banner_and_counts_down_the_rest_of_the_worlds_day(self):
-        self.start()
+        if not BUNDLES:
+            self.skipTest("BUNDLES names the game data's bundles folder")
+        self.start("--bundles", BUNDLES)
         session, _ = self.player("hana", "pw-hana-1", "Hana")
         code, address = self.game("HomeBanner", (), session)
         self.assertEqual(1, code)
@@ -924,7 +928,10 @@ class World(unittest.TestCase):
         self.assertEqual(base + self.p["Content"]["PictureBase"] + "HomeBanner", address)
         status, png = self.fetch(urllib.parse.urlsplit(address).path)
         self.assertEqual((200, b"\x89PNG"), (status, png[:4]))
-        self.assertEqual((300, 30), struct.unpack(">II", png[16:24]), "the frame the kit's banner picture describes")
+        # The picture the data builder drew from the kit's banner description.
+        with open(os.path.join(os.path.dirname(BUNDLES), "pictures", "HomeBanner.png"), "rb") as f:
+            self.assertEqual(f.read(), png)
+        self.assertEqual((300, 30), struct.unpack(">II", png[16:24]))
         # The main menu's countdown: the seconds to the next midnight UTC.
         before = time.time()
         code, record = self.game("Player", (), session)
