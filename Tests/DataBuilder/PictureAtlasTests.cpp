@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "Runtime/Core/Files/File.h"
 #include "Runtime/Geometry/Text/Font.h"
 #include "Runtime/Player/Serialize/PersistentManager.h"
 #include "Runtime/Textures/Texture2D.h"
@@ -212,6 +213,42 @@ TEST_F(PictureBuild, ADrawnAtlasBecomesItsTextureAndItsPictureNamesResolve)
     EXPECT_EQ(255, texels[(7 * 16) * 4]);
     EXPECT_EQ(0, texels[(7 * 16) * 4 + 2]);
     EXPECT_EQ(255, texels[(5 * 16) * 4 + 2]) << "a row of the blue block";
+}
+
+// An exported atlas is also written below the output folder as a PNG file
+// (a picture a peer serves for download), rows top first; an export out of
+// the output folder, or twice, is refused.
+TEST_F(PictureBuild, AnExportedAtlasIsWrittenAsAPngFileBelowTheOutputFolder)
+{
+    WriteInput("Banner.pictures", "atlas Banner 4 4\nrect Top 4 1 255 0 0 255\nrect Low 4 1 0 0 255 255\n");
+    std::string error;
+    ASSERT_TRUE(Build("file sharedassets0.assets\nobject 1 Texture2D\n  draw Banner.pictures\n  export pictures/Banner.png\n",
+                      error))
+        << error;
+    std::string png;
+    ASSERT_TRUE(ReadFileToString(m_Folder + "/out/pictures/Banner.png", png));
+    ASSERT_GT(png.size(), 33u);
+    EXPECT_EQ(0, png.compare(0, 8, "\x89PNG\r\n\x1a\n", 8));
+    // The header's width and height (big-endian, after the IHDR tag).
+    EXPECT_EQ(std::string("\0\0\0\x04\0\0\0\x04", 8), png.substr(16, 8));
+    struct Case
+    {
+        const char* text;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"file a\nobject 1 Texture2D\n  draw Banner.pictures\n  export ../Banner.png\n",
+         "kit.txt:4: the export '../Banner.png' must lie below the output folder (object 1 Texture2D)"},
+        {"file a\nobject 1 Texture2D\n  draw Banner.pictures\n  export a.png\n  export b.png\n",
+         "kit.txt:5: the object is exported already"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.text);
+        std::string caseError;
+        EXPECT_FALSE(Build(c.text, caseError));
+        EXPECT_EQ(c.message, caseError);
+    }
 }
 
 TEST_F(PictureBuild, DynamicFontsOverSystemFontFilesTakeTheirGlyphTextures)

@@ -140,11 +140,15 @@ class GroupRules(unittest.TestCase):
         applicants = state.answer("GroupApplies", None, [])[self.g["ApplicantList"]]
         # A player in a group already does not apply; the others do.
         self.assertEqual([a[self.g["MemberId"]] for a in applicants], ["low", "p9"])
+        # The info panel's count is the applications waiting, as a number.
+        waiting = lambda: state.answer("GroupInfo", None, [[self.g["PageField"], "1"]])[self.g["OwnGroup"]][self.g["Count4"]]
+        self.assertEqual("2", waiting())
         self.refused(state, "GroupApplies", "low", [], 403)
         answer = lambda uid, code: [[self.f["Applicant"], uid], [self.f["TextType"], PROTOCOL["Codes"][code]]]
         self.refused(state, "GroupApplication", None, answer("low", "Code3"), 400)
         state.answer("GroupApplication", None, answer("low", "Code2"))
         state.answer("GroupApplication", None, answer("p9", "Code1"))
+        self.assertEqual("0", waiting())
         self.refused(state, "GroupApplication", None, answer("p9", "Code1"), 404)
         listed = state.answer("GroupMembersList", None, [])[self.g["MemberList"]]
         self.assertEqual([(m[self.g["MemberId"]], m[self.g["RecordRole"]]) for m in listed], [("me", "1"), ("p9", "4")])

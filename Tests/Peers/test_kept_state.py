@@ -115,6 +115,8 @@ BAD_SHAPES = (
     ("friends and mail", "friends.json", b'{"x": 5}'),
     ("a player's activity", os.path.join("players", "1001", "activity.json"), b'{"x": 5}'),
     ("a player's rewards", os.path.join("players", "1001", "rewards.json"), b'{"x": 5}'),
+    ("a player's spots and regions", os.path.join("players", "1001", "regions.json"), b'{"x": 5}'),
+    ("a player's territory", os.path.join("players", "1001", "territory.json"), b'{"x": 5}'),
     ("a player's spots and regions", os.path.join("players", "1001", "regions.json"), b'{"gold": "x"}'),
     ("a player's territory", os.path.join("players", "1001", "territory.json"), b'{"plots": {}, "cooldowns": 3}'),
 )
@@ -141,6 +143,8 @@ class KeptState(unittest.TestCase):
         self.assertIn(path, message)
         self.assertIn("-fresh", message)
         self.assertEqual(1, len(message.splitlines()), message)
+        # A missing member is named as such, never as a bare quoted key.
+        self.assertNotRegex(message, r"\('[^']*'\)")
 
     def test_every_store_refuses_an_unreadable_file_and_leaves_it_as_it_was(self):
         for label, relative, opener in STORES:

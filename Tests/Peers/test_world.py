@@ -44,6 +44,8 @@ def socket_texts(packet):
 
 PROTOCOL_JSON = os.environ.get("PROTOCOL_JSON", "")
 KIT = os.environ.get("KIT", "")
+# The game data's bundles folder; the data builder's drawn pictures lie beside it.
+BUNDLES = os.environ.get("BUNDLES", "")
 
 
 def world(*args):
@@ -735,6 +737,29 @@ class World(unittest.TestCase):
                                                       (c["SaveGearField"], gear)])[0])
         lineup = self.game("Lineups")[1][c["LineupList"]][0]
         self.assertEqual((sum(costs[template[i]] for i in four), 1), (lineup[c["LineupCardValue"]], lineup[c["LineupGearValue"]]))
+        # The record names the active lineup from the first answer on (the
+        # bar finds its cost there); an activation moves it, a restart keeps
+        # it, and a player kept before the world named one gets the first.
+        self.assertEqual(lineup[c["LineupKey"]], record[c["PlayerActiveLineup"]])
+        self.assertEqual(1, self.game("LineupSave", [(c["SaveCardsField"], four[0])])[0])
+        second = self.game("Lineups")[1][c["LineupList"]][1][c["LineupKey"]]
+        self.assertEqual(1, self.game("LineupActivate", [(c["LineupKey"], second)])[0])
+        self.assertEqual(second, self.game("Player")[1][c["PlayerActiveLineup"]])
+        uid = record[rec["OwnerId"]]
+        kept = os.path.join(self.folder, "game_server", "players", str(uid), "lineups.json")
+        self.assertEqual(0, world("stop", "--world", self.folder).returncode)
+        self.start()
+        self.log_in("lia", "pw-world-9")
+        self.assertEqual(second, self.game("Player")[1][c["PlayerActiveLineup"]])
+        self.assertEqual(0, world("stop", "--world", self.folder).returncode)
+        with open(kept) as f:
+            older = json.load(f)
+        older.pop("active")
+        with open(kept, "w") as f:
+            json.dump(older, f)
+        self.start()
+        self.log_in("lia", "pw-world-9")
+        self.assertEqual(lineup[c["LineupKey"]], self.game("Player")[1][c["PlayerActiveLineup"]])
         # The world's level-18 player's span, and the top level's: none next.
         with open(os.path.join(self.folder, world_peers.VETERANS_FILE)) as f:
             self.log_in("veteran", json.load(f)["veteran"]["password"])
@@ -926,7 +951,9 @@ class World(unittest.TestCase):
         self.assertEqual(404, self.fetch(self.p["Content"]["PictureBase"] + "NoSuchPicture")[0])
 
     def test_home_shows_the_kits_banner_and_counts_down_the_rest_of_the_worlds_day(self):
-        self.start()
+        if not BUNDLES:
+            self.skipTest("BUNDLES names the game data's bundles folder")
+        self.start("--bundles", BUNDLES)
         session, _ = self.player("hana", "pw-hana-1", "Hana")
         code, address = self.game("HomeBanner", (), session)
         self.assertEqual(1, code)
@@ -934,7 +961,10 @@ class World(unittest.TestCase):
         self.assertEqual(base + self.p["Content"]["PictureBase"] + "HomeBanner", address)
         status, png = self.fetch(urllib.parse.urlsplit(address).path)
         self.assertEqual((200, b"\x89PNG"), (status, png[:4]))
-        self.assertEqual((300, 30), struct.unpack(">II", png[16:24]), "the frame the kit's banner picture describes")
+        # The picture the data builder drew from the kit's banner description.
+        with open(os.path.join(os.path.dirname(BUNDLES), "pictures", "HomeBanner.png"), "rb") as f:
+            self.assertEqual(f.read(), png)
+        self.assertEqual((300, 30), struct.unpack(">II", png[16:24]))
         # The main menu's countdown: the seconds to the next midnight UTC.
         before = time.time()
         code, record = self.game("Player", (), session)

@@ -210,5 +210,59 @@ class RoadInterrupt(unittest.TestCase):
             self.assertEqual([b"road: interrupted"], err.strip().splitlines())
 
 
+class OneRunAtATime(unittest.TestCase):
+    def test_a_second_headless_run_in_one_build_folder_is_refused_at_once_with_one_line(self):
+        import fcntl
+        import subprocess
+        run = os.path.join(os.path.dirname(road.__file__), "..", "..", "scripts", "run")
+        with tempfile.TemporaryDirectory() as build:
+            env = dict(os.environ, KORVA_BUILD_DIR=build, KORVA_RUN_BUILT="1")
+            env.pop("KORVA_RUN_LOCKED", None)
+            # The first run holds the build folder's road lock.
+            with open(os.path.join(build, "Road.lock"), "w") as held:
+                fcntl.flock(held, fcntl.LOCK_EX | fcntl.LOCK_NB)
+                second = subprocess.run([run], env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=60)
+            self.assertEqual(75, second.returncode, second.stderr)
+            lines = second.stderr.decode().strip().splitlines()
+            self.assertEqual(1, len(lines), lines)
+            self.assertIn("another headless run is playing the road in " + build, lines[0])
+            # It started no peer and touched neither the world nor the road output.
+            self.assertEqual(["Road.lock"], sorted(os.listdir(build)))
+            # Once the lock is free the run goes on (here to its world's start,
+            # which fails without a protocol table), past the lock.
+            free = subprocess.run([run], env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=60)
+            self.assertNotEqual(75, free.returncode)
+            self.assertNotIn(b"another headless run", free.stderr)
+
+
+class ContactSheet(unittest.TestCase):
+    def test_a_missing_or_cut_short_shot_is_a_grey_cell_named_in_one_line(self):
+        import contact_sheet
+        import subprocess
+        with tempfile.TemporaryDirectory() as folder:
+            whole = os.path.join(folder, "whole.png")
+            contact_sheet.write_png(whole, 8, 12, b"\x10\x80\xf0\xff" * 96)
+            with open(whole, "rb") as f:
+                data = f.read()
+            cut = os.path.join(folder, "cut.png")
+            with open(cut, "wb") as f:
+                f.write(data[:len(data) // 2])
+            empty = os.path.join(folder, "empty.png")
+            open(empty, "wb").close()
+            sheet = os.path.join(folder, "sheet.png")
+            code = ("import sys; sys.path.insert(0, %r); import contact_sheet; contact_sheet.contact_sheet(%r, "
+                    "[(%r, ['whole']), (%r, ['cut']), (%r, ['empty']), (%r, ['missing'])], scale=1)" %
+                    (os.path.dirname(contact_sheet.__file__), sheet, whole, cut, empty, os.path.join(folder, "gone.png")))
+            done = subprocess.run([sys.executable, "-c", code], stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+            self.assertEqual(0, done.returncode, done.stderr)
+            lines = done.stderr.strip().splitlines()
+            self.assertEqual(3, len(lines), lines)
+            for line, name in zip(lines, ("cut.png", "empty.png", "gone.png")):
+                self.assertTrue(line.startswith("road: the contact sheet leaves ") and name in line, line)
+            width, height, rgba = contact_sheet.read_png(sheet)
+            # The whole shot is in its cell (its blue at the cell's corner).
+            self.assertEqual((0x10, 0x80, 0xf0), contact_sheet.pixel((width, height, rgba), 8, height - 1 - 8))
+
+
 if __name__ == "__main__":
     unittest.main()

@@ -107,7 +107,7 @@ TEST(PlayerGroups, TheHubWalksFromTheListThroughCreatingToTheLeadersTabsAndBackA
              "created gems 200 role 1 chat rank 1",
              "member tabs list 1 create 0 members 1 info 1 rewards 1 settings 1 current TabList hint 0",
              "info tab TabInfo",
-             "info name [Blue Wolves] level 1 funds 1000 count a leader objects 11",
+             "info name [Blue Wolves] level 1 funds 1000 count 3 leader objects 11",
              "editing b button edit_save_p label shown 0",
              "announced [Raid at [b]nine[/b]] mode a button edit_open_p",
              "upgrade asks [Upgrading costs 100 of the group's funds.]",
@@ -263,7 +263,7 @@ TEST(PlayerGroups, TheHubWalksFromTheListThroughCreatingToTheLeadersTabsAndBackA
     ASSERT_TRUE(ReadPng(bundle + "/home/Documents/hub_list.png", rgba, width, height));
     EXPECT_GT(GroupsShare(rgba, width, height, ProbeRect(output, kGroupsProbe, "tablist"), 240, 170, 40), 0.75)
         << ProbeLine(output, kGroupsProbe, "rect tablist");
-    EXPECT_LT(GroupsShare(rgba, width, height, ProbeRect(output, kGroupsProbe, "tabmembers"), 60, 70, 90), 0.1)
+    EXPECT_LT(GroupsShare(rgba, width, height, ProbeRect(output, kGroupsProbe, "tabmembers"), 210, 205, 190), 0.1)
         << ProbeLine(output, kGroupsProbe, "rect tabm");
     EXPECT_GT(GroupsShare(rgba, width, height, ProbeRect(output, kGroupsProbe, "row0"), 30, 130, 60), 0.3)
         << ProbeLine(output, kGroupsProbe, "rect row0");
@@ -281,7 +281,7 @@ TEST(PlayerGroups, TheHubWalksFromTheListThroughCreatingToTheLeadersTabsAndBackA
     const size_t later = output.find("GroupsProbe rect tabsettings");
     EXPECT_GT(GroupsShare(rgba, width, height, ProbeRect(output, kGroupsProbe, "tabsettings"), 240, 170, 40), 0.75)
         << output.substr(later, 200);
-    EXPECT_GT(GroupsShare(rgba, width, height, ProbeRect(output, kGroupsProbe, "tablist", later), 60, 70, 90), 0.75)
+    EXPECT_GT(GroupsShare(rgba, width, height, ProbeRect(output, kGroupsProbe, "tablist", later), 210, 205, 190), 0.75)
         << output.substr(later, 200);
 }
 
@@ -462,7 +462,7 @@ TEST(PlayerGroups, TheLeaderCreatesAcceptsAnnouncesAndUpgradesByTaps)
     ASSERT_TRUE(ReadPng(home + "/Documents/road_list.png", rgba, width, height));
     EXPECT_GT(GroupsShare(rgba, width, height, ProbeRect(output, kGroupsRoad, "tablist"), 240, 170, 40), 0.75)
         << ProbeLine(output, kGroupsRoad, "rect tablist");
-    EXPECT_LT(GroupsShare(rgba, width, height, ProbeRect(output, kGroupsRoad, "tabmembers"), 60, 70, 90), 0.1)
+    EXPECT_LT(GroupsShare(rgba, width, height, ProbeRect(output, kGroupsRoad, "tabmembers"), 210, 205, 190), 0.1)
         << ProbeLine(output, kGroupsRoad, "rect tabmembers");
     // The list area clips its rows: the first row shows in the rows'
     // colour, the page's last row lies below the clip and does not.
@@ -493,9 +493,9 @@ TEST(PlayerGroups, TheLeaderCreatesAcceptsAnnouncesAndUpgradesByTaps)
     ASSERT_TRUE(ReadPng(home + "/Documents/road_info.png", rgba, width, height));
     EXPECT_GT(GroupsShare(rgba, width, height, ProbeRect(output, kGroupsRoad, "upgraded_info"), 240, 170, 40), 0.75)
         << ProbeLine(output, kGroupsRoad, "rect upgraded_info");
-    EXPECT_GT(GroupsShare(rgba, width, height, ProbeRect(output, kGroupsRoad, "upgraded_members"), 60, 70, 90), 0.75)
+    EXPECT_GT(GroupsShare(rgba, width, height, ProbeRect(output, kGroupsRoad, "upgraded_members"), 210, 205, 190), 0.75)
         << ProbeLine(output, kGroupsRoad, "rect upgraded_members");
-    EXPECT_GT(GroupsShare(rgba, width, height, ProbeRect(output, kGroupsRoad, "upgraded_list"), 60, 70, 90), 0.75)
+    EXPECT_GT(GroupsShare(rgba, width, height, ProbeRect(output, kGroupsRoad, "upgraded_list"), 210, 205, 190), 0.75)
         << ProbeLine(output, kGroupsRoad, "rect upgraded_list");
 }
 

@@ -1465,6 +1465,50 @@ TEST(PlayerLogin, TheAccountNoticeTheContentUpdateAndTheQuitDialogOpenInThePlaya
     }
 }
 
+// A log-in while the game server does not answer (it holds its log-in
+// answer back), by taps in the playable world: once the wait lasts, the
+// waiting overlay's sign dims the launch screen and says that the game
+// waits; a second tap on Enter meets the overlay and sends nothing; when the
+// request times out, the network error and then the quit-or-retry dialog
+// follow.
+TEST(PlayerLogin, ALogInTheGameServerDoesNotAnswerShowsTheWaitingSignTakesNoSecondTapAndEndsInTheQuitDialog)
+{
+    TestWorld world("--hold AccountLogin");
+    ASSERT_TRUE(world.Started()) << ReadText(world.Folder() + ".log");
+    ASSERT_TRUE(world.Register("waiter", "pw-Wait-1"));
+    std::string bundle;
+    const std::string steps = "tap Start;wait LaunchScreen;shot before_wait;tap Account;type waiter;tap Password;type pw-Wait-1;"
+                              "release;press Enter;frames 20;waiting;frames 100;waiting;shot login_waiting;press Enter;"
+                              "wait TwoLabelPanel;tap OK;gone TwoLabelPanel;wait LabelHolder;seen Leave the game or try again?;"
+                              "waiting";
+    const std::string out = RunAccountWalk(world, "KORVA_LAUNCH_WALK", "", steps, &bundle);
+    ASSERT_NE(std::string::npos, out.find("SocialWalk done")) << out;
+    // Up at once, its sign only once the wait lasts, gone with the answer.
+    EXPECT_NE(std::string::npos, out.find("SocialWalk waiting True sign False\n")) << out;
+    EXPECT_NE(std::string::npos, out.find("SocialWalk waiting True sign True\n")) << out;
+    EXPECT_NE(std::string::npos, out.find("SocialWalk waiting False sign False\n")) << out;
+    for (const std::string step : {"tap 8 press Enter -> hits Enter", "tap 14 press Enter -> hits TransitionBlocker",
+                                   "tap 15 wait TwoLabelPanel -> ok", "tap 18 wait LabelHolder -> ok",
+                                   "tap 19 seen Leave the game or try again? -> ok"})
+        EXPECT_NE(std::string::npos, out.find("SocialWalk " + step)) << step << "\n" << out;
+    // One log-in went out: the second tap sent nothing.
+    EXPECT_EQ(1u, CountConsoleLines(out, "LoginScreen: account log-in")) << out;
+    EXPECT_EQ(1u, CountConsoleLines(out, "account: the game log-in failed with code 0")) << out;
+    EXPECT_EQ(1u, CountConsoleLines(out, "request /api/account/login #")) << out;
+    // The sign in the capture: the launch screen dimmed (its Log in button's
+    // orange), the light panel of the line above the entries, dark text on it.
+    std::vector<uint8_t> before, waiting;
+    unsigned width = 0, height = 0;
+    ASSERT_TRUE(ReadPng(bundle + "/home/Documents/before_wait.png", before, width, height));
+    ASSERT_TRUE(ReadPng(bundle + "/home/Documents/login_waiting.png", waiting, width, height));
+    const ScreenRect button{210, 750, 430, 805}, panelBand{120, 222, 520, 228};
+    EXPECT_GT(ShareNear(before, width, height, button, 240, 170, 40, 40), 0.3);
+    EXPECT_LT(ShareNear(waiting, width, height, button, 240, 170, 40, 40), 0.05);
+    EXPECT_LT(PanelShare(bundle + "/home/Documents/before_wait.png", panelBand), 0.1);
+    EXPECT_GT(PanelShare(bundle + "/home/Documents/login_waiting.png", panelBand), 0.9);
+    EXPECT_TRUE(LoginTextReadable(bundle + "/home/Documents/login_waiting.png", 140, 235, 500, 265));
+}
+
 namespace
 {
 // The saved login's file read back with the deployment's scramble key (its

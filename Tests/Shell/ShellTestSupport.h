@@ -257,7 +257,8 @@ class TestWorld
 {
 public:
     // `startOptions` go to the world's start command (--dead PEER leaves a
-    // peer out: its address answers nothing).
+    // peer out: its address answers nothing; --hold NAME makes the game
+    // server hold back its answer to the first request of that path name).
     explicit TestWorld(const std::string& startOptions = "");
     ~TestWorld();
     TestWorld(const TestWorld&) = delete;

@@ -494,6 +494,16 @@ bool ParseDataDescription(const std::string& text, const std::string& sourceName
                 return fail("expected 'draw <file>'");
             continue;
         }
+        if (keyword == "export" && !p.NextIs('='))
+        {
+            if (!object.exportPath.empty())
+                return fail("the object is exported already");
+            object.exportPath = p.Word();
+            object.exportLine = number;
+            if (object.exportPath.empty() || !p.AtEnd())
+                return fail("expected 'export <file>'");
+            continue;
+        }
         if (keyword == "text" && !p.NextIs('='))
         {
             if (!object.textPath.empty())

@@ -171,6 +171,8 @@ struct DescriptionObject
     int textLine = 0;
     std::string drawPath; // "draw" line: the picture description of an atlas texture
     int drawLine = 0;
+    std::string exportPath; // "export" line: where below the output folder the drawn atlas is also written as a PNG file
+    int exportLine = 0;
     std::string soundWords; // "sound" line: what follows the keyword
     int soundLine = 0;
     std::string fontPath; // "font" line: the font file, its size and its glyph texture

@@ -4,6 +4,7 @@
 #include "Runtime/Shaders/Shader.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <map>
 #include <set>
 #include <unordered_map>
@@ -14,6 +15,7 @@
 #include <mono/metadata/assembly.h>
 #include <mono/metadata/mono-config.h>
 
+#include "Platform/OpenGLES/PngFile.h"
 #include "Runtime/Camera/CameraClasses.h"
 #include "Runtime/Core/BaseClasses/BaseObject.h"
 #include "Runtime/Core/ClassRegistration/RegisterAllClasses.h"
@@ -87,6 +89,8 @@ struct Context
     std::map<std::string, std::set<std::string>> tableRows;
     // The description, whose line numbers name their files.
     const DataDescription* description = nullptr;
+    // The folder the built files go to (an exported atlas's PNG goes below it).
+    std::string outputFolder;
 
     bool Fail(int line, const std::string& message)
     {
@@ -191,6 +195,18 @@ bool DrawAtlasInto(Context& c, const std::string& folder, const DescriptionObjec
         std::copy(atlas.rgba.begin() + y * row, atlas.rgba.begin() + (y + 1) * row,
                   texels + size_t(atlas.height - 1 - y) * row);
     texture->SetName(atlas.name.c_str());
+    if (!spec.exportPath.empty())
+    {
+        // A picture the game downloads rather than loads from its data (a
+        // peer serves it), drawn here as the kit's other pictures are.
+        if (!IsSafeFileName(spec.exportPath))
+            return c.Fail(spec.exportLine, "the export '" + spec.exportPath + "' must lie below the output folder");
+        const std::string target = JoinPath(c.outputFolder, spec.exportPath);
+        std::string writeError;
+        std::filesystem::create_directories(std::filesystem::path(target).parent_path());
+        if (!WritePngFile(target, std::string(atlas.rgba.begin(), atlas.rgba.end()), atlas.width, atlas.height, &writeError))
+            return c.Fail(spec.exportLine, "the atlas '" + atlas.name + "' cannot be written to " + target + ": " + writeError);
+    }
     for (const AtlasRegion& region : atlas.regions)
         c.pictureNames.insert(region.name);
     c.atlases[atlas.name] = atlas.regions;
@@ -1000,6 +1016,7 @@ bool BuildDataFolder(const DataDescription& description, const std::string& sour
     }
     Context c{sourceName, error, *manager, {}, {}, {}, {}, {}, {}, {}};
     c.description = &description;
+    c.outputFolder = outputFolder;
     ScriptingManagerKeeper keeper;
     for (const DescriptionFile& file : description.files)
         for (const DescriptionObject& spec : file.objects)

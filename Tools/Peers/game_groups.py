@@ -165,6 +165,9 @@ class Groups:
                                str(self.players.get(m, {}).get("level", 1)), g["MemberNumber"]: m,
                                g["RowExtra"]: role} for m, role in sorted(group["roles"].items())]
             own["applications"] = list(group["applications"])
+            # The info panel's four-character count: the applications that
+            # wait for the leader's answer (a decimal text, never a code).
+            own[g["Count4"]] = str(len(group["applications"]))
             own[self.f["GroupFirst"]] = group["settings"].get("first", "")
             own[self.f["GroupSecond"]] = group["settings"].get("second", "")
             own[g["Funds"]] = str(group["funds"])

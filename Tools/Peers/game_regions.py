@@ -134,7 +134,10 @@ class Regions:
                 raise TypeError("spots is no list of objects")
             self.spots = spots
         except (KeyError, TypeError, ValueError) as e:
-            raise peerlib.state_refusal(self.file, "not the layout this world keeps (%s)" % e)
+            # A missing member reads as check_shape says it, not as the
+            # key's quoted name.
+            why = "no member %s" % e.args[0] if isinstance(e, KeyError) else e
+            raise peerlib.state_refusal(self.file, "not the layout this world keeps (%s)" % why)
 
     def save(self):
         if self.file is None:

@@ -481,6 +481,18 @@ class LineupState:
     def kept(self):
         return self.data is not None
 
+    def active_key(self):
+        """The active lineup's key for the player record: the one activated
+        last while it is still kept, otherwise the first kept lineup (a new
+        player's, and a player kept before the world named one)."""
+        if self.data is None:
+            return None
+        with self.lock:
+            if self.active is not None and self.find(self.active) is not None:
+                return self.active
+            lineups = self.data[self.c["LineupList"]]
+            return str(lineups[0].get(self.c["LineupKey"])) if lineups else None
+
     def write(self):
         peerlib.write_atomic(self.file, json.dumps({"data": self.data, "active": self.active}, ensure_ascii=False))
 
@@ -619,6 +631,9 @@ class Handler(peerlib.PeerHandler):
             c, col = state.protocol["Cards"], state.protocol["Collections"]
             record[c["PlayerCounterA"]] = len(inventory.card_list()[col["StoreCards"]])
             record[c["PlayerCounterB"]] = len(inventory.item_list()[col["StoreItems"]])
+        active = self.world().lineups.active_key()
+        if active is not None:
+            record[state.protocol["Cards"]["PlayerActiveLineup"]] = active
         return record
 
     def with_privilege(self, answer):

@@ -179,7 +179,10 @@ class Territory:
             self.leaves = int(kept.get("leaves", 0))
             self.offer_amount = int(kept.get("offer_amount", 0))
         except (KeyError, TypeError, ValueError) as e:
-            raise peerlib.state_refusal(self.file, "not the layout this world keeps (%s)" % e)
+            # A missing member reads as check_shape says it, not as the
+            # key's quoted name.
+            why = "no member %s" % e.args[0] if isinstance(e, KeyError) else e
+            raise peerlib.state_refusal(self.file, "not the layout this world keeps (%s)" % why)
 
     def write(self):
         # With a wallet the balance is the wallet's: no second figure is kept.

@@ -289,17 +289,23 @@ def frame_png(width, height, border, edge, fill):
             chunk(b"IDAT", zlib.compress(b"".join(rows))) + chunk(b"IEND", b""))
 
 
-# The kit's picture that home's banner shows.
+# The kit's picture that home's banner shows, and the plain frame the world
+# serves for it when it is started without the data builder's pictures
+# (no --bundles): the banner's size in the kit's button colours.
 HOME_BANNER = "HomeBanner"
+HOME_BANNER_FRAME = (300, 30, 3, bytes((120, 40, 20, 255)), bytes((240, 170, 60, 255)))
 
 
-def shop_pictures(kit, content):
+def shop_pictures(kit, content, built=None):
     """The pictures the card shop's entries name and home's banner, served
     below the content folder's shop pictures: each drawn as the kit's
-    picture files describe it (written anew at each start, so they follow
-    the kit). Returns the names written; a name the kit draws no frame for
-    is reported."""
+    picture files describe it, a framed one here, another as the data
+    builder drew it into built (its "pictures" folder), written anew at each
+    start, so they follow the kit. Returns the names written; a name drawn
+    by neither is reported."""
     frames = kit_frames(kit)
+    if not (built and os.path.isfile(os.path.join(built, HOME_BANNER + ".png"))):
+        frames.setdefault(HOME_BANNER, HOME_BANNER_FRAME)
     shop = read_kit(kit, "Server", "shops.json").get("answers", {}).get("CardShop", {}).get("data", {})
     folder = os.path.join(content, "pictures")
     os.makedirs(folder, exist_ok=True)
@@ -308,11 +314,17 @@ def shop_pictures(kit, content):
         name = str(row.get("picture", ""))
         if not name or name in written:
             continue
-        if not re.fullmatch(r"[A-Za-z0-9_]+", name) or name not in frames:
+        drawn = os.path.join(built, name + ".png") if built else None
+        if not re.fullmatch(r"[A-Za-z0-9_]+", name) or (name not in frames and not (drawn and os.path.isfile(drawn))):
             print("world: the shop picture %r is none the kit draws" % name, file=sys.stderr)
             continue
+        if name in frames:
+            data = frame_png(*frames[name])
+        else:
+            with open(drawn, "rb") as f:
+                data = f.read()
         with open(os.path.join(folder, name), "wb") as f:
-            f.write(frame_png(*frames[name]))
+            f.write(data)
         written.append(name)
     return written
 
@@ -504,7 +516,8 @@ def start_world(args):
     peerlib.write_atomic(os.path.join(world, STORE_SCRIPT), store_script())
     accounts = os.path.join(world, "accounts.json")
     content = world_content(world, args.kit, getattr(args, "bundles", None))
-    shop_pictures(args.kit, content)
+    bundles = getattr(args, "bundles", None)
+    shop_pictures(args.kit, content, os.path.join(os.path.dirname(os.path.abspath(bundles)), "pictures") if bundles else None)
     # A new verification picture at each start: the registration types it.
     try:
         world_accounts.write_picture(protocol, accounts, content, getattr(args, "picture_code", None))
@@ -662,6 +675,9 @@ def main(argv):
     s.add_argument("--fresh", action="store_true", help="start a new world")
     s.add_argument("--dead", choices=PEERS, help="leave this peer out: its address answers nothing")
     s.add_argument("--bundles", help="the game data's bundles folder, downloaded from the game server")
+    s.add_argument("--hold", action="append", metavar="NAME",
+                   help="the game server carries out the first request of this registry path name and holds its "
+                        "answer back (a server that does not answer); may be given more than once")
     t = sub.add_parser("stop")
     t.add_argument("--world", required=True)
     a = sub.add_parser("account")

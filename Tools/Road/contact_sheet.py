@@ -2,6 +2,7 @@
 road's contact sheet: the screenshots in a grid, each reduced and captioned
 under it in a small bitmap font. Standard library only."""
 import struct
+import sys
 import zlib
 
 # 5x7 glyphs, each row 5 bits (most significant first); lower case is drawn
@@ -34,20 +35,31 @@ def read_png(path):
     if data[:8] != b"\x89PNG\r\n\x1a\n":
         raise ValueError("%s is no PNG file" % path)
     pos, idat, header = 8, b"", None
-    while pos < len(data):
-        length, kind = struct.unpack(">I4s", data[pos:pos + 8])
-        body = data[pos + 8:pos + 8 + length]
-        if kind == b"IHDR":
-            header = struct.unpack(">IIBBBBB", body)
-        elif kind == b"IDAT":
-            idat += body
-        pos += 12 + length
+    try:
+        while pos < len(data):
+            length, kind = struct.unpack(">I4s", data[pos:pos + 8])
+            body = data[pos + 8:pos + 8 + length]
+            if kind == b"IHDR":
+                header = struct.unpack(">IIBBBBB", body)
+            elif kind == b"IDAT":
+                idat += body
+            pos += 12 + length
+    except struct.error:
+        header = header if idat else None
+    if header is None:
+        raise ValueError("%s is cut short (no image in it)" % path)
     width, height, depth, colour, _, _, interlace = header
     if depth != 8 or colour not in (2, 6) or interlace:
         raise ValueError("%s: only 8-bit RGB or RGBA PNG files, not interlaced" % path)
     channels = 4 if colour == 6 else 3
-    raw = zlib.decompress(idat)
     stride = width * channels
+    try:
+        raw = zlib.decompressobj().decompress(idat)
+    except zlib.error:
+        raw = b""
+    if len(raw) < height * (stride + 1):
+        # A file still being written, or written by half.
+        raise ValueError("%s is cut short (%d of its %d image bytes)" % (path, len(raw), height * (stride + 1)))
     out = bytearray()
     previous = bytearray(stride)
     for y in range(height):
@@ -98,7 +110,16 @@ def contact_sheet(path, shots, columns=4, scale=4, caption_lines=2):
     grey cell. Each cell is the shot reduced by `scale`, captions below."""
     images = []
     for shot, caption in shots:
-        images.append((read_png(shot) if shot else None, caption))
+        image = None
+        if shot:
+            try:
+                image = read_png(shot)
+            except (OSError, ValueError) as e:
+                # Another run writing the same folder, or a player that ended
+                # while it wrote the shot: the cell stays grey and says so.
+                print("road: the contact sheet leaves %s grey: %s" % (shot, getattr(e, "strerror", None) or e),
+                      file=sys.stderr)
+        images.append((image, caption))
     cell_w = max((img[0] for img, _ in images if img), default=640) // scale
     cell_h = max((img[1] for img, _ in images if img), default=960) // scale
     text_h = caption_lines * 10 + 6

@@ -38,6 +38,10 @@ using static ProbeSteps;
 //                b>" with the screen rectangle round that line's origin
 //   typeshown NAME  the number the label NAME shows last (a typed code's
 //                prompt) put into the last tapped text entry, as typed
+//   press NAME   a tap like `tap` at once, without waiting for the screen
+//                stack's transition to end (a tap while the game waits)
+//   frames N     N frames pass
+//   waiting      "SocialWalk waiting <overlay up> sign <its sign shown>"
 //   release      the text entry's selection ends (the keyboard closes), as a
 //                tap beside it ends it
 //   click NAME   a tap through the raycast like `tap`, whose hit object gets
@@ -353,6 +357,28 @@ public class SocialWalkProbe : MonoBehaviour
             lastTapped = target;
             yield return StartCoroutine(Frames(5));
             yield return StartCoroutine(Until(() => ProbeSteps.TransitionEnded(), 30));
+        }
+        else if (verb == "press")
+        {
+            // A tap at once, while the stack may be waiting: what the ray
+            // hits (the waiting overlay takes it while it is up).
+            Transform target = Find(name, true);
+            result = target != null ? TapCentre(target) : "no " + name;
+            yield return StartCoroutine(Frames(5));
+        }
+        else if (verb == "frames")
+        {
+            int count;
+            yield return StartCoroutine(Frames(int.TryParse(name, out count) ? count : 0));
+            result = "ok";
+        }
+        else if (verb == "waiting")
+        {
+            // The screen stack's waiting overlay and whether its sign shows.
+            GameObject overlay = stack.transitionBlocker;
+            WaitingSign sign = overlay != null ? overlay.GetComponent<WaitingSign>() : null;
+            Log("waiting " + (overlay != null) + " sign " + (sign != null && sign.Shown));
+            result = "ok";
         }
         else if (verb == "wait" || verb == "gone")
         {
