@@ -71,6 +71,13 @@ foreach(suite IN LISTS suites)
       korva_register("${suite}.${test}" "--gtest_filter=${suite}.${test}")
       list(APPEND apart "${suite}.${test}")
     endif()
+    # A test of a suite registered test by test runs the player (its walks
+    # take up to minutes): with a cost it starts before the suites of quick
+    # tests, which fill the cores at the end instead (a fresh build folder
+    # has no timings of earlier runs to go by).
+    if(per_test)
+      set_tests_properties("${suite}.${test}" PROPERTIES COST 10)
+    endif()
   endforeach()
   if(NOT per_test)
     set(filter "${suite}.*")

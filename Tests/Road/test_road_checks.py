@@ -6,16 +6,21 @@ sound is not; a road whose sound tap lies across a wait line is refused.
 Its recorded input: a replay takes the code it typed and writes its
 screenshots to its own folder; a recording without its quit line, or
 without the code its road typed, is refused. Ctrl-C ends it with the
-shell's interrupt status and one line."""
+shell's interrupt status and one line. Its PNG reader undoes each of the
+five row filters, and the contact sheet's cells are the averages of the
+screenshots' blocks."""
 import math
 import os
+import random
 import struct
 import sys
 import tempfile
 import unittest
 import wave
+import zlib
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "Tools", "Road"))
+import contact_sheet  # noqa: E402
 import road  # noqa: E402
 
 RATE = 8000
@@ -176,6 +181,76 @@ class RoadSocketLines(unittest.TestCase):
                 with self.subTest(name):
                     (_, ok, why), = road.check([stage], output, out, sent=road.socket_lines(kept), walls={shot: at})
                     self.assertEqual(reached, ok, why)
+
+
+def paeth(a, b, c):
+    p = a + b - c
+    pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+    return a if pa <= pb and pa <= pc else b if pb <= pc else c
+
+
+def filtered_png(path, width, height, channels, pixels, kinds):
+    """A PNG of the pixels (rows of bytes, top first) whose row y is stored
+    with the filter kinds[y % len(kinds)], filtered as the PNG format
+    defines each of them."""
+    stride = width * channels
+    raw = bytearray()
+    above = bytes(stride)
+    for y, row in enumerate(pixels):
+        kind = kinds[y % len(kinds)]
+        raw.append(kind)
+        for i in range(stride):
+            a = row[i - channels] if i >= channels else 0
+            b = above[i]
+            c = above[i - channels] if i >= channels else 0
+            predictor = (0, a, b, (a + b) // 2, paeth(a, b, c))[kind]
+            raw.append((row[i] - predictor) & 255)
+        above = row
+
+    def chunk(kind, body):
+        return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body) & 0xFFFFFFFF)
+    header = struct.pack(">IIBBBBB", width, height, 8, 6 if channels == 4 else 2, 0, 0, 0)
+    with open(path, "wb") as f:
+        f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(bytes(raw))) + chunk(b"IEND", b""))
+
+
+class ContactSheetPng(unittest.TestCase):
+    def test_each_row_filter_is_undone_in_rgb_and_rgba(self):
+        rnd = random.Random(7)
+        with tempfile.TemporaryDirectory() as folder:
+            # Bytes near 0 and 255 make the sums wrap; a one-pixel row has no
+            # left neighbour at all.
+            for width, height, channels in ((9, 10, 4), (7, 10, 3), (1, 5, 4)):
+                with self.subTest(width=width, channels=channels):
+                    pixels = [bytes(rnd.choice((0, 1, 127, 128, 254, 255, rnd.randrange(256)))
+                                    for _ in range(width * channels)) for _ in range(height)]
+                    path = os.path.join(folder, "f.png")
+                    filtered_png(path, width, height, channels, pixels, [0, 1, 2, 3, 4, 4, 2, 3, 1, 2])
+                    expected = b"".join(row if channels == 4 else
+                                        b"".join(row[x * 3:x * 3 + 3] + b"\xff" for x in range(width))
+                                        for row in pixels)
+                    self.assertEqual((width, height, expected), contact_sheet.read_png(path))
+
+    def test_a_cell_is_the_average_of_each_block_and_a_missing_shot_is_grey(self):
+        with tempfile.TemporaryDirectory() as folder:
+            # 8 x 4 pixels: the left 4 x 4 block holds 0..15 in red, the
+            # right one a constant; scale 4 makes a cell of 2 x 1 pixels.
+            rows = [bytes(v for x in range(8) for v in ((y * 4 + x, 10, 200, 255) if x < 4 else (250, 251, 3, 255)))
+                    for y in range(4)]
+            shot = os.path.join(folder, "shot.png")
+            filtered_png(shot, 8, 4, 4, rows, [4, 2, 1, 3])
+            sheet = os.path.join(folder, "sheet.png")
+            contact_sheet.contact_sheet(sheet, [(shot, ["a"]), (None, ["b"])], columns=2, scale=4, caption_lines=0)
+            width, _, rgba = contact_sheet.read_png(sheet)
+
+            def at(x, y):
+                i = (y * width + x) * 4
+                return tuple(rgba[i:i + 4])
+            # The cells start at the pad (8); the second one a cell and a pad on.
+            self.assertEqual((sum(range(16)) // 16, 10, 200, 255), at(8, 8))
+            self.assertEqual((250, 251, 3, 255), at(9, 8))
+            self.assertEqual((90, 90, 90, 255), at(8 + 2 + 8, 8))
+            self.assertEqual((0x20, 0x20, 0x28, 255), at(0, 0))
 
 
 class RoadInterrupt(unittest.TestCase):

@@ -61,31 +61,69 @@ def read_png(path):
         # A file still being written, or written by half.
         raise ValueError("%s is cut short (%d of its %d image bytes)" % (path, len(raw), height * (stride + 1)))
     out = bytearray()
-    previous = bytearray(stride)
+    previous = bytes(stride)
+    masks = _byte_masks(stride)
     for y in range(height):
         kind = raw[y * (stride + 1)]
-        line = bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
-        for i in range(stride):
-            a = line[i - channels] if i >= channels else 0
-            b = previous[i]
-            c = previous[i - channels] if i >= channels else 0
-            if kind == 1:
-                line[i] = (line[i] + a) & 255
-            elif kind == 2:
-                line[i] = (line[i] + b) & 255
-            elif kind == 3:
-                line[i] = (line[i] + (a + b) // 2) & 255
-            elif kind == 4:
-                p = a + b - c
-                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
-                line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
+        line = _unfiltered(kind, raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)], previous, channels, masks)
         previous = line
         if channels == 3:
-            for x in range(width):
-                out += line[x * 3:x * 3 + 3] + b"\xff"
+            pixels = bytearray(b"\xff" * (width * 4))
+            for c in range(3):
+                pixels[c::4] = line[c::3]
+            out += pixels
         else:
             out += line
     return width, height, bytes(out)
+
+
+def _byte_masks(n):
+    """The masks of the low seven bits and of the top bit of n bytes, as
+    numbers: a row's bytes are added in one step through them."""
+    return int.from_bytes(b"\x7f" * n, "little"), int.from_bytes(b"\x80" * n, "little")
+
+
+def _unfiltered(kind, line, previous, channels, masks):
+    """A row's bytes with its filter (the PNG filter types 0 to 4) undone;
+    `previous` is the row above, undone already. A row of another type is
+    kept as it is."""
+    if kind == 2:
+        # Each byte plus the one above, modulo 256: the low seven bits of
+        # every byte are added at once (their carries stay in the byte's top
+        # bit) and the top bits are added without carry.
+        low, high = masks
+        a, b = int.from_bytes(line, "little"), int.from_bytes(previous, "little")
+        return (((a & low) + (b & low)) ^ ((a ^ b) & high)).to_bytes(len(line), "little")
+    if kind not in (1, 3, 4):
+        return bytes(line)
+    out = bytearray(line)
+    n = len(out)
+    if kind == 1:
+        for i in range(channels, n):
+            out[i] = (out[i] + out[i - channels]) & 255
+    elif kind == 3:
+        for i in range(min(channels, n)):
+            out[i] = (out[i] + (previous[i] >> 1)) & 255
+        for i in range(channels, n):
+            out[i] = (out[i] + ((out[i - channels] + previous[i]) >> 1)) & 255
+    else:
+        # Paeth: the left, upper or upper-left byte, whichever is nearest to
+        # left + upper - upper-left; the first pixel has neither a left nor an
+        # upper-left byte (both 0), so its predictor is the upper one.
+        for i in range(min(channels, n)):
+            out[i] = (out[i] + previous[i]) & 255
+        for i in range(channels, n):
+            a, b, c = out[i - channels], previous[i], previous[i - channels]
+            pa, pb = b - c, a - c
+            pc = pa + pb
+            if pa < 0:
+                pa = -pa
+            if pb < 0:
+                pb = -pb
+            if pc < 0:
+                pc = -pc
+            out[i] = (out[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
+    return bytes(out)
 
 
 def write_png(path, width, height, rgba):
@@ -137,22 +175,25 @@ def contact_sheet(path, shots, columns=4, scale=4, caption_lines=2):
     for n, (img, caption) in enumerate(images):
         ox = pad + (n % columns) * (cell_w + pad)
         oy = pad + (n // columns) * (cell_h + text_h + pad)
-        for y in range(cell_h):
-            for x in range(cell_w):
-                if img is None:
-                    put(ox + x, oy + y, (90, 90, 90))
-                    continue
-                iw, ih, rgba = img
-                # The average of the scale x scale block.
-                r = g = b = 0
-                for dy in range(scale):
-                    base = ((y * scale + dy) * iw + x * scale) * 4
-                    for dx in range(scale):
-                        r += rgba[base + dx * 4]
-                        g += rgba[base + dx * 4 + 1]
-                        b += rgba[base + dx * 4 + 2]
-                count = scale * scale
-                put(ox + x, oy + y, (r // count, g // count, b // count))
+        if img is not None and img[0] >= cell_w * scale and img[1] >= cell_h * scale:
+            reduce_into(sheet, width, ox, oy, img, cell_w, cell_h, scale)
+        else:
+            for y in range(cell_h):
+                for x in range(cell_w):
+                    if img is None:
+                        put(ox + x, oy + y, (90, 90, 90))
+                        continue
+                    iw, ih, rgba = img
+                    # The average of the scale x scale block.
+                    r = g = b = 0
+                    for dy in range(scale):
+                        base = ((y * scale + dy) * iw + x * scale) * 4
+                        for dx in range(scale):
+                            r += rgba[base + dx * 4]
+                            g += rgba[base + dx * 4 + 1]
+                            b += rgba[base + dx * 4 + 2]
+                    count = scale * scale
+                    put(ox + x, oy + y, (r // count, g // count, b // count))
         for line_no, text in enumerate(caption[:caption_lines]):
             ty = oy + cell_h + 4 + line_no * 10
             for c, ch in enumerate(text[: cell_w // 6]):
@@ -161,3 +202,22 @@ def contact_sheet(path, shots, columns=4, scale=4, caption_lines=2):
                         if bits & (0x10 >> col):
                             put(ox + c * 6 + col, ty + row, (235, 235, 235))
     write_png(path, width, height, bytes(sheet))
+
+
+def reduce_into(sheet, width, ox, oy, img, cell_w, cell_h, scale):
+    """The image's top left cell_w x cell_h blocks of scale x scale pixels,
+    each the average of its block (rounded down), put into the sheet's RGB at
+    ox, oy; the sheet's alpha is kept. Row by row, each colour's block sums
+    taken over whole rows at once."""
+    iw, _, rgba = img
+    count = scale * scale
+    span = cell_w * scale * 4
+    for y in range(cell_h):
+        rows = [rgba[((y * scale + dy) * iw) * 4:((y * scale + dy) * iw) * 4 + span] for dy in range(scale)]
+        at = ((oy + y) * width + ox) * 4
+        cell_row = sheet[at:at + cell_w * 4]
+        for c in range(3):
+            columns = list(map(sum, zip(*(row[c::4] for row in rows))))
+            blocks = map(sum, zip(*(columns[k::scale] for k in range(scale))))
+            cell_row[c::4] = bytes(total // count for total in blocks)
+        sheet[at:at + cell_w * 4] = cell_row
