@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -113,6 +114,27 @@ bool WinTheFirstStagesFirstStep(TestWorld& world, const std::string& more)
         WriteTextFile(folder + ".campaign.py", script);
         EXPECT_EQ(0, std::system(("python3 " + folder + ".campaign.py").c_str())) << script;
     });
+}
+
+// A returning player: a first run only logs in (its walk taps nothing), then
+// the world's kept campaign holds the first stage's first step won, with the
+// python lines of `more`.
+testing::AssertionResult ReturnWithTheFirstStagesFirstStepWon(TestWorld& world, const std::string& player,
+                                                              const std::function<std::string(const TapWalk&, std::string*)>& walkBundle,
+                                                              const std::string& more)
+{
+    std::string error, output;
+    const std::string first = walkBundle(TapWalk{}, &error);
+    if (first.empty())
+        return testing::AssertionFailure() << error;
+    RunPlayer(player + "KORVA_BUNDLE_PATH=" + first + " KORVA_HOME=" + first + "/home KORVA_DEPLOYMENT_FILE=" + world.Folder() +
+                  "/deployment.json",
+              "-frames 3000", &output);
+    if (output.find("AreaWalk done") == std::string::npos)
+        return testing::AssertionFailure() << output;
+    if (!WinTheFirstStagesFirstStep(world, more))
+        return testing::AssertionFailure() << ReadText(world.Folder() + ".log");
+    return testing::AssertionSuccess();
 }
 
 } // namespace
@@ -1141,16 +1163,10 @@ TEST(PlayerBattle, SeveralRunsOfAStageOpenTheStageRecordByTapsInThePlayableWorld
     ASSERT_TRUE(world.Register("runner", "pw-Runner-1"));
     const std::string player = "KORVA_WALK_PLAYER=\"runner pw-Runner-1 Rhea\" ";
     const auto walkBundle = [](const TapWalk& walk, std::string* error) { return AreaWalkBundle(walk, "", "korva-runner-walk-", error); };
-    std::string error, output;
-    const std::string first = walkBundle(TapWalk{}, &error);
-    ASSERT_FALSE(first.empty()) << error;
-    RunPlayer(player + "KORVA_BUNDLE_PATH=" + first + " KORVA_HOME=" + first + "/home KORVA_DEPLOYMENT_FILE=" + world.Folder() +
-                  "/deployment.json",
-              "-frames 3000", &output);
-    ASSERT_NE(std::string::npos, output.find("AreaWalk done")) << output;
     // Between the runs the player's campaign holds the first stage's first
     // step won.
-    ASSERT_TRUE(WinTheFirstStagesFirstStep(world, "")) << ReadText(world.Folder() + ".log");
+    std::string error, output;
+    ASSERT_TRUE(ReturnWithTheFirstStagesFirstStepWon(world, player, walkBundle, ""));
 
     // Home's campaign button; the first stage (its dialogue came with its
     // first battle); the stage popup's several-runs button at its lower
@@ -1202,16 +1218,10 @@ TEST(PlayerBattle, OneRunThatLeavesTooLittleEnergyOpensTheFollowUpOpponentsByTap
     ASSERT_TRUE(world.Register("lastrun", "pw-Last-1"));
     const std::string player = "KORVA_WALK_PLAYER=\"lastrun pw-Last-1 Lena\" ";
     const auto walkBundle = [](const TapWalk& walk, std::string* error) { return AreaWalkBundle(walk, "", "korva-follow-up-walk-", error); };
-    std::string error, output;
-    const std::string first = walkBundle(TapWalk{}, &error);
-    ASSERT_FALSE(first.empty()) << error;
-    RunPlayer(player + "KORVA_BUNDLE_PATH=" + first + " KORVA_HOME=" + first + "/home KORVA_DEPLOYMENT_FILE=" + world.Folder() +
-                  "/deployment.json",
-              "-frames 3000", &output);
-    ASSERT_NE(std::string::npos, output.find("AreaWalk done")) << output;
     // Between the runs the player's campaign holds the first stage's first
     // step won, and 4 energy: one run (3) leaves 1, too little for another.
-    ASSERT_TRUE(WinTheFirstStagesFirstStep(world, "campaign.player(None)['energy'] = 4\n")) << ReadText(world.Folder() + ".log");
+    std::string error, output;
+    ASSERT_TRUE(ReturnWithTheFirstStagesFirstStepWon(world, player, walkBundle, "campaign.player(None)['energy'] = 4\n"));
 
     // Home's campaign button; the first stage; the stage popup's one-run
     // button at its lower right; the confirm of each reward notice below
@@ -1276,13 +1286,7 @@ TEST(PlayerBattle, AStagesOpponentEntryStartsAMode3BattleAgainstItsPlayerByTapsI
     const std::string player = "KORVA_WALK_PLAYER=\"rival pw-Rival-1 Rhea\" ";
     const auto walkBundle = [](const TapWalk& walk, std::string* error) { return AreaWalkBundle(walk, "", "korva-stage-opponents-walk-", error); };
     std::string error, output;
-    const std::string first = walkBundle(TapWalk{}, &error);
-    ASSERT_FALSE(first.empty()) << error;
-    RunPlayer(player + "KORVA_BUNDLE_PATH=" + first + " KORVA_HOME=" + first + "/home KORVA_DEPLOYMENT_FILE=" + world.Folder() +
-                  "/deployment.json",
-              "-frames 3000", &output);
-    ASSERT_NE(std::string::npos, output.find("AreaWalk done")) << output;
-    ASSERT_TRUE(WinTheFirstStagesFirstStep(world, "")) << ReadText(world.Folder() + ".log");
+    ASSERT_TRUE(ReturnWithTheFirstStagesFirstStepWon(world, player, walkBundle, ""));
 
     // Home's campaign button; the first stage; the popup's opponents button
     // at its lower right; the first opponent's row below the top.
