@@ -24,11 +24,7 @@ public class ScreenFrameBenchProbe : MonoBehaviour
         Console.WriteLine("ScreenFrames " + name + " " + value.ToString("0.###", CultureInfo.InvariantCulture));
     }
 
-    static string Top()
-    {
-        var screens = ScreenStack.Instance().screens;
-        return screens.Count > 0 && screens[screens.Count - 1] != null ? screens[screens.Count - 1].name : "none";
-    }
+    static string Top() { return ProbeSteps.TopScreen(); }
 
     static double Mean(List<double> values)
     {

@@ -28,19 +28,9 @@ public class AccountsProbe : MonoBehaviour
 
     static IEnumerator Frames(int count) { return ProbeSteps.Frames(count); }
 
-    static string Top()
-    {
-        var screens = ScreenStack.Instance().screens;
-        return screens.Count > 0 && screens[screens.Count - 1] != null ? screens[screens.Count - 1].name : "none";
-    }
+    static string Top() { return ProbeSteps.TopScreen(); }
 
-    static T Shown<T>() where T : Component
-    {
-        foreach (T found in FindObjectsOfType<T>())
-            if (found.gameObject.activeInHierarchy)
-                return found;
-        return null;
-    }
+    static T Shown<T>() where T : Component { return ProbeSteps.Shown<T>(); }
 
     // Closes every message popup that is up; the count.
     static int CloseMessages()

@@ -32,13 +32,7 @@ public class KitFormsProbe : MonoBehaviour
             yield return null;
     }
 
-    static T Shown<T>() where T : Component
-    {
-        foreach (T found in FindObjectsOfType(typeof(T)))
-            if (found != null && found.gameObject.activeInHierarchy)
-                return found;
-        return null;
-    }
+    static T Shown<T>() where T : Component { return ProbeSteps.Shown<T>(); }
 
     // The rectangle (top-left origin) of the node's unit square, for a node
     // whose scale is its size.

@@ -31,29 +31,11 @@ public class KitScreensProbe : MonoBehaviour
         yield return null;
     }
 
-    static string Top()
-    {
-        var screens = ScreenStack.Instance().screens;
-        return screens.Count > 0 && screens[screens.Count - 1] != null ? screens[screens.Count - 1].name : "none";
-    }
+    static string Top() { return ProbeSteps.TopScreen(); }
 
-    static T Shown<T>() where T : Component
-    {
-        foreach (T found in FindObjectsOfType<T>())
-            if (found.gameObject.activeInHierarchy)
-                return found;
-        return null;
-    }
+    static T Shown<T>() where T : Component { return ProbeSteps.Shown<T>(); }
 
-    // The texts of the active labels under an object, in order.
-    static string Texts(GameObject root)
-    {
-        string texts = "";
-        foreach (GameTextLabel label in root.GetComponentsInChildren<GameTextLabel>())
-            if (label.gameObject.activeInHierarchy)
-                texts += "[" + label.GetProcessedText() + "]";
-        return texts;
-    }
+    static string Texts(GameObject root) { return ProbeSteps.ActiveTexts(root); }
 
     // The texts of the active toolkit labels under an object, in order (a
     // screen whose labels are the toolkit's own).

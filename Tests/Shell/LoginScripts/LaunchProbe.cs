@@ -47,22 +47,9 @@ public class LaunchProbe : MonoBehaviour
 
     static bool ButtonOn(TitleScreen title) { return title.startButton.GetComponent<Collider>().enabled; }
 
-    static T Shown<T>() where T : Component
-    {
-        foreach (T found in FindObjectsOfType<T>())
-            if (found.gameObject.activeInHierarchy)
-                return found;
-        return null;
-    }
+    static T Shown<T>() where T : Component { return ProbeSteps.Shown<T>(); }
 
-    static string Texts(GameObject root)
-    {
-        string texts = "";
-        foreach (GameTextLabel label in root.GetComponentsInChildren<GameTextLabel>())
-            if (label.gameObject.activeInHierarchy)
-                texts += "[" + label.GetProcessedText() + "]";
-        return texts;
-    }
+    static string Texts(GameObject root) { return ProbeSteps.ActiveTexts(root); }
 
     IEnumerator Title()
     {
@@ -190,11 +177,7 @@ public class LaunchProbe : MonoBehaviour
         return n;
     }
 
-    static string Top()
-    {
-        List<GameObject> screens = ScreenStack.Instance().screens;
-        return screens.Count > 0 && screens[screens.Count - 1] != null ? screens[screens.Count - 1].name : "none";
-    }
+    static string Top() { return ProbeSteps.TopScreen(); }
 
     static bool HomeUp()
     {

@@ -15,6 +15,32 @@ public static class ProbeSteps
 
     public static string N(float v) { return ((int)Math.Round(v)).ToString(CultureInfo.InvariantCulture); }
 
+    // The first component of the type whose object is shown, or null.
+    public static T Shown<T>() where T : Component
+    {
+        foreach (T found in KorvaEngine.Object.FindObjectsOfType(typeof(T)))
+            if (found != null && found.gameObject.activeInHierarchy)
+                return found;
+        return null;
+    }
+
+    // The name of the screen stack's top screen, or "none".
+    public static string TopScreen()
+    {
+        var screens = ScreenStack.Instance().screens;
+        return screens.Count > 0 && screens[screens.Count - 1] != null ? screens[screens.Count - 1].name : "none";
+    }
+
+    // The texts of the shown labels under an object, in order, each in brackets.
+    public static string ActiveTexts(GameObject root)
+    {
+        string texts = "";
+        foreach (GameTextLabel label in root.GetComponentsInChildren<GameTextLabel>())
+            if (label.gameObject.activeInHierarchy)
+                texts += "[" + label.GetProcessedText() + "]";
+        return texts;
+    }
+
     public static IEnumerator Frames(int n)
     {
         for (int i = 0; i < n; ++i)

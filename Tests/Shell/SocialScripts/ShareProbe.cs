@@ -78,13 +78,7 @@ public class ShareProbe : MonoBehaviour
         Log(what + " tap hits " + hit.collider.gameObject.name);
     }
 
-    static T Shown<T>() where T : Component
-    {
-        foreach (T found in FindObjectsOfType(typeof(T)))
-            if (found != null && found.gameObject.activeInHierarchy)
-                return found;
-        return null;
-    }
+    static T Shown<T>() where T : Component { return ProbeSteps.Shown<T>(); }
 
     static SharePopup Popup() { return Shown<SharePopup>(); }
 
