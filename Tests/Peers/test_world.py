@@ -894,6 +894,51 @@ class World(unittest.TestCase):
         self.assertTrue(topics)
         self.assertEqual([{scr["HelpTitle"]: t, scr["HelpBody"]: b} for t, b in topics], data[scr["HelpListMember"]])
 
+    def test_the_spots_texts_are_in_the_requests_locale_and_the_battles_coins_join_the_kept_balance(self):
+        # A held spot's collected gems and a won spot battle's coins, in the
+        # texts of the locale the game sends (the default locale's for one it
+        # does not know); the battle's coins, and an event fight's, join the
+        # player's one coins balance the player answer carries.
+        self.start()
+        r, b, f = self.p["Regions"], self.p["Battle"], self.p["Fields"]
+        coins_member = self.p["Screens"]["Coins"]
+
+        def texts(locale):
+            with open(os.path.join(KIT, "Texts", "strings_%s.json" % locale), encoding="utf-8") as fh:
+                return json.load(fh)
+
+        rows = [("en", "en"), ("fr", "fr"), ("he", "he"), ("ja", "ja"), ("zh-TW", "zh-TW"), ("../fr", "en")]
+        for i, (locale, expected) in enumerate(rows):
+            with self.subTest(locale=locale):
+                session, _ = self.player("spotter%d" % i, "pw-spot-%d" % i, "Spotter%d" % i)
+                coins = lambda: int(self.game("Player", (), session)[1][coins_member])
+                before = coins()
+                code, data = self.game("SpotAction", [(f["SpotId"], "2")], session, locale=locale)
+                self.assertEqual(1, code, data)
+                self.assertEqual([texts(expected)["spot.collected.gems"].replace("$0", "10")], data[r["ResultTexts"]])
+                code, data = self.game("FightMode11", [(b["NumberField"], "1")], session, locale=locale)
+                self.assertEqual(1, code, data)
+                info = data[b["ResultInfoMember"]]
+                paid = int(info[b["RewardMember"]][b["RewardA"]])
+                self.assertGreater(paid, 0)
+                self.assertEqual([texts(expected)["spot.battle.coins"].replace("$0", str(paid))], info[r["RewardTexts"]])
+                self.assertEqual(before + paid, coins())
+        # The event fight: its result's amounts carry the coins the game
+        # adds, and the world keeps them.
+        session, _ = self.player("eventer", "pw-event-1", "Eventer")
+        before = int(self.game("Player", (), session)[1][coins_member])
+        code, data = self.game("FightEvent", (), session)
+        self.assertEqual(1, code, data)
+        paid = int(data[b["ResultInfoMember"]][b["AmountsMember"]][b["RewardA"]])
+        self.assertGreater(paid, 0)
+        self.assertEqual(before + paid, int(self.game("Player", (), session)[1][coins_member]))
+        # A refused spot battle (its progress spent) pays nothing.
+        for _ in range(3):
+            self.game("FightMode11", [(b["NumberField"], "1")], session)
+        kept = int(self.game("Player", (), session)[1][coins_member])
+        self.assertEqual(0, self.game("FightMode11", [(b["NumberField"], "1")], session)[0])
+        self.assertEqual(kept, int(self.game("Player", (), session)[1][coins_member]))
+
     def test_the_skill_and_item_tables_name_their_rows_in_the_requests_locale(self):
         # The kit's skill table keeps text keys; the world answers each
         # skill's name and description in the texts of the locale the game

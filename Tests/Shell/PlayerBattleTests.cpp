@@ -976,6 +976,22 @@ TEST(PlayerBattle, TheEventBattleItsFightAndItsRankingOpenByTapsFromHomeForAPlay
     EXPECT_EQ("shows ranking ranking rows 1 Ezra Lv.18 100", line("shows ranking ")) << output;
     // The queue's speed-up asks its price in gems; no leaves the wait.
     EXPECT_NE(std::string::npos, line("shows event_speed_up ").find("question [Finish now for ")) << line("shows event_speed_up ");
+    // The fight's 30 coins join the record's coins, the balance home shows,
+    // and the world keeps the same figure.
+    const auto coinsAt = [&](const std::string& step) {
+        int gems = -1, coins = -1;
+        std::sscanf(line("record " + step + " ").c_str(), ("record " + step + " gems %d coins %d").c_str(), &gems, &coins);
+        return coins;
+    };
+    const int coins = coinsAt("event_open");
+    ASSERT_GE(coins, 0) << line("record event_open ");
+    EXPECT_EQ(coins + 30, coinsAt("event_result_ok")) << line("record event_result_ok ");
+    std::string shop;
+    for (const auto& kept : std::filesystem::directory_iterator(world.Folder() + "/game_server/players"))
+        shop += ReadText(kept.path().string() + "/shop_state.json");
+    PlatformJson balances;
+    ASSERT_TRUE(PlatformJson::Parse(shop, &balances) && balances.Find("balances") && balances.Find("balances")->Find("coins")) << shop;
+    EXPECT_EQ(std::to_string(coins + 30), balances.Find("balances")->Find("coins")->text) << shop;
 
     // The pixel probes: the event's title and progress bar, the result on
     // its light panel, the ranking's row.

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -752,6 +753,39 @@ TEST(PlayerFriends, TheRegionsAndSpotsAreWalkedByTapsFromHome)
         frame.bottom = int(height);
         EXPECT_LT(ShareNear(rgba, width, height, frame, corner[0], corner[1], corner[2], 12), 0.95) << shot;
     }
+}
+
+// A spot battle by taps from home: the spot list's first spot's detail, its
+// challenge button; the won battle's result adds its coins to the record's
+// coins, the balance home shows, and the world keeps the same figure.
+TEST(PlayerFriends, AWonSpotBattlesCoinsJoinTheBalanceTheWorldKeeps)
+{
+    TestWorld world;
+    ASSERT_TRUE(world.Started()) << ReadText(world.Folder() + ".log");
+    std::string bundle;
+    const std::string output = RunTapWalk(
+        world, "spotter",
+        "wait ServerNoticePopup;tap OK;wait HomeScreen;tap Hub;wait ScreenH;tap ScreenH;wait RegionMap;wait 002;tap SpotLink;wait SpotList;"
+        "wait 000;tap Detail;wait SpotDetail;coins before;tap Challenge;wait Outcome;coins result;shot spot_result;tap Close;wait SpotDetail;"
+        "coins after",
+        &bundle);
+    ASSERT_NE(std::string::npos, output.find("SocialWalk done")) << output;
+    EXPECT_NE(std::string::npos, output.find("SocialWalk shot spot_result top battle ")) << output;
+    const auto coins = [&](const std::string& name) {
+        int value = -1;
+        std::sscanf(ProbeLine(output, "SocialWalk", "coins " + name + " ").c_str(), ("coins " + name + " %d").c_str(), &value);
+        return value;
+    };
+    const int before = coins("before");
+    ASSERT_GE(before, 0) << output;
+    EXPECT_EQ(before + 30, coins("result")) << output;
+    EXPECT_EQ(before + 30, coins("after")) << output;
+    std::string shop;
+    for (const auto& kept : std::filesystem::directory_iterator(world.Folder() + "/game_server/players"))
+        shop += ReadText(kept.path().string() + "/shop_state.json");
+    PlatformJson balances;
+    ASSERT_TRUE(PlatformJson::Parse(shop, &balances) && balances.Find("balances") && balances.Find("balances")->Find("coins")) << shop;
+    EXPECT_EQ(std::to_string(before + 30), balances.Find("balances")->Find("coins")->text) << shop;
 }
 
 // A group by taps from home: home's group entry only shows its level-18

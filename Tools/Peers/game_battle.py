@@ -143,6 +143,10 @@ class Battles:
             data[b["ResultInfoMember"]] = {b["RewardMember"]: {b["RewardA"]: 30, b["RewardB"]: 5, b["RewardText"]: "30 coins",
                                                                    b["RewardTextC"]: "1 card"},
                                            b["RewardListA"]: [b["RewardAMarker"] + "30", b["RewardBMarker"] + "5"]}
+            if battle["mode"] == "FightEvent":
+                # The event fight's result is the event screen's reward
+                # block: its amounts carry the coins the game adds.
+                data[b["ResultInfoMember"]][b["AmountsMember"]] = {b["RewardA"]: 30}
             if battle["mode"] == "FightMode8":
                 c = self.cards
                 data[b["ResultInfoMember"]][b["PlayerMember"]] = {self.player["Level"]: "12", c["OwnedExp"]: "500", c["PlayerLevelExp"]: "400",

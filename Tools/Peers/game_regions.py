@@ -43,6 +43,14 @@ ROUTES = ("SpotList", "SpotAction", "SpotPreview", "SpotDetail", "SpotSpeedUp", 
 REQUIRED_LEVELS = (1, 10, 20, 30, 40, 50)
 SERIES = 5
 SERIES_COOLDOWN = 600
+# The texts the spots answer with, by their keys in the kit's text tables
+# ($0 the amount), read in the request's locale: the gems a held spot's mark
+# collects, and the coins a won spot battle pays. Without a text table (a
+# peer with no content folder) the English text.
+COLLECTED_KEY = "spot.collected.gems"
+BATTLE_COINS_KEY = "spot.battle.coins"
+FALLBACK_TEXTS = {COLLECTED_KEY: "+$0 Gems", BATTLE_COINS_KEY: "$0 coins"}
+COLLECTED_GEMS = 10
 
 
 class Refusal(Exception):
@@ -87,6 +95,8 @@ class Regions:
         # names none) is for it.
         self.detail_spot = None
         self.goods = [(301, 30, "Seal"), (302, 500, "Crown")]
+        # The text table of the request being answered (answer()).
+        self.texts = {}
         self.restore()
         self.save()
 
@@ -177,6 +187,13 @@ class Regions:
             raise Refusal("the balance %d is below the charge %d" % (self.gold, amount), 402)
         self.gold -= amount
 
+    def text(self, key, amount):
+        """The text of a key in the request's locale, its $0 the amount."""
+        text = self.texts.get(key)
+        if not isinstance(text, str):
+            text = FALLBACK_TEXTS[key]
+        return text.replace("$0", str(amount))
+
     # ---- spots --------------------------------------------------------------
 
     def spot_entry(self, s):
@@ -212,8 +229,8 @@ class Regions:
         if s["status"] != 2 or s["mark"] != 1:
             raise Refusal("spot %d has nothing to collect" % s["id"])
         s["mark"] = 0
-        self.gold += 10
-        return {self.r["ResultTexts"]: ["+10 gold"], self.r["BalanceMember"]: self.gold}
+        self.gold += COLLECTED_GEMS
+        return {self.r["ResultTexts"]: [self.text(COLLECTED_KEY, COLLECTED_GEMS)], self.r["BalanceMember"]: self.gold}
 
     def spot_speed_up(self):
         if self.detail_spot is None:
@@ -259,8 +276,15 @@ class Regions:
         data = self.server_battle("FightMode11", form)
         s["progress"] -= 1
         s["status"], s["holder"], s["cooldown"] = 2, "Me", s["threshold"]
-        data[self.b["ResultInfoMember"]].update({self.r["RewardTexts"]: ["30 coins"],
-                                                 self.r["RewardItems"]: [{self.r["ItemName"]: "Seal", self.r["Count"]: 2}]})
+        info = data[self.b["ResultInfoMember"]]
+        reward = info.get(self.b["RewardMember"]) or {}
+        coins = int(reward.get(self.b["RewardA"], 0))
+        info.update({self.r["RewardTexts"]: [self.text(BATTLE_COINS_KEY, coins)],
+                     self.r["RewardItems"]: [{self.r["ItemName"]: "Seal", self.r["Count"]: 2}]})
+        # The coins the game adds to the coins it shows join the player's
+        # one coins balance.
+        if coins > 0 and self.wallet is not None:
+            self.wallet.credit("coins", coins)
         return data
 
     # ---- regions ------------------------------------------------------------
@@ -357,8 +381,9 @@ class Regions:
 
     # ---- routing --------------------------------------------------------------
 
-    def answer(self, name, form):
-        """The answer data of a route of this module; raises Refusal."""
+    def answer(self, name, form, texts=None):
+        """The answer data of a route of this module, its texts from the
+        given text table (the request's locale); raises Refusal."""
         routes = {
             "SpotList": lambda: self.spot_list(),
             "SpotAction": lambda: self.spot_action(form),
@@ -378,6 +403,7 @@ class Regions:
             "FightMode11": lambda: self.spot_battle(form),
         }
         with self.lock:
+            self.texts = texts if isinstance(texts, dict) else {}
             data = routes[name]()
             self.save()
             return data

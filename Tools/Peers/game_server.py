@@ -813,7 +813,9 @@ class Handler(peerlib.PeerHandler):
                 return state.share.overview()
             regions = self.world().regions
             if regions is not None and name in game_regions.ROUTES:
-                return {"data": regions.answer(name, self.form)}
+                # The spots' texts in the request's locale.
+                texts = state.content.texts(self.locale) if state.content.folder else {}
+                return {"data": regions.answer(name, self.form, texts)}
             uid = self.headers.get(game_campaign.OTHER_PLAYER_HEADER)
             if self.world().campaign.handles(name, self.form, uid):
                 return self.world().campaign.route(name, self.form, uid, self.own_name(state))
@@ -883,9 +885,10 @@ class Handler(peerlib.PeerHandler):
                 answer = state.battles.route(name, self.form, self.own_name(state))
                 if self.world().territory is not None:
                     self.world().territory.after_battle(name, self.form, answer, state.battles)
-                if name == "FightMode8" and self.world().shops.active():
-                    # The timed challenge's coins, which the game adds to the
-                    # coins it shows, join the player's one coins balance.
+                if name in ("FightMode8", "FightEvent") and self.world().shops.active():
+                    # The timed challenge's and the event fight's coins, which
+                    # the game adds to the coins it shows, join the player's
+                    # one coins balance.
                     coins = state.battles.won_coins(answer)
                     if coins > 0:
                         self.world().shops.credit("coins", coins)

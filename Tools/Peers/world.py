@@ -49,6 +49,7 @@ import zlib
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 import game_friends  # noqa: E402
+import game_regions  # noqa: E402
 import peer_ctl  # noqa: E402
 import peerlib  # noqa: E402
 import world_accounts  # noqa: E402
@@ -191,6 +192,13 @@ def world_scenario(kit, protocol):
     # fixed answer of the territory scenario gives way to it.
     if "activity" in scenario:
         answers.pop("TerritoryExit", None)
+    # The spots and regions are each player's own (game_regions.py): their
+    # routes, the spot and region battles among them, give way to them, so
+    # a won battle moves the spot, the feature level and the balances the
+    # world keeps.
+    if "regions" in scenario:
+        for name in game_regions.ROUTES:
+            answers.pop(name, None)
     scenario["answers"] = answers
     return scenario
 

@@ -446,6 +446,13 @@ public class SocialWalkProbe : MonoBehaviour
             Log("text " + name + " [" + (shown ?? "").Replace("\n", "|") + "]");
             result = label != null || keyed != null ? "ok" : "none";
         }
+        else if (verb == "coins")
+        {
+            // The record's coins, the balance home shows.
+            PlayerProfile profile = PlayerProfile.Current();
+            Log("coins " + name + " " + (profile != null ? profile.GetCoins().ToString() : "none"));
+            result = profile != null ? "ok" : "none";
+        }
         else if (verb == "image")
         {
             // The picture an image shows (the level pictures, the marks).
