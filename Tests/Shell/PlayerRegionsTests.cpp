@@ -133,6 +133,8 @@ TEST(PlayerRegions, TheMapDetailOpponentAndSpotScreensWalkByScriptedTapsAgainstT
              "record 000 kind card_rewards icon 1 badge 1 currency 0 frame record_frame_read caption spot.record.card [2,Ember] info 101",
              "record 001 kind gems_b icon 0 badge 0 currency 1 frame record_frame caption spot.record.gems_b [7] info 102",
              "record 002 kind card_pieces icon 1 badge 0 currency 0 frame record_frame caption spot.record.piece [Tide] info none",
+             "record tap 000 opens 101 marker 1",
+             "record tap 001 opens 102 marker 0",
              "empty list gone True top home",
          })
         EXPECT_NE(std::string::npos, output.find("RegionsProbe " + line + "\n"))

@@ -445,6 +445,18 @@ public class RegionsProbe : MonoBehaviour
                 " frame " + r.frame.GetImageName() + " caption " + Key(r.rewardLabel) + " [" + string.Join(",", r.rewardLabel.formatArgs ?? new string[0]) +
                 "] info " + (r.InfoTarget() ?? "none"));
         }
+        // A card reward's tap opens the information screen with its marker, an
+        // item reward's without it.
+        foreach (int i in new[] { 0, 1 })
+        {
+            records.items[i].GetComponent<SpotRecordItem>().OnItemClick();
+            ItemInfoPopup info = null;
+            yield return StartCoroutine(Until(() => (info = (ItemInfoPopup)FindObjectOfType(typeof(ItemInfoPopup))) != null && info.itemId != null));
+            yield return null;
+            Log("record tap " + records.items[i].name + " opens " + info.itemId + " marker " + On(info.marker));
+            ScreenStack.Instance().ClosePopup(info.gameObject);
+            yield return StartCoroutine(Until(() => FindObjectOfType(typeof(ItemInfoPopup)) == null));
+        }
         records.OnBackClick();
         yield return null;
 

@@ -27,6 +27,7 @@ public class ItemInfoPopup : PopupBase
     public bool hasSecond;
     public bool single = true;
     public bool showBadge;
+    bool markerShown;
 
     void Start() { Init(); }
 
@@ -51,7 +52,9 @@ public class ItemInfoPopup : PopupBase
             titleLabel.SetTextKey(ProtocolNames.Cards.PopupTitleKey);
         ViewParts.Show(extraObjectA, false);
         ViewParts.Show(extraObjectB, false);
-        ViewParts.Show(marker, false);
+        // The start runs after the opener has filled the popup: a marker the
+        // opener asked for stays shown, any other is hidden.
+        ViewParts.Show(marker, markerShown);
     }
 
     static void SetButton(Component button, string image)
@@ -90,6 +93,7 @@ public class ItemInfoPopup : PopupBase
     public void ShowCard(string id, int level, int exp, bool flag)
     {
         itemId = id;
+        markerShown = false;
         ViewParts.Show(marker, false);
         if (cardPanel != null)
         {
@@ -103,6 +107,7 @@ public class ItemInfoPopup : PopupBase
     public void ShowCardFull(string id, int level, int exp, bool flag, int evolution, int extraSkill, int extraCount)
     {
         itemId = id;
+        markerShown = false;
         ViewParts.Show(marker, false);
         if (cardPanel != null)
         {
@@ -117,6 +122,7 @@ public class ItemInfoPopup : PopupBase
     {
         DebugConsole.Log(ProtocolNames.Cards.MarkedLine + showMarker);
         ShowCard(id, level, exp, flag);
+        markerShown = showMarker;
         ViewParts.Show(marker, showMarker);
     }
 

@@ -306,20 +306,30 @@ public class SpotRecordItem : MonoBehaviour
     // id; none when the reward names neither.
     public string InfoTarget()
     {
+        return FirstInfoId(R.InfoCardIds) ?? FirstInfoId(R.InfoItemIds);
+    }
+
+    string FirstInfoId(string member)
+    {
         JsonData reward = recordData != null && recordData.IsObject() ? recordData.Find(R.Reward) : null;
-        foreach (string member in new[] { R.InfoCardIds, R.InfoItemIds })
-        {
-            JsonData ids = reward != null && reward.IsObject() ? reward.Find(member) : null;
-            if (ids != null && ids.IsArray() && ids.Count() > 0 && ids.ItemAt(0) != null)
-                return ids.ItemAt(0).ToText();
-        }
+        JsonData ids = reward != null && reward.IsObject() ? reward.Find(member) : null;
+        if (ids != null && ids.IsArray() && ids.Count() > 0 && ids.ItemAt(0) != null)
+            return ids.ItemAt(0).ToText();
         return null;
     }
 
+    // A card reward opens the card's information screen with its marker shown;
+    // an item reward opens the item's information screen.
     public void OnItemClick()
     {
-        string id = InfoTarget();
-        if (id != null)
-            ScreenOpener.Open(id, null, null, null, false);
+        string card = FirstInfoId(R.InfoCardIds);
+        if (card != null)
+        {
+            ScreenOpener.OpenWithExtra(card, null, null, null, false, true);
+            return;
+        }
+        string item = FirstInfoId(R.InfoItemIds);
+        if (item != null)
+            ScreenOpener.Open(item, null, null, null, false);
     }
 }
