@@ -94,6 +94,18 @@ std::string AreaWalkBundle(const TapWalk& walk, const std::string& extra, const 
                                   prefix, error);
 }
 
+// Every tap of an area walk came once the probe was ready for it and hit a
+// collider.
+void ExpectEveryTapTaken(const std::string& output, const WalkTap* taps, int count)
+{
+    for (int i = 0; i < count; ++i)
+    {
+        const std::string n = std::to_string(i);
+        EXPECT_EQ("ready for tap " + n + " True", ProbeLine(output, "AreaWalk", "ready for tap " + n + " ")) << output;
+        EXPECT_EQ(std::string::npos, ProbeLine(output, "AreaWalk", "tap " + n + " ").find("hits nothing")) << taps[i].step;
+    }
+}
+
 // The world's kept campaign of its one player, changed between two runs:
 // the first stage's first step won, and the python lines of `more` on
 // `campaign.player(None)`.
@@ -584,11 +596,7 @@ TEST(PlayerBattle, TheCardBattleAndCampaignScreensOpenByTapsFromHomeInThePlayabl
     ASSERT_NE(std::string::npos, output.find("AreaWalk done")) << output;
     auto line = [&](const std::string& start) { return ProbeLine(output, "AreaWalk", start); };
     EXPECT_EQ("home True login 0", line("home ")) << output;
-    for (int i = 0; i < count; ++i)
-    {
-        EXPECT_EQ("ready for tap " + std::to_string(i) + " True", line("ready for tap " + std::to_string(i) + " ")) << output;
-        EXPECT_EQ(std::string::npos, line("tap " + std::to_string(i) + " ").find("hits nothing")) << taps[i].step;
-    }
+    ExpectEveryTapTaken(output, taps, count);
     // Where each tap leads: the screen on top, its title and the overlays.
     for (const std::string expected : {
              "after cards top my_lineups title [No.0 Lineup 1] front []",
@@ -684,11 +692,7 @@ TEST(PlayerBattle, TheExtrasMenusTimedChallengeEventEntryAndMazeOpenByTapsFromHo
     ASSERT_NE(std::string::npos, output.find("AreaWalk done")) << output;
     auto line = [&](const std::string& start) { return ProbeLine(output, "AreaWalk", start); };
     EXPECT_EQ("home True login 0", line("home ")) << output;
-    for (int i = 0; i < count; ++i)
-    {
-        EXPECT_EQ("ready for tap " + std::to_string(i) + " True", line("ready for tap " + std::to_string(i) + " ")) << output;
-        EXPECT_EQ(std::string::npos, line("tap " + std::to_string(i) + " ").find("hits nothing")) << taps[i].step;
-    }
+    ExpectEveryTapTaken(output, taps, count);
     // Where each tap leads: the screen on top, its title and the overlays.
     for (const std::string expected : {
              "after extras top extras_features title [Extras] front []",
@@ -819,11 +823,7 @@ TEST(PlayerBattle, TheAlbumsTheMaterialsAndTheRankingListOpenByTapsFromHomeInThe
     WriteTextFile(bundle + "/output.txt", output);
     ASSERT_NE(std::string::npos, output.find("AreaWalk done")) << output;
     auto line = [&](const std::string& start) { return ProbeLine(output, "AreaWalk", start); };
-    for (int i = 0; i < count; ++i)
-    {
-        EXPECT_EQ("ready for tap " + std::to_string(i) + " True", line("ready for tap " + std::to_string(i) + " ")) << output;
-        EXPECT_EQ(std::string::npos, line("tap " + std::to_string(i) + " ").find("hits nothing")) << taps[i].step;
-    }
+    ExpectEveryTapTaken(output, taps, count);
     // Where each tap leads.
     for (const std::string expected : {
              "after features top features title [Features] front []",
@@ -945,11 +945,7 @@ TEST(PlayerBattle, TheEventBattleItsFightAndItsRankingOpenByTapsFromHomeForAPlay
     WriteTextFile(bundle + "/output.txt", output);
     ASSERT_NE(std::string::npos, output.find("AreaWalk done")) << output;
     auto line = [&](const std::string& start) { return ProbeLine(output, "AreaWalk", start); };
-    for (int i = 0; i < count; ++i)
-    {
-        EXPECT_EQ("ready for tap " + std::to_string(i) + " True", line("ready for tap " + std::to_string(i) + " ")) << output;
-        EXPECT_EQ(std::string::npos, line("tap " + std::to_string(i) + " ").find("hits nothing")) << taps[i].step;
-    }
+    ExpectEveryTapTaken(output, taps, count);
     for (const std::string expected : {
              "after extras top extras_features title [Extras] front []",
              "after event_open top locked_feature_lv title [Event battle] front []",
@@ -1099,11 +1095,7 @@ TEST(PlayerBattle, APlayerWithATopUpLevelBuysATryAndTurnsTheBattlesSpeedByTapsIn
     WriteTextFile(bundle + "/output.txt", output);
     ASSERT_NE(std::string::npos, output.find("AreaWalk done")) << output;
     auto line = [&](const std::string& start) { return ProbeLine(output, "AreaWalk", start); };
-    for (int i = 0; i < count; ++i)
-    {
-        EXPECT_EQ("ready for tap " + std::to_string(i) + " True", line("ready for tap " + std::to_string(i) + " ")) << output;
-        EXPECT_EQ(std::string::npos, line("tap " + std::to_string(i) + " ").find("hits nothing")) << taps[i].step;
-    }
+    ExpectEveryTapTaken(output, taps, count);
     for (const std::string expected : {
              "after buy top first title [Timed challenge] front [BuyConfirm]",
              "after buy_yes top first title [Timed challenge] front []",
@@ -1201,11 +1193,7 @@ TEST(PlayerBattle, SeveralRunsOfAStageOpenTheStageRecordByTapsInThePlayableWorld
     WriteTextFile(bundle + "/output.txt", output);
     ASSERT_NE(std::string::npos, output.find("AreaWalk done")) << output;
     auto line = [&](const std::string& start) { return ProbeLine(output, "AreaWalk", start); };
-    for (int i = 0; i < count; ++i)
-    {
-        EXPECT_EQ("ready for tap " + std::to_string(i) + " True", line("ready for tap " + std::to_string(i) + " ")) << output;
-        EXPECT_EQ(std::string::npos, line("tap " + std::to_string(i) + " ").find("hits nothing")) << taps[i].step;
-    }
+    ExpectEveryTapTaken(output, taps, count);
     // The record opens with the three runs' reward notices in front; each
     // confirm closes one.
     EXPECT_EQ("after run_many top stage_record title [Battle records] front [NoticeWindow,NoticeWindow,NoticeWindow]", line("after run_many "))
@@ -1255,11 +1243,7 @@ TEST(PlayerBattle, OneRunThatLeavesTooLittleEnergyOpensTheFollowUpOpponentsByTap
     WriteTextFile(bundle + "/output.txt", output);
     ASSERT_NE(std::string::npos, output.find("AreaWalk done")) << output;
     auto line = [&](const std::string& start) { return ProbeLine(output, "AreaWalk", start); };
-    for (int i = 0; i < count; ++i)
-    {
-        EXPECT_EQ("ready for tap " + std::to_string(i) + " True", line("ready for tap " + std::to_string(i) + " ")) << output;
-        EXPECT_EQ(std::string::npos, line("tap " + std::to_string(i) + " ").find("hits nothing")) << taps[i].step;
-    }
+    ExpectEveryTapTaken(output, taps, count);
     // The run's two reward notices in front of the follow-up screen, the
     // world's three opponents on it; each confirm closes one notice, and the
     // back button leaves for the map.
@@ -1318,11 +1302,7 @@ TEST(PlayerBattle, AStagesOpponentEntryStartsAMode3BattleAgainstItsPlayerByTapsI
     WriteTextFile(bundle + "/output.txt", output);
     ASSERT_NE(std::string::npos, output.find("AreaWalk done")) << output;
     auto line = [&](const std::string& start) { return ProbeLine(output, "AreaWalk", start); };
-    for (int i = 0; i < count; ++i)
-    {
-        EXPECT_EQ("ready for tap " + std::to_string(i) + " True", line("ready for tap " + std::to_string(i) + " ")) << output;
-        EXPECT_EQ(std::string::npos, line("tap " + std::to_string(i) + " ").find("hits nothing")) << taps[i].step;
-    }
+    ExpectEveryTapTaken(output, taps, count);
     EXPECT_EQ(0u, line("after stage_opponents ").find("after stage_opponents top stage_opponents ")) << output;
     EXPECT_NE(std::string::npos, line("shows stage_opponents ").find("stage opponents 2")) << line("shows stage_opponents ");
     EXPECT_EQ(0u, line("after stage_opponent ").find("after stage_opponent top battle ")) << output;
@@ -1374,11 +1354,7 @@ TEST(PlayerBattle, TheWorldsLevel35PlayerBuysAFurtherLineupByTapsForItsGems)
     WriteTextFile(bundle + "/output.txt", output);
     ASSERT_NE(std::string::npos, output.find("AreaWalk done")) << output;
     auto line = [&](const std::string& start) { return ProbeLine(output, "AreaWalk", start); };
-    for (int i = 0; i < count; ++i)
-    {
-        EXPECT_EQ("ready for tap " + std::to_string(i) + " True", line("ready for tap " + std::to_string(i) + " ")) << output;
-        EXPECT_EQ(std::string::npos, line("tap " + std::to_string(i) + " ").find("hits nothing")) << taps[i].step;
-    }
+    ExpectEveryTapTaken(output, taps, count);
     // The level-35 player's four positions, the buy button on the last
     // (empty) one only; the question names the world's price; the purchase
     // takes it from the 500 gems and adds a fifth position.

@@ -867,7 +867,6 @@ TEST(PlayerFriends, TheProfileAndTheSettingsChangeThePortraitAndTheNameByTapsFro
         "wait ProfileScreen;tap Back;wait Third;tap Third;wait profile_card_0;text Name;tap Back;wait Third;tap Back;"
         "wait HomeScreen",
         &bundle);
-    const char* const probe = "SocialWalk";
     ASSERT_NE(std::string::npos, output.find("SocialWalk done")) << output;
     for (const char* step : {"tap 3 tap Features -> hits Features", "tap 5 tap Third -> hits Third top profile_of_the_player_with_settings_and_picture",
                              "tap 6 wait profile_card_0 -> ok", "text Name [Tapper]", "tap 9 tap Settings -> hits Settings top PlayerSettingsScreen",
