@@ -100,6 +100,28 @@ public class ShopsProbe : MonoBehaviour
             yield return null;
     }
 
+    // Confirms the notices shown, and any that come within ten frames after
+    // (a late answer's notice and its dim sheet would cover the screen a shot
+    // is for), then waits out the screen stack's transition.
+    IEnumerator AnswerMessagesUntilQuiet()
+    {
+        var confirmed = new System.Collections.Generic.HashSet<TwoLabelPanel>();
+        for (int quiet = 0, frames = 0; quiet < 10 && frames < 600; ++quiet, ++frames)
+        {
+            bool answered = false;
+            foreach (TwoLabelPanel message in FindObjectsOfType(typeof(TwoLabelPanel)))
+                if (message.gameObject.activeInHierarchy && confirmed.Add(message))
+                {
+                    message.OnConfirm();
+                    answered = true;
+                }
+            if (answered)
+                quiet = -1;
+            yield return null;
+        }
+        yield return StartCoroutine(Until(ProbeSteps.TransitionEnded));
+    }
+
     static IEnumerator Shot(string name)
     {
         Application.CaptureScreenshot(name);
@@ -257,7 +279,7 @@ public class ShopsProbe : MonoBehaviour
         LogAt("top-up bar from", barLeft);
         LogAt("top-up bar to", barRight);
         LogAt("top-up progress at", topUp.progressLabel.transform.position);
-        yield return StartCoroutine(AnswerMessages());
+        yield return StartCoroutine(AnswerMessagesUntilQuiet());
         yield return StartCoroutine(Shot("topup.png"));
 
         yield return StartCoroutine(TopUpList(topUp));
