@@ -488,6 +488,13 @@ TEST(Window, APersonClicksAndTypesThroughTheLogInInTheWindowOfTheRunCommand)
         // Role creation: its light panel high up, where the main scene is dark.
         roleScreen = WaitFor([&]() { return IsLight(WindowPixel(display, window, 320, 230)); });
         EXPECT_TRUE(roleScreen);
+        // A person waits for the screen to settle: while the screen stack's
+        // transition runs, its overlay takes the taps, and an overlay that
+        // lasts 0.8 s dims the screen with its waiting sign. So the panel
+        // must stay light for a second (twenty looks) before the name entry
+        // is clicked.
+        int steady = 0;
+        EXPECT_TRUE(WaitFor([&]() { return (steady = IsLight(WindowPixel(display, window, 320, 230)) ? steady + 1 : 0) >= 20; }));
         Click(display, window, 320, 360);
         Type(display, window, "Winna");
         PressKey(display, window, XK_Return, 0);
