@@ -111,11 +111,9 @@ class Regions:
         if self.wallet is None:
             self.own_gold = int(value)
             return
-        change = int(value) - self.wallet.balance("gems")
-        if change > 0:
-            self.wallet.credit("gems", change)
-        elif change < 0 and self.wallet.spend("gems", -change) is None:
-            raise Refusal("the balance is below the charge %d" % -change, 402)
+        shortfall = self.wallet.balance("gems") - int(value)
+        if not peerlib.move_gems(self.wallet, value):
+            raise Refusal("the balance is below the charge %d" % shortfall, 402)
 
     def spot_record(self, i):
         return {"id": i, "title": "Spot %d" % i, "holder": "Holder %d" % i, "progress": 4 - i, "progress_max": 5,
@@ -144,10 +142,7 @@ class Regions:
                 raise TypeError("spots is no list of objects")
             self.spots = spots
         except (KeyError, TypeError, ValueError) as e:
-            # A missing member reads as check_shape says it, not as the
-            # key's quoted name.
-            why = "no member %s" % e.args[0] if isinstance(e, KeyError) else e
-            raise peerlib.state_refusal(self.file, "not the layout this world keeps (%s)" % why)
+            raise peerlib.layout_refusal(self.file, e)
 
     def save(self):
         if self.file is None:

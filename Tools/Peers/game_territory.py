@@ -146,11 +146,9 @@ class Territory:
         if self.wallet is None:
             self.own_balance = int(value)
             return
-        change = int(value) - self.wallet.balance("gems")
-        if change > 0:
-            self.wallet.credit("gems", change)
-        elif change < 0 and self.wallet.spend("gems", -change) is None:
-            raise Refusal("the balance is below the price %d" % -change, 402)
+        shortfall = self.wallet.balance("gems") - int(value)
+        if not peerlib.move_gems(self.wallet, value):
+            raise Refusal("the balance is below the price %d" % shortfall, 402)
 
     def restore(self):
         """Takes back what an earlier run of this world kept: the plots, the
@@ -179,10 +177,7 @@ class Territory:
             self.leaves = int(kept.get("leaves", 0))
             self.offer_amount = int(kept.get("offer_amount", 0))
         except (KeyError, TypeError, ValueError) as e:
-            # A missing member reads as check_shape says it, not as the
-            # key's quoted name.
-            why = "no member %s" % e.args[0] if isinstance(e, KeyError) else e
-            raise peerlib.state_refusal(self.file, "not the layout this world keeps (%s)" % why)
+            raise peerlib.layout_refusal(self.file, e)
 
     def write(self):
         # With a wallet the balance is the wallet's: no second figure is kept.

@@ -78,6 +78,25 @@ def state_refusal(path, reason):
                       % (path, reason))
 
 
+def layout_refusal(path, error):
+    """The refusal of a kept file whose members did not read: a missing
+    member is named as check_shape names it, not as the key's quoted name."""
+    why = "no member %s" % error.args[0] if isinstance(error, KeyError) else error
+    return state_refusal(path, "not the layout this world keeps (%s)" % why)
+
+
+def move_gems(wallet, value):
+    """Moves a wallet's gems (game_shops.Shops: balance, credit, spend) to
+    `value` by a credit or a spend of the difference; False when the spend
+    is refused, the balance being short."""
+    change = int(value) - wallet.balance("gems")
+    if change > 0:
+        wallet.credit("gems", change)
+    elif change < 0 and wallet.spend("gems", -change) is None:
+        return False
+    return True
+
+
 def check_shape(path, doc, members, required=(), values=None):
     """Refuses (StateError, naming the file and -fresh) a kept object whose
     contents are not what the store keeps: each name of `required` must be
