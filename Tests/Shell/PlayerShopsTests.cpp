@@ -205,6 +205,13 @@ TEST(PlayerShops, TheShopScreensListChooseAndBuyWithTheServersBalances)
     EXPECT_LT(empty, 5) << fromX << " " << toX << " " << barY;
     ASSERT_EQ(2, std::sscanf(ShopsLine(output, "top-up progress at").c_str(), "top-up progress at %d %d", &x, &y)) << output;
     EXPECT_GT(ShopsLitPixels(rgba, width, height, x, y, 12), 20) << x << " " << y;
+    // The two level pictures are the kit's level tiles, their numbers drawn
+    // in the dark ink (a name the atlas lacks left the prefab's red badge).
+    for (const char* icon : {"top-up level icon at", "top-up next icon at"})
+    {
+        ASSERT_EQ(2, std::sscanf(ShopsLine(output, icon).c_str(), (std::string(icon) + " %d %d").c_str(), &x, &y)) << output;
+        EXPECT_GT(ShopsDarkTextPixels(rgba, width, height, x, y, 8), 8) << icon << " " << x << " " << y;
+    }
     // The top-up list's sale layout moves it 0.4 down in world units.
     // A goods id given twice keeps the later record, with a log line.
     EXPECT_EQ("top-up list catalogue 4 by id 3 grid 0_goods,2_goods,3_goods featured True month count 3 badge True moved -0.4 grid y 150 marker lst",

@@ -279,6 +279,8 @@ public class ShopsProbe : MonoBehaviour
         LogAt("top-up bar from", barLeft);
         LogAt("top-up bar to", barRight);
         LogAt("top-up progress at", topUp.progressLabel.transform.position);
+        LogAt("top-up level icon at", topUp.levelIcon.transform.position);
+        LogAt("top-up next icon at", topUp.nextLevelIcon.transform.position);
         yield return StartCoroutine(AnswerMessagesUntilQuiet());
         yield return StartCoroutine(Shot("topup.png"));
 
