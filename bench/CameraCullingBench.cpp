@@ -108,6 +108,8 @@ struct LightScene
         set.hasMainLight = true;
         set.directionalCount = 1;
         set.pointCount = 7;
+        // As the culling makes it: every record cached, none off-screen.
+        set.madeByCulling = true;
         std::mt19937 rng(3);
         std::uniform_real_distribution<float> d(-20.0f, 20.0f);
         nodes.resize(1000);

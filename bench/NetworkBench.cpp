@@ -2,7 +2,8 @@
 // 15 Hz send interval runs it: each view's transform serialised into its
 // own state message and sent to one client, which drains them), through our
 // kit against raw ENet sends of the same bytes; and serialising 10k values
-// into a bit stream, plain and delta-coded, against copying their bytes.
+// into a bit stream, plain (one value a call and the values as one run) and
+// delta-coded, against copying their bytes.
 #include <benchmark/benchmark.h>
 #include <enet/enet.h>
 
@@ -190,6 +191,22 @@ void BM_BitStreamSerialize10k(benchmark::State& state)
     state.SetBytesProcessed((int64_t)state.iterations() * kBenchValues * 4);
 }
 BENCHMARK(BM_BitStreamSerialize10k)->Unit(benchmark::kMicrosecond);
+
+// The same values as one run through the serializer.
+void BM_BitStreamSerializeRun10k(benchmark::State& state)
+{
+    std::vector<int> values = BenchValues();
+    for (auto _ : state)
+    {
+        NetKit::BitStream stream;
+        stream.Write1(); // unaligned, as values usually are
+        BitStreamSerializer serializer(stream, false);
+        serializer.Serialize(values.data(), values.size());
+        benchmark::DoNotOptimize(stream.GetData());
+    }
+    state.SetBytesProcessed((int64_t)state.iterations() * kBenchValues * 4);
+}
+BENCHMARK(BM_BitStreamSerializeRun10k)->Unit(benchmark::kMicrosecond);
 
 // The same values through a write cursor held across the run.
 void BM_BitStreamWriter10k(benchmark::State& state)

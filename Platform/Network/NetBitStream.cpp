@@ -2,6 +2,10 @@
 
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace NetKit
 {
 BitStream::BitStream(const uint8_t* data, size_t byteCount) : m_Data(data, data + byteCount), m_BitsUsed(byteCount * 8)
@@ -68,6 +72,82 @@ bool BitStream::ReadInto(BitStream& out, size_t bitCount)
     ReadBits(buffer.data(), bitCount);
     out.WriteBits(buffer.data(), bitCount);
     return true;
+}
+
+namespace
+{
+inline uint32_t BigEndian32(uint32_t value)
+{
+#if !defined(__BYTE_ORDER__) || __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    return __builtin_bswap32(value);
+#else
+    return value;
+#endif
+}
+
+// Writes `count` 32-bit values (their bits as `uint32_t`), most
+// significant byte first, from bit `fill` (0-7) of `out`, whose bits above
+// the fill are the partial byte's and whose later bytes are zero; the last
+// value's low `fill` bits end up in the byte after its four. Output word i
+// is value i - 1's low bits followed by value i's high ones, so words are
+// made four at a time from two overlapping loads, with no word waiting on
+// the one before.
+void AppendRun(uint8_t* out, unsigned fill, const void* source, size_t count)
+{
+    const uint8_t* in = static_cast<const uint8_t*>(source);
+    auto value = [in](size_t i) {
+        uint32_t v;
+        std::memcpy(&v, in + 4 * i, 4);
+        return v;
+    };
+    const unsigned shift = 32 - fill;
+    // Shifts of 32 (the fill is 0) leave nothing, as the vector shifts do.
+    auto carry = [shift](uint32_t v) { return shift < 32 ? v << shift : 0u; };
+    const uint32_t first = ((uint32_t)out[0] << 24) | (value(0) >> fill);
+    const uint32_t firstBytes = BigEndian32(first);
+    std::memcpy(out, &firstBytes, 4);
+    size_t i = 1;
+#if defined(__SSE2__)
+    const __m128i left = _mm_cvtsi32_si128(int(shift)), right = _mm_cvtsi32_si128(int(fill));
+    for (; i + 4 <= count; i += 4)
+    {
+        const __m128i previous = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 4 * (i - 1)));
+        const __m128i current = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 4 * i));
+        __m128i words = _mm_or_si128(_mm_sll_epi32(previous, left), _mm_srl_epi32(current, right));
+#if !defined(__BYTE_ORDER__) || __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+        // Each word's bytes reversed: the bytes of each half, then the halves.
+        words = _mm_or_si128(_mm_slli_epi16(words, 8), _mm_srli_epi16(words, 8));
+        words = _mm_shufflehi_epi16(_mm_shufflelo_epi16(words, _MM_SHUFFLE(2, 3, 0, 1)), _MM_SHUFFLE(2, 3, 0, 1));
+#endif
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * i), words);
+    }
+#endif
+    for (; i < count; ++i)
+    {
+        const uint32_t bytes = BigEndian32(carry(value(i - 1)) | (value(i) >> fill));
+        std::memcpy(out + 4 * i, &bytes, 4);
+    }
+    out[4 * count] = (uint8_t)(carry(value(count - 1)) >> 24);
+}
+} // namespace
+
+void BitStream::WriteUInt32s(const uint32_t* values, size_t count)
+{
+    if (!count)
+        return;
+    Reserve(count * 4);
+    AppendRun(m_Data.data() + m_BitsUsed / 8, unsigned(m_BitsUsed % 8), values, count);
+    m_BitsUsed += count * 32;
+}
+
+void BitStream::WriteFloats(const float* values, size_t count)
+{
+    static_assert(sizeof(float) == 4, "a float is sent as its 32 bits");
+    if (!count)
+        return;
+    Reserve(count * 4);
+    AppendRun(m_Data.data() + m_BitsUsed / 8, unsigned(m_BitsUsed % 8), values, count);
+    m_BitsUsed += count * 32;
 }
 
 void BitStream::WriteField(uint32_t value, unsigned bitCount)

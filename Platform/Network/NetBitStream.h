@@ -63,6 +63,12 @@ public:
         std::memcpy(&bits, &value, 8);
         WriteUInt64(bits);
     }
+    // A run of values, the same bits as WriteUInt32 (WriteFloat) of each in
+    // turn, in one pass: the partial byte's bits stay in a register and
+    // every value sends four whole bytes, so no write waits on the one
+    // before it through memory.
+    void WriteUInt32s(const uint32_t* values, size_t count);
+    void WriteFloats(const float* values, size_t count);
 
     bool ReadBit(bool& bit);
     // Reads bitCount bits into data in the layout WriteBits wrote them;

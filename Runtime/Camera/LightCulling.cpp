@@ -373,6 +373,8 @@ void FindVisibleLights(const SceneCullingParameters& params, const ShadowCullDat
         }
         (type == kLightSpot ? out.offScreenSpotCount : out.offScreenPointCount) = count;
     }
+    // Every record came from MakeRecord, the off-screen ones last.
+    out.madeByCulling = true;
 }
 
 void BuildObjectLightIndices(const VisibleLightSet& set, const AABB& worldBounds, const AABB& localBounds,

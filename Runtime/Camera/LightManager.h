@@ -51,6 +51,13 @@ struct VisibleLightSet
     int pointCount = 0;
     int offScreenSpotCount = 0;
     int offScreenPointCount = 0;
+    // Set by the culling that makes the set (FindVisibleLights): every
+    // record holds its light's selection values (CacheLightSelection), and
+    // the off-screen records are the last offScreenSpotCount +
+    // offScreenPointCount, so the per-object light selection tells both from
+    // a light's index alone instead of reading each record. A set built any
+    // other way leaves it false and has its records read.
+    bool madeByCulling = false;
 
     void Clear() { *this = VisibleLightSet(); }
 };

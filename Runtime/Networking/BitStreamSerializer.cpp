@@ -186,6 +186,33 @@ void BitStreamSerializer::SerializeCoded(float& value, float maxDelta)
         [this](float v) { m_Stream.WriteFloat(v); }, [this](float& v) { return m_Stream.ReadFloat(v); });
 }
 
+void BitStreamSerializer::Serialize(int* values, size_t count)
+{
+    if (!m_NewBaseline && !m_IsReading)
+    {
+        static_assert(sizeof(int) == sizeof(uint32_t), "an int is sent as 32 bits");
+        m_Stream.WriteUInt32s(reinterpret_cast<const uint32_t*>(values), count);
+        if (count)
+            m_Changed = true;
+        return;
+    }
+    for (size_t i = 0; i < count; ++i)
+        SerializeCoded(values[i]);
+}
+
+void BitStreamSerializer::Serialize(float* values, size_t count, float maxDelta)
+{
+    if (!m_NewBaseline && !m_IsReading)
+    {
+        m_Stream.WriteFloats(values, count);
+        if (count)
+            m_Changed = true;
+        return;
+    }
+    for (size_t i = 0; i < count; ++i)
+        SerializeCoded(values[i], maxDelta);
+}
+
 // The plain write of a vector or a rotation is one run of floats.
 void BitStreamSerializer::Serialize(Vector3f& value, float maxDelta)
 {

@@ -55,6 +55,10 @@ public:
         }
         SerializeCoded(value, maxDelta);
     }
+    // A run of values, as one Serialize of each in turn; the plain write
+    // sends the run in one pass.
+    void Serialize(int* values, size_t count);
+    void Serialize(float* values, size_t count, float maxDelta);
     void Serialize(Vector3f& value, float maxDelta);
     void Serialize(Quaternionf& value, float maxDelta);
     void Serialize(NetworkViewID& value);

@@ -135,6 +135,94 @@ TEST_F(LightTest, PointLightsNearTheFrustumBecomeOffScreenWithAFade)
     }
 }
 
+// A built set with its lights as positions in the visible set, and its
+// other fields' bytes (the coefficients' bits, the fades').
+static std::vector<int64_t> Described(const LightSetBuffer& buffer, const VisibleLightSet& lights)
+{
+    const ForwardLightSet& s = GetForwardLightSet(buffer, 0);
+    auto at = [&](const VisibleLight* light) { return light ? int64_t(light - lights.lights.data()) : int64_t(-1); };
+    std::vector<int64_t> out;
+    for (float v : s.sh)
+    {
+        uint32_t bits;
+        std::memcpy(&bits, &v, 4);
+        out.push_back(bits);
+    }
+    out.push_back(at(s.mainLight));
+    out.push_back(s.pixelLightCount);
+    out.push_back(s.vertexLightCount);
+    for (float v : {s.lastPixelLightFade, s.lastVertexLightFade})
+    {
+        uint32_t bits;
+        std::memcpy(&bits, &v, 4);
+        out.push_back(bits);
+    }
+    for (int i = 0; i < s.pixelLightCount + s.vertexLightCount; ++i)
+        out.push_back(at(s.GetLights()[i]));
+    return out;
+}
+
+// A set the culling made tells the selection that its records are cached
+// and where its off-screen lights start; the sets built from it are the
+// very bytes of the same set read record by record.
+TEST_F(LightTest, ACulledSetSelectsTheLightsItsRecordsWouldGive)
+{
+    Camera* camera = MakeCamera("eye");
+    camera->SetFar(100);
+    CameraCullOutput probe;
+    camera->CullForRenderManager(probe);
+    const Plane left = probe.sceneCullParameters.planes[0];
+    const Vector3f onPlane = Vector3f(0, 0, 20) - left.normal * left.GetDistanceToPoint(Vector3f(0, 0, 20));
+    MakeLight(kLightDirectional)->SetIntensity(0.3f);
+    for (int i = 0; i < 6; ++i)
+    {
+        Light* light = MakeLight(kLightPoint, Vector3f(float(i) - 2.5f, float(i % 3) - 1.0f, 15.0f + float(i)));
+        light->SetRange(12);
+        light->SetIntensity(0.5f + 0.2f * float(i));
+    }
+    Light* outside = MakeLight(kLightPoint, onPlane - left.normal * 6.0f);
+    outside->SetRange(4);
+    outside->SetIntensity(8.0f);
+    VisibleLightSet culled = Visible(*camera);
+    ASSERT_TRUE(culled.madeByCulling);
+    ASSERT_EQ(culled.offScreenPointCount, 1);
+    ASSERT_EQ(culled.lights.size(), 8u);
+    VisibleLightSet read = culled;
+    read.madeByCulling = false;
+
+    const std::vector<std::vector<int32_t>> lists = {
+        {0, 1, 2, 3, 4, 5, 6, 7}, {7, 1, 2}, {3, 7}, {0, 4, 2, 6, 1, 5, 3}, {7}};
+    for (const Vector3f& center : {Vector3f(0, 0, 18), Vector3f(-6, 1, 20), Vector3f(2, -1, 16)})
+        for (const std::vector<int32_t>& list : lists)
+            for (bool vertexLitOnly : {false, true})
+            {
+                VisibleNode node;
+                node.worldAABB = AABB(center, Vector3f(1, 1, 1));
+                node.localAABB = AABB(Vector3f(0, 0, 0), Vector3f(1, 1, 1));
+                LightSetBuffer fromSet, fromRecords;
+                BuildForwardLightSet(fromSet, list.data(), int(list.size()), culled, node, false, false, vertexLitOnly,
+                                     2, false, ColorRGBAf(0.2f, 0.2f, 0.2f, 1));
+                BuildForwardLightSet(fromRecords, list.data(), int(list.size()), read, node, false, false,
+                                     vertexLitOnly, 2, false, ColorRGBAf(0.2f, 0.2f, 0.2f, 1));
+                EXPECT_EQ(Described(fromSet, culled), Described(fromRecords, read))
+                    << list.size() << " " << vertexLitOnly;
+                LightImportanceList a, b;
+                ComputeLightImportance(list.data(), int(list.size()), culled, center, a);
+                ComputeLightImportance(list.data(), int(list.size()), read, center, b);
+                EXPECT_EQ(a, b);
+            }
+    // The off-screen light ends a list it is in (except for vertex-lit
+    // objects): the list {7, 1, 2} selects nothing.
+    VisibleNode node;
+    node.worldAABB = AABB(Vector3f(0, 0, 18), Vector3f(1, 1, 1));
+    LightSetBuffer buffer;
+    const int32_t startsOffScreen[] = {7, 1, 2};
+    const ForwardLightSet& s = GetForwardLightSet(
+        buffer, BuildForwardLightSet(buffer, startsOffScreen, 3, culled, node, false, false, false, 2, false,
+                                     ColorRGBAf(0, 0, 0, 1)));
+    EXPECT_EQ(s.pixelLightCount + s.vertexLightCount, 0);
+}
+
 TEST_F(LightTest, DimAndLayerMaskedLightsAreSkippedAndTheMainLightIsTheMostImportant)
 {
     Camera* camera = MakeCamera("eye");

@@ -111,6 +111,40 @@ TEST(NetKitBitStream, AWriteCursorAppendsTheSameBitsAsTheStreamsOwnWrites)
         }
 }
 
+// A run write appends the bits of the single writes of its values, from
+// every starting offset and at every length, and the stream's own writes
+// carry on after it.
+TEST(NetKitBitStream, ARunOfValuesAppendsTheBitsOfItsSingleWrites)
+{
+    std::vector<uint32_t> ints;
+    std::vector<float> floats;
+    for (uint32_t i = 0; i < 70; ++i)
+    {
+        ints.push_back(0xF1E2D3C4u ^ (i * 0x9E3779B9u));
+        floats.push_back(-1.75f * float(i) + 0.125f);
+    }
+    for (int offset = 0; offset < 8; ++offset)
+        for (size_t count : {size_t(0), size_t(1), size_t(2), size_t(13), size_t(70)})
+        {
+            const std::string prefix = std::string(size_t(offset), '1');
+            NetKit::BitStream expected = StreamFromBits(prefix);
+            NetKit::BitStream written = StreamFromBits(prefix);
+            for (size_t i = 0; i < count; ++i)
+                expected.WriteUInt32(ints[i]);
+            for (size_t i = 0; i < count; ++i)
+                expected.WriteFloat(floats[i]);
+            written.WriteUInt32s(ints.data(), count);
+            written.WriteFloats(floats.data(), count);
+            written.Write1();
+            expected.Write1();
+            written.WriteUInt16(0x8001);
+            expected.WriteUInt16(0x8001);
+            ASSERT_EQ(StreamBits(expected), StreamBits(written)) << "offset " << offset << ", count " << count;
+            const size_t used = written.GetNumberOfBitsUsed();
+            EXPECT_EQ(0, written.GetData()[used / 8] & (0xFF >> (used % 8)));
+        }
+}
+
 TEST(NetKitBitStream, ReadsNeverPassTheEnd)
 {
     NetKit::BitStream stream = StreamFromBits("1011");
@@ -303,6 +337,58 @@ TEST(BitStreamSerializer, DeltaAgainstTheBaseline)
     bool flag = true;
     writer.Serialize(flag);
     EXPECT_EQ("1", StreamBits(stream));
+    EXPECT_FALSE(writer.HasChanged());
+}
+
+// A run through the serializer is the values one by one in every mode:
+// plain and delta-coded writes send the same bits, reads fill the run.
+TEST(BitStreamSerializer, ARunIsItsValuesOneByOne)
+{
+    int ints[5] = {7, -1, 0, 123456789, 7};
+    float floats[4] = {1.0f, -0.5f, 3.25f, 1.0f};
+    const std::vector<uint8_t> baseline = [] {
+        std::vector<uint8_t> bytes;
+        for (int v : {7, 0, 0, 123456789, 8})
+            bytes.insert(bytes.end(), reinterpret_cast<uint8_t*>(&v), reinterpret_cast<uint8_t*>(&v) + 4);
+        for (float v : {1.0f, 0.0f, 3.25f, 1.0f})
+            bytes.insert(bytes.end(), reinterpret_cast<uint8_t*>(&v), reinterpret_cast<uint8_t*>(&v) + 4);
+        return bytes;
+    }();
+    for (bool delta : {false, true})
+    {
+        NetKit::BitStream byRun, byValue;
+        byRun.Write1(); // unaligned
+        byValue.Write1();
+        std::vector<uint8_t> runNext, valueNext;
+        BitStreamSerializer run(byRun, delta ? &runNext : nullptr, baseline.data(), baseline.size(), false);
+        BitStreamSerializer single(byValue, delta ? &valueNext : nullptr, baseline.data(), baseline.size(), false);
+        run.Serialize(ints, 5);
+        run.Serialize(floats, 4, 0.01f);
+        for (int& v : ints)
+            single.Serialize(v);
+        for (float& v : floats)
+            single.Serialize(v, 0.01f);
+        EXPECT_EQ(StreamBits(byValue), StreamBits(byRun)) << delta;
+        EXPECT_EQ(valueNext, runNext) << delta;
+        EXPECT_TRUE(run.HasChanged()) << delta;
+
+        byRun.SetReadOffset(1);
+        int readInts[5] = {};
+        float readFloats[4] = {};
+        std::vector<uint8_t> readNext;
+        BitStreamSerializer reader(byRun, delta ? &readNext : nullptr, baseline.data(), baseline.size(), true);
+        reader.Serialize(readInts, 5);
+        reader.Serialize(readFloats, 4, 0.01f);
+        EXPECT_TRUE(reader.IsOk()) << delta;
+        EXPECT_EQ(0, std::memcmp(ints, readInts, sizeof(ints))) << delta;
+        EXPECT_EQ(0, std::memcmp(floats, readFloats, sizeof(floats))) << delta;
+    }
+    // An empty run sends nothing and is no change.
+    NetKit::BitStream empty;
+    BitStreamSerializer writer(empty, false);
+    writer.Serialize(ints, 0);
+    writer.Serialize(floats, 0, 0.01f);
+    EXPECT_EQ(0u, empty.GetNumberOfBitsUsed());
     EXPECT_FALSE(writer.HasChanged());
 }
 

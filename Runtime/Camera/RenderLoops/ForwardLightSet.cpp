@@ -227,6 +227,8 @@ inline bool SelectionCached(const VisibleLight& record)
 
 bool AllSelectionsCached(const int32_t* lightIndices, int count, const VisibleLightSet& lights)
 {
+    if (lights.madeByCulling)
+        return true;
     bool cached = true;
     for (int i = 0; i < count; ++i)
         cached &= SelectionCached(lights.lights[size_t(lightIndices[i])]);
@@ -396,16 +398,31 @@ size_t BuildForwardLightSet(LightSetBuffer& buffer, const int32_t* lightIndices,
     // hold their selection values, in one walk.
     int used = count;
     bool cached = true;
-    for (int i = 0; i < count; ++i)
+    if (lights.madeByCulling)
     {
-        const VisibleLight& record = lights.lights[size_t(lightIndices[i])];
-        if (record.offScreen && !vertexLitOnly)
-        {
-            used = i;
-            break;
-        }
-        cached &= SelectionCached(record);
+        // Every record is cached and the off-screen ones are the last: the
+        // indices alone tell where the list's first off-screen light is.
+        const int32_t firstOffScreen =
+            int32_t(lights.lights.size()) - lights.offScreenSpotCount - lights.offScreenPointCount;
+        if (!vertexLitOnly)
+            for (int i = 0; i < count; ++i)
+                if (lightIndices[i] >= firstOffScreen)
+                {
+                    used = i;
+                    break;
+                }
     }
+    else
+        for (int i = 0; i < count; ++i)
+        {
+            const VisibleLight& record = lights.lights[size_t(lightIndices[i])];
+            if (record.offScreen && !vertexLitOnly)
+            {
+                used = i;
+                break;
+            }
+            cached &= SelectionCached(record);
+        }
     used = std::max(used, 0);
 
     // The importances and the pixel lights are kept on the stack (or, for

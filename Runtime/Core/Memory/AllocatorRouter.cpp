@@ -481,12 +481,17 @@ __attribute__((noinline)) void FreeMemoryFullPath(void* block, MemLabel label);
 void* AllocateMemoryRouted(size_t size, size_t alignment, MemLabel label, int options, const char* file, int line)
 {
     if (alignment <= 16)
+    {
         if (KorvaDefaultAllocator<LowLevelAllocator>* heap = DefaultHeapOf(label))
             if (void* block = heap->AllocateCached(size))
             {
                 ++t_RouterHeapAllocations;
                 return block;
             }
+        // Every alignment up to 16 is served as 16: the fast path above
+        // then need not keep the caller's.
+        return AllocateMemoryFullPath(size, 16, label, options, file, line);
+    }
     return AllocateMemoryFullPath(size, alignment, label, options, file, line);
 }
 

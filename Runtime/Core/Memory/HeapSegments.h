@@ -47,13 +47,37 @@ constexpr size_t kLargestClassSize = 256 * 1024;
 // 32-byte steps).
 constexpr size_t kLargestClassAlignment = 4096;
 
-inline int ClassOf(size_t bytes)
+constexpr int ComputeClassOf(size_t bytes)
 {
     if (bytes <= 1024)
         return bytes ? int((bytes - 1) >> 5) : 0;
     const size_t m = bytes - 1;
-    const int bit = 63 - __builtin_clzll(m);
+    int bit = 63;
+    while (!(m >> bit))
+        --bit;
     return 32 + (bit - 10) * 8 + int((m >> (bit - 3)) & 7);
+}
+
+// The classes above 1 KB looked up by the size in 128-byte steps, which
+// split even the first doubling's classes (128 bytes apart) exactly: the
+// allocate path then shifts by constants only.
+struct LargerClassTable
+{
+    uint8_t sizeClass[2048];
+    constexpr LargerClassTable() : sizeClass()
+    {
+        for (size_t step = 8; step < 2048; ++step)
+            sizeClass[step] = uint8_t(ComputeClassOf(step * 128 + 1));
+    }
+};
+inline constexpr LargerClassTable kLargerClasses{};
+
+// `bytes` at most kLargestClassSize.
+inline int ClassOf(size_t bytes)
+{
+    if (bytes <= 1024)
+        return bytes ? int((bytes - 1) >> 5) : 0;
+    return kLargerClasses.sizeClass[(bytes - 1) >> 7];
 }
 
 constexpr size_t ClassSize(int sizeClass)
@@ -131,6 +155,8 @@ inline int RecordClass(uint32_t record)
 // The record bits that say a block is live and of a class, and their value
 // for a live block of `sizeClass`.
 constexpr uint32_t kRecordLiveAndClassMask = (127u << 8) | 1u;
+// The same bits and the gap's, which are 0 for a block that starts its slot.
+constexpr uint32_t kRecordLiveClassAndGapMask = kRecordLiveAndClassMask | (127u << 1);
 constexpr uint32_t RecordLiveWithClass(int sizeClass)
 {
     return (uint32_t(sizeClass) << 8) | 1u;
@@ -210,11 +236,16 @@ inline HeapSegment* SegmentOf(const void* address)
 }
 
 // The record of the granule at `offset` from the segment's start (at least
-// kDataOffset).
+// kDataOffset, a multiple of 16). The records start where the data's
+// offsets, divided by the granule's bytes per record, would put them, so a
+// record's place is its granule's offset divided by 8, rounded to its
+// 4 bytes.
+static_assert((size_t(1) << kGranuleShift) / sizeof(uint32_t) == 8 && kRecordsOffset == kDataOffset / 8,
+              "a record lies at its granule's offset divided by 8");
 inline std::atomic<uint32_t>* RecordAt(HeapSegment* segment, uintptr_t offset)
 {
-    return reinterpret_cast<std::atomic<uint32_t>*>(reinterpret_cast<char*>(segment) + kRecordsOffset) +
-           ((offset - kDataOffset) >> kGranuleShift);
+    return reinterpret_cast<std::atomic<uint32_t>*>(reinterpret_cast<char*>(segment) +
+                                                    ((offset >> 3) & ~uintptr_t(3)));
 }
 
 // --- the segment map: one entry per 4 MB of the 47-bit address space, in

@@ -199,7 +199,7 @@ void SegmentHeap::Flush(int thread)
     {
         if (cache.counts[sizeClass])
         {
-            ReturnSlots(sizeClass, cache.slots + kCacheLimits.offset[sizeClass], cache.counts[sizeClass]);
+            ReturnSlots(sizeClass, cache.stacks[sizeClass], cache.counts[sizeClass]);
             cache.counts[sizeClass] = 0;
         }
         if (cache.pages[sizeClass])
@@ -215,7 +215,14 @@ void SegmentHeap::Flush(int thread)
 bool SegmentHeap::CreateCache(ThreadCache& cache)
 {
     cache.slots = static_cast<void**>(m_MapPages(kCacheArrayBytes, 4096));
-    return cache.slots != nullptr;
+    if (!cache.slots)
+        return false;
+    for (int sizeClass = 0; sizeClass < kClassCount; ++sizeClass)
+    {
+        cache.stacks[sizeClass] = cache.slots + kCacheLimits.offset[sizeClass];
+        cache.limits[sizeClass] = kCacheLimits.limit[sizeClass];
+    }
+    return true;
 }
 
 void* SegmentHeap::TakeShared(int sizeClass)
@@ -230,7 +237,7 @@ void* SegmentHeap::Refill(ThreadCache& cache, int sizeClass, int thread)
         return TakeShared(sizeClass);
     if (!cache.slots && !CreateCache(cache))
         return TakeShared(sizeClass);
-    void** slots = cache.slots + kCacheLimits.offset[sizeClass];
+    void** slots = cache.stacks[sizeClass];
     const int taken = FetchSlots(sizeClass, kCacheLimits.limit[sizeClass] / 2, slots, &cache.pages[sizeClass], thread);
     if (!taken)
         return nullptr;
@@ -241,7 +248,7 @@ void* SegmentHeap::Refill(ThreadCache& cache, int sizeClass, int thread)
 // The older half goes back; the recently freed half stays for reuse.
 void SegmentHeap::ReturnHalf(ThreadCache& cache, int sizeClass)
 {
-    void** slots = cache.slots + kCacheLimits.offset[sizeClass];
+    void** slots = cache.stacks[sizeClass];
     const int count = cache.counts[sizeClass];
     const int half = count / 2;
     ReturnSlots(sizeClass, slots, half);

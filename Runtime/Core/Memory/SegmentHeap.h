@@ -133,7 +133,9 @@ public:
         if (!count)
             return nullptr;
         // A cache that holds slots has its array.
-        void* slot = cache.slots[HeapSegments::kCacheLimits.offset[sizeClass] + count - 1];
+        void* slot = cache.stacks[sizeClass][count - 1];
+        if (!slot)
+            __builtin_unreachable(); // a cache holds slots only
         cache.counts[sizeClass] = uint16_t(count - 1);
         HeapSegments::HeapSegment* segment = HeapSegments::SegmentOf(slot);
         HeapSegments::RecordAt(segment, uintptr_t(slot) - uintptr_t(segment))
@@ -143,11 +145,14 @@ public:
     }
 
     // The common free, inlined into the router's entry point: a small block
-    // of this heap going into the calling thread's cache, which has room for
-    // it. Its requested size goes to `size`. False, with nothing changed,
-    // for anything else (another heap's block, a large block, no block, a
-    // full cache, a thread without a slot): the caller then takes Locate
-    // and Free, which answer every case.
+    // of this heap, with no gap in front of it (a block of the default
+    // alignment, which starts its slot), going into the calling thread's
+    // cache, which has room for it. Its requested size goes to `size`.
+    // False, with nothing changed, for anything else (another heap's block,
+    // a large block, an aligned block with a gap, no block, a full cache, a
+    // thread without a slot or a cache array): the caller then takes Locate
+    // and Free, which answer every case. The slot is the block's granule, so
+    // nothing but the statistics waits on the block's record.
     __attribute__((always_inline)) bool FreeToCache(const void* block, int thread, size_t& size)
     {
         const uintptr_t entry = HeapSegments::LookupEntry(block);
@@ -163,19 +168,19 @@ public:
                                   .sizeClass.load(std::memory_order_relaxed);
         ThreadCache& cache = CacheOf(thread);
         const unsigned count = cache.counts[sizeClass];
-        if (count >= HeapSegments::kCacheLimits.limit[sizeClass] || !cache.slots)
+        // A cache without its array has no room for any class.
+        if (count >= cache.limits[sizeClass])
             return false;
         std::atomic<uint32_t>* record =
             HeapSegments::RecordAt(reinterpret_cast<HeapSegments::HeapSegment*>(segment), offset);
         const uint32_t value = record->load(std::memory_order_relaxed);
-        if ((value & HeapSegments::kRecordLiveAndClassMask) != HeapSegments::RecordLiveWithClass(sizeClass))
+        if ((value & HeapSegments::kRecordLiveClassAndGapMask) != HeapSegments::RecordLiveWithClass(sizeClass))
             return false;
-        const size_t gap = HeapSegments::RecordGap(value);
-        const uintptr_t slot = (address & ~uintptr_t(31)) - gap;
-        size = HeapSegments::kClassSizes.size[sizeClass] - gap - (value >> 15);
+        const uintptr_t slot = address & ~uintptr_t(31);
+        size = HeapSegments::kClassSizes.size[sizeClass] - (value >> 15);
         record->store(0, std::memory_order_relaxed);
         SanitizerPoisoning::Poison(reinterpret_cast<void*>(slot), HeapSegments::kClassSizes.size[sizeClass]);
-        cache.slots[HeapSegments::kCacheLimits.offset[sizeClass] + count] = reinterpret_cast<void*>(slot);
+        cache.stacks[sizeClass][count] = reinterpret_cast<void*>(slot);
         cache.counts[sizeClass] = uint16_t(count + 1);
         return true;
     }
@@ -196,13 +201,22 @@ public:
 private:
     // A thread's freed slots: per class a stack of up to its limit in
     // `slots` (created on the thread's first refill, kept for the next
-    // thread of the slot number).
+    // thread of the slot number). The limits and the stacks' starts are the
+    // cache's own, read off the cache's address as its counts are: every
+    // limit is 0 until the array is made, so a free into a cache without
+    // one needs no check of its own.
     struct alignas(64) ThreadCache
     {
         void** slots;
         uint16_t counts[HeapSegments::kClassCount];
+        uint16_t limits[HeapSegments::kClassCount];
+        void** stacks[HeapSegments::kClassCount]; // the class's stack in `slots`
         HeapSegments::PageRecord* pages[HeapSegments::kClassCount]; // the page each class refills from
+        // A cache's place is its slot's number shifted, not multiplied.
+        char padding[2048 - sizeof(void**) - 4 * HeapSegments::kClassCount -
+                     2 * sizeof(void*) * HeapSegments::kClassCount];
     };
+    static_assert(sizeof(ThreadCache) == 2048, "a thread's cache is found by a shift");
 
     // Per class, the pages with free slots whose home is the thread of this
     // slot, and the epoch of that list: it moves on when the thread ends and
@@ -233,23 +247,23 @@ private:
         if (!count)
             return Refill(cache, sizeClass, thread);
         cache.counts[sizeClass] = uint16_t(count - 1);
-        return cache.slots[HeapSegments::kCacheLimits.offset[sizeClass] + count - 1];
+        return cache.stacks[sizeClass][count - 1];
     }
 
     void GiveSlot(int sizeClass, void* slot, int thread)
     {
         ThreadCache& cache = CacheOf(thread);
         const unsigned count = cache.counts[sizeClass];
-        if (count < HeapSegments::kCacheLimits.limit[sizeClass] && cache.slots)
+        if (count < cache.limits[sizeClass])
         {
-            cache.slots[HeapSegments::kCacheLimits.offset[sizeClass] + count] = slot;
+            cache.stacks[sizeClass][count] = slot;
             cache.counts[sizeClass] = uint16_t(count + 1);
             return;
         }
         if (cache.slots)
         {
             ReturnHalf(cache, sizeClass);
-            cache.slots[HeapSegments::kCacheLimits.offset[sizeClass] + cache.counts[sizeClass]++] = slot;
+            cache.stacks[sizeClass][cache.counts[sizeClass]++] = slot;
             return;
         }
         ReturnSlots(sizeClass, &slot, 1);

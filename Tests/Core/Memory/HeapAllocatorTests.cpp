@@ -193,6 +193,90 @@ TEST(KorvaDefaultAllocator, OnlyABlocksFirstSixteenBytesAnswer)
         }
 }
 
+// The inline free takes a block into the thread's cache only when it
+// starts its slot, is this heap's and the cache has its array: every other
+// block is refused with nothing changed, and the full free serves it (as
+// the router does). A block taken in at the wrong slot or size would show
+// in the totals or as blocks that overlap.
+TEST(KorvaDefaultAllocator, TheCachedFreeRefusesWhatOnlyTheFullFreeServes)
+{
+    KorvaDefaultAllocator<> heap("test");
+    KorvaDefaultAllocator<> other("other");
+    auto freeLikeTheRouter = [&heap](void* block) {
+        const bool cached = heap.DeallocateCached(block);
+        if (!cached)
+            heap.Deallocate(block);
+        return cached;
+    };
+
+    // A thread that never allocated from the heap has no cache array.
+    void* fromMain = heap.Allocate(48, 16);
+    ASSERT_NE(nullptr, fromMain);
+    std::thread([&] {
+        EXPECT_FALSE(heap.DeallocateCached(fromMain));
+        EXPECT_EQ(48u, heap.BlockRequestedSize(fromMain));
+        heap.Deallocate(fromMain);
+    }).join();
+    EXPECT_EQ(0u, heap.AllocatedBytes());
+
+    const struct
+    {
+        const char* what;
+        size_t size, alignment;
+        int cachedAtLeast, cachedAtMost; // of 8 frees
+    } cases[] = {
+        {"default blocks", 100, 16, 8, 8},
+        {"64-aligned blocks, some after a gap", 100, 64, 0, 7},
+        {"4096-aligned blocks after a gap", 3000, 4096, 0, 7},
+        {"large blocks", size_t(1) << 20, 16, 0, 0},
+    };
+    for (const auto& c : cases)
+    {
+        std::vector<void*> blocks;
+        for (int i = 0; i < 8; ++i)
+        {
+            blocks.push_back(heap.Allocate(c.size, c.alignment));
+            ASSERT_NE(nullptr, blocks.back()) << c.what;
+            EXPECT_FALSE(other.DeallocateCached(blocks.back())) << c.what;
+        }
+        EXPECT_EQ(8 * c.size, heap.AllocatedBytes()) << c.what;
+        int cached = 0;
+        for (void* block : blocks)
+            cached += freeLikeTheRouter(block);
+        EXPECT_GE(cached, c.cachedAtLeast) << c.what;
+        EXPECT_LE(cached, c.cachedAtMost) << c.what;
+        EXPECT_EQ(0u, heap.AllocatedBytes()) << c.what;
+        EXPECT_EQ(0u, heap.AllocationCount()) << c.what;
+
+        // The slots come back whole: blocks made from them keep their bytes.
+        std::vector<void*> again;
+        for (int i = 0; i < 16; ++i)
+        {
+            again.push_back(heap.Allocate(c.size, 16));
+            ASSERT_NE(nullptr, again.back()) << c.what;
+            Fill(again.back(), c.size, char(i));
+        }
+        for (int i = 0; i < 16; ++i)
+            EXPECT_TRUE(Holds(again[size_t(i)], c.size, char(i))) << c.what << " " << i;
+        for (void* block : again)
+            freeLikeTheRouter(block);
+        EXPECT_EQ(0u, heap.AllocatedBytes()) << c.what;
+    }
+}
+
+// Each size up to the largest class gets the smallest class that holds it.
+TEST(KorvaDefaultAllocator, EverySizeGetsTheSmallestClassThatHoldsIt)
+{
+    for (size_t size = 1; size <= HeapSegments::kLargestClassSize; ++size)
+    {
+        const int sizeClass = HeapSegments::ClassOf(size);
+        ASSERT_GE(HeapSegments::ClassSize(sizeClass), size) << size;
+        if (sizeClass > 0)
+            ASSERT_LT(HeapSegments::ClassSize(sizeClass - 1), size) << size;
+    }
+    EXPECT_EQ(0, HeapSegments::ClassOf(0));
+}
+
 TEST(KorvaDefaultAllocator, ReallocateKeepsLeadingBytes)
 {
     KorvaDefaultAllocator<> heap("test");
