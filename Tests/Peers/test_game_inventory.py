@@ -142,6 +142,21 @@ class Inventory(unittest.TestCase):
             self.inv.operate([[self.s["KindField"], "2"], [self.s["MainCardField"], "t"], [self.s["MaterialsField"], "b"]])
         self.assertEqual(90, self.record()["gold"])
 
+    def test_the_evolve_screens_strengthen_raises_the_level_its_experience_reaches(self):
+        # 10 + (20 + 0) + (20 + 5) = 55 reaches level 2 of the table: the
+        # card's level follows its experience, as a strengthen's does, and
+        # its experience never stands above the next level's need.
+        form = [[self.s["KindField"], "1"], [self.s["MainCardField"], "t"],
+                [self.s["MaterialsField"], self.s["EvolveSeparator"].join(["a", "b"])], [self.s["SkillField"], "0"]]
+        self.inv.operate(form)
+        card = [c for c in self.record()["cards"] if c["card_id"] == "t"][0]
+        self.assertEqual((2, 55), (card["level"], card["exp"]))
+
+    def test_new_cards_start_at_the_first_level_of_their_table_with_no_experience(self):
+        self.inv.add_cards(["K", "B"])
+        added = self.record()["cards"][3:]
+        self.assertEqual([("K", 0, 0), ("B", 0, 0)], [(c["template_id"], c["level"], c["exp"]) for c in added])
+
     def test_a_skill_change_keeps_the_evolution(self):
         answer = self.inv.change_skill([[self.s["MainCardField"], "t"], [self.s["SkillField"], "7"]])
         self.assertEqual({self.s["EvolutionMember"]: "0", self.s["SkillAMember"]: "0", self.s["SkillBMember"]: "7"}, answer)

@@ -1042,7 +1042,8 @@ TEST(PlayerShops, TheAreasScreensAreReachedByTapsFromHomeAndShowTheWorldsContent
     // world, stopped, gives its record level 45 (evolve opens there), its
     // shop 2,000 gems (a strengthen's fee is paid in them), kept as the
     // world keeps a player's shop from its scenario's shop, and its Fire
-    // Knight level 10 (a card of growth kind 1 there is ready to advance).
+    // Knight level 10 (a card of growth kind 1 there is ready to advance)
+    // with the experience at which its template's level 10 starts.
     ASSERT_NE(std::string::npos, ShopsTapWalk(world, "walker", "wait HomeScreen", &bundle).find("SocialWalk done"));
     ASSERT_TRUE(world.Restart([](const std::string& folder) {
         const char* const grow =
@@ -1051,7 +1052,9 @@ TEST(PlayerShops, TheAreasScreensAreReachedByTapsFromHomeAndShowTheWorldsContent
             "players = json.load(open(w + '/game_server/players.json'))\n"
             "players['walker']['record']['level'] = 45\n"
             "json.dump(players, open(w + '/game_server/players.json', 'w'))\n"
-            "shop = json.load(open(w + '/scenario.json'))['shop']\n"
+            "scenario = json.load(open(w + '/scenario.json'))\n"
+            "shop = scenario['shop']\n"
+            "start = scenario['inventory']['card_templates']['101']['exp'][10]\n"
             "state = {'balances': dict(shop['balances'], gems=2000), 'credited': [], 'credits': 0, 'card_purchases': 0,\n"
             "         'entries': [{'kind': k, 'entry': e} for k in ('featured', 'normal') for e in shop.get(k, [])]}\n"
             "for player in glob.glob(w + '/game_server/players/*/'):\n"
@@ -1059,7 +1062,7 @@ TEST(PlayerShops, TheAreasScreensAreReachedByTapsFromHomeAndShowTheWorldsContent
             "    kept = json.load(open(os.path.join(player, 'inventory.json')))\n"
             "    for card in kept['cards']:\n"
             "        if card['template_id'] == '101':\n"
-            "            card['level'] = 10\n"
+            "            card['level'], card['exp'] = 10, start\n"
             "    json.dump(kept, open(os.path.join(player, 'inventory.json'), 'w'))\n";
         WriteTextFile(folder + ".grow.py", grow);
         ASSERT_EQ(0, std::system(("python3 " + folder + ".grow.py " + folder).c_str()));
@@ -1084,7 +1087,7 @@ TEST(PlayerShops, TheAreasScreensAreReachedByTapsFromHomeAndShowTheWorldsContent
         "tap PickMaterials", "wait CardEquipmentPicker", "tap view2", "shot area_materials_picked", "rect view1", "textbox view1",
         "rect view2", "textbox view2", "tap Back",
         "wait StrengthenScreen", "shot area_strengthen_ready", "rect PickedTile", "textbox PickedTile", "tap Go", "wait StrengthenResult",
-        "seen 110 EXP", "shot area_strengthen_result", "tap Close", "wait StrengthenScreen", "tap Back", "wait CardMenu", "tap Items",
+        "seen 170 EXP", "shot area_strengthen_result", "tap Close", "wait StrengthenScreen", "tap Back", "wait CardMenu", "tap Items",
         "wait StrengthenScreen", "shot area_strengthen_items",
         // An item strengthened with the player's second item: the result's
         // detail shows the item's template at the new experience.
@@ -1191,10 +1194,10 @@ TEST(PlayerShops, TheAreasScreensAreReachedByTapsFromHomeAndShowTheWorldsContent
                              "text SkillB [Flame Strike]"})
         EXPECT_EQ(line, ProbeLine(output, "SocialWalk", std::string(line).substr(0, std::string(line).find(" ["))));
     // The item's result opens the item's template at the experience the
-    // result shows (40 of the table's step of 1 from 2), not the owned
-    // piece "201.1".
+    // result shows (the new item's level 0 and the material's 40 of the 60
+    // its template's table takes to level 1), not the owned piece "201.1".
     EXPECT_EQ("iteminfo [201]", ProbeLine(output, "SocialWalk", "iteminfo")) << output;
-    EXPECT_EQ("text Experience [38/1]", ProbeLine(output, "SocialWalk", "text Experience")) << output;
+    EXPECT_EQ("text Experience [40/60]", ProbeLine(output, "SocialWalk", "text Experience")) << output;
     // The rune picked and confirmed at the world, and a reward drawn there.
     const std::string requests = ReadText(world.Folder() + "/game_server/requests.jsonl");
     EXPECT_NE(std::string::npos, requests.find("\"RuneConfirm\"")) << requests;
@@ -1222,11 +1225,12 @@ TEST(PlayerShops, TheAreasScreensAreReachedByTapsFromHomeAndShowTheWorldsContent
     ASSERT_TRUE(PlatformJson::Parse(inventory, &kept) && kept.Find("materials") && kept.Find("cards")) << inventory;
     PlatformJson balances;
     ASSERT_TRUE(PlatformJson::Parse(shop, &balances) && balances.Find("balances") && balances.Find("balances")->Find("gems")) << shop;
-    // The world's fee: 5 for each of the 110 points gained (shown as
-    // "110 EXP"), in whole tens: 550 of the 2,000 gems; the item's
+    // The world's fee: 5 for each of the 170 points gained (shown as
+    // "170 EXP": the material's 100 and its own 70), in whole tens: 850 of
+    // the 2,000 gems; the item's
     // strengthen 200 more (40 points). The evolve operation's 100 gems came
     // off after them.
-    EXPECT_EQ("1150", balances.Find("balances")->Find("gems")->text) << shop;
+    EXPECT_EQ("850", balances.Find("balances")->Find("gems")->text) << shop;
     // The points came off the player's third currency, once, and the card
     // bought (the kit's Ember Lord) was the Fire Knight's evolve material:
     // used up at the world, the Fire Knight one evolution up, the

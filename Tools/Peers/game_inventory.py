@@ -4,7 +4,7 @@ they are read against. The scenario gives it under "inventory":
 
     {"gold": 1000,
      "cards": [{"card_id": ..., "template_id": ..., "level": 3, "exp": 40}, ...],
-     "items": [{"item_id": ..., "template_id": ..., "level": 1, "exp": 0}, ...],
+     "items": [{"item_id": ..., "template_id": ..., "level": 0, "exp": 0}, ...],
      "card_templates": {template id: {"exp": [cumulative experience by level],
                                       "material_exp": n, "sale": n, "max_level": n}},
      "item_templates": {template id: {"exp": [...], "material_exp": n, "sale": n}},
@@ -15,10 +15,11 @@ of its materials' "material_exp" plus their own experience; its level is the
 highest level whose threshold that experience reaches (never above the
 template's "max_level", default the table's last level); the fee is
 "fee_per_exp" x the gain / 10, in whole tens. The materials are used up.
+A new card starts at level 0 with no experience, where each table starts.
 Selling removes the pieces and adds their "sale" values. The evolve
 screen's routes: the options of a main card are the scenario's "options"
 at its "cost"; an operation of kind 1 (strengthen) adds the materials'
-experience to the main card, of kind 2 (evolve) raises its evolution by one
+experience to the main card (and raises its level as a strengthen does), of kind 2 (evolve) raises its evolution by one
 (at most 5); both use the materials up, charge the cost and one of the
 player's "stones", and take only a skill of the options (or "0"); a skill change stores the chosen skill as the card's
 extra skill. Every material and
@@ -96,7 +97,7 @@ class Inventory:
             self.gold += amount
 
     def add_cards(self, templates):
-        """New cards of these templates at level 1, under ids no card has."""
+        """New cards of these templates at level 0, under ids no card has."""
         rec = self.protocol["Records"]
         with self.lock:
             for template in templates:
@@ -104,7 +105,7 @@ class Inventory:
                 while "c%d" % number in self.cards:
                     number += 1
                 card_id = "c%d" % number
-                self.cards[card_id] = {rec["CardId"]: card_id, rec["TemplateId"]: str(template), rec["Level"]: 1, "exp": 0}
+                self.cards[card_id] = {rec["CardId"]: card_id, rec["TemplateId"]: str(template), rec["Level"]: 0, "exp": 0}
                 self.card_order.append(card_id)
             self.save()
 
@@ -267,6 +268,10 @@ class Inventory:
                 card["exp"] = int(card.get("exp", 0)) + sum(
                     int(self.card_templates.get(self.cards[m]["template_id"], {}).get("material_exp", 0)) +
                     int(self.cards[m].get("exp", 0)) for m in ids)
+                template = self.card_templates.get(card["template_id"], {})
+                table = template.get("exp", [0])
+                top = int(template.get("max_level", len(table) - 1))
+                card["level"] = max(int(card.get("level", 0)), self.level_for(table, card["exp"], top))
             else:
                 card["evolution"] = min(5, int(card.get("evolution", 0)) + 1)
             old_skill = str(card.get("extra_skill", "0"))
