@@ -957,8 +957,10 @@ class Handler(peerlib.PeerHandler):
             if (state.players is not None and not self.headers.get(game_groups.OTHER_PLAYER_HEADER)
                     and self.world().shops.active()):
                 pay = lambda amount, kind="gems": self.world().shops.spend(kind, amount) is not None
+            # The members' positions in the request's locale.
+            texts = state.content.texts(self.locale) if name == "GroupMembersList" and state.content.folder else None
             group_data = state.groups.answer(name, self.headers.get(game_groups.OTHER_PLAYER_HEADER) or self.world_player(),
-                                             self.form, pay)
+                                             self.form, pay, texts)
             if isinstance(group_data, tuple):
                 return {"data": group_data[0], "msg": group_data[1]}
             if group_data is not None:
