@@ -1110,7 +1110,7 @@ TEST(PlayerShops, TheAreasScreensAreReachedByTapsFromHomeAndShowTheWorldsContent
         // confirmation shows, and the world's answer in the result popup.
         "tap ScreenA", "wait CardMenu", "tap Evolve", "wait EvolveScreen", "tap PickMain", "wait AdvancePicker", "wait view0", "seen Fire Knight",
         "tap view0", "tap Confirm", "wait EvolveScreen", "seen Ember Lord", "tap EvolveButton", "tap Pick", "wait AdvancePicker", "wait view0",
-        "seen Ember Lord", "tap view0", "tap Confirm", "wait EvolveScreen", "shot area_evolve_ready", "tap Confirm", "wait ConfirmPopup",
+        "seen Ember Lord", "tap view0", "tap Confirm", "wait EvolveScreen", "text CostCaption", "text CurrencyCaption", "shot area_evolve_ready", "tap Confirm", "wait ConfirmPopup",
         "tap Input", "typeshown Message", "release", "shot area_evolve_confirm", "tap Yes", "wait StrengthenResultPopup", "text EvolutionBefore",
         "text EvolutionAfter", "text LevelBefore", "text LevelAfter", "text SkillA", "text SkillB", "shot area_evolve_result", "tap Close", "wait EvolveScreen", "tap Back", "wait CardMenu", "tap Close",
         "wait MenuHubScreen",
@@ -1184,6 +1184,10 @@ TEST(PlayerShops, TheAreasScreensAreReachedByTapsFromHomeAndShowTheWorldsContent
     // before and after the pick are the walk's seen steps.)
     EXPECT_NE(std::string::npos, output.find("SocialWalk text Balance [300]")) << output;
     EXPECT_NE(std::string::npos, output.find("SocialWalk text Balance [180]")) << output;
+    // The evolve's cost and the gems to pay it stand under their captions,
+    // beside the Details and Skill buttons.
+    EXPECT_EQ("text CostCaption [Cost]", ProbeLine(output, "SocialWalk", "text CostCaption")) << output;
+    EXPECT_EQ("text CurrencyCaption [Gems]", ProbeLine(output, "SocialWalk", "text CurrencyCaption")) << output;
     // The evolve's result popup opened on the world's answer: the kit's
     // template 1 has an experience table of sixteen levels, so the card
     // level limit is 15 and the first advance shows its figures: evolution
