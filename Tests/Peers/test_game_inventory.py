@@ -64,6 +64,27 @@ class Inventory(unittest.TestCase):
         # 125 reaches the threshold of level 4, the cap is 3.
         self.assertEqual(("125", "3"), (answer[self.s["ExpMember"]], answer[self.s["NewLevelMember"]]))
 
+    def test_with_the_screens_factors_the_gain_and_the_fee_are_the_ones_the_strengthen_screen_shows(self):
+        # A material of base experience 100 and experience 20, a group bonus
+        # of 10% and a star factor of 1.5: floor(120 x 1.1) = 132, then
+        # floor(132 x 1.5) = 198; at the target's fee factor 5 the fee is
+        # trunc(198 x 5 / 10) x 10 = 990. An item material has no star factor.
+        given = json.loads(json.dumps(GIVEN))
+        given.update({"gold": 2000, "cards": [{"card_id": "t", "template_id": "K", "level": 1, "exp": 10},
+                                              {"card_id": "m", "template_id": "M", "level": 2, "exp": 20}],
+                      "items": [{"item_id": "i", "template_id": "R", "level": 0, "exp": 0},
+                                {"item_id": "j", "template_id": "R", "level": 0, "exp": 5}]})
+        given["card_templates"] = {"K": {"exp": [0, 10, 30, 60, 100, 300], "fee_factor": 5},
+                                   "M": {"material_exp": 100, "exp_factor": 15}}
+        given["item_templates"] = {"R": {"exp": [0, 60, 160], "material_exp": 40, "fee_factor": 2}}
+        inv = game_inventory.Inventory(PROTOCOL, given, self.folder)
+        answer = inv.strengthen(self.strengthen_form("t", ["m"]), True, True, 10)
+        self.assertEqual({self.s["ExpMember"]: "208", self.s["NewLevelMember"]: "4", PROTOCOL["Player"]["Currency"]: "990"}, answer)
+        self.assertEqual(1010, self.record()["gold"])
+        # (40 + 5) x 1.1 = 49; trunc(49 x 2 / 10) x 10 = 90.
+        form = [[self.s["ItemMaterialsField"], "j"], [self.s["ItemTargetField"], "i"]]
+        self.assertEqual(("49", "90"), tuple(inv.strengthen(form, False, False, 10)[k] for k in (self.s["ExpMember"], PROTOCOL["Player"]["Currency"])))
+
     def test_a_preview_answers_the_same_and_changes_nothing(self):
         answer = self.inv.strengthen(self.strengthen_form("t", ["a"]), True, False)
         self.assertEqual("30", answer[self.s["ExpMember"]])

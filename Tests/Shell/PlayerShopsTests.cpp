@@ -1086,8 +1086,8 @@ TEST(PlayerShops, TheAreasScreensAreReachedByTapsFromHomeAndShowTheWorldsContent
         "wait CardEquipmentPicker", "shot area_pick_target", "tap view1", "tap Back", "wait StrengthenScreen",
         "tap PickMaterials", "wait CardEquipmentPicker", "tap view2", "shot area_materials_picked", "rect view1", "textbox view1",
         "rect view2", "textbox view2", "tap Back",
-        "wait StrengthenScreen", "shot area_strengthen_ready", "rect PickedTile", "textbox PickedTile", "tap Go", "wait StrengthenResult",
-        "seen 170 EXP", "shot area_strengthen_result", "tap Close", "wait StrengthenScreen", "tap Back", "wait CardMenu", "tap Items",
+        "wait StrengthenScreen", "text Fee", "shot area_strengthen_ready", "rect PickedTile", "textbox PickedTile", "tap Go", "wait StrengthenResult",
+        "seen 204 EXP", "shot area_strengthen_result", "tap Close", "wait StrengthenScreen", "tap Back", "wait CardMenu", "tap Items",
         "wait StrengthenScreen", "shot area_strengthen_items",
         // An item strengthened with the player's second item: the result's
         // detail shows the item's template at the new experience.
@@ -1229,12 +1229,13 @@ TEST(PlayerShops, TheAreasScreensAreReachedByTapsFromHomeAndShowTheWorldsContent
     ASSERT_TRUE(PlatformJson::Parse(inventory, &kept) && kept.Find("materials") && kept.Find("cards")) << inventory;
     PlatformJson balances;
     ASSERT_TRUE(PlatformJson::Parse(shop, &balances) && balances.Find("balances") && balances.Find("balances")->Find("gems")) << shop;
-    // The world's fee: 5 for each of the 170 points gained (shown as
-    // "170 EXP": the material's 100 and its own 70), in whole tens: 850 of
-    // the 2,000 gems; the item's
-    // strengthen 200 more (40 points). The evolve operation's 100 gems came
-    // off after them.
-    EXPECT_EQ("850", balances.Find("balances")->Find("gems")->text) << shop;
+    // The world's fee is the one the strengthen screen shows: the material's
+    // base 100 and its own 70 at its two stars' factor 1.2 give 204 points
+    // (shown as "204 EXP"), at the four-star target's 8 per ten 1,630 of the
+    // 2,000 gems; the item's strengthen 80 more (40 points at 2 per ten).
+    // The evolve operation's 100 gems came off after them.
+    EXPECT_EQ("190", balances.Find("balances")->Find("gems")->text) << shop;
+    EXPECT_EQ("text Fee [1630]", ProbeLine(output, "SocialWalk", "text Fee")) << output;
     // The points came off the player's third currency, once, and the card
     // bought (the kit's Ember Lord) was the Fire Knight's evolve material:
     // used up at the world, the Fire Knight one evolution up, the

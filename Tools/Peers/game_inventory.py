@@ -10,6 +10,13 @@ they are read against. The scenario gives it under "inventory":
      "item_templates": {template id: {"exp": [...], "material_exp": n, "sale": n}},
      "fee_per_exp": 5}
 
+A target template with "fee_factor" (and card templates with "exp_factor",
+in tenths) follows the strengthen screen's own figures instead, so the fee
+the screen shows is the fee taken: each material gives its "material_exp"
+plus its experience, raised by the group's bonus percentage and, for a
+card, by its star factor; the fee is the gain x "fee_factor" / 10, in whole
+tens.
+
 The rules are the server's own and simple on purpose: a target gains the sum
 of its materials' "material_exp" plus their own experience; its level is the
 highest level whose threshold that experience reaches (never above the
@@ -165,7 +172,7 @@ class Inventory:
                 level = i
         return level
 
-    def strengthen(self, form, card, apply):
+    def strengthen(self, form, card, apply, bonus=0):
         s = self.protocol["Strengthen"]
         materials_field = s["CardMaterialsField"] if card else s["ItemMaterialsField"]
         target_field = s["CardTargetField"] if card else s["ItemTargetField"]
@@ -192,12 +199,22 @@ class Inventory:
             gain = 0
             for m in ids:
                 piece = owned[m]
-                gain += int(templates.get(piece["template_id"], {}).get("material_exp", 0)) + int(piece.get("exp", 0))
+                worth = int(templates.get(piece["template_id"], {}).get("material_exp", 0)) + int(piece.get("exp", 0))
+                if "fee_factor" in template:
+                    # The game's own figures: the group's bonus percentage,
+                    # then a card material's star factor in tenths.
+                    worth = worth * (100 + max(0, bonus)) // 100
+                    if card:
+                        worth = worth * int(templates.get(piece["template_id"], {}).get("exp_factor", 10)) // 10
+                gain += worth
             exp = int(target.get("exp", 0)) + gain
             table = template.get("exp", [0])
             top = int(template.get("max_level", len(table) - 1))
             level = max(int(target["level"]), self.level_for(table, exp, top))
-            fee = self.fee_per_exp * gain // 10 * 10
+            if "fee_factor" in template:
+                fee = gain * int(template["fee_factor"]) // 10 * 10
+            else:
+                fee = self.fee_per_exp * gain // 10 * 10
             if fee > self.balance():
                 raise Refused("not enough gold")
             if apply:
