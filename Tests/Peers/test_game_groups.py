@@ -4,6 +4,9 @@ the join gates, the create refusals and the fee, and the leader's rights.
 
 Needs the registry's JSON table in PROTOCOL_JSON.
 """
+import contextlib
+import io
+import json
 import os
 import sys
 import tempfile
@@ -84,6 +87,46 @@ class GroupRules(unittest.TestCase):
         state.answer("GroupJoin", None, form)
         self.assertEqual(state.groups["100"]["applications"], ["me"])
         self.refused(state, "GroupJoin", "stranger", form, 401)
+
+    def test_a_join_flag_neither_open_nor_closed_is_read_as_open_with_one_line(self):
+        codes = PROTOCOL["Codes"]
+        made = seed(3)
+        made["groups"][0]["open"] = codes["Code0"]
+        made["groups"][1]["open"] = codes["Code2"]
+        with contextlib.redirect_stderr(io.StringIO()) as err:
+            state = game_groups.Groups(PROTOCOL, made, self.folder.name)
+        # A group without a flag is open; the closed one stays closed.
+        self.assertEqual([codes["Code1"], codes["Code2"], codes["Code1"]], [state.groups[g]["open"] for g in ("100", "101", "102")])
+        self.assertEqual(1, err.getvalue().count("\n"), err.getvalue())
+        self.assertIn("the group 100 (G00) has the join flag %r" % codes["Code0"], err.getvalue())
+        state.answer("GroupJoin", None, [[self.f["GroupId"], "100"]])
+        self.assertEqual(["me"], state.groups["100"]["applications"])
+        # A kept state of an older world is read the same way, and kept so.
+        path = os.path.join(self.folder.name, "groups.json")
+        with open(path) as f:
+            kept = json.load(f)
+        kept["groups"]["102"]["open"] = "x"
+        with open(path, "w") as f:
+            json.dump(kept, f)
+        with contextlib.redirect_stderr(io.StringIO()) as err:
+            again = game_groups.Groups(PROTOCOL, made, self.folder.name)
+        self.assertIn(path, err.getvalue())
+        self.assertIn("the group 102 (G02) has the join flag 'x'", err.getvalue())
+        self.assertEqual(codes["Code1"], again.groups["102"]["open"])
+        with open(path) as f:
+            self.assertEqual(codes["Code1"], json.load(f)["groups"]["102"]["open"])
+
+    def test_the_member_list_names_each_members_position_in_the_requests_texts(self):
+        state = self.groups()
+        state.answer("GroupJoin", None, [[self.f["GroupId"], "100"]])
+        state.answer("GroupApplication", "lead0", [[self.f["Applicant"], "me"], [self.f["TextType"], PROTOCOL["Codes"]["Code1"]]])
+        s = PROTOCOL["Screens"]
+        texts = {s["Rank1"]: "Chef", s["Rank4"]: "Membre"}
+        listed = state.answer("GroupMembersList", None, [], texts=texts)[self.g["MemberList"]]
+        self.assertEqual([("lead0", "Chef"), ("me", "Membre")], [(m[self.g["MemberId"]], m[self.g["MemberPosition"]]) for m in listed])
+        # Without a text table the rank's key stands in.
+        listed = state.answer("GroupMembersList", None, [])[self.g["MemberList"]]
+        self.assertEqual([s["Rank1"], s["Rank4"]], [m[self.g["MemberPosition"]] for m in listed])
 
     def test_a_group_that_admits_takes_the_applicant_in_at_once(self):
         state = self.groups()

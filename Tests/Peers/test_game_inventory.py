@@ -64,6 +64,27 @@ class Inventory(unittest.TestCase):
         # 125 reaches the threshold of level 4, the cap is 3.
         self.assertEqual(("125", "3"), (answer[self.s["ExpMember"]], answer[self.s["NewLevelMember"]]))
 
+    def test_with_the_screens_factors_the_gain_and_the_fee_are_the_ones_the_strengthen_screen_shows(self):
+        # A material of base experience 100 and experience 20, a group bonus
+        # of 10% and a star factor of 1.5: floor(120 x 1.1) = 132, then
+        # floor(132 x 1.5) = 198; at the target's fee factor 5 the fee is
+        # trunc(198 x 5 / 10) x 10 = 990. An item material has no star factor.
+        given = json.loads(json.dumps(GIVEN))
+        given.update({"gold": 2000, "cards": [{"card_id": "t", "template_id": "K", "level": 1, "exp": 10},
+                                              {"card_id": "m", "template_id": "M", "level": 2, "exp": 20}],
+                      "items": [{"item_id": "i", "template_id": "R", "level": 0, "exp": 0},
+                                {"item_id": "j", "template_id": "R", "level": 0, "exp": 5}]})
+        given["card_templates"] = {"K": {"exp": [0, 10, 30, 60, 100, 300], "fee_factor": 5},
+                                   "M": {"material_exp": 100, "exp_factor": 15}}
+        given["item_templates"] = {"R": {"exp": [0, 60, 160], "material_exp": 40, "fee_factor": 2}}
+        inv = game_inventory.Inventory(PROTOCOL, given, self.folder)
+        answer = inv.strengthen(self.strengthen_form("t", ["m"]), True, True, 10)
+        self.assertEqual({self.s["ExpMember"]: "208", self.s["NewLevelMember"]: "4", PROTOCOL["Player"]["Currency"]: "990"}, answer)
+        self.assertEqual(1010, self.record()["gold"])
+        # (40 + 5) x 1.1 = 49; trunc(49 x 2 / 10) x 10 = 90.
+        form = [[self.s["ItemMaterialsField"], "j"], [self.s["ItemTargetField"], "i"]]
+        self.assertEqual(("49", "90"), tuple(inv.strengthen(form, False, False, 10)[k] for k in (self.s["ExpMember"], PROTOCOL["Player"]["Currency"])))
+
     def test_a_preview_answers_the_same_and_changes_nothing(self):
         answer = self.inv.strengthen(self.strengthen_form("t", ["a"]), True, False)
         self.assertEqual("30", answer[self.s["ExpMember"]])
@@ -141,6 +162,21 @@ class Inventory(unittest.TestCase):
         with self.assertRaises(game_inventory.Refused):
             self.inv.operate([[self.s["KindField"], "2"], [self.s["MainCardField"], "t"], [self.s["MaterialsField"], "b"]])
         self.assertEqual(90, self.record()["gold"])
+
+    def test_the_evolve_screens_strengthen_raises_the_level_its_experience_reaches(self):
+        # 10 + (20 + 0) + (20 + 5) = 55 reaches level 2 of the table: the
+        # card's level follows its experience, as a strengthen's does, and
+        # its experience never stands above the next level's need.
+        form = [[self.s["KindField"], "1"], [self.s["MainCardField"], "t"],
+                [self.s["MaterialsField"], self.s["EvolveSeparator"].join(["a", "b"])], [self.s["SkillField"], "0"]]
+        self.inv.operate(form)
+        card = [c for c in self.record()["cards"] if c["card_id"] == "t"][0]
+        self.assertEqual((2, 55), (card["level"], card["exp"]))
+
+    def test_new_cards_start_at_the_first_level_of_their_table_with_no_experience(self):
+        self.inv.add_cards(["K", "B"])
+        added = self.record()["cards"][3:]
+        self.assertEqual([("K", 0, 0), ("B", 0, 0)], [(c["template_id"], c["level"], c["exp"]) for c in added])
 
     def test_a_skill_change_keeps_the_evolution(self):
         answer = self.inv.change_skill([[self.s["MainCardField"], "t"], [self.s["SkillField"], "7"]])

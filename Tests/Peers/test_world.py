@@ -769,6 +769,74 @@ class World(unittest.TestCase):
         self.assertEqual([5, top, top], [players.experience_span({self.p["Player"]["Level"]: n})[c["PlayerNextExp"]]
                                        for n in (19, 20, 7)])
 
+    def test_every_card_and_gear_item_lies_inside_its_level_of_the_kits_tables_also_after_a_strengthen(self):
+        """The card and gear screens show a piece's experience within its
+        level against its template's table (element k the total experience
+        at which level k starts): every piece the world gives, buys and
+        strengthens has T[level] <= exp < T[level + 1], within the cap."""
+        self.start()
+        col, rec, s, sh, m = self.p["Collections"], self.p["Records"], self.p["Strengthen"], self.p["Shops"], self.p["Members"]
+        rows, ct = self.p["DataTables"]["AnswerRows"], self.p["CardTemplate"]
+        cards_table = {row[ct["Key"]]: row[ct["ArrayC"]] for row in world_peers.read_kit(KIT, "Tables", "cards.json")[rows]}
+        gear_table = {row[self.p["RuneTemplate"]["Key"]]: row[self.p["RuneTemplate"]["Values"]]
+                      for row in world_peers.read_kit(KIT, "Tables", "items.json")[rows]}
+        # Every table rises from 0; the card tables have the sixteen levels
+        # the key-1 template's table gives the cap of 15, the gear tables
+        # the five levels 0 to 4.
+        for key, table in list(cards_table.items()) + list(gear_table.items()):
+            self.assertEqual(0, table[0], key)
+            self.assertTrue(all(a < b for a, b in zip(table, table[1:])), (key, table))
+        self.assertEqual({16}, {len(t) for t in cards_table.values()})
+        self.assertEqual({5}, {len(t) for t in gear_table.values()})
+
+        def inside(pieces, tables):
+            for piece in pieces:
+                table, level, exp = tables[piece[rec["TemplateId"]]], int(piece[rec["Level"]]), int(piece["exp"])
+                self.assertTrue(0 <= level < len(table), piece)
+                if level + 1 < len(table):
+                    self.assertTrue(table[level] <= exp < table[level + 1], (piece, table))
+        # The captain's gems pay a card's strengthen fee, the veteran's a
+        # gear item's.
+        with open(os.path.join(self.folder, world_peers.VETERANS_FILE)) as f:
+            veterans = json.load(f)
+        self.log_in("captain", veterans["captain"]["password"])
+        cards = self.game("Cards")[1][col["StoreCards"]]
+        items = self.game("Items")[1][col["StoreItems"]]
+        inside(cards, cards_table)
+        inside(items, gear_table)
+        self.assertEqual({(0, 0)}, {(i[rec["Level"]], i["exp"]) for i in items}, "the starter gear is new")
+        # A card bought is new: level 0, no experience.
+        entry = [e for e in self.answer("CardShop")[m["Data"]][sh["NormalList"]] if e.get(self.p["Screens"]["Coins"])][0]
+        self.assertEqual(1, self.answer("CardShopBuy", [(sh["EntryId"], entry[sh["EntryId"]])])[m["Code"]])
+        bought = self.game("Cards")[1][col["StoreCards"]][len(cards):]
+        self.assertTrue(bought)
+        self.assertEqual({(0, 0)}, {(c[rec["Level"]], c["exp"]) for c in bought})
+        # The second card strengthened with the first, the first gear item
+        # with the second: each answer and each piece kept lie inside their
+        # new level.
+        target, materials = cards[1][rec["CardId"]], [cards[0][rec["CardId"]]]
+        gems = self.balances()[1]
+        code, answer = self.game("StrengthenCard", [(s["CardTargetField"], target),
+                                                    (s["CardMaterialsField"], s["MaterialSeparator"].join(materials))])
+        self.assertEqual(1, code, answer)
+        # The fee taken is the one the strengthen screen shows: the first
+        # card's base experience and its own, at its one star's factor 1.0,
+        # times the two-star target's fee factor 3 / 10, in whole tens.
+        ct_rows = {row[ct["Key"]]: row for row in world_peers.read_kit(KIT, "Tables", "cards.json")[rows]}
+        worth = int(ct_rows[cards[0][rec["TemplateId"]]][s["CardBaseExp"]]) + int(cards[0]["exp"])
+        self.assertEqual((worth * 3 // 10 * 10, str(int(cards[1]["exp"]) + worth)),
+                         (gems - self.balances()[1], answer[s["ExpMember"]]))
+        table = cards_table[cards[1][rec["TemplateId"]]]
+        level, exp = int(answer[s["NewLevelMember"]]), int(answer[s["ExpMember"]])
+        self.assertGreater(level, int(cards[1][rec["Level"]]))
+        self.assertTrue(table[level] <= exp < table[level + 1], (answer, table))
+        inside(self.game("Cards")[1][col["StoreCards"]], cards_table)
+        self.log_in("veteran", veterans["veteran"]["password"])
+        code, answer = self.game("StrengthenItem", [(s["ItemTargetField"], items[0][rec["ItemId"]]),
+                                                    (s["ItemMaterialsField"], items[1][rec["ItemId"]])])
+        self.assertEqual(1, code, answer)
+        inside(self.game("Items")[1][col["StoreItems"]], gear_table)
+
     def test_a_region_speed_up_and_a_territory_finish_now_move_the_balance_home_shows(self):
         """The regions' gold and the territory's balance are the player
         record's currency, the shops' gems: what a spot speed-up and the

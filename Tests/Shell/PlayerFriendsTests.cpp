@@ -795,7 +795,8 @@ TEST(PlayerFriends, AWonSpotBattlesCoinsJoinTheBalanceTheWorldKeeps)
 // (its leader, a player of the world, takes the application at once) and
 // Join sends the application, noticed; the list's Back leaves the hub, and
 // the main menu's Group opens it again on the information tab of the group
-// the player is now a member of, whose members tab lists them. The peer's
+// the player is now a member of, whose members tab lists them with their
+// positions. The peer's
 // groups hold the member; the list rows and the information are drawn.
 TEST(PlayerFriends, AGroupOfTheWorldIsJoinedByTapsFromHome)
 {
@@ -808,7 +809,7 @@ TEST(PlayerFriends, AGroupOfTheWorldIsJoinedByTapsFromHome)
         "wait ScreenG;tap ScreenG;wait group_row__1;shot group_list;rect group_row__0;rect Join;tap TabCreate;"
         "wait KindButtnB;tap KindButtnB;wait Mark2;shot group_create;tap TabList;wait group_row__0;tap group_row__0;"
         "tap Join;wait Body;text Body;shot group_applied;tap OK;gone Body;tap Back;wait ScreenG;tap ScreenG;"
-        "wait GroupInfoPanel;wait Back;text Name;shot group_info;tap TabMembers;wait Leave;shot group_members;tap Back;"
+        "wait GroupInfoPanel;wait Back;text Name;text FundsCaption;text CountCaption;shot group_info;tap TabMembers;wait Leave;text Position;shot group_members;tap Back;"
         "wait ScreenG;tap Back;wait HomeScreen",
         &bundle);
     const char* const probe = "SocialWalk";
@@ -824,6 +825,12 @@ TEST(PlayerFriends, AGroupOfTheWorldIsJoinedByTapsFromHome)
     EXPECT_NE(std::string::npos, output.find("SocialWalk text Body [Opens at level 18.]")) << output;
     EXPECT_NE(std::string::npos, output.find("SocialWalk text Body [Your application was sent.]")) << output;
     EXPECT_NE(std::string::npos, output.find("SocialWalk text Name [Iron Wolves]")) << output;
+    // The information's figures stand under their captions.
+    EXPECT_NE(std::string::npos, output.find("SocialWalk text FundsCaption [Funds]")) << output;
+    EXPECT_NE(std::string::npos, output.find("SocialWalk text CountCaption [Applications]")) << output;
+    // The member list's first row, the leader's, names the position the
+    // world gives it in the player's locale.
+    EXPECT_NE(std::string::npos, output.find("SocialWalk text Position [Leader]")) << output;
     // The peer: the player is a member of the first group, beside its two
     // seeded members.
     const std::string groups = ReadText(world.Folder() + "/game_server/groups.json");

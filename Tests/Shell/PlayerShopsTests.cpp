@@ -1049,7 +1049,8 @@ TEST(PlayerShops, TheAreasScreensAreReachedByTapsFromHomeAndShowTheWorldsContent
     // world, stopped, gives its record level 45 (evolve opens there), its
     // shop 2,000 gems (a strengthen's fee is paid in them), kept as the
     // world keeps a player's shop from its scenario's shop, and its Fire
-    // Knight level 10 (a card of growth kind 1 there is ready to advance).
+    // Knight level 10 (a card of growth kind 1 there is ready to advance)
+    // with the experience at which its template's level 10 starts.
     ASSERT_NE(std::string::npos, ShopsTapWalk(world, "walker", "wait HomeScreen", &bundle).find("SocialWalk done"));
     ASSERT_TRUE(world.Restart([](const std::string& folder) {
         const char* const grow =
@@ -1058,7 +1059,9 @@ TEST(PlayerShops, TheAreasScreensAreReachedByTapsFromHomeAndShowTheWorldsContent
             "players = json.load(open(w + '/game_server/players.json'))\n"
             "players['walker']['record']['level'] = 45\n"
             "json.dump(players, open(w + '/game_server/players.json', 'w'))\n"
-            "shop = json.load(open(w + '/scenario.json'))['shop']\n"
+            "scenario = json.load(open(w + '/scenario.json'))\n"
+            "shop = scenario['shop']\n"
+            "start = scenario['inventory']['card_templates']['101']['exp'][10]\n"
             "state = {'balances': dict(shop['balances'], gems=2000), 'credited': [], 'credits': 0, 'card_purchases': 0,\n"
             "         'entries': [{'kind': k, 'entry': e} for k in ('featured', 'normal') for e in shop.get(k, [])]}\n"
             "for player in glob.glob(w + '/game_server/players/*/'):\n"
@@ -1066,7 +1069,7 @@ TEST(PlayerShops, TheAreasScreensAreReachedByTapsFromHomeAndShowTheWorldsContent
             "    kept = json.load(open(os.path.join(player, 'inventory.json')))\n"
             "    for card in kept['cards']:\n"
             "        if card['template_id'] == '101':\n"
-            "            card['level'] = 10\n"
+            "            card['level'], card['exp'] = 10, start\n"
             "    json.dump(kept, open(os.path.join(player, 'inventory.json'), 'w'))\n";
         WriteTextFile(folder + ".grow.py", grow);
         ASSERT_EQ(0, std::system(("python3 " + folder + ".grow.py " + folder).c_str()));
@@ -1090,8 +1093,8 @@ TEST(PlayerShops, TheAreasScreensAreReachedByTapsFromHomeAndShowTheWorldsContent
         "wait CardEquipmentPicker", "shot area_pick_target", "tap view1", "tap Back", "wait StrengthenScreen",
         "tap PickMaterials", "wait CardEquipmentPicker", "tap view2", "shot area_materials_picked", "rect view1", "textbox view1",
         "rect view2", "textbox view2", "tap Back",
-        "wait StrengthenScreen", "shot area_strengthen_ready", "rect PickedTile", "textbox PickedTile", "tap Go", "wait StrengthenResult",
-        "seen 110 EXP", "shot area_strengthen_result", "tap Close", "wait StrengthenScreen", "tap Back", "wait CardMenu", "tap Items",
+        "wait StrengthenScreen", "text Fee", "shot area_strengthen_ready", "rect PickedTile", "textbox PickedTile", "tap Go", "wait StrengthenResult",
+        "seen 204 EXP", "shot area_strengthen_result", "tap Close", "wait StrengthenScreen", "tap Back", "wait CardMenu", "tap Items",
         "wait StrengthenScreen", "shot area_strengthen_items",
         // An item strengthened with the player's second item: the result's
         // detail shows the item's template at the new experience.
@@ -1114,7 +1117,7 @@ TEST(PlayerShops, TheAreasScreensAreReachedByTapsFromHomeAndShowTheWorldsContent
         // confirmation shows, and the world's answer in the result popup.
         "tap ScreenA", "wait CardMenu", "tap Evolve", "wait EvolveScreen", "tap PickMain", "wait AdvancePicker", "wait view0", "seen Fire Knight",
         "tap view0", "tap Confirm", "wait EvolveScreen", "seen Ember Lord", "tap EvolveButton", "tap Pick", "wait AdvancePicker", "wait view0",
-        "seen Ember Lord", "tap view0", "tap Confirm", "wait EvolveScreen", "shot area_evolve_ready", "tap Confirm", "wait ConfirmPopup",
+        "seen Ember Lord", "tap view0", "tap Confirm", "wait EvolveScreen", "text CostCaption", "text CurrencyCaption", "shot area_evolve_ready", "tap Confirm", "wait ConfirmPopup",
         "tap Input", "typeshown Message", "release", "shot area_evolve_confirm", "tap Yes", "wait StrengthenResultPopup", "text EvolutionBefore",
         "text EvolutionAfter", "text LevelBefore", "text LevelAfter", "text SkillA", "text SkillB", "shot area_evolve_result", "tap Close", "wait EvolveScreen", "tap Back", "wait CardMenu", "tap Close",
         "wait MenuHubScreen",
@@ -1188,6 +1191,10 @@ TEST(PlayerShops, TheAreasScreensAreReachedByTapsFromHomeAndShowTheWorldsContent
     // before and after the pick are the walk's seen steps.)
     EXPECT_NE(std::string::npos, output.find("SocialWalk text Balance [300]")) << output;
     EXPECT_NE(std::string::npos, output.find("SocialWalk text Balance [180]")) << output;
+    // The evolve's cost and the gems to pay it stand under their captions,
+    // beside the Details and Skill buttons.
+    EXPECT_EQ("text CostCaption [Cost]", ProbeLine(output, "SocialWalk", "text CostCaption")) << output;
+    EXPECT_EQ("text CurrencyCaption [Gems]", ProbeLine(output, "SocialWalk", "text CurrencyCaption")) << output;
     // The evolve's result popup opened on the world's answer: the kit's
     // template 1 has an experience table of sixteen levels, so the card
     // level limit is 15 and the first advance shows its figures: evolution
@@ -1198,10 +1205,10 @@ TEST(PlayerShops, TheAreasScreensAreReachedByTapsFromHomeAndShowTheWorldsContent
                              "text SkillB [Flame Strike]"})
         EXPECT_EQ(line, ProbeLine(output, "SocialWalk", std::string(line).substr(0, std::string(line).find(" ["))));
     // The item's result opens the item's template at the experience the
-    // result shows (40 of the table's step of 1 from 2), not the owned
-    // piece "201.1".
+    // result shows (the new item's level 0 and the material's 40 of the 60
+    // its template's table takes to level 1), not the owned piece "201.1".
     EXPECT_EQ("iteminfo [201]", ProbeLine(output, "SocialWalk", "iteminfo")) << output;
-    EXPECT_EQ("text Experience [38/1]", ProbeLine(output, "SocialWalk", "text Experience")) << output;
+    EXPECT_EQ("text Experience [40/60]", ProbeLine(output, "SocialWalk", "text Experience")) << output;
     // The rune picked and confirmed at the world, and a reward drawn there.
     const std::string requests = ReadText(world.Folder() + "/game_server/requests.jsonl");
     EXPECT_NE(std::string::npos, requests.find("\"RuneConfirm\"")) << requests;
@@ -1229,11 +1236,13 @@ TEST(PlayerShops, TheAreasScreensAreReachedByTapsFromHomeAndShowTheWorldsContent
     ASSERT_TRUE(PlatformJson::Parse(inventory, &kept) && kept.Find("materials") && kept.Find("cards")) << inventory;
     PlatformJson balances;
     ASSERT_TRUE(PlatformJson::Parse(shop, &balances) && balances.Find("balances") && balances.Find("balances")->Find("gems")) << shop;
-    // The world's fee: 5 for each of the 110 points gained (shown as
-    // "110 EXP"), in whole tens: 550 of the 2,000 gems; the item's
-    // strengthen 200 more (40 points). The evolve operation's 100 gems came
-    // off after them.
-    EXPECT_EQ("1150", balances.Find("balances")->Find("gems")->text) << shop;
+    // The world's fee is the one the strengthen screen shows: the material's
+    // base 100 and its own 70 at its two stars' factor 1.2 give 204 points
+    // (shown as "204 EXP"), at the four-star target's 8 per ten 1,630 of the
+    // 2,000 gems; the item's strengthen 80 more (40 points at 2 per ten).
+    // The evolve operation's 100 gems came off after them.
+    EXPECT_EQ("190", balances.Find("balances")->Find("gems")->text) << shop;
+    EXPECT_EQ("text Fee [1630]", ProbeLine(output, "SocialWalk", "text Fee")) << output;
     // The points came off the player's third currency, once, and the card
     // bought (the kit's Ember Lord) was the Fire Knight's evolve material:
     // used up at the world, the Fire Knight one evolution up, the

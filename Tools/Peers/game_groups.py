@@ -4,7 +4,8 @@ state folder (groups.json) after every change.
 
 The scenario's "groups" member seeds the state:
   {"player": {"uid", "name", "level", "gems"}, "players": [further players],
-   "groups": [{"id", "name", "kind", "emblem", "level", "open", "desc",
+   "groups": [{"id", "name", "kind", "emblem", "level", "open" (the join
+               flag: Code1 open, the default, or Code2 closed), "desc",
                "leader", "members": [uid, ...]}],
    "kind_today": n, "create_level": n, "join_level": n, "fee": n,
    "fee_refusal": the message of a short balance, "max_level": n}
@@ -24,6 +25,7 @@ runs; the seed makes the state only when the folder holds none.
 """
 import json
 import os
+import sys
 import threading
 
 import peerlib
@@ -70,13 +72,14 @@ class Groups:
         for group in seed.get("groups", []):
             record = {"id": str(group["id"]), "name": group.get("name", ""), "kind": int(group.get("kind", 1)),
                       "emblem": int(group.get("emblem", 1)), "level": int(group.get("level", 1)),
-                      "open": group.get("open", protocol["Codes"]["Code0"]), "desc": group.get("desc", ""),
+                      "open": group.get("open", protocol["Codes"]["Code1"]), "desc": group.get("desc", ""),
                       "leader": str(group.get("leader", "")), "roles": {}, "applications": [],
                       "settings": {}, "texts": [], "funds": int(group.get("funds", 1000)), "announcement": "",
                       "daily_done": False, "admits": bool(group.get("admits", False))}
             for uid in group.get("members", []):
                 record["roles"][str(uid)] = LEADER if str(uid) == record["leader"] else MEMBER
             self.groups[record["id"]] = record
+        self.check_join_flags("the seed")
         self.kind_today = int(seed.get("kind_today", 0))
         self.create_level = int(seed.get("create_level", 0))
         self.join_level = int(seed.get("join_level", 0))
@@ -112,10 +115,24 @@ class Groups:
             raise peerlib.state_refusal(self.file, "no players and groups objects")
         self.players = players
         self.groups = groups
+        self.check_join_flags(self.file)
         for gid in groups:
             number = whole(gid)
             if number is not None and number > self.next_id:
                 self.next_id = number
+
+    def check_join_flags(self, source):
+        """A group's join flag is one of the two codes the game reads: open
+        to applications (Code1) or closed (Code2). Any other value (a join
+        button that neither sends nor refuses) is read as open, with one
+        line naming the group and the value."""
+        codes = self.p["Codes"]
+        for group in self.groups.values():
+            if isinstance(group, dict) and group.get("open") not in (codes["Code1"], codes["Code2"]):
+                print("groups: %s: the group %s (%s) has the join flag %r, neither open (%r) nor closed (%r); "
+                      "it is read as open" % (source, group.get("id"), group.get("name"), group.get("open"),
+                                              codes["Code1"], codes["Code2"]), file=sys.stderr, flush=True)
+                group["open"] = codes["Code1"]
 
     def add_player(self, uid, name, level):
         """A player of the world joins the groups' players on its first
@@ -302,22 +319,32 @@ class Groups:
         group["level"] += 1
         return {self.g["OwnGroup"]: self.row(group), self.g["RowCost"]: str(cost)}
 
-    def member_entry(self, uid, role):
+    def position(self, role, texts):
+        """The member's position in the group as the member list shows it:
+        the text of the role's rank key (leader, deputy, elder, member) in
+        the request's locale; the key itself where no text table is given;
+        none for a role outside the four ranks."""
+        key = self.p["Screens"].get("Rank%s" % role) if role is not None else None
+        if not key:
+            return ""
+        return str((texts or {}).get(key, key))
+
+    def member_entry(self, uid, role, texts=None):
         g, player = self.g, self.players.get(uid, {})
         entry = {g["MemberId"]: uid, g["MemberName"]: player.get("name", uid), g["MemberAvatar"]: "101",
                  g["MemberTitle"]: "", g["MemberContribution"]: "0", g["MemberLastSeen"]: "today",
-                 g["MemberPosition"]: "", g["MemberPower"]: str(player.get("level", 1) * 100),
+                 g["MemberPosition"]: self.position(role, texts), g["MemberPower"]: str(player.get("level", 1) * 100),
                  g["MemberVip"]: "0"}
         if role is not None:
             entry[g["RecordRole"]] = role
         return entry
 
-    def members(self, uid):
+    def members(self, uid, texts=None):
         group = self.group_of(uid)
         if group is None:
             raise Refusal("the player is in no group", 403)
         ranked = sorted(group["roles"].items(), key=lambda item: (item[1], item[0]))
-        return {self.g["MemberList"]: [self.member_entry(m, role) for m, role in ranked]}
+        return {self.g["MemberList"]: [self.member_entry(m, role, texts) for m, role in ranked]}
 
     def member_request(self, uid):
         """The member panel's plain request: a member's, answered without data."""
@@ -489,11 +516,13 @@ class Groups:
         kind = group["kind"] if group is not None else self.kind_today
         return {self.g["KindMember"]: str(kind), self.g["KindText"]: "kind %d now" % kind}
 
-    def answer(self, name, uid, form, pay=None):
+    def answer(self, name, uid, form, pay=None, texts=None):
         """The data of a group path's answer, or None for a path that is not
         a group path. Raises Refusal for a refused request. pay(gems), when
         given, takes a creation fee, a paid option or an amount from the
-        playing account's own balance (gems unless it names the kind)."""
+        playing account's own balance (gems unless it names the kind);
+        texts, the text table of the request's locale, names the members'
+        positions."""
         uid = uid or self.me
         handlers = {
             "GroupMine": lambda: self.mine(uid),
@@ -509,7 +538,7 @@ class Groups:
             "GroupUpgrade": lambda: self.upgrade(uid),
             "GroupLevelUp": lambda: self.raise_level(uid, pay),
             "GroupDaily": lambda: self.daily(uid),
-            "GroupMembersList": lambda: self.members(uid),
+            "GroupMembersList": lambda: self.members(uid, texts),
             "GroupMemberRequest": lambda: self.member_request(uid),
             "GroupApplies": lambda: self.applicants(uid),
             "GroupApplication": lambda: self.answer_application(uid, form),

@@ -4,21 +4,29 @@ they are read against. The scenario gives it under "inventory":
 
     {"gold": 1000,
      "cards": [{"card_id": ..., "template_id": ..., "level": 3, "exp": 40}, ...],
-     "items": [{"item_id": ..., "template_id": ..., "level": 1, "exp": 0}, ...],
+     "items": [{"item_id": ..., "template_id": ..., "level": 0, "exp": 0}, ...],
      "card_templates": {template id: {"exp": [cumulative experience by level],
                                       "material_exp": n, "sale": n, "max_level": n}},
      "item_templates": {template id: {"exp": [...], "material_exp": n, "sale": n}},
      "fee_per_exp": 5}
+
+A target template with "fee_factor" (and card templates with "exp_factor",
+in tenths) follows the strengthen screen's own figures instead, so the fee
+the screen shows is the fee taken: each material gives its "material_exp"
+plus its experience, raised by the group's bonus percentage and, for a
+card, by its star factor; the fee is the gain x "fee_factor" / 10, in whole
+tens.
 
 The rules are the server's own and simple on purpose: a target gains the sum
 of its materials' "material_exp" plus their own experience; its level is the
 highest level whose threshold that experience reaches (never above the
 template's "max_level", default the table's last level); the fee is
 "fee_per_exp" x the gain / 10, in whole tens. The materials are used up.
+A new card starts at level 0 with no experience, where each table starts.
 Selling removes the pieces and adds their "sale" values. The evolve
 screen's routes: the options of a main card are the scenario's "options"
 at its "cost"; an operation of kind 1 (strengthen) adds the materials'
-experience to the main card, of kind 2 (evolve) raises its evolution by one
+experience to the main card (and raises its level as a strengthen does), of kind 2 (evolve) raises its evolution by one
 (at most 5); both use the materials up, charge the cost and one of the
 player's "stones", and take only a skill of the options (or "0"); a skill change stores the chosen skill as the card's
 extra skill. Every material and
@@ -96,7 +104,7 @@ class Inventory:
             self.gold += amount
 
     def add_cards(self, templates):
-        """New cards of these templates at level 1, under ids no card has."""
+        """New cards of these templates at level 0, under ids no card has."""
         rec = self.protocol["Records"]
         with self.lock:
             for template in templates:
@@ -104,7 +112,7 @@ class Inventory:
                 while "c%d" % number in self.cards:
                     number += 1
                 card_id = "c%d" % number
-                self.cards[card_id] = {rec["CardId"]: card_id, rec["TemplateId"]: str(template), rec["Level"]: 1, "exp": 0}
+                self.cards[card_id] = {rec["CardId"]: card_id, rec["TemplateId"]: str(template), rec["Level"]: 0, "exp": 0}
                 self.card_order.append(card_id)
             self.save()
 
@@ -164,7 +172,7 @@ class Inventory:
                 level = i
         return level
 
-    def strengthen(self, form, card, apply):
+    def strengthen(self, form, card, apply, bonus=0):
         s = self.protocol["Strengthen"]
         materials_field = s["CardMaterialsField"] if card else s["ItemMaterialsField"]
         target_field = s["CardTargetField"] if card else s["ItemTargetField"]
@@ -191,12 +199,22 @@ class Inventory:
             gain = 0
             for m in ids:
                 piece = owned[m]
-                gain += int(templates.get(piece["template_id"], {}).get("material_exp", 0)) + int(piece.get("exp", 0))
+                worth = int(templates.get(piece["template_id"], {}).get("material_exp", 0)) + int(piece.get("exp", 0))
+                if "fee_factor" in template:
+                    # The game's own figures: the group's bonus percentage,
+                    # then a card material's star factor in tenths.
+                    worth = worth * (100 + max(0, bonus)) // 100
+                    if card:
+                        worth = worth * int(templates.get(piece["template_id"], {}).get("exp_factor", 10)) // 10
+                gain += worth
             exp = int(target.get("exp", 0)) + gain
             table = template.get("exp", [0])
             top = int(template.get("max_level", len(table) - 1))
             level = max(int(target["level"]), self.level_for(table, exp, top))
-            fee = self.fee_per_exp * gain // 10 * 10
+            if "fee_factor" in template:
+                fee = gain * int(template["fee_factor"]) // 10 * 10
+            else:
+                fee = self.fee_per_exp * gain // 10 * 10
             if fee > self.balance():
                 raise Refused("not enough gold")
             if apply:
@@ -267,6 +285,10 @@ class Inventory:
                 card["exp"] = int(card.get("exp", 0)) + sum(
                     int(self.card_templates.get(self.cards[m]["template_id"], {}).get("material_exp", 0)) +
                     int(self.cards[m].get("exp", 0)) for m in ids)
+                template = self.card_templates.get(card["template_id"], {})
+                table = template.get("exp", [0])
+                top = int(template.get("max_level", len(table) - 1))
+                card["level"] = max(int(card.get("level", 0)), self.level_for(table, card["exp"], top))
             else:
                 card["evolution"] = min(5, int(card.get("evolution", 0)) + 1)
             old_skill = str(card.get("extra_skill", "0"))

@@ -957,8 +957,10 @@ class Handler(peerlib.PeerHandler):
             if (state.players is not None and not self.headers.get(game_groups.OTHER_PLAYER_HEADER)
                     and self.world().shops.active()):
                 pay = lambda amount, kind="gems": self.world().shops.spend(kind, amount) is not None
+            # The members' positions in the request's locale.
+            texts = state.content.texts(self.locale) if name == "GroupMembersList" and state.content.folder else None
             group_data = state.groups.answer(name, self.headers.get(game_groups.OTHER_PLAYER_HEADER) or self.world_player(),
-                                             self.form, pay)
+                                             self.form, pay, texts)
             if isinstance(group_data, tuple):
                 return {"data": group_data[0], "msg": group_data[1]}
             if group_data is not None:
@@ -1094,6 +1096,17 @@ class Handler(peerlib.PeerHandler):
         state.groups.add_player(uid, entry[f["Name"]], entry[f["Level"]])
         return uid
 
+    def group_bonus(self):
+        """The bonus percentage of the playing account's group, the one its
+        group record shows the strengthen screen; 0 in no group."""
+        state = self.server.state
+        uid = self.world_player()
+        if uid is None:
+            return 0
+        with state.groups.lock:
+            mine = state.groups.mine(uid)
+        return game_groups.whole(mine.get(state.protocol["Groups"]["RecordBonus"], "0")) or 0
+
     def inventory_answer(self, inventory, name):
         """The inventory's routes: the card and item lists, strengthen and its
         preview (cards and items), sell, and the evolve screen's options,
@@ -1103,10 +1116,10 @@ class Handler(peerlib.PeerHandler):
             "Items": lambda: inventory.item_list(),
             "AlbumOwned": lambda: inventory.album_owned(True),
             "AlbumOwnedOther": lambda: inventory.album_owned(False),
-            "StrengthenCard": lambda: inventory.strengthen(self.form, True, True),
-            "StrengthenItem": lambda: inventory.strengthen(self.form, False, True),
-            "StrengthenCardPreview": lambda: inventory.strengthen(self.form, True, False),
-            "StrengthenItemPreview": lambda: inventory.strengthen(self.form, False, False),
+            "StrengthenCard": lambda: inventory.strengthen(self.form, True, True, self.group_bonus()),
+            "StrengthenItem": lambda: inventory.strengthen(self.form, False, True, self.group_bonus()),
+            "StrengthenCardPreview": lambda: inventory.strengthen(self.form, True, False, self.group_bonus()),
+            "StrengthenItemPreview": lambda: inventory.strengthen(self.form, False, False, self.group_bonus()),
             "Sell": lambda: inventory.sell(self.form),
             "StrengthenOptions": lambda: inventory.evolve_options(self.form),
             "StrengthenOperation": lambda: inventory.operate(self.form),

@@ -378,6 +378,14 @@ def payment_scenario(protocol):
         ps["ChannelProductService"]: {"by": ps["ChannelId"], "cases": cases}}}
 
 
+# The strengthen screen's factors by stars: a card material's experience in
+# tenths, and the fee per ten experience of a card or item target (the game
+# keeps the same tables).
+CARD_EXP_FACTOR_TENTHS = (10, 12, 15, 20, 30)
+CARD_FEE_FACTORS = (1, 3, 5, 8, 10)
+ITEM_FEE_FACTORS = (2, 4, 6, 8, 10)
+
+
 def store_script():
     """The device store's script of the world: it sells the gem goods, and
     every payment goes through."""
@@ -405,18 +413,34 @@ def player_worlds(kit, protocol, answers, template):
         if str(item.get("id")) in gear_table:
             for n in range(int(item.get("count", 1))):
                 items.append({rec["ItemId"]: "%s.%d" % (item["id"], n + 1), rec["TemplateId"]: str(item["id"]),
-                              rec["Level"]: 1, "exp": 0})
-    # Experience by level: the server's own simple rule for every template.
-    levels = [0] + [100 * n * n for n in range(1, 30)]
+                              rec["Level"]: 0, "exp": 0})
+    # Experience by level: each template's own table of the kit (element k
+    # the total experience at which level k starts), which the game's
+    # screens read the same figures from.
+    table = protocol["CardTemplate"]["ArrayC"]
+
+    def levels(row):
+        return [int(value) for value in row.get(table, [])] or [0]
+
+    # The strengthen screen's star factors, by the template's grade (its
+    # stars): a strengthen costs what the screen shows.
+    s = protocol["Strengthen"]
+    grade = protocol["CardTemplate"]["Grade"]
+
+    def factor(factors, row):
+        return factors[min(max(int(row.get(grade, 1) or 1) - 1, 0), len(factors) - 1)]
     # The evolve screen's options are the kit's first three skills, at a
     # price in gems and one of the player's evolve stones each.
     skill_rows = read_kit(kit, "Tables", "skills.json")[rows]
     inventory = {"gold": int(template.get("gold", 0)), "cards": cards, "items": items,
                  "options": [str(row["skill_key"]) for row in skill_rows[:3]], "cost": EVOLVE_COST, "stones": EVOLVE_STONES,
-                 "card_templates": {key: {"exp": levels, "material_exp": 50 * int(row.get("star", 1)),
+                 "card_templates": {key: {"exp": levels(row), "material_exp": int(row.get(s["CardBaseExp"], 0) or 0),
+                                          "exp_factor": factor(CARD_EXP_FACTOR_TENTHS, row), "fee_factor": factor(CARD_FEE_FACTORS, row),
                                           "sale": 100 * int(row.get("star", 1)), "cost": int(row.get("cost", 0) or 0)}
                                     for key, row in card_table.items()},
-                 "item_templates": {key: {"exp": levels, "material_exp": 40, "sale": 80} for key in gear_table}}
+                 "item_templates": {key: {"exp": levels(row), "material_exp": int(row.get(s["RuneBaseExp"], 0) or 0),
+                                          "fee_factor": factor(ITEM_FEE_FACTORS, row), "sale": 80}
+                                    for key, row in gear_table.items()}}
     # A further lineup is for sale at the kit's price (the game offers it
     # from level 35).
     lineups = {c["LineupList"]: [{c["LineupKey"]: "L1", c["LineupName"]: "Main",
