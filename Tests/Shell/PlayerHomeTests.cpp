@@ -45,7 +45,9 @@ TEST(PlayerHome, TheHomeScreenJoinsItsEightAnswersThenItsChatShowsMaskedLinkedLi
     PluginsTestPeer peer("game_server", R"({"answers": {
         "AccountLogin": {"data": {"id": "1001"}},
         "Player": {"data": {"id": "1001", "name": "Ann", "level": 12, "gold": 30, "gain1": 0, "gain2": 0, "gain3": 0,
-                            "reset_mark": 0, "kind": 1, "hint": 1, "side_count": 1, "side_gate": 1, "extra_state": 1, "top_count": 1}},
+                            "reset_mark": 0, "kind": 1, "hint": 1, "side_count": 1, "side_gate": 1, "extra_state": 1, "top_count": 1,
+                            "limit_key": "novice"}},
+        "Limits": {"data": [{"limit_key": "guest", "grade_limit": 2}, {"limit_key": "novice", "grade_limit": 4}]},
         "Entries": {"code": 0, "msg": "no entries today"},
         "HomeNotice": {"data": {"headline": "Welcome", "body": "Servers rest at noon"}},
         "HomeBanner": {"fault": "delay", "seconds": 2, "data": "https://elsewhere.invalid/banner.png"}},
@@ -87,12 +89,29 @@ TEST(PlayerHome, TheHomeScreenJoinsItsEightAnswersThenItsChatShowsMaskedLinkedLi
     EXPECT_STREQ("True", overlay);
     EXPECT_NE(std::string::npos, output.find("HomeProbe waiting pending 1 overlay True")) << output;
     EXPECT_EQ("joined True pending 0 hidden while waiting True overlay now False z 0", HomeLine(output, "joined")) << output;
-    for (const char* name : {"Player", "Progress", "SocketIdentity", "Entries", "Cards", "Items", "HomeNotice", "HomeBanner"})
+    // Home's eight requests went out in their order, one after another (the
+    // requester numbers its requests as it sends them): the player
+    // information, the limit table, the group record, the status, the cards
+    // and the items, then the notice and the banner.
+    const std::vector<std::string> eight = {"/api/player/information", "/api/player/limits",           "/api/group/mine",
+                                            "/api/socket/login",       "/api/cards",                   "/api/items",
+                                            "/api/home/notice/list/latest", "/api/home/banner/list/all"};
+    std::smatch sent;
+    ASSERT_TRUE(std::regex_search(output, sent, std::regex("request /api/player/limits #(\\d+) "))) << output;
+    const int limits = std::stoi(sent[1]);
+    for (size_t i = 0; i < eight.size(); ++i)
+        EXPECT_NE(std::string::npos, output.find("request " + eight[i] + " #" + std::to_string(limits - 1 + int(i)) + " "))
+            << eight[i] << " as request " << i << " of the load\n" << output;
+    // The session stored the limit table and the status (the socket
+    // identity, kept without a broadcast); the progress book and the entry
+    // list were asked for once the player record was in.
+    EXPECT_EQ("limit novice grade 4 of 2 records; status kept True", HomeLine(output, "limit ")) << output;
+    for (const char* name : {"Progress", "Entries"})
     {
         size_t n = 0;
         for (const PlatformJson& record : peer.Requests())
             n += record.TextOf("name") == name;
-        EXPECT_GE(n, 1u) << name << "\n" << ReadText(peer.state + "/requests.jsonl");
+        EXPECT_EQ(1u, n) << name << "\n" << ReadText(peer.state + "/requests.jsonl");
     }
     // The banner's address is not on the allow-list: refused, not fetched.
     EXPECT_NE(std::string::npos, output.find("HomeScreen: the banner address is refused: ")) << output;
