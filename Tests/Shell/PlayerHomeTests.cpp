@@ -428,3 +428,59 @@ TEST(PlayerHome, TheFramesMenusOpenByTapsFromTheLogInInThePlayableWorld)
     EXPECT_GT(PngPixelsNear(shots + "local_help.png", ScreenRect{160, 20, 480, 70}, 255, 255, 255, 40), 40u);
     EXPECT_GT(MarkedOn(shots + "local_help_topic.png", ScreenRect{80, 215, 590, 262}, 230, 225, 210), 300u);
 }
+
+// The grade warning of the stage popup, by taps from home in the playable
+// world: the world's new player's record names the novice limit record
+// (grade limit 4) of the world's limit table, which home's load brings in.
+// With a card of grade 5 recorded, the first stage's fight button opens the
+// warning instead of the battle, having stored the limit as the last warned
+// grade; its Yes opens the card collection.
+TEST(PlayerHome, AGradeAboveThePlayersLimitRecordFromTheWorldStopsTheStageStartWithTheWarningByTaps)
+{
+    TestWorld world;
+    ASSERT_TRUE(world.Started()) << ReadText(world.Folder() + ".log");
+    ASSERT_TRUE(world.Register("limiter", "pw-Limit-1"));
+    // Home's Campaign, the first stage on the map, the stage dialogue's
+    // next button, the popup's fight button, the warning's Yes.
+    const WalkTap taps[] = {{"campaign", 530, 478}, {"stage", 140, 580}, {"dialogue_ok", 580, 480}, {"fight_warned", 200, 640},
+                            {"warning_yes", 410, 550}};
+    const int count = sizeof(taps) / sizeof(taps[0]);
+    const TapWalk walk = MakeTapWalk(taps, count, 1500, 150);
+    std::string error;
+    const std::string bundle = MakeKitBundleWithProbe(
+        SHELL_BATTLE_PROBE_DLL,
+        "prefab AreaWalk 1100\n  node \"Area Walk\"\n    script AreaWalkProbe BattleProbe.dll\n      taps = \"" + walk.frames +
+            "\"\n      points = \"" + walk.points + "\"\n      steps = \"" + walk.steps + "\"\n      highestGrade = 5\nend\n",
+        "korva-limit-walk-", &error);
+    ASSERT_FALSE(bundle.empty()) << error;
+    WriteTextFile(bundle + "/taps.txt", walk.input);
+    std::string output;
+    RunPlayer("KORVA_WALK_PLAYER=\"limiter pw-Limit-1 Lima\" KORVA_BUNDLE_PATH=" + bundle + " KORVA_HOME=" + bundle +
+                  "/home KORVA_DEPLOYMENT_FILE=" + world.Folder() + "/deployment.json",
+              "-frames " + std::to_string(1500 + 150 * count + 200) + " -input " + bundle + "/taps.txt", &output);
+    WriteTextFile(bundle + "/output.txt", output);
+    ASSERT_NE(std::string::npos, output.find("AreaWalk done")) << output;
+    auto line = [&](const std::string& start) { return ProbeLine(output, "AreaWalk", start); };
+    for (int i = 0; i < count; ++i)
+    {
+        EXPECT_EQ("ready for tap " + std::to_string(i) + " True", line("ready for tap " + std::to_string(i) + " ")) << output;
+        EXPECT_EQ(std::string::npos, line("tap " + std::to_string(i) + " ").find("hits nothing")) << taps[i].step;
+    }
+    // The limit table came with home's load, before the map opened.
+    const size_t limits = output.find("request /api/player/limits #");
+    ASSERT_NE(std::string::npos, limits) << output;
+    EXPECT_LT(limits, output.find("AreaWalk tap 0 ")) << output;
+    // The fight button: the warning over the map, no battle; the world's
+    // grade limit stored as the last warned grade.
+    EXPECT_EQ("after fight_warned top campaign_chapter_board title [(none)] front [StageLimit]", line("after fight_warned ")) << output;
+    EXPECT_NE(std::string::npos, line("shows fight_warned ").find("question [New top card! Put it in your lineup?]")) << line("shows fight_warned ");
+    EXPECT_EQ("warned grade 4 highest 5", line("warned grade ")) << output;
+    EXPECT_EQ(std::string::npos, output.find("request /api/fight/mode0")) << "no battle started\n" << output;
+    // Its Yes opens the card collection.
+    EXPECT_EQ(0u, line("after warning_yes ").find("after warning_yes top collection ")) << line("after warning_yes ");
+    // The warning as drawn: the dialog's light panel over the map, its
+    // question dark on it.
+    const std::string shot = bundle + "/home/Documents/fight_warned.png";
+    EXPECT_GT(PngPixelsNear(shot, ScreenRect{130, 380, 510, 580}, 230, 225, 210, 20), 20000u);
+    EXPECT_GT(MarkedOn(shot, ScreenRect{130, 400, 510, 432}, 230, 225, 210), 300u) << "the question";
+}
