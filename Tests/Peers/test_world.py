@@ -343,7 +343,7 @@ class World(unittest.TestCase):
         code, data = self.game("Limits")
         self.assertEqual(0, code, "no log-in yet: the table is refused")
         with open(os.path.join(KIT, "Server", "player.json"), encoding="utf-8") as f:
-            kit_limits = json.load(f)["limits"]
+            kit_limits = json.load(f)["answers"]["Limits"]["data"]
         session, _ = self.player("lim", "pw-limit-1", "Limmy")
         code, table = self.game("Limits", (), session)
         self.assertEqual((1, kit_limits), (code, table))
