@@ -333,6 +333,46 @@ class World(unittest.TestCase):
         self.log_in("veteran", second)
         self.assertEqual(18, int(self.game("Player", (), self.cookie)[1][pl["Level"]]))
 
+    def test_the_limit_table_is_the_kits_and_each_player_record_names_its_own_limit_record(self):
+        """Home's limit table: the kit's limit records, answered to a player
+        who has logged in and refused before any log-in; a new player's
+        record names the novice record, the world's level-35 player the
+        seasoned one."""
+        self.start()
+        c = self.p["Collections"]
+        code, data = self.game("Limits")
+        self.assertEqual(0, code, "no log-in yet: the table is refused")
+        with open(os.path.join(KIT, "Server", "player.json"), encoding="utf-8") as f:
+            kit_limits = json.load(f)["answers"]["Limits"]["data"]
+        session, _ = self.player("lim", "pw-limit-1", "Limmy")
+        code, table = self.game("Limits", (), session)
+        self.assertEqual((1, kit_limits), (code, table))
+        grades = {row[c["LimitKey"]]: row[c["GradeLimit"]] for row in table}
+        record = self.game("Player", (), session)[1]
+        self.assertEqual(("novice", 4), (record[c["LimitKey"]], grades[record[c["LimitKey"]]]))
+        with open(os.path.join(self.folder, world_peers.VETERANS_FILE)) as f:
+            password = json.load(f)["captain"]["password"]
+        self.log_in("captain", password)
+        record = self.game("Player", (), self.cookie)[1]
+        self.assertEqual(("seasoned", 5), (record[c["LimitKey"]], grades[record[c["LimitKey"]]]))
+
+    def test_a_limit_table_that_breaks_its_rules_is_refused_with_the_record_it_names(self):
+        c = self.p["Collections"]
+        key, grade = c["LimitKey"], c["GradeLimit"]
+        good = [{key: "a", grade: 3}]
+        for limits, records, named in (
+                ({key: "a"}, [], "no list"),
+                ([{key: "", grade: 3}], [], "limit record 0"),
+                ([{key: "a", grade: "3"}], [], "limit record 0"),
+                ([{key: "a", grade: True}], [], "limit record 0"),
+                ([{key: "a", grade: 3}, {key: "a", grade: 4}], [], "occurs twice"),
+                (good, [{key: "b"}], "'b' has no limit record")):
+            with self.subTest(limits=limits, records=records):
+                with self.assertRaises(ValueError) as refused:
+                    game_world.check_limits(self.p, limits, records)
+                self.assertIn(named, str(refused.exception))
+        self.assertEqual(good, game_world.check_limits(self.p, good, [{key: "a"}, {}]))
+
     def channel(self, session, uid):
         """The socket channel of a player, logged in with the values its own
         session was handed."""

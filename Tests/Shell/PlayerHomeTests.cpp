@@ -45,7 +45,9 @@ TEST(PlayerHome, TheHomeScreenJoinsItsEightAnswersThenItsChatShowsMaskedLinkedLi
     PluginsTestPeer peer("game_server", R"({"answers": {
         "AccountLogin": {"data": {"id": "1001"}},
         "Player": {"data": {"id": "1001", "name": "Ann", "level": 12, "gold": 30, "gain1": 0, "gain2": 0, "gain3": 0,
-                            "reset_mark": 0, "kind": 1, "hint": 1, "side_count": 1, "side_gate": 1, "extra_state": 1, "top_count": 1}},
+                            "reset_mark": 0, "kind": 1, "hint": 1, "side_count": 1, "side_gate": 1, "extra_state": 1, "top_count": 1,
+                            "limit_key": "novice"}},
+        "Limits": {"data": [{"limit_key": "guest", "grade_limit": 2}, {"limit_key": "novice", "grade_limit": 4}]},
         "Entries": {"code": 0, "msg": "no entries today"},
         "HomeNotice": {"data": {"headline": "Welcome", "body": "Servers rest at noon"}},
         "HomeBanner": {"fault": "delay", "seconds": 2, "data": "https://elsewhere.invalid/banner.png"}},
@@ -87,12 +89,29 @@ TEST(PlayerHome, TheHomeScreenJoinsItsEightAnswersThenItsChatShowsMaskedLinkedLi
     EXPECT_STREQ("True", overlay);
     EXPECT_NE(std::string::npos, output.find("HomeProbe waiting pending 1 overlay True")) << output;
     EXPECT_EQ("joined True pending 0 hidden while waiting True overlay now False z 0", HomeLine(output, "joined")) << output;
-    for (const char* name : {"Player", "Progress", "SocketIdentity", "Entries", "Cards", "Items", "HomeNotice", "HomeBanner"})
+    // Home's eight requests went out in their order, one after another (the
+    // requester numbers its requests as it sends them): the player
+    // information, the limit table, the group record, the status, the cards
+    // and the items, then the notice and the banner.
+    const std::vector<std::string> eight = {"/api/player/information", "/api/player/limits",           "/api/group/mine",
+                                            "/api/socket/login",       "/api/cards",                   "/api/items",
+                                            "/api/home/notice/list/latest", "/api/home/banner/list/all"};
+    std::smatch sent;
+    ASSERT_TRUE(std::regex_search(output, sent, std::regex("request /api/player/limits #(\\d+) "))) << output;
+    const int limits = std::stoi(sent[1]);
+    for (size_t i = 0; i < eight.size(); ++i)
+        EXPECT_NE(std::string::npos, output.find("request " + eight[i] + " #" + std::to_string(limits - 1 + int(i)) + " "))
+            << eight[i] << " as request " << i << " of the load\n" << output;
+    // The session stored the limit table and the status (the socket
+    // identity, kept without a broadcast); the progress book and the entry
+    // list were asked for once the player record was in.
+    EXPECT_EQ("limit novice grade 4 of 2 records; status kept True", HomeLine(output, "limit ")) << output;
+    for (const char* name : {"Progress", "Entries"})
     {
         size_t n = 0;
         for (const PlatformJson& record : peer.Requests())
             n += record.TextOf("name") == name;
-        EXPECT_GE(n, 1u) << name << "\n" << ReadText(peer.state + "/requests.jsonl");
+        EXPECT_EQ(1u, n) << name << "\n" << ReadText(peer.state + "/requests.jsonl");
     }
     // The banner's address is not on the allow-list: refused, not fetched.
     EXPECT_NE(std::string::npos, output.find("HomeScreen: the banner address is refused: ")) << output;
@@ -408,4 +427,60 @@ TEST(PlayerHome, TheFramesMenusOpenByTapsFromTheLogInInThePlayableWorld)
     EXPECT_EQ(0u, ProbeLine(local, probe, "shot local_help ").find("shot local_help top localhelp ")) << local;
     EXPECT_GT(PngPixelsNear(shots + "local_help.png", ScreenRect{160, 20, 480, 70}, 255, 255, 255, 40), 40u);
     EXPECT_GT(MarkedOn(shots + "local_help_topic.png", ScreenRect{80, 215, 590, 262}, 230, 225, 210), 300u);
+}
+
+// The grade warning of the stage popup, by taps from home in the playable
+// world: the world's new player's record names the novice limit record
+// (grade limit 4) of the world's limit table, which home's load brings in.
+// With a card of grade 5 recorded, the first stage's fight button opens the
+// warning instead of the battle, having stored the limit as the last warned
+// grade; its Yes opens the card collection.
+TEST(PlayerHome, AGradeAboveThePlayersLimitRecordFromTheWorldStopsTheStageStartWithTheWarningByTaps)
+{
+    TestWorld world;
+    ASSERT_TRUE(world.Started()) << ReadText(world.Folder() + ".log");
+    ASSERT_TRUE(world.Register("limiter", "pw-Limit-1"));
+    // Home's Campaign, the first stage on the map, the stage dialogue's
+    // next button, the popup's fight button, the warning's Yes.
+    const WalkTap taps[] = {{"campaign", 530, 478}, {"stage", 140, 580}, {"dialogue_ok", 580, 480}, {"fight_warned", 200, 640},
+                            {"warning_yes", 410, 550}};
+    const int count = sizeof(taps) / sizeof(taps[0]);
+    const TapWalk walk = MakeTapWalk(taps, count, 1500, 150);
+    std::string error;
+    const std::string bundle = MakeKitBundleWithProbe(
+        SHELL_BATTLE_PROBE_DLL,
+        "prefab AreaWalk 1100\n  node \"Area Walk\"\n    script AreaWalkProbe BattleProbe.dll\n      taps = \"" + walk.frames +
+            "\"\n      points = \"" + walk.points + "\"\n      steps = \"" + walk.steps + "\"\n      highestGrade = 5\nend\n",
+        "korva-limit-walk-", &error);
+    ASSERT_FALSE(bundle.empty()) << error;
+    WriteTextFile(bundle + "/taps.txt", walk.input);
+    std::string output;
+    RunPlayer("KORVA_WALK_PLAYER=\"limiter pw-Limit-1 Lima\" KORVA_BUNDLE_PATH=" + bundle + " KORVA_HOME=" + bundle +
+                  "/home KORVA_DEPLOYMENT_FILE=" + world.Folder() + "/deployment.json",
+              "-frames " + std::to_string(1500 + 150 * count + 200) + " -input " + bundle + "/taps.txt", &output);
+    WriteTextFile(bundle + "/output.txt", output);
+    ASSERT_NE(std::string::npos, output.find("AreaWalk done")) << output;
+    auto line = [&](const std::string& start) { return ProbeLine(output, "AreaWalk", start); };
+    for (int i = 0; i < count; ++i)
+    {
+        EXPECT_EQ("ready for tap " + std::to_string(i) + " True", line("ready for tap " + std::to_string(i) + " ")) << output;
+        EXPECT_EQ(std::string::npos, line("tap " + std::to_string(i) + " ").find("hits nothing")) << taps[i].step;
+    }
+    // The limit table came with home's load, before the map opened.
+    const size_t limits = output.find("request /api/player/limits #");
+    ASSERT_NE(std::string::npos, limits) << output;
+    EXPECT_LT(limits, output.find("AreaWalk tap 0 ")) << output;
+    // The fight button: the warning over the map, no battle; the world's
+    // grade limit stored as the last warned grade.
+    EXPECT_EQ("after fight_warned top campaign_chapter_board title [(none)] front [StageLimit]", line("after fight_warned ")) << output;
+    EXPECT_NE(std::string::npos, line("shows fight_warned ").find("question [New top card! Put it in your lineup?]")) << line("shows fight_warned ");
+    EXPECT_EQ("warned grade 4 highest 5", line("warned grade ")) << output;
+    EXPECT_EQ(std::string::npos, output.find("request /api/fight/mode0")) << "no battle started\n" << output;
+    // Its Yes opens the card collection.
+    EXPECT_EQ(0u, line("after warning_yes ").find("after warning_yes top collection ")) << line("after warning_yes ");
+    // The warning as drawn: the dialog's light panel over the map, its
+    // question dark on it.
+    const std::string shot = bundle + "/home/Documents/fight_warned.png";
+    EXPECT_GT(PngPixelsNear(shot, ScreenRect{130, 380, 510, 580}, 230, 225, 210, 20), 20000u);
+    EXPECT_GT(MarkedOn(shot, ScreenRect{130, 400, 510, 432}, 230, 225, 210), 300u) << "the question";
 }

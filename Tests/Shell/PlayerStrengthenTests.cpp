@@ -50,8 +50,9 @@ double StrengthenShare(const std::vector<uint8_t>& rgba, unsigned width, unsigne
 // The lineup answer (only the sell screen asks for it here) and the first
 // group bonus answer (the strengthen screen's first open) come half a second
 // late, so the probe sees each screen wait for its answer; later bonus
-// answers are the server's plain success without a bonus.
-const char* const kStrengthenScenario = R"({"answers": {"AccountLogin": {"data": {"id": "1001"}},
+// answers are the server's plain success without a bonus. The status the
+// bonus answer asks for again is the socket identity of the logged-in player.
+const char* const kStrengthenScenario = R"({"socket": {"player": "1001"}, "answers": {"AccountLogin": {"data": {"id": "1001"}},
     "StrengthenBonus": [{"fault": "delay", "seconds": 0.5}, {}],
     "Lineups": {"fault": "delay", "seconds": 0.5,
                 "data": {"owned_cards": [], "owned_items": [], "lineups": [{"lineup_key": "7", "card_ids": [], "gear_ids": []}], "default_lineup": "~"}}},
@@ -414,10 +415,17 @@ TEST(PlayerStrengthen, TheRulesHoldAndACardIsStrengthenedWithThreeMaterialsThenT
         << inventory;
     EXPECT_NE(std::string::npos, inventory.find("\"sold\": [{\"cards\": [\"s1\", \"s2\"], \"items\": []}]")) << inventory;
     EXPECT_NE(std::string::npos, inventory.find("\"gold\": 500, \"stones\": 2")) << inventory;
-    size_t sells = 0;
+    // The group bonus answers asked for the player's status after them.
+    size_t sells = 0, bonuses = 0, statuses = 0;
     for (const PlatformJson& record : peer.Requests())
+    {
         sells += record.TextOf("name") == "Sell";
+        bonuses += record.TextOf("name") == "StrengthenBonus";
+        statuses += record.TextOf("name") == "SocketIdentity";
+    }
     EXPECT_EQ(1u, sells) << ReadText(peer.state + "/requests.jsonl");
+    EXPECT_GE(statuses, 1u) << ReadText(peer.state + "/requests.jsonl");
+    EXPECT_LE(statuses, bonuses) << ReadText(peer.state + "/requests.jsonl");
     EXPECT_NE(std::string::npos, ReadText(peer.state + "/requests.jsonl").find("[\"card_ids\", \"s1,s2\"], [\"equip_ids\", \"\"]"));
 
     // The drawn bars: the strengthen screen's quarter-filled bar (orange on

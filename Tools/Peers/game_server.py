@@ -805,6 +805,8 @@ class Handler(peerlib.PeerHandler):
                 return {"data": data}
             if state.players is not None and name == "Player":
                 return self.with_privilege(state.players.record(self.account))
+            if state.players is not None and name == "Limits":
+                return state.players.limit_table(self.account)
             if state.players is not None and name == "RoleCreate":
                 return state.players.create_role(self.form, self.account)
             if name == "GameEntry":

@@ -7,7 +7,9 @@ game log-in answers, "veterans": {account: {"role", "record", "balances"}}:
 the world's own players, whose first log-in starts on their role, on the
 record's members over the template and on the balances ("coins", "gems")},
 "levels": {level: the experience a player gathers in that level before the
-next one}, "top_level": the highest level}. The game log-in names the account that plays (one
+next one}, "top_level": the highest level, "limits": the limit table, every
+limit record with its key and grade limit; each player record names its own
+record's key}. The game log-in names the account that plays (one
 player at a time, as on a device); the role creation, checked by the
 server's own name rule first, gives that account its role name; the player
 answer is the account's record: the template, its id and the role's name.
@@ -57,6 +59,29 @@ def session_cookie(headers):
 ANNOUNCED = frozenset(("login", "content"))
 
 
+def check_limits(protocol, limits, records):
+    """The limit table as the world answers it: a list of records, each with
+    a text key of its own and an integer grade limit; every limit key a
+    player record names must have its record. Anything else is refused with
+    one line naming the record."""
+    c = protocol["Collections"]
+    key, grade = c["LimitKey"], c["GradeLimit"]
+    if not isinstance(limits, list):
+        raise ValueError("the world's limit table is no list")
+    keys = set()
+    for i, limit in enumerate(limits):
+        if (not isinstance(limit, dict) or not isinstance(limit.get(key), str) or not limit[key] or
+                not isinstance(limit.get(grade), int) or isinstance(limit.get(grade), bool)):
+            raise ValueError("limit record %d needs a text %r and an integer %r: %r" % (i, key, grade, limit))
+        if limit[key] in keys:
+            raise ValueError("the limit key %r occurs twice in the world's limit table" % limit[key])
+        keys.add(limit[key])
+    for record in records:
+        if key in record and record[key] not in keys:
+            raise ValueError("the player record's limit key %r has no limit record" % record[key])
+    return [dict(limit) for limit in limits]
+
+
 class Players:
     def __init__(self, protocol, member, state_folder):
         self.p = protocol
@@ -70,6 +95,8 @@ class Players:
         levels = member.get("levels", {}) if isinstance(member, dict) else {}
         self.levels = {int(level): int(exp) for level, exp in levels.items()}
         self.top_level = int(member.get("top_level", 0) or 0) if isinstance(member, dict) else 0
+        self.limits = check_limits(self.p, member.get("limits", []) if isinstance(member, dict) else [],
+                                   [self.template] + [v.get("record", {}) for v in self.veterans.values()])
         self.file = os.path.join(state_folder or ".", "players.json")
         self.lock = threading.Lock()
         self.current = None
@@ -229,4 +256,17 @@ class Players:
             player = self.logged(account)
             if player is None:
                 return {"code": 0, "msg": "no game log-in yet", "errno": 401}
-            return {"data": dict(player["record"])}
+            record = dict(player["record"])
+            # A player kept by an older world names no limit record: it has
+            # the new player's.
+            key = self.p["Collections"]["LimitKey"]
+            if key not in record and key in self.template:
+                record[key] = self.template[key]
+            return {"data": record}
+
+    def limit_table(self, account=None):
+        """The limit table, for a player who has logged in."""
+        with self.lock:
+            if self.logged(account) is None:
+                return {"code": 0, "msg": "no game log-in yet", "errno": 401}
+            return {"data": [dict(limit) for limit in self.limits]}

@@ -50,6 +50,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 import game_friends  # noqa: E402
 import game_regions  # noqa: E402
+import game_world  # noqa: E402
 import peer_ctl  # noqa: E402
 import peerlib  # noqa: E402
 import world_accounts  # noqa: E402
@@ -136,6 +137,9 @@ def world_scenario(kit, protocol):
     # record is the template of a new player, with every member the player
     # record must carry.
     template = answers.pop("Player", {}).get("data", {})
+    # The limit table is answered to a logged-in player only (its records,
+    # each player record naming its own).
+    limits = answers.pop("Limits", {}).get("data", [])
     pl = protocol["Player"]
     for member in (pl["Gain1"], pl["Gain2"], pl["Gain3"], pl["ResetMark"]):
         template.setdefault(member, 0)
@@ -159,8 +163,16 @@ def world_scenario(kit, protocol):
     # The experience each level takes and the top level: the kit's constants.
     constants = read_kit(kit, "Tables", "constants.json")
     levels = {str(row["level"]): int(row["exp"]) for row in constants.get("levels", []) if "level" in row and "exp" in row}
+    # The limit table: every limit record, each player record naming its own
+    # (checked here, so that a kit's bad table stops the start with one line).
+    try:
+        game_world.check_limits(protocol, limits,
+                                [template] + [v["record"] for v in veterans.values()])
+    except ValueError as e:
+        raise WorldError("%s: %s" % (os.path.join(folder, "player.json"), e))
     scenario.setdefault("player", {"template": template, "server_flag": server_flag, "veterans": veterans,
-                                   "levels": levels, "top_level": int(constants.get("maxLevel", 0) or 0)})
+                                   "levels": levels, "top_level": int(constants.get("maxLevel", 0) or 0),
+                                   "limits": limits})
     for name in ("RoleCreate", "AccountLogin"):
         answers.pop(name, None)
     # The server keeps each player's friends, requests and mails: the kit's

@@ -426,6 +426,47 @@ namespace AssemblyCSharp.Tests
             Assert.Throws<RecordError>(() => new CardData(J(CardJson("x", "1", 0).Replace(": 0", ": 2147483648"))).GetLevel());
         }
 
+        static string Limit(string key, string grade)
+        {
+            return "{'" + ProtocolNames.Collections.LimitKey + "': " + key + ", '" + ProtocolNames.Collections.GradeLimit + "': " + grade + "}";
+        }
+
+        [Test]
+        public void TheLimitTableFindsEachRecordByItsKeyAndRefusesABrokenTable()
+        {
+            Setup();
+            LimitTable table = new LimitTable();
+            table.Load(J("[" + Limit("'novice'", "4") + ", " + Limit("'seasoned'", "'5'") + "]"));
+            Assert.AreEqual(2, table.Count());
+            Assert.AreEqual(4, table.Find("novice").GetGradeLimit());
+            Assert.AreEqual(5, table.Find("seasoned").GetGradeLimit());
+            foreach (string unknown in new[] { "Novice", "", null, "novice " })
+                Assert.IsNull(table.Find(unknown), "key [" + unknown + "]");
+            // No list, an element that is no object, a record without its key
+            // or grade limit, an empty key, a grade that is no integer, a key
+            // twice.
+            foreach (string broken in new[] {
+                         "{}", "[1]", "[{'" + ProtocolNames.Collections.GradeLimit + "': 4}]", "[{'" + ProtocolNames.Collections.LimitKey + "': 'a'}]",
+                         "[" + Limit("''", "4") + "]", "[" + Limit("'a'", "'four'") + "]", "[" + Limit("'a'", "4.5") + "]",
+                         "[" + Limit("'a'", "4") + ", " + Limit("'a'", "5") + "]" })
+            {
+                bool refused = false;
+                try
+                {
+                    new LimitTable().Load(J(broken));
+                }
+                catch (RecordError)
+                {
+                    refused = true;
+                }
+                Assert.IsTrue(refused, "refused: " + broken);
+            }
+            LimitTable empty = new LimitTable();
+            empty.Load(J("[]"));
+            Assert.AreEqual(0, empty.Count());
+            Assert.IsNull(empty.Find("novice"));
+        }
+
         // Steps: group A (s0 opens it, s1 after s0, s2 after s1 when complete
         // with count 3); group B (prerequisite A with total 4; t0 opens it,
         // t1 after a step u without definition, t2 complete-after s2 with 0).

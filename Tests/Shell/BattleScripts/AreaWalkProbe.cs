@@ -22,6 +22,9 @@ public class AreaWalkProbe : MonoBehaviour
     public int readFlag;
     // 1: the lineup screen's report names its positions, buy button and gems.
     public int lineupBuy;
+    // Above 0: the walk starts with this highest recorded card grade, as a
+    // won card of that grade leaves it.
+    public int highestGrade;
     static bool walkBuys;
 
     ScriptedTaps tapList;
@@ -125,6 +128,8 @@ public class AreaWalkProbe : MonoBehaviour
             notice.OnConfirm();
         yield return StartCoroutine(Until(() => Top<HomeScreen>() != null && ProbeSteps.TransitionEnded()));
         Log("home " + (home != null && home.LoadDone) + " login " + (login != null ? login.code.ToString() : "none"));
+        if (highestGrade > 0)
+            CampaignSession.highestGrade = highestGrade;
 
         string[] names = steps.Split(',');
         for (int n = 0; n < tapList.Count; ++n)
@@ -170,6 +175,14 @@ public class AreaWalkProbe : MonoBehaviour
             // result's notices come over the map once the popup is closed.
             if (step == "fight")
                 yield return StartCoroutine(Until(() => Find<ResultPopup>() != null, 60));
+            // A start the grade warning stops: its question comes instead of
+            // the battle, and the grade limit it stored is logged.
+            if (step == "fight_warned")
+            {
+                yield return StartCoroutine(Until(() => Find<LabelHolder>() != null, 20));
+                Log("warned grade " + PlayerPrefs.GetInt(CampaignSession.UserId() + ProtocolNames.Campaign.WarnedGradeSuffix, -1) + " highest " +
+                    CampaignSession.highestGrade);
+            }
             if (step == "result_ok")
                 yield return StartCoroutine(Until(() => Top<ChapterMapScreen>() != null && Find<PrefabFactory>() != null, 30));
             // The timed challenge: its rows from the list answer; its battle,

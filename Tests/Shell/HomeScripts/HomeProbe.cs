@@ -68,6 +68,12 @@ public class HomeProbe : MonoBehaviour
         }
         Log("joined " + home.LoadDone + " pending " + home.Pending + " hidden while waiting " + hiddenWhileWaiting + " overlay now " +
             stack.IsTransitionRunning() + " z " + F(home.transform.localPosition.z));
+        // The player's limit record from the session's limit table, and the
+        // status the session kept.
+        PlayerSession session = PlayerSession.Instance();
+        LimitRecord limit = session.FindPlayerLimit();
+        Log("limit " + PlayerProfile.Current().GetLimitKey() + " grade " + (limit != null ? limit.GetGradeLimit().ToString() : "none") + " of " +
+            (session.GetLimits() != null ? session.GetLimits().Count() : 0) + " records; status kept " + (session.socketIdentity != null));
         ChatCenter center = ChatCenter.Instance();
         yield return StartCoroutine(Until(() => center.loggedIn));
         Log("chat logged in " + center.loggedIn);

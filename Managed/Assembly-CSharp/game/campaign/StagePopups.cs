@@ -435,7 +435,9 @@ public class StagePopup : StagePopupBase
         if (GameObject.Find(C.TapHookObjectA) != null && stageId == C.TapHookStageA)
             RequestBuilder.Instance().BuildSessionBody(C.StartHookText);
         int warned = PlayerPrefs.GetInt(WarnedKey(), 0);
-        int limit = CampaignSession.Get(C.GradeLimitMember);
+        // The grade limit of the player's limit record (0 without one).
+        LimitRecord record = PlayerSession.Instance().FindPlayerLimit();
+        int limit = record != null ? record.GetGradeLimit() : 0;
         if (warned < limit)
         {
             warned = limit;

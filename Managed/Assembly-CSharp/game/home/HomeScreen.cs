@@ -45,7 +45,9 @@ public class LoadJoin
 public class HomeScreen : MonoBehaviour
 {
     public const int BannerByteCap = 2 * 1024 * 1024;
-    public const int Request0Player = 0, RequestNotice = 6, RequestBanner = 7;
+    // The load's eight requests, each counted once under its number.
+    public const int Request0Player = 0, RequestLimits = 1, RequestGroupRecord = 2, RequestStatusRecord = 3, RequestCards = 4,
+                     RequestItems = 5, RequestNotice = 6, RequestBanner = 7;
 
     public UITextureWidget bannerTexture;
     public ChatScreen chat;
@@ -84,15 +86,17 @@ public class HomeScreen : MonoBehaviour
     {
         PlayerSession session = PlayerSession.Instance();
         int load = join.Begin();
+        // The session's six player data requests in their order, then the
+        // notice and the banner. Each answer is stored (and, but for the
+        // status, broadcast) by the session first, then counted for this
+        // load.
+        session.RequestPlayer(a => OnPlayerInfo(a, load));
+        session.RequestData2(a => OnOneAnswer(load, RequestLimits));
+        session.RequestGroup(a => OnOneAnswer(load, RequestGroupRecord));
+        session.RequestStatus(a => OnOneAnswer(load, RequestStatusRecord));
+        session.RequestData5(a => OnOneAnswer(load, RequestCards));
+        session.RequestData6(a => OnOneAnswer(load, RequestItems));
         HttpRequester http = HttpRequester.Instance();
-        // Each request's own callback hands the answer to the session, which
-        // stores and broadcasts it, and then counts it for this load.
-        http.Send(ProtocolNames.Paths.Player, null, a => { session.OnPlayer(a); OnPlayerInfo(a, load); });
-        http.Send(ProtocolNames.Paths.Progress, null, a => { session.OnProgress(a); OnOneAnswer(load, 1); });
-        http.Send(ProtocolNames.Paths.SocketIdentity, null, a => { session.OnSocketIdentity(a); OnOneAnswer(load, 2); });
-        http.Send(ProtocolNames.Paths.Entries, null, a => { session.OnEntries(a); OnOneAnswer(load, 3); });
-        http.Send(ProtocolNames.Paths.Cards, null, a => { session.OnCards(a); OnOneAnswer(load, 4); });
-        http.Send(ProtocolNames.Paths.Items, null, a => { session.OnItems(a); OnOneAnswer(load, 5); });
         http.Send(ProtocolNames.Paths.HomeNotice, null, a => OnNoticeAnswer(a, load));
         http.Send(ProtocolNames.Paths.HomeBanner, null, a => OnBannerAnswer(a, load));
     }

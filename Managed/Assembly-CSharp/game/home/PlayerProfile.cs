@@ -72,6 +72,8 @@ public class PlayerProfile
     public int GetLevel() { return Read(ProtocolNames.Player.Level); }
     public string GetName() { return RecordRead.TextOrEmpty(Node, ProtocolNames.Player.Name); }
     public string GetUserId() { return RecordRead.TextOrEmpty(Node, ProtocolNames.Player.Id); }
+    // The key of the player's limit record in the session's limit table.
+    public string GetLimitKey() { return RecordRead.TextOrEmpty(Node, ProtocolNames.Collections.LimitKey); }
     public int GetGems() { return Read(ProtocolNames.Player.Currency); }
     public void SetGems(int value) { Store(ProtocolNames.Player.Currency, value); }
     public int GetCoins() { return Read(P.Coins); }

@@ -678,3 +678,44 @@ public class EntryBook : IAnswerRecord
 
     public int GetNumber() { return RecordRead.Int(node, ProtocolNames.Collections.EntryNumber); }
 }
+
+// One limit record: its key and its grade limit, the highest card grade the
+// stage popup starts a battle without a warning for.
+public class LimitRecord
+{
+    public readonly string key;
+    public readonly int gradeLimit;
+    public readonly JsonData node;
+
+    public LimitRecord(JsonData data)
+    {
+        node = data;
+        key = RecordRead.Text(data, ProtocolNames.Collections.LimitKey);
+        if (key.Length == 0)
+            throw new RecordError("a limit record has an empty key");
+        gradeLimit = RecordRead.Int(data, ProtocolNames.Collections.GradeLimit);
+    }
+
+    public int GetGradeLimit() { return gradeLimit; }
+}
+
+// The limit table: every limit record of the answer, by key. The answer's
+// data is the list of records; a record without a key or without an integer
+// grade limit, or a key that occurs twice, refuses the whole answer.
+public class LimitTable : IAnswerRecord
+{
+    public LimitRecord[] records = new LimitRecord[0];
+    public Dictionary<string, LimitRecord> recordIndex = new Dictionary<string, LimitRecord>(StringComparer.Ordinal);
+
+    public void Load(JsonData data)
+    {
+        if (data == null || !data.IsArray())
+            throw new RecordError("the limit table is no list");
+        records = RecordOrder.ReadList(data, "limit", n => new LimitRecord(n), r => r.key, recordIndex);
+    }
+
+    // The record under the key; none for an unknown or empty key.
+    public LimitRecord Find(string key) { return key != null ? CardGroup.Find(recordIndex, key) : null; }
+
+    public int Count() { return records.Length; }
+}

@@ -93,6 +93,9 @@ public class PlayerSession : MonoBehaviour
     public CardStore cards;
     public ItemStore items;
     public PeerList peers;
+    // The limit table: the limit records by key; the player record names its
+    // own (PlayerProfile.GetLimitKey).
+    public LimitTable limits;
     // The player's group record and the last group page (game/groups).
     public SessionExtra Group;
     public GroupPage GroupMembers;
@@ -253,6 +256,16 @@ public class PlayerSession : MonoBehaviour
     public CardStore GetCards() { return cards; }
     public ItemStore GetItems() { return items; }
     public PeerList GetPeers() { return peers; }
+    public LimitTable GetLimits() { return limits; }
+
+    // The player's own limit record: the record of the limit table under the
+    // player record's limit key; none before both answers arrived or for a
+    // key the table does not hold.
+    public LimitRecord FindPlayerLimit()
+    {
+        PlayerProfile profile = PlayerProfile.Current();
+        return limits != null && profile != null ? limits.Find(profile.GetLimitKey()) : null;
+    }
     internal object GetScreenObject() { return screenObject; }
     internal void SetScreenObject(object value) { screenObject = value; }
     internal bool GetHold() { return hold; }
@@ -335,7 +348,7 @@ public class PlayerSession : MonoBehaviour
         closed = false;
     }
 
-    public void RequestPlayer() { Send(ProtocolNames.Paths.Player, null, OnPlayer); }
+    public void RequestPlayer() { RequestPlayer(null); }
     public void RequestProgress() { Send(ProtocolNames.Paths.Progress, null, OnProgress); }
     public void RequestEntries() { Send(ProtocolNames.Paths.Entries, null, OnEntries); }
     public void RequestSocketIdentity() { Send(ProtocolNames.Paths.SocketIdentity, null, OnSocketIdentity); }
@@ -345,7 +358,39 @@ public class PlayerSession : MonoBehaviour
     public void RequestItems() { Send(ProtocolNames.Paths.Items, null, OnItems); }
     public void RequestPeers() { Send(ProtocolNames.Paths.Peers, null, OnPeers); }
     public void RequestLineups() { Send(ProtocolNames.Paths.Lineups, null, OnLineups); }
-    public void RequestGroup() { Send(ProtocolNames.Paths.GroupMine, null, OnGroup); }
+    public void RequestGroup() { RequestGroup(null); }
+
+    // Home's six player data requests, in home's order: the player
+    // information (RequestPlayer), the limit table (RequestData2), the group
+    // record (RequestGroup), the status (RequestStatus), the cards
+    // (RequestData5) and the items (RequestData6). Each overload with a
+    // callback runs the session's own handler first and then the callback,
+    // so that home counts the answer after the session stored it.
+    public void RequestData2() { RequestData2(null); }
+    public void RequestStatus() { RequestStatus(null); }
+    public void RequestData5() { RequestData5(null); }
+    public void RequestData6() { RequestData6(null); }
+
+    internal void RequestPlayer(ResponseCallback then) { Send(ProtocolNames.Paths.Player, null, Then(OnPlayer, then)); }
+    internal void RequestData2(ResponseCallback then) { Send(ProtocolNames.Paths.Limits, null, Then(OnLimits, then)); }
+    internal void RequestGroup(ResponseCallback then) { Send(ProtocolNames.Paths.GroupMine, null, Then(OnGroup, then)); }
+    // The status is the player's socket identity (the chat's log-in values,
+    // the user number of the player's group and its standing there): the
+    // session keeps it for the chat and the group messages, which read it
+    // from the session, and broadcasts nothing.
+    internal void RequestStatus(ResponseCallback then) { Send(ProtocolNames.Paths.SocketIdentity, null, Then(OnStatus, then)); }
+    internal void RequestData5(ResponseCallback then) { Send(ProtocolNames.Paths.Cards, null, Then(OnCards, then)); }
+    internal void RequestData6(ResponseCallback then) { Send(ProtocolNames.Paths.Items, null, Then(OnItems, then)); }
+
+    static ResponseCallback Then(ResponseCallback handler, ResponseCallback then)
+    {
+        if (then == null)
+            return handler;
+        return answer => {
+            handler(answer);
+            then(answer);
+        };
+    }
     public void RequestGroupMembers() { Send(ProtocolNames.Paths.GroupInfo, GroupSession.PageForm(), OnGroupMembers); }
 
     internal void OnGroup(Response answer)
@@ -445,6 +490,23 @@ public class PlayerSession : MonoBehaviour
         if (TryBuild(answer, "socket identity", data => new SocketIdentity(data), out identity))
             socketIdentity = identity;
         Broadcast(ProtocolNames.Messages.OnSocketIdentity, answer);
+    }
+
+    public void OnLimits(Response answer)
+    {
+        LimitTable table;
+        if (TryLoad(answer, "limit", out table))
+            limits = table;
+        Broadcast(ProtocolNames.Messages.OnLimits, answer);
+    }
+
+    // The status answer: the socket identity, kept without a broadcast. A
+    // refused answer keeps the identity the session had.
+    public void OnStatus(Response answer)
+    {
+        SocketIdentity identity;
+        if (TryBuild(answer, "status", data => data.IsObject() ? new SocketIdentity(data) : null, out identity))
+            socketIdentity = identity;
     }
 
     public void OnCardGroups(Response answer) { StoreCardGroups(answer, ProtocolNames.Messages.OnCardGroups); }
@@ -563,7 +625,21 @@ public class PlayerSession : MonoBehaviour
         PlayerPrefs.SetString(ResetMarkKey(id), RecordRead.Decimal(fresh.GetResetMark()));
         PlayerPrefs.Save();
         if (firstLevel == 0)
+        {
             firstLevel = levelMark = fresh.GetLevel();
+            RequestPlayerBooks();
+        }
+    }
+
+    // The progress book and the entry list go with the player record: the
+    // session asks for both once a log-in's first player record is in (home's
+    // six requests have no place for them), and their readers (the unlock
+    // screens, the battle's result hint, the main menu's entry badge) find
+    // them in the session.
+    void RequestPlayerBooks()
+    {
+        RequestProgress();
+        RequestEntries();
     }
 
     // The preference keys of one player: a fixed prefix, the player id and a
@@ -647,6 +723,7 @@ public class PlayerSession : MonoBehaviour
         cards = null;
         items = null;
         peers = null;
+        limits = null;
         // The next player must not see this player's lineups.
         lineups = null;
         LineupStore.current = null;

@@ -381,8 +381,11 @@ public class StrengthenScreen : MonoBehaviour
 
     public void RequestGroupBonus() { HttpRequester.Instance().Send(ProtocolNames.Paths.StrengthenBonus, null, OnGroupAnswer); }
 
+    // The bonus is the group's: its answer first brings the player's status
+    // (the group standing the session keeps) up to date.
     public void OnGroupAnswer(Response answer)
     {
+        PlayerSession.Instance().RequestStatus();
         ScreenStack.Instance().ShowTopOnly(gameObject);
         if (answer == null || answer.IsEmpty() || !answer.IsSuccess())
         {
