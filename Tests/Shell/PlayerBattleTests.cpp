@@ -209,6 +209,11 @@ TEST(PlayerBattle, ABattleAgainstThePeerReplaysEveryEventKindTakesTwoMovesAndLea
     EXPECT_EQ(frameCount - 1, lastFrame) << flash;
     EXPECT_GE(frameCount + 1, gameFrames) << flash;
     EXPECT_NE(std::string::npos, flash.find(" shook True jolted True")) << flash;
+    // The flash's shake runs its 50 to 59 steps to rest while the hit lives
+    // on: the sparks' burst is over by then, and the flash shows its clear
+    // last frame.
+    EXPECT_EQ("shake sampled to 0 steps True moved True diagonal True at rest True hit alive True sparks over True flash ends on hit_6",
+              BattleLine(output, "shake sampled")) << output;
     // Two detail popups hold the replay; closing each (its button pressed
     // twice) unlocks once, and the replay goes on.
     EXPECT_EQ("detail tap paused True lock 2 popups 2", BattleLine(output, "detail tap")) << output;
