@@ -308,7 +308,7 @@ public class CardScreensProbe : MonoBehaviour
 
     // A finished case's screen leaves the UI root, so that later lineup
     // broadcasts do not reach it.
-    static void Retire(MonoBehaviour screen)
+    internal static void Retire(MonoBehaviour screen)
     {
         screen.transform.parent = null;
         screen.gameObject.SetActive(false);
@@ -318,7 +318,7 @@ public class CardScreensProbe : MonoBehaviour
     // stack makes it but without the stack's opening (each case drives the
     // screen itself); its name ends in "Probe", so that the kit walk
     // retires it.
-    static T KitScreen<T>(string path, string name) where T : Component
+    internal static T KitScreen<T>(string path, string name) where T : Component
     {
         GameObject prefab = Resources.Load((ScreenStack.ScreenFolder + path).ToLowerInvariant()) as GameObject;
         if (prefab == null || prefab.GetComponent<T>() == null)
