@@ -10,9 +10,9 @@ using C = ProtocolNames.Cards;
 // A start-scene script of the content kit that runs the lineup, collection,
 // material, album, summary and collectables screens against the game-server
 // peer: each screen is made from the kit's own prefab under the screen
-// stack's UI root (the card summary panel, which no screen of the kit
-// holds, from widgets), its requests go to the peer, and their answers come
-// back through the session's broadcasts. Lines: "CardScreensProbe <what>".
+// stack's UI root (the card summary from the sign-in screen's card panel),
+// its requests go to the peer, and their answers come back through the
+// session's broadcasts. Lines: "CardScreensProbe <what>".
 public class CardScreensProbe : MonoBehaviour
 {
     static void Say(string text) { Console.WriteLine("CardScreensProbe " + text); }
@@ -180,7 +180,7 @@ public class CardScreensProbe : MonoBehaviour
         yield return StartCoroutine(Collection());
         yield return StartCoroutine(Materials());
         yield return StartCoroutine(Albums());
-        Summary();
+        yield return StartCoroutine(Summary());
         yield return StartCoroutine(Collectables());
         RetireProbeScreens();
         yield return StartCoroutine(KitMaterials());
@@ -1236,18 +1236,26 @@ public class CardScreensProbe : MonoBehaviour
 
     // --- card summary panel -------------------------------------------------
 
-    void Summary()
+    // The card summary on the kit's sign-in card panel (the sign-in
+    // screen's panel prefab), made under the UI root.
+    IEnumerator Summary()
     {
-        GameObject root = new GameObject("SummaryProbe");
-        CardSummaryPanel panel = root.AddComponent<CardSummaryPanel>();
-        panel.typeFrame = Child(root, "Frame").AddComponent<UIImageWidget>();
+        SignInScreen signIn = KitScreen<SignInScreen>(ProtocolNames.Activity.PageCPath, "SummaryScreenProbe");
+        GameObject prefab = signIn != null ? signIn.cardPanelPrefab : null;
+        CardSummaryPanel panel = prefab != null ? prefab.GetComponent<CardSummaryPanel>() : null;
+        if (panel == null)
+        {
+            Say("summary: the kit's sign-in card panel has no card summary");
+            yield break;
+        }
+        GameObject root = (GameObject)Instantiate(prefab);
+        root.name = "SummaryProbe";
+        root.transform.parent = UiRoot();
+        root.transform.localScale = Vector3.one;
+        Retire(signIn);
+        yield return null;
+        panel = root.GetComponent<CardSummaryPanel>();
         panel.typeFrame.SetImageName("unchanged");
-        panel.picture = Child(root, "Picture").AddComponent<UITextureWidget>();
-        panel.secondArrayLabel = Child(root, "B").AddComponent<UITextWidget>();
-        panel.firstArrayLabel = Child(root, "A").AddComponent<UITextWidget>();
-        panel.nameLabel = Child(root, "Name").AddComponent<UITextWidget>();
-        panel.numberLabel = Child(root, "Number").AddComponent<UITextWidget>();
-        panel.givenLabel = Child(root, "Given").AddComponent<UITextWidget>();
         foreach (int type in new[] { 0, 5, 3 })
         {
             panel.SetTypeFrame(type);
