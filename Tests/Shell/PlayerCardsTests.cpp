@@ -689,9 +689,9 @@ TEST(PlayerCards, TheCollectionScreenTakesADragPicksADetailAndASaveFromTheInputF
     // The presses the probe waits for: the drag's, then each tap's, as
     // frames after the drag's, each some frames after the probe is ready
     // for it (it holds the frames back while it is not).
-    const int after[] = {0, 150, 260, 370, 420, 510, 560};
+    const int after[] = {0, 150, 260, 370, 420, 510, 560, 650};
     std::string taps;
-    for (int i = 0; i < 7; ++i)
+    for (int i = 0; i < 8; ++i)
         taps += (i ? "," : "") + std::to_string(first + after[i]);
     const std::string bundle = MakeKitBundleWithProbe(
         SHELL_CARDS_PROBE_DLL,
@@ -709,15 +709,16 @@ TEST(PlayerCards, TheCollectionScreenTakesADragPicksADetailAndASaveFromTheInputF
     // still before its release so that it ends without a glide; two taps
     // right of the centre, each of which snaps the tapped view to the
     // centre; the detail button; the gear tab and a tap on the centre gear
-    // item; the save button.
+    // item; the detail button again (the gear item's detail); the save
+    // button.
     touch(first, "began", 456, 580);
     for (int i = 1; i <= 8; ++i)
         touch(first + 2 * i, "moved", 456 - 34 * i, 580);
     for (int i = 0; i < 20; ++i)
         touch(first + 18 + i, "stationary", 184, 580);
     touch(first + 40, "ended", 184, 580);
-    const int x[] = {0, 456, 456, 320, 520, 320, 120}, y[] = {0, 580, 580, 880, 880, 580, 880};
-    for (int i = 1; i < 7; ++i)
+    const int x[] = {0, 456, 456, 320, 520, 320, 320, 120}, y[] = {0, 580, 580, 880, 880, 580, 880, 880};
+    for (int i = 1; i < 8; ++i)
     {
         touch(first + after[i], "began", x[i], y[i]);
         touch(first + after[i] + 2, "ended", x[i], y[i]);
@@ -726,14 +727,14 @@ TEST(PlayerCards, TheCollectionScreenTakesADragPicksADetailAndASaveFromTheInputF
     std::string output;
     ASSERT_EQ(0, RunPlayer("KORVA_BUNDLE_PATH=" + bundle + " KORVA_HOME=" + bundle + "/home KORVA_DEPLOYMENT_FILE=" + peer.state +
                                "/deployment.json KORVA_URL_CA_FILE=" + KORVA_PEERS_TLS_DIR + "/ca.pem",
-                           "-frames " + std::to_string(first + after[6] + 1700) + " -input " + bundle + "/flow.txt", &output))
+                           "-frames " + std::to_string(first + after[7] + 1700) + " -input " + bundle + "/flow.txt", &output))
         << output;
     ASSERT_NE(std::string::npos, output.find("CardScreensProbe done")) << output;
     // The strip lists c12 down to c1; the drag leaves element k in the
     // centre, the taps pick elements k + 1 and k + 2, and the second one
     // stands in the centre when the detail opens.
     EXPECT_EQ("flow ready True strip 12 cards c1,_,_,_,_,_ gear _,_,_,_", ScreensLine(output, "flow ready").substr(0, 56)) << output;
-    for (int i = 0; i < 7; ++i)
+    for (int i = 0; i < 8; ++i)
     {
         const std::string ready = "flow touch " + std::to_string(i) + " ready True";
         EXPECT_EQ(ready, ScreensLine(output, "flow touch " + std::to_string(i) + " ").substr(0, ready.size())) << output;
@@ -752,6 +753,7 @@ TEST(PlayerCards, TheCollectionScreenTakesADragPicksADetailAndASaveFromTheInputF
         {"flow record panel", "flow record panel RecordPanel [" + std::string((12 - k - 2) % 2 ? "Fifth (15)" : "Thirteen char (12)") + "] [record.panel.title]"},
         {"flow gear strip", "flow gear strip 2"},
         {"flow gear picked", "flow gear picked cards c1," + a + "," + b + ",_,_,_ gear g2,_,_,_"},
+        {"flow gear detail", "flow gear detail g2 card off gear on [Ring] "},
         {"flow saved", "flow saved c1," + a + "," + b + " gear g2"},
     };
     for (const auto& line : expected)
@@ -792,6 +794,14 @@ TEST(PlayerCards, TheCollectionScreenTakesADragPicksADetailAndASaveFromTheInputF
     // on the dark fill.
     EXPECT_GT(CardsCount(rgba, width, height, CardsRect{380, 210, 560, 240}, 255, 255, 255), 60u) << "the card's name";
     EXPECT_GT(CardsCount(rgba, width, height, CardsRect{40, 640, 200, 670}, 255, 214, 0), 60u) << "the detail name";
+
+    // The gear item's detail: its name and type name legible on the
+    // popup's fill, its two stars lit.
+    ASSERT_TRUE(ReadPng(bundle + "/home/Documents/gear_detail.png", rgba, width, height));
+    EXPECT_GT(CardsCount(rgba, width, height, CardsRect{330, 205, 430, 245}, 255, 255, 255), 60u) << "the gear item's name";
+    EXPECT_GT(CardsCount(rgba, width, height, CardsRect{330, 245, 440, 275}, 220, 220, 235), 40u) << "the gear item's type name";
+    EXPECT_GT(CardsCount(rgba, width, height, CardsRect{345, 282, 420, 318}, 255, 214, 0), 100u) << "the gear item's stars";
+    EXPECT_LT(CardsCount(rgba, width, height, CardsRect{420, 282, 480, 318}, 255, 214, 0), 10u) << "no third star";
 
     // Collectables: slots 0, 2, 4 and 6 are owned and drawn in colour; the
     // others go through the grey shader.

@@ -1437,6 +1437,24 @@ public class CardScreensProbe : MonoBehaviour
         yield return StartCoroutine(Until(() => screen.gearPanel.Ids()[0] != null));
         Say("flow gear picked " + Panel(screen));
         ReachTouch(6);
+
+        // The detail button in gear mode opens the centre item's detail
+        // popup with its gear panel; closed, the collection takes the save.
+        ItemInfoPopup gearPopup = null;
+        yield return StartCoroutine(Until(() => (gearPopup = ProbeSteps.Shown<ItemInfoPopup>()) != null && gearPopup.gearPanel.gameObject.activeSelf &&
+                                                 ProbeSteps.TransitionEnded()));
+        yield return null;
+        yield return null;
+        GearInfoPanel gearPanel = gearPopup != null ? gearPopup.gearPanel : null;
+        Say("flow gear detail " + (gearPanel != null ? gearPopup.itemId + " card " + On(gearPopup.cardPanel) + " gear " + On(gearPanel) + " [" +
+                                                       gearPanel.nameLabel.Text + "] [" + gearPanel.descriptionLabel.Text + "] exp [" + gearPanel.expLabel.Text +
+                                                       "] skill [" + gearPanel.skillNameLabel.Text + "] rows " + gearPanel.skillRowCount : "none"));
+        Application.CaptureScreenshot("gear_detail.png");
+        yield return null;
+        if (gearPopup != null)
+            gearPopup.Close(false);
+        yield return StartCoroutine(Until(() => ScreenStack.Instance().popupQueue.Count == 0 && ProbeSteps.Shown<ItemInfoPopup>() == null));
+        ReachTouch(7);
         yield return StartCoroutine(Until(() => screen == null));
         yield return StartCoroutine(Until(() => LineupPlayer.ActiveLineup() == "7" && session.lineups != null && session.lineups.Find("7") != null &&
                                                  session.lineups.Find("7").CardIds().Length == 3));
