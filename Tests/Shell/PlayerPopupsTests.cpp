@@ -410,6 +410,13 @@ TEST(PlayerPopups, TheStatusPollAndAClaimsNoticesAndToastReachThePlayer)
     EXPECT_TRUE(PixelNear(documents + "notice1.png", 120, 516, {40, 170, 70}));
     EXPECT_TRUE(PixelNear(documents + "notice2.png", 120, 516, {40, 90, 200}));
     EXPECT_TRUE(PixelNear(documents + "notice3.png", 120, 516, {230, 130, 30}));
+    // The fill reaches down to the button row: no band of the window's bare
+    // panel shows under the content, left or right of the button.
+    for (const std::pair<const char*, PopupsColour> shot : {std::make_pair("notice1.png", PopupsColour{40, 170, 70}),
+                                                            std::make_pair("notice2.png", PopupsColour{40, 90, 200}),
+                                                            std::make_pair("notice3.png", PopupsColour{230, 130, 30})})
+        for (const unsigned x : {120u, 520u})
+            EXPECT_TRUE(PixelNear(documents + shot.first, x, 580, shot.second)) << " at " << x;
     EXPECT_TRUE(PixelNear(documents + "toast.png", 440, 500, {240, 220, 40}));
     // The notices are gone when the toast shows.
     EXPECT_FALSE(PixelNear(documents + "toast.png", 120, 516, {230, 130, 30}));
