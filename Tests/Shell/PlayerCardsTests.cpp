@@ -778,6 +778,11 @@ TEST(PlayerCards, TheCollectionScreenTakesADragPicksADetailAndASaveFromTheInputF
     // in dark ink on the card's body.
     EXPECT_GT(CardsCount(rgba, width, height, CardsRect{312, 494, 328, 510}, 150, 90, 200), 150u) << "the centre view's type image";
     EXPECT_GT(CardsCount(rgba, width, height, CardsRect{282, 590, 308, 610}, 0, 0, 0), 15u) << "the centre view's first stat";
+    // The strip's scroll bar lies under the centred card: its thumb keeps
+    // the bar's thickness while the strip scrolls and covers none of the
+    // card's lower edge.
+    EXPECT_EQ(0u, CardsCount(rgba, width, height, CardsRect{0, 600, 640, 654}, 230, 225, 210)) << "the bar over the centre view";
+    EXPECT_GT(CardsCount(rgba, width, height, CardsRect{10, 655, 630, 661}, 7, 22, 26), 3000u) << "the bar's track under the strip";
     for (int i = 0; i < 3; ++i)
         EXPECT_GT(CardsCount(rgba, width, height, CardsRect{50 + 100 * i, 110, 110 + 100 * i, 190}, 40, 230, 60), 1000u) << "filled slot " << i;
     EXPECT_LT(CardsCount(rgba, width, height, CardsRect{350, 110, 410, 190}, 40, 230, 60), 20u) << "slot 3 is open";
