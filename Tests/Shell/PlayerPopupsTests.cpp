@@ -168,7 +168,8 @@ TEST(PlayerPopups, PopupsNoticesPanelsAndTimersBehaveInThePlayer)
         "kind 1 Gain title=[Reward] sub=[] args=[Gold|100|Day 3] level=[] text=[] number=[] extra=[] icon=none optional=True",
         "kind 2 Gain title=[New record] sub=[] args=[Best|0|] level=[] text=[] number=[] extra=[] icon=none optional=False",
         "kind 3 Message title=[Notice] sub=[From the team] args=[||] level=[] text=[Maintenance at noon] number=[] extra=[] icon=none optional=False",
-        "kind 4 Level title=[Level up!] sub=[] args=[||] level=[Level 12] text=[Lv. 12|Gold +30|Gems +5] number=[] extra=[] icon=none optional=False",
+        // The level notice's icon: the player's, here the default avatar's face.
+        "kind 4 Level title=[Level up!] sub=[] args=[||] level=[Level 12] text=[Lv. 12|Gold +30|Gems +5] number=[] extra=[] icon=Portrait optional=False",
         "kind 5 Item title=[New card] sub=[] args=[||] level=[] text=[Flame Knight] number=[5] extra=[x2] icon=TypeArt1 optional=False",
         "kind 6 Item title=[New card] sub=[] args=[||] level=[] text=[Tide Mage] number=[2] extra=[] icon=TypeArt2 optional=False",
         "kind 7 Item title=[Card upgraded] sub=[] args=[||] level=[] text=[Flame Knight] number=[5] extra=[] icon=TypeArt1 optional=False",

@@ -56,13 +56,13 @@ public class CardsProbe : MonoBehaviour
     {
         yield return StartCoroutine(Until(() => TextTable.Instance().Get(ProtocolNames.TextKeys.PopupTitle) != null));
         yield return StartCoroutine(Effects());
-        Lists();
-        FillTables();
         collection = CardScreensProbe.KitScreen<CollectionScreen>(C.CollectionScreenPath, "CardsCollectionProbe");
         lineupScreen = CardScreensProbe.KitScreen<LineupScreen>(C.LineupScreenPath, "CardsLineupProbe");
         // Their parts start (the grids and panels lock their slots) before
         // the cases fill them.
         yield return null;
+        yield return StartCoroutine(Lists());
+        FillTables();
         yield return StartCoroutine(CardViews());
         yield return StartCoroutine(GearViews());
         yield return StartCoroutine(Picks());
@@ -179,26 +179,38 @@ public class CardsProbe : MonoBehaviour
             yield return null;
         Say("missing prefab called " + called + " effect " + (loaded == null ? "none" : "some"));
 
-        GameObject numberObject = new GameObject("number_effect");
-        NumberEffect number = numberObject.AddComponent<NumberEffect>();
+        // The kit's damage number, held before it starts.
+        GameObject damage = Resources.Load(Effect.EffectFolder + ProtocolNames.Battle.DamageEffect) as GameObject;
+        GameObject numberObject = damage != null ? (GameObject)Instantiate(damage) : null;
+        NumberEffect number = numberObject != null ? numberObject.GetComponent<NumberEffect>() : null;
+        if (number == null)
+        {
+            Say("the kit has no number effect");
+            yield break;
+        }
         number.enabled = false;
-        number.numberLabel = Child(numberObject, "Number").AddComponent<UITextWidget>();
         foreach (int v in new[] { 0, -3, 1, 12 })
         {
             number.SetNumber(v);
             Say("number " + v + " shows " + number.numberLabel.Text);
         }
+        Destroy(numberObject);
     }
 
     // --- small behaviours --------------------------------------------------
 
-    void Lists()
+    // The star pips of the kit's card view, then the camera fit of a
+    // backdrop of the probe's own (no prefab of the kit fits one).
+    IEnumerator Lists()
     {
-        GameObject row = new GameObject("Stars");
-        ObjectList list = row.AddComponent<ObjectList>();
-        list.objects = new GameObject[5];
-        for (int i = 0; i < 5; ++i)
-            list.objects[i] = Child(row, "star" + i);
+        CardView view = null;
+        yield return StartCoroutine(KitView(CardViewPrefab(), "CardsStarsProbe", o => view = o.GetComponent<CardView>()));
+        if (view == null || view.starPips == null)
+        {
+            Say("the kit's card view has no star pips");
+            yield break;
+        }
+        ObjectList list = view.starPips;
         foreach (int n in new[] { 0, 3, 5, 99, -1 })
         {
             list.ShowFirst(n);
@@ -207,6 +219,7 @@ public class CardsProbe : MonoBehaviour
                 shown += o.activeSelf ? "1" : "0";
             Say("show first " + n + " " + shown);
         }
+        Destroy(view.gameObject);
         Camera camera = Camera.main;
         if (camera == null)
             camera = (Camera)EngineObjectOf(typeof(Camera));
