@@ -437,6 +437,8 @@ TEST(PlayerActivity, TheNavigationBarWalksThePagesToTheSignInCardSummary)
     EXPECT_EQ("summary card 102 frame summary_frame_2 stars 2 name [Storm Archer] stats [1500][900] cost [4]",
               line("summary card"))
         << output;
+    // The card summary on the sign-in card panel gives the reward's day.
+    EXPECT_EQ("summary panel card 102 given [3] number [4] frame summary_frame_2", line("summary panel")) << output;
 
     std::vector<uint8_t> rgba;
     unsigned width = 0, height = 0;
@@ -448,6 +450,11 @@ TEST(PlayerActivity, TheNavigationBarWalksThePagesToTheSignInCardSummary)
     // cover the rest); none of the other types' colours.
     EXPECT_GT(ActivityCount(rgba, width, height, frameRect, 60, 120, 220), frameArea / 3) << line("rect frame");
     EXPECT_LT(ActivityCount(rgba, width, height, frameRect, 200, 60, 60), frameArea / 50) << line("rect frame");
+    // The day's dark disc over the picture's corner, its light figure on it.
+    const ScreenRect day = rect("day");
+    EXPECT_GT(ActivityCount(rgba, width, height, day, 26, 20, 15), 150u) << line("rect day");
+    EXPECT_GT(PixelsWhere(rgba, width, height, day, [](const uint8_t* p) { return p[0] > 200 && p[1] > 200 && p[2] > 200; }), 10u)
+        << line("rect day");
     for (int star = 1; star <= 5; ++star)
     {
         const ScreenRect r = rect("star " + std::to_string(star));

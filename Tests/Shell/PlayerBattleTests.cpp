@@ -209,6 +209,11 @@ TEST(PlayerBattle, ABattleAgainstThePeerReplaysEveryEventKindTakesTwoMovesAndLea
     EXPECT_EQ(frameCount - 1, lastFrame) << flash;
     EXPECT_GE(frameCount + 1, gameFrames) << flash;
     EXPECT_NE(std::string::npos, flash.find(" shook True jolted True")) << flash;
+    // The flash's shake runs its 50 to 59 steps to rest while the hit lives
+    // on: the sparks' burst is over by then, and the flash shows its clear
+    // last frame.
+    EXPECT_EQ("shake sampled to 0 steps True moved True diagonal True at rest True hit alive True sparks over True flash ends on hit_6",
+              BattleLine(output, "shake sampled")) << output;
     // Two detail popups hold the replay; closing each (its button pressed
     // twice) unlocks once, and the replay goes on.
     EXPECT_EQ("detail tap paused True lock 2 popups 2", BattleLine(output, "detail tap")) << output;
@@ -1391,6 +1396,10 @@ TEST(PlayerBattle, TheWorldsLevel35PlayerBuysAFurtherLineupByTapsForItsGems)
     EXPECT_GT(PixelsNear(rgba, width, height, ScreenRect{250, 835, 390, 885}, 240, 170, 40, 30), 3000u) << "the buy button";
     ASSERT_TRUE(ReadPng(bundle + "/home/Documents/cards.png", rgba, width, height));
     EXPECT_LT(PixelsNear(rgba, width, height, ScreenRect{250, 835, 390, 885}, 240, 170, 40, 30), 300u) << "no buy button";
+    // The player bar's avatar: a record without an avatar id shows the
+    // default avatar's face over its whole square, not a blank one.
+    EXPECT_GT(PixelsNear(rgba, width, height, ScreenRect{30, 532, 90, 592}, 200, 160, 130, 30), 3000u) << "the player bar's avatar";
+    EXPECT_LT(PixelsNear(rgba, width, height, ScreenRect{14, 516, 106, 608}, 255, 255, 255, 10), 300u) << "a blank avatar";
     ASSERT_TRUE(ReadPng(bundle + "/home/Documents/buy_lineup.png", rgba, width, height));
     EXPECT_GT(PixelsNear(rgba, width, height, ScreenRect{100, 350, 540, 510}, 230, 225, 210, 30), 30000u) << "the question's panel";
 }

@@ -1,7 +1,10 @@
-// The card screens' components in the running player: effects and number
-// effects, the object list and the camera fit, the card and gear views on
-// the session's owned cards and the game's templates, the pick guard and the
-// card loop over 200 elements.
+// The card screens' components in the running player on the content kit:
+// effects and number effects, the object list and the camera fit; on the
+// kit's own prefabs the item detail popup with its card and gear panels, the
+// reward list, the collection's card and gear views, lineup panels and card
+// strip (the card loop over 200 elements), the lineup screen's slot grid and
+// player bar, and the pick guard, on the session's owned cards and the
+// probe's templates.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,23 +18,6 @@
 
 namespace
 {
-void CardsReplace(std::string& text, const std::string& from, const std::string& to)
-{
-    const size_t at = text.find(from);
-    ASSERT_NE(std::string::npos, at) << from;
-    text.replace(at, from.size(), to);
-}
-
-// The sample level with the probe script `probe` of CardsProbe.dll.
-std::string CardsBundle(const std::string& probe, std::string* error)
-{
-    std::string description = ReadText(KORVA_SAMPLE_DESCRIPTION);
-    CardsReplace(description, "m_ClassName = \"FrameCounter\"\n  m_AssemblyName = \"SampleScripts.dll\"",
-                 "m_ClassName = \"" + probe + "\"\n  m_AssemblyName = \"CardsProbe.dll\"");
-    CardsReplace(description, "\"SampleScripts.dll\"]", "\"SampleScripts.dll\", \"CardsProbe.dll\"]");
-    return MakeBundleWithProbeAssembly(description, SHELL_CARDS_PROBE_DLL, "korva-cards-", error);
-}
-
 // Every line appears in the output, each after the one before it.
 ::testing::AssertionResult CardsInOrder(const std::string& output, const std::vector<std::string>& lines)
 {
@@ -41,11 +27,18 @@ std::string CardsBundle(const std::string& probe, std::string* error)
 
 TEST(PlayerCards, EffectsViewsPickGuardAndCardLoopWorkOnOwnedCards)
 {
+    PluginsTestPeer peer("game_server", "{}");
+    ASSERT_TRUE(peer.started) << peer.log;
     std::string error;
-    const std::string bundle = CardsBundle("CardsProbe", &error);
+    const std::string bundle = MakeKitBundleWithProbe(
+        SHELL_CARDS_PROBE_DLL, "prefab CardsProbe 1100\n  node \"Cards Probe\"\n    script CardsProbe CardsProbe.dll\nend\n", "korva-cards-", &error);
     ASSERT_FALSE(bundle.empty()) << error;
     std::string output;
-    EXPECT_EQ(0, RunPlayer("KORVA_BUNDLE_PATH=" + bundle + " KORVA_HOME=" + bundle + "/home", "-frames 6000", &output)) << output;
+    EXPECT_EQ(0, RunPlayer("KORVA_BUNDLE_PATH=" + bundle + " KORVA_HOME=" + bundle + "/home KORVA_DEPLOYMENT_FILE=" + peer.state +
+                               "/deployment.json KORVA_URL_CA_FILE=" + KORVA_PEERS_TLS_DIR + "/ca.pem",
+                           "-frames 8000", &output))
+        << output;
+    ASSERT_NE(std::string::npos, output.find("CardsProbe: done")) << output;
     EXPECT_TRUE(CardsInOrder(output, {
         // A prefab without an effect gets one with the initial values; a
         // flagged prefab gives its replacement; one that replaces itself
@@ -107,8 +100,8 @@ TEST(PlayerCards, EffectsViewsPickGuardAndCardLoopWorkOnOwnedCards)
         "CardsProbe: evolution 6: ", "cost digit_9 -- label 9 off | stats 110 15 | evolution on MAX badge off",
         "CardsProbe: as text: name Twelve chars | type type_1 | level - -- label on | cost - -- label 10 on",
         "CardsProbe: copies 0: badge off",
-        "CardsProbe: copies 1: badge on 1 /2 cards.copies: colour 255 255 255 1\n",
-        "CardsProbe: copies 2: badge on 2 /2 cards.copies: colour 255 0 0 1\n",
+        "CardsProbe: copies 1: badge on 1 /2 Copies: colour 255 255 255 1\n",
+        "CardsProbe: copies 2: badge on 2 /2 Copies: colour 255 0 0 1\n",
         "CardsProbe: copies on an unlimited card: limit 0 badge off\n",
         // A foreign id: the card view broadcasts nothing, the gear view still does.
         "CardsProbe: card deselect other: broadcasts 0 picked False\n", "CardsProbe: card select own: broadcasts 1 picked True on\n",
@@ -126,9 +119,10 @@ TEST(PlayerCards, EffectsViewsPickGuardAndCardLoopWorkOnOwnedCards)
     EXPECT_TRUE(CardsInOrder(output, {
         // Level 4: list A in the compact list; the detail list holds all
         // three, B marked with 5 and C with 10; the unknown skill 999 adds no
-        // row. The experience within the level and its span.
+        // row. The experience within the level and its span. The hidden
+        // evolution text and mark keep the kit's "+1" and lowest mark.
         "CardsProbe: panel 11 at 4: name Twelve chars | level digit_4 -- | cost digit_9 -- | stats 104 9 | art art1 | max off | "
-        "evolution off  mark off none | extra off  | limit on cards.limit: 2 | type cards.type.1 | exp 25/50 fill 0.50 | "
+        "evolution off +1 mark off low | extra off  | limit on Copy limit: 2 | type cards.type.1 | exp 25/50 fill 0.50 | "
         "skills Strike/skill_7@0 Guard/skill_0@41 | details Strike Guard Second[5] Third[10]\n",
         // Level 5: list B joins the compact list (icon -2 keeps its sign) and loses its mark.
         "CardsProbe: panel 11 at 5: ", "exp 30/60 fill 0.50 | skills Strike/skill_7@0 Guard/skill_0@41 Second/skill_-2@82 | "
@@ -143,7 +137,7 @@ TEST(PlayerCards, EffectsViewsPickGuardAndCardLoopWorkOnOwnedCards)
         // Level 15 of type 1: the decoration in the full display only.
         "CardsProbe: panel plain 11 at 15: max off\n", "CardsProbe: panel full 11 at 15: max on\n",
         // Evolutions 0 to 6 over cost 9.
-        "CardsProbe: panel evolution 0: name Twelve chars | level digit_9 -- | cost digit_9 -- | ", "evolution off  mark off none | extra off ",
+        "CardsProbe: panel evolution 0: name Twelve chars | level digit_9 -- | cost digit_9 -- | ", "evolution off +1 mark off low | extra off ",
         "CardsProbe: panel evolution 1: ", "cost - digit_1digit_0 | ", "evolution on +1 mark on low | extra on ",
         "CardsProbe: panel evolution 2: ", "cost - digit_1digit_0 | ", "evolution on +2 mark on low",
         "CardsProbe: panel evolution 3: ", "cost - digit_1digit_1 | ", "evolution on +3 mark on mid",
@@ -165,14 +159,19 @@ TEST(PlayerCards, EffectsViewsPickGuardAndCardLoopWorkOnOwnedCards)
         "CardsProbe: gear panel at 7: Flask gear_type_2 digit_7 cards.geartype.2 exp MAX LEVEL fill 1.00 skill Gear skill rows 1\n",
         "CardsProbe: gear panel unknown: Flask\n",
         // The popup: a pair shows the first item, the flip the second, the
-        // next flip closes with 2 and 4; below level 30 the badge is not touched.
+        // next flip closes with 2 and 4 (no item id is set: the kit's popup
+        // keeps its empty one); below level 30 the badge keeps the kit's
+        // picture. The kit's turning tween shows the second item at its
+        // half turn; without the tween the flip shows it at once.
         "CardsProbe: popup buttons A on use B off\n",
-        "CardsProbe: popup pair shows Twelve chars single False second 12 badge off \n",
+        "CardsProbe: popup pair shows Twelve chars single False second 12 badge off Badge\n",
         "CardsProbe: popup flipped shows Thirteen char single True\n",
-        "CardsProbe: popup closed: actions null:2 results 4\n",
+        "CardsProbe: popup closed: actions :2 results 4\n",
         "CardsProbe: popup underscore first shows Thirteen char single True\n",
+        "CardsProbe: popup tweened flip shows Thirteen char then Twelve chars single True results 0\n",
+        "CardsProbe: popup tweened flip again: actions :2 results 4\n",
         "CardsProbe: popup untweened flip shows Twelve chars single True results 0\n",
-        "CardsProbe: popup untweened flip again: actions null:2 results 4\n",
+        "CardsProbe: popup untweened flip again: actions :2 results 4\n",
         "CardsProbe: popup owned c9: card on gear off Twelve chars id c9\n",
         "CardsProbe: popup buttons: actions c9:1,c9:3,c9:0,c9:2 results 3,2,2,0\n",
         "CardsProbe: popup owned nobody: card off gear off\n",
@@ -190,48 +189,50 @@ TEST(PlayerCards, EffectsViewsPickGuardAndCardLoopWorkOnOwnedCards)
         "CardsProbe: popup unmarked: marked False evolve False buttons off actions [0:0,0:0]\n",
         "ItemInfoPopup: no owned card to mark: 11\n",
         "CardsProbe: popup mark on a template: marked False buttons on actions [0:0,0:0]\n",
-        "ScreenOpener: no item detail popup opens from popups/item_info\n"}));
+        // The opener opens the kit's popup on the stack with the template.
+        "CardsProbe: popup opened from popups/item_info: Twelve chars card on gear off\n"}));
 
     EXPECT_TRUE(CardsInOrder(output, {
         // Top rows: a card with its name, an amount with its symbol, and a
         // card id that is no number, which gets neither icon nor name; a
         // single reward of kind 3 stays an empty row; ranges 10, 50 and 0
         // run 0-10, 11-50 and 51 and beyond; a range below its start and a
-        // row of another kind stay blank and leave the start alone.
+        // row of another kind stay blank (the kit row's own frame and badge)
+        // and leave the start alone.
         "Cards: an item id that is no number has no icon: ../x\n",
         "CardsProbe: rewards standing 42 rows 9\n"
         "reward0[reward_frame_1 - icon on badge reward_badge_1 name '1st' count 'Twelve chars']\n"
         "reward1[reward_frame_3 reward_amount icon off badge reward_badge_1 name '2nd' count '500']\n"
         "reward2[reward_frame_1 - icon on badge reward_badge_1 name '3rd' count '']\n"
-        "reward3[  icon on badge  name '' count '']\n"
+        "reward3[reward_frame_1 - icon on badge reward_badge_1 name '' count '']\n"
         "reward4[reward_frame_4 reward_range icon off badge reward_badge_3 name '0 - 10' count '300']\n"
         "reward5[reward_frame_4 reward_range icon off badge reward_badge_3 name '11 - 50' count '200']\n"
-        "reward6[  icon on badge  name '' count '']\n"
-        "reward7[  icon on badge  name '' count '']\n"
-        "reward8[reward_frame_4 reward_range icon off badge reward_badge_3 name '51 - cards.rank.beyond' count '100']\n",
+        "reward6[reward_frame_1 - icon on badge reward_badge_1 name '' count '']\n"
+        "reward7[reward_frame_1 - icon on badge reward_badge_1 name '' count '']\n"
+        "reward8[reward_frame_4 reward_range icon off badge reward_badge_3 name '51 - and beyond' count '100']\n",
         // An unknown card leaves the icon as it was.
         "CardsProbe: reward icon 12 7 Thirteen char\n"}));
     EXPECT_NE(std::string::npos, output.find("RewardListPopup: a range row is refused: {\"kind\":\"1\",\"value\":\"150\",\"upper\":\"20\"}")) << output;
 
     EXPECT_TRUE(CardsInOrder(output, {
-        // Three of five slots open; the costs carry the evolution bonus
-        // (c9: 9 + 1); above the limit of 20 the total turns red; a fourth
-        // card finds no open slot.
-        "CardsProbe: slots open: _ _ _ L_ L_ | total 0 white limit 20 ids null,null,null\n",
-        "CardsProbe: slots add c10 True: c10$9 _ _ L_ L_ | total 9 white limit 20 ids c10,null,null\n",
-        "CardsProbe: slots add c9 True c15 True cs False: c10$9 c9$10 c15$4 L_ L_ | total 23 red limit 20\n",
+        // Three of the collection panel's six slots open; the costs carry
+        // the evolution bonus (c9: 9 + 1); above the limit of 20 the total
+        // turns red; a fourth card finds no open slot.
+        "CardsProbe: slots open: _ _ _ L_ L_ L_ | total 0 white limit 20 ids null,null,null\n",
+        "CardsProbe: slots add c10 True: c10$9 _ _ L_ L_ L_ | total 9 white limit 20 ids c10,null,null\n",
+        "CardsProbe: slots add c9 True c15 True cs False: c10$9 c9$10 c15$4 L_ L_ L_ | total 23 red limit 20\n",
         "CardsProbe: slots count of 11 2 of 12 1 contains c9 True\n",
         // A second removal finds nothing; after the slot is reused, removing
         // the old id leaves the new card and its cost alone.
-        "CardsProbe: slots remove c10 True again False: _ c9$10 c15$4 L_ L_ | total 14 white limit 20\n",
-        "CardsProbe: slots add cs True: cs$1 c9$10 c15$4 L_ L_ | total 15 white limit 20\n",
-        "CardsProbe: slots remove c10 after reuse False: cs$1 c9$10 c15$4 L_ L_ | total 15 white limit 20\n",
+        "CardsProbe: slots remove c10 True again False: _ c9$10 c15$4 L_ L_ L_ | total 14 white limit 20\n",
+        "CardsProbe: slots add cs True: cs$1 c9$10 c15$4 L_ L_ L_ | total 15 white limit 20\n",
+        "CardsProbe: slots remove c10 after reuse False: cs$1 c9$10 c15$4 L_ L_ L_ | total 15 white limit 20\n",
         "CardsProbe: slot locked: open False card True lock True\n",
         // The guard counts placed copies through the panel: the third copy of
         // a template with limit 2 is refused and taken out again.
-        "CardsProbe: slots pick c9: allowed True picked True c9$10 _ _ L_ L_ | total 10 white limit 20\n",
-        "CardsProbe: slots pick c10: allowed True picked True c9$10 c10$9 _ L_ L_ | total 19 white limit 20\n",
-        "CardsProbe: slots pick loop0: allowed False picked False c9$10 c10$9 _ L_ L_ | total 19 white limit 20\n",
+        "CardsProbe: slots pick c9: allowed True picked True c9$10 _ _ L_ L_ L_ | total 10 white limit 20\n",
+        "CardsProbe: slots pick c10: allowed True picked True c9$10 c10$9 _ L_ L_ L_ | total 19 white limit 20\n",
+        "CardsProbe: slots pick loop0: allowed False picked False c9$10 c10$9 _ L_ L_ L_ | total 19 white limit 20\n",
         // A second gear item of one template is refused while a slot is free.
         "CardsProbe: gear slots add g1 True g2 False g3 True ids g1,g3\n",
         "CardsProbe: gear slots remove g1 True again False add g2 True ids g2,g3 lock True False\n"}));
@@ -252,21 +253,21 @@ TEST(PlayerCards, EffectsViewsPickGuardAndCardLoopWorkOnOwnedCards)
         // the top level shows 0 and a full bar; the default lineup takes the
         // default caption, the third key the numbered caption with 2; an
         // active key that is no lineup leaves the line as it was.
-        "CardsProbe: info bar exp 150 in 100..300 active L2: Ann level 40 missing 150 ratio 0.25 limit 20 line Main values 20 21 stored kept\n",
+        "CardsProbe: info bar exp 150 in 100..300 active L2: Ann level 40 missing 150 ratio 0.25 limit 20 line Main lineup values 20 21 stored kept\n",
         "CardsProbe: info bar exp 900 in 800..-1 active L3: Ann level 40 missing 0 ratio 1.00 limit 20 line Lineup 2 values 30 31 stored kept\n",
         "CardsProbe: info bar exp 5 in 0..10 active L1: Ann level 40 missing 5 ratio 0.50 limit 20 line Lineup 1 values 10 11 stored kept\n",
         "CardsProbe: info bar exp 5 in 0..10 active L9: Ann level 40 missing 5 ratio 0.50 limit 20 line Lineup 1 values 10 0 stored kept\n"}));
 
     EXPECT_TRUE(CardsInOrder(output, {
-        // Three of five slots open with the requirement 25 on the first
-        // locked one; a full grid places nothing more; a card without a
-        // template keeps its slot with the none marker; an emptied slot is
-        // reused and removing the old id again leaves the new card; all five
-        // open show no requirement; short names get their fillers.
-        "CardsProbe: grid 3 of 5: _ _ _ L_(Lv.25) L_ seen 20\n",
-        "CardsProbe: grid placed: c9 c15 cx L_(Lv.25) L_ | Twelve chars|Lv.9|ATK 109|HP 14 | cx |~\n",
-        "CardsProbe: grid reused: c9 c2 cx L_(Lv.25) L_ | c2 Short|ATK ~\n",
-        "CardsProbe: grid all open: c9 c2 cx _ _\n",
+        // Three of the lineup screen's six slots open with the requirement 25
+        // on the first locked one; a full grid places nothing more; a card
+        // without a template keeps its slot with the none marker; an emptied
+        // slot is reused and removing the old id again leaves the new card;
+        // all six open show no requirement; short names get their fillers.
+        "CardsProbe: grid 3 of 6: _ _ _ L_(Lv.25) L_ L_ seen 20\n",
+        "CardsProbe: grid placed: c9 c15 cx L_(Lv.25) L_ L_ | Twelve chars|Lv.9|ATK 109|HP 14 | cx |~\n",
+        "CardsProbe: grid reused: c9 c2 cx L_(Lv.25) L_ L_ | c2 Short|ATK ~\n",
+        "CardsProbe: grid all open: c9 c2 cx _ _ _\n",
         "CardsProbe: fillers: 2 '    ' 3 '   ' 4 '  ' 5 ''\n"}));
 
     EXPECT_TRUE(CardsInOrder(output, {
@@ -688,9 +689,9 @@ TEST(PlayerCards, TheCollectionScreenTakesADragPicksADetailAndASaveFromTheInputF
     // The presses the probe waits for: the drag's, then each tap's, as
     // frames after the drag's, each some frames after the probe is ready
     // for it (it holds the frames back while it is not).
-    const int after[] = {0, 150, 260, 370, 420, 510, 560};
+    const int after[] = {0, 150, 260, 370, 420, 510, 560, 650};
     std::string taps;
-    for (int i = 0; i < 7; ++i)
+    for (int i = 0; i < 8; ++i)
         taps += (i ? "," : "") + std::to_string(first + after[i]);
     const std::string bundle = MakeKitBundleWithProbe(
         SHELL_CARDS_PROBE_DLL,
@@ -708,15 +709,16 @@ TEST(PlayerCards, TheCollectionScreenTakesADragPicksADetailAndASaveFromTheInputF
     // still before its release so that it ends without a glide; two taps
     // right of the centre, each of which snaps the tapped view to the
     // centre; the detail button; the gear tab and a tap on the centre gear
-    // item; the save button.
+    // item; the detail button again (the gear item's detail); the save
+    // button.
     touch(first, "began", 456, 580);
     for (int i = 1; i <= 8; ++i)
         touch(first + 2 * i, "moved", 456 - 34 * i, 580);
     for (int i = 0; i < 20; ++i)
         touch(first + 18 + i, "stationary", 184, 580);
     touch(first + 40, "ended", 184, 580);
-    const int x[] = {0, 456, 456, 320, 520, 320, 120}, y[] = {0, 580, 580, 880, 880, 580, 880};
-    for (int i = 1; i < 7; ++i)
+    const int x[] = {0, 456, 456, 320, 520, 320, 320, 120}, y[] = {0, 580, 580, 880, 880, 580, 880, 880};
+    for (int i = 1; i < 8; ++i)
     {
         touch(first + after[i], "began", x[i], y[i]);
         touch(first + after[i] + 2, "ended", x[i], y[i]);
@@ -725,14 +727,14 @@ TEST(PlayerCards, TheCollectionScreenTakesADragPicksADetailAndASaveFromTheInputF
     std::string output;
     ASSERT_EQ(0, RunPlayer("KORVA_BUNDLE_PATH=" + bundle + " KORVA_HOME=" + bundle + "/home KORVA_DEPLOYMENT_FILE=" + peer.state +
                                "/deployment.json KORVA_URL_CA_FILE=" + KORVA_PEERS_TLS_DIR + "/ca.pem",
-                           "-frames " + std::to_string(first + after[6] + 1700) + " -input " + bundle + "/flow.txt", &output))
+                           "-frames " + std::to_string(first + after[7] + 1700) + " -input " + bundle + "/flow.txt", &output))
         << output;
     ASSERT_NE(std::string::npos, output.find("CardScreensProbe done")) << output;
     // The strip lists c12 down to c1; the drag leaves element k in the
     // centre, the taps pick elements k + 1 and k + 2, and the second one
     // stands in the centre when the detail opens.
     EXPECT_EQ("flow ready True strip 12 cards c1,_,_,_,_,_ gear _,_,_,_", ScreensLine(output, "flow ready").substr(0, 56)) << output;
-    for (int i = 0; i < 7; ++i)
+    for (int i = 0; i < 8; ++i)
     {
         const std::string ready = "flow touch " + std::to_string(i) + " ready True";
         EXPECT_EQ(ready, ScreensLine(output, "flow touch " + std::to_string(i) + " ").substr(0, ready.size())) << output;
@@ -751,6 +753,7 @@ TEST(PlayerCards, TheCollectionScreenTakesADragPicksADetailAndASaveFromTheInputF
         {"flow record panel", "flow record panel RecordPanel [" + std::string((12 - k - 2) % 2 ? "Fifth (15)" : "Thirteen char (12)") + "] [record.panel.title]"},
         {"flow gear strip", "flow gear strip 2"},
         {"flow gear picked", "flow gear picked cards c1," + a + "," + b + ",_,_,_ gear g2,_,_,_"},
+        {"flow gear detail", "flow gear detail g2 card off gear on [Ring] "},
         {"flow saved", "flow saved c1," + a + "," + b + " gear g2"},
     };
     for (const auto& line : expected)
@@ -775,6 +778,11 @@ TEST(PlayerCards, TheCollectionScreenTakesADragPicksADetailAndASaveFromTheInputF
     // in dark ink on the card's body.
     EXPECT_GT(CardsCount(rgba, width, height, CardsRect{312, 494, 328, 510}, 150, 90, 200), 150u) << "the centre view's type image";
     EXPECT_GT(CardsCount(rgba, width, height, CardsRect{282, 590, 308, 610}, 0, 0, 0), 15u) << "the centre view's first stat";
+    // The strip's scroll bar lies under the centred card: its thumb keeps
+    // the bar's thickness while the strip scrolls and covers none of the
+    // card's lower edge.
+    EXPECT_EQ(0u, CardsCount(rgba, width, height, CardsRect{0, 600, 640, 654}, 230, 225, 210)) << "the bar over the centre view";
+    EXPECT_GT(CardsCount(rgba, width, height, CardsRect{10, 655, 630, 661}, 7, 22, 26), 3000u) << "the bar's track under the strip";
     for (int i = 0; i < 3; ++i)
         EXPECT_GT(CardsCount(rgba, width, height, CardsRect{50 + 100 * i, 110, 110 + 100 * i, 190}, 40, 230, 60), 1000u) << "filled slot " << i;
     EXPECT_LT(CardsCount(rgba, width, height, CardsRect{350, 110, 410, 190}, 40, 230, 60), 20u) << "slot 3 is open";
@@ -791,6 +799,14 @@ TEST(PlayerCards, TheCollectionScreenTakesADragPicksADetailAndASaveFromTheInputF
     // on the dark fill.
     EXPECT_GT(CardsCount(rgba, width, height, CardsRect{380, 210, 560, 240}, 255, 255, 255), 60u) << "the card's name";
     EXPECT_GT(CardsCount(rgba, width, height, CardsRect{40, 640, 200, 670}, 255, 214, 0), 60u) << "the detail name";
+
+    // The gear item's detail: its name and type name legible on the
+    // popup's fill, its two stars lit.
+    ASSERT_TRUE(ReadPng(bundle + "/home/Documents/gear_detail.png", rgba, width, height));
+    EXPECT_GT(CardsCount(rgba, width, height, CardsRect{330, 205, 430, 245}, 255, 255, 255), 60u) << "the gear item's name";
+    EXPECT_GT(CardsCount(rgba, width, height, CardsRect{330, 245, 440, 275}, 220, 220, 235), 40u) << "the gear item's type name";
+    EXPECT_GT(CardsCount(rgba, width, height, CardsRect{345, 282, 420, 318}, 255, 214, 0), 100u) << "the gear item's stars";
+    EXPECT_LT(CardsCount(rgba, width, height, CardsRect{420, 282, 480, 318}, 255, 214, 0), 10u) << "no third star";
 
     // Collectables: slots 0, 2, 4 and 6 are owned and drawn in colour; the
     // others go through the grey shader.

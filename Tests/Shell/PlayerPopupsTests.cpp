@@ -168,7 +168,8 @@ TEST(PlayerPopups, PopupsNoticesPanelsAndTimersBehaveInThePlayer)
         "kind 1 Gain title=[Reward] sub=[] args=[Gold|100|Day 3] level=[] text=[] number=[] extra=[] icon=none optional=True",
         "kind 2 Gain title=[New record] sub=[] args=[Best|0|] level=[] text=[] number=[] extra=[] icon=none optional=False",
         "kind 3 Message title=[Notice] sub=[From the team] args=[||] level=[] text=[Maintenance at noon] number=[] extra=[] icon=none optional=False",
-        "kind 4 Level title=[Level up!] sub=[] args=[||] level=[Level 12] text=[Lv. 12|Gold +30|Gems +5] number=[] extra=[] icon=none optional=False",
+        // The level notice's icon: the player's, here the default avatar's face.
+        "kind 4 Level title=[Level up!] sub=[] args=[||] level=[Level 12] text=[Lv. 12|Gold +30|Gems +5] number=[] extra=[] icon=Portrait optional=False",
         "kind 5 Item title=[New card] sub=[] args=[||] level=[] text=[Flame Knight] number=[5] extra=[x2] icon=TypeArt1 optional=False",
         "kind 6 Item title=[New card] sub=[] args=[||] level=[] text=[Tide Mage] number=[2] extra=[] icon=TypeArt2 optional=False",
         "kind 7 Item title=[Card upgraded] sub=[] args=[||] level=[] text=[Flame Knight] number=[5] extra=[] icon=TypeArt1 optional=False",
@@ -410,6 +411,13 @@ TEST(PlayerPopups, TheStatusPollAndAClaimsNoticesAndToastReachThePlayer)
     EXPECT_TRUE(PixelNear(documents + "notice1.png", 120, 516, {40, 170, 70}));
     EXPECT_TRUE(PixelNear(documents + "notice2.png", 120, 516, {40, 90, 200}));
     EXPECT_TRUE(PixelNear(documents + "notice3.png", 120, 516, {230, 130, 30}));
+    // The fill reaches down to the button row: no band of the window's bare
+    // panel shows under the content, left or right of the button.
+    for (const std::pair<const char*, PopupsColour> shot : {std::make_pair("notice1.png", PopupsColour{40, 170, 70}),
+                                                            std::make_pair("notice2.png", PopupsColour{40, 90, 200}),
+                                                            std::make_pair("notice3.png", PopupsColour{230, 130, 30})})
+        for (const unsigned x : {120u, 520u})
+            EXPECT_TRUE(PixelNear(documents + shot.first, x, 580, shot.second)) << " at " << x;
     EXPECT_TRUE(PixelNear(documents + "toast.png", 440, 500, {240, 220, 40}));
     // The notices are gone when the toast shows.
     EXPECT_FALSE(PixelNear(documents + "toast.png", 120, 516, {230, 130, 30}));

@@ -142,6 +142,12 @@ public class ActivityNavWalk : MonoBehaviour
             Shown(panel.stars) + " name [" + Text(panel.nameLabel) + "] stats [" + Text(panel.firstStatLabel) + "][" + Text(panel.secondStatLabel) + "] cost [" +
             Text(panel.costLabel) + "]");
         LogRect("frame", panel.typeImage != null ? panel.typeImage.transform : null);
+        // The card summary on the same panel: the card's record and the
+        // day of its reward on the disc in the picture's corner.
+        CardSummaryPanel summary = panel.GetComponent<CardSummaryPanel>();
+        Log("summary panel " + (summary != null ? "card " + summary.cardId + " given [" + Text(summary.givenLabel) + "] number [" +
+            Text(summary.numberLabel) + "] frame " + (summary.typeFrame != null ? summary.typeFrame.GetImageName() : "none") : "none"));
+        LogRect("day", summary != null && summary.givenLabel != null ? summary.givenLabel.transform.parent.Find("Back") : null);
         for (int i = 0; i < 5; ++i)
             LogRect("star " + (i + 1), panel.stars != null && panel.stars.objects.Length > i ? panel.stars.objects[i].transform : null);
         // The calendar's card days: each cell's card view and its stars.

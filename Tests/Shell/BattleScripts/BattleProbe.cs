@@ -270,6 +270,38 @@ public class BattleProbe : MonoBehaviour
             }
         }
         Log("flash frames " + first + " to " + last + " of " + (flash != null ? flash.FrameCount : 0) + " in " + lastAt + " shook " + shook + " jolted " + jolted);
+        // The shake over its whole time, sampled each frame while the hit
+        // lives: a step a frame, every offset diagonal, at rest at its base
+        // after the last step, and the hit still there when it comes.
+        if (shake == null)
+        {
+            Log("shake sampled none");
+            yield break;
+        }
+        Transform shaken = shake.target;
+        int steps = 0, moved = 0, frames = 0, lastRemaining = shake.remaining;
+        bool diagonal = true;
+        while (hit != null && shake != null && shake.remaining > 0 && frames < 240)
+        {
+            yield return null;
+            ++frames;
+            if (hit == null || shake == null)
+                break;
+            if (shake.remaining != lastRemaining)
+                ++steps;
+            lastRemaining = shake.remaining;
+            Vector3 d = shaken.position - shake.basePosition;
+            if (d != Vector3.zero)
+                ++moved;
+            // Float sums of a base and an offset differ per axis in their
+            // last bits.
+            diagonal &= Mathf.Abs(d.x - d.y) < 1e-4f && Mathf.Abs(d.y - d.z) < 1e-4f;
+        }
+        bool alive = hit != null && shake != null;
+        Log("shake sampled to " + (alive ? shake.remaining.ToString() : "gone") + " steps " + (steps + 12 >= 50) + " moved " + (moved > 30) +
+            " diagonal " + diagonal + " at rest " + (alive && shaken.position == shake.basePosition) + " hit alive " + alive +
+            " sparks over " + (alive && hit.particles != null && hit.particles.particleCount == 0) + " flash " +
+            (alive && flash != null ? (flash.IsPlaying() ? "playing" : "ends on " + flash.GetComponent<UIImageWidget>().GetImageName()) : "none"));
     }
 
     static Camera UICameraOf()

@@ -10,9 +10,9 @@ using C = ProtocolNames.Cards;
 // A start-scene script of the content kit that runs the lineup, collection,
 // material, album, summary and collectables screens against the game-server
 // peer: each screen is made from the kit's own prefab under the screen
-// stack's UI root (the card summary panel, which no screen of the kit
-// holds, from widgets), its requests go to the peer, and their answers come
-// back through the session's broadcasts. Lines: "CardScreensProbe <what>".
+// stack's UI root (the card summary from the sign-in screen's card panel),
+// its requests go to the peer, and their answers come back through the
+// session's broadcasts. Lines: "CardScreensProbe <what>".
 public class CardScreensProbe : MonoBehaviour
 {
     static void Say(string text) { Console.WriteLine("CardScreensProbe " + text); }
@@ -180,7 +180,7 @@ public class CardScreensProbe : MonoBehaviour
         yield return StartCoroutine(Collection());
         yield return StartCoroutine(Materials());
         yield return StartCoroutine(Albums());
-        Summary();
+        yield return StartCoroutine(Summary());
         yield return StartCoroutine(Collectables());
         RetireProbeScreens();
         yield return StartCoroutine(KitMaterials());
@@ -308,7 +308,7 @@ public class CardScreensProbe : MonoBehaviour
 
     // A finished case's screen leaves the UI root, so that later lineup
     // broadcasts do not reach it.
-    static void Retire(MonoBehaviour screen)
+    internal static void Retire(MonoBehaviour screen)
     {
         screen.transform.parent = null;
         screen.gameObject.SetActive(false);
@@ -318,7 +318,7 @@ public class CardScreensProbe : MonoBehaviour
     // stack makes it but without the stack's opening (each case drives the
     // screen itself); its name ends in "Probe", so that the kit walk
     // retires it.
-    static T KitScreen<T>(string path, string name) where T : Component
+    internal static T KitScreen<T>(string path, string name) where T : Component
     {
         GameObject prefab = Resources.Load((ScreenStack.ScreenFolder + path).ToLowerInvariant()) as GameObject;
         if (prefab == null || prefab.GetComponent<T>() == null)
@@ -1236,18 +1236,26 @@ public class CardScreensProbe : MonoBehaviour
 
     // --- card summary panel -------------------------------------------------
 
-    void Summary()
+    // The card summary on the kit's sign-in card panel (the sign-in
+    // screen's panel prefab), made under the UI root.
+    IEnumerator Summary()
     {
-        GameObject root = new GameObject("SummaryProbe");
-        CardSummaryPanel panel = root.AddComponent<CardSummaryPanel>();
-        panel.typeFrame = Child(root, "Frame").AddComponent<UIImageWidget>();
+        SignInScreen signIn = KitScreen<SignInScreen>(ProtocolNames.Activity.PageCPath, "SummaryScreenProbe");
+        GameObject prefab = signIn != null ? signIn.cardPanelPrefab : null;
+        CardSummaryPanel panel = prefab != null ? prefab.GetComponent<CardSummaryPanel>() : null;
+        if (panel == null)
+        {
+            Say("summary: the kit's sign-in card panel has no card summary");
+            yield break;
+        }
+        GameObject root = (GameObject)Instantiate(prefab);
+        root.name = "SummaryProbe";
+        root.transform.parent = UiRoot();
+        root.transform.localScale = Vector3.one;
+        Retire(signIn);
+        yield return null;
+        panel = root.GetComponent<CardSummaryPanel>();
         panel.typeFrame.SetImageName("unchanged");
-        panel.picture = Child(root, "Picture").AddComponent<UITextureWidget>();
-        panel.secondArrayLabel = Child(root, "B").AddComponent<UITextWidget>();
-        panel.firstArrayLabel = Child(root, "A").AddComponent<UITextWidget>();
-        panel.nameLabel = Child(root, "Name").AddComponent<UITextWidget>();
-        panel.numberLabel = Child(root, "Number").AddComponent<UITextWidget>();
-        panel.givenLabel = Child(root, "Given").AddComponent<UITextWidget>();
         foreach (int type in new[] { 0, 5, 3 })
         {
             panel.SetTypeFrame(type);
@@ -1429,6 +1437,24 @@ public class CardScreensProbe : MonoBehaviour
         yield return StartCoroutine(Until(() => screen.gearPanel.Ids()[0] != null));
         Say("flow gear picked " + Panel(screen));
         ReachTouch(6);
+
+        // The detail button in gear mode opens the centre item's detail
+        // popup with its gear panel; closed, the collection takes the save.
+        ItemInfoPopup gearPopup = null;
+        yield return StartCoroutine(Until(() => (gearPopup = ProbeSteps.Shown<ItemInfoPopup>()) != null && gearPopup.gearPanel.gameObject.activeSelf &&
+                                                 ProbeSteps.TransitionEnded()));
+        yield return null;
+        yield return null;
+        GearInfoPanel gearPanel = gearPopup != null ? gearPopup.gearPanel : null;
+        Say("flow gear detail " + (gearPanel != null ? gearPopup.itemId + " card " + On(gearPopup.cardPanel) + " gear " + On(gearPanel) + " [" +
+                                                       gearPanel.nameLabel.Text + "] [" + gearPanel.descriptionLabel.Text + "] exp [" + gearPanel.expLabel.Text +
+                                                       "] skill [" + gearPanel.skillNameLabel.Text + "] rows " + gearPanel.skillRowCount : "none"));
+        Application.CaptureScreenshot("gear_detail.png");
+        yield return null;
+        if (gearPopup != null)
+            gearPopup.Close(false);
+        yield return StartCoroutine(Until(() => ScreenStack.Instance().popupQueue.Count == 0 && ProbeSteps.Shown<ItemInfoPopup>() == null));
+        ReachTouch(7);
         yield return StartCoroutine(Until(() => screen == null));
         yield return StartCoroutine(Until(() => LineupPlayer.ActiveLineup() == "7" && session.lineups != null && session.lineups.Find("7") != null &&
                                                  session.lineups.Find("7").CardIds().Length == 3));

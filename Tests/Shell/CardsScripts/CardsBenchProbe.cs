@@ -22,10 +22,54 @@ public class CardsBenchProbe : MonoBehaviour
         Console.WriteLine("CardsBench " + name + " " + value.ToString("0.###", System.Globalization.CultureInfo.InvariantCulture));
     }
 
+    static GameObject Child(GameObject parent, string name)
+    {
+        GameObject child = new GameObject(name);
+        child.transform.parent = parent.transform;
+        return child;
+    }
+
+    // A card view with every part it fills, for the benchmark's strip.
+    static CardView MakeCardView(GameObject root)
+    {
+        CardView view = root.AddComponent<CardView>();
+        view.typeImage = Child(root, "Type").AddComponent<UIImageWidget>();
+        view.picture = Child(root, "Picture").AddComponent<UITextureWidget>();
+        view.firstStatLabel = Child(root, "StatA").AddComponent<UITextWidget>();
+        view.costLabel = Child(root, "Cost").AddComponent<UITextWidget>();
+        view.secondStatLabel = Child(root, "StatB").AddComponent<UITextWidget>();
+        view.levelLabel = Child(root, "Level").AddComponent<UITextWidget>();
+        view.nameLabel = Child(root, "Name").AddComponent<UITextWidget>();
+        GameObject stars = Child(root, "Stars");
+        view.starPips = stars.AddComponent<ObjectList>();
+        view.starPips.objects = new GameObject[5];
+        for (int i = 0; i < 5; ++i)
+            view.starPips.objects[i] = Child(stars, "star" + i);
+        view.pickedMarker = Child(root, "Picked").transform;
+        GameObject badge = Child(root, "Copies");
+        view.copyBadge = badge.transform;
+        view.copyCountLabel = Child(badge, "Count").AddComponent<UITextWidget>();
+        view.copyCaptionLabel = Child(badge, "Caption").AddComponent<UITextWidget>();
+        view.copyLimitLabel = Child(badge, "Limit").AddComponent<UITextWidget>();
+        view.costDigit = Child(root, "CostDigit").AddComponent<UIImageWidget>();
+        view.costTensDigit = Child(root, "CostTens").AddComponent<UIImageWidget>();
+        view.costUnitsDigit = Child(root, "CostUnits").AddComponent<UIImageWidget>();
+        view.levelDigit = Child(root, "LevelDigit").AddComponent<UIImageWidget>();
+        view.levelTensDigit = Child(root, "LevelTens").AddComponent<UIImageWidget>();
+        view.levelUnitsDigit = Child(root, "LevelUnits").AddComponent<UIImageWidget>();
+        view.badgeTexture5 = new Texture2D(2, 2) { name = "badge5" };
+        view.badgeTexture34 = new Texture2D(2, 2) { name = "badge34" };
+        view.badgeTexture12 = new Texture2D(2, 2) { name = "badge12" };
+        view.evolutionBadge = Child(root, "Badge").AddComponent<UITextureWidget>();
+        view.evolutionLabel = Child(root, "Evolution").AddComponent<UITextWidget>();
+        view.extraObject = Child(root, "Extra").transform;
+        return view;
+    }
+
     static CardLoop MakeLoop(out GameObject scroll)
     {
         GameObject template = new GameObject("BenchViewTemplate");
-        CardsProbe.MakeCardView(template);
+        MakeCardView(template);
         template.transform.localPosition = new Vector3(0f, 0f, 5000f);
         scroll = new GameObject("BenchScroll");
         scroll.AddComponent<UIWidgetPanel>();

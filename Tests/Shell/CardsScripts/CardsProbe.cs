@@ -3,6 +3,8 @@ using System.Collections;
 using System.Collections.Generic;
 using GameJson;
 using KorvaEngine;
+using static ProbeSteps;
+using C = ProtocolNames.Cards;
 using R = ProtocolNames.Records;
 using T = ProtocolNames.CardTemplate;
 using G = ProtocolNames.RuneTemplate;
@@ -15,10 +17,14 @@ public class SelectionCounter : MonoBehaviour
     public void OnSelectionChanged() { ++count; }
 }
 
-// A level script that runs the card screens' components in the player:
-// effects and number effects, the object list and camera fit, the card and
-// gear views on the session's owned cards and the game's templates, the pick
-// guard, and the card loop over 200 elements.
+// A start-scene script of the content kit that runs the card screens'
+// components in the player: effects and number effects, the object list and
+// camera fit; then, on the kit's own prefabs (the item detail popup with its
+// card and gear panels, the reward list, the collection screen with its
+// lineup panels, card and gear views and card strip, the lineup screen's
+// slot grid and player bar, the event battle's reward icon), the views on
+// the session's owned cards and the probe's templates, the pick guard, the
+// lineup records and the card loop over 200 elements.
 public class CardsProbe : MonoBehaviour
 {
     public static void Say(string text) { Console.WriteLine("CardsProbe: " + text); }
@@ -41,34 +47,60 @@ public class CardsProbe : MonoBehaviour
 
     static string Image(UIImageWidget image) { return image.gameObject.activeSelf ? image.GetImageName() : "-"; }
 
+    // The kit's screens whose parts the cases drive, each made from its
+    // prefab under the UI root (without the stack's opening).
+    CollectionScreen collection;
+    LineupScreen lineupScreen;
+
     IEnumerator Start()
     {
-        // The level's own camera draws nothing: the run reads the card
-        // views, not the level's scene, whose drawing was most of each
-        // frame's time.
-        Camera main = Camera.main;
-        if (main != null)
-            main.cullingMask = 0;
-        GameConfig config = GameConfig.Instance;
-        yield return null;
+        yield return StartCoroutine(Until(() => TextTable.Instance().Get(ProtocolNames.TextKeys.PopupTitle) != null));
         yield return StartCoroutine(Effects());
-        Lists();
+        collection = CardScreensProbe.KitScreen<CollectionScreen>(C.CollectionScreenPath, "CardsCollectionProbe");
+        lineupScreen = CardScreensProbe.KitScreen<LineupScreen>(C.LineupScreenPath, "CardsLineupProbe");
+        // Their parts start (the grids and panels lock their slots) before
+        // the cases fill them.
+        yield return null;
+        yield return StartCoroutine(Lists());
         FillTables();
-        CardViews();
-        GearViews();
-        Picks();
-        Panels();
+        yield return StartCoroutine(CardViews());
+        yield return StartCoroutine(GearViews());
+        yield return StartCoroutine(Picks());
+        yield return StartCoroutine(Panels());
         yield return null;
-        Popup();
+        yield return StartCoroutine(Popup());
         yield return null;
-        Rewards();
-        Slots();
+        yield return StartCoroutine(Rewards());
+        yield return StartCoroutine(Slots());
         Lineups();
         Grids();
         yield return StartCoroutine(Loop());
         Say("done");
         Application.Quit();
     }
+
+    // A copy of a kit prefab's view (a card view of the collection's strip,
+    // its gear view) under the UI root, started.
+    static IEnumerator KitView(GameObject prefab, string name, Action<GameObject> made)
+    {
+        GameObject view = prefab != null ? (GameObject)Instantiate(prefab) : null;
+        if (view == null)
+        {
+            Say("the kit has no view for " + name);
+            yield break;
+        }
+        view.name = name;
+        view.transform.parent = ScreenStack.Instance().uiRoot.transform;
+        view.transform.localPosition = new Vector3(0f, 0f, 4000f);
+        view.transform.localScale = Vector3.one;
+        yield return null;
+        made(view);
+    }
+
+    // The collection strip's card view and gear view prefabs.
+    GameObject CardViewPrefab() { return collection.strip.cardViewPrefab; }
+
+    GameObject GearViewPrefab() { return collection.strip.gearViewPrefab; }
 
     // --- effects -----------------------------------------------------------
 
@@ -147,26 +179,38 @@ public class CardsProbe : MonoBehaviour
             yield return null;
         Say("missing prefab called " + called + " effect " + (loaded == null ? "none" : "some"));
 
-        GameObject numberObject = new GameObject("number_effect");
-        NumberEffect number = numberObject.AddComponent<NumberEffect>();
+        // The kit's damage number, held before it starts.
+        GameObject damage = Resources.Load(Effect.EffectFolder + ProtocolNames.Battle.DamageEffect) as GameObject;
+        GameObject numberObject = damage != null ? (GameObject)Instantiate(damage) : null;
+        NumberEffect number = numberObject != null ? numberObject.GetComponent<NumberEffect>() : null;
+        if (number == null)
+        {
+            Say("the kit has no number effect");
+            yield break;
+        }
         number.enabled = false;
-        number.numberLabel = Child(numberObject, "Number").AddComponent<UITextWidget>();
         foreach (int v in new[] { 0, -3, 1, 12 })
         {
             number.SetNumber(v);
             Say("number " + v + " shows " + number.numberLabel.Text);
         }
+        Destroy(numberObject);
     }
 
     // --- small behaviours --------------------------------------------------
 
-    void Lists()
+    // The star pips of the kit's card view, then the camera fit of a
+    // backdrop of the probe's own (no prefab of the kit fits one).
+    IEnumerator Lists()
     {
-        GameObject row = new GameObject("Stars");
-        ObjectList list = row.AddComponent<ObjectList>();
-        list.objects = new GameObject[5];
-        for (int i = 0; i < 5; ++i)
-            list.objects[i] = Child(row, "star" + i);
+        CardView view = null;
+        yield return StartCoroutine(KitView(CardViewPrefab(), "CardsStarsProbe", o => view = o.GetComponent<CardView>()));
+        if (view == null || view.starPips == null)
+        {
+            Say("the kit's card view has no star pips");
+            yield break;
+        }
+        ObjectList list = view.starPips;
         foreach (int n in new[] { 0, 3, 5, 99, -1 })
         {
             list.ShowFirst(n);
@@ -175,6 +219,7 @@ public class CardsProbe : MonoBehaviour
                 shown += o.activeSelf ? "1" : "0";
             Say("show first " + n + " " + shown);
         }
+        Destroy(view.gameObject);
         Camera camera = Camera.main;
         if (camera == null)
             camera = (Camera)EngineObjectOf(typeof(Camera));
@@ -245,74 +290,6 @@ public class CardsProbe : MonoBehaviour
 
     // --- detail panels and popup -------------------------------------------
 
-    static CardInfoPanel MakeCardPanel(GameObject root)
-    {
-        CardInfoPanel panel = root.AddComponent<CardInfoPanel>();
-        panel.typeImage = Child(root, "Type").AddComponent<UIImageWidget>();
-        panel.typeTexture = Child(root, "TypeArt").AddComponent<UITextureWidget>();
-        panel.picture = Child(root, "Picture").AddComponent<UITextureWidget>();
-        panel.slotLabel = Child(root, "Slot").AddComponent<UITextWidget>();
-        GameObject stars = Child(root, "Stars");
-        panel.stars = stars.AddComponent<ObjectList>();
-        panel.stars.objects = new GameObject[5];
-        for (int i = 0; i < 5; ++i)
-            panel.stars.objects[i] = Child(stars, "star" + i);
-        panel.nameLabel = Child(root, "Name").AddComponent<UITextWidget>();
-        panel.statALabel = Child(root, "StatA").AddComponent<UITextWidget>();
-        panel.statBLabel = Child(root, "StatB").AddComponent<UITextWidget>();
-        panel.levelLabel = Child(root, "Level").AddComponent<UITextWidget>();
-        panel.costLabel = Child(root, "Cost").AddComponent<UITextWidget>();
-        panel.skillList = Child(root, "Skills");
-        GameObject compact = new GameObject("SkillRowTemplate");
-        SkillRow row = compact.AddComponent<SkillRow>();
-        row.iconImage = Child(compact, "Icon").AddComponent<UIImageWidget>();
-        row.nameLabel = Child(compact, "Name").AddComponent<UITextWidget>();
-        compact.SetActive(false);
-        panel.skillRowTemplate = compact;
-        panel.detailList = Child(root, "Details");
-        GameObject detail = new GameObject("DetailRowTemplate");
-        SkillDetailRow detailRow = detail.AddComponent<SkillDetailRow>();
-        detailRow.nameLabel = Child(detail, "Name").AddComponent<UITextWidget>();
-        detailRow.descriptionLabel = Child(detail, "Description").AddComponent<UITextWidget>();
-        detailRow.unlockMarkA = Child(detail, "MarkA").AddComponent<GameTextLabel>();
-        detailRow.unlockMarkB = Child(detail, "MarkB").AddComponent<GameTextLabel>();
-        detailRow.unlockMarkA.gameObject.SetActive(false);
-        detailRow.unlockMarkB.gameObject.SetActive(false);
-        detail.SetActive(false);
-        panel.detailRowTemplate = detail;
-        panel.expFill = Child(root, "ExpFill").AddComponent<UIImageWidget>();
-        panel.expLabel = Child(root, "Exp").AddComponent<UITextWidget>();
-        panel.detailLevelLabel = Child(root, "DetailLevel").AddComponent<UITextWidget>();
-        panel.detailNameLabel = Child(root, "DetailName").AddComponent<UITextWidget>();
-        panel.typeNameLabel = Child(root, "TypeName").AddComponent<GameTextLabel>();
-        panel.titleLabel = Child(root, "Title").AddComponent<GameTextLabel>();
-        panel.progressObject = Child(root, "Progress");
-        panel.costDigit = Child(root, "CostDigit").AddComponent<UIImageWidget>();
-        panel.costTens = Child(root, "CostTens").AddComponent<UIImageWidget>();
-        panel.costUnits = Child(root, "CostUnits").AddComponent<UIImageWidget>();
-        panel.levelDigit = Child(root, "LevelDigit").AddComponent<UIImageWidget>();
-        panel.levelTens = Child(root, "LevelTens").AddComponent<UIImageWidget>();
-        panel.levelUnits = Child(root, "LevelUnits").AddComponent<UIImageWidget>();
-        panel.evolutionTextureTop = new Texture2D(2, 2) { name = "top" };
-        panel.evolutionTextureMid = new Texture2D(2, 2) { name = "mid" };
-        panel.evolutionTextureLow = new Texture2D(2, 2) { name = "low" };
-        panel.evolutionMark = Child(root, "EvolutionMark").AddComponent<UITextureWidget>();
-        panel.evolutionLabel = Child(root, "Evolution").AddComponent<UITextWidget>();
-        panel.extraCountLabel = Child(root, "ExtraCount").AddComponent<UITextWidget>();
-        panel.typeTexture1 = new Texture2D(2, 2) { name = "art1" };
-        panel.typeTexture5 = new Texture2D(2, 2) { name = "art5" };
-        panel.maxLevelMark1 = Child(root, "Max1").transform;
-        panel.maxLevelMark2 = Child(root, "Max2").transform;
-        panel.maxLevelMark3 = Child(root, "Max3").transform;
-        panel.maxLevelMark4 = Child(root, "Max4").transform;
-        GameObject limit = Child(root, "CopyLimit");
-        panel.copyLimitObject = limit.transform;
-        panel.copyLimitLabel = Child(limit, "Label").AddComponent<UITextWidget>();
-        panel.enabled = false;
-        panel.Init();
-        return panel;
-    }
-
     static string Rows(GameObject list)
     {
         string rows = "";
@@ -330,22 +307,49 @@ public class CardsProbe : MonoBehaviour
         return rows.Trim();
     }
 
+    // The panel's texture by the panel's own texture fields: the type
+    // artworks art1 to art7 and the evolution marks top, mid and low.
+    static string TextureName(CardInfoPanel p, Texture t)
+    {
+        if (t == null)
+            return "none";
+        Texture[] art = { p.typeTexture1, p.typeTexture2, p.typeTexture3, p.typeTexture4, p.typeTexture5, p.typeTexture6, p.typeTexture7 };
+        for (int i = 0; i < art.Length; ++i)
+            if (t == art[i])
+                return "art" + (i + 1);
+        return t == p.evolutionTextureTop ? "top" : t == p.evolutionTextureMid ? "mid" : t == p.evolutionTextureLow ? "low" : "other";
+    }
+
     static string PanelState(CardInfoPanel p)
     {
-        Texture mark = p.evolutionMark.GetTexture();
-        Texture art = p.typeTexture.GetTexture();
         return "name " + p.nameLabel.Text + " | level " + Image(p.levelDigit) + " " + Image(p.levelTens) + Image(p.levelUnits) + " | cost " +
                Image(p.costDigit) + " " + Image(p.costTens) + Image(p.costUnits) + " | stats " + p.statALabel.Text + " " + p.statBLabel.Text +
-               " | art " + (art != null ? art.name : "none") + " | max " + Shown(p.maxLevelMark1) + " | evolution " + Shown(p.evolutionLabel) + " " +
-               p.evolutionLabel.Text + " mark " + Shown(p.evolutionMark) + " " + (mark != null ? mark.name : "none") + " | extra " +
+               " | art " + TextureName(p, p.typeTexture.GetTexture()) + " | max " + Shown(p.maxLevelMark1) + " | evolution " + Shown(p.evolutionLabel) +
+               " " + p.evolutionLabel.Text + " mark " + Shown(p.evolutionMark) + " " + TextureName(p, p.evolutionMark.GetTexture()) + " | extra " +
                Shown(p.extraCountLabel) + " " + p.extraCountLabel.Text + " | limit " + Shown(p.copyLimitObject) + " " + p.copyLimitLabel.Text +
                " | type " + p.typeNameLabel.GetTextKey() + " | exp " + p.expLabel.Text + " fill " + p.expFill.GetFillRatio().ToString("0.00") +
                " | skills " + Rows(p.skillList) + " | details " + Rows(p.detailList);
     }
 
-    void Panels()
+    // The kit's item detail popup, made from its prefab and started.
+    static IEnumerator KitPopup(string name, Action<ItemInfoPopup> made)
     {
-        CardInfoPanel panel = MakeCardPanel(new GameObject("CardPanelProbe"));
+        ItemInfoPopup popup = CardScreensProbe.KitScreen<ItemInfoPopup>(C.ItemPopupPath, name);
+        if (popup == null)
+            yield break;
+        yield return null;
+        made(popup);
+    }
+
+    IEnumerator Panels()
+    {
+        ItemInfoPopup holder = null;
+        yield return StartCoroutine(KitPopup("CardsPanelsProbe", p => holder = p));
+        if (holder == null)
+            yield break;
+        // The popup's card panel and gear panel, shown by the cases without
+        // the popup's own steps.
+        CardInfoPanel panel = holder.cardPanel;
         object[][] cases = { new object[] { "11", 4, 125 }, new object[] { "11", 5, 180 }, new object[] { "11", 9, 500 }, new object[] { "11", 10, 550 },
                              new object[] { "15", 15, 0 } };
         foreach (object[] c in cases)
@@ -369,19 +373,7 @@ public class CardsProbe : MonoBehaviour
         panel.ShowCardFull("nosuch", 4, 0, 0, 0, 0);
         Say("panel unknown: name " + panel.nameLabel.Text);
 
-        GameObject gearRoot = new GameObject("GearPanelProbe");
-        GearInfoPanel gear = gearRoot.AddComponent<GearInfoPanel>();
-        gear.enabled = false;
-        gear.nameLabel = Child(gearRoot, "Name").AddComponent<UITextWidget>();
-        gear.typeImage = Child(gearRoot, "Type").AddComponent<UIImageWidget>();
-        gear.levelDigit = Child(gearRoot, "Level").AddComponent<UIImageWidget>();
-        gear.descriptionLabel = Child(gearRoot, "Description").AddComponent<UITextWidget>();
-        gear.expLabel = Child(gearRoot, "Exp").AddComponent<UITextWidget>();
-        gear.expFill = Child(gearRoot, "Fill").AddComponent<UIImageWidget>();
-        gear.typeNameLabel = Child(gearRoot, "TypeName").AddComponent<GameTextLabel>();
-        gear.skillNameLabel = Child(gearRoot, "SkillName").AddComponent<UITextWidget>();
-        gear.skillList = Child(gearRoot, "Skills");
-        gear.skillRowTemplate = panel.skillRowTemplate;
+        GearInfoPanel gear = holder.gearPanel;
         int[] gearExp = { 0, 0, 70, 110, 140, 0, 0, 0 };
         foreach (int level in new[] { 2, 3, 4, 7 })
         {
@@ -392,37 +384,51 @@ public class CardsProbe : MonoBehaviour
         }
         gear.Show("nosuch", 1, 0);
         Say("gear panel unknown: " + gear.nameLabel.Text);
+        CardScreensProbe.Retire(holder);
     }
 
-    void Popup()
+    static string ButtonImage(Component button)
     {
-        GameObject root = new GameObject("ItemPopupProbe");
-        ItemInfoPopup popup = root.AddComponent<ItemInfoPopup>();
-        popup.enabled = false;
-        popup.cardPanel = MakeCardPanel(Child(root, "CardPanel"));
-        GameObject gearObject = Child(root, "GearPanel");
-        popup.gearPanel = gearObject.AddComponent<GearInfoPanel>();
-        popup.gearPanel.enabled = false;
-        popup.buttonA = Child(root, "ButtonA").AddComponent<UIImageWidget>();
-        popup.buttonB = Child(root, "ButtonB").AddComponent<UIImageWidget>();
-        popup.badge = Child(root, "Badge").AddComponent<UIImageWidget>();
-        popup.badge.gameObject.SetActive(false);
+        Component[] images = button != null ? button.GetComponentsInChildren(typeof(UIImageWidget), true) : new Component[0];
+        return images.Length > 0 ? ((UIImageWidget)images[0]).GetImageName() : "none";
+    }
+
+    IEnumerator Popup()
+    {
+        ItemInfoPopup popup = null;
+        yield return StartCoroutine(KitPopup("CardsPopupProbe", p => popup = p));
+        if (popup == null)
+            yield break;
         List<string> actions = new List<string>();
         List<int> results = new List<int>();
         popup.SetResultCallback(r => results.Add(r));
         popup.SetButtons("use", null, (id, code) => actions.Add((id ?? "null") + ":" + code));
-        Say("popup buttons A " + Shown(popup.buttonA) + " " + ((UIImageWidget)popup.buttonA).GetImageName() + " B " + Shown(popup.buttonB));
+        Say("popup buttons A " + Shown(popup.buttonA) + " " + ButtonImage(popup.buttonA) + " B " + Shown(popup.buttonB));
         popup.ShowItemText("11_12", true);
         Say("popup pair shows " + popup.cardPanel.nameLabel.Text + " single " + popup.single + " second " + popup.secondId + " badge " + Shown(popup.badge) + " " +
-            ((UIImageWidget)popup.badge).GetImageName());
+            ButtonImage(popup.badge));
         popup.OnFlipHalf();
         Say("popup flipped shows " + popup.cardPanel.nameLabel.Text + " single " + popup.single);
         popup.OnFlip();
         Say("popup closed: actions " + string.Join(",", actions.ToArray()) + " results " + string.Join(",", results.ConvertAll(r => r.ToString()).ToArray()));
         popup.ShowItemText("_12");
         Say("popup underscore first shows " + popup.cardPanel.nameLabel.Text + " single " + popup.single);
-        // Without a turning tween the flip button turns to the second item
-        // at once, and the next press closes.
+        // The kit's turning tween: the flip turns the first item away and the
+        // second shows at the half turn; the next press closes.
+        actions.Clear();
+        results.Clear();
+        popup.ShowItemText("12_11");
+        popup.OnFlip();
+        string before = popup.cardPanel.nameLabel.Text;
+        yield return StartCoroutine(Until(() => popup.single, 5));
+        Say("popup tweened flip shows " + before + " then " + popup.cardPanel.nameLabel.Text + " single " + popup.single + " results " + results.Count);
+        popup.OnFlip();
+        Say("popup tweened flip again: actions " + string.Join(",", actions.ToArray()) + " results " +
+            string.Join(",", results.ConvertAll(r => r.ToString()).ToArray()));
+        // A popup without a turning tween turns to the second item at once,
+        // and the next press closes.
+        UITweener tween = popup.flipTween;
+        popup.flipTween = null;
         actions.Clear();
         results.Clear();
         popup.ShowItemText("12_11");
@@ -431,6 +437,7 @@ public class CardsProbe : MonoBehaviour
         popup.OnFlip();
         Say("popup untweened flip again: actions " + string.Join(",", actions.ToArray()) + " results " +
             string.Join(",", results.ConvertAll(r => r.ToString()).ToArray()));
+        popup.flipTween = tween;
         actions.Clear();
         results.Clear();
         popup.ShowOwnedCard("c9");
@@ -466,8 +473,6 @@ public class CardsProbe : MonoBehaviour
         // (which the evolve screen then keeps out of its materials) and tells
         // the caller; the unmark answer takes the mark away again; a popup
         // showing a template, not an owned card, marks nothing.
-        popup.extraObjectA = Child(root, "Mark").transform;
-        popup.extraObjectB = Child(root, "Unmark").transform;
         PlayerSession session = PlayerSession.Instance();
         session.markedCards.Clear();
         actions.Clear();
@@ -489,7 +494,17 @@ public class CardsProbe : MonoBehaviour
         popup.OnMarkAnswer(MarkAnswer(true));
         Say("popup mark on a template: marked " + session.IsCardMarked("11") + " buttons " + Shown(popup.extraObjectA) + " actions [" +
             string.Join(",", actions.ToArray()) + "]");
+        CardScreensProbe.Retire(popup);
+        // The opener opens the kit's popup through the screen stack, showing
+        // the template.
         ScreenOpener.Open("11", null, null, null, false);
+        ItemInfoPopup opened = null;
+        yield return StartCoroutine(Until(() => (opened = Shown<ItemInfoPopup>()) != null, 10));
+        Say("popup opened from " + C.ItemPopupPath + ": " + (opened != null ? opened.cardPanel.nameLabel.Text + " card " + Shown(opened.cardPanel) +
+            " gear " + Shown(opened.gearPanel) : "none"));
+        if (opened != null)
+            ScreenStack.Instance().ClosePopup(opened.gameObject);
+        yield return StartCoroutine(Until(() => ProbeSteps.TransitionEnded(), 10));
     }
 
     // --- rewards -----------------------------------------------------------
@@ -501,25 +516,13 @@ public class CardsProbe : MonoBehaviour
                " icon " + Shown(e.icon) + " badge " + e.badgeImage.GetImageName() + " name '" + e.nameLabel.Text + "' count '" + e.countLabel.Text + "']";
     }
 
-    void Rewards()
+    IEnumerator Rewards()
     {
-        GameObject prefab = new GameObject("RewardEntryTemplate");
-        RewardEntry entry = prefab.AddComponent<RewardEntry>();
-        entry.symbolImage = Child(prefab, "Symbol").AddComponent<UIImageWidget>();
-        entry.icon = Child(prefab, "Icon").AddComponent<UITextureWidget>();
-        entry.secondCountLabel = Child(prefab, "Second").AddComponent<UITextWidget>();
-        entry.badgeImage = Child(prefab, "Badge").AddComponent<UIImageWidget>();
-        entry.nameLabel = Child(prefab, "Name").AddComponent<UITextWidget>();
-        entry.frameImage = Child(prefab, "Frame").AddComponent<UIImageWidget>();
-        entry.countLabel = Child(prefab, "Count").AddComponent<UITextWidget>();
-        prefab.SetActive(false);
-        GameObject root = new GameObject("RewardListProbe");
-        RewardListPopup popup = root.AddComponent<RewardListPopup>();
-        popup.entryPrefab = prefab;
-        popup.container = Child(root, "Rows").transform;
-        popup.standingLabel = Child(root, "Standing").AddComponent<UITextWidget>();
-        string k = ProtocolNames.Cards.RewardKindMember, v = ProtocolNames.Cards.RewardValueMember, n = ProtocolNames.Cards.RewardNumberMember,
-               u = ProtocolNames.Cards.RewardUpperMember;
+        RewardListPopup popup = CardScreensProbe.KitScreen<RewardListPopup>(ProtocolNames.Battle.RewardListScreen, "CardsRewardListProbe");
+        if (popup == null)
+            yield break;
+        yield return null;
+        string k = C.RewardKindMember, v = C.RewardValueMember, n = C.RewardNumberMember, u = C.RewardUpperMember;
         JsonData top = JsonText.Parse("[{\"" + k + "\": \"4\", \"" + v + "\": \"11\", \"" + n + "\": \"1st\"}, {\"" + k + "\": \"3\", \"" + v +
                                       "\": \"500\", \"" + n + "\": \"2nd\"}, {\"" + k + "\": \"4\", \"" + v + "\": \"../x\", \"" + n + "\": \"3rd\"}]");
         JsonData single = JsonText.Parse("{\"" + k + "\": \"3\", \"" + v + "\": \"9\"}");
@@ -531,14 +534,21 @@ public class CardsProbe : MonoBehaviour
         for (int i = 0; i < popup.container.transform.childCount; ++i)
             rows += EntryState(popup.container.transform.GetChild(i)) + "\n";
         Say("rewards standing " + popup.standingLabel.Text + " rows " + popup.entryCounter + "\n" + rows.TrimEnd());
+        CardScreensProbe.Retire(popup);
 
-        GameObject iconObject = new GameObject("RewardIconProbe");
-        RewardIcon icon = iconObject.AddComponent<RewardIcon>();
-        icon.picture = Child(iconObject, "Picture").AddComponent<UITextureWidget>();
-        icon.nameLabel = Child(iconObject, "Name").AddComponent<UITextWidget>();
+        // The event battle screen's main reward icon.
+        EventBattleScreen screen = CardScreensProbe.KitScreen<EventBattleScreen>(ProtocolNames.Battle.EventBattleScreenPath, "CardsEventBattleProbe");
+        Component[] icons = screen != null ? screen.GetComponentsInChildren(typeof(RewardIcon), true) : new Component[0];
+        RewardIcon icon = icons.Length > 0 ? (RewardIcon)icons[0] : null;
+        if (icon == null)
+        {
+            Say("reward icon none");
+            yield break;
+        }
         icon.Set("12", 7);
         icon.Set("nosuch", 3);
         Say("reward icon " + icon.cardId + " " + icon.number + " " + icon.nameLabel.Text);
+        CardScreensProbe.Retire(screen);
     }
 
     // --- lineup edit slots --------------------------------------------------
@@ -557,23 +567,12 @@ public class CardsProbe : MonoBehaviour
         return ids == null ? "none" : string.Join(",", System.Array.ConvertAll(ids, i => i ?? "null"));
     }
 
-    void Slots()
+    // The collection screen's card and gear panels (six card slots, four
+    // gear slots).
+    IEnumerator Slots()
     {
-        PlayerSession.Instance().player = new PlayerData(JsonText.Parse("{\"" + ProtocolNames.Cards.PlayerCostLimit + "\": 20}"));
-        GameObject root = new GameObject("CardSlotsProbe");
-        LineupCardSlots panel = root.AddComponent<LineupCardSlots>();
-        panel.totalLabel = Child(root, "Total").AddComponent<UITextWidget>();
-        panel.limitLabel = Child(root, "Limit").AddComponent<UITextWidget>();
-        panel.slots = new LineupCardSlot[5];
-        for (int i = 0; i < 5; ++i)
-        {
-            GameObject o = Child(root, "slot" + i);
-            LineupCardSlot slot = o.AddComponent<LineupCardSlot>();
-            slot.openObject = Child(o, "Open");
-            slot.cardObject = Child(o, "Card");
-            slot.lockObject = Child(o, "Lock");
-            panel.slots[i] = slot;
-        }
+        PlayerSession.Instance().player = new PlayerData(JsonText.Parse("{\"" + C.PlayerCostLimit + "\": 20}"));
+        LineupCardSlots panel = collection.cardPanel;
         panel.Reset();
         panel.SetUnlocked(3, 0);
         Say("slots open: " + CardSlots(panel) + " ids " + Ids(panel.Ids()));
@@ -589,8 +588,10 @@ public class CardsProbe : MonoBehaviour
 
         // The guard counts the placed copies through the panel.
         panel.SetUnlocked(3, 0);
-        GameObject viewRoot = new GameObject("SlotPickProbe");
-        CardView view = MakeCardView(viewRoot);
+        CardView view = null;
+        yield return StartCoroutine(KitView(CardViewPrefab(), "CardsSlotPickProbe", o => view = o.GetComponent<CardView>()));
+        if (view == null)
+            yield break;
         view.toggleCallback = (id, picked) => picked ? panel.Add(id) : panel.Remove(id);
         int notified = 0;
         CardPickGuard.Instance().SetNotify(() => ++notified);
@@ -602,25 +603,16 @@ public class CardsProbe : MonoBehaviour
         }
         CardPickGuard.Instance().SetCountProvider(null);
         CardPickGuard.Instance().allowed = true;
+        Destroy(view.gameObject);
 
-        GameObject gearRoot = new GameObject("GearSlotsProbe");
-        LineupGearSlots gear = gearRoot.AddComponent<LineupGearSlots>();
-        gear.slots = new LineupGearSlot[3];
-        for (int i = 0; i < 3; ++i)
-        {
-            GameObject o = Child(gearRoot, "gear" + i);
-            LineupGearSlot slot = o.AddComponent<LineupGearSlot>();
-            Child(o, ProtocolNames.Cards.GearSlotLock).AddComponent<UIImageWidget>();
-            Child(o, "Picture").AddComponent<UITextureWidget>();
-            slot.enabled = false;
-            slot.Init();
-            gear.slots[i] = slot;
-        }
+        LineupGearSlots gear = collection.gearPanel;
         gear.Reset();
         gear.SetUnlocked(2);
         Say("gear slots add g1 " + gear.Add("g1") + " g2 " + gear.Add("g2") + " g3 " + gear.Add("g3") + " ids " + Ids(gear.Ids()));
         Say("gear slots remove g1 " + gear.Remove("g1") + " again " + gear.Remove("g1") + " add g2 " + gear.Add("g2") + " ids " + Ids(gear.Ids()) +
             " lock " + gear.slots[2].lockWidget.gameObject.activeSelf + " " + gear.slots[0].lockWidget.gameObject.activeSelf);
+        panel.Reset();
+        gear.Reset();
     }
 
     // --- lineup store and information bar ------------------------------------
@@ -672,20 +664,9 @@ public class CardsProbe : MonoBehaviour
             slots += level + ":" + LineupRules.CardSlots(level) + "/" + LineupRules.GearSlots(level) + " ";
         Say("lineup slots by level " + slots.Trim());
 
-        GameObject root = new GameObject("InfoBarProbe");
-        PlayerInfoBar bar = root.AddComponent<PlayerInfoBar>();
-        bar.nameLabel = Child(root, "Name").AddComponent<UITextWidget>();
-        bar.expLabel = Child(root, "Exp").AddComponent<UITextWidget>();
-        bar.expBar = Child(root, "Bar").AddComponent<UIImageWidget>();
-        bar.costLimitLabel = Child(root, "Cost").AddComponent<UITextWidget>();
-        bar.lineupCaptionLabel = Child(root, "Caption").AddComponent<UITextWidget>();
-        bar.lineupNumberLabel = Child(root, "Number").AddComponent<UITextWidget>();
-        bar.counterBLabel = Child(root, "CounterB").AddComponent<UITextWidget>();
-        bar.levelLabel = Child(root, "Level").AddComponent<UITextWidget>();
-        bar.storedInfoLabel = Child(root, "Stored").AddComponent<UITextWidget>();
+        // The lineup screen's player bar, with the kit's lineup captions.
+        PlayerInfoBar bar = lineupScreen.playerBar;
         LineupStore.current = store;
-        TextTable.Instance().root = JsonText.Parse("{\"" + ProtocolNames.Cards.DefaultLineupKey + "\": \"Main\", \"" +
-                                                   ProtocolNames.Cards.NumberedLineupKey + "\": \"Lineup $0\"}");
         PlayerPrefs.SetString(ProtocolNames.Cards.InfoPrefsKey, "{\"" + ProtocolNames.Cards.InfoMember + "\": \"kept\"}");
         string[][] players = { new[] { "150", "100", "300", "L2" }, new[] { "900", "800", "-1", "L3" }, new[] { "5", "0", "10", "L1" },
                                new[] { "5", "0", "10", "L9" } };
@@ -703,7 +684,6 @@ public class CardsProbe : MonoBehaviour
                 bar.storedInfoLabel.Text);
         }
         LineupStore.current = null;
-        TextTable.Instance().root = null;
     }
 
     // --- lineup grids --------------------------------------------------------
@@ -717,40 +697,16 @@ public class CardsProbe : MonoBehaviour
         return text.Trim();
     }
 
-    // A grid of n card slots with every part the slots fill.
-    static CardSlotGrid MakeCardGrid(GameObject root, int n)
-    {
-        CardSlotGrid grid = root.AddComponent<CardSlotGrid>();
-        grid.slots = new CardSlot[n];
-        for (int i = 0; i < n; ++i)
-        {
-            GameObject o = Child(root, "card" + i);
-            CardSlot slot = o.AddComponent<CardSlot>();
-            slot.emptyObject = Child(o, "Empty");
-            slot.lockObject = Child(o, "Lock");
-            slot.filledObject = Child(o, "Filled");
-            slot.requirementLabel = Child(o, "Requirement").AddComponent<UITextWidget>();
-            slot.nameLabel = Child(o, "Name").AddComponent<UITextWidget>();
-            slot.firstStatLabel = Child(o, "StatA").AddComponent<UITextWidget>();
-            slot.secondStatLabel = Child(o, "StatB").AddComponent<UITextWidget>();
-            slot.levelLabel = Child(o, "Level").AddComponent<UITextWidget>();
-            grid.slots[i] = slot;
-        }
-        grid.Init();
-        return grid;
-    }
-
     void Grids()
     {
-        GameObject root = new GameObject("CardGridProbe");
-        CardSlotGrid grid = MakeCardGrid(root, 5);
-        grid.enabled = false;
+        // The lineup screen's grid of six card slots.
+        CardSlotGrid grid = lineupScreen.cardGrid;
         PlayerSession session = PlayerSession.Instance();
         session.player = new PlayerData(JsonText.Parse("{\"" + ProtocolNames.Player.Level + "\": \"20\"}"));
         session.lastCardSlotLevel = 19;
         grid.Init();
         grid.SetUnlocked(3, 25);
-        Say("grid 3 of 5: " + Grid(grid) + " seen " + session.lastCardSlotLevel);
+        Say("grid 3 of 6: " + Grid(grid) + " seen " + session.lastCardSlotLevel);
         grid.Place("c9");
         grid.Place("c15");
         grid.Place("cx");
@@ -762,47 +718,11 @@ public class CardsProbe : MonoBehaviour
         grid.Place("c2");
         grid.Remove("c15");
         Say("grid reused: " + Grid(grid) + " | c2 " + grid.slots[1].nameLabel.Text + "|" + grid.slots[1].firstStatLabel.Text);
-        grid.SetUnlocked(5, 0);
+        grid.SetUnlocked(6, 0);
         Say("grid all open: " + Grid(grid));
         Say("fillers: 2 '" + CardSlot.Filler("ab") + "' 3 '" + CardSlot.Filler("abc") + "' 4 '" + CardSlot.Filler("abcd") + "' 5 '" +
             CardSlot.Filler("abcde") + "'");
         session.player = null;
-    }
-
-    public static CardView MakeCardView(GameObject root)
-    {
-        CardView view = root.AddComponent<CardView>();
-        view.typeImage = Child(root, "Type").AddComponent<UIImageWidget>();
-        view.picture = Child(root, "Picture").AddComponent<UITextureWidget>();
-        view.firstStatLabel = Child(root, "StatA").AddComponent<UITextWidget>();
-        view.costLabel = Child(root, "Cost").AddComponent<UITextWidget>();
-        view.secondStatLabel = Child(root, "StatB").AddComponent<UITextWidget>();
-        view.levelLabel = Child(root, "Level").AddComponent<UITextWidget>();
-        view.nameLabel = Child(root, "Name").AddComponent<UITextWidget>();
-        GameObject stars = Child(root, "Stars");
-        view.starPips = stars.AddComponent<ObjectList>();
-        view.starPips.objects = new GameObject[5];
-        for (int i = 0; i < 5; ++i)
-            view.starPips.objects[i] = Child(stars, "star" + i);
-        view.pickedMarker = Child(root, "Picked").transform;
-        GameObject badge = Child(root, "Copies");
-        view.copyBadge = badge.transform;
-        view.copyCountLabel = Child(badge, "Count").AddComponent<UITextWidget>();
-        view.copyCaptionLabel = Child(badge, "Caption").AddComponent<UITextWidget>();
-        view.copyLimitLabel = Child(badge, "Limit").AddComponent<UITextWidget>();
-        view.costDigit = Child(root, "CostDigit").AddComponent<UIImageWidget>();
-        view.costTensDigit = Child(root, "CostTens").AddComponent<UIImageWidget>();
-        view.costUnitsDigit = Child(root, "CostUnits").AddComponent<UIImageWidget>();
-        view.levelDigit = Child(root, "LevelDigit").AddComponent<UIImageWidget>();
-        view.levelTensDigit = Child(root, "LevelTens").AddComponent<UIImageWidget>();
-        view.levelUnitsDigit = Child(root, "LevelUnits").AddComponent<UIImageWidget>();
-        view.badgeTexture5 = new Texture2D(2, 2) { name = "badge5" };
-        view.badgeTexture34 = new Texture2D(2, 2) { name = "badge34" };
-        view.badgeTexture12 = new Texture2D(2, 2) { name = "badge12" };
-        view.evolutionBadge = Child(root, "Badge").AddComponent<UITextureWidget>();
-        view.evolutionLabel = Child(root, "Evolution").AddComponent<UITextWidget>();
-        view.extraObject = Child(root, "Extra").transform;
-        return view;
     }
 
     static string Stars(ObjectList list)
@@ -814,6 +734,11 @@ public class CardsProbe : MonoBehaviour
         return n.ToString();
     }
 
+    static string BadgeName(CardView v, Texture t)
+    {
+        return t == null ? "none" : t == v.badgeTexture5 ? "badge5" : t == v.badgeTexture34 ? "badge34" : t == v.badgeTexture12 ? "badge12" : "other";
+    }
+
     static string CardState(CardView v)
     {
         Texture badge = v.evolutionBadge.GetTexture();
@@ -821,14 +746,17 @@ public class CardsProbe : MonoBehaviour
                Image(v.levelTensDigit) + Image(v.levelUnitsDigit) + " label " + Shown(v.levelLabel) + " | cost " + Image(v.costDigit) + " " +
                Image(v.costTensDigit) + Image(v.costUnitsDigit) + " label " + v.costLabel.Text + " " + Shown(v.costLabel) +
                " | stats " + v.firstStatLabel.Text + " " + v.secondStatLabel.Text + " | evolution " + Shown(v.evolutionLabel) + " " +
-               v.evolutionLabel.Text + " badge " + Shown(v.evolutionBadge) + " " + (badge != null ? badge.name : "none") +
+               v.evolutionLabel.Text + " badge " + Shown(v.evolutionBadge) + " " + BadgeName(v, badge) +
                " | stars " + Stars(v.starPips) + " | picked " + Shown(v.pickedMarker) + " " + v.picked;
     }
 
-    void CardViews()
+    IEnumerator CardViews()
     {
-        GameObject root = new GameObject("CardViewProbe");
-        CardView view = MakeCardView(root);
+        CardView view = null;
+        yield return StartCoroutine(KitView(CardViewPrefab(), "CardsCardViewProbe", o => view = o.GetComponent<CardView>()));
+        if (view == null)
+            yield break;
+        GameObject root = view.gameObject;
         string[][] cases = { new[] { "c9", "9" }, new[] { "c10", "10" }, new[] { "c15", "15" }, new[] { "c2", "2" }, new[] { "cs", "1" } };
         foreach (string[] c in cases)
         {
@@ -881,6 +809,7 @@ public class CardsProbe : MonoBehaviour
         Say("attachment null at an empty slot: scale " + root.transform.localScale.x + " entries " + view.attachments.Count);
         view.SetAttachment(null, false, 0);
         Say("attachment null at slot 0: scale " + root.transform.localScale.x + " entries " + view.attachments.Count);
+        Destroy(root);
     }
 
     static void EnsureUiRoot()
@@ -892,20 +821,12 @@ public class CardsProbe : MonoBehaviour
             Child(stack.uiRoot.gameObject, "Counter").AddComponent<SelectionCounter>();
     }
 
-    void GearViews()
+    IEnumerator GearViews()
     {
-        GameObject root = new GameObject("GearViewProbe");
-        GearView gear = root.AddComponent<GearView>();
-        gear.nameLabel = Child(root, "Name").AddComponent<UITextWidget>();
-        gear.starPips = Child(root, "Stars").AddComponent<ObjectList>();
-        gear.starPips.objects = new GameObject[5];
-        for (int i = 0; i < 5; ++i)
-            gear.starPips.objects[i] = Child(gear.starPips.gameObject, "star" + i);
-        gear.picture = Child(root, "Picture").AddComponent<UITextureWidget>();
-        gear.levelLabel = Child(root, "Level").AddComponent<UITextWidget>();
-        gear.pickedMarker = Child(root, "Picked").transform;
-        gear.typeImage = Child(root, "Type").AddComponent<UIImageWidget>();
-        gear.levelDigit = Child(root, "LevelDigit").AddComponent<UIImageWidget>();
+        GearView gear = null;
+        yield return StartCoroutine(KitView(GearViewPrefab(), "CardsGearViewProbe", o => gear = o.GetComponent<GearView>()));
+        if (gear == null)
+            yield break;
         gear.Setup("g1", 3, true);
         Say("gear g1: name " + gear.nameLabel.Text + " type " + gear.typeImage.GetImageName() + " level " + Image(gear.levelDigit) +
             " label " + Shown(gear.levelLabel) + " stars " + Stars(gear.starPips) + " picked " + Shown(gear.pickedMarker) + " id " + gear.GetGearId());
@@ -914,14 +835,17 @@ public class CardsProbe : MonoBehaviour
         Say("gear deselect other: broadcasts " + SelectionCounter.count + " picked " + gear.picked);
         gear.Deselect("g1");
         Say("gear deselect own: broadcasts " + SelectionCounter.count + " picked " + gear.picked);
+        Destroy(gear.gameObject);
     }
 
     // --- pick guard --------------------------------------------------------
 
-    void Picks()
+    IEnumerator Picks()
     {
-        GameObject root = new GameObject("PickProbe");
-        CardView view = MakeCardView(root);
+        CardView view = null;
+        yield return StartCoroutine(KitView(CardViewPrefab(), "CardsPickProbe", o => view = o.GetComponent<CardView>()));
+        if (view == null)
+            yield break;
         CardPickGuard guard = CardPickGuard.Instance();
         int notified = 0;
         guard.SetNotify(() => ++notified);
@@ -944,6 +868,7 @@ public class CardsProbe : MonoBehaviour
         }
         guard.SetCountProvider(null);
         guard.allowed = true;
+        Destroy(view.gameObject);
     }
 
     // --- card loop ---------------------------------------------------------
@@ -963,25 +888,13 @@ public class CardsProbe : MonoBehaviour
 
     IEnumerator Loop()
     {
-        GameObject template = new GameObject("CardViewTemplate");
-        MakeCardView(template);
-        template.transform.localPosition = new Vector3(0f, 0f, 5000f);
-
-        GameObject scroll = new GameObject("LoopScroll");
-        scroll.AddComponent<UIWidgetPanel>();
-        UIScrollArea area = scroll.AddComponent<UIScrollArea>();
-        area.keepContentInside = false;
-        GameObject loopObject = Child(scroll, "Loop");
-        // The band's references stay where the carousel's centre is while
-        // the content moves.
-        GameObject band = new GameObject("LoopBand");
-        GameObject centre = Child(band, "Centre");
-        GameObject edge = Child(band, "Edge");
-        edge.transform.localPosition = new Vector3(136f, 0f, 0f);
-        CardLoop loop = loopObject.AddComponent<CardLoop>();
-        loop.cardViewPrefab = template;
-        loop.centreReference = centre.transform;
-        loop.edgeReference = edge.transform;
+        // The collection screen's strip: its card loop in the clipped,
+        // scrolled strip, the band's references beside the strip at the
+        // centre and one view's pitch to its right.
+        CardLoop loop = collection.strip;
+        GameObject scroll = loop.transform.parent.gameObject;
+        UIScrollArea area = scroll.GetComponent<UIScrollArea>();
+        float rowY = scroll.transform.localPosition.y;
         yield return null;
         loop.Bind((id, picked) => true, flag => { });
         for (int i = 0; i < 200; ++i)
@@ -996,7 +909,7 @@ public class CardsProbe : MonoBehaviour
             SpringPosition spring = scroll.GetComponent<SpringPosition>();
             if (spring != null)
                 spring.enabled = false;
-            scroll.transform.localPosition = new Vector3(x, 0f, 0f);
+            scroll.transform.localPosition = new Vector3(x, rowY, 0f);
             int before = loop.recycleCount;
             yield return null;
             GameObject centreView = loop.GetCentreObject();
@@ -1010,7 +923,7 @@ public class CardsProbe : MonoBehaviour
 
         // A released drag snaps to the nearest element once the motion is
         // over; a tapped view wins over the nearest.
-        scroll.transform.localPosition = new Vector3(-136f * 20.3f, 0f, 0f);
+        scroll.transform.localPosition = new Vector3(-136f * 20.3f, rowY, 0f);
         yield return null;
         loop.OnDragReleased();
         yield return StartCoroutine(Settle(scroll));
@@ -1055,7 +968,7 @@ public class CardsProbe : MonoBehaviour
         int refills = 0;
         foreach (float x in new[] { -136f * 5, -136f * 10, 0f })
         {
-            scroll.transform.localPosition = new Vector3(x, 0f, 0f);
+            scroll.transform.localPosition = new Vector3(x, rowY, 0f);
             yield return null;
             refills += loop.recycleCount;
         }

@@ -55,9 +55,17 @@ public class SignInScreen : MonoBehaviour
         {
             cardPanel = ActivityViews.Place(cardPanelPrefab, cardPanelAnchor != null ? cardPanelAnchor.transform : transform,
                                             new Vector3(0f, 0f, -1f));
+            JsonData last = data.ItemAt(data.Count() - 1);
+            string cardId = ActivityRules.Text(last, A.Value);
             SignInCardPanel panel = cardPanel != null ? cardPanel.GetComponent<SignInCardPanel>() : null;
             if (panel != null)
-                panel.Show(ActivityRules.Text(data.ItemAt(data.Count() - 1), A.Value));
+                panel.Show(cardId);
+            // The card summary on the same panel shows the card's record
+            // with the day of its reward as its given number.
+            CardSummaryPanel summary = cardPanel != null ? cardPanel.GetComponent<CardSummaryPanel>() : null;
+            CardFace card = CardFace.Find(cardId);
+            if (summary != null && card != null)
+                summary.Show(card, ActivityRules.IntOr(last, A.Day, 0));
         }
         GameObject calendar = ActivityViews.Place(calendarPrefab, transform, new Vector3(0f, 0f, -20f));
         SignInCalendar c = calendar != null ? calendar.GetComponent<SignInCalendar>() : null;
