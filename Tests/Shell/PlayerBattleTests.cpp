@@ -45,9 +45,9 @@ std::string BattleField(const PlatformJson& record, const std::string& field)
     return RecordedField(record, field);
 }
 
-// A run of the probe's suite; with taps (frame, x, y from the top left),
-// the player reads them as scripted input and the probe paces itself to
-// them.
+// A run of the probe's suite; with taps (frame, x, y from the top left:
+// the latest frame each comes), the player reads them as scripted input and
+// the probe paces itself to them.
 struct BattleTap
 {
     int frame, x, y;
@@ -62,7 +62,10 @@ std::string BattleRun(const std::string& suite, PluginsTestPeer& peer, std::stri
         const std::string point = std::to_string(taps[i].x) + " " + std::to_string(taps[i].y);
         tapFrames += (i ? "," : "") + std::to_string(taps[i].frame);
         tapPoints += (i ? ";" : "") + point;
-        input += std::to_string(taps[i].frame) + " touch 1 began " + point + "\n" + std::to_string(taps[i].frame + 2) + " touch 1 ended " + point + "\n";
+        // Each tap comes as soon as the probe is ready for it, at its frame
+        // at the latest.
+        input += std::to_string(taps[i].frame) + " when BattleProbe ready for tap " + std::to_string(i) + " True\n" +
+                 std::to_string(taps[i].frame) + " touch 1 began " + point + "\n" + std::to_string(taps[i].frame + 2) + " touch 1 ended " + point + "\n";
     }
     std::string error;
     bundle = MakeKitBundleWithProbe(SHELL_BATTLE_PROBE_DLL,
