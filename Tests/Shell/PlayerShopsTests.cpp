@@ -813,11 +813,19 @@ TEST(PlayerShops, TopUpBuysGemsByTapsAndTheCardShopSpendsThemAndTheCardMenuOpens
 {
     // Taps: the first goods, Buy, the card shop entry's buy button, the
     // question's yes; home's shop button, the goods shop's first goods, Buy.
-    ShopsPurchaseRig rig("[{}]", "product gem.10 0.99 Ten gems\nproduct gem.60 4.99 Sixty gems\npurchase purchased\n",
-                         "1000 touch 1 began 120 434\n1002 touch 1 ended 120 434\n1200 touch 1 began 500 850\n1202 touch 1 ended 500 850\n"
-                         "3000 touch 1 began 560 340\n3002 touch 1 ended 560 340\n3300 touch 1 began 420 550\n3302 touch 1 ended 420 550\n"
-                         "4000 touch 1 began 530 412\n4002 touch 1 ended 530 412\n4400 touch 1 began 120 434\n4402 touch 1 ended 120 434\n"
-                         "4600 touch 1 began 520 850\n4602 touch 1 ended 520 850\n",
+    // Each comes once the probe is ready for it, at its frame at the latest.
+    std::string taps;
+    const struct
+    {
+        int frame, x, y;
+    } road[] = {{1000, 120, 434}, {1200, 500, 850}, {3000, 560, 340}, {3300, 420, 550}, {4000, 530, 412}, {4400, 120, 434}, {4600, 520, 850}};
+    for (size_t i = 0; i < sizeof road / sizeof road[0]; ++i)
+    {
+        const std::string f = std::to_string(road[i].frame), at = " " + std::to_string(road[i].x) + " " + std::to_string(road[i].y) + "\n";
+        taps += f + " when ShopsProbe tap " + std::to_string(i) + " ready\n" + f + " touch 1 began" + at + std::to_string(road[i].frame + 2) +
+                " touch 1 ended" + at;
+    }
+    ShopsPurchaseRig rig("[{}]", "product gem.10 0.99 Ten gems\nproduct gem.60 4.99 Sixty gems\npurchase purchased\n", taps,
                          "", "topup",
                          R"("normal": [{"shop_entry": "e2", "entry_name": "Gem pack", "amount_text": "x1", "gold": "30"}], "rewards": {"e2": "30"}, )",
                          ShopsWalkWorlds());

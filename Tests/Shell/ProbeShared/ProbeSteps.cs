@@ -93,6 +93,32 @@ public static class ProbeSteps
         return UICamera.CastPointerRay(camera.WorldToScreenPoint(centre), out hit) && hit.collider == collider;
     }
 
+    // Frames in a row that a tap's point must hit the same collider before
+    // it is taken to be ready for the tap.
+    const int SteadyFrames = 3;
+
+    // Waits until a tap at the screen point (pixels from the top left) is
+    // taken: no screen transition runs, no input blocker is up and the UI
+    // camera's ray at the point has hit the same collider, not a popup's
+    // modal background, some frames in a row (a popup that slides in, a
+    // list that fills, has come to rest); or until `late` holds.
+    public static IEnumerator UntilSettledAt(float x, float y, Func<bool> late)
+    {
+        string modalBackground = ScreenStack.NameOf(ScreenStack.ModalBackgroundPath);
+        string last = null;
+        int steady = 0;
+        while (!late())
+        {
+            string hit = HitAt(x, y);
+            bool idle = TransitionEnded() && ScreenStack.Instance().inputBlocker == null && hit != "nothing" && hit != modalBackground;
+            steady = idle && hit == last ? steady + 1 : idle ? 1 : 0;
+            last = hit;
+            if (steady >= SteadyFrames)
+                yield break;
+            yield return null;
+        }
+    }
+
     // Waits until the button the finder gives takes taps (at most the given
     // wall-clock seconds); the finder is asked again each frame, as the
     // button may come with a screen still loading.
@@ -274,10 +300,6 @@ public sealed class ScriptedTaps
     const int LongHoldFrames = 50;
     const int ShortSleepMs = 10;
     const int LongSleepMs = 100;
-    // Frames in a row that a tap's point must hit the same collider before
-    // the probe is ready for the tap.
-    const int SteadyFrames = 3;
-
     readonly int[] frames;
     readonly int[] came;
     readonly string[] points;
@@ -333,27 +355,11 @@ public sealed class ScriptedTaps
         ++seen;
     }
 
-    // Waits until tap n's point takes a tap: no screen transition runs, no
-    // input blocker is up and the UI camera's ray at the point has hit the
-    // same collider, not a popup's modal background, some frames in a row (a popup that slides in, a list
-    // that fills, has come to rest); at most until just before the tap's
-    // latest frame.
+    // Waits until tap n's point takes a tap (see ProbeSteps.UntilSettledAt),
+    // at most until just before the tap's latest frame.
     public IEnumerator Settle(int n)
     {
-        string modalBackground = ScreenStack.NameOf(ScreenStack.ModalBackgroundPath);
-        string last = null;
-        int steady = 0;
-        while (Time.frameCount < Frame(n) - 3)
-        {
-            string hit = ProbeSteps.HitAt(X(n), Y(n));
-            bool idle = ProbeSteps.TransitionEnded() && ScreenStack.Instance().inputBlocker == null && hit != "nothing" &&
-                        hit != modalBackground;
-            steady = idle && hit == last ? steady + 1 : idle ? 1 : 0;
-            last = hit;
-            if (steady >= SteadyFrames)
-                yield break;
-            yield return null;
-        }
+        return ProbeSteps.UntilSettledAt(X(n), Y(n), () => Time.frameCount >= Frame(n) - 3);
     }
 
     // The probe is ready for tap n: true when the tap has not come yet (its

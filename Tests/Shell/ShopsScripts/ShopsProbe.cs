@@ -47,6 +47,20 @@ public class ShopsProbe : MonoBehaviour
     // The frame after the input file's last tap (a second Buy at 1260).
     public int lastTapFrame = 1270;
 
+    // The input file's taps of the top-up road, each of which waits for the
+    // probe's "ShopsProbe tap <n> ready" line.
+    int tapsReady;
+
+    // Says the probe is ready for the input file's next tap, once a tap at
+    // the point (pixels from the top left) is taken; it says so after two
+    // seconds of frames at the latest (the tap then comes at its frame).
+    IEnumerator ReadyForTap(Vector3 at)
+    {
+        int start = Time.frameCount;
+        yield return StartCoroutine(ProbeSteps.UntilSettledAt(at.x, at.y, () => Time.frameCount > start + 120));
+        Log("tap " + tapsReady++ + " ready");
+    }
+
     static IEnumerator Frames(int n)
     {
         for (int i = 0; i < n; ++i)
@@ -945,8 +959,10 @@ public class ShopsProbe : MonoBehaviour
         Log("top-up goods " + Names(grid) + " gems " + topUp.currency2Label.Text);
         Log("top-up first item at " + (int)item.x + " " + (int)item.y + " buy at " + (int)buy.x + " " + (int)buy.y + " frame " + Time.frameCount);
         yield return StartCoroutine(Shot("walk_topup_goods.png"));
+        yield return StartCoroutine(ReadyForTap(item));
         yield return StartCoroutine(UntilTapped(() => topUp.goodsList.GetSelectedGoods() != null));
         Log("top-up picked " + (topUp.goodsList.GetSelectedGoods() != null ? topUp.goodsList.GetSelectedGoods().goodsId : "none"));
+        yield return StartCoroutine(ReadyForTap(buy));
         yield return StartCoroutine(UntilTapped(() => TopUpScreen.purchasePending || receiver.confirmations > 0 || receiver.failures > 0));
         yield return StartCoroutine(Until(() => receiver.confirmations > 0 && topUp.currency2Label.Text != "40"));
         yield return StartCoroutine(Frames(10));
@@ -964,6 +980,7 @@ public class ShopsProbe : MonoBehaviour
         yield return StartCoroutine(Frames(5));
         Vector3 entryBuy = ProbeSteps.ScreenPoint(cards.views["e2"].transform.Find("Buy"));
         Log("card shop buy at " + (int)entryBuy.x + " " + (int)entryBuy.y + " gems " + cards.gemsLabel.Text + " frame " + Time.frameCount);
+        yield return StartCoroutine(ReadyForTap(entryBuy));
         yield return StartCoroutine(UntilTapped(() => ScreenStack.Instance().popupQueue.Count > 0));
         yield return StartCoroutine(Frames(5));
         GameObject front = ScreenStack.Instance().popupQueue.Count > 0 ? ScreenStack.Instance().popupQueue.Peek() : null;
@@ -971,6 +988,7 @@ public class ShopsProbe : MonoBehaviour
         Log("card shop question " + (front != null ? front.name : "none") + " yes at " + (int)yes.x + " " + (int)yes.y);
         yield return StartCoroutine(Shot("walk_cardshop_question.png"));
         string shown = cards.gemsLabel.Text;
+        yield return StartCoroutine(ReadyForTap(yes));
         yield return StartCoroutine(UntilTapped(() => cards.gemsLabel.Text != shown));
         yield return StartCoroutine(Frames(10));
         Log("card shop bought gems " + ShopBalances.Gems() + " label " + cards.gemsLabel.Text);
@@ -1004,6 +1022,7 @@ public class ShopsProbe : MonoBehaviour
         Log("home shop at " + (int)shopAt.x + " " + (int)shopAt.y + " hits " + ProbeSteps.HitAt(shopAt.x, shopAt.y) + " frame " + Time.frameCount);
         yield return StartCoroutine(Shot("walk_home.png"));
         GoodsShopScreen goods = null;
+        yield return StartCoroutine(ReadyForTap(shopAt));
         yield return StartCoroutine(UntilTapped(() => (goods = ProbeSteps.Top<GoodsShopScreen>()) != null));
         yield return StartCoroutine(Until(() => goods != null && goods.grid.transform.childCount > 0 && ProbeSteps.TransitionEnded(), 30));
         yield return StartCoroutine(Frames(5));
@@ -1012,10 +1031,12 @@ public class ShopsProbe : MonoBehaviour
         Vector3 goodsBuy = ProbeSteps.ScreenPoint(goods.transform.Find("Buy"));
         Log("goods shop first item at " + (int)goodsAt.x + " " + (int)goodsAt.y + " buy at " + (int)goodsBuy.x + " " + (int)goodsBuy.y + " gems " +
             panel.gemsLabel.Text + " frame " + Time.frameCount);
+        yield return StartCoroutine(ReadyForTap(goodsAt));
         yield return StartCoroutine(UntilTapped(() => goods.GetSelectedGoods() != null));
         Log("goods shop picked " + (goods.GetSelectedGoods() != null ? goods.GetSelectedGoods().goodsId : "none"));
         int credited = receiver.confirmations;
         string gemsBefore = panel.gemsLabel.Text;
+        yield return StartCoroutine(ReadyForTap(goodsBuy));
         yield return StartCoroutine(UntilTapped(() => PaymentPanel.purchasePending || receiver.confirmations > credited || receiver.failures > 0));
         yield return StartCoroutine(Until(() => receiver.confirmations > credited && panel.gemsLabel.Text != gemsBefore));
         yield return StartCoroutine(Frames(10));
