@@ -44,11 +44,12 @@ public class ShopsProbe : MonoBehaviour
             yield return null;
     }
 
-    // The frame after the input file's last tap (a second Buy at 1260).
-    public int lastTapFrame = 1270;
+    // The frames from the input file's Buy tap to the frame after its last
+    // tap (a second Buy 60 frames after the first).
+    public int lastTapAfterBuy = 70;
 
-    // The input file's taps of the top-up road, each of which waits for the
-    // probe's "ShopsProbe tap <n> ready" line.
+    // The input file's taps that the probe said it was ready for: each of
+    // them waits for the probe's "ShopsProbe tap <n> ready" line.
     int tapsReady;
 
     // Says the probe is ready for the input file's next tap, once a tap at
@@ -58,7 +59,7 @@ public class ShopsProbe : MonoBehaviour
     {
         int start = Time.frameCount;
         yield return StartCoroutine(ProbeSteps.UntilSettledAt(at.x, at.y, () => Time.frameCount > start + 120));
-        Log("tap " + tapsReady++ + " ready");
+        Log("tap " + tapsReady++ + " ready at frame " + Time.frameCount);
     }
 
     static IEnumerator Frames(int n)
@@ -804,10 +805,15 @@ public class ShopsProbe : MonoBehaviour
         Camera camera1 = Camera.main != null ? Camera.main : FindObjectOfType(typeof(Camera)) as Camera;
         Vector3 item = camera1.WorldToScreenPoint(grid.GetChild(0).position);
         Log("first item at " + (int)item.x + " " + (int)(Screen.height - item.y) + " frame " + Time.frameCount);
+        yield return StartCoroutine(ReadyForTap(ProbeSteps.ScreenPoint(grid.GetChild(0))));
         yield return StartCoroutine(UntilTapped(() => shop.GetSelectedGoods() != null));
         Log("buying " + (shop.GetSelectedGoods() != null ? shop.GetSelectedGoods().goodsId : "none") + " gems " + ShopBalances.Gems() +
             " frame " + Time.frameCount);
+        yield return StartCoroutine(ReadyForTap(ProbeSteps.ScreenPoint(shop.transform.Find("Buy"))));
         yield return StartCoroutine(UntilTapped(() => PaymentPanel.purchasePending || receiver.confirmations > 0 || receiver.failures > 0));
+        // The input file's later taps come as many frames after Buy as
+        // their frames name.
+        int lastTapFrame = Time.frameCount + lastTapAfterBuy;
         Log("buy tapped pending " + PaymentPanel.purchasePending);
         if (suite == "buy3")
         {
@@ -918,6 +924,7 @@ public class ShopsProbe : MonoBehaviour
         yield return StartCoroutine(OpenTopUp());
         PurchaseReceiver receiver = topUpReceiver;
         TopUpScreen topUp = topUpScreen;
+        yield return StartCoroutine(ReadyForTap(ProbeSteps.ScreenPoint(topUp.goodsList.grid.transform.GetChild(0))));
         yield return StartCoroutine(UntilTapped(() => topUp.goodsList.GetSelectedGoods() != null));
         Log("top-up again picked " + (topUp.goodsList.GetSelectedGoods() != null ? topUp.goodsList.GetSelectedGoods().goodsId : "none"));
         for (int round = 1; round <= 2; ++round)
@@ -926,7 +933,10 @@ public class ShopsProbe : MonoBehaviour
             int credited = receiver.credited;
             int failed = receiver.failures;
             if (round == 1)
+            {
+                yield return StartCoroutine(ReadyForTap(ProbeSteps.ScreenPoint(topUp.transform.Find("Buy"))));
                 yield return StartCoroutine(UntilTapped(() => TopUpScreen.purchasePending || receiver.confirmations + receiver.failures > answered));
+            }
             else
             {
                 // The store's refusal notice is closed first, as a player would.
