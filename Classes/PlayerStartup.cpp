@@ -665,6 +665,7 @@ void DeliverPlatformInput()
             RunLoop::Main().Stop();
             break;
         case InputEvent::kWait:
+        case InputEvent::kWhen:
             break;
         case InputEvent::kAcceleration:
             // Samples reach the acceleration buffer on the motion queue.

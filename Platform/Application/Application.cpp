@@ -227,7 +227,7 @@ int ApplicationMain(int argc, char** argv, const char* principalClassName, const
         std::fprintf(stderr, "-input: %s\n", error.c_str());
         return 1;
     }
-    // The input's waits look for console lines.
+    // The input's waits and whens look for console lines.
     if (MainScriptedInput().HasWaits())
         SetConsoleObserver([](const char* text) { MainScriptedInput().NoteOutput(text); });
     if (principalClassName != nullptr)

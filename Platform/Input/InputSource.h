@@ -48,7 +48,11 @@ struct InputEvent
         kQuit,
         // Scripted input only: the events after it wait until a console
         // line holding `text` was printed (see ScriptedInput).
-        kWait
+        kWait,
+        // Scripted input only: the events after it come as soon as a
+        // console line holding `text` was printed, at their frames at the
+        // latest (see ScriptedInput).
+        kWhen
     };
     Type type = kKeyDown;
     std::string key;

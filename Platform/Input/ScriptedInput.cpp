@@ -198,13 +198,13 @@ bool ParseLine(const std::string& line, const std::vector<std::string>& w, int* 
         e->type = InputEvent::kQuit;
         return true;
     }
-    if (kind == "wait")
+    if (kind == "wait" || kind == "when")
     {
-        e->type = InputEvent::kWait;
+        e->type = kind == "wait" ? InputEvent::kWait : InputEvent::kWhen;
         if (!KeyboardText(line, &e->text, 2) || e->text.find('\n') != std::string::npos ||
             e->text.find_first_not_of(" \t") == std::string::npos)
         {
-            *reason = "a wait is '<frame> wait <text>' with a text of one line (a backslash escaped as \\\\)";
+            *reason = "a " + kind + " is '<frame> " + kind + " <text>' with a text of one line (a backslash escaped as \\\\)";
             return false;
         }
         return true;
@@ -220,7 +220,7 @@ bool ParseLine(const std::string& line, const std::vector<std::string>& w, int* 
         e->text = w[2];
         return true;
     }
-    *reason = "unknown event '" + kind + "' (touch, key, accel, keyboard, page, screenshot, wait or quit)";
+    *reason = "unknown event '" + kind + "' (touch, key, accel, keyboard, page, screenshot, wait, when or quit)";
     return false;
 }
 } // namespace
@@ -268,7 +268,7 @@ bool ScriptedInput::Parse(const std::string& text, const std::string& name, std:
     m_HasWaits = false;
     m_WindowPassed = true;
     for (const auto& event : m_Events)
-        m_HasWaits = m_HasWaits || event.second.type == InputEvent::kWait;
+        m_HasWaits = m_HasWaits || event.second.type == InputEvent::kWait || event.second.type == InputEvent::kWhen;
     std::lock_guard<std::mutex> lock(m_OutputLock);
     m_Output.clear();
     return true;
@@ -296,29 +296,48 @@ std::vector<InputEvent> ScriptedInput::TakeNextFrameUpTo(int frame)
 {
     std::vector<InputEvent> result;
     // The waits that are due: each passes once its text was printed since
-    // the first acting event after the previous wait; one that has not yet
-    // holds every later event, whose frames then count from the frame the
-    // wait passes. (Frames and delays are summed in 64 bits: a frame near
-    // the largest one and a delay do not overflow.)
+    // the first acting event after the previous wait or when; one that has
+    // not yet holds every later event, whose frames then count from the
+    // frame the wait passes. A when at the front passes as soon as its text
+    // was printed in that same window, and at its frame at the latest: the
+    // later events' frames then count from the frame it passed, so that the
+    // first of them comes now. (Frames and delays are summed in 64 bits: a
+    // frame near the largest one and a delay do not overflow.)
     const auto due = [this, frame](int named) { return int64_t(named) + m_Delay <= frame; };
-    while (!m_Events.empty() && m_Events.begin()->second.type == InputEvent::kWait && due(m_Events.begin()->first))
+    while (!m_Events.empty())
     {
-        if (!OutputHolds(m_Events.begin()->second.text))
+        const int named = m_Events.begin()->first;
+        const InputEvent& gate = m_Events.begin()->second;
+        if (gate.type == InputEvent::kWhen)
         {
-            m_Delay = frame - m_Events.begin()->first;
-            return result;
+            const bool printed = OutputHolds(gate.text);
+            if (!printed && !due(named))
+                return result;
+            if (printed)
+                m_Delay = int(std::min<int64_t>(m_Delay, int64_t(frame) - named));
         }
-        m_Delay = std::max(m_Delay, frame - m_Events.begin()->first);
+        else if (gate.type == InputEvent::kWait && due(named))
+        {
+            if (!OutputHolds(gate.text))
+            {
+                m_Delay = frame - named;
+                return result;
+            }
+            m_Delay = std::max(m_Delay, frame - named);
+        }
+        else
+            break;
         m_Events.erase(m_Events.begin());
         m_WindowPassed = true;
     }
     if (m_Events.empty() || !due(m_Events.begin()->first))
         return result;
-    // One named frame's events, up to a wait among them.
+    // One named frame's events, up to a wait or when among them.
     const int named = m_Events.begin()->first;
     auto it = m_Events.begin();
     bool acting = false;
-    while (it != m_Events.end() && it->first == named && it->second.type != InputEvent::kWait)
+    while (it != m_Events.end() && it->first == named && it->second.type != InputEvent::kWait &&
+           it->second.type != InputEvent::kWhen)
     {
         acting = acting || (it->second.type != InputEvent::kScreenshot && it->second.type != InputEvent::kQuit);
         result.push_back(it->second);

@@ -21,6 +21,7 @@
 //   <frame> page navigate <address>
 //   <frame> screenshot <path>
 //   <frame> wait <text>
+//   <frame> when <text>
 //   <frame> quit
 //
 // Positions are main-screen pixels from the top left, accelerations in g.
@@ -42,10 +43,17 @@
 // the events after it until a console line holding <text> (everything
 // after the one space that follows "wait", escaped as a keyboard text) was
 // printed since the first touch, key, keyboard or page event taken after
-// the previous wait (or the start): while it holds, the later events' frames count from
-// the frame it passes, so that an input file's taps wait for the answers
-// they need however slowly they come. A quit ends the run as its frame
-// limit does.
+// the previous wait or when (or the start): while it holds, the later
+// events' frames count from the frame it passes, so that an input file's
+// taps wait for the answers they need however slowly they come. A when
+// brings the events after it forward: as soon as a console line holding
+// <text> (escaped as a wait's) was printed in the same window, the later
+// events' frames count from the frame it passes, so that the first of them
+// comes at that read; without the line it passes at its own frame
+// (counted as the events before it count theirs) and nothing moves. A tap
+// comes as soon as the game says it is ready for it, then, and its named
+// frame is the latest it comes. A quit ends the run as its frame limit
+// does.
 class ScriptedInput
 {
 public:
@@ -58,12 +66,13 @@ public:
     // call even when they are due too.
     std::vector<InputEvent> TakeNextFrameUpTo(int frame);
     bool Empty() const { return m_Events.empty(); }
-    // Whether the loaded input holds a wait (the console's lines then go to
-    // NoteOutput).
+    // Whether the loaded input holds a wait or a when (the console's lines
+    // then go to NoteOutput).
     bool HasWaits() const { return m_HasWaits; }
-    // Frames the waits held the events so far.
+    // Frames the waits held the events so far, less the frames the whens
+    // brought them forward.
     int Delay() const { return m_Delay; }
-    // A console text the waits look for; safe from any thread.
+    // A console text the waits and whens look for; safe from any thread.
     void NoteOutput(const char* text);
 
 private:

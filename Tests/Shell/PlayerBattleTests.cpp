@@ -45,9 +45,9 @@ std::string BattleField(const PlatformJson& record, const std::string& field)
     return RecordedField(record, field);
 }
 
-// A run of the probe's suite; with taps (frame, x, y from the top left),
-// the player reads them as scripted input and the probe paces itself to
-// them.
+// A run of the probe's suite; with taps (frame, x, y from the top left:
+// the latest frame each comes), the player reads them as scripted input and
+// the probe paces itself to them.
 struct BattleTap
 {
     int frame, x, y;
@@ -62,7 +62,10 @@ std::string BattleRun(const std::string& suite, PluginsTestPeer& peer, std::stri
         const std::string point = std::to_string(taps[i].x) + " " + std::to_string(taps[i].y);
         tapFrames += (i ? "," : "") + std::to_string(taps[i].frame);
         tapPoints += (i ? ";" : "") + point;
-        input += std::to_string(taps[i].frame) + " touch 1 began " + point + "\n" + std::to_string(taps[i].frame + 2) + " touch 1 ended " + point + "\n";
+        // Each tap comes as soon as the probe is ready for it, at its frame
+        // at the latest.
+        input += std::to_string(taps[i].frame) + " when BattleProbe ready for tap " + std::to_string(i) + " True\n" +
+                 std::to_string(taps[i].frame) + " touch 1 began " + point + "\n" + std::to_string(taps[i].frame + 2) + " touch 1 ended " + point + "\n";
     }
     std::string error;
     bundle = MakeKitBundleWithProbe(SHELL_BATTLE_PROBE_DLL,
@@ -588,7 +591,7 @@ TEST(PlayerBattle, TheCardBattleAndCampaignScreensOpenByTapsFromHomeInThePlayabl
                         {"campaign", 530, 478},  {"stage", 140, 580},       {"dialogue_ok", 580, 480}, {"fight", 200, 640},
                         {"result_ok", 320, 750}, {"notice_ok", 320, 600}};
     const int count = sizeof(taps) / sizeof(taps[0]);
-    const TapWalk walk = MakeTapWalk(taps, count, 1500, 150);
+    const TapWalk walk = MakeTapWalk(taps, count, 1500, 150, "AreaWalk");
     std::string error;
     const std::string bundle = AreaWalkBundle(walk, "", "korva-area-walk-", &error);
     ASSERT_FALSE(bundle.empty()) << error;
@@ -680,9 +683,9 @@ TEST(PlayerBattle, TheExtrasMenusTimedChallengeEventEntryAndMazeOpenByTapsFromHo
     // The challenge's battle plays its whole log before the result popup's
     // tap: the taps after it come that many frames later.
     const int beforeBattle = 3, battleFrames = 2400;
-    const TapWalk first = MakeTapWalk(taps, beforeBattle, 1500, 150);
+    const TapWalk first = MakeTapWalk(taps, beforeBattle, 1500, 150, "AreaWalk");
     const int lastFrame = 1500 + 150 * (beforeBattle - 1) + battleFrames + 150 * (count - beforeBattle);
-    const TapWalk rest = MakeTapWalk(taps + beforeBattle, count - beforeBattle, 1500 + 150 * (beforeBattle - 1) + battleFrames, 150);
+    const TapWalk rest = MakeTapWalk(taps + beforeBattle, count - beforeBattle, 1500 + 150 * (beforeBattle - 1) + battleFrames, 150, "AreaWalk", beforeBattle);
     const TapWalk walk{first.input + rest.input, first.frames + "," + rest.frames, first.points + ";" + rest.points,
                        first.steps + "," + rest.steps};
     std::string error;
@@ -816,7 +819,7 @@ TEST(PlayerBattle, TheAlbumsTheMaterialsAndTheRankingListOpenByTapsFromHomeInThe
                             {"materials", 320, 630},   {"materials_back", 100, 50}, {"card_menu_close", 320, 850}, {"hub_back", 70, 50},
                             {"extras", 530, 280},      {"rankings", 320, 508},   {"rankings_back", 70, 900},   {"extras_back", 70, 50}};
     const int count = sizeof(taps) / sizeof(taps[0]);
-    const TapWalk walk = MakeTapWalk(taps, count, 1500, 150);
+    const TapWalk walk = MakeTapWalk(taps, count, 1500, 150, "AreaWalk");
     std::string error;
     const std::string bundle = AreaWalkBundle(walk, "      readFlag = 1\n", "korva-albums-walk-", &error);
     ASSERT_FALSE(bundle.empty()) << error;
@@ -937,9 +940,9 @@ TEST(PlayerBattle, TheEventBattleItsFightAndItsRankingOpenByTapsFromHomeForAPlay
     // The join waits two polls ten seconds apart and the fight plays its
     // whole log before the result popup's tap.
     const int beforeFight = 3, fightFrames = 4200;
-    const TapWalk head = MakeTapWalk(taps, beforeFight, 1500, 150);
+    const TapWalk head = MakeTapWalk(taps, beforeFight, 1500, 150, "AreaWalk");
     const int afterFight = 1500 + 150 * (beforeFight - 1) + fightFrames;
-    const TapWalk rest = MakeTapWalk(taps + beforeFight, count - beforeFight, afterFight, 150);
+    const TapWalk rest = MakeTapWalk(taps + beforeFight, count - beforeFight, afterFight, 150, "AreaWalk", beforeFight);
     const TapWalk walk{head.input + rest.input, head.frames + "," + rest.frames, head.points + ";" + rest.points, head.steps + "," + rest.steps};
     const std::string bundle = walkBundle(walk, &error);
     ASSERT_FALSE(bundle.empty()) << error;
@@ -1087,9 +1090,9 @@ TEST(PlayerBattle, APlayerWithATopUpLevelBuysATryAndTurnsTheBattlesSpeedByTapsIn
                             {"challenge_ok", 320, 750},    {"timed_back", 70, 50}};
     const int count = sizeof(taps) / sizeof(taps[0]);
     const int beforeResult = 6, battleFrames = 2400;
-    const TapWalk head = MakeTapWalk(taps, beforeResult, 1500, 150);
+    const TapWalk head = MakeTapWalk(taps, beforeResult, 1500, 150, "AreaWalk");
     const int afterBattle = 1500 + 150 * (beforeResult - 2) + battleFrames;
-    const TapWalk rest = MakeTapWalk(taps + beforeResult, count - beforeResult, afterBattle, 150);
+    const TapWalk rest = MakeTapWalk(taps + beforeResult, count - beforeResult, afterBattle, 150, "AreaWalk", beforeResult);
     const TapWalk walk{head.input + rest.input, head.frames + "," + rest.frames, head.points + ";" + rest.points, head.steps + "," + rest.steps};
     const std::string bundle = walkBundle(walk, &error);
     ASSERT_FALSE(bundle.empty()) << error;
@@ -1188,7 +1191,7 @@ TEST(PlayerBattle, SeveralRunsOfAStageOpenTheStageRecordByTapsInThePlayableWorld
     const WalkTap taps[] = {{"campaign", 530, 478},     {"stage", 140, 580},        {"run_many", 200, 730}, {"run_notice_1", 320, 600},
                             {"run_notice_2", 320, 600}, {"run_notice_3", 320, 600}, {"record_back", 70, 50}};
     const int count = sizeof(taps) / sizeof(taps[0]);
-    const TapWalk walk = MakeTapWalk(taps, count, 1500, 150);
+    const TapWalk walk = MakeTapWalk(taps, count, 1500, 150, "AreaWalk");
     const std::string bundle = walkBundle(walk, &error);
     ASSERT_FALSE(bundle.empty()) << error;
     WriteTextFile(bundle + "/taps.txt", walk.input);
@@ -1238,7 +1241,7 @@ TEST(PlayerBattle, OneRunThatLeavesTooLittleEnergyOpensTheFollowUpOpponentsByTap
     const WalkTap taps[] = {{"campaign", 530, 478},      {"stage", 140, 580},         {"run_once", 440, 640},
                             {"run_once_notice_1", 320, 600}, {"run_once_notice_2", 320, 600}, {"follow_up_back", 70, 50}};
     const int count = sizeof(taps) / sizeof(taps[0]);
-    const TapWalk walk = MakeTapWalk(taps, count, 1500, 150);
+    const TapWalk walk = MakeTapWalk(taps, count, 1500, 150, "AreaWalk");
     const std::string bundle = walkBundle(walk, &error);
     ASSERT_FALSE(bundle.empty()) << error;
     WriteTextFile(bundle + "/taps.txt", walk.input);
@@ -1297,7 +1300,7 @@ TEST(PlayerBattle, AStagesOpponentEntryStartsAMode3BattleAgainstItsPlayerByTapsI
     // at its lower right; the first opponent's row below the top.
     const WalkTap taps[] = {{"campaign", 530, 478}, {"stage", 140, 580}, {"stage_opponents", 440, 730}, {"stage_opponent", 320, 180}};
     const int count = sizeof(taps) / sizeof(taps[0]);
-    const TapWalk walk = MakeTapWalk(taps, count, 1500, 150);
+    const TapWalk walk = MakeTapWalk(taps, count, 1500, 150, "AreaWalk");
     const std::string bundle = walkBundle(walk, &error);
     ASSERT_FALSE(bundle.empty()) << error;
     WriteTextFile(bundle + "/taps.txt", walk.input);
@@ -1347,7 +1350,7 @@ TEST(PlayerBattle, TheWorldsLevel35PlayerBuysAFurtherLineupByTapsForItsGems)
     const WalkTap taps[] = {{"cards", 320, 412},     {"next_1", 550, 780},         {"next_2", 550, 780}, {"next_3", 550, 780},
                             {"buy_lineup", 320, 860}, {"buy_lineup_yes", 420, 550}, {"lineup_back", 100, 50}};
     const int count = sizeof(taps) / sizeof(taps[0]);
-    const TapWalk walk = MakeTapWalk(taps, count, 1500, 150);
+    const TapWalk walk = MakeTapWalk(taps, count, 1500, 150, "AreaWalk");
     std::string error;
     const std::string bundle = AreaWalkBundle(walk, "      lineupBuy = 1\n", "korva-lineup-buy-walk-", &error);
     ASSERT_FALSE(bundle.empty()) << error;

@@ -68,11 +68,12 @@ TEST(PlayerGroups, TheHubWalksFromTheListThroughCreatingToTheLeadersTabsAndBackA
         "korva-groups-", &error);
     ASSERT_FALSE(bundle.empty()) << error;
     // The input file: a tap on the create tab (170, 60) at frame 600 and
-    // one on the list tab (70, 60) at frame 800. The hub is up well before
-    // (the probe's waits for answers hold the frames back); the probe says
-    // whether it was.
-    WriteTextFile(bundle + "/taps.txt", "600 touch 1 began 170 60\n602 touch 1 ended 170 60\n"
-                                        "800 touch 1 began 70 60\n802 touch 1 ended 70 60\n");
+    // one on the list tab (70, 60) at frame 800 at the latest, each as soon
+    // as the probe is ready for it. The hub is up well before (the probe's
+    // waits for answers hold the frames back); the probe says whether it
+    // was.
+    WriteTextFile(bundle + "/taps.txt", "600 when GroupsProbe ready for the tab taps True\n600 touch 1 began 170 60\n602 touch 1 ended 170 60\n"
+                                        "800 when GroupsProbe ready for the list tab tap\n800 touch 1 began 70 60\n802 touch 1 ended 70 60\n");
     std::string output;
     ASSERT_EQ(0, RunPlayer("KORVA_BUNDLE_PATH=" + bundle + " KORVA_HOME=" + bundle + "/home KORVA_DEPLOYMENT_FILE=" +
                                peer.state + "/deployment.json KORVA_URL_CA_FILE=" + KORVA_PEERS_TLS_DIR + "/ca.pem",

@@ -588,8 +588,11 @@ const char* kLoginKitPayment = R"({"answers": {
 // the role creation and the loading screen to the main scene is done by
 // 2000 frames after the log-in; the name is typed from 600 frames after the
 // log-in and the run ends 4500 frames after it.
+// With `endLine`, a run without a role ends 90 frames after the console
+// line holding it (what it shows is drawn by then), at the frame limit at
+// the latest.
 int LoginKitRun(const std::string& home, const std::string& deployment, const std::string& password, std::string* output,
-                const std::string& roleName = "", const std::string& environment = "")
+                const std::string& roleName = "", const std::string& environment = "", const std::string& endLine = "")
 {
     const int login = 400;
     const auto at = [login](int offset) { return std::to_string(login + offset); };
@@ -621,6 +624,8 @@ int LoginKitRun(const std::string& home, const std::string& deployment, const st
         lines += at(2100) + " touch 6 began 320 680\n" + at(2101) + " touch 6 ended 320 680\n" + at(2700) + " touch 6 began 320 680\n" +
                  at(2701) + " touch 6 ended 320 680\n";
     }
+    if (roleName.empty() && !endLine.empty())
+        lines += at(799) + " when " + endLine + "\n" + at(889) + " quit\n";
     WriteTextFile(home + "/input.txt", lines);
     return RunPlayer(environment + "KORVA_HOME=" + home + "/home KORVA_BUNDLE_PATH=" + KORVA_GAME_BUNDLE + " KORVA_DEPLOYMENT_FILE=" + deployment +
                          " KORVA_URL_CA_FILE=" + KORVA_PEERS_TLS_DIR + "/ca.pem",
@@ -757,7 +762,7 @@ TEST(PlayerLogin, TheGameBundlesLogInShowsAMessageForEachBadAnswerAndSavesNothin
         if (!c.payment)
             std::system(("python3 " + std::string(KORVA_SOURCE_DIR) + "/Tools/Peers/peer_ctl.py stop --state " + payment.state).c_str());
         std::string output;
-        EXPECT_EQ(0, LoginKitRun(home, deployment, "pw-bad-secret", &output)) << output;
+        EXPECT_EQ(0, LoginKitRun(home, deployment, "pw-bad-secret", &output, "", "", c.line)) << output;
         EXPECT_TRUE(LinesInOrder(output, {"TitleScreen: start tapped", "LoginScreen: account log-in", c.line}));
         EXPECT_EQ(std::string::npos, output.find("account: player information code")) << output;
         EXPECT_EQ(std::string::npos, output.find("Exception")) << output;

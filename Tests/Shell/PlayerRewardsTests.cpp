@@ -70,7 +70,10 @@ TEST(PlayerRewards, TheRewardListAndAnAchievementAreClaimedByScriptedTapsAndStay
     for (int i = 0; i < 2; ++i)
     {
         const std::string at = " " + std::to_string(points[i][0]) + " " + std::to_string(points[i][1]) + "\n";
-        input += std::to_string(taps[i]) + " touch 1 began" + at + std::to_string(taps[i] + 2) + " touch 1 ended" + at;
+        // Each tap comes as soon as the probe is ready for it, at its frame
+        // at the latest.
+        input += std::to_string(taps[i]) + " when RewardsProbe ready for tap " + std::to_string(i) + " True\n" + std::to_string(taps[i]) +
+                 " touch 1 began" + at + std::to_string(taps[i] + 2) + " touch 1 ended" + at;
         tapList += (i ? "," : "") + std::to_string(taps[i]);
         pointList += (i ? ";" : "") + std::to_string(points[i][0]) + " " + std::to_string(points[i][1]);
     }

@@ -424,9 +424,11 @@ struct ShopsPurchaseRig
         taps = bundle + "/taps.txt";
         // The shop is up within a few hundred frames (the probe's waits for
         // answers hold the frames back); the run checks it was before the
-        // first tap.
-        WriteTextFile(taps, suite == "buy1" ? "1000 touch 1 began 120 434\n1002 touch 1 ended 120 434\n1200 touch 1 began 520 850\n"
-                                              "1202 touch 1 ended 520 850\n" + moreTaps
+        // first tap. The first goods and Buy each come once the probe is
+        // ready for them, at their frames at the latest.
+        WriteTextFile(taps, suite == "buy1" ? "1000 when ShopsProbe tap 0 ready\n1000 touch 1 began 120 434\n1002 touch 1 ended 120 434\n"
+                                              "1200 when ShopsProbe tap 1 ready\n1200 touch 1 began 520 850\n1202 touch 1 ended 520 850\n" +
+                                                  moreTaps
                                             : moreTaps);
     }
 
@@ -570,7 +572,13 @@ TEST(PlayerShops, APurchaseStoppedAfterTheStoresConfirmationIsCreditedOnceAfterT
     int itemFrame = 0;
     ASSERT_EQ(1, std::sscanf(ShopsLine(first, "first item at").c_str(), "first item at %*d %*d frame %d", &itemFrame)) << first;
     EXPECT_LT(itemFrame, 1000) << "the shop is up before the input file's first tap";
-    EXPECT_EQ(0u, ShopsLine(first, "buying").find("buying gem.10 gems 40 frame 10")) << first;
+    // The goods were picked by the input's first tap, which came in the
+    // frame after the probe was ready for it.
+    int readyFrame = 0, buyingFrame = 0;
+    ASSERT_EQ(1, std::sscanf(ShopsLine(first, "tap 0 ready").c_str(), "tap 0 ready at frame %d", &readyFrame)) << first;
+    ASSERT_EQ(1, std::sscanf(ShopsLine(first, "buying").c_str(), "buying gem.10 gems 40 frame %d", &buyingFrame)) << first;
+    EXPECT_GT(buyingFrame, readyFrame) << first;
+    EXPECT_LE(buyingFrame, readyFrame + 10) << first;
     EXPECT_EQ("buy tapped pending True", ShopsLine(first, "buy tapped")) << first;
     EXPECT_EQ("stopping confirmations 0 failures 0 gems 40", ShopsLine(first, "stopping")) << first;
     // The second tap started no second purchase.
@@ -767,7 +775,8 @@ TEST(PlayerShops, TopUpBuysAgainAfterTheStoreConfirmedOrRefusedThePurchase)
     {
         SCOPED_TRACE(c.store);
         ShopsPurchaseRig rig("[{}, {}]", std::string("product gem.10 0.99 Ten gems\nproduct gem.60 4.99 Sixty gems\n") + c.store,
-                             "1000 touch 1 began 120 434\n1002 touch 1 ended 120 434\n1200 touch 1 began 500 850\n1202 touch 1 ended 500 850\n",
+                             "1000 when ShopsProbe tap 0 ready\n1000 touch 1 began 120 434\n1002 touch 1 ended 120 434\n"
+                             "1200 when ShopsProbe tap 1 ready\n1200 touch 1 began 500 850\n1202 touch 1 ended 500 850\n",
                              "", "topupagain");
         ASSERT_TRUE(rig.problem.empty()) << rig.problem;
         const std::string output = rig.Run();
@@ -820,11 +829,19 @@ TEST(PlayerShops, TopUpBuysGemsByTapsAndTheCardShopSpendsThemAndTheCardMenuOpens
 {
     // Taps: the first goods, Buy, the card shop entry's buy button, the
     // question's yes; home's shop button, the goods shop's first goods, Buy.
-    ShopsPurchaseRig rig("[{}]", "product gem.10 0.99 Ten gems\nproduct gem.60 4.99 Sixty gems\npurchase purchased\n",
-                         "1000 touch 1 began 120 434\n1002 touch 1 ended 120 434\n1200 touch 1 began 500 850\n1202 touch 1 ended 500 850\n"
-                         "3000 touch 1 began 560 340\n3002 touch 1 ended 560 340\n3300 touch 1 began 420 550\n3302 touch 1 ended 420 550\n"
-                         "4000 touch 1 began 530 412\n4002 touch 1 ended 530 412\n4400 touch 1 began 120 434\n4402 touch 1 ended 120 434\n"
-                         "4600 touch 1 began 520 850\n4602 touch 1 ended 520 850\n",
+    // Each comes once the probe is ready for it, at its frame at the latest.
+    std::string taps;
+    const struct
+    {
+        int frame, x, y;
+    } road[] = {{1000, 120, 434}, {1200, 500, 850}, {3000, 560, 340}, {3300, 420, 550}, {4000, 530, 412}, {4400, 120, 434}, {4600, 520, 850}};
+    for (size_t i = 0; i < sizeof road / sizeof road[0]; ++i)
+    {
+        const std::string f = std::to_string(road[i].frame), at = " " + std::to_string(road[i].x) + " " + std::to_string(road[i].y) + "\n";
+        taps += f + " when ShopsProbe tap " + std::to_string(i) + " ready\n" + f + " touch 1 began" + at + std::to_string(road[i].frame + 2) +
+                " touch 1 ended" + at;
+    }
+    ShopsPurchaseRig rig("[{}]", "product gem.10 0.99 Ten gems\nproduct gem.60 4.99 Sixty gems\npurchase purchased\n", taps,
                          "", "topup",
                          R"("normal": [{"shop_entry": "e2", "entry_name": "Gem pack", "amount_text": "x1", "gold": "30"}], "rewards": {"e2": "30"}, )",
                          ShopsWalkWorlds());

@@ -170,6 +170,83 @@ TEST(ScriptedInput, AWaitHoldsTheLaterEventsUntilItsTextIsPrintedAfterTheTapBefo
     EXPECT_FALSE(plain.HasWaits());
 }
 
+// A when brings the events after it forward to the read after its text was
+// printed (in a wait's window: output before the tap before it is not
+// looked at), and the events after those by as many frames; without the
+// text it passes at its own frame as the events before it count theirs. A
+// wait after it counts from there.
+TEST(ScriptedInput, AWhenBringsTheLaterEventsForwardOnceItsTextIsPrinted)
+{
+    ScriptedInput input;
+    std::string error;
+    ASSERT_TRUE(input.Parse("100 when Probe ready for tap 0 True\n"
+                            "100 touch 1 began 5 6\n"
+                            "102 touch 1 ended 5 6\n"
+                            "250 when Probe ready for tap 1 True\n"
+                            "250 touch 1 began 7 8\n"
+                            "400 when Probe ready for tap 2 True\n"
+                            "400 key a down\n"
+                            "402 wait home: open\n"
+                            "410 quit\n",
+                            "t", &error))
+        << error;
+    EXPECT_TRUE(input.HasWaits());
+    EXPECT_TRUE(input.TakeNextFrameUpTo(3).empty());
+    input.NoteOutput("Probe ready for tap 0 True\nProbe ready for tap 1 True\n");
+    std::vector<InputEvent> events = input.TakeNextFrameUpTo(4);
+    ASSERT_EQ(1u, events.size());
+    EXPECT_EQ(InputEvent::kTouchBegan, events[0].type);
+    EXPECT_EQ(-96, input.Delay());
+    EXPECT_TRUE(input.TakeNextFrameUpTo(5).empty());
+    events = input.TakeNextFrameUpTo(6);
+    ASSERT_EQ(1u, events.size());
+    EXPECT_EQ(InputEvent::kTouchEnded, events[0].type);
+    // Tap 1's line came before tap 0 was taken: the next tap comes at its
+    // own frame, 150 frames after tap 0.
+    EXPECT_TRUE(input.TakeNextFrameUpTo(153).empty());
+    events = input.TakeNextFrameUpTo(154);
+    ASSERT_EQ(1u, events.size());
+    EXPECT_EQ(7.0f, events[0].x);
+    EXPECT_EQ(-96, input.Delay());
+    // A line that holds the text among others passes the when at once.
+    input.NoteOutput("Probe hits button\nProbe ready for tap 2 True at frame 200\n");
+    events = input.TakeNextFrameUpTo(200);
+    ASSERT_EQ(1u, events.size());
+    EXPECT_EQ(InputEvent::kKeyDown, events[0].type);
+    EXPECT_EQ(-200, input.Delay());
+    // The wait after it holds from frame 202 until its line; the quit
+    // comes 8 frames after it passed.
+    EXPECT_TRUE(input.TakeNextFrameUpTo(230).empty());
+    input.NoteOutput("home: open\n");
+    EXPECT_TRUE(input.TakeNextFrameUpTo(231).empty());
+    EXPECT_EQ(-171, input.Delay());
+    events = input.TakeNextFrameUpTo(239);
+    ASSERT_EQ(1u, events.size());
+    EXPECT_EQ(InputEvent::kQuit, events[0].type);
+    EXPECT_TRUE(input.Empty());
+}
+
+// In the running player: a tap named at frame 40 comes at the first read
+// once the line it waits for was printed at launch, and the quit after a
+// when whose line never comes ends the run at its frame as brought forward.
+TEST(ScriptedInputPlayer, AWhenLineBringsTheTapForwardToTheFrameAfterItsConsoleLine)
+{
+    const std::string bundle = BundleWithInputScript();
+    const std::string input = bundle + "/input.txt";
+    WriteTextFile(input, "40 when applicationDidFinishLaunching\n"
+                         "40 touch 0 began 320 480\n"
+                         "41 touch 0 ended 320 480\n"
+                         "60 when a line the player never prints\n"
+                         "60 quit\n");
+    std::string output;
+    ASSERT_EQ(0, RunPlayer("KORVA_BUNDLE_PATH=" + bundle, "-frames 100 -input " + input, &output)) << output;
+    EXPECT_EQ(1u, CountConsoleLines(output, "FrameCounter touch finger 0 phase 0 at (320, 480) taps 1 in update 3\n"))
+        << output;
+    EXPECT_EQ(1u, CountConsoleLines(output, "FrameCounter touch finger 0 phase 3 at (320, 480) taps 1 in update 4\n"))
+        << output;
+    EXPECT_NE(std::string::npos, output.find("-> the input ends the run at frame 22")) << output;
+}
+
 // Keyboard lines: the text keeps its inner and trailing spaces and its
 // escapes become a line break and a backslash; done and cancel stand alone.
 TEST(ScriptedInput, KeyboardLinesCarryTheTextAndTheButtons)
@@ -233,6 +310,7 @@ TEST(ScriptedInput, KeyboardLinesCarryTheTextAndTheButtons)
         {"4 wait\n", "t:1: a wait is '<frame> wait <text>'"},
         {"4 wait  \n", "t:1: a wait is"},
         {"4 wait a\\nb\n", "t:1: a wait is"},
+        {"4 when\n", "t:1: a when is '<frame> when <text>'"},
         {"4 quit now\n", "t:1: a quit is '<frame> quit'"},
     };
     for (const auto& c : refused)

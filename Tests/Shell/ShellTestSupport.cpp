@@ -446,13 +446,17 @@ void StartEngineClasses()
     services.runClassPostInitializations();
 }
 
-TapWalk MakeTapWalk(const WalkTap* taps, int count, int firstFrame, int spacing)
+TapWalk MakeTapWalk(const WalkTap* taps, int count, int firstFrame, int spacing, const std::string& readyProbe,
+                    int firstTap)
 {
     TapWalk walk;
     for (int i = 0; i < count; ++i)
     {
         const int frame = firstFrame + spacing * i;
         const std::string at = " " + std::to_string(taps[i].x) + " " + std::to_string(taps[i].y) + "\n";
+        if (!readyProbe.empty())
+            walk.input += std::to_string(frame) + " when " + readyProbe + " ready for tap " + std::to_string(firstTap + i) +
+                          " True\n";
         walk.input += std::to_string(frame) + " touch 1 began" + at + std::to_string(frame + 2) + " touch 1 ended" + at;
         walk.frames += (i ? "," : "") + std::to_string(frame);
         walk.points += (i ? ";" : "") + std::to_string(taps[i].x) + " " + std::to_string(taps[i].y);

@@ -122,12 +122,16 @@ struct WalkTap
 
 // A walk of taps as the walk probes take it: the scripted input (a tap every
 // `spacing` frames from `firstFrame`), and the probe's fields: the taps'
-// frames ("f1,f2"), points ("x y;x y") and step names ("a,b").
+// frames ("f1,f2"), points ("x y;x y") and step names ("a,b"). With a
+// `readyProbe`, each tap comes as soon as that probe printed "<readyProbe>
+// ready for tap <n> True" (n counted from `firstTap`), its frame the latest
+// it comes: the taps after it come as much earlier.
 struct TapWalk
 {
     std::string input, frames, points, steps;
 };
-TapWalk MakeTapWalk(const WalkTap* taps, int count, int firstFrame, int spacing);
+TapWalk MakeTapWalk(const WalkTap* taps, int count, int firstFrame, int spacing, const std::string& readyProbe = "",
+                    int firstTap = 0);
 
 // A bundle of one small level: the global managers and a game object whose
 // script component runs `scriptClass`, with nothing to draw. For probes that

@@ -142,6 +142,9 @@ public class AreaWalkProbe : MonoBehaviour
                 int tapFrame = tapList.Frame(n) - 2;
                 yield return StartCoroutine(Until(() => Find<ResultPopup>() != null || Time.frameCount >= tapFrame, 120));
             }
+            // The tap comes as soon as the probe says it is ready for it:
+            // once the tap's point takes it.
+            yield return StartCoroutine(tapList.Settle(n));
             string before = TopName(), frontBefore = Front();
             Log("ready for tap " + n + " " + tapList.Reach(n));
             Log("tap " + n + " " + step + " hits " + HitAt(tapList.X(n), tapList.Y(n)));

@@ -39,9 +39,10 @@ public class BattleProbe : MonoBehaviour
     void Update() { tapList.Pace(); }
 
     // Waits until tap n is in, after logging that the probe is ready for it
-    // and what the tap's point hits.
+    // (once its point has settled) and what the tap's point hits.
     IEnumerator Tap(int n)
     {
+        yield return StartCoroutine(tapList.Settle(n));
         Log("ready for tap " + n + " " + tapList.Reach(n) + " hits " + ProbeSteps.HitAt(tapList.X(n), tapList.Y(n)));
         yield return StartCoroutine(tapList.Past(n));
         yield return StartCoroutine(Frames(2));

@@ -242,11 +242,16 @@ public class GroupsProbe : MonoBehaviour
         yield return null;
 
         // Two taps of the input file on the kit's tabs: the create tab, then
-        // the list tab again.
+        // the list tab again; each comes as soon as the probe says it is
+        // ready for it, once a tap at its point is taken.
+        yield return StartCoroutine(ProbeSteps.UntilSettledAt(170, 60, () => Time.frameCount >= CreateTapFrame - 3));
         Log("ready for the tab taps " + (Time.frameCount < CreateTapFrame));
         Log("frame before the tab taps " + Time.frameCount);
         yield return StartCoroutine(UntilTapped(() => hub.currentTab == hub.tabCreate));
         Log("tapped the create tab: current " + hub.currentTab.name + " create panel shown " + hub.createPanel.activeSelf);
+        int created = Time.frameCount;
+        yield return StartCoroutine(ProbeSteps.UntilSettledAt(70, 60, () => Time.frameCount > created + 120));
+        Log("ready for the list tab tap");
         yield return StartCoroutine(UntilTapped(() => hub.currentTab == hub.tabList));
         Log("tapped the list tab: current " + hub.currentTab.name + " list panel shown " + hub.listPanel.activeSelf);
 

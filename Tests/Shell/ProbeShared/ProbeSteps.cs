@@ -93,6 +93,32 @@ public static class ProbeSteps
         return UICamera.CastPointerRay(camera.WorldToScreenPoint(centre), out hit) && hit.collider == collider;
     }
 
+    // Frames in a row that a tap's point must hit the same collider before
+    // it is taken to be ready for the tap.
+    const int SteadyFrames = 3;
+
+    // Waits until a tap at the screen point (pixels from the top left) is
+    // taken: no screen transition runs, no input blocker is up and the UI
+    // camera's ray at the point has hit the same collider, not a popup's
+    // modal background, some frames in a row (a popup that slides in, a
+    // list that fills, has come to rest); or until `late` holds.
+    public static IEnumerator UntilSettledAt(float x, float y, Func<bool> late)
+    {
+        string modalBackground = ScreenStack.NameOf(ScreenStack.ModalBackgroundPath);
+        string last = null;
+        int steady = 0;
+        while (!late())
+        {
+            string hit = HitAt(x, y);
+            bool idle = TransitionEnded() && ScreenStack.Instance().inputBlocker == null && hit != "nothing" && hit != modalBackground;
+            steady = idle && hit == last ? steady + 1 : idle ? 1 : 0;
+            last = hit;
+            if (steady >= SteadyFrames)
+                yield break;
+            yield return null;
+        }
+    }
+
     // Waits until the button the finder gives takes taps (at most the given
     // wall-clock seconds); the finder is asked again each frame, as the
     // button may come with a screen still loading.
@@ -256,11 +282,15 @@ public static class ProbeSteps
 
 // The scripted taps of a run, as the test passes them to the probe: their
 // frames ("1500,2700") and points ("x y;x y", pixels from the top left).
-// The input file taps at fixed frames, so a probe that is not yet ready for
-// its next tap (still waiting for a peer's answer or a screen) while that
-// tap's frame comes near holds the frames back: Pace(), called from the
-// probe's Update, sleeps then for a bounded time. A probe that is ready
-// runs its frames up to the tap at full speed.
+// The input file taps at these frames at the latest; an input whose taps
+// wait for the probe's "ready for tap <n> True" line brings each tap
+// forward to the frame after that line, and the taps after it by as many
+// frames. The probe sees each tap's press come (Input's touches) and
+// counts the later taps' frames as the input does. A probe that is not yet
+// ready for its next tap (still waiting for a peer's answer or a screen)
+// while that tap's latest frame comes near holds the frames back: Pace(),
+// called from the probe's Update, sleeps then for a bounded time. A probe
+// that is ready runs its frames up to the tap at full speed.
 public sealed class ScriptedTaps
 {
     // How many frames before a tap the probe holds while not ready for it,
@@ -270,10 +300,15 @@ public sealed class ScriptedTaps
     const int LongHoldFrames = 50;
     const int ShortSleepMs = 10;
     const int LongSleepMs = 100;
-
     readonly int[] frames;
+    readonly int[] came;
     readonly string[] points;
     int reached = -1;
+    // Taps whose press came, and how many frames the last of them came
+    // before its named frame (0 or less).
+    int seen;
+    int shift;
+    int observedFrame = -1;
 
     public ScriptedTaps(string frameList, string pointList)
     {
@@ -281,31 +316,66 @@ public sealed class ScriptedTaps
         frames = new int[parts.Length];
         for (int i = 0; i < parts.Length; ++i)
             frames[i] = int.Parse(parts[i].Trim(), CultureInfo.InvariantCulture);
+        came = new int[frames.Length];
         points = string.IsNullOrEmpty(pointList) ? new string[0] : pointList.Split(';');
     }
 
     public int Count { get { return frames.Length; } }
 
-    public int Frame(int n) { return frames[n]; }
+    // The frame of tap n: the frame its press came in, or, before it came,
+    // the latest it comes (its named frame, moved as the last tap moved).
+    public int Frame(int n)
+    {
+        Observe();
+        return n < seen ? came[n] : frames[n] + shift;
+    }
 
     public float X(int n) { return float.Parse(points[n].Trim().Split(' ')[0], CultureInfo.InvariantCulture); }
 
     public float Y(int n) { return float.Parse(points[n].Trim().Split(' ')[1], CultureInfo.InvariantCulture); }
 
-    // The probe is ready for tap n: true when the tap's frame is still ahead.
-    // From here on the frames run free up to the tap.
+    // Notes a press that came this frame once the probe was ready for a tap
+    // whose press has not come: it is that tap's (a press before the probe
+    // was ready is no tap it waits for; a tap it was late for came at its
+    // latest frame).
+    void Observe()
+    {
+        if (observedFrame == Time.frameCount)
+            return;
+        observedFrame = Time.frameCount;
+        bool pressed = false;
+        for (int i = 0; i < Input.touchCount; ++i)
+            pressed = pressed || Input.GetTouch(i).phase == TouchStage.Began;
+        if (!pressed || reached < seen)
+            return;
+        for (; seen < reached; ++seen)
+            came[seen] = frames[seen] + shift;
+        came[seen] = Time.frameCount;
+        shift = came[seen] - frames[seen];
+        ++seen;
+    }
+
+    // Waits until tap n's point takes a tap (see ProbeSteps.UntilSettledAt),
+    // at most until just before the tap's latest frame.
+    public IEnumerator Settle(int n)
+    {
+        return ProbeSteps.UntilSettledAt(X(n), Y(n), () => Time.frameCount >= Frame(n) - 3);
+    }
+
+    // The probe is ready for tap n: true when the tap has not come yet (its
+    // latest frame is still ahead). From here on the frames run free up to
+    // the tap.
     public bool Reach(int n)
     {
         if (n > reached)
             reached = n;
-        return Time.frameCount < frames[n];
+        return n >= seen && Time.frameCount < Frame(n);
     }
 
     // Waits until two frames past tap n, when its press and release are in.
     public IEnumerator Past(int n)
     {
-        int frame = frames[n] + 2;
-        while (Time.frameCount <= frame)
+        while (Time.frameCount <= Frame(n) + 2)
             yield return null;
     }
 
@@ -315,10 +385,11 @@ public sealed class ScriptedTaps
     // speed; otherwise the frames are paced as any waiting probe's are.
     public void Pace()
     {
-        if (reached >= 0 && Time.frameCount <= frames[reached] + 2)
+        Observe();
+        if (reached >= 0 && Time.frameCount <= Frame(reached) + 2)
             return;
         int next = reached + 1;
-        int left = next < frames.Length ? frames[next] - Time.frameCount : 0;
+        int left = next < frames.Length ? Frame(next) - Time.frameCount : 0;
         if (left > 0 && left <= HoldFrames)
             System.Threading.Thread.Sleep(left <= LongHoldFrames ? LongSleepMs : ShortSleepMs);
         else

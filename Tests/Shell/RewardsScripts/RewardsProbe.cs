@@ -38,6 +38,9 @@ public class RewardsProbe : MonoBehaviour
 
     IEnumerator AfterTap(int n, Func<bool> done)
     {
+        // The tap comes as soon as the probe says it is ready for it: once
+        // the tap's point takes it.
+        yield return StartCoroutine(tapList.Settle(n));
         Log("ready for tap " + n + " " + tapList.Reach(n));
         Log("frame before tap " + n + " " + Time.frameCount);
         Log("tap " + n + " hits " + HitAt(tapList.X(n), tapList.Y(n)));

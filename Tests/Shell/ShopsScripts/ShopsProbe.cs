@@ -44,8 +44,23 @@ public class ShopsProbe : MonoBehaviour
             yield return null;
     }
 
-    // The frame after the input file's last tap (a second Buy at 1260).
-    public int lastTapFrame = 1270;
+    // The frames from the input file's Buy tap to the frame after its last
+    // tap (a second Buy 60 frames after the first).
+    public int lastTapAfterBuy = 70;
+
+    // The input file's taps that the probe said it was ready for: each of
+    // them waits for the probe's "ShopsProbe tap <n> ready" line.
+    int tapsReady;
+
+    // Says the probe is ready for the input file's next tap, once a tap at
+    // the point (pixels from the top left) is taken; it says so after two
+    // seconds of frames at the latest (the tap then comes at its frame).
+    IEnumerator ReadyForTap(Vector3 at)
+    {
+        int start = Time.frameCount;
+        yield return StartCoroutine(ProbeSteps.UntilSettledAt(at.x, at.y, () => Time.frameCount > start + 120));
+        Log("tap " + tapsReady++ + " ready at frame " + Time.frameCount);
+    }
 
     static IEnumerator Frames(int n)
     {
@@ -792,10 +807,15 @@ public class ShopsProbe : MonoBehaviour
         Camera camera1 = Camera.main != null ? Camera.main : FindObjectOfType(typeof(Camera)) as Camera;
         Vector3 item = camera1.WorldToScreenPoint(grid.GetChild(0).position);
         Log("first item at " + (int)item.x + " " + (int)(Screen.height - item.y) + " frame " + Time.frameCount);
+        yield return StartCoroutine(ReadyForTap(ProbeSteps.ScreenPoint(grid.GetChild(0))));
         yield return StartCoroutine(UntilTapped(() => shop.GetSelectedGoods() != null));
         Log("buying " + (shop.GetSelectedGoods() != null ? shop.GetSelectedGoods().goodsId : "none") + " gems " + ShopBalances.Gems() +
             " frame " + Time.frameCount);
+        yield return StartCoroutine(ReadyForTap(ProbeSteps.ScreenPoint(shop.transform.Find("Buy"))));
         yield return StartCoroutine(UntilTapped(() => PaymentPanel.purchasePending || receiver.confirmations > 0 || receiver.failures > 0));
+        // The input file's later taps come as many frames after Buy as
+        // their frames name.
+        int lastTapFrame = Time.frameCount + lastTapAfterBuy;
         Log("buy tapped pending " + PaymentPanel.purchasePending);
         if (suite == "buy3")
         {
@@ -906,6 +926,7 @@ public class ShopsProbe : MonoBehaviour
         yield return StartCoroutine(OpenTopUp());
         PurchaseReceiver receiver = topUpReceiver;
         TopUpScreen topUp = topUpScreen;
+        yield return StartCoroutine(ReadyForTap(ProbeSteps.ScreenPoint(topUp.goodsList.grid.transform.GetChild(0))));
         yield return StartCoroutine(UntilTapped(() => topUp.goodsList.GetSelectedGoods() != null));
         Log("top-up again picked " + (topUp.goodsList.GetSelectedGoods() != null ? topUp.goodsList.GetSelectedGoods().goodsId : "none"));
         for (int round = 1; round <= 2; ++round)
@@ -914,7 +935,10 @@ public class ShopsProbe : MonoBehaviour
             int credited = receiver.credited;
             int failed = receiver.failures;
             if (round == 1)
+            {
+                yield return StartCoroutine(ReadyForTap(ProbeSteps.ScreenPoint(topUp.transform.Find("Buy"))));
                 yield return StartCoroutine(UntilTapped(() => TopUpScreen.purchasePending || receiver.confirmations + receiver.failures > answered));
+            }
             else
             {
                 // The store's refusal notice is closed first, as a player would.
@@ -947,8 +971,10 @@ public class ShopsProbe : MonoBehaviour
         Log("top-up goods " + Names(grid) + " gems " + topUp.currency2Label.Text);
         Log("top-up first item at " + (int)item.x + " " + (int)item.y + " buy at " + (int)buy.x + " " + (int)buy.y + " frame " + Time.frameCount);
         yield return StartCoroutine(Shot("walk_topup_goods.png"));
+        yield return StartCoroutine(ReadyForTap(item));
         yield return StartCoroutine(UntilTapped(() => topUp.goodsList.GetSelectedGoods() != null));
         Log("top-up picked " + (topUp.goodsList.GetSelectedGoods() != null ? topUp.goodsList.GetSelectedGoods().goodsId : "none"));
+        yield return StartCoroutine(ReadyForTap(buy));
         yield return StartCoroutine(UntilTapped(() => TopUpScreen.purchasePending || receiver.confirmations > 0 || receiver.failures > 0));
         yield return StartCoroutine(Until(() => receiver.confirmations > 0 && topUp.currency2Label.Text != "40"));
         yield return StartCoroutine(Frames(10));
@@ -966,6 +992,7 @@ public class ShopsProbe : MonoBehaviour
         yield return StartCoroutine(Frames(5));
         Vector3 entryBuy = ProbeSteps.ScreenPoint(cards.views["e2"].transform.Find("Buy"));
         Log("card shop buy at " + (int)entryBuy.x + " " + (int)entryBuy.y + " gems " + cards.gemsLabel.Text + " frame " + Time.frameCount);
+        yield return StartCoroutine(ReadyForTap(entryBuy));
         yield return StartCoroutine(UntilTapped(() => ScreenStack.Instance().popupQueue.Count > 0));
         yield return StartCoroutine(Frames(5));
         GameObject front = ScreenStack.Instance().popupQueue.Count > 0 ? ScreenStack.Instance().popupQueue.Peek() : null;
@@ -973,6 +1000,7 @@ public class ShopsProbe : MonoBehaviour
         Log("card shop question " + (front != null ? front.name : "none") + " yes at " + (int)yes.x + " " + (int)yes.y);
         yield return StartCoroutine(Shot("walk_cardshop_question.png"));
         string shown = cards.gemsLabel.Text;
+        yield return StartCoroutine(ReadyForTap(yes));
         yield return StartCoroutine(UntilTapped(() => cards.gemsLabel.Text != shown));
         yield return StartCoroutine(Frames(10));
         Log("card shop bought gems " + ShopBalances.Gems() + " label " + cards.gemsLabel.Text);
@@ -1006,6 +1034,7 @@ public class ShopsProbe : MonoBehaviour
         Log("home shop at " + (int)shopAt.x + " " + (int)shopAt.y + " hits " + ProbeSteps.HitAt(shopAt.x, shopAt.y) + " frame " + Time.frameCount);
         yield return StartCoroutine(Shot("walk_home.png"));
         GoodsShopScreen goods = null;
+        yield return StartCoroutine(ReadyForTap(shopAt));
         yield return StartCoroutine(UntilTapped(() => (goods = ProbeSteps.Top<GoodsShopScreen>()) != null));
         yield return StartCoroutine(Until(() => goods != null && goods.grid.transform.childCount > 0 && ProbeSteps.TransitionEnded(), 30));
         yield return StartCoroutine(Frames(5));
@@ -1014,10 +1043,12 @@ public class ShopsProbe : MonoBehaviour
         Vector3 goodsBuy = ProbeSteps.ScreenPoint(goods.transform.Find("Buy"));
         Log("goods shop first item at " + (int)goodsAt.x + " " + (int)goodsAt.y + " buy at " + (int)goodsBuy.x + " " + (int)goodsBuy.y + " gems " +
             panel.gemsLabel.Text + " frame " + Time.frameCount);
+        yield return StartCoroutine(ReadyForTap(goodsAt));
         yield return StartCoroutine(UntilTapped(() => goods.GetSelectedGoods() != null));
         Log("goods shop picked " + (goods.GetSelectedGoods() != null ? goods.GetSelectedGoods().goodsId : "none"));
         int credited = receiver.confirmations;
         string gemsBefore = panel.gemsLabel.Text;
+        yield return StartCoroutine(ReadyForTap(goodsBuy));
         yield return StartCoroutine(UntilTapped(() => PaymentPanel.purchasePending || receiver.confirmations > credited || receiver.failures > 0));
         yield return StartCoroutine(Until(() => receiver.confirmations > credited && panel.gemsLabel.Text != gemsBefore));
         yield return StartCoroutine(Frames(10));
