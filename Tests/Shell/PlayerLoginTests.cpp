@@ -1435,7 +1435,8 @@ TEST(PlayerLogin, TheAccountNoticeTheContentUpdateAndTheQuitDialogOpenInThePlaya
 // waiting overlay's sign dims the launch screen and says that the game
 // waits; a second tap on Enter meets the overlay and sends nothing; when the
 // request times out, the network error and then the quit-or-retry dialog
-// follow.
+// follow. The game's time is stopped (time scale 0) over the wait: the sign
+// counts its moment in real time and shows all the same.
 TEST(PlayerLogin, ALogInTheGameServerDoesNotAnswerShowsTheWaitingSignTakesNoSecondTapAndEndsInTheQuitDialog)
 {
     TestWorld world("--hold AccountLogin");
@@ -1443,7 +1444,7 @@ TEST(PlayerLogin, ALogInTheGameServerDoesNotAnswerShowsTheWaitingSignTakesNoSeco
     ASSERT_TRUE(world.Register("waiter", "pw-Wait-1"));
     std::string bundle;
     const std::string steps = "tap Start;wait LaunchScreen;shot before_wait;tap Account;type waiter;tap Password;type pw-Wait-1;"
-                              "release;press Enter;frames 20;waiting;frames 100;waiting;shot login_waiting;press Enter;"
+                              "release;timescale 0;press Enter;frames 20;waiting;seconds 1.2;waiting;shot login_waiting;timescale 1;press Enter;"
                               "wait TwoLabelPanel;tap OK;gone TwoLabelPanel;wait LabelHolder;seen Leave the game or try again?;"
                               "waiting";
     const std::string out = RunAccountWalk(world, "KORVA_LAUNCH_WALK", "", steps, &bundle);
@@ -1452,9 +1453,9 @@ TEST(PlayerLogin, ALogInTheGameServerDoesNotAnswerShowsTheWaitingSignTakesNoSeco
     EXPECT_NE(std::string::npos, out.find("SocialWalk waiting True sign False\n")) << out;
     EXPECT_NE(std::string::npos, out.find("SocialWalk waiting True sign True\n")) << out;
     EXPECT_NE(std::string::npos, out.find("SocialWalk waiting False sign False\n")) << out;
-    for (const std::string step : {"tap 8 press Enter -> hits Enter", "tap 14 press Enter -> hits TransitionBlocker",
-                                   "tap 15 wait TwoLabelPanel -> ok", "tap 18 wait LabelHolder -> ok",
-                                   "tap 19 seen Leave the game or try again? -> ok"})
+    for (const std::string step : {"tap 8 timescale 0 -> ok 0", "tap 9 press Enter -> hits Enter", "tap 15 timescale 1 -> ok 1",
+                                   "tap 16 press Enter -> hits TransitionBlocker", "tap 17 wait TwoLabelPanel -> ok",
+                                   "tap 20 wait LabelHolder -> ok", "tap 21 seen Leave the game or try again? -> ok"})
         EXPECT_NE(std::string::npos, out.find("SocialWalk " + step)) << step << "\n" << out;
     // One log-in went out: the second tap sent nothing.
     EXPECT_EQ(1u, CountConsoleLines(out, "LoginScreen: account log-in")) << out;

@@ -41,6 +41,8 @@ using static ProbeSteps;
 //   press NAME   a tap like `tap` at once, without waiting for the screen
 //                stack's transition to end (a tap while the game waits)
 //   frames N     N frames pass
+//   seconds N    N seconds of real time pass
+//   timescale N  the game's time scale set to N (0 stops the game's time)
 //   waiting      "SocialWalk waiting <overlay up> sign <its sign shown>"
 //   release      the text entry's selection ends (the keyboard closes), as a
 //                tap beside it ends it
@@ -371,6 +373,20 @@ public class SocialWalkProbe : MonoBehaviour
             int count;
             yield return StartCoroutine(Frames(int.TryParse(name, out count) ? count : 0));
             result = "ok";
+        }
+        else if (verb == "seconds")
+        {
+            float seconds;
+            float.TryParse(name, System.Globalization.NumberStyles.Float, System.Globalization.CultureInfo.InvariantCulture, out seconds);
+            yield return StartCoroutine(Until(() => false, seconds));
+            result = "ok";
+        }
+        else if (verb == "timescale")
+        {
+            float scale;
+            float.TryParse(name, System.Globalization.NumberStyles.Float, System.Globalization.CultureInfo.InvariantCulture, out scale);
+            Time.timeScale = scale;
+            result = "ok " + Time.timeScale.ToString(System.Globalization.CultureInfo.InvariantCulture);
         }
         else if (verb == "waiting")
         {
