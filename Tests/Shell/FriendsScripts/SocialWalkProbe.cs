@@ -20,7 +20,7 @@ using static ProbeSteps;
 // instead; each step is logged ("SocialWalk tap <n> <step> -> <result> top
 // <name>"):
 //   tap NAME     a tap through the UI camera's raycast at the active object
-//                of that name (with a collider) on the front popup or the
+//                of that name (with a collider) on the notice slot, the front popup or the
 //                top screen; the result names what the ray hit
 //   wait NAME    until an active object of that name, or a component of
 //                that class, is on the front popup or the top screen
@@ -222,6 +222,9 @@ public class SocialWalkProbe : MonoBehaviour
     static IEnumerable<GameObject> Fronts()
     {
         ScreenStack stack = ScreenStack.Instance();
+        // The notice slot (a guide's dialog) lies in front of everything.
+        if (stack.noticeObject != null)
+            yield return stack.noticeObject;
         if (stack.popupQueue.Count > 0 && stack.popupQueue.Peek() != null)
             yield return stack.popupQueue.Peek();
         if (stack.Top() != null)
