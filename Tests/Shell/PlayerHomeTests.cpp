@@ -45,7 +45,8 @@ TEST(PlayerHome, TheHomeScreenJoinsItsEightAnswersThenItsChatShowsMaskedLinkedLi
     PluginsTestPeer peer("game_server", R"({"answers": {
         "AccountLogin": {"data": {"id": "1001"}},
         "Player": {"data": {"id": "1001", "name": "Ann", "level": 12, "gold": 30, "gain1": 0, "gain2": 0, "gain3": 0,
-                            "reset_mark": 0, "kind": 1, "hint": 1, "side_count": 1, "side_gate": 1, "extra_state": 1, "top_count": 1}},
+                            "reset_mark": 0, "kind": 1, "hint": 1, "side_count": 1, "side_gate": 1, "extra_state": 1, "top_count": 1, )" +
+                                FinishedGuidesMember() + R"(}},
         "Entries": {"code": 0, "msg": "no entries today"},
         "HomeNotice": {"data": {"headline": "Welcome", "body": "Servers rest at noon"}},
         "HomeBanner": {"fault": "delay", "seconds": 2, "data": "https://elsewhere.invalid/banner.png"}},
@@ -333,7 +334,7 @@ TEST(PlayerHome, TheFramesMenusOpenByTapsFromTheLogInInThePlayableWorld)
     // Where each tap led: the screen on top and the highest label in front.
     for (const std::string expected : {
              "shot role top role_create_panel gems none label [",
-             "shot home top Home gems 40 label [Framer]",
+             "shot home top home gems 40 label [Framer]",
              "shot hub top main_hub_of_screen_buttons gems 40 label [Main menu]",
              "shot logout top main_hub_of_screen_buttons gems 40 label [Log out?]",
              "shot features top features gems 40 label [Features]",
@@ -344,7 +345,7 @@ TEST(PlayerHome, TheFramesMenusOpenByTapsFromTheLogInInThePlayableWorld)
              "shot help_topic top help_list gems 40 label [Help]",
              "shot activities top activity_navigation_and_its_pictures gems 40 label [Gallery]",
              "shot pictures top activity_pictures_first gems 40 label [Pictures]",
-             "shot guide_locked top Home gems 40 label [Notice]",
+             "shot guide_locked top home gems 40 label [Notice]",
          })
         EXPECT_EQ(0u, ProbeLine(output, probe, expected.substr(0, expected.find(" top "))).find(expected)) << expected;
     // The log-out ended the session: the title again, and its launch screen
@@ -468,7 +469,7 @@ TEST(PlayerHome, ANewPlayerMeetsTheFirstGuideOnHomeAndAFinishedGuideIsNotBuiltAg
     ASSERT_TRUE(world.Restart(
         [](const std::string& folder) { SetKeptRecord(folder, "framer", R"({"map": {"guide_first": "21"}})"); }));
     // The device keeps the log-in: the launch screen logs the player in.
-    const std::string again = RunTitleWalk(world, "tap Start;wait GuideDialog;frames 30;shot guide_next", bundle);
+    const std::string again = RunTitleWalk(world, "tap Start;wait GuideDialog;wait CollectionScreen;shot guide_next", bundle);
     ASSERT_NE(std::string::npos, again.find("SocialWalk done")) << again;
     EXPECT_NE(std::string::npos, again.find("GameFlow: guides built: 9")) << again;
     EXPECT_EQ(std::string::npos, again.find("GameFlow: guides built: 10")) << again;

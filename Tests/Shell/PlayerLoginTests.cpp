@@ -1324,7 +1324,7 @@ TEST(PlayerLogin, ANewPlayerRegistersAndGoesThroughRoleCreationAndLoadingToHomeB
     // loading screen's bar on its dark ground, home's main menu band.
     const std::string shots = bundle + "/home/Documents/";
     EXPECT_GT(PanelShare(shots + "role.png", ScreenRect{60, 470, 580, 490}), 0.9);
-    EXPECT_EQ(0u, ProbeLine(output, "SocialWalk", "shot home ").find("shot home top Home ")) << output;
+    EXPECT_EQ(0u, ProbeLine(output, "SocialWalk", "shot home ").find("shot home top home ")) << output;
 }
 
 namespace
