@@ -206,6 +206,30 @@ class KeptState(unittest.TestCase):
                          "no temporary file is left beside the kept one")
 
 
+    def test_a_guides_progress_is_kept_in_the_players_record_raised_only_and_read_back(self):
+        players = game_world.Players(PROTOCOL, {"template": {"level": 3, "map": {}}}, self.folder.name)
+        self.assertEqual(401, players.save_guide([("guide", "guide_first:3")], "walker")["errno"])
+        players.logged_in("walker", "1001")
+        for text, code, kept in (("guide_first:3", 1, "3"), ("guide_first:21", 1, "21"),
+                                 # Never lowered; an unknown guide, a value that
+                                 # is no plain number or no field changes nothing.
+                                 ("guide_first:5", 1, "21"), ("guide_elsewhere:9", 0, "21"), ("guide_first:-4", 0, "21"),
+                                 ("guide_first:2x", 0, "21"), ("guide_first", 0, "21"), ("", 0, "21")):
+            answer = players.save_guide([("guide", text)] if text else [], "walker")
+            self.assertEqual(code, answer.get("code", 1), text)
+            self.assertEqual({"guide_first": kept}, players.record("walker")["data"]["map"], text)
+        players.save_guide([("guide", "guide_group:4")], "walker")
+        again = game_world.Players(PROTOCOL, {}, self.folder.name)
+        self.assertEqual({"guide_first": "21", "guide_group": "4"}, again.record("walker")["data"]["map"])
+
+    def test_the_kits_player_has_finished_every_guide_and_a_guided_world_starts_new_players_on_none(self):
+        kit = os.path.join(PEERS, "..", "DataBuilder", "GameContent")
+        member = PROTOCOL["Player"]["Map"]
+        keys = {v for k, v in PROTOCOL["Guides"].items() if k.startswith("Key") and k[3:].isdigit()}
+        returning = world_peers.world_scenario(kit, PROTOCOL)["player"]["template"][member]
+        self.assertEqual(keys, set(returning))
+        self.assertEqual({}, world_peers.world_scenario(kit, PROTOCOL, guided=True)["player"]["template"][member])
+
     def test_a_player_kept_with_only_its_announcements_is_read_and_logs_in(self):
         self.place("players.json", b'{"walker": {"login": {"redirect": 1}}}')
         players = game_world.Players(PROTOCOL, {"template": {"level": 3}}, self.folder.name)

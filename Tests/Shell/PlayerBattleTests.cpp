@@ -612,9 +612,9 @@ TEST(PlayerBattle, TheCardBattleAndCampaignScreensOpenByTapsFromHomeInThePlayabl
              "after detail top collection title [(none)] front [item_info]",
              "after detail_close top collection title [(none)] front []",
              "after collection_back top my_lineups title [No.0 Lineup 1] front []",
-             "after lineup_back top Home title [(none)] front []",
+             "after lineup_back top home title [(none)] front []",
              "after battle top opponents_for_a_battle title [Opponents] front []",
-             "after opponents_back top Home title [(none)] front []",
+             "after opponents_back top home title [(none)] front []",
              "after campaign top campaign_chapter_board title [(none)] front []",
          })
         EXPECT_EQ(expected, line(expected.substr(0, expected.find(" top ") + 5))) << output;
@@ -715,7 +715,7 @@ TEST(PlayerBattle, TheExtrasMenusTimedChallengeEventEntryAndMazeOpenByTapsFromHo
              "after maze top third_feature_screen_path_a12 title [(none)] front []",
              "after maze_enter top third_feature_screen_path_a12 title [(none)] front []",
              "after maze_close top extras_features title [Extras] front []",
-             "after extras_back top Home title [(none)] front []",
+             "after extras_back top home title [(none)] front []",
              "after challenges top challenges title [(none)] front []",
              "after challenges_speed_up top challenges title [(none)] front [FinishNow]",
              "after challenges_speed_up_yes top challenges title [(none)] front []",
@@ -838,15 +838,15 @@ TEST(PlayerBattle, TheAlbumsTheMaterialsAndTheRankingListOpenByTapsFromHomeInThe
              "after card_album top album_of_the_card_templates_with_their_pictures title [Card books] front []",
              "after card_album_back top features title [Features] front []",
              "after item_album top album_of_the_gear_item_templates_with_their_icons title [Item books] front []",
-             "after features_back top Home title [(none)] front []",
+             "after features_back top home title [(none)] front []",
              "after card_menu top a title [Cards] front []",
              "after materials top material title [(none)] front []",
              "after materials_back top a title [Cards] front []",
              "after card_menu_close top main_hub_of_screen_buttons title [Main menu] front []",
-             "after hub_back top Home title [(none)] front []",
+             "after hub_back top home title [(none)] front []",
              "after rankings top ranking_list title [Rankings] front []",
              "after rankings_back top extras_features title [Extras] front []",
-             "after extras_back top Home title [(none)] front []",
+             "after extras_back top home title [(none)] front []",
          })
         EXPECT_EQ(expected, line(expected.substr(0, expected.find(" top ") + 5))) << output;
     // What they show of the world: every card of the kit's table a cell,
@@ -965,7 +965,7 @@ TEST(PlayerBattle, TheEventBattleItsFightAndItsRankingOpenByTapsFromHomeForAPlay
              "after event_speed_up top locked_feature_lv title [Event battle] front [FinishNow]",
              "after event_speed_up_no top locked_feature_lv title [Event battle] front []",
              "after event_back top extras_features title [Extras] front []",
-             "after extras_back top Home title [(none)] front []",
+             "after extras_back top home title [(none)] front []",
          })
         EXPECT_EQ(expected, line(expected.substr(0, expected.find(" top ") + 5))) << output;
     // The world's event: its shared progress and the player's standing, the
@@ -1370,7 +1370,7 @@ TEST(PlayerBattle, TheWorldsLevel35PlayerBuysAFurtherLineupByTapsForItsGems)
         EXPECT_EQ(0u, line("after " + std::string(step) + " ").find("after " + std::string(step) + " top my_lineups title ")) << output;
     EXPECT_NE(std::string::npos, line("after buy_lineup ").find(" front [LineupBuy]")) << line("after buy_lineup ");
     EXPECT_NE(std::string::npos, line("after buy_lineup_yes ").find(" front []")) << line("after buy_lineup_yes ");
-    EXPECT_EQ("after lineup_back top Home title [(none)] front []", line("after lineup_back ")) << output;
+    EXPECT_EQ("after lineup_back top home title [(none)] front []", line("after lineup_back ")) << output;
     for (const std::string expected : {
              "shows cards lineup cards 3; positions 4 buy off gems 500",
              "shows next_2 lineup cards 0; positions 4 buy off gems 500",

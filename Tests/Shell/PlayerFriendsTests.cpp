@@ -56,7 +56,8 @@ std::string FriendsScenario(const std::string& extraAnswers)
     return R"({"answers": {
         "AccountLogin": {"data": {"id": "1001"}},
         "Player": {"data": {"id": "1001", "name": "Me", "level": 20, "gold": 30, "gain1": 0, "gain2": 0, "gain3": 0,
-                            "reset_mark": 0, "kind": 1, "energy": 7, "energy_cap": 100, "side_count": 1, "friend_limit": 26}})" +
+                            "reset_mark": 0, "kind": 1, "energy": 7, "energy_cap": 100, "side_count": 1, "friend_limit": 26, )" +
+           FinishedGuidesMember() + "}}" +
            extraAnswers + R"(},
       "friends": {"player": "1001", "limit": 26, "friends": )" +
            FriendsEntries(25) + R"(,
@@ -253,7 +254,8 @@ TEST(PlayerFriends, BrokenAnswersShowWhatTheyHoldAndLoseNothing)
 {
     PluginsTestPeer peer("game_server", FriendsScenario(R"(,
         "Player": {"data": {"id": "1001", "name": "Me", "level": 20, "gold": 30, "gain1": 0, "gain2": 0, "gain3": 0,
-                            "reset_mark": 0, "kind": 1, "energy": 7, "friend_limit": 26, "top_count": 4}},
+                            "reset_mark": 0, "kind": 1, "energy": 7, "friend_limit": 26, "top_count": 4, )" +
+                                        FinishedGuidesMember() + R"(}},
         "FriendList": {"data": {"friends": [null, 5, {"nickname": "no id"}, {"uid": "f1", "nickname": "Ann"},
                                             {"uid": "f1", "nickname": "Again"}, {"uid": 7, "nickname": "Num"}]}},
         "MailDelete": {"code": 0, "msg": "kept"},
@@ -282,7 +284,8 @@ TEST(PlayerFriends, TheSettingsSwitchesSurviveARestartAndARenameIsCheckedHereAnd
     PluginsTestPeer peer("game_server", R"({"answers": {
         "AccountLogin": {"data": {"id": "1001"}},
         "Player": {"data": {"id": "1001", "name": "Me", "level": 20, "gold": 30, "gain1": 0, "gain2": 0, "gain3": 0,
-                            "reset_mark": 0, "kind": 1, "portrait": "0"}}},
+                            "reset_mark": 0, "kind": 1, "portrait": "0", )" +
+                                FinishedGuidesMember() + R"(}}},
       "friends": {"player": "1001", "owned_portraits": ["101"], "taken_names": ["taken"]}})");
     ASSERT_TRUE(peer.started) << peer.log;
     std::string bundle;

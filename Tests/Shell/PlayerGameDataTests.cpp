@@ -218,7 +218,7 @@ std::string GuideAssets()
            GameDataNode(7440, 7401, "Bottom", 0, -360) + GameDataQuad(7450, 7401, "Arrow", 40, -150, 40, 40, "0, 0, 1");
 }
 
-const char* kGuideResources = "[\"screens/main\", ref \"sharedassets0.assets\" 7200], "
+const char* kGuideResources = "[\"screens/home\", ref \"sharedassets0.assets\" 7200], "
                               "[\"screens/guide/dialog\", ref \"sharedassets0.assets\" 7300], "
                               "[\"screens/guide/hint\", ref \"sharedassets0.assets\" 7400]";
 

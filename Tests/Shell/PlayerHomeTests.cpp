@@ -46,7 +46,8 @@ TEST(PlayerHome, TheHomeScreenJoinsItsEightAnswersThenItsChatShowsMaskedLinkedLi
         "AccountLogin": {"data": {"id": "1001"}},
         "Player": {"data": {"id": "1001", "name": "Ann", "level": 12, "gold": 30, "gain1": 0, "gain2": 0, "gain3": 0,
                             "reset_mark": 0, "kind": 1, "hint": 1, "side_count": 1, "side_gate": 1, "extra_state": 1, "top_count": 1,
-                            "limit_key": "novice"}},
+                            "limit_key": "novice", )" +
+                                FinishedGuidesMember() + R"(}},
         "Limits": {"data": [{"limit_key": "guest", "grade_limit": 2}, {"limit_key": "novice", "grade_limit": 4}]},
         "Entries": {"code": 0, "msg": "no entries today"},
         "HomeNotice": {"data": {"headline": "Welcome", "body": "Servers rest at noon"}},
@@ -346,10 +347,13 @@ TEST(PlayerHome, TheFramesMenusOpenByTapsFromTheLogInInThePlayableWorld)
     ASSERT_NE(std::string::npos, output.find("SocialWalk done")) << output;
     ExpectEveryStepMet(output, steps);
     EXPECT_EQ(std::string::npos, output.find("Exception")) << output;
+    // The world's new player starts on the kit's record, which has finished
+    // every guide: home builds none.
+    EXPECT_NE(std::string::npos, output.find("GameFlow: guides built: 0\n")) << output;
     // Where each tap led: the screen on top and the highest label in front.
     for (const std::string expected : {
              "shot role top role_create_panel gems none label [",
-             "shot home top Home gems 40 label [Framer]",
+             "shot home top home gems 40 label [Framer]",
              "shot hub top main_hub_of_screen_buttons gems 40 label [Main menu]",
              "shot logout top main_hub_of_screen_buttons gems 40 label [Log out?]",
              "shot features top features gems 40 label [Features]",
@@ -360,7 +364,7 @@ TEST(PlayerHome, TheFramesMenusOpenByTapsFromTheLogInInThePlayableWorld)
              "shot help_topic top help_list gems 40 label [Help]",
              "shot activities top activity_navigation_and_its_pictures gems 40 label [Gallery]",
              "shot pictures top activity_pictures_first gems 40 label [Pictures]",
-             "shot guide_locked top Home gems 40 label [Notice]",
+             "shot guide_locked top home gems 40 label [Notice]",
          })
         EXPECT_EQ(0u, ProbeLine(output, probe, expected.substr(0, expected.find(" top "))).find(expected)) << expected;
     // The log-out ended the session: the title again, and its launch screen
@@ -483,4 +487,66 @@ TEST(PlayerHome, AGradeAboveThePlayersLimitRecordFromTheWorldStopsTheStageStartW
     const std::string shot = bundle + "/home/Documents/fight_warned.png";
     EXPECT_GT(PngPixelsNear(shot, ScreenRect{130, 380, 510, 580}, 230, 225, 210, 20), 20000u);
     EXPECT_GT(MarkedOn(shot, ScreenRect{130, 400, 510, 432}, 230, 225, 210), 300u) << "the question";
+}
+
+// The guides in the playable world, by taps on the kit's own prefabs: a new
+// player (a world whose new players start with no guide progress) is met on
+// home by the first guide, whose dialog shows the player's name and the
+// guide's texts, and whose Continue goes on to the next step; the hint step
+// after them ends when the player opens what it points at (the campaign's
+// chapter map), and the world hears the step's report. The guides are
+// built from the progress the world keeps in the player's record: once the
+// first guide is finished there, the next start builds the other nine and
+// the second guide begins on its own screen.
+TEST(PlayerHome, ANewPlayerMeetsTheFirstGuideOnHomeAndAFinishedGuideIsNotBuiltAgain)
+{
+    TestWorld world("--guided");
+    ASSERT_TRUE(world.Started()) << ReadText(world.Folder() + ".log");
+    ASSERT_TRUE(world.Register("framer", "pw-Frame-1"));
+    std::string error;
+    const std::string bundle = MakeKitBundleWithProbe(
+        SHELL_FRIENDS_PROBE_DLL, "prefab SocialWalkProbe 1100\n  node \"Social Walk\"\n    script SocialWalkProbe FriendsProbe.dll\nend\n",
+        "korva-guide-walk-", &error);
+    ASSERT_FALSE(bundle.empty()) << error;
+    const std::string steps = std::string(kLogIn) +
+                              "wait RoleCreationScreen;tap Name;type Framer;release;tap Submit;"
+                              "wait GuideDialog;seen Tap here.;text Name;text Text;shot guide_first;tap Continue;"
+                              "seen Well done.;text Text;shot guide_second;tap Continue;gone GuideDialog;"
+                              "wait HomeScreen;shot guide_hint;tap Campaign;wait ChapterMapScreen;frames 60";
+    const std::string output = RunTitleWalk(world, steps, bundle);
+    const char* const probe = "SocialWalk";
+    ASSERT_NE(std::string::npos, output.find("SocialWalk done")) << output;
+    ExpectEveryStepMet(output, steps);
+    EXPECT_EQ(std::string::npos, output.find("Exception")) << output;
+    EXPECT_NE(std::string::npos, output.find("GameFlow: guides built: 10")) << output;
+    // The first step names the player; the second does not.
+    EXPECT_EQ(0u, ProbeLine(output, probe, "text Name ").find("text Name [Framer]")) << output;
+    EXPECT_EQ(0u, ProbeLine(output, probe, "text Text ").find("text Text [Tap here.]")) << output;
+    EXPECT_NE(std::string::npos, output.find("SocialWalk text Text [Well done.]")) << output;
+    // While the guide runs, home does not put its server notice over it.
+    EXPECT_EQ(std::string::npos, output.find("ServerNoticePopup")) << output;
+    // The dialog over home: its light panel low on the screen, the dark text
+    // on it, the Continue button's orange face.
+    const std::string shots = bundle + "/home/Documents/";
+    EXPECT_GT(PngPixelsNear(shots + "guide_first.png", ScreenRect{80, 640, 560, 680}, 230, 225, 210, 20), 5000u);
+    EXPECT_GT(MarkedOn(shots + "guide_first.png", ScreenRect{100, 685, 540, 715}, 230, 225, 210), 100u);
+    EXPECT_GT(PngPixelsNear(shots + "guide_first.png", ScreenRect{240, 785, 400, 835}, 240, 170, 40, 40), 2000u);
+    // Gone with the second Continue: home's buttons lie clear again.
+    EXPECT_EQ(0u, PngPixelsNear(shots + "guide_hint.png", ScreenRect{80, 640, 560, 680}, 230, 225, 210, 8));
+    // The hint step ended on the chapter map: its report reached the world.
+    const std::string requests = ReadText(world.Folder() + "/game_server/requests.jsonl");
+    EXPECT_NE(std::string::npos, requests.find("\"name\": \"GuideReport\"")) << requests;
+    EXPECT_NE(std::string::npos, requests.find("[\"report\", \"4\"]")) << requests;
+
+    // The world keeps the first guide finished for the player: the next
+    // start builds the nine others, and the second guide, which follows
+    // the first, opens the collection with its dialog.
+    ASSERT_TRUE(world.Restart(
+        [](const std::string& folder) { SetKeptRecord(folder, "framer", R"({"map": {"guide_first": "21"}})"); }));
+    // The device keeps the log-in: the launch screen logs the player in.
+    const std::string again = RunTitleWalk(world, "tap Start;wait GuideDialog;wait CollectionScreen;shot guide_next", bundle);
+    ASSERT_NE(std::string::npos, again.find("SocialWalk done")) << again;
+    EXPECT_NE(std::string::npos, again.find("GameFlow: guides built: 9")) << again;
+    EXPECT_EQ(std::string::npos, again.find("GameFlow: guides built: 10")) << again;
+    EXPECT_EQ(0u, ProbeLine(again, probe, "shot guide_next ").find("shot guide_next top collection ")) << again;
 }

@@ -167,46 +167,6 @@ void LoginReplace(std::string& text, const std::string& from, const std::string&
     text.replace(at, from.size(), to);
 }
 
-// The English text table of the fixture: the tip lead and the 37 tips.
-std::string LoginTexts()
-{
-    std::string texts = "\\\"loading.tip.lead\\\": \\\"Tip: \\\"";
-    for (int i = 1; i <= 37; ++i)
-        texts += ", \\\"loading.tip." + std::to_string(i) + "\\\": \\\"number " + std::to_string(i) + "\\\"";
-    return "object 7040 TextAsset\n  m_Name = \"text_en_table\"\n  m_Script = \"{" + texts + "}\"\n";
-}
-
-std::string LoginPrefab(int id, const std::string& name)
-{
-    return "object " + std::to_string(id) + " GameObject\n  m_Name = \"" + name + "\"\n  m_IsActive = true\n  component " +
-           std::to_string(id + 1) + "\nobject " + std::to_string(id + 1) + " Transform\n";
-}
-
-// The sample level with the probe script `probe` of LoginProbe.dll, the
-// text table and the stand-in prefabs the loading screen's road opens.
-std::string LoginBundle(const std::string& probe, std::string* error)
-{
-    std::string description = ReadText(KORVA_SAMPLE_DESCRIPTION);
-    LoginReplace(description, "\nfile sharedassets0.assets\n",
-                 "\nfile sharedassets0.assets\n" + LoginTexts() + LoginPrefab(7010, "message") +
-                     LoginPrefab(7020, "ModalBackground") + LoginPrefab(7022, "TransitionBlocker") +
-                     LoginPrefab(7030, "Base") + LoginPrefab(7032, "role_create_panel") + LoginPrefab(7034, "home") +
-                     LoginPrefab(7036, "IdentifierHolder") + LoginPrefab(7038, "loading"));
-    LoginReplace(description, "[\"uisounds/click\", ref \"sharedassets0.assets\" 952]]",
-                 "[\"uisounds/click\", ref \"sharedassets0.assets\" 952], [\"texts/text_en_table\", ref \"sharedassets0.assets\" 7040], "
-                 "[\"screens/message\", ref \"sharedassets0.assets\" 7010], [\"screens/base\", ref \"sharedassets0.assets\" 7030], "
-                 "[\"screens/login/role_create_panel\", ref \"sharedassets0.assets\" 7032], "
-                 "[\"screens/home\", ref \"sharedassets0.assets\" 7034], "
-                 "[\"title/identifierholder\", ref \"sharedassets0.assets\" 7036], "
-                 "[\"screens/loading\", ref \"sharedassets0.assets\" 7038], "
-                 "[\"screens/common/modalbackground\", ref \"sharedassets0.assets\" 7020], "
-                 "[\"screens/common/transitionblocker\", ref \"sharedassets0.assets\" 7022]]");
-    LoginReplace(description, "m_ClassName = \"FrameCounter\"\n  m_AssemblyName = \"SampleScripts.dll\"",
-                 "m_ClassName = \"" + probe + "\"\n  m_AssemblyName = \"LoginProbe.dll\"");
-    LoginReplace(description, "\"SampleScripts.dll\"]", "\"SampleScripts.dll\", \"LoginProbe.dll\"]");
-    return MakeBundleWithProbeAssembly(description, SHELL_LOGIN_PROBE_DLL, "korva-login-", error);
-}
-
 // The game-server peer with a scenario, started for one test and stopped
 // with it; its records of each request are read from its state folder.
 class LoginPeer
@@ -292,10 +252,15 @@ const char* kLoginLoadingScenario = R"({"answers": {
                      {"code": 1, "data": {"asset_address": "http://127.0.0.1/assets/"}}]}})";
 } // namespace
 
+// The content kit's data with a login probe in its start scene (below).
+std::string LoginKitProbeBundle(std::string* error, const std::string& probe);
+
+// The kit's loading screen and message popup, made from their prefabs in the
+// kit's title scene.
 TEST(PlayerLogin, TheLoadingScreenFailsOnATableOrMandatoryAssetsAndOtherwiseGoesOnToTheMainScene)
 {
     std::string error;
-    const std::string bundle = LoginBundle("LoadingProbe", &error);
+    const std::string bundle = LoginKitProbeBundle(&error, "LoadingProbe");
     ASSERT_FALSE(bundle.empty()) << error;
     LoginPeer peer(kLoginLoadingScenario);
     ASSERT_TRUE(peer.started) << peer.log;
@@ -305,7 +270,7 @@ TEST(PlayerLogin, TheLoadingScreenFailsOnATableOrMandatoryAssetsAndOtherwiseGoes
     EXPECT_TRUE(LinesInOrder(output, {
         // Ten points a second, never past 99.
         "LoadingProbe: advance 0.05 s from 0: 0.5, 1 s from 98.9: 99, 200 frames of 0.05 s: 99\n",
-        "LoadingProbe: first tip Tip: number ",
+        "LoadingProbe: first tip Tip: ", " | from the table True | group shown",
         // Every table of the first run is loaded, in the screen's order.
         "LoadingScreen: table forms", "LoadingScreen: table cards", "LoadingScreen: table equipment",
         "LoadingScreen: table skills", "LoadingScreen: table parameters",
@@ -1364,7 +1329,7 @@ TEST(PlayerLogin, ANewPlayerRegistersAndGoesThroughRoleCreationAndLoadingToHomeB
     // loading screen's bar on its dark ground, home's main menu band.
     const std::string shots = bundle + "/home/Documents/";
     EXPECT_GT(PanelShare(shots + "role.png", ScreenRect{60, 470, 580, 490}), 0.9);
-    EXPECT_EQ(0u, ProbeLine(output, "SocialWalk", "shot home ").find("shot home top Home ")) << output;
+    EXPECT_EQ(0u, ProbeLine(output, "SocialWalk", "shot home ").find("shot home top home ")) << output;
 }
 
 namespace
@@ -1475,7 +1440,8 @@ TEST(PlayerLogin, TheAccountNoticeTheContentUpdateAndTheQuitDialogOpenInThePlaya
 // waiting overlay's sign dims the launch screen and says that the game
 // waits; a second tap on Enter meets the overlay and sends nothing; when the
 // request times out, the network error and then the quit-or-retry dialog
-// follow.
+// follow. The game's time is stopped (time scale 0) over the wait: the sign
+// counts its moment in real time and shows all the same.
 TEST(PlayerLogin, ALogInTheGameServerDoesNotAnswerShowsTheWaitingSignTakesNoSecondTapAndEndsInTheQuitDialog)
 {
     TestWorld world("--hold AccountLogin");
@@ -1483,7 +1449,7 @@ TEST(PlayerLogin, ALogInTheGameServerDoesNotAnswerShowsTheWaitingSignTakesNoSeco
     ASSERT_TRUE(world.Register("waiter", "pw-Wait-1"));
     std::string bundle;
     const std::string steps = "tap Start;wait LaunchScreen;shot before_wait;tap Account;type waiter;tap Password;type pw-Wait-1;"
-                              "release;press Enter;frames 20;waiting;frames 100;waiting;shot login_waiting;press Enter;"
+                              "release;timescale 0;press Enter;frames 20;waiting;seconds 1.2;waiting;shot login_waiting;timescale 1;press Enter;"
                               "wait TwoLabelPanel;tap OK;gone TwoLabelPanel;wait LabelHolder;seen Leave the game or try again?;"
                               "waiting";
     const std::string out = RunAccountWalk(world, "KORVA_LAUNCH_WALK", "", steps, &bundle);
@@ -1492,9 +1458,9 @@ TEST(PlayerLogin, ALogInTheGameServerDoesNotAnswerShowsTheWaitingSignTakesNoSeco
     EXPECT_NE(std::string::npos, out.find("SocialWalk waiting True sign False\n")) << out;
     EXPECT_NE(std::string::npos, out.find("SocialWalk waiting True sign True\n")) << out;
     EXPECT_NE(std::string::npos, out.find("SocialWalk waiting False sign False\n")) << out;
-    for (const std::string step : {"tap 8 press Enter -> hits Enter", "tap 14 press Enter -> hits TransitionBlocker",
-                                   "tap 15 wait TwoLabelPanel -> ok", "tap 18 wait LabelHolder -> ok",
-                                   "tap 19 seen Leave the game or try again? -> ok"})
+    for (const std::string step : {"tap 8 timescale 0 -> ok 0", "tap 9 press Enter -> hits Enter", "tap 15 timescale 1 -> ok 1",
+                                   "tap 16 press Enter -> hits TransitionBlocker", "tap 17 wait TwoLabelPanel -> ok",
+                                   "tap 20 wait LabelHolder -> ok", "tap 21 seen Leave the game or try again? -> ok"})
         EXPECT_NE(std::string::npos, out.find("SocialWalk " + step)) << step << "\n" << out;
     // One log-in went out: the second tap sent nothing.
     EXPECT_EQ(1u, CountConsoleLines(out, "LoginScreen: account log-in")) << out;

@@ -43,7 +43,8 @@ std::string RewardsScenario()
     scenario.insert(at + answers.size(), R"(
         "AccountLogin": {"data": {"id": "1001"}},
         "Player": {"data": {"id": "1001", "name": "Me", "level": 20, "gold": 5, "coins": 30, "third_coin": 0, "reward_count": 4,
-                            "gain1": 0, "gain2": 0, "gain3": 0, "reset_mark": 0, "kind": 1, "energy": 7, "energy_cap": 100}},)");
+                            "gain1": 0, "gain2": 0, "gain3": 0, "reset_mark": 0, "kind": 1, "energy": 7, "energy_cap": 100, )" +
+                                FinishedGuidesMember() + "}},");
     return scenario;
 }
 

@@ -707,6 +707,14 @@ std::string RunSocialWalk(TestWorld& world, const std::string& walkPlayer, const
     return output;
 }
 
+std::string FinishedGuidesMember()
+{
+    const std::string kit = ReadText(std::string(KORVA_SOURCE_DIR) + "/Tools/DataBuilder/GameContent/Server/player.json");
+    const size_t from = kit.find("\"map\": {");
+    const size_t to = from == std::string::npos ? from : kit.find('}', from);
+    return to == std::string::npos ? "\"map\": {}" : kit.substr(from, to + 1 - from);
+}
+
 int SocialWalkGems(const std::string& output, const std::string& shot)
 {
     int gems = -1;

@@ -294,3 +294,8 @@ std::string RunSocialWalk(TestWorld& world, const std::string& walkPlayer, const
 
 // The gems a social walk's shot line reports, or -1.
 int SocialWalkGems(const std::string& output, const std::string& shot);
+
+// The guide progress of the kit's player record (a player who has played a
+// while and finished every guide), as the member text "\"map\": {...}" for a
+// scenario's player record: its home builds no guide and opens its notice.
+std::string FinishedGuidesMember();

@@ -499,9 +499,11 @@ TEST(Window, APersonClicksAndTypesThroughTheLogInInTheWindowOfTheRunCommand)
         Type(display, window, "Winna");
         PressKey(display, window, XK_Return, 0);
         // Create is clicked until it is gone; the main scene's home then
-        // shows the world's notice, closed by its button, and then its light
-        // main menu panel at the top, its dark backdrop where
-        // the role's panel was and its feature buttons below.
+        // shows the first guide's dialogs to the new player (a window's world
+        // is guided), each left by its Continue, or the world's notice,
+        // closed by its button, and then its light main menu panel at the
+        // top, its dark backdrop where the role's panel was and its feature
+        // buttons below.
         mainScene = WaitFor(
             [&]()
             {
@@ -510,6 +512,9 @@ TEST(Window, APersonClicksAndTypesThroughTheLogInInTheWindowOfTheRunCommand)
                 // Home's notice of the world is closed by its button.
                 if (IsOrange(WindowPixel(display, window, 320, 610)))
                     Click(display, window, 320, 610);
+                // A guide's dialog goes on by its Continue.
+                if (IsOrange(WindowPixel(display, window, 320, 806)))
+                    Click(display, window, 320, 806);
                 return !IsLight(WindowPixel(display, window, 320, 230)) && IsLight(WindowPixel(display, window, 320, 20)) &&
                        IsOrange(WindowPixel(display, window, 240, 300)) && !IsOrange(WindowPixel(display, window, 320, 680));
             });

@@ -809,6 +809,8 @@ class Handler(peerlib.PeerHandler):
                 return state.players.limit_table(self.account)
             if state.players is not None and name == "RoleCreate":
                 return state.players.create_role(self.form, self.account)
+            if state.players is not None and name == "StepSave":
+                return state.players.save_guide(self.form, self.account)
             if name == "GameEntry":
                 return {"data": state.accounts.game_entry()}
             if state.share.handles(name):

@@ -235,6 +235,40 @@ class Players:
                 player["record"].update(members)
                 self.write()
 
+    def guide_keys(self):
+        """The keys of the game's guides (the registry's guide keys)."""
+        g = self.p["Guides"]
+        return {value for name, value in g.items() if name.startswith("Key") and name[3:].isdigit()}
+
+    def save_guide(self, form, account=None):
+        """A guide's progress save: the form's field holds the guide's key,
+        the separator and the new progress in decimal. The player's record
+        keeps the highest value per guide in its map member (as the game's
+        record does: a value as text), so a finished guide is not built
+        again at the next start. An unknown key or a value that is not a
+        plain number is refused and changes nothing."""
+        fields = self.p["Fields"]
+        text = str(dict(form).get(fields["GuideStep"], ""))
+        key, separator, value = text.rpartition(fields["GuideSeparator"])
+        if not separator or key not in self.guide_keys() or not value.isdigit() or len(value) > 6:
+            return {"code": 0, "msg": "no guide progress in %r" % text[:80], "errno": 422}
+        member = self.p["Player"]["Map"]
+        with self.lock:
+            player = self.logged(account)
+            if player is None:
+                return {"code": 0, "msg": "no game log-in yet", "errno": 401}
+            kept = player["record"].get(member)
+            progress = dict(kept) if isinstance(kept, dict) else {}
+            try:
+                old = int(str(progress.get(key, 0)))
+            except ValueError:
+                old = 0
+            if int(value) > old:
+                progress[key] = str(int(value))
+                player["record"][member] = progress
+                self.write()
+            return {"data": {}}
+
     def experience_span(self, record):
         """The experience members of a player answer for the record's level:
         the level's start (its experience counts from 0 in each level) and

@@ -3,7 +3,7 @@
 game talks to, on loopback with ports they choose, their state kept in one
 world folder between runs.
 
-  world.py start --world DIR --protocol protocol.json --kit GameContent [--fresh]
+  world.py start --world DIR --protocol protocol.json --kit GameContent [--fresh] [--guided]
   world.py stop --world DIR
   world.py account --world DIR --protocol protocol.json NAME PASSWORD_FILE
 
@@ -120,9 +120,12 @@ def world_keys(world, protocol):
         raise WorldError(str(e))
 
 
-def world_scenario(kit, protocol):
+def world_scenario(kit, protocol, guided=False):
     """The game server's world: the kit's server answers, merged family by
-    family, and the members that make the server keep a player's state."""
+    family, and the members that make the server keep a player's state.
+    The kit's player record is a player who has played a while and
+    finished every guide; with `guided` a new player starts with no guide
+    progress and meets the guides from the first one."""
     answers, scenario = {}, {}
     folder = os.path.join(kit, "Server")
     for family in FAMILIES:
@@ -143,6 +146,8 @@ def world_scenario(kit, protocol):
     pl = protocol["Player"]
     for member in (pl["Gain1"], pl["Gain2"], pl["Gain3"], pl["ResetMark"]):
         template.setdefault(member, 0)
+    if guided:
+        template[pl["Map"]] = {}
     # The socket channel's log-in values are the server's own, for its own
     # channel. Home's banner answer names the kit's banner picture, which the
     # server answers as the address of its own download of it.
@@ -547,7 +552,7 @@ def start_world(args):
     paths = peerlib.make_test_ca(tls)
     keys_file, keys = world_keys(world, protocol)
     scenario_file = os.path.join(world, "scenario.json")
-    scenario = world_scenario(args.kit, protocol)
+    scenario = world_scenario(args.kit, protocol, getattr(args, "guided", False))
     # Top-up credits: the receipts the world's payment peer confirmed.
     scenario["shop"]["payment_state"] = os.path.join(world, "payment")
     # A held path: its first request is carried out and its answer held
@@ -719,6 +724,9 @@ def main(argv):
     s.add_argument("--fresh", action="store_true", help="start a new world")
     s.add_argument("--dead", choices=PEERS, help="leave this peer out: its address answers nothing")
     s.add_argument("--bundles", help="the game data's bundles folder, downloaded from the game server")
+    s.add_argument("--guided", action="store_true",
+                   help="a new player starts with no guide progress and meets the guides (else a new player starts "
+                        "on the kit's record, which has finished them)")
     s.add_argument("--hold", action="append", metavar="NAME",
                    help="the game server carries out the first request of this registry path name and holds its "
                         "answer back (a server that does not answer); may be given more than once")

@@ -126,7 +126,7 @@ public class GuideProbe : MonoBehaviour
     // added to the loaded prefabs, so every copy has them.
     static void PreparePrefabs()
     {
-        GameObject main = Resources.Load("screens/main") as GameObject;
+        GameObject main = Resources.Load("screens/home") as GameObject;
         GuideProbeScreen screen = main.AddComponent<GuideProbeScreen>();
         foreach (string name in new[] { "Target", "Decoy" })
         {

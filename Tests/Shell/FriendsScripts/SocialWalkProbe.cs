@@ -20,7 +20,7 @@ using static ProbeSteps;
 // instead; each step is logged ("SocialWalk tap <n> <step> -> <result> top
 // <name>"):
 //   tap NAME     a tap through the UI camera's raycast at the active object
-//                of that name (with a collider) on the front popup or the
+//                of that name (with a collider) on the notice slot, the front popup or the
 //                top screen; the result names what the ray hit
 //   wait NAME    until an active object of that name, or a component of
 //                that class, is on the front popup or the top screen
@@ -41,6 +41,8 @@ using static ProbeSteps;
 //   press NAME   a tap like `tap` at once, without waiting for the screen
 //                stack's transition to end (a tap while the game waits)
 //   frames N     N frames pass
+//   seconds N    N seconds of real time pass
+//   timescale N  the game's time scale set to N (0 stops the game's time)
 //   waiting      "SocialWalk waiting <overlay up> sign <its sign shown>"
 //   release      the text entry's selection ends (the keyboard closes), as a
 //                tap beside it ends it
@@ -220,6 +222,9 @@ public class SocialWalkProbe : MonoBehaviour
     static IEnumerable<GameObject> Fronts()
     {
         ScreenStack stack = ScreenStack.Instance();
+        // The notice slot (a guide's dialog) lies in front of everything.
+        if (stack.noticeObject != null)
+            yield return stack.noticeObject;
         if (stack.popupQueue.Count > 0 && stack.popupQueue.Peek() != null)
             yield return stack.popupQueue.Peek();
         if (stack.Top() != null)
@@ -371,6 +376,20 @@ public class SocialWalkProbe : MonoBehaviour
             int count;
             yield return StartCoroutine(Frames(int.TryParse(name, out count) ? count : 0));
             result = "ok";
+        }
+        else if (verb == "seconds")
+        {
+            float seconds;
+            float.TryParse(name, System.Globalization.NumberStyles.Float, System.Globalization.CultureInfo.InvariantCulture, out seconds);
+            yield return StartCoroutine(Until(() => false, seconds));
+            result = "ok";
+        }
+        else if (verb == "timescale")
+        {
+            float scale;
+            float.TryParse(name, System.Globalization.NumberStyles.Float, System.Globalization.CultureInfo.InvariantCulture, out scale);
+            Time.timeScale = scale;
+            result = "ok " + Time.timeScale.ToString(System.Globalization.CultureInfo.InvariantCulture);
         }
         else if (verb == "waiting")
         {

@@ -2,7 +2,8 @@ using System;
 using System.Collections;
 using KorvaEngine;
 
-// A level script that runs the loading screen three times against the
+// A level script in the content kit's title scene that runs the kit's
+// loading screen three times against the
 // game-server peer: a failing table, then the mandatory assets failing, then
 // a forced reload of every table with a refused asset base while assets are
 // optional, which goes on to the main scene. Each run prints the screen's
@@ -13,67 +14,110 @@ public class LoadingProbe : MonoBehaviour
 
     void Awake()
     {
-        // The level's own camera draws nothing: the run reads the screens'
-        // lines, not the level's pixels, and drawing the level's scene was
-        // most of each frame's time.
-        Camera main = Camera.main;
-        if (main != null)
-            main.cullingMask = 0;
-        GameObject root = new GameObject("UI Root");
-        root.AddComponent<UIScreenScaler>();
-        GameObject cameraObject = new GameObject("UI Camera");
-        cameraObject.transform.parent = root.transform;
-        Camera ui = cameraObject.AddComponent<Camera>();
-        ui.orthographic = true;
-        ui.clearFlags = CameraClearFlags.Depth;
-        ui.depth = 50f;
-        cameraObject.AddComponent<UICamera>();
-        Say("config " + (GameConfig.Instance != null));
+        // The kit's title scene holds the UI root the screens go under. The
+        // last run goes on to the kit's main scene, which may load before
+        // the run has reported: the probe lives on through it.
+        DontDestroyOnLoad(gameObject);
+        Say("config " + (GameConfig.Instance != null) + " ui root " + (UiRoot() != null));
     }
 
     void Start() { StartCoroutine(Run()); }
 
-    static LoadingScreen MakeScreen(string name)
+    static Transform UiRoot()
     {
-        GameObject screen = new GameObject(name);
-        LoadingScreen loading = screen.AddComponent<LoadingScreen>();
-        loading.progressGroup = new GameObject("Progress");
-        loading.progressGroup.SetActive(false);
-        loading.progressLabel = new GameObject("Percent").AddComponent<UITextWidget>();
-        loading.tipLabel = new GameObject("Tip").AddComponent<GameTextLabel>();
-        return loading;
+        GameObject root = GameObject.Find("UI Root");
+        return root != null ? root.transform : null;
     }
 
-    static int Popups() { return ScreenStack.Instance().popupQueue.Count; }
+    // The kit's prefab at a screen path, made under the UI root as the
+    // screen stack makes it, without the stack's opening (the run opens it).
+    static T KitScreen<T>(string path, string name) where T : Component
+    {
+        GameObject prefab = Resources.Load((ScreenStack.ScreenFolder + path).ToLowerInvariant()) as GameObject;
+        if (prefab == null || prefab.GetComponent<T>() == null)
+        {
+            Say("the kit has no " + typeof(T).Name + " at " + path + (prefab == null ? " (no prefab)" : ""));
+            return null;
+        }
+        GameObject made = (GameObject)Instantiate(prefab);
+        made.name = name;
+        made.transform.parent = UiRoot();
+        made.transform.localPosition = Vector3.zero;
+        made.transform.localScale = Vector3.one;
+        return made.GetComponent<T>();
+    }
 
+    // Whether the tip line is the lead and one of the table's tips.
+    static bool TipFromTable(string shown)
+    {
+        TextEntries texts = TextTable.Instance();
+        string lead = texts.Get(ProtocolNames.TextKeys.LoadingTipLead);
+        for (int i = 1; i <= LoadingScreen.TipCount; ++i)
+            if (shown == lead + texts.Get("loading.tip." + i))
+                return true;
+        return false;
+    }
+
+    // The queued message popups: the failure dialogs (the kit's title scene
+    // queues dialogs of its own, which are not counted).
+    static int Popups()
+    {
+        int count = 0;
+        foreach (GameObject queued in ScreenStack.Instance().popupQueue)
+            if (queued != null && queued.name == ProtocolNames.ContentResources.MessagePopup)
+                ++count;
+        return count;
+    }
+
+    // The last run's success loads the kit's main scene, which destroys the
+    // screen under the title scene's UI root: how soon depends on the
+    // machine (a loaded one takes fewer frames). The screen's state is
+    // read in the frame it finishes, each object read only while it still
+    // exists, and the scene change counts whether it has begun or already
+    // ended (the level loaded).
     IEnumerator RunScreen(string name)
     {
-        LoadingScreen screen = MakeScreen(name);
+        LoadingScreen screen = KitScreen<LoadingScreen>(ProtocolNames.ContentResources.LoadingScreen, name);
+        if (screen == null)
+            yield break;
         int popups = Popups();
+        levelLoaded = false;
         screen.OnScreenOpen(new ScreenOptions());
-        Say(name + " tip " + screen.tipLabel.GetText() + " | group shown " + screen.progressGroup.activeSelf);
+        Say(name + " tip " + screen.tipLabel.GetText() + " | from the table " + TipFromTable(screen.tipLabel.GetText()) + " | group shown " + screen.progressGroup.activeSelf);
         System.Diagnostics.Stopwatch clock = System.Diagnostics.Stopwatch.StartNew();
         float highest = 0f;
         bool labelMatches = true;
         int opened = 0;
-        while (!screen.finished && clock.Elapsed.TotalSeconds < 30)
+        bool groupShown = screen.progressGroup.activeSelf;
+        while (clock.Elapsed.TotalSeconds < 30)
         {
             yield return null;
             opened = Math.Max(opened, Popups() - popups);
             highest = Math.Max(highest, screen.progress);
+            if (screen.progressGroup != null)
+                groupShown = screen.progressGroup.activeSelf;
+            if (screen.finished || screen.progressLabel == null)
+                break;
             if (screen.progressLabel.Text != ((int)screen.progress) + "%" && screen.progressLabel.Text != "0%" &&
                 screen.progressLabel.Text != "")
                 labelMatches = false;
         }
+        string state = name + " finished " + screen.finished + " tables " + screen.tableState + " pending " + screen.pendingTables +
+                       " assets " + screen.assetState + " ready " + screen.IsAllReady() + " group shown " +
+                       groupShown + " | percent at most 99 " + (highest <= 99f) +
+                       " label follows " + labelMatches;
+        bool sceneChange = ScreenStack.Instance().IsBusy() || levelLoaded;
         for (int i = 0; i < 5; ++i)
         {
             opened = Math.Max(opened, Popups() - popups);
             yield return null;
         }
-        Say(name + " finished " + screen.finished + " tables " + screen.tableState + " pending " + screen.pendingTables + " assets " +
-            screen.assetState + " ready " + screen.IsAllReady() + " group shown " + screen.progressGroup.activeSelf +
-            " | percent at most 99 " + (highest <= 99f) + " label follows " + labelMatches + " | dialogs " + opened + " | scene change " + ScreenStack.Instance().IsBusy());
+        Say(state + " | dialogs " + opened + " | scene change " + sceneChange);
     }
+
+    bool levelLoaded;
+
+    void OnLevelWasLoaded(int level) { levelLoaded = true; }
 
     IEnumerator Run()
     {
@@ -88,12 +132,14 @@ public class LoadingProbe : MonoBehaviour
         yield return StartCoroutine(RunScreen("first"));
 
         // The dialog's confirm is the restart, made once for every screen.
-        GameObject dialog = new GameObject("Dialog");
-        TwoLabelPanel panel = dialog.AddComponent<TwoLabelPanel>();
-        panel.firstLabelObject = new GameObject("Message");
-        panel.firstLabelObject.AddComponent<GameTextLabel>();
-        panel.secondLabelObject = new GameObject("Title");
-        panel.secondLabelObject.AddComponent<GameTextLabel>();
+        // The kit's message popup, the dialog the failure opens.
+        TwoLabelPanel panel = KitScreen<TwoLabelPanel>(ProtocolNames.ContentResources.MessagePopup, "FailureDialog");
+        if (panel == null)
+        {
+            Application.Quit();
+            yield break;
+        }
+        GameObject dialog = panel.gameObject;
         new LoadingScreen().OnFailureDialogOpened(dialog);
         ChoiceCallback first = panel.choiceCallback;
         new LoadingScreen().OnFailureDialogOpened(dialog);

@@ -572,15 +572,24 @@ public class GuideStep
 }
 
 // The component of the guide dialog: shows its step on the dialog's panel
-// and tells the flow when the player closes it.
+// (the player's name on its name line when the step names the player, the
+// line hidden otherwise) and tells the flow when the player closes it.
 public class GuideDialog : MonoBehaviour
 {
     public ChoiceCallback closeCallback;
     public GuideStep step;
+    public GameTextLabel nameLabel;
 
     internal void ShowStep(GuideStep shown)
     {
         step = shown;
+        if (nameLabel != null)
+        {
+            bool named = !string.IsNullOrEmpty(shown.text1);
+            nameLabel.gameObject.SetActive(named);
+            if (named)
+                nameLabel.SetText(shown.text1);
+        }
         GuideStepPanel panel = GetComponent<GuideStepPanel>();
         if (panel == null)
             return;

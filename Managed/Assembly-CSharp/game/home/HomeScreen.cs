@@ -107,8 +107,15 @@ public class HomeScreen : MonoBehaviour
             return;
         ScreenStack.Instance().ShowTopOnly(Self);
         loaded = true;
+        // The guides are built from the player's kept progress (once per
+        // start: a finished guide is not built again) and told that home is
+        // loaded.
         if (PlayerProfile.Current() != null)
-            GameFlow.Instance().RunStep(2);
+        {
+            GameFlow flow = GameFlow.Instance();
+            flow.BuildGuides();
+            flow.RunStep(2);
+        }
     }
 
     public void OnPlayerInfo(Response answer, int load)
