@@ -167,7 +167,7 @@ TEST(PlayerShops, TheShopScreensListChooseAndBuyWithTheServersBalances)
     EXPECT_EQ("buy without a pick popups +1", ShopsLine(output, "buy without")) << output;
     EXPECT_NE(std::string::npos, output.find("ShopNotice: shop.choose.first")) << output;
     EXPECT_EQ("form defaults Enter an amount | Card number | Card password", ShopsLine(output, "form defaults")) << output;
-    EXPECT_EQ("card purchase answered popups +1", ShopsLine(output, "card purchase answered")) << output;
+    EXPECT_EQ("card purchase answered notice pay.ok!", ShopsLine(output, "card purchase answered")) << output;
     // The card purchase went once, with both codes, which no log line holds.
     EXPECT_EQ(1u, ShopsRequests(peer, "CardPurchasePath")) << ReadText(peer.state + "/requests.jsonl");
     EXPECT_EQ(std::string::npos, output.find("918273")) << output;
@@ -198,6 +198,8 @@ TEST(PlayerShops, TheShopScreensListChooseAndBuyWithTheServersBalances)
     ASSERT_EQ(1, std::sscanf(ShopsLine(output, "top-up bar to").c_str(), "top-up bar to %d", &toX)) << output;
     std::vector<uint8_t> rgba;
     unsigned width = 0, height = 0;
+    // No notice is left over the top-up screen when it is shot.
+    EXPECT_EQ("top-up shot popups 0", ShopsLine(output, "top-up shot popups")) << output;
     ASSERT_TRUE(ReadPng(bundle + "/home/Documents/topup.png", rgba, width, height)) << output;
     const int filled = ShopsLitPixels(rgba, width, height, fromX + (toX - fromX) * 3 / 10, barY, 4);
     const int empty = ShopsLitPixels(rgba, width, height, fromX + (toX - fromX) * 85 / 100, barY, 4);
