@@ -1102,7 +1102,7 @@ TEST(PlayerShops, TheAreasScreensAreReachedByTapsFromHomeAndShowTheWorldsContent
         "tap Detail", "wait ItemInfoPopup", "iteminfo", "text Experience", "shot area_item_detail", "tap Close", "gone ItemInfoPopup", "tap Close",
         "wait StrengthenScreen", "tap Back", "wait CardMenu", "tap Sell", "wait SellScreen", "text CaptionE", "shot area_sell",
         "tap Back", "wait CardMenu", "tap Advance", "wait AdvancePicker", "wait view0", "seen Fire Knight", "seen Picked 0/1", "shot area_advance", "tap view0",
-        "seen Picked 1/1", "shot area_advance_picked", "tap Confirm", "wait CardMenu", "tap Evolve",
+        "seen Picked 1/1", "rect view0", "shot area_advance_picked", "tap Confirm", "wait CardMenu", "tap Evolve",
         "wait EvolveScreen", "shot area_evolve", "tap Back", "wait CardMenu", "tap Close", "wait MenuHubScreen",
         // The draw's points card shop again, after the strengthen (the card
         // bought joins the cards the strengthen picker lists): its first
@@ -1180,6 +1180,13 @@ TEST(PlayerShops, TheAreasScreensAreReachedByTapsFromHomeAndShowTheWorldsContent
         EXPECT_LE(name.right, frame.right - 2) << lines;
         EXPECT_GE(name.top, frame.top) << lines;
         EXPECT_LE(name.bottom, frame.bottom) << lines;
+    }
+    // The advance picker's one card is the carousel's centred card, drawn
+    // at full size (its tile 110 wide), not at the halved size of its
+    // neighbours.
+    {
+        const ScreenRect centred = ProbeRect(output, "SocialWalk", "view0");
+        EXPECT_GE(centred.right - centred.left, 100) << ProbeLine(output, "SocialWalk", "rect view0");
     }
     // The sell screen captions the player's balance with its currency, the
     // gems.
