@@ -167,7 +167,7 @@ TEST(PlayerShops, TheShopScreensListChooseAndBuyWithTheServersBalances)
     EXPECT_EQ("buy without a pick popups +1", ShopsLine(output, "buy without")) << output;
     EXPECT_NE(std::string::npos, output.find("ShopNotice: shop.choose.first")) << output;
     EXPECT_EQ("form defaults Enter an amount | Card number | Card password", ShopsLine(output, "form defaults")) << output;
-    EXPECT_EQ("card purchase answered popups +1", ShopsLine(output, "card purchase answered")) << output;
+    EXPECT_EQ("card purchase answered notice pay.ok!", ShopsLine(output, "card purchase answered")) << output;
     // The card purchase went once, with both codes, which no log line holds.
     EXPECT_EQ(1u, ShopsRequests(peer, "CardPurchasePath")) << ReadText(peer.state + "/requests.jsonl");
     EXPECT_EQ(std::string::npos, output.find("918273")) << output;
@@ -198,6 +198,8 @@ TEST(PlayerShops, TheShopScreensListChooseAndBuyWithTheServersBalances)
     ASSERT_EQ(1, std::sscanf(ShopsLine(output, "top-up bar to").c_str(), "top-up bar to %d", &toX)) << output;
     std::vector<uint8_t> rgba;
     unsigned width = 0, height = 0;
+    // No notice is left over the top-up screen when it is shot.
+    EXPECT_EQ("top-up shot popups 0", ShopsLine(output, "top-up shot popups")) << output;
     ASSERT_TRUE(ReadPng(bundle + "/home/Documents/topup.png", rgba, width, height)) << output;
     const int filled = ShopsLitPixels(rgba, width, height, fromX + (toX - fromX) * 3 / 10, barY, 4);
     const int empty = ShopsLitPixels(rgba, width, height, fromX + (toX - fromX) * 85 / 100, barY, 4);
@@ -1120,7 +1122,7 @@ TEST(PlayerShops, TheAreasScreensAreReachedByTapsFromHomeAndShowTheWorldsContent
         "tap Detail", "wait ItemInfoPopup", "iteminfo", "text Experience", "shot area_item_detail", "tap Close", "gone ItemInfoPopup", "tap Close",
         "wait StrengthenScreen", "tap Back", "wait CardMenu", "tap Sell", "wait SellScreen", "text CaptionE", "shot area_sell",
         "tap Back", "wait CardMenu", "tap Advance", "wait AdvancePicker", "wait view0", "seen Fire Knight", "seen Picked 0/1", "shot area_advance", "tap view0",
-        "seen Picked 1/1", "shot area_advance_picked", "tap Confirm", "wait CardMenu", "tap Evolve",
+        "seen Picked 1/1", "rect view0", "shot area_advance_picked", "tap Confirm", "wait CardMenu", "tap Evolve",
         "wait EvolveScreen", "shot area_evolve", "tap Back", "wait CardMenu", "tap Close", "wait MenuHubScreen",
         // The draw's points card shop again, after the strengthen (the card
         // bought joins the cards the strengthen picker lists): its first
@@ -1198,6 +1200,13 @@ TEST(PlayerShops, TheAreasScreensAreReachedByTapsFromHomeAndShowTheWorldsContent
         EXPECT_LE(name.right, frame.right - 2) << lines;
         EXPECT_GE(name.top, frame.top) << lines;
         EXPECT_LE(name.bottom, frame.bottom) << lines;
+    }
+    // The advance picker's one card is the carousel's centred card, drawn
+    // at full size (its tile 110 wide), not at the halved size of its
+    // neighbours.
+    {
+        const ScreenRect centred = ProbeRect(output, "SocialWalk", "view0");
+        EXPECT_GE(centred.right - centred.left, 100) << ProbeLine(output, "SocialWalk", "rect view0");
     }
     // The sell screen captions the player's balance with its currency, the
     // gems.

@@ -340,7 +340,9 @@ TEST(PlayerStrengthen, TheRulesHoldAndACardIsStrengthenedWithThreeMaterialsThenT
     EXPECT_EQ("strengthen screen waited: covered at open True then uncovered True flag 1", line("strengthen screen waited"));
     EXPECT_EQ("strengthen screen closed: flag 1", line("strengthen screen closed"));
     EXPECT_EQ("ready before the target tap True hit PickTarget", line("ready before the target tap"));
-    EXPECT_EQ("picker 0 lists t1 at 320,480=view0 back Back", line("picker 0 lists").substr(0, 44));
+    // The centred card is drawn at full size and lifted 15 above its
+    // neighbours' line.
+    EXPECT_EQ("picker 0 lists t1 at 320,465=view0 back Back", line("picker 0 lists").substr(0, 44));
     // Each choice and close in the frame after the tap's release.
     EXPECT_EQ("picker 0 chose t1 at frame " + std::to_string(taps[1].first + 2), line("picker 0 chose"));
     EXPECT_EQ("picker 0 closed with t1 frame " + std::to_string(taps[2].first + 2), line("picker 0 closed"));
@@ -348,7 +350,7 @@ TEST(PlayerStrengthen, TheRulesHoldAndACardIsStrengthenedWithThreeMaterialsThenT
     // The target's view from the kit stands in the target slot, and the
     // result screen shows one copy of the strengthened card.
     EXPECT_EQ("target view target_t1 of t1 under the slot True", line("target view"));
-    EXPECT_EQ("picker 1 lists m3,m2,m1 at 320,480=view0 456,480=view1 592,480=view2 back Back", line("picker 1 lists").substr(0, 78));
+    EXPECT_EQ("picker 1 lists m3,m2,m1 at 320,465=view0 456,480=view1 592,480=view2 back Back", line("picker 1 lists").substr(0, 78));
     EXPECT_EQ("picker 1 closed with m3,m2,m1 frame " + std::to_string(taps[7].first + 2), line("picker 1 closed"));
     EXPECT_EQ("materials m3|m2|m1 fee 1520 precious m3", line("materials ").substr(0, 39));
     // The kit's material list shows one picked tile per material.

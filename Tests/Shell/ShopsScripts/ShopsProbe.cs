@@ -88,6 +88,19 @@ public class ShopsProbe : MonoBehaviour
 
     static int Popups() { return ScreenStack.Instance().popupQueue.Count; }
 
+    // Whether a message popup with this text key waits in the popup queue.
+    static bool MessageQueued(string key)
+    {
+        foreach (GameObject popup in ScreenStack.Instance().popupQueue)
+        {
+            TwoLabelPanel message = popup != null ? popup.GetComponentInChildren<TwoLabelPanel>() : null;
+            GameTextLabel first = message != null && message.firstLabelObject != null ? message.firstLabelObject.GetComponent<GameTextLabel>() : null;
+            if (first != null && first.textKey == key)
+                return true;
+        }
+        return false;
+    }
+
     // Closes the notices the earlier checks left open, front first, so that
     // the next popup is the one shown.
     static void ClearPopups()
@@ -115,23 +128,27 @@ public class ShopsProbe : MonoBehaviour
             yield return null;
     }
 
-    // Confirms the notices shown, and any that come within ten frames after
-    // (a late answer's notice and its dim sheet would cover the screen a shot
-    // is for), then waits out the screen stack's transition.
+    // Confirms the message popups queued, front first, and any that come
+    // within ten frames after (a late answer's notice and its dim sheet
+    // would cover the screen a shot is for), then waits out the screen
+    // stack's transition. A confirmation the stack refuses leaves the popup
+    // at the front, where it is confirmed again on the next frame.
     IEnumerator AnswerMessagesUntilQuiet()
     {
-        var confirmed = new System.Collections.Generic.HashSet<TwoLabelPanel>();
+        ScreenStack stack = ScreenStack.Instance();
         for (int quiet = 0, frames = 0; quiet < 10 && frames < 600; ++quiet, ++frames)
         {
-            bool answered = false;
-            foreach (TwoLabelPanel message in FindObjectsOfType(typeof(TwoLabelPanel)))
-                if (message.gameObject.activeInHierarchy && confirmed.Add(message))
-                {
-                    message.OnConfirm();
-                    answered = true;
-                }
-            if (answered)
+            for (int i = 0; i < 20 && stack.popupQueue.Count > 0; ++i)
+            {
+                GameObject front = stack.popupQueue.Peek();
+                TwoLabelPanel message = front != null ? front.GetComponentInChildren<TwoLabelPanel>() : null;
+                if (message == null)
+                    break;
+                message.OnConfirm();
                 quiet = -1;
+                if (stack.popupQueue.Count > 0 && stack.popupQueue.Peek() == front)
+                    break;
+            }
             yield return null;
         }
         yield return StartCoroutine(Until(ProbeSteps.TransitionEnded));
@@ -261,10 +278,13 @@ public class ShopsProbe : MonoBehaviour
         amount.SetText("50");
         code1.SetText("918273");
         code2.SetText("645321");
-        popups = Popups();
+        // The card's answer comes from the server some frames later: its own
+        // notice is waited for, as a count of popups is also met by the
+        // wrong forms' late notices and the answer's notice would then open
+        // over a later screen.
         panel.SubmitCard();
-        yield return StartCoroutine(Until(() => Popups() > popups));
-        Log("card purchase answered popups +" + (Popups() - popups));
+        yield return StartCoroutine(Until(() => MessageQueued(Sh.CardDone)));
+        Log("card purchase answered notice " + Sh.CardDone);
         shop.selectedItem = -1;
         panel.SubmitCard();
         Log("card form without a pick refused");
@@ -297,6 +317,7 @@ public class ShopsProbe : MonoBehaviour
         LogAt("top-up level icon at", topUp.levelIcon.transform.position);
         LogAt("top-up next icon at", topUp.nextLevelIcon.transform.position);
         yield return StartCoroutine(AnswerMessagesUntilQuiet());
+        Log("top-up shot popups " + Popups());
         yield return StartCoroutine(Shot("topup.png"));
 
         yield return StartCoroutine(TopUpList(topUp));
