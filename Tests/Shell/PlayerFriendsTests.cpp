@@ -1035,7 +1035,7 @@ TEST(PlayerFriends, TheTerritoryAndItsSidesAreReachedByTapsFromHomeByALevel18Pla
         "wait ServerNoticePopup;tap OK;wait HomeScreen;tap Territory;wait FeatureMenu;tap Territory;wait TerritoryMapScreen;"
         "wait Balance;text Name;text Balance;text Caption;shot territory_map;tap Toggle;wait Exit;wait FinishNow;wait Sides;"
         "rect Sides;shot territory_menu;tap FinishNow;wait LabelHolder;text Message;rect Yes;shot territory_finish;tap No;"
-        "gone LabelHolder;tap Sides;wait SideOverviewScreen;wait Detail;seen North 1;rect Caption;rect Detail;shot territory_sides;"
+        "gone LabelHolder;tap Sides;wait SideOverviewScreen;wait Detail;seen North 1;seen 162;rect Caption;rect Detail;shot territory_sides;"
         "tap Detail;wait SideMembersPopup;seen North 2;shot territory_members;tap Close;gone SideMembersPopup;tap Close;"
         "wait TerritoryMapScreen;tap Back;wait FeatureMenu;tap Close;wait HomeScreen",
         &bundle);
@@ -1045,10 +1045,11 @@ TEST(PlayerFriends, TheTerritoryAndItsSidesAreReachedByTapsFromHomeByALevel18Pla
                              "tap 6 wait TerritoryMapScreen -> ok top territory_map", "tap 12 tap Toggle -> hits Toggle",
                              "tap 18 tap FinishNow -> hits FinishNow", "tap 19 wait LabelHolder -> ok", "tap 23 tap No -> hits No",
                              "tap 24 gone LabelHolder -> ok top territory_map", "tap 25 tap Sides -> hits Sides top side_overview",
-                             "tap 28 seen North 1 -> ok top side_overview", "tap 32 tap Detail -> hits Detail top side_members",
-                             "tap 34 seen North 2 -> ok", "tap 36 tap Close -> hits Close top side_overview",
-                             "tap 38 tap Close -> hits Close top territory_map", "tap 40 tap Back -> hits Back top events",
-                             "tap 42 tap Close -> hits Close", "tap 43 wait HomeScreen -> ok top home"})
+                             "tap 28 seen North 1 -> ok top side_overview", "tap 29 seen 162 -> ok top side_overview",
+                             "tap 33 tap Detail -> hits Detail top side_members",
+                             "tap 35 seen North 2 -> ok", "tap 37 tap Close -> hits Close top side_overview",
+                             "tap 39 tap Close -> hits Close top territory_map", "tap 41 tap Back -> hits Back top events",
+                             "tap 43 tap Close -> hits Close", "tap 44 wait HomeScreen -> ok top home"})
         EXPECT_NE(std::string::npos, output.find(std::string("SocialWalk ") + step)) << step << "\n" << output;
     // The world's record on the map: the player's role and the gems the
     // world's player has earned, the first plot's name.
