@@ -183,6 +183,7 @@ TEST(PlayerFriends, TheFriendListRequestsProfileAndMailboxActAtThePeerByScripted
     EXPECT_EQ("refused read unread 1 state mail_new profile 1", ProbeLine(output, kFriendsProbe, "refused read")) << output;
     EXPECT_EQ("all read unread 0 profile 0", ProbeLine(output, kFriendsProbe, "all read")) << output;
     EXPECT_EQ("compose panel True receiver input True", ProbeLine(output, kFriendsProbe, "compose panel")) << output;
+    EXPECT_EQ("compose frame typing False 100 left True 0", ProbeLine(output, kFriendsProbe, "compose frame")) << output;
     EXPECT_EQ("composed sent True", ProbeLine(output, kFriendsProbe, "composed")) << output;
 
     // The peer's records: the claim, the gift, the new friend, the request
