@@ -287,6 +287,7 @@ TEST(PlayerFriends, TheSettingsSwitchesSurviveARestartAndARenameIsCheckedHereAnd
     const std::string first = RunFriendsProbe(peer, "settings", "", "", 4000, "", &bundle);
     ASSERT_NE(std::string::npos, first.find("FriendsProbe done")) << first;
     EXPECT_EQ("switches first sw_on_a/sw_on_b sw_on_a/sw_on_b sw_on_a/sw_on_b hint False", ProbeLine(first, kFriendsProbe, "switches")) << first;
+    EXPECT_EQ("switch sides [On][Off]", ProbeLine(first, kFriendsProbe, "switch sides")) << first;
     EXPECT_EQ("cells 000000=0 1_3_0000000101=101 2_2_0000000102=-/frame_t2 99_4_0000000104=-/frame_t99", ProbeLine(first, kFriendsProbe, "cells"))
         << first;
     EXPECT_EQ("unowned tap portrait 0", ProbeLine(first, kFriendsProbe, "unowned tap"));

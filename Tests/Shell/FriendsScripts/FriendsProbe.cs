@@ -401,6 +401,9 @@ public class FriendsProbe : MonoBehaviour
         yield return StartCoroutine(Until(() => (settings = Find<PlayerSettingsScreen>()) != null && ProbeSteps.TransitionEnded()));
         yield return null;
         Log("switches " + (second ? "second" : "first") + " " + SwitchImages(settings) + " hint " + settings.hiddenOnStart.gameObject.activeSelf);
+        // Each switch's two sides carry their names, the kit's texts.
+        Log("switch sides [" + settings.switch1OnImage.GetComponentInChildren<GameTextLabel>().GetText() + "][" +
+            settings.switch3OffImage.GetComponentInChildren<GameTextLabel>().GetText() + "]");
         if (second)
         {
             Log("done");
