@@ -470,6 +470,10 @@ TEST(PlayerFriends, TwoPlayersInOneWorldChatBefriendEachOtherAndShareAGroup)
     EXPECT_EQ("home True chat True name Sable", ProbeLine(ann, probe, "home")) << ann;
     EXPECT_EQ("home True chat True name Borin", ProbeLine(bo, probe, "home")) << bo;
 
+    // The other process sends its line as a player does: into the entry of
+    // home's chat panel, whose Send sends it and empties the entry.
+    EXPECT_EQ("chat shown True", ProbeLine(bo, probe, "chat shown")) << bo;
+    EXPECT_EQ("chat send hits Send entry []", ProbeLine(bo, probe, "chat send")) << bo;
     // The chat line from the other process, the popup over it and its taps.
     EXPECT_EQ("line from Borin hello from Borin sender Borin", ProbeLine(ann, probe, "line from")) << ann;
     EXPECT_EQ("actions True name [Borin] labels [Add as friend] [Private chat] [Player card] [Close]",
