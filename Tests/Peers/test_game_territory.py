@@ -142,6 +142,24 @@ class TerritoryTest(unittest.TestCase):
         t2.after_battle("FightMap", [], won, battles)
         self.assertEqual("2", t2.plots["7"][self.t["PlotOwner"]])
 
+    def test_the_side_figures_are_the_sides_plots_and_follow_a_won_plot(self):
+        t = self.territory()
+        def figures(answer):
+            data = answer["data"]
+            return data[self.t["EntryValues"]], data[self.t["SharedValues"]]
+        values, shared = figures(t.answer("SideBoard", []))
+        # Side 2 holds plots 2, 6, 12, 17, 22, 27 and 32 of the kit's map:
+        # their count, its stock on them, its own count, its ready figure and
+        # their capacity.
+        self.assertEqual(["7", "172", "8", "30", "700"], values[1])
+        self.assertEqual(4, len(values))
+        self.assertEqual(["41", "33"], shared, "the board's number and the map's plots")
+        held = sum(int(v[0]) for v in values)
+        self.assertEqual(33 - sum(1 for n in t.plots.values() if n[self.t["PlotOwner"]] == "5"), held, "the unowned plots count for no side")
+        # Plot 7 (owner 5, side 2's stock 28 on it) won by the player's side.
+        t.after_battle("FightMap", [], {"data": {PROTOCOL["Battle"]["ResultMember"]: "1"}}, FakeBattles())
+        self.assertEqual(["8", "200", "8", "30", "800"], figures(t.answer("SideBoard", []))[0][1])
+
     def test_the_offer_takes_amounts_between_the_minimum_and_the_balance(self):
         t = self.territory(balance=250)
         card, amount = self.t["OfferCard"], self.t["PickerAmount"]

@@ -187,6 +187,7 @@ TEST(PlayerFriends, TheFriendListRequestsProfileAndMailboxActAtThePeerByScripted
     EXPECT_EQ("refused read unread 1 state mail_new profile 1", ProbeLine(output, kFriendsProbe, "refused read")) << output;
     EXPECT_EQ("all read unread 0 profile 0", ProbeLine(output, kFriendsProbe, "all read")) << output;
     EXPECT_EQ("compose panel True receiver input True", ProbeLine(output, kFriendsProbe, "compose panel")) << output;
+    EXPECT_EQ("compose frame typing False 100 left True 0", ProbeLine(output, kFriendsProbe, "compose frame")) << output;
     EXPECT_EQ("composed sent True", ProbeLine(output, kFriendsProbe, "composed")) << output;
 
     // The peer's records: the claim, the gift, the new friend, the request
@@ -292,6 +293,7 @@ TEST(PlayerFriends, TheSettingsSwitchesSurviveARestartAndARenameIsCheckedHereAnd
     const std::string first = RunFriendsProbe(peer, "settings", "", "", 4000, "", &bundle);
     ASSERT_NE(std::string::npos, first.find("FriendsProbe done")) << first;
     EXPECT_EQ("switches first sw_on_a/sw_on_b sw_on_a/sw_on_b sw_on_a/sw_on_b hint False", ProbeLine(first, kFriendsProbe, "switches")) << first;
+    EXPECT_EQ("switch sides [On][Off]", ProbeLine(first, kFriendsProbe, "switch sides")) << first;
     EXPECT_EQ("cells 000000=0 1_3_0000000101=101 2_2_0000000102=-/frame_t2 99_4_0000000104=-/frame_t99", ProbeLine(first, kFriendsProbe, "cells"))
         << first;
     EXPECT_EQ("unowned tap portrait 0", ProbeLine(first, kFriendsProbe, "unowned tap"));
@@ -474,6 +476,10 @@ TEST(PlayerFriends, TwoPlayersInOneWorldChatBefriendEachOtherAndShareAGroup)
     EXPECT_EQ("home True chat True name Sable", ProbeLine(ann, probe, "home")) << ann;
     EXPECT_EQ("home True chat True name Borin", ProbeLine(bo, probe, "home")) << bo;
 
+    // The other process sends its line as a player does: into the entry of
+    // home's chat panel, whose Send sends it and empties the entry.
+    EXPECT_EQ("chat shown True", ProbeLine(bo, probe, "chat shown")) << bo;
+    EXPECT_EQ("chat send hits Send entry []", ProbeLine(bo, probe, "chat send")) << bo;
     // The chat line from the other process, the popup over it and its taps.
     EXPECT_EQ("line from Borin hello from Borin sender Borin", ProbeLine(ann, probe, "line from")) << ann;
     EXPECT_EQ("actions True name [Borin] labels [Add as friend] [Private chat] [Player card] [Close]",
@@ -1048,7 +1054,7 @@ TEST(PlayerFriends, TheTerritoryAndItsSidesAreReachedByTapsFromHomeByALevel18Pla
         "wait ServerNoticePopup;tap OK;wait HomeScreen;tap Territory;wait FeatureMenu;tap Territory;wait TerritoryMapScreen;"
         "wait Balance;text Name;text Balance;text Caption;shot territory_map;tap Toggle;wait Exit;wait FinishNow;wait Sides;"
         "rect Sides;shot territory_menu;tap FinishNow;wait LabelHolder;text Message;rect Yes;shot territory_finish;tap No;"
-        "gone LabelHolder;tap Sides;wait SideOverviewScreen;wait Detail;seen North 1;rect Caption;rect Detail;shot territory_sides;"
+        "gone LabelHolder;tap Sides;wait SideOverviewScreen;wait Detail;seen North 1;seen 162;rect Caption;rect Detail;shot territory_sides;"
         "tap Detail;wait SideMembersPopup;seen North 2;shot territory_members;tap Close;gone SideMembersPopup;tap Close;"
         "wait TerritoryMapScreen;tap Back;wait FeatureMenu;tap Close;wait HomeScreen",
         &bundle);
@@ -1058,10 +1064,11 @@ TEST(PlayerFriends, TheTerritoryAndItsSidesAreReachedByTapsFromHomeByALevel18Pla
                              "tap 6 wait TerritoryMapScreen -> ok top territory_map", "tap 12 tap Toggle -> hits Toggle",
                              "tap 18 tap FinishNow -> hits FinishNow", "tap 19 wait LabelHolder -> ok", "tap 23 tap No -> hits No",
                              "tap 24 gone LabelHolder -> ok top territory_map", "tap 25 tap Sides -> hits Sides top side_overview",
-                             "tap 28 seen North 1 -> ok top side_overview", "tap 32 tap Detail -> hits Detail top side_members",
-                             "tap 34 seen North 2 -> ok", "tap 36 tap Close -> hits Close top side_overview",
-                             "tap 38 tap Close -> hits Close top territory_map", "tap 40 tap Back -> hits Back top events",
-                             "tap 42 tap Close -> hits Close", "tap 43 wait HomeScreen -> ok top home"})
+                             "tap 28 seen North 1 -> ok top side_overview", "tap 29 seen 162 -> ok top side_overview",
+                             "tap 33 tap Detail -> hits Detail top side_members",
+                             "tap 35 seen North 2 -> ok", "tap 37 tap Close -> hits Close top side_overview",
+                             "tap 39 tap Close -> hits Close top territory_map", "tap 41 tap Back -> hits Back top events",
+                             "tap 43 tap Close -> hits Close", "tap 44 wait HomeScreen -> ok top home"})
         EXPECT_NE(std::string::npos, output.find(std::string("SocialWalk ") + step)) << step << "\n" << output;
     // The world's record on the map: the player's role and the gems the
     // world's player has earned, the first plot's name.

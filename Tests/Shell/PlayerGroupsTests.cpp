@@ -533,7 +533,7 @@ TEST(PlayerGroups, TheRewardsAndSettingsTabsAndTheLevelUpgradeAreWalkedByTapsInT
     const std::string steps =
         "wait ServerNoticePopup;tap OK;wait HomeScreen;tap Hub;wait ScreenG;tap ScreenG;wait group_row__0;tap TabCreate;"
         "wait KindButtnB;tap Name;type Lantern;release;tap KindButtnB;tap Create;wait Yes;tap Yes;gone Yes;tap TabList;tap Back;"
-        "wait ScreenG;tap ScreenG;wait GroupInfoPanel;wait Back;shot group_info;"
+        "wait ScreenG;tap ScreenG;wait GroupInfoPanel;wait Back;seen Applications;seen Daily action;shot group_info;"
         "tap TabRewards;wait RewardClaimRow;text Name;text Desc;rect 0;shot group_rewards;"
         "tap TabSettings;wait GroupSettingsPanel;tap First;type Evening raids;release;tap Second;type Level ten and up;release;"
         "rect First;shot group_settings;tap Submit;wait Body;text Body;tap OK;gone Body;"
@@ -543,7 +543,8 @@ TEST(PlayerGroups, TheRewardsAndSettingsTabsAndTheLevelUpgradeAreWalkedByTapsInT
     const std::string output = RunWorldWalk(world, "veteran", "Sable", steps, &bundle);
     ASSERT_NE(std::string::npos, output.find("SocialWalk done")) << output;
     const char* const probe = "SocialWalk";
-    for (const char* step : {"tap TabRewards -> hits TabRewards top GroupsHub", "wait RewardClaimRow -> ok",
+    // The information panel names its figures and the leader's buttons.
+    for (const char* step : {"seen Applications -> ok", "seen Daily action -> ok", "tap TabRewards -> hits TabRewards top GroupsHub", "wait RewardClaimRow -> ok",
                              "tap TabSettings -> hits TabSettings", "type Evening raids -> typed into First [Evening raids]",
                              "tap Submit -> hits Submit", "tap TabInfo -> hits TabInfo", "tap LevelUp -> hits LevelUp",
                              "wait LevelUpgradePopup -> ok", "gone Upgrade -> ok", "tap Close -> hits Close"})

@@ -130,10 +130,14 @@ TEST(PlayerTerritory, TheMapTakesAPlotByAFightWhileAPushChangesAnotherAndChanges
     // The side board, overview and members popup filled from the peer's
     // answer: emblems by code, names, member counts (none listed counts 0),
     // the own side's marker and one row per member.
+    // The second side's figures are the world's: its eight plots (plot 7
+    // taken by the fight above), its stock on them, its count, its ready
+    // figure and their capacity; shared by all panels, the board's number and
+    // the map's 33 plots.
     EXPECT_EQ("side board codes 1 2 3 4 emblems embl_side1 embl_side2 embl_side3 embl_side4 names North East South West counts 2 3 4 0 header Sides",
               ProbeLine(output, kTerritoryProbe, "side board")) << output;
-    EXPECT_EQ("side overview markers own_side_off own_side own_side_off own_side_off emblems ov_embl_1 ov_embl_2 ov_embl_3 ov_embl_4 top East 1 East 2 East 3 first 10 11 12 "
-              "further 13 14 shared a b caption East",
+    EXPECT_EQ("side overview markers own_side_off own_side own_side_off own_side_off emblems ov_embl_1 ov_embl_2 ov_embl_3 ov_embl_4 top East 1 East 2 East 3 first 8 200 8 "
+              "further 30 800 shared 41 33 caption East",
               ProbeLine(output, kTerritoryProbe, "side overview")) << output;
     EXPECT_EQ("side members rows 3 emblem mem_embl_2 title Sides first 1 East 1 100 icon_1 markup False", ProbeLine(output, kTerritoryProbe, "side members rows")) << output;
     EXPECT_EQ("side members closed True", ProbeLine(output, kTerritoryProbe, "side members closed")) << output;

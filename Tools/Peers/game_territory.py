@@ -303,8 +303,19 @@ class Territory:
             if k != "4":
                 entry[t["SideMembers"]] = members
             entries.append(entry)
+        # Each side's figures from the territory's state: the plots it holds,
+        # its stock on them, its own count, its ready figure and the capacity
+        # of its plots; shared by all four, the board's number and the plots
+        # of the map.
+        values = []
+        for k in SIDES:
+            held = [n for n in self.plots.values() if str(n[t["PlotOwner"]]) == k]
+            stock = sum(int(n[t["PlotStock"]].get(k, 0)) for n in held)
+            ready = self.ready.get(k, {}).get(t["ReadyMember"], 0)
+            values.append([str(v) for v in (len(held), stock, self.sides.get(k, 0), ready,
+                                            sum(int(n[t["PlotCapacity"]]) for n in held))])
         return {t["SideEntries"]: entries, t["SideHeader"]: "Sides", t["OwnSide"]: str(self.side),
-                t["SharedValues"]: ["a", "b"], t["EntryValues"]: [[str(i * 10 + j) for j in range(5)] for i in range(4)]}
+                t["SharedValues"]: [str(self.board_number), str(len(self.plots))], t["EntryValues"]: values}
 
     def route_CardOffer(self, values):
         t, o = self.t, self.offer

@@ -363,6 +363,16 @@ public class FriendsProbe : MonoBehaviour
         GameObject composer = compose != null ? compose.gameObject : null;
         yield return null;
         Log("compose panel " + (compose != null) + " receiver input " + (compose != null && compose.receiverInput != null));
+        // While the receiver is typed the content's frame steps aside (hidden,
+        // lifted); it is back in its place once the receiver loses the focus.
+        compose.receiverInput.SetSelected(true);
+        yield return null;
+        yield return null;
+        string typing = compose.shiftedWidget.enabled + " " + compose.shiftedWidget.transform.localPosition.y;
+        compose.receiverInput.SetSelected(false);
+        yield return null;
+        yield return null;
+        Log("compose frame typing " + typing + " left " + compose.shiftedWidget.enabled + " " + compose.shiftedWidget.transform.localPosition.y);
         compose.receiverInput.SetText("Bob");
         compose.contentInput.SetText("see you <b>soon</b>");
         compose.Send();
@@ -394,6 +404,9 @@ public class FriendsProbe : MonoBehaviour
         yield return StartCoroutine(Until(() => (settings = Find<PlayerSettingsScreen>()) != null && ProbeSteps.TransitionEnded()));
         yield return null;
         Log("switches " + (second ? "second" : "first") + " " + SwitchImages(settings) + " hint " + settings.hiddenOnStart.gameObject.activeSelf);
+        // Each switch's two sides carry their names, the kit's texts.
+        Log("switch sides [" + settings.switch1OnImage.GetComponentInChildren<GameTextLabel>().GetText() + "][" +
+            settings.switch3OffImage.GetComponentInChildren<GameTextLabel>().GetText() + "]");
         if (second)
         {
             Log("done");

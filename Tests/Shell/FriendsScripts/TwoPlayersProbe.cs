@@ -385,12 +385,20 @@ public class TwoPlayersProbe : MonoBehaviour
 
     IEnumerator Second(HomeScreen home, string other)
     {
-        // Hello in the world channel until the other player's request is in.
+        // Hello in the world channel until the other player's request is in:
+        // the line goes into the entry of home's chat panel (shown over home
+        // by then) and the panel's Send sends it, as a player sends one.
+        ChatScreen chat = home.chat;
+        Log("chat shown " + chat.isShown);
         string otherId = null;
+        string sendTap = "";
         System.Diagnostics.Stopwatch clock = System.Diagnostics.Stopwatch.StartNew();
         while (otherId == null && clock.Elapsed.TotalSeconds < WaitSeconds)
         {
-            ChatCenter.Instance().SendToWorld(Hello);
+            chat.input.SetText(Hello);
+            string tap = TapThrough(chat.transform.Find("Send"));
+            if (sendTap.Length == 0)
+                sendTap = tap + " entry [" + chat.input.GetText() + "]";
             yield return StartCoroutine(Ask(ProtocolNames.Paths.FriendRequests));
             otherId = IdOf(ListIn(F.RequestMember), other);
             for (int i = 0; i < 40 && otherId == null; ++i)
@@ -399,6 +407,7 @@ public class TwoPlayersProbe : MonoBehaviour
                 yield return null;
             }
         }
+        Log("chat send " + sendTap);
         Log("request from " + other + " " + (otherId != null));
 
         // The friend table as the friend list loads it, then the request

@@ -523,11 +523,10 @@ public class GroupsProbe : MonoBehaviour
 
         // The text dialog: an empty text does nothing, a banned word gives
         // the notice, a good text is sent once however often it is tapped.
-        GameObject textObject = new GameObject("Text Dialog");
+        // The kit's dialog, as its prefab stands.
+        GameObject textObject = Instantiate(AssetLoader.LoadResource("screens/groups/dialogs/text_dialog", typeof(GameObject))) as GameObject;
         textObject.transform.parent = hub.transform;
-        GroupTextDialog textDialog = textObject.AddComponent<GroupTextDialog>();
-        textDialog.textInput = new GameObject("Text");
-        textDialog.textInput.AddComponent<UITextWidget>();
+        GroupTextDialog textDialog = textObject.GetComponent<GroupTextDialog>();
         textDialog.Show("", 3);
         textDialog.Confirm();
         yield return null;
@@ -551,12 +550,10 @@ public class GroupsProbe : MonoBehaviour
 
         // The rename: a backslash is refused; a good name goes to the peer
         // and is told to the screens.
-        GameObject renameObject = new GameObject("Rename");
+        // The information panel's own rename dialog, from its prefab.
+        GameObject renameObject = Instantiate(hub.infoPanel.GetComponent<GroupInfoPanel>().renamePrefab) as GameObject;
         renameObject.transform.parent = hub.transform;
-        GroupRenameDialog rename = renameObject.AddComponent<GroupRenameDialog>();
-        rename.currentNameLabel = new GameObject("Current").AddComponent<UITextWidget>();
-        rename.nameText = new GameObject("Typed").AddComponent<UITextWidget>();
-        rename.nameInputField = new GameObject("Input").AddComponent<UITextEntry>();
+        GroupRenameDialog rename = renameObject.GetComponent<GroupRenameDialog>();
         rename.Show(hub.gameObject);
         Log("rename current [" + rename.currentNameLabel.Text + "] limit " + rename.nameInputField.maxLength);
         rename.nameText.Text = "Wolves\\2";
@@ -582,15 +579,11 @@ public class GroupsProbe : MonoBehaviour
         for (int i = 1; i <= 10; ++i)
             rows += (i > 1 ? ", " : "") + "\"" + i + "\": {\"cost\": \"" + (i * 10) + "\", \"bonus_\": \"1\", \"member_cap\": \"2\", \"perks\": \"3\"}";
         GameConstants.Use(new GameConstants(JsonText.Parse("{\"" + G.LevelTable + "\": {" + rows + "}}")));
-        GameObject levelObject = new GameObject("Level Popup");
-        LevelUpgradePopup levels = levelObject.AddComponent<LevelUpgradePopup>();
-        levels.currentImage = new GameObject("Current");
-        levels.currentImage.AddComponent<UIImageWidget>();
-        levels.nextImage = new GameObject("Next");
-        levels.nextImage.AddComponent<UIImageWidget>();
-        levels.upgradeButton = new GameObject("Upgrade");
-        levels.rowLabel = new GameObject("Row");
-        GameTextLabel rowText = levels.rowLabel.AddComponent<GameTextLabel>();
+        // The information panel's own level popup, from its prefab.
+        GameObject levelObject = Instantiate(hub.infoPanel.GetComponent<GroupInfoPanel>().levelPopupPrefab) as GameObject;
+        levelObject.transform.parent = hub.transform;
+        LevelUpgradePopup levels = levelObject.GetComponent<LevelUpgradePopup>();
+        GameTextLabel rowText = levels.rowLabel.GetComponent<GameTextLabel>();
         levels.Setup(JsonText.Parse("{\"" + G.OwnGroup + "\": {\"" + G.Level + "\": \"9\"}}"), null, hub.gameObject, "embl_1");
         string at9 = Picture(levels.currentImage) + " " + Picture(levels.nextImage) + " button " + Shown(levels.upgradeButton) + " cost " +
                      rowText.formatArgs[0];
