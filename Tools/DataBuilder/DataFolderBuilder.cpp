@@ -91,6 +91,8 @@ struct Context
     const DataDescription* description = nullptr;
     // The folder the built files go to (an exported atlas's PNG goes below it).
     std::string outputFolder;
+    // The scripts that have looked their classes up (BindScriptComponent).
+    std::set<int32_t> rebuiltScripts;
     // Whether the object being made belongs to a file the build writes
     // (exported atlases are written with their file).
     bool writesExports = true;
@@ -893,8 +895,10 @@ bool BindScriptComponent(Context& c, const DescriptionFile& file, Built& b, Mono
                 if (!script)
                     continue;
                 // The script was set from its description, never loaded: it
-                // looks its class up now.
-                script->Rebuild();
+                // looks its class up now, once (its fields are all set by
+                // then), however many components run it.
+                if (c.rebuiltScripts.insert(scriptID).second)
+                    script->Rebuild();
                 behaviour.SetScript(scriptID);
                 c.where = " (" + ObjectName(*b.spec, *b.object) + ")";
                 if (scriptField && !behaviour.GetScriptClass())
@@ -1035,7 +1039,7 @@ bool BuildDataFolder(const DataDescription& description, const std::string& sour
         error = "no persistent manager";
         return false;
     }
-    Context c{sourceName, error, *manager, {}, {}, {}, {}, {}, {}, {}, &description, outputFolder, true};
+    Context c{sourceName, error, *manager, {}, {}, {}, {}, {}, {}, {}, &description, outputFolder, {}, true};
     ScriptingManagerKeeper keeper;
     for (const DescriptionFile& file : description.files)
         for (const DescriptionObject& spec : file.objects)
