@@ -18,10 +18,13 @@ struct ContentKitProbe
     // `copies` are the files (the probe's assembly and what it needs) put
     // beside the sample's assemblies; `prefab` is the probe's prefab in the
     // kit's description (up to its "end" line), placed first in the start
-    // scene; `probeAssembly` joins the kit's script assemblies.
+    // scene; `probeAssembly` joins the kit's script assemblies. A probe
+    // changes only the start scene: the data builder writes that alone, and
+    // every other file is copied from the build's kit data folder `gameData`
+    // (the same description without the probe).
     ContentKitProbe(const std::string& folderPrefix, const std::string& copies, const std::string& prefab,
                     const std::string& probeAssembly, const std::string& sampleBundle, const std::string& sourceDir,
-                    const std::string& dataBuilder)
+                    const std::string& dataBuilder, const std::string& gameData)
     {
         std::string pattern = "/tmp/" + folderPrefix + "XXXXXX";
         if (!mkdtemp(&pattern[0]))
@@ -54,8 +57,10 @@ struct ContentKitProbe
         description.insert(sceneAt + 1, prefab);
         description.insert(namesAt + names.size() - 1, ", \"" + probeAssembly + "\"");
         std::ofstream(root + "/kit/GameData.txt") << description;
-        if (std::system((dataBuilder + " -registry " + sourceDir + "/Managed/Assembly-CSharp/PROTOCOL.md " + root +
-                         "/kit/GameData.txt " + root + "/Data " + root + "/assemblies > " + root +
+        if (std::system(("mkdir -p " + root + "/Data && cp -r " + gameData + "/. " + root + "/Data/ && rm -rf " + root +
+                         "/Data/Managed && " + dataBuilder + " -registry " + sourceDir +
+                         "/Managed/Assembly-CSharp/PROTOCOL.md -only mainData " + root + "/kit/GameData.txt " + root +
+                         "/Data " + root + "/assemblies > " + root +
                          "/build.log 2>&1 && mkdir -p " + root + "/Data/Managed && cp " + managed + "/* " + root + "/Data/Managed/")
                             .c_str()) != 0)
             error = "the kit did not build";

@@ -25,7 +25,8 @@ struct GroupsBenchKit : ContentKitProbe
         : ContentKitProbe("korva-groups-bench-", GROUPS_PROBE_DLL,
                           "prefab GroupsProbe 1100\n  node \"Groups Probe\"\n    script GroupsProbe GroupsProbe.dll\n"
                           "      suite = \"bench\"\nend\n",
-                          "GroupsProbe.dll", KORVA_SAMPLE_BUNDLE, KORVA_SOURCE_DIR, KORVA_DATA_BUILDER_EXE)
+                          "GroupsProbe.dll", KORVA_SAMPLE_BUNDLE, KORVA_SOURCE_DIR, KORVA_DATA_BUILDER_EXE,
+                          KORVA_GAME_DATA)
     {
     }
 };

@@ -5,7 +5,7 @@
 // each iteration runs the player on it and reads the probe's figure lines,
 // and the benchmark's counters are the figures' means over the iterations.
 // The bench's target defines KORVA_PLAYER_PATH, KORVA_SAMPLE_BUNDLE,
-// KORVA_SOURCE_DIR and KORVA_DATA_BUILDER_EXE.
+// KORVA_SOURCE_DIR and KORVA_DATA_BUILDER_EXE (and so KORVA_GAME_DATA).
 
 #include <benchmark/benchmark.h>
 
@@ -33,7 +33,7 @@ inline ContentKitProbe& KitProbeBenchKit(const KitProbeBench& bench)
 {
     static std::unique_ptr<ContentKitProbe> kit(new ContentKitProbe(bench.folderPrefix, bench.probeFiles, bench.prefab,
                                                                     bench.probeAssembly, KORVA_SAMPLE_BUNDLE,
-                                                                    KORVA_SOURCE_DIR, KORVA_DATA_BUILDER_EXE));
+                                                                    KORVA_SOURCE_DIR, KORVA_DATA_BUILDER_EXE, KORVA_GAME_DATA));
     return *kit;
 }
 

@@ -30,7 +30,8 @@ struct PopupsBenchKit : ContentKitProbe
         : ContentKitProbe("korva-popups-bench-", POPUPS_PROBE_DLL,
                           "prefab PopupsProbe 1100\n  node \"Popups Probe\"\n    script PopupsProbe PopupsProbe.dll\n"
                           "      suite = \"bench\"\nend\n",
-                          "PopupsProbe.dll", KORVA_SAMPLE_BUNDLE, KORVA_SOURCE_DIR, KORVA_DATA_BUILDER_EXE)
+                          "PopupsProbe.dll", KORVA_SAMPLE_BUNDLE, KORVA_SOURCE_DIR, KORVA_DATA_BUILDER_EXE,
+                          KORVA_GAME_DATA)
     {
     }
 };

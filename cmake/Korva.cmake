@@ -273,14 +273,17 @@ function(korva_test target folder)
   korva_line_tables_only(${target})
   # Test sources go in larger batches than the engine's: a test file is
   # mostly GoogleTest's and the engine's headers and their templates, parsed
-  # once per batch, and at -Og little else; sixteen files a batch compile in
-  # about 25% less time than two batches of eight.
+  # once per batch, and unoptimised little else; sixteen files a batch
+  # compile in about 25% less time than two batches of eight, thirty-two in
+  # about 17% less than two of sixteen.
   set_target_properties(${target} PROPERTIES KORVA_BATCH_SIZE ${KORVA_TEST_BATCH_SIZE})
-  # Test code is compiled for a quick build, not for speed: -Og takes about
-  # 40% of -O2's compile time on a batch of test files and keeps the code
-  # debuggable. The engine under test keeps the build's optimisation (the
-  # libraries are compiled once, for the player), and so do benchmarks.
-  target_compile_options(${target} PRIVATE $<$<CONFIG:RelWithDebInfo,Release,MinSizeRel>:-Og>)
+  # Test code is compiled for a quick build, not for speed: unoptimised
+  # (-O0), a batch of test files compiles in 10-35% less time than at -Og
+  # (about 40% of -O2's), and the test processes' own code (set-up and
+  # checks) costs a few seconds of the suite's time either way. The engine
+  # under test keeps the build's optimisation (the libraries are compiled
+  # once, for the player), and so do benchmarks that time engine code.
+  target_compile_options(${target} PRIVATE $<$<CONFIG:RelWithDebInfo,Release,MinSizeRel>:-O0>)
   korva_paths_off_compile_lines(${target})
   target_compile_definitions(${target} PRIVATE
     KORVA_TEST_FIXTURES="${CMAKE_SOURCE_DIR}/Tests/${folder}"

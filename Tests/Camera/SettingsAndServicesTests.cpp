@@ -143,14 +143,14 @@ TEST_F(RenderSettingsTest, CameraAndLightFieldsAreInFileOrder)
 
 namespace
 {
-std::vector<int> s_Calls;
+std::vector<int> s_HookCalls;
 void CallA()
 {
-    s_Calls.push_back(1);
+    s_HookCalls.push_back(1);
 }
 void CallB()
 {
-    s_Calls.push_back(2);
+    s_HookCalls.push_back(2);
 }
 } // namespace
 
@@ -164,13 +164,13 @@ TEST(CallbackArrays, SlotsFillInOrderRefuseTheSeventhAndUnregisterEveryCopy)
         EXPECT_FALSE(array.Register(&CallB));
         EXPECT_TRUE(log.Contains("Every slot of the callback array is taken")) << log.Text();
     }
-    s_Calls.clear();
+    s_HookCalls.clear();
     array.Invoke();
-    EXPECT_EQ(s_Calls, (std::vector<int>{1, 1, 2, 1, 1, 1})) << "a full array keeps its six";
+    EXPECT_EQ(s_HookCalls, (std::vector<int>{1, 1, 2, 1, 1, 1})) << "a full array keeps its six";
     array.Unregister(&CallA);
-    s_Calls.clear();
+    s_HookCalls.clear();
     array.Invoke();
-    EXPECT_EQ(s_Calls, (std::vector<int>{2}));
+    EXPECT_EQ(s_HookCalls, (std::vector<int>{2}));
     EXPECT_EQ(array.GetSlot(2), &CallB);
     EXPECT_EQ(array.GetSlot(6), nullptr) << "outside the array";
     // The engine-wide arrays start empty.

@@ -99,14 +99,8 @@ std::string MakeKitBundle(bool instantiate, std::string* error, bool throughLoad
                               "\n      locales = " + QuotedList(kKitLocales) + "\nend\n";
     ReplaceAll(description, "\nfile sharedassets0.assets\n", "\n" + probe + "\nfile sharedassets0.assets\n");
     WriteTextFile(root + "/kit/GameData.txt", description);
-    const std::string command = std::string(KORVA_DATA_BUILDER_EXE) + " -registry " + KORVA_SOURCE_DIR +
-                                "/Managed/Assembly-CSharp/PROTOCOL.md " + root + "/kit/GameData.txt " + root +
-                                "/Data " + KORVA_SAMPLE_BUNDLE + "/Data > " + root + "/build.log 2>&1";
-    if (std::system(command.c_str()) != 0)
-    {
-        *error = ReadText(root + "/build.log");
+    if (!BuildKitDataWithStartScene(root, std::string(KORVA_SAMPLE_BUNDLE) + "/Data", error))
         return "";
-    }
     std::system(("mkdir -p '" + root + "/Data/Managed'").c_str());
     for (const char* file :
          {"KorvaEngine.dll", "Assembly-CSharp-firstpass.dll", "DralmLib.dll", "ISocialnet.dll", "Connector.dll",

@@ -774,14 +774,8 @@ std::string LoginKitProbeBundle(std::string* error, const std::string& probe = "
             CopyFile(std::string(KORVA_SAMPLE_BUNDLE) + "/Data/Managed/" + file, folder + "/" + file);
         CopyFile(SHELL_LOGIN_PROBE_DLL, folder + "/LoginProbe.dll");
     }
-    const std::string command = std::string(KORVA_DATA_BUILDER_EXE) + " -registry " + KORVA_SOURCE_DIR +
-                                "/Managed/Assembly-CSharp/PROTOCOL.md " + root + "/kit/GameData.txt " + root + "/Data " + root +
-                                "/scripts > " + root + "/build.log 2>&1";
-    if (std::system(command.c_str()) != 0)
-    {
-        *error = ReadText(root + "/build.log");
+    if (!BuildKitDataWithStartScene(root, root + "/scripts", error))
         return "";
-    }
     return root;
 }
 

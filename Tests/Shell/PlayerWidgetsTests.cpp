@@ -60,15 +60,9 @@ std::string MakeWidgetsKitBundle(const std::string& locale, std::string* error)
                    "\nprefab Probe 1100\n  node \"Widgets Kit Probe\"\n    script WidgetsKitProbe WidgetsProbe.dll\n"
                    "      locale = \"" + locale + "\"\nend\n\nfile sharedassets0.assets\n");
     WriteTextFile(root + "/kit/GameData.txt", description);
-    const std::string build = std::string(KORVA_DATA_BUILDER_EXE) + " -registry " + KORVA_SOURCE_DIR +
-                              "/Managed/Assembly-CSharp/PROTOCOL.md " + root + "/kit/GameData.txt " + root + "/Data " +
-                              assemblies + " > " + root + "/build.log 2>&1 && mkdir -p " + root +
-                              "/Data/Managed && cp " + assemblies + "/Managed/* " + root + "/Data/Managed/";
-    if (std::system(build.c_str()) != 0)
-    {
-        *error = ReadText(root + "/build.log");
+    if (!BuildKitDataWithStartScene(root, assemblies, error))
         return "";
-    }
+    std::system(("mkdir -p " + root + "/Data/Managed && cp " + assemblies + "/Managed/* " + root + "/Data/Managed/").c_str());
     return root;
 }
 

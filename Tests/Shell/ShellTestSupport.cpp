@@ -465,6 +465,34 @@ TapWalk MakeTapWalk(const WalkTap* taps, int count, int firstFrame, int spacing,
     return walk;
 }
 
+bool BuildKitDataWithStartScene(const std::string& root, const std::string& assemblyFolder, std::string* error)
+{
+    // The build's kit data folder, copied (never linked: no walk may reach
+    // the shared files), but for its assemblies, which each bundle brings.
+    try
+    {
+        std::filesystem::create_directories(root + "/Data");
+        for (const auto& entry : std::filesystem::directory_iterator(std::string(KORVA_GAME_DATA)))
+            if (entry.path().filename() != "Managed")
+                std::filesystem::copy(entry.path(), root + "/Data/" + entry.path().filename().string(),
+                                      std::filesystem::copy_options::recursive);
+    }
+    catch (const std::filesystem::filesystem_error& failed)
+    {
+        *error = "the kit's data folder " + std::string(KORVA_GAME_DATA) + " could not be copied: " + failed.what();
+        return false;
+    }
+    const std::string build = std::string(KORVA_DATA_BUILDER_EXE) + " -registry " + KORVA_SOURCE_DIR +
+                              "/Managed/Assembly-CSharp/PROTOCOL.md -only mainData " + root + "/kit/GameData.txt " +
+                              root + "/Data " + assemblyFolder + " > " + root + "/build.log 2>&1";
+    if (std::system(build.c_str()) != 0)
+    {
+        *error = ReadText(root + "/build.log");
+        return false;
+    }
+    return true;
+}
+
 std::string MakeKitBundleWithProbe(const std::string& probeDll, const std::string& probePrefabs,
                                    const std::string& folderPrefix, std::string* error)
 {
@@ -486,15 +514,9 @@ std::string MakeKitBundleWithProbe(const std::string& probeDll, const std::strin
     description.insert(scene + 1, probePrefabs);
     description.insert(names + assembliesEnd.size() - 1, ", \"" + probeName + "\"");
     WriteTextFile(root + "/kit/GameData.txt", description);
-    const std::string build = std::string(KORVA_DATA_BUILDER_EXE) + " -registry " + KORVA_SOURCE_DIR +
-                              "/Managed/Assembly-CSharp/PROTOCOL.md " + root + "/kit/GameData.txt " + root + "/Data " +
-                              assemblies + " > " + root + "/build.log 2>&1 && mkdir -p " + root +
-                              "/Data/Managed && cp " + assemblies + "/Managed/* " + root + "/Data/Managed/";
-    if (std::system(build.c_str()) != 0)
-    {
-        *error = ReadText(root + "/build.log");
+    if (!BuildKitDataWithStartScene(root, assemblies, error))
         return "";
-    }
+    std::system(("mkdir -p " + root + "/Data/Managed && cp " + assemblies + "/Managed/* " + root + "/Data/Managed/").c_str());
     return root;
 }
 

@@ -105,6 +105,15 @@ std::string MakeBundleWithScript(const std::string& scriptClass, std::string* er
 std::string MakeBundleWithProbeAssembly(const std::string& description, const std::string& probeDll,
                                         const std::string& folderPrefix, std::string* error);
 
+// The data folder `root`/Data of a bundle of the game's content kit whose
+// start scene differs from the kit's: the description `root`/kit/GameData.txt
+// (the kit's, copied, with a probe's prefabs in its start scene) builds its
+// "mainData" with the assemblies of `assemblyFolder`/Managed, and every other
+// file is a copy of the build's kit data folder (KORVA_GAME_DATA), which the
+// same description without the probe wrote: a probe's prefabs change only
+// the start scene. False with the builder's output in error.
+bool BuildKitDataWithStartScene(const std::string& root, const std::string& assemblyFolder, std::string* error);
+
 // A bundle of the game's content kit with the probe assembly `probeDll`
 // beside the game's assemblies and `probePrefabs` (prefab descriptions of
 // the kit's form) added to its start scene; empty, and the builder's output

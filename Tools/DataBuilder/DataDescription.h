@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -226,6 +227,11 @@ struct DataDescription
     // lines read other files: entry N is line N's file and its line there.
     // Empty when the description is one text.
     std::vector<std::pair<std::string, int>> lineOrigins;
+    // The files to write (lower-cased names); none = every file. Every file
+    // is still made and checked, so that references into the others and the
+    // kit's checks hold, but only these take their fields and are written:
+    // the rest of the folder comes from a full build of the same description.
+    std::set<std::string> writtenFiles;
 
     // "<file>:<line>" for a line number of the description read from
     // `sourceName`.

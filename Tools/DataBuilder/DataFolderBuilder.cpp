@@ -91,6 +91,11 @@ struct Context
     const DataDescription* description = nullptr;
     // The folder the built files go to (an exported atlas's PNG goes below it).
     std::string outputFolder;
+    // The scripts that have looked their classes up (BindScriptComponent).
+    std::set<int32_t> rebuiltScripts;
+    // Whether the object being made belongs to a file the build writes
+    // (exported atlases are written with their file).
+    bool writesExports = true;
 
     bool Fail(int line, const std::string& message)
     {
@@ -195,7 +200,7 @@ bool DrawAtlasInto(Context& c, const std::string& folder, const DescriptionObjec
         std::copy(atlas.rgba.begin() + y * row, atlas.rgba.begin() + (y + 1) * row,
                   texels + size_t(atlas.height - 1 - y) * row);
     texture->SetName(atlas.name.c_str());
-    if (!spec.exportPath.empty())
+    if (!spec.exportPath.empty() && c.writesExports)
     {
         // A picture the game downloads rather than loads from its data (a
         // peer serves it), drawn here as the kit's other pictures are.
@@ -582,6 +587,12 @@ TypeTreeValue* FindField(TypeTreeValue& root, const std::string& path)
 
 // Where a file of the data folder lies on disk: the built-in resources are
 // named inside data files as "library/..." but stored in the data folder.
+// Whether the build writes the file (DataDescription::writtenFiles).
+bool Writes(const DataDescription& description, const std::string& fileName)
+{
+    return description.writtenFiles.empty() || description.writtenFiles.count(ToLowerPath(fileName)) != 0;
+}
+
 std::string OutputNameOf(const std::string& fileName)
 {
     if (ToLowerPath(fileName) == kDefaultResourcesPath)
@@ -598,9 +609,17 @@ bool PackBundles(const DataDescription& description, Context& c, const std::stri
     {
         if (!IsSafeFileName(bundle.name))
             return c.Fail(bundle.line, "the bundle name '" + bundle.name + "' must stay inside the data folder");
+        bool written = false;
+        for (const std::string& file : bundle.files)
+            written = written || Writes(description, file);
+        if (!written)
+            continue;
         std::vector<WebStreamEntry> entries;
         for (const std::string& file : bundle.files)
         {
+            if (!Writes(description, file))
+                return c.Fail(bundle.line, "the bundle '" + bundle.name + "' is packed from every one of its files: '" +
+                                               file + "' must be written too");
             if (!c.described.count(ToLowerPath(file)))
                 return c.Fail(bundle.line,
                               "the bundle '" + bundle.name + "' names the file '" + file + "', which is not described");
@@ -703,6 +722,7 @@ bool MakeDescribedObjects(Context& c, const DataDescription& description, MadeOb
         if (!IsSafeFileName(file.name))
             return c.Fail(file.line, "the file name '" + file.name + "' must stay inside the data folder");
         std::vector<Built>& built = files[file.name];
+        c.writesExports = Writes(description, file.name);
         for (const DescriptionObject& spec : file.objects)
         {
             int classID = ClassIDFromCString(spec.className.c_str());
@@ -721,7 +741,8 @@ bool MakeDescribedObjects(Context& c, const DataDescription& description, MadeOb
                     return false;
                 c.where.clear();
             }
-            if (!spec.soundWords.empty())
+            // A sound's samples are only written with its file.
+            if (!spec.soundWords.empty() && c.writesExports)
             {
                 c.where = " (" + ObjectName(spec, *object) + ")";
                 if (!SynthesiseSoundFor(c, spec, built.back().extra))
@@ -754,7 +775,7 @@ bool MakeDescribedFonts(Context& c, std::map<std::string, std::vector<Built>>& f
     for (auto& file : files)
         for (Built& b : file.second)
         {
-            if (b.spec->fontPath.empty())
+            if (b.spec->fontPath.empty() || !Writes(*c.description, file.first))
                 continue;
             c.where = " (" + ObjectName(*b.spec, *b.object) + ")";
             Font* font = dynamic_korva_cast<Font>(b.object);
@@ -874,8 +895,10 @@ bool BindScriptComponent(Context& c, const DescriptionFile& file, Built& b, Mono
                 if (!script)
                     continue;
                 // The script was set from its description, never loaded: it
-                // looks its class up now.
-                script->Rebuild();
+                // looks its class up now, once (its fields are all set by
+                // then), however many components run it.
+                if (c.rebuiltScripts.insert(scriptID).second)
+                    script->Rebuild();
                 behaviour.SetScript(scriptID);
                 c.where = " (" + ObjectName(*b.spec, *b.object) + ")";
                 if (scriptField && !behaviour.GetScriptClass())
@@ -990,6 +1013,8 @@ bool WriteDescribedFiles(Context& c, const DataDescription& description, const s
     CreateFolderChain(outputFolder);
     for (const DescriptionFile& file : description.files)
     {
+        if (!Writes(description, file.name))
+            continue;
         std::vector<Object*> objects;
         for (Built& b : files[file.name])
             objects.push_back(b.object);
@@ -1014,13 +1039,17 @@ bool BuildDataFolder(const DataDescription& description, const std::string& sour
         error = "no persistent manager";
         return false;
     }
-    Context c{sourceName, error, *manager, {}, {}, {}, {}, {}, {}, {}};
-    c.description = &description;
-    c.outputFolder = outputFolder;
+    Context c{sourceName, error, *manager, {}, {}, {}, {}, {}, {}, {}, &description, outputFolder, {}, true};
     ScriptingManagerKeeper keeper;
     for (const DescriptionFile& file : description.files)
         for (const DescriptionObject& spec : file.objects)
             c.described[ToLowerPath(file.name)].insert(spec.pathID);
+    for (const std::string& name : description.writtenFiles)
+        if (!c.described.count(name))
+        {
+            error = sourceName + ": the file '" + name + "' to write is not described";
+            return false;
+        }
     MadeObjects made;
     if (!CheckResourcePaths(c, description) || !CheckTextTables(c, description))
         return false;
@@ -1035,19 +1064,25 @@ bool BuildDataFolder(const DataDescription& description, const std::string& sour
         return false;
 
     for (const DescriptionFile& file : description.files)
-        if (!LinkGameObjectComponents(c, file, files[file.name]))
+        if (Writes(description, file.name) && !LinkGameObjectComponents(c, file, files[file.name]))
             return false;
     // Three passes: every object but the script components takes its fields
     // (the scripts' class names among them); then every script component is
     // bound to its script; then the script components take theirs. So a
     // script field may hold a script component described after it, or in a
     // later file: its instance exists by the time the field is set.
+    // A file that is not written still binds its script components (to its
+    // scripts, which take their class names), whose instances the written
+    // files' script fields may hold.
     for (int pass = 0; pass < 3; ++pass)
         for (const DescriptionFile& file : description.files)
             for (Built& b : files[file.name])
             {
                 MonoBehaviour* behaviour = dynamic_korva_cast<MonoBehaviour>(b.object);
                 if ((behaviour != nullptr) != (pass > 0))
+                    continue;
+                if (!Writes(description, file.name) &&
+                    (pass == 2 || (pass == 0 && !dynamic_korva_cast<MonoScript>(b.object))))
                     continue;
                 c.where = " (" + ObjectName(*b.spec, *b.object) + ")";
                 if (pass == 1 ? !BindScriptComponent(c, file, b, *behaviour)

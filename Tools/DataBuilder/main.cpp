@@ -1,5 +1,9 @@
-// KorvaDataBuilder [-registry <file>] <description> <output folder> [<assembly data folder>]
+// KorvaDataBuilder [-registry <file>] [-only <file>]... <description> <output folder> [<assembly data folder>]
 // Builds the serialised files of a data folder from a plain description.
+// With -only, just the named files of the description are written (the
+// bundles packed from them, no system fonts), each as the full build writes
+// it: the rest of the folder is a full build's. Every file is still made and
+// checked, so a build of one file fails where the full build would.
 // With -registry, every locale's text table must give a text for every key
 // of the registry file's text-key table.
 // Where script components set their scripts' fields, the managed runtime
@@ -7,6 +11,7 @@
 // assembly folder) to lay them out; without such fields it is not started.
 #include <climits>
 #include <cstdio>
+#include <set>
 #include <string>
 
 #include <unistd.h>
@@ -15,6 +20,7 @@
 #include "Runtime/Core/Files/File.h"
 #include "Runtime/Core/Files/PathNameUtility.h"
 #include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Player/Serialize/PersistentManager.h"
 #include "Tools/DataBuilder/DataFolderBuilder.h"
 #include "Tools/DataBuilder/JsonCheck.h"
 #include "Tools/DataBuilder/SystemFontFolder.h"
@@ -37,15 +43,21 @@ std::string FromWorkingFolder(const std::string& path)
 int main(int argc, char** argv)
 {
     std::string registryPath;
-    if (argc >= 3 && std::string(argv[1]) == "-registry")
+    std::set<std::string> writtenFiles;
+    for (;;)
     {
-        registryPath = FromWorkingFolder(argv[2]);
+        if (argc >= 3 && std::string(argv[1]) == "-registry")
+            registryPath = FromWorkingFolder(argv[2]);
+        else if (argc >= 3 && std::string(argv[1]) == "-only")
+            writtenFiles.insert(ToLowerPath(argv[2]));
+        else
+            break;
         argv += 2;
         argc -= 2;
     }
     if (argc != 3 && argc != 4)
     {
-        std::fprintf(stderr, "usage: KorvaDataBuilder [-registry <file>] <description> <output folder> [<assembly "
+        std::fprintf(stderr, "usage: KorvaDataBuilder [-registry <file>] [-only <file>]... <description> <output folder> [<assembly "
                              "data folder>]\n");
         return 2;
     }
@@ -66,6 +78,7 @@ int main(int argc, char** argv)
     }
     // The images the description names lie beside it.
     description.sourceFolder = DeleteLastPathComponent(descriptionPath);
+    description.writtenFiles = writtenFiles;
     if (!registryPath.empty())
     {
         std::string registry;
@@ -101,13 +114,14 @@ int main(int argc, char** argv)
     ok = ok && BuildDataFolder(description, argv[1], outputFolder, error);
     // The player's system fonts: the device's font files served by this
     // machine's free fonts.
-    ok = ok && WriteSystemFontFolder(JoinPath(outputFolder, "SystemFonts"), error);
+    ok = ok && (!writtenFiles.empty() || WriteSystemFontFolder(JoinPath(outputFolder, "SystemFonts"), error));
     StopDataBuilderEngine();
     if (!ok)
     {
         std::fprintf(stderr, "KorvaDataBuilder: %s\n", error.c_str());
         return 1;
     }
-    std::printf("KorvaDataBuilder: built %zu files into %s\n", description.files.size(), argv[2]);
+    std::printf("KorvaDataBuilder: built %zu files into %s\n",
+                writtenFiles.empty() ? description.files.size() : writtenFiles.size(), argv[2]);
     return 0;
 }

@@ -21,7 +21,7 @@
 
 namespace
 {
-const char* kWhiteShader = "Shader \"Test/White\" { SubShader { Pass { SetTexture [_Dummy] { constantColor "
+const char* kLoopWhiteShader = "Shader \"Test/White\" { SubShader { Pass { SetTexture [_Dummy] { constantColor "
                            "(1,1,1,1) combine constant } } } }";
 
 // A full-screen orthographic camera at the origin looking along +z (one
@@ -95,7 +95,7 @@ protected:
 // leaves uncovered pixels a unit cube would cover.
 TEST_F(RenderLoopPixelTest, NonUniformlyScaledMeshDrawsWithItsScale)
 {
-    Korva::Material* white = NewMaterial(kWhiteShader);
+    Korva::Material* white = NewMaterial(kLoopWhiteShader);
     MeshRenderer* renderer = MakeCube(white, Vector3f(0, 0, 5), Vector3f(1.5f, 0.5f, 1.0f));
     Render();
     EXPECT_TRUE(IsWhite(8, 8)) << "centre";
@@ -260,7 +260,7 @@ TEST_F(RenderLoopPixelTest, VertexLitLightingFollowsTheLights)
 // back to 0, and a mesh deleted before the render leaves a draw of nothing.
 TEST_F(RenderLoopPixelTest, IntermediateRenderersAreDrawnForOneFrame)
 {
-    Korva::Material* white = NewMaterial(kWhiteShader);
+    Korva::Material* white = NewMaterial(kLoopWhiteShader);
     // A second camera over the right half, drawn after the first.
     Korva::GameObject* rightObject = MakeGameObject("right camera");
     Camera* right = AddComponent<Camera>(*rightObject);
@@ -358,7 +358,7 @@ TEST_F(RenderLoopPixelTest, ReplacementShadersPickSubShadersByTag)
     const std::string cutout = TaggedWhite("Test/Cutout", "Tags { \"RenderType\" = \"Cutout\" }");
     MakeCube(NewMaterial(opaque.c_str()), Vector3f(-0.6f, 0, 5), Vector3f(0.5f, 0.5f, 0.5f));
     MakeCube(NewMaterial(cutout.c_str()), Vector3f(0, 0, 5), Vector3f(0.5f, 0.5f, 0.5f));
-    MakeCube(NewMaterial(kWhiteShader), Vector3f(0.6f, 0, 5), Vector3f(0.5f, 0.5f, 0.5f));
+    MakeCube(NewMaterial(kLoopWhiteShader), Vector3f(0.6f, 0, 5), Vector3f(0.5f, 0.5f, 0.5f));
     Shader* replacement = NewShader(kReplacement);
     const struct
     {
