@@ -207,6 +207,33 @@ TEST_F(DataBuilderTest, IncludedPartsAndAppendedRowsReadAsOneDescription)
     }
 }
 
+// A quoted text takes the character after a backslash as it is, and \n as a
+// line feed (a shader's program directives need lines of their own); an
+// escaped backslash before an n stays two characters.
+TEST(DataDescriptionText, ABackslashEscapesTheNextCharacterAndBackslashNIsALineFeed)
+{
+    const struct
+    {
+        const char* written;
+        const char* read;
+    } cases[] = {
+        {"\"a\\nb\"", "a\nb"},
+        {"\"say \\\"hi\\\"\"", "say \"hi\""},
+        {"\"one\\\\ntwo\"", "one\\ntwo"},
+        {"\"#x\\n#y\\n\"", "#x\n#y\n"},
+    };
+    for (const auto& c : cases)
+    {
+        DataDescription description;
+        std::string error;
+        ASSERT_TRUE(ParseDataDescription(std::string("file a\nobject 1 TestAsset\n  m_Name = ") + c.written + "\n", "test.txt",
+                                         description, error))
+            << c.written << ": " << error;
+        ASSERT_EQ(1u, description.files[0].objects[0].assignments.size()) << c.written;
+        EXPECT_EQ(c.read, description.files[0].objects[0].assignments[0].value.text) << c.written;
+    }
+}
+
 // A time scale stored as NaN does not reach the fixed-step loop: the loaded
 // time manager takes the default scale and says so.
 TEST_F(DataBuilderTest, AStoredTimeScaleOfNaNIsReplacedWhenTheTimeManagerLoads)

@@ -284,7 +284,9 @@ TEST(PlayerContentKit, EveryPrefabIsInstantiatedAndDrawnAndEveryTextAndTableRead
     ASSERT_EQ(640u, run.width);
     ASSERT_EQ(960u, run.height);
     EXPECT_GT(CountColour(run, 255, 255, 255, 40, 0, 710, 640, 910), 200) << "the title's name on its band";
-    EXPECT_GT(CountColour(run, 64, 31, 5, 20, 520, 625, 600, 655), 10) << "the popup copy's lines";
+    // The copy is drawn at a sixth of its size, so its dark letters are
+    // averaged with the cream between their strokes: brown-grey pixels.
+    EXPECT_GT(CountColour(run, 140, 120, 100, 45, 520, 625, 600, 655), 10) << "the popup copy's lines";
     EXPECT_EQ(0, CountColour(run, 255, 255, 255, 12, 520, 625, 600, 655)) << "no white line on the popup copy's panel";
 }
 

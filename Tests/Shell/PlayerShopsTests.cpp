@@ -16,12 +16,14 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -1109,7 +1111,7 @@ TEST(PlayerShops, TheAreasScreensAreReachedByTapsFromHomeAndShowTheWorldsContent
         "shot area_collect_drawn", "tap Shop", "seen Buy for 120 points?", "shot area_points", "tap Close", "wait RewardCollectScreen",
         "tap Back", "wait CardShopScreen", "tap Close", "wait MenuHubScreen", "tap ScreenA",
         "wait CardMenu", "shot area_card_menu", "tap Cards", "wait StrengthenScreen", "shot area_strengthen", "tap PickTarget",
-        "wait CardEquipmentPicker", "shot area_pick_target", "tap view1", "tap Back", "wait StrengthenScreen",
+        "wait CardEquipmentPicker", "shot area_pick_target", "glyphs view0", "glyphs view1", "glyphs view2", "tap view1", "tap Back", "wait StrengthenScreen",
         "tap PickMaterials", "wait CardEquipmentPicker", "tap view2", "shot area_materials_picked", "rect view1", "textbox view1",
         "rect view2", "textbox view2", "tap Back",
         "wait StrengthenScreen", "text Fee", "shot area_strengthen_ready", "rect PickedTile", "textbox PickedTile", "tap Go", "wait StrengthenResult",
@@ -1208,6 +1210,47 @@ TEST(PlayerShops, TheAreasScreensAreReachedByTapsFromHomeAndShowTheWorldsContent
         const ScreenRect centred = ProbeRect(output, "SocialWalk", "view0");
         EXPECT_GE(centred.right - centred.left, 100) << ProbeLine(output, "SocialWalk", "rect view0");
     }
+    // The picker's tile names, drawn at about a fifth of the font's size:
+    // every i and l of them is drawn, light pixels down the middle of its
+    // glyph (a thin letter's quad once fell between the screen's pixels and
+    // left a gap in "Gale Archer").
+    ASSERT_TRUE(ReadPng(bundle + "/home/Documents/area_pick_target.png", rgba, width, height));
+    int thinLetters = 0;
+    for (const char* tile : {"view0", "view1", "view2"})
+    {
+        const std::string line = ProbeLine(output, "SocialWalk", std::string("glyphs ") + tile);
+        const size_t close = line.find(']');
+        ASSERT_NE(std::string::npos, close) << line;
+        EXPECT_EQ(std::string::npos, line.find("fewer quads")) << line;
+        std::stringstream entries(line.substr(close + 1));
+        std::string entry;
+        while (std::getline(entries, entry, ';'))
+        {
+            if (entry.size() < 3 || (entry[1] != 'i' && entry[1] != 'l'))
+                continue;
+            float left = 0, right = 0, top = 0, bottom = 0;
+            std::istringstream(entry.substr(2)) >> left >> right >> top >> bottom;
+            ASSERT_GT(right, left) << entry << "\n" << line;
+            ++thinLetters;
+            // The pixels whose centres lie within three quarters of a pixel of
+            // the glyph's middle, between its top and bottom, lighter than the
+            // tile's grey (90): a stem this thin shares its light between two
+            // columns.
+            const float middle = 0.5f * (left + right);
+            int lit = 0;
+            for (int y = int(top) + 1; y < int(bottom); ++y)
+                for (int x = int(std::ceil(middle - 1.25f)); x + 0.5f <= middle + 0.75f; ++x)
+                {
+                    if (x < 0 || y < 0 || x >= int(width) || y >= int(height))
+                        continue;
+                    const uint8_t* px = &rgba[(size_t(y) * width + x) * 4];
+                    if (px[0] >= 110 && px[1] >= 110 && px[2] >= 110)
+                        ++lit;
+                }
+            EXPECT_GT(lit, 1) << tile << " '" << entry[1] << "' at " << entry << "\n" << line;
+        }
+    }
+    EXPECT_GE(thinLetters, 2) << ProbeLine(output, "SocialWalk", "glyphs view0") << "\n" << ProbeLine(output, "SocialWalk", "glyphs view1");
     // The sell screen captions the player's balance with its currency, the
     // gems.
     EXPECT_EQ("text CaptionE [Gems]", ProbeLine(output, "SocialWalk", "text CaptionE")) << output;

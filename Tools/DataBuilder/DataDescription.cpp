@@ -92,10 +92,22 @@ public:
         {
             ++m_Pos;
             value.kind = DescriptionValue::kString;
+            // A backslash takes the next character as it is, except that
+            // \n stands for a line feed: a description line holds the
+            // whole text, and a shader's program needs lines of its own for
+            // its directives.
             while (m_Pos < m_Text.size() && m_Text[m_Pos] != '"')
             {
                 if (m_Text[m_Pos] == '\\' && m_Pos + 1 < m_Text.size())
+                {
                     ++m_Pos;
+                    if (m_Text[m_Pos] == 'n')
+                    {
+                        value.text.push_back('\n');
+                        ++m_Pos;
+                        continue;
+                    }
+                }
                 value.text.push_back(m_Text[m_Pos++]);
             }
             if (m_Pos >= m_Text.size())

@@ -32,6 +32,7 @@ const int kDynamicFontMaterialPathID = 947;
 const char kDynamicFontFile[] = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 const char kDynamicFontName[] = "DejaVu Sans";
 const int kDynamicFontSize = 24;
+const int kDynamicFontPadding = 3;
 const char kPixelFontFile[] = "/usr/share/fonts/truetype/liberation2/LiberationSans-Bold.ttf";
 const int kPixelFontSize = 20;
 const int kPixelSheetWidth = 256;
@@ -196,6 +197,10 @@ std::vector<Object*> MakeSampleTextContentForFile(const std::string& fileName)
         font->SetAscent(float(kDynamicFontSize) * 0.928f);
         font->GetFontData() = fontData;
         font->GetFontNamesForWrite() = {kDynamicFontName};
+        // Labels draw the glyphs scaled down to a fifth of their size: the
+        // empty border keeps a thin letter's quad (an i, an l) wider than a
+        // screen pixel, so it is drawn at all.
+        font->SetCharacterPadding(kDynamicFontPadding);
         texture->Reset();
         texture->SetName("DejaVu Sans Texture");
         if (!texture->InitStorage(font->GetTextureWidth(), font->GetTextureHeight(), kTexFormatAlpha8, 0, 1))

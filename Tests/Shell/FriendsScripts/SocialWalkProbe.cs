@@ -455,6 +455,45 @@ public class SocialWalkProbe : MonoBehaviour
             }
             result = label != null ? "ok" : "none";
         }
+        else if (verb == "glyphs")
+        {
+            // Where each character of the first text under the object is
+            // drawn: the label's own glyph quads (the last ones it fills,
+            // after any effect copies) on the screen, "glyphs <name> [text]
+            // <char> left right top bottom; ..." with top-left origin.
+            Transform target = Find(name, false);
+            UITextWidget label = target != null ? target.GetComponentInChildren<UITextWidget>() : null;
+            Camera camera = UiCamera();
+            if (label != null && camera != null)
+            {
+                GrowList<Vector3> verts = new GrowList<Vector3>();
+                GrowList<Vector2> uvs = new GrowList<Vector2>();
+                GrowList<Color32> colours = new GrowList<Color32>();
+                label.FillGeometry(verts, uvs, colours);
+                string printed = label.GetLayoutText().Replace("\n", "");
+                Vector2 s = label.GetUnitSize();
+                Vector2 o = label.GetOriginShift();
+                Transform t = label.CachedTransform;
+                string line = "glyphs " + name + " [" + printed + "]";
+                int first = verts.count / 4 - printed.Length;
+                for (int c = 0; first >= 0 && c < printed.Length; ++c)
+                {
+                    float left = float.MaxValue, right = float.MinValue, top = float.MaxValue, bottom = float.MinValue;
+                    for (int k = 0; k < 4; ++k)
+                    {
+                        Vector3 v = verts.items[(first + c) * 4 + k];
+                        Vector3 p = camera.WorldToScreenPoint(t.TransformPoint(v.x + o.x * s.x, v.y + o.y * s.y, 0f));
+                        left = Mathf.Min(left, p.x);
+                        right = Mathf.Max(right, p.x);
+                        top = Mathf.Min(top, Screen.height - p.y);
+                        bottom = Mathf.Max(bottom, Screen.height - p.y);
+                    }
+                    line += " " + printed[c] + " " + F(left) + " " + F(right) + " " + F(top) + " " + F(bottom) + ";";
+                }
+                Log(first >= 0 ? line : line + " (fewer quads than characters)");
+            }
+            result = label != null ? "ok" : "none";
+        }
         else if (verb == "text")
         {
             Transform target = Find(name, false);
@@ -584,4 +623,7 @@ public class SocialWalkProbe : MonoBehaviour
                     return trigger.transform;
         return null;
     }
+
+    // A screen coordinate with one decimal.
+    static string F(float v) { return v.ToString("F1", System.Globalization.CultureInfo.InvariantCulture); }
 }
