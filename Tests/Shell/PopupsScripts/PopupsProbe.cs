@@ -1366,10 +1366,17 @@ public class PopupsProbe : MonoBehaviour
         return step == null ? "none" : step.number + (step.executed ? " executed" : " waiting");
     }
 
+    // Waits for the guide's step; a guide dialog on the way is left by its
+    // Continue, as a player leaves it.
     static IEnumerator WaitForStep(Guide guide, string step)
     {
         for (int i = 0; i < 200 && StepOf(guide) != step; ++i)
+        {
+            GuideStepPanel dialog = FindObjectOfType<GuideStepPanel>();
+            if (dialog != null && dialog.GetComponent<GuideDialog>() != null)
+                dialog.OnPressed();
             yield return null;
+        }
     }
 
     static readonly string s_GuidesDone = "\"" + ProtocolNames.Guides.Key1 + "\": \"21\", \"" + ProtocolNames.Guides.Key2 +
@@ -1393,6 +1400,10 @@ public class PopupsProbe : MonoBehaviour
         SetGuidePlayer("{" + s_GuidesDone + "}");
         flow.Reset();
         flow.BuildGuides();
+        // The maze guide starts on home; this bundle has no game server for
+        // home's requests, and the notice step is what is probed here, so it
+        // starts where it stands.
+        flow.pending[ProtocolNames.Guides.Key9].startPath = null;
         flow.RunStepWithTarget(19, target);
         Guide maze = flow.pending[ProtocolNames.Guides.Key9];
         IEnumerator wait = WaitForStep(maze, "2 executed");
