@@ -1106,7 +1106,7 @@ TEST(PlayerShops, TheAreasScreensAreReachedByTapsFromHomeAndShowTheWorldsContent
         "tap NavBack", "wait FeatureMenu", "tap Close", "wait HomeScreen",
         "tap Shop", "wait GoodsShopScreen", "shot area_goods", "tap Linked", "wait TopUpScreen", "seen 10 gems", "shot area_recharge", "tap Close",
         "wait GoodsShopScreen", "tap Close", "wait HomeScreen",
-        "tap Hub", "wait MenuHubScreen", "tap ScreenB", "wait CardShopScreen", "shot area_card_shop", "tap Help", "wait CardShopHelpScreen",
+        "tap Hub", "wait MenuHubScreen", "tap ScreenB", "wait CardShopScreen", "shot area_card_shop", "rect Entries/Picture", "rect Entries/Icon", "text Entries", "tap Help", "wait CardShopHelpScreen",
         "shot area_card_help", "tap Close", "wait CardShopScreen", "tap Draw", "wait RewardCollectScreen", "shot area_collect", "tap Draw",
         "shot area_collect_drawn", "tap Shop", "seen Buy for 120 points?", "shot area_points", "tap Close", "wait RewardCollectScreen",
         "tap Back", "wait CardShopScreen", "tap Close", "wait MenuHubScreen", "tap ScreenA",
@@ -1186,6 +1186,21 @@ TEST(PlayerShops, TheAreasScreensAreReachedByTapsFromHomeAndShowTheWorldsContent
     }
     EXPECT_GT(ShareNear(rgba, width, height, ProbeRect(output, "SocialWalk", "Tab2"), 175, 165, 145, 12), 0.4)
         << ProbeLine(output, "SocialWalk", "rect Tab2");
+    // The card shop's first regular entry shows its picture, the kit's
+    // texture of the picture name the world's entry gives (the gear box's
+    // blade frame: a grey-blue fill in a dark edge), not a white square,
+    // and its price's currency icon.
+    ASSERT_TRUE(ReadPng(bundle + "/home/Documents/area_card_shop.png", rgba, width, height));
+    {
+        const ScreenRect picture = ProbeRect(output, "SocialWalk", "Entries/Picture");
+        const std::string line = ProbeLine(output, "SocialWalk", "rect Entries/Picture") + "\n" + ProbeLine(output, "SocialWalk", "text Entries");
+        ASSERT_GT(picture.right - picture.left, 20) << line;
+        EXPECT_LT(ShareNear(rgba, width, height, picture, 255, 255, 255, 30), 0.05) << line;
+        EXPECT_GT(ShareNear(rgba, width, height, Inset(picture, 8, 8), 180, 180, 200, 24), 0.8) << line;
+        // Its price in coins beside the coin icon: a gold disc.
+        const ScreenRect icon = ProbeRect(output, "SocialWalk", "Entries/Icon");
+        EXPECT_GT(ShareNear(rgba, width, height, icon, 250, 200, 40, 30), 0.4) << ProbeLine(output, "SocialWalk", "rect Entries/Icon");
+    }
     // The card names stay inside their tiles: on the picker's tiles and on
     // the strengthen screen's picked tile (whose name the tile snaps to its
     // font's size), each name's drawn text lies within its tile, two pixels

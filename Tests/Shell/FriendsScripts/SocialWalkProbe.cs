@@ -269,6 +269,17 @@ public class SocialWalkProbe : MonoBehaviour
         return null;
     }
 
+    // The first shown object of the name below the parent, or null.
+    static Transform FindBelow(Transform parent, string name)
+    {
+        if (parent == null)
+            return null;
+        foreach (Transform t in parent.GetComponentsInChildren<Transform>())
+            if (t != parent && t.name == name && t.gameObject.activeInHierarchy)
+                return t;
+        return null;
+    }
+
     // Whether the ray at the centre of the object's box collider hits it.
     static bool RayReaches(Transform target)
     {
@@ -420,7 +431,10 @@ public class SocialWalkProbe : MonoBehaviour
         }
         else if (verb == "rect")
         {
-            Transform target = Find(name, false);
+            // "rect Parent/Child": the first shown object named Child below
+            // the object named Parent (rows of one prefab share their names).
+            int slash = name.IndexOf('/');
+            Transform target = slash < 0 ? Find(name, false) : FindBelow(Find(name.Substring(0, slash), false), name.Substring(slash + 1));
             Log("rect " + name + " " + BoxRect(target));
             result = target != null ? "ok" : "none";
         }
