@@ -614,7 +614,7 @@ TEST(PaymentService, ABrokenRecordsFileLosesNoConfirmedPurchase)
         const std::string text = ReadText(rig.records);
         WriteTextFile(rig.records, broken == 0 ? text.substr(0, text.size() / 2) : broken == 1 ? "\x01\x02 not json" : "");
         rig.Start();
-        PluginsRunUntil([&] { return rig.service->PurchasesToCredit().size() == 1; }, 20);
+        PluginsRunUntil([&] { return rig.service->PurchasesToCredit().size() == 1; });
         ASSERT_EQ(1u, rig.service->PurchasesToCredit().size()) << ReadText(rig.records);
         EXPECT_EQ(transaction, rig.service->PurchasesToCredit()[0].transaction);
         EXPECT_TRUE(rig.service->FinishCreditedPurchase(transaction));
