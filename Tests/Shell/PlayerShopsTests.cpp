@@ -371,7 +371,7 @@ struct ShopsPurchaseRig
         game.reset(new PluginsTestPeer("game_server", std::string(R"({"answers": {)") + confirmed + R"(
             "AccountLogin": {"data": {"id": "1001"}},
             "Player": {"data": {"id": "1001", "name": "Ann", "level": 12, "gain1": 0, "gain2": 0, "gain3": 0, "reset_mark": 0, "kind": 1,
-                                "hint": 1, "p03": "ann-77"}}},
+                                "hint": 1, "p03": "ann-77", )" + FinishedGuidesMember() + R"(}}},
           "shop": {"balances": {"coins": 125, "gems": 40, "third": 0}, "gems_per_product": {"gem.10": 10}, )" + shopEntries + R"("payment_state": ")" +
                                                           payment->state + "\"}" + (worldMembers.empty() ? "" : ", " + worldMembers) + "}"));
         if (!game->started)
