@@ -443,6 +443,8 @@ public class PlayerSession : MonoBehaviour
         try
         {
             record = build(data);
+            if (record == null)
+                Debug.LogWarning("PlayerSession: the " + what + " answer is refused (its data is not the record's shape); nothing is stored");
             return record != null;
         }
         catch (Exception e)
