@@ -659,12 +659,20 @@ TEST(PlayerCards, TheLineupCollectionMaterialAlbumAndCollectableScreensWorkAgain
 
 namespace
 {
+// The probe's card templates' experience table: the total experience at
+// which each level starts.
+const int kFlowLevelStarts[] = {0, 10, 30, 60, 100, 150, 210, 280, 360, 450, 550, 660, 780, 910, 1050, 1200};
+
+// Card i stands at level i with experience 3 past its level's start, as a
+// card the world levels by its template's table has.
+int FlowCardExp(int level) { return kFlowLevelStarts[level] + 3; }
+
 std::string FlowScenario()
 {
     std::string cards;
     for (int i = 1; i <= 12; ++i)
         cards += std::string(i > 1 ? ", " : "") + "{\"card_id\": \"c" + std::to_string(i) + "\", \"template_id\": \"" + (i % 2 ? "15" : "12") +
-                 "\", \"level\": " + std::to_string(i) + "}";
+                 "\", \"level\": " + std::to_string(i) + ", \"exp\": " + std::to_string(FlowCardExp(i)) + "}";
     const std::string gear = R"({"item_id": "g1", "template_id": "31", "level": 3}, {"item_id": "g2", "template_id": "32", "level": 1})";
     const std::string counts = CollectCountsJson();
     return R"({"lineups": {"owned_cards": [)" + cards + R"(], "owned_items": [)" + gear +
@@ -748,7 +756,9 @@ TEST(PlayerCards, TheCollectionScreenTakesADragPicksADetailAndASaveFromTheInputF
     const std::vector<std::pair<std::string, std::string>> expected = {
         {"flow dragged", "flow dragged to " + std::to_string(k) + ".00 centre " + card(k)},
         {"flow picked", "flow picked cards c1," + a + "," + b + ",_,_,_ gear _,_,_,_ centre " + b},
-        {"flow detail", "flow detail " + b + " " + ((12 - k - 2) % 2 ? "Fifth" : "Thirteen char")},
+        // The centre card's experience within its level, of its level's span.
+        {"flow detail", "flow detail " + b + " " + ((12 - k - 2) % 2 ? "Fifth" : "Thirteen char") + " exp 3/" +
+                            std::to_string(kFlowLevelStarts[12 - k - 1] - kFlowLevelStarts[12 - k - 2])},
         {"flow record tap", "flow record tap True"},
         {"flow record panel", "flow record panel RecordPanel [" + std::string((12 - k - 2) % 2 ? "Fifth (15)" : "Thirteen char (12)") + "] [record.panel.title]"},
         {"flow gear strip", "flow gear strip 2"},

@@ -1402,7 +1402,7 @@ public class CardScreensProbe : MonoBehaviour
         ItemInfoPopup popup = (ItemInfoPopup)FindObjectOfType(typeof(ItemInfoPopup));
         yield return null;
         yield return null;
-        Say("flow detail " + (popup != null ? popup.itemId + " " + popup.cardPanel.nameLabel.Text : "none"));
+        Say("flow detail " + (popup != null ? popup.itemId + " " + popup.cardPanel.nameLabel.Text + " exp " + popup.cardPanel.expLabel.Text : "none"));
         Application.CaptureScreenshot("detail.png");
         yield return null;
         // A tap on the card's name (through the raycast) asks for the card's
