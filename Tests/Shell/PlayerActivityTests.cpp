@@ -437,6 +437,9 @@ TEST(PlayerActivity, TheNavigationBarWalksThePagesToTheSignInCardSummary)
     EXPECT_EQ("summary card 102 frame summary_frame_2 stars 2 name [Storm Archer] stats [1500][900] cost [4]",
               line("summary card"))
         << output;
+    // The reward rows' day and name texts keep clear of the icons, the
+    // card's long name ("Card: Storm Archer") included.
+    EXPECT_EQ("signin rows 3 texts over icons 0", line("signin rows")) << output;
     // The card summary on the sign-in card panel gives the reward's day.
     EXPECT_EQ("summary panel card 102 given [3] number [4] frame summary_frame_2", line("summary panel")) << output;
 

@@ -162,6 +162,23 @@ public class ActivityNavWalk : MonoBehaviour
         }
         for (int i = 0; i < 3; ++i)
             yield return null;
+        // The reward rows' texts, as drawn, against every row's icon: a text
+        // that runs into an icon counts once.
+        Transform grid = signIn.rowGrid != null ? signIn.rowGrid.transform : null;
+        RewardRow[] rows = grid != null ? grid.GetComponentsInChildren<RewardRow>() : new RewardRow[0];
+        int overlaps = 0;
+        foreach (RewardRow row in rows)
+            foreach (UIWidget text in new UIWidget[] { row.dayLabel, row.nameLabel })
+            {
+                Bounds t = UILayoutMath.BoundsOfWidgetsIn(grid, text.transform);
+                foreach (RewardRow other in rows)
+                {
+                    Bounds icon = UILayoutMath.BoundsOfWidgetsIn(grid, other.kindIcon.transform);
+                    if (t.min.x < icon.max.x && icon.min.x < t.max.x && t.min.y < icon.max.y && icon.min.y < t.max.y)
+                        ++overlaps;
+                }
+            }
+        Log("signin rows " + rows.Length + " texts over icons " + overlaps);
         Application.CaptureScreenshot("signin_summary.png");
         yield return null;
         Log("summary taken");
