@@ -418,6 +418,17 @@ TEST(PlayerPopups, TheStatusPollAndAClaimsNoticesAndToastReachThePlayer)
                                                             std::make_pair("notice3.png", PopupsColour{230, 130, 30})})
         for (const unsigned x : {120u, 520u})
             EXPECT_TRUE(PixelNear(documents + shot.first, x, 580, shot.second)) << " at " << x;
+    // The rewards notice's first slot lies inside its fill (its left edge at
+    // x 40): its white frame and name right of the edge, none of either
+    // over the window's bare panel left of it.
+    {
+        std::vector<uint8_t> rgba;
+        unsigned width = 0, height = 0;
+        ASSERT_TRUE(ReadPng(documents + "notice3.png", rgba, width, height));
+        const auto light = [](const uint8_t* p) { return p[0] > 200 && p[1] > 200 && p[2] > 200; };
+        EXPECT_EQ(0u, PixelsWhere(rgba, width, height, ScreenRect{0, 380, 40, 520}, light)) << "the first slot hangs off the fill";
+        EXPECT_GT(PixelsWhere(rgba, width, height, ScreenRect{50, 390, 140, 470}, light), 400u) << "the first slot's frame";
+    }
     EXPECT_TRUE(PixelNear(documents + "toast.png", 440, 500, {240, 220, 40}));
     // The notices are gone when the toast shows.
     EXPECT_FALSE(PixelNear(documents + "toast.png", 120, 516, {230, 130, 30}));
