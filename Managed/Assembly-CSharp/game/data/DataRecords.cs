@@ -136,11 +136,11 @@ public class CardInfo
         JsonData member = DataMember.Node(node, Card.M03);
         return member != null ? member.ToText() : ProtocolNames.Codes.UnsetValue;
     }
-    public int GetM04() { return DataMember.Int(node, Card.M04); }
+    public int GetValue() { return DataMember.Int(node, Card.M04); }
     public int GetGrade() { return DataMember.Int(node, Card.Grade); }
     public string GetTypeCode() { return DataMember.Text(node, Card.TypeCode); }
-    internal int GetM07() { return DataMember.Int(node, Card.M07); }
-    internal string GetM08() { return DataMember.Text(node, Card.M08); }
+    internal int GetPoints() { return DataMember.Int(node, Card.M07); }
+    internal string GetCaption() { return DataMember.Text(node, Card.M08); }
     internal string GetM09() { return DataMember.Text(node, Card.M09); }
     // The three skill lists of the card (levels 0, 5 and 10 of the detail
     // panel's rows); a card without a list has the empty text.
@@ -321,8 +321,8 @@ public class StepPart
     internal string GetM11() { return DataMember.Text(node, Part.M11); }
     internal string GetM12() { return DataMember.Text(node, Part.M12); }
     internal string GetM13() { return DataMember.Text(node, Part.M13); }
-    internal string GetM14() { return DataMember.Text(node, Part.M14); }
-    internal string GetM15() { return DataMember.Text(node, Part.M15); }
+    internal string GetHint() { return DataMember.Text(node, Part.M14); }
+    internal string GetTip() { return DataMember.Text(node, Part.M15); }
 
     public bool HasText13() { return !string.IsNullOrEmpty(GetM13()); }
 }

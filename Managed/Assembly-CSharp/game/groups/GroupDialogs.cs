@@ -35,7 +35,7 @@ public class GroupCreateDialog : MonoBehaviour
         if (sending)
             return;
         string name = nameInput != null ? nameInput.GetText() ?? "" : "";
-        if (GroupNameCheck.BannedWordIn(name).Length > 0)
+        if (GroupNameCheck.FindIn(name).Length > 0)
         {
             GroupScreens.Notice(ProtocolNames.TextKeys.GroupBanned);
             return;
@@ -85,7 +85,7 @@ public class GroupTextDialog : MonoBehaviour
         string text = GroupScreens.TextOf(textInput);
         if (text.Length == 0 || sending)
             return;
-        if (GroupNameCheck.BannedWordIn(text).Length > 0)
+        if (GroupNameCheck.FindIn(text).Length > 0)
         {
             GroupScreens.Notice(ProtocolNames.TextKeys.GroupBanned);
             return;

@@ -917,7 +917,7 @@ public class CardExchangeItem : MonoBehaviour
         // The card's points; a record without the member shows none rather
         // than ending the fill before the frame and the picture.
         if (pointsLabel != null)
-            pointsLabel.Text = DataMember.Node(record.node, ProtocolNames.CardTemplate.M07) != null ? GroupScreens.Decimal(record.GetM07()) : "";
+            pointsLabel.Text = DataMember.Node(record.node, ProtocolNames.CardTemplate.M07) != null ? GroupScreens.Decimal(record.GetPoints()) : "";
         int type;
         if (frame != null && int.TryParse(record.GetTypeCode(), NumberStyles.None, CultureInfo.InvariantCulture, out type) && type >= 1 &&
             type <= 4)
