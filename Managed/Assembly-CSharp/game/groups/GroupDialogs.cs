@@ -133,7 +133,7 @@ public class GroupRenameDialog : MonoBehaviour
         newName = "";
         if (currentNameLabel != null)
         {
-            currentNameLabel.SupportsEncoding = false;
+            currentNameLabel.SetEncoding(false);
             currentNameLabel.Text = CurrentGroupName();
         }
         ownerObject = owner;

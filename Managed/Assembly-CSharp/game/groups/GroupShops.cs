@@ -236,7 +236,7 @@ public class GroupKindPicker : GroupPickerBase
         ScreenStack.Instance().ShowTopOnly(gameObject);
         if (Response.Succeeded(answer) && currentKindLabel != null)
         {
-            currentKindLabel.SupportsEncoding = false;
+            currentKindLabel.SetEncoding(false);
             currentKindLabel.Text = RecordRead.TextOrEmpty(answer.GetData(), G.KindText);
         }
     }
@@ -764,7 +764,7 @@ public class CardExchangeScreen : MonoBehaviour
             Shown(bonusLabel, true);
             if (bonusLabel != null)
             {
-                bonusLabel.SupportsEncoding = false;
+                bonusLabel.SetEncoding(false);
                 bonusLabel.Text = bonus;
             }
         }
