@@ -162,7 +162,7 @@ public class StrengthenResult : MonoBehaviour
             string next = SkillName(piece.effects[oldStage + 1]);
             SetEffectTexts(current, oldStage != newStage ? next : current);
         }
-        PieceRead.ShowBar(experienceBar, experienceLabel, piece.expTable, newStage, newExperience, newStage + 1 >= ItemPiece.StageCount);
+        PieceRead.ShowBar(experienceBar, experienceLabel, piece.expTable, newStage, newExperience, newStage + 1 >= RuneInfo.MaxLevel);
         GameFlow.Instance().RunStep(GuideEvent);
     }
 
