@@ -196,15 +196,15 @@ public static class OwnedItems
 
     // The evolution count of an owned card: 0 when its data has none or it
     // is no number.
-    public static int Evolution(CardData card) { return card != null ? OptionalInt(card.node, ProtocolNames.Cards.OwnedEvolution) : 0; }
+    public static int GetEvolution(CardData card) { return card != null ? OptionalInt(card.node, ProtocolNames.Cards.OwnedEvolution) : 0; }
 
-    public static int Exp(CardData card) { return card != null ? OptionalInt(card.node, ProtocolNames.Cards.OwnedExp) : 0; }
+    public static int GetExp(CardData card) { return card != null ? OptionalInt(card.node, ProtocolNames.Cards.OwnedExp) : 0; }
 
-    public static int ExtraSkill(CardData card) { return card != null ? OptionalInt(card.node, ProtocolNames.Cards.OwnedExtraSkill) : 0; }
+    public static int GetExtraSkill(CardData card) { return card != null ? OptionalInt(card.node, ProtocolNames.Cards.OwnedExtraSkill) : 0; }
 
-    public static int ExtraCount(CardData card) { return card != null ? OptionalInt(card.node, ProtocolNames.Cards.OwnedExtraCount) : 0; }
+    public static int GetExtraCount(CardData card) { return card != null ? OptionalInt(card.node, ProtocolNames.Cards.OwnedExtraCount) : 0; }
 
-    internal static int GearExp(ItemData gear) { return gear != null ? OptionalInt(gear.node, ProtocolNames.Cards.OwnedExp) : 0; }
+    internal static int GetExp(ItemData gear) { return gear != null ? OptionalInt(gear.node, ProtocolNames.Cards.OwnedExp) : 0; }
 
     // A level that is no number reads 0 for the detail popups.
     public static int Level(CardData card) { return card != null ? OptionalInt(card.node, ProtocolNames.Records.Level) : 0; }

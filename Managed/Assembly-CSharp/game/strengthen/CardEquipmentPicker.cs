@@ -401,7 +401,7 @@ public class CardEquipmentPicker : MonoBehaviour
                 if (!on)
                     selection.materialCardIds.Remove(id);
                 else if (CanAutoSelectCard(piece, record.GetLevel())
-                         && !(ExcludeExperienced() && OwnedItems.Exp(record) > 0))
+                         && !(ExcludeExperienced() && OwnedItems.GetExp(record) > 0))
                     StrengthenOpData.AddOnce(selection.materialCardIds, id);
             }
         }

@@ -59,7 +59,7 @@ public class CardPiece
         p.id = record.GetId();
         p.templateId = record.GetTemplateId();
         p.level = record.GetLevel();
-        p.exp = OwnedItems.Exp(record);
+        p.exp = OwnedItems.GetExp(record);
         p.extraCount = record.GetOptionA();
         p.optionB = record.GetOptionB();
         p.optionC = record.GetOptionC();
@@ -83,7 +83,7 @@ public class CardPiece
     public static CardPiece Bare(CardData record)
     {
         return new CardPiece { record = record, id = record.GetId(), templateId = record.GetTemplateId(), level = record.GetLevel(),
-                               exp = OwnedItems.Exp(record), extraCount = record.GetOptionA(), name = "", category = "", evolveRule = "",
+                               exp = OwnedItems.GetExp(record), extraCount = record.GetOptionA(), name = "", category = "", evolveRule = "",
                                skillAt5 = "", skillAt10 = "" };
     }
 
@@ -150,7 +150,7 @@ public class ItemPiece
         p.id = record.GetId();
         p.templateId = record.GetTemplateId();
         p.level = record.GetLevel();
-        p.exp = OwnedItems.GearExp(record);
+        p.exp = OwnedItems.GetExp(record);
         JsonData row = info.node;
         p.name = PieceRead.Text(row, ProtocolNames.RuneTemplate.Name);
         p.stars = PieceRead.Int(row, ProtocolNames.RuneTemplate.Grade);
