@@ -223,6 +223,16 @@ public static class OwnedItems
 // The rules the card faces share.
 public static class CardRules
 {
+    // The card levels that unlock the second and third skill lists, and the
+    // card levels an evolution adds.
+    public const int secondSkillLevel = 5;
+    public const int thirdSkillLevel = 10;
+    public const int levelStep = 10;
+
+    // The highest card level: the card table's level cap (10 or 15), 10
+    // until the table has named one.
+    public static int maxLevel { get { return CardInfo.levelCap > 0 ? CardInfo.levelCap : 10; } }
+
     // Evolution 5 adds 3 to the cost, 3 or 4 add 2, 1 or 2 add 1; any other
     // value adds nothing.
     internal static int EvolutionBonus(int evolution)
@@ -342,4 +352,11 @@ public static partial class IconPath
                 return i;
         return -1;
     }
+}
+
+// The rules the gear faces share: a gear piece's level count (its stages and
+// skill lists).
+public static class GearRules
+{
+    public const int levelCount = 5;
 }

@@ -91,11 +91,10 @@ public static class DataMember
 // A card template of the card table.
 public class CardInfo
 {
-    // Class-wide values the screens read: the highest grade, the level step,
+    // Class-wide values the screens read: the highest grade,
     // the level cap (set by the template with key 1), the star count, and two
     // per-grade tables (data of the build).
     public const int GradeCount = 5;
-    public const int LevelStep = 10;
     public const int StarCount = 10;
     public const int RareGrade = 5;
     public static int levelCap;

@@ -837,7 +837,7 @@ public class StrengthenResultPopup : MonoBehaviour
 
     void ShowLevels(int extra, int evolution)
     {
-        int step = CardInfo.LevelStep, cap = SkillFacts.MaxLevel();
+        int step = CardRules.levelStep, cap = CardRules.maxLevel;
         if (extra + step > cap)
         {
             PieceRead.SetText(levelBeforeLabel, ProtocolNames.Strengthen.LevelPrefix + PieceRead.Decimal(cap));

@@ -31,7 +31,7 @@ public class CardPiece
     public int[] secondStats;
 
     // The card level limit of the tables (10 or 15).
-    internal static int LevelLimit() { return SkillFacts.MaxLevel(); }
+    internal static int LevelLimit() { return CardRules.maxLevel; }
 
     public static CardData FindOwned(string id)
     {
