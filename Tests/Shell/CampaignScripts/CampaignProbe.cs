@@ -246,7 +246,7 @@ public class CampaignProbe : MonoBehaviour
         BattleRecordScreen records = null;
         yield return StartCoroutine(Until(() => (records = stack.Top() != null ? stack.Top().GetComponent<BattleRecordScreen>() : null) != null &&
                                                  ProbeSteps.TransitionEnded()));
-        Log("runs records open " + (records != null) + " count " + CampaignSession.recordCount);
+        Log("runs records open " + (records != null) + " count " + ResultHolder.Instance().value);
         records.OnBack();
         yield return StartCoroutine(Until(() => stack.Top() == map.gameObject && ProbeSteps.TransitionEnded()));
         again.OnOpponentButton();
