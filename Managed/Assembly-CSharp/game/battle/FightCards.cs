@@ -233,7 +233,7 @@ public static class BattleSession
 
 // The battle's saved preferences: the replay speed and the per-player flag
 // that the player runs battles without choosing cards.
-public static class BattlePrefs
+public static class PlayerPrefsFlag
 {
     public static int GetBattleSpeed() { return KorvaEngine.PlayerPrefs.GetInt(B.SpeedPrefsKey, 1); }
 

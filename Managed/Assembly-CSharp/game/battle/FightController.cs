@@ -81,7 +81,7 @@ public class FightController : MonoBehaviour
         SetButton(confirmButton, false);
         if (confirmImage != null)
             confirmImage.SetImageName(B.ConfirmIdleImage);
-        manual = !BattlePrefs.Get();
+        manual = !PlayerPrefsFlag.Get();
     }
 
     static void SetButton(Component button, bool on)
