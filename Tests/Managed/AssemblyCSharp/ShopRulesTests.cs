@@ -202,8 +202,8 @@ namespace AssemblyCSharp.Tests
             public readonly List<GoodsData> goods = new List<GoodsData>();
             public int refreshed;
             public GameObject OwnerObject() { return null; }
-            public void AddGoods(GoodsData g) { goods.Add(g); }
-            public void RefreshGoods() { ++refreshed; }
+            public void Add(GoodsData g) { goods.Add(g); }
+            public void Refresh() { ++refreshed; }
         }
 
         static PayChannelRecord Channel(string id, params string[] products)

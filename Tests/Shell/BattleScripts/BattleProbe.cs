@@ -330,7 +330,7 @@ public class BattleProbe : MonoBehaviour
         yield return StartCoroutine(Until(() => TextTable.Instance().Get(ProtocolNames.TextKeys.PopupTitle) != null, 1200));
         FillTables();
         SetPlayer(1);
-        BattlePrefs.SetBattleSpeed(4);
+        PlayerPrefsFlag.SetBattleSpeed(4);
         List<string> guide = new List<string>();
         BattleGuide.hook = (trigger, target) => guide.Add(trigger + (target != null ? "+lock" : ""));
         FightEventExecutor.eventCompleted = e => {
@@ -1050,7 +1050,7 @@ public class BattleProbe : MonoBehaviour
             player.ToggleSpeed();
             speeds.Add("toggle " + player.speed + ":" + F(Time.timeScale));
         }
-        Log("speeds " + string.Join(" ", speeds.ToArray()) + " saved " + BattlePrefs.GetBattleSpeed());
+        Log("speeds " + string.Join(" ", speeds.ToArray()) + " saved " + PlayerPrefsFlag.GetBattleSpeed());
 
         // The step player: a list added while one plays extends it; an
         // empty step moves on.

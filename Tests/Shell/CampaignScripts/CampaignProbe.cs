@@ -137,7 +137,7 @@ public class CampaignProbe : MonoBehaviour
             "[{\"key\": \"101\", \"name\": \"Flame Knight\", \"grade\": 5, \"type\": \"1\"}, {\"key\": \"102\", \"name\": \"Tide Mage\", \"grade\": 3, \"type\": \"3\"}]"));
         PlayerSession.Instance().player = new PlayerData(JsonText.Parse(
             "{\"id\": \"1001\", \"name\": \"Ann\", \"level\": 12, \"energy\": 30, \"gold\": 500, \"gem\": 50}"));
-        BattlePrefs.SetBattleSpeed(4);
+        PlayerPrefsFlag.SetBattleSpeed(4);
         ScreenStack stack = ScreenStack.Instance();
         // Opened as home's button opens it: before any progress answer, so
         // the map asks for its store itself and shows its chapters then.
@@ -246,7 +246,7 @@ public class CampaignProbe : MonoBehaviour
         BattleRecordScreen records = null;
         yield return StartCoroutine(Until(() => (records = stack.Top() != null ? stack.Top().GetComponent<BattleRecordScreen>() : null) != null &&
                                                  ProbeSteps.TransitionEnded()));
-        Log("runs records open " + (records != null) + " count " + CampaignSession.recordCount);
+        Log("runs records open " + (records != null) + " count " + ResultHolder.Instance().value);
         records.OnBack();
         yield return StartCoroutine(Until(() => stack.Top() == map.gameObject && ProbeSteps.TransitionEnded()));
         again.OnOpponentButton();

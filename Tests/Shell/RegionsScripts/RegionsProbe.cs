@@ -172,7 +172,7 @@ public class RegionsProbe : MonoBehaviour
         session.RequestPlayer();
         yield return StartCoroutine(Until(() => session.GetPlayer() != null));
         Log("player gold " + PlayerProfile.Current().GetGems());
-        BattlePrefs.SetBattleSpeed(4);
+        PlayerPrefsFlag.SetBattleSpeed(4);
         DataTable.Instance().Fill(JsonText.Parse("[" + Row("101", "Ember", 2) + ", " + Row("102", "Tide", 3) + "]"));
         ScreenStack stack = ScreenStack.Instance();
         RegionContext context = RegionContext.Instance();

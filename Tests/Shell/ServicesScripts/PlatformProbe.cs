@@ -56,7 +56,7 @@ public class PlatformProbe : MonoBehaviour
         yield return StartCoroutine(Wait("call 1"));
         Console.WriteLine("PlatformProbe: account " + AccountStore.AccountId() + " server follows " +
                           (config.serverAddress == AccountStore.Server()) + " account id " + config.GetAccountId());
-        PlatformClient.Call2(Catch());
+        PlatformClient.QuickRegister(Catch());
         yield return StartCoroutine(Wait("call 2"));
         PlatformClient.Call3("user1", "pw-secret-9", "m", "p", "c", Catch());
         yield return StartCoroutine(Wait("call 3"));

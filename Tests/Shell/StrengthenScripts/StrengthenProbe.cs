@@ -697,13 +697,13 @@ public class StrengthenProbe : MonoBehaviour
         s.OnCardStrengthened(overdrawn);
         CardData before = CardPiece.FindOwned("a1");
         Log("result fee above the balance: coins kept " + (player.GetCurrency() == coins) + " Lv " + before.GetLevel() + " exp " +
-            OwnedItems.Exp(before) + " materials " + s.op.materialCardIds.Count + " report " + s.reportByMessage);
+            OwnedItems.GetExp(before) + " materials " + s.op.materialCardIds.Count + " report " + s.reportByMessage);
         Response answer = new Response();
         answer.SetRoot(JsonText.Parse(J("{'code': 1, 'data': {'exp': '120', 'new_level': '4', 'gold': '0'}}")));
         s.OnCardStrengthened(answer);
         CardData a1 = CardPiece.FindOwned("a1");
         Log("result by message: " + ResultText(open) + " | report " + s.reportByMessage + " stored Lv " + a1.GetLevel() + " exp " +
-            OwnedItems.Exp(a1) + " materials " + s.op.materialCardIds.Count);
+            OwnedItems.GetExp(a1) + " materials " + s.op.materialCardIds.Count);
         PieceRead.SetProgress(PlayerSession.Instance().cards, "a1", 3, 70);
         KorvaEngine.Object.Destroy(open.gameObject);
         KorvaEngine.Object.Destroy(s.gameObject);
@@ -878,7 +878,7 @@ public class StrengthenProbe : MonoBehaviour
     static string Owned(string id)
     {
         CardData c = CardPiece.FindOwned(id);
-        return c == null ? "none" : "evolution " + OwnedItems.Evolution(c) + " skill " + OwnedItems.ExtraSkill(c) + " extra " + OwnedItems.ExtraCount(c);
+        return c == null ? "none" : "evolution " + OwnedItems.GetEvolution(c) + " skill " + OwnedItems.GetExtraSkill(c) + " extra " + OwnedItems.GetExtraCount(c);
     }
 
     static StrengthenResultPopup NewPopup()
@@ -1320,7 +1320,7 @@ public class StrengthenProbe : MonoBehaviour
         Log("result " + result.gainLabel.Text + " | " + result.oldLevelLabel.Text + " -> " + result.newLevelLabel.Text + " | skill '" +
             result.skillLabel.Text + "' | " + result.experienceLabel.Text + " fill " + F(result.experienceBar.GetFillRatio()));
         CardData t1 = session.cards.GetCard("t1");
-        Log("session t1 level " + t1.GetLevel() + " exp " + OwnedItems.Exp(t1) + " gold " + session.GetPlayer().GetCurrency() + " materials left " +
+        Log("session t1 level " + t1.GetLevel() + " exp " + OwnedItems.GetExp(t1) + " gold " + session.GetPlayer().GetCurrency() + " materials left " +
             screen.op.materialCardIds.Count);
         CardView copy = result.itemParent.GetComponentInChildren<CardView>();
         Log("result copy " + result.itemParent.childCount + " " + (copy != null ? copy.gameObject.name + " of " + copy.cardId : "none"));

@@ -156,7 +156,7 @@ public partial class UIInputProbe : MonoBehaviour
         UITextWidget label = labelObject.AddComponent<UITextWidget>();
         label.SetFont(m_Font);
         label.SetOrigin(UIWidget.Origin.Left);
-        label.MaxLines = 1;
+        label.SetMaxLines(1);
         label.SetText("Your name");
         return saved ? (UITextEntry)go.AddComponent<UISavedTextEntry>() : go.AddComponent<UITextEntry>();
     }

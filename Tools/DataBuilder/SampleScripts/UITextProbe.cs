@@ -137,7 +137,7 @@ public class UITextProbe : MonoBehaviour
         dynamicFont.DynamicFont = (Font)Resources.Load("UIText/DejaVuSans");
         dynamicFont.DynamicSize = 32;
         m_Dynamic = Label(root, "Coloured Label", dynamicFont);
-        m_Dynamic.Effect = UITextEffect.Outline;
+        m_Dynamic.SetEffectStyle(UITextEffect.Outline);
         m_Dynamic.EffectColor = Color.black;
         m_Dynamic.SetText("[FF2020]RED[-] and [20FF20]GREEN[-]");
 
@@ -249,10 +249,10 @@ public class UITextProbe : MonoBehaviour
         label.MultiLine = true;
         string unmasked = label.Password.ToString();
         label.Password = false;
-        label.SupportsEncoding = true;
+        label.SetEncoding(true);
         // Auto-resize with two lines allowed: the scale shrinks until two lines fit.
         label.SetLineWidth(100);
-        label.MaxLines = 2;
+        label.SetMaxLines(2);
         go.transform.localScale = new Vector3(23f, 23f, 1f);
         label.SetAutoResize(true);
         label.SetText("Several words that need three lines at this size");

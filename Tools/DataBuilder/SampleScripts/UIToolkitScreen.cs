@@ -78,7 +78,7 @@ public class UIToolkitScreen : MonoBehaviour
         UITextWidget label = go.AddComponent<UITextWidget>();
         label.SetFont(m_Font);
         label.SetOrigin(UIWidget.Origin.Left);
-        label.MaxLines = 1;
+        label.SetMaxLines(1);
         label.SetColor(Color.black);
         label.SetText(text);
         label.SetDepth(5);

@@ -386,6 +386,9 @@ public static class ActivitySession
 
     public static int Level() { return PlayerInt(ProtocolNames.Player.Level); }
 
+    // The player record's unlock member, which the feature menu tests.
+    internal static int GetUnlockValue() { return PlayerInt(ProtocolNames.Activity.UnlockValue); }
+
     // The signed-in player's record, or none before the player answer.
     internal static PlayerData Record()
     {

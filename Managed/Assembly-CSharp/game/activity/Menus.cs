@@ -97,7 +97,7 @@ public class FeatureMenu : MonoBehaviour
                 EndWait();
                 ActivityViews.Message(ProtocolNames.TextKeys.FeatureLowLevel, null);
             }
-            else if (ActivitySession.PlayerInt(A.UnlockValue) != 0)
+            else if (ActivitySession.GetUnlockValue() != 0)
             {
                 MultipartForm form = new MultipartForm();
                 form.AddField(ProtocolNames.Fields.Kind, 1);

@@ -233,7 +233,7 @@ public static class BattleSession
 
 // The battle's saved preferences: the replay speed and the per-player flag
 // that the player runs battles without choosing cards.
-public static class BattlePrefs
+public static class PlayerPrefsFlag
 {
     public static int GetBattleSpeed() { return KorvaEngine.PlayerPrefs.GetInt(B.SpeedPrefsKey, 1); }
 
@@ -251,7 +251,7 @@ public static class BattlePrefs
         return B.AutoPrefsKey + (p != null && p.node != null ? p.GetId() : "");
     }
 
-    internal static bool GetAuto() { return KorvaEngine.PlayerPrefs.GetInt(AutoKey(), 0) != 0; }
+    internal static bool Get() { return KorvaEngine.PlayerPrefs.GetInt(AutoKey(), 0) != 0; }
 
     internal static void SetAuto(bool on) { KorvaEngine.PlayerPrefs.SetInt(AutoKey(), on ? 1 : 0); }
 }

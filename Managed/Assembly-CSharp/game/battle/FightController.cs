@@ -81,7 +81,7 @@ public class FightController : MonoBehaviour
         SetButton(confirmButton, false);
         if (confirmImage != null)
             confirmImage.SetImageName(B.ConfirmIdleImage);
-        manual = !BattlePrefs.GetAuto();
+        manual = !PlayerPrefsFlag.Get();
     }
 
     static void SetButton(Component button, bool on)
@@ -743,8 +743,8 @@ public struct StageResultHint
             StepPart step = entry.GetPart((int)next - 1);
             if (step == null)
                 return Random();
-            return won ? new StageResultHint { hint = true, text = step.GetM14() }
-                       : new StageResultHint { hint = false, text = step.GetM15() };
+            return won ? new StageResultHint { hint = true, text = step.GetHint() }
+                       : new StageResultHint { hint = false, text = step.GetTip() };
         }
         catch (Exception e)
         {

@@ -283,7 +283,7 @@ public class FightEventExecutor : MonoBehaviour
 
     // Scrolls the side's play row and plays the same handler again on the
     // next frame once every moved view has arrived.
-    void ScrollThenRerun(Fighter side, int offset, SimpleCallback handler)
+    void PlayMoves(Fighter side, int offset, SimpleCallback handler)
     {
         int s = serial;
         pending = side.ArrangePlayRow(offset, () => {
@@ -309,7 +309,7 @@ public class FightEventExecutor : MonoBehaviour
         int idx = side.PlayRowIndexOf(card), n = side.VisiblePlaySlots();
         if (Visible(side, idx, n) || !ScrollChanges(side, n - idx - 1))
             return false;
-        ScrollThenRerun(side, n - idx - 1, rerun);
+        PlayMoves(side, n - idx - 1, rerun);
         return true;
     }
 
@@ -362,7 +362,7 @@ public class FightEventExecutor : MonoBehaviour
             offset = n - side.playRow.Count - 1;
         if (offset != side.scroll && ScrollChanges(side, offset))
         {
-            ScrollThenRerun(side, offset, PlayCardEvent);
+            PlayMoves(side, offset, PlayCardEvent);
             return;
         }
         bool hadView = card.playView != null;
@@ -754,7 +754,7 @@ public class FightEventExecutor : MonoBehaviour
                     if (relay && ScrollChanges(side, wanted - idx))
                     {
                         int t = type;
-                        ScrollThenRerun(side, wanted - idx, () => ApplyHits(t));
+                        PlayMoves(side, wanted - idx, () => ApplyHits(t));
                         return;
                     }
                 }

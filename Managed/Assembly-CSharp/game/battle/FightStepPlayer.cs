@@ -95,7 +95,7 @@ public class FightStepPlayer : MonoBehaviour
             if (BattleSession.Get(B.PlayerPrivilege) >= 1)
             {
                 button.SetActive(true);
-                SetSpeed(BattlePrefs.GetBattleSpeed());
+                SetSpeed(PlayerPrefsFlag.GetBattleSpeed());
             }
         }
         controller = GetComponent<FightController>();
@@ -236,7 +236,7 @@ public class FightStepPlayer : MonoBehaviour
         if (speedImage != null)
             speedImage.SetImageName(B.SpeedImagePrefix + BattleRead.Decimal(value));
         Time.timeScale = value == 2 ? 1.5f : value == 4 ? 3f : 1f;
-        BattlePrefs.SetBattleSpeed(value);
+        PlayerPrefsFlag.SetBattleSpeed(value);
         speed = value;
     }
 

@@ -405,8 +405,6 @@ public static class CampaignSession
     public static bool overlayFlag;
     public static ChallengeList challenges = new ChallengeList(null);
     public static string lastOpenChapter = "";
-    // The record count of the last run answer, for the record screen.
-    public static int recordCount;
 
     public static CampaignProgress Progress() { return progress; }
 
@@ -569,5 +567,21 @@ public static class CampaignRewards
     public static string SummaryNotice(int coins, int exp)
     {
         return C.SummaryNotice + CampaignRead.Decimal(coins) + C.PartSeparator + CampaignRead.Decimal(exp);
+    }
+}
+
+// The record count of the last run answer, for the record screen: one holder,
+// made on first use.
+public sealed class ResultHolder
+{
+    static ResultHolder instance;
+
+    public int value;
+
+    public static ResultHolder Instance()
+    {
+        if (instance == null)
+            instance = new ResultHolder();
+        return instance;
     }
 }

@@ -77,7 +77,7 @@ public class StageOpponentEntry : MonoBehaviour
         // colour or markup codes.
         if (nameText != null)
         {
-            nameText.SupportsEncoding = false;
+            nameText.SetEncoding(false);
             nameText.SetText(CampaignRead.Text(player, ProtocolNames.Player.Name) ?? "");
         }
         if (levelText != null)

@@ -509,7 +509,7 @@ public class StagePopup : StagePopupBase
             ScreenStack.Instance().Open(C.FollowUpScreen);
         else if (data.HasKey(C.RecordMember))
         {
-            CampaignSession.recordCount = CampaignRead.Int(data.Find(C.RecordMember), C.RecordCount, 0);
+            ResultHolder.Instance().value = CampaignRead.Int(data.Find(C.RecordMember), C.RecordCount, 0);
             ScreenStack.Instance().Open(C.RecordScreen);
         }
         if (BattleSession.Level() < CampaignRead.Int(data, ProtocolNames.Player.Level, 0))

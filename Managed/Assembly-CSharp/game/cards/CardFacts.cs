@@ -196,15 +196,15 @@ public static class OwnedItems
 
     // The evolution count of an owned card: 0 when its data has none or it
     // is no number.
-    public static int Evolution(CardData card) { return card != null ? OptionalInt(card.node, ProtocolNames.Cards.OwnedEvolution) : 0; }
+    public static int GetEvolution(CardData card) { return card != null ? OptionalInt(card.node, ProtocolNames.Cards.OwnedEvolution) : 0; }
 
-    public static int Exp(CardData card) { return card != null ? OptionalInt(card.node, ProtocolNames.Cards.OwnedExp) : 0; }
+    public static int GetExp(CardData card) { return card != null ? OptionalInt(card.node, ProtocolNames.Cards.OwnedExp) : 0; }
 
-    public static int ExtraSkill(CardData card) { return card != null ? OptionalInt(card.node, ProtocolNames.Cards.OwnedExtraSkill) : 0; }
+    public static int GetExtraSkill(CardData card) { return card != null ? OptionalInt(card.node, ProtocolNames.Cards.OwnedExtraSkill) : 0; }
 
-    public static int ExtraCount(CardData card) { return card != null ? OptionalInt(card.node, ProtocolNames.Cards.OwnedExtraCount) : 0; }
+    public static int GetExtraCount(CardData card) { return card != null ? OptionalInt(card.node, ProtocolNames.Cards.OwnedExtraCount) : 0; }
 
-    internal static int GearExp(ItemData gear) { return gear != null ? OptionalInt(gear.node, ProtocolNames.Cards.OwnedExp) : 0; }
+    internal static int GetExp(ItemData gear) { return gear != null ? OptionalInt(gear.node, ProtocolNames.Cards.OwnedExp) : 0; }
 
     // A level that is no number reads 0 for the detail popups.
     public static int Level(CardData card) { return card != null ? OptionalInt(card.node, ProtocolNames.Records.Level) : 0; }
@@ -223,6 +223,16 @@ public static class OwnedItems
 // The rules the card faces share.
 public static class CardRules
 {
+    // The card levels that unlock the second and third skill lists, and the
+    // card levels an evolution adds.
+    public const int secondSkillLevel = 5;
+    public const int thirdSkillLevel = 10;
+    public const int levelStep = 10;
+
+    // The highest card level: the card table's level cap (10 or 15), 10
+    // until the table has named one.
+    public static int maxLevel { get { return CardInfo.levelCap > 0 ? CardInfo.levelCap : 10; } }
+
     // Evolution 5 adds 3 to the cost, 3 or 4 add 2, 1 or 2 add 1; any other
     // value adds nothing.
     internal static int EvolutionBonus(int evolution)
@@ -342,4 +352,11 @@ public static partial class IconPath
                 return i;
         return -1;
     }
+}
+
+// The rules the gear faces share: a gear piece's level count (its stages and
+// skill lists).
+public static class GearRules
+{
+    public const int levelCount = 5;
 }

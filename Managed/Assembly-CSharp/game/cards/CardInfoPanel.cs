@@ -268,9 +268,9 @@ public class CardInfoPanel : MonoBehaviour
         ClearChildren(skillList);
         skillRowCount = 0;
         AddRows(face.skillListA);
-        if (level >= SkillFacts.SecondSkillLevel)
+        if (level >= CardRules.secondSkillLevel)
             AddRows(face.skillListB);
-        if (level >= SkillFacts.ThirdSkillLevel)
+        if (level >= CardRules.thirdSkillLevel)
             AddRows(face.skillListC);
     }
 
@@ -312,15 +312,15 @@ public class CardInfoPanel : MonoBehaviour
         ViewParts.SetText(detailLevelLabel, ViewParts.Decimal(level));
         if (typeNameLabel != null)
             typeNameLabel.SetTextKey(TypeNameKey(face.type));
-        ShowExperience(face.expTable, level, exp, SkillFacts.MaxLevel(), expLabel, expFill, face.id);
+        ShowExperience(face.expTable, level, exp, CardRules.maxLevel, expLabel, expFill, face.id);
         ClearChildren(detailList);
         float y = 0f;
         foreach (string skillId in SkillFacts.Split(face.skillListA))
             AddSkillDetailRow(skillId, 0, ref y);
-        int unlockB = level < SkillFacts.SecondSkillLevel ? SkillFacts.SecondSkillLevel : 0;
+        int unlockB = level < CardRules.secondSkillLevel ? CardRules.secondSkillLevel : 0;
         foreach (string skillId in SkillFacts.Split(face.skillListB))
             AddSkillDetailRow(skillId, unlockB, ref y);
-        int unlockC = level < SkillFacts.ThirdSkillLevel ? SkillFacts.ThirdSkillLevel : 0;
+        int unlockC = level < CardRules.thirdSkillLevel ? CardRules.thirdSkillLevel : 0;
         foreach (string skillId in SkillFacts.Split(face.skillListC))
             AddSkillDetailRow(skillId, unlockC, ref y);
         if (withExtra)

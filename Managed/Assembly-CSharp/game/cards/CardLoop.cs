@@ -33,7 +33,7 @@ public class CardLoop : MonoBehaviour
     public GameObject gearViewPrefab;
     public Transform centreReference;
     public Transform edgeReference;
-    public GameObject centreObject;
+    public GameObject focusedElement;
     public CardLoopGuideTarget guideTarget;
     public CardView[] cardViews = new CardView[0];
     public int count;
@@ -280,7 +280,7 @@ public class CardLoop : MonoBehaviour
                 view.localScale = smallScale;
             }
         }
-        centreObject = candidate;
+        focusedElement = candidate;
     }
 
     public void Snap()
@@ -341,10 +341,10 @@ public class CardLoop : MonoBehaviour
     public string CurrentId()
     {
         CardElementStruct element;
-        return centreObject != null && elements.TryGetValue(Clamp(CentreOrder()), out element) ? element.id : null;
+        return focusedElement != null && elements.TryGetValue(Clamp(CentreOrder()), out element) ? element.id : null;
     }
 
-    internal GameObject CurrentObject() { return centreObject; }
+    internal GameObject CurrentObject() { return focusedElement; }
 
     // The tutorial's handle on the strip.
     internal GuideTarget TutorialArgument() { return guideTarget; }
@@ -475,7 +475,7 @@ public class CardLoop : MonoBehaviour
                 cardViews[i].HideCopyBadge();
     }
 
-    public GameObject GetCentreObject() { return centreObject; }
+    public GameObject GetCentreObject() { return focusedElement; }
 }
 
 // One live view of the carousel: its transform, its home position and the

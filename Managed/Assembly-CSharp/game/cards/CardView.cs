@@ -129,7 +129,7 @@ public class CardView : MonoBehaviour
             return;
         }
         CardFace face = CardFace.Find(owned.GetTemplateId());
-        int cost = ShowEvolution(face, OwnedItems.Evolution(owned));
+        int cost = ShowEvolution(face, OwnedItems.GetEvolution(owned));
         cardId = id;
         if (face == null)
             return;

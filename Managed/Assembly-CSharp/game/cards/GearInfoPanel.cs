@@ -5,8 +5,6 @@ using KorvaEngine;
 // and the skills of that level.
 public class GearInfoPanel : MonoBehaviour
 {
-    public const int LevelCount = 5;
-
     public UITextWidget nameLabel;
     public ObjectList stars;
     public UITextureWidget picture;
@@ -62,7 +60,7 @@ public class GearInfoPanel : MonoBehaviour
             typeNameLabel.SetTextKey(TypeNameKey(face.type));
         // The highest gear level is the last of the five; the card panel's
         // experience line does the rest.
-        CardInfoPanel.ShowExperience(face.expTable, level, exp, LevelCount - 1, expLabel, expFill, face.id);
+        CardInfoPanel.ShowExperience(face.expTable, level, exp, GearRules.levelCount - 1, expLabel, expFill, face.id);
         string picturePath = IconPath.GearViewPicture(face.id);
         pictureLoad = PictureApply(face.record, picturePath);
         AssetLoader.Instance().LoadAsync(picturePath, OnPictureLoaded);
@@ -90,7 +88,7 @@ public class GearInfoPanel : MonoBehaviour
     // is filled once per popup).
     public void ShowSkills(GearFace face, int level)
     {
-        if (level < 0 || level >= LevelCount || face.skillLists == null || level >= face.skillLists.Length)
+        if (level < 0 || level >= GearRules.levelCount || face.skillLists == null || level >= face.skillLists.Length)
             return;
         foreach (string skillId in SkillFacts.Split(face.skillLists[level]))
         {

@@ -148,8 +148,8 @@ public class ItemInfoPopup : PopupBase
         }
         itemId = id;
         if (cardPanel != null)
-            cardPanel.ShowCardFull(owned.GetTemplateId(), OwnedItems.Level(owned), OwnedItems.Exp(owned), OwnedItems.Evolution(owned),
-                                   OwnedItems.ExtraSkill(owned), OwnedItems.ExtraCount(owned));
+            cardPanel.ShowCardFull(owned.GetTemplateId(), OwnedItems.Level(owned), OwnedItems.GetExp(owned), OwnedItems.GetEvolution(owned),
+                                   OwnedItems.GetExtraSkill(owned), OwnedItems.GetExtraCount(owned));
         ShowPanels(true, false);
         HideFlipAndBadge();
     }
@@ -164,7 +164,7 @@ public class ItemInfoPopup : PopupBase
         }
         itemId = id;
         if (gearPanel != null)
-            gearPanel.Show(owned.GetTemplateId(), OwnedItems.GearLevel(owned), OwnedItems.GearExp(owned));
+            gearPanel.Show(owned.GetTemplateId(), OwnedItems.GearLevel(owned), OwnedItems.GetExp(owned));
         ShowPanels(false, true);
         HideFlipAndBadge();
     }

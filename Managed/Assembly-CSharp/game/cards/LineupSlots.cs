@@ -75,7 +75,7 @@ public class LineupCardSlot : MonoBehaviour
         if (face == null)
             return;
         templateId = face.id;
-        cost = face.cost + CardRules.EvolutionBonus(OwnedItems.Evolution(owned));
+        cost = face.cost + CardRules.EvolutionBonus(OwnedItems.GetEvolution(owned));
         ViewParts.Show(starPips, true);
         if (starPips != null)
             starPips.ShowFirst(face.stars);

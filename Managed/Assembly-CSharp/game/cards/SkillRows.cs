@@ -41,9 +41,9 @@ public class SkillDetailRow : MonoBehaviour
     // Marks are only ever shown by the row, never hidden.
     public void ShowUnlock(int unlockLevel)
     {
-        if (unlockLevel == SkillFacts.SecondSkillLevel)
+        if (unlockLevel == CardRules.secondSkillLevel)
             ViewParts.Show(unlockMarkA, true);
-        else if (unlockLevel == SkillFacts.ThirdSkillLevel)
+        else if (unlockLevel == CardRules.thirdSkillLevel)
             ViewParts.Show(unlockMarkB, true);
     }
 
@@ -55,13 +55,9 @@ public class SkillDetailRow : MonoBehaviour
 }
 
 // What the panels read of a skill record: the name (accessor 2), the icon
-// number (accessor 4) and the description (accessor 11); and the card levels
-// that unlock the second and third skill lists.
+// number (accessor 4) and the description (accessor 11).
 public class SkillFacts
 {
-    public const int SecondSkillLevel = 5;
-    public const int ThirdSkillLevel = 10;
-
     public string name;
     public int iconNumber;
     public string description;
@@ -87,10 +83,6 @@ public class SkillFacts
             return null;
         }
     }
-
-    // The highest card level: the table's level cap (10 or 15), 10 until the
-    // table has named one.
-    public static int MaxLevel() { return CardInfo.levelCap > 0 ? CardInfo.levelCap : 10; }
 
     // The skill ids of a list text joined by underscores; none for an empty
     // list.

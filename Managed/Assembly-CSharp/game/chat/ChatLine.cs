@@ -247,8 +247,6 @@ public class ChatLine : MonoBehaviour
     // stacking subtracts this much.
     public const float LineSpacing = 0f;
     public const string OpensLine = "ChatLine: a link opens ";
-    // The width chat text is shaped to under the right-to-left locale.
-    public static float RtlLineWidth;
 
     public ChatMessage message;
     public ChatScreen owner;
@@ -268,7 +266,7 @@ public class ChatLine : MonoBehaviour
         if (label != null)
             label.maxWidth = (int)width;
         if (GameConfig.GetLocale() == GameConfig.RightToLeftLocale)
-            RtlLineWidth = width;
+            RtlSettings.LineWidth = width;
     }
 
     internal float GetMaxWidth() { return Label() != null ? Label().maxWidth : 0f; }
@@ -397,4 +395,11 @@ public class PlayerActionsPopup : FourChoicePopup
         if (nameLabel != null)
             nameLabel.SetText(FriendText.Safe(name ?? ""));
     }
+}
+
+// The width chat text is shaped to under the right-to-left locale, set with
+// a chat line's width.
+public static class RtlSettings
+{
+    public static float LineWidth;
 }

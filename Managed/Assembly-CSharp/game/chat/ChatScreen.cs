@@ -190,7 +190,7 @@ public class ChatScreen : MonoBehaviour
         if (isShown && channel == ChatChannels.Private && privatePrefix.Length > 0 && input != null)
         {
             string shownPrefix = GameConfig.GetLocale() == GameConfig.RightToLeftLocale
-                                     ? RtlShaper.Shape(privatePrefix, true, false, false, (int)ChatLine.RtlLineWidth) : privatePrefix;
+                                     ? RtlShaper.Shape(privatePrefix, true, false, false, (int)RtlSettings.LineWidth) : privatePrefix;
             if (input.GetText().Length < shownPrefix.Length)
                 input.SetText(shownPrefix);
         }
@@ -245,7 +245,7 @@ public class ChatScreen : MonoBehaviour
                 if (string.IsNullOrEmpty(privateTargetId))
                     return;
                 string shownPrefix = GameConfig.GetLocale() == GameConfig.RightToLeftLocale
-                                         ? RtlShaper.Shape(privatePrefix, true, false, false, (int)ChatLine.RtlLineWidth) : privatePrefix;
+                                         ? RtlShaper.Shape(privatePrefix, true, false, false, (int)RtlSettings.LineWidth) : privatePrefix;
                 string rest = ChatChannels.WithoutPrefix(typed, shownPrefix);
                 string name;
                 displayNames.TryGetValue(privateTargetId, out name);

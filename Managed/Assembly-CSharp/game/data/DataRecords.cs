@@ -91,17 +91,22 @@ public static class DataMember
 // A card template of the card table.
 public class CardInfo
 {
-    // Class-wide values the screens read: the highest grade, the level step,
+    // Class-wide values the screens read: the highest grade,
     // the level cap (set by the template with key 1), the star count, and two
     // per-grade tables (data of the build).
     public const int GradeCount = 5;
-    public const int LevelStep = 10;
     public const int StarCount = 10;
     public const int RareGrade = 5;
     public static int levelCap;
     public static readonly int[] GradeCostTable = { 1, 2, 3, 4, 6 };
     public static readonly int[] GradeBonusTable = { 0, 5, 10, 20, 40 };
     public const string LevelCapLine = "CardInfo: level cap ";
+    // The level a strengthen target reaches before it needs to be advanced,
+    // and the star factors (by stars - 1) of a material card's experience,
+    // in tenths, and of a target card's fee per ten experience.
+    public const int MaxLevel = 10;
+    public static readonly int[] ExpFactors = { 10, 12, 15, 20, 30 };
+    public static readonly int[] CostFactors = { 1, 3, 5, 8, 10 };
 
     public readonly JsonData node;
     public readonly int[] valuesA;
@@ -136,11 +141,14 @@ public class CardInfo
         JsonData member = DataMember.Node(node, Card.M03);
         return member != null ? member.ToText() : ProtocolNames.Codes.UnsetValue;
     }
-    public int GetM04() { return DataMember.Int(node, Card.M04); }
+    public int GetValue() { return DataMember.Int(node, Card.M04); }
     public int GetGrade() { return DataMember.Int(node, Card.Grade); }
     public string GetTypeCode() { return DataMember.Text(node, Card.TypeCode); }
-    internal int GetM07() { return DataMember.Int(node, Card.M07); }
-    internal string GetM08() { return DataMember.Text(node, Card.M08); }
+    // The experience the card gives as strengthening material before its
+    // star factor; 0 when the member is missing.
+    public int GetBaseExp() { return PieceRead.Int(node, ProtocolNames.Strengthen.CardBaseExp); }
+    internal int GetPoints() { return DataMember.Int(node, Card.M07); }
+    internal string GetCaption() { return DataMember.Text(node, Card.M08); }
     internal string GetM09() { return DataMember.Text(node, Card.M09); }
     // The three skill lists of the card (levels 0, 5 and 10 of the detail
     // panel's rows); a card without a list has the empty text.
@@ -199,6 +207,10 @@ public class RuneInfo
 {
     public const int GradeCount = 5;
     public static readonly int[] GradeValueTable = { 1, 2, 4, 8, 16 };
+    // An item's stage count (stages 0 to 4), and the star factors (by
+    // stars - 1) of a target item's fee per ten experience.
+    public const int MaxLevel = 5;
+    public static readonly int[] CostFactors = { 2, 4, 6, 8, 10 };
 
     public readonly JsonData node;
     public readonly int[] values;
@@ -216,6 +228,9 @@ public class RuneInfo
     public string GetName() { return DataMember.Text(node, Rune.Name); }
     public int GetGrade() { return DataMember.Int(node, Rune.Grade); }
     public string GetTypeCode() { return DataMember.Text(node, Rune.TypeCode); }
+    // The experience the item gives as strengthening material; 0 when the
+    // member is missing.
+    public int GetBaseExp() { return PieceRead.Int(node, ProtocolNames.Strengthen.RuneBaseExp); }
     // The skill ids of gear levels 0 to 4, joined by underscores; a level
     // without skills has the empty text.
     public string GetSkillList0() { return OptionalText(Rune.M05); }
@@ -321,8 +336,8 @@ public class StepPart
     internal string GetM11() { return DataMember.Text(node, Part.M11); }
     internal string GetM12() { return DataMember.Text(node, Part.M12); }
     internal string GetM13() { return DataMember.Text(node, Part.M13); }
-    internal string GetM14() { return DataMember.Text(node, Part.M14); }
-    internal string GetM15() { return DataMember.Text(node, Part.M15); }
+    internal string GetHint() { return DataMember.Text(node, Part.M14); }
+    internal string GetTip() { return DataMember.Text(node, Part.M15); }
 
     public bool HasText13() { return !string.IsNullOrEmpty(GetM13()); }
 }

@@ -50,7 +50,7 @@ public class FriendProfilePanel : MonoBehaviour
         FriendButtons.SetText(nameLabel, FriendText.Safe(record.GetName()));
         FriendButtons.SetText(winRateLabel, FriendText.PanelRate(record.GetWinRate()));
         FriendButtons.SetText(levelLabel, FriendText.Level(FriendText.Decimal(record.GetLevel())));
-        FriendButtons.SetText(numberLabel, FriendText.Safe(record.GetNumberText()));
+        FriendButtons.SetText(numberLabel, FriendText.Safe(record.GetNumber()));
         FriendButtons.LoadPortrait(portrait, FriendButtons.PortraitPath(record.GetPortraitId(), record.GetPortraitPrefix(), true));
         string[] details = Details(record, TextTable.Instance().Get(ProtocolNames.TextKeys.FriendNoMotto) ?? "");
         GameObject[] labels = { friendCountLabel, groupLabel, detailCLabel, detailALabel };

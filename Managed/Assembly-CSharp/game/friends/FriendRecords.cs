@@ -25,7 +25,7 @@ public class FriendRecord
     public string GetUid() { return Text(F.Uid); }
     public string GetName() { return Text(F.Name); }
     public int GetLevel() { return Number(F.Level); }
-    internal string GetNumberText() { return Text(F.Number); }
+    internal string GetNumber() { return Text(F.Number); }
     public string GetPortraitPrefix() { return Text(F.PortraitPrefix); }
     public string GetPortraitId() { return Text(F.PortraitId); }
     public string GetDetailA() { return Text(F.DetailA); }

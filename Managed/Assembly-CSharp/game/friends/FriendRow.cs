@@ -26,7 +26,7 @@ public class FriendRow : MonoBehaviour
     {
         return new[] {
             FriendText.Rate(record.GetWinRate()),
-            FriendText.Number(record.GetNumberText()),
+            FriendText.Number(record.GetNumber()),
             FriendText.Level(FriendText.Decimal(record.GetLevel())),
             FriendText.Safe(record.GetName()),
         };

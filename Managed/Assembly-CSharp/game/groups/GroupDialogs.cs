@@ -35,7 +35,7 @@ public class GroupCreateDialog : MonoBehaviour
         if (sending)
             return;
         string name = nameInput != null ? nameInput.GetText() ?? "" : "";
-        if (GroupNameCheck.BannedWordIn(name).Length > 0)
+        if (GroupNameCheck.FindIn(name).Length > 0)
         {
             GroupScreens.Notice(ProtocolNames.TextKeys.GroupBanned);
             return;
@@ -85,7 +85,7 @@ public class GroupTextDialog : MonoBehaviour
         string text = GroupScreens.TextOf(textInput);
         if (text.Length == 0 || sending)
             return;
-        if (GroupNameCheck.BannedWordIn(text).Length > 0)
+        if (GroupNameCheck.FindIn(text).Length > 0)
         {
             GroupScreens.Notice(ProtocolNames.TextKeys.GroupBanned);
             return;
@@ -133,7 +133,7 @@ public class GroupRenameDialog : MonoBehaviour
         newName = "";
         if (currentNameLabel != null)
         {
-            currentNameLabel.SupportsEncoding = false;
+            currentNameLabel.SetEncoding(false);
             currentNameLabel.Text = CurrentGroupName();
         }
         ownerObject = owner;

@@ -34,7 +34,7 @@ public static class GroupNameCheck
 
     // The first banned word of the game's word list in the text; the empty
     // text when there is none.
-    internal static string BannedWordIn(string text) { return TextTable.Filter().FindFirst(text ?? ""); }
+    internal static string FindIn(string text) { return TextTable.Filter().FindFirst(text ?? ""); }
 
     // The longest name the rename input takes in a locale.
     public static int RenameLimit(string locale)

@@ -257,7 +257,7 @@ public static class GroupScreens
         UITextWidget widget = holder != null ? holder.GetComponent<UITextWidget>() : null;
         if (widget == null)
             return;
-        widget.SupportsEncoding = false;
+        widget.SetEncoding(false);
         widget.Text = text;
     }
 

@@ -236,7 +236,7 @@ public class GroupKindPicker : GroupPickerBase
         ScreenStack.Instance().ShowTopOnly(gameObject);
         if (Response.Succeeded(answer) && currentKindLabel != null)
         {
-            currentKindLabel.SupportsEncoding = false;
+            currentKindLabel.SetEncoding(false);
             currentKindLabel.Text = RecordRead.TextOrEmpty(answer.GetData(), G.KindText);
         }
     }
@@ -764,7 +764,7 @@ public class CardExchangeScreen : MonoBehaviour
             Shown(bonusLabel, true);
             if (bonusLabel != null)
             {
-                bonusLabel.SupportsEncoding = false;
+                bonusLabel.SetEncoding(false);
                 bonusLabel.Text = bonus;
             }
         }
@@ -917,7 +917,7 @@ public class CardExchangeItem : MonoBehaviour
         // The card's points; a record without the member shows none rather
         // than ending the fill before the frame and the picture.
         if (pointsLabel != null)
-            pointsLabel.Text = DataMember.Node(record.node, ProtocolNames.CardTemplate.M07) != null ? GroupScreens.Decimal(record.GetM07()) : "";
+            pointsLabel.Text = DataMember.Node(record.node, ProtocolNames.CardTemplate.M07) != null ? GroupScreens.Decimal(record.GetPoints()) : "";
         int type;
         if (frame != null && int.TryParse(record.GetTypeCode(), NumberStyles.None, CultureInfo.InvariantCulture, out type) && type >= 1 &&
             type <= 4)

@@ -113,7 +113,7 @@ public class LaunchScreen : MonoBehaviour
         }
         // The device identifier is never logged; only that one is known.
         Debug.Log(L.DevicePrefix + (string.IsNullOrEmpty(config.GetDeviceId()) ? "none" : "known"));
-        PlatformClient.Call2(OnRegisterAnswer);
+        PlatformClient.QuickRegister(OnRegisterAnswer);
     }
 
     public void PollAccountCheck()

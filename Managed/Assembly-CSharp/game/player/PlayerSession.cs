@@ -164,7 +164,7 @@ public class PlayerSession : MonoBehaviour
     {
         PlatformFront.playerText = () => {
             PlayerData p = Instance().player;
-            return p != null ? p.GetMember03() : "";
+            return p != null ? p.GetAccountText() : "";
         };
         PlatformFront.playerId = () => {
             PlayerData p = Instance().player;

@@ -23,8 +23,8 @@ public static class TableLookups
         try
         {
             return new CardTemplateValues {
-                arrayA = info.valuesA, arrayB = info.valuesB, valueA = info.GetM04(), valueB = info.GetM07(),
-                rank = DataMember.ParseInt(info.GetM08(), ProtocolNames.CardTemplate.M08),
+                arrayA = info.valuesA, arrayB = info.valuesB, valueA = info.GetValue(), valueB = info.GetPoints(),
+                rank = DataMember.ParseInt(info.GetCaption(), ProtocolNames.CardTemplate.M08),
                 id = DataMember.ParseInt(info.GetKey(), ProtocolNames.CardTemplate.Key),
             };
         }

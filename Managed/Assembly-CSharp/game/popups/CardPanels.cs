@@ -122,7 +122,7 @@ public class ItemInfoPanel : MonoBehaviour
         if (GameConfig.GetLocale() == GameConfig.RightToLeftLocale)
         {
             description.SetLineWidth(0);
-            description.MaxLines = 0;
+            description.SetMaxLines(0);
         }
         AssetLoader.Instance().LoadAsync(path, StarRow.PictureOn(picture, path));
         if (image != null)

@@ -51,7 +51,7 @@ public static class PopupRecords
     internal static string PlayerIcon()
     {
         PlayerData player = Player();
-        return player != null ? player.GetMember03() : "";
+        return player != null ? player.GetAccountText() : "";
     }
 
     // Selects the second name prefix of the marquee's messages about the

@@ -262,7 +262,7 @@ public static class RegionUi
     {
         if (label == null)
             return;
-        label.SupportsEncoding = false;
+        label.SetEncoding(false);
         label.SetText(text ?? "");
     }
 

@@ -54,7 +54,7 @@ public static class PlatformClient
              ProtocolNames.PlatformCalls.Locale, localeCode0), true, callback);
     }
 
-    public static void Call2(PlatformAnswerCallback callback)
+    public static void QuickRegister(PlatformAnswerCallback callback)
     {
         Post(ProtocolNames.PlatformCalls.GuestLogin, Pairs(ProtocolNames.PlatformCalls.Device, deviceId,
              ProtocolNames.PlatformCalls.Channel, platformChannel), true, callback);
@@ -228,7 +228,7 @@ public static class PlatformClient
                 GameLogin(account, first, second, third, callback);
         };
         if (string.IsNullOrEmpty(first))
-            Call2(next);
+            QuickRegister(next);
         else
             Call1(first, second, next);
     }

@@ -26,7 +26,7 @@ public class CardShopEntryView : MonoBehaviour
         {
             amountLabel.SetAutoResize(false);
             amountLabel.transform.localScale = new Vector3(24f, 24f, 1f);
-            amountLabel.MaxLines = 0;
+            amountLabel.SetMaxLines(0);
             amountLabel.SetLineWidth(0);
         }
         entry = shown;

@@ -44,8 +44,8 @@ public class ChainEffects
 public interface IChannelGoodsOwner
 {
     GameObject OwnerObject();
-    void AddGoods(GoodsData goods);
-    void RefreshGoods();
+    void Add(GoodsData goods);
+    void Refresh();
 }
 
 // The goods-list and payment-result callbacks of the channel goods screens.
@@ -82,10 +82,10 @@ public static class ChannelGoodsCallbacks
                         effects.Log(ShopChannels.LogPrefix + "a product without goods in channel " + channel + " is skipped");
                         continue;
                     }
-                    owner.AddGoods(ShopRules.FromChannelProduct(product, channel));
+                    owner.Add(ShopRules.FromChannelProduct(product, channel));
                 }
             }
-        owner.RefreshGoods();
+        owner.Refresh();
     }
 
     internal static Action<object> PaymentLogged(PayProductRecord product)

@@ -130,7 +130,7 @@ public class AdvancePicker : MonoBehaviour
         switch (mode)
         {
         case 0:
-            return piece != null && level >= CardPiece.BaseLevelCap && piece.growth == 1;
+            return piece != null && level >= CardInfo.MaxLevel && piece.growth == 1;
         case 1:
         {
             if (PickerLists.InLineupCards(id) || string.Equals(id, selection.mainCardId, System.StringComparison.Ordinal))

@@ -249,9 +249,9 @@ public class CardEquipmentPicker : MonoBehaviour
             {
                 if (level >= CardPiece.LevelLimit())
                     return false;
-                return level < CardPiece.BaseLevelCap || piece.extraCount != 0;
+                return level < CardInfo.MaxLevel || piece.extraCount != 0;
             }
-            return level < CardPiece.BaseLevelCap;
+            return level < CardInfo.MaxLevel;
         case 1:
             if (lineupOnlyCards && level > 0)
                 return false;
@@ -268,7 +268,7 @@ public class CardEquipmentPicker : MonoBehaviour
         switch (mode)
         {
         case 2:
-            return level < ItemPiece.StageCount - 1;
+            return level < RuneInfo.MaxLevel - 1;
         case 3:
             if (lineupOnlyEquipment && level > 0)
                 return false;
@@ -401,7 +401,7 @@ public class CardEquipmentPicker : MonoBehaviour
                 if (!on)
                     selection.materialCardIds.Remove(id);
                 else if (CanAutoSelectCard(piece, record.GetLevel())
-                         && !(ExcludeExperienced() && OwnedItems.Exp(record) > 0))
+                         && !(ExcludeExperienced() && OwnedItems.GetExp(record) > 0))
                     StrengthenOpData.AddOnce(selection.materialCardIds, id);
             }
         }
@@ -540,7 +540,7 @@ public class CardEquipmentPicker : MonoBehaviour
             NoData(record != null ? record.GetTemplateId() : id);
             return;
         }
-        PieceRead.ShowBar(experienceBar, experienceLabel, piece.expTable, piece.level, piece.exp, piece.level + 1 >= ItemPiece.StageCount);
+        PieceRead.ShowBar(experienceBar, experienceLabel, piece.expTable, piece.level, piece.exp, piece.level + 1 >= RuneInfo.MaxLevel);
     }
 
     void NoData(string templateId)

@@ -290,7 +290,7 @@ public class EvolveScreen : MonoBehaviour
         if (op.materialCardIds.Count == 0)
             PieceRead.SetText(materialHintLabel, Text(ProtocolNames.TextKeys.StrengthenHintA));
         else
-            PieceRead.SetText(materialHintLabel, Text(OwnedItems.Exp(CardPiece.FindOwned(op.materialCardIds[0])) > 0
+            PieceRead.SetText(materialHintLabel, Text(OwnedItems.GetExp(CardPiece.FindOwned(op.materialCardIds[0])) > 0
                                                           ? ProtocolNames.TextKeys.StrengthenHintB : ProtocolNames.TextKeys.StrengthenHintC));
     }
 
@@ -299,7 +299,7 @@ public class EvolveScreen : MonoBehaviour
     {
         string key = S.EvolveHintD;
         foreach (string id in op.evolveCardIds)
-            key = OwnedItems.Exp(CardPiece.FindOwned(id)) < 1 ? S.EvolveHintE : S.EvolveHintF;
+            key = OwnedItems.GetExp(CardPiece.FindOwned(id)) < 1 ? S.EvolveHintE : S.EvolveHintF;
         PieceRead.SetText(evolveHintLabel, Text(key));
     }
 
@@ -624,8 +624,8 @@ public class EvolveScreen : MonoBehaviour
     {
         CardData card = CardPiece.FindOwned(op.mainCardId);
         if (card != null)
-            ScreenOpener.OpenWithMoreArgs(card.GetTemplateId(), card.GetLevel(), 0, OwnedItems.Evolution(card), OwnedItems.ExtraSkill(card),
-                                          OwnedItems.ExtraCount(card), null, null, null, false);
+            ScreenOpener.OpenWithMoreArgs(card.GetTemplateId(), card.GetLevel(), 0, OwnedItems.GetEvolution(card), OwnedItems.GetExtraSkill(card),
+                                          OwnedItems.GetExtraCount(card), null, null, null, false);
     }
 
     public void Close() { ScreenStack.Instance().Back(gameObject); }
@@ -674,7 +674,7 @@ public class StrengthenResultPanel : MonoBehaviour
         cardId = id;
         resultData = data;
         CardData card = CardPiece.FindOwned(id);
-        int evolution = OwnedItems.Evolution(card);
+        int evolution = OwnedItems.GetEvolution(card);
         SetViews(card, evolution);
         Invoke(ProtocolNames.Strengthen.ShowAfterMethod, SwitchSeconds);
     }
@@ -691,7 +691,7 @@ public class StrengthenResultPanel : MonoBehaviour
     public void ShowAfter()
     {
         CardData card = CardPiece.FindOwned(cardId);
-        int evolution = OwnedItems.Evolution(card);
+        int evolution = OwnedItems.GetEvolution(card);
         SetViews(card, evolution == EvolveScreen.MaxEvolution ? evolution : evolution + 1);
     }
 
@@ -822,7 +822,7 @@ public class StrengthenResultPopup : MonoBehaviour
         PieceRead.SetText(skillBLabel, SkillText(skillBText));
         if (messageFlag == 1)
             StrengthenScreen.NoticeWith(ProtocolNames.Strengthen.ResultNoticeKey);
-        int extra = OwnedItems.ExtraCount(card) + (operation ? 1 : 0);
+        int extra = OwnedItems.GetExtraCount(card) + (operation ? 1 : 0);
         UpdateOwnedCard(card, evolution, PieceRead.ParseOr(skillBText, 0), extra);
         ShowLevels(extra, PieceRead.ParseOr(evolutionText, 0));
     }
@@ -837,7 +837,7 @@ public class StrengthenResultPopup : MonoBehaviour
 
     void ShowLevels(int extra, int evolution)
     {
-        int step = CardInfo.LevelStep, cap = SkillFacts.MaxLevel();
+        int step = CardRules.levelStep, cap = CardRules.maxLevel;
         if (extra + step > cap)
         {
             PieceRead.SetText(levelBeforeLabel, ProtocolNames.Strengthen.LevelPrefix + PieceRead.Decimal(cap));
@@ -856,7 +856,7 @@ public class StrengthenResultPopup : MonoBehaviour
     {
         if (card != null)
             ScreenOpener.OpenWithMoreArgs(card.GetTemplateId(), card.GetLevel(), 0, PieceRead.ParseOr(newEvolutionText, 0),
-                                          PieceRead.ParseOr(newSkillText, 0), OwnedItems.ExtraCount(card), null, null, null, false);
+                                          PieceRead.ParseOr(newSkillText, 0), OwnedItems.GetExtraCount(card), null, null, null, false);
     }
 
     // The card already holds the answer's values; nothing is undone here.

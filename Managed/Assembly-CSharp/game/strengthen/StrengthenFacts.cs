@@ -9,9 +9,6 @@ using S = ProtocolNames.Strengthen;
 // still lists; a card without a template has no facts.
 public class CardPiece
 {
-    // The level a card reaches before it needs to be advanced.
-    public const int BaseLevelCap = 10;
-
     public CardData record;
     public string id;
     public string templateId;
@@ -34,7 +31,7 @@ public class CardPiece
     public int[] secondStats;
 
     // The card level limit of the tables (10 or 15).
-    internal static int LevelLimit() { return SkillFacts.MaxLevel(); }
+    internal static int LevelLimit() { return CardRules.maxLevel; }
 
     public static CardData FindOwned(string id)
     {
@@ -62,7 +59,7 @@ public class CardPiece
         p.id = record.GetId();
         p.templateId = record.GetTemplateId();
         p.level = record.GetLevel();
-        p.exp = OwnedItems.Exp(record);
+        p.exp = OwnedItems.GetExp(record);
         p.extraCount = record.GetOptionA();
         p.optionB = record.GetOptionB();
         p.optionC = record.GetOptionC();
@@ -72,7 +69,7 @@ public class CardPiece
         p.category = PieceRead.Text(row, ProtocolNames.CardTemplate.TypeCode);
         p.growth = PieceRead.Int(row, S.CardGrowth);
         p.sale = PieceRead.Int(row, S.CardSale);
-        p.baseExp = PieceRead.Int(row, S.CardBaseExp);
+        p.baseExp = info.GetBaseExp();
         p.evolveRule = info.GetEvolveRule();
         p.skillAt5 = PieceRead.Text(row, S.CardSkillAt5);
         p.skillAt10 = PieceRead.Text(row, S.CardSkillAt10);
@@ -86,13 +83,13 @@ public class CardPiece
     public static CardPiece Bare(CardData record)
     {
         return new CardPiece { record = record, id = record.GetId(), templateId = record.GetTemplateId(), level = record.GetLevel(),
-                               exp = OwnedItems.Exp(record), extraCount = record.GetOptionA(), name = "", category = "", evolveRule = "",
+                               exp = OwnedItems.GetExp(record), extraCount = record.GetOptionA(), name = "", category = "", evolveRule = "",
                                skillAt5 = "", skillAt10 = "" };
     }
 
     // The highest level this card may reach: the base cap, raised by the
     // extra count for a card of growth kind 1.
-    internal int LevelCap() { return BaseLevelCap + (growth == 1 ? extraCount : 0); }
+    internal int LevelCap() { return CardInfo.MaxLevel + (growth == 1 ? extraCount : 0); }
 
     internal int CategoryNumber() { return PieceRead.ParseOr(category, int.MinValue); }
 
@@ -113,9 +110,6 @@ public class CardPiece
 // The same for one owned item (an equipment piece).
 public class ItemPiece
 {
-    // Stages 0 to 4.
-    public const int StageCount = 5;
-
     public ItemData record;
     public string id;
     public string templateId;
@@ -156,13 +150,13 @@ public class ItemPiece
         p.id = record.GetId();
         p.templateId = record.GetTemplateId();
         p.level = record.GetLevel();
-        p.exp = OwnedItems.GearExp(record);
+        p.exp = OwnedItems.GetExp(record);
         JsonData row = info.node;
         p.name = PieceRead.Text(row, ProtocolNames.RuneTemplate.Name);
         p.stars = PieceRead.Int(row, ProtocolNames.RuneTemplate.Grade);
         p.category = PieceRead.Text(row, ProtocolNames.RuneTemplate.TypeCode);
         p.sale = PieceRead.Int(row, S.RuneSale);
-        p.baseExp = PieceRead.Int(row, S.RuneBaseExp);
+        p.baseExp = info.GetBaseExp();
         p.expTable = info.values;
         p.effects = new string[] {
             PieceRead.Text(row, ProtocolNames.RuneTemplate.M05), PieceRead.Text(row, ProtocolNames.RuneTemplate.M06),

@@ -45,13 +45,13 @@ public class StrengthenResult : MonoBehaviour
     public void ShowCard(string instanceId, int newExperience, int oldLevel, int newLevel)
     {
         CardData record = CardPiece.FindOwned(instanceId);
-        ShowCardFrom(instanceId, OwnedItems.Exp(record), newExperience, oldLevel, newLevel);
+        ShowCardFrom(instanceId, OwnedItems.GetExp(record), newExperience, oldLevel, newLevel);
     }
 
     public void ShowEquipment(string instanceId, int newExperience, int oldStage, int newStage)
     {
         ItemData record = ItemPiece.FindOwned(instanceId);
-        ShowEquipmentFrom(instanceId, OwnedItems.GearExp(record), newExperience, oldStage, newStage);
+        ShowEquipmentFrom(instanceId, OwnedItems.GetExp(record), newExperience, oldStage, newStage);
     }
 
     GameObject PlaceCopy(GameObject template, string prefix)
@@ -162,7 +162,7 @@ public class StrengthenResult : MonoBehaviour
             string next = SkillName(piece.effects[oldStage + 1]);
             SetEffectTexts(current, oldStage != newStage ? next : current);
         }
-        PieceRead.ShowBar(experienceBar, experienceLabel, piece.expTable, newStage, newExperience, newStage + 1 >= ItemPiece.StageCount);
+        PieceRead.ShowBar(experienceBar, experienceLabel, piece.expTable, newStage, newExperience, newStage + 1 >= RuneInfo.MaxLevel);
         GameFlow.Instance().RunStep(GuideEvent);
     }
 

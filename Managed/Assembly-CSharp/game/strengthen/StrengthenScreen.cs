@@ -11,11 +11,6 @@ using S = ProtocolNames.Strengthen;
 // of hundredths and tenths, so a fee never drifts by a float rounding.
 public class StrengthenScreen : MonoBehaviour
 {
-    // Experience factor of a material card, in tenths, by stars - 1.
-    public static readonly int[] CardExpFactorTenths = { 10, 12, 15, 20, 30 };
-    // Fee per ten experience, by the target's stars - 1.
-    public static readonly int[] CardCostFactors = { 1, 3, 5, 8, 10 };
-    public static readonly int[] ItemCostFactors = { 2, 4, 6, 8, 10 };
     // Material items of this many stars or more ask for a confirmation.
     public const int PreciousItemStars = 5;
     public const int GuideStep = 10;
@@ -185,7 +180,7 @@ public class StrengthenScreen : MonoBehaviour
             return;
         }
         op.materialEquipmentIds.Remove(op.mainEquipmentId);
-        if (target.level >= ItemPiece.StageCount - 1)
+        if (target.level >= RuneInfo.MaxLevel - 1)
         {
             op.mainEquipmentId = null;
             PieceRead.Show(infoPanel, false);
@@ -198,7 +193,7 @@ public class StrengthenScreen : MonoBehaviour
             gear.Setup(target.id, target.level, false);
         PieceRead.Show(infoPanel, true);
         PieceRead.SetText(levelLabel, S.LevelPrefix + PieceRead.Decimal(target.level));
-        PieceRead.ShowBar(expBar, expLabel, target.expTable, target.level, target.exp, target.level + 1 >= ItemPiece.StageCount);
+        PieceRead.ShowBar(expBar, expLabel, target.expTable, target.level, target.exp, target.level + 1 >= RuneInfo.MaxLevel);
     }
 
     List<string> Materials() { return IsItemMode() ? op.materialEquipmentIds : op.materialCardIds; }
@@ -252,7 +247,7 @@ public class StrengthenScreen : MonoBehaviour
     internal static long CardMaterialExp(CardPiece m, int bonusPercent)
     {
         long w = (long)(m.baseExp + m.exp) * (100 + bonusPercent) / 100;
-        return w * Factor(CardExpFactorTenths, m.stars) / 10;
+        return w * Factor(CardInfo.ExpFactors, m.stars) / 10;
     }
 
     internal static long ItemMaterialExp(ItemPiece m, int bonusPercent)
@@ -290,7 +285,7 @@ public class StrengthenScreen : MonoBehaviour
         gainedExp = sum;
         if (target == null)
             return S.EmptyFee;
-        return FeeFor(sum, Factor(CardCostFactors, target.stars)).ToString(System.Globalization.CultureInfo.InvariantCulture);
+        return FeeFor(sum, Factor(CardInfo.CostFactors, target.stars)).ToString(System.Globalization.CultureInfo.InvariantCulture);
     }
 
     public string ItemFee()
@@ -309,13 +304,13 @@ public class StrengthenScreen : MonoBehaviour
         ItemPiece target = ItemPiece.Find(op.mainEquipmentId);
         if (target == null)
             return S.EmptyFee;
-        return FeeFor(sum, Factor(ItemCostFactors, target.stars)).ToString(System.Globalization.CultureInfo.InvariantCulture);
+        return FeeFor(sum, Factor(RuneInfo.CostFactors, target.stars)).ToString(System.Globalization.CultureInfo.InvariantCulture);
     }
 
     public float CardMaterialWorth(string id)
     {
         CardPiece m = CardPiece.Find(id);
-        return m == null ? 0f : (float)(m.baseExp + m.exp) * Factor(CardCostFactors, m.stars) * 3;
+        return m == null ? 0f : (float)(m.baseExp + m.exp) * Factor(CardInfo.CostFactors, m.stars) * 3;
     }
 
     public float ItemMaterialWorth(string id)
@@ -611,7 +606,7 @@ public class StrengthenScreen : MonoBehaviour
                 return Refuse("the item " + id + " is no longer owned");
             oldLevel = t.level;
             oldExp = t.exp;
-            cap = ItemPiece.StageCount - 1;
+            cap = RuneInfo.MaxLevel - 1;
         }
         int newExp, newLevel;
         if (!form.TryValues(data, out newExp, out newLevel))

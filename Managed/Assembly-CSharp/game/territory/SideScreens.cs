@@ -280,7 +280,7 @@ public class SideMembersPopup : MonoBehaviour
             // A member's name is another player's text: never read as markup.
             if (row.nameLabel != null)
             {
-                row.nameLabel.SupportsEncoding = false;
+                row.nameLabel.SetEncoding(false);
                 row.nameLabel.SetText(TerritoryRules.MemberText(member, T.PlotName) ?? "");
             }
             if (row.valueLabel != null)

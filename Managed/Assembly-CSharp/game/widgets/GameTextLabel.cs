@@ -605,7 +605,7 @@ public class GameTextLabel : UIWidget
         for (int i = start; i < start + length; ++i)
         {
             char c = value[i];
-            width += f.HorizontalSpacing;
+            width += f.GetSpacingX();
             if (f.UsesEngineFont())
             {
                 if (f.DynamicFont.GetCharacterInfo(c, out s_Info, f.DynamicSize, f.DynamicStyle))
@@ -670,11 +670,11 @@ public class GameTextLabel : UIWidget
     void HandSettingsToTwin()
     {
         twinLabel.SetFont(font);
-        twinLabel.SupportsEncoding = markupEnabled;
+        twinLabel.SetEncoding(markupEnabled);
         twinLabel.SymbolMode = (UISymbolMode)symbolStyle;
-        twinLabel.Effect = (UITextEffect)effectStyle;
+        twinLabel.SetEffectStyle((UITextEffect)effectStyle);
         twinLabel.SetEffectTint(effectColor);
-        twinLabel.EffectOffset = effectDistance;
+        twinLabel.SetEffectDistance(effectDistance.x, effectDistance.y);
         twinLabel.SetColor(m_Color);
         twinLabel.SetOrigin(m_Origin);
     }

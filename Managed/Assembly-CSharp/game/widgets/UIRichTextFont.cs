@@ -59,7 +59,7 @@ public class UIRichTextFont : MarkupFont
 
     public override int SpaceWidth() { return spaceWidth; }
 
-    public override int LineHeight() { return fontAsset != null ? fontAsset.GetSize() + fontAsset.VerticalSpacing : Size; }
+    public override int LineHeight() { return fontAsset != null ? fontAsset.GetSize() + fontAsset.GetLineSpacing() : Size; }
 
     public override void DrawText(string id, HtRect rect, HtColor colour, string text, bool isEffect, TextEffect effect,
                                   HtColor effectColour, int effectAmount, string link, object userData)
@@ -72,17 +72,17 @@ public class UIRichTextFont : MarkupFont
         float s = fontAsset.GetSize();
         w.transform.localScale = new Vector3(s, s, 1f);
         w.SetOrigin(UIWidget.Origin.Center);
-        w.SupportsEncoding = false;
+        w.SetEncoding(false);
         w.SetFont(fontAsset);
         w.SetText(text);
         Color c = UIRichTextDevice.ToColor(colour);
         w.SetColor(c);
         if (effect == TextEffect.Shadow)
-            w.Effect = UITextEffect.Shadow;
+            w.SetEffectStyle(UITextEffect.Shadow);
         else if (effect == TextEffect.Outline)
-            w.Effect = UITextEffect.Outline;
+            w.SetEffectStyle(UITextEffect.Outline);
         w.SetEffectTint(UIRichTextDevice.ToColor(effectColour));
-        w.EffectOffset = new Vector2(effectAmount, effectAmount);
+        w.SetEffectDistance(effectAmount, effectAmount);
         w.SnapToPixels();
         if (!string.IsNullOrEmpty(link))
             UIRichTextDevice.MakeLink(w.gameObject, link, new Vector3(w.GetUnitSize().x, 1f, 1f), (Transform)userData, c);

@@ -68,7 +68,7 @@ public class UITextEntry : MonoBehaviour
         string shown = string.IsNullOrEmpty(value) ? defaultText : value;
         bool selected = IsSelected();
         MaskLabel(selected);
-        label.SupportsEncoding = false;
+        label.SetEncoding(false);
         label.SetText(selected ? shown + caret : shown);
         label.ShowLastPasswordChar = selected;
         label.SetColor(!selected && shown == defaultText ? defaultColour : activeColour);
@@ -118,7 +118,7 @@ public class UITextEntry : MonoBehaviour
             text = label.Text ?? "";
         defaultText = label.Text ?? "";
         defaultColour = label.GetColor();
-        label.SupportsEncoding = false;
+        label.SetEncoding(false);
         label.Password = password;
         labelOrigin = (int)label.GetOrigin();
         labelX = label.transform.localPosition.x;
@@ -353,7 +353,7 @@ public class UITextEntry : MonoBehaviour
             shown = text + composition + caret;
         else
             shown = text;
-        label.SupportsEncoding = false;
+        label.SetEncoding(false);
         if (!label.AutoResize)
         {
             float width = label.LineWidth / Mathf.Max(label.transform.localScale.x, 1e-6f);

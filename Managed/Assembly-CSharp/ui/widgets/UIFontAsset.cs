@@ -241,31 +241,27 @@ public class UIFontAsset : MonoBehaviour
         }
     }
 
-    internal int HorizontalSpacing
+    internal int GetSpacingX() { return ChainEnd().m_HorizontalSpacing; }
+
+    internal void SetSpacingX(int value)
     {
-        get { return ChainEnd().m_HorizontalSpacing; }
-        set
+        UIFontAsset f = ChainEnd();
+        if (f.m_HorizontalSpacing != value)
         {
-            UIFontAsset f = ChainEnd();
-            if (f.m_HorizontalSpacing != value)
-            {
-                f.m_HorizontalSpacing = value;
-                f.MarkFontChanged();
-            }
+            f.m_HorizontalSpacing = value;
+            f.MarkFontChanged();
         }
     }
 
-    internal int VerticalSpacing
+    internal int GetLineSpacing() { return ChainEnd().m_VerticalSpacing; }
+
+    internal void SetLineSpacing(int value)
     {
-        get { return ChainEnd().m_VerticalSpacing; }
-        set
+        UIFontAsset f = ChainEnd();
+        if (f.m_VerticalSpacing != value)
         {
-            UIFontAsset f = ChainEnd();
-            if (f.m_VerticalSpacing != value)
-            {
-                f.m_VerticalSpacing = value;
-                f.MarkFontChanged();
-            }
+            f.m_VerticalSpacing = value;
+            f.MarkFontChanged();
         }
     }
 

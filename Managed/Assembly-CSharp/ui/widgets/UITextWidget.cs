@@ -100,18 +100,18 @@ public class UITextWidget : UIWidget
             SnapToPixels();
     }
 
-    public bool SupportsEncoding
+    public bool SupportsEncoding { get { return m_Encoding; } }
+
+    // Whether colour codes and symbols are interpreted; turning it on turns
+    // the password mask off.
+    public void SetEncoding(bool value)
     {
-        get { return m_Encoding; }
-        set
-        {
-            if (m_Encoding == value)
-                return;
-            m_Encoding = value;
-            MarkChanged(true);
-            if (value)
-                m_Password = false;
-        }
+        if (m_Encoding == value)
+            return;
+        m_Encoding = value;
+        MarkChanged(true);
+        if (value)
+            m_Password = false;
     }
 
     internal UISymbolMode SymbolMode
@@ -156,19 +156,19 @@ public class UITextWidget : UIWidget
         }
     }
 
-    public int MaxLines
+    public int MaxLines { get { return m_MaxLines; } }
+
+    // The most lines shown, 0 for no limit; a value other than 1 turns the
+    // password mask off.
+    public void SetMaxLines(int value)
     {
-        get { return m_MaxLines; }
-        set
-        {
-            int v = Mathf.Max(value, 0);
-            if (m_MaxLines == v)
-                return;
-            m_MaxLines = v;
-            MarkChanged(true);
-            if (v != 1)
-                m_Password = false;
-        }
+        int v = Mathf.Max(value, 0);
+        if (m_MaxLines == v)
+            return;
+        m_MaxLines = v;
+        MarkChanged(true);
+        if (v != 1)
+            m_Password = false;
     }
 
     public bool Password
@@ -200,16 +200,14 @@ public class UITextWidget : UIWidget
         }
     }
 
-    public UITextEffect Effect
+    public UITextEffect Effect { get { return m_Effect; } }
+
+    public void SetEffectStyle(UITextEffect value)
     {
-        get { return m_Effect; }
-        set
-        {
-            if (m_Effect == value)
-                return;
-            m_Effect = value;
-            MarkChanged(true);
-        }
+        if (m_Effect == value)
+            return;
+        m_Effect = value;
+        MarkChanged(true);
     }
 
     public Color EffectColor
@@ -227,16 +225,14 @@ public class UITextWidget : UIWidget
             MarkChanged(true);
     }
 
-    internal Vector2 EffectOffset
+    // The distance of the shadow or outline copies, in pixels.
+    internal void SetEffectDistance(float x, float y)
     {
-        get { return m_EffectOffset; }
-        set
-        {
-            if (m_EffectOffset == value)
-                return;
-            m_EffectOffset = value;
-            MarkChanged(true);
-        }
+        Vector2 value = new Vector2(x, y);
+        if (m_EffectOffset == value)
+            return;
+        m_EffectOffset = value;
+        MarkChanged(true);
     }
 
     internal bool AutoResize
