@@ -132,6 +132,11 @@ TEST(VertexDataTest, ConversionWidensHalfAndByteOnly)
         VertexData* to;
     } args{&wide, &half};
     std::memset(half.GetChannelAccess(kShaderChannelNormal).begin, 0xAB, 8);
+    // The position the copy carries over is set here: a fresh table's bytes
+    // are whatever its block held, a NaN among them at times, which no
+    // comparison matches.
+    Floats(wide, kShaderChannelVertex, 0)[0] = 2.5f;
+    Floats(half, kShaderChannelVertex, 0)[0] = -7.0f;
     std::string log = CaptureErrors(
         [](void* a)
         {
@@ -141,7 +146,7 @@ TEST(VertexDataTest, ConversionWidensHalfAndByteOnly)
         &args);
     EXPECT_NE(log.find("Unsupported conversion of vertex formats"), std::string::npos);
     EXPECT_EQ(half.GetChannelAccess(kShaderChannelNormal).begin[0], 0xAB);
-    EXPECT_EQ(Floats(half, 0, 0)[0], Floats(wide, 0, 0)[0]); // position still copied
+    EXPECT_EQ(2.5f, Floats(half, kShaderChannelVertex, 0)[0]); // position still copied
 }
 
 TEST(VertexDataTest, TransformVerticesFastPathsEqualPlainLoop)

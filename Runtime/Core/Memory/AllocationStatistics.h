@@ -66,7 +66,7 @@ public:
     {
         if (slot == AllocatorThreadSlot::kSharedSlot)
         {
-            AddShared(m_Records[slot], size);
+            AddShared(RecordOf(slot), size);
             return;
         }
         AddOwn(size, slot);
@@ -76,7 +76,7 @@ public:
     {
         if (slot == AllocatorThreadSlot::kSharedSlot)
         {
-            RemoveShared(m_Records[slot], size);
+            RemoveShared(RecordOf(slot), size);
             return;
         }
         RemoveOwn(size, slot);
@@ -87,7 +87,7 @@ public:
     // it is handed over at once), so only a new highest can reach it.
     void AddOwn(size_t size, int slot)
     {
-        Record& record = m_Records[slot];
+        Record& record = RecordOf(slot);
         const ptrdiff_t pending = ptrdiff_t(record.pending.load(std::memory_order_relaxed) + size);
         record.pending.store(size_t(pending), std::memory_order_relaxed);
         Bump(record.count, 1);
@@ -101,7 +101,7 @@ public:
 
     void RemoveOwn(size_t size, int slot)
     {
-        Record& record = m_Records[slot];
+        Record& record = RecordOf(slot);
         const ptrdiff_t pending = ptrdiff_t(record.pending.load(std::memory_order_relaxed) - size);
         record.pending.store(size_t(pending), std::memory_order_relaxed);
         Bump(record.count, size_t(0) - 1);
@@ -140,7 +140,11 @@ private:
     void RemoveShared(Record& record, size_t size);
     void RaisePeak(ptrdiff_t candidate);
 
-    Record m_Records[AllocatorThreadSlot::kSlotCount + 1];
+    // One per slot at slot + 1, so that a caller holding the thread's slot
+    // + 1 (as the memory paths read it) indexes them without a subtraction;
+    // the first is never written and sums as zero.
+    Record m_Records[AllocatorThreadSlot::kSlotCount + 2];
+    Record& RecordOf(int slot) { return m_Records[slot + 1]; }
     std::atomic<ptrdiff_t> m_HandedOver{0};
     std::atomic<size_t> m_Peak{0};
 };

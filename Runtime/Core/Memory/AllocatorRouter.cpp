@@ -458,9 +458,10 @@ size_t AllocatorRouter::GetTotalReservedMemory() const
 //
 // The most common request of all, a block of the default alignment under a
 // label a default heap serves while the calling thread's cache holds a slot
-// of its class, is served first, inline and without a call; so is the free
-// of a small block of such a heap into a cache with room. Anything else
-// takes the router's full paths, which see the request unchanged.
+// of its class, is served by a short call of its own, inlined from the
+// heap; so is the free of a small block of such a heap into a cache with
+// room. Anything else takes the router's full paths, which see the request
+// unchanged.
 namespace
 {
 __attribute__((always_inline)) inline KorvaDefaultAllocator<LowLevelAllocator>* DefaultHeapOf(MemLabel label)
@@ -472,29 +473,28 @@ __attribute__((always_inline)) inline KorvaDefaultAllocator<LowLevelAllocator>* 
 
 } // namespace
 
-// The full paths, out of line so that the common cases need no saved
-// registers.
-__attribute__((noinline)) void* AllocateMemoryFullPath(size_t size, size_t alignment, MemLabel label, int options,
-                                                       const char* file, int line);
-__attribute__((noinline)) void FreeMemoryFullPath(void* block, MemLabel label);
-
-void* AllocateMemoryRouted(size_t size, size_t alignment, MemLabel label, int options, const char* file, int line)
+// The common allocation takes two arguments and answers a miss with null
+// rather than by calling the full path itself: a function that went on to
+// the full path would have to keep the six arguments of that call alive
+// through its own, which costs it saved registers on every call, hit or
+// miss. The entry point in MemoryManager.h calls the full path on a miss
+// with the arguments its caller gave.
+void* AllocateMemoryCached(size_t size, MemLabel label)
 {
-    if (alignment <= 16)
-    {
-        if (KorvaDefaultAllocator<LowLevelAllocator>* heap = DefaultHeapOf(label))
-            if (void* block = heap->AllocateCached(size))
-            {
-                ++t_RouterHeapAllocations;
-                return block;
-            }
-        // Every alignment up to 16 is served as 16: the fast path above
-        // then need not keep the caller's.
-        return AllocateMemoryFullPath(size, 16, label, options, file, line);
-    }
-    return AllocateMemoryFullPath(size, alignment, label, options, file, line);
+    if (KorvaDefaultAllocator<LowLevelAllocator>* heap = DefaultHeapOf(label))
+        if (void* block = heap->AllocateCached(size))
+        {
+            ++t_RouterHeapAllocations;
+            return block;
+        }
+    return nullptr;
 }
 
+// Out of line, so that the free's common case needs no saved registers.
+__attribute__((noinline)) void FreeMemoryFullPath(void* block, MemLabel label);
+
+// The free has two arguments only: it goes on to the full path itself, which
+// spares its callers keeping the block across a call.
 void FreeMemoryRouted(void* block, MemLabel label)
 {
     if (KorvaDefaultAllocator<LowLevelAllocator>* heap = DefaultHeapOf(label))

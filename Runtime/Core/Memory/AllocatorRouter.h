@@ -92,7 +92,6 @@ public:
 private:
     // Allocate and Deallocate, inlined into the entry points' out-of-line
     // halves (defined beside them, used nowhere else).
-    friend void* AllocateMemoryRouted(size_t, size_t, MemLabel, int, const char*, int);
     friend void FreeMemoryRouted(void*, MemLabel);
     friend void* AllocateMemoryFullPath(size_t, size_t, MemLabel, int, const char*, int);
     friend void FreeMemoryFullPath(void*, MemLabel);

@@ -263,11 +263,13 @@ constexpr uintptr_t kEntryTagMask = kSegmentSize - 1;
 // The map entry for `address`, 0 when it lies in no segment.
 inline uintptr_t LookupEntry(const void* address)
 {
+    // The frees and ownership questions that reach here are mostly of the
+    // heaps' own blocks: their leaf exists, and their path runs straight.
     const uintptr_t granule = uintptr_t(address) >> kSegmentShift;
-    if (granule >= kRootEntries * kLeafEntries)
+    if (__builtin_expect(granule >= kRootEntries * kLeafEntries, 0))
         return 0;
     std::atomic<uintptr_t>* leaf = g_SegmentMap[granule >> kLeafShift].load(std::memory_order_acquire);
-    if (!leaf)
+    if (__builtin_expect(!leaf, 0))
         return 0;
     return leaf[granule & (kLeafEntries - 1)].load(std::memory_order_acquire);
 }

@@ -17,7 +17,14 @@ enum AllocateOptions
     kAllocateOptionMayFail = 1 // a failed request returns null without a report
 };
 
-void* AllocateMemoryRouted(size_t size, size_t alignment, MemLabel label, int options, const char* file, int line);
+// The most common request of all, a block of the default alignment under a
+// label a default heap serves while the calling thread's cache holds a slot
+// of its class: null, with nothing changed or counted, for any other, which
+// the full path serves (AllocatorRouter.cpp).
+void* AllocateMemoryCached(size_t size, MemLabel label);
+void* AllocateMemoryFullPath(size_t size, size_t alignment, MemLabel label, int options, const char* file, int line);
+// A free: a small block of a default heap goes into the calling thread's
+// cache when it has room, anything else takes the full path.
 void FreeMemoryRouted(void* block, MemLabel label);
 
 // The calling thread's temporary stack allocator (TLSAllocator.h).
@@ -34,7 +41,14 @@ inline void* AllocateMemory(size_t size, size_t alignment, MemLabel label, int o
             if (g_AllocatorRouterActive.load(std::memory_order_acquire))
                 if (void* block = stack->AllocateInStack(size))
                     return block;
-    return AllocateMemoryRouted(size, alignment, label, options, file, line);
+    if (alignment <= 16)
+    {
+        if (void* block = AllocateMemoryCached(size, label))
+            return block;
+        // Every alignment up to 16 is served as 16.
+        alignment = 16;
+    }
+    return AllocateMemoryFullPath(size, alignment, label, options, file, line);
 }
 
 inline void FreeMemory(void* block, MemLabel label)

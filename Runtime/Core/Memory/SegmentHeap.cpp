@@ -197,10 +197,10 @@ void SegmentHeap::Flush(int thread)
     ThreadCache& cache = CacheOf(thread);
     for (int sizeClass = 0; sizeClass < kClassCount; ++sizeClass)
     {
-        if (cache.counts[sizeClass])
+        if (cache.classes[sizeClass].count)
         {
-            ReturnSlots(sizeClass, cache.stacks[sizeClass], cache.counts[sizeClass]);
-            cache.counts[sizeClass] = 0;
+            ReturnSlots(sizeClass, StackOf(cache, sizeClass), cache.classes[sizeClass].count);
+            cache.classes[sizeClass].count = 0;
         }
         if (cache.pages[sizeClass])
         {
@@ -219,8 +219,8 @@ bool SegmentHeap::CreateCache(ThreadCache& cache)
         return false;
     for (int sizeClass = 0; sizeClass < kClassCount; ++sizeClass)
     {
-        cache.stacks[sizeClass] = cache.slots + kCacheLimits.offset[sizeClass];
-        cache.limits[sizeClass] = kCacheLimits.limit[sizeClass];
+        cache.classes[sizeClass].offset = kCacheLimits.offset[sizeClass];
+        cache.classes[sizeClass].limit = kCacheLimits.limit[sizeClass];
     }
     return true;
 }
@@ -237,23 +237,23 @@ void* SegmentHeap::Refill(ThreadCache& cache, int sizeClass, int thread)
         return TakeShared(sizeClass);
     if (!cache.slots && !CreateCache(cache))
         return TakeShared(sizeClass);
-    void** slots = cache.stacks[sizeClass];
+    void** slots = StackOf(cache, sizeClass);
     const int taken = FetchSlots(sizeClass, kCacheLimits.limit[sizeClass] / 2, slots, &cache.pages[sizeClass], thread);
     if (!taken)
         return nullptr;
-    cache.counts[sizeClass] = uint16_t(taken - 1);
+    cache.classes[sizeClass].count = uint16_t(taken - 1);
     return slots[taken - 1];
 }
 
 // The older half goes back; the recently freed half stays for reuse.
 void SegmentHeap::ReturnHalf(ThreadCache& cache, int sizeClass)
 {
-    void** slots = cache.stacks[sizeClass];
-    const int count = cache.counts[sizeClass];
+    void** slots = StackOf(cache, sizeClass);
+    const int count = cache.classes[sizeClass].count;
     const int half = count / 2;
     ReturnSlots(sizeClass, slots, half);
     std::memmove(slots, slots + half, size_t(count - half) * sizeof(void*));
-    cache.counts[sizeClass] = uint16_t(count - half);
+    cache.classes[sizeClass].count = uint16_t(count - half);
 }
 
 // A page's whole list of freed slots is taken off the page under the lock

@@ -129,14 +129,15 @@ public:
             return nullptr;
         const int sizeClass = HeapSegments::ClassOf(size + SanitizerPoisoning::kRedZone);
         ThreadCache& cache = CacheOf(thread);
-        const unsigned count = cache.counts[sizeClass];
+        ClassStack& stack = cache.classes[sizeClass];
+        const unsigned count = stack.count;
         if (!count)
             return nullptr;
         // A cache that holds slots has its array.
-        void* slot = cache.stacks[sizeClass][count - 1];
+        void* slot = cache.slots[stack.offset + count - 1];
         if (!slot)
             __builtin_unreachable(); // a cache holds slots only
-        cache.counts[sizeClass] = uint16_t(count - 1);
+        stack.count = uint16_t(count - 1);
         HeapSegments::HeapSegment* segment = HeapSegments::SegmentOf(slot);
         HeapSegments::RecordAt(segment, uintptr_t(slot) - uintptr_t(segment))
             ->store(HeapSegments::SlotRecord(sizeClass, size, 0), std::memory_order_relaxed);
@@ -167,9 +168,10 @@ public:
                                   ->info[offset >> HeapSegments::kUnitShift]
                                   .sizeClass.load(std::memory_order_relaxed);
         ThreadCache& cache = CacheOf(thread);
-        const unsigned count = cache.counts[sizeClass];
+        ClassStack& stack = cache.classes[sizeClass];
+        const unsigned count = stack.count;
         // A cache without its array has no room for any class.
-        if (count >= cache.limits[sizeClass])
+        if (count >= stack.limit)
             return false;
         std::atomic<uint32_t>* record =
             HeapSegments::RecordAt(reinterpret_cast<HeapSegments::HeapSegment*>(segment), offset);
@@ -180,8 +182,8 @@ public:
         size = HeapSegments::kClassSizes.size[sizeClass] - (value >> 15);
         record->store(0, std::memory_order_relaxed);
         SanitizerPoisoning::Poison(reinterpret_cast<void*>(slot), HeapSegments::kClassSizes.size[sizeClass]);
-        cache.stacks[sizeClass][count] = reinterpret_cast<void*>(slot);
-        cache.counts[sizeClass] = uint16_t(count + 1);
+        cache.slots[stack.offset + count] = reinterpret_cast<void*>(slot);
+        stack.count = uint16_t(count + 1);
         return true;
     }
 
@@ -201,21 +203,26 @@ public:
 private:
     // A thread's freed slots: per class a stack of up to its limit in
     // `slots` (created on the thread's first refill, kept for the next
-    // thread of the slot number). The limits and the stacks' starts are the
-    // cache's own, read off the cache's address as its counts are: every
-    // limit is 0 until the array is made, so a free into a cache without
-    // one needs no check of its own.
+    // thread of the slot number). A class's count, limit and the start of
+    // its stack in `slots` share one 8-byte record, which a fast path
+    // reads with the class alone: every limit is 0 until the array is made,
+    // so a free into a cache without one needs no check of its own.
+    struct ClassStack
+    {
+        uint32_t offset; // in `slots`
+        uint16_t count;
+        uint16_t limit;
+    };
     struct alignas(64) ThreadCache
     {
         void** slots;
-        uint16_t counts[HeapSegments::kClassCount];
-        uint16_t limits[HeapSegments::kClassCount];
-        void** stacks[HeapSegments::kClassCount]; // the class's stack in `slots`
+        ClassStack classes[HeapSegments::kClassCount];
         HeapSegments::PageRecord* pages[HeapSegments::kClassCount]; // the page each class refills from
         // A cache's place is its slot's number shifted, not multiplied.
-        char padding[2048 - sizeof(void**) - 4 * HeapSegments::kClassCount -
-                     2 * sizeof(void*) * HeapSegments::kClassCount];
+        char padding[2048 - sizeof(void**) - sizeof(ClassStack) * HeapSegments::kClassCount -
+                     sizeof(void*) * HeapSegments::kClassCount];
     };
+    static void** StackOf(ThreadCache& cache, int sizeClass) { return cache.slots + cache.classes[sizeClass].offset; }
     static_assert(sizeof(ThreadCache) == 2048, "a thread's cache is found by a shift");
 
     // Per class, the pages with free slots whose home is the thread of this
@@ -243,27 +250,29 @@ private:
     void* TakeSlot(int sizeClass, int thread)
     {
         ThreadCache& cache = CacheOf(thread);
-        const unsigned count = cache.counts[sizeClass];
+        ClassStack& stack = cache.classes[sizeClass];
+        const unsigned count = stack.count;
         if (!count)
             return Refill(cache, sizeClass, thread);
-        cache.counts[sizeClass] = uint16_t(count - 1);
-        return cache.stacks[sizeClass][count - 1];
+        stack.count = uint16_t(count - 1);
+        return cache.slots[stack.offset + count - 1];
     }
 
     void GiveSlot(int sizeClass, void* slot, int thread)
     {
         ThreadCache& cache = CacheOf(thread);
-        const unsigned count = cache.counts[sizeClass];
-        if (count < cache.limits[sizeClass])
+        ClassStack& stack = cache.classes[sizeClass];
+        const unsigned count = stack.count;
+        if (count < stack.limit)
         {
-            cache.stacks[sizeClass][count] = slot;
-            cache.counts[sizeClass] = uint16_t(count + 1);
+            cache.slots[stack.offset + count] = slot;
+            stack.count = uint16_t(count + 1);
             return;
         }
         if (cache.slots)
         {
             ReturnHalf(cache, sizeClass);
-            cache.stacks[sizeClass][cache.counts[sizeClass]++] = slot;
+            cache.slots[stack.offset + stack.count++] = slot;
             return;
         }
         ReturnSlots(sizeClass, &slot, 1);

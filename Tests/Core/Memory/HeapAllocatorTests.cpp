@@ -219,6 +219,11 @@ TEST(KorvaDefaultAllocator, TheCachedFreeRefusesWhatOnlyTheFullFreeServes)
     }).join();
     EXPECT_EQ(0u, heap.AllocatedBytes());
 
+    // A 64-aligned request of this size takes the 160-byte class in every
+    // build (the alignment's 48 bytes and the sanitizer's red zone are
+    // added first): every other slot of a page of that class starts 32
+    // bytes short of 64, so some of the blocks sit after a gap.
+    const size_t gappedSize = 160 - 48 - SanitizerPoisoning::kRedZone;
     const struct
     {
         const char* what;
@@ -226,7 +231,7 @@ TEST(KorvaDefaultAllocator, TheCachedFreeRefusesWhatOnlyTheFullFreeServes)
         int cachedAtLeast, cachedAtMost; // of 8 frees
     } cases[] = {
         {"default blocks", 100, 16, 8, 8},
-        {"64-aligned blocks, some after a gap", 100, 64, 0, 7},
+        {"64-aligned blocks, some after a gap", gappedSize, 64, 0, 7},
         {"4096-aligned blocks after a gap", 3000, 4096, 0, 7},
         {"large blocks", size_t(1) << 20, 16, 0, 0},
     };
