@@ -331,8 +331,9 @@ public class MazeProbe : MonoBehaviour
         panel.RequestFloor("zz", 1);
         Log("unknown key requests " + (panel.requests - requests));
 
-        // Tap 8 still walks on floor 2.
-        yield return StartCoroutine(AfterTap(8, () => At(5, 3)));
+        // Tap 8 still walks on floor 2; the cells it revealed are answered
+        // before the answers below are given to the board by hand.
+        yield return StartCoroutine(AfterTap(8, () => At(5, 3) && !maze.cellRequestRunning && maze.openQueueOfCells.Count == 0));
         LogBoard("usable");
         Log("cell answers " + maze.cellAnswers);
         Views(maze);
