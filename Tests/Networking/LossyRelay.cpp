@@ -59,6 +59,8 @@ void LossyRelay::Run()
     // One held-back datagram per direction.
     std::vector<uint8_t> held[2];
     bool holding[2] = {false, false};
+    // The datagrams dropped in a row in each direction, up to the last one.
+    int dropped[2] = {0, 0};
     uint8_t buffer[65536];
     while (!m_Stop)
     {
@@ -95,11 +97,13 @@ void LossyRelay::Run()
                 continue;
             }
             const int roll = (int)(random() % 100);
-            if (roll < m_DropPercent)
+            if (roll < m_DropPercent && dropped[side] < kDropsInARow)
             {
+                ++dropped[side];
                 ++m_Dropped;
                 continue;
             }
+            dropped[side] = 0;
             if (!holding[side] && roll < m_DropPercent + m_ReorderPercent)
             {
                 held[side] = datagram;

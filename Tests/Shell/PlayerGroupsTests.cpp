@@ -354,9 +354,9 @@ TEST(PlayerGroups, TheLeaderCreatesAcceptsAnnouncesAndUpgradesByTaps)
     const std::string home = bundle + "/home";
     std::system(("mkdir -p '" + home + "'").c_str());
 
-    // The taps, thirty frames apart: while the state a tap needs is not in
-    // yet, the script slows the frames down (40 ms each), so an answer has
-    // at least 1.2 s before the tap's frame comes.
+    // The taps, thirty frames apart at the earliest: each waits for the
+    // script's line that the state it needs is in (ready or timed out), so
+    // a slow answer never lets the tap come first.
     struct Tap
     {
         const char* what;
@@ -378,6 +378,7 @@ TEST(PlayerGroups, TheLeaderCreatesAcceptsAnnouncesAndUpgradesByTaps)
     for (const Tap& tap : taps)
     {
         const std::string at = " " + std::to_string(tap.x) + " " + std::to_string(tap.y) + "\n";
+        lines += std::to_string(frame) + " wait GroupsRoad " + tap.what + " ready\n";
         lines += std::to_string(frame) + " touch 1 began" + at + std::to_string(frame + 2) + " touch 1 ended" + at;
         if (tap.typed)
             lines += std::to_string(frame + 6) + " keyboard text " + tap.typed + "\n" + std::to_string(frame + 10) +
@@ -398,7 +399,7 @@ TEST(PlayerGroups, TheLeaderCreatesAcceptsAnnouncesAndUpgradesByTaps)
     const int status =
         RunPlayer("KORVA_BUNDLE_PATH=" + bundle + " KORVA_HOME=" + home + " KORVA_DEPLOYMENT_FILE=" + peer.state +
                       "/deployment.json KORVA_URL_CA_FILE=" + KORVA_PEERS_TLS_DIR + "/ca.pem",
-                  "-frames 2000 -input " + bundle + "/taps.txt", &output);
+                  "-frames 12000 -input " + bundle + "/taps.txt", &output);
     WriteTextFile(home + "/road_over", "");
     second.join();
     ASSERT_EQ(0, status) << output;

@@ -135,6 +135,21 @@ struct LoginSound
         }
         return best;
     }
+    // The highest rate of rising zero crossings (per second) in one player
+    // frame's sound (1/60 s) of the frames first..end.
+    double HighestFrameTone(int first, int end) const
+    {
+        double best = 0;
+        for (int frame = std::max(first, 0); frame < end; ++frame)
+        {
+            const size_t a = size_t(frame) * rate / 60, b = std::min(left.size(), size_t(frame + 1) * rate / 60);
+            int crossings = 0;
+            for (size_t i = a + 1; i < b; ++i)
+                crossings += left[i - 1] < 0 && left[i] >= 0;
+            best = std::max(best, crossings * 60.0);
+        }
+        return best;
+    }
     double Rms(double from, double to) const
     {
         const size_t a = size_t(from * rate), b = std::min(left.size(), size_t(to * rate));
@@ -564,9 +579,13 @@ int LoginKitRun(const std::string& home, const std::string& deployment, const st
     // The start button takes taps once the title's follow-up turned its
     // collider on: the taps wait for that line (it comes near frame 60, so
     // the frames below are kept).
+    // The frames after the wait count from the frame it passes: the
+    // screenshots beside the start button's first tap and the log-in tap
+    // tell the frames they came in ("-> wrote frame N", the frame before).
     std::string lines = "99 wait TitleScreen: the start button takes taps\n";
     for (int frame = 100; frame < login; frame += 100)
-        lines += std::to_string(frame) + " touch 1 began 320 680\n" + std::to_string(frame + 1) + " touch 1 ended 320 680\n";
+        lines += std::to_string(frame) + " touch 1 began 320 680\n" + (frame == 100 ? "100 screenshot " + home + "/start-tap.png\n" : "") +
+                 std::to_string(frame + 1) + " touch 1 ended 320 680\n";
     // Each entry is typed twice (a launch scene that came up late, after a
     // lost start tap, misses the first round); the second round types the
     // same texts again.
@@ -577,7 +596,7 @@ int LoginKitRun(const std::string& home, const std::string& deployment, const st
                  at(o + 10) + " keyboard done\n" + at(o + 60) + " touch 3 began 320 460\n" + at(o + 61) + " touch 3 ended 320 460\n" +
                  at(o + 66) + " keyboard text " + password + "\n" + at(o + 70) + " keyboard done\n";
     }
-    lines += at(200) + " touch 4 began 320 780\n" + at(201) + " touch 4 ended 320 780\n";
+    lines += at(200) + " touch 4 began 320 780\n" + at(200) + " screenshot " + home + "/login-tap.png\n" + at(201) + " touch 4 ended 320 780\n";
     // The name is typed again every 300 frames (a tap while a request holds
     // the input is lost); the submit goes twice, the second one landing on
     // the next screen once the first was taken.
@@ -683,13 +702,27 @@ TEST(PlayerLogin, TheGameBundleGoesFromTheTitleThroughTheTypedLogInAndRoleToTheM
 
     // The road's sound: the title's music from its start, on through the
     // launch scene, and the tap sound (a high tone, far above the music's
-    // notes) right after the start button's first tap and the log-in tap.
+    // notes) right after the start button's first tap and the log-in tap,
+    // at the frames they came in (later under load: they wait for the
+    // start button).
     const LoginSound sound = LoginReadSound(home + "/road.wav");
     ASSERT_GT(sound.seconds(), 10.0);
     EXPECT_GT(sound.LoudShare(0.3, 1.6), 0.9) << "the title's music";
     EXPECT_GT(sound.LoudShare(7.0, 9.5), 0.9) << "the music on the launch scene";
-    for (int tapFrame : {100, 600})
-        EXPECT_GT(sound.HighestTone(tapFrame / 60.0, tapFrame / 60.0 + 0.2), 1200) << "the tap sound at frame " << tapFrame;
+    for (const char* shot : {"start-tap.png", "login-tap.png"})
+    {
+        const std::string wrote = "-> wrote frame ";
+        const size_t at = output.find(" to " + home + "/" + shot + "\n");
+        ASSERT_NE(std::string::npos, at) << shot << "\n" << output;
+        const size_t start = output.rfind(wrote, at);
+        ASSERT_NE(std::string::npos, start) << shot;
+        // A tap's effect lies up to two frames before the tap's frame in the
+        // file (as the road reads it too), and the start button's click may
+        // be cut short there: the launch scene that replaces the title loads
+        // in wall time, in few frames when the frames are slow.
+        const int tapFrame = std::atoi(output.c_str() + start + wrote.size()) + 1;
+        EXPECT_GT(sound.HighestFrameTone(tapFrame - 2, tapFrame + 10), 1200) << "the tap sound at frame " << tapFrame << " (" << shot << ")";
+    }
     EXPECT_LT(sound.HighestTone(0.3, 1.6), 900) << "no tap sound before the first tap";
 }
 

@@ -45,32 +45,34 @@ TEST(PlayerMaze, AScriptedWalkRoundsAWallFightsTheBattleCellAndTheGateAndGoesUpA
     ASSERT_TRUE(peer.started) << peer.log;
     // The taps: (1, 1), (2, 1), (3, 1), back to (2, 0) beside the wall, the
     // battle cell (3, 0), the result popup's close button, the gate (4, 0),
-    // the popup again, and (5, 3) on floor 2; each some frames after the
-    // step before it is done (the probe holds the frames back until then).
+    // the popup again, and (5, 3) on floor 2; each at its frame at the
+    // earliest, and not before the probe's line that the step before it is
+    // done and the tap's point takes it, however long the peer takes.
     const int frames[] = {100, 160, 220, 300, 380, 505, 555, 652, 713};
     const int points[][2] = {{CellX(1), CellY(1)}, {CellX(2), CellY(1)}, {CellX(3), CellY(1)},
                              {CellX(2), CellY(0)}, {CellX(3), CellY(0)}, {320, 750},
                              {CellX(4), CellY(0)}, {320, 750},           {CellX(5), CellY(3)}};
-    std::string input, tapList;
+    std::string input, tapList, pointList;
     for (int i = 0; i < 9; ++i)
     {
         const std::string at = " " + std::to_string(points[i][0]) + " " + std::to_string(points[i][1]) + "\n";
-        input +=
-            std::to_string(frames[i]) + " touch 1 began" + at + std::to_string(frames[i] + 2) + " touch 1 ended" + at;
+        input += std::to_string(frames[i]) + " wait MazeProbe ready for tap " + std::to_string(i) + "\n" + std::to_string(frames[i]) +
+                 " touch 1 began" + at + std::to_string(frames[i] + 2) + " touch 1 ended" + at;
         tapList += (i ? "," : "") + std::to_string(frames[i]);
+        pointList += (i ? ";" : "") + std::to_string(points[i][0]) + " " + std::to_string(points[i][1]);
     }
     std::string error;
     const std::string bundle = MakeKitBundleWithProbe(
         SHELL_MAZE_PROBE_DLL,
         "prefab MazeProbe 1100\n  node \"Maze Probe\"\n    script MazeProbe MazeProbe.dll\n      taps = \"" + tapList +
-            "\"\nend\n",
+            "\"\n      points = \"" + pointList + "\"\nend\n",
         "korva-maze-", &error);
     ASSERT_FALSE(bundle.empty()) << error;
     WriteTextFile(bundle + "/taps.txt", input);
     std::string output;
     RunPlayer("KORVA_BUNDLE_PATH=" + bundle + " KORVA_HOME=" + bundle + "/home KORVA_DEPLOYMENT_FILE=" + peer.state +
                   "/deployment.json KORVA_URL_CA_FILE=" + KORVA_PEERS_TLS_DIR + "/ca.pem",
-              "-frames 820 -input " + bundle + "/taps.txt", &output);
+              "-frames 8000 -input " + bundle + "/taps.txt", &output);
     ASSERT_NE(std::string::npos, output.find("MazeProbe done")) << output;
     for (int i = 0; i < 9; ++i)
         EXPECT_EQ("ready for tap " + std::to_string(i) + " True",

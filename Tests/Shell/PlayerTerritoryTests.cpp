@@ -14,7 +14,10 @@
 // picker): the offered card's picture; of the region map: its pips.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -40,27 +43,34 @@ TEST(PlayerTerritory, TheMapTakesAPlotByAFightWhileAPushChangesAnotherAndChanges
     // The kit's territory scenario, with the peer's spots and regions in
     // their default state beside it (level 15, three attempts used); the
     // socket login values go to player 1001, the probe's player.
+    // The build countdown runs in the peer's wall time from its start: ten
+    // minutes, so that a slow run still finds it running at finish-now,
+    // whose price (10 for every started minute) the balance of 230 covers
+    // with the offer's minimum of 100 left.
+    const int countdown = 600;
     std::string scenario = ReadText(std::string(KORVA_SOURCE_DIR) + "/Tools/DataBuilder/GameContent/Server/territory.json");
     scenario.insert(scenario.find('{') + 1, "\"regions\": {}, \"socket\": {\"player\": \"1001\"}, ");
+    const size_t countdownAt = scenario.find("\"countdown\": 125,");
+    ASSERT_NE(std::string::npos, countdownAt) << scenario;
+    scenario.replace(countdownAt, std::strlen("\"countdown\": 125,"), "\"countdown\": " + std::to_string(countdown) + ",");
+    const auto peerStarted = std::chrono::steady_clock::now();
     PluginsTestPeer peer("game_server", scenario);
     ASSERT_TRUE(peer.started) << peer.log;
     std::string error;
-    // The map is up by frame 100 or so (the probe's waits for the peer's
-    // answers hold the frames back); the run checks that it was before the tap.
-    const int tap = 400;
     const std::string bundle = MakeKitBundleWithProbe(
-        SHELL_TERRITORY_PROBE_DLL,
-        "prefab TerritoryProbe 1100\n  node \"Territory Probe\"\n    script TerritoryProbe TerritoryProbe.dll\n      tapFrame = " +
-            std::to_string(tap) + "\nend\n",
+        SHELL_TERRITORY_PROBE_DLL, "prefab TerritoryProbe 1100\n  node \"Territory Probe\"\n    script TerritoryProbe TerritoryProbe.dll\nend\n",
         "korva-territory-", &error);
     ASSERT_FALSE(bundle.empty()) << error;
     // Plot 7 stands at (-250, 230) on the 640 x 960 map: screen point (70, 250).
-    WriteTextFile(bundle + "/flow.txt", std::to_string(tap) + " touch 1 began 70 250\n" + std::to_string(tap + 2) + " touch 1 ended 70 250\n");
+    // The tap waits for the probe's line that the map is up (by frame 40
+    // or so on an idle machine, later under load).
+    WriteTextFile(bundle + "/flow.txt", "400 wait TerritoryProbe map up before the tap\n400 touch 1 began 70 250\n402 touch 1 ended 70 250\n");
     std::string output;
     ASSERT_EQ(0, RunPlayer("KORVA_BUNDLE_PATH=" + bundle + " KORVA_HOME=" + bundle + "/home KORVA_DEPLOYMENT_FILE=" + peer.state +
                                "/deployment.json KORVA_URL_CA_FILE=" + KORVA_PEERS_TLS_DIR + "/ca.pem",
                            "-frames 30000 -input " + bundle + "/flow.txt", &output))
         << output;
+    const long long ranSeconds = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - peerStarted).count();
     ASSERT_NE(std::string::npos, output.find("TerritoryProbe done")) << output;
 
     // The record of 33 plots as the peer keeps it, and the labels.
@@ -74,7 +84,18 @@ TEST(PlayerTerritory, TheMapTakesAPlotByAFightWhileAPushChangesAnotherAndChanges
     // K1 fills the third label, K2 the second, K3 the fourth, K4 the first.
     EXPECT_EQ("labels sides 8 8 12 5 balance 290 status 3 name Ann side side_2 marker -80 values 140 9 3", ProbeLine(output, kTerritoryProbe, "labels"))
         << output;
-    EXPECT_EQ("notice True territory.state.one countdown running True seconds True", ProbeLine(output, kTerritoryProbe, "notice")) << output;
+    EXPECT_EQ("notice True territory.state.one countdown running True", ProbeLine(output, kTerritoryProbe, "notice")) << output;
+    // The countdown the record's answer brought is the peer's, counted
+    // down in wall time since it started (at most the whole run); the map
+    // shows it counted on in the game's seconds since that answer, the
+    // record being asked again every 15 of them.
+    int shownSeconds = -1, answeredSeconds = -1;
+    const std::string countdownLine = ProbeLine(output, kTerritoryProbe, "countdown shown");
+    ASSERT_EQ(2, std::sscanf(countdownLine.c_str(), "countdown shown %d answered %d", &shownSeconds, &answeredSeconds)) << countdownLine;
+    EXPECT_LE(answeredSeconds, countdown) << countdownLine;
+    EXPECT_GE(answeredSeconds, countdown - ranSeconds - 1) << countdownLine << " after a run of " << ranSeconds << " s";
+    EXPECT_LE(shownSeconds, answeredSeconds) << countdownLine;
+    EXPECT_GE(shownSeconds, answeredSeconds - 16) << countdownLine;
     // The side channel's caption names the record's side 2.
     EXPECT_EQ("channel territory.channel.2 side 2 shown True", ProbeLine(output, kTerritoryProbe, "channel ")) << output;
 
@@ -108,8 +129,12 @@ TEST(PlayerTerritory, TheMapTakesAPlotByAFightWhileAPushChangesAnotherAndChanges
     int shown = 0, currency = 0;
     std::sscanf(ProbeLine(output, kTerritoryProbe, "finished").c_str(), "finished balance %d currency %d", &shown, &currency);
     EXPECT_EQ(shown, currency) << ProbeLine(output, kTerritoryProbe, "finished");
+    // The peer prices the seconds it counts in wall time when the request
+    // comes, the dialog the map's count in the game's seconds since the
+    // last record answer: the same minute or one beside it.
     const int charged = 230 - shown;
-    EXPECT_TRUE(charged == 10 || charged == 20 || charged == 30) << ProbeLine(output, kTerritoryProbe, "finished");
+    EXPECT_TRUE(charged > 0 && charged % 10 == 0 && std::abs(charged - cost) <= 10)
+        << ProbeLine(output, kTerritoryProbe, "finished") << "\n" << finish;
     EXPECT_NE(std::string::npos, ProbeLine(output, kTerritoryProbe, "finished").find("running False extra True")) << output;
 
     // The offer's polls at 0, 5 and 10 s of the virtual clock.

@@ -10,7 +10,7 @@ folder --tls names, once), writes a
 deployment file for the client (DIR/deployment.json: the peer's address, the
 CA file, freshly generated keys), starts the peer in its own session and
 returns once the peer has written its port (within a second on a quiet
-machine; five at most). stop ends the peer whose pid the state folder holds,
+machine; a minute at most). stop ends the peer whose pid the state folder holds,
 and only that process.
 """
 import argparse

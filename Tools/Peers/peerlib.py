@@ -267,8 +267,10 @@ def read_log(path):
         return [json.loads(line) for line in f if line.strip()]
 
 
-def wait_for_port(port_file, timeout=5.0, process=None):
-    """The port a peer wrote; fails at once when `process` has ended."""
+def wait_for_port(port_file, timeout=60.0, process=None):
+    """The port a peer wrote; fails at once when `process` has ended. A
+    peer writes it within a second on a quiet machine; one started beside
+    a full machine's tests has taken more than five."""
     deadline = time.monotonic() + timeout
     while time.monotonic() < deadline:
         if process is not None and process.poll() is not None and not os.path.exists(port_file):

@@ -50,7 +50,7 @@ namespace Dralm
 
         public static void Send(string url, byte[] bytes, string method, HttpCompletion completion)
         {
-            HttpCompletion done = completion ?? Ignore;
+            HttpCompletion done = OffCallingThread(completion ?? Ignore);
             try
             {
                 bool get = string.Equals(method, "get", StringComparison.OrdinalIgnoreCase);
@@ -160,7 +160,7 @@ namespace Dralm
                                   HttpCompletion completion)
         {
             UploadProgress report = progress ?? NoProgress;
-            HttpCompletion done = completion ?? Ignore;
+            HttpCompletion done = OffCallingThread(completion ?? Ignore);
             try
             {
                 string boundary = BoundaryPrefix + DateTime.Now.Ticks.ToString("x");
@@ -285,6 +285,23 @@ namespace Dralm
 
         // A failure found before the request went out still reaches the
         // completion on a worker thread, never on the caller's.
+        // The completion as a request calls it: never on the thread that
+        // started the request. The runtime runs a step's callback at once on
+        // the calling thread when the step is already complete (on a busy
+        // machine a reused connection's answer can be in before the callback
+        // is registered), so a whole request can finish inside its call;
+        // an answer that comes on the calling thread goes to a worker thread.
+        internal static HttpCompletion OffCallingThread(HttpCompletion completion)
+        {
+            int caller = Thread.CurrentThread.ManagedThreadId;
+            return delegate(string body) {
+                if (Thread.CurrentThread.ManagedThreadId == caller)
+                    ThreadPool.QueueUserWorkItem(delegate { completion(body); });
+                else
+                    completion(body);
+            };
+        }
+
         static void FailLater(HttpCompletion done)
         {
             ThreadPool.QueueUserWorkItem(delegate { done(null); });

@@ -1,5 +1,7 @@
 using System;
 using System.Collections.Generic;
+using System.Reflection;
+using System.Threading;
 using Dralm;
 using KorvaTest;
 
@@ -15,6 +17,32 @@ namespace DralmLib.Tests
         const string Game = "GAME_STATE";
         const string Payment = "PAYMENT_STATE";
         const string Password = "password=s3cret";
+
+        // The runtime may finish a request inside its call, on the calling
+        // thread (an answer already in when a step's callback is registered):
+        // the completion still comes on a worker thread, once; called on any
+        // other thread it runs there at once.
+        [Test]
+        public void AnAnswerThatComesOnTheCallingThreadReachesTheCompletionOnAWorkerThread()
+        {
+            MethodInfo wrap = typeof(HttpUtil).GetMethod("OffCallingThread", BindingFlags.NonPublic | BindingFlags.Static);
+            Assert.IsNotNull(wrap, "the transport's completion wrapper");
+            int caller = Thread.CurrentThread.ManagedThreadId;
+            Support.Results<string> inline = new Support.Results<string>();
+            HttpCompletion done = (HttpCompletion)wrap.Invoke(null, new object[] {(HttpCompletion)inline.Add});
+            done("answered at once");
+            Assert.AreEqual("answered at once", inline.Wait(1)[0]);
+            Assert.IsTrue(inline.AllOffThread(caller), "not on the calling thread");
+
+            int ran = -1;
+            HttpCompletion later = (HttpCompletion)wrap.Invoke(null, new object[] {(HttpCompletion)delegate(string body) {
+                ran = Thread.CurrentThread.ManagedThreadId;
+            }});
+            Thread worker = new Thread(() => later("answered later"));
+            worker.Start();
+            worker.Join();
+            Assert.AreEqual(worker.ManagedThreadId, ran, "an answer on a worker thread is delivered there");
+        }
 
         [Test]
         public void ABodyReachesOnlyItsOwnOriginAndNothingGoesFromHttpsToHttp()

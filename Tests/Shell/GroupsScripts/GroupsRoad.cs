@@ -14,9 +14,10 @@ using G = ProtocolNames.Groups;
 // accepts it in the applications screen, edits the announcement in the info
 // panel and upgrades the level through the action popup. Before each tap the
 // script waits (bounded) for the state that tap needs and logs whether it
-// came before the tap's frame ("GroupsRoad <step> ready True"); while it
-// waits the frames run slowly, so a slow answer does not let the tap's frame
-// pass first; once it is in, the frames run at full speed again.
+// came before the tap's press ("GroupsRoad <step> ready True"); the input
+// file holds each tap until that line, however slowly the answers come, and
+// while the script waits the frames run slowly; once the state is in, they
+// run at full speed again.
 // On the way it checks the list area's clip (its region, the reset's motion)
 // and, once the road is done, opens the card exchange over two cards of the
 // card table. Screenshots: road_list.png before the group (ten rows, the
@@ -34,6 +35,8 @@ public class GroupsRoad : MonoBehaviour
 
     readonly List<int> m_TapFrames = new List<int>();
     int m_NextTap;
+    // The input file's presses that have come so far.
+    int m_Presses;
     bool m_Waiting;
     // What the current wait sees, logged while it waits long.
     Func<string> m_Status;
@@ -42,6 +45,9 @@ public class GroupsRoad : MonoBehaviour
 
     void Update()
     {
+        for (int i = 0; i < Input.touchCount; ++i)
+            if (Input.GetTouch(i).phase == TouchStage.Began)
+                ++m_Presses;
         if (m_Waiting)
             System.Threading.Thread.Sleep(40);
     }
@@ -64,10 +70,11 @@ public class GroupsRoad : MonoBehaviour
     }
 
     // Waits for the state the next tap needs, runs what is to be done in it
-    // (logs, a screenshot) and logs whether all of it came before the tap.
+    // (logs, a screenshot) and logs whether all of it came before the tap's
+    // press (the earlier taps' presses all in, this one's not yet).
     IEnumerator Before(string step, Func<bool> ready, Func<IEnumerator> then = null)
     {
-        int tap = m_NextTap < m_TapFrames.Count ? m_TapFrames[m_NextTap] : -1;
+        int tap = m_NextTap;
         ++m_NextTap;
         m_Waiting = true;
         System.Diagnostics.Stopwatch clock = System.Diagnostics.Stopwatch.StartNew();
@@ -82,8 +89,8 @@ public class GroupsRoad : MonoBehaviour
         if (then != null)
             yield return StartCoroutine(then());
         m_Waiting = false;
-        Log(step + " ready " + (inTime && Time.frameCount < tap - 1) + (inTime ? "" : " (timed out)") + " frame " + Time.frameCount +
-            " tap " + tap);
+        Log(step + " ready " + (inTime && m_Presses == tap) + (inTime ? "" : " (timed out)") + " frame " + Time.frameCount + " presses " +
+            m_Presses + " of " + m_TapFrames.Count);
     }
 
     // The object's centre in main-screen pixels from the top left.

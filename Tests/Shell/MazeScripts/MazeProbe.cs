@@ -11,14 +11,15 @@ using M = ProtocolNames.Maze;
 // first floor of maze "m1" at the game-server peer; the test's scripted
 // input then walks the floor: round a wall to the battle cell (fought at the
 // peer, the result popup closed by a tap), on to the next-floor gate (a
-// battle first) and up to floor 2. The probe waits for each tap's frame and
-// logs ("MazeProbe <what>") what the board shows; then it asks for floor 3,
+// battle first) and up to floor 2. Each tap waits for the probe's line that
+// it is ready for it; the probe logs ("MazeProbe <what>") what the board shows; then it asks for floor 3,
 // whose description the peer sends short, and checks that the panel stays
 // on floor 2 and that a last tap still walks. Screenshot: maze.png with the
 // marker next to the wall.
 public class MazeProbe : MonoBehaviour
 {
     public string taps = "";
+    public string points = "";
     public string suite = "road";
 
     ScriptedTaps tapList;
@@ -28,12 +29,12 @@ public class MazeProbe : MonoBehaviour
 
     void Start()
     {
-        tapList = new ScriptedTaps(taps, "");
+        // The test's input holds each tap until this probe's ready line.
+        tapList = new ScriptedTaps(taps, points) { held = true };
         StartCoroutine(Road());
     }
 
-    // Holds the frames back while the probe is not yet ready for its next
-    // tap and sleeps briefly while it awaits an answer; full speed otherwise.
+    // Sleeps briefly while the probe awaits an answer; full speed otherwise.
     void Update() { tapList.Pace(); }
 
     static void LogRect(string what, Transform t)
@@ -41,10 +42,13 @@ public class MazeProbe : MonoBehaviour
         Log("rect " + what + " " + ScreenRect(t));
     }
 
-    // Waits past the scripted tap n and for the condition; logs whether the
-    // board was ready before it and what the tap's point hits.
+    // Waits until tap n's point takes a tap, logs whether the board was
+    // ready before the tap came (the input holds the tap until that line),
+    // then waits past the tap and for the condition.
     IEnumerator AfterTap(int n, Func<bool> done)
     {
+        yield return StartCoroutine(tapList.Settle(n));
+        Log("settled for tap " + n + " on " + HitAt(tapList.X(n), tapList.Y(n)) + " at frame " + Time.frameCount);
         Log("ready for tap " + n + " " + tapList.Reach(n));
         yield return StartCoroutine(tapList.Past(n));
         yield return StartCoroutine(Until(done));
@@ -327,8 +331,9 @@ public class MazeProbe : MonoBehaviour
         panel.RequestFloor("zz", 1);
         Log("unknown key requests " + (panel.requests - requests));
 
-        // Tap 8 still walks on floor 2.
-        yield return StartCoroutine(AfterTap(8, () => At(5, 3)));
+        // Tap 8 still walks on floor 2; the cells it revealed are answered
+        // before the answers below are given to the board by hand.
+        yield return StartCoroutine(AfterTap(8, () => At(5, 3) && !maze.cellRequestRunning && maze.openQueueOfCells.Count == 0));
         LogBoard("usable");
         Log("cell answers " + maze.cellAnswers);
         Views(maze);

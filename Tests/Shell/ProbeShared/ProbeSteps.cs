@@ -322,6 +322,15 @@ public sealed class ScriptedTaps
 
     public int Count { get { return frames.Length; } }
 
+    // Whether the input holds each tap until the probe's ready line (a wait
+    // line, not a when): a tap whose press has not come is still ahead
+    // however late the probe is ready for it, no frames are held for it,
+    // and the waits for its point and its press are bounded by wall time.
+    public bool held;
+
+    // The longest a held tap's point is awaited to settle.
+    const double SettleSeconds = 10;
+
     // The frame of tap n: the frame its press came in, or, before it came,
     // the latest it comes (its named frame, moved as the last tap moved).
     public int Frame(int n)
@@ -359,6 +368,11 @@ public sealed class ScriptedTaps
     // at most until just before the tap's latest frame.
     public IEnumerator Settle(int n)
     {
+        if (held)
+        {
+            System.Diagnostics.Stopwatch clock = System.Diagnostics.Stopwatch.StartNew();
+            return ProbeSteps.UntilSettledAt(X(n), Y(n), () => clock.Elapsed.TotalSeconds >= SettleSeconds);
+        }
         return ProbeSteps.UntilSettledAt(X(n), Y(n), () => Time.frameCount >= Frame(n) - 3);
     }
 
@@ -369,14 +383,19 @@ public sealed class ScriptedTaps
     {
         if (n > reached)
             reached = n;
-        return n >= seen && Time.frameCount < Frame(n);
+        return n >= seen && (held || Time.frameCount < Frame(n));
     }
 
     // Waits until two frames past tap n, when its press and release are in.
     public IEnumerator Past(int n)
     {
-        while (Time.frameCount <= Frame(n) + 2)
+        System.Diagnostics.Stopwatch clock = System.Diagnostics.Stopwatch.StartNew();
+        while (held ? (n >= seen || Time.frameCount <= came[n] + 2) && clock.Elapsed.TotalSeconds < ProbeSteps.WaitSeconds
+                    : Time.frameCount <= Frame(n) + 2)
+        {
+            Observe();
             yield return null;
+        }
     }
 
     // Called from the probe's Update: holds the frames while the probe has
@@ -386,6 +405,11 @@ public sealed class ScriptedTaps
     public void Pace()
     {
         Observe();
+        if (held)
+        {
+            ProbeSteps.Pace();
+            return;
+        }
         if (reached >= 0 && Time.frameCount <= Frame(reached) + 2)
             return;
         int next = reached + 1;

@@ -18,13 +18,21 @@ using T = ProtocolNames.Territory;
 // map.
 public class TerritoryProbe : MonoBehaviour
 {
-    public int tapFrame = 1500;
-
     static void Log(string line) { Console.WriteLine("TerritoryProbe " + line); }
 
     static string I(float v) { return ((int)Math.Round(v)).ToString(CultureInfo.InvariantCulture); }
 
     void Start() { StartCoroutine(Run()); }
+
+    // The frame the input file's press came in (0 before it): the input
+    // holds the tap until the map is up, however long that takes.
+    int pressFrame;
+
+    void Update()
+    {
+        if (pressFrame == 0 && Input.touchCount > 0 && Input.GetTouch(0).phase == TouchStage.Began)
+            pressFrame = Time.frameCount;
+    }
 
     static IEnumerator Until(Func<bool> condition, int frames)
     {
@@ -162,7 +170,7 @@ public class TerritoryProbe : MonoBehaviour
             Application.Quit();
             yield break;
         }
-        yield return StartCoroutine(Until(() => Plot(map, 7).neighbourEffect != null, 600));
+        yield return StartCoroutine(UntilAnswered(() => Plot(map, 7).neighbourEffect != null));
         yield return StartCoroutine(Frames(10));
         int bound = 0;
         foreach (TerritoryPlot p in map.plots)
@@ -175,8 +183,11 @@ public class TerritoryProbe : MonoBehaviour
             " balance " + map.balanceLabel.Text + " status " + map.statusLabel.Text + " name " + map.nameLabel.Text + " side " +
             map.sideImage.GetImageName() + " marker " + I(map.sideMarker.localPosition.x) + " values " + map.valueLabels[0].Text + " " +
             map.valueLabels[1].Text + " " + map.valueLabels[2].Text);
-        Log("notice " + map.noticeObject.activeSelf + " " + map.noticeLabel.GetTextKey() + " countdown running " + map.runningPanel.activeSelf +
-            " seconds " + (map.secondsLeft > 100 && map.secondsLeft <= 125));
+        Log("notice " + map.noticeObject.activeSelf + " " + map.noticeLabel.GetTextKey() + " countdown running " + map.runningPanel.activeSelf);
+        // The countdown shown and the seconds of the record's answer: the
+        // peer counts its countdown in wall time, the map on from the answer
+        // in the game's seconds.
+        Log("countdown shown " + map.secondsLeft + " answered " + RecordStore.Instance().GetTerritory().countdownSeconds);
         Log("channel " + map.channelPanel.label.GetTextKey() + " side " + map.channelPanel.sideText + " shown " +
             map.channelPanel.label.gameObject.activeInHierarchy);
         TerritoryPlot plot7 = Plot(map, 7);
@@ -184,12 +195,13 @@ public class TerritoryProbe : MonoBehaviour
         LogRect("p7", plot7.transform, 90, 90);
         LogRect("p20", plot20.transform, 90, 90);
         Application.CaptureScreenshot("map.png");
-        Log("map up before the tap " + (Time.frameCount + 3 < tapFrame) + " at frame " + Time.frameCount);
+        Log("map up before the tap " + (pressFrame == 0) + " at frame " + Time.frameCount);
         yield return StartCoroutine(Frames(3));
 
-        // The scripted tap on plot 7: an unowned plot next to the player's
-        // side opens the neutral popup with the four sides' stock.
-        yield return StartCoroutine(Until(() => Time.frameCount > tapFrame + 20, tapFrame + 100));
+        // The scripted tap on plot 7 (the input's wait holds it until the
+        // line above): an unowned plot next to the player's side opens the
+        // neutral popup with the four sides' stock.
+        yield return StartCoroutine(UntilAnswered(() => pressFrame > 0 && Time.frameCount > pressFrame + 20));
         NeutralPlotPopup neutral = plot7.popup != null ? plot7.popup.GetComponent<NeutralPlotPopup>() : null;
         Log("tap popup " + (neutral != null) + " name " + (plot7.popup != null ? plot7.popup.name : "none") +
             (neutral != null ? " stock " + neutral.stockLabel1.Text + " " + neutral.stockLabel2.Text + " " + neutral.stockLabel3.Text + " " +
@@ -227,10 +239,10 @@ public class TerritoryProbe : MonoBehaviour
         yield return StartCoroutine(Until(() => (popup = NewPopup()) != null, 6000));
         if (popup != null)
             popup.Close(false);
-        yield return StartCoroutine(Until(() => !map.fightOpen && Picture(map, 7) == T.PlotPicture2 && Picture(map, 20) == T.PlotPicture4, 1800));
+        yield return StartCoroutine(UntilAnswered(() => !map.fightOpen && Picture(map, 7) == T.PlotPicture2 && Picture(map, 20) == T.PlotPicture4));
         // The border marks load asynchronously: under load a mark can take
         // more than a few frames to arrive.
-        yield return StartCoroutine(Until(() => plot7.neighbourEffect == null && Plot(map, 8).neighbourEffect != null, 600));
+        yield return StartCoroutine(UntilAnswered(() => plot7.neighbourEffect == null && Plot(map, 8).neighbourEffect != null));
         yield return StartCoroutine(Frames(10));
         TerritoryRecord r = RecordStore.Instance().GetTerritory();
         Log("after fight open " + map.fightOpen + " p7 " + Picture(map, 7) + " p20 " + Picture(map, 20) + " p1 " + Picture(map, 1) + " owners " +
@@ -251,7 +263,7 @@ public class TerritoryProbe : MonoBehaviour
         Log("panel 3 " + map.actionPanels[2].activeSelf + " others " + map.actionPanels[0].activeSelf + " " +
             OptionLine(map.actionPanels[2], T.PanelOptionA) + " " + OptionLine(map.actionPanels[2], T.PanelOptionB));
         map.BuyAction(0);
-        yield return StartCoroutine(Until(() => map.counters[2] > 100, 600));
+        yield return StartCoroutine(UntilAnswered(() => map.counters[2] > 100));
         Log("bought balance " + map.balanceLabel.Text + " currency " + PlayerSession.Instance().GetPlayer().GetCurrency() + " counter " +
             (map.counters[2] > 170) + " panels " + map.actionPanels[2].activeSelf);
 
@@ -266,7 +278,7 @@ public class TerritoryProbe : MonoBehaviour
             (dialog != null ? dialog.label.GetTextKey() : "none") + " balance " + map.balanceLabel.Text);
         if (dialog != null)
             dialog.OnButton1();
-        yield return StartCoroutine(Until(() => map.balanceLabel.Text != "230", 1200));
+        yield return StartCoroutine(UntilAnswered(() => map.balanceLabel.Text != "230"));
         yield return StartCoroutine(Frames(90));
         Log("finished balance " + map.balanceLabel.Text + " currency " + PlayerSession.Instance().GetPlayer().GetCurrency() + " running " +
             map.runningPanel.activeSelf + " extra " + map.extraSlots.gameObject.activeSelf);
@@ -283,7 +295,7 @@ public class TerritoryProbe : MonoBehaviour
                 chooser.Choose();
                 chooser.Choose();
             }
-            yield return StartCoroutine(Until(() => plot8.popup == null, 120));
+            yield return StartCoroutine(UntilAnswered(() => plot8.popup == null));
             yield return StartCoroutine(Frames(30));
             Log("plot choice popup " + found + " gone " + (plot8.popup == null));
         }
@@ -342,7 +354,7 @@ public class TerritoryProbe : MonoBehaviour
         picker.Confirm();
         picker.Confirm();
         AmountPickerPopup confirmed = picker;
-        yield return StartCoroutine(Until(() => confirmed == null && offer.polls > pollsBefore && offer.minimumLabel.Text != "100", 1200));
+        yield return StartCoroutine(UntilAnswered(() => confirmed == null && offer.polls > pollsBefore && offer.minimumLabel.Text != "100"));
         Log("picker confirmed closed " + (confirmed == null) + " polls " + (offer.polls - pollsBefore) + " minimum " + offer.minimumLabel.Text);
         offer.OfferAmount();
         picker = null;
@@ -383,14 +395,14 @@ public class TerritoryProbe : MonoBehaviour
         // it opens.
         ScreenStack.Instance().Open(ProtocolNames.Territory.BoardScreenPath);
         SideBoardScreen board = null;
-        yield return StartCoroutine(Until(() => (board = FindObjectOfType(typeof(SideBoardScreen)) as SideBoardScreen) != null, 1200));
+        yield return StartCoroutine(UntilAnswered(() => (board = FindObjectOfType(typeof(SideBoardScreen)) as SideBoardScreen) != null));
         if (board == null)
         {
             Log("side board none");
             Application.Quit();
             yield break;
         }
-        yield return StartCoroutine(Until(() => board.codes != null && board.codes[3] != null, 1200));
+        yield return StartCoroutine(UntilAnswered(() => board.codes != null && board.codes[3] != null));
         Log("side board codes " + string.Join(" ", board.codes) + " emblems " + Joined(board.emblems, e => e.GetImageName()) + " names " +
             Joined(board.captionLabels, Extra) + " counts " + Joined(board.countLabels, Extra) + " header " + board.headerLabel.Text);
         yield return StartCoroutine(Frames(5));
@@ -404,14 +416,14 @@ public class TerritoryProbe : MonoBehaviour
         // The kit's overview screen, opened by its path over the board.
         ScreenStack.Instance().Open(ProtocolNames.Territory.OverviewScreenPath);
         SideOverviewScreen overview = null;
-        yield return StartCoroutine(Until(() => (overview = FindObjectOfType(typeof(SideOverviewScreen)) as SideOverviewScreen) != null, 1200));
+        yield return StartCoroutine(UntilAnswered(() => (overview = FindObjectOfType(typeof(SideOverviewScreen)) as SideOverviewScreen) != null));
         if (overview == null)
         {
             Log("side overview none");
             Application.Quit();
             yield break;
         }
-        yield return StartCoroutine(Until(() => overview.codes != null && overview.codes[3] != null, 1200));
+        yield return StartCoroutine(UntilAnswered(() => overview.codes != null && overview.codes[3] != null));
         SideEntryView second = overview.entryViews[1];
         Log("side overview markers " + Joined(overview.entryViews, v => v.ownSideMarker.GetImageName() == "" ? "-" : v.ownSideMarker.GetImageName()) +
             " emblems " + Joined(overview.entryViews, v => v.emblem.GetImageName()) + " top " + Joined(second.topMemberLabels, l => l.Text) +
@@ -431,8 +443,8 @@ public class TerritoryProbe : MonoBehaviour
         // members popup: one row per member.
         board.OpenDetail1();
         SideMembersPopup members = null;
-        yield return StartCoroutine(Until(() => (members = FindObjectOfType(typeof(SideMembersPopup)) as SideMembersPopup) != null &&
-                                                members.rowLayout.GetComponentsInChildren<SideMemberRow>().Length > 0, 1200));
+        yield return StartCoroutine(UntilAnswered(() => (members = FindObjectOfType(typeof(SideMembersPopup)) as SideMembersPopup) != null &&
+                                                        members.rowLayout.GetComponentsInChildren<SideMemberRow>().Length > 0));
         if (members == null)
         {
             Log("side members none");
@@ -456,7 +468,7 @@ public class TerritoryProbe : MonoBehaviour
         // challenged, and the opponent screen from the peer's answer.
         ScreenStack.Instance().Open(ProtocolNames.Regions.RegionMapPath);
         RegionMap regionMap = null;
-        yield return StartCoroutine(Until(() => (regionMap = FindObjectOfType(typeof(RegionMap)) as RegionMap) != null && regionMap.Pips() != null, 1200));
+        yield return StartCoroutine(UntilAnswered(() => (regionMap = FindObjectOfType(typeof(RegionMap)) as RegionMap) != null && regionMap.Pips() != null));
         if (regionMap == null || regionMap.Pips() == null)
         {
             Log("region map none");
@@ -478,9 +490,9 @@ public class TerritoryProbe : MonoBehaviour
         yield return StartCoroutine(Frames(3));
         currentNode.OnClick();
         RegionDetail regionDetail = null;
-        yield return StartCoroutine(Until(() => (regionDetail = FindObjectOfType(typeof(RegionDetail)) as RegionDetail) != null &&
-                                                regionDetail.siteNameLabels != null && regionDetail.siteNameLabels[0] != null &&
-                                                regionDetail.siteNameLabels[0].Text.Length > 0, 1200));
+        yield return StartCoroutine(UntilAnswered(() => (regionDetail = FindObjectOfType(typeof(RegionDetail)) as RegionDetail) != null &&
+                                                        regionDetail.siteNameLabels != null && regionDetail.siteNameLabels[0] != null &&
+                                                        regionDetail.siteNameLabels[0].Text.Length > 0));
         if (regionDetail == null)
         {
             Log("region detail none");
@@ -490,7 +502,7 @@ public class TerritoryProbe : MonoBehaviour
         yield return StartCoroutine(Frames(3));
         regionDetail.OnSiteClick1();
         OpponentInfo opponent = null;
-        yield return StartCoroutine(Until(() => (opponent = FindObjectOfType(typeof(OpponentInfo)) as OpponentInfo) != null && opponent.data != null, 1200));
+        yield return StartCoroutine(UntilAnswered(() => (opponent = FindObjectOfType(typeof(OpponentInfo)) as OpponentInfo) != null && opponent.data != null));
         Log("region challenge site [" + regionDetail.siteNameLabels[0].Text + "] opponent " + (opponent != null) +
             (opponent != null ? " [" + opponent.opponentNameLabel.Text + "]" : ""));
 
@@ -503,7 +515,7 @@ public class TerritoryProbe : MonoBehaviour
             yield return StartCoroutine(Frames(3));
             RecordStore.Instance().GetTerritory().currentPlotId = 0;
             map.OnLeaveChoice(1);
-            yield return StartCoroutine(Until(() => FindObjectsOfType(typeof(TwoLabelPanel)).Length > 0, 600));
+            yield return StartCoroutine(UntilAnswered(() => FindObjectsOfType(typeof(TwoLabelPanel)).Length > 0));
             yield return StartCoroutine(Frames(60));
             List<string> keys = new List<string>();
             foreach (TwoLabelPanel panel in FindObjectsOfType(typeof(TwoLabelPanel)))
