@@ -763,6 +763,7 @@ TEST(PlayerCards, TheCollectionScreenTakesADragPicksADetailAndASaveFromTheInputF
         {"flow record panel", "flow record panel RecordPanel [" + std::string((12 - k - 2) % 2 ? "Fifth (15)" : "Thirteen char (12)") + "] [record.panel.title]"},
         {"flow gear strip", "flow gear strip 2"},
         {"flow gear picked", "flow gear picked cards c1," + a + "," + b + ",_,_,_ gear g2,_,_,_"},
+        {"flow gear slot", "flow gear slot picture Picture UITextureWidget atlas texture Kit"},
         {"flow gear detail", "flow gear detail g2 card off gear on [Ring] "},
         {"flow saved", "flow saved c1," + a + "," + b + " gear g2"},
     };
@@ -792,7 +793,31 @@ TEST(PlayerCards, TheCollectionScreenTakesADragPicksADetailAndASaveFromTheInputF
     // the bar's thickness while the strip scrolls and covers none of the
     // card's lower edge.
     EXPECT_EQ(0u, CardsCount(rgba, width, height, CardsRect{0, 600, 640, 654}, 230, 225, 210)) << "the bar over the centre view";
-    EXPECT_GT(CardsCount(rgba, width, height, CardsRect{10, 655, 630, 661}, 7, 22, 26), 3000u) << "the bar's track under the strip";
+    EXPECT_GT(CardsCount(rgba, width, height, CardsRect{10, 655, 630, 661}, 7, 22, 26), 1200u) << "the bar's track under the strip";
+    // Its thumb is about as long as the share of the strip's cards in view
+    // (the view's width over the cards' extent, which holds only while the
+    // bar's view has followed the strip's springs), drawn along the
+    // 620-pixel track where its value puts it; the vertical bar stays
+    // hidden, as the cards fit the strip's height.
+    const std::string bar = ScreensLine(output, "flow bar");
+    float share = -1.f, value = -1.f, inView = -1.f, alpha = -1.f, down = -1.f;
+    ASSERT_EQ(5, std::sscanf(bar.c_str(), "flow bar share %f value %f in view %f alpha %f down %f", &share, &value, &inView, &alpha, &down)) << bar;
+    EXPECT_GT(share, 0.1f) << bar;
+    EXPECT_LT(share, 0.9f) << bar;
+    EXPECT_NEAR(inView, share, 0.1f) << bar;
+    EXPECT_GE(value, 0.f) << bar;
+    EXPECT_LE(value, 1.f) << bar;
+    EXPECT_EQ(1.f, alpha) << bar;
+    EXPECT_EQ(0.f, down) << bar;
+    int thumbColumns = 0, thumbStart = -1;
+    for (int column = 10; column < 630; ++column)
+        if (CardsCount(rgba, width, height, CardsRect{column, 655, column + 1, 661}, 230, 225, 210) >= 3)
+        {
+            thumbStart = thumbStart < 0 ? column : thumbStart;
+            ++thumbColumns;
+        }
+    EXPECT_NEAR(share * 620.f, float(thumbColumns), 14.f) << "the thumb's length, " << bar;
+    EXPECT_NEAR(10.f + value * (1.f - share) * 620.f, float(thumbStart), 14.f) << "the thumb's place, " << bar;
     for (int i = 0; i < 3; ++i)
         EXPECT_GT(CardsCount(rgba, width, height, CardsRect{50 + 100 * i, 110, 110 + 100 * i, 190}, 40, 230, 60), 1000u) << "filled slot " << i;
     EXPECT_LT(CardsCount(rgba, width, height, CardsRect{350, 110, 410, 190}, 40, 230, 60), 20u) << "slot 3 is open";
@@ -810,9 +835,15 @@ TEST(PlayerCards, TheCollectionScreenTakesADragPicksADetailAndASaveFromTheInputF
     EXPECT_GT(CardsCount(rgba, width, height, CardsRect{380, 210, 560, 240}, 255, 255, 255), 60u) << "the card's name";
     EXPECT_GT(CardsCount(rgba, width, height, CardsRect{40, 640, 200, 670}, 255, 214, 0), 60u) << "the detail name";
 
-    // The gear item's detail: its name and type name legible on the
-    // popup's fill, its two stars lit.
+    // The gear item's detail: its fill, frame and close button in the kit
+    // atlas's colours (not the plain white of an atlas drawn without its
+    // texture), its name and type name legible on the fill, its two stars
+    // lit.
     ASSERT_TRUE(ReadPng(bundle + "/home/Documents/gear_detail.png", rgba, width, height));
+    EXPECT_GT(CardsCount(rgba, width, height, CardsRect{300, 420, 600, 900}, 24, 32, 64), 100000u) << "the gear popup's fill";
+    EXPECT_LT(CardsCount(rgba, width, height, CardsRect{300, 420, 600, 900}, 255, 255, 255), 100u) << "the gear popup's fill is not white";
+    EXPECT_GT(CardsCount(rgba, width, height, CardsRect{21, 300, 27, 900}, 70, 80, 110), 2000u) << "the gear popup's frame";
+    EXPECT_GT(CardsCount(rgba, width, height, CardsRect{556, 76, 604, 124}, 240, 170, 40), 600u) << "the gear popup's close button";
     EXPECT_GT(CardsCount(rgba, width, height, CardsRect{330, 205, 430, 245}, 255, 255, 255), 60u) << "the gear item's name";
     EXPECT_GT(CardsCount(rgba, width, height, CardsRect{330, 245, 440, 275}, 220, 220, 235), 40u) << "the gear item's type name";
     EXPECT_GT(CardsCount(rgba, width, height, CardsRect{345, 282, 420, 318}, 255, 214, 0), 100u) << "the gear item's stars";

@@ -1339,6 +1339,20 @@ public class CardScreensProbe : MonoBehaviour
             Say("flow touch " + n + " ready " + tapList.Reach(n) + " at frame " + Time.frameCount + " of " + tapList.Frame(n));
     }
 
+    // The strip's horizontal bar: its thumb share and value, and the share
+    // the cards in view make of the strip's laid-out cards (the view's width
+    // over the cards' extent); the vertical bar's alpha.
+    static string StripBar(UIScrollArea area)
+    {
+        if (area == null || area.barX == null)
+            return "none";
+        Bounds b = area.ContentBounds();
+        float view = area.Panel().GetClipRect().z;
+        return "share " + area.barX.GetThumbShare().ToString("0.000") + " value " + area.barX.GetValue().ToString("0.000") + " in view " +
+               (b.size.x > 0f ? Mathf.Clamp01(view / b.size.x) : 0f).ToString("0.000") + " alpha " + area.barX.GetAlpha().ToString("0.0") +
+               " down " + (area.barY != null ? area.barY.GetAlpha().ToString("0.0") : "none");
+    }
+
     IEnumerator Flow()
     {
         CardsProbe.FillTables();
@@ -1393,6 +1407,7 @@ public class CardScreensProbe : MonoBehaviour
                                                  !screen.strip.scrollArea.GetComponent<SpringPosition>().enabled));
         yield return null;
         Say("flow picked " + Panel(screen) + " centre " + screen.strip.CurrentId());
+        Say("flow bar " + StripBar(screen.strip.scrollArea));
         Application.CaptureScreenshot("picks.png");
         yield return null;
         ReachTouch(3);
@@ -1436,6 +1451,15 @@ public class CardScreensProbe : MonoBehaviour
         ReachTouch(5);
         yield return StartCoroutine(Until(() => screen.gearPanel.Ids()[0] != null));
         Say("flow gear picked " + Panel(screen));
+        // The first gear slot takes the picked item's picture (the walk's
+        // gear has none) on its texture widget once the load has answered;
+        // the kit atlas's texture, which the slot's frame and lock draw
+        // with, stays in place.
+        LineupGearSlot gearSlot = screen.gearPanel.slots[0];
+        yield return StartCoroutine(Until(() => gearSlot.picture != null && gearSlot.picture.gameObject.activeSelf));
+        UIImageAtlas kitAtlas = ((UIImageWidget)gearSlot.lockWidget).GetAtlas();
+        Say("flow gear slot picture " + gearSlot.picture.name + " " + gearSlot.picture.GetType().Name + " atlas texture " +
+            (kitAtlas.Texture != null ? kitAtlas.Texture.name : "none"));
         ReachTouch(6);
 
         // The detail button in gear mode opens the centre item's detail

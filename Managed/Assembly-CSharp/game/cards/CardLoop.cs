@@ -28,6 +28,9 @@ public class CardLoop : MonoBehaviour
     public PickToggleCallback toggleCallback;
     public PressCallback pressCallback;
     public UIScrollArea scrollArea;
+    // The view's centre in the scroll area's parent space (the panel's clip
+    // centre plus the content's x), taken when the carousel starts.
+    float viewCentreX;
     public SimpleCallback onFocusChanged;
     public GameObject cardViewPrefab;
     public GameObject gearViewPrefab;
@@ -73,6 +76,8 @@ public class CardLoop : MonoBehaviour
             referencePoint = transform.InverseTransformPoint(centreReference.position);
         if (scrollArea == null)
             return;
+        UIWidgetPanel panel = scrollArea.Panel();
+        viewCentreX = (panel != null ? panel.GetClipRect().x : 0f) + ContentX();
         scrollArea.onDragSettled += OnDragReleased;
         if (scrollArea.barX != null)
             scrollArea.barX.onDragEnded += OnDragReleased;
@@ -185,8 +190,25 @@ public class CardLoop : MonoBehaviour
                 RecycleLastToFront();
         }
         ApplyPerspective();
+        KeepViewOnScreen();
         if (snapPending && scrollArea != null && scrollArea.GetGlide().magnitude <= stopSpeed)
             Snap();
+    }
+
+    // The carousel's springs and jumps move the scroll area's content alone,
+    // where a drag moves its view (the panel's clip range) the opposite way
+    // with it. The view is put back over the same place on the screen, so
+    // the area's bars, which measure the cards against the view, follow the
+    // carousel's scrolling.
+    void KeepViewOnScreen()
+    {
+        UIWidgetPanel panel = scrollArea != null ? scrollArea.Panel() : null;
+        if (panel == null)
+            return;
+        Vector4 clip = panel.GetClipRect();
+        float x = viewCentreX - ContentX();
+        if (!Mathf.Approximately(clip.x, x))
+            panel.SetClipRect(new Vector4(x, clip.y, clip.z, clip.w));
     }
 
     public void RecycleFirstToEnd()

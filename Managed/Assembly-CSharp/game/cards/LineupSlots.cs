@@ -261,7 +261,10 @@ public class LineupGearSlot : MonoBehaviour
     void Start() { Init(); }
 
     // The lock is the child widget named for it, the picture the first other
-    // child widget.
+    // child that draws a texture of its own. An atlas image (the slot's
+    // frame) shares its atlas's material with every picture of that atlas:
+    // a gear picture set on it would replace the atlas's texture everywhere,
+    // and a missing one would blank it.
     public void Init()
     {
         foreach (UIWidget widget in GetComponentsInChildren<UIWidget>())
@@ -270,7 +273,7 @@ public class LineupGearSlot : MonoBehaviour
                 continue;
             if (lockWidget == null && widget.gameObject.name == ProtocolNames.Cards.GearSlotLock)
                 lockWidget = widget;
-            else if (picture == null && widget.gameObject.name != ProtocolNames.Cards.GearSlotLock)
+            else if (picture == null && widget is UITextureWidget && widget.gameObject.name != ProtocolNames.Cards.GearSlotLock)
                 picture = widget;
         }
         ViewParts.Show(lockWidget, true);
