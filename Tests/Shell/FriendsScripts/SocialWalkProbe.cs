@@ -26,7 +26,11 @@ using static ProbeSteps;
 //                that class, is on the front popup or the top screen
 //   gone NAME    until no such active object is there
 //   shot NAME    the screenshot NAME.png and "SocialWalk shot NAME top <top>
-//                gems <gems> label [<highest label>]"
+//                gems <gems> label [<highest label>]", then "SocialWalk shown
+//                NAME [<text>]..." with every shown text of the front popup
+//                or top screen and "SocialWalk rect NAME:title <l t r b>
+//                [<title>]" where its title (its label named Title, else
+//                its highest label) is drawn
 //   rect NAME    "SocialWalk rect NAME <l t r b>" of the named object's box
 //                collider (of its unit quad without one)
 //   text NAME    "SocialWalk text NAME [<its label's text>]" (a text label's,
@@ -425,6 +429,11 @@ public class SocialWalkProbe : MonoBehaviour
             PlayerProfile profile = PlayerProfile.Current();
             Log("shot " + name + " top " + (top != null ? top.name : "none") + " gems " + (profile != null ? profile.GetGems().ToString() : "none") +
                 " label [" + (label != null ? label.Text.Replace("\n", "|") : "") + "]");
+            // What the shot shows, read back from the front's labels: every
+            // shown text, and where the highest one (the title) is drawn.
+            UITextWidget title = TitleLabel(front);
+            Log("shown " + name + " " + ShownTexts(front));
+            Log("rect " + name + ":title " + TextBox(title) + " [" + (title != null ? title.Text.Replace("\n", "|") : "") + "]");
             Application.CaptureScreenshot(name + ".png");
             yield return StartCoroutine(Frames(3));
             result = "taken";
@@ -453,20 +462,8 @@ public class SocialWalkProbe : MonoBehaviour
             // text's corners on the screen, "rect <name>:text ...".
             Transform target = Find(name, false);
             UITextWidget label = target != null ? target.GetComponentInChildren<UITextWidget>() : null;
-            Camera camera = UiCamera();
-            if (label != null && camera != null)
-            {
-                float left = float.MaxValue, right = float.MinValue, top = float.MaxValue, bottom = float.MinValue;
-                foreach (Vector3 corner in UILayoutMath.WorldCorners(label))
-                {
-                    Vector3 p = camera.WorldToScreenPoint(corner);
-                    left = Mathf.Min(left, p.x);
-                    right = Mathf.Max(right, p.x);
-                    top = Mathf.Min(top, Screen.height - p.y);
-                    bottom = Mathf.Max(bottom, Screen.height - p.y);
-                }
-                Log("rect " + name + ":text " + N(left) + " " + N(top) + " " + N(right) + " " + N(bottom) + " [" + label.Text + "]");
-            }
+            if (label != null && UiCamera() != null)
+                Log("rect " + name + ":text " + TextBox(label) + " [" + label.Text + "]");
             result = label != null ? "ok" : "none";
         }
         else if (verb == "glyphs")
@@ -608,6 +605,71 @@ public class SocialWalkProbe : MonoBehaviour
             result = "unknown step";
         GameObject now = stack.Top();
         Log("tap " + n + " " + step + " -> " + result + " top " + (now != null ? now.name : "none"));
+    }
+
+    // Where a label's laid-out text is drawn on the screen, "left top right
+    // bottom" (top-left origin), or "none".
+    static string TextBox(UITextWidget label)
+    {
+        Camera camera = UiCamera();
+        if (label == null || camera == null)
+            return "none";
+        float left = float.MaxValue, right = float.MinValue, top = float.MaxValue, bottom = float.MinValue;
+        foreach (Vector3 corner in UILayoutMath.WorldCorners(label))
+        {
+            Vector3 p = camera.WorldToScreenPoint(corner);
+            left = Mathf.Min(left, p.x);
+            right = Mathf.Max(right, p.x);
+            top = Mathf.Min(top, Screen.height - p.y);
+            bottom = Mathf.Max(bottom, Screen.height - p.y);
+        }
+        return N(left) + " " + N(top) + " " + N(right) + " " + N(bottom);
+    }
+
+    // The texts the shown labels and rich-text lines under an object show,
+    // each in brackets (line breaks as "|").
+    static string ShownTexts(GameObject root)
+    {
+        if (root == null)
+            return "";
+        System.Text.StringBuilder texts = new System.Text.StringBuilder();
+        foreach (UITextWidget label in root.GetComponentsInChildren<UITextWidget>())
+            if (label.gameObject.activeInHierarchy && !string.IsNullOrEmpty(label.Text))
+                texts.Append("[").Append(label.Text.Replace("\n", "|")).Append("]");
+        foreach (UIRichTextLabel line in root.GetComponentsInChildren<UIRichTextLabel>())
+            if (line.gameObject.activeInHierarchy && !string.IsNullOrEmpty(line.Text))
+                texts.Append("[").Append(line.Text.Replace("\n", "|")).Append("]");
+        return texts.ToString();
+    }
+
+    // The screen's title: its shown label on an object named "Title" (or
+    // its twin, or just below one) nearest the screen's root (a row's own title lies
+    // deeper), else its highest label with a text.
+    static UITextWidget TitleLabel(GameObject screen)
+    {
+        if (screen == null)
+            return null;
+        UITextWidget best = null;
+        int bestDepth = int.MaxValue;
+        foreach (UITextWidget label in screen.GetComponentsInChildren<UITextWidget>())
+        {
+            if (!label.gameObject.activeInHierarchy || string.IsNullOrEmpty(label.Text))
+                continue;
+            // A keyed label draws through a twin beside it, named after it.
+            Transform named = label.name == "Title" || label.name == "Title" + GameTextLabel.TwinSuffix ? label.transform
+                              : label.transform.parent != null && label.transform.parent.name == "Title" ? label.transform.parent : null;
+            if (named == null)
+                continue;
+            int depth = 0;
+            for (Transform t = named; t != null && t != screen.transform; t = t.parent)
+                ++depth;
+            if (depth < bestDepth)
+            {
+                best = label;
+                bestDepth = depth;
+            }
+        }
+        return best != null ? best : FirstLabel(screen);
     }
 
     // The first label of the screen with a text, the highest on the screen.
