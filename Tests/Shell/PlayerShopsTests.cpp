@@ -103,36 +103,9 @@ int ShopsDarkTextPixels(const std::vector<uint8_t>& rgba, unsigned width, unsign
         }
     return dark;
 }
-// The pixels of a rectangle (top-left origin) that stand out from its
-// commonest colour: a drawn text has some, a plain fill none.
-int ShopsStandingPixels(const std::vector<uint8_t>& rgba, unsigned width, unsigned height, const ScreenRect& r)
-{
-    std::map<uint32_t, int> counts;
-    std::vector<uint32_t> band;
-    for (int y = std::max(0, r.top); y < std::min<int>(height, r.bottom); ++y)
-        for (int x = std::max(0, r.left); x < std::min<int>(width, r.right); ++x)
-        {
-            const uint8_t* p = PixelAt(rgba, width, height, x, height - 1 - y);
-            band.push_back(uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2]);
-            ++counts[band.back()];
-        }
-    uint32_t common = 0;
-    int most = 0;
-    for (const auto& c : counts)
-        if (c.second > most)
-            most = c.second, common = c.first;
-    int standing = 0;
-    for (uint32_t c : band)
-    {
-        int d = 0;
-        for (int shift : {16, 8, 0})
-            d += std::abs(int((c >> shift) & 255) - int((common >> shift) & 255));
-        standing += d > 150 ? 1 : 0;
-    }
-    return standing;
-}
-// The same in a band around a label's centre (half its height and three
-// times that to each side).
+// The pixels of a band around a label's centre (half its height and three
+// times that to each side) that stand out from the band's commonest colour:
+// a drawn text has some, a plain fill none.
 int ShopsTextPixels(const std::vector<uint8_t>& rgba, unsigned width, unsigned height, int cx, int cy, int half)
 {
     ScreenRect band;
@@ -140,7 +113,7 @@ int ShopsTextPixels(const std::vector<uint8_t>& rgba, unsigned width, unsigned h
     band.right = cx + 3 * half;
     band.top = cy - half;
     band.bottom = cy + half;
-    return ShopsStandingPixels(rgba, width, height, band);
+    return StandingPixels(rgba, width, height, band);
 }
 } // namespace
 
@@ -979,6 +952,27 @@ std::string ShopsStep(const std::string& output, int n, const std::string& step)
 {
     return ProbeLine(output, "SocialWalk", "tap " + std::to_string(n) + " " + step + " ");
 }
+
+// A walk's shot, its screen's title (none for a screen the kit gives no
+// title) and a text of the world's records the shot shows.
+struct ShopsShot
+{
+    const char *shot, *title, *content;
+};
+
+// The shot shows its screen's title and content of the world's, read back
+// from the screen's labels: the title (the label named so, else the highest)
+// has its text and is drawn (its text's box holds pixels that stand out from
+// the box's commonest colour); the world's text is among the shown labels.
+// A screen without a title (its highest label is a row's) has only that
+// label's drawing checked.
+void ShopsExpectShotShows(const std::string& output, const std::string& bundle, const ShopsShot& shot)
+{
+    const std::string name = shot.shot;
+    EXPECT_NE(std::string::npos, ProbeLine(output, "SocialWalk", "shown " + name + " ").find(shot.content))
+        << shot.content << "\n" << ProbeLine(output, "SocialWalk", "shown " + name + " ");
+    ExpectTitleDrawn(output, "SocialWalk", name, bundle + "/home/Documents/" + name + ".png", shot.title);
+}
 } // namespace
 
 // The top-up's card form by taps from home on the playable world: the hub,
@@ -1064,6 +1058,17 @@ TEST(PlayerShops, ACardPurchaseFromTopUpIsCreditedByTheWorldAndShown)
     panel.bottom = 470;
     EXPECT_GT(ShareNear(rgba, width, height, panel, 232, 226, 212, 20), 0.5) << "the goods are drawn over the card form";
     EXPECT_GT(form.right, 0) << ProbeLine(output, "SocialWalk", "rect Send");
+    // Each shot shows its screen's title and a text of the world's records.
+    const ShopsShot shown[] = {
+        {"card_topup", "Top up", "[0/10]"},
+        {"card_tab", "Top up", "[Variant 1]"},
+        {"card_form", "Top up", "[Prepaid card]"},
+        {"card_done", "Notice", "[The card was accepted.]"},
+        {"card_refused", "Notice", "[This card has paid already.]"},
+        {"card_level", "Top up", "[30/50]"},
+    };
+    for (const ShopsShot& shot : shown)
+        ShopsExpectShotShows(output, bundle, shot);
 }
 
 // The area's screens by taps from home on the playable world, each reached
@@ -1382,16 +1387,8 @@ TEST(PlayerShops, TheAreasScreensAreReachedByTapsFromHomeAndShowTheWorldsContent
     const uint8_t* backdrop = PixelAt(rgba, width, height, 600, height - 1 - 20);
     const uint8_t* middle = PixelAt(rgba, width, height, 320, height - 1 - 600);
     EXPECT_TRUE(std::equal(backdrop, backdrop + 3, middle)) << int(middle[0]) << "," << int(middle[1]) << "," << int(middle[2]);
-    // Each shot shows its screen's title and content of the world's, read
-    // back from the screen's labels: the title (the label named so, else the
-    // highest) has its text and is drawn (its text's box holds pixels that
-    // stand out from the box's commonest colour); a text the world's records
-    // give is among the shown labels. A screen the kit gives no title (its
-    // highest label is a row's) has only its highest label's drawing checked.
-    const struct
-    {
-        const char *shot, *title, *content;
-    } shown[] = {
+    // Each shot shows its screen's title and a text of the world's records.
+    const ShopsShot shown[] = {
         {"area_runes", nullptr, "[Burns the foe]"},
         {"area_rune_done", "Notice", "[Your rune is chosen.]"},
         {"area_features", "Activities", "[Tasks]"},
@@ -1429,19 +1426,8 @@ TEST(PlayerShops, TheAreasScreensAreReachedByTapsFromHomeAndShowTheWorldsContent
         {"area_reward_list", "Rewards", "[40 coins]"},
         {"area_card_album", "Card books", "[Fire]"},
     };
-    for (const auto& s : shown)
-    {
-        const std::string name = s.shot;
-        const std::string where = ProbeLine(output, "SocialWalk", "rect " + name + ":title");
-        if (s.title != nullptr)
-            EXPECT_NE(std::string::npos, where.find(" [" + std::string(s.title))) << where;
-        EXPECT_NE(std::string::npos, ProbeLine(output, "SocialWalk", "shown " + name + " ").find(s.content))
-            << s.content << "\n" << ProbeLine(output, "SocialWalk", "shown " + name + " ");
-        ASSERT_TRUE(ReadPng(bundle + "/home/Documents/" + name + ".png", rgba, width, height)) << name;
-        const ScreenRect title = ProbeRect(output, "SocialWalk", name + ":title");
-        ASSERT_GT(title.right - title.left, 4) << where;
-        EXPECT_GT(ShopsStandingPixels(rgba, width, height, title), 10) << name << " " << where;
-    }
+    for (const ShopsShot& shot : shown)
+        ShopsExpectShotShows(output, bundle, shot);
     // The event board's clock runs: a date and a time ("2026-12-20
     // 04:15:37"; the world's answer gives no server time, so the device's).
     {

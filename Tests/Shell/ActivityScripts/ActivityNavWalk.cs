@@ -162,6 +162,7 @@ public class ActivityNavWalk : MonoBehaviour
         }
         for (int i = 0; i < 3; ++i)
             yield return null;
+        Log(ProbeSteps.TitleLine("signin_summary", signIn.gameObject));
         Application.CaptureScreenshot("signin_summary.png");
         yield return null;
         Log("summary taken");

@@ -193,7 +193,7 @@ public class SocialWalkProbe : MonoBehaviour
         }
         yield return StartCoroutine(Frames(5));
         bool up = opened != null && opened.activeInHierarchy && (popup ? stack.popupQueue.Contains(opened) : stack.Top() == opened);
-        UITextWidget label = FirstLabel(opened);
+        UITextWidget label = HighestLabel(opened);
         GameObject top = stack.Top();
         Log(n + " " + entry + " up " + up + " top " + (top != null ? top.name : "none") + " popups " + stack.popupQueue.Count + " label [" +
             (label != null ? label.Text.Replace("\n", "|") : "") + "]");
@@ -425,15 +425,14 @@ public class SocialWalkProbe : MonoBehaviour
         {
             GameObject top = stack.Top();
             GameObject front = stack.popupQueue.Count > 0 ? stack.popupQueue.Peek() : top;
-            UITextWidget label = FirstLabel(front);
+            UITextWidget label = HighestLabel(front);
             PlayerProfile profile = PlayerProfile.Current();
             Log("shot " + name + " top " + (top != null ? top.name : "none") + " gems " + (profile != null ? profile.GetGems().ToString() : "none") +
                 " label [" + (label != null ? label.Text.Replace("\n", "|") : "") + "]");
             // What the shot shows, read back from the front's labels: every
-            // shown text, and where the highest one (the title) is drawn.
-            UITextWidget title = TitleLabel(front);
+            // shown text, and where its title is drawn.
             Log("shown " + name + " " + ShownTexts(front));
-            Log("rect " + name + ":title " + TextBox(title) + " [" + (title != null ? title.Text.Replace("\n", "|") : "") + "]");
+            Log(TitleLine(name, front));
             Application.CaptureScreenshot(name + ".png");
             yield return StartCoroutine(Frames(3));
             result = "taken";
@@ -607,25 +606,6 @@ public class SocialWalkProbe : MonoBehaviour
         Log("tap " + n + " " + step + " -> " + result + " top " + (now != null ? now.name : "none"));
     }
 
-    // Where a label's laid-out text is drawn on the screen, "left top right
-    // bottom" (top-left origin), or "none".
-    static string TextBox(UITextWidget label)
-    {
-        Camera camera = UiCamera();
-        if (label == null || camera == null)
-            return "none";
-        float left = float.MaxValue, right = float.MinValue, top = float.MaxValue, bottom = float.MinValue;
-        foreach (Vector3 corner in UILayoutMath.WorldCorners(label))
-        {
-            Vector3 p = camera.WorldToScreenPoint(corner);
-            left = Mathf.Min(left, p.x);
-            right = Mathf.Max(right, p.x);
-            top = Mathf.Min(top, Screen.height - p.y);
-            bottom = Mathf.Max(bottom, Screen.height - p.y);
-        }
-        return N(left) + " " + N(top) + " " + N(right) + " " + N(bottom);
-    }
-
     // The texts the shown labels and rich-text lines under an object show,
     // each in brackets (line breaks as "|").
     static string ShownTexts(GameObject root)
@@ -640,55 +620,6 @@ public class SocialWalkProbe : MonoBehaviour
             if (line.gameObject.activeInHierarchy && !string.IsNullOrEmpty(line.Text))
                 texts.Append("[").Append(line.Text.Replace("\n", "|")).Append("]");
         return texts.ToString();
-    }
-
-    // The screen's title: its shown label on an object named "Title" (or
-    // its twin, or just below one) nearest the screen's root (a row's own title lies
-    // deeper), else its highest label with a text.
-    static UITextWidget TitleLabel(GameObject screen)
-    {
-        if (screen == null)
-            return null;
-        UITextWidget best = null;
-        int bestDepth = int.MaxValue;
-        foreach (UITextWidget label in screen.GetComponentsInChildren<UITextWidget>())
-        {
-            if (!label.gameObject.activeInHierarchy || string.IsNullOrEmpty(label.Text))
-                continue;
-            // A keyed label draws through a twin beside it, named after it.
-            Transform named = label.name == "Title" || label.name == "Title" + GameTextLabel.TwinSuffix ? label.transform
-                              : label.transform.parent != null && label.transform.parent.name == "Title" ? label.transform.parent : null;
-            if (named == null)
-                continue;
-            int depth = 0;
-            for (Transform t = named; t != null && t != screen.transform; t = t.parent)
-                ++depth;
-            if (depth < bestDepth)
-            {
-                best = label;
-                bestDepth = depth;
-            }
-        }
-        return best != null ? best : FirstLabel(screen);
-    }
-
-    // The first label of the screen with a text, the highest on the screen.
-    static UITextWidget FirstLabel(GameObject screen)
-    {
-        if (screen == null)
-            return null;
-        // Of labels at one height the one nearer the middle wins: a title
-        // beside its Back button, whichever of the two the hierarchy lists
-        // first (a keyed label's drawing widget is made at its first frame).
-        UITextWidget best = null;
-        float middle = screen.transform.position.x;
-        foreach (UITextWidget label in screen.GetComponentsInChildren<UITextWidget>())
-            if (label.gameObject.activeInHierarchy && !string.IsNullOrEmpty(label.Text) && label.Text.Trim().Length > 1 &&
-                (best == null || label.transform.position.y > best.transform.position.y ||
-                 (label.transform.position.y == best.transform.position.y &&
-                  Mathf.Abs(label.transform.position.x - middle) < Mathf.Abs(best.transform.position.x - middle))))
-                best = label;
-        return best;
     }
 
     static Transform LeaveButton(GameObject screen)

@@ -239,6 +239,82 @@ public static class ProbeSteps
         return root.GetComponent<T>();
     }
 
+    // The screen's title: its shown label on an object named "Title" (or
+    // its twin, or just below one) nearest the screen's root (a row's own
+    // title lies deeper), else its highest label with a text.
+    public static UITextWidget TitleLabel(GameObject screen)
+    {
+        if (screen == null)
+            return null;
+        UITextWidget best = null;
+        int bestDepth = int.MaxValue;
+        foreach (UITextWidget label in screen.GetComponentsInChildren<UITextWidget>())
+        {
+            if (!label.gameObject.activeInHierarchy || string.IsNullOrEmpty(label.Text))
+                continue;
+            // A keyed label draws through a twin beside it, named after it.
+            Transform named = label.name == "Title" || label.name == "Title" + GameTextLabel.TwinSuffix ? label.transform
+                              : label.transform.parent != null && label.transform.parent.name == "Title" ? label.transform.parent : null;
+            if (named == null)
+                continue;
+            int depth = 0;
+            for (Transform t = named; t != null && t != screen.transform; t = t.parent)
+                ++depth;
+            if (depth < bestDepth)
+            {
+                best = label;
+                bestDepth = depth;
+            }
+        }
+        return best != null ? best : HighestLabel(screen);
+    }
+
+    // The first label of the screen with a text, the highest on the screen.
+    public static UITextWidget HighestLabel(GameObject screen)
+    {
+        if (screen == null)
+            return null;
+        // Of labels at one height the one nearer the middle wins: a title
+        // beside its Back button, whichever of the two the hierarchy lists
+        // first (a keyed label's drawing widget is made at its first frame).
+        UITextWidget best = null;
+        float middle = screen.transform.position.x;
+        foreach (UITextWidget label in screen.GetComponentsInChildren<UITextWidget>())
+            if (label.gameObject.activeInHierarchy && !string.IsNullOrEmpty(label.Text) && label.Text.Trim().Length > 1 &&
+                (best == null || label.transform.position.y > best.transform.position.y ||
+                 (label.transform.position.y == best.transform.position.y &&
+                  Mathf.Abs(label.transform.position.x - middle) < Mathf.Abs(best.transform.position.x - middle))))
+                best = label;
+        return best;
+    }
+
+    // Where a label's laid-out text is drawn on the screen, "left top right
+    // bottom" (top-left origin), or "none".
+    public static string TextBox(UITextWidget label)
+    {
+        Camera camera = UiCamera();
+        if (label == null || camera == null)
+            return "none";
+        float left = float.MaxValue, right = float.MinValue, top = float.MaxValue, bottom = float.MinValue;
+        foreach (Vector3 corner in UILayoutMath.WorldCorners(label))
+        {
+            Vector3 p = camera.WorldToScreenPoint(corner);
+            left = Mathf.Min(left, p.x);
+            right = Mathf.Max(right, p.x);
+            top = Mathf.Min(top, Screen.height - p.y);
+            bottom = Mathf.Max(bottom, Screen.height - p.y);
+        }
+        return N(left) + " " + N(top) + " " + N(right) + " " + N(bottom);
+    }
+
+    // "rect <shot>:title <l t r b> [<text>]": where the screen's title is
+    // drawn and its text, for the screenshot of that name.
+    public static string TitleLine(string shot, GameObject screen)
+    {
+        UITextWidget title = TitleLabel(screen);
+        return "rect " + shot + ":title " + TextBox(title) + " [" + (title != null ? title.Text.Replace("\n", "|") : "") + "]";
+    }
+
     public static Camera UiCamera()
     {
         ScreenStack stack = ScreenStack.Instance();
