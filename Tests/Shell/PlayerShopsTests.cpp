@@ -1069,6 +1069,10 @@ TEST(PlayerShops, ACardPurchaseFromTopUpIsCreditedByTheWorldAndShown)
     };
     for (const ShopsShot& shot : shown)
         ShopsExpectShotShows(output, bundle, shot);
+    // The form's shot reads back the screen's texts, not the codes typed
+    // into its entries.
+    for (const char* code : {"5000111122223333", "4821"})
+        EXPECT_EQ(std::string::npos, ProbeLine(output, "SocialWalk", "shown card_form ").find(code)) << ProbeLine(output, "SocialWalk", "shown card_form ");
 }
 
 // The area's screens by taps from home on the playable world, each reached

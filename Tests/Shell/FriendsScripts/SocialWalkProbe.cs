@@ -607,14 +607,20 @@ public class SocialWalkProbe : MonoBehaviour
     }
 
     // The texts the shown labels and rich-text lines under an object show,
-    // each in brackets (line breaks as "|").
+    // each in brackets (line breaks as "|"). A text entry's label is left
+    // out: it holds what was typed (a password, a card's codes), which is
+    // never logged.
     static string ShownTexts(GameObject root)
     {
         if (root == null)
             return "";
+        HashSet<UITextWidget> typed = new HashSet<UITextWidget>();
+        foreach (UITextEntry entry in root.GetComponentsInChildren<UITextEntry>())
+            if (entry.label != null)
+                typed.Add(entry.label);
         System.Text.StringBuilder texts = new System.Text.StringBuilder();
         foreach (UITextWidget label in root.GetComponentsInChildren<UITextWidget>())
-            if (label.gameObject.activeInHierarchy && !string.IsNullOrEmpty(label.Text))
+            if (label.gameObject.activeInHierarchy && !string.IsNullOrEmpty(label.Text) && !typed.Contains(label))
                 texts.Append("[").Append(label.Text.Replace("\n", "|")).Append("]");
         foreach (UIRichTextLabel line in root.GetComponentsInChildren<UIRichTextLabel>())
             if (line.gameObject.activeInHierarchy && !string.IsNullOrEmpty(line.Text))
