@@ -200,6 +200,11 @@ TEST(PlayerActivity, AScriptedWalkClaimsARewardAndATaskBoxAndOpensAnEventsPage)
     EXPECT_NE(std::string::npos, kept.find("\"claim_wait\": -1")) << kept;
     EXPECT_EQ(std::string::npos, kept.find("secret.png\": 1")) << "the climbing name is never served";
 
+    // Each shot's screen title, read back and drawn (the calendar overlay
+    // has none: its highest label is drawn).
+    for (const auto& shot : {std::make_pair("centre", "Rewards"), std::make_pair("calendar", (const char*)nullptr), std::make_pair("tasks", "Tasks")})
+        ExpectTitleDrawn(output, kActivityProbe, shot.first, bundle + "/home/Documents/" + shot.first + ".png", shot.second);
+
     // The drawn frames: the claimed button green; today's and the taken days'
     // markers blue; the task boxes 40 and 60 lit, 80 not.
     std::vector<uint8_t> rgba;
@@ -445,6 +450,8 @@ TEST(PlayerActivity, TheNavigationBarWalksThePagesToTheSignInCardSummary)
 
     std::vector<uint8_t> rgba;
     unsigned width = 0, height = 0;
+    // The sign-in page has no title: its highest label (a day row's) is drawn.
+    ExpectTitleDrawn(output, "ActivityNavWalk", "signin_summary", bundle + "/home/Documents/signin_summary.png", nullptr);
     ASSERT_TRUE(ReadPng(bundle + "/home/Documents/signin_summary.png", rgba, width, height));
     const ScreenRect frameRect = rect("frame");
     const size_t frameArea = size_t(frameRect.right - frameRect.left) * size_t(frameRect.bottom - frameRect.top);

@@ -208,6 +208,14 @@ TEST(PlayerRewards, TheRewardListAndAnAchievementAreClaimedByScriptedTapsAndStay
     EXPECT_NE(std::string::npos, worldText.find(R"({"route":"RewardDraw","slot":0})")) << worldText;
     EXPECT_NE(std::string::npos, worldText.find(R"("why":"entry 3 needs level 20")")) << worldText;
 
+    // Each shot's screen title, read back and drawn; the entry list, the
+    // reward collect and the split entry panel have none, and their highest
+    // label (a row's, the draws' caption, an input's) is drawn.
+    const char* const none = nullptr;
+    for (const auto& shot : {std::make_pair("listed", "Rewards"), std::make_pair("claimed", "Rewards"), std::make_pair("achievements", "Achievements"),
+                             std::make_pair("entries", none), std::make_pair("slots", none), std::make_pair("split", none)})
+        ExpectTitleDrawn(output, kRewardsProbe, shot.first, bundle + "/home/Documents/" + shot.first + ".png", shot.second);
+
     // The screenshots: the first reward's coins picture, gone after the
     // claim and the reload; the claimed achievement's button blue, the one
     // below its target grey.

@@ -1,17 +1,18 @@
 // The shop screens in the running player, on the content kit with the
-// game-server peer: the tab button, the kit's goods shop (tabs by keyword,
+// game-server peer: the kit's goods shop (its tab buttons, tabs by keyword,
 // the special group's 30 variant items, the selection, the sale badges, the
 // card form and the card purchase whose codes are never logged), the kit's
 // top-up screen with its level bar, the kit's points card shop, the card
 // shop's purchases at the price due now with the balances the server
 // answers, the kit's reward notice, result dialog (the result order) and
-// high-star notice, the small list components, the kit's action menu and
-// the purchase receiver, which shows what the server credited once per
+// high-star notice, the small list components on the kit's card shop rows,
+// the kit's action menu from the kit's player list and the purchase
+// receiver, which shows what the server credited once per
 // transaction; and the purchase road's crash tests (the player killed at
 // each step, or the game server refusing once), each purchase credited
 // exactly once and shown; and two walks by taps from home on the playable
 // world: the top-up's card form with a card credited once, and the area's
-// screens with the world's content.
+// screens, each shot with its title and the world's content.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -107,29 +108,12 @@ int ShopsDarkTextPixels(const std::vector<uint8_t>& rgba, unsigned width, unsign
 // a drawn text has some, a plain fill none.
 int ShopsTextPixels(const std::vector<uint8_t>& rgba, unsigned width, unsigned height, int cx, int cy, int half)
 {
-    std::map<uint32_t, int> counts;
-    std::vector<uint32_t> band;
-    for (int y = std::max(0, cy - half); y < std::min<int>(height, cy + half); ++y)
-        for (int x = std::max(0, cx - 3 * half); x < std::min<int>(width, cx + 3 * half); ++x)
-        {
-            const uint8_t* p = PixelAt(rgba, width, height, x, height - 1 - y);
-            band.push_back(uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2]);
-            ++counts[band.back()];
-        }
-    uint32_t common = 0;
-    int most = 0;
-    for (const auto& c : counts)
-        if (c.second > most)
-            most = c.second, common = c.first;
-    int standing = 0;
-    for (uint32_t c : band)
-    {
-        int d = 0;
-        for (int shift : {16, 8, 0})
-            d += std::abs(int((c >> shift) & 255) - int((common >> shift) & 255));
-        standing += d > 150 ? 1 : 0;
-    }
-    return standing;
+    ScreenRect band;
+    band.left = cx - 3 * half;
+    band.right = cx + 3 * half;
+    band.top = cy - half;
+    band.bottom = cy + half;
+    return StandingPixels(rgba, width, height, band);
 }
 } // namespace
 
@@ -149,7 +133,9 @@ TEST(PlayerShops, TheShopScreensListChooseAndBuyWithTheServersBalances)
         << output;
     ASSERT_NE(std::string::npos, output.find("ShopsProbe done")) << output;
     EXPECT_EQ("balances 125 40 0", ShopsLine(output, "balances")) << output;
-    EXPECT_EQ("tab names 2T 02T", ShopsLine(output, "tab names")) << output;
+    // The kit's goods shop's first tab (its object "Gems") before the shop
+    // sets its tabs up.
+    EXPECT_EQ("tab names 2Gems 02Gems", ShopsLine(output, "tab names")) << output;
     EXPECT_EQ("tab looks tab_sp_s,tab_sp_n,shop_tab_select1,shop_tab_normal1", ShopsLine(output, "tab looks")) << output;
     // The banner's download fails (no such picture): logged, the sale layout stays.
     EXPECT_EQ("shop open sale True tabs shown False False", ShopsLine(output, "shop open")) << output;
@@ -170,6 +156,7 @@ TEST(PlayerShops, TheShopScreensListChooseAndBuyWithTheServersBalances)
     EXPECT_NE(std::string::npos, output.find("ShopNotice: shop.choose.first")) << output;
     EXPECT_EQ("form defaults Enter an amount | Card number | Card password", ShopsLine(output, "form defaults")) << output;
     EXPECT_EQ("card purchase answered notice pay.ok!", ShopsLine(output, "card purchase answered")) << output;
+    EXPECT_EQ("card form without a pick refused notice True", ShopsLine(output, "card form without a pick")) << output;
     // The card purchase went once, with both codes, which no log line holds.
     EXPECT_EQ(1u, ShopsRequests(peer, "CardPurchasePath")) << ReadText(peer.state + "/requests.jsonl");
     EXPECT_EQ(std::string::npos, output.find("918273")) << output;
@@ -279,8 +266,14 @@ TEST(PlayerShops, TheShopScreensListChooseAndBuyWithTheServersBalances)
     ASSERT_EQ(2, std::sscanf(ShopsLine(output, "result coins at").c_str(), "result coins at %d %d", &x, &y)) << output;
     EXPECT_GT(ShopsTextPixels(rgba, width, height, x, y, 12), 20) << x << " " << y;
     EXPECT_EQ("buy again popups +1 coins 5", ShopsLine(output, "buy again")) << output;
-    EXPECT_EQ("fit (200.0, 90.0, 7.0) 100 twice (200.0, 90.0, 7.0) 100", ShopsLine(output, "fit ")) << output;
-    EXPECT_EQ("deselected True", ShopsLine(output, "deselected")) << output;
+    // The small list components on the kit's card shop rows: a row's frame
+    // (520 x 120) gives the row's touch area 520 x 150, centred at 260; the
+    // three rows deselected, the goods item beside them passed over.
+    EXPECT_EQ("fit row (520.0, 120.0, 1.0) (520.0, 150.0, 1.0) 260 twice (520.0, 150.0, 1.0) 260", ShopsLine(output, "fit ")) << output;
+    EXPECT_EQ("deselected 3 views True children 4 featured 0", ShopsLine(output, "deselected")) << output;
+    // The kit's player list makes one row of the kit's row prefab from its
+    // answer's second record (the first is the player's own).
+    EXPECT_EQ("player list rows 1 row 000000 Bo", ShopsLine(output, "player list rows")) << output;
     // The action menu from a player list row: the request went once with the
     // row's player id, its notice showed; the details choice showed the card.
     // The request choice opened the records' request dialog, which asked
@@ -959,6 +952,27 @@ std::string ShopsStep(const std::string& output, int n, const std::string& step)
 {
     return ProbeLine(output, "SocialWalk", "tap " + std::to_string(n) + " " + step + " ");
 }
+
+// A walk's shot, its screen's title (none for a screen the kit gives no
+// title) and a text of the world's records the shot shows.
+struct ShopsShot
+{
+    const char *shot, *title, *content;
+};
+
+// The shot shows its screen's title and content of the world's, read back
+// from the screen's labels: the title (the label named so, else the highest)
+// has its text and is drawn (its text's box holds pixels that stand out from
+// the box's commonest colour); the world's text is among the shown labels.
+// A screen without a title (its highest label is a row's) has only that
+// label's drawing checked.
+void ShopsExpectShotShows(const std::string& output, const std::string& bundle, const ShopsShot& shot)
+{
+    const std::string name = shot.shot;
+    EXPECT_NE(std::string::npos, ProbeLine(output, "SocialWalk", "shown " + name + " ").find(shot.content))
+        << shot.content << "\n" << ProbeLine(output, "SocialWalk", "shown " + name + " ");
+    ExpectTitleDrawn(output, "SocialWalk", name, bundle + "/home/Documents/" + name + ".png", shot.title);
+}
 } // namespace
 
 // The top-up's card form by taps from home on the playable world: the hub,
@@ -1044,6 +1058,21 @@ TEST(PlayerShops, ACardPurchaseFromTopUpIsCreditedByTheWorldAndShown)
     panel.bottom = 470;
     EXPECT_GT(ShareNear(rgba, width, height, panel, 232, 226, 212, 20), 0.5) << "the goods are drawn over the card form";
     EXPECT_GT(form.right, 0) << ProbeLine(output, "SocialWalk", "rect Send");
+    // Each shot shows its screen's title and a text of the world's records.
+    const ShopsShot shown[] = {
+        {"card_topup", "Top up", "[0/10]"},
+        {"card_tab", "Top up", "[Variant 1]"},
+        {"card_form", "Top up", "[Prepaid card]"},
+        {"card_done", "Notice", "[The card was accepted.]"},
+        {"card_refused", "Notice", "[This card has paid already.]"},
+        {"card_level", "Top up", "[30/50]"},
+    };
+    for (const ShopsShot& shot : shown)
+        ShopsExpectShotShows(output, bundle, shot);
+    // The form's shot reads back the screen's texts, not the codes typed
+    // into its entries.
+    for (const char* code : {"5000111122223333", "4821"})
+        EXPECT_EQ(std::string::npos, ProbeLine(output, "SocialWalk", "shown card_form ").find(code)) << ProbeLine(output, "SocialWalk", "shown card_form ");
 }
 
 // The area's screens by taps from home on the playable world, each reached
@@ -1362,6 +1391,60 @@ TEST(PlayerShops, TheAreasScreensAreReachedByTapsFromHomeAndShowTheWorldsContent
     const uint8_t* backdrop = PixelAt(rgba, width, height, 600, height - 1 - 20);
     const uint8_t* middle = PixelAt(rgba, width, height, 320, height - 1 - 600);
     EXPECT_TRUE(std::equal(backdrop, backdrop + 3, middle)) << int(middle[0]) << "," << int(middle[1]) << "," << int(middle[2]);
+    // Each shot shows its screen's title and a text of the world's records.
+    const ShopsShot shown[] = {
+        {"area_runes", nullptr, "[Burns the foe]"},
+        {"area_rune_done", "Notice", "[Your rune is chosen.]"},
+        {"area_features", "Activities", "[Tasks]"},
+        {"area_tasks", "Tasks", "[Win a battle]"},
+        {"area_centre", "Rewards", "[Daily coins]"},
+        {"area_signin", nullptr, "[Coins: 100]"},
+        {"area_categories", nullptr, "[Collect the fire cards]"},
+        {"area_board", "Events", "[Sign-in]"},
+        {"area_goods", "Gem shop", "[10 gems]"},
+        {"area_recharge", "Top up", "[0/10]"},
+        {"area_card_shop", "Card shop", "[Fire Pack]"},
+        {"area_card_help", "Help", "[Pick an entry, then press its buy button."},
+        {"area_collect", nullptr, "[Potion]"},
+        {"area_collect_drawn", nullptr, "[Gems]"},
+        {"area_points", "Point shop", "[Ember Lord]"},
+        {"area_card_menu", "Cards", "[Strengthen cards]"},
+        {"area_strengthen", "Strengthen", "[2000]"},
+        {"area_pick_target", "Choose materials", "[Dawn Cleric]"},
+        {"area_materials_picked", "Choose materials", "[Picked 1]"},
+        {"area_strengthen_ready", "Strengthen", "[1630]"},
+        {"area_strengthen_result", "Strengthened!", "[204 EXP]"},
+        {"area_strengthen_items", "Strengthen", "[370]"},
+        {"area_item_result", "Strengthened!", "[Iron Blade]"},
+        {"area_item_detail", nullptr, "[Iron Blade]"},
+        {"area_sell", "Sell", "[290]"},
+        {"area_advance", "Advance", "[Fire Knight]"},
+        {"area_advance_picked", "Advance", "[Picked 1/1]"},
+        {"area_evolve", "Grow your card", "[290]"},
+        {"area_points_confirm", "Buy for 120 points?", "[Yes]"},
+        {"area_points_bought", "Point shop", "[180]"},
+        {"area_evolve_ready", "Grow your card", "[Ember Lord]"},
+        {"area_evolve_confirm", "Type this number to confirm:|", "[Yes]"},
+        {"area_evolve_result", nullptr, "[Lv 11]"},
+        {"area_achievements", "Achievements", "[Win ten battles]"},
+        {"area_reward_list", "Rewards", "[40 coins]"},
+        {"area_card_album", "Card books", "[Fire]"},
+    };
+    for (const ShopsShot& shot : shown)
+        ShopsExpectShotShows(output, bundle, shot);
+    // The event board's clock runs: a date and a time ("2026-12-20
+    // 04:15:37"; the world's answer gives no server time, so the device's).
+    {
+        const std::string board = ProbeLine(output, "SocialWalk", "shown area_board ");
+        bool clock = false;
+        for (size_t open = board.find('['); open != std::string::npos && !clock; open = board.find('[', open + 1))
+        {
+            int year = 0, month = 0, day = 0, hour = -1, minute = -1, second = -1;
+            clock = std::sscanf(board.c_str() + open, "[%4d-%2d-%2d  %2d:%2d:%2d]", &year, &month, &day, &hour, &minute, &second) == 6 &&
+                    year >= 2000 && month >= 1 && month <= 12 && day >= 1 && day <= 31 && hour >= 0 && hour < 24;
+        }
+        EXPECT_TRUE(clock) << board;
+    }
     // Each screen draws more than its backdrop.
     for (const char* shot : {"area_runes", "area_rune_done", "area_features", "area_tasks", "area_centre", "area_signin", "area_categories",
                              "area_board", "area_goods", "area_recharge", "area_card_shop", "area_card_help", "area_collect",

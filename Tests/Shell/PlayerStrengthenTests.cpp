@@ -430,6 +430,10 @@ TEST(PlayerStrengthen, TheRulesHoldAndACardIsStrengthenedWithThreeMaterialsThenT
     EXPECT_LE(statuses, bonuses) << ReadText(peer.state + "/requests.jsonl");
     EXPECT_NE(std::string::npos, ReadText(peer.state + "/requests.jsonl").find("[\"card_ids\", \"s1,s2\"], [\"equip_ids\", \"\"]"));
 
+    // Each shot's screen title, read back and drawn.
+    for (const auto& shot : {std::make_pair("strengthen", "Strengthen"), std::make_pair("result", "Strengthened!"), std::make_pair("evolve", "Grow your card")})
+        ExpectTitleDrawn(output, "StrengthenProbe", shot.first, bundle + "/home/Documents/" + shot.first + ".png", shot.second);
+
     // The drawn bars: the strengthen screen's quarter-filled bar (orange on
     // its left quarter, the dark track and no orange on the rest), the
     // result screen's bar at 0.17 (orange, then its own dark track, which the

@@ -179,6 +179,7 @@ public class ActivityNavWalk : MonoBehaviour
                 }
             }
         Log("signin rows " + rows.Length + " texts over icons " + overlaps);
+        Log(ProbeSteps.TitleLine("signin_summary", signIn.gameObject));
         Application.CaptureScreenshot("signin_summary.png");
         yield return null;
         Log("summary taken");

@@ -448,6 +448,7 @@ public class ActivityProbe : MonoBehaviour
         }
         Log("centre reloaded cells " + Cells(centre) + " marker " + ActivityRules.claimMarker);
         LogRect("claimed a001", Cell(centre, "a001").buttonImage.transform);
+        Log(ProbeSteps.TitleLine("centre", centre.gameObject));
         Application.CaptureScreenshot("centre.png");
         yield return null;
 
@@ -513,6 +514,7 @@ public class ActivityProbe : MonoBehaviour
         Log("signin rows " + string.Join(" ; ", rowTexts.ToArray()));
         for (int i = 0; i < 4; ++i)
             LogRect("day " + (i + 1), calendar.dayCells[i].GetComponent<CalendarDayCell>().takenMarker.transform);
+        Log(ProbeSteps.TitleLine("calendar", calendar.gameObject));
         Application.CaptureScreenshot("calendar.png");
         yield return null;
 
@@ -539,6 +541,7 @@ public class ActivityProbe : MonoBehaviour
         Log("tasks " + Boxes(tasks) + " entries " + tasks.entries.Count);
         LogRect("box 40", tasks.boxes[0].transform.Find("Frame"));
         LogRect("box 80", tasks.boxes[2].transform.Find("Frame"));
+        Log(ProbeSteps.TitleLine("tasks", tasks.gameObject));
         Application.CaptureScreenshot("tasks.png");
         yield return null;
         // The claim's answer shows the box claimed, and its notice closes the

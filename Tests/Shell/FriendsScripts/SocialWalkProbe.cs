@@ -26,7 +26,11 @@ using static ProbeSteps;
 //                that class, is on the front popup or the top screen
 //   gone NAME    until no such active object is there
 //   shot NAME    the screenshot NAME.png and "SocialWalk shot NAME top <top>
-//                gems <gems> label [<highest label>]"
+//                gems <gems> label [<highest label>]", then "SocialWalk shown
+//                NAME [<text>]..." with every shown text of the front popup
+//                or top screen and "SocialWalk rect NAME:title <l t r b>
+//                [<title>]" where its title (its label named Title, else
+//                its highest label) is drawn
 //   rect NAME    "SocialWalk rect NAME <l t r b>" of the named object's box
 //                collider (of its unit quad without one)
 //   text NAME    "SocialWalk text NAME [<its label's text>]" (a text label's,
@@ -189,7 +193,7 @@ public class SocialWalkProbe : MonoBehaviour
         }
         yield return StartCoroutine(Frames(5));
         bool up = opened != null && opened.activeInHierarchy && (popup ? stack.popupQueue.Contains(opened) : stack.Top() == opened);
-        UITextWidget label = FirstLabel(opened);
+        UITextWidget label = HighestLabel(opened);
         GameObject top = stack.Top();
         Log(n + " " + entry + " up " + up + " top " + (top != null ? top.name : "none") + " popups " + stack.popupQueue.Count + " label [" +
             (label != null ? label.Text.Replace("\n", "|") : "") + "]");
@@ -421,10 +425,14 @@ public class SocialWalkProbe : MonoBehaviour
         {
             GameObject top = stack.Top();
             GameObject front = stack.popupQueue.Count > 0 ? stack.popupQueue.Peek() : top;
-            UITextWidget label = FirstLabel(front);
+            UITextWidget label = HighestLabel(front);
             PlayerProfile profile = PlayerProfile.Current();
             Log("shot " + name + " top " + (top != null ? top.name : "none") + " gems " + (profile != null ? profile.GetGems().ToString() : "none") +
                 " label [" + (label != null ? label.Text.Replace("\n", "|") : "") + "]");
+            // What the shot shows, read back from the front's labels: every
+            // shown text, and where its title is drawn.
+            Log("shown " + name + " " + ShownTexts(front));
+            Log(TitleLine(name, front));
             Application.CaptureScreenshot(name + ".png");
             yield return StartCoroutine(Frames(3));
             result = "taken";
@@ -453,20 +461,8 @@ public class SocialWalkProbe : MonoBehaviour
             // text's corners on the screen, "rect <name>:text ...".
             Transform target = Find(name, false);
             UITextWidget label = target != null ? target.GetComponentInChildren<UITextWidget>() : null;
-            Camera camera = UiCamera();
-            if (label != null && camera != null)
-            {
-                float left = float.MaxValue, right = float.MinValue, top = float.MaxValue, bottom = float.MinValue;
-                foreach (Vector3 corner in UILayoutMath.WorldCorners(label))
-                {
-                    Vector3 p = camera.WorldToScreenPoint(corner);
-                    left = Mathf.Min(left, p.x);
-                    right = Mathf.Max(right, p.x);
-                    top = Mathf.Min(top, Screen.height - p.y);
-                    bottom = Mathf.Max(bottom, Screen.height - p.y);
-                }
-                Log("rect " + name + ":text " + N(left) + " " + N(top) + " " + N(right) + " " + N(bottom) + " [" + label.Text + "]");
-            }
+            if (label != null && UiCamera() != null)
+                Log("rect " + name + ":text " + TextBox(label) + " [" + label.Text + "]");
             result = label != null ? "ok" : "none";
         }
         else if (verb == "glyphs")
@@ -610,23 +606,26 @@ public class SocialWalkProbe : MonoBehaviour
         Log("tap " + n + " " + step + " -> " + result + " top " + (now != null ? now.name : "none"));
     }
 
-    // The first label of the screen with a text, the highest on the screen.
-    static UITextWidget FirstLabel(GameObject screen)
+    // The texts the shown labels and rich-text lines under an object show,
+    // each in brackets (line breaks as "|"). A text entry's label is left
+    // out: it holds what was typed (a password, a card's codes), which is
+    // never logged.
+    static string ShownTexts(GameObject root)
     {
-        if (screen == null)
-            return null;
-        // Of labels at one height the one nearer the middle wins: a title
-        // beside its Back button, whichever of the two the hierarchy lists
-        // first (a keyed label's drawing widget is made at its first frame).
-        UITextWidget best = null;
-        float middle = screen.transform.position.x;
-        foreach (UITextWidget label in screen.GetComponentsInChildren<UITextWidget>())
-            if (label.gameObject.activeInHierarchy && !string.IsNullOrEmpty(label.Text) && label.Text.Trim().Length > 1 &&
-                (best == null || label.transform.position.y > best.transform.position.y ||
-                 (label.transform.position.y == best.transform.position.y &&
-                  Mathf.Abs(label.transform.position.x - middle) < Mathf.Abs(best.transform.position.x - middle))))
-                best = label;
-        return best;
+        if (root == null)
+            return "";
+        HashSet<UITextWidget> typed = new HashSet<UITextWidget>();
+        foreach (UITextEntry entry in root.GetComponentsInChildren<UITextEntry>())
+            if (entry.label != null)
+                typed.Add(entry.label);
+        System.Text.StringBuilder texts = new System.Text.StringBuilder();
+        foreach (UITextWidget label in root.GetComponentsInChildren<UITextWidget>())
+            if (label.gameObject.activeInHierarchy && !string.IsNullOrEmpty(label.Text) && !typed.Contains(label))
+                texts.Append("[").Append(label.Text.Replace("\n", "|")).Append("]");
+        foreach (UIRichTextLabel line in root.GetComponentsInChildren<UIRichTextLabel>())
+            if (line.gameObject.activeInHierarchy && !string.IsNullOrEmpty(line.Text))
+                texts.Append("[").Append(line.Text.Replace("\n", "|")).Append("]");
+        return texts.ToString();
     }
 
     static Transform LeaveButton(GameObject screen)

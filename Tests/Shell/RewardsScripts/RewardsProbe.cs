@@ -270,6 +270,7 @@ public class RewardsProbe : MonoBehaviour
             entries.rows[2].GetComponent<RewardEntryRow>().state);
         LogRect("entry0", entries.rows[0].GetComponent<RewardEntryRow>().stateImage);
         LogRect("entry2", entries.rows[2].GetComponent<RewardEntryRow>().stateImage);
+        Log(ProbeSteps.TitleLine("entries", entries.gameObject));
         Application.CaptureScreenshot("entries.png");
         yield return null;
         yield return null;
@@ -358,6 +359,7 @@ public class RewardsProbe : MonoBehaviour
         }
         yield return null;
         yield return null;
+        Log(ProbeSteps.TitleLine("slots", collect.gameObject));
         Application.CaptureScreenshot("slots.png");
         yield return null;
         yield return null;
@@ -423,6 +425,7 @@ public class RewardsProbe : MonoBehaviour
         for (int i = 0; i < 3; ++i)
             yield return null;
         LogRect("splitA", split.inputA.transform.Find("Frame"));
+        Log(ProbeSteps.TitleLine("split", split.gameObject));
         Application.CaptureScreenshot("split.png");
         for (int i = 0; i < 3; ++i)
             yield return null;
@@ -452,6 +455,7 @@ public class RewardsProbe : MonoBehaviour
         }
         LogRect("reward0", list.rows[0].GetComponent<RewardItemView>().pictureWidget);
         LogPoint("claimall", list.transform.Find("ClaimAll"));
+        Log(ProbeSteps.TitleLine("listed", list.gameObject));
         Application.CaptureScreenshot("listed.png");
         yield return null;
 
@@ -468,6 +472,7 @@ public class RewardsProbe : MonoBehaviour
         list = Find<RewardListScreen>();
         Log("reloaded rows " + list.rows.Length + " count [" + Text(list.countLabel) + "]");
         yield return null;
+        Log(ProbeSteps.TitleLine("claimed", list.gameObject));
         Application.CaptureScreenshot("claimed.png");
         yield return null;
         yield return null;
@@ -519,6 +524,7 @@ public class RewardsProbe : MonoBehaviour
         LogRect("claimed0", screen.entries[0].buttonBackImage);
         LogRect("below1", screen.entries[1].buttonBackImage);
         yield return null;
+        Log(ProbeSteps.TitleLine("achievements", screen.gameObject));
         Application.CaptureScreenshot("achievements.png");
         yield return null;
         yield return null;

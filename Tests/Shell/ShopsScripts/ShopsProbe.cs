@@ -6,13 +6,15 @@ using GameJson;
 using KorvaEngine;
 using Sh = ProtocolNames.Shops;
 
-// The shop screens in the running player, against the game-server peer:
-// the tab button, the kit's goods shop with its tabs, 30 variant items, the
-// selection and the sale badges, the card form and the card purchase, the
-// top-up level bar, the card shop's purchases at the due price with the
-// balances the server answers, the result order, the small list components
-// and the purchase receiver's credit. Logs "ShopsProbe <what>" lines and a
-// screenshot of the goods shop (shop.png).
+// The shop screens in the running player, on the kit's prefabs against the
+// game-server peer: the kit's goods shop with its tab buttons, its tabs, 30
+// variant items, the selection and the sale badges, the card form and the
+// card purchase, the top-up level bar, the card shop's purchases at the due
+// price with the balances the server answers, the result order, the small
+// list components on the kit's card shop rows, the action menu from the
+// kit's player list and the purchase receiver's credit. Only records and
+// answers are made here. Logs "ShopsProbe <what>" lines and a screenshot of
+// the goods shop (shop.png).
 public class ShopsProbe : MonoBehaviour
 {
     public string suite = "screens";
@@ -76,30 +78,23 @@ public class ShopsProbe : MonoBehaviour
         return string.Join(",", names.ToArray());
     }
 
-    static GameObject Under(string name, Transform parent)
-    {
-        GameObject o = new GameObject(name);
-        if (parent != null)
-            o.transform.parent = parent;
-        return o;
-    }
-
-    static UITextWidget Label(string name, Transform parent) { return Under(name, parent).AddComponent<UITextWidget>(); }
-
     static int Popups() { return ScreenStack.Instance().popupQueue.Count; }
 
-    // Whether a message popup with this text key waits in the popup queue.
-    static bool MessageQueued(string key)
+    // How many message popups with this text key wait in the popup queue.
+    static int MessagesQueued(string key)
     {
+        int n = 0;
         foreach (GameObject popup in ScreenStack.Instance().popupQueue)
         {
             TwoLabelPanel message = popup != null ? popup.GetComponentInChildren<TwoLabelPanel>() : null;
             GameTextLabel first = message != null && message.firstLabelObject != null ? message.firstLabelObject.GetComponent<GameTextLabel>() : null;
             if (first != null && first.textKey == key)
-                return true;
+                ++n;
         }
-        return false;
+        return n;
     }
+
+    static bool MessageQueued(string key) { return MessagesQueued(key) > 0; }
 
     // Closes the notices the earlier checks left open, front first, so that
     // the next popup is the one shown.
@@ -128,30 +123,27 @@ public class ShopsProbe : MonoBehaviour
             yield return null;
     }
 
-    // Confirms the message popups queued, front first, and any that come
-    // within ten frames after (a late answer's notice and its dim sheet
-    // would cover the screen a shot is for), then waits out the screen
-    // stack's transition. A confirmation the stack refuses leaves the popup
-    // at the front, where it is confirmed again on the next frame.
-    IEnumerator AnswerMessagesUntilQuiet()
+    // Confirms the message popups queued, front first, until none is left
+    // and the screen stack's transition has ended (at most two minutes). The
+    // notices the earlier steps asked for are each awaited where they are
+    // asked (a notice's popup loads some frames after it is asked), so none
+    // comes after this. A confirmation the stack refuses leaves the popup at
+    // the front, where it is confirmed again on the next frame; a popup that
+    // is no message is closed.
+    IEnumerator AnswerMessagesUntilNone()
     {
         ScreenStack stack = ScreenStack.Instance();
-        for (int quiet = 0, frames = 0; quiet < 10 && frames < 600; ++quiet, ++frames)
+        System.Diagnostics.Stopwatch clock = System.Diagnostics.Stopwatch.StartNew();
+        while ((stack.popupQueue.Count > 0 || !ProbeSteps.TransitionEnded()) && clock.Elapsed.TotalSeconds < 120)
         {
-            for (int i = 0; i < 20 && stack.popupQueue.Count > 0; ++i)
-            {
-                GameObject front = stack.popupQueue.Peek();
-                TwoLabelPanel message = front != null ? front.GetComponentInChildren<TwoLabelPanel>() : null;
-                if (message == null)
-                    break;
+            GameObject front = stack.popupQueue.Count > 0 ? stack.popupQueue.Peek() : null;
+            TwoLabelPanel message = front != null ? front.GetComponentInChildren<TwoLabelPanel>() : null;
+            if (message != null)
                 message.OnConfirm();
-                quiet = -1;
-                if (stack.popupQueue.Count > 0 && stack.popupQueue.Peek() == front)
-                    break;
-            }
+            else if (stack.popupQueue.Count > 0)
+                stack.ClosePopup(front);
             yield return null;
         }
-        yield return StartCoroutine(Until(ProbeSteps.TransitionEnded));
     }
 
     static IEnumerator Shot(string name)
@@ -184,29 +176,6 @@ public class ShopsProbe : MonoBehaviour
         yield return StartCoroutine(LogIn());
         Transform root = ScreenStack.Instance().uiRoot.transform;
 
-        // The tab button: the number goes in front of the whole name; the
-        // special look only under its locale.
-        ShopTabButton tab = Under("T", root).AddComponent<ShopTabButton>();
-        tab.Setup(2, "g");
-        string first = tab.gameObject.name;
-        tab.Setup(0, "g");
-        Log("tab names " + first + " " + tab.gameObject.name);
-        ShopTabButton special = Under(Sh.SpecialTabName, root).AddComponent<ShopTabButton>();
-        special.image = Under("image", special.transform).AddComponent<UIImageWidget>();
-        special.index = 1;
-        string saved = GameConfig.Instance.localeCode1;
-        List<string> looks = new List<string>();
-        foreach (string locale in new[] { Sh.SpecialTabLocale, ProtocolNames.Locales.Default })
-        {
-            GameConfig.Instance.localeCode1 = locale;
-            special.ShowSelection(1);
-            looks.Add(special.image.GetImageName());
-            special.ShowSelection(0);
-            looks.Add(special.image.GetImageName());
-        }
-        GameConfig.Instance.localeCode1 = saved;
-        Log("tab looks " + string.Join(",", looks.ToArray()));
-
         // The kit's goods shop: two tabs by keyword, the special group as 30 items.
         ScreenStack.Instance().Open(ProtocolNames.Shops.GoodsShopScreen);
         GoodsShopScreen shop = null;
@@ -215,6 +184,7 @@ public class ShopsProbe : MonoBehaviour
         yield return StartCoroutine(Until(() => shop.saleShown));
         yield return StartCoroutine(Frames(10));
         Log("shop open sale " + shop.saleShown + " tabs shown " + shop.tabs[0].gameObject.activeSelf + " " + shop.tabs[1].gameObject.activeSelf);
+        yield return StartCoroutine(TabButtons(shop));
         shop.AddTabs("App Store gems", "ch12");
         shop.AddTabs("cardpv collection", "sp");
         Log("tabs " + shop.tabs[0].gameObject.name + " " + shop.tabs[0].index + " " + shop.tabs[1].gameObject.name + " " + shop.tabs[1].index +
@@ -255,7 +225,11 @@ public class ShopsProbe : MonoBehaviour
         Application.CaptureScreenshot("shop.png");
         yield return StartCoroutine(Frames(3));
         int popups = Popups();
+        int chooseFirst = MessagesQueued(Sh.ChooseFirst);
         panel.Buy();
+        // Its notice, once its popup is loaded; then a few frames, in which
+        // no second popup may come.
+        yield return StartCoroutine(Until(() => MessagesQueued(Sh.ChooseFirst) > chooseFirst));
         yield return StartCoroutine(Frames(10));
         Log("buy without a pick popups +" + (Popups() - popups));
 
@@ -286,8 +260,12 @@ public class ShopsProbe : MonoBehaviour
         yield return StartCoroutine(Until(() => MessageQueued(Sh.CardDone)));
         Log("card purchase answered notice " + Sh.CardDone);
         shop.selectedItem = -1;
+        chooseFirst = MessagesQueued(Sh.ChooseFirst);
         panel.SubmitCard();
-        Log("card form without a pick refused");
+        // Its choose-first notice comes some frames later: awaited here, as
+        // it would otherwise open over a later screen's shot.
+        yield return StartCoroutine(Until(() => MessagesQueued(Sh.ChooseFirst) > chooseFirst));
+        Log("card form without a pick refused notice " + (MessagesQueued(Sh.ChooseFirst) > chooseFirst));
         // Only a platform result with its identifier is reported.
         panel.ReportPlatformResult("just a product id");
         panel.ReportPlatformResult("{\"" + Sh.ResultMember + "\": \"o-9\"}");
@@ -316,7 +294,7 @@ public class ShopsProbe : MonoBehaviour
         LogAt("top-up progress at", topUp.progressLabel.transform.position);
         LogAt("top-up level icon at", topUp.levelIcon.transform.position);
         LogAt("top-up next icon at", topUp.nextLevelIcon.transform.position);
-        yield return StartCoroutine(AnswerMessagesUntilQuiet());
+        yield return StartCoroutine(AnswerMessagesUntilNone());
         Log("top-up shot popups " + Popups());
         yield return StartCoroutine(Shot("topup.png"));
 
@@ -526,6 +504,35 @@ public class ShopsProbe : MonoBehaviour
         yield return StartCoroutine(Frames(3));
     }
 
+    // The kit's goods shop's tab buttons, before the shop's tabs are set
+    // up: the number goes in front of the whole name; the special look only
+    // on the tab of the special name, under its locale. (The shop's set-up
+    // names its tabs afresh.)
+    IEnumerator TabButtons(GoodsShopScreen shop)
+    {
+        ShopTabButton tab = shop.tabs[0];
+        tab.Setup(2, "g");
+        string first = tab.gameObject.name;
+        tab.Setup(0, "g");
+        Log("tab names " + first + " " + tab.gameObject.name);
+        ShopTabButton special = shop.tabs[1];
+        special.gameObject.name = Sh.SpecialTabName;
+        special.index = 1;
+        string saved = GameConfig.Instance.localeCode1;
+        List<string> looks = new List<string>();
+        foreach (string locale in new[] { Sh.SpecialTabLocale, ProtocolNames.Locales.Default })
+        {
+            GameConfig.Instance.localeCode1 = locale;
+            special.ShowSelection(1);
+            looks.Add(special.image.GetImageName());
+            special.ShowSelection(0);
+            looks.Add(special.image.GetImageName());
+        }
+        GameConfig.Instance.localeCode1 = saved;
+        Log("tab looks " + string.Join(",", looks.ToArray()));
+        yield return null;
+    }
+
     // The top-up list builds its catalogue from the shop answer; the goods
     // of count 7 goes to the featured view only.
     IEnumerator TopUpList(TopUpScreen topUp)
@@ -669,11 +676,18 @@ public class ShopsProbe : MonoBehaviour
     IEnumerator ActionMenuRoad(Transform root)
     {
         ClearPopups();
-        PlayerListScreen list = Under("Player List", root).AddComponent<PlayerListScreen>();
-        PlayerListEntry row = Under("row", list.transform).AddComponent<PlayerListEntry>();
-        row.record = JsonText.Parse("{\"" + ProtocolNames.Friends.Uid + "\": \"p9\", \"" + ProtocolNames.Friends.Name + "\": \"Bo\", \"" +
-                                    ProtocolNames.Friends.Level + "\": \"4\"}");
-        row.owner = list;
+        // The kit's player list, its rows made from the kit's row prefab by
+        // its own list answer: the player's own record, then Bo's.
+        PlayerListScreen list = ProbeSteps.KitScreen<PlayerListScreen>(ProtocolNames.Friends.RelatedScreenPath, "ShopsPlayerListProbe");
+        string q = "\"";
+        list.OnListAnswer(Answer("{" + q + ProtocolNames.Members.Code + q + ": 1, " + q + ProtocolNames.Members.Data + q + ": {" + q +
+                                 ProtocolNames.PlayerLists.PlayerListMember + q + ": [{" + q + ProtocolNames.Friends.Uid + q + ": " + q + "1001" + q +
+                                 ", " + q + ProtocolNames.Friends.Name + q + ": " + q + "Ann" + q + "}, {" + q + ProtocolNames.Friends.Uid + q + ": " + q +
+                                 "p9" + q + ", " + q + ProtocolNames.Friends.Name + q + ": " + q + "Bo" + q + ", " + q + ProtocolNames.Friends.Level + q +
+                                 ": " + q + "4" + q + "}]}}"));
+        yield return null;
+        PlayerListEntry row = list.entries.Length == 1 ? list.entries[0] : null;
+        Log("player list rows " + list.entries.Length + " row " + (row != null ? row.name + " " + row.nameLabel.Text : "none"));
         List<string> seen = new List<string>();
         foreach (int choice in new[] { 2, 3, 4 })
         {
@@ -725,31 +739,51 @@ public class ShopsProbe : MonoBehaviour
         ClearPopups();
     }
 
+    // The two small list components on a kit card shop of their own, its
+    // rows the kit's row prefab made by the shop's own list answer (three
+    // regular entries): the fitter on a row's frame sizes the row's touch
+    // area from the frame's scale, the same when it fits twice; the
+    // deselector on the entry grid clears every row's selection and passes
+    // over a child that is no entry view (a kit goods item there), and on
+    // the empty featured grid does nothing.
     IEnumerator SmallComponents(Transform root)
     {
-        GameObject parent = Under("fit parent", root);
-        BoxCollider box = parent.AddComponent<BoxCollider>();
-        box.size = new Vector3(1, 1, 7);
-        GameObject child = Under("fit child", parent.transform);
-        child.transform.localScale = new Vector3(200, 60, 1);
-        PaddedParentColliderFitter fitter = child.AddComponent<PaddedParentColliderFitter>();
+        CardShopScreen shop = ProbeSteps.KitScreen<CardShopScreen>(Sh.CardShopScreen, "ShopsSmallComponentsProbe");
+        string q = "\"";
+        string rows = "";
+        for (int i = 0; i < 3; ++i)
+            rows += (i > 0 ? ", " : "") + "{" + q + Sh.EntryId + q + ": " + q + "s" + i + q + ", " + q + ProtocolNames.Screens.Coins + q + ": " + q + "10" + q + "}";
+        shop.OnListAnswer(Answer("{" + q + ProtocolNames.Members.Code + q + ": 1, " + q + ProtocolNames.Members.Data + q + ": {" + q + Sh.NormalList + q +
+                                 ": [" + rows + "]}}"));
+        yield return null;
+        CardShopEntryView first = shop.views.ContainsKey("s0") ? shop.views["s0"] : null;
+        Transform frame = first != null ? first.transform.Find("Frame") : null;
+        BoxCollider box = first != null ? first.GetComponent<BoxCollider>() : null;
+        if (frame == null || box == null)
+        {
+            Log("fit the kit's row has no frame or touch area");
+            yield break;
+        }
+        PaddedParentColliderFitter fitter = frame.gameObject.AddComponent<PaddedParentColliderFitter>();
         fitter.Fit();
         string once = box.size + " " + box.center.x;
         fitter.Fit();
-        Log("fit " + once + " twice " + box.size + " " + box.center.x);
+        Log("fit row " + frame.localScale + " " + once + " twice " + box.size + " " + box.center.x);
 
-        EntryViewDeselector deselector = Under("deselector", root).AddComponent<EntryViewDeselector>();
+        EntryViewDeselector empty = shop.featuredGrid.gameObject.AddComponent<EntryViewDeselector>();
+        empty.DeselectAll();
+        GameObject goodsItem = Resources.Load(Sh.ItemPrefab) as GameObject;
+        GameObject plain = goodsItem != null ? (GameObject)Instantiate(goodsItem) : null;
+        if (plain != null)
+            plain.transform.parent = shop.entryGrid.transform;
+        List<CardShopEntryView> views = new List<CardShopEntryView>(shop.views.Values);
+        foreach (CardShopEntryView view in views)
+            view.SetSelected(true);
+        EntryViewDeselector deselector = shop.entryGrid.gameObject.AddComponent<EntryViewDeselector>();
         deselector.DeselectAll();
-        List<CardShopEntryView> views = new List<CardShopEntryView>();
-        for (int i = 0; i < 3; ++i)
-        {
-            CardShopEntryView view = Under("v" + i, deselector.transform).AddComponent<CardShopEntryView>();
-            view.selected = true;
-            views.Add(view);
-        }
-        Under("plain", deselector.transform);
-        deselector.DeselectAll();
-        Log("deselected " + views.TrueForAll(v => !v.selected));
+        Log("deselected " + views.Count + " views " + views.TrueForAll(v => !v.selected) + " children " + shop.entryGrid.transform.childCount +
+            " featured " + shop.featuredGrid.transform.childCount);
+        Destroy(shop.gameObject);
         yield return null;
     }
 

@@ -1070,6 +1070,7 @@ public class StrengthenProbe : MonoBehaviour
             Log("rect evolve target star " + (i + 1) + " " + ScreenRect(e.targetStars.GetChild(i), 24, 24));
         }
         Log("rect evolve main icon " + ScreenRect(e.mainIcon, 96, 96));
+        Log(ProbeSteps.TitleLine("evolve", e.gameObject));
         Application.CaptureScreenshot("evolve.png");
         yield return null;
         GameObject o = e.gameObject;
@@ -1290,6 +1291,7 @@ public class StrengthenProbe : MonoBehaviour
         Log("rect go " + ScreenRect(go, 240, 80) + " hit " + Hit(320f, 780f));
         Log("strengthen buttons " + TriggerAt(160f, 680f) + " " + TriggerAt(480f, 680f) + " " + TriggerAt(320f, 780f) + " " + TriggerAt(120f, 880f) + " " +
             TriggerAt(520f, 880f));
+        Log(ProbeSteps.TitleLine("strengthen", screen.gameObject));
         Application.CaptureScreenshot("strengthen.png");
         yield return null;
         Log("ready before the strengthen tap " + (Time.frameCount < strengthenTapFrame) + " frame " + Time.frameCount);
@@ -1325,6 +1327,7 @@ public class StrengthenProbe : MonoBehaviour
         CardView copy = result.itemParent.GetComponentInChildren<CardView>();
         Log("result copy " + result.itemParent.childCount + " " + (copy != null ? copy.gameObject.name + " of " + copy.cardId : "none"));
         Log("rect result bar " + ScreenRect(result.experienceBar, 400, 24));
+        Log(ProbeSteps.TitleLine("result", result.gameObject));
         Application.CaptureScreenshot("result.png");
         yield return null;
         yield return null;
