@@ -538,7 +538,8 @@ TEST(PlayerGroups, TheRewardsAndSettingsTabsAndTheLevelUpgradeAreWalkedByTapsInT
         "wait ServerNoticePopup;tap OK;wait HomeScreen;tap Hub;wait ScreenG;tap ScreenG;wait group_row__0;tap TabCreate;"
         "wait KindButtnB;tap Name;type Lantern;release;tap KindButtnB;tap Create;wait Yes;tap Yes;gone Yes;tap TabList;tap Back;"
         "wait ScreenG;tap ScreenG;wait GroupInfoPanel;wait Back;seen Applications;seen Daily action;shot group_info;"
-        "tap TabRewards;wait RewardClaimRow;text Name;text Desc;rect 0;shot group_rewards;"
+        "tap TabRewards;wait RewardClaimRow;text Name;text Desc;text RewardClaimRow/Caption;rect 0;shot group_rewards;tap Button;seen Claimed;"
+        "shot group_claimed;"
         "tap TabSettings;wait GroupSettingsPanel;tap First;type Evening raids;release;tap Second;type Level ten and up;release;"
         "rect First;shot group_settings;tap Submit;wait Body;text Body;tap OK;gone Body;"
         "tap TabInfo;wait LevelUp;tap LevelUp;wait LevelUpgradePopup;image Current;image Next;text Level;text Row;rect Next;shot level_1;" +
@@ -557,6 +558,11 @@ TEST(PlayerGroups, TheRewardsAndSettingsTabsAndTheLevelUpgradeAreWalkedByTapsInT
     // settings reach the world, which says they are saved.
     EXPECT_EQ("text Name [Fire Knight]", ProbeLine(output, probe, "text Name")) << output;
     EXPECT_EQ("text Desc [First victory]", ProbeLine(output, probe, "text Desc")) << output;
+    // The reward's state button says what a tap on it does; the tap claims
+    // it, and the caption says so.
+    EXPECT_EQ("text RewardClaimRow/Caption [Claim]", ProbeLine(output, probe, "text RewardClaimRow/Caption")) << output;
+    EXPECT_NE(std::string::npos, output.find(" tap Button -> hits Button")) << output;
+    EXPECT_NE(std::string::npos, output.find(" seen Claimed -> ok")) << output;
     EXPECT_EQ("text Body [Group settings saved.]", ProbeLine(output, probe, "text Body")) << output;
     // The popup starts at level 1 with level 2's picture next; each raise
     // moves both pictures one level on and costs the level table's price
@@ -587,6 +593,7 @@ TEST(PlayerGroups, TheRewardsAndSettingsTabsAndTheLevelUpgradeAreWalkedByTapsInT
     EXPECT_NE(std::string::npos, record.find("\"level\": 10")) << record;
     EXPECT_NE(std::string::npos, record.find("\"first\": \"Evening raids\"")) << record;
     EXPECT_NE(std::string::npos, record.find("\"second\": \"Level ten and up\"")) << record;
+    EXPECT_NE(std::string::npos, record.find("\"state\": \"c\"")) << "the reward claimed by its button: " << record;
 
     // The pictures: the reward's name in dark ink on the rewards panel; the
     // typed setting in dark ink in its field; the next level's tile (level

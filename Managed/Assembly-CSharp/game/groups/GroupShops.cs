@@ -329,11 +329,17 @@ public class RewardClaimRow : MonoBehaviour
     public JsonData entry;
     public string rewardId;
     public string state;
+    // The state button's caption: what the state means to the player
+    // (locked, claim, claimed), beside its picture.
+    public GameTextLabel stateLabel;
 
     bool sending;
 
     void SetButton(string pictureName, bool enabled)
     {
+        if (stateLabel != null)
+            stateLabel.SetTextKey(pictureName == G.RewardWaiting ? G.RewardLockedKey : pictureName == G.RewardClaimable ? G.RewardClaimKey
+                                                                                                                      : G.RewardClaimedKey);
         if (stateImage == null)
             return;
         stateImage.SetImageName(pictureName);
