@@ -280,6 +280,51 @@ class GroupRules(unittest.TestCase):
                 self.refused(state, "GroupOption", None, [[self.f["Target"], bad or "x"], [self.f["Option"], PROTOCOL["Codes"]["Code1"]]], 400)
         self.assertEqual((state.players["me"]["gems"], state.players["me"].get("coins", 0)), (50, 0))
 
+    def test_the_card_exchange_takes_the_groups_funds_once_per_wait_and_the_wait_ends_for_its_price(self):
+        g, codes = self.g, PROTOCOL["Codes"]
+        offers = {"offers": [{"card": "101", "funds": 300}, {"card": "105", "funds": 900}], "wait": 600, "refresh": 3600,
+                  "speedup_minutes": 5, "speedup_price": 3}
+        state = self.groups(exchange=offers)
+        clock = [10000.0]
+        state.now = lambda: clock[0]
+        # Not a member: every exchange route and the paid options refuse.
+        for name, form in (("ExchangeList", []), ("ExchangeGo", [[g["CardId"], "101"]]), ("ExchangeSpeedUp", []),
+                           ("GroupOption", [[self.f["Target"], "100"], [self.f["Option"], codes["Code1"]]])):
+            self.refused(state, name, None, form, 403)
+        group = state.answer("GroupCreate", None, [[g["Name"], "Traders"], [self.f["GroupKind"], "1"]])[g["RecordId"]]
+        listed = state.answer("ExchangeList", None, [])
+        self.assertEqual((["101", "105"], "0", str(3600 - 10000 % 3600)),
+                         (listed[g["ExchangeCards"]], listed[g["ExchangeWait"]], listed[g["ExchangeRefresh"]]))
+        self.assertEqual(codes["Code0"], listed[g["ExchangeBonus"]])
+        # An unknown offer, then funds too low (a new group's 1000 do not
+        # cover 300 + 900): refused, and the funds stay.
+        self.refused(state, "ExchangeGo", None, [[g["CardId"], "999"]], 404)
+        done = state.answer("ExchangeGo", None, [[g["CardId"], "101"]])
+        self.assertEqual(("600", "1", "101"), (done[g["ExchangeWait"]], done[g["ExchangeCount"]], done[g["CardId"]]))
+        self.assertEqual(700, state.groups[group]["funds"])
+        page = state.answer("GroupInfo", None, [[g["PageField"], "1"]])
+        self.assertEqual({g["ExchangeCount"]: "1"}, page[g["PageExtra"]])
+        self.assertEqual("700", page[g["OwnGroup"]][g["Funds"]])
+        # During the wait a second exchange is refused; 61 s later the wait
+        # left is 539 s: 9 minutes, 2 steps of 5, 6 gems.
+        self.refused(state, "ExchangeGo", None, [[g["CardId"], "101"]], 409)
+        clock[0] += 61
+        self.assertEqual("539", state.answer("ExchangeList", None, [])[g["ExchangeWait"]])
+        gems = state.players["me"]["gems"]
+        self.assertEqual({g["RowCost"]: "6"}, state.answer("ExchangeSpeedUp", None, []))
+        self.assertEqual(gems - 6, state.players["me"]["gems"])
+        self.refused(state, "ExchangeSpeedUp", None, [], 409)
+        self.refused(state, "ExchangeGo", None, [[g["CardId"], "105"]], 402)
+        self.assertEqual(700, state.groups[group]["funds"])
+        # The paid options raise the group's funds: 20 gems give 20; an
+        # amount of 1000 coins gives 10; another group's target is refused.
+        state.players["me"]["coins"] = 1500
+        state.answer("GroupOption", None, [[self.f["Target"], group], [self.f["Option"], codes["Code2"]]])
+        state.answer("GroupOption", None, [[self.f["Target"], group], [self.f["Option"], codes["Code3"]],
+                                           [g["AmountField"], "1000"]])
+        self.refused(state, "GroupOption", None, [[self.f["Target"], "100"], [self.f["Option"], codes["Code1"]]], 403)
+        self.assertEqual((730, gems - 6 - 20, 500), (state.groups[group]["funds"], state.players["me"]["gems"], state.players["me"]["coins"]))
+
 
 if __name__ == "__main__":
     unittest.main()

@@ -93,10 +93,11 @@ class GameServerWire(WireClient):
                 # (test_game_maze.py has them).
                 elif name in ("MazeFloor", "MazeCell"):
                     self.assertEqual(doc[self.m["Code"]], 0)
-                # The group services refuse a request without its form or
-                # from a player in no group (test_game_groups.py has them).
-                elif name.startswith("Group") and name not in ("GroupMine", "GroupInfo", "GroupKinds", "GroupPermission",
-                                                              "GroupChange", "GroupEntry", "GroupList"):
+                # The group services, the group's card exchange among them,
+                # refuse a request without its form or from a player in no
+                # group (test_game_groups.py has them).
+                elif (name.startswith("Group") or name.startswith("Exchange")) and name not in (
+                        "GroupMine", "GroupInfo", "GroupKinds", "GroupPermission", "GroupChange", "GroupEntry", "GroupList"):
                     self.assertEqual(doc[self.m["Code"]], 0)
                 # The campaign refuses a request that names no stage or
                 # challenge of the player's (test_game_campaign.py has them).

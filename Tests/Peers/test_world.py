@@ -231,6 +231,19 @@ class World(unittest.TestCase):
         self.assertEqual([ann_id], [e[f["Uid"]] for e in self.game("FriendList", (), bo)[1][f["ListMember"]]])
         self.assertEqual([bo_id], [e[f["Uid"]] for e in self.game("FriendList", (), ann)[1][f["ListMember"]]])
 
+        # A mail from Ann to Bo by his name reaches Bo's mailbox, unread,
+        # with her name and text; Ann's own mailbox does not change. A mail
+        # to a name no player has is refused and lands nowhere.
+        ann_mails = self.game("MailList", (), ann)[1]
+        self.assertEqual(1, self.game("MailSend", [(fl["Receiver"], "Borin"), (fl["MailContent"], "see you at the gate")], ann)[0])
+        self.assertEqual(0, self.game("MailSend", [(fl["Receiver"], "Nobody"), (fl["MailContent"], "lost")], ann)[0])
+        arrived = [m for m in self.game("MailList", (), bo)[1] if m[ml["Content"]] == "see you at the gate"]
+        self.assertEqual([("Annika", self.p["Codes"]["MailUnread"])], [(m[ml["Sender"]], m[ml["State"]]) for m in arrived])
+        self.assertEqual(ann_mails, self.game("MailList", (), ann)[1])
+        self.assertEqual(1, self.game("MailRead", [(fl["MailId"], arrived[0][ml["Id"]])], bo)[0])
+        self.assertEqual(self.p["Codes"]["MailRead"], [m for m in self.game("MailList", (), bo)[1]
+                                                       if m[ml["Id"]] == arrived[0][ml["Id"]]][0][ml["State"]])
+
         # The world's groups: in none yet (the record's group number is 0).
         self.assertEqual(0, self.game("Player", (), bo)[1][self.p["Screens"]["GroupId"]])
         # A group costs the kit's fee (100 gems): Ann's 90 do not cover it,

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -480,6 +481,26 @@ TEST(PlayerFriends, TwoPlayersInOneWorldChatBefriendEachOtherAndShareAGroup)
     // home's chat panel, whose Send sends it and empties the entry.
     EXPECT_EQ("chat shown True", ProbeLine(bo, probe, "chat shown")) << bo;
     EXPECT_EQ("chat send hits Send entry []", ProbeLine(bo, probe, "chat send")) << bo;
+    // The line of blanks typed before it was not sent: the world's channel
+    // received the hello lines and no line without a letter.
+    EXPECT_EQ("blank send hits Send entry [   ]", ProbeLine(bo, probe, "blank send")) << bo;
+    {
+        std::istringstream records(ReadText(world.Folder() + "/game_server/requests.jsonl"));
+        std::string record;
+        unsigned hellos = 0, blanks = 0;
+        while (std::getline(records, record))
+        {
+            PlatformJson entry;
+            if (!PlatformJson::Parse(record, &entry) || entry.TextOf("channel") != "socket" || entry.TextOf("dir") != "C" ||
+                entry.Find("text") == nullptr)
+                continue;
+            const std::string text = entry.TextOf("text");
+            hellos += text.find("hello from Borin") != std::string::npos;
+            blanks += text.find_first_not_of(" \t") == std::string::npos;
+        }
+        EXPECT_GT(hellos, 0u);
+        EXPECT_EQ(0u, blanks);
+    }
     // The chat line from the other process, the popup over it and its taps.
     EXPECT_EQ("line from Borin hello from Borin sender Borin", ProbeLine(ann, probe, "line from")) << ann;
     EXPECT_EQ("actions True name [Borin] labels [Add as friend] [Private chat] [Player card] [Close]",

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <map>
 #include <thread>
 #include <string>
@@ -185,7 +186,8 @@ TEST(PlayerGroups, TheHubWalksFromTheListThroughCreatingToTheLeadersTabsAndBackA
              "kit list buttons Back>Close CreateButton>Create Join>Join "
              "group_row__0>OnClick(elsewhere) group_row__1>OnClick(elsewhere) group_row__2>OnClick(elsewhere) group_row__3>OnClick(elsewhere) group_row__4>OnClick(elsewhere) "
              "group_row__5>OnClick(elsewhere) group_row__6>OnClick(elsewhere) group_row__7>OnClick(elsewhere) group_row__8>OnClick(elsewhere) group_row__9>OnClick(elsewhere) | info buttons Action>RequestInfo Back>Close "
-             "EditButton>ToggleEdit LevelUp>OpenLevelUpgrade Rename>OpenRenameDialog Upgrade>OpenUpgrade announcement entry True",
+             "EditButton>ToggleEdit Exchange>OpenCardExchange LevelUp>OpenLevelUpgrade Rename>OpenRenameDialog Support>OpenPaidOptions "
+             "Upgrade>OpenUpgrade announcement entry True",
              "kit action popup buttons Cancel>Close Confirm>OnConfirmClick",
              "left GroupsNoticeWindow group.left.now id 0 own 0 chat rank none tabs list 1 create 1 members 0 info 0 "
              "rewards 0 "
@@ -254,7 +256,9 @@ TEST(PlayerGroups, TheHubWalksFromTheListThroughCreatingToTheLeadersTabsAndBackA
     EXPECT_NE(std::string::npos, state.find("\"announcement\": \"Raid at [b]nine[/b]\"")) << state;
     EXPECT_NE(std::string::npos, state.find("\"level\": 2")) << state;
     EXPECT_NE(std::string::npos, state.find("\"open\": \"c\"")) << "the toggle closed the group at the peer";
-    EXPECT_NE(std::string::npos, state.find("\"funds\": 900")) << state;
+    // The funds: 1000, 100 for the upgrade, then the paid options' 100 and
+    // 20 gems and the 3000 coins (30) given to the group.
+    EXPECT_NE(std::string::npos, state.find("\"funds\": 1050")) << state;
 
     // The list before the group: the list tab lit (its caption covers a
     // part of it), the member tabs hidden (the backdrop shows), the first
@@ -535,7 +539,8 @@ TEST(PlayerGroups, TheRewardsAndSettingsTabsAndTheLevelUpgradeAreWalkedByTapsInT
         "wait ServerNoticePopup;tap OK;wait HomeScreen;tap Hub;wait ScreenG;tap ScreenG;wait group_row__0;tap TabCreate;"
         "wait KindButtnB;tap Name;type Lantern;release;tap KindButtnB;tap Create;wait Yes;tap Yes;gone Yes;tap TabList;tap Back;"
         "wait ScreenG;tap ScreenG;wait GroupInfoPanel;wait Back;seen Applications;seen Daily action;shot group_info;"
-        "tap TabRewards;wait RewardClaimRow;text Name;text Desc;rect 0;shot group_rewards;"
+        "tap TabRewards;wait RewardClaimRow;text Name;text Desc;text RewardClaimRow/Caption;rect 0;shot group_rewards;tap Button;seen Claimed;"
+        "shot group_claimed;"
         "tap TabSettings;wait GroupSettingsPanel;tap First;type Evening raids;release;tap Second;type Level ten and up;release;"
         "rect First;shot group_settings;tap Submit;wait Body;text Body;tap OK;gone Body;"
         "tap TabInfo;wait LevelUp;tap LevelUp;wait LevelUpgradePopup;image Current;image Next;text Level;text Row;rect Next;shot level_1;" +
@@ -554,6 +559,11 @@ TEST(PlayerGroups, TheRewardsAndSettingsTabsAndTheLevelUpgradeAreWalkedByTapsInT
     // settings reach the world, which says they are saved.
     EXPECT_EQ("text Name [Fire Knight]", ProbeLine(output, probe, "text Name")) << output;
     EXPECT_EQ("text Desc [First victory]", ProbeLine(output, probe, "text Desc")) << output;
+    // The reward's state button says what a tap on it does; the tap claims
+    // it, and the caption says so.
+    EXPECT_EQ("text RewardClaimRow/Caption [Claim]", ProbeLine(output, probe, "text RewardClaimRow/Caption")) << output;
+    EXPECT_NE(std::string::npos, output.find(" tap Button -> hits Button")) << output;
+    EXPECT_NE(std::string::npos, output.find(" seen Claimed -> ok")) << output;
     EXPECT_EQ("text Body [Group settings saved.]", ProbeLine(output, probe, "text Body")) << output;
     // The popup starts at level 1 with level 2's picture next; each raise
     // moves both pictures one level on and costs the level table's price
@@ -584,6 +594,7 @@ TEST(PlayerGroups, TheRewardsAndSettingsTabsAndTheLevelUpgradeAreWalkedByTapsInT
     EXPECT_NE(std::string::npos, record.find("\"level\": 10")) << record;
     EXPECT_NE(std::string::npos, record.find("\"first\": \"Evening raids\"")) << record;
     EXPECT_NE(std::string::npos, record.find("\"second\": \"Level ten and up\"")) << record;
+    EXPECT_NE(std::string::npos, record.find("\"state\": \"c\"")) << "the reward claimed by its button: " << record;
 
     // The pictures: the reward's name in dark ink on the rewards panel; the
     // typed setting in dark ink in its field; the next level's tile (level
@@ -617,4 +628,87 @@ TEST(PlayerGroups, TheRewardsAndSettingsTabsAndTheLevelUpgradeAreWalkedByTapsInT
     EXPECT_GT(ShareNear(rgba, width, height, upgrade, 240, 170, 40, 30), 0.4);
     ASSERT_TRUE(ReadPng(bundle + "/home/Documents/level_top.png", rgba, width, height));
     EXPECT_LT(ShareNear(rgba, width, height, upgrade, 240, 170, 40, 30), 0.01);
+}
+
+// The group's two shops by taps from the information panel in the playable
+// world: the card exchange's first card taken for the group's funds and its
+// wait ended for gems, then the paid options' 20 gems given to the group.
+TEST(PlayerGroups, AMemberTakesACardFromTheExchangeAndGivesToTheGroupByTapsInThePlayableWorld)
+{
+    TestWorld world;
+    ASSERT_TRUE(world.Started()) << ReadText(world.Folder() + ".log");
+    const std::string steps =
+        "wait ServerNoticePopup;tap OK;wait HomeScreen;tap Hub;wait ScreenG;tap ScreenG;wait group_row__0;tap TabCreate;"
+        "wait KindButtnB;tap Name;type Lantern;release;tap KindButtnB;tap Create;wait Yes;tap Yes;gone Yes;tap TabList;tap Back;"
+        "wait ScreenG;tap ScreenG;wait GroupInfoPanel;wait Back;text Funds;"
+        "tap Exchange;wait CardExchangeItem;frames 3;text Wait;text 000000/Name;text 000000/Points;rect 000000;rect Take;shot group_exchange;"
+        "tap Take;wait Yes;text Message;tap Yes;gone Yes;frames 5;text Counter;shot group_exchanged;"
+        "tap SpeedUp;wait Yes;shown Message;shot group_speedup;tap Yes;gone Yes;frames 5;text Wait;shot group_sped;tap ExchangeClose;gone CardExchangeItem;"
+        "tap Support;wait PaidOptionsPopup;text PaidOptionsPopup/A;rect Option2;shot group_paid;tap Option2;wait Yes;text Message;tap Yes;"
+        "wait Body;text Body;tap OK;gone Body;tap PaidClose;gone PaidOptionsPopup;wait GroupInfoPanel;frames 5;text Funds;shot group_funds";
+    std::string bundle;
+    const std::string output = RunWorldWalk(world, "veteran", "Sable", steps, &bundle);
+    ASSERT_NE(std::string::npos, output.find("SocialWalk done")) << output;
+    const char* const probe = "SocialWalk";
+    for (const char* step : {"tap Exchange -> hits Exchange", "wait CardExchangeItem -> ok", "tap Take -> hits Take", "tap SpeedUp -> hits SpeedUp",
+                             "tap ExchangeClose -> hits ExchangeClose", "gone CardExchangeItem -> ok", "tap Support -> hits Support",
+                             "tap Option2 -> hits Option2", "tap PaidClose -> hits PaidClose"})
+        EXPECT_NE(std::string::npos, output.find(std::string(" ") + step)) << step << "\n" << output;
+    // The exchange lists the world's offers (the kit's Fire Knight first)
+    // with no wait yet; the exchange asks, takes 200 of the new group's 1000
+    // funds and counts one exchange; ending the 10 minutes' wait costs 2
+    // steps of 5 minutes at 3 gems of the 200 the creation left.
+    EXPECT_NE(std::string::npos, output.find("SocialWalk text Funds [1000]\n")) << output;
+    EXPECT_NE(std::string::npos, output.find("SocialWalk text Wait [READY!!!]\n")) << output;
+    EXPECT_EQ("text 000000/Name [Fire Knight]", ProbeLine(output, probe, "text 000000/Name")) << output;
+    EXPECT_NE(std::string::npos, output.find("SocialWalk text Message [Exchange this card?]")) << output;
+    EXPECT_EQ("text Counter [1]", ProbeLine(output, probe, "text Counter")) << output;
+    EXPECT_NE(std::string::npos, output.find("SocialWalk shown Message [End the wait for 6 gems?]")) << output;
+    EXPECT_EQ(194, SocialWalkGems(output, "group_sped")) << output;
+    // The paid options: their texts, the 20 gems' option asked and thanked
+    // for; the panel shows the group's funds after the close: 800 + 20.
+    EXPECT_EQ("text PaidOptionsPopup/A [Pay 100 gems once.|The bonus lasts a day.]", ProbeLine(output, probe, "text PaidOptionsPopup/A")) << output;
+    EXPECT_NE(std::string::npos, output.find("SocialWalk text Message [Monthly pass]")) << output;
+    EXPECT_NE(std::string::npos, output.find("SocialWalk text Body [Thank you!]")) << output;
+    EXPECT_EQ(174, SocialWalkGems(output, "group_funds")) << output;
+    EXPECT_NE(std::string::npos, output.find("SocialWalk text Funds [820]\n")) << output;
+
+    // The world's records: the group's funds, the member's exchange with its
+    // card, and that card the last one of the member's collection.
+    PlatformJson doc;
+    ASSERT_TRUE(PlatformJson::Parse(ReadText(world.Folder() + "/game_server/groups.json"), &doc));
+    const PlatformJson* groups = doc.Find("groups");
+    ASSERT_NE(nullptr, groups);
+    const PlatformJson* lantern = nullptr;
+    for (const auto& member : groups->members)
+        if (member.second.TextOf("name") == "Lantern")
+            lantern = &member.second;
+    ASSERT_NE(nullptr, lantern) << doc.Write();
+    ASSERT_NE(nullptr, lantern->Find("funds"));
+    EXPECT_EQ("820", lantern->Find("funds")->text);
+    const PlatformJson* exchanges = lantern->Find("exchanges");
+    ASSERT_TRUE(exchanges != nullptr && exchanges->members.size() == 1) << lantern->Write();
+    const PlatformJson& mine = exchanges->members[0].second;
+    ASSERT_TRUE(mine.Find("count") != nullptr && mine.Find("cards") != nullptr) << mine.Write();
+    EXPECT_EQ("1", mine.Find("count")->text);
+    ASSERT_EQ(1u, mine.Find("cards")->items.size());
+    EXPECT_EQ("101", mine.Find("cards")->items[0].text);
+    bool collected = false;
+    for (const auto& kept : std::filesystem::directory_iterator(world.Folder() + "/game_server/players"))
+    {
+        const std::string inventory = ReadText(kept.path().string() + "/inventory.json");
+        const size_t last = inventory.rfind("\"card_id\"");
+        collected |= last != std::string::npos && inventory.find("\"101\"", last) != std::string::npos &&
+                     inventory.find("\"level\": 0", last) != std::string::npos;
+    }
+    EXPECT_TRUE(collected);
+
+    // The pictures: the exchange's first cell with its button's orange
+    // frame; the paid options' second option button.
+    std::vector<uint8_t> rgba;
+    unsigned width = 0, height = 0;
+    ASSERT_TRUE(ReadPng(bundle + "/home/Documents/group_exchange.png", rgba, width, height));
+    EXPECT_GT(ShareNear(rgba, width, height, ProbeRect(output, probe, "Take"), 240, 170, 40, 40), 0.3) << ProbeLine(output, probe, "rect Take");
+    ASSERT_TRUE(ReadPng(bundle + "/home/Documents/group_paid.png", rgba, width, height));
+    EXPECT_GT(ShareNear(rgba, width, height, ProbeRect(output, probe, "Option2"), 240, 170, 40, 40), 0.3) << ProbeLine(output, probe, "rect Option2");
 }

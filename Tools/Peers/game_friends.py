@@ -22,7 +22,9 @@ Every player of the server has a book of its own: the scenario's lists are
 the book of the scenario's player and the start of every other player's
 book (a new player of the playable world finds the kit's mails). A friend
 request to another player of the server joins that player's requests; an
-accept makes the two players friends of each other. The requests of the
+accept makes the two players friends of each other. A mail sent to a
+player of the server by name lands in that player's mailbox, unread, with
+the sender's name. The requests of the
 chat's player popup (the registry's Screens.FriendRequest path, its id in
 Screens.FriendRequestKey) are friend requests like the player list's.
 
@@ -290,10 +292,29 @@ class FriendWorld:
         return {self.mail["RewardGems"]: gems}
 
     def on_MailSend(self, form):
+        """Records the mail among the sender's sent mails and, on a server
+        with players, puts it in the mailbox of the player whose name is the
+        receiver: unread, with the sender's name and the text. A receiver
+        no player of the server is named is refused, and nothing is kept."""
         receiver = self.value(form, self.fields["Receiver"])
         content = self.value(form, self.fields["MailContent"])
         if not receiver.strip() or not content.strip():
             raise Refused("a mail needs a receiver and a text")
+        if self.players:
+            name = self.f["Name"]
+            found = [uid for uid, entry in self.players.items() if str(entry.get(name, "")) == receiver]
+            if not found:
+                raise Refused("no player is named %s" % receiver)
+            sender = str(self.players.get(self.me, {}).get(name, self.me))
+            mailbox = self.book(found[0])["mails"]
+            # An id no mail of the receiver's has: the sender's id and a
+            # number past every mail sent from it.
+            number = len(self.mine["sent_mails"]) + 1
+            ids = {str(m.get(self.mail["Id"], "")) for m in mailbox}
+            while "%s-%d" % (self.me, number) in ids:
+                number += 1
+            mailbox.append({self.mail["Id"]: "%s-%d" % (self.me, number), self.mail["Sender"]: sender,
+                            self.mail["Content"]: content, self.mail["State"]: self.codes["MailUnread"]})
         self.mine["sent_mails"].append({self.mail["Sender"]: receiver, self.mail["Content"]: content})
         return {}
 

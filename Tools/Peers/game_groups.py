@@ -8,11 +8,21 @@ The scenario's "groups" member seeds the state:
                flag: Code1 open, the default, or Code2 closed), "desc",
                "leader", "members": [uid, ...]}],
    "kind_today": n, "create_level": n, "join_level": n, "fee": n,
-   "fee_refusal": the message of a short balance, "max_level": n}
+   "fee_refusal": the message of a short balance, "max_level": n,
+   "exchange": {"offers": [{"card": template id, "funds": price}, ...],
+                "wait": seconds after an exchange, "refresh": seconds of
+                one offer period, "speedup_minutes": n, "speedup_price": n}}
 The game's player is "player"; a request that carries the header
 OTHER_PLAYER_HEADER acts for another seeded player (the tests' second
 player). Every rule the client checks is checked here too: levels, the fee,
 membership, the leader's rights, banned characters and name lengths.
+
+The group's card exchange: a member takes one offered card for its price in
+the group's funds, once per wait; the card joins the member's cards and
+the member's exchange count goes up. The wait can be ended early for gems,
+priced per started step of minutes as the game prices it. The paid options
+and amounts a member spends on the group (its id the target) raise the
+group's funds: gems one for one, coins one fund per hundred.
 
 A seeded group that "admits" is led by a player of the world whom no one
 plays: its leader takes an application at once, so the applicant is a
@@ -27,6 +37,7 @@ import json
 import os
 import sys
 import threading
+import time
 
 import peerlib
 
@@ -96,6 +107,13 @@ class Groups:
         # Players who apply to the player's group as soon as it exists (the
         # tests' second player).
         self.auto_apply = list(dict.fromkeys(str(uid) for uid in seed.get("auto_apply", [])))
+        exchange = dict(seed.get("exchange", {}))
+        self.offers = [{"card": str(o["card"]), "funds": int(o["funds"])} for o in exchange.get("offers", [])]
+        self.exchange_wait = int(exchange.get("wait", 600))
+        self.exchange_refresh = max(1, int(exchange.get("refresh", 3600)))
+        self.speedup_minutes = int(exchange.get("speedup_minutes", 5))
+        self.speedup_price = int(exchange.get("speedup_price", 3))
+        self.now = time.time
         self.next_id = 5000
         self.load()
         self.save()
@@ -194,7 +212,82 @@ class Groups:
             own[g["DailyCost"]] = str(DAILY_COST)
             own[g["RewardList"]] = [{g["RewardId"]: r["id"], g["RewardState"]: r["state"], g["CardId"]: r["card"],
                                      g["Description"]: r["desc"]} for r in group.get("rewards", [])]
-        return {g["PageCount"]: str(len(listed)), g["PageList"]: rows, g["OwnGroup"]: own, g["PageExtra"]: {}}
+        extra = {}
+        if group is not None:
+            # The player's own exchange record: its count of exchanges.
+            extra[g["ExchangeCount"]] = str(self.exchange_record(group, uid)["count"])
+        return {g["PageCount"]: str(len(listed)), g["PageList"]: rows, g["OwnGroup"]: own, g["PageExtra"]: extra}
+
+    # ---- the card exchange -------------------------------------------------
+
+    def exchange_record(self, group, uid):
+        return group.setdefault("exchanges", {}).setdefault(uid, {"count": 0, "wait_until": 0})
+
+    def member_group(self, uid):
+        group = self.group_of(uid)
+        if group is None:
+            raise Refusal("the player is in no group", 403)
+        return group
+
+    def wait_left(self, record):
+        return max(0, int(record["wait_until"] - self.now() + 0.999))
+
+    def exchange_list(self, uid):
+        """The offered cards, the member's wait and the seconds to the next
+        offer period; the group's level shows as the exchange's bonus text
+        from level 2 (Code0, no bonus, below)."""
+        g = self.g
+        group = self.member_group(uid)
+        record = self.exchange_record(group, uid)
+        now = int(self.now())
+        return {g["ExchangeCards"]: [o["card"] for o in self.offers],
+                g["ExchangeBonus"]: self.p["Codes"]["Code0"],
+                g["ExchangeWait"]: str(self.wait_left(record)),
+                g["ExchangeRefresh"]: str(self.exchange_refresh - now % self.exchange_refresh)}
+
+    def exchange_go(self, uid, form):
+        """One card for its price in the group's funds: an unknown offer, a
+        wait not over and funds too low are refused, and nothing changes."""
+        g = self.g
+        card = str(dict(form).get(g["CardId"], ""))
+        group = self.member_group(uid)
+        offer = next((o for o in self.offers if o["card"] == card), None)
+        if offer is None:
+            raise Refusal("no such offer", 404)
+        record = self.exchange_record(group, uid)
+        if self.wait_left(record) > 0:
+            raise Refusal("the exchange wait is not over", 409)
+        if group["funds"] < offer["funds"]:
+            raise Refusal("the group's funds are too low", 402)
+        group["funds"] -= offer["funds"]
+        record["count"] += 1
+        record["wait_until"] = self.now() + self.exchange_wait
+        record.setdefault("cards", []).append(card)
+        return {g["ExchangeWait"]: str(self.exchange_wait), g["ExchangeCount"]: str(record["count"]),
+                g["CardId"]: card}
+
+    def speed_up_price(self, seconds):
+        minutes = -(-seconds // 60)
+        steps = -(-minutes // self.speedup_minutes) if self.speedup_minutes > 0 else 0
+        return self.speedup_price * steps
+
+    def exchange_speed_up(self, uid, pay=None):
+        """The wait ended for its price in gems; no wait is refused."""
+        group = self.member_group(uid)
+        record = self.exchange_record(group, uid)
+        left = self.wait_left(record)
+        if left <= 0:
+            raise Refusal("there is no wait to end", 409)
+        price = self.speed_up_price(left)
+        player = self.players[uid]
+        if pay is None:
+            if int(player.get("gems", 0)) < price:
+                raise Refusal("not enough gems", 402)
+            player["gems"] = int(player.get("gems", 0)) - price
+        elif not pay(price, "gems"):
+            raise Refusal("not enough gems", 402)
+        record["wait_until"] = 0
+        return {self.g["RowCost"]: str(price)}
 
     # ---- changing ----------------------------------------------------------
 
@@ -442,21 +535,30 @@ class Groups:
         return {}
 
     def option(self, uid, form, pay=None):
+        """A paid option on the member's own group (the target is its id):
+        100 or 20 gems, or an amount of coins, each raising the group's
+        funds. Another target, an unknown option and a short balance are
+        refused, and nothing is taken."""
         values = dict(form)
         codes = self.p["Codes"]
         player = self.players[uid]
         option = values.get(self.f["Option"], "")
-        if whole(values.get(self.f["Target"], ""), signed=True) is None:
+        target = values.get(self.f["Target"], "")
+        if whole(target, signed=True) is None:
             raise Refusal("no target", 400)
+        group = self.member_group(uid)
+        if target != group["id"]:
+            raise Refusal("the target is not the player's group", 403)
         prices = {codes["Code1"]: 100, codes["Code2"]: 20}
         if option in prices:
             if pay is not None:
                 if not pay(prices[option], "gems"):
                     raise Refusal("not enough gems", 402)
-                return {}
-            if int(player.get("gems", 0)) < prices[option]:
-                raise Refusal("not enough gems", 402)
-            player["gems"] = int(player.get("gems", 0)) - prices[option]
+            else:
+                if int(player.get("gems", 0)) < prices[option]:
+                    raise Refusal("not enough gems", 402)
+                player["gems"] = int(player.get("gems", 0)) - prices[option]
+            group["funds"] += prices[option]
             return {}
         if option == codes["Code3"]:
             return self.amount(uid, form, pay)
@@ -467,14 +569,16 @@ class Groups:
         player = self.players[uid]
         if amount is None or amount <= 0:
             raise Refusal("no amount", 400)
+        group = self.member_group(uid)
         if pay is not None:
             # The playing account's own coins, the balance it sees.
             if amount > self.transfer_limit or not pay(amount, "coins"):
                 raise Refusal("the amount is above the balance or the limit", 402)
-            return {}
-        if amount > int(player.get("coins", 0)) or amount > self.transfer_limit:
-            raise Refusal("the amount is above the balance or the limit", 402)
-        player["coins"] = int(player.get("coins", 0)) - amount
+        else:
+            if amount > int(player.get("coins", 0)) or amount > self.transfer_limit:
+                raise Refusal("the amount is above the balance or the limit", 402)
+            player["coins"] = int(player.get("coins", 0)) - amount
+        group["funds"] += amount // 100
         return {}
 
     def daily(self, uid):
@@ -552,6 +656,9 @@ class Groups:
             "GroupKindChange": lambda: self.kind_change(uid, form),
             "GroupOption": lambda: self.option(uid, form, pay),
             "GroupAmount": lambda: self.amount(uid, form, pay),
+            "ExchangeList": lambda: self.exchange_list(uid),
+            "ExchangeGo": lambda: self.exchange_go(uid, form),
+            "ExchangeSpeedUp": lambda: self.exchange_speed_up(uid, pay),
         }
         if name not in handlers:
             return None

@@ -967,6 +967,10 @@ class Handler(peerlib.PeerHandler):
                                              self.form, pay, texts)
             if isinstance(group_data, tuple):
                 return {"data": group_data[0], "msg": group_data[1]}
+            if (name == "ExchangeGo" and group_data is not None and self.world().inventory is not None
+                    and not self.headers.get(game_groups.OTHER_PLAYER_HEADER)):
+                # The card exchanged joins the member's collection.
+                self.world().inventory.add_cards([group_data[state.protocol["Groups"]["CardId"]]])
             if group_data is not None:
                 return {"data": group_data}
         except game_groups.Refusal as refusal:

@@ -223,8 +223,8 @@ def world_scenario(kit, protocol, guided=False):
 def group_rules(kit, protocol, seed):
     """The groups' seed with the rules of the kit's constants table, the
     table the game reads them from too: the levels to create and to join,
-    the creation fee in gems, the highest group level, the transfer limit
-    and the level table (each level's raise and its price in gems); a creation the balance does not cover is refused with the game's
+    the creation fee in gems, the highest group level, the transfer limit,
+    the exchange's speed-up steps and price, and the level table (each level's raise and its price in gems); a creation the balance does not cover is refused with the game's
     own text of the level and the fee (its base locale)."""
     g = protocol["Groups"]
     constants = read_kit(kit, "Tables", "constants.json")
@@ -236,6 +236,12 @@ def group_rules(kit, protocol, seed):
             seed[member] = int(constants[key])
     if isinstance(constants.get(g["LevelTable"]), dict):
         seed["level_table"] = constants[g["LevelTable"]]
+    # The exchange's speed-up is priced by the steps the game prices it by.
+    exchange = dict(seed.get("exchange", {}))
+    for member, key in (("speedup_minutes", g["ConstSpeedUpMinutes"]), ("speedup_price", g["ConstSpeedUpPrice"])):
+        if key in constants:
+            exchange[member] = int(constants[key])
+    seed["exchange"] = exchange
     text = read_kit(kit, "Texts", "strings_en.json").get(g["CreateLevelKey"])
     if text:
         seed["fee_refusal"] = text.replace("$0", str(seed.get("create_level", 0))).replace("$1", str(seed.get("fee", 0)))

@@ -35,6 +35,10 @@ using static ProbeSteps;
 //                collider (of its unit quad without one)
 //   text NAME    "SocialWalk text NAME [<its label's text>]" (a text label's,
 //                else a game text label's)
+//   shown NAME   "SocialWalk shown NAME [<its game text label as drawn>]"
+//                (the placeholders filled)
+//   (a NAME of the form PARENT/CHILD names the first shown CHILD below the
+//   first PARENT)
 //   type TEXT    the text put into the last tapped text entry, as a
 //                finished keyboard entry leaves it
 //   seen TEXT    until a label or rich-text line on the front popup or the
@@ -239,6 +243,11 @@ public class SocialWalkProbe : MonoBehaviour
     // or the object of an active component of that class.
     static Transform Find(string name, bool tappable)
     {
+        // "PARENT/CHILD": the first shown CHILD below the first PARENT (a
+        // label of a name other screens have too).
+        int slash = name.IndexOf('/');
+        if (slash > 0)
+            return FindBelow(Find(name.Substring(0, slash), false), name.Substring(slash + 1));
         foreach (GameObject front in Fronts())
         {
             Transform any = null;
@@ -513,6 +522,15 @@ public class SocialWalkProbe : MonoBehaviour
             string shown = label != null ? label.Text : keyed != null ? keyed.GetText() : "";
             Log("text " + name + " [" + (shown ?? "").Replace("\n", "|") + "]");
             result = label != null || keyed != null ? "ok" : "none";
+        }
+        else if (verb == "shown")
+        {
+            // A game text label's text as it is drawn: its placeholders
+            // filled with the values it was given.
+            Transform target = Find(name, false);
+            GameTextLabel keyed = target != null ? target.GetComponentInChildren<GameTextLabel>() : null;
+            Log("shown " + name + " [" + (keyed != null ? (keyed.GetProcessedText() ?? "").Replace("\n", "|") : "") + "]");
+            result = keyed != null ? "ok" : "none";
         }
         else if (verb == "coins")
         {

@@ -390,6 +390,12 @@ public class TwoPlayersProbe : MonoBehaviour
         // by then) and the panel's Send sends it, as a player sends one.
         ChatScreen chat = home.chat;
         Log("chat shown " + chat.isShown);
+        // A line of blanks typed and sent is an empty message: Send sends
+        // nothing and the entry keeps what was typed.
+        chat.input.SetText("   ");
+        string blankTap = TapThrough(chat.transform.Find("Send"));
+        yield return null;
+        Log("blank send " + blankTap + " entry [" + chat.input.GetText() + "]");
         string otherId = null;
         string sendTap = "";
         System.Diagnostics.Stopwatch clock = System.Diagnostics.Stopwatch.StartNew();

@@ -434,12 +434,13 @@ public class GroupsProbe : MonoBehaviour
         Log("claimed " + claimable.state + " " + claimable.stateImage.GetImageName());
         claimable.OnClaimClick();
 
-        // The paid options on target 7: 100 and 20 gems; coins in steps of
-        // 1000 up to the limit.
+        // The paid options on the player's own group (the peer refuses any
+        // other target): 100 and 20 gems; coins in steps of 1000 up to the
+        // limit.
         GameObject paidObject = Instantiate(AssetLoader.LoadResource("groups/paid_options", typeof(GameObject))) as GameObject;
         paidObject.transform.parent = hub.transform;
         PaidOptionsPopup paid = paidObject.GetComponent<PaidOptionsPopup>();
-        paid.Setup(hub.gameObject, 7);
+        paid.Setup(hub.gameObject, int.Parse(RecordRead.TextOrEmpty(PlayerSession.Instance().Group.node, G.RecordId)));
         Log("paid text [" + paid.textA.Text.Replace("\n", "|") + "] breaks " + paid.textA.Text.Contains("\n"));
         foreach (int option in new[] { 1, 2 })
         {

@@ -226,7 +226,9 @@ public class ChatScreen : MonoBehaviour
         if (input == null)
             return;
         string typed = input.GetText();
-        if (string.IsNullOrEmpty(typed))
+        // A line of blanks is an empty message to the person who reads it:
+        // it stops here as an empty input does, and nothing is sent.
+        if (string.IsNullOrEmpty(typed) || typed.Trim().Length == 0)
             return;
         input.SetText("");
         ChatCenter center = ChatCenter.Instance();

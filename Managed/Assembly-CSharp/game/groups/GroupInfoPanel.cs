@@ -311,6 +311,47 @@ public class GroupInfoPanel : MonoBehaviour
         gameObject.SetActive(false);
     }
 
+    // The group's two shops, a member's: the card exchange over the hub, and
+    // the paid options spent on the member's own group (its number the
+    // target). Each closes itself; the panel stays under it.
+    GameObject ShopFrom(string path)
+    {
+        GameObject template = AssetLoader.LoadResource(path, typeof(GameObject)) as GameObject;
+        GameObject shop = template != null ? Instantiate(template) as GameObject : null;
+        if (shop == null)
+        {
+            Debug.LogWarning(G.NoShopLine + path);
+            return null;
+        }
+        shop.transform.parent = transform.parent;
+        shop.transform.localPosition = new Vector3(0f, 0f, -50f);
+        shop.transform.localScale = Vector3.one;
+        return shop;
+    }
+
+    public void OpenCardExchange()
+    {
+        GameObject shop = ShopFrom(G.ExchangePath);
+        CardExchangeScreen exchange = shop != null ? shop.GetComponent<CardExchangeScreen>() : null;
+        if (exchange != null)
+            exchange.Open(hubObject);
+    }
+
+    public void OpenPaidOptions()
+    {
+        SessionExtra record = PlayerSession.Instance().Group;
+        int group;
+        if (record == null || !RecordRead.TryParseInt(RecordRead.TextOrEmpty(record.node, G.RecordId), out group) || group <= 0)
+        {
+            Debug.LogWarning(G.NoShopLine + G.PaidOptionsPath);
+            return;
+        }
+        GameObject shop = ShopFrom(G.PaidOptionsPath);
+        PaidOptionsPopup paid = shop != null ? shop.GetComponent<PaidOptionsPopup>() : null;
+        if (paid != null)
+            paid.Setup(hubObject, group);
+    }
+
     public void OpenRenameDialog()
     {
         Debug.Log(G.RenameLog);

@@ -329,11 +329,17 @@ public class RewardClaimRow : MonoBehaviour
     public JsonData entry;
     public string rewardId;
     public string state;
+    // The state button's caption: what the state means to the player
+    // (locked, claim, claimed), beside its picture.
+    public GameTextLabel stateLabel;
 
     bool sending;
 
     void SetButton(string pictureName, bool enabled)
     {
+        if (stateLabel != null)
+            stateLabel.SetTextKey(pictureName == G.RewardWaiting ? G.RewardLockedKey : pictureName == G.RewardClaimable ? G.RewardClaimKey
+                                                                                                                      : G.RewardClaimedKey);
         if (stateImage == null)
             return;
         stateImage.SetImageName(pictureName);
@@ -670,7 +676,7 @@ public class CardExchangeScreen : MonoBehaviour
     {
         GroupPage page = GroupHubScreen.Page();
         JsonData node = page != null ? page.node : null;
-        JsonData b = node != null && node.HasKey(G.ExchangeMember) ? node.Find(G.ExchangeMember) : null;
+        JsonData b = node != null && node.HasKey(G.PageExtra) ? node.Find(G.PageExtra) : null;
         return b != null && b.IsObject() && b.Count() > 0 ? b : null;
     }
 
@@ -922,7 +928,9 @@ public class CardExchangeItem : MonoBehaviour
         if (frame != null && int.TryParse(record.GetTypeCode(), NumberStyles.None, CultureInfo.InvariantCulture, out type) && type >= 1 &&
             type <= 4)
             frame.SetImageName(G.FramePrefix + GroupScreens.Decimal(type));
-        AssetLoader.Instance().LoadAsync(IconPath.InFolderA(record.GetKey()), asset => {
+        // The card's own picture, from the card picture folder the other
+        // card screens load it from.
+        AssetLoader.Instance().LoadAsync(IconPath.CardPicture(record.GetKey()), asset => {
             if (this != null && picture != null && asset is Texture2D)
                 picture.SetTexture(asset as Texture2D);
         });
