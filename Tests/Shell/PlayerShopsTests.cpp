@@ -1143,9 +1143,17 @@ TEST(PlayerShops, TheAreasScreensAreReachedByTapsFromHomeAndShowTheWorldsContent
         "text EvolutionAfter", "text LevelBefore", "text LevelAfter", "text SkillA", "text SkillB", "shot area_evolve_result", "tap Close", "wait EvolveScreen", "tap Back", "wait CardMenu", "tap Close",
         "wait MenuHubScreen",
         "tap ScreenD", "wait AchievementScreen", "shot area_achievements", "tap Close", "wait MenuHubScreen", "tap Unread",
-        "wait RewardListScreen", "shot area_reward_list", "tap Back", "wait MenuHubScreen", "tap Back", "wait HomeScreen",
+        "wait RewardListScreen", "shot area_reward_list",
+        // The reward list's table button: the world's reward table, the
+        // card entry named from the kit's card table.
+        "tap Table", "wait RewardTableScreen", "seen Fire Knight", "shot area_reward_table", "tap Back", "wait RewardListScreen",
+        "tap Back", "wait MenuHubScreen", "tap Back", "wait HomeScreen",
         "tap Features", "tap First", "wait CardAlbumScreen", "shot area_card_album", "tap Back", "wait FeatureMenuPanel", "tap Back",
-        "wait HomeScreen"};
+        "wait HomeScreen",
+        // The achievements' steps button: the world's ladder of steps, its
+        // way out back to home.
+        "tap Hub", "wait MenuHubScreen", "tap ScreenD", "wait AchievementScreen", "tap Steps", "wait StepStatusPanel", "wait StepRow",
+        "seen at step", "shot area_steps", "tap Back", "wait AchievementScreen"};
     std::string walk;
     for (const char* step : steps)
         walk += (walk.empty() ? "" : ";") + std::string(step);
@@ -1362,12 +1370,33 @@ TEST(PlayerShops, TheAreasScreensAreReachedByTapsFromHomeAndShowTheWorldsContent
     const uint8_t* backdrop = PixelAt(rgba, width, height, 600, height - 1 - 20);
     const uint8_t* middle = PixelAt(rgba, width, height, 320, height - 1 - 600);
     EXPECT_TRUE(std::equal(backdrop, backdrop + 3, middle)) << int(middle[0]) << "," << int(middle[1]) << "," << int(middle[2]);
+    // The reward table shows the world's card entry with the kit's picture
+    // of that card (the Fire Knight's red fill), and the step ladder the
+    // picture of the world's current step (step 1's blue).
+    ASSERT_TRUE(ReadPng(bundle + "/home/Documents/area_reward_table.png", rgba, width, height));
+    {
+        ScreenRect card;
+        card.left = 46;
+        card.right = 74;
+        card.top = 286;
+        card.bottom = 314;
+        EXPECT_GT(ShareNear(rgba, width, height, card, 220, 90, 40, 40), 0.6) << "the table's card picture";
+    }
+    ASSERT_TRUE(ReadPng(bundle + "/home/Documents/area_steps.png", rgba, width, height));
+    {
+        ScreenRect step;
+        step.left = 60;
+        step.right = 140;
+        step.top = 40;
+        step.bottom = 120;
+        EXPECT_GT(ShareNear(rgba, width, height, step, 20, 120, 200, 30), 0.6) << "the ladder's step picture";
+    }
     // Each screen draws more than its backdrop.
     for (const char* shot : {"area_runes", "area_rune_done", "area_features", "area_tasks", "area_centre", "area_signin", "area_categories",
                              "area_board", "area_goods", "area_recharge", "area_card_shop", "area_card_help", "area_collect",
                              "area_collect_drawn", "area_points", "area_points_confirm", "area_points_bought", "area_card_menu", "area_strengthen", "area_pick_target", "area_materials_picked",
                              "area_strengthen_ready", "area_strengthen_result", "area_strengthen_items", "area_item_result", "area_item_detail", "area_sell",
-                             "area_advance", "area_advance_picked", "area_evolve", "area_evolve_ready", "area_evolve_confirm", "area_evolve_result", "area_achievements", "area_reward_list", "area_card_album"})
+                             "area_advance", "area_advance_picked", "area_evolve", "area_evolve_ready", "area_evolve_confirm", "area_evolve_result", "area_achievements", "area_reward_list", "area_reward_table", "area_card_album", "area_steps"})
     {
         ASSERT_TRUE(ReadPng(bundle + "/home/Documents/" + shot + ".png", rgba, width, height)) << shot;
         const uint8_t* corner = &rgba[(size_t(height - 4) * width + 4) * 4];
