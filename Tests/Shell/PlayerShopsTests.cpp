@@ -838,7 +838,7 @@ TEST(PlayerShops, TopUpBuysGemsByTapsAndTheCardShopSpendsThemAndTheCardMenuOpens
     const struct
     {
         int frame, x, y;
-    } road[] = {{1000, 120, 434}, {1200, 500, 850}, {3000, 560, 340}, {3300, 420, 550}, {4000, 530, 412}, {4400, 120, 434}, {4600, 520, 850}};
+    } road[] = {{1000, 120, 434}, {1200, 500, 850}, {3000, 560, 280}, {3300, 420, 550}, {4000, 530, 412}, {4400, 120, 434}, {4600, 520, 850}};
     for (size_t i = 0; i < sizeof road / sizeof road[0]; ++i)
     {
         const std::string f = std::to_string(road[i].frame), at = " " + std::to_string(road[i].x) + " " + std::to_string(road[i].y) + "\n";
@@ -881,7 +881,7 @@ TEST(PlayerShops, TopUpBuysGemsByTapsAndTheCardShopSpendsThemAndTheCardMenuOpens
     // The card shop's gem entry: 30 of the 50 gems spent at the game server.
     ASSERT_EQ(3, std::sscanf(ShopsLine(output, "card shop buy at").c_str(), "card shop buy at %d %d gems 50 frame %d", &x, &y, &frame)) << output;
     EXPECT_NEAR(560, x, 3);
-    EXPECT_NEAR(340, y, 3);
+    EXPECT_NEAR(280, y, 3);
     EXPECT_LT(frame, 3000);
     ASSERT_EQ(2, std::sscanf(ShopsLine(output, "card shop question").c_str(), "card shop question %*s yes at %d %d", &x, &y)) << output;
     EXPECT_NEAR(420, x, 3);
