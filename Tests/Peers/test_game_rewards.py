@@ -112,5 +112,27 @@ class RewardWorldWire(WireClient):
         self.assertIn("RewardClaimAll", names)
 
 
+class RunePicks(unittest.TestCase):
+    """A reward world whose runes give a number of picks instead of a fixed
+    status answers the player's own figures (chosen, on offer, left) and
+    refuses a choice past the picks, changing nothing."""
+
+    def test_the_status_counts_the_choices_and_a_choice_past_the_picks_is_refused(self):
+        import tempfile
+        import game_rewards
+        r = PROTOCOL["Rewards"]
+        with tempfile.TemporaryDirectory() as folder:
+            world = game_rewards.RewardWorld(PROTOCOL, {"runes": {"picks": 2, "keys": ["5001", "5002", "5003"]}}, folder)
+            status = lambda: [world.answer("RuneStatus", [])["data"][r[k]] for k in ("RuneStatusA", "RuneStatusB", "RuneStatusC")]
+            self.assertEqual(["0", "3", "2"], status())
+            for key in ("5001", "5003"):
+                self.assertEqual({"data": {}}, world.answer("RuneConfirm", [(r["RuneField"], key)]))
+            self.assertEqual(["2", "3", "0"], status())
+            refused = world.answer("RuneConfirm", [(r["RuneField"], "5002")])
+            self.assertEqual(0, refused["code"])
+            self.assertEqual(["5001", "5003"], world.choices)
+            self.assertEqual(["2", "3", "0"], status())
+
+
 if __name__ == "__main__":
     unittest.main()

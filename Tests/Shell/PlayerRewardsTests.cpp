@@ -103,7 +103,7 @@ TEST(PlayerRewards, TheRewardListAndAnAchievementAreClaimedByScriptedTapsAndStay
     EXPECT_EQ("home True coins 30 gems 5 third 0 counter 4", ProbeLine(output, kRewardsProbe, "home "));
     EXPECT_EQ("list rows 4 count [4 pcs] sums 40 7 3", ProbeLine(output, kRewardsProbe, "list rows"));
     EXPECT_EQ("reward 0 [40 coins] [Daily coins] picture rw_coins icon False", ProbeLine(output, kRewardsProbe, "reward 0"));
-    EXPECT_EQ("reward 1 [7 gems] [12.31 expires: Gems] picture rw_gems_big icon False", ProbeLine(output, kRewardsProbe, "reward 1"));
+    EXPECT_EQ("reward 1 [7 gems] [12.31 deadline: Gems] picture rw_gems_big icon False", ProbeLine(output, kRewardsProbe, "reward 1"));
     EXPECT_EQ("reward 3 [Card 101 x 2] [A card] picture hidden icon True", ProbeLine(output, kRewardsProbe, "reward 3"));
     // Claim all: the three sums added, the counter reset, the notice; its
     // button goes back; the reload shows an empty list.

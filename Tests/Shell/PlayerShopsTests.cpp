@@ -831,7 +831,7 @@ TEST(PlayerShops, TopUpBuysGemsByTapsAndTheCardShopSpendsThemAndTheCardMenuOpens
     const struct
     {
         int frame, x, y;
-    } road[] = {{1000, 120, 434}, {1200, 500, 850}, {3000, 560, 340}, {3300, 420, 550}, {4000, 530, 412}, {4400, 120, 434}, {4600, 520, 850}};
+    } road[] = {{1000, 120, 434}, {1200, 500, 850}, {3000, 560, 280}, {3300, 420, 550}, {4000, 530, 412}, {4400, 120, 434}, {4600, 520, 850}};
     for (size_t i = 0; i < sizeof road / sizeof road[0]; ++i)
     {
         const std::string f = std::to_string(road[i].frame), at = " " + std::to_string(road[i].x) + " " + std::to_string(road[i].y) + "\n";
@@ -874,7 +874,7 @@ TEST(PlayerShops, TopUpBuysGemsByTapsAndTheCardShopSpendsThemAndTheCardMenuOpens
     // The card shop's gem entry: 30 of the 50 gems spent at the game server.
     ASSERT_EQ(3, std::sscanf(ShopsLine(output, "card shop buy at").c_str(), "card shop buy at %d %d gems 50 frame %d", &x, &y, &frame)) << output;
     EXPECT_NEAR(560, x, 3);
-    EXPECT_NEAR(340, y, 3);
+    EXPECT_NEAR(280, y, 3);
     EXPECT_LT(frame, 3000);
     ASSERT_EQ(2, std::sscanf(ShopsLine(output, "card shop question").c_str(), "card shop question %*s yes at %d %d", &x, &y)) << output;
     EXPECT_NEAR(420, x, 3);
@@ -1127,7 +1127,7 @@ TEST(PlayerShops, TheAreasScreensAreReachedByTapsFromHomeAndShowTheWorldsContent
     const char* const steps[] = {
         "wait ServerNoticePopup", "tap OK", "wait HomeScreen", "tap Activities", "wait NavigationPanel", "tap Second", "wait RunePickScreen",
         "seen Flame Rune", "seen Frost Rune", "seen Storm Rune", "seen Stone Rune", "shot area_runes", "tap 00", "tap Confirm",
-        "seen Your rune is chosen.", "shot area_rune_done", "tap OK", "gone OK", "tap Back", "wait NavigationPanel", "tap Back", "wait HomeScreen",
+        "seen Your rune is chosen.", "shot area_rune_done", "tap OK", "gone OK", "text StatusA", "text StatusB", "text StatusC", "text StatusCCaption", "tap Back", "wait NavigationPanel", "tap Back", "wait HomeScreen",
         "tap Territory", "wait FeatureMenu", "shot area_features", "tap Tasks", "seen Win a battle", "rect Digit1",
         "rect Digit2", "shot area_tasks", "tap Close", "wait FeatureMenu", "tap Rewards", "wait RewardCenterScreen",
         "shot area_centre", "tap NavC", "wait SignInScreen", "shot area_signin", "tap NavRewards", "seen Fire Knight", "rect Tab1", "rect Tab2",
@@ -1135,7 +1135,7 @@ TEST(PlayerShops, TheAreasScreensAreReachedByTapsFromHomeAndShowTheWorldsContent
         "tap NavBack", "wait FeatureMenu", "tap Close", "wait HomeScreen",
         "tap Shop", "wait GoodsShopScreen", "shot area_goods", "tap Linked", "wait TopUpScreen", "seen 10 gems", "shot area_recharge", "tap Close",
         "wait GoodsShopScreen", "tap Close", "wait HomeScreen",
-        "tap Hub", "wait MenuHubScreen", "tap ScreenB", "wait CardShopScreen", "shot area_card_shop", "rect Entries/Picture", "rect Entries/Icon", "text Entries", "tap Help", "wait CardShopHelpScreen",
+        "tap Hub", "wait MenuHubScreen", "tap ScreenB", "wait CardShopScreen", "shot area_card_shop", "rect Entries/Picture", "rect Featured/Picture", "rect Entries/Icon", "text Entries", "tap Help", "wait CardShopHelpScreen",
         "shot area_card_help", "tap Close", "wait CardShopScreen", "tap Draw", "wait RewardCollectScreen", "shot area_collect", "tap Draw",
         "shot area_collect_drawn", "tap Shop", "seen Buy for 120 points?", "shot area_points", "tap Close", "wait RewardCollectScreen",
         "tap Back", "wait CardShopScreen", "tap Close", "wait MenuHubScreen", "tap ScreenA",
@@ -1172,9 +1172,17 @@ TEST(PlayerShops, TheAreasScreensAreReachedByTapsFromHomeAndShowTheWorldsContent
         "text EvolutionAfter", "text LevelBefore", "text LevelAfter", "text SkillA", "text SkillB", "shot area_evolve_result", "tap Close", "wait EvolveScreen", "tap Back", "wait CardMenu", "tap Close",
         "wait MenuHubScreen",
         "tap ScreenD", "wait AchievementScreen", "shot area_achievements", "tap Close", "wait MenuHubScreen", "tap Unread",
-        "wait RewardListScreen", "shot area_reward_list", "tap Back", "wait MenuHubScreen", "tap Back", "wait HomeScreen",
+        "wait RewardListScreen", "shot area_reward_list",
+        // The reward list's table button: the world's reward table, the
+        // card entry named from the kit's card table.
+        "tap Table", "wait RewardTableScreen", "seen Fire Knight", "shot area_reward_table", "tap Back", "wait RewardListScreen",
+        "tap Back", "wait MenuHubScreen", "tap Back", "wait HomeScreen",
         "tap Features", "tap First", "wait CardAlbumScreen", "shot area_card_album", "tap Back", "wait FeatureMenuPanel", "tap Back",
-        "wait HomeScreen"};
+        "wait HomeScreen",
+        // The achievements' steps button: the world's ladder of steps, its
+        // way out back to home.
+        "tap Hub", "wait MenuHubScreen", "tap ScreenD", "wait AchievementScreen", "tap Steps", "wait StepStatusPanel", "wait StepRow",
+        "seen at step", "shot area_steps", "tap Back", "wait AchievementScreen"};
     std::string walk;
     for (const char* step : steps)
         walk += (walk.empty() ? "" : ";") + std::string(step);
@@ -1445,12 +1453,93 @@ TEST(PlayerShops, TheAreasScreensAreReachedByTapsFromHomeAndShowTheWorldsContent
         }
         EXPECT_TRUE(clock) << board;
     }
+    // The rune pick's three figures, after the pick, are the world's for
+    // the player under their captions: one rune chosen of the four on
+    // offer, two of the three picks left.
+    for (const char* line : {"text StatusA [1]", "text StatusB [4]", "text StatusC [2]", "text StatusCCaption [Picks left]"})
+        EXPECT_EQ(line, ProbeLine(output, "SocialWalk", std::string(line).substr(0, std::string(line).find(" ["))));
+    // The event board's two entries show the pictures the world serves for
+    // its two events (the kit's spring green and festival pink frames), not
+    // their grey placeholders.
+    ASSERT_TRUE(ReadPng(bundle + "/home/Documents/area_board.png", rgba, width, height));
+    {
+        ScreenRect first, second;
+        first.left = second.left = 60;
+        first.right = second.right = 580;
+        first.top = 115;
+        first.bottom = 185;
+        second.top = 245;
+        second.bottom = 315;
+        EXPECT_GT(ShareNear(rgba, width, height, first, 120, 200, 110, 20), 0.8) << "the first event's picture";
+        EXPECT_GT(ShareNear(rgba, width, height, second, 220, 120, 170, 20), 0.8) << "the second event's picture";
+    }
+    // The calendar's cells carry their day numbers in their top left
+    // corners: light strokes where day 1's and day 20's numbers stand.
+    ASSERT_TRUE(ReadPng(bundle + "/home/Documents/area_signin.png", rgba, width, height));
+    EXPECT_GT(ShopsLitPixels(rgba, width, height, 52, 322, 6), 3) << "day 1's number";
+    EXPECT_GT(ShopsLitPixels(rgba, width, height, 516, 675, 6), 6) << "day 20's number";
+    // The achievements' claim buttons show their state's word, not a block
+    // over the caption: dark letters on the claimable button, light ones
+    // on the one below its target.
+    ASSERT_TRUE(ReadPng(bundle + "/home/Documents/area_achievements.png", rgba, width, height));
+    EXPECT_GT(ShopsDarkTextPixels(rgba, width, height, 540, 220, 8), 10) << "the claimable button's word";
+    EXPECT_GT(ShopsLitPixels(rgba, width, height, 540, 320, 8), 10) << "the waiting button's word";
+    // The point shop's balance stands beside the third currency's icon.
+    ASSERT_TRUE(ReadPng(bundle + "/home/Documents/area_points.png", rgba, width, height));
+    {
+        ScreenRect icon;
+        icon.left = 242;
+        icon.right = 258;
+        icon.top = 97;
+        icon.bottom = 113;
+        EXPECT_GT(ShareNear(rgba, width, height, icon, 200, 90, 200, 30), 0.6) << "the balance's currency icon";
+    }
+    // The card shop's normal entries follow the featured one with no empty
+    // row between them, and the entry priced in no currency shows no buy
+    // button (its row's right end is the row's light fill).
+    ASSERT_TRUE(ReadPng(bundle + "/home/Documents/area_card_shop.png", rgba, width, height));
+    {
+        // The pictures of the featured row and the first normal row one
+        // featured cell (160) apart, the 80 between them the rows' gap.
+        const ScreenRect featured = ProbeRect(output, "SocialWalk", "Featured/Picture");
+        const ScreenRect picture = ProbeRect(output, "SocialWalk", "Entries/Picture");
+        ASSERT_GT(featured.bottom, featured.top) << ProbeLine(output, "SocialWalk", "rect Featured/Picture");
+        EXPECT_LE(picture.top - featured.bottom, 80) << ProbeLine(output, "SocialWalk", "rect Featured/Picture") << "\n"
+                                                     << ProbeLine(output, "SocialWalk", "rect Entries/Picture");
+        ScreenRect buy;
+        buy.left = 535;
+        buy.right = 585;
+        buy.top = picture.top + 2 * 140 + 5;
+        buy.bottom = picture.top + 2 * 140 + 75;
+        EXPECT_LT(ShareNear(rgba, width, height, buy, 240, 170, 40, 40), 0.05) << "the sold-out entry's buy button";
+    }
+    // The reward table shows the world's card entry with the kit's picture
+    // of that card (the Fire Knight's red fill), and the step ladder the
+    // picture of the world's current step (step 1's blue).
+    ASSERT_TRUE(ReadPng(bundle + "/home/Documents/area_reward_table.png", rgba, width, height));
+    {
+        ScreenRect card;
+        card.left = 46;
+        card.right = 74;
+        card.top = 286;
+        card.bottom = 314;
+        EXPECT_GT(ShareNear(rgba, width, height, card, 220, 90, 40, 40), 0.6) << "the table's card picture";
+    }
+    ASSERT_TRUE(ReadPng(bundle + "/home/Documents/area_steps.png", rgba, width, height));
+    {
+        ScreenRect step;
+        step.left = 60;
+        step.right = 140;
+        step.top = 40;
+        step.bottom = 120;
+        EXPECT_GT(ShareNear(rgba, width, height, step, 20, 120, 200, 30), 0.6) << "the ladder's step picture";
+    }
     // Each screen draws more than its backdrop.
     for (const char* shot : {"area_runes", "area_rune_done", "area_features", "area_tasks", "area_centre", "area_signin", "area_categories",
                              "area_board", "area_goods", "area_recharge", "area_card_shop", "area_card_help", "area_collect",
                              "area_collect_drawn", "area_points", "area_points_confirm", "area_points_bought", "area_card_menu", "area_strengthen", "area_pick_target", "area_materials_picked",
                              "area_strengthen_ready", "area_strengthen_result", "area_strengthen_items", "area_item_result", "area_item_detail", "area_sell",
-                             "area_advance", "area_advance_picked", "area_evolve", "area_evolve_ready", "area_evolve_confirm", "area_evolve_result", "area_achievements", "area_reward_list", "area_card_album"})
+                             "area_advance", "area_advance_picked", "area_evolve", "area_evolve_ready", "area_evolve_confirm", "area_evolve_result", "area_achievements", "area_reward_list", "area_reward_table", "area_card_album", "area_steps"})
     {
         ASSERT_TRUE(ReadPng(bundle + "/home/Documents/" + shot + ".png", rgba, width, height)) << shot;
         const uint8_t* corner = &rgba[(size_t(height - 4) * width + 4) * 4];

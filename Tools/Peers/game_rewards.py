@@ -177,13 +177,25 @@ class RewardWorld:
 
     # --- runes -------------------------------------------------------------
 
+    def rune_picks_left(self):
+        return max(0, whole(self.runes.get("picks", 0), "the rune picks", 0) - len(self.choices))
+
     def on_RuneStatus(self, form):
-        return self.runes.get("status", {})
+        # A seed's fixed status, else the player's own figures: the runes
+        # chosen, the runes on offer and the picks left of the seed's
+        # "picks".
+        if "status" in self.runes:
+            return self.runes["status"]
+        r = self.r
+        return {r["RuneStatusA"]: str(len(self.choices)), r["RuneStatusB"]: str(len(self.runes.get("keys", []))),
+                r["RuneStatusC"]: str(self.rune_picks_left())}
 
     def on_RuneConfirm(self, form):
         key = self.value(form, self.r["RuneField"])
         if key not in [str(k) for k in self.runes.get("keys", [])]:
             raise Refused("no rune %r" % key)
+        if "picks" in self.runes and self.rune_picks_left() == 0:
+            raise Refused("no rune picks left")
         self.choices.append(key)
         return {}
 

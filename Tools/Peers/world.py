@@ -360,6 +360,30 @@ def shop_pictures(kit, content, built=None):
     return written
 
 
+def event_pictures(kit, content, events):
+    """The event board's pictures the world's events name, served below the
+    content folder's pictures/events/: each drawn as the kit's frame of the
+    picture's name without its ".png" (Pictures/EventBoard.pictures),
+    written anew at each start. Returns the names written; a name the kit
+    draws no frame for is reported, and its entry keeps its placeholder."""
+    frames = kit_frames(kit)
+    folder = os.path.join(content, "pictures", "events")
+    os.makedirs(folder, exist_ok=True)
+    written = []
+    for event in events or ():
+        name = str(event.get("pic", "")) if isinstance(event, dict) else ""
+        if not name or name in written:
+            continue
+        stem = name[:-len(".png")] if name.endswith(".png") else name
+        if not re.fullmatch(r"[A-Za-z0-9_]+", stem) or stem not in frames:
+            print("world: the event picture %r is none the kit draws" % name, file=sys.stderr)
+            continue
+        with open(os.path.join(folder, name), "wb") as f:
+            f.write(frame_png(*frames[stem]))
+        written.append(name)
+    return written
+
+
 def read_kit(kit, *parts):
     with open(os.path.join(kit, *parts), encoding="utf-8") as f:
         return json.load(f)
@@ -573,6 +597,7 @@ def start_world(args):
     content = world_content(world, args.kit, getattr(args, "bundles", None))
     bundles = getattr(args, "bundles", None)
     shop_pictures(args.kit, content, os.path.join(os.path.dirname(os.path.abspath(bundles)), "pictures") if bundles else None)
+    event_pictures(args.kit, content, scenario.get("activity", {}).get("events"))
     # A new verification picture at each start: the registration types it.
     try:
         world_accounts.write_picture(protocol, accounts, content, getattr(args, "picture_code", None))

@@ -283,7 +283,9 @@ public class RewardsProbe : MonoBehaviour
                                         (i == 3 ? "0" : i == 7 ? "5" : ((i % 4) + 1).ToString()) + "\", \"r07\": \"" + (i % 3) + "\", \"r10\": \"" + i +
                                         "\", \"rune_desc\": \"d\", \"values_c\": [1, 2]}"));
         ItemTemplateTable.Instance().Fill(table);
-        yield return StartCoroutine(Open<RunePickScreen>(R.RuneScreenPath, r => r.statusB.GetText() == "2" && ProbeSteps.TransitionEnded()));
+        // The screen is ready once the status shows the kit's four runes on
+        // offer.
+        yield return StartCoroutine(Open<RunePickScreen>(R.RuneScreenPath, r => r.statusB.GetText() == "4" && ProbeSteps.TransitionEnded()));
         RunePickScreen runes = Find<RunePickScreen>();
         Transform scroll = runes.grid.transform.parent;
         System.Collections.Generic.List<string> seen = new System.Collections.Generic.List<string>();

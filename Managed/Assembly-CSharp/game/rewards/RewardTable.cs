@@ -168,3 +168,12 @@ public class RewardTableItem : MonoBehaviour
 
     public void LogPress(bool flag) { DebugConsole.Log(R.TablePressLine + flag); }
 }
+
+// The buttons that open the reward table and the step ladder from the
+// screens that already show the player's rewards: the reward list opens
+// the table, the achievements screen the steps.
+public class RewardScreenOpener : MonoBehaviour
+{
+    public void OpenTable() { ScreenStack.Instance().Open(ProtocolNames.Rewards.TableScreenPath); }
+    public void OpenSteps() { ScreenStack.Instance().Open(ProtocolNames.Rewards.StepScreenPath); }
+}

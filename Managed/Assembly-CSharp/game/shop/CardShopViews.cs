@@ -18,6 +18,9 @@ public class CardShopEntryView : MonoBehaviour
     public Texture bannerTexture;
     public CardShopEntry entry;
     public bool selected;
+    // The entry's own buy button: shown only while the entry has a price,
+    // as an entry priced in no currency cannot be bought.
+    public GameObject buyButton;
 
     public void Setup(CardShopEntry shown)
     {
@@ -33,6 +36,8 @@ public class CardShopEntryView : MonoBehaviour
         if (shown == null)
             return;
         int currency = shown.Currency();
+        if (buyButton != null)
+            buyButton.SetActive(currency >= 0);
         string template = TextTable.Instance().Get(Sh.CountTemplate) ?? "";
         string icon = Sh.CoinIcon;
         if (currency == 1)
