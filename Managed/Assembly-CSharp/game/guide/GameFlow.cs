@@ -424,6 +424,8 @@ public class GuideStep
 
     public void Execute(GuideTarget target)
     {
+        // One line a step: what a player walking the guide meets, in order.
+        GameFlow.Log(guide.key + " step " + number + (dialogPath != null ? " dialog" : data != null ? " notices" : " hint"));
         executed = true;
         this.target = target;
         if (notifyTarget && target != null)
