@@ -69,6 +69,39 @@ class CampaignRoutes(unittest.TestCase):
             saved = json.load(f)
         self.assertEqual(20, saved["player"]["energy"])
 
+    def test_a_player_on_the_first_guide_plays_the_stage_battle_by_hand_and_its_last_move_brings_the_stage_result(self):
+        campaign = self.make(stages=[{"id": "11", "stars": 0}])
+        b = self.b
+        # Asked for by hand while on the first guide: no result yet, the
+        # player's side holds the guide's two cards.
+        started = campaign.route("FightMode0", [[b["OpponentField"], "11"], [b["ManualField"], "1"]], None, None, True)["data"]
+        self.assertEqual("0", started[b["ResultMember"]])
+        keys = [c[b["CardKey"]] for c in started[b["FirstSideMember"]][b["FighterCards"]]]
+        self.assertIn(b["GuideTargetA"], keys)
+        self.assertIn(b["GuideTargetB"], keys)
+        token = started[b["TokenMember"]]
+        first = campaign.battles.move([[PROTOCOL["Fields"]["Token"], token], [b["KeysField"], "a_c1"]])["data"]
+        self.assertEqual("0", first[b["ResultMember"]])
+        # After the opponent's attack (a 1030 of the second side) the move's
+        # replay has health events of the guide's two cards, further attacks
+        # between them, the second card's last.
+        events = [e for step in first[b["LogMember"]] for e in step[b["StepEvents"]]]
+        kinds = [(e[b["EventType"]], (e.get(b["EventTargets"]) or [None])[0], e.get(b["EventActor"])) for e in events]
+        attack = kinds.index(("1030", b["SidePrefixA"], b["SidePrefixB"] + "c1"))
+        guide_a = kinds.index(("1040", b["GuideTargetA"], None))
+        self.assertEqual(("1040", b["GuideTargetB"], None), kinds[-1])
+        self.assertLess(attack, guide_a)
+        self.assertIn(("1030", b["SidePrefixA"], b["SidePrefixB"] + "c2"), kinds[guide_a:-1])
+        won = campaign.battles.move([[PROTOCOL["Fields"]["Token"], token], [b["KeysField"], ""]])["data"]
+        self.assertEqual("1", won[b["ResultMember"]])
+        self.assertEqual("1", won[b["ResultInfoMember"]][self.c["WinGradeMember"]])
+        self.assertEqual(1, self.progress(campaign)[0]["11"])
+        # Once the guide is done (or played automatically) the server plays
+        # the battle alone, as for every other player.
+        for guided, manual in ((False, "1"), (True, "0")):
+            alone = campaign.route("FightMode0", [[b["OpponentField"], "11"], [b["ManualField"], manual]], None, None, guided)["data"]
+            self.assertEqual("1", alone[b["ResultMember"]])
+
     def test_gates_refuse_and_change_nothing_and_players_are_apart(self):
         campaign = self.make(player={"energy": 4, "gold": 0, "gem": 12},
                              attempts={"c1": {"free": 1, "price": 10, "can_pay": 1, "multi_price": 5}},

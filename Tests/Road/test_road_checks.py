@@ -9,6 +9,7 @@ without the code its road typed, is refused. Ctrl-C ends it with the
 shell's interrupt status and one line. Its PNG reader undoes each of the
 five row filters, and the contact sheet's cells are the averages of the
 screenshots' blocks."""
+import json
 import math
 import os
 import random
@@ -180,6 +181,33 @@ class RoadSocketLines(unittest.TestCase):
             for name, kept, at, reached in cases:
                 with self.subTest(name):
                     (_, ok, why), = road.check([stage], output, out, sent=road.socket_lines(kept), walls={shot: at})
+                    self.assertEqual(reached, ok, why)
+
+
+class RoadKeptGuides(unittest.TestCase):
+    def test_a_stage_needs_the_guide_progress_the_world_keeps_for_the_roads_player(self):
+        import contact_sheet
+        with tempfile.TemporaryDirectory() as out:
+            road_file = os.path.join(out, "guide.road")
+            with open(road_file, "w") as f:
+                f.write('#world guided\n#stage done 200 "done" guide guide_first 21\n')
+            run = road.parse_road(road_file)[0]
+            self.assertTrue(run.guided)
+            shot = os.path.join(out, "done.png")
+            contact_sheet.write_png(shot, 2, 2, bytes(16))
+            output = "-> wrote frame 199 to %s\n" % shot
+            world = os.path.join(out, "World")
+            os.makedirs(os.path.join(world, "game_server"))
+            cases = (("finished", {"walker1": {"record": {"map": {"guide_first": "21"}}}}, True),
+                     ("stopped in the middle", {"walker1": {"record": {"map": {"guide_first": "3"}}}}, False),
+                     ("no progress kept", {"walker1": {"record": {}}}, False),
+                     ("another player's", {"walker2": {"record": {"map": {"guide_first": "21"}}}}, False))
+            for name, players, reached in cases:
+                with self.subTest(name):
+                    with open(os.path.join(world, "game_server", "players.json"), "w") as f:
+                        json.dump(players, f)
+                    kept = road.kept_guides(world, "walker1", "map")
+                    (_, ok, why), = road.check(run.stages, output, out, guides=kept)
                     self.assertEqual(reached, ok, why)
 
 

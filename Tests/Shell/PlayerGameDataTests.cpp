@@ -268,11 +268,11 @@ TEST(PlayerGameData, AScriptedInputTapsThroughTheFirstGuideWhileThePeerRecordsIt
 
     // A first run stops in the middle of the guide (at step 6).
     std::string output;
-    EXPECT_EQ(0, GameDataRun(bundle, peer.state + "/deployment.json", GuideTaps(bundle, "ddxtdt"), &output,
+    EXPECT_EQ(0, GameDataRun(bundle, peer.state + "/deployment.json", GuideTaps(bundle, "ddxttt"), &output,
                              "GUIDE_PROBE_STOP_AT=6 ", 2500)) << output;
     EXPECT_TRUE(LinesInOrder(output, {"GuideProbe: player Ayla\n", "GuideProbe: guides 10 first True progress 0 second flag True\n",
                                          "GuideProbe: step 1 dialog", "GuideProbe: step 2 dialog", "GuideProbe: step 3 hint",
-                                         "GuideProbe: step 4 dialog", "GuideProbe: step 5 hint", "GuideProbe: step 6 dialog",
+                                         "GuideProbe: step 4 hint", "GuideProbe: step 5 hint", "GuideProbe: step 6 dialog",
                                          "GuideProbe: stopped at 6 pending first True progress 0"}));
     std::string requests = peer.Requests();
     EXPECT_EQ(2u, GuideCount(requests, "\"name\": \"GuideReport\"")) << requests;
@@ -281,7 +281,7 @@ TEST(PlayerGameData, AScriptedInputTapsThroughTheFirstGuideWhileThePeerRecordsIt
     // The restarted player builds the guide again and is tapped through all
     // of it; its completion reaches the peer on the second try.
     output.clear();
-    EXPECT_EQ(0, GameDataRun(bundle, peer.state + "/deployment.json", GuideTaps(bundle, "ddxtdtdtdtdtddtddtddx"), &output, "",
+    EXPECT_EQ(0, GameDataRun(bundle, peer.state + "/deployment.json", GuideTaps(bundle, "ddxtttdttdtddddddtddx"), &output, "",
                              2500)) << output;
     std::vector<std::string> steps = {"GuideProbe: guides 10 first True progress 0"};
     for (int n = 1; n <= 20; ++n)

@@ -543,10 +543,25 @@ TEST(PlayerHome, ANewPlayerMeetsTheFirstGuideOnHomeAndAFinishedGuideIsNotBuiltAg
     // the first, opens the collection with its dialog.
     ASSERT_TRUE(world.Restart(
         [](const std::string& folder) { SetKeptRecord(folder, "framer", R"({"map": {"guide_first": "21"}})"); }));
-    // The device keeps the log-in: the launch screen logs the player in.
-    const std::string again = RunTitleWalk(world, "tap Start;wait GuideDialog;wait CollectionScreen;shot guide_next", bundle);
+    // The device keeps the log-in: the launch screen logs the player in and
+    // opens home over itself. The second guide begins on home and opens the
+    // collection over it (home stays open below, not the launch screen
+    // brought back), and the waiting overlay goes once the collection has
+    // its cards.
+    const std::string walk = "tap Start;wait GuideDialog;wait CollectionScreen;seconds 3;waiting;stack;shot guide_next";
+    const std::string again = RunTitleWalk(world, walk, bundle);
     ASSERT_NE(std::string::npos, again.find("SocialWalk done")) << again;
+    ExpectEveryStepMet(again, walk);
     EXPECT_NE(std::string::npos, again.find("GameFlow: guides built: 9")) << again;
     EXPECT_EQ(std::string::npos, again.find("GameFlow: guides built: 10")) << again;
     EXPECT_EQ(0u, ProbeLine(again, probe, "shot guide_next ").find("shot guide_next top collection ")) << again;
+    const std::string stack = ProbeLine(again, probe, "stack ");
+    EXPECT_NE(std::string::npos, stack.find(" home collection]")) << stack;
+    EXPECT_EQ("waiting False sign False", ProbeLine(again, probe, "waiting ")) << again;
+    // As drawn: the collection's Sort button at the top left (dimmed by the
+    // dialog's veil; home has its portrait there), and the guide's light
+    // dialog panel with its Continue over it.
+    EXPECT_GT(PngPixelsNear(shots + "guide_next.png", ScreenRect{60, 35, 180, 60}, 85, 60, 14, 20), 1500u);
+    EXPECT_GT(PngPixelsNear(shots + "guide_next.png", ScreenRect{80, 640, 560, 680}, 230, 225, 210, 20), 5000u);
+    EXPECT_GT(PngPixelsNear(shots + "guide_next.png", ScreenRect{240, 785, 400, 835}, 240, 170, 40, 40), 2000u);
 }

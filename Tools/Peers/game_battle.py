@@ -135,11 +135,64 @@ class Battles:
         theirs = [e(1030, o + "c1", targets=[a]), e(1022, targets=a, amount=-6), e(1060, amount=3)]
         return [self.step(turn, 1, mine), self.step(turn + 1, 0, theirs)]
 
+    # --- the first guide's battle ---------------------------------------------
+
+    # The guide's battle ends won with the second move (the guide's Auto).
+    GUIDE_MOVES = 2
+
+    def guide_side(self, prefix, name):
+        """The player's side in the guide's battle: the canned side and the
+        guide's two cards, whose health events the guide points at."""
+        side = self.side(prefix, name, 100, 2)
+        side[self.b["FighterCards"]] += [self.card(key, "101") for key in (self.b["GuideTargetA"], self.b["GuideTargetB"])]
+        return side
+
+    def guide_start(self, info, own=None):
+        """A stage battle the player plays while on the first guide: its own
+        first log, then moves until the second wins; the last answer carries
+        the stage's result."""
+        b = self.b
+        with self.lock:
+            self.counter += 1
+            token = "battle-%d" % self.counter
+            battle = {"token": token, "mode": "GuideStage", "moves": [], "target": None, "info": info,
+                      "first": self.guide_side(b["SidePrefixA"], own or self.OWN_SIDE),
+                      "second": self.side(b["SidePrefixB"], "Guard", 90, 4)}
+            self.battles[token] = battle
+        return {"data": self.answer(battle, self.guide_first_log(), 0)}
+
+    def guide_first_log(self):
+        """The guide's battle's first replay: four cards drawn into the
+        player's hand (two of them the guide's), two for the opponent, and a
+        blow to the opponent's side; then the player's choice."""
+        e = self.event
+        a, o = self.b["SidePrefixA"], self.b["SidePrefixB"]
+        drawn = [e(1001, a + "c1"), e(1001, a + "c2"), e(1001, self.b["GuideTargetA"]), e(1001, self.b["GuideTargetB"]),
+                 e(1001, o + "c1"), e(1001, o + "c2"), e(1022, targets=o, amount=-5)]
+        return [self.step(1, 1, drawn), self.step(2, 0, [])]
+
+    def guide_move_log(self, turn, keys):
+        """A move of the guide's battle: the canned move, then health events
+        of the guide's two cards, which the guide's dialogs point at, with
+        two more attacks between them (the replay's time for the dialogs on
+        the first before the second comes)."""
+        log = self.move_log(turn, keys)
+        e = self.event
+        a, o = self.b["SidePrefixA"], self.b["SidePrefixB"]
+        log[-1][self.b["StepEvents"]] += [e(1040, targets=[self.b["GuideTargetA"]], amount=2),
+                                         e(1030, o + "c2", targets=[a]), e(1022, targets=a, amount=-3),
+                                         e(1030, o + "c1", targets=[a]), e(1022, targets=a, amount=-3),
+                                         e(1030, o + "c2", targets=[a]), e(1022, targets=a, amount=-3),
+                                         e(1040, targets=[self.b["GuideTargetB"]], amount=2)]
+        return log
+
     def answer(self, battle, log, result):
         b = self.b
         data = {b["TokenMember"]: battle["token"], b["ResultMember"]: str(result), b["LogMember"]: log,
                 b["FirstSideMember"]: battle["first"], b["SecondSideMember"]: battle["second"]}
-        if result >= 1:
+        if result >= 1 and "info" in battle:
+            data[b["ResultInfoMember"]] = battle["info"]
+        elif result >= 1:
             data[b["ResultInfoMember"]] = {b["RewardMember"]: {b["RewardA"]: 30, b["RewardB"]: 5, b["RewardText"]: "30 coins",
                                                                    b["RewardTextC"]: "1 card"},
                                            b["RewardListA"]: [b["RewardAMarker"] + "30", b["RewardBMarker"] + "5"]}
@@ -214,12 +267,14 @@ class Battles:
             keys = [k for k in values.get(self.b["KeysField"], "").split(self.b["KeySeparator"]) if k]
             battle["moves"].append(keys)
             count = len(battle["moves"])
-            result = 1 if count >= self.MOVES_TO_WIN else 0
+            guide = battle["mode"] == "GuideStage"
+            result = 1 if count >= (self.GUIDE_MOVES if guide else self.MOVES_TO_WIN) else 0
             if result == 1:
                 for o in self.opponents:
                     if o[self.b["EntryId"]] == battle["target"]:
                         o[self.b["LossesMember"]] = str(int(o[self.b["LossesMember"]]) + 1)
-        return {"data": self.answer(battle, self.move_log(1 + 2 * count, keys), result)}
+        log = (self.guide_move_log if guide else self.move_log)(1 + 2 * count, keys)
+        return {"data": self.answer(battle, log, result)}
 
     def moves(self):
         with self.lock:

@@ -177,7 +177,7 @@ class Campaign:
 
     # --- stage battles ---------------------------------------------------------
 
-    def stage_battle(self, state, form, own=None):
+    def stage_battle(self, state, form, own=None, guided=False):
         c, b = self.c, self.b
         stage_id = form.get(b["OpponentField"], "")
         if not self.stage_open(state, stage_id):
@@ -204,6 +204,11 @@ class Campaign:
         info.update(self.balances(state))
         state["battles"] += 1
         self.write()
+        # A player still on the first guide who plays by hand (the form's
+        # manual flag) plays the stage's battle: the guide's steps follow its
+        # card choices. The outcome is the server's all the same.
+        if guided and won and form.get(b["ManualField"], "") == "1":
+            return self.battles.guide_start(info, own)
         return self.server_battle(won, info, own)
 
     def server_battle(self, won, info, own=None):
@@ -393,7 +398,7 @@ class Campaign:
         with self.lock:
             return name in self.ROUTES or self.is_stage_battle(name, form) or self.is_challenge_fight(name, form, uid)
 
-    def route(self, name, form, uid=None, own=None):
+    def route(self, name, form, uid=None, own=None, guided=False):
         values = {}
         for k, v in form:
             values.setdefault(k, v)
@@ -402,7 +407,7 @@ class Campaign:
             with self.lock:
                 state = self.player(uid)
                 if name == "FightMode0":
-                    return self.stage_battle(state, values, own)
+                    return self.stage_battle(state, values, own, guided)
                 if name == "FightStage":
                     return self.challenge_fight(state, values.get(self.b["TextField"], ""), own)
                 if name == "CampaignProgress":

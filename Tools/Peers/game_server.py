@@ -822,7 +822,8 @@ class Handler(peerlib.PeerHandler):
                 return {"data": regions.answer(name, self.form, texts)}
             uid = self.headers.get(game_campaign.OTHER_PLAYER_HEADER)
             if self.world().campaign.handles(name, self.form, uid):
-                return self.world().campaign.route(name, self.form, uid, self.own_name(state))
+                guided = uid is None and state.players is not None and state.players.first_guide_open(self.account)
+                return self.world().campaign.route(name, self.form, uid, self.own_name(state), guided)
             if self.world().mazes.handles(name, self.form):
                 uid = self.headers.get(game_groups.OTHER_PLAYER_HEADER) or game_maze.OWN_PLAYER
                 return game_maze.answer(self.world().mazes, name, uid, self.form)

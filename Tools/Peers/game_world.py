@@ -269,6 +269,26 @@ class Players:
                 self.write()
             return {"data": {}}
 
+    # The first guide's progress that marks it finished (its last step's
+    # save): below it the guide is still to be walked.
+    FIRST_GUIDE_DONE = 20
+
+    def first_guide_open(self, account=None):
+        """True while the logged-in player has not finished the first guide
+        (its kept progress below the value of its last step): the campaign's
+        battle is then the guide's, played by the player."""
+        member = self.p["Player"]["Map"]
+        with self.lock:
+            player = self.logged(account)
+            if player is None:
+                return False
+            kept = player["record"].get(member)
+            progress = kept if isinstance(kept, dict) else {}
+            try:
+                return int(str(progress.get(self.p["Guides"]["Key1"], 0))) < self.FIRST_GUIDE_DONE
+            except ValueError:
+                return True
+
     def experience_span(self, record):
         """The experience members of a player answer for the record's level:
         the level's start (its experience counts from 0 in each level) and

@@ -12,11 +12,14 @@ A road file is the player's scripted-input format (-input), with its
 stages in comment lines the player skips:
 
   #stage NAME FRAME "caption" log "line" ... [seen "line"] ... [probe X Y light|dark|orange] ...
-                                [sound music [NAME]] [sound tap FRAME] [sent "text"] ...
+                                [sound music [NAME]] [sound tap FRAME] [sent "text"] [guide KEY VALUE] ...
   #later NAME "caption" why it cannot be reached yet
   #world hold NAME      the world's game server carries out the first request
                         of that registry path name and holds its answer back
                         (later ones are answered)
+  #world guided         a new player of the world starts on no guide progress
+                        and meets the guides from the first one (the world is
+                        the road's own: --start-world)
   #time NAME FROM TO    the wall time a frame between two frames of a run
                         that is not killed ("road: time NAME: ..."), from the
                         frame before FROM to the frame before TO
@@ -42,7 +45,8 @@ again. Each run's stages are checked against that run's output.
 A stage is reached when each of its log lines is printed, after the
 previous stage's, and each seen line anywhere in its run, and each sent
 text was in a line the world's socket channel sent the player in that run
-(its game server's record), before its
+(its game server's record), each guide part the progress the world keeps
+for the road's player under that guide key once the run has ended, before its
 screenshot (the frame presented before FRAME,
 written to OUT/NAME.png); each probe is a pixel of that screenshot (x, y
 from the top left, as the input's touches) of the colour named. With --wav
@@ -144,6 +148,7 @@ class Stage:
         self.seen = []
         self.sent = []  # texts of lines the world's socket channel sent
         self.sounds = []  # ("music", None or the clip's name) or ("tap", road frame)
+        self.guides = []  # (guide key, progress the world keeps for the road's player)
 
 
 class Run:
@@ -157,6 +162,7 @@ class Run:
         self.marks = {}  # screenshot path -> (frame, seconds) as the player wrote it
         self.walls = {}  # screenshot path -> the wall time it was written
         self.holds = []  # the world's held answers (the first run's)
+        self.guided = False  # the world's new players start on no guide progress
         self.waits = []  # the frames of its wait lines
 
 
@@ -164,6 +170,7 @@ def parse_road(path):
     """The runs of a road file: one, or one more after each "#restart"."""
     runs = [Run()]
     holds = []
+    guided = False
     with open(path, encoding="utf-8") as f:
         for number, line in enumerate(f, 1):
             line = line.rstrip("\n")
@@ -186,8 +193,11 @@ def parse_road(path):
                 continue
             if line.startswith("#world "):
                 words = line.split()
+                if words[1:] == ["guided"]:
+                    guided = True
+                    continue
                 if len(words) != 3 or words[1] != "hold":
-                    raise RoadError("%s: a world line is '#world hold NAME'" % where)
+                    raise RoadError("%s: a world line is '#world hold NAME' or '#world guided'" % where)
                 holds.append(words[2])
                 continue
             if line.startswith("#time "):
@@ -222,6 +232,9 @@ def parse_road(path):
                     elif rest[0] == "sent" and len(rest) >= 2:
                         stage.sent.append(rest[1])
                         rest = rest[2:]
+                    elif rest[0] == "guide" and len(rest) >= 3 and rest[2].isdigit():
+                        stage.guides.append((rest[1], rest[2]))
+                        rest = rest[3:]
                     elif rest[0] == "probe" and len(rest) >= 4 and rest[3] in COLOURS:
                         stage.probes.append((int(rest[1]), int(rest[2]), rest[3]))
                         rest = rest[4:]
@@ -237,7 +250,7 @@ def parse_road(path):
                         rest = rest[3:]
                     else:
                         raise RoadError("%s: unknown stage part %r (log \"line\", seen \"line\", probe X Y %s, sound music [%s], "
-                                        "sound tap FRAME, sent \"text\")" % (where, rest[0], "|".join(COLOURS), "|".join(MUSIC_TONES)))
+                                        "sound tap FRAME, sent \"text\", guide KEY VALUE)" % (where, rest[0], "|".join(COLOURS), "|".join(MUSIC_TONES)))
                 run.stages.append(stage)
                 run.last = max(run.last, stage.frame)
                 continue
@@ -264,6 +277,7 @@ def parse_road(path):
     if len(set(names)) != len(names):
         raise RoadError("%s: two stages have one name" % path)
     runs[0].holds = holds
+    runs[0].guided = guided
     return runs
 
 
@@ -301,11 +315,12 @@ def shot_frame(output, shot):
     return int(found.group(1)) + 1 if found else None
 
 
-def check(stages, output, out, sound=None, heard=None, sent=(), walls=None):
+def check(stages, output, out, sound=None, heard=None, sent=(), walls=None, guides=None):
     """[(stage, reached, why)] in the road's order; the stages' sound parts
     are checked in sound, each line said appended to heard; sent holds the
     (wall time, text) of the socket lines the world sent in the run, walls
-    the wall time of each screenshot written (none known: any time)."""
+    the wall time of each screenshot written (none known: any time), guides
+    the guide progress the world keeps for the road's player (key: text)."""
     results, position = [], 0
     for stage in stages:
         if stage.later is not None:
@@ -332,6 +347,10 @@ def check(stages, output, out, sound=None, heard=None, sent=(), walls=None):
             at = (walls or {}).get(shot)
             if not why and not any(text in line and (at is None or when <= at) for when, line in sent):
                 why = "the world's socket channel sent no line with %r before frame %d" % (text, stage.frame)
+        for key, value in stage.guides:
+            kept = (guides or {}).get(key)
+            if not why and kept != value:
+                why = "the world keeps the guide %s at %s, not %s" % (key, kept if kept is not None else "no progress", value)
         if why is None:
             image = contact_sheet.read_png(shot)
             for x, y, colour in stage.probes:
@@ -507,6 +526,7 @@ def main(argv):
         try:
             world_peers.start_world(argparse.Namespace(world=world, protocol=args.protocol, kit=args.kit, fresh=True,
                                                        dead=args.dead, bundles=args.bundles, hold=runs[0].holds,
+                                                       guided=runs[0].guided,
                                                        picture_code=picture_code))
         except world_peers.WorldError as e:
             print("road: %s" % e, file=sys.stderr)
@@ -607,6 +627,19 @@ def peer_records(path):
         return []
 
 
+def kept_guides(world, account, member):
+    """The guide progress (key: text) the world keeps in the player record of
+    the account (its member of that name), {} when it keeps none."""
+    path = os.path.join(world, "game_server", "players.json")
+    try:
+        with open(path, encoding="utf-8") as f:
+            record = json.load(f).get(account or "", {}).get("record", {})
+    except (OSError, ValueError, AttributeError):
+        return {}
+    kept = record.get(member) if isinstance(record, dict) else None
+    return {str(k): str(v) for k, v in kept.items()} if isinstance(kept, dict) else {}
+
+
 def play(args, out, world, runs, world_peers, recorded=None):
     values = {"ACCOUNT": "walker" + secrets.token_hex(3), "PASSWORD": secrets.token_urlsafe(9)}
     by_taps = any("${PICTURE_CODE}" in line for run in runs for line in run.lines)
@@ -647,6 +680,10 @@ def play(args, out, world, runs, world_peers, recorded=None):
     if args.wav:
         env["KORVA_AUDIO_OUTPUT"] = "wav:" + os.path.abspath(args.wav)
     results, logs, failed_runs = [], [], []
+    # The player record's member of the guides' progress (read when a stage
+    # asks for a guide's).
+    guide_member = (world_peers.peerlib.load_protocol(args.protocol)["Player"]["Map"]
+                    if any(stage.guides for run in runs for stage in run.stages) else None)
     first_request = len(peer_records(os.path.join(world, "game_server", "requests.jsonl")))
     for number, run in enumerate(runs, 1):
         run_first = len(peer_records(os.path.join(world, "game_server", "requests.jsonl")))
@@ -690,7 +727,8 @@ def play(args, out, world, runs, world_peers, recorded=None):
             except (OSError, EOFError, wave.Error) as e:
                 heard.append("road: the sound %s cannot be read (%s)" % (args.wav, e))
         requests = peer_records(os.path.join(world, "game_server", "requests.jsonl"))
-        results += check(run.stages, output, out, sound, heard, socket_lines(requests[run_first:]), run.walls)
+        results += check(run.stages, output, out, sound, heard, socket_lines(requests[run_first:]), run.walls,
+                         kept_guides(world, values.get("ACCOUNT"), guide_member) if guide_member else None)
         for line in heard or ():
             print(line)
     output = "".join(logs)

@@ -24,15 +24,15 @@ public class GuideProbeButton : MonoBehaviour
 
 // The main screen of the probe: the guide target with one highlighted
 // control ("Target") and one the guide does not point at ("Decoy"). Its
-// control reports the end trigger of the hint step and then, as the screen it
-// would open, the next step's start trigger.
+// control reports the end trigger of the hint step that points at it; a step
+// that waits for its start trigger gets it a frame later, as from the screen
+// or battle moment the guide leads to.
 public class GuideProbeScreen : MonoBehaviour, GuideTarget
 {
-    static readonly int[] s_EndTriggers = { 3, 4, 5, 22, 30, 31, 32 };
-    static readonly int[] s_NextStarts = { 21, 22, 23, 24, 25, 26, 0 };
     public int taps;
     public GameObject hint;
     public int hints;
+    GuideStep m_Reported;
 
     public void OnGuideStepBegins() { Console.WriteLine("GuideProbe: step begins on the screen"); }
 
@@ -65,6 +65,15 @@ public class GuideProbeScreen : MonoBehaviour, GuideTarget
 
     static string Size(BoxCollider box) { return box.size.x + "x" + box.size.y + "@" + box.center.x + "," + box.center.y; }
 
+    static GuideStep CurrentStep()
+    {
+        GameFlow flow = GameFlow.Instance();
+        Guide first = flow.pending.ContainsKey(G.Key1) ? flow.pending[G.Key1] : null;
+        if (first == null || !first.running || first.index < 0 || first.index >= first.StepCount())
+            return null;
+        return first.steps[first.index];
+    }
+
     public void OnTap(string what)
     {
         if (what == "decoy")
@@ -72,12 +81,19 @@ public class GuideProbeScreen : MonoBehaviour, GuideTarget
             Console.WriteLine("GuideProbe: decoy clicked");
             return;
         }
-        int i = taps++;
-        if (i >= s_EndTriggers.Length)
+        ++taps;
+        GuideStep step = CurrentStep();
+        if (step != null && step.executed && step.dialogPath == null)
+            GameFlow.Instance().RunStepWithTarget(step.endTrigger, this);
+    }
+
+    void Update()
+    {
+        GuideStep step = CurrentStep();
+        if (step == null || step.executed || step.startTrigger == 0 || step == m_Reported)
             return;
-        GameFlow.Instance().RunStepWithTarget(s_EndTriggers[i], this);
-        if (s_NextStarts[i] != 0)
-            StartCoroutine(ReportLater(s_NextStarts[i]));
+        m_Reported = step;
+        StartCoroutine(ReportLater(step.startTrigger));
     }
 
     IEnumerator ReportLater(int trigger)

@@ -423,6 +423,15 @@ public class SocialWalkProbe : MonoBehaviour
             Log("waiting " + (overlay != null) + " sign " + (sign != null && sign.Shown));
             result = "ok";
         }
+        else if (verb == "stack")
+        {
+            // The stack's screens, first to top.
+            System.Text.StringBuilder names = new System.Text.StringBuilder();
+            foreach (GameObject screen in stack.screens)
+                names.Append(names.Length > 0 ? " " : "").Append(screen != null ? screen.name : "none");
+            Log("stack [" + names + "]");
+            result = "ok";
+        }
         else if (verb == "wait" || verb == "gone")
         {
             bool present = verb == "wait";

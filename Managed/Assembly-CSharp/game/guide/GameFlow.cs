@@ -274,14 +274,29 @@ public class Guide
         {
             if (!stack.IsTop(startPath) && stack.BackTo(startPath) == null)
             {
-                stack.BackToFirst();
-                if (!stack.IsFirst(startPath))
+                BackToGuidesBase(stack);
+                if (!stack.IsFirst(startPath) && !stack.IsTop(startPath))
                     stack.Open(startPath);
             }
         }
         else if (key == G.Key7 && stack.Top() != null)
             stack.Top().SendMessage(G.StartMessage, G.Key2, SendMessageOptions.DontRequireReceiver);
         return r;
+    }
+
+    // The guides run on the game's screens, which begin at home. After a
+    // returning log-in the launch screen that opened home is still below
+    // it: going back to the stack's first screen there would close home and
+    // bring the launch screen (and its waiting overlay) back under the
+    // guide's screen. With home open, home is the base; else the first
+    // screen is (the main scene's stack, whose first screen is home).
+    static void BackToGuidesBase(ScreenStack stack)
+    {
+        string home = ProtocolNames.Screens.HomeScreen;
+        if (!stack.screensByName.ContainsKey(ScreenStack.NameOf(home)))
+            stack.BackToFirst();
+        else if (!stack.IsTop(home))
+            stack.BackTo(home);
     }
 
     public int Advance(int trigger, GuideTarget target)
@@ -409,6 +424,8 @@ public class GuideStep
 
     public void Execute(GuideTarget target)
     {
+        // One line a step: what a player walking the guide meets, in order.
+        GameFlow.Log(guide.key + " step " + number + (dialogPath != null ? " dialog" : data != null ? " notices" : " hint"));
         executed = true;
         this.target = target;
         if (notifyTarget && target != null)

@@ -105,12 +105,21 @@ public static class GuideBook
     }
 
     public static readonly GuideDefinition[] Guides = {
-        // The first guide: the main screen's controls, one after the other.
+        // The first guide, in the order a new player meets its moments: two
+        // dialogs on home, hints to the campaign's map, a stage and its
+        // battle; in the battle a dialog on the first own card, hints to
+        // press a card and to let it go (which plays it), a dialog once it is
+        // in play, a hint to confirm; in the move's replay dialogs on the
+        // opponent's attack, on a blow and on the guide's own cards, the last
+        // ending on the card choice; a hint to the Auto button and the
+        // closing dialogs. A step that waits for a tap is a hint (its start
+        // takes the input blocker down); one that starts on the player's own
+        // action follows the hint that ended on it, in the same run.
         Guide(G.Key1, 20, null, 1, new[] { 2 }, G.StartPath1, 21, 21,
-              R(1, 2, 1, "D"), R(2, 0, 1, "C"), R(3, 0, 3, "H", 4), R(4, 21, 1, "D", 5), R(5, 0, 4, "H"),
-              R(6, 22, 1, "C"), R(7, 0, 5, "H"), R(8, 23, 1, "D", 6), R(9, 0, 22, "H"), R(10, 24, 1, "C"),
-              R(11, 0, 30, "H"), R(12, 25, 1, "D", 7), R(13, 0, 1, "C"), R(14, 0, 31, "H"), R(15, 26, 1, "D"),
-              R(16, 0, 1, "C"), R(17, 0, 32, "H"), R(18, 0, 1, "D"), R(19, 0, 0, "H"), R(20, 0, 1, "C")),
+              R(1, 2, 1, "D"), R(2, 0, 1, "C"), R(3, 0, 3, "H", 4), R(4, 0, 4, "H"), R(5, 0, 5, "H", 5),
+              R(6, 21, 1, "D"), R(7, 0, 22, "H"), R(8, 22, 30, "H", 6), R(9, 23, 1, "D"), R(10, 0, 31, "H"),
+              R(11, 24, 1, "C", 7), R(12, 25, 1, "D"), R(13, 0, 1, "C"), R(14, 26, 1, "D"), R(15, 0, 22, "C"),
+              R(16, 0, 1, "D"), R(17, 0, 32, "H"), R(18, 0, 1, "D"), R(19, 0, 0, "H"), R(20, 0, 1, "C")),
         Guide(G.Key2, 16, G.Key1, 1, new[] { 2, 3 }, G.StartPath2, 16, 17,
               R(1, 0, 1, "D"), R(2, 0, 6, "H", 8), R(3, 7, 1, "C", 9), R(5, 0, 8, "H"), R(6, 0, 1, "D", 10),
               R(8, 0, 9, "HS"), R(10, 0, 1, "C", 11), R(12, 10, 11, "N"), R(14, 0, 1, "D", 12), R(15, 0, 12, "H"),
