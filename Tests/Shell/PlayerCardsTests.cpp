@@ -631,6 +631,12 @@ TEST(PlayerCards, TheLineupCollectionMaterialAlbumAndCollectableScreensWorkAgain
         ASSERT_TRUE(ReadPng(bundle + "/home/Documents/lineup_list.png", rgba, width, height));
         EXPECT_GT(CardsCount(rgba, width, height, CardsRect{150, 110, 450, 190}, 60, 140, 200), 15000u) << "the first entry";
         EXPECT_GT(CardsCount(rgba, width, height, CardsRect{515, 130, 555, 170}, 40, 230, 60), 1000u) << "the active mark";
+        // Each entry's number image shows its digit dark on its light square.
+        for (int i = 0; i < 3; ++i)
+        {
+            EXPECT_GT(CardsCount(rgba, width, height, CardsRect{88, 128 + 100 * i, 128, 172 + 100 * i}, 30, 20, 10), 40u) << "entry " << i + 1 << "'s number";
+            EXPECT_GT(CardsCount(rgba, width, height, CardsRect{88, 128 + 100 * i, 128, 172 + 100 * i}, 240, 240, 240), 400u) << "entry " << i + 1 << "'s square";
+        }
         EXPECT_LT(CardsCount(rgba, width, height, CardsRect{515, 230, 555, 270}, 40, 230, 60), 20u) << "no mark on the second entry";
         EXPECT_GT(CardsCount(rgba, width, height, CardsRect{462, 732, 498, 768}, 250, 220, 60), 1000u) << "the buy marker";
         ASSERT_TRUE(ReadPng(bundle + "/home/Documents/card_album.png", rgba, width, height));
