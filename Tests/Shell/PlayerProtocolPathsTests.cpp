@@ -79,7 +79,7 @@ TEST(PlayerProtocolPaths, EveryRegistryPathReachesTheGameServerPeerOverVerifiedT
     // The peer's record: one request per path, in order, with consecutive
     // request numbers, the query string's parts and, on the posts, the form.
     // The script read the result code the peer recorded for its answer: 1,
-    // but 0 from the account and group services and the role creation,
+    // but 0 from the account and group services (the card exchange's too) and the role creation,
     // which refuse a request without their form, from the battle moves,
     // which refuse one without the token of a started battle, and from the
     // maze requests, which refuse one without its maze and floor.
@@ -88,9 +88,11 @@ TEST(PlayerProtocolPaths, EveryRegistryPathReachesTheGameServerPeerOverVerifiedT
     for (size_t i = 0; i < names.size(); ++i)
     {
         const std::string& r = records[i];
-        // The group services refuse a request without its form or from a
-        // player in no group, except for the record, the page and the kinds.
-        const bool groupRefusal = names[i].rfind("Group", 0) == 0 && names[i] != "GroupMine" &&
+        // The group services, the group's card exchange among them, refuse a
+        // request without its form or from a player in no group, except for
+        // the record, the page and the kinds.
+        const bool groupRefusal = (names[i].rfind("Group", 0) == 0 || names[i].rfind("Exchange", 0) == 0) &&
+                                  names[i] != "GroupMine" &&
                                   names[i] != "GroupInfo" && names[i] != "GroupKinds" &&
                                   names[i] != "GroupPermission" && names[i] != "GroupChange" &&
                                   names[i] != "GroupEntry" && names[i] != "GroupList";
