@@ -61,23 +61,17 @@ public class CollectionScreen : MonoBehaviour
         secondOpener = from;
     }
 
-    // Opened by the stack alone, with no lineup screen to ask for its list
-    // (a guide's start brings it up): it shows the player's cards to browse
-    // instead of staying hidden behind its waiting overlay. An opener asks
-    // in the callback of the open, before the screen's first frame.
-    bool asked;
-
-    void Start()
+    // Opened with no lineup screen to ask for its list (a guide's start
+    // brings it up): the player's cards to browse, instead of the screen
+    // staying hidden behind its waiting overlay.
+    public void OpenToBrowse()
     {
-        if (asked)
-            return;
         browseOnly = true;
         Open(true);
     }
 
     void Open(bool mode)
     {
-        asked = true;
         loaded = false;
         cardMode = mode;
         SetListVisible(false);

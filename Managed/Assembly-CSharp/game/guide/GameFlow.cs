@@ -276,12 +276,21 @@ public class Guide
             {
                 BackToGuidesBase(stack);
                 if (!stack.IsFirst(startPath) && !stack.IsTop(startPath))
-                    stack.Open(startPath);
+                    stack.OpenWithCallback(startPath, BrowseIfCollection);
             }
         }
         else if (key == G.Key7 && stack.Top() != null)
             stack.Top().SendMessage(G.StartMessage, G.Key2, SendMessageOptions.DontRequireReceiver);
         return r;
+    }
+
+    // A guide that starts on the collection opens it with no lineup screen
+    // behind it: the collection is told to show the player's cards.
+    static void BrowseIfCollection(GameObject opened)
+    {
+        CollectionScreen collection = opened != null ? opened.GetComponentInChildren<CollectionScreen>() : null;
+        if (collection != null)
+            collection.OpenToBrowse();
     }
 
     // The guides run on the game's screens, which begin at home. After a
