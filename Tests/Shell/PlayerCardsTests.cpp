@@ -440,6 +440,7 @@ TEST(PlayerCards, TheLineupCollectionMaterialAlbumAndCollectableScreensWorkAgain
         // sort order in two directions; filters per mode; the type menu's
         // order; a save over the cost limit blocked.
         {"collection first fill", "collection first fill: 205 [loop199 loop198 loop197 loop196 loop195 loop194] panel c9,_,_,_,_,_"},
+        {"collection slot stars", "collection slot stars: 3/3,_,_,_,_,_"},
         {"collection sort 3", "collection sort 3: mode 3 order 2 strip 205 [loop199 loop198 loop197 loop196 loop195 loop194]"},
         {"collection sort 4", "collection sort 4: mode 4 order 2 strip 205 [c9* c10 c15 c2 cs loop0]"},
         {"collection sort 9", "collection sort 9: mode 0 order 0 strip 205 [loop199"},
