@@ -440,6 +440,7 @@ TEST(PlayerCards, TheLineupCollectionMaterialAlbumAndCollectableScreensWorkAgain
         // sort order in two directions; filters per mode; the type menu's
         // order; a save over the cost limit blocked.
         {"collection first fill", "collection first fill: 205 [loop199 loop198 loop197 loop196 loop195 loop194] panel c9,_,_,_,_,_"},
+        {"collection slot stars", "collection slot stars: 3/3,_,_,_,_,_"},
         {"collection sort 3", "collection sort 3: mode 3 order 2 strip 205 [loop199 loop198 loop197 loop196 loop195 loop194]"},
         {"collection sort 4", "collection sort 4: mode 4 order 2 strip 205 [c9* c10 c15 c2 cs loop0]"},
         {"collection sort 9", "collection sort 9: mode 0 order 0 strip 205 [loop199"},
@@ -533,9 +534,8 @@ TEST(PlayerCards, TheLineupCollectionMaterialAlbumAndCollectableScreensWorkAgain
         EXPECT_EQ(line.second, ScreensLine(output, line.first).substr(0, line.second.size())) << output;
     // Every screen path of the area, the battle's card views and its
     // effects have their prefabs, and their scripts' engine-object fields
-    // are all set there (the featured card's and the event board's
-    // prefabs, the shops' and the activities', have gaps of their own).
-    for (const char* path : {"card_detail", "popups/item_info", "Common/LineupBuy", "stage_follow_up", "stage_record", "screens/events",
+    // are all set there.
+    for (const char* path : {"card_detail", "featured_card", "event_board", "popups/item_info", "Common/LineupBuy", "stage_follow_up", "stage_record", "screens/events",
                              "screens/challenges", "battle", "opponents", "records", "event_battle", "common/result", "challenge_list",
                              "challenge_detail", "stage_opponents", "card_album", "item_album", "timed_challenge", "ranking_list",
                              "event_ranking", "reward_list", "battle/hand_card", "battle/play_card",
@@ -546,11 +546,6 @@ TEST(PlayerCards, TheLineupCollectionMaterialAlbumAndCollectableScreensWorkAgain
     {
         const std::string line = ScreensLine(output, std::string("kit area ") + path + ":");
         EXPECT_NE(std::string::npos, line.find(" unset none")) << line;
-    }
-    for (const char* path : {"featured_card", "event_board"})
-    {
-        const std::string line = ScreensLine(output, std::string("kit area ") + path + ":");
-        EXPECT_NE(std::string::npos, line.find(" unset ")) << line;
     }
     // The walk: each of the area's other screens opens from its path against
     // the peer and stays on top, and its screenshot shows its controls and

@@ -600,6 +600,19 @@ public class CardScreensProbe : MonoBehaviour
         return loop.elements.Count + " [" + string.Join(" ", ids.ToArray()) + "]";
     }
 
+    static string SlotStars(LineupCardSlot slot)
+    {
+        if (slot.starPips == null)
+            return "none";
+        if (!slot.starPips.gameObject.activeSelf)
+            return "_";
+        int shown = 0;
+        foreach (GameObject pip in slot.starPips.objects)
+            shown += pip.activeSelf ? 1 : 0;
+        CardFace face = slot.templateId != null ? CardFace.Find(slot.templateId) : null;
+        return shown + "/" + (face != null ? face.stars.ToString() : "?");
+    }
+
     static int Requests(string path) { return HttpRequester.Instance().requestCounter; }
 
     IEnumerator Collection()
@@ -625,6 +638,8 @@ public class CardScreensProbe : MonoBehaviour
         session.items = ownItems;
         screen.FillCards();
         Say("collection first fill: " + Strip(screen.strip) + " panel " + string.Join(",", Array.ConvertAll(screen.cardPanel.Ids(), i => i ?? "_")));
+        // Each filled slot shows as many star pips as its card's template has.
+        Say("collection slot stars: " + string.Join(",", Array.ConvertAll(screen.cardPanel.slots, SlotStars)));
         screen.firstFill = false;
         foreach (int mode in new[] { 3, 4, 9 })
         {
