@@ -21,6 +21,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <vector>
 
@@ -765,4 +766,44 @@ void ExpectEveryStepMet(const std::string& output, const std::string& steps)
         else if (verb == "wait" || verb == "gone" || verb == "seen")
             EXPECT_EQ(0u, line.find("tap " + std::to_string(n) + " " + step + " -> ok ")) << step << ": " << line;
     }
+}
+
+int StandingPixels(const std::vector<uint8_t>& rgba, unsigned width, unsigned height, const ScreenRect& r)
+{
+    std::map<uint32_t, int> counts;
+    std::vector<uint32_t> box;
+    for (int y = std::max(0, r.top); y < std::min<int>(height, r.bottom); ++y)
+        for (int x = std::max(0, r.left); x < std::min<int>(width, r.right); ++x)
+        {
+            const uint8_t* p = &rgba[(size_t(y) * width + x) * 4];
+            box.push_back(uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2]);
+            ++counts[box.back()];
+        }
+    uint32_t common = 0;
+    int most = 0;
+    for (const auto& c : counts)
+        if (c.second > most)
+            most = c.second, common = c.first;
+    int standing = 0;
+    for (uint32_t c : box)
+    {
+        int d = 0;
+        for (int shift : {16, 8, 0})
+            d += std::abs(int((c >> shift) & 255) - int((common >> shift) & 255));
+        standing += d > 150 ? 1 : 0;
+    }
+    return standing;
+}
+
+void ExpectTitleDrawn(const std::string& output, const std::string& probe, const std::string& shot, const std::string& png, const char* title)
+{
+    const std::string where = ProbeLine(output, probe, "rect " + shot + ":title ");
+    if (title != nullptr)
+        EXPECT_NE(std::string::npos, where.find(" [" + std::string(title))) << title << "\n" << where;
+    std::vector<uint8_t> rgba;
+    unsigned width = 0, height = 0;
+    ASSERT_TRUE(ReadPng(png, rgba, width, height)) << png;
+    const ScreenRect box = ProbeRect(output, probe, shot + ":title");
+    ASSERT_GT(box.right - box.left, 4) << where;
+    EXPECT_GT(StandingPixels(rgba, width, height, box), 10) << shot << " " << where;
 }

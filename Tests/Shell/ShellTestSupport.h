@@ -212,6 +212,17 @@ size_t PixelsNear(const std::vector<uint8_t>& rgba, unsigned width, unsigned hei
 double ShareNear(const std::vector<uint8_t>& rgba, unsigned width, unsigned height, const ScreenRect& r, int red,
                  int green, int blue, int tolerance);
 
+// The pixels of the rectangle that stand out from its commonest colour
+// (their channels differ from it by more than 150 in sum): a drawn text has
+// some, a plain fill none.
+int StandingPixels(const std::vector<uint8_t>& rgba, unsigned width, unsigned height, const ScreenRect& r);
+
+// The probe's screen title at a screenshot, from its line "<probe> rect
+// <shot>:title <l t r b> [<text>]": the title reads `title` (unchecked when
+// null) and its text is drawn in the screenshot `png` (more than ten
+// standing pixels in its box).
+void ExpectTitleDrawn(const std::string& output, const std::string& probe, const std::string& shot, const std::string& png, const char* title);
+
 // PixelsNear on the frame of a PNG file; 0 when the file cannot be read.
 size_t PngPixelsNear(const std::string& png, const ScreenRect& r, int red, int green, int blue, int tolerance);
 

@@ -217,6 +217,104 @@ public static class ProbeSteps
         shown(notice);
     }
 
+    // The kit's prefab of a screen path, made under the UI root as the screen
+    // stack makes it but without the stack's opening (the case drives the
+    // screen itself), or null with a log line when the kit has no prefab of
+    // the type there. Its name should end in "Probe", so that a kit walk
+    // retires it.
+    public static T KitScreen<T>(string path, string name) where T : Component
+    {
+        GameObject prefab = Resources.Load((ScreenStack.ScreenFolder + path).ToLowerInvariant()) as GameObject;
+        if (prefab == null || prefab.GetComponent<T>() == null)
+        {
+            Console.WriteLine("ProbeSteps: the kit has no " + typeof(T).Name + " at " + path);
+            return null;
+        }
+        ScreenStack stack = ScreenStack.Instance();
+        GameObject root = (GameObject)KorvaEngine.Object.Instantiate(prefab);
+        root.name = name;
+        root.transform.parent = stack.uiRoot != null ? stack.uiRoot.transform : null;
+        root.transform.localPosition = Vector3.zero;
+        root.transform.localScale = Vector3.one;
+        return root.GetComponent<T>();
+    }
+
+    // The screen's title: its shown label on an object named "Title" (or
+    // its twin, or just below one) nearest the screen's root (a row's own
+    // title lies deeper), else its highest label with a text.
+    public static UITextWidget TitleLabel(GameObject screen)
+    {
+        if (screen == null)
+            return null;
+        UITextWidget best = null;
+        int bestDepth = int.MaxValue;
+        foreach (UITextWidget label in screen.GetComponentsInChildren<UITextWidget>())
+        {
+            if (!label.gameObject.activeInHierarchy || string.IsNullOrEmpty(label.Text))
+                continue;
+            // A keyed label draws through a twin beside it, named after it.
+            Transform named = label.name == "Title" || label.name == "Title" + GameTextLabel.TwinSuffix ? label.transform
+                              : label.transform.parent != null && label.transform.parent.name == "Title" ? label.transform.parent : null;
+            if (named == null)
+                continue;
+            int depth = 0;
+            for (Transform t = named; t != null && t != screen.transform; t = t.parent)
+                ++depth;
+            if (depth < bestDepth)
+            {
+                best = label;
+                bestDepth = depth;
+            }
+        }
+        return best != null ? best : HighestLabel(screen);
+    }
+
+    // The first label of the screen with a text, the highest on the screen.
+    public static UITextWidget HighestLabel(GameObject screen)
+    {
+        if (screen == null)
+            return null;
+        // Of labels at one height the one nearer the middle wins: a title
+        // beside its Back button, whichever of the two the hierarchy lists
+        // first (a keyed label's drawing widget is made at its first frame).
+        UITextWidget best = null;
+        float middle = screen.transform.position.x;
+        foreach (UITextWidget label in screen.GetComponentsInChildren<UITextWidget>())
+            if (label.gameObject.activeInHierarchy && !string.IsNullOrEmpty(label.Text) && label.Text.Trim().Length > 1 &&
+                (best == null || label.transform.position.y > best.transform.position.y ||
+                 (label.transform.position.y == best.transform.position.y &&
+                  Mathf.Abs(label.transform.position.x - middle) < Mathf.Abs(best.transform.position.x - middle))))
+                best = label;
+        return best;
+    }
+
+    // Where a label's laid-out text is drawn on the screen, "left top right
+    // bottom" (top-left origin), or "none".
+    public static string TextBox(UITextWidget label)
+    {
+        Camera camera = UiCamera();
+        if (label == null || camera == null)
+            return "none";
+        float left = float.MaxValue, right = float.MinValue, top = float.MaxValue, bottom = float.MinValue;
+        foreach (Vector3 corner in UILayoutMath.WorldCorners(label))
+        {
+            Vector3 p = camera.WorldToScreenPoint(corner);
+            left = Mathf.Min(left, p.x);
+            right = Mathf.Max(right, p.x);
+            top = Mathf.Min(top, Screen.height - p.y);
+            bottom = Mathf.Max(bottom, Screen.height - p.y);
+        }
+        return N(left) + " " + N(top) + " " + N(right) + " " + N(bottom);
+    }
+
+    // "rect <shot>:title <l t r b> [<text>]": where the screen's title is
+    // drawn and its text, for the screenshot of that name.
+    public static string TitleLine(string shot, GameObject screen)
+    {
+        UITextWidget title = TitleLabel(screen);
+        return "rect " + shot + ":title " + TextBox(title) + " [" + (title != null ? title.Text.Replace("\n", "|") : "") + "]";
+    }
+
     public static Camera UiCamera()
     {
         ScreenStack stack = ScreenStack.Instance();
