@@ -109,6 +109,30 @@ void ExpectEveryTapTaken(const std::string& output, const WalkTap* taps, int cou
     }
 }
 
+// Every step's screenshot, and on each screen with a title its title's text
+// drawn in the shot (standing out from its band), as the walk read it back.
+void ExpectEveryShotShowsItsTitle(const std::string& output, const std::string& bundle, const WalkTap* taps, int count)
+{
+    for (int i = 0; i < count; ++i)
+    {
+        const std::string step = taps[i].step;
+        std::vector<uint8_t> rgba;
+        unsigned width = 0, height = 0;
+        if (!ReadPng(bundle + "/home/Documents/" + step + ".png", rgba, width, height))
+        {
+            ADD_FAILURE() << "no screenshot " << step;
+            continue;
+        }
+        const std::string after = ProbeLine(output, "AreaWalk", "after " + step + " top ");
+        const size_t open = after.find(" title [");
+        const std::string title = open == std::string::npos ? "" : after.substr(open + 8, after.find("] front", open) - open - 8);
+        if (title.empty() || title == "(none)")
+            continue;
+        const ScreenRect box = ProbeRect(output, "AreaWalk", step + "_title");
+        EXPECT_GT(StandingPixels(rgba, width, height, box), 10) << step << " [" << title << "] " << ProbeLine(output, "AreaWalk", "rect " + step + "_title");
+    }
+}
+
 // The world's kept campaign of its one player, changed between two runs:
 // the first stage's first step won, and the python lines of `more` on
 // `campaign.player(None)`.
@@ -636,8 +660,7 @@ TEST(PlayerBattle, TheCardBattleAndCampaignScreensOpenByTapsFromHomeInThePlayabl
     // their bands.
     std::vector<uint8_t> rgba;
     unsigned width = 0, height = 0;
-    for (int i = 0; i < count; ++i)
-        EXPECT_TRUE(ReadPng(bundle + "/home/Documents/" + taps[i].step + ".png", rgba, width, height)) << taps[i].step;
+    ExpectEveryShotShowsItsTitle(output, bundle, taps, count);
     // The chapter's banner over the map and the stage's picture in its
     // popup, from the campaign's atlas.
     ASSERT_TRUE(ReadPng(bundle + "/home/Documents/campaign.png", rgba, width, height));
@@ -762,8 +785,7 @@ TEST(PlayerBattle, TheExtrasMenusTimedChallengeEventEntryAndMazeOpenByTapsFromHo
     // revealed cells and its marker.
     std::vector<uint8_t> rgba;
     unsigned width = 0, height = 0;
-    for (int i = 0; i < count; ++i)
-        EXPECT_TRUE(ReadPng(bundle + "/home/Documents/" + taps[i].step + ".png", rgba, width, height)) << taps[i].step;
+    ExpectEveryShotShowsItsTitle(output, bundle, taps, count);
     const auto probe = [&](const char* step, const ScreenRect& rect, int red, int green, int blue, size_t least) {
         ASSERT_TRUE(ReadPng(bundle + "/home/Documents/" + std::string(step) + ".png", rgba, width, height)) << step;
         EXPECT_GT(PixelsNear(rgba, width, height, rect, red, green, blue, 30), least) << step;
@@ -867,8 +889,7 @@ TEST(PlayerBattle, TheAlbumsTheMaterialsAndTheRankingListOpenByTapsFromHomeInThe
     // ranking's title on its band and its first row, selected.
     std::vector<uint8_t> rgba;
     unsigned width = 0, height = 0;
-    for (int i = 0; i < count; ++i)
-        EXPECT_TRUE(ReadPng(bundle + "/home/Documents/" + taps[i].step + ".png", rgba, width, height)) << taps[i].step;
+    ExpectEveryShotShowsItsTitle(output, bundle, taps, count);
     const auto probe = [&](const char* step, const ScreenRect& rect, int red, int green, int blue, long least, long most) {
         ASSERT_TRUE(ReadPng(bundle + "/home/Documents/" + std::string(step) + ".png", rgba, width, height)) << step;
         const long found = long(PixelsNear(rgba, width, height, rect, red, green, blue, 30));
@@ -1001,8 +1022,7 @@ TEST(PlayerBattle, TheEventBattleItsFightAndItsRankingOpenByTapsFromHomeForAPlay
     // its light panel, the ranking's row.
     std::vector<uint8_t> rgba;
     unsigned width = 0, height = 0;
-    for (int i = 0; i < count; ++i)
-        EXPECT_TRUE(ReadPng(bundle + "/home/Documents/" + taps[i].step + ".png", rgba, width, height)) << taps[i].step;
+    ExpectEveryShotShowsItsTitle(output, bundle, taps, count);
     ASSERT_TRUE(ReadPng(bundle + "/home/Documents/event_open.png", rgba, width, height));
     EXPECT_GT(PixelsNear(rgba, width, height, ProbeRect(output, "AreaWalk", "event_open_title"), 255, 255, 255, 40), 40u) << line("rect event_open");
     EXPECT_GT(PixelsNear(rgba, width, height, ScreenRect{0, 170, 230, 190}, 230, 80, 60, 40), 4000u) << "the progress bar";

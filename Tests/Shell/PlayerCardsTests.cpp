@@ -548,27 +548,42 @@ TEST(PlayerCards, TheLineupCollectionMaterialAlbumAndCollectableScreensWorkAgain
         EXPECT_NE(std::string::npos, line.find(" unset none")) << line;
     }
     // The walk: each of the area's other screens opens from its path against
-    // the peer and stays on top, and its screenshot shows its controls and
-    // texts (light pixels over the screen's dark backdrop).
-    for (const char* path : {"collection", "featured_card", "stage_opponents", "challenge_list", "challenge_detail", "opponents", "records",
-                             "timed_challenge", "event_ranking", "event_battle", "stage_follow_up", "stage_record", "screens/events",
-                             "screens/challenges", "battle"})
+    // the peer and stays on top; its title reads back and is drawn in its
+    // screenshot, and it shows a text of its own or the peer's.
+    struct WalkShot
     {
-        const std::string line = ScreensLine(output, std::string("walk ") + path + " top");
-        EXPECT_EQ(std::string::npos, line.find(" top none")) << path << ": " << line;
-        std::string shot = std::string("walk_") + path;
+        const char* path;
+        const char* title;
+        const char* content;
+    };
+    // (A screen without a title label has its highest label checked as
+    // drawn.)
+    const WalkShot walk[] = {
+        {"collection", nullptr, "[Cost][Limit][Save]"},
+        {"featured_card", "Card info", "[Card info][OK]"},
+        {"stage_opponents", nullptr, "[Back]"},
+        {"challenge_list", nullptr, "[Speed up][Fight][Back][00:02:00]"},
+        {"challenge_detail", nullptr, "[Fight][Refresh][Reset]"},
+        {"opponents", "Opponents", "[Bo][Lv.10][75%][4][100][Cy][Lv.11]"},
+        {"records", "Battle records", "[12/11/2026 14:40:00][Bo][Lv.20][-3]"},
+        {"timed_challenge", "Timed challenge", "[Eve][Lv.30][100%][4][5][Fay][Lv.31]"},
+        {"event_ranking", "Event ranking", "[Top][My rank][Rewards]"},
+        {"event_battle", "Event battle", "[700/1000][12]"},
+        {"stage_follow_up", "Opponents", "[Bo][Lv.10][75%]"},
+        {"stage_record", "Battle records", "[Cy][Lv.21][±0]"},
+        {"screens/events", "Event battle", "[700/1000][12]"},
+        {"screens/challenges", nullptr, "[Speed up][Fight]"},
+        {"battle", nullptr, "[Confirm][Auto]"},
+    };
+    for (const WalkShot& step : walk)
+    {
+        const std::string line = ScreensLine(output, std::string("walk ") + step.path + " top");
+        EXPECT_EQ(std::string::npos, line.find(" top none")) << step.path << ": " << line;
+        std::string shot = std::string("walk_") + step.path;
         std::replace(shot.begin(), shot.end(), '/', '_');
-        std::vector<uint8_t> rgba;
-        unsigned width = 0, height = 0;
-        if (!ReadPng(bundle + "/home/Documents/" + shot + ".png", rgba, width, height))
-        {
-            ADD_FAILURE() << "no screenshot " << shot;
-            continue;
-        }
-        size_t light = 0;
-        for (size_t i = 0; i + 3 < rgba.size(); i += 4)
-            light += std::max({rgba[i], rgba[i + 1], rgba[i + 2]}) > 150;
-        EXPECT_GT(light, 1500u) << shot << ": " << line;
+        const std::string shown = ScreensLine(output, "shown " + shot + " ");
+        EXPECT_NE(std::string::npos, shown.find(step.content)) << step.content << "\n" << shown;
+        ExpectTitleDrawn(output, "CardScreensProbe", shot, bundle + "/home/Documents/" + shot + ".png", step.title);
     }
     // Each effect's sound is a clip of the kit.
     for (const char* sound : {"hit", "hit_magic", "damage", "heal", "gauge_up", "mark", "glow", "gear"})

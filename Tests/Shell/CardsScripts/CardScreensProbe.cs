@@ -221,6 +221,18 @@ public class CardScreensProbe : MonoBehaviour
         return true;
     }
 
+    // The texts the screen's shown labels show, each in brackets (line
+    // breaks as "|").
+    static string ShownTexts(GameObject root)
+    {
+        StringBuilder texts = new StringBuilder();
+        if (root != null)
+            foreach (UITextWidget label in root.GetComponentsInChildren<UITextWidget>())
+                if (label.gameObject.activeInHierarchy && !string.IsNullOrEmpty(label.Text))
+                    texts.Append("[").Append(label.Text.Replace("\n", "|")).Append("]");
+        return texts.ToString();
+    }
+
     IEnumerator KitWalk()
     {
         ScreenStack stack = ScreenStack.Instance();
@@ -241,7 +253,13 @@ public class CardScreensProbe : MonoBehaviour
                 stack.ShowTopOnly(top);
             yield return StartCoroutine(Frames(10));
             Say("walk " + path + " top " + (top != null && top != below ? top.name : "none") + " rows " + (top != null && RowsBuilt(top)));
-            Application.CaptureScreenshot("walk_" + path.Replace('/', '_') + ".png");
+            string shot = "walk_" + path.Replace('/', '_');
+            GameObject shown = top != null && top != below ? top : null;
+            // What the shot shows, read back from the screen's labels, and
+            // where its title is drawn.
+            Say("shown " + shot + " " + ShownTexts(shown));
+            Say(ProbeSteps.TitleLine(shot, shown));
+            Application.CaptureScreenshot(shot + ".png");
             yield return StartCoroutine(Frames(2));
             if (top != null && top != below)
             {
