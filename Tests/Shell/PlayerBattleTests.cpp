@@ -626,6 +626,8 @@ TEST(PlayerBattle, TheCardBattleAndCampaignScreensOpenByTapsFromHomeInThePlayabl
     EXPECT_EQ(std::string::npos, line("shows edit_cards ").find("collection items 0")) << line("shows edit_cards ");
     // The kit's card table names its cards as a player reads them.
     EXPECT_NE(std::string::npos, line("shows detail ").find("detail name [Dawn Cleric]")) << line("shows detail ");
+    // Its skill lists and copy limit: both of its skills' rows and the limit line.
+    EXPECT_NE(std::string::npos, line("shows detail ").find("skill rows 2 limit on [Copy limit: 2]")) << line("shows detail ");
     EXPECT_NE(std::string::npos, line("shows battle ").find("opponents 3")) << line("shows battle ");
     EXPECT_NE(std::string::npos, line("shows campaign ").find("map stages 4 stars [0 / 9]")) << line("shows campaign ");
     EXPECT_NE(std::string::npos, line("shows dialogue_ok ").find("stage popup")) << line("shows dialogue_ok ");
