@@ -595,11 +595,11 @@ TEST(PlayerCards, TheLineupCollectionMaterialAlbumAndCollectableScreensWorkAgain
         EXPECT_GT(CardsCount(rgba, width, height, CardsRect{60, 400, 580, 560}, 230, 225, 210), 500u) << "the result frame";
     }
     // The kit's lineup screen: the filled card slot green with its card's
-    // type icon, the open ones grey without one, the gear item's picture
-    // over its slot, the player bar's band below the gear; the name dialog's panel
-    // over the screen; the option menu over the collection screen; the
-    // list's first entry with the active mark, the
-    // second without, the buy entry's marker; in both albums the owned
+    // type icon, picture and stars, the open ones grey without them, the
+    // gear item's picture and stars over its slot, the player bar's band
+    // below the gear; the name dialog's panel over the screen; the option
+    // menu over the collection screen; the list's first entry with the
+    // active mark, the second without, the buy entry's marker; in both albums the owned
     // cell shows its picture, the locked one its kind's placeholder.
     {
         std::vector<uint8_t> rgba;
@@ -616,12 +616,19 @@ TEST(PlayerCards, TheLineupCollectionMaterialAlbumAndCollectableScreensWorkAgain
         EXPECT_GT(CardsCount(rgba, width, height, CardsRect{390, 893, 510, 923}, 220, 60, 60), 2500u) << "the slot detail's remove button";
         EXPECT_GT(CardsCount(rgba, width, height, CardsRect{250, 450, 390, 540}, 24, 32, 64), 9000u) << "the slot detail's fill";
         ASSERT_TRUE(ReadPng(bundle + "/home/Documents/lineup.png", rgba, width, height));
-        EXPECT_GT(CardsCount(rgba, width, height, CardsRect{35, 200, 105, 260}, 40, 230, 60), 2500u) << "the filled card slot";
+        // The filled slot: its band above the card's picture, the picture
+        // (the probe's white one) and the card's three stars, no fourth.
+        EXPECT_GT(CardsCount(rgba, width, height, CardsRect{30, 172, 110, 194}, 40, 230, 60), 1000u) << "the filled card slot";
+        EXPECT_GT(CardsCount(rgba, width, height, CardsRect{35, 205, 105, 245}, 255, 255, 255), 2000u) << "the filled card slot's picture";
+        EXPECT_GT(CardsCount(rgba, width, height, CardsRect{36, 248, 76, 260}, 255, 210, 0), 60u) << "the filled card slot's stars";
+        EXPECT_LT(CardsCount(rgba, width, height, CardsRect{78, 248, 90, 260}, 255, 210, 0), 10u) << "no fourth star";
+        EXPECT_LT(CardsCount(rgba, width, height, CardsRect{136, 248, 176, 260}, 255, 210, 0), 10u) << "no stars on an open slot";
         EXPECT_GT(CardsCount(rgba, width, height, CardsRect{62, 200, 78, 216}, 220, 70, 40), 150u) << "the filled card slot's type icon";
         EXPECT_LT(CardsCount(rgba, width, height, CardsRect{162, 200, 178, 216}, 220, 70, 40), 20u) << "no type icon on an open slot";
         EXPECT_GT(CardsCount(rgba, width, height, CardsRect{400, 540, 620, 590}, 230, 225, 210), 9000u) << "the player bar's band";
         EXPECT_GT(CardsCount(rgba, width, height, CardsRect{135, 190, 205, 270}, 90, 90, 90), 4000u) << "an open card slot";
         EXPECT_GT(CardsCount(rgba, width, height, CardsRect{140, 390, 200, 450}, 255, 255, 255), 3000u) << "the filled gear slot's picture";
+        EXPECT_GT(CardsCount(rgba, width, height, CardsRect{130, 450, 190, 462}, 255, 210, 0), 80u) << "the filled gear slot's stars";
         EXPECT_GT(CardsCount(rgba, width, height, CardsRect{240, 390, 300, 450}, 90, 90, 90), 3000u) << "an open gear slot";
         ASSERT_TRUE(ReadPng(bundle + "/home/Documents/lineup_name.png", rgba, width, height));
         EXPECT_GT(CardsCount(rgba, width, height, CardsRect{110, 330, 530, 350}, 150, 60, 150), 6000u) << "the name dialog";
