@@ -513,6 +513,7 @@ TEST(PlayerCards, TheLineupCollectionMaterialAlbumAndCollectableScreensWorkAgain
         {"kit collection back:", "kit collection back: left True top lineup True"},
         {"kit lineup list:", "kit lineup list: 01:lineup_entry_1/active 02:lineup_entry_2 03:lineup_entry_3 04:lineup_entry_4 05:lineup_entry_x5 "
                              "06:lineup_entry_x6 07:-/note/buy"},
+        {"kit lineup list area:", "kit lineup list area: scrolls True"},
         {"kit lineup list pick:", "kit lineup list pick: chosen 8 collection True browse False key 8"},
         {"kit card album:", "kit card album: 1_3_0000000011:owned 11 3_2_0000000014:album_lock_earth"},
         {"kit card album kind 1", "kit card album kind 1 pressed: hidden True cells 1_3_0000000011(hidden):owned 11 3_2_0000000014:album_lock_earth"},
@@ -599,7 +600,8 @@ TEST(PlayerCards, TheLineupCollectionMaterialAlbumAndCollectableScreensWorkAgain
     // gear item's picture and stars over its slot, the player bar's band
     // below the gear; the name dialog's panel over the screen; the option
     // menu over the collection screen; the list's first entry with the
-    // active mark, the second without, the buy entry's marker; in both albums the owned
+    // active mark, the second without, the entries clipped above the player
+    // bar and the buy entry's marker at the list's end; in both albums the owned
     // cell shows its picture, the locked one its kind's placeholder.
     {
         std::vector<uint8_t> rgba;
@@ -639,7 +641,11 @@ TEST(PlayerCards, TheLineupCollectionMaterialAlbumAndCollectableScreensWorkAgain
         EXPECT_GT(CardsCount(rgba, width, height, CardsRect{150, 110, 450, 190}, 60, 140, 200), 15000u) << "the first entry";
         EXPECT_GT(CardsCount(rgba, width, height, CardsRect{515, 130, 555, 170}, 40, 230, 60), 1000u) << "the active mark";
         EXPECT_LT(CardsCount(rgba, width, height, CardsRect{515, 230, 555, 270}, 40, 230, 60), 20u) << "no mark on the second entry";
-        EXPECT_GT(CardsCount(rgba, width, height, CardsRect{462, 732, 498, 768}, 250, 220, 60), 1000u) << "the buy marker";
+        // The entries end above the player bar; the rest scroll into view.
+        EXPECT_GT(CardsCount(rgba, width, height, CardsRect{400, 660, 620, 700}, 230, 225, 210), 7000u) << "the player bar's band";
+        ASSERT_TRUE(ReadPng(bundle + "/home/Documents/lineup_list_end.png", rgba, width, height));
+        EXPECT_GT(CardsCount(rgba, width, height, CardsRect{462, 587, 498, 623}, 250, 220, 60), 1000u) << "the buy marker at the list's end";
+        EXPECT_GT(CardsCount(rgba, width, height, CardsRect{400, 660, 620, 700}, 230, 225, 210), 7000u) << "the player bar's band at the list's end";
         ASSERT_TRUE(ReadPng(bundle + "/home/Documents/card_album.png", rgba, width, height));
         EXPECT_GT(CardsCount(rgba, width, height, CardsRect{50, 130, 140, 230}, 255, 255, 255), 7000u) << "the owned cell's picture";
         EXPECT_GT(CardsCount(rgba, width, height, CardsRect{200, 130, 290, 230}, 130, 100, 50), 7000u) << "the locked cell";
