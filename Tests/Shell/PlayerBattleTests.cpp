@@ -646,6 +646,9 @@ TEST(PlayerBattle, TheCardBattleAndCampaignScreensOpenByTapsFromHomeInThePlayabl
     EXPECT_GT(PixelsNear(rgba, width, height, ScreenRect{180, 45, 460, 75}, 150, 60, 40, 30), 4000u) << "banner";
     ASSERT_TRUE(ReadPng(bundle + "/home/Documents/dialogue_ok.png", rgba, width, height));
     EXPECT_GT(PixelsNear(rgba, width, height, ScreenRect{270, 230, 370, 290}, 200, 120, 60, 30), 2000u) << "stage picture";
+    // The popup is drawn over the map: its Fight button's top left, where
+    // the map's first stage button lies under it, is the button's colour.
+    EXPECT_GT(PixelsNear(rgba, width, height, ScreenRect{110, 614, 190, 630}, 240, 170, 40, 30), 1000u) << "the popup's Fight button";
     for (const char* step : {"cards", "battle"})
     {
         ASSERT_TRUE(ReadPng(bundle + "/home/Documents/" + std::string(step) + ".png", rgba, width, height)) << step;
