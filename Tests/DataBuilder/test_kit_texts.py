@@ -302,6 +302,14 @@ class KitTables(unittest.TestCase):
         self.assertEqual([], lost)
 
 
+def card_skills(card, registry):
+    """The skill ids of a card's three skill lists (each joined by
+    underscores, the empty text for none), as the game reads them."""
+    member = registry["CardTemplate"]
+    return [skill for name in ("M10", "M11", "M14")
+            for skill in str(card.get(member[name], "")).split("_") if skill]
+
+
 def skill_key_gaps(cards, skills, locales, registry):
     """What a card's skills lack: a skill the skill table has no row for, or
     a name or description key of its row that a locale has no text for."""
@@ -310,7 +318,7 @@ def skill_key_gaps(cards, skills, locales, registry):
     by_key = {str(row.get(member["Key"])): row for row in skills[rows]}
     gaps = []
     for card in cards[rows]:
-        for skill in card.get("skills", []):
+        for skill in card_skills(card, registry):
             row = by_key.get(str(skill))
             if row is None:
                 gaps.append("card %s: skill %s has no row" % (card.get("key"), skill))
@@ -336,13 +344,14 @@ class KitSkills(unittest.TestCase):
             cls.skills = json.load(f)
 
     def test_every_skill_of_the_kits_cards_has_a_name_and_a_description_in_every_locale(self):
-        self.assertTrue(any(card.get("skills") for card in self.cards["rows"]))
+        self.assertTrue(all(card_skills(card, self.registry) for card in self.cards["rows"]))
         self.assertEqual([], skill_key_gaps(self.cards, self.skills, self.locales, self.registry))
 
     def test_a_skill_key_without_a_text_or_a_skill_without_a_row_is_found(self):
         rows = self.registry["DataTables"]["AnswerRows"]
         member = self.registry["SkillTemplate"]
-        cards = {rows: [{"key": "1", "skills": ["1", "2"]}]}
+        card = self.registry["CardTemplate"]
+        cards = {rows: [{"key": "1", card["M10"]: "1", card["M11"]: "", card["M14"]: "2"}]}
         skills = {rows: [{member["Key"]: "1", member["M02"]: "skill.unknown", member["M11"]: "skill.0.text"}]}
         self.assertEqual(["card 1: skill 1: %s 'skill.unknown' has no text in %s" % (member["M02"], locale) for locale in sorted(LOCALES)] +
                          ["card 1: skill 2 has no row"], skill_key_gaps(cards, skills, self.locales, self.registry))

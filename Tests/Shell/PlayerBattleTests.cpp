@@ -650,6 +650,8 @@ TEST(PlayerBattle, TheCardBattleAndCampaignScreensOpenByTapsFromHomeInThePlayabl
     EXPECT_EQ(std::string::npos, line("shows edit_cards ").find("collection items 0")) << line("shows edit_cards ");
     // The kit's card table names its cards as a player reads them.
     EXPECT_NE(std::string::npos, line("shows detail ").find("detail name [Dawn Cleric]")) << line("shows detail ");
+    // Its skill lists and copy limit: both of its skills' rows and the limit line.
+    EXPECT_NE(std::string::npos, line("shows detail ").find("skill rows 2 limit on [Copy limit: 2]")) << line("shows detail ");
     EXPECT_NE(std::string::npos, line("shows battle ").find("opponents 3")) << line("shows battle ");
     EXPECT_NE(std::string::npos, line("shows campaign ").find("map stages 4 stars [0 / 9]")) << line("shows campaign ");
     EXPECT_NE(std::string::npos, line("shows dialogue_ok ").find("stage popup")) << line("shows dialogue_ok ");
@@ -667,6 +669,9 @@ TEST(PlayerBattle, TheCardBattleAndCampaignScreensOpenByTapsFromHomeInThePlayabl
     EXPECT_GT(PixelsNear(rgba, width, height, ScreenRect{180, 45, 460, 75}, 150, 60, 40, 30), 4000u) << "banner";
     ASSERT_TRUE(ReadPng(bundle + "/home/Documents/dialogue_ok.png", rgba, width, height));
     EXPECT_GT(PixelsNear(rgba, width, height, ScreenRect{270, 230, 370, 290}, 200, 120, 60, 30), 2000u) << "stage picture";
+    // The popup is drawn over the map: its Fight button's top left, where
+    // the map's first stage button lies under it, is the button's colour.
+    EXPECT_GT(PixelsNear(rgba, width, height, ScreenRect{110, 614, 190, 630}, 240, 170, 40, 30), 1000u) << "the popup's Fight button";
     for (const char* step : {"cards", "battle"})
     {
         ASSERT_TRUE(ReadPng(bundle + "/home/Documents/" + std::string(step) + ".png", rgba, width, height)) << step;

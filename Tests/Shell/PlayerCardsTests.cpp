@@ -514,6 +514,7 @@ TEST(PlayerCards, TheLineupCollectionMaterialAlbumAndCollectableScreensWorkAgain
         {"kit collection back:", "kit collection back: left True top lineup True"},
         {"kit lineup list:", "kit lineup list: 01:lineup_entry_1/active 02:lineup_entry_2 03:lineup_entry_3 04:lineup_entry_4 05:lineup_entry_x5 "
                              "06:lineup_entry_x6 07:-/note/buy"},
+        {"kit lineup list area:", "kit lineup list area: scrolls True"},
         {"kit lineup list pick:", "kit lineup list pick: chosen 8 collection True browse False key 8"},
         {"kit card album:", "kit card album: 1_3_0000000011:owned 11 3_2_0000000014:album_lock_earth"},
         {"kit card album kind 1", "kit card album kind 1 pressed: hidden True cells 1_3_0000000011(hidden):owned 11 3_2_0000000014:album_lock_earth"},
@@ -605,11 +606,12 @@ TEST(PlayerCards, TheLineupCollectionMaterialAlbumAndCollectableScreensWorkAgain
         EXPECT_GT(CardsCount(rgba, width, height, CardsRect{60, 400, 580, 560}, 230, 225, 210), 500u) << "the result frame";
     }
     // The kit's lineup screen: the filled card slot green with its card's
-    // type icon, the open ones grey without one, the gear item's picture
-    // over its slot, the player bar's band below the gear; the name dialog's panel
-    // over the screen; the option menu over the collection screen; the
-    // list's first entry with the active mark, the
-    // second without, the buy entry's marker; in both albums the owned
+    // type icon, picture and stars, the open ones grey without them, the
+    // gear item's picture and stars over its slot, the player bar's band
+    // below the gear; the name dialog's panel over the screen; the option
+    // menu over the collection screen; the list's first entry with the
+    // active mark, the second without, the entries clipped above the player
+    // bar and the buy entry's marker at the list's end; in both albums the owned
     // cell shows its picture, the locked one its kind's placeholder.
     {
         std::vector<uint8_t> rgba;
@@ -626,12 +628,19 @@ TEST(PlayerCards, TheLineupCollectionMaterialAlbumAndCollectableScreensWorkAgain
         EXPECT_GT(CardsCount(rgba, width, height, CardsRect{390, 893, 510, 923}, 220, 60, 60), 2500u) << "the slot detail's remove button";
         EXPECT_GT(CardsCount(rgba, width, height, CardsRect{250, 450, 390, 540}, 24, 32, 64), 9000u) << "the slot detail's fill";
         ASSERT_TRUE(ReadPng(bundle + "/home/Documents/lineup.png", rgba, width, height));
-        EXPECT_GT(CardsCount(rgba, width, height, CardsRect{35, 200, 105, 260}, 40, 230, 60), 2500u) << "the filled card slot";
+        // The filled slot: its band above the card's picture, the picture
+        // (the probe's white one) and the card's three stars, no fourth.
+        EXPECT_GT(CardsCount(rgba, width, height, CardsRect{30, 172, 110, 194}, 40, 230, 60), 1000u) << "the filled card slot";
+        EXPECT_GT(CardsCount(rgba, width, height, CardsRect{35, 205, 105, 245}, 255, 255, 255), 2000u) << "the filled card slot's picture";
+        EXPECT_GT(CardsCount(rgba, width, height, CardsRect{36, 248, 76, 260}, 255, 210, 0), 60u) << "the filled card slot's stars";
+        EXPECT_LT(CardsCount(rgba, width, height, CardsRect{78, 248, 90, 260}, 255, 210, 0), 10u) << "no fourth star";
+        EXPECT_LT(CardsCount(rgba, width, height, CardsRect{136, 248, 176, 260}, 255, 210, 0), 10u) << "no stars on an open slot";
         EXPECT_GT(CardsCount(rgba, width, height, CardsRect{62, 200, 78, 216}, 220, 70, 40), 150u) << "the filled card slot's type icon";
         EXPECT_LT(CardsCount(rgba, width, height, CardsRect{162, 200, 178, 216}, 220, 70, 40), 20u) << "no type icon on an open slot";
         EXPECT_GT(CardsCount(rgba, width, height, CardsRect{400, 540, 620, 590}, 230, 225, 210), 9000u) << "the player bar's band";
         EXPECT_GT(CardsCount(rgba, width, height, CardsRect{135, 190, 205, 270}, 90, 90, 90), 4000u) << "an open card slot";
         EXPECT_GT(CardsCount(rgba, width, height, CardsRect{140, 390, 200, 450}, 255, 255, 255), 3000u) << "the filled gear slot's picture";
+        EXPECT_GT(CardsCount(rgba, width, height, CardsRect{130, 450, 190, 462}, 255, 210, 0), 80u) << "the filled gear slot's stars";
         EXPECT_GT(CardsCount(rgba, width, height, CardsRect{240, 390, 300, 450}, 90, 90, 90), 3000u) << "an open gear slot";
         ASSERT_TRUE(ReadPng(bundle + "/home/Documents/lineup_name.png", rgba, width, height));
         EXPECT_GT(CardsCount(rgba, width, height, CardsRect{110, 330, 530, 350}, 150, 60, 150), 6000u) << "the name dialog";
@@ -648,7 +657,11 @@ TEST(PlayerCards, TheLineupCollectionMaterialAlbumAndCollectableScreensWorkAgain
             EXPECT_GT(CardsCount(rgba, width, height, CardsRect{88, 128 + 100 * i, 128, 172 + 100 * i}, 240, 240, 240), 400u) << "entry " << i + 1 << "'s square";
         }
         EXPECT_LT(CardsCount(rgba, width, height, CardsRect{515, 230, 555, 270}, 40, 230, 60), 20u) << "no mark on the second entry";
-        EXPECT_GT(CardsCount(rgba, width, height, CardsRect{462, 732, 498, 768}, 250, 220, 60), 1000u) << "the buy marker";
+        // The entries end above the player bar; the rest scroll into view.
+        EXPECT_GT(CardsCount(rgba, width, height, CardsRect{400, 660, 620, 700}, 230, 225, 210), 7000u) << "the player bar's band";
+        ASSERT_TRUE(ReadPng(bundle + "/home/Documents/lineup_list_end.png", rgba, width, height));
+        EXPECT_GT(CardsCount(rgba, width, height, CardsRect{462, 587, 498, 623}, 250, 220, 60), 1000u) << "the buy marker at the list's end";
+        EXPECT_GT(CardsCount(rgba, width, height, CardsRect{400, 660, 620, 700}, 230, 225, 210), 7000u) << "the player bar's band at the list's end";
         ASSERT_TRUE(ReadPng(bundle + "/home/Documents/card_album.png", rgba, width, height));
         EXPECT_GT(CardsCount(rgba, width, height, CardsRect{50, 130, 140, 230}, 255, 255, 255), 7000u) << "the owned cell's picture";
         EXPECT_GT(CardsCount(rgba, width, height, CardsRect{200, 130, 290, 230}, 130, 100, 50), 7000u) << "the locked cell";

@@ -286,7 +286,13 @@ public class AreaWalkProbe : MonoBehaviour
             parts.Add("collection items " + CountActive<CardView>(top.GetComponent<CollectionScreen>().strip.gameObject));
         ItemInfoPopup detail = Find<ItemInfoPopup>();
         if (detail != null)
+        {
             parts.Add("detail name [" + detail.cardPanel.nameLabel.Text + "]");
+            // The skill rows and the copy limit line the card's template gives.
+            CardInfoPanel panel = detail.cardPanel;
+            parts.Add("skill rows " + panel.skillRowCount + " limit " + Shown(panel.copyLimitObject != null ? panel.copyLimitObject.gameObject : null) +
+                      " [" + (panel.copyLimitLabel != null ? panel.copyLimitLabel.Text : "") + "]");
+        }
         if (top != null && top.GetComponent<OpponentListScreen>() != null)
             parts.Add("opponents " + CountActive<OpponentListItem>(top));
         if (top != null && top.GetComponent<StageOpponentListScreen>() != null)

@@ -1096,6 +1096,19 @@ public class CardScreensProbe : MonoBehaviour
         Say("kit lineup list: " + Entries(list));
         Application.CaptureScreenshot("lineup_list.png");
         yield return null;
+        // The list scrolls in its clipped area: at its end the last (buy)
+        // entry shows above the player bar.
+        UIScrollArea listArea = list.holderParent != null ? list.holderParent.GetComponent<UIScrollArea>() : null;
+        Say("kit lineup list area: " + (listArea != null ? "scrolls " + listArea.OverflowsY() : "none"));
+        if (listArea != null)
+            listArea.ApplyScrollFractions(0f, 1f, false);
+        yield return null;
+        yield return null;
+        Application.CaptureScreenshot("lineup_list_end.png");
+        yield return null;
+        if (listArea != null)
+            listArea.ApplyScrollFractions(0f, 0f, false);
+        yield return null;
         // The second entry's pick button chooses its lineup; the edit button
         // then opens the collection screen on it.
         CardPickGuard.Instance().selectedLineupKey = ProtocolNames.Codes.NoneMarker;

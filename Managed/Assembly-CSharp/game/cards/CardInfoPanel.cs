@@ -59,6 +59,9 @@ public class CardInfoPanel : MonoBehaviour
     public int skillRowCount;
     // The card table key of the card shown, or none.
     public string shownKey;
+    // Whether the full display (with the evolution and extra-count lines)
+    // has filled the panel.
+    bool fullShown;
 
     public const int DecoratedLevel = 15;
 
@@ -68,14 +71,22 @@ public class CardInfoPanel : MonoBehaviour
     {
         if (titleLabel != null)
             titleLabel.SetTextKey(ProtocolNames.Cards.DetailTitleKey);
-        ViewParts.Show(evolutionMark, false);
-        ViewParts.Show(evolutionLabel, false);
         ViewParts.Show(maxLevelMark1, false);
         ViewParts.Show(maxLevelMark2, false);
         ViewParts.Show(maxLevelMark3, false);
         ViewParts.Show(maxLevelMark4, false);
-        ViewParts.Show(extraCountLabel, false);
-        ViewParts.Show(copyLimitObject, false);
+        // A popup fills its panel as it opens, before the start step: the
+        // lines that display set (the copy limit by every display, the
+        // evolution and extra-count lines by the full one) stay as it left
+        // them instead of being hidden again.
+        if (!fullShown)
+        {
+            ViewParts.Show(evolutionMark, false);
+            ViewParts.Show(evolutionLabel, false);
+            ViewParts.Show(extraCountLabel, false);
+        }
+        if (shownKey == null)
+            ViewParts.Show(copyLimitObject, false);
     }
 
     public void ShowCard(string id, int level, int exp)
@@ -89,6 +100,7 @@ public class CardInfoPanel : MonoBehaviour
         CardFace face = ShowBase(id, level, exp, extraSkill, true);
         if (face == null)
             return;
+        fullShown = true;
         ViewParts.Show(evolutionMark, false);
         ViewParts.Show(evolutionLabel, false);
         ViewParts.Show(extraCountLabel, false);
