@@ -1136,7 +1136,7 @@ TEST(PlayerShops, TheAreasScreensAreReachedByTapsFromHomeAndShowTheWorldsContent
         "tap Shop", "wait GoodsShopScreen", "shot area_goods", "tap Linked", "wait TopUpScreen", "seen 10 gems", "shot area_recharge", "tap Close",
         "wait GoodsShopScreen", "tap Close", "wait HomeScreen",
         "tap Hub", "wait MenuHubScreen", "tap ScreenB", "wait CardShopScreen", "shot area_card_shop", "rect Entries/Picture", "rect Featured/Picture", "rect Entries/Icon", "text Entries", "tap Help", "wait CardShopHelpScreen",
-        "shot area_card_help", "tap Close", "wait CardShopScreen", "tap Draw", "wait RewardCollectScreen", "shot area_collect", "tap Draw",
+        "shot area_card_help", "tap Close", "wait CardShopScreen", "tap Draw", "wait RewardCollectScreen", "shot area_collect", "tap Draw", "seen Gems",
         "shot area_collect_drawn", "tap Shop", "seen Buy for 120 points?", "shot area_points", "tap Close", "wait RewardCollectScreen",
         "tap Back", "wait CardShopScreen", "tap Close", "wait MenuHubScreen", "tap ScreenA",
         "wait CardMenu", "shot area_card_menu", "tap Cards", "wait StrengthenScreen", "shot area_strengthen", "tap PickTarget",
