@@ -316,16 +316,9 @@ public class GroupInfoPanel : MonoBehaviour
     // target). Each closes itself; the panel stays under it.
     GameObject ShopFrom(string path)
     {
-        GameObject template = AssetLoader.LoadResource(path, typeof(GameObject)) as GameObject;
-        GameObject shop = template != null ? Instantiate(template) as GameObject : null;
+        GameObject shop = Beside(AssetLoader.LoadResource(path, typeof(GameObject)) as GameObject, new Vector3(0f, 0f, -50f));
         if (shop == null)
-        {
             Debug.LogWarning(G.NoShopLine + path);
-            return null;
-        }
-        shop.transform.parent = transform.parent;
-        shop.transform.localPosition = new Vector3(0f, 0f, -50f);
-        shop.transform.localScale = Vector3.one;
         return shop;
     }
 
