@@ -69,6 +69,19 @@ class CampaignRoutes(unittest.TestCase):
             saved = json.load(f)
         self.assertEqual(20, saved["player"]["energy"])
 
+    def test_a_stages_first_win_alone_gives_the_card_the_scenario_names_for_it(self):
+        campaign = self.make(stages=[{"id": "11", "stars": 1}], first_clear={"12": "105"}, lose=["13"])
+        card = self.c["CardPrefix"] + "_"
+        won = lambda stage: self.fight(campaign, stage)["data"][self.b["ResultInfoMember"]][self.c["RewardListB"]]
+        self.assertEqual([card + "101", card + "105"], won("12"))
+        # The second win of the stage, and the first win of a stage the
+        # scenario names no card for, give the plain card only.
+        self.assertEqual([card + "101"], won("12"))
+        self.assertEqual([card + "101"], won("11"))
+        # A lost first battle gives nothing, and leaves the stage's first win to come.
+        lost = self.fight(campaign, "13")["data"][self.b["ResultInfoMember"]]
+        self.assertNotIn(self.c["RewardListB"], lost)
+
     def test_a_player_on_the_first_guide_plays_the_stage_battle_by_hand_and_its_last_move_brings_the_stage_result(self):
         campaign = self.make(stages=[{"id": "11", "stars": 0}])
         b = self.b

@@ -1357,6 +1357,63 @@ TEST(PlayerBattle, AStagesOpponentEntryStartsAMode3BattleAgainstItsPlayerByTapsI
     EXPECT_EQ(std::string::npos, requests.find("\"FightMode7\"")) << "no mode-7 battle";
 }
 
+// A stage's first win that gives a card above four stars, by taps in the
+// playable world: a returning player who has won the first stage's first
+// step fights the second stage, whose first win the world pays with the
+// kit's five-star "Dawn Cleric" beside its plain card; once the result's
+// notices are confirmed the featured card comes over the chapter map with
+// the card's name, its five stars and its picture, and its OK closes it.
+TEST(PlayerBattle, AStagesFirstWinThatGivesAFiveStarCardShowsTheFeaturedCardByTapsInThePlayableWorld)
+{
+    TestWorld world;
+    ASSERT_TRUE(world.Started()) << ReadText(world.Folder() + ".log");
+    ASSERT_TRUE(world.Register("lucky", "pw-Lucky-1"));
+    const std::string player = "KORVA_WALK_PLAYER=\"lucky pw-Lucky-1 Lina\" ";
+    const auto walkBundle = [](const TapWalk& walk, std::string* error) { return AreaWalkBundle(walk, "", "korva-featured-walk-", error); };
+    std::string error, output;
+    ASSERT_TRUE(ReturnWithTheFirstStagesFirstStepWon(world, player, walkBundle, ""));
+
+    // Home's campaign button; the second stage's node above the first, right of it;
+    // the stage popup's fight button at its lower left; the result's OK;
+    // the confirm of each reward notice below its middle; the featured
+    // card's OK below its card.
+    const WalkTap taps[] = {{"campaign", 530, 478},   {"stage", 320, 470},         {"fight", 200, 640},        {"result_ok", 320, 750},
+                            {"card_notice", 320, 600}, {"featured_notice", 320, 600}, {"featured_ok", 320, 580}};
+    const int count = sizeof(taps) / sizeof(taps[0]);
+    const TapWalk walk = MakeTapWalk(taps, count, 1500, 150, "AreaWalk");
+    const std::string bundle = walkBundle(walk, &error);
+    ASSERT_FALSE(bundle.empty()) << error;
+    WriteTextFile(bundle + "/taps.txt", walk.input);
+    RunPlayer(player + "KORVA_BUNDLE_PATH=" + bundle + " KORVA_HOME=" + bundle + "/home KORVA_DEPLOYMENT_FILE=" + world.Folder() +
+                  "/deployment.json",
+              "-frames " + std::to_string(1500 + 150 * count + 300) + " -input " + bundle + "/taps.txt", &output);
+    WriteTextFile(bundle + "/output.txt", output);
+    ASSERT_NE(std::string::npos, output.find("AreaWalk done")) << output;
+    auto line = [&](const std::string& start) { return ProbeLine(output, "AreaWalk", start); };
+    ExpectEveryTapTaken(output, taps, count);
+    // The result's two card notices over the map, then the featured card
+    // alone in front; its OK leaves the map.
+    EXPECT_EQ("after result_ok top campaign_chapter_board title [(none)] front [NoticeWindow,NoticeWindow]", line("after result_ok ")) << output;
+    EXPECT_EQ("after featured_notice top campaign_chapter_board title [(none)] front [featured_card]", line("after featured_notice ")) << output;
+    EXPECT_EQ("after featured_ok top campaign_chapter_board title [(none)] front []", line("after featured_ok ")) << output;
+    // The card the world gave: its name from the card table, its five stars
+    // and its picture from the kit's icons (32 by 32).
+    EXPECT_NE(std::string::npos, line("shows featured_notice ").find("featured [Card info] card 105 [Dawn Cleric] stars 5 picture 32x32"))
+        << line("shows featured_notice ");
+    EXPECT_EQ(std::string::npos, line("shows card_notice ").find("featured ")) << "not before the notices are gone";
+    // The pixel probes: the card's picture (its purple art) in its frame,
+    // the name drawn over the panel's fill, the five stars in their row.
+    std::vector<uint8_t> rgba;
+    unsigned width = 0, height = 0;
+    ASSERT_TRUE(ReadPng(bundle + "/home/Documents/featured_notice.png", rgba, width, height));
+    const ScreenRect picture = ProbeRect(output, "AreaWalk", "featured_notice_featured_picture");
+    EXPECT_GT(PixelsNear(rgba, width, height, MiddleHalf(picture), 150, 90, 200, 30), 1500u) << line("rect featured_notice_featured_picture");
+    EXPECT_GT(StandingPixels(rgba, width, height, ScreenRect{220, 395, 420, 435}), 100) << "the card's name";
+    EXPECT_GT(PixelsNear(rgba, width, height, ScreenRect{265, 510, 375, 532}, 255, 210, 0, 60), 150u) << "the five stars";
+    ASSERT_TRUE(ReadPng(bundle + "/home/Documents/featured_ok.png", rgba, width, height));
+    EXPECT_LT(PixelsNear(rgba, width, height, MiddleHalf(picture), 150, 90, 200, 30), 50u) << "the featured card closed";
+}
+
 // A further lineup bought by taps in the playable world by the world's own
 // level-35 player (its password drawn at the world's start): home's cards
 // open the lineup screen, whose last position offers the purchase at the

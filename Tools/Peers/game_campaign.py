@@ -14,6 +14,8 @@ stage id) is played by the server in full: its one answer holds a short log
 and the result. A won battle adds a star (a first win creates the stage's
 record with one), opens the next stage and, after a chapter's last stage,
 the next chapter, and charges the step's energy; a lost one charges nothing.
+A stage's first win also gives the card the scenario's "first_clear" names
+for it (a card of the kit's card table, listed with the won cards).
 A stage run repeats the won steps for their repeat cost in energy: several
 runs name the records they left, one run that leaves too little energy for
 another names the follow-up (the game then offers the opponents).
@@ -21,7 +23,8 @@ The scenario's "campaign" member seeds the state:
   {"player": {"energy", "gold", "gem", "exp"}, "stages": [{"id", "stars"}],
    "lose": [stage id, ...], "attempts": {code: {"free", "price", "can_pay",
    "multi_price", "floor", "entry"}}, "challenges": [challenge, ...],
-   "opponents": [{"id", "name", "level"}], "chapters": [chapter table]}
+   "opponents": [{"id", "name", "level"}], "first_clear": {stage id: card id},
+   "chapters": [chapter table]}
 """
 import copy
 import json
@@ -196,10 +199,14 @@ class Campaign:
             state["energy"] -= cost
             self.pay(state, "coins", 100)
             state["exp"] += 20
+            first = stage_id not in state["stages"]
             if not complete:
                 state["stages"][stage_id] = stars + 1
             info[c["RewardListA"]] = [c["CoinsItem"] + "_100", c["ExpItem"] + "20"]
             info[c["RewardListB"]] = [c["CardPrefix"] + "_101"]
+            first_card = self.scenario.get("first_clear", {}).get(stage_id) if first else None
+            if first_card:
+                info[c["RewardListB"]].append(c["CardPrefix"] + "_" + str(first_card))
         info[c["ExpMember"]] = str(state["exp"])
         info.update(self.balances(state))
         state["battles"] += 1

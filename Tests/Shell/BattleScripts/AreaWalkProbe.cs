@@ -188,6 +188,10 @@ public class AreaWalkProbe : MonoBehaviour
             }
             if (step == "result_ok")
                 yield return StartCoroutine(Until(() => Top<ChapterMapScreen>() != null && Find<PrefabFactory>() != null, 30));
+            // The featured card comes over the map once the result's notices
+            // are gone, its picture loaded after it opens.
+            if (step == "featured_notice")
+                yield return StartCoroutine(Until(() => Find<HighStarCardNotice>() != null && FeaturedPicture(Find<HighStarCardNotice>()) != null, 30));
             // The timed challenge: its rows from the list answer; its battle,
             // played by the server, to the result popup; the list asked
             // again with the cooldown the battle started; the speed-up's
@@ -265,6 +269,13 @@ public class AreaWalkProbe : MonoBehaviour
         Application.Quit();
     }
 
+    // The featured card's picture once loaded (the panel's widget texture).
+    static Texture FeaturedPicture(HighStarCardNotice notice)
+    {
+        CardShopCardPanel panel = notice != null ? notice.cardPanel : null;
+        return panel != null && panel.pictureWidget != null ? panel.pictureWidget.GetTexture() : null;
+    }
+
     static string Shown(UIWidget entry) { return entry != null ? Shown(entry.gameObject) : "off"; }
     static string Shown(GameObject o) { return o != null && o.activeInHierarchy ? "on" : "off"; }
 
@@ -330,6 +341,26 @@ public class AreaWalkProbe : MonoBehaviour
         if (steps != null && steps.speedImage != null)
             parts.Add("speed button " + Shown(steps.speedImage.transform.parent.gameObject) + " picture " + steps.speedImage.GetImageName() +
                       " timeScale " + Time.timeScale.ToString("0.##", System.Globalization.CultureInfo.InvariantCulture));
+        // The featured card: its header, the card's name, its shown stars and
+        // its picture's size.
+        HighStarCardNotice featured = Find<HighStarCardNotice>();
+        if (featured != null && featured.cardPanel != null)
+        {
+            CardShopCardPanel panel = featured.cardPanel;
+            int stars = 0;
+            if (panel.starRow != null && panel.starRow.objects != null)
+                foreach (GameObject star in panel.starRow.objects)
+                    if (star != null && star.activeInHierarchy)
+                        ++stars;
+            Texture picture = FeaturedPicture(featured);
+            parts.Add("featured [" + (panel.headerLabel != null ? panel.headerLabel.GetText() : "") + "] card " + panel.cardId + " [" +
+                      (panel.cardNameLabel != null ? panel.cardNameLabel.Text : "") + "] stars " + stars + " picture " +
+                      (picture != null ? picture.width + "x" + picture.height : "none"));
+            // The picture's screen rectangle: its widget's size in the
+            // 640 by 960 view.
+            Vector3 size = panel.pictureWidget.transform.localScale;
+            Log("rect " + step + "_featured_picture " + ScreenRectAround(panel.pictureWidget.transform, (int)size.x, (int)size.y));
+        }
         ResultPopup result = Find<ResultPopup>();
         if (result != null)
             parts.Add("result coins [" + result.firstNumberLabel.Text + "]");
