@@ -1337,7 +1337,21 @@ TEST(PlayerBattle, AStagesOpponentEntryStartsAMode3BattleAgainstItsPlayerByTapsI
     auto line = [&](const std::string& start) { return ProbeLine(output, "AreaWalk", start); };
     ExpectEveryTapTaken(output, taps, count);
     EXPECT_EQ(0u, line("after stage_opponents ").find("after stage_opponents top stage_opponents ")) << output;
-    EXPECT_NE(std::string::npos, line("shows stage_opponents ").find("stage opponents 2")) << line("shows stage_opponents ");
+    // The list's rows come from the screen's request for the stage, which
+    // the popup's button makes: the world's two players, each with the
+    // mode icons of the stage's one star (mode 1, two icons).
+    EXPECT_NE(std::string::npos, line("shows stage_opponents ").find("stage opponents 2 [Bo Lv.12 icons 2 | Cy Lv.14 icons 2]"))
+        << line("shows stage_opponents ");
+    {
+        // The pixel probes: the first row's name drawn on its band and its
+        // two yellow mode icons.
+        std::vector<uint8_t> rgba;
+        unsigned width = 0, height = 0;
+        ASSERT_TRUE(ReadPng(bundle + "/home/Documents/stage_opponents.png", rgba, width, height));
+        const ScreenRect name = ProbeRect(output, "AreaWalk", "stage_opponents_first_opponent_name");
+        EXPECT_GT(StandingPixels(rgba, width, height, name), 20) << line("rect stage_opponents_first_opponent_name");
+        EXPECT_GT(PixelsNear(rgba, width, height, ScreenRect{355, 160, 445, 200}, 255, 210, 0, 60), 300u) << "the first row's mode icons";
+    }
     EXPECT_EQ(0u, line("after stage_opponent ").find("after stage_opponent top battle ")) << output;
     EXPECT_EQ("battle stage_opponent mode 3", line("battle stage_opponent ")) << output;
     // The world was asked for the mode-3 battle with the first opponent's

@@ -550,7 +550,10 @@ TEST(PlayerCards, TheLineupCollectionMaterialAlbumAndCollectableScreensWorkAgain
     }
     // The walk: each of the area's other screens opens from its path against
     // the peer and stays on top; its title reads back and is drawn in its
-    // screenshot, and it shows a text of its own or the peer's.
+    // screenshot, and it shows a text of its own or the peer's. (The
+    // featured card and a stage's opponents show only what their opener
+    // hands them: the battle area's tap walks check them with the world's
+    // card and players.)
     struct WalkShot
     {
         const char* path;
@@ -561,8 +564,6 @@ TEST(PlayerCards, TheLineupCollectionMaterialAlbumAndCollectableScreensWorkAgain
     // drawn.)
     const WalkShot walk[] = {
         {"collection", nullptr, "[Cost][Limit][Save]"},
-        {"featured_card", "Card info", "[Card info][OK]"},
-        {"stage_opponents", nullptr, "[Back]"},
         {"challenge_list", nullptr, "[Speed up][Fight][Back][00:02:00]"},
         {"challenge_detail", nullptr, "[Fight][Refresh][Reset]"},
         {"opponents", "Opponents", "[Bo][Lv.10][75%][4][100][Cy][Lv.11]"},

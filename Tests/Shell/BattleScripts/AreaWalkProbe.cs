@@ -306,8 +306,22 @@ public class AreaWalkProbe : MonoBehaviour
         }
         if (top != null && top.GetComponent<OpponentListScreen>() != null)
             parts.Add("opponents " + CountActive<OpponentListItem>(top));
+        // The stage's opponents: how many, and each row's name, level and
+        // mode icons kept.
         if (top != null && top.GetComponent<StageOpponentListScreen>() != null)
-            parts.Add("stage opponents " + CountActive<StageOpponentEntry>(top));
+        {
+            List<string> rows = new List<string>();
+            foreach (StageOpponentEntry row in top.GetComponentsInChildren<StageOpponentEntry>())
+                if (row.gameObject.activeInHierarchy)
+                    rows.Add(row.nameText.Text + " " + row.levelText.Text + " icons " + row.IconCount());
+            parts.Add("stage opponents " + rows.Count + " [" + string.Join(" | ", rows.ToArray()) + "]");
+            foreach (StageOpponentEntry row in top.GetComponentsInChildren<StageOpponentEntry>())
+                if (row.gameObject.activeInHierarchy)
+                {
+                    Log("rect " + step + "_first_opponent_name " + ScreenRectAround(row.nameText.transform, 80, 30));
+                    break;
+                }
+        }
         if (top != null && top.GetComponent<BattleRecordScreen>() != null)
             parts.Add("records " + CountActive<BattleRecordItem>(top));
         ChapterMapScreen map = top != null ? top.GetComponent<ChapterMapScreen>() : null;

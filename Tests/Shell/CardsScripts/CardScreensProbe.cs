@@ -203,9 +203,11 @@ public class CardScreensProbe : MonoBehaviour
     // for: the stack's top after the opening and a screenshot each
     // (walk_<path>.png), then back to the screen below. The chapter map
     // and the ranking list, which need the campaign's and an event's state,
-    // are drawn by the campaign's and the battle's runs.
+    // are drawn by the campaign's and the battle's runs; the featured card
+    // and a stage's opponents, which show what their opener hands them (the
+    // won card, the stage's request), by the battle area's tap walks.
     static readonly string[] WalkPaths = {
-        "collection", "featured_card", "stage_opponents", "challenge_list", "challenge_detail", "opponents", "records", "timed_challenge",
+        "collection", "challenge_list", "challenge_detail", "opponents", "records", "timed_challenge",
         "event_ranking", "event_battle", "stage_follow_up", "stage_record", "screens/events", "screens/challenges", "battle" };
 
     // Whether every list script of the screen (a component with an "items"
