@@ -172,12 +172,13 @@ TEST(PlayerMaze, AScriptedWalkRoundsAWallFightsTheBattleCellAndTheGateAndGoesUpA
 
     // Battle results: the drop's coins join the reward's, the energy is
     // the answer's, the limit text stands for -1; five notices (two cards,
-    // the pair, the drop's coins and card) and the grade-5 card announced;
+    // the pair, the drop's coins and card) and the grade-5 card in the
+    // featured-card screen;
     // a lost result adds its coins and stops; no result changes nothing.
     EXPECT_EQ("won result coins 32 energy 50 exp 300 count 4 limit -1 notices 5 walking False",
               ProbeLine(output, kMazeProbe, "won result"));
     EXPECT_NE(std::string::npos, output.find("Maze: featured card 101")) << output;
-    EXPECT_EQ("announced 1", ProbeLine(output, kMazeProbe, "announced"));
+    EXPECT_EQ("announced 1 featured_card card 101 [Flame Knight]", ProbeLine(output, kMazeProbe, "announced"));
     EXPECT_EQ("lost result coins 35 energy 48 exp 300 count 4 limit 9 walking False", ProbeLine(output, kMazeProbe, "lost result"));
     EXPECT_EQ("no result coins 35 energy 48 exp 300 count 4 limit 9 walking False", ProbeLine(output, kMazeProbe, "no result"));
     EXPECT_NE(std::string::npos, output.find("Maze: a battle without a result; the walk stops")) << output;

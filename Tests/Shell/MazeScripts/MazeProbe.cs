@@ -150,7 +150,8 @@ public class MazeProbe : MonoBehaviour
 
     // Battle results read by the board without a walk: a won result with
     // reward cards, a pair and a drop (notices, the drop's coins added, the
-    // grade-5 card announced), a lost one (its coins still added) and none.
+    // grade-5 card in the featured-card screen), a lost one (its coins still
+    // added) and none.
     IEnumerator BattleResults(Maze maze)
     {
         DataTable.Instance().Fill(JsonText.Parse(
@@ -174,7 +175,12 @@ public class MazeProbe : MonoBehaviour
             yield return null;
         }
         yield return StartCoroutine(Until(() => stack.popupQueue.Count > popups));
-        Log("announced " + (stack.popupQueue.Count - popups));
+        // The featured-card screen, handed the card once open.
+        GameObject announced = stack.popupQueue.Count > popups ? stack.popupQueue.Peek() : null;
+        HighStarCardNotice notice = announced != null ? announced.GetComponent<HighStarCardNotice>() : null;
+        yield return StartCoroutine(Until(() => notice == null || notice.cardPanel.cardId != null && notice.cardPanel.cardId != ""));
+        Log("announced " + (stack.popupQueue.Count - popups) + " " + (announced != null ? announced.name : "none") + " card " +
+            (notice != null ? notice.cardPanel.cardId + " [" + notice.cardPanel.cardNameLabel.Text + "]" : "none"));
         maze.OnMazeBattleFinished(false, JsonText.Parse("{\"reward\": {\"coin\": 3}, \"player\": {\"energy\": \"48\", \"battle_limit\": \"9\"}}"));
         Log("lost result " + Profile() + " walking " + maze.walking);
         maze.OnMazeBattleFinished(true, null);

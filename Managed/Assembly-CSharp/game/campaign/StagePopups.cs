@@ -328,7 +328,13 @@ public class AttemptStagePopup : StagePopupBase
     {
         if (run == null || run.featuredCard == null)
             return;
-        string key = run.featuredCard.GetKey();
+        ShowFeaturedCard(run.featuredCard.GetKey());
+    }
+
+    // The featured-card screen over the rest, handed the card by its key
+    // once it is open.
+    internal static void ShowFeaturedCard(string key)
+    {
         ScreenStack.Instance().OpenAtDepth(C.FeaturedCardScreen, -1200, opened => {
             if (opened != null)
                 opened.SendMessage(C.FeaturedCardMessage, key, SendMessageOptions.DontRequireReceiver);

@@ -484,14 +484,14 @@ public partial class Maze : MonoBehaviour
                     NoticeQueue.Push(M.DropCardPrefix + dropCard + M.DropSuffix);
                 }
             }
-            // Once the notices are gone, a featured card is announced (the
-            // announcement popup at depth -1200).
+            // Once the notices are gone, a featured card is shown in the
+            // featured-card screen (at depth -1200), as a stage's is.
             CardFacts shown = featured;
             NoticeQueue.Show(choice => {
                 if (!shown.found)
                     return;
                 Log(M.FeaturedLine + shown.key);
-                NoticeFollowUp.Announce(shown);
+                AttemptStagePopup.ShowFeaturedCard(shown.key);
             });
             if (board.path.Count > 0)
             {
