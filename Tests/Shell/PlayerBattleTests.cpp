@@ -1416,12 +1416,14 @@ TEST(PlayerBattle, AStagesFirstWinThatGivesAFiveStarCardShowsTheFeaturedCardByTa
         << line("shows featured_notice ");
     EXPECT_EQ(std::string::npos, line("shows card_notice ").find("featured ")) << "not before the notices are gone";
     // The pixel probes: the card's picture (its purple art) in its frame,
-    // the name drawn over the panel's fill, the five stars in their row.
+    // the heading and the name drawn over the panel's fill, the five stars
+    // in their row.
     std::vector<uint8_t> rgba;
     unsigned width = 0, height = 0;
     ASSERT_TRUE(ReadPng(bundle + "/home/Documents/featured_notice.png", rgba, width, height));
     const ScreenRect picture = ProbeRect(output, "AreaWalk", "featured_notice_featured_picture");
     EXPECT_GT(PixelsNear(rgba, width, height, MiddleHalf(picture), 150, 90, 200, 30), 1500u) << line("rect featured_notice_featured_picture");
+    EXPECT_GT(StandingPixels(rgba, width, height, ScreenRect{250, 364, 390, 392}), 40) << "the heading";
     EXPECT_GT(StandingPixels(rgba, width, height, ScreenRect{220, 395, 420, 435}), 100) << "the card's name";
     EXPECT_GT(PixelsNear(rgba, width, height, ScreenRect{265, 510, 375, 532}, 255, 210, 0, 60), 150u) << "the five stars";
     ASSERT_TRUE(ReadPng(bundle + "/home/Documents/featured_ok.png", rgba, width, height));
