@@ -258,6 +258,17 @@ public class PlayerSession : MonoBehaviour
     public PeerList GetPeers() { return peers; }
     public LimitTable GetLimits() { return limits; }
 
+    // An owned card by its instance id: in a card list, or in the general
+    // owned list (the owned cards of the lineups); none when the list is
+    // absent or does not hold it.
+    public static CardData FindCard(CardStore cards, string id) { return cards != null && id != null ? cards.GetCard(id) : null; }
+    public static CardData FindCardAny(LineupStore owned, string id) { return owned != null && id != null ? owned.FindCard(id) : null; }
+
+    // The same for an owned item: in an item list, or in the owned items of
+    // the lineups.
+    public static ItemData FindItem(ItemStore items, string id) { return items != null && id != null ? items.GetItem(id) : null; }
+    public static ItemData FindItemAny(LineupStore owned, string id) { return owned != null && id != null ? owned.FindGear(id) : null; }
+
     // The player's own limit record: the record of the limit table under the
     // player record's limit key; none before both answers arrived or for a
     // key the table does not hold.
