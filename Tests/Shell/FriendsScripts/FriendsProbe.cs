@@ -231,7 +231,7 @@ public class FriendsProbe : MonoBehaviour
         FriendClaimButton claim = first.claimImage.transform.parent.GetComponent<FriendClaimButton>();
         yield return StartCoroutine(AfterTap(0, () => !FriendButtons.IsEnabled(claim.gameObject)));
         Log("claimed energy " + energy + " -> " + PlayerProfile.Current().GetEnergy() + " claim " + Image(first.claimImage) + " " +
-            FriendButtons.IsEnabled(claim.gameObject) + " flag " + FriendBook.Friends().Find(first.friendUid).CanClaim());
+            FriendButtons.IsEnabled(claim.gameObject) + " flag " + PlayerSession.Friends.Find(first.friendUid).CanClaim());
         yield return null;
         DismissPopups();
         claim.OnClick();
@@ -805,7 +805,7 @@ public class FriendsProbe : MonoBehaviour
 
         // A reset session keeps none of this player's friends.
         PlayerSession.Instance().Reset();
-        Log("reset friends " + (FriendBook.Friends() == null ? "none" : FriendBook.Friends().Count().ToString()));
+        Log("reset friends " + (PlayerSession.Friends == null ? "none" : PlayerSession.Friends.Count().ToString()));
         Log("done");
         Application.Quit();
     }

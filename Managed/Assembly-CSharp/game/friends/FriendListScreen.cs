@@ -206,7 +206,7 @@ public class FriendListScreen : MonoBehaviour
             return;
         }
         friendList = FriendBook.ListOf(answer.GetData(), F.ListMember);
-        shownFriends = FriendBook.Friends();
+        shownFriends = PlayerSession.Friends;
         BuildRows();
         if (join.Arrive(false))
             JoinAnswers();
@@ -276,7 +276,7 @@ public class FriendListScreen : MonoBehaviour
 
     public void ShowCount()
     {
-        FriendTable table = FriendBook.Friends();
+        FriendTable table = PlayerSession.Friends;
         PlayerProfile profile = PlayerProfile.Current();
         FriendButtons.SetText(countLabel, FriendText.CountAndLimit(table != null ? table.Count() : 0, profile != null ? profile.GetFriendLimit() : 0));
     }

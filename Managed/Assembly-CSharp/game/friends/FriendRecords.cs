@@ -109,8 +109,6 @@ public static class FriendBook
     public static FriendTable friends;
     public static JsonData lastList;
 
-    public static FriendTable Friends() { return friends; }
-
     // The list member of an answer's data, or none.
     internal static JsonData ListOf(JsonData data, string member)
     {

@@ -36,7 +36,7 @@ public class FriendRow : MonoBehaviour
     {
         owner = ownerObject;
         friendUid = uid;
-        FriendTable table = FriendBook.Friends();
+        FriendTable table = PlayerSession.Friends;
         FriendRecord record = table != null ? table.Find(uid) : null;
         if (record == null)
             return;
@@ -132,7 +132,7 @@ public abstract class FriendRowButton : MonoBehaviour
             DebugConsole.Log(FailureLog);
             return;
         }
-        FriendTable table = FriendBook.Friends();
+        FriendTable table = PlayerSession.Friends;
         FriendRecord record = table != null && row != null ? table.Find(row.friendUid) : null;
         if (record == null)
             return;

@@ -42,7 +42,7 @@ public class FriendSearchScreen : MonoBehaviour
             return;
         ScreenStack.Instance().ShowTopOnly(gameObject);
         PlayerProfile profile = PlayerProfile.Current();
-        FriendTable table = FriendBook.Friends();
+        FriendTable table = PlayerSession.Friends;
         if (answer.IsEmpty() || !answer.IsSuccess() || profile == null || table == null)
         {
             ScreenStack.Instance().Back(gameObject);

@@ -258,6 +258,10 @@ public class PlayerSession : MonoBehaviour
     public PeerList GetPeers() { return peers; }
     public LimitTable GetLimits() { return limits; }
 
+    // The friend table of the last friend list answer; the friend screens'
+    // book (FriendBook) keeps it and the requests that refresh it.
+    public static FriendTable Friends { get { return FriendBook.friends; } }
+
     // An owned card by its instance id: in a card list, or in the general
     // owned list (the owned cards of the lineups); none when the list is
     // absent or does not hold it.
