@@ -118,6 +118,9 @@ public class PlayerSession : MonoBehaviour
     // closes, and by the sell screen when it opens and closes, so that other
     // screens know the owned pieces may have changed.
     public int StrengthenFlag;
+    // The navigation mode the card shop leaves for the screen it opens (3
+    // before its first linked screen).
+    public static int NavigationMode;
     // The session's ready flag: cleared by the configuration when the server
     // announces new content, read by the screens.
     public bool ready = true;

@@ -292,7 +292,7 @@ public class CardShopScreen : MonoBehaviour
     public void OpenLinkedScreen1()
     {
         Debug.Log("CardShopScreen: linked screen 1");
-        ShopNavigation.mode = 3;
+        PlayerSession.NavigationMode = 3;
         ScreenStack.Instance().Open(Sh.LinkedScreen1);
     }
 
@@ -300,12 +300,6 @@ public class CardShopScreen : MonoBehaviour
     public void Close() { ScreenStack.Instance().Back(gameObject); }
     public bool GetSkipRewardNotice() { return skipRewardNotice; }
     public void SetSkipRewardNotice(bool value) { skipRewardNotice = value; }
-}
-
-// The navigation mode the card shop leaves for the screen it opens.
-public static class ShopNavigation
-{
-    public static int mode;
 }
 
 // The dialogs of a card purchase, shared by the shop and its result dialog:
