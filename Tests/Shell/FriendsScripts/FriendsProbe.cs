@@ -760,7 +760,7 @@ public class FriendsProbe : MonoBehaviour
         // Shown only to compose, the mailbox loads no list: the profile's
         // unread count stays as the server gave it.
         int before = PlayerProfile.Current().GetTopDecorationCount();
-        MailBook.openComposer = true;
+        PlayerSession.openComposer = true;
         stack.Open(F.MailboxScreenPath);
         MailboxScreen mailbox = null;
         yield return StartCoroutine(Until(() => (mailbox = Find<MailboxScreen>()) != null && mailbox.GetComponentInChildren<MailComposePanel>() != null));
@@ -769,7 +769,7 @@ public class FriendsProbe : MonoBehaviour
         int shownCompose = PlayerProfile.Current().GetTopDecorationCount();
         mailbox.Back();
         yield return StartCoroutine(Until(() => Find<MailboxScreen>() == null && ProbeSteps.TransitionEnded()));
-        MailBook.openComposer = false;
+        PlayerSession.openComposer = false;
         Log("compose only unread " + before + " -> " + shownCompose + " -> " + PlayerProfile.Current().GetTopDecorationCount());
 
         // A delete the server refuses keeps the mail and is not logged as

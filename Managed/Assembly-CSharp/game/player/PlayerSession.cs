@@ -121,6 +121,9 @@ public class PlayerSession : MonoBehaviour
     // The navigation mode the card shop leaves for the screen it opens (3
     // before its first linked screen).
     public static int NavigationMode;
+    // Set by another screen: the mailbox opens its compose panel at once
+    // when it is shown.
+    public static bool openComposer;
     // The session's ready flag: cleared by the configuration when the server
     // announces new content, read by the screens.
     public bool ready = true;
@@ -752,7 +755,7 @@ public class PlayerSession : MonoBehaviour
         markedCards.Clear();
         // Nor this player's friends, or a compose panel asked for by them.
         FriendBook.Reset();
-        MailBook.openComposer = false;
+        openComposer = false;
         closed = true;
         firstLevel = levelMark = 0;
         PageCursor.Shared().Restart();
