@@ -112,7 +112,7 @@ public class TwoPlayersProbe : MonoBehaviour
                 stack.ClosePopup(front);
             yield return null;
         }
-        PlayerProfile profile = PlayerProfile.Current();
+        PlayerProfile profile = PlayerSession.Profile;
         Log("home " + (home != null && home.LoadDone) + " chat " + ChatCenter.Instance().loggedIn + " name " +
             (profile != null ? RecordRead.TextOrEmpty(profile.record.node, ProtocolNames.Records.PeerName) : "(no profile)"));
         home.chat.ShowPanel();

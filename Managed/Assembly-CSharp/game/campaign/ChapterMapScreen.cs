@@ -120,7 +120,7 @@ public class ChapterMapScreen : MonoBehaviour
 
     public void BuildChapterButtons(GuideBlockFlag flag)
     {
-        PlayerProfile profile = PlayerProfile.Current();
+        PlayerProfile profile = PlayerSession.Profile;
         int count = profile != null ? profile.GetChapterCount() : 0;
         if (count == 0)
             count = Tables().Count();

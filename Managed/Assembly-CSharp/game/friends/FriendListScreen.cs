@@ -172,7 +172,7 @@ public class FriendListScreen : MonoBehaviour
             Leave();
             return;
         }
-        PlayerProfile profile = PlayerProfile.Current();
+        PlayerProfile profile = PlayerSession.Profile;
         if (profile == null)
         {
             ScreenStack.Instance().Back(gameObject);
@@ -277,7 +277,7 @@ public class FriendListScreen : MonoBehaviour
     public void ShowCount()
     {
         FriendTable table = PlayerSession.Friends;
-        PlayerProfile profile = PlayerProfile.Current();
+        PlayerProfile profile = PlayerSession.Profile;
         FriendButtons.SetText(countLabel, FriendText.CountAndLimit(table != null ? table.Count() : 0, profile != null ? profile.GetFriendLimit() : 0));
     }
 
@@ -356,7 +356,7 @@ public class FriendListScreen : MonoBehaviour
         if (badge != null)
             Destroy(badge);
         badge = null;
-        PlayerProfile profile = PlayerProfile.Current();
+        PlayerProfile profile = PlayerSession.Profile;
         if (profile != null)
             profile.SetSideDecorationCount(0);
         ScreenStack.Instance().OpenWithCallback(F.RequestScreenPath, SetRequestsOwner);

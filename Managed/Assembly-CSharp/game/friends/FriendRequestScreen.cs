@@ -81,7 +81,7 @@ public class FriendRequestScreen : MonoBehaviour
 
     static int Limit()
     {
-        PlayerProfile profile = PlayerProfile.Current();
+        PlayerProfile profile = PlayerSession.Profile;
         return profile != null ? profile.GetFriendLimit() : 0;
     }
 
@@ -93,7 +93,7 @@ public class FriendRequestScreen : MonoBehaviour
         if (this == null)
             return;
         ScreenStack.Instance().ShowTopOnly(gameObject);
-        if (answer.IsEmpty() || !answer.IsSuccess() || PlayerProfile.Current() == null || PlayerSession.Friends == null)
+        if (answer.IsEmpty() || !answer.IsSuccess() || PlayerSession.Profile == null || PlayerSession.Friends == null)
         {
             ScreenStack.Instance().Back(gameObject);
             return;
@@ -159,7 +159,7 @@ public class FriendRequestScreen : MonoBehaviour
     public void Accept()
     {
         FriendTable table = PlayerSession.Friends;
-        if (PlayerProfile.Current() == null || table == null)
+        if (PlayerSession.Profile == null || table == null)
             return;
         AcceptGate.Verdict verdict = AcceptGate.Check(table.Count(), friendCount, Limit(), selectedId, busy);
         if (verdict == AcceptGate.Verdict.AtTableLimit)

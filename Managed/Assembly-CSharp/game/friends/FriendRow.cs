@@ -153,7 +153,7 @@ public class FriendClaimButton : FriendRowButton
 
     protected override void Apply(FriendRecord record)
     {
-        PlayerProfile profile = PlayerProfile.Current();
+        PlayerProfile profile = PlayerSession.Profile;
         if (profile != null)
             profile.SetEnergy(profile.GetEnergy() + 1);
         record.SetCanClaim(false);

@@ -107,7 +107,7 @@ public class MailboxScreen : MonoBehaviour
     {
         if (!listArrived)
             return;
-        PlayerProfile profile = PlayerProfile.Current();
+        PlayerProfile profile = PlayerSession.Profile;
         if (profile != null)
             profile.SetTopDecorationCount(unreadCount);
     }

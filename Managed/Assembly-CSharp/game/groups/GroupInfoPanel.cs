@@ -607,7 +607,7 @@ public class LevelUpgradePopup : MonoBehaviour
         JsonData data = answer.GetData();
         if (RecordRead.TryParseInt(RecordRead.TextOrEmpty(data, G.RowCost), out cost) && cost >= 0)
         {
-            PlayerProfile profile = PlayerProfile.Current();
+            PlayerProfile profile = PlayerSession.Profile;
             if (profile != null)
                 profile.SetGems(profile.GetGems() - cost);
         }

@@ -264,6 +264,25 @@ public class PlayerSession : MonoBehaviour
     public PeerList GetPeers() { return peers; }
     public LimitTable GetLimits() { return limits; }
 
+    // The player's profile over the session's player record (none before
+    // the player answer arrived). One profile per player record, so that its
+    // plain fields (the hint state and the changed flag) last as long as the
+    // record does; a new record from the server starts a new profile.
+    static PlayerProfile s_Profile;
+
+    public static PlayerProfile Profile
+    {
+        get
+        {
+            PlayerData data = PlayerProfile.current();
+            if (data == null || data.node == null)
+                return null;
+            if (s_Profile == null || s_Profile.record != data)
+                s_Profile = new PlayerProfile(data);
+            return s_Profile;
+        }
+    }
+
     // The friend table of the last friend list answer; the friend screens'
     // book (FriendBook) keeps it and the requests that refresh it.
     public static FriendTable Friends { get { return FriendBook.friends; } }
@@ -284,7 +303,7 @@ public class PlayerSession : MonoBehaviour
     // key the table does not hold.
     public LimitRecord FindPlayerLimit()
     {
-        PlayerProfile profile = PlayerProfile.Current();
+        PlayerProfile profile = PlayerSession.Profile;
         return limits != null && profile != null ? limits.Find(profile.GetLimitKey()) : null;
     }
     internal object GetScreenObject() { return screenObject; }

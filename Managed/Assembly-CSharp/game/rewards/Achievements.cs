@@ -38,7 +38,7 @@ public class AchievementScreen : MonoBehaviour
 
     public void OnScreenShown(ScreenOptions args)
     {
-        PlayerProfile profile = PlayerProfile.Current();
+        PlayerProfile profile = PlayerSession.Profile;
         if (hintObject != null)
             hintObject.SetActive(profile != null && profile.hintState == 0 && profile.GetHintFlag() == 1);
         progressById = new Dictionary<string, JsonData>();
@@ -191,7 +191,7 @@ public class AchievementScreen : MonoBehaviour
     public void ToggleTabB()
     {
         Tab(3, tabMarkB);
-        PlayerProfile profile = PlayerProfile.Current();
+        PlayerProfile profile = PlayerSession.Profile;
         if (profile != null && profile.hintState == 0)
         {
             profile.hintState = -1;
@@ -205,7 +205,7 @@ public class AchievementScreen : MonoBehaviour
 
     public void Close()
     {
-        PlayerProfile profile = PlayerProfile.Current();
+        PlayerProfile profile = PlayerSession.Profile;
         if (profile != null && profile.hintState == -1)
         {
             FriendBook.RequestFriendList();
@@ -355,7 +355,7 @@ public class AchievementEntry : MonoBehaviour
         if (!RecordRead.TryParseInt(RecordRead.TextOrEmpty(data, R.AchieveAmount), out amount))
             amount = 0;
         string member = RewardRules.CreditMember(type);
-        PlayerProfile profile = PlayerProfile.Current();
+        PlayerProfile profile = PlayerSession.Profile;
         if (member != null)
         {
             if (profile != null)
