@@ -420,11 +420,6 @@ public static class CampaignSession
         Messaging.Broadcast(C.ProgressMessage, answer);
     }
 
-    public static void RequestChallenges()
-    {
-        HttpRequester.Instance().Send(ProtocolNames.Paths.Challenges, null, OnChallenges);
-    }
-
     public static void OnChallenges(Response answer)
     {
         if (answer != null && answer.IsSuccess())

@@ -431,7 +431,12 @@ public class PlayerSession : MonoBehaviour
             then(answer);
         };
     }
+
     public void RequestGroupMembers() { Send(ProtocolNames.Paths.GroupInfo, GroupSession.PageForm(), OnGroupMembers); }
+
+    // The challenge list; its answer is kept and broadcast by the campaign
+    // session (CampaignSession.OnChallenges).
+    public static void RequestChallenges() { Send(ProtocolNames.Paths.Challenges, null, CampaignSession.OnChallenges); }
 
     internal void OnGroup(Response answer)
     {
