@@ -251,7 +251,7 @@ public class CardShopScreen : MonoBehaviour
         if (skipRewardNotice)
             OpenResultDialog();
         else
-            CardShopDialogs.OpenRewardNotice(rewardText, OnRewardNoticeClosed);
+            ScreenOpener.OpenRewardNotice(rewardText, OnRewardNoticeClosed);
     }
 
     public void OnRewardNoticeClosed(object sender, int value)
@@ -406,25 +406,6 @@ public static class CardShopDialogs
                 Debug.LogWarning("CardShop: the reward holds no card number \"" + id + "\"; it has no icon");
         }
         return ids.ToArray();
-    }
-
-    // The reward notice stands in front of the other notices (at -1200).
-    public const int RewardNoticeDepth = -1300;
-
-    // The reward notice of the cards a purchase gave; its close reports the
-    // pressed button.
-    public static void OpenRewardNotice(string rewardText, NoticeClosed closed)
-    {
-        ScreenStack.Instance().OpenAtDepth(Sh.RewardNoticePath, RewardNoticeDepth, popup => {
-            RewardPopup notice = popup != null ? popup.GetComponentInChildren<RewardPopup>() : null;
-            if (notice == null)
-            {
-                closed(null, 0);
-                return;
-            }
-            notice.Show(Sh.RewardNoticeTitle, Sh.RewardNoticeLine, CardIds(rewardText));
-            notice.SetResultCallback(n => closed(notice, n));
-        });
     }
 }
 
